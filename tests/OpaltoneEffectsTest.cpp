@@ -371,9 +371,11 @@ TEST (OpaltoneChordUnit, SustainHoldsNoteOffsUntilItIsSwitchedOff)
     EXPECT_TRUE (rig.pass ({ { 4, 0x80, 60, 0 } }).empty()) << "a key let go sends nothing";
     EXPECT_EQ (rig.fx.rack.chordSustain.pendingCount(), 1);
 
-    // The same key again forgets its held-back note-off and starts a fresh chord.
+    // The same key again: its held-back note-off goes out just before it (no
+    // two note-ons in a row for the root), then a fresh chord.
     const auto again = rig.pass ({ { 2, 0x90, 60, 90 } });
-    EXPECT_EQ (again, (std::vector<Note> { { 2, 0x90, 60, 90 }, { 2, 0x80, 63, 0 }, { 2, 0x90, 63, 90 } }));
+    EXPECT_EQ (again, (std::vector<Note> {
+                          { 2, 0x80, 60, 0 }, { 2, 0x90, 60, 90 }, { 2, 0x80, 63, 0 }, { 2, 0x90, 63, 90 } }));
     EXPECT_EQ (rig.fx.rack.chordSustain.pendingCount(), 0);
     EXPECT_TRUE (rig.pass ({ { 1, 0x80, 60, 0 }, { 1, 0x90, 62, 0 } }).empty());
 

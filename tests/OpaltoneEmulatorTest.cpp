@@ -241,6 +241,58 @@ TEST (OpaltoneToneChips, TablesAndSilenceWithoutAKey)
         EXPECT_TRUE (chips.envelope (0, v).gateOff);
 }
 
+TEST (OpaltoneToneChips, DetuneRegistersLeaveTheOperatorPitchesAlone)
+{
+    std::array<std::uint8_t, 256> regs {};
+    ToneChips chips (regs.data());
+    const auto pitchVoice0 = [&] {
+        regs[0x00] = 0x80;
+        regs[0x01] = 0x40;
+        chips.writeHook (0x01);
+    };
+    const auto detunes = [&] (int value) {
+        for (int r = 0x30; r <= 0x35; ++r)
+        {
+            regs[(size_t) r] = (std::uint8_t) value;
+            chips.writeHook (r);
+        }
+    };
+    detunes (0);
+    // Six operator pitches, all following the voice pitch (bit 0 clear).
+    for (int k = 0; k < 6; ++k)
+    {
+        regs[(size_t) (0x20 + 2 * k)] = (std::uint8_t) (0x01 + k);
+        regs[(size_t) (0x21 + 2 * k)] = (std::uint8_t) (0x10 * k);
+        chips.writeHook (0x21 + 2 * k);
+    }
+    pitchVoice0();
+    std::array<std::uint16_t, 6> before {};
+    for (int k = 0; k < 6; ++k)
+        before[(size_t) k] = chips.frequency (k, 0);
+
+    // Detune 0 written again to every detune register, odd ones included,
+    // changes nothing.
+    detunes (0);
+    pitchVoice0();
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ (chips.frequency (k, 0), before[(size_t) k]) << "operator " << k;
+
+    // A detune on operators 1, 3 and 5 moves only those.
+    for (int r : { 0x31, 0x33, 0x35 })
+    {
+        regs[(size_t) r] = 3;
+        chips.writeHook (r);
+    }
+    pitchVoice0();
+    for (int k = 0; k < 6; ++k)
+    {
+        if (k % 2 == 0)
+            EXPECT_EQ (chips.frequency (k, 0), before[(size_t) k]) << "operator " << k;
+        else
+            EXPECT_GT (chips.frequency (k, 0), before[(size_t) k]) << "operator " << k;
+    }
+}
+
 TEST (OpaltoneLcd, AddressesStayInsideTheDisplayMemory)
 {
     LcdController lcd;
@@ -546,4 +598,160 @@ TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
     juce::uint8 packed[128];
     oplt::packVoice (v, packed);
     EXPECT_TRUE (std::equal (packed, packed + 128, memory.begin() + 0x1000));
+}
+
+TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const auto parse = [] (MidiStreamParser& parser, const Bytes& in) {
+        std::vector<Bytes> out;
+        for (auto b : in)
+            if (parser.take (b))
+                out.emplace_back (parser.message(), parser.message() + parser.size());
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes in;
+        std::vector<Bytes> out;
+    } cases[] = {
+        { "note on, then two more by running status",
+          { 0x90, 60, 100, 62, 90, 64, 0 },
+          { { 0x90, 60, 100 }, { 0x90, 62, 90 }, { 0x90, 64, 0 } } },
+        { "program changes by running status", { 0xc3, 5, 6 }, { { 0xc3, 5 }, { 0xc3, 6 } } },
+        { "system exclusive",
+          { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 },
+          { { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 } } },
+        { "running status does not outlive system exclusive",
+          { 0xb0, 7, 100, 0xf0, 1, 0xf7, 8, 9 },
+          { { 0xb0, 7, 100 }, { 0xf0, 1, 0xf7 } } },
+        { "a real-time byte inside a message passes at once",
+          { 0x90, 0xf8, 60, 0xfe, 100, 0xf0, 1, 0xf8, 2, 0xf7 },
+          { { 0xf8 }, { 0xfe }, { 0x90, 60, 100 }, { 0xf8 }, { 0xf0, 1, 2, 0xf7 } } },
+        { "a system exclusive cut short is dropped", { 0xf0, 1, 2, 0x80, 60, 0 }, { { 0x80, 60, 0 } } },
+        { "data with no status, stray end bytes, undefined ones", { 5, 6, 0xf7, 0xf4, 0xf5, 7 }, {} },
+        { "system common", { 0xf2, 1, 2, 0xf1, 3, 0xf6, 4 }, { { 0xf2, 1, 2 }, { 0xf1, 3 }, { 0xf6 } } },
+    };
+    for (const auto& c : cases)
+    {
+        MidiStreamParser parser;
+        EXPECT_EQ (parse (parser, c.in), c.out) << c.what;
+    }
+
+    // A message split between two calls is kept for the second.
+    MidiStreamParser split;
+    EXPECT_TRUE (parse (split, { 0xf0, 0x43 }).empty());
+    EXPECT_EQ (parse (split, { 0x10, 0xf7, 0x80, 60 }), (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0xf7 } }));
+    EXPECT_EQ (parse (split, { 0 }), (std::vector<Bytes> { { 0x80, 60, 0 } }));
+
+    // The longest system exclusive is handed on at its size; the rest has no status.
+    MidiStreamParser longest;
+    Bytes huge (5000, 0x11);
+    huge[0] = 0xf0;
+    const auto cut = parse (longest, huge);
+    ASSERT_EQ (cut.size(), 1u);
+    EXPECT_EQ ((int) cut[0].size(), MidiStreamParser::maxMessage);
+}
+
+namespace
+{
+std::string drain (DiagnosticRing& ring)
+{
+    std::string text;
+    char chunk[256];
+    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
+        text.append (chunk, (size_t) n);
+    return text;
+}
+
+std::vector<std::string> linesOf (const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find ('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back (text.substr (from, at - from));
+    return lines;
+}
+} // namespace
+
+TEST (OpaltoneDiagnostics, TheDumpShowsTheChipsAndTheFirmwareTables)
+{
+    MachineQueue queue;
+    Opaltone m (queue);
+    auto& mem = m.memory;
+    mem[0x3000] = 0x12;
+    mem[0x3001] = 0x35; // voice 0 pitch 0x1235
+    mem[0x2140] = 0xab;
+    mem[0x2141] = 0xcd;
+    for (int k = 0; k < 6; ++k)
+        mem[(size_t) (0x3080 + 16 * k)] = (std::uint8_t) (k + 1);
+    mem[0x3031] = 0x0a; // operator 5's detune
+    mem[0x3022] = 0x40;
+    mem[0x3023] = 0x01;
+    mem[0x30e1] = 0x2b; // sensitivity 5, scaling 3
+    for (int i = 0; i < 4; ++i)
+    {
+        mem[(size_t) (0x3044 + i)] = (std::uint8_t) (0x10 + i);
+        mem[(size_t) (0x3064 + i)] = (std::uint8_t) (0x20 + i);
+    }
+    mem[0x30f0] = 0x1f;
+    mem[0x30f1] = 0x0b;
+    mem[0x30f2] = 0x01;
+    mem[0x30f3] = 0x02;
+    mem[0x0081] = 0x3c;
+    mem[0x009d] = 0x21;
+    mem[0x009e] = 0x43;
+    mem[0x2311] = 0x01;
+    mem[0x2804] = 0x10;
+    mem[0x2805] = 0xff;
+    mem[0x20b0] = 0xbe;
+    mem[0x20b1] = 0xef;
+    mem[0x2168] = 0x85;
+    m.diagnosticDump();
+    const auto lines = linesOf (drain (m.diagnosticRing));
+    ASSERT_EQ (lines.size(), 1u + 16 + 6 + 6 + 8);
+    const std::pair<size_t, const char*> expected[] = {
+        { 0, "" },
+        { 1, "V= 0 0x1235 VOICE_PITCH=0x048D R=1 EG=ABCD EGS_OP_LEVELS= 01 02 03 04 05 06" },
+        { 16, "V=15 0xFFFF VOICE_PITCH=0x3FFF R=1 EG=0000 EGS_OP_LEVELS= FF FF FF FF FF FF" },
+        { 17, "OP=6 OP_DETUNE=FF OP_PITCH=0xFFFF SENS=1F SCALING=07 " },
+        { 18, "OP=5 OP_DETUNE=0A OP_PITCH=0x4001 SENS=05 SCALING=03 " },
+        { 24, "OP=5 EGS_OP_EG_RATES= 10 11 12 13 EGS_OP_EG_LEVELS= 20 21 22 23 " },
+        { 29, "AMP_MOD=0x1F (31)" },
+        { 30, "VOICE_EVENTS=02 OFF=2 ON=1" },
+        { 31, "PITCH_MOD=0x0102" },
+        { 32, "M_NOTE_KEY=0x3C PITCH=0x2143" },
+        { 33, "MASTER_TUNE=0x0100" },
+        { 34, "ALGORITHM Mode=0x10 Alg=31 Fbk=7" },
+        { 35, "M_VOICE_STATUS: BEEF 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 " },
+        { 36, "M_KEY_EVENT:    1 05 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 0 00 " },
+    };
+    for (const auto& [line, text] : expected)
+        EXPECT_EQ (lines[line], text) << line;
+
+    // A ring that cannot take a whole dump keeps what it has, counted, never cut.
+    int written = 0;
+    while (m.diagnosticRing.dropped() == 0 && written < 100)
+    {
+        m.diagnosticDump();
+        ++written;
+    }
+    EXPECT_GT (written, 1);
+    EXPECT_EQ (m.diagnosticRing.dropped(), 1u);
+    const auto kept = drain (m.diagnosticRing);
+    EXPECT_EQ (linesOf (kept).size(), (size_t) (written - 1) * lines.size());
+}
+
+TEST (OpaltoneDiagnostics, TheTraceLineShowsTheStepJustRun)
+{
+    Core core ({ 0x86, 0x5a }); // LDAA #$5A
+    DiagnosticRing ring;
+    core.cpu.trace();           // no ring: nothing happens
+    core.cpu.diagnostics = &ring;
+    core.cpu.IX = 0x1234;
+    core.cpu.step();
+    core.cpu.trace();
+    EXPECT_EQ (drain (ring), "0000000000000002 inst=86 ldaa im OP=5A OP2=0000 ADDR=0000 A=5A B=00 CCR=000000 SP=01FF "
+                             "IX=1234 PC=0202 ");
 }

@@ -204,3 +204,176 @@ TEST (OpaltoneFirmwareCard, PathVoiceAndSettingsComeBackWithThePatch)
     EXPECT_EQ (restored->getParameterTree().getRawParameterValue ("fxDelayOn")->load(), 1.0f);
     EXPECT_EQ (stateOf (*restored), stateOf (*opaltone));
 }
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+// Blocks of 32 through the processor, the first with `in`; the MIDI it sends
+// out, message by message.
+struct EchoRig
+{
+    EchoRig()
+    {
+        file = writeImage (temp.getFile(), opaltonetest::echoFirmware());
+        juce::String error;
+        EXPECT_TRUE (p->loadRomFromFile (file.getFullPathName(), error)) << error;
+        p->getEngineHost().waitForBoot();
+        block ({});
+        EXPECT_NE (machine(), nullptr);
+    }
+    brvl_opaltone::Opaltone* machine() const
+    {
+        auto* m = p->getEngineHost().liveMachine();
+        return m != nullptr ? &m->synth.machine : nullptr;
+    }
+    void block (const std::vector<juce::MidiMessage>& in)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& m : in)
+            midi.addEvent (m, 0);
+        buffer.clear();
+        p->processBlock (buffer, midi);
+        for (const auto event : midi)
+        {
+            out.emplace_back (event.data, event.data + event.numBytes);
+            bytesOut += event.numBytes;
+        }
+    }
+    // Runs until the machine has taken all its input, pressed every panel
+    // button it was to press and then sent nothing for `quiet` blocks in a
+    // row (emulated time, the same on every run).
+    bool settle (int quiet = 16)
+    {
+        for (int n = 0, still = 0; n < 20000; ++n)
+        {
+            const auto before = out.size();
+            block ({});
+            const bool idle = machine()->midiInputWaiting() == 0 && p->getEngineHost().pendingButtonEvents() == 0;
+            still = out.size() == before && idle ? still + 1 : 0;
+            if (still >= quiet)
+                return true;
+        }
+        return false;
+    }
+    // Runs until `count` more bytes came out.
+    bool awaitBytes (int count)
+    {
+        const int target = bytesOut + count;
+        for (int n = 0; n < 20000 && bytesOut < target; ++n)
+            block ({});
+        return bytesOut >= target;
+    }
+
+    const juce::TemporaryFile temp { ".bin" };
+    juce::File file;
+    std::unique_ptr<OPLTAudioProcessor> p = prepared();
+    juce::AudioBuffer<float> buffer { 2, 32 };
+    std::vector<Bytes> out;
+    int bytesOut = 0;
+};
+} // namespace
+
+TEST (OpaltoneFirmwareCard, WhatTheFirmwareSendsIsTheProcessorsMidiOutput)
+{
+    EchoRig rig;
+    ASSERT_NE (rig.machine(), nullptr);
+    EXPECT_TRUE (rig.p->producesMidi());
+    ASSERT_TRUE (rig.settle());
+    rig.out.clear();
+
+    // Bytes for the firmware to send back: running status, system exclusive,
+    // a real-time byte in the middle of a message.
+    const Bytes sent { 0x90, 0x3c, 0x64, 0x3e, 0x50, 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7,
+                       0xc2, 0x05, 0xb1, 0x07, 0xf8, 0x64, 0x0a, 0x20 };
+    rig.machine()->midiInput (sent.data(), (int) sent.size());
+    ASSERT_TRUE (rig.awaitBytes ((int) sent.size() + 2)) << "the two running-status messages gain their status";
+    ASSERT_TRUE (rig.settle());
+    const std::vector<Bytes> expected {
+        { 0x90, 0x3c, 0x64 }, { 0x90, 0x3e, 0x50 }, { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7 }, { 0xc2, 0x05 },
+        { 0xf8 },             { 0xb1, 0x07, 0x64 }, { 0xb1, 0x0a, 0x20 },
+    };
+    EXPECT_EQ (rig.out, expected);
+
+    // A message the firmware has only half sent waits for the rest.
+    rig.out.clear();
+    const Bytes half { 0xf0, 0x7d, 0x11 };
+    rig.machine()->midiInput (half.data(), (int) half.size());
+    ASSERT_TRUE (rig.settle());
+    EXPECT_TRUE (rig.out.empty());
+    const Bytes rest { 0x12, 0xf7 };
+    rig.machine()->midiInput (rest.data(), (int) rest.size());
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xf0, 0x7d, 0x11, 0x12, 0xf7 } }));
+}
+
+TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterChange)
+{
+    EchoRig rig;
+    ASSERT_NE (rig.machine(), nullptr);
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.p->getEngineHost().pendingButtonEvents(), 0);
+    rig.out.clear();
+
+    // Moving nothing sends nothing.
+    ASSERT_TRUE (rig.settle (64));
+    EXPECT_TRUE (rig.out.empty());
+
+    // OP1 Detune to 14: one parameter change (group 0, parameter 125, value
+    // 14), echoed back by the firmware; no panel button is pressed.
+    const int edits = rig.p->getVoiceEditsSent();
+    auto* detune = rig.p->getParameterTree().getParameter ("p125");
+    detune->setValueNotifyingHost (detune->convertTo0to1 (14.0f));
+    rig.block ({});
+    EXPECT_EQ (rig.p->getVoiceEditsSent(), edits + 1);
+    EXPECT_EQ (rig.p->getEngineHost().pendingButtonEvents(), 0) << "no buttons, no voice selected again";
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 } }));
+
+    // A parameter above 127 goes in group 1: the algorithm (134) to 8.
+    rig.out.clear();
+    auto* algorithm = rig.p->getParameterTree().getParameter ("p134");
+    algorithm->setValueNotifyingHost (algorithm->convertTo0to1 (8.0f));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0x01, 0x06, 0x08, 0xf7 } }));
+    EXPECT_EQ (rig.p->getEngineHost().pendingButtonEvents(), 0);
+
+    // Selecting a voice moves many parameters and sends it whole (into the
+    // machine's voice memory, then selected on its panel): no parameter
+    // change goes out for the bytes that changed with it.
+    rig.out.clear();
+    const int before = rig.p->getVoiceEditsSent();
+    rig.p->selectBankVoice (0, 9);
+    rig.block ({});
+    EXPECT_GT (rig.p->getEngineHost().pendingButtonEvents(), 0) << "the whole voice is selected on the panel";
+    ASSERT_TRUE (rig.settle());
+    EXPECT_TRUE (rig.out.empty());
+    EXPECT_EQ (rig.p->getVoiceEditsSent(), before);
+}
+
+TEST (OpaltoneFirmwareCard, ControllerNinetyNineIsMidiUnlessDiagnosticsAreOn)
+{
+    EchoRig rig;
+    ASSERT_NE (rig.machine(), nullptr);
+    ASSERT_TRUE (rig.settle());
+    rig.out.clear();
+    auto& host = rig.p->getEngineHost();
+
+    // Off (a new instance): an NRPN select reaches the firmware as MIDI.
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xb0, 99, 1 } }));
+    EXPECT_TRUE (host.takeDiagnostics().isEmpty());
+
+    // On: it writes the dump, which the message thread reads from the ring.
+    rig.out.clear();
+    host.setDiagnostics (true);
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
+    ASSERT_TRUE (rig.settle());
+    EXPECT_TRUE (rig.out.empty()) << "the dump's controller is not passed on";
+    const auto dump = host.takeDiagnostics();
+    EXPECT_TRUE (dump.startsWith ("\nV= 0 0x")) << dump;
+    EXPECT_TRUE (dump.contains ("\nMASTER_TUNE=0x0100\n")) << dump;
+    EXPECT_TRUE (dump.endsWith ("\n"));
+    EXPECT_TRUE (host.takeDiagnostics().isEmpty()) << "read once";
+}

@@ -4,6 +4,7 @@
 // settings read from it.
 
 #include "OpaltoneTestSupport.h"
+#include "SignalTestSupport.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,18 @@ using namespace brvl_opaltone;
 
 using TreeHolder = opaltone_test::ParameterHolder;
 
-TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
+TEST (OpaltoneParameters, TheProcessorsLayoutInItsOrderWithNamesRangesAndDefaults)
 {
-    TreeHolder holder;
-    const auto& all = holder.getParameters();
+    // The processor's own tree, as a host sees it.
+    OPLTAudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+    EXPECT_EQ (tree.state.getType().toString(), "OPLT");
+    const auto param = [&] (const juce::String& id) -> juce::RangedAudioParameter& {
+        auto* p = tree.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    };
+    const auto& all = processor.getParameters();
     ASSERT_EQ (all.size(), 145 + 37 + 27);
     const auto idAt = [&] (int i) {
         return dynamic_cast<juce::AudioProcessorParameterWithID*> (all[i])->getParameterID();
@@ -26,12 +35,12 @@ TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
     EXPECT_EQ (idAt (145 + 36), "fxChordSustain");
     EXPECT_EQ (idAt (182), "fnMasterTune");
     EXPECT_EQ (idAt (208), "fnPortaGliss");
-    EXPECT_EQ (holder.tree.getParameter ("p145"), nullptr) << "the name bytes are no parameters";
+    EXPECT_EQ (tree.getParameter ("p145"), nullptr) << "the name bytes are no parameters";
 
     const auto first = oplt::voiceFromBank (oplt::starterBank(), 0);
     for (const auto& row : oplt::voiceParamTable())
     {
-        auto* p = dynamic_cast<juce::AudioParameterInt*> (holder.tree.getParameter (makeIndexedParamId (row.index)));
+        auto* p = dynamic_cast<juce::AudioParameterInt*> (tree.getParameter (makeIndexedParamId (row.index)));
         ASSERT_NE (p, nullptr) << row.index;
         EXPECT_EQ (p->getRange().getEnd(), row.maximum);
         EXPECT_EQ (p->get(), first[(size_t) row.index]) << "defaults are the starter voice";
@@ -50,13 +59,13 @@ TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
         { "fnPortaGliss", "Glissando" },
     };
     for (const auto& [id, name] : names)
-        EXPECT_EQ (holder.param (id).getName (64), name) << id;
+        EXPECT_EQ (param (id).getName (64), name) << id;
     EXPECT_EQ (
-        holder.tree.getParameter ("p134")->convertFrom0to1 (holder.tree.getParameter ("p134")->getDefaultValue()),
+        tree.getParameter ("p134")->convertFrom0to1 (tree.getParameter ("p134")->getDefaultValue()),
         4.0f);
-    EXPECT_EQ (holder.tree.getParameter ("p20")->getNormalisableRange().end, 14.0f);
+    EXPECT_EQ (tree.getParameter ("p20")->getNormalisableRange().end, 14.0f);
 
-    auto* channel = dynamic_cast<juce::AudioParameterChoice*> (holder.tree.getParameter ("fnMidiChannel"));
+    auto* channel = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("fnMidiChannel"));
     ASSERT_NE (channel, nullptr);
     ASSERT_EQ (channel->choices.size(), 17);
     EXPECT_EQ (channel->choices[0], "Omni");
@@ -65,11 +74,11 @@ TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
     // Only the wheel's pitch route starts on; every controller range starts at 99.
     for (const char* stem : { "fnMw", "fnFc", "fnBc", "fnAt" })
     {
-        EXPECT_EQ (holder.tree.getRawParameterValue (juce::String (stem) + "Range")->load(), 99.0f) << stem;
+        EXPECT_EQ (tree.getRawParameterValue (juce::String (stem) + "Range")->load(), 99.0f) << stem;
         for (const char* part : { "Pitch", "Amp", "EgBias" })
         {
             const auto id = juce::String (stem) + part;
-            EXPECT_EQ (holder.tree.getRawParameterValue (id)->load(), id == "fnMwPitch" ? 1.0f : 0.0f) << id;
+            EXPECT_EQ (tree.getRawParameterValue (id)->load(), id == "fnMwPitch" ? 1.0f : 0.0f) << id;
         }
     }
 
@@ -78,13 +87,13 @@ TEST (OpaltoneParameters, TheLayoutInItsOrderWithNamesRangesAndDefaults)
                                       { "fxDelayTimeL", 200.0f },
                                       { "fxPhaserCentre", 1000.0f },
                                       { "fxReverbModRate", std::sqrt (0.08f) } })
-        EXPECT_NEAR (holder.param (id).convertFrom0to1 (0.5f), centre, centre * 1.0e-4f) << id;
+        EXPECT_NEAR (param (id).convertFrom0to1 (0.5f), centre, centre * 1.0e-4f) << id;
     const std::pair<const char*, float> fxDefaults[] = {
         { "fxChorusRate", 0.5f }, { "fxDelayTimeR", 375.0f }, { "fxDelayFeedback", 0.3f }, { "fxPhaserStages", 1.0f },
         { "fxReverbSize", 1.0f }, { "fxReverbMix", 35.0f },   { "fxChordNote2", 3.0f },    { "fxChordNote6", 12.0f },
     };
     for (const auto& [id, value] : fxDefaults)
-        EXPECT_NEAR (holder.tree.getRawParameterValue (id)->load(), value, value * 1.0e-6f + 1.0e-6f) << id;
+        EXPECT_NEAR (tree.getRawParameterValue (id)->load(), value, value * 1.0e-6f + 1.0e-6f) << id;
 }
 
 TEST (OpaltoneParameters, ValueTextsAndTheTypedMasterVolume)
@@ -160,4 +169,121 @@ TEST (OpaltoneParameters, FunctionValuesAreBoundInOrderAndReadAsSettings)
     EXPECT_EQ (defaults.pitchBendRange, 2);
     EXPECT_EQ (defaults.controllers[0].assignment, 1);
     EXPECT_FALSE (defaults.mono);
+}
+
+TEST (OpaltoneParameters, VoiceParametersFollowTheVoiceAndRoundTripThroughTheState)
+{
+    OPLTAudioProcessor p;
+    auto& tree = p.getParameterTree();
+    const auto raw = [] (juce::AudioProcessorValueTreeState& t, int index) {
+        return t.getRawParameterValue (makeIndexedParamId (index))->load();
+    };
+    const auto voice = oplt::voiceFromBank (oplt::starterBank(), 5);
+    p.setCurrentVoice (voice);
+    for (int i = 0; i < oplt::voiceParameterCount; ++i)
+        ASSERT_EQ (raw (tree, i), (float) voice[(size_t) i]) << "selecting a voice sets p" << i;
+
+    // A host moves operator 6's detune: the edited voice holds it, the voice does not.
+    auto* detune = tree.getParameter ("p20");
+    detune->setValueNotifyingHost (detune->convertTo0to1 (3.0f));
+    EXPECT_EQ (p.getEditedVced()[20], 3);
+    EXPECT_EQ (p.getCurrentVoice()[20], voice[20]);
+    const auto saved = opaltone_test::stateOf (p);
+
+    OPLTAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (raw (restored.getParameterTree(), 20), 3.0f);
+    EXPECT_EQ (restored.getEditedVced(), p.getEditedVced());
+    EXPECT_EQ (opaltone_test::stateOf (restored), saved) << "bit-exact round trip";
+
+    // A state written before the voice had parameters: the voice and its
+    // edits as text, the bank, no "p" values.
+    auto old = voice;
+    old[134] = 20; // algorithm 21
+    old[144] = 30;
+    const auto hex = [] (const Vced& v) { return juce::String::toHexString (v.data(), (int) v.size(), 0); };
+    juce::XmlElement root ("Opaltone");
+    root.setAttribute ("version", 1);
+    root.setAttribute ("bankName", "");
+    root.setAttribute ("slot", 0);
+    root.createNewChildElement ("Voice")->addTextElement (hex (voice));
+    root.createNewChildElement ("Edited")->addTextElement (hex (old));
+    auto* bank = root.createNewChildElement ("Bank");
+    for (int v = 0; v < 32; ++v)
+        bank->createNewChildElement ("Voice")->addTextElement (hex (makeInitVoice()));
+    root.createNewChildElement ("Params")->setAttribute ("fnPbRange", 7.0);
+    juce::MemoryBlock oldState;
+    juce::AudioProcessor::copyXmlToBinary (root, oldState);
+
+    OPLTAudioProcessor fromOld;
+    fromOld.setStateInformation (oldState.getData(), (int) oldState.getSize());
+    EXPECT_EQ (fromOld.getEditedVced(), old);
+    EXPECT_EQ (fromOld.getCurrentVoice(), voice);
+    EXPECT_EQ (raw (fromOld.getParameterTree(), 134), 20.0f);
+    EXPECT_EQ (raw (fromOld.getParameterTree(), 144), 30.0f);
+    EXPECT_EQ (fromOld.getParameterTree().getRawParameterValue ("fnPbRange")->load(), 7.0f);
+}
+
+TEST (OpaltoneParameters, AVoiceParameterMovedByTheHostReachesTheNativeEngineWithinOneBlock)
+{
+    // Operator 1 alone, a sine: its detune (p125) moves the note's pitch.
+    const auto voice = [] {
+        Vced v;
+        oplt::fillInitVoice (v);
+        return v;
+    }();
+    OPLTAudioProcessor moved, still;
+    for (auto* p : { &moved, &still })
+    {
+        p->prepareToPlay (48000.0, 32);
+        p->setCurrentVoice (voice);
+    }
+    juce::AudioBuffer<float> a (2, 32), b (2, 32);
+    juce::MidiBuffer midi;
+    const auto block = [&] (OPLTAudioProcessor& p, juce::AudioBuffer<float>& buffer, bool first) {
+        midi.clear();
+        if (first)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    };
+    const int editsAtStart = moved.getVoiceEditsSent();
+    std::vector<float> before, after;
+    for (int n = 0; n < 300; ++n)
+    {
+        block (moved, a, n == 0);
+        block (still, b, n == 0);
+        ASSERT_TRUE (std::equal (a.getReadPointer (0), a.getReadPointer (0) + 32, b.getReadPointer (0))) << n;
+        if (n >= 150)
+            before.insert (before.end(), a.getReadPointer (0), a.getReadPointer (0) + 32);
+    }
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart) << "selecting the voice and moving nothing send no edits";
+
+    auto* detune = moved.getParameterTree().getParameter ("p125");
+    ASSERT_EQ (detune->getName (32), "OP1 Detune");
+    detune->setValueNotifyingHost (detune->convertTo0to1 (14.0f));
+    block (moved, a, false);
+    block (still, b, false);
+    bool differs = false;
+    for (int i = 0; i < 32; ++i)
+        differs = differs || a.getSample (0, i) != b.getSample (0, i);
+    EXPECT_TRUE (differs) << "the block right after the move already plays it";
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1) << "one parameter moved, one edit";
+    for (int n = 0; n < 300; ++n)
+    {
+        block (moved, a, false);
+        after.insert (after.end(), a.getReadPointer (0), a.getReadPointer (0) + 32);
+    }
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1) << "nothing moved since, nothing sent";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (before, 48000.0), 440.0, 0.5);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (after, 48000.0), 440.0 * std::exp2 (7 * 1.7 / 1200.0), 0.5)
+        << "detune 14: 7 steps up";
+    EXPECT_EQ (moved.getEditedVced()[125], 14);
+    EXPECT_EQ (moved.getCurrentVoice()[125], voice[125]);
+
+    // Selecting another voice moves many parameters at once and sends them
+    // whole, never as edits.
+    moved.selectBankVoice (0, 7);
+    block (moved, a, false);
+    EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1);
 }

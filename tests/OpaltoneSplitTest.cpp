@@ -231,7 +231,8 @@ TEST (OpaltoneSplit, PlaysTheCardsPitchAndBendDepthAndItsNotesEnd)
         const int other = buildCardPatch (split, initVoice (4, 5));
         ASSERT_GE (other, 0);
         ASSERT_EQ (split.explodeToPatch (other), "Opaltone");
-        EXPECT_EQ (knob (split, split.findModuleOfType ("io.midicontrols"), "bendRange"), 0.0f);
+        EXPECT_EQ (knob (split, split.findModuleOfType ("io.midicontrols"), "bendRange"), 2.0f)
+            << "the patch's range, as it was";
         const auto after = playA4 (split, 40, 160, bend);
 
         const double expected = 440.0 * std::pow (2.0, 2.0 * bend / 12.0); // the card's range of 2
@@ -256,5 +257,32 @@ TEST (OpaltoneSplit, AMidiControlsModuleAlreadyThereIsReusedNotDoubled)
     p.findModule (again)->module->setParameter ("bendRange", 7.0f);
     buildModulesFromHostedInstance (p, *opaltoneOf (p, p.findModuleOfType ("plugin.opaltone")), { 0, 0 });
     EXPECT_EQ (moduleAt (p, "io.midicontrols", 1), -1);
-    EXPECT_EQ (knob (p, again, "bendRange"), 0.0f);
+    EXPECT_EQ (knob (p, again, "bendRange"), 7.0f) << "the other instruments keep their bend";
+}
+
+TEST (OpaltoneSplit, InstrumentsBesideTheCardKeepTheirBendAndTheSplitBendsByTheCardsRange)
+{
+    // A patch whose other instruments bend by 7 semitones, with an Opaltone
+    // card (range 2) beside them: after the split the patch still bends by 7
+    // and the split Opaltone by its own 2, wheel up or down.
+    for (const float bend : { 1.0f, -1.0f })
+    {
+        P split;
+        const int card = buildCardPatch (split, initVoice (4, 5));
+        ASSERT_GE (card, 0);
+        const int controls = split.addModule ("io.midicontrols", 0, 0);
+        const int other = split.addModule ("osc.basic", 0, 400);
+        ASSERT_GE (controls, 0);
+        split.findModule (controls)->module->setParameter ("bendRange", 7.0f);
+        ASSERT_EQ (split.explodeToPatch (card), "Opaltone");
+        EXPECT_EQ (moduleAt (split, "io.midicontrols", 1), -1);
+        EXPECT_EQ (knob (split, controls, "bendRange"), 7.0f);
+        const auto after = playA4 (split, 40, 0, bend);
+        ASSERT_NE (split.findModule (other), nullptr);
+        EXPECT_NEAR (split.findModule (other)->module->getPitchBendSemitones(), 7.0f * bend, 2e-3f)
+            << "the instrument beside bends as it did";
+        const double expected = 440.0 * std::pow (2.0, 2.0 * bend / 12.0);
+        const std::vector<float> held (after.begin() + 2048, after.end());
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), expected, 1.0) << "bend " << bend;
+    }
 }

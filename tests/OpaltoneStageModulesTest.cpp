@@ -109,11 +109,23 @@ TEST (OpaltoneFunctionModule, PitchOutCarriesBendAndTuneInSixtiethsAndTheRightCh
     EXPECT_NEAR (rig.semitones (0), 0.747f, 1e-3f);
     rig.set ("fnMasterTune", 0);
     rig.set ("fnPbRange", 12);
+    rig.controls.bendRange = 0.0f; // a patch range of 0: Pitch Out is this module's bend alone
     rig.controls.bend = -1.0f;
     EXPECT_NEAR (rig.semitones (0), -12.0f, 1e-4f);
     rig.set ("fnPbStep", 2);
     rig.controls.bend = 1.0f;
     EXPECT_NEAR (rig.semitones (0), 12.0f, 1e-4f);
+    rig.set ("fnPbStep", 0);
+    // The operators add the patch's own bend (its range times the wheel):
+    // Pitch Out takes it back out, so they bend by this module's range alone.
+    for (const float patchRange : { 0.0f, 2.0f, 7.0f, 24.0f })
+    {
+        rig.controls.bendRange = patchRange;
+        rig.controls.bend = 0.5f;
+        EXPECT_NEAR (rig.semitones (0) + 0.5f * patchRange, 6.0f, 1e-4f) << patchRange;
+    }
+    rig.controls.bendRange = 2.0f;
+    rig.controls.bend = 0.0f;
 
     rig.controls.modWheel = 1.0f;
     rig.set ("fnFcEgBias", 1); // the foot controller stays at 0
@@ -261,10 +273,13 @@ TEST (OpaltoneChordModule, SustainHoldsNoteOffsAndReleasesThemWithTheirChords)
     transform (*chord, 62, true);
     EXPECT_TRUE (transform (*chord, 60, false).empty());
     EXPECT_TRUE (transform (*chord, 62, false).empty());
-    // Struck again while held back: its old added note ends, the held-back
-    // note-off is forgotten.
+    // Struck again while held back: its held-back note-off goes out first,
+    // then its old added note ends (no two note-ons in a row for the key).
     const auto again = transform (*chord, 62, true);
-    EXPECT_EQ (notesOf (again, false), (std::vector<int> { 74 }));
+    EXPECT_EQ (notesOf (again, false), (std::vector<int> { 62, 74 }));
+    ASSERT_FALSE (again.empty());
+    EXPECT_FALSE (again.front().on);
+    EXPECT_EQ (again.front().note, 62);
     EXPECT_EQ (notesOf (again, true), (std::vector<int> { 62, 74 }));
 
     chord->setParameter ("fxChordSustain", 0);

@@ -19,6 +19,17 @@ inline std::vector<std::uint8_t> testFirmware()
     return { bytes, bytes + sizeof (bytes) };
 }
 
+// The echo image from the same tool: every byte its serial receiver takes
+// goes straight back out of its transmitter, so the machine's MIDI output
+// carries what a test feeds its MIDI input.
+inline std::vector<std::uint8_t> echoFirmware()
+{
+    static const std::uint8_t bytes[] = {
+#include "OpaltoneEchoFirmware.inc"
+    };
+    return { bytes, bytes + sizeof (bytes) };
+}
+
 // The test image with other code at its reset address (0xC000).
 inline std::vector<std::uint8_t> craftedFirmware (std::initializer_list<std::uint8_t> code,
                                                   std::initializer_list<std::pair<int, int>> vectors = {})

@@ -37,10 +37,14 @@ bool fromHex (const juce::String& text, juce::uint8* out, size_t size)
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {
     ParameterLayout layout;
+    addVoiceParameters (layout);
     addFxParameters (layout);
     addFunctionParameters (layout);
     return layout;
 }
+
+// The voice parameters ride in the voice the state holds, not one by one.
+bool isVoiceParameterId (const juce::String& id) { return id.startsWithChar ('p'); }
 
 // A number as the state writes it; anything else (text, "nan", "inf") is not one.
 bool parseNumber (const juce::String& text, double& out)
@@ -130,6 +134,7 @@ OPLTAudioProcessor::OPLTAudioProcessor()
             defaultValues.push_back (parameters.getRawParameterValue (ranged->getParameterID())->load());
     bindFxParameters (rack, parameters);
     functionValues = bindFunctionParameters (parameters);
+    bindVoiceParameters();
 
     for (int n = 0; n < 128; ++n)
         equalTemperament[(size_t) n] = (float) (440.0 * std::pow (2.0, (n - 69) / 12.0));
@@ -143,11 +148,11 @@ OPLTAudioProcessor::OPLTAudioProcessor()
     // A new instance plays the starter bank's first voice.
     currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
     voiceIsBankSlot = true;
-    handVoiceToEngine();
+    loadVoice();
 
     mono.assign (monoChunk, 0.0f);
     monoRight.assign (monoChunk, 0.0f);
-    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents, &machineOut })
         m->ensureSize ((size_t) reservedMidiBytes);
     rack.prepare (48000.0, monoChunk);
     startTimer (100);
@@ -171,7 +176,7 @@ void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     mono.assign (size, 0.0f);
     monoRight.assign (size, 0.0f);
     rack.prepare (sampleRate, (int) size);
-    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents, &machineOut })
         m->ensureSize ((size_t) reservedMidiBytes);
     soundingNotes.reset();
     masterGain.reset (sampleRate > 0.0 ? sampleRate : 48000.0, 0.03);
@@ -219,13 +224,19 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         engine.allNotesOff (true);
         rack.reset();
     }
+    const bool emulator = host.beginBlock();
     Vced voice;
     if (toEngine.take (voice))
     {
+        // A whole voice: both engines take it at once, and it is what they
+        // were last sent of every parameter.
         engine.setVoice (voice);
         host.setVoice (voice);
+        std::copy (voice.begin(), voice.begin() + oplt::voiceParameterCount, lastSent.begin());
     }
-    const bool emulator = host.beginBlock();
+    // Then each voice parameter moved since the last block, as one edit.
+    if (! voiceLoading.load (std::memory_order_acquire))
+        sendVoiceEdits (emulator);
 
     const int receiveChannel =
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
@@ -271,6 +282,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const int channels = buffer.getNumChannels();
     const int total = buffer.getNumSamples();
+    machineOut.clear();
     if (channels == 0)
         return;
     masterGain.setTargetValue (
@@ -280,7 +292,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const int count = juce::jmin (total - start, (int) mono.size());
         float* left = buffer.getWritePointer (0, start);
         if (emulator)
-            host.render (left, count);
+            host.render (left, count, &machineOut, start);
         else
             renderMono (left, count);
         float* right = channels > 1 ? buffer.getWritePointer (1, start) : monoRight.data();
@@ -305,6 +317,9 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     for (int c = 2; c < channels; ++c)
         buffer.clear (c, 0, total);
+    // What the firmware sent is the block's MIDI output.
+    if (! machineOut.isEmpty())
+        midi.addEvents (machineOut, 0, -1, 0);
 }
 
 juce::AudioProcessorEditor* OPLTAudioProcessor::createEditor() { return new OpaltoneEditor (*this); }
@@ -436,21 +451,105 @@ void OPLTAudioProcessor::setCurrentVoice (const Vced& voice)
 {
     voiceIsBankSlot = false;
     currentVoice = editedVoice = clampVced (voice);
-    handVoiceToEngine();
+    loadVoice();
     stateChanged();
 }
 
-Vced OPLTAudioProcessor::getEditedVced() const { return clampVced (editedVoice); }
+void OPLTAudioProcessor::loadVoice()
+{
+    // The parameters take the whole voice while the audio thread leaves them
+    // alone; the voice then goes to the engines whole, and the values they
+    // were last sent become its own, so none of its bytes goes again as an edit.
+    voiceLoading.store (true, std::memory_order_release);
+    setVoiceParameters (editedVoice);
+    handVoiceToEngine();
+    voiceLoading.store (false, std::memory_order_release);
+}
+
+void OPLTAudioProcessor::sendVoiceEdits (bool emulator) noexcept
+{
+    for (const auto& row : voiceRows)
+    {
+        if (row.value == nullptr)
+            continue;
+        const auto v = (juce::uint8) boundValue (row);
+        auto& last = lastSent[(size_t) row.index];
+        if (v == last)
+            continue;
+        last = v;
+        engine.setVoiceByte (row.index, v);
+        host.setVoiceParameter (row.index, v, emulator);
+        voiceEditsSent.fetch_add (1, std::memory_order_relaxed);
+    }
+}
+
+void OPLTAudioProcessor::bindVoiceParameters()
+{
+    for (const auto& row : oplt::voiceParamTable())
+    {
+        const auto id = makeIndexedParamId (row.index);
+        auto& bound = voiceRows[(size_t) row.index];
+        bound.index = row.index;
+        bound.parameter = parameters.getParameter (id);
+        bound.value = parameters.getRawParameterValue (id);
+        jassert (bound.parameter != nullptr && bound.value != nullptr);
+    }
+}
+
+int OPLTAudioProcessor::boundValue (const BoundVoiceParameter& row) noexcept
+{
+    const float raw = readValue (row.value, 0.0f);
+    return oplt::clampVoiceValue (row.index, (int) std::lround (juce::jlimit (-1000.0f, 1000.0f, raw)));
+}
+
+void OPLTAudioProcessor::setVoiceParameters (const Vced& voice)
+{
+    for (const auto& row : voiceRows)
+        if (row.parameter != nullptr && boundValue (row) != voice[(size_t) row.index])
+            row.parameter->setValueNotifyingHost (row.parameter->convertTo0to1 ((float) voice[(size_t) row.index]));
+    seenEdits = voice;
+}
+
+Vced OPLTAudioProcessor::getEditedVced() const
+{
+    auto voice = editedVoice;
+    for (const auto& row : voiceRows)
+        if (row.value != nullptr)
+            voice[(size_t) row.index] = (juce::uint8) boundValue (row);
+    return clampVced (voice);
+}
 
 void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)
 {
     if (! juce::isPositiveAndBelow (byteIndex, oplt::voiceBytes))
         return;
+    editedVoice = getEditedVced();
     editedVoice[(size_t) byteIndex] =
         (juce::uint8) (byteIndex < oplt::voiceParameterCount ? oplt::clampVoiceValue (byteIndex, value)
                                                              : juce::jlimit (0, 127, value));
+    seenEdits = editedVoice;
     voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
-    handVoiceToEngine();
+    // A value byte moves its parameter, which the next block sends as one
+    // edit; the name has no parameter and goes with the whole voice.
+    if (byteIndex < oplt::voiceParameterCount)
+    {
+        if (auto* p = voiceRows[(size_t) byteIndex].parameter)
+            p->setValueNotifyingHost (p->convertTo0to1 ((float) editedVoice[(size_t) byteIndex]));
+    }
+    else
+        loadVoice();
+    stateChanged();
+}
+
+void OPLTAudioProcessor::followHostEdits()
+{
+    // A host (automation, its own controls) moves the voice parameters
+    // directly: the edited voice, the bank link and the editor follow.
+    const auto edited = getEditedVced();
+    if (edited == seenEdits)
+        return;
+    seenEdits = editedVoice = edited;
+    voiceIsBankSlot = voiceIsBankSlot && editedVoice == currentVoice;
     stateChanged();
 }
 
@@ -533,7 +632,7 @@ void OPLTAudioProcessor::handVoiceToEngine()
     // Every load or unload of the firmware and every restore ends here: the
     // master tunes the native engine only while no firmware image plays.
     tuningClientActive = ! store.hasFirmware();
-    toEngine.publish (editedVoice);
+    toEngine.publish (getEditedVced());
 }
 
 void OPLTAudioProcessor::stateChanged()
@@ -561,7 +660,8 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     if (voicesPath.isNotEmpty())
         root.setAttribute ("voicesPath", voicesPath);
     root.createNewChildElement ("Voice")->addTextElement (toHex (currentVoice.data(), 155));
-    root.createNewChildElement ("Edited")->addTextElement (toHex (editedVoice.data(), 155));
+    const auto edited = getEditedVced();
+    root.createNewChildElement ("Edited")->addTextElement (toHex (edited.data(), 155));
     auto* bankElement = root.createNewChildElement ("Bank");
     for (const auto& v : bank)
         bankElement->createNewChildElement ("Voice")->addTextElement (toHex (v.data(), 155));
@@ -571,7 +671,8 @@ void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
     std::unique_ptr<juce::XmlElement> params;
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+            p != nullptr && ! isVoiceParameterId (p->getParameterID()))
         {
             // A switch may hold any value a host set; its legal form is what it means.
             const float raw = p->getNormalisableRange().snapToLegalValue (
@@ -649,7 +750,8 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto* params = xml->getChildByName (paramsTag);
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+            p != nullptr && ! isVoiceParameterId (p->getParameterID()))
         {
             double value = 0.0;
             const bool stored = params != nullptr && params->hasAttribute (p->getParameterID())
@@ -657,7 +759,7 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             setRawValue (*p, *parameters.getRawParameterValue (p->getParameterID()),
                          stored ? (float) value : defaultValues[(size_t) i]);
         }
-    handVoiceToEngine();
+    loadVoice();
     stateChanged();
 }
 } // namespace brvl_opaltone

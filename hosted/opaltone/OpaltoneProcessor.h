@@ -64,7 +64,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
+    // The MIDI the firmware sends while the machine plays.
+    bool producesMidi() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return bankSize; }
@@ -161,6 +162,10 @@ public:
     static double tuningFrequencyFor (const MtsClient* client, bool active, int note) noexcept;
     static bool tuningFiltersFor (const MtsClient* client, bool active, int note) noexcept;
 
+    // Voice parameter edits the audio thread has sent to the engines, one per
+    // parameter moved (a whole voice counts none).
+    int getVoiceEditsSent() const noexcept { return voiceEditsSent.load(); }
+
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
@@ -171,7 +176,7 @@ public:
     // the editor's keyboard.
     juce::MidiKeyboardState soundingNotes;
 
-    // The effect and function parameters.
+    // The voice, effect and function parameters.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
     // Takes a voice that SysEx over MIDI gave the engine as the current
@@ -183,8 +188,28 @@ private:
     void timerCallback() override
     {
         adoptVoiceFromMidi();
+        followHostEdits();
         host.collect();
     }
+    // One row per voice parameter: its voice index, the parameter and its raw value.
+    struct BoundVoiceParameter
+    {
+        int index = 0;
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<float>* value = nullptr;
+    };
+    void bindVoiceParameters();
+    // A row's value as the voice byte it stands for (in the byte's range).
+    static int boundValue (const BoundVoiceParameter& row) noexcept;
+    // The 145 parameters to the voice's values (only those that differ move).
+    void setVoiceParameters (const Vced& voice);
+    void followHostEdits();
+    // The edited voice to the parameters and then, whole, to the engines.
+    void loadVoice();
+    // Audio thread: every voice parameter that moved since it was last sent
+    // goes to the native engine directly and to the machine as one
+    // parameter-change message.
+    void sendVoiceEdits (bool emulator) noexcept;
     void handVoiceToEngine();
     void takeBankVoice (const Vced& voice);
     void reloadBankVoice();
@@ -198,7 +223,15 @@ private:
     FxRack rack;
     FunctionValues functionValues {};
 
-    Vced currentVoice {}, editedVoice {};
+    // The edited voice's bytes 0..144 are the voice parameters; editedVoice
+    // holds the name and, as last taken from them, the rest.
+    Vced currentVoice {}, editedVoice {}, seenEdits {};
+    std::array<BoundVoiceParameter, oplt::voiceParameterCount> voiceRows {};
+    // Audio thread: the value each row was last sent to the engines.
+    std::array<juce::uint8, oplt::voiceParameterCount> lastSent {};
+    // Set while the parameters take a whole voice: no edits are sent meanwhile.
+    std::atomic<bool> voiceLoading { false };
+    std::atomic<int> voiceEditsSent { 0 };
     std::array<Vced, bankSize> bank {};
     juce::String bankName;
     int selectedSlot = 0, bankIndex = 0;
@@ -222,7 +255,7 @@ private:
     EngineHost host { store };
     juce::String romPath, voicesPath;
     std::vector<float> mono, monoRight;
-    juce::MidiBuffer received, passed, chordEvents, keyEvents;
+    juce::MidiBuffer received, passed, chordEvents, keyEvents, machineOut;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 1.0f };
 };
 } // namespace brvl_opaltone

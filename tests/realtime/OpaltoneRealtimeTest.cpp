@@ -126,3 +126,58 @@ TEST (OpaltoneRealtime, TheMachineNeitherAllocatesNorFrees)
     }
     EXPECT_TRUE (opaltone.getStatusText().contains ("second.bin")) << opaltone.getStatusText();
 }
+
+// The echo image sends back what it receives, so the processor's MIDI output
+// carries SysEx, running-status and controller messages while the host moves
+// voice parameters (each an edit to both engines) and controller 99 writes
+// the diagnostic dump into its ring.
+TEST (OpaltoneRealtime, TheFirmwaresMidiOutVoiceEditsAndTheDumpNeitherAllocateNorFree)
+{
+    brvl_opaltone::OPLTAudioProcessor opaltone;
+    opaltone.prepareToPlay (48000.0, 32);
+    const auto image = opaltonetest::echoFirmware();
+    juce::String error;
+    ASSERT_TRUE (opaltone.loadRomFile (image.data(), image.size(), "/roms/echo.bin", error));
+    opaltone.getEngineHost().waitForBoot();
+    opaltone.getEngineHost().setDiagnostics (true);
+    auto& tree = opaltone.getParameterTree();
+    juce::AudioBuffer<float> buffer (2, 32);
+    const juce::uint8 sysex[] = { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0x04, 0xf7 };
+    std::vector<juce::MidiBuffer> blocks (192);
+    for (int b = 0; b < 192; ++b)
+    {
+        auto& midi = blocks[(size_t) b];
+        if (b % 8 == 0)
+            midi.addEvent (sysex, (int) sizeof (sysex), 0);
+        if (b % 8 == 4)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7 + b % 5, b % 128), 1);
+        if (b == 100)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 99, 0), 2);
+    }
+    juce::MidiBuffer midi;
+    midi.ensureSize (16384);
+    int sent = 0;
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+    for (int b = 0; b < 192; ++b)
+    {
+        if (b % 6 == 3)
+            for (const char* id : { "p125", "p134", "p20" })
+            {
+                auto* p = tree.getParameter (id);
+                p->setValueNotifyingHost ((float) ((b / 6) % 8) / 8.0f);
+            }
+        midi.clear();
+        midi.addEvents (blocks[(size_t) b], 0, -1, 0);
+        {
+            CountingScope counting;
+            opaltone.processBlock (buffer, midi);
+        }
+        sent += midi.getNumEvents();
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << "block " << b;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << "block " << b;
+    }
+    EXPECT_GT (sent, 0) << "the firmware's MIDI came out";
+    EXPECT_GT (opaltone.getVoiceEditsSent(), 0);
+    EXPECT_TRUE (opaltone.getEngineHost().takeDiagnostics().contains ("MASTER_TUNE="));
+}

@@ -14,6 +14,12 @@ What it does once reset:
   - polls the serial receiver for MIDI note-on and note-off messages (any
     channel, running status) and plays them the same way.
 
+The echo firmware (--echo-header) is another program of the same kind: it
+switches the serial receiver and transmitter on and sends every byte it
+receives straight back out, once each, so a test can make the machine's MIDI output
+carry exactly the bytes it chooses (running status and system exclusive
+included).
+
 The pitch table holds, for keys 36..96, the 14-bit voice pitch whose phase
 step (the chip's exponential table) comes nearest to 440 Hz equal
 temperament at the chip's 49096 Hz.
@@ -22,9 +28,11 @@ The image is 16384 bytes: the code at 0xC000, the vectors at the top, and
 the unused space filled from a seeded generator (SEED below), so the image
 is the same on every run and never reads as a blank one.
 
-Usage: make_test_firmware.py [--header PATH] [--bin PATH]
-  --header writes the C++ byte table (default tests/OpaltoneTestFirmware.inc)
-  --bin    writes the raw 16384-byte image as well
+Usage: make_test_firmware.py [--header PATH] [--bin PATH] [--echo-header PATH]
+  --header      writes the C++ byte table (default tests/OpaltoneTestFirmware.inc)
+  --bin         writes the raw 16384-byte image as well
+  --echo-header writes the echo firmware's byte table
+                (default tests/OpaltoneEchoFirmware.inc)
 """
 import argparse
 import math
@@ -224,6 +232,41 @@ def program():
     return p
 
 
+def echo_program():
+    """Every byte the serial receiver takes goes back out through the transmitter."""
+    p = []
+
+    def op(m, mode="inh", arg=None, label=None):
+        p.append((label, m, mode, arg))
+
+    op("sei", label="reset")
+    op("lds", "imm16", 0x27FF)
+    op("ldaa", "imm", 0x0A)      # serial receiver and transmitter on
+    op("staa", "dir", 0x11)
+    op("ldaa", "dir", 0x11, label="main")    # a byte received?
+    op("bita", "imm", 0x80)
+    op("beq", "rel", "main")
+    # Reading the status and then the data takes the byte; anything the
+    # serial interface does between the two spoils the pair, so each is done
+    # again until the flag shows that it counted.
+    op("ldaa", "dir", 0x11, label="get")
+    op("ldab", "dir", 0x12)
+    op("ldaa", "dir", 0x11)
+    op("bita", "imm", 0x80)
+    op("bne", "rel", "get")
+    op("ldaa", "dir", 0x11, label="wait")    # the transmitter free?
+    op("bita", "imm", 0x20)
+    op("beq", "rel", "wait")
+    op("stab", "dir", 0x13)
+    op("ldaa", "dir", 0x11)
+    op("bita", "imm", 0x20)
+    op("bne", "rel", "wait")
+    op("bra", "rel", "main")
+    op("rti", label="irq")
+    op("rti", label="ignore")
+    return p
+
+
 def exp_entry(i):
     m = int(2.0 ** ((i & 1023) / 1024.0) * 2048.0 + 0.5)
     return ((m << (i >> 10)) & 0xFFFFFFFF) >> 5
@@ -243,18 +286,20 @@ def size_of(mode):
     return {"inh": 1, "imm": 2, "dir": 2, "idx": 2, "rel": 2, "imm16": 3, "ext": 3}[mode]
 
 
-def assemble():
-    rows = program()
+def assemble(rows=None, with_tables=True):
+    rows = program() if rows is None else rows
     labels = {}
     pc = ORIGIN
     for label, m, mode, arg in rows:
         if label:
             labels[label] = pc
         pc += size_of(mode)
-    labels["hello"] = pc
-    data = list(b"HELLO\0")
-    labels["pitches"] = pc + len(data)
-    data += pitch_table()
+    data = []
+    if with_tables:
+        labels["hello"] = pc
+        data = list(b"HELLO\0")
+        labels["pitches"] = pc + len(data)
+        data += pitch_table()
 
     code = []
     pc = ORIGIN
@@ -288,25 +333,32 @@ def assemble():
     return bytes(image), len(code), labels
 
 
+def write_header(path, image, used, labels, names):
+    with open(path, "w") as f:
+        f.write("// Written by tools/opaltonefirmware/make_test_firmware.py (seed 0x%08X); do not edit.\n" % SEED)
+        f.write("// %d bytes of code and tables at 0xC000; entry points:" % used)
+        for name in names:
+            f.write(" %s 0x%04X" % (name, labels[name]))
+        f.write("\n")
+        for i in range(0, SIZE, 32):
+            f.write("".join("0x%02X," % b for b in image[i:i + 32]) + "\n")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.dirname(os.path.dirname(here))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--header", default=os.path.join(root, "tests", "OpaltoneTestFirmware.inc"))
     ap.add_argument("--bin")
+    ap.add_argument("--echo-header", default=os.path.join(root, "tests", "OpaltoneEchoFirmware.inc"))
     args = ap.parse_args()
     image, used, labels = assemble()
-    with open(args.header, "w") as f:
-        f.write("// Written by tools/opaltonefirmware/make_test_firmware.py (seed 0x%08X); do not edit.\n" % SEED)
-        f.write("// %d bytes of code and tables at 0xC000; entry points:" % used)
-        for name in ("reset", "irq", "main", "keyon"):
-            f.write(" %s 0x%04X" % (name, labels[name]))
-        f.write("\n")
-        for i in range(0, SIZE, 32):
-            f.write("".join("0x%02X," % b for b in image[i:i + 32]) + "\n")
+    write_header(args.header, image, used, labels, ("reset", "irq", "main", "keyon"))
     if args.bin:
         with open(args.bin, "wb") as f:
             f.write(image)
+    echo, echo_used, echo_labels = assemble(echo_program(), with_tables=False)
+    write_header(args.echo_header, echo, echo_used, echo_labels, ("reset", "main", "wait"))
 
 
 if __name__ == "__main__":

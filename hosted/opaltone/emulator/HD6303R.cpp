@@ -207,6 +207,43 @@ bool HD6303R::requestInterrupt (std::uint16_t vector)
     return true;
 }
 
+void HD6303R::trace()
+{
+    if (diagnostics == nullptr)
+        return;
+    auto& t = diagnosticText;
+    const auto* e = currentEntry != nullptr ? currentEntry : &opcodeTable()[currentOpcode];
+    t.clear();
+    t.hex (cycleCount, 16);
+    t.text (" inst=");
+    t.hex (currentOpcode, 2);
+    t.put (' ');
+    t.text (e->mnemonic, 4);
+    t.put (' ');
+    t.text (e->mode, 2);
+    t.text (" OP=");
+    t.hex (op, 2);
+    t.text (" OP2=");
+    t.hex (op2, 4);
+    t.text (" ADDR=");
+    t.hex (addr, 4);
+    t.text (" A=");
+    t.hex (a(), 2);
+    t.text (" B=");
+    t.hex (b(), 2);
+    t.text (" CCR=");
+    for (auto flag : { H, I, N, Z, V, C })
+        t.dec (flag);
+    t.text (" SP=");
+    t.hex (SP, 4);
+    t.text (" IX=");
+    t.hex (IX, 4);
+    t.text (" PC=");
+    t.hex (PC, 4);
+    t.put (' ');
+    diagnostics->write (t);
+}
+
 bool HD6303R::sciTakeTransmitted (std::uint8_t& byte)
 {
     auto& trcsr = memory[0x11];

@@ -10,9 +10,12 @@
 // (0xC000 and up) is read-only to instructions, an undefined opcode traps at
 // the cost of a software interrupt, and a halted core (WAI, SLP) is woken by
 // the interrupts that wake the chip while its timer keeps counting. Faults
-// are counted, never printed.
+// are counted, never printed; the trace line goes to a diagnostic ring that
+// the message thread prints.
 //
 // Threads: one at a time (the boot thread, then the audio thread).
+
+#include "hosted/opaltone/emulator/DiagnosticRing.h"
 
 #include <array>
 #include <cstddef>
@@ -53,6 +56,11 @@ public:
     bool sciTakeTransmitted (std::uint8_t& byte);
     void sciReceive (std::uint8_t byte);
     std::uint8_t packCcr() const;
+    // One line (without its end) on the state after the last step: cycle
+    // count, opcode, mnemonic and mode, operands, effective address,
+    // registers and flags; written to `diagnostics` when there is one.
+    // Nothing calls it in normal running: it is there to follow a firmware.
+    virtual void trace();
 
     std::uint8_t a() const { return (std::uint8_t) (D >> 8); }
     std::uint8_t b() const { return (std::uint8_t) D; }
@@ -89,6 +97,10 @@ public:
     bool executed = false;
     // Cycles the last step took (always at least 1).
     int lastCycles = 1;
+
+    // Where trace (and the machine's dump) write; none by default.
+    DiagnosticRing* diagnostics = nullptr;
+    DiagnosticText diagnosticText;
 
     // Faults of the running image, for the status line.
     std::uint32_t illegalOpcodes = 0, romWrites = 0, wakeUps = 0;

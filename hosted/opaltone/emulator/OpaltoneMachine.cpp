@@ -23,7 +23,113 @@ bool MachineQueue::receive (MachineMessage& m) noexcept
     return true;
 }
 
-Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q) {}
+Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q) { diagnostics = &diagnosticRing; }
+
+void Opaltone::diagnosticDump()
+{
+    auto& t = diagnosticText;
+    const auto at = [this] (int address) { return (unsigned) memory[(size_t) (address & 0xffff)]; };
+    const auto word = [&] (int address) { return at (address) << 8 | at (address + 1); };
+    t.clear();
+    t.put ('\n');
+    for (int v = 0; v < 16; ++v)
+    {
+        const unsigned pitch = word (0x3000 + 2 * v);
+        t.text ("V=");
+        t.dec (v, 2);
+        t.text (" 0x");
+        t.hex (pitch, 4);
+        t.text (" VOICE_PITCH=0x");
+        t.hex (pitch >> 2, 4);
+        t.text (" R=");
+        t.dec (pitch & 1);
+        t.text (" EG=");
+        t.hex (word (0x2140 + 2 * v), 4);
+        t.text (" EGS_OP_LEVELS=");
+        for (int k = 0; k < 6; ++k)
+        {
+            t.put (' ');
+            t.hex (at (0x3080 + 16 * k + v), 2);
+        }
+        t.put ('\n');
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        t.text ("OP=");
+        t.dec (6 - k);
+        t.text (" OP_DETUNE=");
+        t.hex (at (0x3030 + k), 2);
+        t.text (" OP_PITCH=0x");
+        t.hex (word (0x3020 + 2 * k), 4);
+        t.text (" SENS=");
+        t.hex (at (0x30e0 + k) >> 3, 2);
+        t.text (" SCALING=");
+        t.hex (at (0x30e0 + k) & 7, 2);
+        t.text (" \n");
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        t.text ("OP=");
+        t.dec (6 - k);
+        t.text (" EGS_OP_EG_RATES= ");
+        for (int i = 0; i < 4; ++i)
+        {
+            t.hex (at (0x3040 + 4 * k + i), 2);
+            t.put (' ');
+        }
+        t.text ("EGS_OP_EG_LEVELS= ");
+        for (int i = 0; i < 4; ++i)
+        {
+            t.hex (at (0x3060 + 4 * k + i), 2);
+            t.put (' ');
+        }
+        t.put ('\n');
+    }
+    t.text ("AMP_MOD=0x");
+    t.hex (at (0x30f0), 2);
+    t.text (" (");
+    t.dec ((long) at (0x30f0));
+    t.text (")\nVOICE_EVENTS=");
+    t.hex (at (0x30f1) >> 2, 2);
+    t.text (" OFF=");
+    t.dec ((long) (at (0x30f1) & 2));
+    t.text (" ON=");
+    t.dec ((long) (at (0x30f1) & 1));
+    t.text ("\nPITCH_MOD=0x");
+    t.hex (at (0x30f2), 2);
+    t.hex (at (0x30f3), 2);
+    t.text ("\nM_NOTE_KEY=0x");
+    t.hex (at (0x0081), 2);
+    t.text (" PITCH=0x");
+    t.hex (at (0x009d), 2);
+    t.hex (at (0x009e), 2);
+    t.text ("\nMASTER_TUNE=0x");
+    t.hex (at (0x2311), 2);
+    t.hex (at (0x2312), 2);
+    t.text ("\nALGORITHM Mode=0x");
+    t.hex (at (0x2804), 2);
+    t.text (" Alg=");
+    t.dec ((long) (at (0x2805) >> 3), 2);
+    t.text (" Fbk=");
+    t.dec ((long) (at (0x2805) & 7));
+    t.text ("\nM_VOICE_STATUS: ");
+    for (int i = 0; i < 16; ++i)
+    {
+        t.hex (at (0x20b0 + 2 * i), 2);
+        t.hex (at (0x20b1 + 2 * i), 2);
+        t.put (' ');
+    }
+    t.text ("\nM_KEY_EVENT:    ");
+    for (int i = 0; i < 16; ++i)
+    {
+        t.dec ((long) (at (0x2168 + i) >> 7));
+        t.put (' ');
+        t.hex (at (0x2168 + i) & 0x7f, 2);
+        t.put (' ');
+    }
+    t.put ('\n');
+    diagnosticRing.write (t);
+}
 
 void Opaltone::setMasterTune (int offset)
 {

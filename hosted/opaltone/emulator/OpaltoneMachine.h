@@ -61,6 +61,9 @@ public:
     void selectRomBank (int bank);
     void midiInput (const std::uint8_t* bytes, int count);
     bool midiOutput (std::uint8_t& byte);
+    // The state of the tone chips and of the firmware's key and voice tables
+    // as text, into the diagnostic ring (whole, or not at all when it is full).
+    void diagnosticDump();
     int receiveChannel() const { return memory[0x2573] & 0x0f; }
     // Bytes waiting for the serial receiver.
     int midiInputWaiting() const { return (midiIn.write - midiIn.read + ringBytes) % ringBytes; }
@@ -75,6 +78,8 @@ public:
     std::uint8_t eventType = 0, eventValue = 0;
     int dacVolume = 7;
     std::uint32_t stackFaults = 0, midiOverflows = 0;
+    // The dump's and the trace line's text, read by the message thread.
+    DiagnosticRing diagnosticRing;
 
 private:
     void writeHook (std::uint16_t at);

@@ -95,11 +95,117 @@ void OpaltoneSynth::render()
         gain = gain * (1.0f - smoothing) + target * smoothing;
         s *= gain * volumeFactor;
     }
-    // Nothing listens to the firmware's MIDI out; it is drained so it never overflows.
+}
+
+bool OpaltoneSynth::pollMidiOut (int& length, const std::uint8_t*& data) noexcept
+{
+    std::uint8_t b = 0;
+    while (machine.midiOutput (b))
+        if (midiOut.take (b))
+        {
+            length = midiOut.size();
+            data = midiOut.message();
+            return true;
+        }
+    return false;
+}
+
+void OpaltoneSynth::discardMidiOut() noexcept
+{
     std::uint8_t b = 0;
     while (machine.midiOutput (b))
     {
     }
+    midiOut.reset();
+}
+
+//==============================================================================
+void MidiStreamParser::reset() noexcept
+{
+    length = expected = runningExpected = 0;
+    inSysEx = realtime = justCompleted = false;
+    runningStatus = 0;
+}
+
+bool MidiStreamParser::complete() noexcept
+{
+    justCompleted = true;
+    return true;
+}
+
+bool MidiStreamParser::take (std::uint8_t b) noexcept
+{
+    realtime = false;
+    if (justCompleted)
+    {
+        // The last message was handed on: this byte starts afresh.
+        justCompleted = false;
+        length = 0;
+        expected = 0;
+        inSysEx = false;
+    }
+    if (b >= 0xf8)
+    {
+        realtimeByte = b;
+        realtime = true;
+        return true; // the message around it carries on
+    }
+    if (b & 0x80)
+    {
+        if (inSysEx && b == 0xf7)
+        {
+            bytes[(size_t) length++] = b;
+            return complete();
+        }
+        // Any other status ends a message in progress; one left unfinished is dropped.
+        inSysEx = false;
+        length = 0;
+        expected = 0;
+        bytes[0] = b;
+        if (b == 0xf0)
+        {
+            inSysEx = true;
+            length = 1;
+            runningStatus = 0;
+            return false;
+        }
+        if (b < 0xf0)
+        {
+            runningStatus = b;
+            runningExpected = (b & 0xe0) == 0xc0 ? 2 : 3;
+            expected = runningExpected;
+            length = 1;
+            return false;
+        }
+        // System common: no running status across it.
+        runningStatus = 0;
+        switch (b)
+        {
+            case 0xf1:
+            case 0xf3: expected = 2; length = 1; return false;
+            case 0xf2: expected = 3; length = 1; return false;
+            case 0xf6: length = 1; return complete();
+            default: return false; // 0xf4, 0xf5 and a stray 0xf7
+        }
+    }
+    if (inSysEx)
+    {
+        bytes[(size_t) length++] = b;
+        return length >= maxMessage ? complete() : false;
+    }
+    if (expected == 0)
+    {
+        if (runningStatus == 0)
+            return false; // a data byte with no status
+        bytes[0] = runningStatus;
+        expected = runningExpected;
+        length = 1;
+    }
+    bytes[(size_t) length++] = b;
+    if (length < expected)
+        return false;
+    expected = 0;
+    return complete();
 }
 
 void OpaltoneSynth::sendKeyUps()
@@ -117,6 +223,11 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
     if (d == nullptr || length <= 0)
         return;
     const int status = d[0];
+    if (diagnosticsEnabled && length >= 2 && (status & 0xf0) == 0xb0 && (d[1] & 0x7f) == 99)
+    {
+        machine.diagnosticDump();
+        return;
+    }
     if (length <= 3 && status >= 0x80 && status < 0xf0 && (status & 0x0f) == machine.receiveChannel())
     {
         const int kind = status & 0xf0;

@@ -22,6 +22,35 @@ struct SRC_STATE_tag;
 
 namespace brvl_opaltone
 {
+// Cuts the machine's MIDI output bytes into whole messages: channel messages
+// with running status, system common messages, system exclusive up to 4104
+// bytes (a longer one is handed on at that size and its rest dropped; one cut
+// short by another status byte is dropped) and real-time bytes, which pass at once
+// without disturbing the message around them. Data bytes with no status to
+// belong to are dropped.
+class MidiStreamParser
+{
+public:
+    static constexpr int maxMessage = 4104;
+
+    // True when the byte completed a message: message() and size() hold it
+    // until the next call.
+    bool take (std::uint8_t byte) noexcept;
+    const std::uint8_t* message() const noexcept { return realtime ? &realtimeByte : bytes.data(); }
+    int size() const noexcept { return realtime ? 1 : length; }
+    void reset() noexcept;
+
+private:
+    bool complete() noexcept;
+
+    std::array<std::uint8_t, maxMessage> bytes {};
+    int length = 0, expected = 0;
+    bool inSysEx = false, realtime = false;
+    std::uint8_t runningStatus = 0, realtimeByte = 0;
+    int runningExpected = 0;
+    bool justCompleted = false;
+};
+
 class OpaltoneSynth
 {
 public:
@@ -41,6 +70,12 @@ public:
     void render();
     const float* output() const { return out.data(); }
     void handleMidi (const std::uint8_t* bytes, int length);
+    // The next whole message the firmware sent (true, with `data` and
+    // `length` set until the next call), or false once its output holds no
+    // whole message; an unfinished one waits for the next call.
+    bool pollMidiOut (int& length, const std::uint8_t*& data) noexcept;
+    // Drops whatever the firmware sent (a boot's output goes nowhere).
+    void discardMidiOut() noexcept;
 
     double cyclesPerBuffer() const { return cyclesPerBuf; }
     double ratio() const { return conversionRatio; }
@@ -53,6 +88,9 @@ public:
     MachineQueue& queue;
     double budget = 0.0;
     std::uint32_t shortBlocks = 0;
+    // Off: controller 99 (a common NRPN select) goes to the firmware as MIDI
+    // like any other. On: it writes the machine's diagnostic dump instead.
+    bool diagnosticsEnabled = false;
 
 private:
     void sendKeyUps();
@@ -67,5 +105,6 @@ private:
     float smoothing = 0.0f, gain = 0.0f;
     std::array<std::uint8_t, 128> velocityCurve {};
     std::array<bool, 61> keysDown {};
+    MidiStreamParser midiOut;
 };
 } // namespace brvl_opaltone

@@ -239,7 +239,9 @@ void ToneChips::writeHook (int r)
     }
     else if (r < 0x40)
     {
-        if (r & 1)
+        // Operator pitches are the pairs at 0x20..0x2B; 0x30..0x35 are the
+        // detunes, read as they stand.
+        if ((r & 1) != 0 && r < 0x2c)
             opPitch[(size_t) ((r >> 1) & 7)] = (std::uint16_t) (reg[r - 1] << 8 | reg[r]);
     }
     else if (r < 0x58)

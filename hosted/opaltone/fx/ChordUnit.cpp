@@ -163,6 +163,18 @@ bool ChordSustainFilter::filter (const juce::uint8* d, int length) noexcept
     return true;
 }
 
+bool ChordSustainFilter::takeHeldBack (const juce::uint8* d, int length) noexcept
+{
+    if (! enabled || d == nullptr || ! isNoteOn (d, length))
+        return false;
+    const int key = (d[0] & 0x0f) * 128 + (d[1] & 0x7f);
+    if (! held[(size_t) key])
+        return false;
+    held[(size_t) key] = false;
+    --pending;
+    return true;
+}
+
 void ChordSustainFilter::clear() noexcept
 {
     held.fill (false);

@@ -7,7 +7,8 @@
 //
 // Both keep fixed tables, one record per (channel, note), so no number of
 // notes makes them grow. A key struck again while its chord still sounds
-// ends that chord and starts it afresh.
+// ends that chord, the key's own held-back note-off included, and starts it
+// afresh.
 //
 // Threads: audio thread, in the owner's MIDI pass; nothing allocates as long
 // as the output buffers have room (a message that would not fit is dropped).
@@ -79,6 +80,10 @@ public:
     // Whether a message passes: with the filter on, note-offs are held back,
     // and a note-on forgets a held-back note-off of its own key.
     bool filter (const juce::uint8* data, int length) noexcept;
+    // True, forgetting it, when the message is a note-on whose key has a
+    // held-back note-off: the caller sends that note-off first, so a key
+    // struck again never gets two note-ons in a row.
+    bool takeHeldBack (const juce::uint8* data, int length) noexcept;
     void clear() noexcept;
 
     bool isEnabled() const noexcept { return enabled; }

@@ -155,12 +155,10 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
         placer.connect (chord, "midiOut", function, "addMidiIn");
 
     // One MIDI controls module per patch: a second would make the bend range
-    // depend on the graph's order. Its bend goes to 0 so the bend reaches the
-    // operators once, through the function module.
-    int controls = patch.findModuleOfType ("io.midicontrols");
-    if (controls < 0)
-        controls = placer.add ("io.midicontrols", 0, 800);
-    placer.setParam (controls, "bendRange", 0.0f);
+    // depend on the graph's order. Its range is the patch's and stays as it
+    // is: the function module bends the operators by the card's own range.
+    if (patch.findModuleOfType ("io.midicontrols") < 0)
+        placer.add ("io.midicontrols", 0, 800);
 
     for (const int op : ops)
     {

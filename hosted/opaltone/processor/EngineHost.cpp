@@ -1,8 +1,10 @@
 #include "hosted/opaltone/processor/EngineHost.h"
 
+#include "hosted/opaltone/fx/ChordUnit.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace brvl_opaltone
@@ -93,8 +95,26 @@ void EngineHost::start()
     });
 }
 
+juce::String EngineHost::takeDiagnostics()
+{
+    // The live machine is freed only here, on this thread, so it stays while it is read.
+    auto* m = liveShared.load();
+    if (m == nullptr)
+        return {};
+    juce::String text;
+    char chunk[1024];
+    for (int n; (n = m->synth.machine.diagnosticRing.read (chunk, (int) sizeof (chunk))) > 0;)
+        text += juce::String (juce::CharPointer_UTF8 (chunk), (size_t) n);
+    return text;
+}
+
 void EngineHost::collect()
 {
+    if (const auto text = takeDiagnostics(); text.isNotEmpty())
+    {
+        std::fputs (text.toRawUTF8(), stdout);
+        std::fflush (stdout);
+    }
     delete retired.exchange (nullptr);
     if (bootDone.load() && bootThread.joinable())
     {
@@ -167,6 +187,7 @@ bool EngineHost::runFor (Machine& m, double seconds, double rate)
         if (cancel.load (std::memory_order_relaxed))
             return false;
         m.synth.render();
+        m.synth.discardMidiOut();
         ++m.bootBlocks;
         if (afterBootBlockForTests)
             afterBootBlockForTests (m.bootBlocks);
@@ -231,6 +252,7 @@ bool EngineHost::beginBlock() noexcept
         primed = false;
         return false;
     }
+    live->synth.diagnosticsEnabled = diagnosticsWanted.load (std::memory_order_relaxed);
     return true;
 }
 
@@ -274,6 +296,18 @@ void EngineHost::setVoice (const oplt::Voice& voice) noexcept
             return;
     pressButton (37);
     pressButton (0);
+}
+
+void EngineHost::setVoiceParameter (int index, int value, bool playing) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, oplt::voiceBytes))
+        return;
+    hostVoice[(size_t) index] = (juce::uint8) (value & 0x7f);
+    if (! playing || live == nullptr || ! primed || ! present.load())
+        return; // priming writes the whole voice
+    const juce::uint8 sysex[7] = { 0xf0, 0x43, 0x10, (juce::uint8) (index > 127 ? 1 : 0), (juce::uint8) (index & 0x7f),
+                                   (juce::uint8) (value & 0x7f), 0xf7 };
+    live->synth.handleMidi (sysex, 7);
 }
 
 void EngineHost::setFunctionSettings (const FunctionSettings& s) noexcept
@@ -327,7 +361,7 @@ void EngineHost::handleMidi (const juce::uint8* data, int length) noexcept
     live->synth.handleMidi (data, length);
 }
 
-void EngineHost::render (float* out, int count) noexcept
+void EngineHost::render (float* out, int count, juce::MidiBuffer* midiOut, int position) noexcept
 {
     if (live == nullptr)
     {
@@ -353,6 +387,11 @@ void EngineHost::render (float* out, int count) noexcept
             synth.render();
             std::copy (synth.output(), synth.output() + machineBlock, block.begin());
             readPosition = 0;
+            int length = 0;
+            const std::uint8_t* message = nullptr;
+            while (synth.pollMidiOut (length, message))
+                if (midiOut != nullptr)
+                    addMidiWithinRoom (*midiOut, message, length, position + written);
         }
         const int n = std::min (count - written, machineBlock - readPosition);
         std::copy (block.begin() + readPosition, block.begin() + readPosition + n, out + written);

@@ -45,6 +45,11 @@ public:
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
+    // The machine's diagnostics: off by default; while on, MIDI controller
+    // 99 writes its dump. The text it wrote since the last call (collect
+    // prints it on the standard output).
+    void setDiagnostics (bool on) { diagnosticsWanted = on; }
+    juce::String takeDiagnostics();
 
     // Tests: called on the boot thread after each machine block of a boot,
     // with the blocks run so far; set before start. A boot being stopped
@@ -58,9 +63,18 @@ public:
     // Audio thread.
     // Takes a booted machine over; true when the emulator plays this block.
     bool beginBlock() noexcept;
-    void render (float* out, int count) noexcept;
+    // The machine's output; the messages its firmware sent meanwhile go to
+    // `midiOut` at `position` (dropped when there is no room or no buffer).
+    void render (float* out, int count, juce::MidiBuffer* midiOut = nullptr, int position = 0) noexcept;
     void handleMidi (const juce::uint8* data, int length) noexcept;
     void setVoice (const oplt::Voice& voice) noexcept;
+    // One byte of the voice: kept for the next whole voice and, while the
+    // emulator plays (`playing`), sent to the machine as one parameter-change
+    // message (F0 43 10 group index value F7), no buttons pressed.
+    void setVoiceParameter (int index, int value, bool playing) noexcept;
+    // Panel button events waiting to be pressed or released (tests look
+    // between blocks).
+    int pendingButtonEvents() const noexcept { return buttonCount; }
     void setFunctionSettings (const FunctionSettings& settings) noexcept;
 
     struct Machine
@@ -125,5 +139,6 @@ private:
     char display[2][17] {};
     std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
+    std::atomic<bool> diagnosticsWanted { false };
 };
 } // namespace brvl_opaltone

@@ -1,0 +1,116 @@
+#pragma once
+
+// Diagnostic text of the emulated machine (its dump and its trace lines) on
+// its way from the thread that runs the machine to the message thread, which
+// prints it: a fixed ring of characters with one writer and one reader,
+// neither of which waits, locks or allocates. A text that does not fit
+// whole is dropped and counted, never cut.
+//
+// DiagnosticText builds one such text in a fixed buffer, with the few
+// number forms the machine prints (hexadecimal digits, decimal with a
+// width), so nothing formats through the C library on the audio thread.
+//
+// Threads: write on the thread that runs the machine; read on the message thread.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace brvl_opaltone
+{
+class DiagnosticText
+{
+public:
+    static constexpr int capacity = 4096;
+
+    void clear() noexcept { length = 0; }
+    void put (char c) noexcept
+    {
+        if (length < capacity)
+            chars[(std::size_t) length++] = c;
+    }
+    // The text right-aligned in `width` (wider texts as they are).
+    void text (const char* s, int width = 0) noexcept
+    {
+        int n = 0;
+        while (s[n] != 0)
+            ++n;
+        for (int i = n; i < width; ++i)
+            put (' ');
+        for (int i = 0; i < n; ++i)
+            put (s[i]);
+    }
+    // Upper-case hexadecimal, exactly `digits` digits.
+    void hex (std::uint64_t value, int digits) noexcept
+    {
+        for (int d = digits - 1; d >= 0; --d)
+            put ("0123456789ABCDEF"[(value >> (4 * d)) & 15]);
+    }
+    // Decimal, right-aligned in `width`.
+    void dec (long value, int width = 0) noexcept
+    {
+        char digits[24];
+        int n = 0;
+        const bool negative = value < 0;
+        unsigned long v = negative ? 0ul - (unsigned long) value : (unsigned long) value;
+        do
+        {
+            digits[n++] = (char) ('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (negative)
+            digits[n++] = '-';
+        for (int i = n; i < width; ++i)
+            put (' ');
+        while (n > 0)
+            put (digits[--n]);
+    }
+    const char* data() const noexcept { return chars.data(); }
+    int size() const noexcept { return length; }
+
+private:
+    std::array<char, capacity> chars {};
+    int length = 0;
+};
+
+class DiagnosticRing
+{
+public:
+    static constexpr int capacity = 16384;
+
+    // The whole text, or nothing (counted) when the ring has no room for it.
+    bool write (const char* text, int length) noexcept
+    {
+        const auto w = writeIndex.load (std::memory_order_relaxed);
+        const auto r = readIndex.load (std::memory_order_acquire);
+        if (length <= 0 || (std::uint32_t) length > capacity - (w - r))
+        {
+            if (length > 0)
+                droppedTexts.fetch_add (1, std::memory_order_relaxed);
+            return false;
+        }
+        for (int i = 0; i < length; ++i)
+            chars[(std::size_t) ((w + (std::uint32_t) i) % capacity)] = text[i];
+        writeIndex.store (w + (std::uint32_t) length, std::memory_order_release);
+        return true;
+    }
+    bool write (const DiagnosticText& t) noexcept { return write (t.data(), t.size()); }
+
+    // Up to `room` characters into `out`; how many.
+    int read (char* out, int room) noexcept
+    {
+        const auto r = readIndex.load (std::memory_order_relaxed);
+        const auto w = writeIndex.load (std::memory_order_acquire);
+        int n = 0;
+        for (; n < room && r + (std::uint32_t) n != w; ++n)
+            out[n] = chars[(std::size_t) ((r + (std::uint32_t) n) % capacity)];
+        readIndex.store (r + (std::uint32_t) n, std::memory_order_release);
+        return n;
+    }
+    std::uint32_t dropped() const noexcept { return droppedTexts.load(); }
+
+private:
+    std::array<char, capacity> chars {};
+    std::atomic<std::uint32_t> readIndex { 0 }, writeIndex { 0 }, droppedTexts { 0 };
+};
+} // namespace brvl_opaltone
