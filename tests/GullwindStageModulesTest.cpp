@@ -428,6 +428,32 @@ TEST (GullwindStage, ArpStepsItsHeldKeysAndFlushesOffs)
     EXPECT_FALSE (events[0].on);
 }
 
+// A reset starts the steps and the random sequence again: after it the same
+// keys play what a fresh module plays.
+TEST (GullwindStage, ArpResetPlaysAsAFreshModule)
+{
+    for (int pattern : { 0, 4, 7 })
+    {
+        ModuleDriver d ("plugin.gullwind.arp", rate);
+        d.set ("arpPat", (float) pattern);
+        const auto play = [&d] {
+            for (int note : { 60, 64, 67, 71 })
+                d->transformMidi ({ note, 0.8f, true }, nullptr, 0);
+            std::vector<std::pair<int, int>> ons; // sample, note
+            MidiNoteEvent events[160];
+            for (int n = 0; n < 96000; ++n)
+                for (int k = 0, count = d->generateMidi (rate, events, 160); k < count; ++k)
+                    if (events[k].on)
+                        ons.push_back ({ n, events[k].note });
+            return ons;
+        };
+        const auto fresh = play();
+        ASSERT_GE (fresh.size(), 8u) << pattern;
+        d->reset();
+        EXPECT_EQ (play(), fresh) << "pattern " << pattern;
+    }
+}
+
 //==============================================================================
 TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
 {

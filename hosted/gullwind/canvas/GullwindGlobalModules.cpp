@@ -64,8 +64,9 @@ void GullwindArpModule::prepare (double newSampleRate)
 
 void GullwindArpModule::reset()
 {
-    // Sounding notes are forgotten without note-offs; nothing is allocated.
-    arp.allNotesOff (buffer);
+    // Sounding notes are forgotten without note-offs; the steps and the
+    // random sequence start again; nothing is allocated.
+    arp.resetState();
     buffer.clear();
     numPendingOffs = 0;
 }
