@@ -1,7 +1,7 @@
 // Chordwick's note engine neither allocates nor frees on the audio thread:
 // humanized and lengthened notes, every mode and animation kind, a full
 // pending queue, custom chords of a 100 kB text and texts changed while it
-// plays.
+// plays; the editor's controls automated from the audio thread.
 #include "AllocationCounting.h"
 
 #include "engine/ModuleRegistry.h"
