@@ -121,6 +121,15 @@ void BrimvaleZuzaderAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     outputStage.clear();
     resetVoices();
+    // A module knows its latency once prepared (a resampler's depends on the
+    // rate): the patch's is counted again before it is reported.
+    if (auto graph = getCurrentGraph())
+    {
+        std::vector<int> scratch;
+        scratch.reserve (graph->nodes.size());
+        bool anySoftClip = false;
+        patchLatency.store (computeLatency (*graph, scratch, anySoftClip));
+    }
     reportLatencyIfChanged();
 
     // The host is not processing now: whatever it had taken is no longer in use.

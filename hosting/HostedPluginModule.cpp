@@ -213,17 +213,16 @@ void HostedPluginModule::setSideInputEnabled (bool enabled)
     if (processor != nullptr)
     {
         const juce::ScopedLock sl (processor->getCallbackLock());
+        // Only the bus changes: the processor stays prepared, so the frames
+        // and tails under way play on. The block buffer already holds the
+        // side channels, and a processor reads its buses each block (or
+        // hears of the change in numChannelsChanged, under this lock).
         if (processor->getBusCount (true) >= 2)
-        {
-            processor->releaseResources();
             if (auto* bus = processor->getBus (true, 1))
             {
                 bus->enable (enabled);
                 sideChannelsInUse.store (enabled ? juce::jmin (bus->getNumberOfChannels(), sideChannelCapacity) : 0);
             }
-            processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor->prepareToPlay (sampleRate, blockSize);
-        }
     }
     sideChangePending.store (false);
 }

@@ -4,7 +4,8 @@
 // sub-instrument's processor: the module's own parameters (knobs and cables)
 // drive the processor's parameters of the same id, and the processor renders
 // in blocks of 32 samples, one block behind the module's input. It shows no
-// editor and reports no latency of its own.
+// editor; it reports that block, and what the processor reports, as its
+// latency, so the patch's reported latency covers it.
 //
 // Threads: construction, preparation and state on the message thread; the
 // per-sample processing, the block run, MIDI and reset on the audio thread,
@@ -52,6 +53,7 @@ public:
     bool acceptsMidi() const override { return acceptsMidiInput; }
     void handleMidi (const juce::MidiMessage& message) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    int getLatencySamples() const override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
 

@@ -1,6 +1,7 @@
 // The Binwise and Binspread cards: their registration and latency, the
 // example patches rendered as the render command does (the oscillator one
-// frame and one block late), and a damaged card state keeping the sound.
+// frame and one block late), a damaged card state keeping the sound, and
+// Side In wired while the cards sound.
 
 #include "CardRenderSupport.h"
 #include "TestSupport.h"
@@ -136,5 +137,50 @@ TEST (BinwiseCard, ADamagedCardStateKeepsTheSoundThatWasThere)
             other->restoreExtraState (text);
             EXPECT_EQ (stateOf(), sound) << c.id << " " << text;
         }
+    }
+}
+
+// Wiring Side In while a card sounds enables the side bus and nothing more:
+// the frames under way keep coming out, so the sound does not drop for a
+// frame's length as it would if the processor were prepared anew.
+TEST (BinwiseCard, WiringSideInKeepsTheFramesUnderWay)
+{
+    for (const char* id : { "binwise", "binspread", "binsqueeze" })
+    {
+        auto module = createModule (getModuleRegistry(), juce::String ("plugin.") + id);
+        ASSERT_NE (module, nullptr) << id;
+        auto& card = dynamic_cast<brimvale::plugins::HostedPluginModule&> (*module);
+        card.prepare (48000.0);
+        const int audioIn = module->info->getInputIndex ("audioIn");
+        const int sideIn = module->info->getInputIndex ("sideIn");
+        const int audioOut = module->info->getOutputIndex ("audioOut");
+        ASSERT_GE (sideIn, 0) << id;
+        std::vector<StereoFrame> in ((size_t) module->info->getNumInputs()),
+            out ((size_t) module->info->getNumOutputs());
+        int t = 0;
+        const auto run = [&] (int samples) {
+            double sum = 0.0;
+            for (int i = 0; i < samples; ++i, ++t)
+            {
+                const float x = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * t / 48000.0);
+                in[(size_t) audioIn] = { x, x };
+                in[(size_t) sideIn] = {};
+                if (t % 32 == 0)
+                    module->beginBlock();
+                module->process (in.data(), out.data());
+                const auto y = out[(size_t) audioOut];
+                EXPECT_TRUE (std::isfinite (y.left) && std::isfinite (y.right)) << id;
+                sum += (double) y.left * y.left;
+            }
+            return std::sqrt (sum / samples);
+        };
+        run (8192);
+        const double before = run (1024);
+        ASSERT_GT (before, 0.01) << id;
+
+        module->inputConnected[sideIn] = true;
+        card.setSideInputEnabled (true);
+        ASSERT_GT (card.getSideChannelsInUse(), 0) << id;
+        EXPECT_GT (run (512), 0.5 * before) << id << ": the sound dropped when Side In was wired";
     }
 }

@@ -6,6 +6,9 @@
 
 #include "hosted/chordwick/ChordwickFiles.h"
 
+#include <future>
+#include <thread>
+
 using ChordwickTest::Rig;
 using ChordwickTest::TempoHead;
 using Event = brvl_chordwick::ChordwickProcessor::RecordedEvent;
@@ -234,4 +237,72 @@ TEST (ChordwickRecorder, ATakeGoesToItsFileAtTheHostTempo)
     EXPECT_EQ (brvl_chordwick::writeRecordingFile (temp.folder.getChildFile ("missing/folder/take.mid"), file),
                brvl_chordwick::writeFailedText);
     EXPECT_EQ (brvl_chordwick::writeRecordingFile (juce::File(), file), juce::String()) << "cancelled: nothing";
+}
+
+// A block that was already running on the audio thread when a take started
+// writes nothing into it: the new take holds only what came after, timed from
+// 0. The block is held inside the host's position query, after it saw the
+// recorder running, while the message thread starts the take.
+TEST (ChordwickRecorder, ABlockRunningWhenATakeStartsStaysOutOfIt)
+{
+    // Holds the block at its last position query, the recorder's.
+    struct HeldHead : juce::AudioPlayHead
+    {
+        std::atomic<int> calls { 0 }, holdAt { -1 };
+        std::promise<void> reached, release;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            auto* self = const_cast<HeldHead*> (this);
+            if (++self->calls == self->holdAt.load())
+            {
+                self->reached.set_value();
+                self->release.get_future().wait();
+            }
+            PositionInfo info;
+            info.setBpm (120.0);
+            return info;
+        }
+    };
+    Rig rig;
+    HeldHead head;
+    rig.p.setPlayHead (&head);
+    rig.p.startRecording();
+    for (int b = 0; b < 100; ++b)
+        rig.block (512, { { 0, Rig::on (40 + b % 20) }, { 256, Rig::off (40 + b % 20) } });
+    ASSERT_GT (rig.p.recordTime.load(), 1.0);
+    head.calls = 0;
+    rig.block (512, { { 0, Rig::on (70) } });
+    const int perBlock = head.calls.load();
+    ASSERT_GE (perBlock, 1);
+
+    head.calls = 0;
+    head.holdAt = perBlock;
+    std::thread audio ([&rig] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (Rig::on (72), 0);
+        rig.p.processBlock (buffer, midi);
+    });
+    head.reached.get_future().wait();
+    rig.p.startRecording();
+    head.release.set_value();
+    audio.join();
+
+    const auto after = rig.block (512, { { 0, Rig::on (60) } });
+    std::vector<Event> events;
+    rig.p.stopRecording (events);
+    ASSERT_FALSE (after.empty());
+    // Exactly the notes of the block after the start, in their order.
+    std::vector<int> recordedNotes, sentNotes;
+    for (const auto& e : events)
+    {
+        EXPECT_LT (e.seconds, 0.011) << "an event of the block that ran on";
+        if (e.message().isNoteOnOrOff())
+            recordedNotes.push_back (e.message().getNoteNumber() * (e.message().isNoteOn() ? 1 : -1));
+    }
+    for (const auto& sent : after)
+        sentNotes.push_back (sent.note * (sent.on ? 1 : -1));
+    EXPECT_EQ (recordedNotes, sentNotes);
+    EXPECT_LT (rig.p.recordTime.load(), 0.011);
+    rig.p.setPlayHead (nullptr);
 }

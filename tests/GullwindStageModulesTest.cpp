@@ -1,6 +1,6 @@
 // Gullwind on the canvas: the nine stage modules (descriptors from the
-// registry, the effects' block of lag and its report, the output stage's
-// gain and EQ, envelope and LFO timing, filter and amp laws, the wave
+// registry, the effects run sample by sample as the card's units sound,
+// the output stage's block of lag, gain and EQ, envelope and LFO timing, filter and amp laws, the wave
 // module's velocity split, delay and missing waves, legato carry, the
 // arpeggiator), the exploded layouts and values, and a factory program
 // rendered as a card against its exploded patch.
@@ -12,7 +12,9 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/gullwind/canvas/GullwindExplode.h"
 #include "hosted/gullwind/canvas/GullwindStageModules.h"
+#include "hosted/gullwind/engine/Effects.h"
 #include "hosted/gullwind/engine/FactoryPrograms.h"
+#include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "engine/HostedPlugins.h"
@@ -109,8 +111,8 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
         EXPECT_EQ ((int) info.params.size(), r.params) << id;
         EXPECT_EQ (info.getNumInputs(), r.inputs) << id;
         EXPECT_EQ (info.getNumOutputs(), r.outputs) << id;
-        // Only the effect stages run a block behind, and they say so.
-        EXPECT_EQ (d->getLatencySamples(), juce::String (r.part) == "insert" || juce::String (r.part) == "send" ? 32 : 0);
+        // Only the output stage holds a block, the card's, and says so.
+        EXPECT_EQ (d->getLatencySamples(), juce::String (r.part) == "output" ? 32 : 0) << id;
         for (const auto& p : info.params)
             if (p.id == "legato" || p.id == "voices" || p.id == "type" || p.id == "wave" || p.id == "kind")
                 EXPECT_FALSE (p.modulatable) << id << " " << p.id;
@@ -123,9 +125,9 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
     EXPECT_TRUE (gullwindOutputInfo().params[2].logarithmic);
 }
 
-TEST (GullwindStage, EffectStagesAreExactlyOneBlockLate)
+TEST (GullwindStage, EffectStagesPassAtOnceAndTheOutputHoldsOneBlock)
 {
-    // An impulse at sample 5 leaves a fresh insert at sample 37; a fresh send
+    // An impulse at sample 5 leaves a fresh insert at sample 5; a fresh send
     // is silent; a wet-only send returns only the effect.
     struct Case
     {
@@ -153,17 +155,73 @@ TEST (GullwindStage, EffectStagesAreExactlyOneBlockLate)
         }
         if (c.expectImpulse)
         {
-            EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f) << c.type << " " << c.effect;
-            EXPECT_NEAR (out[37], 1.0f, 1.0e-6f) << c.type << " " << c.effect;
-            EXPECT_EQ (brimvale::test::peakOf (out, 38), 0.0f) << c.type << " " << c.effect;
+            EXPECT_EQ (brimvale::test::peakOf (out, 0, 5), 0.0f) << c.type << " " << c.effect;
+            EXPECT_NEAR (out[5], 1.0f, 1.0e-6f) << c.type << " " << c.effect;
+            EXPECT_EQ (brimvale::test::peakOf (out, 6), 0.0f) << c.type << " " << c.effect;
         }
         else if (c.expectSilence)
             EXPECT_EQ (brimvale::test::peakOf (out), 0.0f) << c.type << " " << c.effect;
         else
         {
-            EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f);
-            EXPECT_GT (brimvale::test::peakOf (out, 37), 1.0e-4f) << "the hall returns something";
+            EXPECT_EQ (brimvale::test::peakOf (out, 0, 5), 0.0f);
+            EXPECT_GT (brimvale::test::peakOf (out, 5), 1.0e-4f) << "the hall returns something";
         }
+    }
+
+    // The output stage plays what comes in 32 samples later.
+    ModuleDriver output ("plugin.gullwind.output", rate);
+    output.set ("volume", 100.0f);
+    std::vector<float> out;
+    for (int n = 0; n < 96; ++n)
+    {
+        output.inputs[0] = n == 5 ? StereoFrame { 0.5f, 0.5f } : StereoFrame {};
+        out.push_back (output.global().left);
+    }
+    EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f);
+    EXPECT_GT (std::abs (out[37]), 0.1f);
+    EXPECT_EQ (brimvale::test::peakOf (out, 38), 0.0f);
+}
+
+// Each effect type at its insert sounds as the card's unit does, which runs
+// on blocks of 32: sample by sample gives the same sound.
+TEST (GullwindStage, EffectStagesSoundAsTheCardsBlockedUnits)
+{
+    const int types = gwnd::getEffectNames().size();
+    for (int t = 1; t < types; ++t)
+    {
+        ModuleDriver d ("plugin.gullwind.insert", rate);
+        d.set ("type", (float) t);
+        d.set ("mix", 100.0f);
+        d.module->prepare (rate);
+        auto unit = gwnd::createEffect (t);
+        ASSERT_NE (unit, nullptr) << t;
+        unit->prepare (rate);
+        unit->reset();
+        float controls[5];
+        for (int k = 0; k < 5; ++k)
+            controls[k] = d->getParamValue (d->findParamIndex ("p" + juce::String (k + 1))) * 0.01f;
+        std::array<float, 32> l {}, r {};
+        double worst = 0.0, level = 0.0;
+        for (int b = 0; b < 200; ++b)
+        {
+            for (int i = 0; i < 32; ++i)
+            {
+                const int n = b * 32 + i;
+                l[(size_t) i] = 0.4f * std::sin (0.031f * (float) n) + (n % 997 == 0 ? 0.5f : 0.0f);
+                r[(size_t) i] = 0.3f * std::sin (0.047f * (float) n);
+            }
+            const auto inL = l, inR = r;
+            unit->setParams (controls, 120.0);
+            unit->process (l.data(), r.data(), 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                d.inputs[0] = { inL[(size_t) i], inR[(size_t) i] };
+                const auto y = d.global();
+                worst = std::max (worst, (double) std::abs (y.left - l[(size_t) i]) + std::abs (y.right - r[(size_t) i]));
+                level = std::max (level, (double) std::abs (l[(size_t) i]));
+            }
+        }
+        EXPECT_LT (worst, 1.0e-4 * std::max (level, 1.0)) << gwnd::getEffectNames()[t];
     }
 }
 
@@ -427,6 +485,32 @@ TEST (GullwindStage, ArpStepsItsHeldKeysAndFlushesOffs)
     const int count = d->generateMidi (rate, events, 160);
     ASSERT_GE (count, 1);
     EXPECT_FALSE (events[0].on);
+}
+
+// A reset starts the steps and the random sequence again: after it the same
+// keys play what a fresh module plays.
+TEST (GullwindStage, ArpResetPlaysAsAFreshModule)
+{
+    for (int pattern : { 0, 4, 7 })
+    {
+        ModuleDriver d ("plugin.gullwind.arp", rate);
+        d.set ("arpPat", (float) pattern);
+        const auto play = [&d] {
+            for (int note : { 60, 64, 67, 71 })
+                d->transformMidi ({ note, 0.8f, true }, nullptr, 0);
+            std::vector<std::pair<int, int>> ons; // sample, note
+            MidiNoteEvent events[160];
+            for (int n = 0; n < 96000; ++n)
+                for (int k = 0, count = d->generateMidi (rate, events, 160); k < count; ++k)
+                    if (events[k].on)
+                        ons.push_back ({ n, events[k].note });
+            return ons;
+        };
+        const auto fresh = play();
+        ASSERT_GE (fresh.size(), 8u) << pattern;
+        d->reset();
+        EXPECT_EQ (play(), fresh) << "pattern " << pattern;
+    }
 }
 
 //==============================================================================

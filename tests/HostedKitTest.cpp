@@ -153,10 +153,10 @@ TEST (KitInstance, KnobsDriveTheProcessorOnceEachChangeAndButtonsNever)
     probe.cutoff->removeListener (&listener);
 }
 
-TEST (KitInstance, AudioIsOneBlockLateWithNoLatencyReportedAndMonoOnBothSides)
+TEST (KitInstance, AudioIsOneBlockLateAsItsLatencySaysAndMonoOnBothSides)
 {
     KitRig rig;
-    EXPECT_EQ (rig.kit->getLatencySamples(), 0);
+    EXPECT_EQ (rig.kit->getLatencySamples(), 32);
     std::vector<StereoFrame> heard;
     for (int n = 0; n < 96; ++n)
         heard.push_back (rig.step (n == 3 ? StereoFrame { 0.9f, -0.2f } : StereoFrame {}));

@@ -423,6 +423,29 @@ TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)
         << "the reading processor is as it was";
 }
 
+// With the original engine selected but its panel not there, the blend's
+// message, and its failure, go to the editor's own display.
+TEST (PinecrestCommands, BlendWithoutTheOriginalPanelStillReports)
+{
+    TempFolder tmp;
+    OriginalPatch a, b;
+    a.filterType = 1;
+    b.filterType = 4;
+    const auto fa = writeFxp (tmp.file ("a.fxp"), a, "A");
+    const auto fb = writeFxp (tmp.file ("b.fxp"), b, "B");
+    const auto broken = tmp.file ("c.fxp");
+    broken.replaceWithText ("nope");
+
+    RecordingView view;
+    view.panel = false;
+    blendExternalPresets (view, fa, fb, [] { return true; });
+    EXPECT_EQ ((int) plain (view.processor, ids::a3_f_type), 4);
+    blendExternalPresets (view, fa, broken, [] { return true; });
+    EXPECT_EQ (view.status.joinIntoString ("|"), "BLEND: A X B|BLEND: COULD NOT READ C.FXP");
+    EXPECT_TRUE (view.originalStatus.isEmpty());
+    EXPECT_EQ (view.selection, 0);
+}
+
 TEST (PinecrestCommands, WavetableLoadSetsTheWaveAndReports)
 {
     TempFolder tmp;

@@ -341,6 +341,51 @@ TEST (QuillonProcessor, SlotFilesLoadAndHostileOnesAreRefused)
     EXPECT_FALSE (q.loadSlotFromMemory (wavBytes (3000), "x.wav", 2048, 8)) << "no slot 9";
 }
 
+// A long sound at a small cycle keeps its first 4,096 frames.
+TEST (QuillonProcessor, ALoadedSlotKeepsAtMost4096Frames)
+{
+    QuillonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    struct Case
+    {
+        int samples, cycle, frames;
+    };
+    for (auto c : { Case { 16 * 4000, 16, 4000 }, Case { 16 * 4096 + 15, 16, 4096 }, Case { 16 * 5000, 16, 4096 },
+                    Case { 64 * 4500, 64, 4096 } })
+    {
+        juce::String error;
+        ASSERT_TRUE (q.loadSlotFromMemory (wavBytes (c.samples), "long.wav", c.cycle, 2, &error)) << error;
+        EXPECT_EQ (q.getSlotNumFrames (2), c.frames) << c.samples << " at " << c.cycle;
+        EXPECT_EQ (q.getSlotCycle (2), c.cycle);
+    }
+}
+
+// While a voice sounds the shown slot follows the oscillator mix; with none
+// sounding it stays as it was.
+TEST (QuillonProcessor, TheActiveSlotFollowsTheMixWhileVoicesSound)
+{
+    auto q = sineQuillon();
+    EXPECT_EQ (q->getActiveSlot(), 0);
+    setParam (*q, "oscMix", 0.9f);
+    render (*q, 4);
+    EXPECT_EQ (q->getActiveSlot(), 0) << "no voice sounds";
+    render (*q, 4, noteOnAt (60));
+    EXPECT_EQ (q->getActiveSlot(), 1);
+    setParam (*q, "oscMix", 0.2f);
+    render (*q, 2);
+    EXPECT_EQ (q->getActiveSlot(), 0);
+    setParam (*q, "oscMix", 0.7f);
+    render (*q, 2);
+    EXPECT_EQ (q->getActiveSlot(), 1);
+
+    // The state carries it.
+    juce::MemoryBlock state;
+    q->getStateInformation (state);
+    QuillonAudioProcessor other;
+    other.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (other.getActiveSlot(), 1);
+}
+
 TEST (QuillonState, RoundTripsBitExactAndADamagedStateKeepsTheSound)
 {
     auto q = sineQuillon();

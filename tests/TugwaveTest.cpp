@@ -323,6 +323,33 @@ TEST (TugwaveSelection, IsClampedToTheTrackAndHoldsOneSample)
     EXPECT_FALSE (longer->hasRender()) << "a selection change discards the render";
 }
 
+// A selection of a few samples is rendered as those samples, at every speed.
+TEST (TugwaveSelection, AFewSamplesRenderAsThemselves)
+{
+    struct Case
+    {
+        int length;
+        float stretch;
+    };
+    for (auto c : { Case { 10, 1.0f }, Case { 10, 2.0f }, Case { 3, 1.0f }, Case { 64, 0.5f } })
+    {
+        auto p = withTone (1000.0, 4800);
+        *p->timeStretch = c.stretch;
+        p->setSelection (1000, 1000 + c.length);
+        ASSERT_TRUE (p->prerenderSelection()) << c.length << " at " << c.stretch;
+        const int expected = (int) std::lround (c.length / c.stretch);
+        EXPECT_NEAR (p->getRenderLength(), expected, 1 + expected / 10) << c.length << " at " << c.stretch;
+        const auto heard = playToEnd (*p);
+        float peak = 0.0f;
+        for (float x : heard)
+        {
+            ASSERT_TRUE (std::isfinite (x));
+            peak = std::max (peak, std::abs (x));
+        }
+        EXPECT_GT (peak, 0.01f) << c.length << " at " << c.stretch << ": the render is silent";
+    }
+}
+
 //==============================================================================
 TEST (TugwaveState, RoundTripsBitExactAndReadsShortAndOddLengths)
 {

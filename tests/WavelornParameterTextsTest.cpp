@@ -54,3 +54,34 @@ TEST (WavelornParameterTexts, TypedNumbers)
     for (auto* text : { "", "abc", "k" })
         EXPECT_TRUE (std::isnan (brvl_wavelorn::parseValueText (text))) << "[" << text << "] " << brvl_wavelorn::parseValueText (text);
 }
+
+// A shown text typed back in another case, or with blanks around it, gives
+// the value that shows it.
+TEST (WavelornParameterTexts, TypedTextsMatchInAnyCase)
+{
+    WavelornProcessor p;
+    setEngine (p, 0);
+    p.prepareToPlay (48000.0, 64);
+    play (p, 64, -1);
+    const struct
+    {
+        const char* id;
+        const char* text;
+        int value;
+    } cases[] = { { "FilterEnvSustainTime", "hold", 64 }, { "FilterEnvSustainTime", "HOLD", 64 },
+                  { "AmpEnvSustainTime", " hOlD ", 64 },  { "Lfo1Keytrigger", "free", 0 },
+                  { "Lfo3FadeInTime", "OFF", 0 },         { "FilterEnvSustainTime", "Hold", 64 } };
+    const auto parameter = [&p] (const juce::String& id) -> juce::RangedAudioParameter* {
+        for (auto* each : p.getParameters())
+            if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (each); r != nullptr && r->getParameterID() == id)
+                return r;
+        return nullptr;
+    };
+    for (const auto& c : cases)
+    {
+        auto* ranged = parameter (c.id);
+        ASSERT_NE (ranged, nullptr) << c.id;
+        const float value = ranged->convertFrom0to1 (ranged->getValueForText (c.text));
+        EXPECT_EQ (juce::roundToInt (value), c.value) << c.id << " [" << c.text << "]";
+    }
+}

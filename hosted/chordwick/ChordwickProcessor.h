@@ -129,6 +129,7 @@ public:
         double seconds = 0.0;
         juce::uint8 bytes[3] {};
         int size = 0;
+        int take = 0; // the take whose block wrote it
         juce::MidiMessage message() const { return juce::MidiMessage (bytes, size, 0.0); }
     };
     static constexpr int recordCapacity = 4096;
@@ -142,8 +143,12 @@ public:
     void startRecording();
     // Stops the take and appends what is still waiting to `events`.
     void stopRecording (std::vector<RecordedEvent>& events);
-    // Moves every waiting event to the end of `events`. Message thread.
+    // Moves every waiting event of the current take to the end of `events`;
+    // those a block of an earlier take wrote are dropped. Message thread.
     void readRecordedEvents (std::vector<RecordedEvent>& events);
+    // Counts the takes: a block reads it once, so one that was already
+    // running when a take started writes nothing into it.
+    std::atomic<int> recordTake { 0 };
 
     //==============================================================================
     // Preset documents (".cwstate"). Message thread.
@@ -314,6 +319,8 @@ private:
     bool previewGate[128] {};
 
     juce::AbstractFifo recordFifo { recordCapacity };
+    int audioTake = 0;           // the take the audio thread's clock runs for
+    double audioRecordTime = 0.0; // that clock
     std::vector<RecordedEvent> recordEvents = std::vector<RecordedEvent> ((size_t) recordCapacity);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwickProcessor)

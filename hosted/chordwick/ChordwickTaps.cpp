@@ -102,6 +102,12 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
 
     if (recording.load (std::memory_order_acquire))
     {
+        const int take = recordTake.load (std::memory_order_acquire);
+        if (take != audioTake)
+        {
+            audioTake = take;
+            audioRecordTime = 0.0;
+        }
         if (auto* head = getPlayHead())
             if (const auto position = head->getPosition())
             {
@@ -109,7 +115,7 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
                 if (bpm > 0.0 && std::isfinite (bpm))
                     recordBpm.store (bpm, std::memory_order_relaxed);
             }
-        const double start = recordTime.load (std::memory_order_relaxed);
+        const double start = audioRecordTime;
         for (const auto metadata : outputBuffer)
         {
             // Channel messages only: they fit a fixed record, and a system
@@ -129,19 +135,25 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
             auto& slot = recordEvents[(size_t) (size1 > 0 ? start1 : start2)];
             slot.seconds = metadata.samplePosition / sampleRate + start;
             slot.size = size;
+            slot.take = take;
             std::copy (d, d + size, slot.bytes);
             recordFifo.finishedWrite (1);
         }
-        recordTime.store (start + samples / sampleRate, std::memory_order_relaxed);
+        audioRecordTime = start + samples / sampleRate;
+        if (recordTake.load (std::memory_order_acquire) == take)
+            recordTime.store (audioRecordTime, std::memory_order_relaxed);
     }
 }
 
 void ChordwickProcessor::readRecordedEvents (std::vector<RecordedEvent>& events)
 {
+    const int take = recordTake.load (std::memory_order_acquire);
     int start1, size1, start2, size2;
     recordFifo.prepareToRead (recordFifo.getNumReady(), start1, size1, start2, size2);
-    events.insert (events.end(), recordEvents.begin() + start1, recordEvents.begin() + start1 + size1);
-    events.insert (events.end(), recordEvents.begin() + start2, recordEvents.begin() + start2 + size2);
+    for (const auto [from, count] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
+        for (int i = from; i < from + count; ++i)
+            if (recordEvents[(size_t) i].take == take)
+                events.push_back (recordEvents[(size_t) i]);
     recordFifo.finishedRead (size1 + size2);
 }
 
@@ -150,6 +162,7 @@ void ChordwickProcessor::startRecording()
     // A take left running (an editor closed while recording) is ended and
     // its events thrown away, so the new take starts clean at 0 s.
     recording.store (false, std::memory_order_release);
+    recordTake.fetch_add (1, std::memory_order_acq_rel);
     std::vector<RecordedEvent> stale;
     readRecordedEvents (stale);
     droppedEvents.store (0);

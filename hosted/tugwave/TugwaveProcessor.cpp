@@ -535,6 +535,24 @@ juce::AudioBuffer<float> TugwaveAudioProcessor::stretchBuffer (const juce::Audio
     if (expected > (double) maxRenderFloats)
         return {};
 
+    // The stretcher gives nothing back for an input shorter than its frame:
+    // a short selection is stretched with silence after it, and the render
+    // cut to the selection's own stretched length.
+    constexpr int shortestStretch = 8192;
+    if (length < shortestStretch)
+    {
+        juce::AudioBuffer<float> padded (channels, shortestStretch);
+        padded.clear();
+        for (int c = 0; c < channels; ++c)
+            padded.copyFrom (c, 0, input, c, start, length);
+        auto stretched = stretchBuffer (padded, 0, shortestStretch, rate, semitones, timeRatio);
+        const int wanted = juce::jmax (1, (int) std::lround ((double) length * (double) timeRatio));
+        if (stretched.getNumSamples() < wanted)
+            return {};
+        stretched.setSize (channels, wanted, true, false, true);
+        return stretched;
+    }
+
     RubberBand::RubberBandStretcher stretcher ((size_t) rate, (size_t) channels,
                                                RubberBand::RubberBandStretcher::OptionProcessOffline
                                                    | RubberBand::RubberBandStretcher::OptionEngineFiner

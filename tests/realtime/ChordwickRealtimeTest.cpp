@@ -1,13 +1,17 @@
 // Chordwick's note engine neither allocates nor frees on the audio thread:
 // humanized and lengthened notes, every mode and animation kind, a full
 // pending queue, custom chords of a 100 kB text and texts changed while it
-// plays.
+// plays; the editor's controls automated from the audio thread.
 #include "AllocationCounting.h"
 
 #include "engine/ModuleRegistry.h"
 #include "hosted/chordwick/ChordwickProcessor.h"
 #include "hosted/chordwick/interface/ChordwickEditor.h"
 #include "hosted/chordwick/modules/ChordwickStageModule.h"
+
+#include "ConditionWait.h"
+
+#include <thread>
 
 #include <vector>
 
@@ -272,4 +276,49 @@ TEST (AudioThread, ChordwickModeChangesReachTheEditorWithoutAllocating)
         EXPECT_EQ (editor.rootBox.isVisible(), mode == 1) << mode;
         EXPECT_EQ (editor.customRows[0].chordBox.isVisible(), mode == 2) << mode;
     }
+}
+
+// A host automating the editor's sliders, boxes and buttons from its audio
+// thread while the editor is open: nothing is posted or allocated there, and
+// the controls show the new values on the message thread.
+TEST (AudioThread, ChordwickControlsFollowAudioThreadAutomationWithoutAllocating)
+{
+    brvl_chordwick::ChordwickProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    brvl_chordwick::ChordwickEditor editor (p);
+    const auto syncId = brvl_chordwick::AnimationPanel::manualSetup().sync;
+    auto& state = p.getValueTreeState();
+    for (const char* id : { "humanizetime", "root" })
+        ASSERT_NE (state.getParameter (id), nullptr) << id;
+    ASSERT_NE (state.getParameter (syncId), nullptr);
+    const bool syncWas = editor.manualAnimation.sync.getToggleState();
+
+    const std::pair<juce::RangedAudioParameter*, float> changes[] = {
+        { state.getParameter ("humanizetime"), 0.75f },
+        { state.getParameter ("root"), 1.0f },
+        { state.getParameter (syncId), syncWas ? 0.0f : 1.0f },
+    };
+    long allocations = -1, frees = -1;
+    std::thread audio ([&] {
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        {
+            CountingScope counting;
+            for (const auto& [parameter, normalised] : changes)
+                parameter->setValueNotifyingHost (normalised);
+        }
+        allocations = audioThreadAllocations.load();
+        frees = audioThreadFrees.load();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+
+    auto* humanize = state.getParameter ("humanizetime");
+    const double wanted = humanize->convertFrom0to1 (0.75f);
+    ASSERT_TRUE (brimvale::test::runMessagesUntil ([&] {
+        return std::abs (editor.humanizeTime.slider.getValue() - wanted) < 1.0e-6
+               && editor.rootBox.getSelectedItemIndex() == editor.rootBox.getNumItems() - 1
+               && editor.manualAnimation.sync.getToggleState() != syncWas;
+    }));
 }

@@ -226,15 +226,15 @@ void AnimationPanel::attach()
     auto& state = processor.getValueTreeState();
     const auto bindSlider = [&] (const juce::String& id, juce::Slider& s) {
         if (id.isNotEmpty() && state.getParameter (id) != nullptr)
-            sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, s));
+            sliderAttachments.push_back (std::make_unique<SliderBinding> (state, id, s));
     };
     const auto bindBox = [&] (const juce::String& id, juce::ComboBox& b) {
         if (id.isNotEmpty() && state.getParameter (id) != nullptr)
-            boxAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, id, b));
+            boxAttachments.push_back (std::make_unique<ComboBoxBinding> (state, id, b));
     };
     const auto bindButton = [&] (const juce::String& id, juce::Button& b) {
         if (id.isNotEmpty() && state.getParameter (id) != nullptr)
-            buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, b));
+            buttonAttachments.push_back (std::make_unique<ButtonBinding> (state, id, b));
     };
     bindButton (setup.sync, sync);
     bindButton (setup.upTo, upTo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/interface/ChordwickAttachments.h"
 #include "hosted/chordwick/interface/ChordwickEditorLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,8 +77,8 @@ private:
     void setInt (const juce::String& id, int value);
 
     ChordwickProcessor& processor;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<SliderBinding>> sliderAttachments;
+    std::vector<std::unique_ptr<ComboBoxBinding>> boxAttachments;
+    std::vector<std::unique_ptr<ButtonBinding>> buttonAttachments;
 };
 } // namespace brvl_chordwick

@@ -447,17 +447,17 @@ void ChordwickEditor::attachParameters()
     const auto slider = [&] (const char* id, juce::Slider& s) {
         if (state.getParameter (id) != nullptr)
             sliderAttachments.push_back (
-                std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, s));
+                std::make_unique<SliderBinding> (state, id, s));
     };
     const auto box = [&] (const juce::String& id, juce::ComboBox& b) {
         if (state.getParameter (id) != nullptr)
             boxAttachments.push_back (
-                std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, id, b));
+                std::make_unique<ComboBoxBinding> (state, id, b));
     };
     const auto button = [&] (const juce::String& id, juce::Button& b) {
         if (state.getParameter (id) != nullptr)
             buttonAttachments.push_back (
-                std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, b));
+                std::make_unique<ButtonBinding> (state, id, b));
     };
     slider ("humanizetime", humanizeTime.slider);
     slider ("humanizevel", humanizeVel.slider);

@@ -156,9 +156,9 @@ private:
     void layoutAnimation (const EditorMetrics&);
     void onRecorderTick();
 
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<SliderBinding>> sliderAttachments;
+    std::vector<std::unique_ptr<ComboBoxBinding>> boxAttachments;
+    std::vector<std::unique_ptr<ButtonBinding>> buttonAttachments;
 
     RecordingTake take;
     struct RecorderTimer : juce::Timer

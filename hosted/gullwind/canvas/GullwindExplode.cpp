@@ -106,9 +106,8 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
         sends.push_back (fx);
     }
 
-    // A send's return is one effect block later than what it was fed: the
-    // dry signal waits as long in an empty insert, as the card sums the two
-    // together (without it the phaser and chorus returns comb the dry sound).
+    // With sends, the dry signal reaches the output through an empty insert
+    // beside their returns, as the card sums the two together.
     int dryInto = output;
     if (! sends.empty())
     {

@@ -279,7 +279,7 @@ private:
     int numPendingOffs = 0;
 };
 
-// An effect unit run on blocks of 32 samples, each played one block later.
+// An effect unit run sample by sample, with its knobs read every 32 samples.
 class GullwindFxModule : public brimvale::SynthModule
 {
 public:
@@ -293,7 +293,6 @@ public:
     void reset() override;
     void setParameter (const juce::String& id, float value) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override { return blockSize; }
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 20; }
 
@@ -314,8 +313,11 @@ private:
     std::unique_ptr<gwnd::Effect> unit;
     int effectType = -1, handledType = -1;
     std::atomic<int> unitLock { 0 };
-    std::array<float, blockSize> inLeft {}, inRight {}, outLeft {}, outRight {}, workLeft {}, workRight {};
-    int position = 0;
+    std::array<float, 5> controls {};
+    int controlType = 0, countdown = 0;
+    bool controlActive = false;
+    float controlMix = 0.0f, controlReturn = 0.0f;
+    double controlTempo = 120.0;
 };
 
 class GullwindInsertModule : public GullwindFxModule
@@ -330,16 +332,23 @@ public:
     GullwindSendModule() : GullwindFxModule (true) {}
 };
 
+// The end of the chain: it holds the sound one block of 32 samples, the
+// delay of the card, so an exploded patch plays in time with its card
+// however many effect stages it has.
 class GullwindOutputModule : public brimvale::SynthModule
 {
 public:
     enum Param { eqLo, eqMid, eqMidHz, eqHi, volume };
+    static constexpr int heldSamples = 32;
 
     void prepare (double newSampleRate) override;
     void reset() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    int getLatencySamples() const override { return heldSamples; }
 
 private:
+    std::array<StereoFrame, heldSamples> held {};
+    int heldPosition = 0;
     // Low, mid and high sections of each channel.
     std::array<gwnd::SvfState, 6> sections {};
     std::array<float, 3> bandGains { 1.0f, 1.0f, 1.0f };

@@ -102,6 +102,21 @@ void Arpeggiator::allNotesOff (juce::MidiBuffer& midi) noexcept
     running = false;
 }
 
+void Arpeggiator::resetState() noexcept
+{
+    held.clear();
+    playedOrder.clear();
+    sounding.clear();
+    pendingOffs.clear();
+    keysDown = 0;
+    step = 0;
+    running = false;
+    latch = false;
+    untilNextStep = 0.0;
+    lastVelocity = 0.8f;
+    randomState = randomSeed;
+}
+
 double Arpeggiator::stepSamples (const ArpSettings& settings, double tempo, double sampleRate) noexcept
 {
     if (! std::isfinite (tempo) || tempo <= 0.0)

@@ -37,6 +37,10 @@ public:
     void keyDown (int note, float velocity) noexcept;
     void keyUp (int note) noexcept;
     void allNotesOff (juce::MidiBuffer& midi) noexcept;
+    // The fresh state without a note-off: no keys, nothing sounding or due,
+    // the step, the timing and the random sequence from their start. Keeps
+    // the reserved lists, so it allocates nothing.
+    void resetState() noexcept;
     // Advances `count` samples at `tempo` BPM (not finite or not above 0
     // counts as 120; limited to 20..999) and writes what they play.
     void process (const ArpSettings& settings, double tempo, double sampleRate, int count, juce::MidiBuffer& midi) noexcept;
@@ -76,7 +80,8 @@ private:
     bool latch = false;
     double untilNextStep = 0.0;
     float lastVelocity = 0.8f;
-    juce::uint32 randomState = 2463534242u;
+    static constexpr juce::uint32 randomSeed = 2463534242u;
+    juce::uint32 randomState = randomSeed;
     int outputCapacity = defaultOutputBytes;
 };
 } // namespace brvl_gullwind::gwnd

@@ -132,30 +132,42 @@ void KestrelEffectsModule::prepare (double newSampleRate)
 {
     KestrelStageModule::prepare (newSampleRate);
     inIndex = info != nullptr ? info->getInputIndex ("audioIn") : -1;
-    inLeft.fill (0.0f);
-    inRight.fill (0.0f);
-    position = 0;
+    outIndex = info != nullptr ? info->getOutputIndex ("audioOut") : -1;
 }
 
 void KestrelEffectsModule::process (const StereoFrame* in, StereoFrame* out)
 {
-    if (inIndex >= 0)
-    {
-        inLeft[(size_t) position] = in[inIndex].left;
-        inRight[(size_t) position] = in[inIndex].right;
-    }
-    if (++position >= blockSize)
-        position = 0;
     InstanceModule::process (in, out);
+    if (outIndex < 0)
+        return;
+    auto* kestrel = getKestrel();
+    StereoFrame result;
+    if (kestrel != nullptr && inIndex >= 0)
+    {
+        // Only tried, as the block run does: a restore holding the lock
+        // costs a sample of silence, never a wait.
+        auto& lock = kestrel->getCallbackLock();
+        if (lock.tryEnter())
+        {
+            if (! kestrel->isSuspended())
+            {
+                double l = in[inIndex].left, r = in[inIndex].right;
+                kestrel->getEngine().processEffectsSample (l, r);
+                result = { std::isfinite (l) ? (float) l : 0.0f, std::isfinite (r) ? (float) r : 0.0f };
+            }
+            lock.exit();
+        }
+    }
+    out[outIndex] = result;
 }
 
 void KestrelEffectsModule::renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    buffer.copyFrom (0, 0, inLeft.data(), blockSize);
-    if (buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, inRight.data(), blockSize);
+    // A block of no samples: the processor takes the knobs and the tempo and
+    // renders nothing (the samples went through one by one).
+    juce::AudioBuffer<float> none (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0);
     midi.clear();
-    KestrelStageModule::renderInstance (buffer, midi);
+    KestrelStageModule::renderInstance (none, midi);
 }
 
 //==============================================================================

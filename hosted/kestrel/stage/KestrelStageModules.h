@@ -51,20 +51,22 @@ public:
     KestrelVoiceModule();
 };
 
+// The effects run sample by sample, with no block of delay: a split plays in
+// time with the card, whose voices alone are a block late. The block run
+// still brings the knobs and the tempo to the processor.
 class KestrelEffectsModule : public KestrelStageModule
 {
 public:
     KestrelEffectsModule();
     void prepare (double newSampleRate) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    int getLatencySamples() const override { return 0; }
 
 protected:
     void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:
-    // The processor has no input bus, so the block's input is gathered here.
-    std::array<float, blockSize> inLeft {}, inRight {};
-    int inIndex = -1, position = 0;
+    int inIndex = -1, outIndex = -1;
 };
 
 brimvale::plugins::PatchPorts buildKestrelModules (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& source,

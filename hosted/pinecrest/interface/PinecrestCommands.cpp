@@ -404,9 +404,11 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
     const auto b = a.ok ? readPresetAsOriginalPatch (p, second) : OriginalFxpResult {};
     const bool onOriginal = p.isOriginalSelected();
     const auto show = [&] (const juce::String& text) {
+        // Without its panel the original engine's message goes to the
+        // editor's own display rather than nowhere.
         if (onOriginal && view.hasOriginalPanel())
             view.showOriginalStatus (text);
-        else if (! onOriginal)
+        else
             view.showStatus (text);
     };
     if (! a.ok || ! b.ok)

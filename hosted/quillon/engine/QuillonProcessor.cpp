@@ -253,7 +253,9 @@ juce::MemoryBlock wavOfFrames (const WaveFrames& frames)
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
 {
     const int cycle = cycleSize < 16 ? 16 : std::min (cycleSize, std::max (16, numSamples));
-    const int numFrames = numSamples / cycle;
+    // A long sound keeps its first maxLoadedFrames frames, as a partial
+    // last frame is dropped.
+    const int numFrames = std::min (numSamples / cycle, maxLoadedFrames);
     WaveFrames frames;
     frames.reserve ((size_t) std::max (numFrames, 0));
     for (int f = 0; f < numFrames; ++f)
@@ -1799,6 +1801,12 @@ void QuillonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     takeOverHandedInputs();
 
     handleMidiAndArp (midi, total);
+    for (const auto& voice : voices)
+        if (voice.state.active)
+        {
+            activeSlot.store (param (p->oscMix, 0.5f) > 0.5f ? 1 : 0, std::memory_order_relaxed);
+            break;
+        }
     bandLimitedBlock = param (p->oscEngine, 0.0f) > 0.5f;
     gritForcesVintageBlock = param (p->gritVintage, 1.0f) > 0.5f;
 

@@ -66,7 +66,8 @@ float softClip (float x) noexcept; // x / sqrt (x^2 + 1)
 int bandLimitLevel (double noteHz, double sampleRate) noexcept;
 
 // The frames a decoded sound gives at a cycle size (none when it is shorter
-// than one cycle of 16 samples).
+// than one cycle of 16 samples), at most maxLoadedFrames of them.
+constexpr int maxLoadedFrames = 4096;
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize);
 // The frames one after another as a mono 16-bit 44.1 kHz WAV file, whose
 // samples read back through framesFromSamples as these frames.
@@ -222,6 +223,7 @@ public:
 
     // Sounds (message thread).
     int getEditSound() const noexcept { return editSound.load(); }
+    int getActiveSlot() const noexcept { return activeSlot.load(); }
     void setEditSound (int sound);
     void storeEditedSound (int sound);
     void applySound (int sound);
@@ -398,7 +400,9 @@ private:
         juce::MemoryBlock bytes;
     };
     StateCache hostStateCache, presetCache;
-    int activeSlot = 0;
+    // The slot the display shows: while a voice sounds, the audio thread sets
+    // it each block from the oscillator mix.
+    std::atomic<int> activeSlot { 0 };
     juce::String sampleFolder, presetFolder, presetName;
     std::array<SlotInfo, numWaveSlots> slotInfo;
     std::array<brimvale::TableHandoff<SlotContent>, numWaveSlots> slots;

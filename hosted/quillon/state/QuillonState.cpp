@@ -161,7 +161,7 @@ void QuillonAudioProcessor::writeStateArchive (juce::MemoryBlock& dest, bool inc
     if (auto params = tree.copyState().createXml())
         root.addChildElement (params.release());
     root.setAttribute ("version", 3);
-    root.setAttribute ("activeSlot", activeSlot);
+    root.setAttribute ("activeSlot", activeSlot.load());
     root.addChildElement (writeSoundsXml().release());
     if (includeFolders)
     {
