@@ -3,7 +3,8 @@
 // (milliseconds per pass; a pass runs on the render thread, never in the
 // audio callback), the shaping and hand-over of the whole image, and the
 // canvas redrawing a restored drawing of 100,000 grains from data (what a
-// resize costs until the next stroke is committed).
+// resize costs until the next stroke is committed), and how soon the render
+// thread ends when closed in the middle of a long pass.
 
 #include "hosted/penstroke/PenstrokeCanvas.h"
 #include "hosted/penstroke/PenstrokeProcessor.h"
@@ -11,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -76,6 +80,32 @@ void redrawRestoredDrawing (benchmark::State& state)
     }
 }
 BENCHMARK (redrawRestoredDrawing)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// Closing in the middle of a long pass (64 harmonics along a 30 s stroke):
+// the time from the stop request until the render thread has ended.
+void stopDuringLongPass (benchmark::State& state)
+{
+    juce::int64 grainsAfterStop = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto p = std::make_unique<brvl_penstroke::PenstrokeAudioProcessor>();
+        p->setEngine (0);
+        p->prepareToPlay (rate, 32);
+        p->addPath ({ { { 0.0, 100.0 }, { 30.0, 200.0 } }, 64, 1.0, true, 10.0f });
+        p->requestFullRender();
+        while (! p->isRendering() && ! p->isImageCurrent())
+            std::this_thread::yield();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize (p->stopRendering());
+        state.PauseTiming();
+        grainsAfterStop = std::max (grainsAfterStop, p->getRenderWork().grainsAfterStopRequest);
+        p.reset();
+        state.ResumeTiming();
+    }
+    state.counters["grainsAfterStop"] = (double) grainsAfterStop;
+}
+BENCHMARK (stopDuringLongPass)->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,7 +8,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <chrono>
 #include <sys/stat.h>
 
 using namespace BelltroveTest;
@@ -193,12 +192,15 @@ TEST (BelltroveState, ReadsMultiplierTokensSafely)
     }
 
     // A megabyte of commas: 128 empty tokens, read without splitting it all.
+    const auto commas = juce::String::repeatedString (",", 1 << 20);
+    std::array<std::atomic<float>, maxBells> read;
+    size_t scanned = 0;
+    EXPECT_EQ (brvl_belltrove::readBellMultipliers (commas, read, &scanned), maxBells);
+    EXPECT_EQ (scanned, (size_t) maxBells) << "the reader stops after the last bell";
     auto p = makeBelltrove();
     auto xml = stateXml (*p);
-    xml->setAttribute ("bellFrequencyMultipliers", juce::String::repeatedString (",", 1 << 20));
-    const auto start = std::chrono::steady_clock::now();
+    xml->setAttribute ("bellFrequencyMultipliers", commas);
     restoreXml (*p, *xml);
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 2.0);
     EXPECT_EQ (p->getBellFrequencyMultiplier (0), 0.0f);
     EXPECT_EQ (p->getBellFrequencyMultiplier (127), 0.0f);
     const auto out = runSignal (*p, noise (4800));
@@ -276,9 +278,12 @@ TEST (BelltroveState, HostileTablesPathsAndStatesKeepWhatWasThere)
         const auto table = p->getWavetable();
         const auto bells = volumes (*p), tuned = tunings (*p);
 
-        const auto start = std::chrono::steady_clock::now();
+        const auto workBefore = p->getWavetableWork();
         c.act (*p);
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 5.0) << c.what;
+        const auto work = p->getWavetableWork();
+        EXPECT_EQ (work.framesAnalysed, workBefore.framesAnalysed) << c.what << ": refused before any analysis";
+        EXPECT_LE (work.fileBytesRead - workBefore.fileBytesRead, textFile.getSize())
+            << c.what << ": no pipe, folder or path elsewhere is read";
 
         EXPECT_EQ (p->getWavetable(), table) << c.what;
         EXPECT_EQ (volumes (*p), bells) << c.what;

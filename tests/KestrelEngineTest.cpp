@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace KestrelTest;
 
 TEST (KestrelEngine, PlaysAnA4AnOctaveLowAndAtPitchWithOsc1RaisedAnOctave)
@@ -166,12 +164,14 @@ TEST (KestrelEngine, ArpeggiatorSurvivesAJumpFarAheadAndResumesAfterALoop)
     const auto before = newestStamp (engine);
     EXPECT_GT (before, 0u);
 
+    // A block after the jump lasts a small part of a step: it plays the one
+    // step due there, not the 4e12 steps in between, and the next one is
+    // never more than a step ahead.
     engine.hostPosition = 1.0e12;
-    const auto start = std::chrono::steady_clock::now();
     render (engine, 512);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
-    EXPECT_GT (newestStamp (engine), before);
+    EXPECT_EQ (newestStamp (engine) - before, 1u) << "one step sounds after the jump";
     EXPECT_GT (engine.nextArpStepBeat(), 1.0e12);
+    EXPECT_LE (engine.nextArpStepBeat(), 1.0e12 + 0.25 + 0.05);
 
     // Play to beat 16, loop back to 0: a step sounds within one step length.
     engine.hostPosition = 15.9;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -41,9 +40,16 @@ juce::String grainsText (const std::vector<DrawnEvent>& events)
     return m.toBase64Encoding();
 }
 
-double seconds (std::chrono::steady_clock::time_point since)
+// The most grains one pass of the drawing `p` holds may offer: each grain,
+// and each stroke's steps (at most one per 5 ms of its 30 s) per harmonic.
+juce::int64 mostGrainsOfAPass (const PenstrokeAudioProcessor& p)
 {
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - since).count();
+    juce::int64 most = (juce::int64) p.getEvents().size();
+    for (const auto& path : p.getPaths())
+        if (path.points.size() > 1)
+            most += (juce::int64) (path.points.size() - 1) * (juce::int64) (drawingSeconds / 0.005)
+                    * settledHarmonics (path.harmonics);
+    return most;
 }
 } // namespace
 
@@ -297,22 +303,23 @@ TEST (PenstrokeState, HostileStatesNeitherHangTheRenderNorHoldUpClosing)
         auto p = std::make_unique<PenstrokeAudioProcessor>();
         p->prepareToPlay (48000.0, 32);
         ASSERT_TRUE (waitForRender (*p)) << c.name;
-        auto start = std::chrono::steady_clock::now();
+        const auto before = p->getRenderWork();
         restore (*p, c.state);
-        // A hostile drawing's pass stays bounded: it ends in the time of an
-        // ordinary one (a hang would never end; a sanitizer build on a busy
-        // machine takes a few seconds for any pass).
+        // A hostile drawing's pass stays bounded: it ends, and each pass
+        // offers no more grains than the settled drawing holds.
         EXPECT_TRUE (waitForRender (*p)) << c.name << ": the pass must end";
-        EXPECT_LT (seconds (start), 10.0) << c.name;
+        const auto after = p->getRenderWork();
+        EXPECT_LE (after.grains - before.grains, (after.passes - before.passes) * mostGrainsOfAPass (*p)) << c.name;
         p->setPlaying (true);
         for (float v : play (*p, 4096))
             ASSERT_TRUE (std::isfinite (v) && std::abs (v) <= 0.9f) << c.name;
 
-        // Closing while a pass of the same drawing runs.
+        // Closing while a pass of the same drawing runs: the render thread
+        // ends at its next stop check.
         restore (*p, c.state);
-        start = std::chrono::steady_clock::now();
+        EXPECT_TRUE (p->stopRendering()) << c.name << ": closing waits for the render";
+        EXPECT_LE (p->getRenderWork().grainsAfterStopRequest, (juce::int64) grainsPerCheck) << c.name;
         p.reset();
-        EXPECT_LT (seconds (start), 2.0) << c.name << ": closing waits for the render";
     }
 
     // Closing in the middle of a long pass: 64 harmonics along a 30 s stroke.
@@ -325,7 +332,8 @@ TEST (PenstrokeState, HostileStatesNeitherHangTheRenderNorHoldUpClosing)
     // The render thread takes the pass up when it is scheduled: wait for it
     // to be under way (a loaded machine or a sanitizer build is slow to start).
     ASSERT_TRUE (brimvale::test::waitUntil ([&p] { return p->isRendering(); }));
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (p->stopRendering());
+    const auto work = p->getRenderWork();
+    EXPECT_LE (work.grainsAfterStopRequest, (juce::int64) grainsPerCheck);
     p.reset();
-    EXPECT_LT (seconds (start), 2.0);
 }

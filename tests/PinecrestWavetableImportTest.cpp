@@ -171,14 +171,18 @@ TEST (PinecrestWavetableImport, HostileFilesAreRefusedOrBounded)
 {
     TempFolder tmp;
     juce::String error;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    // 65,535 channels and a stated length of four gigabytes.
-    EXPECT_EQ (loadWavetableFile (writeRawWav (tmp.file ("wide.wav"), {}, 0, 65535, 0xFFFFFFF0u, 65535), error, 0),
+    juce::int64 framesRead = -1;
+    // 65,535 channels and a stated length of four gigabytes: refused by its
+    // header, before a sample is read.
+    EXPECT_EQ (loadWavetableFile (writeRawWav (tmp.file ("wide.wav"), {}, 0, 65535, 0xFFFFFFF0u, 65535), error, 0,
+                                  &framesRead),
                nullptr);
     EXPECT_EQ (error, "Can't read wide.wav");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+    EXPECT_EQ (framesRead, 0);
     // One channel claiming four gigabytes reads at most the capped length.
-    auto table = loadWavetableFile (writeRawWav (tmp.file ("long.wav"), {}, 0, 1, 0xFFFFFFF0u, 8192), error, 0);
+    auto table = loadWavetableFile (writeRawWav (tmp.file ("long.wav"), {}, 0, 1, 0xFFFFFFF0u, 8192), error, 0,
+                                    &framesRead);
+    EXPECT_LE (framesRead, (juce::int64) maxWavetableImportSamples);
     if (table != nullptr)
         EXPECT_LE (table->getNumFrames(), Wavetable::maxFrames);
     // A chunk that claims more bytes than the file holds ends the "clm " walk.

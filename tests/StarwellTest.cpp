@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace brvl_starwell::starwell;
 using namespace brimvale::test;
 
@@ -345,17 +343,19 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     EXPECT_EQ (std::vector<int> (notes.begin(), notes.begin() + 6), (std::vector<int> { 60, 64, 67, 60, 64, 67 }));
     EXPECT_EQ (stepBlocks[1] - stepBlocks[0], 64); // 0.5 s
 
-    // Hostile host tempi neither hang the step loop nor reach the engine.
+    // Hostile host tempi neither hang the step loop nor reach the engine: a
+    // block of 2^-7 s plays no more steps than the shortest step (1 ms) fits.
     for (double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e6 })
     {
         engine.setTempo (bpm);
         EXPECT_TRUE (std::isfinite (engine.tempo));
         EXPECT_LE (engine.tempo, 999.0);
-        const auto start = std::chrono::steady_clock::now();
+        EXPECT_GE (engine.arpStepSeconds(), 0.001) << bpm;
+        const auto stepsBefore = engine.arpStepsPlayed;
         buffer.clear();
         juce::MidiBuffer none;
         p.processBlock (buffer, none);
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 0.5);
+        EXPECT_LE (engine.arpStepsPlayed - stepsBefore, 8u) << bpm;
     }
 }
 

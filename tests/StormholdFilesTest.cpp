@@ -6,7 +6,6 @@
 #include "engine/FileBytes.h"
 #include "hosted/stormhold/engine/WavetableFiles.h"
 
-#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -175,16 +174,16 @@ TEST (StormholdFiles, HostileWavHeaders)
 
     for (const auto& row : rows)
     {
-        const auto began = std::chrono::steady_clock::now();
         std::vector<float> samples;
         int length = 2048;
-        parseWavetableWav (row.bytes.getData(), row.bytes.getSize(), samples, length);
+        size_t chunks = 0;
+        parseWavetableWav (row.bytes.getData(), row.bytes.getSize(), samples, length, &chunks);
         EXPECT_LE (samples.size(), row.bytes.getSize()) << row.what;
+        EXPECT_LE (chunks, row.bytes.getSize() / 8) << row.what << ": the walk ends, never circles";
         const auto frames = decodeWavetableFrames (row.bytes.getData(), row.bytes.getSize());
         EXPECT_LE (frames.size(), (size_t) 256 * 2048) << row.what;
         for (float x : frames)
             ASSERT_TRUE (std::isfinite (x)) << row.what;
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count(), 1.0) << row.what;
     }
     EXPECT_TRUE (decodeWavetableFrames (rows[1].bytes.getData(), rows[1].bytes.getSize()).empty()) << "refused, not read";
     EXPECT_EQ (decodeWavetableFrames (rows.back().bytes.getData(), rows.back().bytes.getSize()).size(), 2u * 2048)

@@ -6,7 +6,6 @@
 #include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
 
-#include <chrono>
 
 #include <sys/resource.h>
 
@@ -708,7 +707,9 @@ TEST (StormholdTables, ReadingElementsAndLegacyRecords)
 {
     StormholdProcessor p;
     const auto base = documentOf (p.createPresetData());
-    auto withTables = [&] (std::vector<juce::ValueTree> elements, const juce::String& legacy = {}) {
+    int tablesBuilt = -1;
+    auto withTables = [&] (std::vector<juce::ValueTree> elements, const juce::String& legacy = {},
+                           std::vector<std::pair<juce::String, juce::MemoryBlock>> entries = {}) {
         juce::ValueTree root ("StormholdPreset");
         root.copyPropertiesAndChildrenFrom (base, nullptr);
         auto tables = root.getChildWithName ("Tables");
@@ -718,7 +719,8 @@ TEST (StormholdTables, ReadingElementsAndLegacyRecords)
             root.setProperty ("tables", legacy, nullptr);
         StormholdProcessor reader;
         juce::String error;
-        EXPECT_TRUE (reader.readPresetData (archiveOf (root), true, error)) << error;
+        EXPECT_TRUE (reader.readPresetData (archiveOf (root, std::move (entries)), true, error)) << error;
+        tablesBuilt = reader.getTablesBuiltByLastRead();
         return std::make_unique<std::array<SlotSummary, numWavetableSlots>> ([&] {
             std::array<SlotSummary, numWavetableSlots> s;
             for (int i = 0; i < numWavetableSlots; ++i)
@@ -741,18 +743,23 @@ TEST (StormholdTables, ReadingElementsAndLegacyRecords)
     outside.setProperty ("recipe", 1, nullptr);
     auto missingSample = tableElement (23, "loaded");
     missingSample.setProperty ("file", "samples/none.wav", nullptr);
-    std::vector<juce::ValueTree> elements { chord, halved, hostile, outside, missingSample };
+    auto unreadable = tableElement (24, "loaded");
+    unreadable.setProperty ("file", "samples/words.wav", nullptr);
+    std::vector<juce::ValueTree> elements { chord, halved, hostile, outside, missingSample, unreadable };
     for (int i = 0; i < 5000; ++i) // repeats of one slot cost nothing more
+    {
         elements.push_back (hostile.createCopy());
+        elements.push_back (unreadable.createCopy());
+    }
 
-    const auto began = std::chrono::steady_clock::now();
-    auto slots = withTables (elements);
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count(), 2.0);
+    auto slots = withTables (elements, {}, { { "samples/words.wav", utf8 ("these words are not a sound") } });
+    EXPECT_EQ (tablesBuilt, 4) << "slots 20, 21, 22 and 24 once each; slot 87 and the missing sample never";
     EXPECT_EQ ((*slots)[20].divisor, 16.0f);
     EXPECT_EQ ((*slots)[21].divisor, 2.0f);
     EXPECT_EQ ((*slots)[22].recipe, (WavetableRecipe { 3, 0.0f, 0.0f, 1.0f, 0, 64 }));
     EXPECT_EQ ((*slots)[22].frameCount, 64);
     EXPECT_EQ ((*slots)[23].source, 0);
+    EXPECT_EQ ((*slots)[24].source, 0);
 
     // Legacy records: applied in order until one names a slot past 86.
     const auto legacy = legacyTables ({ { 5, 0, sineRecord (4096, 20000) }, { 9, 2 | (3 << 4), sineRecord (2048, 1000) },

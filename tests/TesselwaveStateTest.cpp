@@ -402,9 +402,10 @@ TEST (TesselwaveState, HostileFilesLeaveTheSoundThatWasThere)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         restore (s.p, c.bytes);
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        const auto work = s.p.getLastRestoreWork();
+        EXPECT_LE (work.archiveBytes, TranswaveAudioProcessor::maxStateXmlBytes + maxWavetableBytes());
+        EXPECT_EQ (work.filesOpened, 0) << "no device, pipe or folder is opened";
         EXPECT_EQ (s.p.getSlotDisplayName (0), "pad.loop");
         EXPECT_EQ (s.p.getSlotNumFrames (0), 4);
         EXPECT_EQ (frameOf (s.p, 0, 2), framesBefore);

@@ -9,8 +9,6 @@
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
-#include <chrono>
-
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
 using Bytes = std::vector<std::uint8_t>;
@@ -321,9 +319,8 @@ TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
         WavelornProcessor p;
         setParameter (p, "Cutoff", 21.0f);
         const auto before = stateOf (p);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (p.importPresetOrBank (file), 0);
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 2.0);
+        EXPECT_LE (p.importBytesRead, file.getSize()) << "each file is read once, never past its end";
         EXPECT_TRUE (p.importMessage.endsWith (".")) << p.importMessage;
         EXPECT_TRUE (p.importNames.isEmpty());
         EXPECT_EQ (stateOf (p), before);

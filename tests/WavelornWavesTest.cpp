@@ -8,8 +8,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <chrono>
-
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
 
@@ -103,17 +101,22 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_EQ (p.getSampledWaveFolder(), root.getFullPathName());
     EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
 
-    // Too high up to search: the whole disk and the home folder; a folder
-    // that leads nowhere ends in time.
+    // Too high up to search: the whole disk and the home folder list
+    // nothing; a folder that leads nowhere lists what is near it, within the
+    // search's bound.
     ::brimvale::test::TemporaryFolder empty;
     WavelornProcessor q;
-    for (const auto& refused : { juce::File ("/"), juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                 empty.folder.getChildFile ("nothing/here") })
+    struct Refused
     {
-        const auto start = std::chrono::steady_clock::now();
-        q.loadSampledWaveforms (refused);
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 5.0)
-            << refused.getFullPathName();
+        juce::File folder;
+        int mostEntries;
+    };
+    for (const auto& refused : { Refused { juce::File ("/"), 0 },
+                                 Refused { juce::File::getSpecialLocation (juce::File::userHomeDirectory), 0 },
+                                 Refused { empty.folder.getChildFile ("nothing/here"), WavelornProcessor::maxWaveSearchEntries } })
+    {
+        EXPECT_EQ (q.loadSampledWaveforms (refused.folder), 0) << refused.folder.getFullPathName();
+        EXPECT_LE (q.getEntriesSearchedByLastWaveLoad(), refused.mostEntries) << refused.folder.getFullPathName();
     }
     EXPECT_EQ (q.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
 

@@ -56,6 +56,13 @@ struct WavetableStore
 void analyseWavetableFrame (const float* frame, float* levels);
 void analyseWavetableFrame (brimvale::RealFft& fft, const float* frame, float* levels);
 
+// A state's bell array: at most 128 comma-separated numbers, read without
+// splitting the whole text; an empty token reads 0, one that is not a finite
+// number 1. Returns the tokens read; `scanned`, when given, the bytes of
+// text it went through.
+int readBellMultipliers (const juce::String& text, std::array<std::atomic<float>, maxBells>& into,
+                         size_t* scanned = nullptr);
+
 class BelltroveAudioProcessor : public juce::AudioProcessor,
                                 private juce::AudioProcessorValueTreeState::Listener,
                                 private juce::Timer
@@ -132,6 +139,13 @@ public:
     void applyWavetablePosition (float position);
     std::shared_ptr<const WavetableStore> getWavetable() const;
     int getWavetableFrameCount() const noexcept { return wavetableFrameCount.load(); }
+    // What the table loaders have done since construction: frames analysed
+    // and bytes read from table files (a refused input adds nothing).
+    struct WavetableWork
+    {
+        juce::int64 framesAnalysed = 0, fileBytesRead = 0;
+    };
+    WavetableWork getWavetableWork() const noexcept { return { framesAnalysed.load(), tableFileBytesRead.load() }; }
     juce::String getWavetableName() const;
     juce::String getWavetableFilePath() const;
 
@@ -231,6 +245,7 @@ private:
     mutable juce::CriticalSection storeLock;
     std::shared_ptr<const WavetableStore> store;
     std::atomic<int> wavetableFrameCount { 0 };
+    std::atomic<juce::int64> framesAnalysed { 0 }, tableFileBytesRead { 0 };
     // The Position and Mode the bells were last scanned at (or restored for).
     std::atomic<float> scannedPosition { 0.0f };
     std::atomic<int> scannedMode { 0 };

@@ -36,11 +36,12 @@ juce::String joinMultipliers (const std::array<std::atomic<float>, maxBells>& va
     return text;
 }
 
-// Reads at most 128 comma-separated numbers without splitting the whole
-// text; an empty token reads 0, one that is not a finite number 1.
-int readMultipliers (const juce::String& text, std::array<std::atomic<float>, maxBells>& into)
+} // namespace
+
+int readBellMultipliers (const juce::String& text, std::array<std::atomic<float>, maxBells>& into, size_t* scanned)
 {
-    auto p = text.getCharPointer();
+    const auto begin = text.getCharPointer();
+    auto p = begin;
     int index = 0;
     while (index < maxBells)
     {
@@ -65,9 +66,10 @@ int readMultipliers (const juce::String& text, std::array<std::atomic<float>, ma
             break;
         ++p; // the comma
     }
+    if (scanned != nullptr)
+        *scanned = (size_t) (p.getAddress() - begin.getAddress());
     return index;
 }
-} // namespace
 
 void analyseWavetableFrame (brimvale::RealFft& fft, const float* frame, float* levels)
 {
@@ -90,7 +92,9 @@ void analyseWavetableFrame (const float* frame, float* levels)
 bool BelltroveAudioProcessor::loadWavetableFile (const juce::File& file, bool apply)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxWavetableFileBytes).isNotEmpty() || bytes.getSize() == 0)
+    const auto refused = readRegularFile (file, bytes, maxWavetableFileBytes);
+    tableFileBytesRead += (juce::int64) bytes.getSize();
+    if (refused.isNotEmpty() || bytes.getSize() == 0)
         return false;
     return loadWavetableBytes (bytes.getData(), bytes.getSize(), file.getFileName(), file.getFullPathName(), apply);
 }
@@ -128,6 +132,7 @@ bool BelltroveAudioProcessor::setWavetableData (const float* samples, int numSam
     brimvale::RealFft fft (11);
     for (int k = 0; k < made->frameCount; ++k)
         analyseWavetableFrame (fft, made->samples.data() + (size_t) k * frameLength, made->frameLevels[(size_t) k].data());
+    framesAnalysed += made->frameCount;
     made->name = name;
     made->path = path;
     {
@@ -273,9 +278,9 @@ void BelltroveAudioProcessor::setStateInformation (const void* data, int sizeInB
     // The bells come from the state, not from a scan of the restored Position.
     const juce::ScopedLock sl (storeLock);
     if (xml->hasAttribute ("bellVolumeMultipliers"))
-        readMultipliers (xml->getStringAttribute ("bellVolumeMultipliers"), bellVolumeMultipliers);
+        readBellMultipliers (xml->getStringAttribute ("bellVolumeMultipliers"), bellVolumeMultipliers);
     if (xml->hasAttribute ("bellFrequencyMultipliers"))
-        readMultipliers (xml->getStringAttribute ("bellFrequencyMultipliers"), bellFrequencyMultipliers);
+        readBellMultipliers (xml->getStringAttribute ("bellFrequencyMultipliers"), bellFrequencyMultipliers);
     if (xml->hasAttribute ("bellManualMutes"))
     {
         const auto mutes = xml->getStringAttribute ("bellManualMutes");

@@ -47,11 +47,31 @@ PenstrokeAudioProcessor::PenstrokeAudioProcessor()
 PenstrokeAudioProcessor::~PenstrokeAudioProcessor()
 {
     exportThread.signalThreadShouldExit();
-    renderThread.signalThreadShouldExit();
-    renderThread.notify();
-    // Every pass checks for the exit within 256 grains, so these end soon.
-    renderThread.stopThread (10000);
+    stopRendering();
     exportThread.stopThread (10000);
+}
+
+bool PenstrokeAudioProcessor::stopRendering()
+{
+    // The request goes up before the count is taken: the render thread
+    // publishes its count before each look at the request, so it stops at
+    // the first check after the count taken here.
+    renderThread.signalThreadShouldExit();
+    if (grainsAtStopRequest.load() < 0)
+        grainsAtStopRequest.store (grainsRendered.load());
+    renderThread.notify();
+    // Every pass checks for the exit within 256 grains, so this ends soon.
+    return renderThread.stopThread (10000);
+}
+
+PenstrokeAudioProcessor::RenderWork PenstrokeAudioProcessor::getRenderWork() const
+{
+    RenderWork w;
+    w.passes = passesBegun.load();
+    w.grains = grainsRendered.load();
+    const auto atStop = grainsAtStopRequest.load();
+    w.grainsAfterStopRequest = atStop < 0 ? 0 : w.grains - atStop;
+    return w;
 }
 
 bool PenstrokeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -317,8 +337,9 @@ RenderSettings PenstrokeAudioProcessor::currentSettings (double rate) const
     return r;
 }
 
-bool PenstrokeAudioProcessor::passShouldStop() const
+bool PenstrokeAudioProcessor::passShouldStop()
 {
+    grainsRendered.store (grainsBeforePass + passTarget.grains);
     // A newer full request makes the running pass stale: it starts again.
     return renderThread.threadShouldExit() || resetRequested.load() || fullRenderRequested.load();
 }
@@ -395,7 +416,10 @@ bool PenstrokeAudioProcessor::renderPass()
     }
 
     sortByTime (grains);
+    ++passesBegun;
+    grainsBeforePass = grainsRendered.load();
     const bool finished = renderDrawing (passTarget, grains, strokes, currentSettings (rate), [this] { return passShouldStop(); });
+    grainsRendered.store (grainsBeforePass + passTarget.grains);
     if (finished && ! resetRequested.load() && passTarget.minIndex < passTarget.maxIndex)
         publishRange (passTarget.minIndex, passTarget.maxIndex);
     rendering = false;

@@ -141,13 +141,28 @@ public:
         return rendering.load() || fullRenderRequested.load() || incrementalRenderRequested.load() || resetRequested.load();
     }
 
+    // Ends the render thread as closing does (any thread but the audio
+    // thread and the render thread): true once it has ended. No pass runs
+    // afterwards.
+    bool stopRendering();
+
+    // The render thread's work, published at each of its stop checks and at
+    // the end of each pass: passes begun, grains offered to the image, and
+    // (once stopRendering returned) the grains it went on with after the stop
+    // request, at most grainsPerCheck.
+    struct RenderWork
+    {
+        juce::int64 passes = 0, grains = 0, grainsAfterStopRequest = 0;
+    };
+    RenderWork getRenderWork() const;
+
 private:
     friend class PenstrokeRenderThread;
     friend class PenstrokeExportThread;
 
     bool renderPass();
     void publishRange (int first, int last);
-    bool passShouldStop() const;
+    bool passShouldStop();
     void wakeRenderThread();
     RenderSettings currentSettings (double rate) const;
 
@@ -168,6 +183,9 @@ private:
     juce::AudioBuffer<float> accumulator, shapedImage;
     double lastRenderedRate = 0.0;
     PingTarget passTarget;
+    juce::int64 grainsBeforePass = 0;
+
+    std::atomic<juce::int64> passesBegun { 0 }, grainsRendered { 0 }, grainsAtStopRequest { -1 };
 
     juce::CriticalSection swapLock;
     std::unique_ptr<juce::AudioBuffer<float>> frontBuffer, backBuffer;

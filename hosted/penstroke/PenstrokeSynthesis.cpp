@@ -44,6 +44,7 @@ double decayFactor (double seconds, double rate) { return std::exp (-5.0 / (seco
 
 int addPing (PingTarget& target, double t, double frequency, double a, double x)
 {
+    ++target.grains;
     // Everything is compared in double before any conversion: a start, length
     // or decay that is not a number or out of range adds nothing.
     const double start = std::ceil (target.rate * t);

@@ -28,6 +28,7 @@ struct PingTarget
     float* samples = nullptr;
     int minIndex = 0; // [minIndex, maxIndex) touched; empty when min >= max
     int maxIndex = 0;
+    long long grains = 0; // grains offered to addPing, added or not
 
     void clearTouched() { minIndex = length; maxIndex = 0; }
 };

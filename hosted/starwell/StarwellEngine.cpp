@@ -599,6 +599,7 @@ void StarwellEngine::runArpeggiator (int numSamples) noexcept
     while (arpPhase >= step)
     {
         arpPhase -= step;
+        ++arpStepsPlayed;
         if (arpNote >= 0)
             noteOff (arpNote);
         int note;

@@ -134,6 +134,9 @@ struct StarwellEngine
     // Arpeggiator state.
     double arpPhase = 0.0, arpGateLeft = 0.0;
     int arpStep = 0, arpOctave = 0, arpNote = -1;
+    // Steps played since construction (audio thread; read by tests to bound
+    // the work of one block).
+    uint64_t arpStepsPlayed = 0;
 
     StarwellVocoder vocoder;
     StarwellEq eq;

@@ -285,9 +285,10 @@ TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
     EXPECT_EQ (e.exportButton.getTooltip(),
                "Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
 
-    // The message without the blinking cursor the line draws after it.
+    // The message without the blinking cursor the line draws after it, as
+    // it shows when it comes (however long this thread took to get here).
     const auto shown = [] (const CrtMatrix& m) {
-        const auto line = m.statusAt (juce::Time::getMillisecondCounterHiRes());
+        const auto line = m.statusAt (m.statusShownAtMs());
         return line.showing ? line.text.dropLastCharacters (2) : juce::String();
     };
 

@@ -60,8 +60,10 @@ int readClmFrameSize (const juce::File& file)
     return 0;
 }
 
-Wavetable::Ptr loadWavetableFile (const juce::File& file, juce::String& error, int frameSize)
+Wavetable::Ptr loadWavetableFile (const juce::File& file, juce::String& error, int frameSize, juce::int64* framesRead)
 {
+    if (framesRead != nullptr)
+        *framesRead = 0;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -87,6 +89,8 @@ Wavetable::Ptr loadWavetableFile (const juce::File& file, juce::String& error, i
         const int n = juce::jmin (piece, count - start);
         block.clear();
         reader->read (&block, 0, n, start, true, true);
+        if (framesRead != nullptr)
+            *framesRead += n;
         for (int c = 0; c < channels; ++c)
         {
             const float* src = block.getReadPointer (c);

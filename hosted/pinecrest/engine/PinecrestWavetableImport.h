@@ -19,7 +19,10 @@ constexpr int maxWavetableImportSamples = 2097152;
 constexpr int maxWavetableImportChannels = 64;
 
 // Null with `error` set on failure; frameSize 0 or less picks the size itself.
-Wavetable::Ptr loadWavetableFile (const juce::File& file, juce::String& error, int frameSize);
+// `framesRead`, when given, receives the sample frames taken from the file:
+// none for a file refused by its header, at most maxWavetableImportSamples.
+Wavetable::Ptr loadWavetableFile (const juce::File& file, juce::String& error, int frameSize,
+                                  juce::int64* framesRead = nullptr);
 // The frame size a WAV file's "clm " chunk marks, else 0.
 int readClmFrameSize (const juce::File& file);
 // One cycle of `length` samples as 2048, wrapping at the end.

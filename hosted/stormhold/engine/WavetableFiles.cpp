@@ -84,9 +84,12 @@ constexpr int maxFolderEntries = 20000;
 } // namespace
 
 //==============================================================================
-bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength)
+bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength,
+                        size_t* chunksVisited)
 {
     samples.clear();
+    if (chunksVisited != nullptr)
+        *chunksVisited = 0;
     const auto* bytes = static_cast<const std::uint8_t*> (data);
     if (bytes == nullptr || size < 44 || ! idIs (bytes, "RIFF") || ! idIs (bytes + 8, "WAVE"))
         return false;
@@ -101,6 +104,8 @@ bool parseWavetableWav (const void* data, size_t size, std::vector<float>& sampl
     while (pos + 8 <= total)
     {
         const std::uint8_t* header = bytes + pos;
+        if (chunksVisited != nullptr)
+            ++*chunksVisited;
         const std::uint64_t chunkSize = readLe32 (header + 4);
         const std::uint64_t body = pos + 8;
         const std::uint64_t inside = std::min (chunkSize, total - body); // what the file really holds of it

@@ -25,8 +25,10 @@ constexpr int maxTableFrames = 256;
 constexpr juce::int64 maxTableFileBytes = (juce::int64) 64 << 20;
 
 // True when at least one sample came out; `frameLength` becomes the "clm "
-// length when the file gives one in 64..65536.
-bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength);
+// length when the file gives one in 64..65536. `chunksVisited`, when given,
+// counts the chunk headers the walk read (each moves it at least 8 bytes on).
+bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength,
+                        size_t* chunksVisited = nullptr);
 
 // The own walker first, then the general formats (channel 0 only).
 bool decodeWavetableAudio (const void* data, size_t size, std::vector<float>& samples, int& frameLength);

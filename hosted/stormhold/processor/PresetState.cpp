@@ -377,6 +377,7 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
     // The writer stores a slot once; a document listing one again (or
     // thousands of times) cannot make the reader generate more than 87 tables.
     std::array<bool, numWavetableSlots> done {};
+    tablesBuiltByLastRead = 0;
     for (const auto& child : tables)
     {
         if (! child.hasType ("Table"))
@@ -384,6 +385,9 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
         const int slot = intAttribute (child, "slot", -1);
         if (slot < 0 || slot >= numWavetableSlots || done[(size_t) slot])
             continue;
+        // Tried once, read or not: repeats of a slot whose table fails to
+        // build must not build it again each time.
+        done[(size_t) slot] = true;
         const auto word = child.getProperty ("kind").toString();
         const int kind = word == "original" ? 1 : word == "generated" ? 2 : 3;
 
@@ -397,6 +401,7 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
                                         (float) numberAttribute (child, "b", 0.0), (float) numberAttribute (child, "c", 0.0),
                                         intAttribute (child, "seed", 0), intAttribute (child, "frames", 0) });
             frames = generateRecipeWavetable (recipe);
+            ++tablesBuiltByLastRead;
         }
         else
         {
@@ -404,6 +409,7 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
             if (file.isEmpty() || ! reader || ! reader (file, bytes))
                 continue;
             frames = decodeWavetableFrames (bytes.getData(), bytes.getSize());
+            ++tablesBuiltByLastRead;
             const double gain = numberAttribute (child, "gain", 1.0);
             if (gain != 1.0 && gain > 0.0 && gain < 1.0e6)
             {
@@ -432,7 +438,6 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
         if (kind == 1 && slots[(size_t) slot].source == 1)
             continue;
         setSlotLocked (slot, { std::move (shared), kind, divisor, recipe, bytes, name, {} });
-        done[(size_t) slot] = true;
     }
 
     SpinFlagGuard guard (tableLock);

@@ -178,6 +178,9 @@ public:
 
     juce::ValueTree writeTablesBlock (std::vector<EmbeddedSample>& samples);
     void readTablesBlock (const juce::ValueTree& tables, const ZipEntryReader& reader);
+    // Tables the last readTablesBlock generated or decoded (message thread):
+    // at most one per slot, whatever the document repeats.
+    int getTablesBuiltByLastRead() const noexcept { return tablesBuiltByLastRead; }
     void readLegacyTables (const juce::String& text);
 
     static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out);
@@ -259,6 +262,8 @@ public:
     juce::String presetFile;
 
 private:
+    int tablesBuiltByLastRead = 0;
+
     struct Slot
     {
         std::shared_ptr<const std::vector<float>> samples; // null: the built-in frames

@@ -203,6 +203,17 @@ public:
     // Audio thread, between blocks (tests and benches look through these).
     const TesselwaveVoice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
 
+    // What the last state or preset read took in (its caller's thread): bytes of
+    // archive entries taken in, within the state text's bound plus the
+    // tables' budget, and files opened by path.
+    static constexpr juce::int64 maxStateXmlBytes = (juce::int64) 8 << 20;
+    struct RestoreWork
+    {
+        juce::int64 archiveBytes = 0;
+        int filesOpened = 0;
+    };
+    RestoreWork getLastRestoreWork() const noexcept { return lastRestoreWork; }
+
 private:
     struct Slot
     {
@@ -232,6 +243,8 @@ private:
     bool restoreLegacy (const juce::XmlElement& root, bool withEditorFields);
     void applyParameterChild (const juce::XmlElement& root);
     void loadLegacyPath (const juce::String& pathText, int cycle, int slot);
+
+    RestoreWork lastRestoreWork;
 
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>, numCurvePoints> evoPointsA, evoPointsB;

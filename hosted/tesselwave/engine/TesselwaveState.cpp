@@ -17,8 +17,6 @@ juce::Time archiveEntryTime()
     return juce::Time (2001, 0, 1, 0, 0, 0, 0, false);
 }
 
-constexpr juce::int64 maxStateXmlBytes = (juce::int64) 8 << 20;
-
 const char* const slotLetters[] = { "A", "B" };
 
 juce::String storedFileName (const SlotInfo& info, int slot)
@@ -138,6 +136,7 @@ bool TranswaveAudioProcessor::restoreFromArchive (juce::ZipFile& zip, bool forPr
     juce::MemoryBlock xmlBytes;
     if (! readZipEntryBounded (zip, xmlIndex, xmlBytes, xmlBudget))
         return false;
+    lastRestoreWork.archiveBytes += (juce::int64) xmlBytes.getSize();
     auto root = parseXmlSafely (textFromUntrustedBytes (xmlBytes.getData(), xmlBytes.getSize()));
     if (root == nullptr || ! root->hasTagName ("TesselwaveState"))
         return false;
@@ -163,6 +162,7 @@ bool TranswaveAudioProcessor::restoreFromArchive (juce::ZipFile& zip, bool forPr
         auto bytes = std::make_shared<juce::MemoryBlock>();
         if (! readZipEntryBounded (zip, i, *bytes, budget))
             continue;
+        lastRestoreWork.archiveBytes += (juce::int64) bytes->getSize();
         if (auto table = decodeTable (*bytes, cycles[slot]))
             decoded[slot] = { std::move (table), sanitizeSampleLabel (name.substring (2)), std::move (bytes) };
     }
@@ -214,6 +214,7 @@ void TranswaveAudioProcessor::loadLegacyPath (const juce::String& pathText, int 
     const juce::File file (pathText);
     if (! isRegularFile (file))
         return;
+    ++lastRestoreWork.filesOpened;
     loadWavetableFromFile (file, cycle, slot);
 }
 
@@ -235,6 +236,7 @@ bool TranswaveAudioProcessor::restoreLegacy (const juce::XmlElement& root, bool 
 
 void TranswaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    lastRestoreWork = {};
     if (data == nullptr || sizeInBytes <= 0)
         return;
     {
@@ -257,6 +259,7 @@ bool TranswaveAudioProcessor::savePresetFile (const juce::File& file)
 
 bool TranswaveAudioProcessor::loadPresetFile (const juce::File& file)
 {
+    lastRestoreWork = {};
     juce::MemoryBlock bytes;
     if (readRegularFile (file, bytes, maxWavetableBytes()).isNotEmpty() || bytes.isEmpty())
         return false;

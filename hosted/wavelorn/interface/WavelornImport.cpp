@@ -93,11 +93,13 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     bankPrograms.clear();
     selectedImport = -1;
     importMessage.clear();
+    importBytesRead = 0;
 
     if (path != juce::File() && path.existsAsFile() && isBankFile (path))
     {
         juce::MemoryBlock data;
         importMessage = readRegularFile (path, data, maxBankFileBytes);
+        importBytesRead += (juce::int64) data.getSize();
         if (importMessage.isEmpty())
         {
             const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
@@ -141,6 +143,7 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         juce::MemoryBlock bytes;
         if (file.getSize() > maxPresetFileBytes || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
             continue;
+        importBytesRead += (juce::int64) bytes.getSize();
         budget -= (juce::int64) bytes.getSize();
         const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
         juce::var preset;

@@ -30,6 +30,7 @@ class WavelornProcessor : public juce::AudioProcessor, public ::brimvale::Offlin
     // The engine that rendered the latest block here; the host parameters'
     // texts read it, so it comes before them.
     std::atomic<bool> originalInUse { false };
+    std::atomic<int> entriesSearchedByLastWaveLoad { 0 };
 
 public:
     WavelornProcessor();
@@ -84,6 +85,10 @@ public:
     // The construction-time load: the folder and its direct subfolders only.
     int loadDefaultWaveFolder (const juce::File& folder);
     static juce::File getDefaultWaveFolder();
+    // Folder entries the last of those two searches listed; never more than
+    // maxWaveSearchEntries, and none below a folder too high up to search.
+    static constexpr int maxWaveSearchEntries = 20000;
+    int getEntriesSearchedByLastWaveLoad() const noexcept { return entriesSearchedByLastWaveLoad.load(); }
 
     // The patch's own waves, per oscillator, and the trim.
     void setCustomWaves (const std::array<CustomWave, 3>& waves);
@@ -108,6 +113,8 @@ public:
     juce::StringArray importNames;
     int selectedImport = -1;
     juce::String importMessage;
+    // File bytes importPresetOrBank read to list its entries (message thread).
+    juce::int64 importBytesRead = 0;
     juce::StringArray missingWaveforms;
     juce::String getImportedBankPath() const;
     juce::String getSampledWaveFolder() const;

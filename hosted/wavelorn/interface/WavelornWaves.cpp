@@ -1,11 +1,13 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 
+#include <algorithm>
+
 namespace brvl_wavelorn::wavelorn
 {
 namespace
 {
 constexpr int maxSearchDepth = 4;
-constexpr int maxSearchEntries = 20000;
+constexpr int maxSearchEntries = WavelornProcessor::maxWaveSearchEntries;
 
 // Folders too high up to search below: the whole disk, a mount root, the
 // home folder and what holds it. A state names its folder, so a shared patch
@@ -23,6 +25,7 @@ struct Search
     int budget = maxSearchEntries;
 
     bool done() const { return waves != juce::File() && tables != juce::File(); }
+    int entriesListed() const { return std::min (maxSearchEntries, maxSearchEntries - budget); }
 };
 
 void checkCandidate (const juce::File& folder, Search& s)
@@ -107,6 +110,7 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
         scanForWaveFolders (candidate, maxSearchDepth, s);
         candidate = candidate.getParentDirectory();
     }
+    entriesSearchedByLastWaveLoad.store (s.entriesListed());
     return installFound (*this, s, folder);
 }
 
@@ -116,6 +120,7 @@ int WavelornProcessor::loadDefaultWaveFolder (const juce::File& folder)
     // folder and its direct subfolders, nothing above or deeper.
     Search s;
     scanForWaveFolders (folder, 1, s);
+    entriesSearchedByLastWaveLoad.store (s.entriesListed());
     return installFound (*this, s, folder);
 }
 
