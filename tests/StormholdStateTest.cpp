@@ -6,7 +6,6 @@
 #include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
 
-
 #include <sys/resource.h>
 
 using namespace stormhold_test;
