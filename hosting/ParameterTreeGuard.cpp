@@ -1,5 +1,7 @@
 #include "hosting/ParameterTreeGuard.h"
 
+#include "engine/PatchFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -130,4 +132,34 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
                                   nullptr);
     return complete;
 }
+std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInBytes, size_t maxBytes,
+                                                   const juce::Identifier& ownType)
+{
+    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxBytes)
+        return {};
+    auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
+    if (xml == nullptr)
+        return {};
+    xml->setTagName (ownType.toString());
+    settleAttributesForValueTree (*xml);
+    dropNonFiniteParameterValues (*xml);
+    return xml;
+}
+
+bool sideInputLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts)
+{
+    if (layouts.inputBuses.size() < 2)
+        return true;
+    const auto side = layouts.getChannelSet (true, 1);
+    return side.isDisabled() || side == juce::AudioChannelSet::mono() || side == juce::AudioChannelSet::stereo();
+}
+
+bool effectLayoutWithSideInputSupported (const juce::AudioProcessor::BusesLayout& layouts)
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out && sideInputLayoutSupported (layouts);
+}
+
 } // namespace brimvale::plugins

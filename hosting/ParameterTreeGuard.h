@@ -47,6 +47,23 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
 // as 0.708 by any other. Pass the result to replaceState.
 juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor);
 
+// A hosted processor's saved state read as its own: `data` parsed as JUCE's
+// binary XML (nothing when it is empty, larger than `maxBytes` or not XML),
+// its root renamed to `ownType` whatever it said (a tree of another type would
+// be saved under that type from then on, and older builds used other names),
+// its attributes settled for a value tree and its non-finite parameter values
+// dropped as above.
+std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInBytes, size_t maxBytes,
+                                                   const juce::Identifier& ownType);
+
+// Whether the layout's optional second input (a side input) is off, mono or
+// stereo; a layout without one passes.
+bool sideInputLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts);
+
+// An effect's layout: a mono or stereo output fed by an input of the same
+// set, and a side input as above.
+bool effectLayoutWithSideInputSupported (const juce::AudioProcessor::BusesLayout& layouts);
+
 // The children of an element form a singly linked list, where each append
 // walks to its end. Edits of states with a hundred thousand children take
 // all children out (in order) and put a new list back, in linear time.

@@ -1,6 +1,7 @@
 #include "hosted/binspread/BinspreadProcessor.h"
 
 #include "hosted/binspread/BinspreadEditor.h"
+#include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/CurveEnvelope.h"
 
 #include <cmath>
@@ -62,13 +63,7 @@ bool BinspreadAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo()
         || layouts.getMainInputChannelSet() != juce::AudioChannelSet::stereo())
         return false;
-    if (layouts.inputBuses.size() > 1)
-    {
-        const auto side = layouts.getChannelSet (true, 1);
-        if (! side.isDisabled() && side != juce::AudioChannelSet::mono() && side != juce::AudioChannelSet::stereo())
-            return false;
-    }
-    return true;
+    return brimvale::plugins::sideInputLayoutSupported (layouts);
 }
 
 void BinspreadAudioProcessor::prepareToPlay (double sampleRate, int)

@@ -153,18 +153,7 @@ juce::AudioProcessorEditor* BinwiseAudioProcessor::createEditor()
 
 bool BinwiseAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    if (layouts.getMainInputChannelSet() != out)
-        return false;
-    if (layouts.inputBuses.size() > 1)
-    {
-        const auto side = layouts.getChannelSet (true, 1);
-        if (! side.isDisabled() && side != juce::AudioChannelSet::mono() && side != juce::AudioChannelSet::stereo())
-            return false;
-    }
-    return true;
+    return brimvale::plugins::effectLayoutWithSideInputSupported (layouts);
 }
 
 void BinwiseAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -868,16 +857,9 @@ void BinwiseAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxStateBytes)
-        return;
-    auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
+    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType());
     if (xml == nullptr)
         return;
-    // Restored as this processor's own tree whatever the root says: a tree
-    // of another type would be saved under that type from then on.
-    xml->setTagName (parameters.state.getType().toString());
-    settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
         parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));

@@ -16,16 +16,9 @@ void DholariAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DholariAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxStateBytes)
-        return;
-    auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
+    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType());
     if (xml == nullptr)
         return;
-    // Any root is taken, as states of older builds used other names; the tree
-    // keeps its own type so that the next save reads back the same.
-    xml->setTagName (parameters.state.getType().toString());
-    settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
         parameters.replaceState (inTreeOrder (brimvale::plugins::withMissingParametersKept (tree, *this)));
