@@ -63,6 +63,14 @@ class GeneratorRecipesRow : public ::testing::TestWithParam<std::tuple<int, std:
 {
 };
 
+namespace
+{
+std::string rowAndSeedName (const ::testing::TestParamInfo<std::tuple<int, std::uint32_t>>& info)
+{
+    return "row" + std::to_string (std::get<0> (info.param)) + "_seed" + std::to_string (std::get<1> (info.param));
+}
+} // namespace
+
 TEST_P (GeneratorRecipesRow, BuildsTheSameSoundingPatchForEachSeed)
 {
     const auto [index, seed] = GetParam();
@@ -95,10 +103,7 @@ INSTANTIATE_TEST_SUITE_P (GeneratorRecipes,
                           GeneratorRecipesRow,
                           ::testing::Combine (::testing::Range (0, 14),
                                               ::testing::Values (1u, 2u, 3u, 42u, 1000u, 0x12345678u, 0xdeadbeefu, 0xffffffffu)),
-                          [] (const auto& info) {
-                              const auto [index, seed] = info.param;
-                              return "row" + std::to_string (index) + "_seed" + std::to_string (seed);
-                          });
+                          rowAndSeedName);
 
 TEST (GeneratorRecipes, EngineListFollowsItsTableInNaturalOrder)
 {
