@@ -160,7 +160,6 @@ std::string rowSeedName (const ::testing::TestParamInfo<RowSeed>& info)
 class GeneratorTableRow : public ::testing::TestWithParam<RowSeed>
 {
 };
-} // namespace
 
 TEST (GeneratorTable, HoldsRows) { ASSERT_FALSE (getGenerators().empty()); }
 
@@ -194,6 +193,7 @@ TEST_P (GeneratorTableRow, SameSeedSamePatch)
 }
 
 INSTANTIATE_TEST_SUITE_P (GeneratorTable, GeneratorTableRow, ::testing::ValuesIn (rowSeeds()), rowSeedName);
+} // namespace
 
 TEST (GeneratorTable, RandomRowAndArrangement)
 {

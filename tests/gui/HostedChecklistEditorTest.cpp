@@ -30,7 +30,6 @@ std::string nameOf (const ::testing::TestParamInfo<juce::String>& info)
 class HostedChecklistEditorOf : public ::testing::TestWithParam<juce::String>
 {
 };
-} // namespace
 
 TEST (HostedChecklistEditor, EverySubInstrumentIsWalked)
 {
@@ -57,3 +56,4 @@ TEST_P (HostedChecklistEditorOf, EveryHostedEditorOpensInTheFullSizeView)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostedChecklistEditor, HostedChecklistEditorOf, ::testing::ValuesIn (hostedProcessorIds()), nameOf);
+} // namespace

@@ -1058,7 +1058,6 @@ std::string typeTestName (const ::testing::TestParamInfo<juce::String>& info)
 class NoteStreamOfType : public ::testing::TestWithParam<juce::String>
 {
 };
-} // namespace
 
 TEST (AudioThread, NoteStreamWalksARegistryWithTypes) { ASSERT_FALSE (getModuleRegistry().empty()); }
 
@@ -1104,6 +1103,7 @@ TEST_P (NoteStreamOfType, NoteStreamAndControllersDoNotAllocate)
 }
 
 INSTANTIATE_TEST_SUITE_P (AudioThread, NoteStreamOfType, ::testing::ValuesIn (registeredTypeIds()), typeTestName);
+} // namespace
 
 // Wavelorn's engines and every type of its own module factory, with notes,
 // controllers and a newly published layer set on the audio side.
