@@ -54,6 +54,21 @@ juce::MemoryBlock binaryOf (const juce::XmlElement& e)
     return block;
 }
 
+// A saved state around XML written as text, the way the host's copy holds it.
+// Large hostile documents are written so: appending child elements one by one
+// walks the list of those already there, which for 100,000 takes minutes.
+juce::MemoryBlock binaryOfText (const juce::MemoryOutputStream& text)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out (bytes, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getDataSize() + 1);
+    out.write (text.getData(), text.getDataSize());
+    out.writeByte (0);
+    out.flush();
+    return bytes;
+}
+
 void setParam (Cinder20Processor& p, int index, float v)
 {
     p.parameters.getParameter (getParameterId (index))->setValueNotifyingHost (v);
@@ -365,15 +380,13 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
         return binaryOf (state);
     }();
     const auto manyCables = [] {
-        juce::XmlElement state ("Cinder20State");
-        auto* preset = state.createNewChildElement ("Cinder20Preset");
+        juce::MemoryOutputStream text;
+        text << "<Cinder20State><Cinder20Preset>";
         for (int i = 0; i < 100000; ++i)
-        {
-            auto* cable = preset->createNewChildElement ("Cable");
-            cable->setAttribute ("outJack", i % 2 == 0 ? jMvcaOut : jWhite);
-            cable->setAttribute ("inJack", jMvcaIn);
-        }
-        return binaryOf (state);
+            text << "<Cable outJack=\"" << (i % 2 == 0 ? (int) jMvcaOut : (int) jWhite) << "\" inJack=\""
+                 << (int) jMvcaIn << "\"/>";
+        text << "</Cinder20Preset></Cinder20State>";
+        return binaryOfText (text);
     }();
     // Written as text: building such a tree as elements would itself overflow the stack.
     const auto deep = [] {
@@ -382,14 +395,7 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
         for (int i = 0; i < 100000; ++i)
             text << "<Cinder20Preset>";
         text << "</Cinder20State>";
-        juce::MemoryBlock bytes;
-        juce::MemoryOutputStream out (bytes, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getDataSize() + 1);
-        out.write (text.getData(), text.getDataSize());
-        out.writeByte (0);
-        out.flush();
-        return bytes;
+        return binaryOfText (text);
     }();
     juce::MemoryBlock garbage ("VC2!\xff\xff\xff\x7fjunk", 12);
 

@@ -5,64 +5,98 @@
 
 namespace
 {
-TEST (RegistryWalk, FiniteBoundedAndStateRoundTrips)
+// One instance per registered type, so that the runner spreads them.
+std::vector<juce::String> registeredTypeIds()
+{
+    std::vector<juce::String> ids;
+    for (const auto& entry : getModuleRegistry())
+        ids.push_back (entry.info.id);
+    return ids;
+}
+
+juce::String identifierOf (const juce::String& id)
+{
+    juce::String name;
+    for (auto c : id)
+        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+    return name;
+}
+
+std::string testNameOf (const ::testing::TestParamInfo<juce::String>& info)
+{
+    const auto name = identifierOf (info.param);
+    // Ids differing only in punctuation still get names of their own.
+    int same = 0;
+    for (const auto& entry : getModuleRegistry())
+        same += identifierOf (entry.info.id) == name ? 1 : 0;
+    return (same > 1 ? name + "_" + juce::String (info.index) : name).toStdString();
+}
+
+TEST (RegistryWalk, HoldsTypes) { ASSERT_FALSE (getModuleRegistry().empty()); }
+
+class RegistryWalkType : public ::testing::TestWithParam<juce::String>
+{
+};
+
+TEST_P (RegistryWalkType, FiniteBoundedAndStateRoundTrips)
 {
     const auto& registry = getModuleRegistry();
-    ASSERT_FALSE (registry.empty());
-    for (const auto& entry : registry)
+    const auto* found = findModuleType (registry, GetParam());
+    ASSERT_NE (found, nullptr) << GetParam();
+    const auto& entry = *found;
+    EXPECT_EQ (validateModuleInfo (entry.info), "");
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        EXPECT_EQ (validateModuleInfo (entry.info), "");
-        for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int signal = 0; signal < 3; ++signal)
         {
-            for (int signal = 0; signal < 3; ++signal)
+            auto module = createModule (registry, entry.info.id);
+            ASSERT_NE (module, nullptr) << entry.info.id;
+            module->prepare (rate);
+            std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+            for (int i = 0; i < entry.info.getNumInputs() && i < maxConnectedInputs; ++i)
+                module->inputConnected[i] = true;
+            const bool voiced = module->getVoiceMode() != 0;
+            if (voiced)
+                for (int v = 0; v < 2; ++v)
+                {
+                    module->noteOn (v, 60 + v * 7, false);
+                    module->setVelocity (v, 0.8f);
+                }
+
+            juce::Random noise (42);
+            for (int i = 0; i < 2048; ++i)
             {
-                auto module = createModule (registry, entry.info.id);
-                ASSERT_NE (module, nullptr) << entry.info.id;
-                module->prepare (rate);
-                std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
-                for (int i = 0; i < entry.info.getNumInputs() && i < maxConnectedInputs; ++i)
-                    module->inputConnected[i] = true;
-                const bool voiced = module->getVoiceMode() != 0;
+                if (i % 256 == 0)
+                    module->beginBlock();
+                const float x = signal == 0 ? 0.0f : signal == 1 ? (i == 0 ? 1.0f : 0.0f) : noise.nextFloat() * 2.0f - 1.0f;
+                for (auto& f : in)
+                    f = { x, -x };
+                if (i == 1024 && voiced)
+                    module->noteOff (0);
+                module->process (in.data(), out.data());
+                for (auto& f : out)
+                    ASSERT_TRUE (std::isfinite (f.left) && std::isfinite (f.right) && std::abs (f.left) < 1000.0f
+                                 && std::abs (f.right) < 1000.0f)
+                        << entry.info.id << " at " << rate << ", signal " << signal << ", sample " << i;
                 if (voiced)
                     for (int v = 0; v < 2; ++v)
                     {
-                        module->noteOn (v, 60 + v * 7, false);
-                        module->setVelocity (v, 0.8f);
+                        module->processVoice (v, in.data(), out.data());
+                        for (auto& f : out)
+                            ASSERT_TRUE (std::isfinite (f.left) && std::isfinite (f.right) && std::abs (f.left) < 1000.0f)
+                                << entry.info.id << " voice " << v << " at " << rate << ", sample " << i;
                     }
-
-                juce::Random noise (42);
-                for (int i = 0; i < 2048; ++i)
-                {
-                    if (i % 256 == 0)
-                        module->beginBlock();
-                    const float x = signal == 0 ? 0.0f : signal == 1 ? (i == 0 ? 1.0f : 0.0f) : noise.nextFloat() * 2.0f - 1.0f;
-                    for (auto& f : in)
-                        f = { x, -x };
-                    if (i == 1024 && voiced)
-                        module->noteOff (0);
-                    module->process (in.data(), out.data());
-                    for (auto& f : out)
-                        ASSERT_TRUE (std::isfinite (f.left) && std::isfinite (f.right) && std::abs (f.left) < 1000.0f
-                                     && std::abs (f.right) < 1000.0f)
-                            << entry.info.id << " at " << rate << ", signal " << signal << ", sample " << i;
-                    if (voiced)
-                        for (int v = 0; v < 2; ++v)
-                        {
-                            module->processVoice (v, in.data(), out.data());
-                            for (auto& f : out)
-                                ASSERT_TRUE (std::isfinite (f.left) && std::isfinite (f.right) && std::abs (f.left) < 1000.0f)
-                                    << entry.info.id << " voice " << v << " at " << rate << ", sample " << i;
-                        }
-                }
-
-                const auto state = module->saveExtraState();
-                auto copy = createModule (registry, entry.info.id);
-                copy->restoreExtraState (state);
-                EXPECT_EQ (copy->saveExtraState(), state) << entry.info.id;
             }
+
+            const auto state = module->saveExtraState();
+            auto copy = createModule (registry, entry.info.id);
+            copy->restoreExtraState (state);
+            EXPECT_EQ (copy->saveExtraState(), state) << entry.info.id;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (RegistryWalk, RegistryWalkType, ::testing::ValuesIn (registeredTypeIds()), testNameOf);
 } // namespace
 
 namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 using namespace brimvale;
 using namespace brimvale::presets;
@@ -56,42 +57,53 @@ juce::String labelOf (const EngineCategory& category, const juce::String& engine
 
 } // namespace
 
-// One case per category row of the list, in its order (the list test pins its 14 rows).
-class GeneratorRecipesRow : public ::testing::TestWithParam<int>
+// One case per category row of the list, in its order (the list test pins its
+// 14 rows), and seed, so that the runner spreads them.
+class GeneratorRecipesRow : public ::testing::TestWithParam<std::tuple<int, std::uint32_t>>
 {
 };
 
+namespace
+{
+std::string rowAndSeedName (const ::testing::TestParamInfo<std::tuple<int, std::uint32_t>>& info)
+{
+    return "row" + std::to_string (std::get<0> (info.param)) + "_seed" + std::to_string (std::get<1> (info.param));
+}
+} // namespace
+
 TEST_P (GeneratorRecipesRow, BuildsTheSameSoundingPatchForEachSeed)
 {
+    const auto [index, seed] = GetParam();
     const auto& categories = getCategoryEngines();
-    ASSERT_LT ((size_t) GetParam(), categories.size());
-    const auto& category = categories[(size_t) GetParam()];
+    ASSERT_LT ((size_t) index, categories.size());
+    const auto& category = categories[(size_t) index];
     const auto* row = findGenerator ("gen." + category.name);
     ASSERT_NE (row, nullptr) << category.name;
-    for (std::uint32_t seed : { 1u, 2u, 3u, 42u, 1000u, 0x12345678u, 0xdeadbeefu, 0xffffffffu })
-    {
-        SCOPED_TRACE (category.name + " seed " + juce::String (seed));
-        BrimvaleZuzaderAudioProcessor a, b;
-        auto build = row->makeBuilder (seed);
-        ASSERT_TRUE (build);
-        EXPECT_EQ (a.buildGeneratedPatch (build), "Random " + category.name);
-        b.buildGeneratedPatch (row->makeBuilder (seed));
-        ASSERT_EQ (patchText (a), patchText (b));
-        ASSERT_FALSE (ofType (a, "io.audioOut").empty());
+    SCOPED_TRACE (category.name + " seed " + juce::String (seed));
+    BrimvaleZuzaderAudioProcessor a, b;
+    auto build = row->makeBuilder (seed);
+    ASSERT_TRUE (build);
+    EXPECT_EQ (a.buildGeneratedPatch (build), "Random " + category.name);
+    b.buildGeneratedPatch (row->makeBuilder (seed));
+    ASSERT_EQ (patchText (a), patchText (b));
+    ASSERT_FALSE (ofType (a, "io.audioOut").empty());
 
-        const auto out = brimvale::test::renderKey (a);
-        float peak = 0.0f;
-        for (float v : out)
-        {
-            ASSERT_TRUE (std::isfinite (v));
-            peak = juce::jmax (peak, std::abs (v));
-        }
-        EXPECT_LE (peak, 1.0f);
-        EXPECT_GT (brimvale::test::rmsOf (out, 0, out.size()), 1.0e-4);
+    const auto out = brimvale::test::renderKey (a);
+    float peak = 0.0f;
+    for (float v : out)
+    {
+        ASSERT_TRUE (std::isfinite (v));
+        peak = juce::jmax (peak, std::abs (v));
     }
+    EXPECT_LE (peak, 1.0f);
+    EXPECT_GT (brimvale::test::rmsOf (out, 0, out.size()), 1.0e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P (GeneratorRecipes, GeneratorRecipesRow, ::testing::Range (0, 14));
+INSTANTIATE_TEST_SUITE_P (GeneratorRecipes,
+                          GeneratorRecipesRow,
+                          ::testing::Combine (::testing::Range (0, 14),
+                                              ::testing::Values (1u, 2u, 3u, 42u, 1000u, 0x12345678u, 0xdeadbeefu, 0xffffffffu)),
+                          rowAndSeedName);
 
 TEST (GeneratorRecipes, EngineListFollowsItsTableInNaturalOrder)
 {

@@ -15,12 +15,12 @@ namespace
 {
 using P = BrimvaleZuzaderAudioProcessor;
 
-// A hosted id whose real card is not in this build, with the flags asked for.
-juce::String unbuiltPluginId (bool midiOut, const juce::String& notThis = {})
+// A hosted id with the flags asked for. The tests put a card over the probe
+// processor in the place of its real card (ScopedHostedCardType).
+juce::String hostedPluginId (bool midiOut, const juce::String& notThis = {})
 {
     for (auto& r : getHostedPluginTable())
-        if (r.midiIn && r.midiOut == midiOut && ! r.sideIn && juce::String (r.id) != notThis
-            && findModuleType (getModuleRegistry(), "plugin." + juce::String (r.id)) == nullptr)
+        if (r.midiIn && r.midiOut == midiOut && ! r.sideIn && juce::String (r.id) != notThis)
             return r.id;
     return {};
 }
@@ -66,10 +66,9 @@ bool isNoteOffOrSilence (const juce::MidiMessage& m)
 
 TEST (HostedCardInPatch, MidiOutOfAHostedProcessorReachesThePatch)
 {
-    const auto sourceId = unbuiltPluginId (true);
-    const auto targetId = unbuiltPluginId (false, sourceId);
-    if (sourceId.isEmpty() || targetId.isEmpty())
-        GTEST_SKIP() << "every hosted card with MIDI out has its real card in this build";
+    const auto sourceId = hostedPluginId (true);
+    const auto targetId = hostedPluginId (false, sourceId);
+    ASSERT_TRUE (sourceId.isNotEmpty() && targetId.isNotEmpty()) << "no hosted card with MIDI out, or none without";
 
     brimvale::test::ScopedHostedCardType source (sourceId, probeFactory());
     brimvale::test::ScopedHostedCardType target (targetId, probeFactory());
@@ -92,9 +91,8 @@ TEST (HostedCardInPatch, MidiOutOfAHostedProcessorReachesThePatch)
 
 TEST (HostedCardInPatch, ACableEditKeepsHeldNotesAndARequestedResetEndsThem)
 {
-    const auto id = unbuiltPluginId (false);
-    if (id.isEmpty())
-        GTEST_SKIP() << "every hosted instrument has its real card in this build";
+    const auto id = hostedPluginId (false);
+    ASSERT_TRUE (id.isNotEmpty()) << "no hosted card with MIDI in and no MIDI out";
 
     brimvale::test::ScopedHostedCardType type (id, probeFactory());
     P p;

@@ -66,24 +66,22 @@ namespace
 {
 using P = BrimvaleZuzaderAudioProcessor;
 
-// The hosted effect the tests wire (audio in, MIDI in, no side input), taken
-// among those whose real card is not in this build, so that a stand-in over
-// the test processor can take its place.
+// The hosted effect the tests wire (audio in, MIDI in, no side input). For
+// the length of a test a stand-in card over the test processor takes the
+// place of its real card, and its factory, converter and sample exchange are
+// the test's; the real ones come back afterwards.
 const juce::String& cardPluginId()
 {
     static const juce::String id = [] {
         for (auto& r : getHostedPluginTable())
-            if (r.category == 3 && r.audioIn && r.midiIn && ! r.sideIn
-                && findModuleType (getModuleRegistry(), "plugin." + juce::String (r.id)) == nullptr)
+            if (r.category == 3 && r.audioIn && r.midiIn && ! r.sideIn)
                 return juce::String (r.id);
         return juce::String();
     }();
     return id;
 }
 
-#define REQUIRE_UNBUILT_CARD()                                                                                          \
-    if (cardPluginId().isEmpty())                                                                                       \
-    GTEST_SKIP() << "every hosted effect with a MIDI input has its real card in this build"
+#define REQUIRE_CARD_PLUGIN() ASSERT_TRUE (cardPluginId().isNotEmpty()) << "no hosted effect with a MIDI input"
 
 juce::String cardType() { return "plugin." + cardPluginId(); }
 
@@ -95,15 +93,13 @@ struct Rig
         standIns.add ("io.audioIn", { PortInfo::audioOut ("audioOut", "Audio Out") }, {}, inputOutput);
         registerProcessorFactory (cardPluginId(), [] { return new TestHostedProcessor(); });
         registerSampleExchange (cardPluginId(), brimvale::test::makeTestSampleExchange());
-    }
-
-    ~Rig()
-    {
-        // Leaves no converter behind for other tests.
         registerHostedImporter (cardPluginId(), {}, {});
     }
 
     brimvale::test::StandInTypes standIns;
+    // Declared before the card: restores the real registrations once the
+    // stand-in and every processor over it are gone.
+    brimvale::test::ScopedHostedRegistrations registrations { cardPluginId() };
     brimvale::test::ScopedHostedCardType card { cardPluginId() };
 };
 
@@ -191,7 +187,7 @@ TEST (HostedOperations, AddingACardOfAnUnknownOrUnbuiltPluginChangesNothing)
 
 TEST (HostedOperations, AddedEffectCardIsWiredToTheOutputAndInTheEffectPluginFromTheInput)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     Rig rig;
     for (bool effectVariant : { false, true })
     {
@@ -226,7 +222,7 @@ TEST (HostedOperations, AddedEffectCardIsWiredToTheOutputAndInTheEffectPluginFro
 
 TEST (HostedOperations, AddedCardUsesTheExistingInputAndOutput)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     Rig rig;
     P p;
     const int out = p.addModule ("io.audioOut", 0, 0);
@@ -240,7 +236,7 @@ TEST (HostedOperations, AddedCardUsesTheExistingInputAndOutput)
 
 TEST (HostedOperations, WiringAConvertedPatchAddsTheMissingCardsBesideIt)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     for (bool effectVariant : { false, true })
     {
         Rig rig;
@@ -289,7 +285,7 @@ TEST (HostedOperations, WiringAConvertedPatchAddsTheMissingCardsBesideIt)
 
 TEST (HostedOperations, ExplodingACardRewiresItsCablesToTheStages)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     Rig rig;
     P p;
     const int source = p.addModule ("util.teststage", 0, 0);
@@ -333,7 +329,7 @@ TEST (HostedOperations, ExplodingACardRewiresItsCablesToTheStages)
 
 TEST (HostedOperations, ExplodingThatCannotSucceedKeepsTheCardAndItsCables)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     Rig rig;
     P p;
     const int source = p.addModule ("util.teststage", 0, 0);
@@ -378,7 +374,7 @@ TEST (HostedOperations, ExplodingThatCannotSucceedKeepsTheCardAndItsCables)
 
 TEST (HostedOperations, ExplodedPatchWithoutANameIsNamedAfterThePlugin)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     Rig rig;
     P p;
     const int card = p.addModule (cardType(), 0, 0);
@@ -393,7 +389,7 @@ TEST (HostedOperations, ExplodedPatchWithoutANameIsNamedAfterThePlugin)
 
 TEST (HostedOperations, PresetHolderBecomesAFullCardWithItsSoundAndCables)
 {
-    REQUIRE_UNBUILT_CARD();
+    REQUIRE_CARD_PLUGIN();
     Rig rig;
     P p;
     const int keys = p.addModule ("util.teststage", 0, 0);
@@ -419,8 +415,9 @@ TEST (HostedOperations, PresetHolderBecomesAFullCardWithItsSoundAndCables)
 
 TEST (HostedOperations, PresetHolderStaysWhenNoCardCanReplaceIt)
 {
-    REQUIRE_UNBUILT_CARD();
-    P p; // no card type for the held plug-in in this build
+    REQUIRE_CARD_PLUGIN();
+    brimvale::test::ScopedHiddenCardType hidden { cardPluginId() }; // no card type for the held plug-in
+    P p;
     const int keys = p.addModule ("util.teststage", 0, 0);
     const int holderId = p.addModule ("util.testpresetholder", 250, 90);
     ASSERT_TRUE (p.addCable (keys, "midiOut", holderId, "midiIn"));

@@ -1,8 +1,10 @@
 #pragma once
 
 // A small hosted processor for the tests of the hosted tables, the card base
-// and the patch operations on hosted cards, and a scoped card type that stands
-// in for a sub-instrument's card while no real one is registered.
+// and the patch operations on hosted cards, a scoped card type that stands in
+// for a sub-instrument's card (in the place of the real one when that is
+// built), and scopes that keep a sub-instrument's registrations or hide its
+// card while a test runs.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/HostedPlugins.h"
@@ -214,5 +216,71 @@ private:
     size_t size = 0;
     std::optional<ModuleTypeEntry> shadowed;
     size_t shadowedIndex = 0;
+};
+
+// Keeps a sub-instrument's processor factory, converter and sample exchange
+// while a test registers its own under the same id, and puts them back when it
+// goes (an id that had none is left with empty ones, which nothing calls).
+class ScopedHostedRegistrations
+{
+public:
+    explicit ScopedHostedRegistrations (const juce::String& pluginId) : id (pluginId)
+    {
+        if (auto it = plugins::getHostedProcessorFactoryMap().find (id); it != plugins::getHostedProcessorFactoryMap().end())
+            factory = it->second;
+        if (auto it = plugins::getHostedImporterMap().find (id); it != plugins::getHostedImporterMap().end())
+            importer = it->second;
+        if (auto* found = plugins::findSampleExchange (id))
+            exchange = *found;
+    }
+
+    ~ScopedHostedRegistrations()
+    {
+        plugins::registerProcessorFactory (id, factory);
+        plugins::registerHostedImporter (id, importer.presetLoader, importer.patchConverter);
+        plugins::registerSampleExchange (id, exchange);
+    }
+
+    ScopedHostedRegistrations (const ScopedHostedRegistrations&) = delete;
+    ScopedHostedRegistrations& operator= (const ScopedHostedRegistrations&) = delete;
+
+private:
+    juce::String id;
+    plugins::ProcessorFactory factory;
+    plugins::HostedImporter importer;
+    plugins::SampleExchange exchange;
+};
+
+// Takes the card type "plugin." + id out of reach for one test, as in a build
+// without that sub-instrument: its entry stays where it is (nothing in the
+// registry moves) under an id no lookup asks for. Create it before any
+// processor and let it go after them.
+class ScopedHiddenCardType
+{
+public:
+    explicit ScopedHiddenCardType (const juce::String& pluginId) : typeId ("plugin." + pluginId)
+    {
+        auto& registry = getModuleRegistry();
+        for (size_t i = 0; i < registry.size(); ++i)
+            if (registry[i].info.id == typeId)
+            {
+                index = i;
+                registry[i].info.id = typeId + "~hidden";
+                return;
+            }
+    }
+
+    ~ScopedHiddenCardType()
+    {
+        if (index)
+            getModuleRegistry()[*index].info.id = typeId;
+    }
+
+    ScopedHiddenCardType (const ScopedHiddenCardType&) = delete;
+    ScopedHiddenCardType& operator= (const ScopedHiddenCardType&) = delete;
+
+private:
+    juce::String typeId;
+    std::optional<size_t> index;
 };
 } // namespace brimvale::test

@@ -131,35 +131,69 @@ TEST (GeneratorTable, SortedWithRandomLastAndExactLookups)
     EXPECT_TRUE (findGenerator ("gen.FM")->description.contains ("(Bass, Bell, FX, Keys, Lead, Pad, Pluck;"));
 }
 
-TEST (GeneratorTable, SameSeedSamePatch)
+namespace
 {
-    for (auto& row : getGenerators())
-        for (std::uint32_t seed : { 1u, 77u, 0xdeadbeefu })
-        {
-            auto build = row.makeBuilder (seed);
-            ASSERT_TRUE (build) << row.id;
-            BrimvaleZuzaderAudioProcessor a, b;
-            const auto nameA = a.buildGeneratedPatch (build);
-            const auto nameB = b.buildGeneratedPatch (row.makeBuilder (seed));
-            EXPECT_EQ (nameA, nameB) << row.id;
-            EXPECT_EQ (patchText (a), patchText (b)) << row.id << " " << seed;
-            // A hosted card and its output are a whole patch.
-            EXPECT_GE (a.modules.size(), 2u) << row.id;
+// One case per row of the table and seed, so that the runner spreads them.
+struct RowSeed
+{
+    size_t row;
+    std::uint32_t seed;
+};
 
-            // Finite, and never above full scale at the output. A category
-            // patch is played by one key: a chord row makes its own chord,
-            // and a drum row stacks one hit per key.
-            const bool categoryRow = row.id != "gen.FM" && row.id != "gen.DAW";
-            const auto out = categoryRow ? brimvale::test::renderKey (a) : renderChord (a);
-            float peak = 0.0f;
-            for (float v : out)
-            {
-                ASSERT_TRUE (std::isfinite (v)) << row.id;
-                peak = juce::jmax (peak, std::abs (v));
-            }
-            EXPECT_LE (peak, 1.0f) << row.id << " " << seed;
-        }
+std::vector<RowSeed> rowSeeds()
+{
+    std::vector<RowSeed> cases;
+    for (size_t row = 0; row < getGenerators().size(); ++row)
+        for (std::uint32_t seed : { 1u, 77u, 0xdeadbeefu })
+            cases.push_back ({ row, seed });
+    return cases;
 }
+
+std::string rowSeedName (const ::testing::TestParamInfo<RowSeed>& info)
+{
+    juce::String name;
+    for (auto c : getGenerators()[info.param.row].id)
+        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+    return (name + "_" + juce::String (info.param.seed)).toStdString();
+}
+
+class GeneratorTableRow : public ::testing::TestWithParam<RowSeed>
+{
+};
+
+TEST (GeneratorTable, HoldsRows) { ASSERT_FALSE (getGenerators().empty()); }
+
+TEST_P (GeneratorTableRow, SameSeedSamePatch)
+{
+    ASSERT_LT (GetParam().row, getGenerators().size());
+    const auto& row = getGenerators()[GetParam().row];
+    const auto seed = GetParam().seed;
+    auto build = row.makeBuilder (seed);
+    ASSERT_TRUE (build) << row.id;
+    BrimvaleZuzaderAudioProcessor a, b;
+    const auto nameA = a.buildGeneratedPatch (build);
+    const auto nameB = b.buildGeneratedPatch (row.makeBuilder (seed));
+    EXPECT_EQ (nameA, nameB) << row.id;
+    EXPECT_EQ (patchText (a), patchText (b)) << row.id << " " << seed;
+    // A hosted card and its output are a whole patch.
+    EXPECT_GE (a.modules.size(), 2u) << row.id;
+
+    // Finite, and never above full scale at the output. A category
+    // patch is played by one key: a chord row makes its own chord,
+    // and a drum row stacks one hit per key.
+    const bool categoryRow = row.id != "gen.FM" && row.id != "gen.DAW";
+    const auto out = categoryRow ? brimvale::test::renderKey (a) : renderChord (a);
+    float peak = 0.0f;
+    for (float v : out)
+    {
+        ASSERT_TRUE (std::isfinite (v)) << row.id;
+        peak = juce::jmax (peak, std::abs (v));
+    }
+    EXPECT_LE (peak, 1.0f) << row.id << " " << seed;
+}
+
+INSTANTIATE_TEST_SUITE_P (GeneratorTable, GeneratorTableRow, ::testing::ValuesIn (rowSeeds()), rowSeedName);
+} // namespace
 
 TEST (GeneratorTable, RandomRowAndArrangement)
 {

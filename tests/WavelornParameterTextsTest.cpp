@@ -8,39 +8,47 @@
 
 using namespace WavelornProcessorTest;
 
-TEST (WavelornParameterTexts, EveryValueHasATextThatReadsBack)
+// One case per engine, so that the runner spreads them.
+class WavelornParameterTextsOfEngine : public ::testing::TestWithParam<int>
 {
-    for (int mode : { 0, 1 })
+};
+
+TEST_P (WavelornParameterTextsOfEngine, EveryValueHasATextThatReadsBack)
+{
+    const int mode = GetParam();
+    SCOPED_TRACE (mode == 0 ? "native" : "original");
+    WavelornProcessor p;
+    setEngine (p, mode);
+    p.prepareToPlay (48000.0, 64);
+    play (p, 64, -1); // the texts follow the engine that rendered last
+    ASSERT_EQ (p.isOriginalEngine(), mode == 1);
+    int checked = 0;
+    for (auto* parameter : p.getParameters())
     {
-        SCOPED_TRACE (mode == 0 ? "native" : "original");
-        WavelornProcessor p;
-        setEngine (p, mode);
-        p.prepareToPlay (48000.0, 64);
-        play (p, 64, -1); // the texts follow the engine that rendered last
-        ASSERT_EQ (p.isOriginalEngine(), mode == 1);
-        int checked = 0;
-        for (auto* parameter : p.getParameters())
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        if (id == "MasterVolume")
+            continue;
+        const auto& range = ranged->getNormalisableRange();
+        for (float v = range.start; v <= range.end; v += 1.0f)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            ASSERT_NE (ranged, nullptr);
-            const auto id = ranged->getParameterID();
-            if (id == "MasterVolume")
-                continue;
-            const auto& range = ranged->getNormalisableRange();
-            for (float v = range.start; v <= range.end; v += 1.0f)
-            {
-                const float normalised = range.convertTo0to1 (v);
-                const auto text = ranged->getText (normalised, 64);
-                EXPECT_TRUE (text.isNotEmpty()) << id.toStdString() << " " << v;
-                const float back = ranged->getValueForText (text);
-                ASSERT_TRUE (std::isfinite (back)) << id.toStdString() << " " << text.toStdString();
-                EXPECT_EQ (ranged->getText (back, 64), text) << id.toStdString() << " " << v;
-                ++checked;
-            }
+            const float normalised = range.convertTo0to1 (v);
+            const auto text = ranged->getText (normalised, 64);
+            EXPECT_TRUE (text.isNotEmpty()) << id.toStdString() << " " << v;
+            const float back = ranged->getValueForText (text);
+            ASSERT_TRUE (std::isfinite (back)) << id.toStdString() << " " << text.toStdString();
+            EXPECT_EQ (ranged->getText (back, 64), text) << id.toStdString() << " " << v;
+            ++checked;
         }
-        EXPECT_GT (checked, 442 * 2);
     }
+    EXPECT_GT (checked, 442 * 2);
 }
+
+INSTANTIATE_TEST_SUITE_P (WavelornParameterTexts,
+                          WavelornParameterTextsOfEngine,
+                          ::testing::Values (0, 1),
+                          [] (const auto& info) { return std::string (info.param == 0 ? "native" : "original"); });
 
 TEST (WavelornParameterTexts, TypedNumbers)
 {

@@ -7,20 +7,53 @@
 
 using namespace brimvale::test;
 
-TEST (HostedChecklistEditor, EveryHostedEditorOpensInTheFullSizeView)
+namespace
+{
+// The sub-instruments registered at start-up, one case each, so that the
+// runner spreads them.
+std::vector<juce::String> hostedProcessorIds()
+{
+    std::vector<juce::String> ids;
+    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
+        ids.push_back (entry.first);
+    return ids;
+}
+
+std::string nameOf (const ::testing::TestParamInfo<juce::String>& info)
+{
+    juce::String name;
+    for (auto c : info.param)
+        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+    return name.toStdString();
+}
+
+class HostedChecklistEditorOf : public ::testing::TestWithParam<juce::String>
+{
+};
+
+TEST (HostedChecklistEditor, EverySubInstrumentIsWalked)
+{
+    int withEditor = 0;
+    for (const auto& id : hostedProcessorIds())
+        if (auto processor = brimvale::plugins::createHostedProcessor (id, 48000.0); processor != nullptr && processor->hasEditor())
+            ++withEditor;
+    EXPECT_GE (withEditor, 40) << "every sub-instrument was walked";
+}
+
+TEST_P (HostedChecklistEditorOf, EveryHostedEditorOpensInTheFullSizeView)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editors are components on screen");
-    int opened = 0;
-    for (const auto& entry : brimvale::plugins::getHostedProcessorFactoryMap())
-    {
-        const auto& id = entry.first;
-        auto processor = brimvale::plugins::createHostedProcessor (id, 48000.0);
-        if (processor == nullptr || ! processor->hasEditor())
-            continue;
-        SCOPED_TRACE (id.toStdString());
-        const auto typeId = "plugin." + id;
-        expectFullSizeViewShows (typeId.toRawUTF8());
-        ++opened;
-    }
-    EXPECT_GE (opened, 40) << "every sub-instrument was walked";
+    const auto& id = GetParam();
+    auto processor = brimvale::plugins::createHostedProcessor (id, 48000.0);
+    ASSERT_NE (processor, nullptr) << id;
+    // A processor without an editor has no full-size view to open.
+    if (! processor->hasEditor())
+        return;
+    SCOPED_TRACE (id.toStdString());
+    processor.reset();
+    const auto typeId = "plugin." + id;
+    expectFullSizeViewShows (typeId.toRawUTF8());
 }
+
+INSTANTIATE_TEST_SUITE_P (HostedChecklistEditor, HostedChecklistEditorOf, ::testing::ValuesIn (hostedProcessorIds()), nameOf);
+} // namespace

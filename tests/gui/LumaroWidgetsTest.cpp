@@ -302,6 +302,34 @@ TEST (LumaroSlider, RightClickMenuResetsLearnsEntersAndDisconnects)
     EXPECT_EQ (ids (other.createPopupMenu()), (V { 4 }));
 }
 
+// The text entry is made when it first opens; the picture that draws it is in
+// the section from the start and follows it from then on.
+TEST (LumaroSlider, TheTextEntryIsDrawnByThePictureTheSectionHolds)
+{
+    Bench bench;
+    SynthSlider& cutoff = bench.add ("filter_1_cutoff");
+    auto& picture = cutoff.getTextEditorComponent();
+    EXPECT_EQ (picture.getParentComponent(), &bench.section);
+    EXPECT_FALSE (picture.isActive()); // nothing to draw before the first entry
+
+    cutoff.setValue (60.0, juce::sendNotificationSync);
+    cutoff.showTextEntry();
+    auto& entry = cutoff.getTextEditor();
+    ASSERT_TRUE (entry.isVisible());
+    EXPECT_TRUE (picture.isActive());
+    EXPECT_EQ (picture.getTarget(), static_cast<juce::Component*> (&entry));
+    EXPECT_EQ (&entry.getImageComponent(), &picture);
+    EXPECT_EQ (&cutoff.getTextEditorComponent(), &picture);
+    const int drawn = picture.getRedrawCount();
+    EXPECT_GT (drawn, 0);
+    // Typing redraws it.
+    entry.setText ("123", true);
+    drainMessages();
+    EXPECT_GT (picture.getRedrawCount(), drawn);
+    cutoff.textEntryDone();
+    EXPECT_FALSE (entry.isVisible());
+}
+
 TEST (LumaroSlider, TextEntryCommitsOnReturnOrFocusLossAndEscapeKeepsItOpen)
 {
     Bench bench;

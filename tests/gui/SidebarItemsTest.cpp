@@ -55,12 +55,12 @@ bool registeredGenerators = [] {
     return true;
 }();
 
-// A hosted effect whose real card is not in this build.
+// A hosted effect. HostedRig puts a stand-in card over the test processor in
+// the place of its real card for the length of a test.
 juce::String effectPluginId()
 {
     for (auto& r : getHostedPluginTable())
-        if (r.category == 3 && r.audioIn
-            && findModuleType (getModuleRegistry(), "plugin." + juce::String (r.id)) == nullptr)
+        if (r.category == 3 && r.audioIn)
             return r.id;
     return {};
 }
@@ -86,12 +86,14 @@ PatchConverter makeConverter (ConverterLog& log)
 
 struct HostedRig
 {
-    explicit HostedRig (const juce::String& id) : pluginId (id), card (id)
+    explicit HostedRig (const juce::String& id) : pluginId (id), registrations (id), card (id)
     {
         registerProcessorFactory (pluginId, [] { return new TestHostedProcessor(); });
+        registerHostedImporter (pluginId, {}, {});
     }
-    ~HostedRig() { registerHostedImporter (pluginId, {}, {}); }
     juce::String pluginId;
+    // The real factory and converter come back once the stand-in is gone.
+    ScopedHostedRegistrations registrations;
     ScopedHostedCardType card;
 };
 } // namespace
@@ -151,8 +153,7 @@ TEST (SidebarItems, AnUnknownTypeAddsNothingAndSelectsNothing)
 TEST (SidebarItems, APluginRowAddsItsCardWiredToTheOutput)
 {
     const auto id = effectPluginId();
-    if (id.isEmpty())
-        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    ASSERT_TRUE (id.isNotEmpty()) << "no hosted effect";
     HostedRig hosted (id);
     EditorRig rig;
     rig.e().handleSidebarItem ("plugingui:" + id, false);
@@ -171,8 +172,7 @@ TEST (SidebarItems, APluginRowAddsItsCardWiredToTheOutput)
 TEST (SidebarItems, PatchVersions)
 {
     const auto id = effectPluginId();
-    if (id.isEmpty())
-        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    ASSERT_TRUE (id.isNotEmpty()) << "no hosted effect";
     HostedRig hosted (id);
     ConverterLog log;
     bool presetAccepted = true;
@@ -401,8 +401,7 @@ TEST (SidebarItems, AddingFromTheBrowserPlacesTheCardAndRecordsOneUndoStep)
 TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
 {
     const auto id = effectPluginId();
-    if (id.isEmpty())
-        GTEST_SKIP() << "every hosted effect has its real card in this build";
+    ASSERT_TRUE (id.isNotEmpty()) << "no hosted effect";
     HostedRig hosted (id);
     ConverterLog log;
     log.name = "Split Patch";

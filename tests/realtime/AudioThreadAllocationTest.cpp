@@ -1022,11 +1022,47 @@ int main (int argc, char** argv)
 //==============================================================================
 // The note stream and the controllers, for every registered type: notes passed
 // through transformMidi, generated notes and a controller learned while the
-// module runs never allocate.
-TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
+// module runs never allocate. One case per type, so that the runner spreads them.
+namespace
+{
+std::vector<juce::String> registeredTypeIds()
+{
+    std::vector<juce::String> ids;
+    for (const auto& entry : getModuleRegistry())
+        ids.push_back (entry.info.id);
+    return ids;
+}
+
+juce::String identifierOf (const juce::String& id)
+{
+    juce::String name;
+    for (auto c : id)
+        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+    return name;
+}
+
+std::string typeTestName (const ::testing::TestParamInfo<juce::String>& info)
+{
+    const auto name = identifierOf (info.param);
+    // Ids differing only in punctuation still get names of their own.
+    int same = 0;
+    for (const auto& entry : getModuleRegistry())
+        same += identifierOf (entry.info.id) == name ? 1 : 0;
+    return (same > 1 ? name + "_" + juce::String (info.index) : name).toStdString();
+}
+
+class NoteStreamOfType : public ::testing::TestWithParam<juce::String>
+{
+};
+
+TEST (AudioThread, NoteStreamWalksARegistryWithTypes) { ASSERT_FALSE (getModuleRegistry().empty()); }
+
+TEST_P (NoteStreamOfType, NoteStreamAndControllersDoNotAllocate)
 {
     const auto& registry = getModuleRegistry();
-    for (const auto& entry : registry)
+    const auto* found = findModuleType (registry, GetParam());
+    ASSERT_NE (found, nullptr) << GetParam();
+    const auto& entry = *found;
     {
         auto module = createModule (registry, entry.info.id);
         ASSERT_NE (module, nullptr);
@@ -1061,6 +1097,9 @@ TEST (AudioThread, NoteStreamAndControllersDoNotAllocate)
         module->controllers = nullptr;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (AudioThread, NoteStreamOfType, ::testing::ValuesIn (registeredTypeIds()), typeTestName);
+} // namespace
 
 // Wavelorn's engines and every type of its own module factory, with notes,
 // controllers and a newly published layer set on the audio side.

@@ -18,7 +18,15 @@ public:
     }
 
     // Renders the component into its image now.
-    virtual void redoImage() { imageComponent.redrawImage (true); }
+    virtual void redoImage() { shownBy->redrawImage (true); }
+
+    // Draws through `shown` from now on instead of its own picture: one that
+    // was placed in the interface before this component was made.
+    void showThrough (OpenGlImageComponent& shown)
+    {
+        shownBy = &shown;
+        shown.setComponent (this);
+    }
 
     void mouseEnter (const juce::MouseEvent& e) override
     {
@@ -51,10 +59,11 @@ public:
         redoImage();
     }
 
-    OpenGlImageComponent& getImageComponent() { return imageComponent; }
+    OpenGlImageComponent& getImageComponent() { return *shownBy; }
 
 protected:
     OpenGlImageComponent imageComponent;
+    OpenGlImageComponent* shownBy = &imageComponent;
 };
 
 class OpenGlTextEditor : public OpenGlAutoImageComponent<juce::TextEditor>

@@ -590,8 +590,12 @@ void Skin::setComponentColors (juce::Component* component, int section, bool top
         setComponentColors (component);
         return;
     }
-    for (int i = 0; i < kNumColors; ++i)
-        component->removeColour (kInitialColor + i);
+    // Removing a colour looks its name up in the global string pool, which for
+    // every colour of every section made opening the editor slow; a component
+    // that holds no properties has no colour to remove.
+    if (! component->getProperties().isEmpty())
+        for (int i = 0; i < kNumColors; ++i)
+            component->removeColour (kInitialColor + i);
     if (section == kNone || ! validSection (section))
         return;
     for (const auto& [index, colour] : colorOverrides[(size_t) section])

@@ -263,16 +263,9 @@ bool isRotaryStyle (juce::Slider::SliderStyle style)
 
 SynthSlider::SynthSlider (const juce::String& name) : OpenGlSlider (name)
 {
-    textEntry = std::make_unique<OpenGlTextEditor> ("text_entry");
-    textEntry->setFont (Fonts::instance()->monospace());
-    textEntry->setMultiLine (false);
-    textEntry->addListener (this);
-    textEntry->setSelectAllWhenFocused (true);
-    textEntry->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
-    textEntry->setJustification (juce::Justification::centred);
-    textEntry->setAlwaysOnTop (true);
-    textEntry->getImageComponent().setAlwaysOnTop (true);
-    addChildComponent (textEntry.get());
+    // Draws nothing until the text entry is made.
+    textEntryImage.setActive (false);
+    textEntryImage.setAlwaysOnTop (true);
 
     setWantsKeyboardFocus (true);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -302,7 +295,8 @@ SynthSlider::~SynthSlider()
 {
     // A text entry still open commits nothing while the slider goes, and a
     // drag cut short by the editor closing still ends its host gesture.
-    textEntry->removeListener (this);
+    if (textEntry != nullptr)
+        textEntry->removeListener (this);
     if (gestureOpen && synthInterface != nullptr && synthInterface->getSynth() != nullptr)
         synthInterface->getSynth()->endChangeGesture (getName().toStdString());
 }
@@ -734,8 +728,28 @@ void SynthSlider::handlePopupResult (int result)
     }
 }
 
+OpenGlTextEditor& SynthSlider::getTextEditor()
+{
+    if (textEntry == nullptr)
+    {
+        textEntry = std::make_unique<OpenGlTextEditor> ("text_entry");
+        textEntry->setFont (Fonts::instance()->monospace());
+        textEntry->setMultiLine (false);
+        textEntry->addListener (this);
+        textEntry->setSelectAllWhenFocused (true);
+        textEntry->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+        textEntry->setJustification (juce::Justification::centred);
+        textEntry->setAlwaysOnTop (true);
+        textEntry->showThrough (textEntryImage);
+        textEntryImage.setActive (true);
+        addChildComponent (textEntry.get());
+    }
+    return *textEntry;
+}
+
 void SynthSlider::showTextEntry()
 {
+    getTextEditor();
     textEntry->setColour (juce::CaretComponent::caretColourId, findColour (Skin::kTextEditorCaret, true));
     textEntry->setColour (juce::TextEditor::textColourId, findColour (Skin::kBodyText, true));
     textEntry->setColour (juce::TextEditor::highlightedTextColourId, findColour (Skin::kBodyText, true));
@@ -769,7 +783,7 @@ void SynthSlider::showTextEntry()
 void SynthSlider::textEntryDone()
 {
     // Hiding a focused editor reports a focus loss, which lands here again.
-    if (closingTextEntry || ! textEntry->isVisible())
+    if (closingTextEntry || textEntry == nullptr || ! textEntry->isVisible())
         return;
     closingTextEntry = true;
     const juce::String text = textEntry->getText();
@@ -781,7 +795,11 @@ void SynthSlider::textEntryDone()
         listener->menuFinished (this);
 }
 
-void SynthSlider::textEditorTextChanged (juce::TextEditor&) { textEntry->redoImage(); }
+void SynthSlider::textEditorTextChanged (juce::TextEditor& editor)
+{
+    if (auto* entry = dynamic_cast<OpenGlTextEditor*> (&editor))
+        entry->redoImage();
+}
 
 //==============================================================================
 void SynthSlider::drawShadow (juce::Graphics& g)

@@ -174,8 +174,8 @@ public:
     void handlePopupResult (int result);
     void showTextEntry();
     void textEntryDone();
-    OpenGlTextEditor& getTextEditor() { return *textEntry; }
-    OpenGlImageComponent& getTextEditorComponent() { return textEntry->getImageComponent(); }
+    OpenGlTextEditor& getTextEditor();
+    OpenGlImageComponent& getTextEditorComponent() { return textEntryImage; }
 
     // Value display: raw control value to what the user reads and back.
     const ValueDetails& getDisplayDetails() const;
@@ -301,6 +301,10 @@ private:
     const std::string* stringLookup = nullptr;
     int stringLookupCount = -1;
     SynthGuiInterface* synthInterface = nullptr;
+    // The text entry is made when it is first needed: an interface holds
+    // hundreds of sliders, and a text editor each made opening and closing
+    // the editor slow. Its picture is in the interface from the start.
+    OpenGlImageComponent textEntryImage;
     std::unique_ptr<OpenGlTextEditor> textEntry;
     std::vector<SliderListener*> sliderListeners;
 };
