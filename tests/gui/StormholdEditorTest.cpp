@@ -46,6 +46,9 @@ TEST (StormholdEditor, OpensInTheFullSizeViewAtItsOwnSize)
 #include "hosted/stormhold/interface/StormholdEditor.h"
 #include "hosted/stormhold/interface/StormholdLook.h"
 #include "hosted/stormhold/engine/FactorySounds.h"
+#include "StormholdNmsvFixture.h"
+
+#include <future>
 
 namespace
 {
@@ -548,4 +551,51 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     for (const auto& s : shs::getFactorySounds())
         expected.addIfNotAlreadyThere (s.category);
     EXPECT_EQ (titles, expected);
+}
+
+TEST (StormholdEditor, TheHeaderShowsTheWorkerAtWorkAndThenTheNewSound)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    auto& e = r.e();
+    r.p().loadFactorySound (1);
+    e.refreshAll();
+    const auto old = e.soundButton.getButtonText();
+
+    // The worker held: the header says what goes on and keeps the sound.
+    const int finished = r.p().getFinishedSoundWork();
+    auto gate = std::make_shared<std::promise<void>>();
+    auto held = gate->get_future().share();
+    r.p().runOnSoundWorker ([held] { held.wait(); });
+    e.kindBox.setSelectedId (100, juce::dontSendNotification);
+    e.generateButton.onClick();
+    EXPECT_EQ (e.soundButton.getButtonText(), "Generating a sound ...");
+    EXPECT_FALSE (e.generateButton.isEnabled()) << "one sound at a time";
+    e.timerCallback();
+    e.refreshLabels();
+    EXPECT_EQ (e.soundButton.getButtonText(), "Generating a sound ...");
+    EXPECT_EQ (r.p().factoryIndex, 1);
+    gate->set_value();
+
+    ASSERT_TRUE (waitUntil ([&] { return r.p().getFinishedSoundWork() > finished; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! r.p().isSoundWorkPending(); }));
+    e.timerCallback();
+    EXPECT_TRUE (e.generateButton.isEnabled());
+    EXPECT_NE (e.soundButton.getButtonText(), old);
+    EXPECT_TRUE (e.soundButton.getButtonText().startsWith ("Wild ")) << e.soundButton.getButtonText();
+
+    // A bundle chosen in the dialog loads on the worker and reports when done.
+    stormhold_nmsv_fixture::Options o;
+    o.name = "Reed";
+    const auto sound = stormhold_nmsv_fixture::makeFile (o);
+    const auto zip = stormhold_test::zipOf ({ { "Reed.nmsv", juce::MemoryBlock (sound.data(), sound.size()) } });
+    const auto file = folder.folder.getChildFile ("Pack.zip");
+    ASSERT_TRUE (file.replaceWithData (zip.getData(), zip.getSize()));
+    r.reports.clear();
+    e.loadPresetFile (file);
+    EXPECT_EQ (e.soundButton.getButtonText(), "Loading Pack ...");
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! r.reports.isEmpty(); }));
+    EXPECT_TRUE (r.reports[0].startsWith ("i 1 sounds loaded from Pack.zip.")) << r.reports[0];
+    EXPECT_EQ (e.soundButton.getButtonText(), "Reed");
 }
