@@ -1121,8 +1121,6 @@ void StormholdEditor::timerCallback()
         if (kind != shownModulatorKind)
             layoutPage();
     }
-    for (auto* view : waveViews)
-        view->repaint();
     showSoundWork();
 }
 
