@@ -14,6 +14,8 @@
 //   tables it replaces wait in a queue that the timer empties).
 // - One pool thread builds tables; it takes the bank's spin flag only to copy
 //   pointers and numbers.
+// - The sound worker (one more thread) unpacks bundles and makes generated
+//   sounds; its results are taken on the message thread.
 // A new sound reaches the audio thread through `soundVersion` and the timer.
 
 #include "engine/OfflineReadiness.h"
