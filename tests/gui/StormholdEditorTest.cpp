@@ -46,6 +46,9 @@ TEST (StormholdEditor, OpensInTheFullSizeViewAtItsOwnSize)
 #include "hosted/stormhold/interface/StormholdEditor.h"
 #include "hosted/stormhold/interface/StormholdLook.h"
 #include "hosted/stormhold/engine/FactorySounds.h"
+#include "StormholdNmsvFixture.h"
+
+#include <future>
 
 namespace
 {
@@ -548,4 +551,214 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     for (const auto& s : shs::getFactorySounds())
         expected.addIfNotAlreadyThere (s.category);
     EXPECT_EQ (titles, expected);
+}
+
+TEST (StormholdEditor, TheHeaderShowsTheWorkerAtWorkAndThenTheNewSound)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    auto& e = r.e();
+    r.p().loadFactorySound (1);
+    e.refreshAll();
+    const auto old = e.soundButton.getButtonText();
+
+    // The worker held: the header says what goes on and keeps the sound.
+    const int finished = r.p().getFinishedSoundWork();
+    auto gate = std::make_shared<std::promise<void>>();
+    auto held = gate->get_future().share();
+    r.p().runOnSoundWorker ([held] { held.wait(); });
+    e.kindBox.setSelectedId (100, juce::dontSendNotification);
+    e.generateButton.onClick();
+    EXPECT_EQ (e.soundButton.getButtonText(), "Generating a sound ...");
+    EXPECT_FALSE (e.generateButton.isEnabled()) << "one sound at a time";
+    e.timerCallback();
+    e.refreshLabels();
+    EXPECT_EQ (e.soundButton.getButtonText(), "Generating a sound ...");
+    EXPECT_EQ (r.p().factoryIndex, 1);
+    gate->set_value();
+
+    ASSERT_TRUE (waitUntil ([&] { return r.p().getFinishedSoundWork() > finished; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! r.p().isSoundWorkPending(); }));
+    e.timerCallback();
+    EXPECT_TRUE (e.generateButton.isEnabled());
+    EXPECT_NE (e.soundButton.getButtonText(), old);
+    EXPECT_TRUE (e.soundButton.getButtonText().startsWith ("Wild ")) << e.soundButton.getButtonText();
+
+    // A bundle chosen in the dialog loads on the worker and reports when done.
+    stormhold_nmsv_fixture::Options o;
+    o.name = "Reed";
+    const auto sound = stormhold_nmsv_fixture::makeFile (o);
+    const auto zip = stormhold_test::zipOf ({ { "Reed.nmsv", juce::MemoryBlock (sound.data(), sound.size()) } });
+    const auto file = folder.folder.getChildFile ("Pack.zip");
+    ASSERT_TRUE (file.replaceWithData (zip.getData(), zip.getSize()));
+    r.reports.clear();
+    e.loadPresetFile (file);
+    EXPECT_EQ (e.soundButton.getButtonText(), "Loading Pack ...");
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! r.reports.isEmpty(); }));
+    EXPECT_TRUE (r.reports[0].startsWith ("i 1 sounds loaded from Pack.zip.")) << r.reports[0];
+    EXPECT_EQ (e.soundButton.getButtonText(), "Reed");
+}
+
+//==============================================================================
+// The wave views.
+
+namespace
+{
+// The row of the brightest pixel of a column between two rows.
+int brightestRow (const juce::Image& image, int x, int top, int bottom)
+{
+    int best = -1;
+    float brightness = -1.0f;
+    for (int y = top; y < bottom; ++y)
+        if (const float b = image.getPixelAt (x, y).getBrightness(); b > brightness)
+            brightness = b, best = y;
+    return best;
+}
+
+// Pixels of a region with more red than the cyan screen behind the lines
+// has: near white for a line at full strength, less for the dimmer layers
+// at the back of the preview.
+int linePixels (const juce::Image& image, juce::Rectangle<int> area, int redAbove = 160)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y).getRed() > redAbove ? 1 : 0;
+    return n;
+}
+
+juce::MemoryBlock oneFrameWav()
+{
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 1, 32, {}, 0));
+        juce::AudioBuffer<float> frame (1, 2048);
+        for (int i = 0; i < 2048; ++i)
+            frame.setSample (0, i, 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * i / 2048.0));
+        writer->writeFromAudioSampleBuffer (frame, 0, 2048);
+    }
+    return bytes;
+}
+} // namespace
+
+TEST (StormholdEditor, TheWaveViewDrawsTheBuiltFrameAtThePublishedPosition)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the views paint");
+    StormholdEditorRig r;
+    auto& p = r.p();
+    const int slot = (int) p.parameters.getRawParameterValue ("wt1")->load();
+    p.setSlotRecipe (slot, { 1, 0.9f, 0.3f, 0.0f, 7, 8 }); // a sync sweep over 8 frames
+    r.settle();
+    const auto table = p.getSlotTable (slot);
+    ASSERT_NE (table, nullptr);
+    ASSERT_EQ (table->frameCount, 8);
+
+    auto& view = *r.e().waveViews[0];
+    view.setSize (210, 90);
+    const float w = 200.0f, h = 80.0f;
+    // Half way: between frames 3 and 4, half of each, from the fullest level.
+    p.displayPositions[0] = 0.5f;
+    view.refresh();
+    const auto shot = view.createComponentSnapshot (view.getLocalBounds());
+    auto expectedRow = [&] (int x, float position)
+    {
+        const float at = position * 7.0f;
+        const int i0 = (int) at, i1 = std::min (i0 + 1, 7);
+        const float f = at - (float) i0;
+        const int j = std::min ((x - 5) * 2048 / (int) w, 2047);
+        const float a = table->level (i0, 9)[j], b = table->level (i1, 9)[j];
+        const float v = juce::jlimit (-1.0f, 1.0f, (a + (b - a) * f) * 0.62f);
+        return 5.0f + h / 2.0f - h * v / 2.0f;
+    };
+    auto matchingColumns = [&] (const juce::Image& image, float position)
+    {
+        int matched = 0, counted = 0;
+        for (int x = 7; x < 203; x += 3)
+        {
+            ++counted;
+            // Beside a steep edge the line fills the column: any of its rows will do.
+            const float y = expectedRow (x, position), yl = expectedRow (x - 1, position), yr = expectedRow (x + 1, position);
+            const float lo = std::min ({ y, yl, yr }) - 1.5f, hi = std::max ({ y, yl, yr }) + 1.5f;
+            const int row = brightestRow (image, x, 3, 87);
+            matched += (float) row >= lo && (float) row <= hi ? 1 : 0;
+        }
+        return (double) matched / counted;
+    };
+    EXPECT_GT (matchingColumns (shot, 0.5f), 0.9);
+    EXPECT_LT (matchingColumns (shot, 0.0f), 0.6) << "the first frame is not what is drawn";
+
+    // Redrawn only for a change: of the position by more than 0.002, of the
+    // slot, or of the built table.
+    EXPECT_FALSE (view.refresh());
+    p.displayPositions[0] = 0.5015f;
+    EXPECT_FALSE (view.refresh()) << "0.0015 is no change";
+    p.displayPositions[0] = 1.0f;
+    EXPECT_TRUE (view.refresh());
+    const auto end = view.createComponentSnapshot (view.getLocalBounds());
+    EXPECT_GT (matchingColumns (end, 1.0f), 0.9) << "the last frame";
+    EXPECT_FALSE (view.refresh());
+    p.displayPositions[0] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (view.refresh()) << "read as 0";
+    EXPECT_GT (matchingColumns (view.createComponentSnapshot (view.getLocalBounds()), 0.0f), 0.9);
+
+    p.setSlotRecipe (slot, { 0, 0.3f, 0.8f, 0.1f, 9, 8 });
+    EXPECT_TRUE (view.refresh()) << "the slot's table was dropped";
+    r.settle();
+    EXPECT_TRUE (view.refresh()) << "and built again";
+    EXPECT_FALSE (view.refresh());
+
+    // A slot not built yet shows its dots until the table is there; a view
+    // narrower than 17 pixels still draws.
+    p.setChoiceParameter ("wt1", 40);
+    EXPECT_TRUE (view.refresh());
+    if (p.getSlotTable (40) == nullptr)
+        EXPECT_LT (linePixels (view.createComponentSnapshot (view.getLocalBounds()), { 5, 5, 200, 80 }), 40);
+    r.settle();
+    view.refresh();
+    EXPECT_GT (linePixels (view.createComponentSnapshot (view.getLocalBounds()), { 5, 5, 200, 80 }), 150);
+    view.setSize (12, 40);
+    (void) view.createComponentSnapshot (view.getLocalBounds());
+}
+
+TEST (StormholdEditor, ThePreviewStacksUpToTwelveFramesFromTheFrontLeft)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the views paint");
+    StormholdEditorRig r;
+    auto& p = r.p();
+    auto& e = r.e();
+    e.setPage (10);
+    auto& preview = *e.previewView;
+    preview.setSize (250, 122);
+    const float w = 240.0f, h = 112.0f;
+    // Far right, below the caption and above the front frame: only the
+    // receding frames reach it.
+    const juce::Rectangle<int> back ((int) (5 + 0.7f * w) + 4, 20, (int) (0.3f * w) - 6, (int) (0.45f * h) - 16);
+    const juce::Rectangle<int> front (5, (int) (5 + 0.45f * h) + 2, (int) (0.3f * w), (int) (0.55f * h) - 4);
+
+    const int slot = (int) p.parameters.getRawParameterValue ("wt1")->load();
+    p.setSlotRecipe (slot, { 2, 0.5f, 0.5f, 0.5f, 3, 64 });
+    r.settle();
+    ASSERT_EQ (p.getSlotTable (slot)->frameCount, 64);
+    preview.refresh();
+    const auto stack = preview.createComponentSnapshot (preview.getLocalBounds());
+    EXPECT_GT (linePixels (stack, back, 90), 20) << "the later frames recede to the upper right";
+    EXPECT_GT (linePixels (stack, front), 20) << "the first frame stands at the front";
+
+    // One frame: one layer at the front and nothing behind it.
+    juce::String error;
+    ASSERT_GE (p.loadWavetableFileForOscillator (0, oneFrameWav(), "One.wav", error), 0) << error;
+    r.settle();
+    const auto one = p.getSlotTable ((int) p.parameters.getRawParameterValue ("wt1")->load());
+    ASSERT_NE (one, nullptr);
+    ASSERT_EQ (one->frameCount, 1);
+    EXPECT_TRUE (preview.refresh());
+    const auto single = preview.createComponentSnapshot (preview.getLocalBounds());
+    EXPECT_EQ (linePixels (single, back, 90), 0);
+    EXPECT_GT (linePixels (single, front), 20);
+    // The preview stands still: the position it draws is always the first.
+    p.displayPositions[0] = 0.7f;
+    EXPECT_FALSE (preview.refresh());
 }

@@ -1032,7 +1032,8 @@ void StormholdEditor::refreshLabels()
         const auto name = juce::String::fromUTF8 (processor.currentSound.macroNames[(size_t) i].c_str());
         macroNameLabels[i]->setText (name.isNotEmpty() ? name : "Macro " + juce::String (i + 1), juce::dontSendNotification);
     }
-    soundButton.setButtonText (juce::String::fromUTF8 (processor.currentSound.name.c_str()));
+    soundButton.setButtonText (shownSoundWork.isNotEmpty() ? shownSoundWork
+                                                           : juce::String::fromUTF8 (processor.currentSound.name.c_str()));
     for (int n = 0; n < 3; ++n)
     {
         const int slot = choiceValue ("wt" + juce::String (n + 1));
@@ -1120,8 +1121,7 @@ void StormholdEditor::timerCallback()
         if (kind != shownModulatorKind)
             layoutPage();
     }
-    for (auto* view : waveViews)
-        view->repaint();
+    showSoundWork();
 }
 
 void StormholdEditor::mouseMove (const juce::MouseEvent& e)
@@ -1416,8 +1416,22 @@ void StormholdEditor::generate()
     const int id = kindBox.getSelectedId();
     const int kind = id == 100 ? -1 : juce::jmax (0, id - 1);
     const int genre = juce::jmax (0, genreBox.getSelectedId() - 1);
-    processor.generateSound (kind, genre);
-    refreshAll();
+    processor.generateSoundInBackground (kind, genre);
+    showSoundWork();
+}
+
+void StormholdEditor::showSoundWork()
+{
+    const auto work = processor.describeSoundWork();
+    if (work == shownSoundWork)
+        return;
+    const bool finished = work.isEmpty();
+    shownSoundWork = work;
+    generateButton.setEnabled (finished);
+    if (finished)
+        refreshAll();
+    else
+        soundButton.setButtonText (work);
 }
 
 void StormholdEditor::generateTable()
@@ -1764,18 +1778,26 @@ void StormholdEditor::exportTargetTable()
 //==============================================================================
 void StormholdEditor::loadSoundZip (const juce::MemoryBlock& data, const juce::String& fileName)
 {
-    juce::String error;
-    const int n = processor.loadBundle (data, upToLastDot (fileName), error);
-    if (n > 0)
-    {
-        tell (juce::String (n) + " sounds loaded from " + fileName
-              + ". The preset menu lists them, < and > step through them, and they are kept with Brimvale Duzozud's "
-                "patch.");
-        if (error.isNotEmpty())
-            warn (error);
-    }
-    else
-        warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
+    juce::Component::SafePointer<StormholdEditor> safe (this);
+    processor.loadBundleInBackground (
+        data, upToLastDot (fileName),
+        [safe, fileName] (int n, const juce::String& error)
+        {
+            if (safe == nullptr)
+                return;
+            if (n > 0)
+            {
+                safe->tell (juce::String (n) + " sounds loaded from " + fileName
+                            + ". The preset menu lists them, < and > step through them, and they are kept with "
+                              "Brimvale Duzozud's patch.");
+                if (error.isNotEmpty())
+                    safe->warn (error);
+            }
+            else
+                safe->warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
+            safe->showSoundWork();
+        });
+    showSoundWork();
 }
 
 bool StormholdEditor::readChosenFile (const juce::File& file, juce::MemoryBlock& bytes)

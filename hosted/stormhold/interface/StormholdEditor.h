@@ -74,7 +74,12 @@ public:
     void storeMacroName (int macro);
     void storeEnvelopeSettings();
     void storeModulatorSettings();
+    // Starts the generator on the processor's worker; the sound stays until
+    // the new one is ready, and the header says meanwhile that it works.
     void generate();
+    // The header shows what the worker does, and the whole editor the new
+    // sound once it is done.
+    void showSoundWork();
     void generateTable();
     void restoreTargetTable();
     void diceGenerator();
@@ -179,6 +184,7 @@ private:
     juce::Image backgroundImage;
     juce::uint32 appliedMetal = 0, appliedGlow = 0;
     int renderCount = 0, themeApplications = 0;
+    juce::String shownSoundWork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StormholdEditor)
 };

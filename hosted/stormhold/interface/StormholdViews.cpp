@@ -259,73 +259,120 @@ void StepEditor::handlePoint (int x, int y, bool isPress, bool secondary, bool r
 }
 
 //==============================================================================
-WaveView::WaveView (KnobHost& h, int osc, bool isStacked) : oscillator (osc), stacked (isStacked), host (h) {}
+WaveView::WaveView (KnobHost& h, int osc, bool isStacked) : oscillator (osc), stacked (isStacked), host (h)
+{
+    startTimer (83);
+}
+
+WaveView::~WaveView() { stopTimer(); }
+
+int WaveView::currentSlot() const
+{
+    auto& processor = host.stormholdProcessor();
+    if (auto* value = processor.parameters.getRawParameterValue ("wt" + juce::String (juce::jlimit (0, 2, oscillator) + 1)))
+        return juce::jlimit (0, stormhold::numWavetableSlots - 1, (int) finiteOr0 (value->load()));
+    return 0;
+}
+
+float WaveView::currentPosition() const
+{
+    if (stacked)
+        return 0.0f;
+    const float p = host.stormholdProcessor().displayPositions[(size_t) juce::jlimit (0, 2, oscillator)].load();
+    return juce::jlimit (0.0f, 1.0f, finiteOr0 (p));
+}
 
 void WaveView::invalidate()
 {
-    shownSlot = -1;
+    lastSlot = -1;
+    lastTable.reset();
     repaint();
+}
+
+bool WaveView::refresh()
+{
+    const int slot = currentSlot();
+    const float position = currentPosition();
+    const auto table = host.stormholdProcessor().getSlotTable (slot);
+    const bool tableChanged = lastTable.owner_before (table) || table.owner_before (lastTable)
+                              || (table != nullptr && lastTable.expired());
+    if (slot == lastSlot && std::abs (position - lastPosition) <= 0.002f && ! tableChanged)
+        return false;
+    lastSlot = slot;
+    lastPosition = position;
+    lastTable = table;
+    repaint();
+    return true;
+}
+
+void WaveView::drawFrame (juce::Graphics& g, const stormhold::Wavetable& table, float position,
+                          juce::Rectangle<float> area, float alpha, float strokeWidth) const
+{
+    constexpr int fullest = stormhold::numTableLevels - 1;
+    const int frames = juce::jmax (1, (int) table.frameCount);
+    if (table.data.size() < (size_t) frames * (size_t) stormhold::frameStride)
+        return;
+    const float p = juce::jlimit (0.0f, 1.0f, finiteOr0 (position)) * (float) (frames - 1);
+    const int i0 = juce::jlimit (0, frames - 1, (int) p);
+    const int i1 = juce::jmin (i0 + 1, frames - 1);
+    const float f = p - (float) i0;
+    const float* a = table.level (i0, fullest);
+    const float* b = table.level (i1, fullest);
+
+    int n = (int) area.getWidth();
+    if (n < 17)
+        n = 16;
+    juce::Path path;
+    for (int i = 0; i <= n; ++i)
+    {
+        const int j = juce::jmin (i * tableFrameLength / n, tableFrameLength - 1);
+        const float v = juce::jlimit (-1.0f, 1.0f, finiteOr0 ((a[j] + (b[j] - a[j]) * f) * 0.62f));
+        const juce::Point<float> point (area.getX() + (float) i * area.getWidth() / (float) n,
+                                        area.getY() + area.getHeight() / 2.0f - area.getHeight() * v / 2.0f);
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+    const auto& palette = stui::paletteOf (const_cast<WaveView&> (*this));
+    g.setColour (palette.accent.withAlpha ((juce::uint8) juce::roundToInt (255.0f * 0.25f * alpha)));
+    g.strokePath (path, juce::PathStrokeType (strokeWidth + 2.0f));
+    g.setColour (palette.screenText.withAlpha ((juce::uint8) juce::roundToInt (255.0f * alpha)));
+    g.strokePath (path, juce::PathStrokeType (strokeWidth));
 }
 
 void WaveView::paint (juce::Graphics& g)
 {
     const auto& palette = stui::paletteOf (*this);
     stui::drawScreenPanel (g, palette, getLocalBounds().toFloat(), 3.0f);
-    auto& processor = host.stormholdProcessor();
-    int slot = 0;
-    if (auto* value = processor.parameters.getRawParameterValue ("wt" + juce::String (juce::jlimit (0, 2, oscillator) + 1)))
-        slot = juce::jlimit (0, stormhold::numWavetableSlots - 1, (int) value->load());
-    const auto summary = processor.getSlotSummary (slot);
-    if (slot != shownSlot || summary.source != shownSource || summary.frameCount != shownFrames)
+    const float w = (float) juce::jmax (getWidth() - 10, 0), h = (float) juce::jmax (getHeight() - 10, 0);
+    const int slot = currentSlot();
+    // Held for this paint: the processor may replace the slot's table meanwhile.
+    const auto table = host.stormholdProcessor().getSlotTable (slot);
+    if (table == nullptr || table->frameCount < 1)
     {
-        frames = processor.getSlotFrames (slot);
-        shownSlot = slot;
-        shownSource = summary.source;
-        shownFrames = summary.frameCount;
-    }
-    const int count = (int) (frames.size() / (size_t) tableFrameLength);
-    const float W = (float) getWidth(), H = (float) getHeight();
-    if (count <= 0 || W < 8.0f || H < 8.0f)
-        return;
-    auto drawFrame = [&] (int frame, juce::Rectangle<float> area, juce::Colour colour, float thickness)
-    {
-        juce::Path path;
-        const float* data = frames.data() + (size_t) frame * (size_t) tableFrameLength;
-        const int points = juce::jmax (2, (int) area.getWidth());
-        for (int i = 0; i < points; ++i)
-        {
-            const int n = i * (tableFrameLength - 1) / (points - 1);
-            const float v = juce::jlimit (-1.0f, 1.0f, finiteOr0 (data[n]));
-            const juce::Point<float> pt (area.getX() + (float) i, area.getCentreY() - v * area.getHeight() * 0.45f);
-            if (i == 0)
-                path.startNewSubPath (pt);
-            else
-                path.lineTo (pt);
-        }
-        g.setColour (palette.accent.withAlpha (colour.getFloatAlpha() * 0.25f));
-        g.strokePath (path, juce::PathStrokeType (thickness + 2.0f));
-        g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (thickness));
-    };
-    if (stacked)
-    {
-        const int shown = juce::jmin (count, 16);
-        for (int j = shown - 1; j >= 0; --j)
-        {
-            const int frame = shown > 1 ? j * (count - 1) / (shown - 1) : 0;
-            const float dx = (float) j * W * 0.2f / (float) juce::jmax (1, shown), dy = (float) j * H * 0.3f / (float) juce::jmax (1, shown);
-            const juce::Rectangle<float> area (4.0f + dx, H * 0.3f - dy + 2.0f, W * 0.78f - 8.0f, H * 0.66f);
-            drawFrame (frame, area, palette.screenText.withAlpha ((juce::uint8) (j == 0 ? 255 : 90)), j == 0 ? 1.4f : 0.8f);
-        }
-        stui::drawGlowText (g, palette,
-                            juce::String (stormhold::wavetableNames()[(size_t) slot].shortName) + "  -  "
-                                + juce::String (count) + " frames",
-                            { 5.0f, 5.0f, juce::jmax (0.0f, W - 10.0f), juce::jmin (H - 10.0f, 12.0f) },
-                            juce::Justification::topLeft, palette.screenText.withAlpha ((juce::uint8) 204), 10.0f, false);
+        stui::drawGlowText (g, palette, "...", { 5.0f, 5.0f, w, h }, juce::Justification::centred,
+                            palette.screenText.withAlpha ((juce::uint8) 178), 11.0f, false);
         return;
     }
-    const float position = juce::jlimit (0.0f, 1.0f, finiteOr0 (processor.displayPositions[(size_t) juce::jlimit (0, 2, oscillator)].load()));
-    drawFrame (juce::jlimit (0, count - 1, (int) (position * (float) (count - 1) + 0.5f)),
-               getLocalBounds().toFloat().reduced (3.0f), palette.screenText, 1.2f);
+    if (! stacked)
+    {
+        g.setColour (palette.screenText.withAlpha ((juce::uint8) 31));
+        g.drawLine (5.0f, h / 2.0f + 5.0f, w + 5.0f, h / 2.0f + 5.0f, 1.0f);
+        drawFrame (g, *table, currentPosition(), { 5.0f, 5.0f, w, h }, 1.0f, 1.3f);
+        return;
+    }
+    const int layers = juce::jmin ((int) table->frameCount, 12);
+    for (int k = layers - 1; k >= 0; --k)
+    {
+        const float t = layers > 1 ? (float) k / (float) (layers - 1) : 0.0f;
+        const juce::Rectangle<float> area (5.0f + t * 0.3f * w, h + 5.0f - 0.55f * h - t * 0.45f * h, 0.7f * w, 0.55f * h);
+        drawFrame (g, *table, t, area, (1.0f - t) * 0.65f + 0.35f, 1.1f);
+    }
+    stui::drawGlowText (g, palette,
+                        juce::String (stormhold::wavetableNames()[(size_t) slot].shortName) + "  -  "
+                            + juce::String (table->frameCount) + " frames",
+                        { 5.0f, 5.0f, w, juce::jmin (h, 12.0f) }, juce::Justification::topLeft,
+                        palette.screenText.withAlpha ((juce::uint8) 204), 10.0f, false);
 }
 } // namespace brvl_stormhold

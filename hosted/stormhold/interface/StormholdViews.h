@@ -5,10 +5,14 @@
 // performer page, and the view of the wavetable an oscillator plays.
 //
 // Threads: message thread. The views read the processor's current sound and
-// its display values; the step editor writes the patterns in place and tells
+// its display values and built tables; the step editor writes the patterns in place and tells
 // its host.
 
+#include "hosted/stormhold/engine/Wavetable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -50,20 +54,38 @@ private:
     bool pressInCurveArea = false;
 };
 
-class WaveView : public juce::Component
+// The table an oscillator plays, as the engine has it built (its fullest
+// band-limited level). An oscillator's view draws one frame at the position
+// the processor publishes for it, blended between the two frames around it;
+// the generator's preview (`stacked`) draws up to 12 frames receding from
+// the front left, with the table's name and frame count. Until the slot's
+// table is built it shows "...". The timer (83 ms) repaints only when the
+// slot, the position (by more than 0.002) or the built table changed.
+class WaveView : public juce::Component, private juce::Timer
 {
 public:
     WaveView (KnobHost& host, int oscillator, bool stacked);
+    ~WaveView() override;
     int oscillator;
     const bool stacked;
 
-    // Drops the cached frames (after a table of the slot was written).
+    // Draws again at the next paint whatever it showed (the slot was written).
     void invalidate();
+    // What the timer does: true when what the view shows changed, and it repaints.
+    bool refresh();
     void paint (juce::Graphics&) override;
 
 private:
+    void timerCallback() override { refresh(); }
+    int currentSlot() const;
+    float currentPosition() const;
+    void drawFrame (juce::Graphics& g, const stormhold::Wavetable& table, float position, juce::Rectangle<float> area,
+                    float alpha, float strokeWidth) const;
+
     KnobHost& host;
-    int shownSlot = -1, shownSource = -1, shownFrames = -1;
-    std::vector<float> frames;
+    float lastPosition = -1.0f;
+    int lastSlot = -1;
+    // An owner, not an address: a new table may reuse a freed one's memory.
+    std::weak_ptr<const stormhold::Wavetable> lastTable;
 };
 } // namespace brvl_stormhold

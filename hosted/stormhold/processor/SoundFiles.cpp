@@ -70,33 +70,55 @@ bool StormholdProcessor::isSoundBundle (const juce::MemoryBlock& bytes)
     return sound;
 }
 
-int StormholdProcessor::loadBundle (const juce::MemoryBlock& zipBytes, const juce::String& name, juce::String& error)
+StormholdProcessor::PreparedBundle StormholdProcessor::prepareBundle (const juce::MemoryBlock& zipBytes)
 {
-    std::vector<BundleEntry> list;
-    if (! readBundleEntries (zipBytes, list))
+    PreparedBundle prepared;
+    if (! readBundleEntries (zipBytes, prepared.entries))
+        return prepared;
+    prepared.hasSounds = true;
+    prepared.bytes = rebuildBundle (prepared.entries);
+
+    std::int64_t budget = bundleDecodeBudget;
+    for (size_t i = 0; i < prepared.entries.size() && budget > 0; ++i)
+    {
+        std::string reason;
+        if (nmsv::readNmsvSound (toBytes (prepared.entries[i].data), prepared.sound, &reason, &budget))
+        {
+            prepared.sound.name = prepared.entries[i].name.toStdString();
+            prepared.firstSound = (int) i;
+            break;
+        }
+    }
+    return prepared;
+}
+
+int StormholdProcessor::takeBundle (PreparedBundle prepared, const juce::String& name, bool takeSound,
+                                    juce::String& error)
+{
+    if (! prepared.hasSounds)
     {
         error = "There are no .nmsv sounds in this zip.";
         return 0;
     }
-    bundleBytes = rebuildBundle (list);
-    bundleEntries = std::move (list);
+    bundleBytes = std::move (prepared.bytes);
+    bundleEntries = std::move (prepared.entries);
     bundleName = name;
     bundleIndex = -1;
     markStateChanged();
 
-    std::int64_t budget = bundleDecodeBudget;
-    for (size_t i = 0; i < bundleEntries.size() && budget > 0; ++i)
-    {
-        juce::String ignored;
-        if (loadSoundBytesWithin (bundleEntries[i].data, bundleEntries[i].name, {}, ignored, &budget))
-        {
-            bundleIndex = (int) i;
-            break;
-        }
-    }
-    if (bundleIndex < 0)
+    if (prepared.firstSound < 0)
         error = "None of the sounds in this zip could be read.";
+    else if (takeSound)
+    {
+        takeImportedSound (prepared.sound, bundleEntries[(size_t) prepared.firstSound].data, {});
+        bundleIndex = prepared.firstSound;
+    }
     return (int) bundleEntries.size();
+}
+
+int StormholdProcessor::loadBundle (const juce::MemoryBlock& zipBytes, const juce::String& name, juce::String& error)
+{
+    return takeBundle (prepareBundle (zipBytes), name, true, error);
 }
 
 bool StormholdProcessor::loadBundleSound (int index, juce::String& error)
@@ -129,6 +151,12 @@ bool StormholdProcessor::loadSoundBytesWithin (const juce::MemoryBlock& bytes, c
         return false;
     }
     sound.name = name.toStdString();
+    takeImportedSound (sound, bytes, path);
+    return true;
+}
+
+void StormholdProcessor::takeImportedSound (const Patch& sound, const juce::MemoryBlock& bytes, const juce::String& path)
+{
     resetUserWavetables();
     setSound (sound);
     importedSoundBytes = bytes;
@@ -136,7 +164,6 @@ bool StormholdProcessor::loadSoundBytesWithin (const juce::MemoryBlock& bytes, c
     presetFile = path;
     factoryIndex = -1;
     bundleIndex = -1;
-    return true;
 }
 
 bool StormholdProcessor::loadSoundFile (const juce::File& file, juce::String& error)
@@ -249,21 +276,32 @@ void StormholdProcessor::loadFactorySound (int index)
     bundleIndex = -1;
 }
 
-juce::String StormholdProcessor::generateSound (int type, int genre)
+std::uint32_t StormholdProcessor::newGeneratorSeed()
 {
-    resetUserWavetables();
     // The system generator is only ever used on the message thread.
-    const auto seed = (std::uint32_t) juce::Random::getSystemRandom().nextInt()
-                      ^ (std::uint32_t) juce::Time::getHighResolutionTicks();
+    return (std::uint32_t) juce::Random::getSystemRandom().nextInt() ^ (std::uint32_t) juce::Time::getHighResolutionTicks();
+}
+
+float StormholdProcessor::generatorRate() const
+{
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    return (float) std::max (22050.0, rate);
+}
+
+Patch StormholdProcessor::makeGeneratedSound (int type, int genre, std::uint32_t seed, float rate,
+                                              const TableProvider& tables) const
+{
     Patch sound;
     if (type < 0)
         generateWildSound (sound, seed);
     else
         generateTypedSound (sound, type, genre, seed);
-    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    finishGeneratedSound (
-        sound, type < 0 ? 35 : type, [this] (int slot) { return getSlotTableOrBuiltin (slot); },
-        (float) std::max (22050.0, rate));
+    finishGeneratedSound (sound, type < 0 ? 35 : type, tables, rate);
+    return sound;
+}
+
+void StormholdProcessor::takeGeneratedSound (const Patch& sound, int type, int genre)
+{
     if (type >= 0)
     {
         genType = type;
@@ -274,6 +312,113 @@ juce::String StormholdProcessor::generateSound (int type, int genre)
     presetFile.clear();
     fromImport = false;
     bundleIndex = -1;
+}
+
+juce::String StormholdProcessor::generateSound (int type, int genre)
+{
+    resetUserWavetables();
+    const auto sound = makeGeneratedSound (type, genre, newGeneratorSeed(), generatorRate(),
+                                           [this] (int slot) { return getSlotTableOrBuiltin (slot); });
+    takeGeneratedSound (sound, type, genre);
     return juce::String::fromUTF8 (sound.name.c_str());
+}
+
+//==============================================================================
+void StormholdProcessor::runOnSoundWorker (std::function<void()> job) { soundWorker.addJob (std::move (job)); }
+
+void StormholdProcessor::finishSoundJob (std::function<void()> apply)
+{
+    {
+        const std::lock_guard<std::mutex> guard (soundWorkMutex);
+        finishedSoundWork.push_back (std::move (apply));
+    }
+    soundWorkFinished.fetch_add (1);
+    triggerAsyncUpdate();
+}
+
+void StormholdProcessor::applyFinishedSoundWork()
+{
+    std::vector<std::function<void()>> results;
+    {
+        const std::lock_guard<std::mutex> guard (soundWorkMutex);
+        results.swap (finishedSoundWork);
+    }
+    for (auto& apply : results)
+    {
+        // Done before the result is taken, so that what it tells sees the work ended.
+        if (! soundWorkTexts.isEmpty())
+            soundWorkTexts.remove (0);
+        soundWorkInFlight.fetch_sub (1);
+        apply();
+    }
+}
+
+juce::String StormholdProcessor::describeSoundWork() const
+{
+    return isSoundWorkPending() && ! soundWorkTexts.isEmpty() ? soundWorkTexts[soundWorkTexts.size() - 1]
+                                                              : juce::String();
+}
+
+int StormholdProcessor::slotSource (int slot) const
+{
+    SpinFlagGuard guard (tableLock);
+    return slots[(size_t) std::clamp (slot, 0, numWavetableSlots - 1)].source;
+}
+
+void StormholdProcessor::loadBundleInBackground (juce::MemoryBlock zipBytes, const juce::String& name,
+                                                 BundleLoaded whenLoaded)
+{
+    // Its first sound is taken unless the sound changes meanwhile.
+    const auto ticket = soundTicket.fetch_add (1) + 1;
+    soundWorkInFlight.fetch_add (1);
+    soundWorkTexts.add ("Loading " + name + " ...");
+    runOnSoundWorker (
+        [this, bytes = std::move (zipBytes), name, ticket, whenLoaded = std::move (whenLoaded)]
+        {
+            auto prepared = std::make_shared<PreparedBundle> (prepareBundle (bytes));
+            if (prepared->firstSound >= 0)
+                for (int slot : prepared->sound.oscWavetable)
+                    if (slotSource (slot) < 2)
+                        buildSlotTable (slot);
+            finishSoundJob (
+                [this, prepared, name, ticket, whenLoaded]
+                {
+                    juce::String error;
+                    const int n = takeBundle (std::move (*prepared), name, soundTicket.load() == ticket, error);
+                    if (whenLoaded)
+                        whenLoaded (n, error);
+                });
+        });
+}
+
+void StormholdProcessor::generateSoundInBackground (int type, int genre)
+{
+    // A newer request, like any other change of the sound, replaces this one.
+    const auto ticket = soundTicket.fetch_add (1) + 1;
+    soundWorkInFlight.fetch_add (1);
+    soundWorkTexts.add ("Generating a sound ...");
+    const auto seed = newGeneratorSeed();
+    const float rate = generatorRate();
+    runOnSoundWorker (
+        [this, type, genre, seed, rate, ticket]
+        {
+            // The tables as they will be once the generated sound has reset
+            // the sound's own ones.
+            const auto sound = std::make_shared<Patch> (makeGeneratedSound (
+                type, genre, seed, rate,
+                [this] (int slot)
+                { return slotSource (slot) >= 2 ? getSharedBuiltinWavetable (slot) : getSlotTableOrBuiltin (slot); }));
+            for (int slot : sound->oscWavetable)
+                if (slotSource (slot) < 2)
+                    buildSlotTable (slot);
+            finishSoundJob (
+                [this, sound, type, genre, ticket]
+                {
+                    if (soundTicket.load() != ticket)
+                        return;
+                    resetUserWavetables();
+                    takeGeneratedSound (*sound, type, genre);
+                });
+        });
 }
 } // namespace brvl_stormhold

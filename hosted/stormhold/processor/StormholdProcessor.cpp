@@ -108,6 +108,9 @@ StormholdProcessor::StormholdProcessor()
 StormholdProcessor::~StormholdProcessor()
 {
     stopTimer();
+    // A running sound job ends its pass; its result is dropped with us.
+    soundWorker.removeAllJobs (true, -1);
+    cancelPendingUpdate();
     cancelBuilds.store (true);
     pool.removeAllJobs (true, -1);
     for (auto* p : getParameters())
@@ -141,6 +144,7 @@ void StormholdProcessor::replaceCurrentSound (const Patch& sound)
     // thread (an offline render's) must not change them under it.
     const std::lock_guard<std::recursive_mutex> guard (timerWork);
     currentSound = sound;
+    soundTicket.fetch_add (1);
 }
 
 void StormholdProcessor::setSound (const Patch& sound)

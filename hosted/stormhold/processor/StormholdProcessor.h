@@ -14,10 +14,13 @@
 //   tables it replaces wait in a queue that the timer empties).
 // - One pool thread builds tables; it takes the bank's spin flag only to copy
 //   pointers and numbers.
+// - The sound worker (one more thread) unpacks bundles and makes generated
+//   sounds; its results are taken on the message thread.
 // A new sound reaches the audio thread through `soundVersion` and the timer.
 
 #include "engine/OfflineReadiness.h"
 #include "hosted/stormhold/engine/Patch.h"
+#include "hosted/stormhold/engine/SoundGenerator.h"
 #include "hosted/stormhold/engine/StormholdEngine.h"
 #include "hosted/stormhold/engine/Wavetable.h"
 
@@ -103,7 +106,8 @@ struct SlotSummary
 class StormholdProcessor : public juce::AudioProcessor,
                            public juce::Timer,
                            public brimvale::OfflineReadiness,
-                           private juce::AudioProcessorParameter::Listener
+                           private juce::AudioProcessorParameter::Listener,
+                           private juce::AsyncUpdater
 {
 public:
     StormholdProcessor();
@@ -211,6 +215,29 @@ public:
     void loadFactorySound (int index);
     juce::String generateSound (int type, int genre);
 
+    //==========================================================================
+    // The same two long jobs on the sound worker, so that the message thread
+    // stays free: a bundle's unpacking, rebuilding and first decode, and a
+    // generated sound's level pass. The sound that plays stays, and its
+    // engine keeps running it, until the worker's result is taken on the
+    // message thread, in one step, with the tables the new sound's
+    // oscillators play already built. Any other change of the sound made
+    // meanwhile wins: the worker's sound is then dropped (a bundle's list is
+    // still taken). Message thread.
+    using BundleLoaded = std::function<void (int sounds, const juce::String& error)>;
+    void loadBundleInBackground (juce::MemoryBlock zipBytes, const juce::String& name, BundleLoaded whenLoaded);
+    void generateSoundInBackground (int type, int genre);
+    // What the worker is doing for the interface ("" when it is idle): true
+    // from the request until its result has been taken.
+    juce::String describeSoundWork() const;
+    bool isSoundWorkPending() const noexcept { return soundWorkInFlight.load() > 0; }
+    // How many worker jobs have finished their part (a published count).
+    int getFinishedSoundWork() const noexcept { return soundWorkFinished.load(); }
+    // Takes the results the worker left, in order (the async update does it).
+    void applyFinishedSoundWork();
+    // Queues `job` on the sound worker behind the work already there.
+    void runOnSoundWorker (std::function<void()> job);
+
     // The interface changed a field of `currentSound` that is no parameter:
     // the engine takes the sound again.
     void soundEdited() noexcept { soundChanged(); }
@@ -298,6 +325,27 @@ private:
     bool loadSoundBytesWithin (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& path,
                                juce::String& error, std::int64_t* decodeBudget);
 
+    // A bundle unpacked and rebuilt with its first sound that decodes (any thread).
+    struct PreparedBundle
+    {
+        bool hasSounds = false;
+        std::vector<BundleEntry> entries;
+        juce::MemoryBlock bytes;
+        int firstSound = -1;
+        stormhold::Patch sound;
+    };
+    static PreparedBundle prepareBundle (const juce::MemoryBlock& zipBytes);
+    int takeBundle (PreparedBundle prepared, const juce::String& name, bool takeSound, juce::String& error);
+    void takeImportedSound (const stormhold::Patch& sound, const juce::MemoryBlock& bytes, const juce::String& path);
+    stormhold::Patch makeGeneratedSound (int type, int genre, std::uint32_t seed, float rate,
+                                         const stormhold::TableProvider& tables) const;
+    void takeGeneratedSound (const stormhold::Patch& sound, int type, int genre);
+    static std::uint32_t newGeneratorSeed();
+    float generatorRate() const;
+    int slotSource (int slot) const;
+    void handleAsyncUpdate() override { applyFinishedSoundWork(); }
+    void finishSoundJob (std::function<void()> apply);
+
     // What a writer puts into a slot.
     struct SlotContent
     {
@@ -360,6 +408,15 @@ private:
     std::vector<float> renderLeft, renderRight, bypassBufLeft, bypassBufRight;
     std::atomic<bool> cancelBuilds { false };
     juce::ThreadPool pool { 1 };
+
+    // Moves with every replacement of the sound; a worker's sound is taken
+    // only while it still has the value its request gave it.
+    std::atomic<std::uint64_t> soundTicket { 0 };
+    std::atomic<int> soundWorkInFlight { 0 }, soundWorkFinished { 0 };
+    mutable std::mutex soundWorkMutex; // never on the audio thread
+    std::vector<std::function<void()>> finishedSoundWork;
+    juce::StringArray soundWorkTexts;  // message thread: one per request in flight
+    juce::ThreadPool soundWorker { 1 }; // last: its jobs end before the members go
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StormholdProcessor)
 };
