@@ -2,6 +2,7 @@
 #include "engine/FileBytes.h"
 
 #include "engine/SampleArchive.h"
+#include "engine/XmlAttributes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 PatchLimits& getPatchLimits()
 {
@@ -285,7 +287,34 @@ void dropTextBesideElements (juce::XmlElement& element)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
+namespace
+{
+thread_local StateNoteScope* currentNoteScope = nullptr;
+} // namespace
+
+StateNoteScope::StateNoteScope() : previous (currentNoteScope) { currentNoteScope = this; }
+
+StateNoteScope::~StateNoteScope() { currentNoteScope = previous; }
+
+void StateNoteScope::note (const juce::String& clause)
+{
+    if (currentNoteScope != nullptr)
+        currentNoteScope->notes.addIfNotAlreadyThere (clause);
+}
+
+bool boundXmlAttributes (juce::XmlElement& e)
+{
+    const int limit = getPatchLimits().maxXmlAttributes;
+    bool cut = brimvale::xml::keepFirstAttributes (e, limit) > 0;
+    for (auto* child : e.getChildIterator())
+        cut = boundXmlAttributes (*child) || cut;
+    if (cut)
+        StateNoteScope::note ("has an element with more than " + juce::String (limit)
+                              + " attributes; those after the first " + juce::String (limit) + " were left out.");
+    return cut;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error, bool boundAttributes)
 {
     auto fail = [error] (const char* why) {
         if (error != nullptr)
@@ -352,10 +381,13 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     if (xml == nullptr)
         return fail ("The file is not readable XML.");
     dropTextBesideElements (*xml);
+    if (boundAttributes)
+        boundXmlAttributes (*xml);
     return xml;
 }
 
-std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error)
+std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error,
+                                                        bool boundAttributes)
 {
     const auto* b = static_cast<const char*> (data);
     if (data == nullptr || size <= 8 || std::memcmp (b, "VC2!", 4) != 0)
@@ -378,7 +410,7 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
     // The stored text ends with one zero byte.
     while (length > 0 && b[8 + length - 1] == 0)
         --length;
-    return parseXmlSafely (textFromUntrustedBytes (b + 8, length), error);
+    return parseXmlSafely (textFromUntrustedBytes (b + 8, length), error, boundAttributes);
 }
 
 juce::int64 readLeadingInteger (const juce::String& text)
@@ -506,8 +538,8 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
         {
             const bool binary = classifyPatchData (data) == (int) PatchDataKind::binaryState;
             juce::String error;
-            auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error)
-                               : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error);
+            auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error, false)
+                               : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error, false);
             if (root == nullptr)
                 return fail (error);
             if (! root->hasTagName ("BrimvalePatch"))
@@ -752,22 +784,11 @@ juce::String detectFileFormat (const void* data, size_t n)
 
 void settleAttributesForValueTree (juce::XmlElement& e)
 {
-    juce::StringArray names, values;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-    {
-        const auto name = e.getAttributeName (i);
-        if (! name.startsWith ("base64:") && ! names.contains (name))
-        {
-            names.add (name);
-            values.add (e.getAttributeValue (i));
-        }
-    }
-    if (names.size() != e.getNumAttributes())
-    {
-        e.removeAllAttributes();
-        for (int i = 0; i < names.size(); ++i)
-            e.setAttribute (names[i], values[i]);
-    }
+    // Names are pooled identifiers: one name, one address.
+    std::unordered_set<const void*> seen;
+    brimvale::xml::editAttributes (e, [&seen] (const juce::Identifier& name, juce::String&) {
+        return ! name.toString().startsWith ("base64:") && seen.insert (name.getCharPointer().getAddress()).second;
+    });
     for (auto* child : e.getChildIterator())
         settleAttributesForValueTree (*child);
 }

@@ -68,8 +68,15 @@ void writeNote (juce::XmlElement& parent, const std::vector<NotePoint>& note)
 void readChildren (const juce::XmlElement& e, std::vector<Region>& regions, std::vector<NotePoint>& note)
 {
     for (auto* r : e.getChildWithTagNameIterator ("R"))
-        if ((int) regions.size() < maxPointsPerList)
-            regions.push_back (readRegionXml (*r));
+    {
+        if ((int) regions.size() >= maxRegionsPerEdit)
+        {
+            StateNoteScope::note ("has an edit of more than " + juce::String (maxRegionsPerEdit)
+                                  + " regions; the regions after those were left out.");
+            break;
+        }
+        regions.push_back (readRegionXml (*r));
+    }
     for (auto* n : e.getChildWithTagNameIterator ("N"))
         if ((int) note.size() < maxPointsPerList)
             note.push_back ({ finiteAttribute (*n, "t"), finiteAttribute (*n, "f") });
@@ -154,8 +161,10 @@ Region readRegionXml (const juce::XmlElement& e)
     for (const auto& token : tokens)
     {
         const int comma = token.indexOfChar (',');
-        if (comma < 0 || (int) r.outline.size() >= maxPointsPerList)
+        if (comma < 0)
             continue;
+        if ((int) r.outline.size() >= maxOutlinePoints)
+            break;
         r.outline.push_back ({ parseNumber (token.substring (0, comma)), parseNumber (token.substring (comma + 1)) });
     }
     updateRegionBounds (r);
@@ -201,6 +210,12 @@ ResynthEditState readEditState (const juce::String& text)
 
     for (auto* e : root->getChildWithTagNameIterator ("E"))
     {
+        if ((int) state.edits.size() >= maxEdits)
+        {
+            StateNoteScope::note ("holds more than " + juce::String (maxEdits)
+                                  + " edits; those after the first " + juce::String (maxEdits) + " were left out.");
+            break;
+        }
         EditStep step;
         if (! editOpFromName (e->getStringAttribute ("op"), step.kind))
             continue;
@@ -214,10 +229,15 @@ ResynthEditState readEditState (const juce::String& text)
     removed.kind = EditKind::remove;
     kept.kind = EditKind::keep;
     for (auto* b : root->getChildWithTagNameIterator ("B"))
-        (b->getIntAttribute ("keep") != 0 ? kept : removed).regions.push_back (readRegionXml (*b));
-    if (! removed.regions.empty())
+    {
+        auto& regions = (b->getIntAttribute ("keep") != 0 ? kept : removed).regions;
+        if ((int) regions.size() < maxRegionsPerEdit)
+            regions.push_back (readRegionXml (*b));
+    }
+    // Past the limit already, only the older form's delete comes in.
+    if (! removed.regions.empty() && (int) state.edits.size() < maxEdits)
         state.edits.push_back (std::move (removed));
-    if (! kept.regions.empty())
+    if (! kept.regions.empty() && (int) state.edits.size() < maxEdits)
         state.edits.push_back (std::move (kept));
 
     if (auto* s = root->getChildByName ("Selection"))

@@ -228,6 +228,13 @@ struct EditStep
 
 using EditList = std::vector<EditStep>;
 
+// What one list may hold: more than a person makes in the editor (which
+// refuses an edit past these, and draws an outline of 200 points at most),
+// and what every edit's rebuild can go through in a moment.
+constexpr int maxEdits = 256;
+constexpr int maxRegionsPerEdit = 64;
+constexpr int maxOutlinePoints = 4096;
+
 // A region's normalised frame for rotation: centre and half-span in time and
 // in log2 frequency.
 struct RegionFrame
