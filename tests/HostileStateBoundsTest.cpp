@@ -2,8 +2,9 @@
 // thousand attributes in the state of one card of each reader family, drum
 // patterns of megabytes, edit lists of a hundred thousand edits. Each must
 // load with its sentence in the load report, leave the rest of the patch as
-// it was and render finite sound. How long each took and the peak resident
-// memory are printed, never asserted (the machine may be busy).
+// it was and render finite sound. How long each took is printed, never
+// asserted (the machine may be busy); the peak resident memory of the render
+// command on each is measured by the kernel and held under 1.5 GB.
 
 #include "ConditionWait.h"
 #include "TestSupport.h"
@@ -21,8 +22,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 using brimvale::test::TemporaryFolder;
@@ -40,17 +44,6 @@ std::string manyAttributes (int count)
     for (int i = 0; i < count; ++i)
         text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
     return text;
-}
-
-// Peak resident memory of this process, in MB, from the kernel's own count.
-double peakResidentMegabytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::stod (line.substr (6)) / 1024.0;
-    return 0.0;
 }
 
 struct ScopedPatchLimits
@@ -196,53 +189,184 @@ void expectTheRestLoaded (const Outcome& o)
 } // namespace
 
 //==============================================================================
-TEST (HostileStateBounds, AnElementOfManyAttributesIsCutInEveryReaderFamily)
+namespace
 {
-    const auto attributes = manyAttributes (hostileAttributes);
-    const juce::String cut = "has an element with more than " + juce::String (getPatchLimits().maxXmlAttributes)
-                             + " attributes; those after the first";
+// The table of hostile states: each row is a patch of one spoilt card beside
+// a piano roll and an output, and the clause its load report must carry.
+struct HostileCase
+{
+    const char* name;
+    juce::String type;
+    std::function<juce::String()> patch;
+    juce::String clause;
+};
 
-    // One card of each way a state is read: a value tree settled from binary
-    // XML, the parameter-state restore of the effect cards, a card's own XML
-    // text, and the sequencer stage's custom text beside them.
-    struct Case
-    {
-        const char* type;
-        std::function<void (juce::XmlElement&)> spoil;
-    };
-    const std::vector<Case> cases {
-        { "plugin.bayrhythm", markStateRoot },
-        { "plugin.choplet", markStateRoot },
-        { "osc.spectralresynth",
-          [] (juce::XmlElement& module) {
-              module.deleteAllChildElementsWithTagName ("State");
-              module.deleteAllChildElementsWithTagName ("CustomState");
-              module.createNewChildElement ("CustomState")
-                  ->addTextElement ("<SpectralResynth version=\"2\" " + marker
-                                    + "=\"1\"><E op=\"gain\" a=\"-3\"><R t0=\"0\" t1=\"1\" f0=\"100\" f1=\"200\"/></E>"
-                                      "</SpectralResynth>");
-          } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.type);
-        auto text = patchWith (c.type, c.spoil);
-        ASSERT_TRUE (text.contains (marker));
-        // A custom state's text stands escaped inside the patch.
-        const auto spot = text.indexOf (marker);
-        const bool escaped = text.substring (spot, spot + marker.length() + 8).contains ("&quot;");
-        const auto markerText = marker + (escaped ? "=&quot;1&quot;" : "=\"1\"");
-        ASSERT_TRUE (text.contains (markerText));
-        const juce::String plain (attributes.substr (1));
-        text = text.replace (markerText, escaped ? plain.replace ("\"", "&quot;") : plain);
+std::ostream& operator<< (std::ostream& out, const HostileCase& c) { return out << c.name; }
 
-        const auto o = loadAndRender (text);
-        std::printf ("[ measured ] %s, %d attributes: load %.2f s, render of 3 s %.2f s, peak RSS %.0f MB\n", c.type,
-                     hostileAttributes, o.loadSeconds, o.renderSeconds, peakResidentMegabytes());
-        EXPECT_TRUE (o.report.contains ("(" + juce::String (c.type) + ") " + cut)) << o.report;
-        expectTheRestLoaded (o);
-    }
+juce::String attributeCut()
+{
+    return "has an element with more than " + juce::String (getPatchLimits().maxXmlAttributes)
+           + " attributes; those after the first";
 }
+
+// The card's stored state, its first element carrying a hundred thousand
+// attributes. A custom state's text stands escaped inside the patch.
+juce::String withManyAttributes (const juce::String& type, const std::function<void (juce::XmlElement&)>& mark)
+{
+    auto text = patchWith (type, mark);
+    if (! text.contains (marker))
+        return {};
+    const auto spot = text.indexOf (marker);
+    const bool escaped = text.substring (spot, spot + marker.length() + 8).contains ("&quot;");
+    const auto markerText = marker + (escaped ? "=&quot;1&quot;" : "=\"1\"");
+    const juce::String plain (manyAttributes (hostileAttributes).substr (1));
+    return text.replace (markerText, escaped ? plain.replace ("\"", "&quot;") : plain);
+}
+
+juce::String patternText (int lanes, size_t pairs)
+{
+    const auto t = longPattern (lanes, pairs);
+    return juce::String::fromUTF8 (t.data(), (int) t.size());
+}
+
+std::function<void (juce::XmlElement&)> customState (const juce::String& text)
+{
+    return [text] (juce::XmlElement& module) {
+        module.deleteAllChildElementsWithTagName ("State");
+        module.deleteAllChildElementsWithTagName ("CustomState");
+        module.createNewChildElement ("CustomState")->addTextElement (text);
+    };
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    using brvl_bayrhythm::Pattern;
+    const auto eightLanesOfTwoMegabytes = [] { return patternText (8, (size_t) 1 << 20); };
+    const juce::String refused (brvl_bayrhythm::patternRefusedClause);
+    return {
+        // One card of each way a state is read: a value tree settled from
+        // binary XML, the parameter-state restore of the effect cards, and a
+        // card's own XML text.
+        { "AttributesInAValueTreeState", "plugin.bayrhythm",
+          [] { return withManyAttributes ("plugin.bayrhythm", markStateRoot); }, attributeCut() },
+        { "AttributesInAParameterState", "plugin.choplet",
+          [] { return withManyAttributes ("plugin.choplet", markStateRoot); }, attributeCut() },
+        { "AttributesInACardsOwnXml", "osc.spectralresynth",
+          [] {
+              return withManyAttributes (
+                  "osc.spectralresynth",
+                  customState ("<SpectralResynth version=\"2\" " + marker
+                               + "=\"1\"><E op=\"gain\" a=\"-3\"><R t0=\"0\" t1=\"1\" f0=\"100\" f1=\"200\"/></E>"
+                                 "</SpectralResynth>"));
+          },
+          attributeCut() },
+        { "PatternOfMegabyteLanesInTheCard", "plugin.bayrhythm",
+          [=] {
+              return patchWith ("plugin.bayrhythm", [&] (juce::XmlElement& module) {
+                  if (auto* state = module.getChildByName ("State"))
+                      if (auto* root = state->getFirstChildElement())
+                          root->setAttribute ("pattern", eightLanesOfTwoMegabytes());
+              });
+          },
+          refused },
+        { "PatternOfMegabyteLanesInTheStage", "plugin.bayrhythm.sequencer",
+          [=] { return patchWith ("plugin.bayrhythm.sequencer", customState (eightLanesOfTwoMegabytes() + ";m1,2")); },
+          refused },
+        { "ModelListOfMillionsOfCommas", "plugin.bayrhythm.sequencer",
+          [] {
+              Pattern own;
+              own.clear();
+              own.steps[0][0] = { 100, 0 };
+              return patchWith ("plugin.bayrhythm.sequencer",
+                                customState (own.toText() + ";m1,2" + juce::String::repeatedString (",", 5'000'000)));
+          },
+          "has a list of more than 8 lane models; those after the first 8 were left out." },
+        { "DrumTextOfMillionsOfLines", "plugin.bayrhythm.kick",
+          [] {
+              return patchWith ("plugin.bayrhythm.kick",
+                                customState ("c0:0,1:1" + juce::String::repeatedString (",", 5'000'000)
+                                             + juce::String::repeatedString ("\n", 2'000'000) + "n"
+                                             + juce::String::repeatedString ("x", 2'000'000)));
+          },
+          "has a sample name of more than 1024 characters; the rest of it was left out." },
+        { "AHundredThousandResynthesisEdits", "osc.spectralresynth",
+          [] { return patchWith ("osc.spectralresynth", customState (editListText (100'000))); },
+          "holds more than " + juce::String (brimvale::spectral::maxEdits) + " edits; those after the first "
+              + juce::String (brimvale::spectral::maxEdits) + " were left out." },
+    };
+}
+
+class HostileStates : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+std::string caseName (const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
+
+// The render command next to the tests, or nothing when it is not built.
+juce::File renderCommand()
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getParentDirectory()
+                          .getParentDirectory()
+                          .getChildFile ("tools/render/brimvale-render");
+    return tool.existsAsFile() ? tool : juce::File();
+}
+} // namespace
+
+TEST_P (HostileStates, LoadsWithItsClauseKeepsTheRestAndRenders)
+{
+    const auto& c = GetParam();
+    const auto text = c.patch();
+    ASSERT_TRUE (text.isNotEmpty()) << "the card's state has the shape the case spoils";
+    const auto o = loadAndRender (text);
+    std::printf ("[ measured ] %s: load %.2f s, render of 3 s %.2f s\n", c.name, o.loadSeconds, o.renderSeconds);
+    EXPECT_TRUE (o.report.contains ("(" + c.type + ") " + c.clause)) << o.report;
+    expectTheRestLoaded (o);
+}
+
+// The same patch as a file handed to the render command, whose peak resident
+// memory the kernel counts for the child alone.
+TEST_P (HostileStates, TheRenderCommandStaysWithinItsMemory)
+{
+    const auto tool = renderCommand();
+    if (tool == juce::File())
+        GTEST_SKIP() << "the render command is not built next to the tests";
+    const auto& c = GetParam();
+    TemporaryFolder scratch;
+    const auto patch = scratch.folder.getChildFile ("hostile.brim");
+    const auto archive = archiveOf (c.patch());
+    ASSERT_TRUE (patch.replaceWithData (archive.getData(), archive.getSize()));
+    const auto out = scratch.folder.getChildFile ("out.wav");
+    const auto errors = scratch.folder.getChildFile ("errors.txt");
+
+    std::vector<std::string> args { tool.getFullPathName().toStdString(), patch.getFullPathName().toStdString(),
+                                    out.getFullPathName().toStdString(), "--seconds", "3" };
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                      0600);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    int status = 0;
+    rusage usage {};
+    ASSERT_EQ (::wait4 (pid, &status, 0, &usage), pid);
+
+    const double peakMegabytes = (double) usage.ru_maxrss / 1024.0;
+    std::printf ("[ measured ] %s: render command peak RSS %.0f MB\n", c.name, peakMegabytes);
+    const auto said = errors.loadFileAsString();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << said;
+    EXPECT_TRUE (said.contains ("(" + c.type + ") " + c.clause)) << said;
+    EXPECT_LT (peakMegabytes, 1536.0);
+    EXPECT_TRUE (out.existsAsFile());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostileStates, ::testing::ValuesIn (hostileCases()), caseName);
 
 TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
 {
@@ -282,7 +406,7 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
     EXPECT_EQ (xml->getNumAttributes(), 3);
 }
 
-TEST (HostileStateBounds, APatternOfMegabyteLanesIsRefusedAndTheCardKeepsItsOwn)
+TEST (HostileStateBounds, APatternIsReadToItsStepsAndALaneFarPastThemIsRefused)
 {
     using brvl_bayrhythm::Pattern;
     // What the card writes reads back; a lane past twice the steps is no pattern.
@@ -301,36 +425,10 @@ TEST (HostileStateBounds, APatternOfMegabyteLanesIsRefusedAndTheCardKeepsItsOwn)
     EXPECT_FALSE (read.fromText (at (8, 2 * Pattern::maxSteps + 1)));
     EXPECT_FALSE (read.fromText (at (7, 4)));
     EXPECT_FALSE (read.fromText ("b"));
-
-    // Eight lanes of 2 MB, in the card and in the sequencer stage.
-    const auto huge = at (8, (size_t) 1 << 20);
-    for (const char* type : { "plugin.bayrhythm", "plugin.bayrhythm.sequencer" })
-    {
-        SCOPED_TRACE (type);
-        const juce::String typeText (type);
-        const auto text = patchWith (type, [&] (juce::XmlElement& module) {
-            if (typeText == "plugin.bayrhythm")
-            {
-                auto* state = module.getChildByName ("State");
-                ASSERT_NE (state, nullptr);
-                auto* root = state->getFirstChildElement();
-                ASSERT_NE (root, nullptr);
-                root->setAttribute ("pattern", huge);
-                return;
-            }
-            module.deleteAllChildElementsWithTagName ("State");
-            module.deleteAllChildElementsWithTagName ("CustomState");
-            // Then a model list of five million commas.
-            module.createNewChildElement ("CustomState")
-                ->addTextElement (huge + ";m1,2" + juce::String::repeatedString (",", 5'000'000));
-        });
-        ASSERT_TRUE (text.isNotEmpty());
-        const auto o = loadAndRender (text);
-        std::printf ("[ measured ] %s, 8 lanes of 2 MB: load %.2f s, render of 3 s %.2f s, peak RSS %.0f MB\n", type,
-                     o.loadSeconds, o.renderSeconds, peakResidentMegabytes());
-        EXPECT_TRUE (o.report.contains ("(" + typeText + ") " + brvl_bayrhythm::patternRefusedClause)) << o.report;
-        expectTheRestLoaded (o);
-    }
+    // A refused text leaves the pattern as it was.
+    ASSERT_TRUE (read.fromText (own.toText()));
+    EXPECT_FALSE (read.fromText (at (8, (size_t) 1 << 20)));
+    EXPECT_TRUE (read == own);
 }
 
 TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorMakes)
@@ -346,17 +444,27 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
             << notes.getNotes().joinIntoString ("\n");
     }
 
-    // In a patch: the sentence, the rest of the patch, a finite render.
-    const auto patch = patchWith ("osc.spectralresynth", [&] (juce::XmlElement& module) {
-        module.deleteAllChildElementsWithTagName ("State");
-        module.deleteAllChildElementsWithTagName ("CustomState");
-        module.createNewChildElement ("CustomState")->addTextElement (text);
-    });
-    const auto o = loadAndRender (patch);
-    std::printf ("[ measured ] osc.spectralresynth, 100000 edits: load %.2f s, render of 3 s %.2f s, peak RSS %.0f MB\n",
-                 o.loadSeconds, o.renderSeconds, peakResidentMegabytes());
-    EXPECT_TRUE (o.report.contains ("(osc.spectralresynth) holds more than")) << o.report;
-    expectTheRestLoaded (o);
+    // Outlines as long as a region may have, until the list's share of
+    // outline points is spent: the edit past it, and all after, are left out.
+    {
+        juce::String shape;
+        for (int i = 0; i < maxOutlinePoints; ++i)
+            shape << (i > 0 ? " " : "") << (i % 2) << "," << (100 + i);
+        juce::String outlined = "<SpectralResynth version=\"2\">";
+        const int fit = maxOutlinePointsInList / maxOutlinePoints;
+        for (int i = 0; i < fit + 3; ++i)
+            outlined << "<E op=\"gain\" a=\"-1\"><R t0=\"0\" t1=\"1\" f0=\"100\" f1=\"5000\" shape=\"" << shape
+                     << "\"/></E>";
+        outlined << "</SpectralResynth>";
+        StateNoteScope notes;
+        const auto state = readEditState (outlined);
+        ASSERT_EQ ((int) state.edits.size(), fit);
+        EXPECT_EQ ((int) state.edits.back().regions[0].outline.size(), maxOutlinePoints);
+        EXPECT_EQ (state.edits.back().regions[0].outline[7].y, 107.0f);
+        EXPECT_EQ (outlinePointsOf (state.edits), maxOutlinePointsInList);
+        EXPECT_TRUE (notes.getNotes().joinIntoString ("\n").contains ("outline points in all"))
+            << notes.getNotes().joinIntoString ("\n");
+    }
 
     // The edits that are left, applied to 3 s of sound in both engines.
     for (const int engine : { 0, 1 })
@@ -384,10 +492,9 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
             model = worker.acquireModel();
             return model != nullptr && model->editCount == maxEdits;
         }));
-        std::printf ("[ measured ] %s engine, %d edits on 3 s: analysis and edits %.2f s, peak RSS %.0f MB\n",
+        std::printf ("[ measured ] %s engine, %d edits on 3 s: analysis and edits %.2f s\n",
                      engine == 0 ? "bin" : "partial", maxEdits,
-                     std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count(),
-                     peakResidentMegabytes());
+                     std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
         EXPECT_EQ (model->isBins, engine == 0);
     }
 }

@@ -342,6 +342,11 @@ bool SpectralResynthModule::addEdit (EditStep edit)
     auto list = getEdits();
     if ((int) list.size() >= maxEdits)
         return false;
+    size_t points = (size_t) outlinePointsOf (list);
+    for (const auto& region : edit.regions)
+        points += region.outline.size();
+    if (points > (size_t) maxOutlinePointsInList)
+        return false;
     list.push_back (std::move (edit));
     setEdits (std::move (list));
     return true;

@@ -226,8 +226,15 @@ void BayrhythmSequencerModule::restoreExtraState (const juce::String& text)
     if (rest.indexOf ((juce::juce_wchar) ',') >= 0)
     {
         auto p = rest;
-        for (int i = 0; i < numLanes; ++i)
+        for (int i = 0;; ++i)
         {
+            if (i == numLanes)
+            {
+                ::StateNoteScope::note ("has a list of more than " + juce::String (numLanes)
+                                        + " lane models; those after the first " + juce::String (numLanes)
+                                        + " were left out.");
+                break;
+            }
             auto end = p;
             while (! end.isEmpty() && *end != ',')
                 ++end;
@@ -387,9 +394,12 @@ void BayrhythmDrumBase::restoreExtraState (const juce::String& text)
     if (nameLine)
     {
         auto end = nameLine->first;
-        for (int i = 0; i < 1024 && end != nameLine->second; ++i)
+        for (int i = 0; i < maxSampleNameLength && end != nameLine->second; ++i)
             ++end;
         name = juce::String (nameLine->first, end);
+        if (end != nameLine->second)
+            ::StateNoteScope::note ("has a sample name of more than " + juce::String (maxSampleNameLength)
+                                    + " characters; the rest of it was left out.");
     }
     const juce::ScopedLock hold (lock);
     messageCurve = curve;
