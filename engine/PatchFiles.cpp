@@ -302,15 +302,29 @@ void StateNoteScope::note (const juce::String& clause)
         currentNoteScope->notes.addIfNotAlreadyThere (clause);
 }
 
-bool boundXmlAttributes (juce::XmlElement& e)
+namespace
+{
+void noteAttributesCut()
 {
     const int limit = getPatchLimits().maxXmlAttributes;
-    bool cut = brimvale::xml::keepFirstAttributes (e, limit) > 0;
+    StateNoteScope::note ("has an element with more than " + juce::String (limit)
+                          + " attributes; those after the first " + juce::String (limit) + " were left out.");
+}
+
+bool keepFirstAttributes (juce::XmlElement& e)
+{
+    bool cut = brimvale::xml::keepFirstAttributes (e, getPatchLimits().maxXmlAttributes) > 0;
     for (auto* child : e.getChildIterator())
-        cut = boundXmlAttributes (*child) || cut;
+        cut = keepFirstAttributes (*child) || cut;
+    return cut;
+}
+} // namespace
+
+bool boundXmlAttributes (juce::XmlElement& e)
+{
+    const bool cut = keepFirstAttributes (e);
     if (cut)
-        StateNoteScope::note ("has an element with more than " + juce::String (limit)
-                              + " attributes; those after the first " + juce::String (limit) + " were left out.");
+        noteAttributesCut();
     return cut;
 }
 
@@ -789,6 +803,10 @@ void settleAttributesForValueTree (juce::XmlElement& e)
     brimvale::xml::editAttributes (e, [&seen] (const juce::Identifier& name, juce::String&) {
         return ! name.toString().startsWith ("base64:") && seen.insert (name.getCharPointer().getAddress()).second;
     });
+    // A tree looks each property up from the first, so the count is bounded
+    // here as well, whatever parsed the document.
+    if (brimvale::xml::keepFirstAttributes (e, getPatchLimits().maxXmlAttributes) > 0)
+        noteAttributesCut();
     for (auto* child : e.getChildIterator())
         settleAttributesForValueTree (*child);
 }

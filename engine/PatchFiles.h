@@ -103,7 +103,8 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
 // them with JUCE's decoder, which trusts the stated byte count and throws or
 // allocates gigabytes for a lying one), and of an attribute given twice only
 // the first stays (the tree plays one and saves both, so the state read back
-// would play the other). One pass over each element's attributes. The
+// would play the other); past maxXmlAttributes the rest go too, with a note
+// (boundXmlAttributes). One pass over each element's attributes. The
 // nesting must already be bounded by the reader.
 void settleAttributesForValueTree (juce::XmlElement& e);
 
