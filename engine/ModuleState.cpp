@@ -316,24 +316,49 @@ bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes
 
 bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes)
 {
-    static const auto allowed = [] {
-        std::array<bool, 256> table {};
-        for (const char* c = standardAlphabet; *c != 0; ++c)
-            table[(unsigned char) *c] = true;
+    // Groups of four characters, "=" only to pad the last group, and no
+    // stray bits in the last character: the text the encoder writes for the
+    // bytes and no other, checked by its length instead of by encoding the
+    // bytes again.
+    static const auto values = [] {
+        std::array<signed char, 256> table {};
+        table.fill (-1);
+        for (int i = 0; i < 64; ++i)
+            table[(unsigned char) standardAlphabet[i]] = (signed char) i;
         return table;
     }();
-    if (text.length() % 4 != 0)
+    const auto* s = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto length = text.getNumBytesAsUTF8();
+    if (length % 4 != 0)
         return false;
-    for (auto* c = reinterpret_cast<const unsigned char*> (text.toRawUTF8()); *c != 0; ++c)
-        if (! allowed[*c])
-            return false;
-    juce::MemoryBlock b;
+    size_t padding = 0;
+    while (padding < 2 && padding < length && s[length - 1 - padding] == '=')
+        ++padding;
+    const auto numChars = length - padding;
+    const auto stated = numChars / 4 * 3 + (numChars % 4 == 0 ? 0 : numChars % 4 - 1);
+    if (numChars % 4 == 1)
+        return false;
+
+    juce::MemoryBlock b (stated, false);
+    auto* out = static_cast<unsigned char*> (b.getData());
+    size_t written = 0;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (size_t i = 0; i < numChars; ++i)
     {
-        juce::MemoryOutputStream out (b, false);
-        if (! juce::Base64::convertFromBase64 (out, text))
+        const int v = values[s[i]];
+        if (v < 0)
             return false;
+        bits = (bits << 6) | (std::uint32_t) v;
+        held += 6;
+        if (held >= 8)
+        {
+            held -= 8;
+            out[written++] = (unsigned char) ((bits >> held) & 0xff);
+            bits &= (1u << held) - 1u;
+        }
     }
-    if (juce::Base64::toBase64 (b.getData(), b.getSize()) != text)
+    if (written != stated || bits != 0)
         return false;
     bytes = std::move (b);
     return true;

@@ -523,4 +523,27 @@ TEST (HostileStateBounds, Base64IsTakenOnlyAsTheEncoderWritesIt)
     };
     for (const auto& text : refused)
         EXPECT_FALSE (::decodeMemoryBlockBase64 (text, bytes)) << text;
+
+    // The standard alphabet, padded to groups of four.
+    for (int size : { 0, 1, 2, 3, 4, 5, 64, 1000 })
+    {
+        juce::MemoryBlock source ((size_t) size);
+        for (int i = 0; i < size; ++i)
+            source[i] = (char) (i * 53 + 7);
+        const auto text = juce::Base64::toBase64 (source.getData(), source.getSize());
+        ASSERT_TRUE (::decodeStandardBase64 (text, bytes)) << text;
+        EXPECT_EQ (bytes, source) << text;
+    }
+    const std::vector<juce::String> refusedStandard {
+        "QUJ",   // not a group of four
+        "QUJ=A", // nor this
+        "QR==",  // bits past the last byte
+        "QUI=QUI=", // padding inside
+        "AB=C",
+        "Q===",
+        "QU.D",  // not of the alphabet
+        juce::String::fromUTF8 ("QU\xc3\xa9"),
+    };
+    for (const auto& text : refusedStandard)
+        EXPECT_FALSE (::decodeStandardBase64 (text, bytes)) << text;
 }
