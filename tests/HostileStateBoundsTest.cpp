@@ -36,13 +36,15 @@ namespace
 {
 constexpr int hostileAttributes = 100'000;
 
-// The attributes "a0".."a99999" as they stand in an opening tag.
-std::string manyAttributes (int count)
+// The attributes "a0".."a99999" as they stand in an opening tag, or escaped
+// as they stand inside a text element.
+std::string manyAttributes (int count, bool escaped = false)
 {
+    const std::string quote = escaped ? "&quot;" : "\"";
     std::string text;
-    text.reserve ((size_t) count * 14);
+    text.reserve ((size_t) count * 24);
     for (int i = 0; i < count; ++i)
-        text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        text += " a" + std::to_string (i) + "=" + quote + std::to_string (i) + quote;
     return text;
 }
 
@@ -84,7 +86,10 @@ juce::String patchWith (const juce::String& type, const std::function<void (juce
     const int roll = fresh.addModule ("util.pianoroll", 200, 0);
     fresh.addModule ("io.audioOut", 400, 0);
     fresh.findModule (roll)->module->restoreExtraState ("PR1 0:1:64:0.8");
-    auto xml = fresh.writePatchXml (true, nullptr);
+    // Written as a patch file is, so that each state is stored in its
+    // readable form (this card's samples, if any, are not kept).
+    juce::ZipFile::Builder samples;
+    auto xml = fresh.writePatchXml (false, &samples);
     if (xml == nullptr)
         return {};
     for (auto* m : xml->getChildByName ("Modules")->getChildIterator())
@@ -179,10 +184,20 @@ juce::String editListText (int edits)
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
+// The piano roll's state as the system saves it.
+juce::String rollState()
+{
+    P fresh;
+    auto* roll = fresh.findModule (fresh.addModule ("util.pianoroll", 0, 0));
+    roll->module->restoreExtraState ("PR1 0:1:64:0.8");
+    return roll->module->saveExtraState();
+}
+
 void expectTheRestLoaded (const Outcome& o)
 {
     EXPECT_EQ (o.modules, 3u);
-    EXPECT_TRUE (o.rollState.contains ("0:1:64:0.8")) << o.rollState;
+    EXPECT_EQ (o.rollState, rollState());
+    EXPECT_TRUE (o.rollState.contains (":64:")) << o.rollState;
     EXPECT_EQ (o.renderError, juce::String());
     EXPECT_TRUE (o.finite);
 }
@@ -219,8 +234,8 @@ juce::String withManyAttributes (const juce::String& type, const std::function<v
     const auto spot = text.indexOf (marker);
     const bool escaped = text.substring (spot, spot + marker.length() + 8).contains ("&quot;");
     const auto markerText = marker + (escaped ? "=&quot;1&quot;" : "=\"1\"");
-    const juce::String plain (manyAttributes (hostileAttributes).substr (1));
-    return text.replace (markerText, escaped ? plain.replace ("\"", "&quot;") : plain);
+    const auto attributes = manyAttributes (hostileAttributes, escaped).substr (1);
+    return text.replace (markerText, juce::String::fromUTF8 (attributes.data(), (int) attributes.size()));
 }
 
 juce::String patternText (int lanes, size_t pairs)
@@ -339,8 +354,20 @@ TEST_P (HostileStates, TheRenderCommandStaysWithinItsMemory)
     const auto out = scratch.folder.getChildFile ("out.wav");
     const auto errors = scratch.folder.getChildFile ("errors.txt");
 
-    std::vector<std::string> args { tool.getFullPathName().toStdString(), patch.getFullPathName().toStdString(),
-                                    out.getFullPathName().toStdString(), "--seconds", "3" };
+    // A child spawned from this process starts as a copy of it, and the
+    // kernel's count of its peak keeps what it had before its exec: the
+    // count from wait4 is the larger of this process's peak and the render
+    // command's. /usr/bin/time forks a small process of its own first, so
+    // its count is the render command's alone; without it the larger bound
+    // is held instead.
+    const juce::File timer ("/usr/bin/time");
+    const auto peakFile = scratch.folder.getChildFile ("peak.txt");
+    std::vector<std::string> args;
+    if (timer.existsAsFile())
+        args = { timer.getFullPathName().toStdString(), "-f", "%M", "-o", peakFile.getFullPathName().toStdString() };
+    for (const auto& a : { tool.getFullPathName(), patch.getFullPathName(), out.getFullPathName() })
+        args.push_back (a.toStdString());
+    args.insert (args.end(), { "--seconds", "3" });
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());
@@ -357,8 +384,13 @@ TEST_P (HostileStates, TheRenderCommandStaysWithinItsMemory)
     rusage usage {};
     ASSERT_EQ (::wait4 (pid, &status, 0, &usage), pid);
 
-    const double peakMegabytes = (double) usage.ru_maxrss / 1024.0;
-    std::printf ("[ measured ] %s: render command peak RSS %.0f MB\n", c.name, peakMegabytes);
+    const bool timed = peakFile.existsAsFile();
+    const double peakMegabytes =
+        (timed ? (double) peakFile.loadFileAsString().trim().getLargeIntValue() : (double) usage.ru_maxrss) / 1024.0;
+    std::printf ("[ measured ] %s: render command peak RSS %.0f MB (%s)\n", c.name, peakMegabytes,
+                 timed ? "/usr/bin/time" : "wait4, with the test's own peak");
+    if (timed)
+        EXPECT_GT (peakMegabytes, 1.0);
     const auto said = errors.loadFileAsString();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << said;
     EXPECT_TRUE (said.contains ("(" + c.type + ") " + c.clause)) << said;
@@ -390,7 +422,9 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getNumAttributes(), 6);
         EXPECT_TRUE (notes.getNotes().isEmpty());
-        // Settled for a value tree in one pass: the repeated name goes, the first stays.
+        // Settled for a value tree in one pass: the repeated name goes, the
+        // first stays; within the bound nothing else is cut.
+        getPatchLimits().maxXmlAttributes = 5;
         settleAttributesForValueTree (*xml);
         EXPECT_EQ (xml->getNumAttributes(), 5);
         EXPECT_EQ (xml->getStringAttribute ("a1"), "1");
@@ -401,6 +435,7 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
         EXPECT_EQ (order.joinIntoString (","), "a0,a1,a2,a3,a4");
     }
     // Without a scope a cut goes nowhere, and the parse is the same.
+    getPatchLimits().maxXmlAttributes = 3;
     auto xml = parseXmlSafely (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 3);
