@@ -257,7 +257,7 @@ std::vector<HostileCase> hostileCases()
 {
     using brvl_bayrhythm::Pattern;
     const auto eightLanesOfTwoMegabytes = [] { return patternText (8, (size_t) 1 << 20); };
-    const juce::String refused (brvl_bayrhythm::patternRefusedClause);
+    const auto refused = brvl_bayrhythm::patternRefusedClause();
     return {
         // One card of each way a state is read: a value tree settled from
         // binary XML, the parameter-state restore of the effect cards, and a

@@ -114,7 +114,7 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
     if (const auto text = copy.getProperty ("pattern").toString(); pattern.fromText (text))
         setPattern (pattern);
     else if (text.isNotEmpty())
-        StateNoteScope::note (patternRefusedClause);
+        StateNoteScope::note (patternRefusedClause());
     const auto program = copy.getProperty ("program", 0);
     currentProgram = std::clamp ((int) juce::jlimit (-1.0e9, 1.0e9, std::isfinite ((double) program) ? (double) program : 0.0),
                                  0, numPrograms - 1);

@@ -45,9 +45,11 @@ struct Pattern
 
 // For the load report, after "The saved state of <card> ", when a pattern
 // text was refused.
-inline constexpr const char* patternRefusedClause =
-    "holds a pattern that is not one the card writes (damaged, or a lane of more than 128 steps); the pattern was "
-    "left as it was.";
+inline juce::String patternRefusedClause()
+{
+    return "holds a pattern that is not one the card writes (damaged, or a lane of more than "
+           + juce::String (2 * Pattern::maxSteps) + " steps); the pattern was left as it was.";
+}
 
 struct GeneratorParams
 {

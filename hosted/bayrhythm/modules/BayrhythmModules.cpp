@@ -215,7 +215,7 @@ void BayrhythmSequencerModule::restoreExtraState (const juce::String& text)
     if (const auto patternText = text.upToFirstOccurrenceOf (";", false, false); pattern.fromText (patternText))
         setPattern (pattern);
     else if (patternText.isNotEmpty())
-        ::StateNoteScope::note (patternRefusedClause);
+        ::StateNoteScope::note (patternRefusedClause());
 
     const int at = text.indexOf (";m");
     if (at < 0)
