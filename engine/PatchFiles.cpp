@@ -194,6 +194,84 @@ int measureXmlDepth (const char* s, size_t n, int limit)
     return deepest;
 }
 
+bool dropAttributesPast (const char* s, size_t n, int keep, std::string& shortened)
+{
+    auto startsWith = [s, n] (size_t i, const char* tag) {
+        const auto len = std::strlen (tag);
+        return i + len <= n && std::memcmp (s + i, tag, len) == 0;
+    };
+    auto find = [s, n] (size_t from, const char* tag) -> size_t {
+        const auto len = std::strlen (tag);
+        for (size_t i = from; i + len <= n; ++i)
+            if (std::memcmp (s + i, tag, len) == 0)
+                return i + len;
+        return n;
+    };
+
+    std::string out;
+    size_t copiedUpTo = 0;
+    bool cut = false;
+    size_t i = 0;
+    while (i < n)
+    {
+        if (s[i] != '<')
+        {
+            const auto* next = static_cast<const char*> (std::memchr (s + i, '<', n - i));
+            i = next != nullptr ? (size_t) (next - s) : n;
+            continue;
+        }
+        if (startsWith (i, "<!--"))
+            i = find (i + 4, "-->");
+        else if (startsWith (i, "<![CDATA["))
+            i = find (i + 9, "]]>");
+        else if (startsWith (i, "<?"))
+            i = find (i + 2, "?>");
+        else if (startsWith (i, "<!") || startsWith (i, "</"))
+            i = find (i + 2, ">");
+        else
+        {
+            // An opening tag: each attribute ends with its quoted value.
+            size_t j = i + 1, keptEnd = 0;
+            int values = 0;
+            char quote = 0;
+            for (; j < n; ++j)
+            {
+                const char c = s[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                    {
+                        quote = 0;
+                        if (++values == keep)
+                            keptEnd = j + 1;
+                    }
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (values > keep && j < n)
+            {
+                // Everything from the end of the last value kept to the
+                // tag's close ("/>" or ">") is left out.
+                const size_t close = s[j - 1] == '/' ? j - 1 : j;
+                if (! cut)
+                    out.reserve (n);
+                out.append (s + copiedUpTo, keptEnd - copiedUpTo);
+                copiedUpTo = close;
+                cut = true;
+            }
+            i = j + 1;
+        }
+    }
+    if (! cut)
+        return false;
+    out.append (s + copiedUpTo, n - copiedUpTo);
+    shortened = std::move (out);
+    return true;
+}
+
 namespace
 {
 bool isSpaceChar (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -391,7 +469,12 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     if (measureXmlDepth (utf8, length, getPatchLimits().maxXmlDepth) < 0)
         return fail ("The file nests its elements too deeply to be a patch.");
 
-    auto xml = juce::parseXML (text);
+    // One attribute more than an element may carry is left for the readers
+    // of each state, which cut the rest and say so with their card.
+    std::string shortened;
+    const bool cut = dropAttributesPast (utf8, length, getPatchLimits().maxXmlAttributes + 1, shortened);
+    auto xml = cut ? juce::parseXML (juce::String::fromUTF8 (shortened.data(), (int) shortened.size()))
+                   : juce::parseXML (text);
     if (xml == nullptr)
         return fail ("The file is not readable XML.");
     dropTextBesideElements (*xml);

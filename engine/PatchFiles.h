@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // Upper bounds on what a patch may make this process read or allocate.
 // Process-wide and read-only in normal use; tests may lower them.
@@ -111,6 +112,14 @@ void settleAttributesForValueTree (juce::XmlElement& e);
 // Deepest element nesting of an XML text (comments, CDATA and quoted values
 // stepped over), or -1 once `limit` is exceeded.
 int measureXmlDepth (const char* text, size_t size, int limit);
+
+// The XML text with every attribute past the first `keep` of an opening tag
+// left out (comments, CDATA and quoted values stepped over, as above), in
+// `shortened`; false, with `shortened` untouched, when no tag has more.
+// JUCE's reader puts each attribute name it meets into a process-wide pool
+// whose insertions grow with its size, so a bound on what an element may
+// carry has to act on the text as well.
+bool dropAttributesPast (const char* text, size_t size, int keep, std::string& shortened);
 
 // A leading decimal integer (blanks and a sign allowed, anything after the
 // digits ignored, 0 when there is none), saturated at +-2^62.

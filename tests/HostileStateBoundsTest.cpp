@@ -416,16 +416,26 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
         EXPECT_TRUE (notes.getNotes()[0].startsWith ("has an element with more than 3 attributes")) << notes.getNotes()[0];
     }
     {
-        // A patch document keeps its elements whole; nothing is noted.
+        // A patch document keeps one attribute more than the bound, so that
+        // the reader of each state sees the excess and says so with its
+        // card; nothing is noted here.
+        StateNoteScope notes;
+        auto xml = parseXmlSafely (text, nullptr, false);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumAttributes(), 4);
+        EXPECT_EQ (xml->getChildByName ("C")->getNumAttributes(), 2);
+        EXPECT_TRUE (notes.getNotes().isEmpty());
+    }
+    {
+        // Settled for a value tree in one pass: the repeated name goes, the
+        // first stays; within the bound nothing else is cut.
+        getPatchLimits().maxXmlAttributes = 5;
         StateNoteScope notes;
         auto xml = parseXmlSafely (text, nullptr, false);
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getNumAttributes(), 6);
-        EXPECT_TRUE (notes.getNotes().isEmpty());
-        // Settled for a value tree in one pass: the repeated name goes, the
-        // first stays; within the bound nothing else is cut.
-        getPatchLimits().maxXmlAttributes = 5;
         settleAttributesForValueTree (*xml);
+        EXPECT_TRUE (notes.getNotes().isEmpty());
         EXPECT_EQ (xml->getNumAttributes(), 5);
         EXPECT_EQ (xml->getStringAttribute ("a1"), "1");
         juce::StringArray order;
@@ -439,6 +449,34 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
     auto xml = parseXmlSafely (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 3);
+}
+
+TEST (HostileStateBounds, AttributesPastTheBoundAreLeftOutOfTheTextBeforeItIsParsed)
+{
+    struct Case
+    {
+        const char* text;
+        int keep;
+        const char* shortened; // nullptr: nothing to leave out
+    };
+    const Case cases[] {
+        { "<a x=\"1\" y=\"2\" z=\"3\"/>", 2, "<a x=\"1\" y=\"2\"/>" },
+        { "<a x=\"1\" y='>2\"' z=\"3\"><b p=\"1\" q=\"2\" r=\"3\">t\"x</b></a>", 2,
+          "<a x=\"1\" y='>2\"'><b p=\"1\" q=\"2\">t\"x</b></a>" },
+        { "<a x=\"1\" y=\"2\"/>", 2, nullptr },
+        { "<!-- <a x=\"1\" y=\"2\" z=\"3\"> --><a/>", 2, nullptr },
+        { "<a><![CDATA[<b x=\"1\" y=\"2\" z=\"3\">]]></a>", 2, nullptr },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>", 2, nullptr },
+        { "<a x=\"1\" y=\"2\" z=\"3", 2, nullptr }, // no end: JUCE's reader refuses it whole
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        std::string shortened = "untouched";
+        const bool cut = dropAttributesPast (c.text, std::strlen (c.text), c.keep, shortened);
+        EXPECT_EQ (cut, c.shortened != nullptr);
+        EXPECT_EQ (shortened, c.shortened != nullptr ? c.shortened : "untouched");
+    }
 }
 
 TEST (HostileStateBounds, APatternIsReadToItsStepsAndALaneFarPastThemIsRefused)
