@@ -8,8 +8,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -635,8 +635,9 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
         {
             const bool binary = classifyPatchData (data) == (int) PatchDataKind::binaryState;
             juce::String error;
-            auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error, false)
-                               : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error, false);
+            auto root = binary
+                            ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error, false)
+                            : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error, false);
             if (root == nullptr)
                 return fail (error);
             if (! root->hasTagName ("BrimvalePatch"))

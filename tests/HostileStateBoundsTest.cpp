@@ -22,12 +22,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <cstring>
-#include <string>
 
 using brimvale::test::TemporaryFolder;
 using P = BrimvaleZuzaderAudioProcessor;
@@ -404,7 +404,8 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
 {
     ScopedPatchLimits limits;
     getPatchLimits().maxXmlAttributes = 3;
-    const auto text = juce::String ("<R") + juce::String (manyAttributes (5)) + " a1=\"again\"><C x=\"1\" y=\"2\"/></R>";
+    const auto text =
+        juce::String ("<R") + juce::String (manyAttributes (5)) + " a1=\"again\"><C x=\"1\" y=\"2\"/></R>";
     {
         StateNoteScope notes;
         auto xml = parseXmlSafely (text);
@@ -413,7 +414,8 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
         EXPECT_EQ (xml->getStringAttribute ("a2"), "2");
         EXPECT_FALSE (xml->hasAttribute ("a3"));
         EXPECT_EQ (notes.getNotes().size(), 1);
-        EXPECT_TRUE (notes.getNotes()[0].startsWith ("has an element with more than 3 attributes")) << notes.getNotes()[0];
+        EXPECT_TRUE (notes.getNotes()[0].startsWith ("has an element with more than 3 attributes"))
+            << notes.getNotes()[0];
     }
     {
         // A patch document keeps one attribute more than the bound, so that
@@ -439,9 +441,8 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
         EXPECT_EQ (xml->getNumAttributes(), 5);
         EXPECT_EQ (xml->getStringAttribute ("a1"), "1");
         juce::StringArray order;
-        brimvale::xml::forEachAttribute (*xml, [&order] (const juce::Identifier& name, const juce::String&) {
-            order.add (name.toString());
-        });
+        brimvale::xml::forEachAttribute (
+            *xml, [&order] (const juce::Identifier& name, const juce::String&) { order.add (name.toString()); });
         EXPECT_EQ (order.joinIntoString (","), "a0,a1,a2,a3,a4");
     }
     // Without a scope a cut goes nowhere, and the parse is the same.
@@ -512,8 +513,9 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
         StateNoteScope notes;
         const auto state = readEditState (text);
         EXPECT_EQ ((int) state.edits.size(), maxEdits);
-        EXPECT_TRUE (notes.getNotes().contains ("holds more than " + juce::String (maxEdits) + " edits; those after the first "
-                                                + juce::String (maxEdits) + " were left out."))
+        EXPECT_TRUE (notes.getNotes().contains ("holds more than " + juce::String (maxEdits)
+                                                + " edits; those after the first " + juce::String (maxEdits)
+                                                + " were left out."))
             << notes.getNotes().joinIntoString ("\n");
     }
 
@@ -556,7 +558,8 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
         worker.start();
         auto sound = std::make_shared<juce::AudioBuffer<float>> (1, 3 * 48000);
         for (int i = 0; i < sound->getNumSamples(); ++i)
-            sound->setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / 48000.0));
+            sound->setSample (0, i,
+                              0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / 48000.0));
         const auto began = std::chrono::steady_clock::now();
         worker.setEdits (readEditState (text).edits);
         worker.setSound (sound, 48000.0);
@@ -585,11 +588,11 @@ TEST (HostileStateBounds, Base64IsTakenOnlyAsTheEncoderWritesIt)
         EXPECT_EQ (bytes, source);
     }
     const std::vector<juce::String> refused {
-        "05.ABCDEFG",  // leading zero
-        "5.ABCDEF",    // one character short
-        "5.ABCDEFGH",  // one too many
-        "1.ZZ",        // bits past the last byte
-        "2.AB/",       // not of the alphabet
+        "05.ABCDEFG",                           // leading zero
+        "5.ABCDEF",                             // one character short
+        "5.ABCDEFGH",                           // one too many
+        "1.ZZ",                                 // bits past the last byte
+        "2.AB/",                                // not of the alphabet
         juce::String::fromUTF8 ("2.A\xc3\xa9"), // nor is this
         ".AB",
         "2AB",
@@ -608,13 +611,13 @@ TEST (HostileStateBounds, Base64IsTakenOnlyAsTheEncoderWritesIt)
         EXPECT_EQ (bytes, source) << text;
     }
     const std::vector<juce::String> refusedStandard {
-        "QUJ",   // not a group of four
-        "QUJ=A", // nor this
-        "QR==",  // bits past the last byte
+        "QUJ",      // not a group of four
+        "QUJ=A",    // nor this
+        "QR==",     // bits past the last byte
         "QUI=QUI=", // padding inside
         "AB=C",
         "Q===",
-        "QU.D",  // not of the alphabet
+        "QU.D", // not of the alphabet
         juce::String::fromUTF8 ("QU\xc3\xa9"),
     };
     for (const auto& text : refusedStandard)

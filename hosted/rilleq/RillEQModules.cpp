@@ -2,8 +2,8 @@
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/XmlAttributes.h"
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 #include "hosted/rilleq/RillEQProcessor.h"
 #include "hosting/HostedRegistration.h"
 #include "hosting/PatchPlacer.h"

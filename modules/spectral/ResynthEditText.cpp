@@ -179,7 +179,8 @@ Region readRegionXml (const juce::XmlElement& e)
             ++end;
         }
         if (hasComma)
-            r.outline.push_back ({ parseNumber (juce::String (p, comma)), parseNumber (juce::String (comma + 1, end)) });
+            r.outline.push_back (
+                { parseNumber (juce::String (p, comma)), parseNumber (juce::String (comma + 1, end)) });
         p = end;
     }
     updateRegionBounds (r);
@@ -228,8 +229,8 @@ ResynthEditState readEditState (const juce::String& text)
     {
         if ((int) state.edits.size() >= maxEdits)
         {
-            StateNoteScope::note ("holds more than " + juce::String (maxEdits)
-                                  + " edits; those after the first " + juce::String (maxEdits) + " were left out.");
+            StateNoteScope::note ("holds more than " + juce::String (maxEdits) + " edits; those after the first "
+                                  + juce::String (maxEdits) + " were left out.");
             break;
         }
         EditStep step;
