@@ -2,6 +2,7 @@
 #include "engine/ModuleState.h"
 #include "engine/NumberList.h"
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 
 #include <charconv>
 #include <cmath>
@@ -363,21 +364,19 @@ juce::String blobLabel (const juce::XmlElement& e, const juce::String& attribute
 
 void encodeXmlBlobs (juce::XmlElement& e, StateSampleContext& context, const juce::String& inheritedName)
 {
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-    {
-        const auto name = e.getAttributeName (i);
-        const auto value = e.getAttributeValue (i);
+    brimvale::xml::editAttributes (e, [&] (const juce::Identifier& id, juce::String& value) {
         if (value.length() < 64)
-            continue;
-
+            return true;
+        const auto name = id.toString();
         const bool pinecrestWave =
             context.moduleType.contains ("pinecrest") && e.hasTagName ("WAVETABLE") && name == "data";
         const auto token = encodeXmlBlob (context, value, blobLabel (e, name, inheritedName), pinecrestWave);
         if (token.isNotEmpty())
-            e.setAttribute (name, token);
+            value = token;
         else if (auto listed = encodeNumberLists (value, {}); listed != value)
-            e.setAttribute (name, listed);
-    }
+            value = listed;
+        return true;
+    });
 
     const auto ownName = e.getStringAttribute ("name");
     const auto childInherited = ownName.isNotEmpty() ? ownName : inheritedName;
@@ -404,12 +403,11 @@ void encodeXmlBlobs (juce::XmlElement& e, StateSampleContext& context, const juc
 
 void decodeXmlTokens (juce::XmlElement& e, const PatchEntryLoader& loader)
 {
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-    {
-        const auto value = e.getAttributeValue (i);
+    brimvale::xml::editAttributes (e, [&loader] (const juce::Identifier&, juce::String& value) {
         if (value.contains ("brim-"))
-            e.setAttribute (e.getAttributeName (i), decodeStateText (value, loader));
-    }
+            value = decodeStateText (value, loader);
+        return true;
+    });
 
     for (auto* child : e.getChildIterator())
     {

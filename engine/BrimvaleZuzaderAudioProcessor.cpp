@@ -178,7 +178,7 @@ void BrimvaleZuzaderAudioProcessor::setStateInformation (const void* data, int s
     juce::String error;
     try
     {
-        if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error))
+        if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes, &error, false))
         {
             const juce::ScopedLock sl (patchLock);
             readPatchXml (*xml, {});

@@ -2,10 +2,13 @@
 #include "engine/BlobExtraction.h"
 #include "engine/NumberList.h"
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -202,6 +205,7 @@ bool rebuildArchive (const juce::XmlElement& state, const PatchEntryLoader& load
             if (child == nullptr)
                 return false;
             juce::XmlElement copy (*child);
+            boundXmlAttributes (copy);
             decodeXmlTokens (copy, loader);
             const auto layout = textFormatFromLayout (*entry);
             if (! writesAsText (copy, layout))
@@ -258,24 +262,53 @@ std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text
 
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes)
 {
-    const int dot = text.indexOfChar ('.');
-    if (dot < 1 || dot > 12)
-        return false;
-    const auto digits = text.substring (0, dot);
-    if (! digits.containsOnly ("0123456789"))
+    // JUCE's form: the byte count in decimal, a dot, then six bits a
+    // character, the lowest bits first. Only the text JUCE itself would write
+    // for those bytes is taken (no leading zeros, no stray bits in the last
+    // character), so the state saves back to the same text.
+    const auto* s = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto length = text.getNumBytesAsUTF8();
+    size_t dot = 0;
+    while (dot < length && dot <= 12 && s[dot] >= '0' && s[dot] <= '9')
+        ++dot;
+    if (dot < 1 || dot > 12 || dot >= length || s[dot] != '.' || (dot > 1 && s[0] == '0'))
         return false;
 
     // The stated size must be exactly what the characters after the dot can
     // hold, or a short text could ask for gigabytes.
-    const auto stated = readInt64 (digits);
-    const auto numChars = (juce::int64) text.length() - dot - 1;
+    const auto stated = readInt64 (text.substring (0, (int) dot));
+    const auto numChars = (juce::int64) (length - dot - 1);
     if (stated > std::numeric_limits<int>::max() || ((stated << 3) + 5) / 6 != numChars)
         return false;
-    if (! text.substring (dot + 1).containsOnly (memoryBlockAlphabet))
-        return false;
 
-    juce::MemoryBlock b;
-    if (! b.fromBase64Encoding (text) || b.toBase64Encoding() != text)
+    static const auto values = [] {
+        std::array<signed char, 256> table {};
+        table.fill (-1);
+        for (int i = 0; i < 64; ++i)
+            table[(unsigned char) memoryBlockAlphabet[i]] = (signed char) i;
+        return table;
+    }();
+
+    juce::MemoryBlock b ((size_t) stated, false);
+    auto* out = static_cast<unsigned char*> (b.getData());
+    size_t written = 0;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (const auto* p = s + dot + 1; p < s + length; ++p)
+    {
+        const int v = values[*p];
+        if (v < 0)
+            return false;
+        bits |= (std::uint32_t) v << held;
+        held += 6;
+        if (held >= 8)
+        {
+            out[written++] = (unsigned char) (bits & 0xff);
+            bits >>= 8;
+            held -= 8;
+        }
+    }
+    if (written != (size_t) stated || bits != 0)
         return false;
     bytes = std::move (b);
     return true;
@@ -283,15 +316,49 @@ bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes
 
 bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes)
 {
-    if (text.length() % 4 != 0 || ! text.containsOnly (standardAlphabet))
+    // Groups of four characters, "=" only to pad the last group, and no
+    // stray bits in the last character: the text the encoder writes for the
+    // bytes and no other, checked by its length instead of by encoding the
+    // bytes again.
+    static const auto values = [] {
+        std::array<signed char, 256> table {};
+        table.fill (-1);
+        for (int i = 0; i < 64; ++i)
+            table[(unsigned char) standardAlphabet[i]] = (signed char) i;
+        return table;
+    }();
+    const auto* s = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto length = text.getNumBytesAsUTF8();
+    if (length % 4 != 0)
         return false;
-    juce::MemoryBlock b;
+    size_t padding = 0;
+    while (padding < 2 && padding < length && s[length - 1 - padding] == '=')
+        ++padding;
+    const auto numChars = length - padding;
+    const auto stated = numChars / 4 * 3 + (numChars % 4 == 0 ? 0 : numChars % 4 - 1);
+    if (numChars % 4 == 1)
+        return false;
+
+    juce::MemoryBlock b (stated, false);
+    auto* out = static_cast<unsigned char*> (b.getData());
+    size_t written = 0;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (size_t i = 0; i < numChars; ++i)
     {
-        juce::MemoryOutputStream out (b, false);
-        if (! juce::Base64::convertFromBase64 (out, text))
+        const int v = values[s[i]];
+        if (v < 0)
             return false;
+        bits = (bits << 6) | (std::uint32_t) v;
+        held += 6;
+        if (held >= 8)
+        {
+            held -= 8;
+            out[written++] = (unsigned char) ((bits >> held) & 0xff);
+            bits &= (1u << held) - 1u;
+        }
     }
-    if (juce::Base64::toBase64 (b.getData(), b.getSize()) != text)
+    if (written != stated || bits != 0)
         return false;
     bytes = std::move (b);
     return true;
@@ -465,13 +532,11 @@ juce::ValueTree typedXmlToValueTree (const juce::XmlElement& element)
             codes[piece.substring (0, colon)] = piece.substring (colon + 1);
     }
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto name = element.getAttributeName (i);
-        if (name == "brim-types")
-            continue;
-        const auto value = element.getAttributeValue (i);
-        const auto it = codes.find (name);
+    static const juce::Identifier typesName ("brim-types");
+    brimvale::xml::forEachAttribute (element, [&] (const juce::Identifier& name, const juce::String& value) {
+        if (name == typesName)
+            return;
+        const auto it = codes.find (name.toString());
         const auto code = it != codes.end() ? it->second : juce::String();
 
         juce::var v;
@@ -486,7 +551,7 @@ juce::ValueTree typedXmlToValueTree (const juce::XmlElement& element)
         else
             v = value;
         tree.setProperty (name, v, nullptr);
-    }
+    });
 
     for (auto* child : element.getChildIterator())
         if (! child->isTextElement())
@@ -704,6 +769,7 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
         if (child == nullptr)
             return false;
         juce::XmlElement copy (*child);
+        boundXmlAttributes (copy);
         decodeXmlTokens (copy, loader);
         if (format == "xml")
         {
@@ -731,8 +797,10 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
         auto* child = firstChildElement (element);
         if (child == nullptr)
             return false;
+        juce::XmlElement copy (*child);
+        boundXmlAttributes (copy);
         juce::MemoryOutputStream out (bytes, false);
-        typedXmlToValueTree (*child).writeToStream (out);
+        typedXmlToValueTree (copy).writeToStream (out);
         return true;
     }
 

@@ -2,15 +2,17 @@
 #include "engine/FileBytes.h"
 
 #include "engine/SampleArchive.h"
+#include "engine/XmlAttributes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 PatchLimits& getPatchLimits()
 {
@@ -192,6 +194,84 @@ int measureXmlDepth (const char* s, size_t n, int limit)
     return deepest;
 }
 
+bool dropAttributesPast (const char* s, size_t n, int keep, std::string& shortened)
+{
+    auto startsWith = [s, n] (size_t i, const char* tag) {
+        const auto len = std::strlen (tag);
+        return i + len <= n && std::memcmp (s + i, tag, len) == 0;
+    };
+    auto find = [s, n] (size_t from, const char* tag) -> size_t {
+        const auto len = std::strlen (tag);
+        for (size_t i = from; i + len <= n; ++i)
+            if (std::memcmp (s + i, tag, len) == 0)
+                return i + len;
+        return n;
+    };
+
+    std::string out;
+    size_t copiedUpTo = 0;
+    bool cut = false;
+    size_t i = 0;
+    while (i < n)
+    {
+        if (s[i] != '<')
+        {
+            const auto* next = static_cast<const char*> (std::memchr (s + i, '<', n - i));
+            i = next != nullptr ? (size_t) (next - s) : n;
+            continue;
+        }
+        if (startsWith (i, "<!--"))
+            i = find (i + 4, "-->");
+        else if (startsWith (i, "<![CDATA["))
+            i = find (i + 9, "]]>");
+        else if (startsWith (i, "<?"))
+            i = find (i + 2, "?>");
+        else if (startsWith (i, "<!") || startsWith (i, "</"))
+            i = find (i + 2, ">");
+        else
+        {
+            // An opening tag: each attribute ends with its quoted value.
+            size_t j = i + 1, keptEnd = 0;
+            int values = 0;
+            char quote = 0;
+            for (; j < n; ++j)
+            {
+                const char c = s[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                    {
+                        quote = 0;
+                        if (++values == keep)
+                            keptEnd = j + 1;
+                    }
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (values > keep && j < n)
+            {
+                // Everything from the end of the last value kept to the
+                // tag's close ("/>" or ">") is left out.
+                const size_t close = s[j - 1] == '/' ? j - 1 : j;
+                if (! cut)
+                    out.reserve (n);
+                out.append (s + copiedUpTo, keptEnd - copiedUpTo);
+                copiedUpTo = close;
+                cut = true;
+            }
+            i = j + 1;
+        }
+    }
+    if (! cut)
+        return false;
+    out.append (s + copiedUpTo, n - copiedUpTo);
+    shortened = std::move (out);
+    return true;
+}
+
 namespace
 {
 bool isSpaceChar (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -285,7 +365,48 @@ void dropTextBesideElements (juce::XmlElement& element)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error)
+namespace
+{
+thread_local StateNoteScope* currentNoteScope = nullptr;
+} // namespace
+
+StateNoteScope::StateNoteScope() : previous (currentNoteScope) { currentNoteScope = this; }
+
+StateNoteScope::~StateNoteScope() { currentNoteScope = previous; }
+
+void StateNoteScope::note (const juce::String& clause)
+{
+    if (currentNoteScope != nullptr)
+        currentNoteScope->notes.addIfNotAlreadyThere (clause);
+}
+
+namespace
+{
+void noteAttributesCut()
+{
+    const int limit = getPatchLimits().maxXmlAttributes;
+    StateNoteScope::note ("has an element with more than " + juce::String (limit)
+                          + " attributes; those after the first " + juce::String (limit) + " were left out.");
+}
+
+bool keepFirstAttributes (juce::XmlElement& e)
+{
+    bool cut = brimvale::xml::keepFirstAttributes (e, getPatchLimits().maxXmlAttributes) > 0;
+    for (auto* child : e.getChildIterator())
+        cut = keepFirstAttributes (*child) || cut;
+    return cut;
+}
+} // namespace
+
+bool boundXmlAttributes (juce::XmlElement& e)
+{
+    const bool cut = keepFirstAttributes (e);
+    if (cut)
+        noteAttributesCut();
+    return cut;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error, bool boundAttributes)
 {
     auto fail = [error] (const char* why) {
         if (error != nullptr)
@@ -348,14 +469,22 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
     if (measureXmlDepth (utf8, length, getPatchLimits().maxXmlDepth) < 0)
         return fail ("The file nests its elements too deeply to be a patch.");
 
-    auto xml = juce::parseXML (text);
+    // One attribute more than an element may carry is left for the readers
+    // of each state, which cut the rest and say so with their card.
+    std::string shortened;
+    const bool cut = dropAttributesPast (utf8, length, getPatchLimits().maxXmlAttributes + 1, shortened);
+    auto xml = cut ? juce::parseXML (juce::String::fromUTF8 (shortened.data(), (int) shortened.size()))
+                   : juce::parseXML (text);
     if (xml == nullptr)
         return fail ("The file is not readable XML.");
     dropTextBesideElements (*xml);
+    if (boundAttributes)
+        boundXmlAttributes (*xml);
     return xml;
 }
 
-std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error)
+std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error,
+                                                        bool boundAttributes)
 {
     const auto* b = static_cast<const char*> (data);
     if (data == nullptr || size <= 8 || std::memcmp (b, "VC2!", 4) != 0)
@@ -378,7 +507,7 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
     // The stored text ends with one zero byte.
     while (length > 0 && b[8 + length - 1] == 0)
         --length;
-    return parseXmlSafely (textFromUntrustedBytes (b + 8, length), error);
+    return parseXmlSafely (textFromUntrustedBytes (b + 8, length), error, boundAttributes);
 }
 
 juce::int64 readLeadingInteger (const juce::String& text)
@@ -506,8 +635,9 @@ bool loadPatchFromMemory (const juce::MemoryBlock& data, const juce::String& fol
         {
             const bool binary = classifyPatchData (data) == (int) PatchDataKind::binaryState;
             juce::String error;
-            auto root = binary ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error)
-                               : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error);
+            auto root = binary
+                            ? parseBinaryXmlSafely (data.getData(), data.getSize(), &error, false)
+                            : parseXmlSafely (textFromUntrustedBytes (data.getData(), data.getSize()), &error, false);
             if (root == nullptr)
                 return fail (error);
             if (! root->hasTagName ("BrimvalePatch"))
@@ -752,22 +882,15 @@ juce::String detectFileFormat (const void* data, size_t n)
 
 void settleAttributesForValueTree (juce::XmlElement& e)
 {
-    juce::StringArray names, values;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-    {
-        const auto name = e.getAttributeName (i);
-        if (! name.startsWith ("base64:") && ! names.contains (name))
-        {
-            names.add (name);
-            values.add (e.getAttributeValue (i));
-        }
-    }
-    if (names.size() != e.getNumAttributes())
-    {
-        e.removeAllAttributes();
-        for (int i = 0; i < names.size(); ++i)
-            e.setAttribute (names[i], values[i]);
-    }
+    // Names are pooled identifiers: one name, one address.
+    std::unordered_set<const void*> seen;
+    brimvale::xml::editAttributes (e, [&seen] (const juce::Identifier& name, juce::String&) {
+        return ! name.toString().startsWith ("base64:") && seen.insert (name.getCharPointer().getAddress()).second;
+    });
+    // A tree looks each property up from the first, so the count is bounded
+    // here as well, whatever parsed the document.
+    if (brimvale::xml::keepFirstAttributes (e, getPatchLimits().maxXmlAttributes) > 0)
+        noteAttributesCut();
     for (auto* child : e.getChildIterator())
         settleAttributesForValueTree (*child);
 }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // Upper bounds on what a patch may make this process read or allocate.
 // Process-wide and read-only in normal use; tests may lower them.
@@ -34,6 +35,9 @@ struct PatchLimits
     juce::int64 maxAudioValues = (juce::int64) 1 << 30;     // frames x channels
     juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers
     int maxXmlDepth = 200;
+    // Attributes one element of a state may carry: JUCE's trees look each
+    // one up from the first, so an element's cost grows with its square.
+    int maxXmlAttributes = 4096;
     int maxModules = 4096;
     int maxCables = 32768;
     int maxParamCables = 32768;
@@ -52,26 +56,70 @@ juce::String textFromUntrustedBytes (const void* data, size_t size);
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isWellFormedUtf8 (const char* data, size_t size);
 
+//==============================================================================
+// What the readers of one state cut from it on the way in, as clauses that
+// follow "The saved state of <card> ", for the load report. A scope gathers
+// the notes made on its thread while it lives (the innermost one takes
+// them); without a scope a note goes nowhere. Each clause is kept once.
+class StateNoteScope
+{
+public:
+    StateNoteScope();
+    ~StateNoteScope();
+
+    const juce::StringArray& getNotes() const noexcept { return notes; }
+
+    static void note (const juce::String& clause);
+
+private:
+    juce::StringArray notes;
+    StateNoteScope* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (StateNoteScope)
+};
+
+// Keeps the first maxXmlAttributes attributes of `e` and of every element
+// below it, and notes a cut. True when something was cut. The nesting must
+// already be bounded.
+bool boundXmlAttributes (juce::XmlElement& e);
+
+//==============================================================================
 // Parses XML text that may come from another person: refuses DTDs and entity
-// declarations, nesting beyond the limit and texts that do not parse. On
-// failure `error` (when given) holds a plain sentence.
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error = nullptr);
+// declarations, nesting beyond the limit and texts that do not parse, and
+// bounds the attributes of each element (boundXmlAttributes). On failure
+// `error` (when given) holds a plain sentence. A patch document itself is
+// read with `boundAttributes` false: its elements are read by name, and the
+// states inside it are bounded where each is read, so the cut is reported
+// with its card.
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String* error = nullptr,
+                                                  bool boundAttributes = true);
 
 // The same for JUCE's binary XML ("VC2!" + length + text), with the stated
 // length checked against the bytes present.
-std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error = nullptr);
+std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t size, juce::String* error = nullptr,
+                                                        bool boundAttributes = true);
 
 // Makes a restored document ready for juce::ValueTree::fromXml, in `e` and
 // every element below it: attributes named "base64:..." go (the tree decodes
 // them with JUCE's decoder, which trusts the stated byte count and throws or
 // allocates gigabytes for a lying one), and of an attribute given twice only
 // the first stays (the tree plays one and saves both, so the state read back
-// would play the other). The nesting must already be bounded by the reader.
+// would play the other); past maxXmlAttributes the rest go too, with a note
+// (boundXmlAttributes). One pass over each element's attributes. The
+// nesting must already be bounded by the reader.
 void settleAttributesForValueTree (juce::XmlElement& e);
 
 // Deepest element nesting of an XML text (comments, CDATA and quoted values
 // stepped over), or -1 once `limit` is exceeded.
 int measureXmlDepth (const char* text, size_t size, int limit);
+
+// The XML text with every attribute past the first `keep` of an opening tag
+// left out (comments, CDATA and quoted values stepped over, as above), in
+// `shortened`; false, with `shortened` untouched, when no tag has more.
+// JUCE's reader puts each attribute name it meets into a process-wide pool
+// whose insertions grow with its size, so a bound on what an element may
+// carry has to act on the text as well.
+bool dropAttributesPast (const char* text, size_t size, int keep, std::string& shortened);
 
 // A leading decimal integer (blanks and a sign allowed, anything after the
 // digits ignored, 0 when there is none), saturated at +-2^62.

@@ -216,6 +216,8 @@ void readParameters (const juce::XmlElement& element, ModuleInstance& instance, 
 void readState (const juce::XmlElement& element, ModuleInstance& instance, const PatchEntryLoader& loader,
                 LoadReport& report)
 {
+    // What the card's readers cut from its state on the way in.
+    StateNoteScope cuts;
     if (auto* custom = element.getChildByName ("CustomState"))
     {
         // Bounded as a structured state is, before the text is gathered.
@@ -262,6 +264,9 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
                 for (auto& line : notes->getLastStateNotes())
                     report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " was cut. " + line);
         }
+
+    for (const auto& clause : cuts.getNotes())
+        report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " " + clause);
 }
 
 void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instance, const PatchEntryLoader& loader,
@@ -908,7 +913,7 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
     }
 
     juce::String error;
-    auto root = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()), &error);
+    auto root = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()), &error, false);
     if (root == nullptr || ! root->hasTagName (rootTag))
     {
         lastLoadReport = juce::StringArray (root == nullptr ? error : "The archive's patch.xml holds no patch.");

@@ -104,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         case 1:
         {
+            // As the preset reader takes it: a tree is built only from a
+            // document whose attributes are settled.
             const auto xml = parseXmlSafely (text);
             if (xml == nullptr)
                 return 0;
+            settleAttributesForValueTree (*xml);
             p.restoreStateTree (juce::ValueTree::fromXml (*xml));
             break;
         }

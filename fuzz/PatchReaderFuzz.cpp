@@ -9,11 +9,13 @@
 #include "engine/ModuleState.h"
 #include "engine/NumberList.h"
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -115,6 +117,25 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
+namespace
+{
+void requireAttributesWithin (const juce::XmlElement& e, int limit, bool namesOnce)
+{
+    if (e.getNumAttributes() > limit)
+        std::abort();
+    if (namesOnce)
+    {
+        std::set<juce::String> names;
+        brimvale::xml::forEachAttribute (e, [&names] (const juce::Identifier& name, const juce::String&) {
+            if (! names.insert (name.toString()).second)
+                std::abort();
+        });
+    }
+    for (auto* child : e.getChildIterator())
+        requireAttributesWithin (*child, limit, namesOnce);
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static auto& processor = *new BrimvaleZuzaderAudioProcessor();
@@ -144,6 +165,24 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             back);
     }
     decodeStateText (text, {});
+
+    // The Base64 readers take a text only as the encoders write it; they
+    // check that by its length, and the encoders must agree.
+    juce::MemoryBlock bytes;
+    if (decodeMemoryBlockBase64 (text, bytes) && bytes.toBase64Encoding() != text)
+        std::abort();
+    if (decodeStandardBase64 (text, bytes) && juce::Base64::toBase64 (bytes.getData(), bytes.getSize()) != text)
+        std::abort();
+
+    // A state's XML carries no element of more attributes than the bound, and
+    // settled for a value tree no name twice.
+    if (auto xml = parseXmlSafely (text))
+        requireAttributesWithin (*xml, getPatchLimits().maxXmlAttributes, false);
+    if (auto xml = parseXmlSafely (text, nullptr, false))
+    {
+        settleAttributesForValueTree (*xml);
+        requireAttributesWithin (*xml, getPatchLimits().maxXmlAttributes, true);
+    }
     scanJsonPairs (std::string (reinterpret_cast<const char*> (data), size));
     double rate = 0.0;
     decodeEmbeddedSample (data, size, rate);

@@ -279,6 +279,32 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
       tempFile (temporaryBeside (targetFile)), serial (++serialCounter), fromSources (true),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
+    readSources (live);
+    if (error.isEmpty())
+        live.getStateInformation (patchState);
+}
+
+Job::Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& s, const juce::File& targetFile)
+    : juce::Thread ("Brimvale render"), settings (normalised (s)), target (targetFile),
+      tempFile (temporaryBeside (targetFile)), serial (++serialCounter), fromSources (true),
+      alive (std::make_shared<std::atomic<bool>> (true))
+{
+    jassert (loaded != nullptr);
+    readSources (*loaded);
+    processor = std::move (loaded);
+}
+
+Job::Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& s, const juce::File& targetFile,
+          FixedNotes notes)
+    : Job (juce::MemoryBlock(), s, targetFile, std::move (notes))
+{
+    jassert (loaded != nullptr);
+    acceptedLoadProblems = loaded->getLastLoadReport();
+    processor = std::move (loaded);
+}
+
+void Job::readSources (BrimvaleZuzaderAudioProcessor& live)
+{
     const auto sources = findRenderSources (live);
     lengthSeconds = brimvale::render::lengthSeconds (sources, settings);
     if (sources.empty())
@@ -305,7 +331,6 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
         if (instance != nullptr)
             if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
                 syncedRolls.push_back (instance->id);
-    live.getStateInformation (patchState);
 }
 
 Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& targetFile, FixedNotes notes)
@@ -417,22 +442,25 @@ juce::String Job::render()
 {
     const double rate = settings.sampleRate;
 
-    // The copy is built here, away from the message thread.
-    processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effectVariant);
-    processor->setPlayConfigDetails (2, 2, rate, blockSize);
-    processor->setStateInformation (patchState.getData(), (int) patchState.getSize());
-    if (threadShouldExit())
-        return "cancelled";
-    // The copy is made from a state the system wrote itself: anything its load
-    // had to skip or correct, beyond what the patch's own load said, would
-    // make the render differ from the patch.
-    juce::StringArray unexpected;
-    for (auto& line : processor->getLastLoadReport())
-        if (! acceptedLoadProblems.contains (line))
-            unexpected.add (line);
-    if (! unexpected.isEmpty())
-        return "the render's copy of the patch did not load as the patch did: " + unexpected.joinIntoString (" ");
-    patchState.reset();
+    if (processor == nullptr)
+    {
+        // The copy is built here, away from the message thread.
+        processor = std::make_unique<BrimvaleZuzaderAudioProcessor> (effectVariant);
+        processor->setPlayConfigDetails (2, 2, rate, blockSize);
+        processor->setStateInformation (patchState.getData(), (int) patchState.getSize());
+        if (threadShouldExit())
+            return "cancelled";
+        // The copy is made from a state the system wrote itself: anything its
+        // load had to skip or correct, beyond what the patch's own load said,
+        // would make the render differ from the patch.
+        juce::StringArray unexpected;
+        for (auto& line : processor->getLastLoadReport())
+            if (! acceptedLoadProblems.contains (line))
+                unexpected.add (line);
+        if (! unexpected.isEmpty())
+            return "the render's copy of the patch did not load as the patch did: " + unexpected.joinIntoString (" ");
+        patchState.reset();
+    }
     prepareCopy();
 
     auto& p = *processor;

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace brimvale::render
@@ -86,6 +87,14 @@ public:
     // notes' length, without a tail.
     Job (const juce::MemoryBlock& patchState, const Settings& settings, const juce::File& target, FixedNotes notes);
 
+    // The same two, playing the loaded patch itself, which the job takes
+    // over, instead of a copy built from its saved state: for a caller that
+    // has no more use for the patch, so that its states are not saved and
+    // read again. Only the job's thread touches it from here on.
+    Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& settings, const juce::File& target);
+    Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& settings, const juce::File& target,
+         FixedNotes notes);
+
     // Asks the thread to stop, waits until it has, then frees the copy.
     ~Job() override;
 
@@ -126,6 +135,7 @@ public:
     juce::StringArray notReady;
 
 private:
+    void readSources (BrimvaleZuzaderAudioProcessor& live);
     void prepareCopy();
     juce::String checkWrittenFile (juce::int64 frames) const;
 

@@ -119,6 +119,64 @@ TEST (OfflineRender, TwoRendersOfOnePatchAreBitIdentical)
     }
 }
 
+// The command plays the patch it loaded; a render of a patch held elsewhere
+// plays a copy read back from its saved state. Both must sound the same, with
+// the patch's own roll, a MIDI file's notes and the built-in chord.
+TEST (OfflineRender, TheLoadedPatchAndItsCopyRenderTheSame)
+{
+    ScratchFolder scratch;
+    EXPECT_EQ (writeDemoPatches (scratch.folder), juce::String());
+    const auto midi = writeHalfSecondOfA4 (scratch);
+    const auto rollPatch = scratch / "roll.brim";
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.initialisePatch();
+        const int roll = p.addModule ("util.pianoroll", 0, 400);
+        for (auto& m : p.modules)
+            if (m->info->id == "osc.basic")
+                p.addCable (roll, "midiOut", m->id, "addMidiIn");
+        p.setModuleParameter (roll, "bars", 1.0f);
+        dynamic_cast<PianoRollModule&> (*p.findModule (roll)->module).setNotes ({ { 0.0, 1.0, 57, 0.8f } });
+        ASSERT_TRUE (p.savePatchFile (rollPatch));
+    }
+    struct Case
+    {
+        juce::File patch;
+        bool withMidi;
+        const char* notes;
+    };
+    for (const auto& c : { Case { rollPatch, false, "the patch's own" }, Case { rollPatch, true, "the MIDI file" },
+                           Case { scratch / "fm-bell.brim", false, "the built-in chord" } })
+    {
+        SCOPED_TRACE (c.patch.getFileName() + (c.withMidi ? " with a MIDI file" : ""));
+        RenderRequest request;
+        request.patch = c.patch;
+        if (c.withMidi)
+            request.midiFile = midi;
+        request.output = scratch / "adopted.wav";
+        const auto adopted = renderToFile (request);
+        ASSERT_EQ (adopted.error, juce::String());
+        EXPECT_TRUE (adopted.notesPlayed.startsWith (c.notes)) << adopted.notesPlayed;
+
+        BrimvaleZuzaderAudioProcessor held;
+        held.setNonRealtime (true);
+        held.prepareToPlay (request.sampleRate, Job::blockSize);
+        ASSERT_TRUE (held.loadPatchFile (request.patch));
+        auto copied = request;
+        copied.patch = juce::File();
+        copied.output = scratch / "copied.wav";
+        const auto viaCopy = renderProcessorToFile (held, copied);
+        ASSERT_EQ (viaCopy.error, juce::String());
+        EXPECT_EQ (adopted.notesPlayed, viaCopy.notesPlayed);
+
+        const auto a = readLeft (request.output), b = readLeft (copied.output);
+        ASSERT_GT (a.size(), 1000u);
+        EXPECT_GT (peakOf (a), 0.05f);
+        EXPECT_TRUE (a == b);
+    }
+}
+
 TEST (OfflineRender, BadRequestsAndUnreadablePatchesLeaveNoFileBehind)
 {
     ScratchFolder scratch;

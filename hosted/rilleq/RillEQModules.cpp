@@ -3,6 +3,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 #include "hosted/rilleq/RillEQProcessor.h"
 #include "hosting/HostedRegistration.h"
 #include "hosting/PatchPlacer.h"
@@ -271,8 +272,9 @@ std::map<juce::String, CurveStateEntry> readCurveStates (juce::AudioProcessor& p
     if (xml == nullptr)
         return states;
     if (auto* curves = xml->getChildByName ("CURVES"))
-        for (int i = 0; i < curves->getNumAttributes(); ++i)
-            states[curves->getAttributeName (i)].curveText = curves->getAttributeValue (i);
+        brimvale::xml::forEachAttribute (*curves, [&states] (const juce::Identifier& name, const juce::String& value) {
+            states[name.toString()].curveText = value;
+        });
     if (auto* tables = xml->getChildByName ("WAVETABLES"))
         for (auto& [key, entry] : states)
         {

@@ -24,11 +24,9 @@ class EditContext
 public:
     EditContext (const BinModel& a, BinModel& m)
         : analysis (a), model (m), N (m.fftSize), nb (m.numBins), nc (m.numChannels), sr (m.sampleRate),
-          fp (m.hopSize / m.sampleRate)
+          fp (m.hopSize / m.sampleRate), writable ((size_t) std::max (0, m.numFrames))
     {
     }
-
-    void beginStep() { writable.assign ((size_t) model.numFrames, nullptr); }
 
     BinFrame& frame (int a)
     {
@@ -196,6 +194,8 @@ public:
     BinModel& model;
     const int N, nb, nc;
     const double sr, fp;
+    // A frame is copied from the analysis once, at the first edit that
+    // touches it, and every later edit writes that copy.
     std::vector<std::shared_ptr<BinFrame>> writable;
 };
 
@@ -454,7 +454,6 @@ std::shared_ptr<BinModel> applyBinEdits (const BinModel& analysis, const EditLis
     EditContext cx (analysis, *model);
     for (const auto& step : edits)
     {
-        cx.beginStep();
         if (step.isNoteKind())
             noteStep (cx, step);
         else

@@ -65,11 +65,23 @@ void writeNote (juce::XmlElement& parent, const std::vector<NotePoint>& note)
     }
 }
 
+void noteTooManyRegions()
+{
+    StateNoteScope::note ("has an edit of more than " + juce::String (maxRegionsPerEdit)
+                          + " regions; the regions after those were left out.");
+}
+
 void readChildren (const juce::XmlElement& e, std::vector<Region>& regions, std::vector<NotePoint>& note)
 {
     for (auto* r : e.getChildWithTagNameIterator ("R"))
-        if ((int) regions.size() < maxPointsPerList)
-            regions.push_back (readRegionXml (*r));
+    {
+        if ((int) regions.size() >= maxRegionsPerEdit)
+        {
+            noteTooManyRegions();
+            break;
+        }
+        regions.push_back (readRegionXml (*r));
+    }
     for (auto* n : e.getChildWithTagNameIterator ("N"))
         if ((int) note.size() < maxPointsPerList)
             note.push_back ({ finiteAttribute (*n, "t"), finiteAttribute (*n, "f") });
@@ -149,14 +161,27 @@ Region readRegionXml (const juce::XmlElement& e)
     r.t1 = finiteAttribute (e, "t1");
     r.f0 = finiteAttribute (e, "f0");
     r.f1 = finiteAttribute (e, "f1");
-    juce::StringArray tokens;
-    tokens.addTokens (e.getStringAttribute ("shape"), " ", "");
-    for (const auto& token : tokens)
+    // Point by point through the text, and no further than an outline may go.
+    const auto shape = e.getStringAttribute ("shape");
+    for (auto p = shape.getCharPointer(); ! p.isEmpty() && (int) r.outline.size() < maxOutlinePoints;)
     {
-        const int comma = token.indexOfChar (',');
-        if (comma < 0 || (int) r.outline.size() >= maxPointsPerList)
-            continue;
-        r.outline.push_back ({ parseNumber (token.substring (0, comma)), parseNumber (token.substring (comma + 1)) });
+        while (*p == ' ')
+            ++p;
+        auto end = p, comma = p;
+        bool hasComma = false;
+        while (! end.isEmpty() && *end != ' ')
+        {
+            if (! hasComma && *end == ',')
+            {
+                hasComma = true;
+                comma = end;
+            }
+            ++end;
+        }
+        if (hasComma)
+            r.outline.push_back (
+                { parseNumber (juce::String (p, comma)), parseNumber (juce::String (comma + 1, end)) });
+        p = end;
     }
     updateRegionBounds (r);
     return r;
@@ -199,14 +224,31 @@ ResynthEditState readEditState (const juce::String& text)
     if (root == nullptr || ! root->hasTagName ("SpectralResynth"))
         return state;
 
+    size_t outlinePoints = 0;
     for (auto* e : root->getChildWithTagNameIterator ("E"))
     {
+        if ((int) state.edits.size() >= maxEdits)
+        {
+            StateNoteScope::note ("holds more than " + juce::String (maxEdits) + " edits; those after the first "
+                                  + juce::String (maxEdits) + " were left out.");
+            break;
+        }
         EditStep step;
         if (! editOpFromName (e->getStringAttribute ("op"), step.kind))
             continue;
         step.amount = finiteAttribute (*e, "a");
         step.amount2 = finiteAttribute (*e, "b");
         readChildren (*e, step.regions, step.notes);
+        size_t stepPoints = 0;
+        for (const auto& region : step.regions)
+            stepPoints += region.outline.size();
+        if (outlinePoints + stepPoints > (size_t) maxOutlinePointsInList)
+        {
+            StateNoteScope::note ("holds edits of more than " + juce::String (maxOutlinePointsInList)
+                                  + " outline points in all; the edits from the one past that on were left out.");
+            break;
+        }
+        outlinePoints += stepPoints;
         state.edits.push_back (std::move (step));
     }
 
@@ -214,11 +256,27 @@ ResynthEditState readEditState (const juce::String& text)
     removed.kind = EditKind::remove;
     kept.kind = EditKind::keep;
     for (auto* b : root->getChildWithTagNameIterator ("B"))
-        (b->getIntAttribute ("keep") != 0 ? kept : removed).regions.push_back (readRegionXml (*b));
-    if (! removed.regions.empty())
-        state.edits.push_back (std::move (removed));
-    if (! kept.regions.empty())
-        state.edits.push_back (std::move (kept));
+    {
+        auto& regions = (b->getIntAttribute ("keep") != 0 ? kept : removed).regions;
+        if ((int) regions.size() < maxRegionsPerEdit)
+            regions.push_back (readRegionXml (*b));
+        else
+            noteTooManyRegions();
+    }
+    // The older form's regions come after the edits, within the same limits.
+    for (auto* step : { &removed, &kept })
+    {
+        if (step->regions.empty())
+            continue;
+        if ((int) state.edits.size() >= maxEdits
+            || outlinePoints + (size_t) outlinePointsOf ({ *step }) > (size_t) maxOutlinePointsInList)
+        {
+            StateNoteScope::note ("holds more than its edits can; the older form's regions were left out.");
+            break;
+        }
+        outlinePoints += (size_t) outlinePointsOf ({ *step });
+        state.edits.push_back (std::move (*step));
+    }
 
     if (auto* s = root->getChildByName ("Selection"))
         readChildren (*s, state.selectedRegions, state.selectedNote);

@@ -10,9 +10,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -227,6 +229,26 @@ struct EditStep
 };
 
 using EditList = std::vector<EditStep>;
+
+// What one list may hold: more than a person makes in the editor (which
+// refuses an edit past these, and draws an outline of 200 points at most),
+// and what every edit's rebuild can go through in a moment. Every point of
+// the model is tested against every outline point of every edit, so the
+// outline points of the whole list are bounded as well.
+constexpr int maxEdits = 256;
+constexpr int maxRegionsPerEdit = 64;
+constexpr int maxOutlinePoints = 4096;
+constexpr int maxOutlinePointsInList = 32768;
+
+// The outline points of every region of the list.
+inline int outlinePointsOf (const EditList& list)
+{
+    size_t n = 0;
+    for (const auto& step : list)
+        for (const auto& region : step.regions)
+            n += region.outline.size();
+    return (int) std::min (n, (size_t) std::numeric_limits<int>::max());
+}
 
 // A region's normalised frame for rotation: centre and half-span in time and
 // in log2 frequency.

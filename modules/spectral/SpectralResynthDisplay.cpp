@@ -546,7 +546,8 @@ void SpectralResynthDisplay::releaseAt (juce::Point<float> p)
                 for (size_t i = 0; i < n; i += k)
                     region.outline.push_back ({ xToTime (lassoPoints[i].x), yToFrequency (lassoPoints[i].y) });
                 updateRegionBounds (region);
-                if (region.hasOutline() && region.t1 > region.t0 && region.f1 > region.f0)
+                if (region.hasOutline() && region.t1 > region.t0 && region.f1 > region.f0
+                    && (int) regions.size() < maxRegionsPerEdit)
                     regions.push_back (std::move (region));
             }
             lassoPoints.clear();
@@ -558,7 +559,8 @@ void SpectralResynthDisplay::releaseAt (juce::Point<float> p)
             region.t1 = xToTime ((float) std::max (downPosition.x, dragPosition.x));
             region.f0 = yToFrequency ((float) std::max (downPosition.y, dragPosition.y));
             region.f1 = yToFrequency ((float) std::min (downPosition.y, dragPosition.y));
-            regions.push_back (region);
+            if ((int) regions.size() < maxRegionsPerEdit)
+                regions.push_back (region);
         }
         else if (dragMode == DragMode::notePick)
         {
@@ -598,7 +600,8 @@ void SpectralResynthDisplay::applyRegionEdit (int i)
     edit.regions = m->selectedRegions;
     setAmounts (edit);
     const float ratio = edit.kind == EditKind::transpose ? std::pow (2.0f, edit.amount / 12.0f) : 1.0f;
-    m->addEdit (std::move (edit));
+    if (! m->addEdit (std::move (edit)))
+        return;
     if (ratio != 1.0f)
         for (auto& r : m->selectedRegions)
         {
@@ -623,7 +626,8 @@ void SpectralResynthDisplay::applyNoteEdit (int i)
     setAmounts (edit);
     const auto kind = edit.kind;
     const float ratio = std::pow (2.0f, edit.amount / 12.0f);
-    m->addEdit (std::move (edit));
+    if (! m->addEdit (std::move (edit)))
+        return;
     if (kind == EditKind::noteTranspose)
         for (auto& point : m->selectedNoteTrack)
             point.fundamental *= ratio;

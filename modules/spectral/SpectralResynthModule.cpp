@@ -333,11 +333,24 @@ void SpectralResynthModule::restoreExtraState (const juce::String& text)
     setEdits (std::move (state.edits));
 }
 
-void SpectralResynthModule::addEdit (EditStep edit)
+bool SpectralResynthModule::addEdit (EditStep edit)
 {
+    if ((int) edit.regions.size() > maxRegionsPerEdit)
+        return false;
+    for (auto& region : edit.regions)
+        if ((int) region.outline.size() > maxOutlinePoints)
+            return false;
     auto list = getEdits();
+    if ((int) list.size() >= maxEdits)
+        return false;
+    size_t points = (size_t) outlinePointsOf (list);
+    for (const auto& region : edit.regions)
+        points += region.outline.size();
+    if (points > (size_t) maxOutlinePointsInList)
+        return false;
     list.push_back (std::move (edit));
     setEdits (std::move (list));
+    return true;
 }
 
 void SpectralResynthModule::undoLastEdit()

@@ -117,7 +117,10 @@ public:
     // Edits (message thread).
     EditList getEdits() const { return worker.copyEditList(); }
     void setEdits (EditList edits) { worker.setEdits (std::move (edits)); }
-    void addEdit (EditStep edit);
+    // False, with nothing changed, past the limits of an edit list
+    // (maxEdits, maxRegionsPerEdit, maxOutlinePoints,
+    // maxOutlinePointsInList).
+    bool addEdit (EditStep edit);
     void undoLastEdit();
     int getEditGeneration() const noexcept { return worker.getEditVersion(); }
 

@@ -6,9 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
-#if defined(__GLIBC__)
- #include <malloc.h>
-#endif
+#include <memory>
 
 namespace brimvale::render
 {
@@ -140,12 +138,14 @@ juce::String describeSources (const BrimvaleZuzaderAudioProcessor& processor, co
     return "the patch's own note sources (" + names.joinIntoString (", ") + ")";
 }
 
-// `releaseLive`, when given, frees the loaded patch once the job holds its
-// state, so that the process never holds the patch and the job's copy at once.
+// `owned`, when given, holds `processor`, which the job then takes over and
+// plays itself: the patch is not saved and read again for a copy, and the
+// process never holds the patch twice.
 RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderRequest& request,
                      const std::function<void (double)>& progress, const LoadedCallback& loaded, RenderResult result,
-                     const std::function<void()>& releaseLive = {})
+                     std::unique_ptr<BrimvaleZuzaderAudioProcessor>* owned = nullptr)
 {
+    jassert (owned == nullptr || owned->get() == &processor);
     if (auto problem = checkRequest (request); problem.isNotEmpty())
     {
         result.error = problem;
@@ -213,7 +213,12 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
     std::unique_ptr<Job> job;
     if (! sources.empty())
     {
-        job = std::make_unique<Job> (processor, settings, target);
+        job = owned != nullptr ? std::make_unique<Job> (std::move (*owned), settings, target)
+                               : std::make_unique<Job> (processor, settings, target);
+    }
+    else if (owned != nullptr)
+    {
+        job = std::make_unique<Job> (std::move (*owned), settings, target, std::move (notes));
     }
     else
     {
@@ -222,8 +227,6 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         job = std::make_unique<Job> (state, settings, target, std::move (notes));
         job->acceptedLoadProblems = processor.getLastLoadReport();
     }
-    if (releaseLive)
-        releaseLive();
 
     const auto began = std::chrono::steady_clock::now();
     int lastPercent = -1;
@@ -298,13 +301,6 @@ RenderResult renderToFile (const RenderRequest& request, const std::function<voi
     if (request.patch != juce::File())
         result.loadReport = processor->getLastLoadReport();
     auto& live = *processor;
-    return render (live, request, progress, loaded, result, [&processor] {
-        processor.reset();
-#if defined(__GLIBC__)
-        // The copy is built on the job's thread, which takes memory from an
-        // arena of its own: what the patch held goes back to the system first.
-        malloc_trim (0);
-#endif
-    });
+    return render (live, request, progress, loaded, result, &processor);
 }
 } // namespace brimvale::render

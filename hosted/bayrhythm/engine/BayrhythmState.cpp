@@ -111,8 +111,10 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
 
     Pattern pattern;
     pattern.clear();
-    if (pattern.fromText (copy.getProperty ("pattern").toString()))
+    if (const auto text = copy.getProperty ("pattern").toString(); pattern.fromText (text))
         setPattern (pattern);
+    else if (text.isNotEmpty())
+        StateNoteScope::note (patternRefusedClause());
     const auto program = copy.getProperty ("program", 0);
     currentProgram = std::clamp ((int) juce::jlimit (-1.0e9, 1.0e9, std::isfinite ((double) program) ? (double) program : 0.0),
                                  0, numPrograms - 1);

@@ -423,35 +423,38 @@ juce::String Pattern::toText() const
 
 bool Pattern::fromText (const juce::String& text)
 {
-    const int length = text.length();
-    if (length < 2 || text[0] != 'b')
+    // One pointer through the text: indexing a juce::String walks its UTF-8
+    // from the start each time.
+    auto p = text.getCharPointer();
+    if (p.getAndAdvance() != 'b' || p.isEmpty())
         return false;
     Pattern read;
     read.clear();
-    const auto digit = text[1];
+    const auto digit = p.getAndAdvance();
     read.bars = digit < '1' ? 1 : digit >= '5' ? 4 : (int) (digit - '0');
-    int pos = 2;
     for (int l = 0; l < lanes; ++l)
     {
-        if (pos >= length || text[pos] != '|')
+        if (*p != '|')
             return false;
-        ++pos;
-        int s = 0;
-        while (pos < length && text[pos] != '|')
+        ++p;
+        int s = 0, pairs = 0;
+        while (! p.isEmpty() && *p != '|')
         {
-            if (pos + 1 >= length || text[pos + 1] == '|')
-            {
-                ++pos; // a lone last character
-                continue;
-            }
+            const auto high = p.getAndAdvance();
+            if (p.isEmpty() || *p == '|')
+                continue; // a lone last character
+            const auto low = p.getAndAdvance();
+            // Steps past the last are read over; a lane of more than twice
+            // as many is no pattern.
+            if (++pairs > 2 * maxSteps)
+                return false;
             if (s < maxSteps)
             {
-                const int hi = hexDigit (text[pos]), lo = hexDigit (text[pos + 1]);
+                const int hi = hexDigit (high), lo = hexDigit (low);
                 const int byte = (hi < 0 ? 0 : hi) * 16 + (lo < 0 ? 0 : lo);
                 read.steps[l][s] = { (std::uint8_t) (byte & 0x7f), (std::uint8_t) ((byte & 0x80) ? 1 : 0) };
                 ++s;
             }
-            pos += 2;
         }
     }
     *this = read;

@@ -37,10 +37,19 @@ struct Pattern
     // step changed.
     bool paintSteps (int lane, int from, int to, bool on, std::uint8_t level) noexcept;
     juce::String toText() const;
-    // Replaces the pattern only when the whole text is accepted.
+    // Replaces the pattern only when the whole text is accepted. Steps past
+    // maxSteps are read over; a lane of more than twice that refuses the text.
     bool fromText (const juce::String& text);
     bool operator== (const Pattern& other) const noexcept;
 };
+
+// For the load report, after "The saved state of <card> ", when a pattern
+// text was refused.
+inline juce::String patternRefusedClause()
+{
+    return "holds a pattern that is not one the card writes (damaged, or a lane of more than "
+           + juce::String (2 * Pattern::maxSteps) + " steps); the pattern was left as it was.";
+}
 
 struct GeneratorParams
 {

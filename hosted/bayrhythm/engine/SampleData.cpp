@@ -113,8 +113,13 @@ bool readNumber (const juce::String& text, int& pos, float& value)
 }
 } // namespace
 
-std::optional<Curve> Curve::fromText (const juce::String& text)
+std::optional<Curve> Curve::fromText (const juce::String& fullText)
 {
+    // What toText writes stays far inside this; a longer text is read only
+    // this far (the reader below indexes the text, which walks it from the
+    // start each time).
+    constexpr int maxTextLength = 1024;
+    const auto text = fullText.substring (0, maxTextLength);
     Curve curve;
     int n = 0, q = 0;
     const int length = text.length();

@@ -30,7 +30,8 @@ struct Curve
     // 2..16 points, all inside 0..1, x ascending from 0 to 1.
     void normalise() noexcept;
     juce::String toText() const;
-    // Nothing when fewer than two points can be read.
+    // Nothing when fewer than two points can be read. Only the first 1024
+    // characters are read.
     static std::optional<Curve> fromText (const juce::String& text);
     // 0 "Flat", 1 "Fade", 2 "Punch", 3 "Gate", 4 "Swell" (clamped).
     static Curve makePreset (int preset) noexcept;

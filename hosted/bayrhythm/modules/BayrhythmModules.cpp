@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace brvl_bayrhythm
 {
@@ -211,25 +212,44 @@ void BayrhythmSequencerModule::restoreExtraState (const juce::String& text)
 {
     Pattern pattern;
     pattern.clear();
-    if (pattern.fromText (text.upToFirstOccurrenceOf (";", false, false)))
+    if (const auto patternText = text.upToFirstOccurrenceOf (";", false, false); pattern.fromText (patternText))
         setPattern (pattern);
+    else if (patternText.isNotEmpty())
+        ::StateNoteScope::note (patternRefusedClause());
 
     const int at = text.indexOf (";m");
     if (at < 0)
         return;
-    const auto rest = text.substring (at + 2);
-    if (rest.containsChar (','))
+    // Read piece by piece, and only as far as there are lanes: the text may
+    // go on for megabytes.
+    const auto rest = text.getCharPointer() + at + 2;
+    if (rest.indexOf ((juce::juce_wchar) ',') >= 0)
     {
-        juce::StringArray pieces;
-        pieces.addTokens (rest, ",", {});
-        for (int i = 0; i < numLanes && i < pieces.size(); ++i)
-            laneModels[i] = (int) std::clamp (::readLeadingInteger (pieces[i]), (juce::int64) 0,
+        auto p = rest;
+        for (int i = 0;; ++i)
+        {
+            if (i == numLanes)
+            {
+                ::StateNoteScope::note ("has a list of more than " + juce::String (numLanes)
+                                        + " lane models; those after the first " + juce::String (numLanes)
+                                        + " were left out.");
+                break;
+            }
+            auto end = p;
+            while (! end.isEmpty() && *end != ',')
+                ++end;
+            laneModels[i] = (int) std::clamp (::readLeadingInteger (juce::String (p, end)), (juce::int64) 0,
                                               (juce::int64) (numModels - 1));
+            if (end.isEmpty())
+                break;
+            p = end + 1;
+        }
     }
     else
     {
-        for (int i = 0; i < numLanes && i < rest.length(); ++i)
-            laneModels[i] = std::clamp ((int) rest[i] - (int) '0', 0, numModels - 1);
+        auto p = rest;
+        for (int i = 0; i < numLanes && ! p.isEmpty(); ++i)
+            laneModels[i] = std::clamp ((int) p.getAndAdvance() - (int) '0', 0, numModels - 1);
     }
 }
 
@@ -348,16 +368,38 @@ juce::String BayrhythmDrumBase::saveExtraState() const
 
 void BayrhythmDrumBase::restoreExtraState (const juce::String& text)
 {
+    // Line by line through the text, keeping where the last of each kind
+    // lies; only those two are read.
+    using Pointer = juce::String::CharPointerType;
+    std::optional<std::pair<Pointer, Pointer>> curveLine, nameLine;
+    for (auto p = text.getCharPointer();;)
+    {
+        auto end = p;
+        while (! end.isEmpty() && *end != '\n' && *end != '\r')
+            ++end;
+        if (*p == 'c')
+            curveLine.emplace (p + 1, end);
+        else if (*p == 'n')
+            nameLine.emplace (p + 1, end);
+        if (end.isEmpty())
+            break;
+        p = end + 1;
+        if (*end == '\r' && *p == '\n')
+            ++p;
+    }
     Curve curve;
     juce::String name;
-    juce::StringArray lines;
-    lines.addLines (text);
-    for (const auto& line : lines)
+    if (curveLine)
+        curve = Curve::fromText (juce::String (curveLine->first, curveLine->second)).value_or (Curve {});
+    if (nameLine)
     {
-        if (line.startsWithChar ('c'))
-            curve = Curve::fromText (line.substring (1)).value_or (Curve {});
-        else if (line.startsWithChar ('n'))
-            name = line.substring (1, 1 + 1024);
+        auto end = nameLine->first;
+        for (int i = 0; i < maxSampleNameLength && end != nameLine->second; ++i)
+            ++end;
+        name = juce::String (nameLine->first, end);
+        if (end != nameLine->second)
+            ::StateNoteScope::note ("has a sample name of more than " + juce::String (maxSampleNameLength)
+                                    + " characters; the rest of it was left out.");
     }
     const juce::ScopedLock hold (lock);
     messageCurve = curve;

@@ -116,6 +116,9 @@ public:
     explicit BayrhythmDrumBase (int laneNumber) : lane (laneNumber) {}
     ~BayrhythmDrumBase() override;
 
+    // The longest sample name a state gives it; a longer one is cut.
+    static constexpr int maxSampleNameLength = 1024;
+
     const int lane;
     std::atomic<int> stateVersion { 0 };
     std::atomic<bool> auditionRequested { false };

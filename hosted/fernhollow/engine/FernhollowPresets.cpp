@@ -1,6 +1,7 @@
 #include "hosted/fernhollow/engine/FernhollowPresets.h"
 
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 #include "hosted/fernhollow/engine/FernhollowProcessor.h"
 #include "hosted/fernhollow/engine/FernhollowScenes.h"
 
@@ -179,13 +180,12 @@ bool PresetStore::loadStateFile (const juce::File& file, bool updateIndexFromNam
         return false;
     std::vector<std::pair<juce::String, float>> night;
     if (auto* element = xml->getChildByName ("NIGHT"))
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-        {
-            const auto text = element->getAttributeValue (i).trim();
-            const double value = text.getDoubleValue();
-            if (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (value))
-                night.emplace_back (element->getAttributeName (i), (float) value);
-        }
+        brimvale::xml::forEachAttribute (*element, [&night] (const juce::Identifier& name, const juce::String& value) {
+            const auto text = value.trim();
+            const double number = text.getDoubleValue();
+            if (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (number))
+                night.emplace_back (name.toString(), (float) number);
+        });
     if (! processor.restoreDocument (*xml))
         return false;
     dayValues = captureValues();

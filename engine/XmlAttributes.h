@@ -1,0 +1,31 @@
+#pragma once
+
+// One pass over the attributes of a juce::XmlElement. JUCE keeps them in a
+// singly linked list and getAttributeName (i) / getAttributeValue (i) walk it
+// from its head at every call, so a loop over an element of n attributes by
+// index costs n * n / 2 steps: with the attributes of a state from another
+// person that is minutes. These walk the list once.
+//
+// Threads: any; the element must not be changed by another thread meanwhile.
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace brimvale::xml
+{
+// Calls `visit` with each attribute's name and value, in document order.
+void forEachAttribute (const juce::XmlElement& element,
+                       const std::function<void (const juce::Identifier& name, const juce::String& value)>& visit);
+
+// Calls `edit` with each attribute's name and value, in document order; the
+// value may be changed in place, and an attribute for which `edit` returns
+// false is removed. Returns the number removed.
+int editAttributes (juce::XmlElement& element,
+                    const std::function<bool (const juce::Identifier& name, juce::String& value)>& edit);
+
+// Keeps the first `limit` attributes of the element and removes the rest.
+// Returns the number removed.
+int keepFirstAttributes (juce::XmlElement& element, int limit);
+
+} // namespace brimvale::xml
