@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace brimvale
@@ -58,10 +59,18 @@ enum Param
 };
 
 // Convolvers share one background queue for building their engines, not a
-// thread each.
-juce::dsp::ConvolutionMessageQueue& getConvolutionQueue()
+// thread each, for as long as one of them lives.
+std::shared_ptr<juce::dsp::ConvolutionMessageQueue> sharedConvolutionQueue()
 {
-    static juce::dsp::ConvolutionMessageQueue queue;
+    static std::mutex mutex;
+    static std::weak_ptr<juce::dsp::ConvolutionMessageQueue> current;
+    const std::lock_guard<std::mutex> held (mutex);
+    auto queue = current.lock();
+    if (queue == nullptr)
+    {
+        queue = std::make_shared<juce::dsp::ConvolutionMessageQueue>();
+        current = queue;
+    }
     return queue;
 }
 
@@ -71,7 +80,7 @@ const juce::String keptInPatch = "IR kept in the patch";
 } // namespace
 
 ConvolverModule::ConvolverModule()
-    : juce::Thread ("Convolver IR"), convolution (1024, &getConvolutionQueue())
+    : juce::Thread ("Convolver IR"), queue (sharedConvolutionQueue()), convolution (1024, queue.get())
 {
 }
 

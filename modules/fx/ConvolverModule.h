@@ -112,6 +112,10 @@ private:
     float preparedLength = -1.0f, preparedReverse = -1.0f, preparedNormalize = -1.0f;
     std::atomic<bool> forceReprepare { false };
 
+    // The queue the convolvers share for building their engines; the last
+    // convolver to go takes it (and its thread) with it, so no build runs on
+    // while the program ends.
+    std::shared_ptr<juce::dsp::ConvolutionMessageQueue> queue;
     FramedConvolution convolution;
     std::atomic<bool> irReady { false };
 
