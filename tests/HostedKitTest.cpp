@@ -320,16 +320,24 @@ TEST (KitInstance, AKnobMovedBeforeABlockIsTheRawValueThatBlockReads)
     rig.block();
     EXPECT_FLOAT_EQ (probe.heard.back(), 4.75f);
 
-    // The tree's listeners and its state still hear of it on the message thread.
+    // The tree's listeners and its state still hear of each value on the
+    // message thread.
     struct TreeListener : juce::AudioProcessorValueTreeState::Listener
     {
         void parameterChanged (const juce::String&, float v) override { last = v; }
         std::atomic<float> last { -1.0f };
     } treeListener;
     probe.tree.addParameterListener ("drive", &treeListener);
-    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&treeListener] { return treeListener.last.load() == 4.75f; }));
-    EXPECT_FLOAT_EQ (probe.drive->load(), 4.75f);
-    EXPECT_EQ ((float) probe.tree.copyState().getChildWithProperty ("id", "drive").getProperty ("value"), 4.75f);
+    for (const float knob : { 5.0f, 8.5f, 1.0f })
+    {
+        rig.kit->knobs[0] = knob;
+        rig.block();
+        const float played = knob + 1.5f;
+        EXPECT_FLOAT_EQ (probe.heard.back(), played);
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return treeListener.last.load() == played; })) << knob;
+        EXPECT_FLOAT_EQ (probe.drive->load(), played);
+        EXPECT_EQ ((float) probe.tree.copyState().getChildWithProperty ("id", "drive").getProperty ("value"), played);
+    }
     probe.tree.removeParameterListener ("drive", &treeListener);
 }
 
@@ -352,7 +360,7 @@ TEST (KitInstance, AStateRestoredAroundTheSendOfAKnobMovesTheParameter)
         probe.tree.getParameter ("drive")->addListener (&listener);
         rig.kit->knobs[0] = 6.0f;
         rig.block();
-        ASSERT_FLOAT_EQ (probe.heard.back(), 6.0f);
+        EXPECT_FLOAT_EQ (probe.heard.back(), 6.0f);
         rig.kit->restoreExtraState (atDefault);
         EXPECT_FLOAT_EQ (probe.plainDrive(), 2.0f);
         EXPECT_FLOAT_EQ (probe.drive->load(), 2.0f);
