@@ -140,7 +140,10 @@ struct TreeProbe : brimvale::test::PlainTestProcessor
     using juce::AudioProcessor::processBlock;
     void getStateInformation (juce::MemoryBlock& dest) override { saveParameterState (tree, dest); }
     void setStateInformation (const void* data, int size) override { restoreParameterState (tree, data, size); }
-    float plainDrive() { return tree.getParameter ("drive")->convertFrom0to1 (tree.getParameter ("drive")->getValue()); }
+    float plainDrive()
+    {
+        return tree.getParameter ("drive")->convertFrom0to1 (tree.getParameter ("drive")->getValue());
+    }
 
     juce::AudioProcessorValueTreeState tree;
     std::atomic<float>* drive = nullptr;
