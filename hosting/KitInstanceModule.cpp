@@ -37,6 +37,7 @@ void InstanceModule::prepare (double newSampleRate)
 
     stopTimer();
     mapped.clear();
+    auto* tree = parameterTree();
     if (info != nullptr)
         for (size_t i = 0; i < info->params.size(); ++i)
         {
@@ -47,7 +48,16 @@ void InstanceModule::prepare (double newSampleRate)
             if (id.isEmpty())
                 continue;
             if (auto* hosted = findPluginParameter (*processor, id))
-                mapped.push_back ({ hosted, (int) i, -1.0f });
+            {
+                // The tree's own parameter type tells the tree of every
+                // value set; a plain JUCE parameter only through its
+                // listeners, so its raw value is written beside it.
+                std::atomic<float>* raw = nullptr;
+                if (tree != nullptr && tree->getParameter (id) == hosted
+                    && dynamic_cast<juce::AudioProcessorValueTreeState::Parameter*> (hosted) == nullptr)
+                    raw = tree->getRawParameterValue (id);
+                mapped.push_back ({ hosted, (int) i, -1.0f, raw, raw != nullptr ? raw->load() : 0.0f });
+            }
         }
     unannouncedSize = mapped.size();
     unannounced.reset (new std::atomic<bool>[juce::jmax ((size_t) 1, unannouncedSize)]);
@@ -155,6 +165,11 @@ void InstanceModule::applyMappedParams()
         if (normalised == m.lastSent || ! std::isfinite (normalised))
             continue;
         m.parameter->setValue (normalised);
+        // The value the tree's listener gives it later, so the processor
+        // reads it in this block, and a restore compares with the value
+        // that plays, and so moves it.
+        if (m.raw != nullptr)
+            m.raw->store (m.parameter->convertFrom0to1 (m.parameter->getValue()), std::memory_order_relaxed);
         m.lastSent = normalised;
         unannounced[i].store (true, std::memory_order_release);
     }
@@ -164,7 +179,27 @@ void InstanceModule::timerCallback()
 {
     for (size_t i = 0; i < unannouncedSize && i < mapped.size(); ++i)
         if (unannounced[i].exchange (false, std::memory_order_acq_rel))
-            mapped[i].parameter->sendValueChangedMessageToListeners (mapped[i].parameter->getValue());
+        {
+            auto& m = mapped[i];
+            const float value = m.parameter->getValue();
+            if (m.raw != nullptr)
+            {
+                // The tree passes a notice on to its state and its listeners
+                // only when the value differs from its raw one, which the
+                // audio thread wrote already: the value it heard last goes
+                // back for as long as the call below takes (a block read
+                // meanwhile plays that earlier value, as it did before the
+                // send), and the tree writes the new value again. A value
+                // the audio thread sends meanwhile stays and is announced
+                // at the next poll.
+                const float plain = m.parameter->convertFrom0to1 (value);
+                float expected = plain;
+                if (m.heardRaw != plain)
+                    m.raw->compare_exchange_strong (expected, m.heardRaw, std::memory_order_relaxed);
+                m.heardRaw = plain;
+            }
+            m.parameter->sendValueChangedMessageToListeners (value);
+        }
 }
 
 void InstanceModule::runBlock()
@@ -246,9 +281,14 @@ void InstanceModule::restoreExtraState (const juce::String& text)
     {
         const juce::ScopedLock sl (processor->getCallbackLock());
         processor->setStateInformation (state.getData(), (int) state.getSize());
-        // The module's knobs win again at the next block.
+        // The module's knobs win again at the next block; the tree heard the
+        // restored values.
         for (auto& m : mapped)
+        {
             m.lastSent = -1.0f;
+            if (m.raw != nullptr)
+                m.heardRaw = m.raw->load();
+        }
     }
     afterStateRestored();
 }

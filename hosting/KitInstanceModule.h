@@ -11,7 +11,11 @@
 // per-sample processing, the block run, MIDI and reset on the audio thread,
 // which only tries the processor's callback lock. Parameter listeners of the
 // processor hear about changed values on the message thread, which looks for
-// them on a timer (the audio thread only raises flags).
+// them on a timer (the audio thread only raises flags). A processor that reads
+// the raw values of its juce::AudioProcessorValueTreeState sees a value sent
+// before a block in that block: the audio thread writes the raw value beside
+// the parameter (a plain JUCE parameter's raw value would otherwise follow
+// only when its listeners hear of it).
 
 #include "engine/HostedPlugins.h"
 #include "engine/SynthModule.h"
@@ -45,6 +49,9 @@ public:
     ~InstanceModule() override;
 
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    // The value-tree state that holds the processor's parameters, if any: the
+    // raw value of each parameter sent is written there with it.
+    virtual juce::AudioProcessorValueTreeState* parameterTree() const { return nullptr; }
 
     // SynthModule
     void prepare (double newSampleRate) override;
@@ -78,6 +85,10 @@ private:
         juce::RangedAudioParameter* parameter = nullptr;
         int moduleIndex = -1;
         float lastSent = -1.0f;
+        // The raw value of the tree's parameter when the audio thread
+        // writes it, and the value the tree last heard (message thread).
+        std::atomic<float>* raw = nullptr;
+        float heardRaw = 0.0f;
     };
 
     void runBlock();

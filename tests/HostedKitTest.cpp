@@ -5,11 +5,14 @@
 #include "EditTestModules.h"
 #include "HostedTestSupport.h"
 #include "hosting/CurveDisplay.h"
+#include "hosting/ParameterStateRestore.h"
 #include "hosting/PatchPlacer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 using namespace brimvale::plugins;
 using brimvale::test::ProbeHostedProcessor;
@@ -109,6 +112,79 @@ struct KitRig
 
     ModuleRegistry registry;
     std::unique_ptr<TestKitModule> kit;
+};
+
+// A processor whose parameters live in a value-tree state as plain JUCE
+// parameters and whose block reads their raw values, as most sub-instruments
+// do; each block keeps what it read.
+struct TreeProbe : brimvale::test::PlainTestProcessor
+{
+    TreeProbe()
+        : PlainTestProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+          tree (*this, nullptr, "TreeProbe", layout())
+    {
+        drive = tree.getRawParameterValue ("drive");
+    }
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "drive", 1 }, "Drive",
+                                                            juce::NormalisableRange<float> (0.0f, 10.0f), 2.0f));
+        return l;
+    }
+    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+    {
+        b.clear();
+        heard.push_back (drive->load());
+    }
+    using juce::AudioProcessor::processBlock;
+    void getStateInformation (juce::MemoryBlock& dest) override { saveParameterState (tree, dest); }
+    void setStateInformation (const void* data, int size) override { restoreParameterState (tree, data, size); }
+    float plainDrive()
+    {
+        return tree.getParameter ("drive")->convertFrom0to1 (tree.getParameter ("drive")->getValue());
+    }
+
+    juce::AudioProcessorValueTreeState tree;
+    std::atomic<float>* drive = nullptr;
+    std::vector<float> heard;
+};
+
+const juce::String treePluginId = "test.kittree";
+
+struct TreeKitModule : kit::InstanceModule
+{
+    TreeKitModule() : kit::InstanceModule (treePluginId) {}
+    TreeProbe& probe() const { return dynamic_cast<TreeProbe&> (*processor); }
+    juce::AudioProcessorValueTreeState* parameterTree() const override { return &probe().tree; }
+};
+
+struct TreeKitRig
+{
+    TreeKitRig()
+    {
+        registerProcessorFactory (treePluginId, [] { return (juce::AudioProcessor*) new TreeProbe(); });
+        ModuleInfo info;
+        info.id = "util.testtreekit";
+        info.name = "Test tree kit";
+        info.ports = { PortInfo::audioOut ("audioOut", "Audio Out") };
+        info.params = { ParamInfo ("drive", "Drive", 0.0f, 10.0f, 2.0f) };
+        addModuleType (registry, std::move (info), [] { return std::make_unique<TreeKitModule>(); });
+        auto made = createModule (registry, "util.testtreekit");
+        kit.reset (static_cast<TreeKitModule*> (made.release()));
+        kit->prepare (48000.0);
+    }
+    ~TreeKitRig() { registerProcessorFactory (treePluginId, {}); }
+
+    void block()
+    {
+        StereoFrame out[1];
+        for (int n = 0; n < kit::InstanceModule::blockSize; ++n)
+            kit->process (nullptr, out);
+    }
+
+    ModuleRegistry registry;
+    std::unique_ptr<TreeKitModule> kit;
 };
 
 struct FixedPlayHead : juce::AudioPlayHead
@@ -225,6 +301,152 @@ TEST (KitInstance, StateRoundTripsAndHostileTextIsIgnored)
     for (int n = 0; n < 32; ++n)
         rig.step();
     EXPECT_EQ (probe.cutoff->sets, sets + 1);
+}
+
+TEST (KitInstance, AKnobMovedBeforeABlockIsTheRawValueThatBlockReads)
+{
+    TreeKitRig rig;
+    auto& probe = rig.kit->probe();
+    rig.block();
+    ASSERT_EQ (probe.heard.size(), 1u);
+    EXPECT_FLOAT_EQ (probe.heard.back(), 2.0f);
+
+    // No message runs between the blocks: only the audio path can carry it.
+    for (const float knob : { 7.5f, 0.0f, 10.0f, 3.25f })
+    {
+        rig.kit->knobs[0] = knob;
+        rig.block();
+        EXPECT_FLOAT_EQ (probe.heard.back(), knob);
+        EXPECT_FLOAT_EQ (probe.plainDrive(), knob);
+    }
+    rig.kit->modulation[0] = 1.5f;
+    rig.block();
+    EXPECT_FLOAT_EQ (probe.heard.back(), 4.75f);
+
+    // The tree's listeners and its state still hear of each value on the
+    // message thread.
+    struct TreeListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float v) override { last = v; }
+        std::atomic<float> last { -1.0f };
+    } treeListener;
+    probe.tree.addParameterListener ("drive", &treeListener);
+    for (const float knob : { 5.0f, 8.5f, 1.0f })
+    {
+        rig.kit->knobs[0] = knob;
+        rig.block();
+        const float played = knob + 1.5f;
+        EXPECT_FLOAT_EQ (probe.heard.back(), played);
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return treeListener.last.load() == played; })) << knob;
+        EXPECT_FLOAT_EQ (probe.drive->load(), played);
+        EXPECT_EQ ((float) probe.tree.copyState().getChildWithProperty ("id", "drive").getProperty ("value"), played);
+    }
+    probe.tree.removeParameterListener ("drive", &treeListener);
+}
+
+TEST (KitInstance, AStateRestoredAroundTheSendOfAKnobMovesTheParameter)
+{
+    struct Listener : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++calls; }
+        void parameterGestureChanged (int, bool) override {}
+        int calls = 0;
+    };
+
+    // Sent, then restored before the message thread announced the send: the
+    // restore lands on a parameter whose raw value is the one sent.
+    {
+        TreeKitRig rig;
+        auto& probe = rig.kit->probe();
+        const auto atDefault = rig.kit->saveExtraState();
+        Listener listener;
+        probe.tree.getParameter ("drive")->addListener (&listener);
+        rig.kit->knobs[0] = 6.0f;
+        rig.block();
+        EXPECT_FLOAT_EQ (probe.heard.back(), 6.0f);
+        rig.kit->restoreExtraState (atDefault);
+        EXPECT_FLOAT_EQ (probe.plainDrive(), 2.0f);
+        EXPECT_FLOAT_EQ (probe.drive->load(), 2.0f);
+        // The restore told the listeners, then the poll tells what was sent.
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&listener] { return listener.calls >= 2; }));
+        EXPECT_FLOAT_EQ (probe.plainDrive(), 2.0f);
+        EXPECT_FLOAT_EQ (probe.drive->load(), 2.0f);
+        juce::MemoryBlock saved;
+        probe.getStateInformation (saved);
+        TreeProbe other;
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (other.drive->load(), 2.0f);
+        // The module's knob wins again at the next block.
+        rig.block();
+        EXPECT_FLOAT_EQ (probe.heard.back(), 6.0f);
+        probe.tree.getParameter ("drive")->removeListener (&listener);
+    }
+
+    // Restored first, then the knob's value is sent in the next block.
+    {
+        TreeKitRig rig;
+        auto& probe = rig.kit->probe();
+        Listener listener;
+        probe.tree.getParameter ("drive")->addListener (&listener);
+        rig.kit->knobs[0] = 9.0f;
+        rig.block();
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&listener] { return listener.calls >= 1; }));
+        const auto atNine = rig.kit->saveExtraState();
+        probe.tree.getParameter ("drive")->removeListener (&listener);
+        rig.kit->knobs[0] = 1.0f;
+        rig.kit->restoreExtraState (atNine);
+        EXPECT_FLOAT_EQ (probe.plainDrive(), 9.0f);
+        EXPECT_FLOAT_EQ (probe.drive->load(), 9.0f);
+        rig.block();
+        EXPECT_FLOAT_EQ (probe.heard.back(), 1.0f);
+        EXPECT_FLOAT_EQ (probe.drive->load(), 1.0f);
+    }
+}
+
+TEST (KitInstance, StageKnobsOfHostedInstrumentsReachTheRawValueInTheirBlock)
+{
+    struct Case
+    {
+        const char* type;
+        const char* moduleParam;
+        const char* processorParam;
+    };
+    for (const auto& c : { Case { "plugin.stormhold.voice", "k8", "k8" },
+                           Case { "plugin.stormhold.effects", "k57", "k57" },
+                           Case { "plugin.wavelorn.effects", "masterVolume", "MasterVolume" },
+                           Case { "plugin.choplet.player", "volume", "volume" } })
+    {
+        SCOPED_TRACE (c.type);
+        auto module = createModule (getModuleRegistry(), c.type);
+        auto* stage = dynamic_cast<kit::InstanceModule*> (module.get());
+        ASSERT_NE (stage, nullptr);
+        stage->prepare (48000.0);
+        auto* tree = stage->parameterTree();
+        ASSERT_NE (tree, nullptr);
+        auto* parameter = tree->getParameter (c.processorParam);
+        auto* raw = tree->getRawParameterValue (c.processorParam);
+        ASSERT_TRUE (parameter != nullptr && raw != nullptr);
+        // A plain JUCE parameter: its raw value follows it only when told.
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorValueTreeState::Parameter*> (parameter), nullptr);
+
+        const int index = module->findParamIndex (c.moduleParam);
+        ASSERT_GE (index, 0);
+        const auto& info = module->info->params[(size_t) index];
+        std::vector<StereoFrame> in (module->info->ports.size()), out (module->info->ports.size());
+        auto block = [&] {
+            for (int n = 0; n < kit::InstanceModule::blockSize; ++n)
+                module->process (in.data(), out.data());
+        };
+        block();
+        for (const float knob : { info.min + 0.75f * (info.max - info.min), info.min + 0.25f * (info.max - info.min) })
+        {
+            module->knobs[(size_t) index] = knob;
+            block();
+            const float expected = parameter->convertFrom0to1 (parameter->getValue());
+            EXPECT_NEAR (expected, knob, 0.01f * (info.max - info.min));
+            EXPECT_EQ (raw->load(), expected) << knob;
+        }
+    }
 }
 
 TEST (KitInstance, WithoutAFactoryItIsSilentAndStateless)

@@ -106,6 +106,12 @@ BelltroveAudioProcessor* BelltroveBankModule::getBelltrove() const noexcept
     return dynamic_cast<BelltroveAudioProcessor*> (processor.get());
 }
 
+juce::AudioProcessorValueTreeState* BelltroveBankModule::parameterTree() const
+{
+    auto* belltrove = getBelltrove();
+    return belltrove != nullptr ? &belltrove->apvts : nullptr;
+}
+
 bool BelltroveBankModule::hasEmbeddedSample() const
 {
     auto* b = getBelltrove();

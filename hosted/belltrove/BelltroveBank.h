@@ -38,6 +38,9 @@ public:
     int getExtraContentWidth() const override { return 760; }
     int getExtraContentHeight() const override { return 250; }
 
+protected:
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
+
 private:
     std::unique_ptr<juce::FileChooser> wavetableChooser;
 };

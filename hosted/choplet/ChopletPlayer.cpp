@@ -71,6 +71,12 @@ ChopletAudioProcessor* ChopletPlayerModule::getChoplet() const noexcept
     return dynamic_cast<ChopletAudioProcessor*> (processor.get());
 }
 
+juce::AudioProcessorValueTreeState* ChopletPlayerModule::parameterTree() const
+{
+    auto* choplet = getChoplet();
+    return choplet != nullptr ? &choplet->parameters : nullptr;
+}
+
 void ChopletPlayerModule::pushKnobValues()
 {
     auto* c = getChoplet();

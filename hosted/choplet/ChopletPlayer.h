@@ -36,6 +36,9 @@ public:
     // parameters, so Re-Analyze and a new loop see what the card shows.
     void pushKnobValues();
 
+protected:
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
+
 private:
     void beforeSampleReplaced() override { pushKnobValues(); }
 };

@@ -121,6 +121,12 @@ GroveletAudioProcessor* GroveletModule::getGrovelet() const noexcept
     return dynamic_cast<GroveletAudioProcessor*> (processor.get());
 }
 
+juce::AudioProcessorValueTreeState* GroveletModule::parameterTree() const
+{
+    auto* grovelet = getGrovelet();
+    return grovelet != nullptr ? &grovelet->getValueTreeState() : nullptr;
+}
+
 void GroveletModule::prepare (double newSampleRate)
 {
     timeLockIndex = findParamIndex ("timeLock");

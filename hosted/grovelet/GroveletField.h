@@ -33,6 +33,7 @@ public:
 
 protected:
     juce::String hostedParamId (const ParamInfo& param) const override;
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
     void beforeBlock() override;
 
 private:

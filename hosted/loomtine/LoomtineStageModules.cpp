@@ -72,6 +72,12 @@ LoomtineOscModule::LoomtineOscModule() : InstanceModule (pluginId)
         engine->singleOscillator.store (true);
 }
 
+juce::AudioProcessorValueTreeState* LoomtineOscModule::parameterTree() const
+{
+    auto* engine = dynamic_cast<LoomtineAudioProcessor*> (getProcessor());
+    return engine != nullptr ? &engine->parameters : nullptr;
+}
+
 void LoomtineOutputModule::process (const StereoFrame* in, StereoFrame* out)
 {
     // A value that is not a number passes: the patch engine silences its block.

@@ -22,6 +22,9 @@ class LoomtineOscModule : public brimvale::plugins::kit::InstanceModule
 {
 public:
     LoomtineOscModule();
+
+protected:
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
 };
 
 class LoomtineOutputModule : public brimvale::SynthModule

@@ -101,6 +101,12 @@ KestrelProcessor* KestrelStageModule::getKestrel() const noexcept
     return dynamic_cast<KestrelProcessor*> (processor.get());
 }
 
+juce::AudioProcessorValueTreeState* KestrelStageModule::parameterTree() const
+{
+    auto* kestrel = getKestrel();
+    return kestrel != nullptr ? &kestrel->getParameterTree() : nullptr;
+}
+
 int KestrelStageModule::getLatencySamples() const
 {
     return processor != nullptr ? blockSize + processor->getLatencySamples() : blockSize;

@@ -41,6 +41,7 @@ public:
 protected:
     explicit KestrelStageModule (int stageMode);
     void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
 
     const int mode;
 };

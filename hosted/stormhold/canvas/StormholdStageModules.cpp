@@ -163,6 +163,12 @@ StormholdProcessor* StormholdStageModule::getEngine() const noexcept
     return dynamic_cast<StormholdProcessor*> (processor.get());
 }
 
+juce::AudioProcessorValueTreeState* StormholdStageModule::parameterTree() const
+{
+    auto* engine = getEngine();
+    return engine != nullptr ? &engine->parameters : nullptr;
+}
+
 void StormholdStageModule::prepare (double newSampleRate)
 {
     if (auto* engine = getEngine())

@@ -49,6 +49,8 @@ public:
     void prepare (double newSampleRate) override;
 
 protected:
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
+
     const int part;
 };
 

@@ -211,6 +211,12 @@ WavelornProcessor* WavelornStageModule::getWavelorn() const noexcept
     return dynamic_cast<WavelornProcessor*> (processor.get());
 }
 
+juce::AudioProcessorValueTreeState* WavelornStageModule::parameterTree() const
+{
+    auto* wavelorn = getWavelorn();
+    return wavelorn != nullptr ? &wavelorn->parameters : nullptr;
+}
+
 void WavelornStageModule::forceOriginalEngine()
 {
     if (auto* w = getWavelorn())

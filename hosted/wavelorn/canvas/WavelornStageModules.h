@@ -48,6 +48,7 @@ public:
 protected:
     explicit WavelornStageModule (int stageMode);
     juce::String hostedParamId (const ParamInfo& param) const override { return processorParamId (param.id); }
+    juce::AudioProcessorValueTreeState* parameterTree() const override;
     void afterStateRestored() override { forceOriginalEngine(); }
 
     const int mode;
