@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/KeyboardInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -171,6 +172,86 @@ TEST (LumaroLfoEditor, CopyThenPasteRoundTripsAndAStillPhaseDrawsFinite)
     }
     juce::SystemClipboard::copyTextToClipboard (juce::String::repeatedString ("[", 100000));
     EXPECT_FALSE (LineEditor::lineFromClipboard().has_value());
+}
+
+TEST (LumaroLfoEditor, PlayMarkerDecodesTheVoiceAndTravelsOnlyWhileAVoicePlays)
+{
+    // The readout's integer part is the voice, its fraction 0.9 x the phase.
+    struct Decode
+    {
+        float value, voice, phase;
+    };
+    for (const Decode& d : { Decode { 1.0f, 1.0f, 0.0f }, Decode { 3.45f, 3.0f, 0.5f }, Decode { 16.0f + 0.9f * 0.75f, 16.0f, 0.75f },
+                             Decode { -2147483648.0f, 0.0f, 0.0f }, Decode { std::nanf (""), 0.0f, 0.0f } })
+    {
+        const auto decoded = LfoEditor::decodePhase (d.value);
+        EXPECT_EQ (decoded.voice, d.voice) << d.value;
+        EXPECT_NEAR (decoded.phase, d.phase, 1.0e-4f) << d.value;
+    }
+
+    LfoBench bench;
+    LfoEditor& editor = bench.panel.getEditor();
+    rozoz::StatusProbe* probe = bench.plugin.getEngine().getStatusOutput ("lfo_1_phase");
+    ASSERT_NE (probe, nullptr);
+    bench.plugin.getEngine().enableSourceOwner ("lfo_1");
+    ASSERT_TRUE (bench.plugin.isModSourceEnabled ("lfo_1"));
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    auto frame = [&] (float value) {
+        probe->store (rozoz::poly_float (value));
+        editor.render (wrapper, true);
+        wrapper.restoreViewPort();
+    };
+    auto boostNear = [&] (float phase) {
+        const int centre = LineEditor::kWrapPoints
+                           + (int) std::lround (editor.linePositionOf (phase) * (float) (LineEditor::kResolution - 1));
+        float most = 0.0f;
+        for (int i = std::max (0, centre - 3); i <= std::min (editor.getNumPoints() - 1, centre + 3); ++i)
+            most = std::max (most, editor.getBoostLeft (i));
+        return most;
+    };
+
+    // No voice: no marker.
+    frame (rozoz::SynthVoiceHandler::kNoVoiceMarker);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    // The frame a voice starts shows no marker yet; then it moves left to
+    // right across the editor over the cycle, with the highlight under it.
+    const float voice = 3.0f;
+    frame (voice + 0.9f * 0.05f);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    float lastX = -2.0f;
+    for (const float phase : { 0.1f, 0.35f, 0.6f, 0.85f })
+    {
+        frame (voice + 0.9f * phase);
+        ASSERT_TRUE (editor.getDrawnMarker (0).has_value()) << phase;
+        const float x = editor.getDrawnMarker (0)->x;
+        EXPECT_NEAR (x, 2.0f * phase - 1.0f, 1.0e-3f) << phase;
+        EXPECT_NEAR (editor.getDrawnMarker (0)->y, editor.positionAt (phase)->y, 1.0e-5f) << phase;
+        EXPECT_GT (x, lastX) << phase;
+        EXPECT_LT (x, 1.0f) << phase;
+        lastX = x;
+        EXPECT_GT (boostNear (phase), 0.0f) << phase;
+    }
+    // A new voice suppresses the marker for one frame; the voice ending
+    // removes it and lets the highlight fade.
+    frame (voice + 1.0f + 0.9f * 0.2f);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    frame (voice + 1.0f + 0.9f * 0.25f);
+    EXPECT_TRUE (editor.getDrawnMarker (0).has_value());
+    const float before = boostNear (0.25f);
+    frame (rozoz::SynthVoiceHandler::kNoVoiceMarker);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    EXPECT_FALSE (editor.getDrawnMarker (1).has_value());
+    EXPECT_LT (boostNear (0.25f), before);
+
+    // A disabled LFO draws neither markers nor highlights.
+    bench.plugin.getEngine().disableSourceOwner ("lfo_1");
+    frame (voice + 0.9f * 0.5f);
+    frame (voice + 0.9f * 0.55f);
+    EXPECT_FALSE (editor.isAnimating());
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    EXPECT_EQ (boostNear (0.55f), 0.0f);
 }
 
 TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)
