@@ -177,7 +177,9 @@ float EnvelopeEditor::getSustainY (int lane) const
 
 float EnvelopeEditor::getAttackY (float t, int lane) const
 {
-    return lane < 0 ? getAttackY (t) : getAttackY (t);
+    // The attack curve depends on its bend only, which is never modulated.
+    (void) lane;
+    return getAttackY (t);
 }
 
 float EnvelopeEditor::getDecayY (float t, int lane) const
