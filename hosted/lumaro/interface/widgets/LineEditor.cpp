@@ -367,6 +367,16 @@ bool LineEditor::paintLine (juce::Point<float> position, bool alt)
     model->checkLineIsLinear();
     model->render();
     resetPositionsFlag = true;
+    // The column's start point stays at index i; what changed in number lies
+    // after it.
+    const int change = (int) line.size() - n;
+    for (auto* listener : listeners)
+    {
+        if (change > 0)
+            listener->pointsAdded (i + 1, change);
+        else if (change < 0)
+            listener->pointsRemoved (i + 1, -change);
+    }
     return true;
 }
 

@@ -66,6 +66,9 @@ public:
         virtual void powersChanged (bool) {}
         virtual void pointAdded (int, juce::Point<float>) {}
         virtual void pointRemoved (int) {}
+        // A run of points came or went at once (a painted grid column).
+        virtual void pointsAdded (int, int) {}
+        virtual void pointsRemoved (int, int) {}
     };
 
     explicit LineEditor (LineGenerator* model);
