@@ -522,3 +522,22 @@ TEST (LumaroWavetableEditSection, AFileOpenedInTheEditorNamesTheTableAndABadOneK
     EXPECT_GT (section.getOrganizer().getNumMarkers(), 0);
     folder.getFile().deleteRecursively();
 }
+
+TEST (LumaroWavetableEditSection, TheWaveformSaysWorkingWhileAResynthesisRenders)
+{
+    SectionRig rig;
+    auto& actions = rig.section.getFileActions();
+    const auto& working = rig.section.getWorkingText();
+    EXPECT_FALSE (working.isVisible());
+    ASSERT_TRUE (actions.resynthesizeToWavetable());
+    ASSERT_TRUE (actions.isResynthesizing());
+    EXPECT_TRUE (working.isVisible());
+    EXPECT_EQ (working.getText(), "Working...");
+    // It lies over the waveform display.
+    EXPECT_FALSE (working.getBounds().isEmpty());
+    // The render done and taken in, the waveform shows again.
+    actions.waitForResynthesisRender();
+    ASSERT_TRUE (actions.finishResynthesis());
+    EXPECT_FALSE (working.isVisible());
+    EXPECT_FALSE (actions.isResynthesizing());
+}
