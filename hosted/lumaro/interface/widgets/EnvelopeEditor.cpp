@@ -122,11 +122,41 @@ float EnvelopeEditor::stageTime (const SynthSlider* s, int lane) const
         return 0.0f;
     if (lane < 0 || ! animatedFrame)
         return seconds (s);
-    // The published readouts of the playing voice; the knob when the stage
-    // is not modulated.
-    const float v = liveValue (s, (float) s->getValue(), true)[lane & 3];
-    const double t = s->getAdjustedValue (std::max (0.0f, std::isfinite (v) ? v : 0.0f));
-    return std::isfinite (t) ? (float) std::max (0.0, t) : 0.0f;
+    for (size_t k = 0; k < kLiveStages; ++k)
+        if (liveSliders[k] == s)
+            return liveTimes[k][(size_t) (lane & 3)];
+    return seconds (s);
+}
+
+void EnvelopeEditor::readLiveValues()
+{
+    // The published readouts of the playing voices, read once a frame; the
+    // knob where a stage is not modulated.
+    liveSliders = { delay, attack, hold, decay, release };
+    for (size_t k = 0; k < kLiveStages; ++k)
+    {
+        const SynthSlider* s = liveSliders[k];
+        for (size_t lane = 0; lane < 4; ++lane)
+            liveTimes[k][lane] = 0.0f;
+        if (s == nullptr)
+            continue;
+        const auto values = liveValue (s, (float) s->getValue(), true);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float v = values[lane];
+            const double t = s->getAdjustedValue (std::max (0.0f, std::isfinite (v) ? v : 0.0f));
+            liveTimes[k][(size_t) lane] = std::isfinite (t) ? (float) std::max (0.0, t) : 0.0f;
+        }
+    }
+    const auto level = sustain != nullptr ? liveValue (sustain, (float) sustain->getValue(), true)
+                                          : rozoz::poly_float (0.0f);
+    const auto fade = release != nullptr ? liveValue (release, (float) release->getValue(), true)
+                                         : rozoz::poly_float (0.0f);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        liveSustain[(size_t) lane] = level[lane];
+        liveRelease[(size_t) lane] = fade[lane];
+    }
 }
 
 float EnvelopeEditor::getDelayX (int lane) const
@@ -168,8 +198,7 @@ float EnvelopeEditor::getSustainY (int lane) const
 {
     if (lane < 0 || sustain == nullptr)
         return getSliderSustainY();
-    const float v = animatedFrame ? liveValue (sustain, (float) sustain->getValue(), true)[lane & 3]
-                                  : (float) sustain->getValue();
+    const float v = animatedFrame ? liveSustain[(size_t) (lane & 3)] : (float) sustain->getValue();
     const float length = (float) (sustain->getMaximum() - sustain->getMinimum());
     const float level = length > 0.0f && std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v / length) : 0.0f;
     return (float) getHeight() * (1.0f - level);
@@ -548,6 +577,8 @@ void EnvelopeEditor::updateTrails (bool animate)
     if (gui != nullptr)
         if (SynthBase* synth = gui->getSynth())
             animatedFrame = animate && synth->isModSourceEnabled (getName().toStdString());
+    if (animatedFrame)
+        readLiveValues();
 
     // A restarted voice leaves a short trail just behind its new place.
     for (size_t i = 0; i < 4; ++i)
@@ -588,7 +619,7 @@ void EnvelopeEditor::drawPosition (OpenGlWrapper& wrapper, int lane)
     else
     {
         // A finished voice fades in place at the pace of its release.
-        const float r = release != nullptr ? liveValue (release, (float) release->getValue(), animatedFrame)[lane] : 0.0f;
+        const float r = release == nullptr ? 0.0f : (animatedFrame ? liveRelease[(size_t) lane] : (float) release->getValue());
         positionAlphas[(size_t) lane] *= juce::jlimit (0.0f, 0.9f, std::isfinite (r) ? r : 0.0f);
     }
     if (previous == 0.0f)

@@ -138,6 +138,7 @@ public:
 
 private:
     float stageTime (const SynthSlider* s, int lane) const;
+    void readLiveValues();
     void updateTrails (bool animate);
     void drawPosition (OpenGlWrapper& wrapper, int lane);
     void attach (SynthSlider*& field, SynthSlider* s);
@@ -159,6 +160,10 @@ private:
     bool animating = false, animatedFrame = false;
     std::array<float, 4> positionAlphas {}, lastPhases {};
     std::array<StageEnds, 3> drawnStageEnds {};
+    static constexpr size_t kLiveStages = 5;
+    std::array<const SynthSlider*, kLiveStages> liveSliders {};
+    std::array<std::array<float, 4>, kLiveStages> liveTimes {};
+    std::array<float, 4> liveSustain {}, liveRelease {};
     OpenGlQuad dragCircle { Shaders::kCircle }, hoverRing { Shaders::kRing };
     OpenGlMultiQuad gridLines { kMaxGridLines, Shaders::kColor }, subGridLines { kMaxGridLines, Shaders::kColor };
     OpenGlQuad positionRing { Shaders::kRing };
