@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace brvl_lumaro::rozoz;
@@ -232,4 +234,47 @@ TEST (LumaroLfo, ModuleCreatesItsControlsAndRunsAsOneGraph)
     }
     EXPECT_GT (moved, 0.01f) << "the default frequency moves the LFO";
     EXPECT_GT (module.output (SynthLfo::kOscFrequency)->buffer[0][0], 0.0f);
+}
+
+TEST (LumaroLfo, TheEngineSeesOnlyWholeShapesWhileTheEditorEditsThem)
+{
+    // A flat shape flipped between the bottom and the top: every whole table
+    // holds a single value, any torn one holds both.
+    brvl_lumaro::LineGenerator shape;
+    auto setLevel = [&] (float y) {
+        shape.setPoint (0, { 0.0f, y });
+        shape.setPoint (1, { 1.0f, y });
+        shape.setNumPoints (2);
+        shape.render();
+    };
+    setLevel (0.0f);
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, reads { 0 };
+    std::thread reader ([&] {
+        for (int block = 0; block < 10000; ++block)
+        {
+            const auto seen = shape.acquirePublished();
+            const float first = seen.table[1];
+            bool whole = first == 0.0f || first == 1.0f;
+            for (int i = 0; i < shape.getResolution() + 3 && whole; ++i)
+                whole = seen.table[i] == first;
+            torn += whole ? 0 : 1;
+            ++reads;
+        }
+        done = true;
+    });
+    int edits = 0;
+    while (! done.load())
+        setLevel ((float) (++edits & 1));
+    reader.join();
+    EXPECT_EQ (reads.load(), 10000);
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_GT (shape.getPublishCount(), 1);
+    // The last render is what the reader gets next.
+    setLevel (1.0f);
+    EXPECT_EQ (shape.acquirePublished().table[10], 0.0f);
+    EXPECT_EQ (shape.publishedCubicValueAt (0.5f), shape.cubicValueAt (0.5f));
+    // A copy hands over its own table at once.
+    brvl_lumaro::LineGenerator copy = shape;
+    EXPECT_EQ (copy.acquirePublished().table[10], 0.0f);
 }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace brvl_lumaro;
 using json = nlohmann::json;
@@ -686,4 +688,54 @@ TEST (LumaroPlugin, TheDefaultSoundPlaysA4At440HzInCardSizedBlocks)
     const std::vector<float> held (left.begin() + 4800, left.end());
     EXPECT_GT (brimvale::test::peakOf (held), 0.01f) << "the default sound is not silent";
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), 440.0, 2.0);
+}
+
+TEST (LumaroSynthPlugin, EditingAnLfoShapeWhileTheEngineRendersStaysFinite)
+{
+    SynthPlugin p;
+    p.prepareToPlay (44100.0, 64);
+    p.connectModulation ("lfo_1", "osc_1_level");
+    brvl_lumaro::LineGenerator& shape = *p.getLfoSource (0);
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 }, bad { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int block = 0; block < 10000; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                {
+                    const float v = buffer.getSample (c, i);
+                    bad += std::isfinite (v) ? 0 : 1;
+                    peak = std::max (peak.load(), std::abs (v));
+                }
+            ++blocks;
+        }
+        done = true;
+    });
+    // The editor's edits: points added, moved and removed, bends and flips,
+    // each followed by the render that hands the engine the new shape.
+    int edits = 0;
+    while (! done.load())
+    {
+        switch (edits++ % 4)
+        {
+            case 0: shape.addPoint (1, { 0.3f, 0.8f }); break;
+            case 1: shape.setPower (0, 6.0f); shape.flipVertical(); break;
+            case 2: shape.flipHorizontal(); break;
+            default: if (shape.getNumPoints() > 2) shape.removePoint (1); shape.setPower (0, 0.0f); break;
+        }
+        shape.render();
+    }
+    audio.join();
+    EXPECT_EQ (blocks.load(), 10000);
+    EXPECT_EQ (bad.load(), 0);
+    EXPECT_GT (peak.load(), 0.0f);
+    EXPECT_GT (edits, 0);
 }

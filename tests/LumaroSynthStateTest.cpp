@@ -683,3 +683,98 @@ TEST (LumaroPresetState, SixteenBitSamplesSurviveEverySaveAndLoad)
     floatToInt16 (back.data(), floats.data(), 65535);
     EXPECT_EQ (back, all);
 }
+
+TEST (LumaroLibraryLink, AFailedPresetLoadLeavesTheLibraryAsItWas)
+{
+    brimvale::test::TemporaryFolder temp;
+    SynthPlugin synth;
+    synth.valueChanged ("volume", 3000.0f);
+    const juce::File keys = temp.folder.getChildFile ("Keys.rozoz");
+    writeFile (keys, dumpCompact (synth.saveToJson()));
+    std::string error;
+    ASSERT_TRUE (synth.loadPresetFileThroughLibrary (keys, error)) << error;
+    const auto before = synth.getLibrary().entries (LumaroLibrary::kPresets);
+    ASSERT_EQ (before.size(), 1u);
+    const int current = synth.getLibrary().currentPresetIndex;
+
+    struct Case
+    {
+        const char* file;
+        std::string text;
+        const char* message;
+    };
+    json newer = synth.saveToJson();
+    newer["synth_version"] = "99.0.0";
+    json broken = synth.saveToJson();
+    broken["settings"] = 5;
+    // A file of the same name as the entry, and new ones.
+    for (const Case& c : { Case { "Keys.rozoz", dumpCompact (newer), "Preset was created with a newer version." },
+                           Case { "Keys.rozoz", dumpCompact (broken), "Preset is corrupted." },
+                           Case { "Pads.rozoz", dumpCompact (newer), "Preset was created with a newer version." },
+                           Case { "Bells.rozoz", dumpCompact (broken), "Preset is corrupted." },
+                           Case { "Lead.rozoz", "{ not json", "Preset file is corrupted." } })
+    {
+        const juce::File file = temp.folder.getChildFile (c.file);
+        writeFile (file, c.text);
+        error.clear();
+        EXPECT_FALSE (synth.loadPresetFileThroughLibrary (file, error)) << c.file;
+        EXPECT_EQ (error, c.message) << c.file;
+        const auto& after = synth.getLibrary().entries (LumaroLibrary::kPresets);
+        ASSERT_EQ (after.size(), before.size()) << c.file;
+        EXPECT_EQ (after[0].name, before[0].name) << c.file;
+        EXPECT_EQ (after[0].data, before[0].data) << c.file;
+        EXPECT_EQ (synth.getLibrary().currentPresetIndex, current) << c.file;
+        EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0], 3000.0f) << c.file;
+    }
+}
+
+TEST (LumaroSynthPreferences, FrequencyDisplayAndAuthorOutliveARestartOfTheProcessor)
+{
+    struct StoreReset
+    {
+        StoreReset() { LoadSave::setConfigJson (json()); }
+        ~StoreReset() { LoadSave::setConfigJson (json()); }
+    } reset;
+    LoadSave::setConfigValue ("hz_frequency", true);
+    LoadSave::setConfigValue ("author", "Ada Quill");
+    juce::MemoryBlock saved;
+    {
+        SynthPlugin first;
+        first.setAuthor ("Ada Quill");
+        // A state saved before the change is not reused after it.
+        juce::MemoryBlock stale;
+        LoadSave::setConfigValue ("hz_frequency", false);
+        first.getStateInformation (stale);
+        LoadSave::setConfigValue ("hz_frequency", true);
+        first.getStateInformation (saved);
+        EXPECT_NE (stale, saved);
+    }
+
+    // A new process: the store starts empty; the restored state fills it.
+    LoadSave::setConfigJson (json());
+    ASSERT_FALSE (LoadSave::getHzFrequency());
+    ASSERT_EQ (LoadSave::getAuthor(), "");
+    SynthPlugin second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_EQ (second.getLastStateError(), "");
+    EXPECT_TRUE (LoadSave::getHzFrequency());
+    EXPECT_EQ (LoadSave::getAuthor(), "Ada Quill");
+    EXPECT_EQ (second.getAuthor(), "Ada Quill");
+
+    // And through a preset file saved and loaded again.
+    brimvale::test::TemporaryFolder temp;
+    const juce::File preset = temp.folder.getChildFile ("Ada.rozoz");
+    ASSERT_TRUE (second.savePresetFile (preset));
+    SynthPlugin third;
+    std::string error;
+    ASSERT_TRUE (third.loadPresetFileThroughLibrary (preset, error)) << error;
+    EXPECT_EQ (third.getAuthor(), "Ada Quill");
+
+    // What this process chose already wins over an older patch's choice.
+    LoadSave::setConfigValue ("hz_frequency", false);
+    LoadSave::setConfigValue ("author", "Bo");
+    SynthPlugin fourth;
+    fourth.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (LoadSave::getHzFrequency());
+    EXPECT_EQ (LoadSave::getAuthor(), "Bo");
+}

@@ -3,10 +3,12 @@
 // host changes reaching the widgets without a message from the audio
 // thread, popups, and opening and closing it while notes play.
 
+#include "ConditionWait.h"
 #include "GuiTestSupport.h"
 #include "LumaroEditorSearch.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
 #include <gtest/gtest.h>
@@ -613,4 +615,42 @@ TEST (LumaroEditor, OpensAndClosesFiftyTimesWhileNotesPlay)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (missed.load(), 0);
     EXPECT_EQ (badSamples.load(), 0);
+}
+
+TEST (LumaroEditor, APresetLoadedOnAnotherThreadReachesTheOpenEditorOnTheMessageThread)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor");
+    brimvale::test::TemporaryFolder temp;
+    const juce::File preset = temp.folder.getChildFile ("Loud.rozoz");
+    {
+        SynthPlugin source;
+        source.valueChanged ("volume", 3000.0f);
+        const std::string text = dumpCompact (source.saveToJson());
+        preset.replaceWithData (text.data(), text.size());
+    }
+    EditorRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    std::function<SynthSlider* (juce::Component&)> findVolume = [&] (juce::Component& c) -> SynthSlider* {
+        if (auto* s = dynamic_cast<SynthSlider*> (&c); s != nullptr && s->getName() == "volume")
+            return s;
+        for (auto* child : c.getChildren())
+            if (auto* found = findVolume (*child))
+                return found;
+        return nullptr;
+    };
+    SynthSlider* volume = findVolume (rig.frame());
+    ASSERT_NE (volume, nullptr);
+    drainMessages();
+    const double before = volume->getValue();
+    ASSERT_NE (before, 3000.0);
+
+    bool loaded = false;
+    std::string error;
+    std::thread loader ([&] { loaded = rig.plugin.loadPresetFileThroughLibrary (preset, error); });
+    loader.join();
+    ASSERT_TRUE (loaded) << error;
+    EXPECT_EQ (rig.plugin.getControls().at ("volume")->getValue()[0], 3000.0f);
+    // The loading thread never touched the editor; the message thread does.
+    EXPECT_EQ (volume->getValue(), before);
+    ASSERT_TRUE (brimvale::test::runMessagesUntil ([&] { return volume->getValue() == 3000.0; }));
 }

@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/KeyboardInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -92,6 +93,161 @@ TEST (LumaroEnvelopeEditor, DraggingTheAttackPointWritesTheAttackKnob)
     EXPECT_EQ (editor.getWindowTime(), 4.0f);
 }
 
+TEST (LumaroEnvelopeEditor, TheTimeGridAndItsLabelsFollowTheWindow)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    struct Case
+    {
+        float window;
+        int lines, subLines;
+        std::vector<const char*> labels;
+    };
+    for (const Case& c : { Case { 4.0f, 1, 6, { "500ms", "1s", "1.5s", "2s", "2.5s", "3s", "3.5s" } },
+                           Case { 1.0f, 1, 6, { "125ms", "250ms", "375ms", "500ms", "625ms", "750ms", "875ms" } },
+                           Case { 16.0f, 1, 6, { "2s", "4s", "6s", "8s", "10s", "12s", "14s" } },
+                           Case { 10.0f, 4, 15, { "500ms", "1s", "1.5s", "2s", "2.5s", "3s", "3.5s", "4s", "4.5s", "5s",
+                                                  "5.5s", "6s", "6.5s", "7s", "7.5s", "8s", "8.5s", "9s", "9.5s" } } })
+    {
+        editor.zoom (c.window / editor.getWindowTime());
+        ASSERT_FLOAT_EQ (editor.getWindowTime(), c.window);
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        editor.render (wrapper, false);
+        wrapper.restoreViewPort();
+        EXPECT_EQ (editor.getNumGridLines(), c.lines) << c.window;
+        EXPECT_EQ (editor.getNumSubGridLines(), c.subLines) << c.window;
+        EXPECT_FALSE (editor.getTimeLabel (0).isVisible());
+        for (int i = 1; i < EnvelopeEditor::kNumTimeLabels; ++i)
+        {
+            const bool shown = i <= (int) c.labels.size();
+            EXPECT_EQ (editor.getTimeLabel (i).isVisible(), shown) << c.window << " " << i;
+            if (shown)
+                EXPECT_EQ (editor.getTimeLabel (i).getText(), juce::String (c.labels[(size_t) i - 1])) << c.window;
+        }
+        // The labels sit left to right along the bottom edge.
+        for (int i = 2; i <= (int) c.labels.size(); ++i)
+            EXPECT_GT (editor.getTimeLabel (i).getX(), editor.getTimeLabel (i - 1).getX());
+    }
+}
+
+TEST (LumaroEnvelopeEditor, TwoVoicesDrawTheirOwnModulatedStagesWithTrails)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    SynthSlider* attack = bench.panel.getSlider ("_attack");
+    ASSERT_NE (attack, nullptr);
+    attack->setValue (attack->getValueFromAdjusted (0.4));
+    // An LFO modulates the attack; the engine published the playing voices'
+    // modulated attacks, different in lanes 0 and 1, and their phases.
+    auto& connection = *bench.plugin.getModulationBank()[0];
+    connection.sourceName = "lfo_1";
+    connection.destinationName = "env_1_attack";
+    bench.plugin.connectModulation (&connection);
+    ASSERT_FALSE (bench.plugin.getDestinationConnections ("env_1_attack").empty());
+    auto& engine = bench.plugin.getEngine();
+    auto* mono = const_cast<rozoz::StatusProbe*> (engine.getModulationReadout ("env_1_attack", false));
+    auto* poly = const_cast<rozoz::StatusProbe*> (engine.getModulationReadout ("env_1_attack", true));
+    rozoz::StatusProbe* phase = engine.getStatusOutput ("env_1_phase");
+    ASSERT_TRUE (mono != nullptr && poly != nullptr && phase != nullptr);
+    const float knob = (float) attack->getValue();
+    const float offsets[2] { 0.1f, 0.25f };
+    mono->store (rozoz::poly_float (knob));
+    poly->store (rozoz::poly_float (offsets[0], offsets[1], offsets[0], offsets[1]));
+    engine.enableSourceOwner ("env_1");
+    ASSERT_TRUE (bench.plugin.isModSourceEnabled ("env_1"));
+
+    const int W = editor.getWidth(), H = editor.getHeight();
+    // The render pass draws in the host's coordinates.
+    const juce::Point<int> origin = bench.getLocalPoint (&editor, juce::Point<int>());
+    juce::Image image (juce::Image::ARGB, bench.getWidth(), bench.getHeight(), true);
+    auto draw = [&] (bool animate, float phase0, float phase1) {
+        phase->store (rozoz::poly_float (phase0, phase1, phase0, phase1));
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        editor.render (wrapper, animate);
+        wrapper.restoreViewPort();
+    };
+    draw (true, 2.2f, 2.1f);
+    draw (true, 2.6f, 2.4f);
+    draw (true, 2.8f, 2.5f);
+    ASSERT_TRUE (editor.wasAnimated());
+
+    // The drawn attack ends come from the modulated times, not the knob.
+    const float T = editor.getWindowTime();
+    auto pixel = [&] (float seconds) { return 0.009f * (float) W + 0.982f * (float) W * seconds / T; };
+    const float delay = editor.getDelayTime (-1);
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const float time = (float) attack->getAdjustedValue (knob + offsets[lane]);
+        EXPECT_NEAR (editor.getAttackTime (lane), time, 1e-5f) << lane;
+        EXPECT_NEAR (editor.getDrawnStageEnds (lane)[1], pixel (delay + time), 1e-2f) << lane;
+    }
+    EXPECT_NEAR (editor.getDrawnStageEnds (2)[1], pixel (delay + 0.4f), 1e-2f);
+    EXPECT_GT (editor.getDrawnStageEnds (1)[1], editor.getDrawnStageEnds (0)[1] + 5.0f);
+    EXPECT_GT (editor.getDrawnStageEnds (0)[1], editor.getDrawnStageEnds (2)[1] + 2.0f);
+
+    // The rings ride on each voice's own curve.
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const float f = lane == 0 ? 0.8f : 0.5f;
+        const float time = delay + f * editor.getAttackTime (lane);
+        EXPECT_NEAR (editor.getPosition (lane).x, 0.982f * (2.0f * time / T - 1.0f), 1e-4f) << lane;
+        EXPECT_EQ (editor.getPositionAlpha (lane), 1.0f);
+    }
+
+    // Both trails: boosts on the left (lane 0) and on the right (lane 1).
+    float left = 0.0f, right = 0.0f;
+    for (int i = 0; i < editor.getNumPoints(); ++i)
+    {
+        left = std::max (left, editor.getBoostLeft (i));
+        right = std::max (right, editor.getBoostRight (i));
+    }
+    EXPECT_GT (left, 0.0f);
+    EXPECT_GT (right, 0.0f);
+
+    // The snapshot shows the grid line at 2 s above the curve, the labels
+    // along the bottom and the second voice's line in its own colour.
+    const juce::Image animated = image.createCopy();
+    const int gridX = (int) std::lround ((float) W * 0.5f * (1.0f + 0.982f * (2.0f * 2.0f / T - 1.0f)));
+    const juce::Colour lighten = editor.findColour (Skin::kLightenScreen, true);
+    ASSERT_GT (lighten.getAlpha(), 0);
+    int gridPixels = 0;
+    for (int x = gridX - 1; x <= gridX + 1; ++x)
+        gridPixels += animated.getPixelAt (origin.x + x, origin.y + 1) != animated.getPixelAt (origin.x + gridX + 12, origin.y + 1) ? 1 : 0;
+    EXPECT_GT (gridPixels, 0);
+    for (int i = 1; i <= 7; ++i)
+    {
+        const auto& label = editor.getTimeLabel (i);
+        ASSERT_TRUE (label.isVisible());
+        int inked = 0;
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            for (int x = label.getX(); x < std::min (W, label.getX() + label.getWidth() / 2); ++x)
+                inked += animated.getPixelAt (origin.x + x, origin.y + y) != animated.getPixelAt (origin.x + label.getX() - 1, origin.y + y) ? 1 : 0;
+        EXPECT_GT (inked, 0) << i;
+    }
+    draw (false, 2.8f, 2.5f);
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            differing += animated.getPixelAt (origin.x + x, origin.y + y) != image.getPixelAt (origin.x + x, origin.y + y) ? 1 : 0;
+    EXPECT_GT (differing, 50);
+    EXPECT_FALSE (editor.wasAnimated());
+    // Not animated: one line, from the knobs.
+    EXPECT_EQ (editor.getDrawnStageEnds (0), editor.getDrawnStageEnds (2));
+
+    // The voices end: their rings fade out in place.
+    draw (true, 2.9f, 2.6f);
+    draw (true, EnvelopeEditor::kNoPhase, EnvelopeEditor::kNoPhase);
+    EXPECT_EQ (editor.getPosition (0), juce::Point<float> (-1.0f, -1.0f));
+    EXPECT_LT (editor.getPositionAlpha (0), 1.0f);
+    for (int i = 0; i < 200 && editor.getPositionAlpha (0) > 0.0f; ++i)
+        draw (true, EnvelopeEditor::kNoPhase, EnvelopeEditor::kNoPhase);
+    EXPECT_LT (editor.getPositionAlpha (0), 1.0e-3f);
+}
+
 TEST (LumaroEnvelopeEditor, VoicePositionsZoomAndHoverRules)
 {
     PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
@@ -171,6 +327,86 @@ TEST (LumaroLfoEditor, CopyThenPasteRoundTripsAndAStillPhaseDrawsFinite)
     }
     juce::SystemClipboard::copyTextToClipboard (juce::String::repeatedString ("[", 100000));
     EXPECT_FALSE (LineEditor::lineFromClipboard().has_value());
+}
+
+TEST (LumaroLfoEditor, PlayMarkerDecodesTheVoiceAndTravelsOnlyWhileAVoicePlays)
+{
+    // The readout's integer part is the voice, its fraction 0.9 x the phase.
+    struct Decode
+    {
+        float value, voice, phase;
+    };
+    for (const Decode& d : { Decode { 1.0f, 1.0f, 0.0f }, Decode { 3.45f, 3.0f, 0.5f }, Decode { 16.0f + 0.9f * 0.75f, 16.0f, 0.75f },
+                             Decode { -2147483648.0f, 0.0f, 0.0f }, Decode { std::nanf (""), 0.0f, 0.0f } })
+    {
+        const auto decoded = LfoEditor::decodePhase (d.value);
+        EXPECT_EQ (decoded.voice, d.voice) << d.value;
+        EXPECT_NEAR (decoded.phase, d.phase, 1.0e-4f) << d.value;
+    }
+
+    LfoBench bench;
+    LfoEditor& editor = bench.panel.getEditor();
+    rozoz::StatusProbe* probe = bench.plugin.getEngine().getStatusOutput ("lfo_1_phase");
+    ASSERT_NE (probe, nullptr);
+    bench.plugin.getEngine().enableSourceOwner ("lfo_1");
+    ASSERT_TRUE (bench.plugin.isModSourceEnabled ("lfo_1"));
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    auto frame = [&] (float value) {
+        probe->store (rozoz::poly_float (value));
+        editor.render (wrapper, true);
+        wrapper.restoreViewPort();
+    };
+    auto boostNear = [&] (float phase) {
+        const int centre = LineEditor::kWrapPoints
+                           + (int) std::lround (editor.linePositionOf (phase) * (float) (LineEditor::kResolution - 1));
+        float most = 0.0f;
+        for (int i = std::max (0, centre - 3); i <= std::min (editor.getNumPoints() - 1, centre + 3); ++i)
+            most = std::max (most, editor.getBoostLeft (i));
+        return most;
+    };
+
+    // No voice: no marker.
+    frame (rozoz::SynthVoiceHandler::kNoVoiceMarker);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    // The frame a voice starts shows no marker yet; then it moves left to
+    // right across the editor over the cycle, with the highlight under it.
+    const float voice = 3.0f;
+    frame (voice + 0.9f * 0.05f);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    float lastX = -2.0f;
+    for (const float phase : { 0.1f, 0.35f, 0.6f, 0.85f })
+    {
+        frame (voice + 0.9f * phase);
+        ASSERT_TRUE (editor.getDrawnMarker (0).has_value()) << phase;
+        const float x = editor.getDrawnMarker (0)->x;
+        EXPECT_NEAR (x, 2.0f * phase - 1.0f, 1.0e-3f) << phase;
+        EXPECT_NEAR (editor.getDrawnMarker (0)->y, editor.positionAt (phase)->y, 1.0e-5f) << phase;
+        EXPECT_GT (x, lastX) << phase;
+        EXPECT_LT (x, 1.0f) << phase;
+        lastX = x;
+        EXPECT_GT (boostNear (phase), 0.0f) << phase;
+    }
+    // A new voice suppresses the marker for one frame; the voice ending
+    // removes it and lets the highlight fade.
+    frame (voice + 1.0f + 0.9f * 0.2f);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    frame (voice + 1.0f + 0.9f * 0.25f);
+    EXPECT_TRUE (editor.getDrawnMarker (0).has_value());
+    const float before = boostNear (0.25f);
+    frame (rozoz::SynthVoiceHandler::kNoVoiceMarker);
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    EXPECT_FALSE (editor.getDrawnMarker (1).has_value());
+    EXPECT_LT (boostNear (0.25f), before);
+
+    // A disabled LFO draws neither markers nor highlights.
+    bench.plugin.getEngine().disableSourceOwner ("lfo_1");
+    frame (voice + 0.9f * 0.5f);
+    frame (voice + 0.9f * 0.55f);
+    EXPECT_FALSE (editor.isAnimating());
+    EXPECT_FALSE (editor.getDrawnMarker (0).has_value());
+    EXPECT_EQ (boostNear (0.55f), 0.0f);
 }
 
 TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)

@@ -470,3 +470,92 @@ TEST (LumaroModulation, MatrixHeaderClicksSortConnectedRowsFirst)
     EXPECT_EQ (matrix.getSortColumn(), 0);
     EXPECT_EQ (topRows(), (std::vector<int> { 1, 5, 9, 0 }));
 }
+
+TEST (LumaroModulation, MatrixRowsPastTwelveDrawFromTheirOwnPictureInsideTheViewport)
+{
+    const char* const sources[] = { "lfo_1", "lfo_2", "lfo_3", "lfo_4" };
+    const char* const destinations[] = { "filter_1_cutoff", "filter_1_resonance", "osc_1_level", "osc_2_level",
+                                         "osc_3_level" };
+    auto connect = [&] (ModulationBench& bench, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            bench.place (i, sources[i % 4], destinations[i / 4]);
+            ASSERT_EQ (bench.plugin.getConnectionIndex (sources[i % 4], destinations[i / 4]), i);
+        }
+        bench.matrix->setVisible (true);
+        bench.matrix->updateModulations();
+    };
+    auto draw = [] (ModulationMatrix& matrix) {
+        juce::Image image (juce::Image::ARGB, matrix.getWidth(), matrix.getHeight(), true);
+        juce::Graphics g (image);
+        matrix.paintBackground (g);
+        OpenGlWrapper wrapper (g);
+        matrix.renderOpenGlComponents (wrapper, false);
+        wrapper.restoreViewPort();
+        return image;
+    };
+
+    ModulationBench full, single;
+    connect (full, 20);
+    connect (single, 1);
+    ModulationMatrix& matrix = *full.matrix;
+    ASSERT_EQ (matrix.getNumShownRows(), 21);
+    const juce::Rectangle<int> view = matrix.getViewportBounds();
+    const juce::Colour box = matrix.findColour (Skin::kTextComponentBackground, true);
+    ASSERT_NE (box, matrix.findColour (Skin::kBody, true));
+
+    // Inside the viewport every connected row whose source box lies there in
+    // full shows that box; a row drawn from a stale or unscrolled picture would not.
+    auto checkRows = [&] (const juce::Image& image, int expectedFirst) {
+        int firstShown = -1, shown = 0;
+        for (int p = 0; p < matrix.getNumShownRows(); ++p)
+        {
+            ModulationMatrixRow& row = *matrix.getRow (matrix.getRowOrder()[(size_t) p]);
+            auto& selector = row.getSourceSelector();
+            const auto area = matrix.getLocalArea (&selector, selector.getLocalBounds()).reduced (4, 3);
+            if (! view.contains (area))
+                continue;
+            firstShown = firstShown < 0 ? p : firstShown;
+            ++shown;
+            // The empty row is dimmed by its overlay.
+            if (! row.isConnected())
+                continue;
+            int matching = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    matching += image.getPixelAt (x, y) == box ? 1 : 0;
+            EXPECT_GT (matching, area.getWidth() * area.getHeight() / 2) << "row position " << p;
+        }
+        EXPECT_EQ (firstShown, expectedFirst);
+        EXPECT_GE (shown, 11);
+    };
+
+    // Scrolled part way and then to the end: rows 10 to 21 (the last one the
+    // empty row) fill the twelve visible places.
+    const int step = (int) (34.0f * matrix.getSizeRatio()) + 1;
+    const int redraws = matrix.getRowImageRedraws();
+    matrix.getViewport().setViewPosition (0, step / 2);
+    checkRows (draw (matrix), 1);
+    const int end = matrix.getViewport().getViewedComponent()->getHeight() - view.getHeight();
+    ASSERT_GT (end, 0);
+    matrix.getViewport().setViewPosition (0, end);
+    EXPECT_EQ (matrix.getViewport().getViewPositionY(), end);
+    const juce::Image image = draw (matrix);
+    checkRows (image, 9);
+    // Scrolling only moves the picture.
+    EXPECT_EQ (matrix.getRowImageRedraws(), redraws + 2);
+
+    // Outside the viewport the page looks exactly like a page with one
+    // connection: no row paints over the header or the remap pane.
+    const juce::Image reference = draw (*single.matrix);
+    int outside = 0, differing = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! view.contains (x, y))
+            {
+                ++outside;
+                differing += image.getPixelAt (x, y) != reference.getPixelAt (x, y) ? 1 : 0;
+            }
+    EXPECT_GT (outside, 0);
+    EXPECT_EQ (differing, 0);
+}

@@ -8,6 +8,7 @@
 #include "GuiTestSupport.h"
 #include "LumaroEditorSearch.h"
 #include "LumaroTestHost.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
 #include "hosted/lumaro/interface/sections/SaveSection.h"
@@ -17,6 +18,7 @@
 #include "hosted/lumaro/interface/wavetable/WavetableOverlayFactory.h"
 #include "hosted/lumaro/interface/wavetable/WaveSourceEditor.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
@@ -521,4 +523,97 @@ TEST (LumaroWavetableEditSection, AFileOpenedInTheEditorNamesTheTableAndABadOneK
     EXPECT_EQ (section.getCurrentOverlay(), section.getOverlay (3)) << "the kept model is shown again";
     EXPECT_GT (section.getOrganizer().getNumMarkers(), 0);
     folder.getFile().deleteRecursively();
+}
+
+TEST (LumaroWavetableEditSection, TheWaveformSaysWorkingWhileAResynthesisRenders)
+{
+    SectionRig rig;
+    auto& actions = rig.section.getFileActions();
+    const auto& working = rig.section.getWorkingText();
+    EXPECT_FALSE (working.isVisible());
+    ASSERT_TRUE (actions.resynthesizeToWavetable());
+    ASSERT_TRUE (actions.isResynthesizing());
+    EXPECT_TRUE (working.isVisible());
+    EXPECT_EQ (working.getText(), "Working...");
+    // It lies over the waveform display.
+    EXPECT_FALSE (working.getBounds().isEmpty());
+    // The render done and taken in, the waveform shows again.
+    actions.waitForResynthesisRender();
+    ASSERT_TRUE (actions.finishResynthesis());
+    EXPECT_FALSE (working.isVisible());
+    EXPECT_FALSE (actions.isResynthesizing());
+}
+
+TEST (LumaroWavetableEditSection, FileMenuItemsTwoToFiveImportExportAndResynthesize)
+{
+    SectionRig rig;
+    auto& actions = rig.section.getFileActions();
+    WavetableCreator& creator = *rig.host.plugin.getWavetableCreator (0);
+    brimvale::test::TemporaryFolder temp;
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    struct HookReset
+    {
+        ~HookReset() { setFileChoiceHook (nullptr); }
+    } hookReset;
+
+    const PopupItems menu = WavetableFileActions::menuItems();
+    ASSERT_EQ (menu.size(), 5);
+    struct Item
+    {
+        int id;
+        const char* text;
+        int mode;
+    };
+    for (const Item& item : { Item { WavetableFileActions::kImportWavetable, "Import Wavetable", 0 },
+                              Item { WavetableFileActions::kExportWavetable, "Export Wavetable", 1 },
+                              Item { WavetableFileActions::kExportWav, "Export to .wav File", 1 } })
+    {
+        EXPECT_EQ (menu.items[(size_t) item.id - 1].name, juce::String (item.text));
+        asked.clear();
+        actions.handleMenuItem (item.id);
+        ASSERT_EQ (asked.size(), 1u) << item.text;
+        EXPECT_EQ (asked[0].title, juce::String (item.text));
+        EXPECT_EQ (asked[0].mode, item.mode) << item.text;
+    }
+
+    // Item 3 writes the table; item 4 a wave file of its frames.
+    const juce::File table = temp.folder.getChildFile (juce::String ("Saved.") + wavetableFileKind);
+    asked.clear();
+    actions.handleMenuItem (WavetableFileActions::kExportWavetable);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_TRUE (asked[0].pattern.contains (wavetableFileKind));
+    asked[0].callback (table);
+    ASSERT_TRUE (table.existsAsFile());
+    const auto written = nlohmann::json::parse (table.loadFileAsString().toStdString(), nullptr, false);
+    ASSERT_TRUE (written.is_object());
+
+    const juce::File wave = temp.folder.getChildFile ("Saved.wav");
+    asked.clear();
+    actions.handleMenuItem (WavetableFileActions::kExportWav);
+    ASSERT_EQ (asked.size(), 1u);
+    asked[0].callback (wave);
+    ASSERT_TRUE (wave.existsAsFile());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wave.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->lengthInSamples, 0);
+
+    // Item 2 reads the table back, under the file's name.
+    ASSERT_NE (creator.getName(), "Saved");
+    asked.clear();
+    actions.handleMenuItem (WavetableFileActions::kImportWavetable);
+    ASSERT_EQ (asked.size(), 1u);
+    asked[0].callback (table);
+    EXPECT_EQ (creator.getName(), "Saved");
+    EXPECT_EQ (creator.stateToJson().value ("groups", nlohmann::json()), written.value ("groups", nlohmann::json()));
+
+    // Item 5 renders the current sound into the table.
+    asked.clear();
+    actions.handleMenuItem (WavetableFileActions::kSynthesizePreset);
+    EXPECT_TRUE (asked.empty());
+    ASSERT_TRUE (actions.isResynthesizing());
+    actions.waitForResynthesisRender();
+    ASSERT_TRUE (actions.finishResynthesis());
+    EXPECT_EQ (creator.getName(), "Resynthesize");
 }

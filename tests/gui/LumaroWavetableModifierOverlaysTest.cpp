@@ -16,6 +16,7 @@
 #include "hosted/lumaro/interface/wavetable/WaveWindowEditor.h"
 #include "hosted/lumaro/interface/wavetable/WaveWindowOverlay.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/wavetable/SpectralModifiers.h"
 #include "hosted/lumaro/wavetable/WaveModifiers.h"
@@ -531,6 +532,22 @@ TEST (LumaroWavetableModifierOverlays, LineSourceEditsTheKeyframesLineAndKeepsPo
     EXPECT_EQ (otherLine.getNumPoints(), LineGenerator::kMaxPoints);
     overlay.pointsRemoved (1, 1 << 30);
     EXPECT_EQ (otherLine.getNumPoints(), 2);
+
+    // Painting a grid column brings in or takes out a run of points at
+    // once: the other keyframes follow by as many.
+    overlay.pointsRemoved (1, 1 << 30);
+    while (focused->getLineGenerator()->getNumPoints() > 2)
+        focused->getLineGenerator()->removePoint (1);
+    focused->getLineGenerator()->render();
+    ASSERT_EQ (otherLine.getNumPoints(), 2);
+    editor.setGridSizeX (4);
+    for (const int pattern : { 1, 3, 0 })
+    {
+        editor.setPaintPattern (getPaintPattern (pattern));
+        ASSERT_TRUE (editor.paintLine ({ 150.0f, 60.0f }, false)) << pattern;
+        EXPECT_EQ (otherLine.getNumPoints(), focused->getLineGenerator()->getNumPoints()) << pattern;
+        EXPECT_EQ (source.getLinePointCount(), focused->getLineGenerator()->getNumPoints()) << pattern;
+    }
 
     // The grid knobs set the editor's grid and are no finished edit.
     const int finishedBefore = rig.heard.finished;

@@ -223,11 +223,15 @@ TEST (LumaroWaveSourceEditor, TheMenuClearsAndFlipsAndTheRightButtonNeverDraws)
         // The line follows the values: y = H/2 (1 - value).
         EXPECT_FLOAT_EQ (b.editor.getYAt (0), 200.0f * (1.0f - c.after[0])) << c.text;
     }
+    // An unknown choice does nothing; the right button's release reports
+    // the one index under it as finished and changes no value.
     b.ranges.heard.clear();
     b.editor.handleMenuChoice (99);
-    b.editor.mouseDown (at (b.editor, 10, 10, kRight));
-    b.editor.mouseUp (at (b.editor, 10, 10, kRight));
     EXPECT_TRUE (b.ranges.heard.empty());
+    b.editor.mouseDown (at (b.editor, 10, 10, kRight));
+    EXPECT_TRUE (b.ranges.heard.empty());
+    b.editor.mouseUp (at (b.editor, 10, 10, kRight));
+    EXPECT_EQ (b.ranges.heard, (std::vector<Range> { { 0, 0, true } }));
     EXPECT_EQ (b.editor.getValue (0), -0.5f);
 }
 

@@ -26,7 +26,9 @@ float smoothingFactor (float seconds, float smoothTime)
 }
 } // namespace
 
-float SynthLfo::lookUp (const LineGenerator& shape, float x) { return shape.cubicValueAt (x); }
+// The finished copy the shape last handed over: an edit in progress on the
+// message thread is never read half done.
+float SynthLfo::lookUp (const LineGenerator& shape, float x) { return shape.publishedCubicValueAt (x); }
 
 SynthLfo::SynthLfo (LineGenerator* shape)
     : Processor (kNumInputs, kNumOutputs, false), lineGenerator (shape), syncTime (std::make_shared<double> (0.0))

@@ -60,7 +60,7 @@ poly_float ModulationConnectionProcessor::stereoSign() const
 float ModulationConnectionProcessor::mapped (float x) const
 {
     const float v = x >= 0.0f ? std::min (x, 1.0f) : 0.0f;   // NaN reads 0
-    return std::clamp (lineMap->cubicValueAt (v), -1.0f, 1.0f);
+    return std::clamp (lineMap->publishedCubicValueAt (v), -1.0f, 1.0f);
 }
 
 void ModulationConnectionProcessor::process (int n)
@@ -94,7 +94,7 @@ void ModulationConnectionProcessor::processControlRate (const Output* src)
     {
         float x = src->buffer[0][l];
         x = x >= 0.0f ? std::min (x, 1.0f) : 0.0f;
-        if (! lineMap->isLinear())
+        if (! lineMap->isPublishedLinear())
             x = mapped (x);
         const float e = (bipolar + 1.0f) * x - bipolar;
         const float a = std::clamp (finiteOr (amount[l], 0.0f), -1.0f, 1.0f);
@@ -116,7 +116,7 @@ void ModulationConnectionProcessor::processAudioRate (int n, const Output* src)
     const float bipolar = bipolarControl != nullptr ? bipolarControl->getValue()[0] : 0.0f;
     const poly_float lanes = stereoSign();
     const float scale = *destinationScale;
-    const bool linearMap = lineMap->isLinear();
+    const bool linearMap = lineMap->isPublishedLinear();
     poly_float amount, negatedPower;
     for (int l = 0; l < 4; ++l)
     {

@@ -251,7 +251,7 @@ void SynthOscillator::process (int numSamples)
 
     randomTable = randomValues->acquire();
     const LineGenerator* curve = morphCurve->load();
-    curveValues = (curve != nullptr && curve->getResolution() == kWaveFrameSize) ? curve->getTable() + 1 : nullptr;
+    curveValues = (curve != nullptr && curve->getResolution() == kWaveFrameSize) ? curve->acquirePublished().table + 1 : nullptr;
 
     (this->*blockRenderers[(int) mode]) (n);
 

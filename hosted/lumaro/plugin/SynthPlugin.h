@@ -124,6 +124,11 @@ private:
     static bool libraryFromJson (const nlohmann::json& data, LumaroLibrary& library);
     void reportStateError (const juce::String& text);
     bool stateMatches (uint64_t counter, const std::vector<float>& values) const;
+    // The process-wide preferences a saved state carries ("hz_frequency",
+    // "author"), so that they outlive the process; a restored state fills
+    // in only those the process has not set itself.
+    static nlohmann::json preferencesToJson();
+    static void restorePreferences (const nlohmann::json& state);
 
     ValueBridge* bypassParameter = nullptr;
     double lastHostTime = 0.0;
@@ -138,6 +143,7 @@ private:
     uint64_t cachedCounter = 0;
     std::vector<float> cachedValues, scratchValues;
     bool cacheValid = false;
+    nlohmann::json cachedPreferences;
     // A restored block that could not be applied is saved back unchanged
     // until the sound is edited, so a bad load never overwrites the patch.
     juce::MemoryBlock unappliedState;

@@ -16,7 +16,66 @@ LineGenerator::LineGenerator (int res)
     : points ((size_t) kMaxPoints), powers ((size_t) kMaxPoints, 0.0f), resolution (std::max (2, res)),
       table ((size_t) std::max (2, res) + 3, 0.0f)
 {
+    for (auto& copy : copies)
+        copy.assign (table.size(), 0.0f);
     initLinear();
+}
+
+LineGenerator::LineGenerator (const LineGenerator& other)
+    : name (other.name), lastFile (other.lastFile), points (other.points), powers (other.powers),
+      numPoints (other.numPoints), resolution (other.resolution), table (other.table), smooth (other.smooth),
+      linear (other.linear), loop (other.loop), renderCount (other.renderCount)
+{
+    for (auto& copy : copies)
+        copy.assign (table.size(), 0.0f);
+    publish();
+}
+
+LineGenerator& LineGenerator::operator= (const LineGenerator& other)
+{
+    if (this == &other)
+        return *this;
+    name = other.name;
+    lastFile = other.lastFile;
+    points = other.points;
+    powers = other.powers;
+    numPoints = other.numPoints;
+    smooth = other.smooth;
+    linear = other.linear;
+    loop = other.loop;
+    renderCount = other.renderCount + 1;
+    if (other.resolution == resolution)
+        table = other.table;
+    else
+    {
+        // A different size is rendered at this generator's own: the copies
+        // the audio thread may be reading never change size.
+        render();
+        return *this;
+    }
+    publish();
+    return *this;
+}
+
+void LineGenerator::publish()
+{
+    std::vector<float>& target = copies[(size_t) back];
+    std::copy (table.begin(), table.end(), target.begin());
+    copyLinear[(size_t) back] = linear;
+    back = middle.exchange (back | kFresh, std::memory_order_acq_rel) & 3;
+    publishCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+LineGenerator::Published LineGenerator::acquirePublished() const noexcept
+{
+    if ((middle.load (std::memory_order_acquire) & kFresh) != 0)
+        front = middle.exchange (front, std::memory_order_acq_rel) & 3;
+    return { copies[(size_t) front].data(), copyLinear[(size_t) front] };
+}
+
+float LineGenerator::publishedCubicValueAt (float position) const noexcept
+{
+    return cubicValueIn (acquirePublished().table, resolution, position);
 }
 
 void LineGenerator::initLinear()
@@ -114,6 +173,7 @@ void LineGenerator::render()
         table[0] = table[1];
         table[(size_t) resolution + 1] = table[(size_t) resolution + 2] = table[(size_t) resolution];
     }
+    publish();
 }
 
 void LineGenerator::addPoint (int index, Point p)
@@ -256,10 +316,10 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
     render();
     return true;
 }
-float LineGenerator::cubicValueAt (float x) const
+float LineGenerator::cubicValueAt (float x) const { return cubicValueIn (table.data(), resolution, x); }
+
+float LineGenerator::cubicValueIn (const float* b, int r, float x) noexcept
 {
-    const int r = resolution;
-    const float* b = table.data();
     float s = x * (float) r;
     s = s >= 0.0f ? std::min (s, (float) r) : 0.0f;
     const int i = std::min ((int) std::nearbyint (s), r - 1);

@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ public:
     };
 
     explicit LineGenerator (int resolution = kDefaultResolution);
+    LineGenerator (const LineGenerator& other);
+    LineGenerator& operator= (const LineGenerator& other);
     virtual ~LineGenerator() = default;
 
     void initLinear();
@@ -70,8 +75,24 @@ public:
     // around the nearest point; positions outside (and NaN) read the ends.
     float cubicValueAt (float position) const;
 
+    // The audio thread's view: every render() hands over a finished copy of
+    // the table, so edits of the points (and a render in progress) are never
+    // seen half done. One reading thread; lock and allocation free. The
+    // table stays valid until that thread's next acquire.
+    struct Published
+    {
+        const float* table = nullptr;
+        bool linear = true;
+    };
+    Published acquirePublished() const noexcept;
+    float publishedCubicValueAt (float position) const noexcept;
+    bool isPublishedLinear() const noexcept { return acquirePublished().linear; }
+    int getPublishCount() const noexcept { return publishCount.load (std::memory_order_relaxed); }
+    static float cubicValueIn (const float* table, int resolution, float position) noexcept;
+
 private:
     float curve (float t, float power) const;
+    void publish();
 
     std::string name, lastFile;
     std::vector<Point> points;
@@ -81,5 +102,16 @@ private:
     std::vector<float> table;
     bool smooth = false, linear = true, loop = false;
     int renderCount = 0;
+
+    // Three copies: the writer fills the back one and swaps it into the
+    // middle (marking it fresh); the reader swaps a fresh middle with its
+    // front one.
+    static constexpr int kFresh = 4;
+    std::array<std::vector<float>, 3> copies;
+    std::array<bool, 3> copyLinear { true, true, true };
+    int back = 0;
+    mutable int front = 1;
+    mutable std::atomic<int> middle { 2 };
+    std::atomic<int> publishCount { 0 };
 };
 } // namespace brvl_lumaro

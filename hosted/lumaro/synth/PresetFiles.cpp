@@ -6,6 +6,8 @@
 #include "engine/FileBytes.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
+#include <optional>
+
 namespace brvl_lumaro
 {
 using json = nlohmann::json;
@@ -209,11 +211,21 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
     std::lock_guard<std::recursive_mutex> guard (stateLock);
     syncCurrentLibraryEntry();
     const int previous = library.currentPresetIndex;
+    // An import replaces an entry of the same name; a preset that then fails
+    // to load must not take that entry's place, nor stay as a new one.
+    auto& presets = library.entries (LumaroLibrary::kPresets);
+    const size_t presetCount = presets.size();
+    std::optional<std::pair<size_t, LumaroLibrary::Entry>> replaced;
+    for (size_t i = 0; i < presets.size() && ! replaced.has_value(); ++i)
+        if (presets[i].name == file.getFileNameWithoutExtension() && presets[i].bank.isEmpty()
+            && presets[i].folder.isEmpty())
+            replaced.emplace (i, presets[i]);
     library.currentPresetIndex = -1;
     int index = -1;
     LumaroLibrary::Kind kind = LumaroLibrary::kPresets;
     if (! importFileIntoLibrary (library, file, index, kind) || kind != LumaroLibrary::kPresets)
     {
+        library.currentPresetIndex = previous;
         if (index >= 0)
             markStateChanged();
         error = "Preset file is corrupted.";
@@ -222,6 +234,10 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
     markStateChanged();
     if (! loadLibraryEntry (index, error))
     {
+        if (replaced.has_value() && (size_t) index == replaced->first)
+            presets[replaced->first] = std::move (replaced->second);
+        else if ((size_t) index >= presetCount)
+            library.removePreset (index);
         // The sound did not change, so it still belongs to the entry it came from.
         library.currentPresetIndex = previous;
         return false;

@@ -636,10 +636,24 @@ void SynthBase::resetEngine()
 
 void SynthBase::refreshGuiForNewSound()
 {
-    if (SynthGuiInterface* gui = getGuiInterface())
+    auto tell = [] (SynthBase& synth) {
+        if (SynthGuiInterface* gui = synth.getGuiInterface())
+        {
+            gui->updateFullGui();
+            gui->markPresetFresh();
+        }
+    };
+    // Without a message loop there is no editor to tell.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
     {
-        gui->updateFullGui();
-        gui->markPresetFresh();
+        tell (*this);
+        return;
     }
+    // A sound loaded on another thread reaches the editor on its own thread.
+    juce::MessageManager::callAsync ([weak = getWeakSelf(), tell] {
+        if (const auto self = weak.lock(); self != nullptr && *self != nullptr)
+            tell (**self);
+    });
 }
 } // namespace brvl_lumaro

@@ -24,9 +24,29 @@ void completeFileChoice (const juce::Array<juce::File>& results, bool hadRequest
     callback (chosen);
 }
 
+namespace
+{
+std::function<void (FileChoiceRequest)>& fileChoiceHook()
+{
+    static std::function<void (FileChoiceRequest)> hook;
+    return hook;
+}
+} // namespace
+
+void setFileChoiceHook (std::function<void (FileChoiceRequest)> hook) { fileChoiceHook() = std::move (hook); }
+
 void showFileChooser (juce::Component* requester, int mode, const juce::String& title, const juce::File& initial,
                       const juce::String& pattern, std::function<void (const juce::File&)> callback)
 {
+    if (fileChoiceHook())
+    {
+        const bool hadRequester = requester != nullptr;
+        juce::Component::SafePointer<juce::Component> safe (requester);
+        fileChoiceHook() ({ mode, title, initial, pattern, [hadRequester, safe, callback] (const juce::File& file) {
+                               completeFileChoice ({ file }, hadRequester, safe, callback);
+                           } });
+        return;
+    }
     auto& slot = lumaroCurrentChooser();
     if (slot != nullptr)
     {

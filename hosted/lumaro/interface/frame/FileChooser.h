@@ -22,6 +22,18 @@ std::unique_ptr<juce::FileChooser>& lumaroCurrentChooser();
 void showFileChooser (juce::Component* requester, int mode, const juce::String& title, const juce::File& initial,
                       const juce::String& pattern, std::function<void (const juce::File&)> callback);
 
+// Where a dialog would open, the answering hook takes the request instead
+// while one is set (tests that choose the file themselves); null restores
+// the system dialog.
+struct FileChoiceRequest
+{
+    int mode;
+    juce::String title;
+    juce::File initial;
+    juce::String pattern;
+    std::function<void (const juce::File&)> callback;
+};
+void setFileChoiceHook (std::function<void (FileChoiceRequest)> hook);
 // What the chooser's completion does with its results (used by the
 // chooser, and by tests without a dialog).
 void completeFileChoice (const juce::Array<juce::File>& results, bool hadRequester,

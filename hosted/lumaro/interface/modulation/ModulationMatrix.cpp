@@ -665,6 +665,59 @@ void ModulationMatrix::layoutRows()
     }
     container.setBounds (0, 0, getWidth(), std::max (step * shownRows + 1, viewport.getHeight()));
     readouts.setScrollOffset (viewport.getViewPositionY());
+    redrawRowImage (false);
+}
+
+void ModulationMatrix::redrawRowImage (bool force)
+{
+    const int W = container.getWidth(), H = container.getHeight();
+    if (W <= 0 || H <= 0)
+        return;
+    std::vector<int> key { W, H, shownRows };
+    for (int p = 0; p < shownRows; ++p)
+    {
+        const ModulationMatrixRow& row = *rows[(size_t) rowOrder[(size_t) p]];
+        key.push_back (rowOrder[(size_t) p]);
+        key.push_back (row.getY());
+        key.push_back (row.getHeight());
+    }
+    if (! force && key == rowImageKey && rowPicture.isValid())
+        return;
+    rowImageKey = std::move (key);
+    ++rowImageRedraws;
+    rowPicture = juce::Image (juce::Image::ARGB, W, H, true);
+    {
+        juce::Graphics g (rowPicture);
+        for (int p = 0; p < shownRows; ++p)
+        {
+            ModulationMatrixRow& row = *rows[(size_t) rowOrder[(size_t) p]];
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (row.getBounds());
+            g.setOrigin (row.getPosition());
+            row.paintBackground (g);
+        }
+    }
+    rowImage.setOwnImage (rowPicture);
+}
+
+void ModulationMatrix::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
+{
+    // The picture spans the whole container; the viewport shows the part at
+    // its scroll position and clips the rest.
+    if (OpenGlComponent::setViewPort (&viewport, wrapper))
+    {
+        const float y = -(float) viewport.getViewPositionY();
+        rowImage.draw (wrapper.context, { 0.0f, y, (float) container.getWidth(), (float) container.getHeight() });
+    }
+    wrapper.restoreViewPort();
+    readouts.setScrollOffset (viewport.getViewPositionY());
+    SynthSection::renderOpenGlComponents (wrapper, animate);
+}
+
+void ModulationMatrix::destroyOpenGlComponents (OpenGlWrapper& wrapper)
+{
+    rowImage.releaseImage();
+    SynthSection::destroyOpenGlComponents (wrapper);
 }
 
 void ModulationMatrix::resized()
@@ -698,6 +751,11 @@ void ModulationMatrix::paintBackground (juce::Graphics& g)
         g.setFont ((i == sortColumn ? Fonts::instance()->regular() : Fonts::instance()->light()).withHeight (0.4f * (float) T));
         g.drawText (titles[i], xs[i], 0, std::max (1, right - xs[i]), T, juce::Justification::centred, false);
     }
-    paintChildrenBackgrounds (g);
+    // Everything but the rows, whose backgrounds go into their own picture.
+    for (SynthSection* sub : getSubSections())
+        if (sub->isVisible() && dynamic_cast<ModulationMatrixRow*> (sub) == nullptr)
+            paintChildBackground (g, sub);
+    paintOpenGlChildrenBackgrounds (g);
+    redrawRowImage (true);
 }
 } // namespace brvl_lumaro

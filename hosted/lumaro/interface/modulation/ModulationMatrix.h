@@ -6,6 +6,7 @@
 // meter of each connection's output over its destination.
 
 #include "hosted/lumaro/interface/modulation/ModulationRemap.h"
+#include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 #include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
@@ -172,8 +173,21 @@ public:
     ModulationMeterReadouts& getReadouts() { return readouts; }
     ModulationRemapPane& getRemapPane() { return *remap; }
 
+    // The rows' backgrounds live in their own picture, drawn by the render
+    // pass at the viewport's scroll position and clipped to the viewport;
+    // the cached frame background never holds them.
+    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
+    void destroyOpenGlComponents (OpenGlWrapper& wrapper) override;
+    const OpenGlImage& getRowImage() const { return rowImage; }
+    int getRowImageRedraws() const { return rowImageRedraws; }
+    juce::Viewport& getViewport() { return viewport; }
+    juce::Rectangle<int> getViewportBounds() const { return viewport.getBounds(); }
+
 private:
     void layoutRows();
+    // Paints every shown row's background into the row picture when the
+    // rows shown, their order or their size changed (or on force).
+    void redrawRowImage (bool force);
 
     std::vector<Listener*> listeners;
     PopupItems sourceMenu, destinationMenu;
@@ -188,6 +202,10 @@ private:
     juce::Viewport viewport;
     juce::Component container { "Container" };
     std::unique_ptr<ModulationRemapPane> remap;
+    OpenGlImage rowImage;
+    juce::Image rowPicture;
+    std::vector<int> rowImageKey;
+    int rowImageRedraws = 0;
 };
 
 // A modulation source or control name as the matrix shows it.

@@ -41,8 +41,8 @@ public:
     void pointRemoved (int index) override;
     // A run of `count` points added or removed at `index` in the edited
     // keyframe.
-    void pointsAdded (int index, int count);
-    void pointsRemoved (int index, int count);
+    void pointsAdded (int index, int count) override;
+    void pointsRemoved (int index, int count) override;
 
     LineEditor& getLineEditor() { return editor; }
     LineGenerator& getIdleLine() { return idleLine; }

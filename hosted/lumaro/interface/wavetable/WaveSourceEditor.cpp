@@ -217,12 +217,10 @@ void WaveSourceEditor::mouseDrag (const juce::MouseEvent& e)
 
 void WaveSourceEditor::mouseUp (const juce::MouseEvent& e)
 {
-    const bool wasEditing = editing;
     editing = false;
     mousePoint = e.getPosition();
-    // The press that opened the menu drew nothing, so its release reports nothing.
-    if (! wasEditing)
-        return;
+    // Every release ends an edit for the listeners, also the right button's
+    // (whose press opened the menu): the index under the release, unchanged.
     const int i = indexAt (snapPoint (e.getPosition()).x);
     tellListeners (i, i, true);
 }

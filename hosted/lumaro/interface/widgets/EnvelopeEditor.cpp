@@ -2,7 +2,9 @@
 
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 
 #include <cmath>
 
@@ -15,10 +17,19 @@ EnvelopeEditor::EnvelopeEditor() : OpenGlLineRenderer (kNumPoints, false)
     enableBackwardBoost (false);
     hoverRing.setThickness (1.0f, true);
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &dragCircle, &hoverRing, &positionRing, &pointRings, &powerCircles })
+             &dragCircle, &hoverRing, &gridLines, &subGridLines, &positionRing, &pointRings, &powerCircles })
     {
         c->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (c);
+    }
+    gridLines.setNumQuads (0);
+    subGridLines.setNumQuads (0);
+    for (auto& label : timeLabels)
+    {
+        label = std::make_unique<PlainTextComponent> ("Time", "");
+        label->setJustification (juce::Justification::centredLeft);
+        label->setInterceptsMouseClicks (false, false);
+        addChildComponent (*label);
     }
 }
 
@@ -105,6 +116,239 @@ float EnvelopeEditor::getReleaseY (float t) const
     return start + ((float) getHeight() - start) * curve (t, p);
 }
 
+float EnvelopeEditor::stageTime (const SynthSlider* s, int lane) const
+{
+    if (s == nullptr)
+        return 0.0f;
+    if (lane < 0 || ! animatedFrame)
+        return seconds (s);
+    for (size_t k = 0; k < kLiveStages; ++k)
+        if (liveSliders[k] == s)
+            return liveTimes[k][(size_t) (lane & 3)];
+    return seconds (s);
+}
+
+void EnvelopeEditor::readLiveValues()
+{
+    // The published readouts of the playing voices, read once a frame; the
+    // knob where a stage is not modulated.
+    liveSliders = { delay, attack, hold, decay, release };
+    for (size_t k = 0; k < kLiveStages; ++k)
+    {
+        const SynthSlider* s = liveSliders[k];
+        for (size_t lane = 0; lane < 4; ++lane)
+            liveTimes[k][lane] = 0.0f;
+        if (s == nullptr)
+            continue;
+        const auto values = liveValue (s, (float) s->getValue(), true);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float v = values[lane];
+            const double t = s->getAdjustedValue (std::max (0.0f, std::isfinite (v) ? v : 0.0f));
+            liveTimes[k][(size_t) lane] = std::isfinite (t) ? (float) std::max (0.0, t) : 0.0f;
+        }
+    }
+    const auto level = sustain != nullptr ? liveValue (sustain, (float) sustain->getValue(), true)
+                                          : rozoz::poly_float (0.0f);
+    const auto fade = release != nullptr ? liveValue (release, (float) release->getValue(), true)
+                                         : rozoz::poly_float (0.0f);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        liveSustain[(size_t) lane] = level[lane];
+        liveRelease[(size_t) lane] = fade[lane];
+    }
+}
+
+float EnvelopeEditor::getDelayX (int lane) const
+{
+    if (lane < 0)
+        return getSliderDelayX();
+    return (float) getWidth() * getDelayTime (lane) / windowTime;
+}
+
+float EnvelopeEditor::getAttackX (int lane) const
+{
+    if (lane < 0)
+        return getSliderAttackX();
+    return getDelayX (lane) + (float) getWidth() * getAttackTime (lane) / windowTime;
+}
+
+float EnvelopeEditor::getHoldX (int lane) const
+{
+    if (lane < 0)
+        return getSliderHoldX();
+    return getAttackX (lane) + (float) getWidth() * getHoldTime (lane) / windowTime;
+}
+
+float EnvelopeEditor::getDecayX (int lane) const
+{
+    if (lane < 0)
+        return getSliderDecayX();
+    return getHoldX (lane) + (float) getWidth() * getDecayTime (lane) / windowTime;
+}
+
+float EnvelopeEditor::getReleaseX (int lane) const
+{
+    if (lane < 0)
+        return getSliderReleaseX();
+    return getDecayX (lane) + (float) getWidth() * getReleaseTime (lane) / windowTime;
+}
+
+float EnvelopeEditor::getSustainY (int lane) const
+{
+    if (lane < 0 || sustain == nullptr)
+        return getSliderSustainY();
+    const float v = animatedFrame ? liveSustain[(size_t) (lane & 3)] : (float) sustain->getValue();
+    const float length = (float) (sustain->getMaximum() - sustain->getMinimum());
+    const float level = length > 0.0f && std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v / length) : 0.0f;
+    return (float) getHeight() * (1.0f - level);
+}
+
+float EnvelopeEditor::getAttackY (float t, int lane) const
+{
+    // The attack curve depends on its bend only, which is never modulated.
+    (void) lane;
+    return getAttackY (t);
+}
+
+float EnvelopeEditor::getDecayY (float t, int lane) const
+{
+    if (lane < 0)
+        return getDecayY (t);
+    const float p = decayPower != nullptr ? (float) decayPower->getValue() : 0.0f;
+    return getSustainY (lane) * curve (t, p);
+}
+
+float EnvelopeEditor::getReleaseY (float t, int lane) const
+{
+    if (lane < 0)
+        return getReleaseY (t);
+    const float p = releasePower != nullptr ? (float) releasePower->getValue() : 0.0f;
+    const float start = getSustainY (lane);
+    return start + ((float) getHeight() - start) * curve (t, p);
+}
+
+float EnvelopeEditor::normalisedPhase (float v)
+{
+    if (! std::isfinite (v) || v == kNoPhase || v < 2.0f)
+        return 0.0f;
+    return v == 6.0f ? 1.0f : std::min (1.0f, (v - 2.0f) / 4.0f);
+}
+
+float EnvelopeEditor::getBackupPhase (float p, int lane) const
+{
+    float budget = kBackupBudget;
+    if (p == 0.75f)
+        return p;
+    auto stepBack = [&] (float bound, float time) -> std::optional<float> {
+        if (p <= bound)
+            return std::nullopt;
+        if (time <= 0.0f)
+        {
+            p = bound;
+            return std::nullopt;
+        }
+        const float q = p - budget / time;
+        if (q >= bound)
+            return q;
+        budget -= (p - bound) * time;
+        p = bound;
+        return std::nullopt;
+    };
+    if (auto q = stepBack (0.75f, getReleaseTime (lane)))
+        return *q;
+    if (auto q = stepBack (0.5f, getDecayTime (lane)))
+        return *q;
+    const float ta = getAttackTime (lane) + getDelayTime (lane);
+    return ta <= 0.0f ? 0.0f : std::max (p - budget / ta, 0.0f);
+}
+
+juce::Point<float> EnvelopeEditor::getPosition (int lane) const
+{
+    const float v = phaseOutput != nullptr ? phaseOutput->value()[lane & 3] : kNoPhase;
+    if (! std::isfinite (v) || v == kNoPhase || v < 2.0f || v >= 6.0f || getWidth() <= 0)
+        return { -1.0f, -1.0f };
+    const int stage = (int) v;
+    const float f = v - (float) stage;
+    const float d = getDelayTime (lane), a = getAttackTime (lane), h = getHoldTime (lane), dc = getDecayTime (lane),
+                r = getReleaseTime (lane);
+    float time = 0.0f, y = 0.0f;
+    switch (stage)
+    {
+        case 2: time = d + f * a, y = getAttackY (f, lane); break;
+        case 3: time = d + a + f * h, y = 1.0f; break;
+        case 4: time = d + a + h + f * dc, y = getDecayY (f, lane); break;
+        default: time = d + a + h + dc + f * r, y = getReleaseY (f, lane); break;
+    }
+    return { 0.982f * (2.0f * time / windowTime - 1.0f), qy (y) };
+}
+
+juce::String EnvelopeEditor::timeLabelText (float t)
+{
+    if (t < 1.0f)
+        return juce::String ((int) (t * 1000.0f)) + "ms";
+    const float tenths = (float) (int) (t * 10.0f) / 10.0f;
+    return juce::String (tenths, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + "s";
+}
+
+void EnvelopeEditor::setGridPositions()
+{
+    const float W = (float) std::max (1, getWidth());
+    const float T = windowTime;
+    const float octaves = std::log (T) / std::log (4.0f);
+    const float k = std::floor (octaves);
+    const float main = 0.5f * std::pow (4.0f, k), sub = main / 4.0f;
+    int lines = 0;
+    for (int j = 1; (float) j * main < T && lines < kMaxGridLines; ++j, ++lines)
+        gridLines.setQuad (lines, qx (W * (float) j * main / T) - 1.0f / W, -1.0f, 2.0f / W, 2.0f);
+    gridLines.setNumQuads (lines);
+    int subs = 0;
+    for (int i = 1; (float) i * sub < T && subs < kMaxGridLines; ++i)
+        if (i % 4 != 0)
+            subGridLines.setQuad (subs++, qx (W * (float) i * sub / T) - 1.0f / W, -1.0f, 2.0f / W, 2.0f);
+    subGridLines.setNumQuads (subs);
+}
+
+void EnvelopeEditor::setTimePositions()
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float T = windowTime;
+    const float octaves = std::log (T) / std::log (4.0f);
+    const float k = std::floor (octaves);
+    const float fade = (1.0f - (octaves - k)) * (1.0f - (octaves - k));
+    const float sub = 0.5f * std::pow (4.0f, k) / 4.0f;
+    const juce::Colour background = findColour (Skin::kWidgetBackground, true);
+    const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
+    int i = 1;
+    for (; i < kNumTimeLabels && (float) i * sub < T; ++i)
+    {
+        PlainTextComponent& label = *timeLabels[(size_t) i];
+        const float t = (float) i * sub;
+        const juce::Colour over = i % 4 == 0 ? lighten : lighten.withMultipliedAlpha (fade);
+        label.setColor (background.overlaidWith (over));
+        label.setBounds ((int) ((float) (int) (0.009f * W + 0.982f * W * t / T) + 0.025f * H), (int) (H - 0.075f * H),
+                         (int) (0.1f * W), (int) (0.075f * H));
+        label.setVisible (true);
+        const juce::String text = timeLabelText (t);
+        const bool changed = text != label.getText();
+        label.setText (text);
+        label.redrawImage (changed);
+    }
+    for (; i < kNumTimeLabels; ++i)
+        timeLabels[(size_t) i]->setVisible (false);
+    timeLabels[0]->setVisible (false);
+}
+
+void EnvelopeEditor::parentHierarchyChanged()
+{
+    gui = findParentSynthGuiInterface (this);
+    if (phaseOutput == nullptr && gui != nullptr)
+        phaseOutput = findStatusOutput (getName().toStdString() + "_phase");
+    if (gui != nullptr)
+        setTimePositions();
+    OpenGlLineRenderer::parentHierarchyChanged();
+}
+
 float EnvelopeEditor::qx (float x) const { return 0.982f * (2.0f * x / (float) std::max (1, getWidth()) - 1.0f); }
 
 float EnvelopeEditor::qy (float y) const
@@ -131,27 +375,29 @@ std::optional<juce::Point<float>> EnvelopeEditor::positionOfPhase (float v) cons
     return juce::Point<float> (0.982f * (2.0f * time / windowTime - 1.0f), qy (y));
 }
 
-void EnvelopeEditor::buildEnvelopeLine()
+void EnvelopeEditor::buildEnvelopeLine (int lane)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
-    const float d = getSliderDelayX(), a = getSliderAttackX(), h = getSliderHoldX(), s = getSliderDecayX(),
-                r = getSliderReleaseX();
+    const float d = getDelayX (lane), a = getAttackX (lane), h = getHoldX (lane), s = getDecayX (lane),
+                r = getReleaseX (lane);
+    auto px = [&] (float x) { return 0.009f * W + 0.982f * x; };
     auto put = [&] (int i, float x, float y) {
-        setXAt (i, 0.009f * W + 0.982f * x);
+        setXAt (i, px (x));
         setYAt (i, 0.03f * H + 0.97f * y);
     };
     for (int i = 0; i < kPointsPerStage; ++i)
     {
         const float t = (float) i / (float) kPointsPerStage;
-        put (i, d + (a - d) * t, getAttackY (t));
+        put (i, d + (a - d) * t, getAttackY (t, lane));
         put (kPointsPerStage + i, a + (h - a) * t, 0.0f);
-        put (2 * kPointsPerStage + i, h + (s - h) * t, getDecayY (t));
+        put (2 * kPointsPerStage + i, h + (s - h) * t, getDecayY (t, lane));
     }
     for (int i = 0; i <= kPointsPerStage; ++i)
     {
         const float t = (float) i / (float) kPointsPerStage;
-        put (3 * kPointsPerStage + i, s + (r - s) * t, getReleaseY (t));
+        put (3 * kPointsPerStage + i, s + (r - s) * t, getReleaseY (t, lane));
     }
+    drawnStageEnds[(size_t) (lane < 0 ? 2 : std::min (lane, 1))] = { px (d), px (a), px (h), px (s), px (r) };
     markChanged();
 }
 
@@ -194,6 +440,7 @@ void EnvelopeEditor::widenTo (float x)
 {
     const float W = (float) std::max (1, getWidth());
     windowTime = juce::jlimit (kMinWindow, kMaxWindow, std::max (windowTime, windowTime * x / W));
+    setTimePositions();
 }
 
 void EnvelopeEditor::nudgePower (SynthSlider* s, float dy)
@@ -283,6 +530,7 @@ void EnvelopeEditor::zoom (float factor)
     // A zoom that gives no finite window (a fit at no width) keeps the one there is.
     if (std::isfinite (t))
         windowTime = juce::jlimit (kMinWindow, kMaxWindow, t);
+    setTimePositions();
     reset = true;
 }
 
@@ -298,9 +546,93 @@ void EnvelopeEditor::resized()
 {
     OpenGlLineRenderer::resized();
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &dragCircle, &hoverRing, &positionRing, &pointRings, &powerCircles })
+             &dragCircle, &hoverRing, &gridLines, &subGridLines, &positionRing, &pointRings, &powerCircles })
         c->setBounds (getLocalBounds());
+    for (auto& label : timeLabels)
+    {
+        label->setTextSize (0.05f * (float) getHeight());
+        label->redrawImage (true);
+    }
+    setTimePositions();
     reset = true;
+}
+
+void EnvelopeEditor::updateTrails (bool animate)
+{
+    std::array<float, 4> raw { kNoPhase, kNoPhase, kNoPhase, kNoPhase }, n {};
+    if (phaseOutput != nullptr)
+    {
+        const auto lanes = phaseOutput->value();
+        for (int i = 0; i < 4; ++i)
+            raw[(size_t) i] = lanes[i];
+    }
+    bool inactive = phaseOutput == nullptr;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        n[i] = normalisedPhase (raw[i]);
+        inactive = inactive || raw[i] == kNoPhase;
+    }
+
+    animatedFrame = animate;
+    if (gui != nullptr)
+        if (SynthBase* synth = gui->getSynth())
+            animatedFrame = animate && synth->isModSourceEnabled (getName().toStdString());
+    if (animatedFrame)
+        readLiveValues();
+
+    // A restarted voice leaves a short trail just behind its new place.
+    for (size_t i = 0; i < 4; ++i)
+        if (n[i] < lastPhases[i])
+            lastPhases[i] = i < 2 ? getBackupPhase (n[i], (int) i) : 0.0f;
+    if (! animating)
+        lastPhases = n;
+    animating = animate;
+    if (! animatedFrame)
+        return;
+
+    decayBoosts (kTrailDecay, kTrailDecay);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        // The trail leaves out the time the voice held its sustain.
+        if (lastPhases[i] < 0.75f && n[i] > 0.75f)
+            lastPhases[i] = 0.75f;
+        lastPhases[i] = std::max (0.0f, lastPhases[i]);
+    }
+    if (! inactive)
+    {
+        const float starts[2] { lastPhases[0], lastPhases[1] };
+        const float ends[2] { n[0], n[1] };
+        const float minimums[2] { kTrailDecay, kTrailDecay };
+        boostRange (starts, ends, 0, minimums);
+    }
+    lastPhases = n;
+}
+
+void EnvelopeEditor::drawPosition (OpenGlWrapper& wrapper, int lane)
+{
+    const float W = (float) std::max (1, getWidth()), H = (float) std::max (1, getHeight()), z = sizeRatio;
+    const float v = phaseOutput->value()[lane];
+    const juce::Point<float> at = getPosition (lane);
+    const float previous = positionAlphas[(size_t) lane];
+    if (at.y > -1.0f)
+        positionAlphas[(size_t) lane] = 1.0f;
+    else
+    {
+        // A finished voice fades in place at the pace of its release.
+        const float r = release == nullptr ? 0.0f : (animatedFrame ? liveRelease[(size_t) lane] : (float) release->getValue());
+        positionAlphas[(size_t) lane] *= juce::jlimit (0.0f, 0.9f, std::isfinite (r) ? r : 0.0f);
+    }
+    if (previous == 0.0f)
+        return;
+    if (v >= 2.0f && v < 6.0f)
+        positionRing.setQuad (0, at.x - 9.0f * z / W, at.y - 9.0f * z / H, 18.0f * z / W, 18.0f * z / H);
+    positionRing.setThickness (z * 9.0f * 0.5f * 0.45f, true);
+    const float alpha = std::max (positionAlphas[(size_t) lane], 0.0f);
+    const juce::Colour c = findColour (lane == 0 ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimary2, true);
+    const juce::Colour inside = c.interpolatedWith (findColour (Skin::kWidgetBackground, true), 0.2f);
+    positionRing.setColor (c.withMultipliedAlpha (alpha * alpha));
+    positionRing.setAltColor (inside.withMultipliedAlpha (alpha * alpha));
+    positionRing.render (wrapper, true);
 }
 
 void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
@@ -314,6 +646,7 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
     if (reset)
     {
         reset = false;
+        setGridPositions();
         const float d = qx (getSliderDelayX()), a = qx (getSliderAttackX()), h = qx (getSliderHoldX()),
                     s = qx (getSliderDecayX()), r = qx (getSliderReleaseX()), sy = qy (getSliderSustainY());
         pointRings.setThickness (z * 9.0f * 0.5f * 0.45f, true);
@@ -363,33 +696,70 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
     }
     if (! setViewPort (wrapper))
         return;
+    for (auto& label : timeLabels)
+        if (label->isVisible())
+            label->render (wrapper, animate);
+    const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
+    {
+        const float octaves = std::log (windowTime) / std::log (4.0f);
+        const float fade = (1.0f - (octaves - std::floor (octaves))) * (1.0f - (octaves - std::floor (octaves)));
+        gridLines.setColor (lighten);
+        subGridLines.setColor (lighten.withMultipliedAlpha (fade));
+        gridLines.render (wrapper, animate);
+        subGridLines.render (wrapper, animate);
+    }
     const SynthSection* section = findParentSynthSection (this);
-    setLineWidth (section != nullptr ? section->findValue (Skin::kWidgetLineWidth) : 0.0f);
-    buildEnvelopeLine();
-    setFill (true);
-    setColor (findColour (Skin::kWidgetPrimary1, true));
-    setFillColors (findColour (Skin::kWidgetSecondary1, true).withMultipliedAlpha (0.3f),
-                   findColour (Skin::kWidgetSecondary1, true));
-    drawLines (wrapper, true);
-    setFill (false);
-    setColor (findColour (Skin::kWidgetCenterLine, true));
-    drawLines (wrapper, true);
+    auto value = [&] (int id) { return section != nullptr ? section->findValue (id) : 0.0f; };
+    setLineWidth (value (Skin::kWidgetLineWidth));
+    setFillCenter (value (Skin::kWidgetFillCenter));
 
-    if (animate)
-        if (const rozoz::StatusProbe* phase = findStatusOutput (getName().toStdString() + "_phase"))
-        {
-            const auto lanes = phase->value();
+    updateTrails (animate);
+
+    const float fade = 1.0f - value (Skin::kWidgetFillFade);
+    const juce::Colour fill1 = findColour (Skin::kWidgetSecondary1, true);
+    const juce::Colour fill2 = findColour (Skin::kWidgetSecondary2, true);
+    if (animatedFrame)
+    {
+        setFill (true);
+        setBoostAmount (value (Skin::kWidgetLineBoost));
+        setFillBoostAmount (value (Skin::kWidgetFillBoost));
+        buildEnvelopeLine (1);
+        setColor (findColour (Skin::kWidgetPrimary2, true));
+        setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+        drawLines (wrapper, false);
+        buildEnvelopeLine (0);
+        setColor (findColour (Skin::kWidgetPrimary1, true));
+        setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+        drawLines (wrapper, true);
+        setFill (false);
+        setBoostAmount (0.0f);
+        setFillBoostAmount (0.0f);
+        buildEnvelopeLine (-1);
+        setColor (findColour (Skin::kWidgetCenterLine, true));
+        drawLines (wrapper, true);
+        if (phaseOutput != nullptr)
             for (int lane : { 1, 0 })
-                if (auto at = positionOfPhase (lanes[lane]))
-                {
-                    centre (positionRing, 0, at->x, at->y, 9.0f * z);
-                    positionRing.setThickness (z * 9.0f * 0.5f * 0.45f, true);
-                    const juce::Colour c = findColour (lane == 0 ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimary2, true);
-                    positionRing.setColor (c);
-                    positionRing.setAltColor (c.interpolatedWith (findColour (Skin::kWidgetBackground, true), 0.2f));
-                    positionRing.render (wrapper, true);
-                }
-        }
+                drawPosition (wrapper, lane);
+    }
+    else
+    {
+        setBoostAmount (0.0f);
+        setFillBoostAmount (0.0f);
+        decayBoosts (0.0f, 0.0f);
+        buildEnvelopeLine (-1);
+        drawnStageEnds[0] = drawnStageEnds[1] = drawnStageEnds[2];
+        setFill (true);
+        setColor (findColour (Skin::kWidgetPrimary2, true));
+        setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+        drawLines (wrapper, false);
+        setColor (findColour (Skin::kWidgetPrimary1, true));
+        setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+        drawLines (wrapper, true);
+        setFill (false);
+        setColor (findColour (Skin::kWidgetCenterLine, true));
+        drawLines (wrapper, true);
+    }
+    setViewPort (wrapper);
 
     pointRings.setColor (findColour (Skin::kWidgetCenterLine, true));
     pointRings.setAltColor (findColour (Skin::kWidgetBackground, true));

@@ -260,10 +260,7 @@ void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
     }
     if (! setViewPort (wrapper))
         return;
-    setColor (findColour (Skin::kWidgetPrimary1, true));
-    setFillColors (findColour (Skin::kWidgetSecondary1, true).withMultipliedAlpha (0.3f),
-                   findColour (Skin::kWidgetSecondary1, true));
-    drawLines (wrapper, true);
+    drawCurve (wrapper);
     const juce::Colour point = findColour (active ? Skin::kWidgetCenterLine : Skin::kWidgetPrimaryDisabled, true);
     pointCircles.setColor (point);
     pointCircles.setAltColor (findColour (Skin::kWidgetBackground, true));
@@ -274,6 +271,14 @@ void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
         if (q->isVisible())
             q->render (wrapper, animate);
     renderCorners (wrapper, animate);
+}
+
+void LineEditor::drawCurve (OpenGlWrapper& wrapper)
+{
+    setColor (findColour (Skin::kWidgetPrimary1, true));
+    setFillColors (findColour (Skin::kWidgetSecondary1, true).withMultipliedAlpha (0.3f),
+                   findColour (Skin::kWidgetSecondary1, true));
+    drawLines (wrapper, true);
 }
 
 std::optional<juce::Point<float>> LineEditor::positionAt (float phase) const
@@ -362,6 +367,16 @@ bool LineEditor::paintLine (juce::Point<float> position, bool alt)
     model->checkLineIsLinear();
     model->render();
     resetPositionsFlag = true;
+    // The column's start point stays at index i; what changed in number lies
+    // after it.
+    const int change = (int) line.size() - n;
+    for (auto* listener : listeners)
+    {
+        if (change > 0)
+            listener->pointsAdded (i + 1, change);
+        else if (change < 0)
+            listener->pointsRemoved (i + 1, -change);
+    }
     return true;
 }
 
@@ -772,19 +787,140 @@ LfoEditor::LfoEditor (const juce::String& name, LineGenerator* m) : LineEditor (
     setLoop (true);
 }
 
+LfoEditor::DecodedPhase LfoEditor::decodePhase (float value)
+{
+    if (! std::isfinite (value) || value == kNoValue)
+        return {};
+    const float voice = std::floor (value);
+    return { voice, juce::jlimit (0.0f, 1.0f, (value - voice) / kPhaseScale) };
+}
+
+float LfoEditor::linePositionOf (float phase) const
+{
+    if (model == nullptr || ! std::isfinite (phase))
+        return 0.0f;
+    phase = juce::jlimit (0.0f, 1.0f, phase);
+    // The drawn line holds evenly spaced samples with every model point
+    // inserted at its own x (see resetWavePath).
+    const int n = model->getNumPoints();
+    const int samples = std::max (2, kResolution - n);
+    int below = 0;
+    for (int i = 0; i < n; ++i)
+        below += model->getPoint (i).x < phase ? 1 : 0;
+    return juce::jlimit (0.0f, 1.0f, (phase * (float) (samples - 1) + (float) below) / (float) (kResolution - 1));
+}
+
+void LfoEditor::parentHierarchyChanged()
+{
+    parent = findParentSynthGuiInterface (this);
+    // Looked up once: the engine keeps its outputs for its whole life.
+    if (parent != nullptr && phaseOutput == nullptr)
+        phaseOutput = findStatusOutput (getName().toStdString() + "_phase");
+    if (parent != nullptr && frequencyOutput == nullptr)
+        frequencyOutput = findStatusOutput (getName().toStdString() + "_frequency");
+    LineEditor::parentHierarchyChanged();
+}
+
 void LfoEditor::render (OpenGlWrapper& wrapper, bool animate)
 {
+    bool cleared = phaseOutput == nullptr;
+    float raw[4] { kNoValue, kNoValue, kNoValue, kNoValue };
+    if (phaseOutput != nullptr)
+    {
+        const auto lanes = phaseOutput->value();
+        for (int i = 0; i < 4; ++i)
+        {
+            raw[i] = lanes[i];
+            cleared = cleared || ! std::isfinite (raw[i]) || raw[i] == kNoValue;
+        }
+    }
+    float frequency = 0.0f;
+    if (frequencyOutput != nullptr)
+    {
+        const auto lanes = frequencyOutput->value();
+        frequency = std::isfinite (lanes[0]) && lanes[0] != kNoValue ? lanes[0] : 0.0f;
+    }
+
+    float voice[4], phase[4], decay[4];
+    bool anyChanged = cleared;
+    for (int i = 0; i < 4; ++i)
+    {
+        const DecodedPhase d = cleared ? DecodedPhase {} : decodePhase (raw[i]);
+        voice[i] = d.voice;
+        phase[i] = d.phase;
+        decay[i] = cleared ? 0.9f : juce::jlimit (0.9f, 1.0f, 1.0f - 5.0f * std::abs (phase[i] - lastPhase[i]));
+    }
+    decayBoosts (decay[0], decay[1]);
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool changed = cleared || voice[i] != lastVoice[i];
+        anyChanged = anyChanged || (i < 2 && changed);
+        // A new voice starts its highlight just behind where it is now.
+        if (changed)
+            lastPhase[i] = std::max (0.0f, phase[i] - 0.02f * frequency);
+    }
+
+    animating = animate;
+    if (parent != nullptr)
+        if (SynthBase* synth = parent->getSynth())
+            animating = animate && synth->isModSourceEnabled (getName().toStdString());
+
+    if (animating)
+    {
+        const float starts[2] { linePositionOf (lastPhase[0]), linePositionOf (lastPhase[1]) };
+        const float ends[2] { linePositionOf (phase[0]), linePositionOf (phase[1]) };
+        boostRange (starts, ends, kWrapPoints, decay);
+    }
+    else
+        decayBoosts (0.0f, 0.0f);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        lastPhase[i] = phase[i];
+        lastVoice[i] = voice[i];
+    }
+
+    // The markers show only while a voice plays, and not on the frame its
+    // voice changed.
+    markerPhases[0] = phase[0];
+    markerPhases[1] = phase[1];
+    showMarkers = animating && ! cleared && ! anyChanged;
+    drawnMarkers = {};
     LineEditor::render (wrapper, animate);
-    if (! animate)
+}
+
+void LfoEditor::drawCurve (OpenGlWrapper& wrapper)
+{
+    const float fade = 1.0f - findValue (Skin::kWidgetFillFade);
+    const juce::Colour fill1 = findColour (Skin::kWidgetSecondary1, true);
+    const juce::Colour fill2 = findColour (Skin::kWidgetSecondary2, true);
+    setLineWidth (findValue (Skin::kWidgetLineWidth) > 0.0f ? findValue (Skin::kWidgetLineWidth) : getLineWidth());
+    setFillCenter (findValue (Skin::kWidgetFillCenter));
+    setFill (true);
+    setBoostAmount (animating ? findValue (Skin::kWidgetLineBoost) : 0.0f);
+    setFillBoostAmount (animating ? findValue (Skin::kWidgetFillBoost) : 0.0f);
+
+    setColor (findColour (Skin::kWidgetPrimary2, true));
+    setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+    drawLines (wrapper, false);
+    setColor (findColour (Skin::kWidgetPrimary1, true));
+    setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+    drawLines (wrapper, true);
+
+    setBoostAmount (0.0f);
+    setFill (false);
+    setColor (findColour (Skin::kWidgetCenterLine, true));
+    drawLines (wrapper, true);
+    setFill (true);
+
+    if (! showMarkers)
         return;
-    // The phase output of the LFO, looked up by name on every frame (a
-    // missing one marks nothing).
-    const rozoz::StatusProbe* phase = findStatusOutput (getName().toStdString() + "_phase");
-    if (phase == nullptr || ! setViewPort (wrapper))
-        return;
-    const auto lanes = phase->value();
-    drawPosition (wrapper, findColour (Skin::kWidgetPrimary2, true), lanes[1]);
-    drawPosition (wrapper, findColour (Skin::kWidgetPrimary1, true), lanes[0]);
+    const juce::Colour colours[2] { findColour (Skin::kWidgetPrimary1, true), findColour (Skin::kWidgetPrimary2, true) };
+    for (const int lane : { 1, 0 })
+    {
+        drawnMarkers[(size_t) lane] = positionAt (markerPhases[lane]);
+        drawPosition (wrapper, colours[lane], markerPhases[lane]);
+    }
 }
 
 PopupItems LfoEditor::createMenu (int point, int power) const

@@ -14,9 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <optional>
+
 namespace brvl_lumaro
 {
 class LineGenerator;
+class SynthGuiInterface;
 
 class LineEditor : public OpenGlLineRenderer, public juce::TextEditor::Listener
 {
@@ -62,6 +66,9 @@ public:
         virtual void powersChanged (bool) {}
         virtual void pointAdded (int, juce::Point<float>) {}
         virtual void pointRemoved (int) {}
+        // A run of points came or went at once (a painted grid column).
+        virtual void pointsAdded (int, int) {}
+        virtual void pointsRemoved (int, int) {}
     };
 
     explicit LineEditor (LineGenerator* model);
@@ -148,6 +155,8 @@ public:
 
 protected:
     void notifyShapeLoaded();
+    // Draws the curve itself, between the grid and the point handles.
+    virtual void drawCurve (OpenGlWrapper& wrapper);
 
     std::vector<Listener*> listeners;
     LineGenerator* model;
@@ -183,9 +192,41 @@ class LfoEditor : public LineEditor
 public:
     LfoEditor (const juce::String& name, LineGenerator* model);
 
+    // The engine's phase readout holds the voice number in its integer part
+    // and 0.9 times the phase in its fraction.
+    static constexpr float kPhaseScale = 0.9f;
+    struct DecodedPhase
+    {
+        float voice = 0.0f, phase = 0.0f;
+    };
+    static DecodedPhase decodePhase (float value);
+    // Where a phase lies along the drawn line (0 to 1 over its points).
+    float linePositionOf (float phase) const;
+
+    void parentHierarchyChanged() override;
     void render (OpenGlWrapper& wrapper, bool animate) override;
     PopupItems createMenu (int point, int power) const override;
     void respondToMenuCallback (int point, int power, int option) override;
+
+protected:
+    void drawCurve (OpenGlWrapper& wrapper) override;
+
+public:
+    // What the last render drew: the play marker of each of the two shown
+    // lanes (in normalised coordinates), nothing while no voice plays.
+    const std::optional<juce::Point<float>>& getDrawnMarker (int lane) const { return drawnMarkers[(size_t) (lane & 1)]; }
+    bool isAnimating() const { return animating; }
+
+private:
+    SynthGuiInterface* parent = nullptr;
+    const rozoz::StatusProbe* phaseOutput = nullptr;
+    const rozoz::StatusProbe* frequencyOutput = nullptr;
+    float lastPhase[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+    float lastVoice[4] { -1.0f, -1.0f, -1.0f, -1.0f };
+    std::array<std::optional<juce::Point<float>>, 2> drawnMarkers;
+    float markerPhases[2] { 0.0f, 0.0f };
+    bool showMarkers = false;
+    bool animating = false;
 };
 
 // The editor of a value map (a connection's remap curve): not looped, and
