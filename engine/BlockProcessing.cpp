@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <emmintrin.h>
 
 namespace
@@ -822,9 +823,10 @@ void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numS
 
 // Ahead nodes run ahead while nothing takes their samples one by one (a
 // scope) and no generator may hand them a note on any sample.
-bool BrimvaleZuzaderAudioProcessor::canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions) const noexcept
+bool BrimvaleZuzaderAudioProcessor::canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions,
+                                                bool generatorsQuiet) const noexcept
 {
-    if (positions.empty() || ! graph.generators.empty())
+    if (positions.empty() || ! (graph.generators.empty() || generatorsQuiet))
         return false;
     for (int p : positions)
         if (graph.nodes[(size_t) p]->module->scopeEnabled.load (std::memory_order_acquire))
@@ -975,8 +977,37 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
     const float knee = softClipAmount > 0.0f ? softClipKneeForAmount (softClipAmount) : 1.0f;
     const double period = 1.0 / currentSampleRate;
     const int numNodes = (int) graph.nodes.size();
-    // A generator may start a note on any sample.
-    const bool subBlocks = ! graph.subBlockNodes.empty() && graph.generators.empty();
+    // A generator may start a note on any sample, unless it tells when its
+    // next one comes: then runs end there.
+    const bool subBlocks = ! graph.subBlockNodes.empty();
+
+    const auto runGenerators = [&] {
+        for (auto& gen : graph.generators)
+        {
+            const int k = juce::jlimit (0, (int) generatedEvents.size(),
+                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
+                                                                  (int) generatedEvents.size()));
+            for (int i = 0; i < k; ++i)
+            {
+                int budget = maxGeneratedEventsPerInput;
+                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
+            }
+        }
+    };
+    // The samples after this one on which no generator hands out a note; -1
+    // when one cannot tell.
+    const auto generatorsQuietFor = [&graph]() noexcept {
+        int quiet = std::numeric_limits<int>::max();
+        for (auto& gen : graph.generators)
+        {
+            const int q = gen.module->quietSamplesAhead();
+            if (q < 0)
+                return -1;
+            quiet = juce::jmin (quiet, q);
+        }
+        return quiet;
+    };
+    const bool generatorsForeseen = ! graph.generators.empty() && generatorsQuietFor() >= 0;
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
@@ -1027,7 +1058,19 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             ++event;
         }
 
-        if (subBlocks && canRunSubBlock (graph))
+        // Generators that tell their next note hand out this sample's notes
+        // first, as the sample-by-sample path does, and the run ends before
+        // their next one.
+        bool generated = false;
+        int quietAfter = std::numeric_limits<int>::max();
+        if (subBlocks && generatorsForeseen)
+        {
+            runGenerators();
+            generated = true;
+            quietAfter = generatorsQuietFor();
+        }
+
+        if (subBlocks && (graph.generators.empty() || generated) && quietAfter >= 0 && canRunSubBlock (graph))
         {
             runReleaseCountdown (graph, period);
             // Up to the next event, which the next turn handles first, or
@@ -1035,11 +1078,16 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             int stop = juce::jmin (numSamples, n + ProcessGraph::subBlockLength);
             if (event != end)
                 stop = juce::jmin (stop, (*event).samplePosition);
+            if (generated)
+                stop = juce::jmin (stop, n + 1 + juce::jmin (quietAfter, ProcessGraph::subBlockLength));
             const int length = releaseRunLength (stop - n, period);
             stop = n + length;
+            if (generated)
+                for (auto& gen : graph.generators)
+                    gen.module->skipQuietSamples (length - 1);
             runSubBlock (graph, length);
             sumEdgesOfRun (graph, length);
-            const bool ahead = canRunAhead (graph, graph.aheadNodes);
+            const bool ahead = canRunAhead (graph, graph.aheadNodes, generated);
             if (ahead)
                 runAhead (graph, graph.aheadNodes, n, length);
             const auto& rest = ahead ? graph.perSampleBesideAhead : graph.perSampleNodes;
@@ -1087,17 +1135,8 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             continue;
         }
 
-        for (auto& gen : graph.generators)
-        {
-            const int k = juce::jlimit (0, (int) generatedEvents.size(),
-                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
-                                                                  (int) generatedEvents.size()));
-            for (int i = 0; i < k; ++i)
-            {
-                int budget = maxGeneratedEventsPerInput;
-                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
-            }
-        }
+        if (! generated)
+            runGenerators();
 
         runReleaseCountdown (graph, period);
 

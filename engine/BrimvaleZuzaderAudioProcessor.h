@@ -451,7 +451,9 @@ private:
     VoiceSpan activeVoiceSpan() const noexcept;
     void copyBackSubBlock (ProcessGraph& graph, const std::vector<int>& positions, int sample, const VoiceSpan& span);
     void sumEdgesOfRun (ProcessGraph& graph, int numSamples);
-    bool canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions) const noexcept;
+    // `generatorsQuiet`: the run lies where no generator hands out a note.
+    bool canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions,
+                      bool generatorsQuiet = false) const noexcept;
     void runAhead (ProcessGraph& graph, const std::vector<int>& positions, int firstSample, int numSamples);
     void copyBackAhead (ProcessGraph& graph, const std::vector<int>& positions, int sample);
     int releaseRunLength (int limit, double period) noexcept;
