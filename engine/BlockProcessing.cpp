@@ -258,8 +258,11 @@ inline const StereoFrame& frameOf (const EdgeType& e, int voice) noexcept
 // only takes the notes cabled to it, those routed there; the rows of the rest
 // are cleared in each of `samples` tables `sampleStride` frames apart.
 // `count` comes in as the number of active voices.
+// `silent`, when given, marks the voices whose rows are already clear over
+// `clearSamples` samples: those are not cleared again.
 const int* routedVoices (const BrimvaleZuzaderAudioProcessor::ProcessGraph& graph, int p, const int* activeVoices,
-                         int* routed, int& count, StereoFrame* rows, int numOut, int sampleStride, int samples) noexcept
+                         int* routed, int& count, StereoFrame* rows, int numOut, int sampleStride, int samples,
+                         unsigned char* silent = nullptr, int clearSamples = 0) noexcept
 {
     const auto& inst = *graph.nodes[(size_t) p];
     if (! graph.midiInfo[(size_t) p].cabledOnly)
@@ -279,9 +282,15 @@ const int* routedVoices (const BrimvaleZuzaderAudioProcessor::ProcessGraph& grap
         const int v = activeVoices[k];
         if (inst.voiceMember[v])
             routed[count++] = v;
-        else
+        else if (silent == nullptr)
             for (int s = 0; s < samples; ++s)
                 clearFrames (rows + s * sampleStride + v * numOut, numOut);
+        else if (silent[v] == 0)
+        {
+            for (int s = 0; s < clearSamples; ++s)
+                clearFrames (rows + s * sampleStride + v * numOut, numOut);
+            silent[v] = 1;
+        }
     }
     return routed;
 }
@@ -756,8 +765,13 @@ void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSam
 
         int routed[maxVoices];
         int count = numActiveVoices;
-        const int* voices =
-            routedVoices (graph, p, activeVoices, routed, count, outBase, numOut, outSampleStride, numSamples);
+        // A voice not routed here keeps silent rows, cleared once over the
+        // whole region; a voice the module runs writes them.
+        unsigned char* silent = graph.subBlockRowsSilent.data() + (size_t) p * maxVoices;
+        const int* voices = routedVoices (graph, p, activeVoices, routed, count, outBase, numOut, outSampleStride,
+                                          numSamples, silent, ProcessGraph::subBlockLength);
+        for (int k = 0; k < count; ++k)
+            silent[voices[k]] = 0;
 
         brimvale::SynthModule::VoiceBlock block;
         block.voices = voices;
