@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <emmintrin.h>
 
 namespace
@@ -257,8 +258,11 @@ inline const StereoFrame& frameOf (const EdgeType& e, int voice) noexcept
 // only takes the notes cabled to it, those routed there; the rows of the rest
 // are cleared in each of `samples` tables `sampleStride` frames apart.
 // `count` comes in as the number of active voices.
+// `silent`, when given, marks the voices whose rows are already clear over
+// `clearSamples` samples: those are not cleared again.
 const int* routedVoices (const BrimvaleZuzaderAudioProcessor::ProcessGraph& graph, int p, const int* activeVoices,
-                         int* routed, int& count, StereoFrame* rows, int numOut, int sampleStride, int samples) noexcept
+                         int* routed, int& count, StereoFrame* rows, int numOut, int sampleStride, int samples,
+                         unsigned char* silent = nullptr, int clearSamples = 0) noexcept
 {
     const auto& inst = *graph.nodes[(size_t) p];
     if (! graph.midiInfo[(size_t) p].cabledOnly)
@@ -278,9 +282,15 @@ const int* routedVoices (const BrimvaleZuzaderAudioProcessor::ProcessGraph& grap
         const int v = activeVoices[k];
         if (inst.voiceMember[v])
             routed[count++] = v;
-        else
+        else if (silent == nullptr)
             for (int s = 0; s < samples; ++s)
                 clearFrames (rows + s * sampleStride + v * numOut, numOut);
+        else if (silent[v] == 0)
+        {
+            for (int s = 0; s < clearSamples; ++s)
+                clearFrames (rows + s * sampleStride + v * numOut, numOut);
+            silent[v] = 1;
+        }
     }
     return routed;
 }
@@ -755,8 +765,13 @@ void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSam
 
         int routed[maxVoices];
         int count = numActiveVoices;
-        const int* voices =
-            routedVoices (graph, p, activeVoices, routed, count, outBase, numOut, outSampleStride, numSamples);
+        // A voice not routed here keeps silent rows, cleared once over the
+        // whole region; a voice the module runs writes them.
+        unsigned char* silent = graph.subBlockRowsSilent.data() + (size_t) p * maxVoices;
+        const int* voices = routedVoices (graph, p, activeVoices, routed, count, outBase, numOut, outSampleStride,
+                                          numSamples, silent, ProcessGraph::subBlockLength);
+        for (int k = 0; k < count; ++k)
+            silent[voices[k]] = 0;
 
         brimvale::SynthModule::VoiceBlock block;
         block.voices = voices;
@@ -822,9 +837,10 @@ void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numS
 
 // Ahead nodes run ahead while nothing takes their samples one by one (a
 // scope) and no generator may hand them a note on any sample.
-bool BrimvaleZuzaderAudioProcessor::canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions) const noexcept
+bool BrimvaleZuzaderAudioProcessor::canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions,
+                                                bool generatorsQuiet) const noexcept
 {
-    if (positions.empty() || ! graph.generators.empty())
+    if (positions.empty() || ! (graph.generators.empty() || generatorsQuiet))
         return false;
     for (int p : positions)
         if (graph.nodes[(size_t) p]->module->scopeEnabled.load (std::memory_order_acquire))
@@ -975,8 +991,37 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
     const float knee = softClipAmount > 0.0f ? softClipKneeForAmount (softClipAmount) : 1.0f;
     const double period = 1.0 / currentSampleRate;
     const int numNodes = (int) graph.nodes.size();
-    // A generator may start a note on any sample.
-    const bool subBlocks = ! graph.subBlockNodes.empty() && graph.generators.empty();
+    // A generator may start a note on any sample, unless it tells when its
+    // next one comes: then runs end there.
+    const bool subBlocks = ! graph.subBlockNodes.empty();
+
+    const auto runGenerators = [&] {
+        for (auto& gen : graph.generators)
+        {
+            const int k = juce::jlimit (0, (int) generatedEvents.size(),
+                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
+                                                                  (int) generatedEvents.size()));
+            for (int i = 0; i < k; ++i)
+            {
+                int budget = maxGeneratedEventsPerInput;
+                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
+            }
+        }
+    };
+    // The samples after this one on which no generator hands out a note; -1
+    // when one cannot tell.
+    const auto generatorsQuietFor = [&graph]() noexcept {
+        int quiet = std::numeric_limits<int>::max();
+        for (auto& gen : graph.generators)
+        {
+            const int q = gen.module->quietSamplesAhead();
+            if (q < 0)
+                return -1;
+            quiet = juce::jmin (quiet, q);
+        }
+        return quiet;
+    };
+    const bool generatorsForeseen = ! graph.generators.empty() && generatorsQuietFor() >= 0;
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
@@ -1027,7 +1072,19 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             ++event;
         }
 
-        if (subBlocks && canRunSubBlock (graph))
+        // Generators that tell their next note hand out this sample's notes
+        // first, as the sample-by-sample path does, and the run ends before
+        // their next one.
+        bool generated = false;
+        int quietAfter = std::numeric_limits<int>::max();
+        if (subBlocks && generatorsForeseen)
+        {
+            runGenerators();
+            generated = true;
+            quietAfter = generatorsQuietFor();
+        }
+
+        if (subBlocks && (graph.generators.empty() || generated) && quietAfter >= 0 && canRunSubBlock (graph))
         {
             runReleaseCountdown (graph, period);
             // Up to the next event, which the next turn handles first, or
@@ -1035,11 +1092,16 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             int stop = juce::jmin (numSamples, n + ProcessGraph::subBlockLength);
             if (event != end)
                 stop = juce::jmin (stop, (*event).samplePosition);
+            if (generated)
+                stop = juce::jmin (stop, n + 1 + juce::jmin (quietAfter, ProcessGraph::subBlockLength));
             const int length = releaseRunLength (stop - n, period);
             stop = n + length;
+            if (generated)
+                for (auto& gen : graph.generators)
+                    gen.module->skipQuietSamples (length - 1);
             runSubBlock (graph, length);
             sumEdgesOfRun (graph, length);
-            const bool ahead = canRunAhead (graph, graph.aheadNodes);
+            const bool ahead = canRunAhead (graph, graph.aheadNodes, generated);
             if (ahead)
                 runAhead (graph, graph.aheadNodes, n, length);
             const auto& rest = ahead ? graph.perSampleBesideAhead : graph.perSampleNodes;
@@ -1087,17 +1149,8 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             continue;
         }
 
-        for (auto& gen : graph.generators)
-        {
-            const int k = juce::jlimit (0, (int) generatedEvents.size(),
-                                        gen.module->generateMidi (currentSampleRate, generatedEvents.data(),
-                                                                  (int) generatedEvents.size()));
-            for (int i = 0; i < k; ++i)
-            {
-                int budget = maxGeneratedEventsPerInput;
-                routeGeneratedEvent (graph, gen.moduleId, generatedEvents[(size_t) i], 0, budget);
-            }
-        }
+        if (! generated)
+            runGenerators();
 
         runReleaseCountdown (graph, period);
 

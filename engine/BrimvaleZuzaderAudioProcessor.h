@@ -175,6 +175,10 @@ public:
         // voice's outputs for each sub-block node, of every voice's inputs
         // for each sub-block node with edges, and of each summed edge.
         mutable std::vector<StereoFrame> subBlockOutputs, subBlockInputs, runSums;
+        // Written only by the audio thread: by position and voice, 1 where a
+        // sub-block node's rows of that voice are silent over the whole
+        // region (a voice not routed to it, cleared once and not run since).
+        mutable std::vector<unsigned char> subBlockRowsSilent;
 
         // Global nodes run ahead a stretch at a time (see runAhead), in patch
         // order: modules with a run entry and the audio inputs they read,
@@ -451,7 +455,9 @@ private:
     VoiceSpan activeVoiceSpan() const noexcept;
     void copyBackSubBlock (ProcessGraph& graph, const std::vector<int>& positions, int sample, const VoiceSpan& span);
     void sumEdgesOfRun (ProcessGraph& graph, int numSamples);
-    bool canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions) const noexcept;
+    // `generatorsQuiet`: the run lies where no generator hands out a note.
+    bool canRunAhead (const ProcessGraph& graph, const std::vector<int>& positions,
+                      bool generatorsQuiet = false) const noexcept;
     void runAhead (ProcessGraph& graph, const std::vector<int>& positions, int firstSample, int numSamples);
     void copyBackAhead (ProcessGraph& graph, const std::vector<int>& positions, int sample);
     int releaseRunLength (int limit, double period) noexcept;

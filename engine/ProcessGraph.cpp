@@ -714,6 +714,7 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
         if (! graph->subBlockNodes.empty())
         {
             graph->subBlockOutputs.assign (outputFrames, {});
+            graph->subBlockRowsSilent.assign ((size_t) (n * maxVoices), 0);
             graph->subBlockInputs.assign (inputFrames, {});
             graph->runSums.assign (sumFrames, {});
         }

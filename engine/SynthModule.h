@@ -131,6 +131,12 @@ public:
     virtual bool isPianoRoll() const { return false; }
     virtual void getNotes (double sr, int& noteOn, int& noteOff);
     virtual int generateMidi (double sr, MidiNoteEvent* out, int capacity);
+    // A generator whose notes are known ahead tells how many of its next
+    // generateMidi calls, one a sample, would hand out nothing (0: the next
+    // one may hand out a note); the patch then runs those samples in one go
+    // and skips them here. -1, the default: a note may come on any sample.
+    virtual int quietSamplesAhead() const noexcept { return -1; }
+    virtual void skipQuietSamples (int /*samples*/) noexcept {}
     virtual bool transformsMidi() const { return false; }
     virtual int transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out, int capacity);
     virtual void allNotesOff() {}

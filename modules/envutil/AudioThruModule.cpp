@@ -20,6 +20,7 @@ class AudioThruModule : public brimvale::SynthModule
 {
 public:
     int getVoiceMode() const override { return 2; }
+    bool runsInSubBlocks() const override { return true; }
     void process (const StereoFrame* in, StereoFrame* out) override { out[0] = in[0]; }
     void processVoice (int, const StereoFrame* in, StereoFrame* out) override { out[0] = in[0]; }
 };

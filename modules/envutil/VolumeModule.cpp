@@ -22,6 +22,8 @@ class VolumeModule : public brimvale::SynthModule
 {
 public:
     int getVoiceMode() const override { return 2; }
+    // Stateless: each voice's sample reads only its inputs and the level.
+    bool runsInSubBlocks() const override { return true; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

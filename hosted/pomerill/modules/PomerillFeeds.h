@@ -7,6 +7,8 @@
 
 #include "engine/SynthModule.h"
 
+#include <limits>
+
 namespace brvl_pomerill
 {
 struct NoteEvent
@@ -26,6 +28,14 @@ public:
     bool producesMidi() const override { return true; }
     bool isMidiGenerator() const override { return true; }
     int generateMidi (double sampleRate, MidiNoteEvent* out, int outCapacity) override;
+    // The queue is sorted by offset: nothing comes before its next event.
+    int quietSamplesAhead() const noexcept override
+    {
+        if (nextEvent >= eventCount)
+            return std::numeric_limits<int>::max();
+        return juce::jmax (0, events[nextEvent].offset - sampleInBlock);
+    }
+    void skipQuietSamples (int samples) noexcept override { sampleInBlock += samples; }
 
     void clearQueue() noexcept { eventCount = nextEvent = 0; }
     bool push (const NoteEvent& e) noexcept;
