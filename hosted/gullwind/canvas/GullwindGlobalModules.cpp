@@ -233,7 +233,7 @@ void GullwindFxModule::process (const StereoFrame* in, StereoFrame* out)
         for (int i = 0; i < 5; ++i)
             controls[(size_t) i] = getParamValue (p1 + i) * 0.01f;
         controlMix = isSend ? getParamValue (mixOrSend) / 127.0f : getParamValue (mixOrSend) * 0.01f;
-        controlReturn = getParamValue (sendReturn) / 127.0f;
+        controlReturn = isSend ? getParamValue (sendReturn) / 127.0f : 1.0f;
         controlTempo = std::isfinite (tempo) && tempo > 0.0 ? tempo : 120.0;
     }
     const int t = controlType;
