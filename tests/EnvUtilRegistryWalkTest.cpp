@@ -2,35 +2,13 @@
 // finite and bounded output, and extra state that survives a round trip.
 
 #include "EnvUtilTestRig.h"
+#include "RegistryTypeCases.h"
 
 namespace
 {
 // One instance per registered type, so that the runner spreads them.
-std::vector<juce::String> registeredTypeIds()
-{
-    std::vector<juce::String> ids;
-    for (const auto& entry : getModuleRegistry())
-        ids.push_back (entry.info.id);
-    return ids;
-}
-
-juce::String identifierOf (const juce::String& id)
-{
-    juce::String name;
-    for (auto c : id)
-        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
-    return name;
-}
-
-std::string testNameOf (const ::testing::TestParamInfo<juce::String>& info)
-{
-    const auto name = identifierOf (info.param);
-    // Ids differing only in punctuation still get names of their own.
-    int same = 0;
-    for (const auto& entry : getModuleRegistry())
-        same += identifierOf (entry.info.id) == name ? 1 : 0;
-    return (same > 1 ? name + "_" + juce::String (info.index) : name).toStdString();
-}
+using brimvale::test::registeredTypeIds;
+using brimvale::test::typeTestName;
 
 TEST (RegistryWalk, HoldsTypes) { ASSERT_FALSE (getModuleRegistry().empty()); }
 
@@ -96,7 +74,7 @@ TEST_P (RegistryWalkType, FiniteBoundedAndStateRoundTrips)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (RegistryWalk, RegistryWalkType, ::testing::ValuesIn (registeredTypeIds()), testNameOf);
+INSTANTIATE_TEST_SUITE_P (RegistryWalk, RegistryWalkType, ::testing::ValuesIn (registeredTypeIds()), typeTestName);
 } // namespace
 
 namespace

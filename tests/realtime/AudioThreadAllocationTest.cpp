@@ -3,6 +3,7 @@
 
 #include "../TestModules.h"
 #include "../TestSupport.h"
+#include "../RegistryTypeCases.h"
 #include "modules/envutil/InspectorModule.h"
 #include "modules/spectral/PartialTracking.h"
 #include "modules/spectral/ResynthAnalysis.h"
@@ -1025,31 +1026,8 @@ int main (int argc, char** argv)
 // module runs never allocate. One case per type, so that the runner spreads them.
 namespace
 {
-std::vector<juce::String> registeredTypeIds()
-{
-    std::vector<juce::String> ids;
-    for (const auto& entry : getModuleRegistry())
-        ids.push_back (entry.info.id);
-    return ids;
-}
-
-juce::String identifierOf (const juce::String& id)
-{
-    juce::String name;
-    for (auto c : id)
-        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
-    return name;
-}
-
-std::string typeTestName (const ::testing::TestParamInfo<juce::String>& info)
-{
-    const auto name = identifierOf (info.param);
-    // Ids differing only in punctuation still get names of their own.
-    int same = 0;
-    for (const auto& entry : getModuleRegistry())
-        same += identifierOf (entry.info.id) == name ? 1 : 0;
-    return (same > 1 ? name + "_" + juce::String (info.index) : name).toStdString();
-}
+using brimvale::test::registeredTypeIds;
+using brimvale::test::typeTestName;
 
 class NoteStreamOfType : public ::testing::TestWithParam<juce::String>
 {

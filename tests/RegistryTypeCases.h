@@ -1,0 +1,41 @@
+#pragma once
+
+// Tests run once per registered module type, so that the runner spreads them:
+//   INSTANTIATE_TEST_SUITE_P (Name, Fixture, ::testing::ValuesIn (registeredTypeIds()), typeTestName);
+
+#include "engine/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brimvale::test
+{
+inline std::vector<juce::String> registeredTypeIds()
+{
+    std::vector<juce::String> ids;
+    for (const auto& entry : getModuleRegistry())
+        ids.push_back (entry.info.id);
+    return ids;
+}
+
+inline juce::String typeIdentifierOf (const juce::String& id)
+{
+    juce::String name;
+    for (auto c : id)
+        name << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
+    return name;
+}
+
+// The type's id with its punctuation as underscores; ids differing only in
+// punctuation still get names of their own.
+inline std::string typeTestName (const ::testing::TestParamInfo<juce::String>& info)
+{
+    const auto name = typeIdentifierOf (info.param);
+    int same = 0;
+    for (const auto& entry : getModuleRegistry())
+        same += typeIdentifierOf (entry.info.id) == name ? 1 : 0;
+    return (same > 1 ? name + "_" + juce::String (info.index) : name).toStdString();
+}
+} // namespace brimvale::test
