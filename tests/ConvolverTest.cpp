@@ -116,12 +116,19 @@ TEST (Convolver, AnImpulseReturnsTheResponseAfterTheReportedLatency)
     ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); }));
 
     // The engine swaps to the new response in the background and crossfades:
-    // play silence until an impulse gives the response back.
+    // play silence until an impulse gives the whole response back, which it
+    // does once the last crossfade is over.
     std::vector<float> y;
+    const auto responseIsBack = [&] {
+        for (int i = 0; i < 300; ++i)
+            if (std::abs (y[(size_t) (64 + i)] - response->getSample (0, i)) >= 1e-4f)
+                return false;
+        return true;
+    };
     const bool matched = waitFor ([&] {
         runLeft (d, 4800, [] (int) { return 0.0f; });
         y = runLeft (d, 512, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
-        return std::abs (y[64] - 0.8f) < 1e-4f;
+        return responseIsBack();
     });
     ASSERT_TRUE (matched);
     for (int i = 0; i < 64; ++i)
