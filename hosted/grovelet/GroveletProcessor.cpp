@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace brvl_grovelet
 {
@@ -638,8 +641,20 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     settleAttributesForValueTree (*xml);
+    brimvale::plugins::dropNonFiniteParameterValues (*xml);
+    // The parameters read the first child that names them; a later one of the
+    // same name is never heard, and kept it would make the next save read
+    // back as something else.
+    {
+        std::set<juce::String> named;
+        auto children = brimvale::plugins::takeChildElements (*xml);
+        std::vector<std::unique_ptr<juce::XmlElement>> kept;
+        for (auto& child : children)
+            if (! child->hasAttribute ("id") || named.insert (child->getStringAttribute ("id")).second)
+                kept.push_back (std::move (child));
+        brimvale::plugins::putChildElements (*xml, std::move (kept));
+    }
 
     std::vector<PendingSample> pending;
     if (auto* list = xml->getChildByName ("SAMPLE_PATHS"))
