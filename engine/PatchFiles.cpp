@@ -126,19 +126,35 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }
 
-int measureXmlDepth (const char* s, size_t n, int limit)
+namespace
 {
-    auto startsWith = [s, n] (size_t i, const char* tag) {
+// XML text as the scanners below read it: whether a tag starts at a place,
+// and where the first one from a place ends (the end of the text if none).
+struct XmlScan
+{
+    const char* s;
+    size_t n;
+
+    bool startsWith (size_t i, const char* tag) const noexcept
+    {
         const auto len = std::strlen (tag);
         return i + len <= n && std::memcmp (s + i, tag, len) == 0;
-    };
-    auto find = [s, n] (size_t from, const char* tag) -> size_t {
+    }
+
+    size_t find (size_t from, const char* tag) const noexcept
+    {
         const auto len = std::strlen (tag);
         for (size_t i = from; i + len <= n; ++i)
             if (std::memcmp (s + i, tag, len) == 0)
                 return i + len;
         return n;
-    };
+    }
+};
+} // namespace
+
+int measureXmlDepth (const char* s, size_t n, int limit)
+{
+    const XmlScan scan { s, n };
 
     int depth = 0, deepest = 0;
     size_t i = 0;
@@ -150,18 +166,18 @@ int measureXmlDepth (const char* s, size_t n, int limit)
             continue;
         }
 
-        if (startsWith (i, "<!--"))
-            i = find (i + 4, "-->");
-        else if (startsWith (i, "<![CDATA["))
-            i = find (i + 9, "]]>");
-        else if (startsWith (i, "<?"))
-            i = find (i + 2, "?>");
-        else if (startsWith (i, "<!"))
-            i = find (i + 2, ">");
-        else if (startsWith (i, "</"))
+        if (scan.startsWith (i, "<!--"))
+            i = scan.find (i + 4, "-->");
+        else if (scan.startsWith (i, "<![CDATA["))
+            i = scan.find (i + 9, "]]>");
+        else if (scan.startsWith (i, "<?"))
+            i = scan.find (i + 2, "?>");
+        else if (scan.startsWith (i, "<!"))
+            i = scan.find (i + 2, ">");
+        else if (scan.startsWith (i, "</"))
         {
             depth = juce::jmax (0, depth - 1);
-            i = find (i + 2, ">");
+            i = scan.find (i + 2, ">");
         }
         else
         {
@@ -196,17 +212,7 @@ int measureXmlDepth (const char* s, size_t n, int limit)
 
 bool dropAttributesPast (const char* s, size_t n, int keep, std::string& shortened)
 {
-    auto startsWith = [s, n] (size_t i, const char* tag) {
-        const auto len = std::strlen (tag);
-        return i + len <= n && std::memcmp (s + i, tag, len) == 0;
-    };
-    auto find = [s, n] (size_t from, const char* tag) -> size_t {
-        const auto len = std::strlen (tag);
-        for (size_t i = from; i + len <= n; ++i)
-            if (std::memcmp (s + i, tag, len) == 0)
-                return i + len;
-        return n;
-    };
+    const XmlScan scan { s, n };
 
     std::string out;
     size_t copiedUpTo = 0;
@@ -220,14 +226,14 @@ bool dropAttributesPast (const char* s, size_t n, int keep, std::string& shorten
             i = next != nullptr ? (size_t) (next - s) : n;
             continue;
         }
-        if (startsWith (i, "<!--"))
-            i = find (i + 4, "-->");
-        else if (startsWith (i, "<![CDATA["))
-            i = find (i + 9, "]]>");
-        else if (startsWith (i, "<?"))
-            i = find (i + 2, "?>");
-        else if (startsWith (i, "<!") || startsWith (i, "</"))
-            i = find (i + 2, ">");
+        if (scan.startsWith (i, "<!--"))
+            i = scan.find (i + 4, "-->");
+        else if (scan.startsWith (i, "<![CDATA["))
+            i = scan.find (i + 9, "]]>");
+        else if (scan.startsWith (i, "<?"))
+            i = scan.find (i + 2, "?>");
+        else if (scan.startsWith (i, "<!") || scan.startsWith (i, "</"))
+            i = scan.find (i + 2, ">");
         else
         {
             // An opening tag: each attribute ends with its quoted value.
