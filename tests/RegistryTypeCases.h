@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,17 @@ inline juce::String typeIdentifierOf (const juce::String& id)
 // punctuation still get names of their own.
 inline std::string typeTestName (const ::testing::TestParamInfo<juce::String>& info)
 {
-    const auto name = typeIdentifierOf (info.param);
-    int same = 0;
-    for (const auto& entry : getModuleRegistry())
-        same += typeIdentifierOf (entry.info.id) == name ? 1 : 0;
-    return (same > 1 ? name + "_" + juce::String (info.index) : name).toStdString();
+    // Every parameterised suite names all its cases when the program starts,
+    // so the identifiers are counted once rather than per case.
+    static const auto counts = []
+    {
+        std::map<std::string, int> seen;
+        for (const auto& entry : getModuleRegistry())
+            ++seen[typeIdentifierOf (entry.info.id).toStdString()];
+        return seen;
+    }();
+    const auto name = typeIdentifierOf (info.param).toStdString();
+    const auto found = counts.find (name);
+    return found != counts.end() && found->second > 1 ? name + "_" + std::to_string (info.index) : name;
 }
 } // namespace brimvale::test
