@@ -429,6 +429,94 @@ TEST (LumaroSplit, TheSplitPatchSoundsLikeTheCard)
     EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 0.5);
 }
 
+// The split renders the card's notes wave for wave once the two outputs
+// are aligned by the latency each patch reports: one plain oscillator, and
+// two oscillators that draw on their own random table (Random Amplitudes)
+// and warp curve (Spectral Filter), each note starting at random phases.
+// The stages run at the host rate, so the card renders its voices at the
+// host rate too: oversampled, its voices pass a half-band decimator that
+// no stage patch has.
+TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
+{
+    const nlohmann::json warp = { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.7 } },
+                                  { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> values;
+        bool seedsAndWarp;
+    };
+    const Case cases[] = {
+        { "one plain oscillator", { { "osc_1_random_phase", 0.0f } }, false },
+        { "seeds, a custom warp and random amplitudes",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 3.0f }, { "osc_1_spectral_morph_type", 6.0f },
+            { "osc_1_spectral_morph_amount", 0.8f }, { "osc_2_spectral_morph_type", 13.0f },
+            { "osc_2_spectral_morph_amount", 0.6f }, { "osc_2_transpose", 7.0f }, { "osc_1_unison_voices", 3.0f } },
+          true },
+    };
+    // The notes start a few blocks apart, so each voice takes its phases in
+    // turn, and after the first blocks, in which the card's output fades in.
+    const auto render = [] (BrimvaleZuzaderAudioProcessor& p) {
+        constexpr int block = 256;
+        p.prepareToPlay (48000.0, block);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int n = 0; n < 150; ++n)
+        {
+            juce::MidiBuffer midi;
+            for (auto [at, note] : { std::pair { 2, 57 }, { 8, 64 }, { 15, 69 } })
+                if (n == at)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        return std::pair { out, p.getLatencySamples() };
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto setUp = [&] (SplitFixture& f) {
+            for (auto [name, value] : { std::pair { "filter_1_on", 0.0f }, { "reverb_on", 0.0f }, { "osc_1_destination", 3.0f },
+                                        { "oversampling", 0.0f } })
+                f.synth->valueChanged (name, value);
+            for (auto [name, value] : c.values)
+                f.synth->valueChanged (name, value);
+            f.synth->refreshOversampling();
+            if (c.seedsAndWarp)
+            {
+                f.synth->setRandomSeed (0, 0x1a2b);
+                f.synth->setRandomSeed (1, 977);
+                f.synth->setCustomWarp (1, warp);
+            }
+        };
+        SplitFixture card;
+        ASSERT_NE (card.synth, nullptr);
+        setUp (card);
+        const auto [before, cardLatency] = render (card.p);
+        SplitFixture split;
+        ASSERT_NE (split.synth, nullptr);
+        setUp (split);
+        ASSERT_EQ (split.p.explodeToPatch (split.card), "Lumaro");
+        const auto [after, splitLatency] = render (split.p);
+        ASSERT_GT (cardLatency, 0);
+        ASSERT_GT (splitLatency, 0);
+
+        double signal = 0.0, difference = 0.0;
+        const size_t length = before.size() - (size_t) std::max (cardLatency, splitLatency);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double a = before[i + (size_t) cardLatency], b = after[i + (size_t) splitLatency];
+            ASSERT_TRUE (std::isfinite (b));
+            signal += a * a;
+            difference += (a - b) * (a - b);
+        }
+        ASSERT_GT (signal, 0.1) << "the card plays";
+        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -60.0);
+    }
+}
+
 TEST (LumaroSplit, AProcessorThatIsNotLumaroSplitsIntoNothing)
 {
     BrimvaleZuzaderAudioProcessor p;

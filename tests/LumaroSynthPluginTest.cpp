@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace brvl_lumaro;
@@ -491,6 +492,68 @@ TEST (LumaroSynthBase, StartsWithItsDefaultsAndResetKeepsSeedsAndWarps)
     EXPECT_EQ (p.getCustomWarp (2)->getName(), "Bent");
     EXPECT_EQ (p.getLfoSource (3)->getName(), "Triangle");
     EXPECT_EQ (value (p, "volume"), Parameters::getDetails ("volume").defaultValue);
+}
+
+// The seed and the custom warp an oscillator is given reach the voices:
+// Random Amplitudes plays the seed's table, Spectral Filter the warp's
+// curve. Given back the defaults, the sound is the default one again.
+TEST (LumaroSynthBase, AnOscillatorPlaysItsSeedAndItsCustomWarp)
+{
+    struct Case
+    {
+        const char* name;
+        float morphType;
+        std::function<void (SynthPlugin&)> change, restore;
+    };
+    const Case cases[] = {
+        { "seed", 6.0f, [] (SynthPlugin& p) { p.setRandomSeed (0, 977); }, [] (SynthPlugin& p) { p.setRandomSeed (0, 4); } },
+        { "custom warp", 13.0f,
+          [] (SynthPlugin& p) {
+              p.setCustomWarp (0, { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.7 } },
+                                    { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } });
+          },
+          [] (SynthPlugin& p) { p.setCustomWarp (0, SynthBase::defaultCustomWarpJson()); } },
+    };
+    const auto render = [] (float morphType, const std::function<void (SynthPlugin&)>& edit) {
+        SynthPlugin p;
+        p.valueChanged ("osc_1_spectral_morph_type", morphType);
+        p.valueChanged ("osc_1_spectral_morph_amount", 0.7f);
+        if (edit)
+            edit (p);
+        p.prepareToPlay (48000.0, 256);
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        }
+        return left;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto plain = render (c.morphType, {});
+        const auto changed = render (c.morphType, c.change);
+        const auto back = render (c.morphType, [&] (SynthPlugin& p) {
+            c.change (p);
+            c.restore (p);
+        });
+        double signal = 0.0, difference = 0.0;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (changed[i]));
+            signal += (double) plain[i] * plain[i];
+            difference += ((double) plain[i] - changed[i]) * ((double) plain[i] - changed[i]);
+        }
+        ASSERT_GT (signal, 1.0) << "the oscillator plays";
+        EXPECT_GT (10.0 * std::log10 (difference / signal), -20.0) << "the sound follows the setting";
+        EXPECT_EQ (back, plain);
+    }
 }
 
 TEST (LumaroSynthBase, MacroNamesAndSaveInfo)

@@ -61,6 +61,7 @@ int RandomValues::numCachedTables()
 RandomValuesHolder::RandomValuesHolder (std::shared_ptr<const RandomValues> initial) : owned (std::move (initial))
 {
     current.store (owned.get());
+    seed.store (owned != nullptr ? owned->getSeed() : 0, std::memory_order_relaxed);
 }
 
 void RandomValuesHolder::set (std::shared_ptr<const RandomValues> table)
@@ -70,6 +71,7 @@ void RandomValuesHolder::set (std::shared_ptr<const RandomValues> table)
     retired.push_back (std::move (owned));
     owned = std::move (table);
     current.store (owned.get());
+    seed.store (owned->getSeed(), std::memory_order_relaxed);
     collect();
 }
 

@@ -52,11 +52,14 @@ public:
     // Message thread: drops a retired table the audio thread no longer reads.
     void collect();
     std::shared_ptr<const RandomValues> get() const { return owned; }
+    // Any thread: the seed of the current table.
+    int currentSeed() const noexcept { return seed.load (std::memory_order_relaxed); }
 
 private:
     std::shared_ptr<const RandomValues> owned;
     std::vector<std::shared_ptr<const RandomValues>> retired;
     std::atomic<const RandomValues*> current { nullptr };
     std::atomic<const RandomValues*> inUse { nullptr };
+    std::atomic<int> seed { 0 };
 };
 } // namespace brvl_lumaro::rozoz

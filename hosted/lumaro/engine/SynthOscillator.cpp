@@ -436,13 +436,28 @@ void SynthOscillator::updatePhaseIncrements (int n, poly_lane_mask resetLanes, _
 }
 
 //==============================================================================
+uint32_t SynthOscillator::startPhaseSeed (uint32_t tableSeed, unsigned noteCount) noexcept
+{
+    uint32_t h = tableSeed * 0x9e3779b9u ^ (uint32_t) noteCount * 0x85ebca6bu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    return h;
+}
+
 void SynthOscillator::reset (poly_lane_mask mask)
 {
     const poly_float randomPhase = poly_float::clamp (inputValue (kRandomPhase), 0.0f, 1.0f);
+    // The random start phases of a note follow from the seed and the count
+    // of notes this oscillator's voices have started, so any two oscillators
+    // with the same seed that start their notes in the same order agree.
+    const uint32_t tableSeed = (uint32_t) randomValues->currentSeed();
+    unsigned started = *stagger;
     for (int voice = 0; voice < 4; voice += 2)
     {
         if (! mask.lane (voice))
             continue;
+        random.seed (startPhaseSeed (tableSeed, started++));
         for (int k = 0; k < kPairs; ++k)
         {
             const float u1 = random.next(), u2 = random.next();

@@ -60,6 +60,10 @@ public:
     // Message thread, any time; shared by every copy.
     void setRandomValues (std::shared_ptr<const RandomValues> table);
     void collectRandomValues() { randomValues->collect(); }
+    // Message thread, before the audio thread runs either: this oscillator
+    // counts its note starts with other's, as the clones of one voice do.
+    void shareStartCount (const SynthOscillator& other) { stagger = other.stagger; }
+    static uint32_t startPhaseSeed (uint32_t tableSeed, unsigned noteCount) noexcept;
     // The owner keeps the shape alive for as long as the oscillator.
     void setMorphCurve (const LineGenerator* curve) { morphCurve->store (curve); }
     // Where this oscillator's copies start spreading their frame renders.

@@ -147,6 +147,8 @@ public:
     bool acceptsMidi() const override { return mode == Mono; }
     void handleMidi (const juce::MidiMessage& message) override;
     int getVoiceMode() const override { return mode == Poly ? 1 : 0; }
+    // A stage that takes audio in renders it a block later.
+    int getLatencySamples() const override { return descriptor.info.hasInput ("audioIn") ? kStageBlock : 0; }
     void process (const StereoFrame* in, StereoFrame* out) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;

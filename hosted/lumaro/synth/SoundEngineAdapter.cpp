@@ -6,6 +6,7 @@
 #include "hosted/lumaro/engine/Producers.h"
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SoundEngine.h"
+#include "hosted/lumaro/engine/SynthOscillator.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/synth/LumaroEngine.h"
@@ -105,13 +106,23 @@ public:
     LineGenerator* getLfoShape (int i) override { return engine.getLfoShape (std::clamp (i, 0, 7)); }
     WavetableFrameSink* getWavetable (int i) override
     {
-        if (auto* producers = dynamic_cast<ProducersModule*> (engine.getVoiceHandler()->getProducers()))
-            if (auto* oscillator = dynamic_cast<OscillatorModule*> (producers->getOscillator (std::clamp (i, 0, 2))))
-                return oscillator->getWavetable().get();
+        if (auto* oscillator = findOscillatorModule (std::clamp (i, 0, 2)))
+            return oscillator->getWavetable().get();
         return nullptr;
     }
-    void setOscillatorShape (int, LineGenerator*) override {}
-    void setOscillatorRandomSeed (int, int) override {}
+    // The custom warp and the random table reach every voice's copy of the
+    // oscillator: the copies share the prototype's slots. The seed is read
+    // as the stage modules read it, so a split plays the same table.
+    void setOscillatorShape (int i, LineGenerator* shape) override
+    {
+        if (auto* oscillator = findOscillator (i))
+            oscillator->setMorphCurve (shape);
+    }
+    void setOscillatorRandomSeed (int i, int seed) override
+    {
+        if (auto* oscillator = findOscillator (i))
+            oscillator->setRandomValues (RandomValues::getForSeed (seed & 0x7fffffff));
+    }
 
     rozoz::Sample* getSample() override { return engine.getSample().get(); }
     nlohmann::json sampleToJson() const override
@@ -147,6 +158,20 @@ public:
     }
 
 private:
+    OscillatorModule* findOscillatorModule (int i)
+    {
+        if (i < 0 || i > 2)
+            return nullptr;
+        if (auto* producers = dynamic_cast<ProducersModule*> (engine.getVoiceHandler()->getProducers()))
+            return dynamic_cast<OscillatorModule*> (producers->getOscillator (i));
+        return nullptr;
+    }
+    SynthOscillator* findOscillator (int i)
+    {
+        auto* module = findOscillatorModule (i);
+        return module != nullptr ? module->getOscillator() : nullptr;
+    }
+
     SoundEngine engine;
     std::map<std::string, std::unique_ptr<cr::Value>> extra;
     ControlMap controls;
