@@ -1027,10 +1027,8 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
     const auto end = midi.cend();
 
     const auto copyFeedback = [&] {
-        for (int p = 0; p < numNodes; ++p)
+        for (int p : graph.feedbackNodes)
         {
-            if (! graph.feedbackSources[(size_t) p])
-                continue;
             auto& inst = *graph.nodes[(size_t) p];
             if (graph.perVoice[(size_t) p])
                 for (int k = 0; k < numActiveVoices; ++k)
@@ -1111,7 +1109,7 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             {
                 copyBackSubBlock (graph, graph.copiedBackNodes, s, span);
                 if (ahead)
-                    copyBackAhead (graph, graph.aheadNodes, s);
+                    copyBackAhead (graph, graph.aheadReadBySample, s);
                 runSample = s;
                 float outL = 0.0f, outR = 0.0f;
                 for (int p : rest)
@@ -1122,8 +1120,10 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             }
             runSample = -1;
             writeOutput (n, runLeft, runRight, length);
-            // Every node's rows end as the last sample left them.
+            // Every node's rows and outputs end as the last sample left them.
             copyBackSubBlock (graph, graph.subBlockNodes, length - 1, span);
+            if (ahead)
+                copyBackAhead (graph, graph.aheadNodes, length - 1);
             n = stop;
             continue;
         }
@@ -1139,12 +1139,13 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             for (int s = 0; n + s < stop; ++s)
             {
                 runReleaseCountdown (graph, period);
-                copyBackAhead (graph, graph.aheadAloneNodes, s);
+                copyBackAhead (graph, graph.aheadAloneReadBySample, s);
                 float outL = 0.0f, outR = 0.0f;
                 for (int p : graph.nodesBesideAheadAlone)
                     runNode (graph, p, n + s, outL, outR);
                 finishSample (n + s, outL, outR);
             }
+            copyBackAhead (graph, graph.aheadAloneNodes, stop - n - 1);
             n = stop;
             continue;
         }
