@@ -431,3 +431,59 @@ TEST (SubBlocks, EveryTypeWithARunEntryMatchesItsProcessCalls)
         }
     EXPECT_GE (tested, 2 * 5);
 }
+
+// Levels and junctions on the audio input run ahead in stretches of their
+// own: the one Audio Out reads is copied back on every sample, the others
+// end each stretch on its last, and every sample is the one of the
+// sample-by-sample path (a scope on the first level puts it there), with
+// the levels turned between blocks and notes splitting the stretches.
+TEST (SubBlocks, LevelsOnTheAudioInputRunAheadWithTheSamplesOfTheSampleBySamplePath)
+{
+    constexpr int blockSize = 100;
+    BrimvaleZuzaderAudioProcessor ahead (true), bySample (true);
+    int first = 0, second = 0;
+    for (auto* p : { &ahead, &bySample })
+    {
+        p->prepareToPlay (48000.0, blockSize);
+        const int in = Access::add (*p, "io.audioIn");
+        first = Access::add (*p, "util.volume");
+        const int thru = Access::add (*p, "util.thru");
+        second = Access::add (*p, "util.volume");
+        const int out = Access::add (*p, "io.audioOut");
+        Access::cable (*p, in, "audioOut", first, "audioIn");
+        Access::cable (*p, first, "audioOut", thru, "audioIn");
+        Access::cable (*p, in, "audioOut", thru, "audioIn");
+        Access::cable (*p, thru, "audioOut", second, "audioIn");
+        Access::cable (*p, in, "audioOut", second, "volMod");
+        Access::cable (*p, second, "audioOut", out, "audioIn");
+        Access::cable (*p, first, "audioOut", out, "audioIn");
+        p->findModule (first)->module->setParameter ("level", 0.7f);
+        p->rebuildProcessGraph();
+    }
+    const auto graph = Access::graph (ahead);
+    ASSERT_EQ (graph->aheadAloneNodes.size(), 4u); // the audio input too
+    ASSERT_EQ (graph->aheadAloneReadBySample.size(), 2u);
+    bySample.findModule (first)->module->setScopeEnabled (true);
+
+    const auto render = [] (BrimvaleZuzaderAudioProcessor& p, int level) {
+        std::vector<float> out;
+        Lcg48 random (5);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int b = 0; b < 200; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, 0.5f * (Lcg48::toFloat (random.nextBits()) - 0.5f));
+            if (b % 40 == 20)
+                p.findModule (level)->module->setParameter ("level", 0.2f + 0.01f * (float) b);
+            juce::MidiBuffer midi;
+            if (b % 3 == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + b % 30, (juce::uint8) 90), (b * 29) % blockSize);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        }
+        return out;
+    };
+    expectSameBits (render (ahead, second), render (bySample, second));
+}
