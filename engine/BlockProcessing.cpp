@@ -176,10 +176,11 @@ inline void storeEdgeRunInPairs (StereoFrame* into, int stride, int intoSampleSt
     }
 }
 
-// The sum over voices first..first + count - 1 of an edge adding both
-// channels as they are or trimmed, two samples a register: each lane the
-// sum addEdgeRun makes from silence, voice after voice.
-inline void sumEdgeRunInSamplePairs (StereoFrame* sums, int first, int count,
+// The sum over `count` voices of an edge adding both channels as they are or
+// trimmed, two samples a register: each lane the sum addEdgeRun makes from
+// silence, voice after voice.
+template <typename Voice>
+inline void sumEdgeRunInSamplePairs (StereoFrame* sums, Voice voice, int count,
                                      const BrimvaleZuzaderAudioProcessor::InputEdge& e, const StereoFrame* source,
                                      int sourceSampleStride, int numSamples) noexcept
 {
@@ -189,20 +190,22 @@ inline void sumEdgeRunInSamplePairs (StereoFrame* sums, int first, int count,
         int s = 0;
         for (; s + 1 < numSamples; s += 2)
         {
-            const StereoFrame* a = source + s * sourceSampleStride + first * step;
+            const StereoFrame* a = source + s * sourceSampleStride;
             const StereoFrame* b = a + sourceSampleStride;
             __m128 sum = _mm_setzero_ps();
             for (int k = 0; k < count; ++k)
-                sum = _mm_add_ps (
-                    sum, value (_mm_loadh_pi (loadFrame (a[k * step]), reinterpret_cast<const __m64*> (b + k * step))));
+            {
+                const int at = voice (k) * step;
+                sum = _mm_add_ps (sum, value (_mm_loadh_pi (loadFrame (a[at]), reinterpret_cast<const __m64*> (b + at))));
+            }
             _mm_storeu_ps (&sums[s].left, sum);
         }
         if (s < numSamples)
         {
-            const StereoFrame* a = source + s * sourceSampleStride + first * step;
+            const StereoFrame* a = source + s * sourceSampleStride;
             __m128 sum = _mm_setzero_ps();
             for (int k = 0; k < count; ++k)
-                sum = _mm_add_ps (sum, value (loadFrame (a[k * step])));
+                sum = _mm_add_ps (sum, value (loadFrame (a[voice (k) * step])));
             storeFrame (sums[s], sum);
         }
     };
@@ -817,7 +820,10 @@ void BrimvaleZuzaderAudioProcessor::runSubBlock (ProcessGraph& graph, int numSam
 }
 
 // The voice sums of the summed edges for every sample of the run, from the
-// sub-block outputs, in the order runNode adds them.
+// sub-block outputs, in the order runNode adds them. The rows of a voice the
+// source leaves silent over the whole run are left out: a sum that starts
+// from +0 is never -0, so adding a zero (of either sign) leaves its bits as
+// they are.
 void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numSamples)
 {
     for (const auto& [p, index] : graph.summedEdges)
@@ -828,10 +834,18 @@ void BrimvaleZuzaderAudioProcessor::sumEdgesOfRun (ProcessGraph& graph, int numS
             graph.subBlockOutputs.data() + graph.subBlockOffset[(size_t) e.sourceNode] + e.sourcePort;
         const int fromSampleStride = maxVoices * source.numOutputs;
         StereoFrame* sums = graph.runSums.data() + e.runSumOffset;
-        if ((e.addMode == 0 || e.addMode == 4) && numActiveVoices > 0 && isVoiceRange (activeVoices, numActiveVoices))
-            sumEdgeRunInSamplePairs (sums, activeVoices[0], numActiveVoices, e, from, fromSampleStride, numSamples);
+        const unsigned char* silent = graph.subBlockRowsSilent.data() + (size_t) e.sourceNode * maxVoices;
+        int sounding[maxVoices];
+        int count = 0;
+        for (int k = 0; k < numActiveVoices; ++k)
+            if (silent[activeVoices[k]] == 0)
+                sounding[count++] = activeVoices[k];
+        if ((e.addMode == 0 || e.addMode == 4) && count > 0 && isVoiceRange (sounding, count))
+            sumEdgeRunInSamplePairs (sums, VoiceRange { sounding[0] }, count, e, from, fromSampleStride, numSamples);
+        else if (e.addMode == 0 || e.addMode == 4)
+            sumEdgeRunInSamplePairs (sums, ListedVoices { sounding }, count, e, from, fromSampleStride, numSamples);
         else
-            addEdgeRunOver<true> (sums, 0, 1, activeVoices, numActiveVoices, e, from, fromSampleStride, numSamples);
+            addEdgeRunOver<true> (sums, 0, 1, sounding, count, e, from, fromSampleStride, numSamples);
     }
 }
 
@@ -1027,10 +1041,8 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
     const auto end = midi.cend();
 
     const auto copyFeedback = [&] {
-        for (int p = 0; p < numNodes; ++p)
+        for (int p : graph.feedbackNodes)
         {
-            if (! graph.feedbackSources[(size_t) p])
-                continue;
             auto& inst = *graph.nodes[(size_t) p];
             if (graph.perVoice[(size_t) p])
                 for (int k = 0; k < numActiveVoices; ++k)
@@ -1111,7 +1123,7 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             {
                 copyBackSubBlock (graph, graph.copiedBackNodes, s, span);
                 if (ahead)
-                    copyBackAhead (graph, graph.aheadNodes, s);
+                    copyBackAhead (graph, graph.aheadReadBySample, s);
                 runSample = s;
                 float outL = 0.0f, outR = 0.0f;
                 for (int p : rest)
@@ -1122,8 +1134,10 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             }
             runSample = -1;
             writeOutput (n, runLeft, runRight, length);
-            // Every node's rows end as the last sample left them.
+            // Every node's rows and outputs end as the last sample left them.
             copyBackSubBlock (graph, graph.subBlockNodes, length - 1, span);
+            if (ahead)
+                copyBackAhead (graph, graph.aheadNodes, length - 1);
             n = stop;
             continue;
         }
@@ -1139,12 +1153,13 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
             for (int s = 0; n + s < stop; ++s)
             {
                 runReleaseCountdown (graph, period);
-                copyBackAhead (graph, graph.aheadAloneNodes, s);
+                copyBackAhead (graph, graph.aheadAloneReadBySample, s);
                 float outL = 0.0f, outR = 0.0f;
                 for (int p : graph.nodesBesideAheadAlone)
                     runNode (graph, p, n + s, outL, outR);
                 finishSample (n + s, outL, outR);
             }
+            copyBackAhead (graph, graph.aheadAloneNodes, stop - n - 1);
             n = stop;
             continue;
         }

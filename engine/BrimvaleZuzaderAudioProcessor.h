@@ -135,6 +135,7 @@ public:
         std::vector<int> midiReceivers;
         std::vector<int> unwiredReceivers;
         std::vector<unsigned char> feedbackSources;
+        std::vector<int> feedbackNodes; // the positions of feedbackSources
         std::vector<unsigned char> audioInputs;
         std::vector<unsigned char> audioOutputs;
         std::vector<Generator> generators;
@@ -190,6 +191,10 @@ public:
         std::vector<int> aheadNodes, aheadAloneNodes;
         std::vector<int> perSampleBesideAhead; // perSampleNodes without aheadNodes
         std::vector<int> nodesBesideAheadAlone; // every node but aheadAloneNodes
+        // The ahead nodes whose outputs those run sample by sample beside
+        // them read (by an edge or a link), copied back sample by sample; the
+        // others only take the last sample of each run.
+        std::vector<int> aheadReadBySample, aheadAloneReadBySample;
         std::vector<brimvale::RunsAhead*> runEntries; // by position; null for an audio input
         std::vector<size_t> aheadOffset;              // by position: its region of aheadOutputs
         // Written only by the audio thread: aheadRunLength frames of each

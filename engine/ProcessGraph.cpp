@@ -414,6 +414,9 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
         if (e.feedback)
             graph->feedbackSources[(size_t) sp] = 1;
     }
+    for (int p = 0; p < n; ++p)
+        if (graph->feedbackSources[(size_t) p])
+            graph->feedbackNodes.push_back (p);
 
     // Host-parameter slots of the DAW-Mod modules: requested slots first come,
     // first served; the rest take the lowest free slot.
@@ -785,6 +788,26 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
         for (int p : graph->perSampleNodes)
             if (! (ahead[(size_t) p] && needed[(size_t) p]))
                 graph->perSampleBesideAhead.push_back (p);
+        // Which ahead nodes the nodes beside them read, sample by sample.
+        const auto readBy = [&graph, n] (const std::vector<int>& readers) {
+            std::vector<unsigned char> read ((size_t) n, 0);
+            for (int p : readers)
+            {
+                for (const auto& e : graph->inputs[(size_t) p])
+                    read[(size_t) e.sourceNode] = 1;
+                for (const auto& l : graph->modLinks[(size_t) p])
+                    read[(size_t) l.sourceNode] = 1;
+            }
+            return read;
+        };
+        const auto readBeside = readBy (graph->perSampleBesideAhead);
+        for (int p : graph->aheadNodes)
+            if (readBeside[(size_t) p])
+                graph->aheadReadBySample.push_back (p);
+        const auto readBesideAlone = readBy (graph->nodesBesideAheadAlone);
+        for (int p : graph->aheadAloneNodes)
+            if (readBesideAlone[(size_t) p])
+                graph->aheadAloneReadBySample.push_back (p);
         if (! graph->aheadNodes.empty())
         {
             graph->aheadOutputs.assign (aheadFrames, {});

@@ -4,6 +4,7 @@
 // on that path).
 
 #include "PomerillTestRig.h"
+#include "TestModules.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,14 @@ TEST (PomerillSubBlocks, ADenseSongPlaysTheSamplesOfTheSampleBySamplePath)
         PomerillRig ahead (150.0, block), bySample (150.0, block);
         for (auto* rig : { &ahead, &bySample })
             fillDenseSong (*rig->processor);
+        // The tracks' chains run in sub-blocks and the mixer's nodes a run
+        // at a time beside them: only Audio Out runs sample by sample.
+        const auto graph = ProcessorTestAccess::graph (*ahead.processor->inner);
+        ASSERT_NE (graph, nullptr);
+        ASSERT_EQ (graph->perSampleBesideAhead.size(), 1u);
+        EXPECT_EQ (graph->nodes[(size_t) graph->perSampleBesideAhead[0]]->info->id, "io.audioOut");
+        EXPECT_EQ (graph->aheadReadBySample.size(), 1u); // the Master's meter, which Audio Out reads
+
         auto& inner = *bySample.processor->inner;
         inner.findModule (bySample.processor->slots[1].synth)->module->setScopeEnabled (true);
 

@@ -3,7 +3,9 @@
 // the sub-block nodes puts the whole patch on the sample-by-sample path.
 
 #include "TestModules.h"
+#include "engine/Lcg48.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/RunAhead.h"
 #include "tools/render/DemoPatches.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +345,145 @@ TEST (SubBlocks, EveryTypeThatRunsAheadMatchesItsSampleBySampleCall)
         EXPECT_GT (peak, 0.0f);
     }
     EXPECT_GE (tested, 5);
+}
+
+// Every type with a run entry gives, stretch by stretch, the samples of as
+// many process calls: stretches of every length a run may take, knobs turned
+// between blocks (a gain on its way to a new target and one settled on it),
+// a silence, an infinite input, every input patched or only the first.
+TEST (SubBlocks, EveryTypeWithARunEntryMatchesItsProcessCalls)
+{
+    constexpr int blockSize = BrimvaleZuzaderAudioProcessor::ProcessGraph::aheadRunLength;
+    constexpr int blocks = 200;
+    constexpr int stretches[] = { 32, 1, 13, 64, 7, 2, 50, 31, 64, 5 };
+    int tested = 0;
+    for (const auto& entry : getModuleRegistry())
+        for (const bool allPatched : { true, false })
+        {
+            auto ahead = createModule (getModuleRegistry(), entry.info.id);
+            auto bySample = createModule (getModuleRegistry(), entry.info.id);
+            if (ahead == nullptr || brimvale::runsAheadOf (*ahead) == nullptr)
+                continue;
+            SCOPED_TRACE (entry.info.id.toStdString() + (allPatched ? ", every input patched" : ", one patched"));
+            ++tested;
+            const int numIn = ahead->getNumInputFrames(), numOut = ahead->getNumOutputFrames();
+            for (auto* m : { ahead.get(), bySample.get() })
+            {
+                for (int i = 0; i < maxConnectedInputs; ++i)
+                    m->inputConnected[i] = i < (allPatched ? numIn : 1);
+                m->prepare (48000.0);
+            }
+
+            Lcg48 random (11);
+            std::vector<StereoFrame> in ((size_t) (blocks * blockSize * numIn));
+            for (size_t f = 0; f < in.size(); ++f)
+            {
+                const int s = (int) f / numIn;
+                const float x = 0.8f * (Lcg48::toFloat (random.nextBits()) - 0.5f);
+                in[f] = (s / 1000) % 4 == 2 ? StereoFrame {} : StereoFrame { x, 0.6f * x + 0.1f };
+                if (s == 3333)
+                    in[f] = { INFINITY, -INFINITY };
+            }
+            std::vector<StereoFrame> outAhead ((size_t) (blocks * blockSize * numOut)), outBySample (outAhead.size());
+            size_t next = 0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (auto* m : { ahead.get(), bySample.get() })
+                {
+                    if (b == 20 || b == 70 || b == 150)
+                        for (const auto& param : entry.info.params)
+                            if (param.type != ParamInfo::button)
+                            {
+                                const float at = b == 20 ? 0.3f : (b == 70 ? 0.85f : 0.55f);
+                                m->setParameter (param.id, param.min + (param.max - param.min) * at);
+                            }
+                    m->beginBlock();
+                }
+                for (int s = b * blockSize; s < (b + 1) * blockSize; ++s)
+                    bySample->process (in.data() + s * numIn, outBySample.data() + s * numOut);
+                for (int s = b * blockSize; s < (b + 1) * blockSize;)
+                {
+                    const int length = juce::jmin ((b + 1) * blockSize - s, stretches[next++ % std::size (stretches)]);
+                    brimvale::runsAheadOf (*ahead)->processRun (in.data() + s * numIn, numIn,
+                                                                outAhead.data() + s * numOut, numOut, length);
+                    s += length;
+                }
+            }
+
+            double energy = 0.0;
+            for (size_t i = 0; i < outAhead.size(); ++i)
+            {
+                const auto a = outAhead[i], c = outBySample[i];
+                ASSERT_EQ (0, std::memcmp (&a, &c, sizeof (StereoFrame)))
+                    << "frame " << i << ": " << a.left << ", " << a.right << " vs " << c.left << ", " << c.right;
+                if (std::isfinite (a.left) && std::isfinite (a.right))
+                    energy += (double) a.left * a.left + (double) a.right * a.right;
+            }
+            // A type with an audio or control output sounds; one that only
+            // hands out MIDI keeps its frames silent.
+            bool sounds = false;
+            for (const auto& port : entry.info.ports)
+                sounds = sounds || (port.direction == PortInfo::output && port.kind != PortInfo::midi);
+            if (sounds)
+                EXPECT_GT (energy, 1.0);
+            else
+                EXPECT_EQ (energy, 0.0);
+        }
+    EXPECT_GE (tested, 2 * 5);
+}
+
+// Levels and junctions on the audio input run ahead in stretches of their
+// own: the one Audio Out reads is copied back on every sample, the others
+// end each stretch on its last, and every sample is the one of the
+// sample-by-sample path (a scope on the first level puts it there), with
+// the levels turned between blocks and notes splitting the stretches.
+TEST (SubBlocks, LevelsOnTheAudioInputRunAheadWithTheSamplesOfTheSampleBySamplePath)
+{
+    constexpr int blockSize = 100;
+    BrimvaleZuzaderAudioProcessor ahead (true), bySample (true);
+    int first = 0, second = 0;
+    for (auto* p : { &ahead, &bySample })
+    {
+        p->prepareToPlay (48000.0, blockSize);
+        const int in = Access::add (*p, "io.audioIn");
+        first = Access::add (*p, "util.volume");
+        const int thru = Access::add (*p, "util.thru");
+        second = Access::add (*p, "util.volume");
+        const int out = Access::add (*p, "io.audioOut");
+        Access::cable (*p, in, "audioOut", first, "audioIn");
+        Access::cable (*p, first, "audioOut", thru, "audioIn");
+        Access::cable (*p, in, "audioOut", thru, "audioIn");
+        Access::cable (*p, thru, "audioOut", second, "audioIn");
+        Access::cable (*p, in, "audioOut", second, "volMod");
+        Access::cable (*p, second, "audioOut", out, "audioIn");
+        Access::cable (*p, first, "audioOut", out, "audioIn");
+        p->findModule (first)->module->setParameter ("level", 0.7f);
+        p->rebuildProcessGraph();
+    }
+    const auto graph = Access::graph (ahead);
+    ASSERT_EQ (graph->aheadAloneNodes.size(), 4u); // the audio input too
+    ASSERT_EQ (graph->aheadAloneReadBySample.size(), 2u);
+    bySample.findModule (first)->module->setScopeEnabled (true);
+
+    const auto render = [] (BrimvaleZuzaderAudioProcessor& p, int level) {
+        std::vector<float> out;
+        Lcg48 random (5);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int b = 0; b < 200; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, 0.5f * (Lcg48::toFloat (random.nextBits()) - 0.5f));
+            if (b % 40 == 20)
+                p.findModule (level)->module->setParameter ("level", 0.2f + 0.01f * (float) b);
+            juce::MidiBuffer midi;
+            if (b % 3 == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + b % 30, (juce::uint8) 90), (b * 29) % blockSize);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        }
+        return out;
+    };
+    expectSameBits (render (ahead, second), render (bySample, second));
 }

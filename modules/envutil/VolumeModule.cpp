@@ -1,4 +1,5 @@
 #include "engine/ModuleRegistry.h"
+#include "engine/RunAhead.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ ModuleInfo makeVolumeInfo()
 }
 } // namespace
 
-class VolumeModule : public brimvale::SynthModule
+class VolumeModule : public brimvale::SynthModule, public brimvale::RunsAhead
 {
 public:
     int getVoiceMode() const override { return 2; }
@@ -29,9 +30,36 @@ public:
 
     void processVoice (int, const StereoFrame* in, StereoFrame* out) override
     {
+        apply (getParamValue (0), inputConnected[1], in, out);
+    }
+
+    void processVoiceBlock (const VoiceBlock& b) override
+    {
+        const float level = getParamValue (0);
+        const bool modulated = inputConnected[1];
+        for (int s = 0; s < b.numSamples; ++s)
+        {
+            const StereoFrame* in = b.in + s * b.inSampleStride;
+            StereoFrame* out = b.out + s * b.outSampleStride;
+            for (int k = 0; k < b.count; ++k)
+                apply (level, modulated, in + k * b.inStride, out + b.voices[k] * b.outStride);
+        }
+    }
+
+    void processRun (const StereoFrame* in, int inStride, StereoFrame* out, int outStride, int numSamples) override
+    {
+        const float level = getParamValue (0);
+        const bool modulated = inputConnected[1];
+        for (int s = 0; s < numSamples; ++s)
+            apply (level, modulated, in + s * inStride, out + s * outStride);
+    }
+
+private:
+    static void apply (float level, bool modulated, const StereoFrame* in, StereoFrame* out) noexcept
+    {
         // An unpatched Vol Mod reads as unity, not as the silent 0 of an empty cable.
-        const float mod = inputConnected[1] ? in[1].left : 1.0f;
-        const float gain = getParamValue (0) * mod;
+        const float mod = modulated ? in[1].left : 1.0f;
+        const float gain = level * mod;
         out[0] = { gain * in[0].left, gain * in[0].right };
     }
 };

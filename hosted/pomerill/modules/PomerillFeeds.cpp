@@ -2,6 +2,7 @@
 #include "engine/ModuleRegistry.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace brvl_pomerill
 {
@@ -65,6 +66,14 @@ void PomerillNoteFeed::sortQueue() noexcept
         std::copy (from, from + n, events);
 }
 
+void PomerillNoteFeed::processRun (const StereoFrame*, int, StereoFrame* out, int outStride, int numSamples)
+{
+    const int numOut = getNumOutputFrames();
+    for (int s = 0; s < numSamples; ++s)
+        for (int i = 0; i < numOut; ++i)
+            out[s * outStride + i] = {};
+}
+
 void PomerillAudioFeed::process (const StereoFrame*, StereoFrame* out)
 {
     if (leftSamples != nullptr && readPos < available)
@@ -105,6 +114,42 @@ void PomerillMeter::process (const StereoFrame* in, StereoFrame* out)
     out[0] = { gainLeft * in[0].left, gainRight * in[0].right };
     peakRight = juce::jmax (peakDecay * peakRight, std::abs (out[0].right));
     peakLeft = juce::jmax (peakDecay * peakLeft, std::abs (out[0].left));
+}
+
+void PomerillMeter::processRun (const StereoFrame* in, int inStride, StereoFrame* out, int outStride, int numSamples)
+{
+    float tl, tr;
+    targetGains (tl, tr);
+    float gl = gainLeft, gr = gainRight, pl = peakLeft, pr = peakRight;
+    const float decay = peakDecay, smoothing = gainSmoothing;
+    // A step that gives back the very bits it started from gives them back
+    // on every later sample of the run: the knobs hold still over it.
+    const auto settled = [] (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    int s = 0;
+    for (; s < numSamples; ++s)
+    {
+        const float nextLeft = gl + (tl - gl) * smoothing;
+        const float nextRight = gr + (tr - gr) * smoothing;
+        if (settled (nextLeft, gl) && settled (nextRight, gr))
+            break;
+        gl = nextLeft;
+        gr = nextRight;
+        const StereoFrame o { gl * in[s * inStride].left, gr * in[s * inStride].right };
+        out[s * outStride] = o;
+        pr = juce::jmax (decay * pr, std::abs (o.right));
+        pl = juce::jmax (decay * pl, std::abs (o.left));
+    }
+    for (; s < numSamples; ++s)
+    {
+        const StereoFrame o { gl * in[s * inStride].left, gr * in[s * inStride].right };
+        out[s * outStride] = o;
+        pr = juce::jmax (decay * pr, std::abs (o.right));
+        pl = juce::jmax (decay * pl, std::abs (o.left));
+    }
+    gainLeft = gl;
+    gainRight = gr;
+    peakLeft = pl;
+    peakRight = pr;
 }
 
 namespace

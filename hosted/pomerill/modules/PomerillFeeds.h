@@ -5,6 +5,7 @@
 // The workspace fills the feeds on the audio thread before the inner patch
 // runs its block; nothing here allocates.
 
+#include "engine/RunAhead.h"
 #include "engine/SynthModule.h"
 
 #include <limits>
@@ -19,7 +20,9 @@ struct NoteEvent
     bool on = false;
 };
 
-class PomerillNoteFeed : public brimvale::SynthModule
+// Its only output is the MIDI it hands out: its audio frames stay silent, so
+// the patch may run them a stretch at a time.
+class PomerillNoteFeed : public brimvale::SynthModule, public brimvale::RunsAhead
 {
 public:
     static constexpr int capacity = 512;
@@ -36,6 +39,7 @@ public:
         return juce::jmax (0, events[nextEvent].offset - sampleInBlock);
     }
     void skipQuietSamples (int samples) noexcept override { sampleInBlock += samples; }
+    void processRun (const StereoFrame*, int, StereoFrame* out, int outStride, int numSamples) override;
 
     void clearQueue() noexcept { eventCount = nextEvent = 0; }
     bool push (const NoteEvent& e) noexcept;
@@ -63,12 +67,15 @@ public:
     int readPos = 0;
 };
 
-class PomerillMeter : public brimvale::SynthModule
+class PomerillMeter : public brimvale::SynthModule, public brimvale::RunsAhead
 {
 public:
     void prepare (double rate) override;
     void beginBlock() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    // The samples of as many process calls; a gain that has settled on its
+    // target (the next step leaves it as it is) is taken as it stands.
+    void processRun (const StereoFrame* in, int inStride, StereoFrame* out, int outStride, int numSamples) override;
 
     // Read by the mixer view without a lock: one float each, written once a block.
     std::atomic<float> shownPeakLeft { 0.0f }, shownPeakRight { 0.0f };
