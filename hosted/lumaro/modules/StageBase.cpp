@@ -142,7 +142,7 @@ int inputPortIndex (const ModuleInfo& info, const juce::String& portId) { return
 
 StageModuleBase::StageModuleBase (const StageInfo& d, int m, std::vector<int> inputs, int pitch)
     : descriptor (d), mode (m), audioInputs (std::move (inputs)), pitchInput (pitch),
-      numOutputs (d.info.getNumOutputs())
+      numOutputs (d.info.getNumOutputs()), latencySamples (d.info.hasInput ("audioIn") ? kStageBlock : 0)
 {
     std::fill (std::begin (voiceToLane), std::end (voiceToLane), -1);
     std::fill (std::begin (laneToVoice), std::end (laneToVoice), -1);

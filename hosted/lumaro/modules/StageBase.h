@@ -148,7 +148,7 @@ public:
     void handleMidi (const juce::MidiMessage& message) override;
     int getVoiceMode() const override { return mode == Poly ? 1 : 0; }
     // A stage that takes audio in renders it a block later.
-    int getLatencySamples() const override { return descriptor.info.hasInput ("audioIn") ? kStageBlock : 0; }
+    int getLatencySamples() const override { return latencySamples; }
     void process (const StereoFrame* in, StereoFrame* out) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
@@ -190,6 +190,9 @@ private:
     const std::vector<int> audioInputs;
     const int pitchInput;
     const int numOutputs;
+    // Read on the audio thread: found once, since looking up a port by name
+    // builds a string.
+    const int latencySamples;
     // Held notes of the Mono mode, oldest first; fixed room for every note.
     int heldNotes[128] = {};
     int heldCount = 0;
