@@ -149,6 +149,48 @@ struct XmlScan
                 return i + len;
         return n;
     }
+
+    // Past the comment, CDATA section, processing instruction or declaration
+    // that starts at i; i itself when an element's tag starts there.
+    size_t skipMarkup (size_t i) const noexcept
+    {
+        if (startsWith (i, "<!--"))
+            return find (i + 4, "-->");
+        if (startsWith (i, "<![CDATA["))
+            return find (i + 9, "]]>");
+        if (startsWith (i, "<?"))
+            return find (i + 2, "?>");
+        if (startsWith (i, "<!"))
+            return find (i + 2, ">");
+        return i;
+    }
+
+    // The '>' that closes the opening tag at i (n when none), stepping over
+    // quoted attribute values; onValueEnd gets the position of each value's
+    // closing quote.
+    template <typename OnValueEnd>
+    size_t tagEnd (size_t i, OnValueEnd&& onValueEnd) const
+    {
+        size_t j = i + 1;
+        char quote = 0;
+        for (; j < n; ++j)
+        {
+            const char c = s[j];
+            if (quote != 0)
+            {
+                if (c == quote)
+                {
+                    quote = 0;
+                    onValueEnd (j);
+                }
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        return j;
+    }
 };
 } // namespace
 
@@ -166,14 +208,8 @@ int measureXmlDepth (const char* s, size_t n, int limit)
             continue;
         }
 
-        if (scan.startsWith (i, "<!--"))
-            i = scan.find (i + 4, "-->");
-        else if (scan.startsWith (i, "<![CDATA["))
-            i = scan.find (i + 9, "]]>");
-        else if (scan.startsWith (i, "<?"))
-            i = scan.find (i + 2, "?>");
-        else if (scan.startsWith (i, "<!"))
-            i = scan.find (i + 2, ">");
+        if (const auto past = scan.skipMarkup (i); past != i)
+            i = past;
         else if (scan.startsWith (i, "</"))
         {
             depth = juce::jmax (0, depth - 1);
@@ -181,22 +217,7 @@ int measureXmlDepth (const char* s, size_t n, int limit)
         }
         else
         {
-            // An opening tag: step over quoted attribute values to its end.
-            size_t j = i + 1;
-            char quote = 0;
-            for (; j < n; ++j)
-            {
-                const char c = s[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
+            const size_t j = scan.tagEnd (i, [] (size_t) {});
             const bool selfClosing = j < n && j > i + 1 && s[j - 1] == '/';
             if (! selfClosing && ++depth > deepest)
             {
@@ -226,37 +247,19 @@ bool dropAttributesPast (const char* s, size_t n, int keep, std::string& shorten
             i = next != nullptr ? (size_t) (next - s) : n;
             continue;
         }
-        if (scan.startsWith (i, "<!--"))
-            i = scan.find (i + 4, "-->");
-        else if (scan.startsWith (i, "<![CDATA["))
-            i = scan.find (i + 9, "]]>");
-        else if (scan.startsWith (i, "<?"))
-            i = scan.find (i + 2, "?>");
-        else if (scan.startsWith (i, "<!") || scan.startsWith (i, "</"))
+        if (const auto past = scan.skipMarkup (i); past != i)
+            i = past;
+        else if (scan.startsWith (i, "</"))
             i = scan.find (i + 2, ">");
         else
         {
             // An opening tag: each attribute ends with its quoted value.
-            size_t j = i + 1, keptEnd = 0;
+            size_t keptEnd = 0;
             int values = 0;
-            char quote = 0;
-            for (; j < n; ++j)
-            {
-                const char c = s[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                    {
-                        quote = 0;
-                        if (++values == keep)
-                            keptEnd = j + 1;
-                    }
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
+            const size_t j = scan.tagEnd (i, [&] (size_t end) {
+                if (++values == keep)
+                    keptEnd = end + 1;
+            });
             if (values > keep && j < n)
             {
                 // Everything from the end of the last value kept to the

@@ -124,23 +124,18 @@ void PomerillMeter::processRun (const StereoFrame* in, int inStride, StereoFrame
     const float decay = peakDecay, smoothing = gainSmoothing;
     // A step that gives back the very bits it started from gives them back
     // on every later sample of the run: the knobs hold still over it.
-    const auto settled = [] (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof (float)) == 0; };
-    int s = 0;
-    for (; s < numSamples; ++s)
+    const auto same = [] (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    bool settled = false;
+    for (int s = 0; s < numSamples; ++s)
     {
-        const float nextLeft = gl + (tl - gl) * smoothing;
-        const float nextRight = gr + (tr - gr) * smoothing;
-        if (settled (nextLeft, gl) && settled (nextRight, gr))
-            break;
-        gl = nextLeft;
-        gr = nextRight;
-        const StereoFrame o { gl * in[s * inStride].left, gr * in[s * inStride].right };
-        out[s * outStride] = o;
-        pr = juce::jmax (decay * pr, std::abs (o.right));
-        pl = juce::jmax (decay * pl, std::abs (o.left));
-    }
-    for (; s < numSamples; ++s)
-    {
+        if (! settled)
+        {
+            const float nextLeft = gl + (tl - gl) * smoothing;
+            const float nextRight = gr + (tr - gr) * smoothing;
+            settled = same (nextLeft, gl) && same (nextRight, gr);
+            gl = nextLeft;
+            gr = nextRight;
+        }
         const StereoFrame o { gl * in[s * inStride].left, gr * in[s * inStride].right };
         out[s * outStride] = o;
         pr = juce::jmax (decay * pr, std::abs (o.right));
