@@ -141,6 +141,20 @@ TEST (TollbellProcessor, OldLayoutsMigrate)
     EXPECT_EQ (xml.getChildElement (1)->getStringAttribute ("id"), "decay");
     EXPECT_EQ (xml.getChildElement (4)->getStringAttribute ("id"), "nat_decay");
     EXPECT_EQ (xml.getChildElement (4)->getStringAttribute ("value"), "40");
+
+    // An old entry without a value is not copied; the state saved after it
+    // reads back to the same bytes.
+    TollbellAudioProcessor p;
+    set (p, "nat_decay", 61.0f);
+    juce::XmlElement valueless ("PARAMETERS");
+    valueless.createNewChildElement ("P")->setAttribute ("id", "engine");
+    valueless.createNewChildElement ("P")->setAttribute ("id", "decay");
+    ASSERT_TRUE (p.applyStateXml (valueless));
+    EXPECT_NEAR (get (p, "nat_decay"), 61.0f, 1e-4f);
+    const auto saved = stateBytes (p);
+    TollbellAudioProcessor q;
+    restore (q, saved);
+    EXPECT_EQ (stateBytes (q), saved);
 }
 
 TEST (TollbellProcessor, AnEngineChangeCarriesTheTuningButARestoreDoesNot)

@@ -264,7 +264,11 @@ void TollbellAudioProcessor::migrateLegacyState (juce::XmlElement& xml)
         for (size_t k = 0; k < count; ++k)
         {
             const auto id = children[k]->getStringAttribute ("id");
-            if (! isEngineValue (id) || id.startsWith ("crs_") || id.startsWith ("drk_"))
+            // A value-less entry has nothing to copy: an empty copy would be
+            // dropped as unreadable at the next load, so the state saved
+            // from here would not read back to itself.
+            if (! isEngineValue (id) || id.startsWith ("crs_") || id.startsWith ("drk_")
+                || ! children[k]->hasAttribute ("value"))
                 continue;
             auto copy = std::make_unique<juce::XmlElement> ("PARAM");
             copy->setAttribute ("id", "nat_" + id);
