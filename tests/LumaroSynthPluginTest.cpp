@@ -556,6 +556,56 @@ TEST (LumaroSynthBase, AnOscillatorPlaysItsSeedAndItsCustomWarp)
     }
 }
 
+// A block reads the curve it found at its start. Replaced twice within
+// that block, the curve it reads stays whole until blocks have moved past
+// it; a thousand replacements while blocks play keep only a few curves.
+TEST (LumaroSynthBase, AReplacedCustomWarpLivesUntilTheBlocksHaveMovedOn)
+{
+    const json bend = { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.7 } },
+                        { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
+    SynthPlugin p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    const LineGenerator* reading = p.getCustomWarp (0);
+    p.setCustomWarp (0, bend);
+    p.setCustomWarp (0, SynthBase::defaultCustomWarpJson());
+    EXPECT_EQ (reading->getNumPoints(), 3) << "the curve a block may still read is whole";
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    bool finite = true;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 256);
+        juce::MidiBuffer m;
+        m.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        while (! stop.load())
+        {
+            p.processBlock (b, m);
+            m.clear();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    finite = finite && std::isfinite (b.getSample (c, i));
+            ++blocks;
+        }
+    });
+    p.valueChanged ("osc_1_spectral_morph_type", 13.0f);
+    for (int k = 0; k < 1000; ++k)
+    {
+        // Each replacement waits for a block to end, so the blocks move on.
+        const int seen = blocks.load();
+        p.setCustomWarp (k % 3, k % 2 == 0 ? bend : SynthBase::defaultCustomWarpJson());
+        while (blocks.load() == seen)
+            std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite);
+    EXPECT_LE (p.numRetiredWarps(), 9);
+}
+
 TEST (LumaroSynthBase, MacroNamesAndSaveInfo)
 {
     SynthPlugin p;

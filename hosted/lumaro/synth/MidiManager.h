@@ -54,6 +54,9 @@ public:
     void midiInput (int controller, int value);
     // Audio thread, once per block after the last message.
     void endBlock() { epoch.fetch_add (1, std::memory_order_acq_rel); }
+    // Any thread: the blocks ended so far. Something the audio thread read
+    // through a pointer replaced when this said n is unused once it says n + 2.
+    uint64_t blocksEnded() const { return epoch.load(); }
 
     // Message thread.
     void armMidiLearn (const std::string& name);

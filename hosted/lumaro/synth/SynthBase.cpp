@@ -3,6 +3,7 @@
 #include "hosted/lumaro/engine/EffectParts.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brvl_lumaro
@@ -220,20 +221,33 @@ void SynthBase::setCustomWarp (int oscillator, const nlohmann::json& data)
     auto fresh = std::make_unique<LineGenerator> (LineGenerator::kDefaultResolution);
     if (! (LineGenerator::isValidJson (data) && fresh->jsonToState (data)))
         fresh->jsonToState (defaultCustomWarpJson());
+    std::lock_guard<std::recursive_mutex> guard (stateLock);
     engine->setOscillatorShape (oscillator, fresh.get());
-    // The curve replaced now may still be read by the block running; it
-    // goes only at the next replacement.
-    if (retiredWarps[(size_t) oscillator] != nullptr && getGuiInterface() != nullptr)
-        warpsHeldForInterface.push_back (std::move (retiredWarps[(size_t) oscillator]));
-    retiredWarps[(size_t) oscillator] = std::move (customWarps[(size_t) oscillator]);
+    // The curve replaced now may still be read by the block running (and
+    // drawn by an open interface): it goes once two more blocks have ended,
+    // however many replacements come before that.
+    retiredWarps.push_back ({ std::move (customWarps[(size_t) oscillator]), blocksEnded(), getGuiInterface() != nullptr });
     customWarps[(size_t) oscillator] = std::move (fresh);
+    freeRetiredWarps();
     markStateChanged();
+}
+
+void SynthBase::freeRetiredWarps()
+{
+    const uint64_t now = blocksEnded();
+    retiredWarps.erase (std::remove_if (retiredWarps.begin(), retiredWarps.end(),
+                                        [now] (const RetiredWarp& r) {
+                                            return ! r.heldByInterface && now >= r.retiredAt + 2;
+                                        }),
+                        retiredWarps.end());
 }
 
 void SynthBase::releaseWarpsHeldForInterface()
 {
     std::lock_guard<std::recursive_mutex> guard (stateLock);
-    warpsHeldForInterface.clear();
+    for (auto& r : retiredWarps)
+        r.heldByInterface = false;
+    freeRetiredWarps();
 }
 
 //==============================================================================

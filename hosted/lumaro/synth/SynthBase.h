@@ -156,6 +156,8 @@ public:
     // An open interface draws and edits the curves it was last given; the
     // curves replaced since then stay alive until it has taken the new ones.
     void releaseWarpsHeldForInterface();
+    // Replaced curves not yet freed.
+    int numRetiredWarps() const { return (int) retiredWarps.size(); }
     LumaroLibrary& getLibrary() { return library; }
     std::recursive_mutex& getStateLock() const { return stateLock; }
     // Reaches this synth base while it exists (for messages posted to later).
@@ -305,8 +307,18 @@ private:
 
     Tuning tuning;
     std::array<int, kNumOscillators> randomSeeds { 4, 4, 4 };
-    std::array<std::unique_ptr<LineGenerator>, kNumOscillators> customWarps, retiredWarps;
-    std::vector<std::unique_ptr<LineGenerator>> warpsHeldForInterface;
+    std::array<std::unique_ptr<LineGenerator>, kNumOscillators> customWarps;
+    // A replaced curve, the block count when it went, and whether an open
+    // interface may still draw it.
+    struct RetiredWarp
+    {
+        std::unique_ptr<LineGenerator> curve;
+        uint64_t retiredAt = 0;
+        bool heldByInterface = false;
+    };
+    std::vector<RetiredWarp> retiredWarps;
+    void freeRetiredWarps();
+    uint64_t blocksEnded() const { return midiManager != nullptr ? midiManager->blocksEnded() : 0; }
     LumaroLibrary library;
     uint64_t stateHash = 0;
     std::atomic<uint64_t> stateChangeCounter { 0 };
