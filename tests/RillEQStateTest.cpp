@@ -159,6 +159,20 @@ TEST (RillEQState, RestoreRulesForFlagsFramesAndMissingParts)
     selected->setAttribute ("selectedFilter", "2");
     restoreXml (keeps, *selected);
     EXPECT_EQ (keeps.selectedFilter.load(), 2);
+
+    // A table that does not restore takes its frame with it: the state
+    // saved after it reads back to the same bytes in a fresh processor.
+    RillEQAudioProcessor framed;
+    dressUp (framed);
+    auto unreadable = stateXml (framed);
+    unreadable->getChildByName ("WAVETABLES")->setAttribute ("f0_q_data", "QUJDRA==");
+    restoreXml (framed, *unreadable);
+    EXPECT_EQ (framed.getWavetableNumFrames (0, 2), 0);
+    EXPECT_EQ (framed.getFrameIndex (0, 2), 0);
+    const auto saved = stateOf (framed);
+    RillEQAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (fresh), saved);
 }
 
 // States from outside: each leaves what it cannot use as it was, and none

@@ -104,9 +104,11 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
                 const juce::ScopedLock sl (tableLock);
                 wavetables[i].install (nullptr, epoch);
             }
+            // Without a table the frame goes back to 0, as a fresh slot has
+            // it: a frame left from the table that was there would be saved
+            // and read back as another state.
             const int frames = getWavetableNumFrames (b, c);
-            if (frames >= 1)
-                frameIndex[i].store (frame < 0 ? 0 : std::min (frame, frames - 1));
+            frameIndex[i].store (frames >= 1 ? juce::jlimit (0, frames - 1, frame) : 0);
             useWavetable[i].store (use && frames >= 1);
         }
     collectRetiredWavetables();
