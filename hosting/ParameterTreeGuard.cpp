@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,7 +47,10 @@ bool isFiniteDecimalText (const juce::String& text)
         while (isDigit (*p))
             ++p;
     }
-    return *p == 0 && std::isfinite (t.getDoubleValue());
+    // Parameters hold floats: a value past the float range would become
+    // infinite there.
+    const double value = t.getDoubleValue();
+    return *p == 0 && std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
 }
 
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute, juce::StringRef valueAttribute)

@@ -17,9 +17,10 @@
 
 namespace brimvale::plugins
 {
-// Whether `text` is a plain decimal number whose value is finite: blanks
-// around it, an optional sign, digits with at most one point (at least one
-// digit), an optional exponent. "nan", "inf", "1e999", "0x10" and "" are not.
+// Whether `text` is a plain decimal number whose value is finite as a float:
+// blanks around it, an optional sign, digits with at most one point (at least
+// one digit), an optional exponent. "nan", "inf", "1e999", "1e39", "0x10" and
+// "" are not.
 bool isFiniteDecimalText (const juce::String& text);
 
 // Removes every direct child of `state` that names a parameter (it has the

@@ -298,14 +298,28 @@ TEST (BelltroveState, HostileTablesPathsAndStatesKeepWhatWasThere)
 
 TEST (BelltroveState, ANanParameterKeepsItsValue)
 {
+    // A number past the float range counts as no number: the state saved
+    // after it reads back to the same bytes.
+    for (const char* text : { "nan", "1e83" })
+    {
+        SCOPED_TRACE (text);
+        auto p = makeBelltrove();
+        setPlain (*p, "level", 20.0f);
+        auto xml = stateXml (*p);
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "level")
+                child->setAttribute ("value", text);
+        restoreXml (*p, *xml);
+        EXPECT_FLOAT_EQ (plainOf (*p, "level"), 20.0f);
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        auto q = makeBelltrove();
+        q->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        q->getStateInformation (again);
+        EXPECT_EQ (again, saved);
+    }
     auto p = makeBelltrove();
-    setPlain (*p, "level", 20.0f);
-    auto xml = stateXml (*p);
-    for (auto* child : xml->getChildIterator())
-        if (child->getStringAttribute ("id") == "level")
-            child->setAttribute ("value", "nan");
-    restoreXml (*p, *xml);
-    EXPECT_FLOAT_EQ (plainOf (*p, "level"), 20.0f);
     // Typed into a knob's box, the text keeps the value too.
     auto* level = p->apvts.getParameter ("level");
     EXPECT_FLOAT_EQ (level->getValueForText ("nan"), level->getValue());

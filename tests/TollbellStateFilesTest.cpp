@@ -25,7 +25,7 @@ TEST (TollbellStateFiles, TheGuardKnowsAFiniteNumber)
     };
     const Case cases[] = { { "0", true },    { "-24", true },  { " 12.5 ", true }, { "1e-05", true }, { ".5", true },
                            { "5.", true },   { "+3E2", true }, { "nan", false },   { "NaN", false },  { "-inf", false },
-                           { "inf", false }, { "1e999", false }, { "", false },    { "abc", false },  { "0x10", false },
+                           { "inf", false }, { "1e999", false }, { "1e39", false }, { "-3e38", true }, { "", false },    { "abc", false },  { "0x10", false },
                            { "1e", false },  { "1.2.3", false }, { "-", false },   { "4 5", false } };
     for (auto c : cases)
         EXPECT_EQ (brimvale::plugins::isFiniteDecimalText (c.text), c.finite) << "'" << c.text << "'";
