@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace brvl_lumaro::stages;
 using namespace brimvale::test;
@@ -429,31 +430,24 @@ TEST (LumaroSplit, TheSplitPatchSoundsLikeTheCard)
     EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 0.5);
 }
 
-// The split renders the card's notes wave for wave once the two outputs
-// are aligned by the latency each patch reports: one plain oscillator, and
-// two oscillators that draw on their own random table (Random Amplitudes)
-// and warp curve (Spectral Filter), each note starting at random phases.
-// The stages run at the host rate, so the card renders its voices at the
-// host rate too: oversampled, its voices pass a half-band decimator that
-// no stage patch has.
-TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
+namespace
+{
+// One row of the card-against-split comparison: the card's values on top of
+// one oscillator sent straight to the amp, no filter, no reverb, 1x.
+struct SplitCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+    bool seedsAndWarp = false;
+};
+
+// Renders three notes through the card and through its split, aligns the two
+// outputs by the latency each patch reports and returns the difference
+// energy over the card's signal energy, in dB.
+double splitDifferenceDb (const SplitCase& c)
 {
     const nlohmann::json warp = { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.7 } },
                                   { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
-    struct Case
-    {
-        const char* name;
-        std::vector<std::pair<const char*, float>> values;
-        bool seedsAndWarp;
-    };
-    const Case cases[] = {
-        { "one plain oscillator", { { "osc_1_random_phase", 0.0f } }, false },
-        { "seeds, a custom warp and random amplitudes",
-          { { "osc_2_on", 1.0f }, { "osc_2_destination", 3.0f }, { "osc_1_spectral_morph_type", 6.0f },
-            { "osc_1_spectral_morph_amount", 0.8f }, { "osc_2_spectral_morph_type", 13.0f },
-            { "osc_2_spectral_morph_amount", 0.6f }, { "osc_2_transpose", 7.0f }, { "osc_1_unison_voices", 3.0f } },
-          true },
-    };
     // The notes start a few blocks apart, so each voice takes its phases in
     // turn, and after the first blocks, in which the card's output fades in.
     const auto render = [] (BrimvaleZuzaderAudioProcessor& p) {
@@ -473,47 +467,102 @@ TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
         }
         return std::pair { out, p.getLatencySamples() };
     };
+    const auto setUp = [&] (SplitFixture& f) {
+        for (auto [name, value] : { std::pair { "filter_1_on", 0.0f }, { "reverb_on", 0.0f }, { "osc_1_destination", 3.0f },
+                                    { "oversampling", 0.0f } })
+            f.synth->valueChanged (name, value);
+        for (auto [name, value] : c.values)
+            f.synth->valueChanged (name, value);
+        f.synth->refreshOversampling();
+        if (c.seedsAndWarp)
+        {
+            f.synth->setRandomSeed (0, 0x1a2b);
+            f.synth->setRandomSeed (1, 977);
+            f.synth->setCustomWarp (1, warp);
+        }
+    };
+    SplitFixture card;
+    if (card.synth == nullptr)
+        return 0.0;
+    setUp (card);
+    const auto [before, cardLatency] = render (card.p);
+    SplitFixture split;
+    setUp (split);
+    if (split.p.explodeToPatch (split.card) != "Lumaro")
+        return 0.0;
+    const auto [after, splitLatency] = render (split.p);
+    EXPECT_GT (cardLatency, 0);
+    EXPECT_GT (splitLatency, 0);
 
+    double signal = 0.0, difference = 0.0;
+    const size_t length = before.size() - (size_t) std::max (cardLatency, splitLatency);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double a = before[i + (size_t) cardLatency], b = after[i + (size_t) splitLatency];
+        if (! std::isfinite (b))
+            return 0.0;
+        signal += a * a;
+        difference += (a - b) * (a - b);
+    }
+    EXPECT_GT (signal, 0.1) << "the card plays";
+    return 10.0 * std::log10 (std::max (difference, 1e-30) / std::max (signal, 1e-30));
+}
+} // namespace
+
+// The split renders the card's notes wave for wave once the two outputs
+// are aligned by the latency each patch reports: one plain oscillator, and
+// two oscillators that draw on their own random table (Random Amplitudes)
+// and warp curve (Spectral Filter), each note starting at random phases;
+// and a filter that is switched on but that the oscillator passes by, to
+// the amp or to its direct input. The stages run at the host rate, so the
+// card renders its voices at the host rate too: oversampled, its voices
+// pass a half-band decimator that no stage patch has.
+TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
+{
+    const SplitCase cases[] = {
+        { "one plain oscillator", { { "osc_1_random_phase", 0.0f } } },
+        { "seeds, a custom warp and random amplitudes",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 3.0f }, { "osc_1_spectral_morph_type", 6.0f },
+            { "osc_1_spectral_morph_amount", 0.8f }, { "osc_2_spectral_morph_type", 13.0f },
+            { "osc_2_spectral_morph_amount", 0.6f }, { "osc_2_transpose", 7.0f }, { "osc_1_unison_voices", 3.0f } },
+          true },
+        { "a filter the oscillator passes by to the amp", { { "filter_1_on", 1.0f }, { "osc_1_destination", 3.0f } } },
+        { "a filter the oscillator passes by to the direct input", { { "filter_1_on", 1.0f }, { "osc_1_destination", 4.0f } } },
+        { "two serial filters the oscillator passes by",
+          { { "filter_1_on", 1.0f }, { "filter_2_on", 1.0f }, { "filter_1_filter_input", 1.0f } } },
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto setUp = [&] (SplitFixture& f) {
-            for (auto [name, value] : { std::pair { "filter_1_on", 0.0f }, { "reverb_on", 0.0f }, { "osc_1_destination", 3.0f },
-                                        { "oversampling", 0.0f } })
-                f.synth->valueChanged (name, value);
-            for (auto [name, value] : c.values)
-                f.synth->valueChanged (name, value);
-            f.synth->refreshOversampling();
-            if (c.seedsAndWarp)
-            {
-                f.synth->setRandomSeed (0, 0x1a2b);
-                f.synth->setRandomSeed (1, 977);
-                f.synth->setCustomWarp (1, warp);
-            }
-        };
-        SplitFixture card;
-        ASSERT_NE (card.synth, nullptr);
-        setUp (card);
-        const auto [before, cardLatency] = render (card.p);
-        SplitFixture split;
-        ASSERT_NE (split.synth, nullptr);
-        setUp (split);
-        ASSERT_EQ (split.p.explodeToPatch (split.card), "Lumaro");
-        const auto [after, splitLatency] = render (split.p);
-        ASSERT_GT (cardLatency, 0);
-        ASSERT_GT (splitLatency, 0);
+        EXPECT_LT (splitDifferenceDb (c), -60.0);
+    }
+}
 
-        double signal = 0.0, difference = 0.0;
-        const size_t length = before.size() - (size_t) std::max (cardLatency, splitLatency);
-        for (size_t i = 0; i < length; ++i)
-        {
-            const double a = before[i + (size_t) cardLatency], b = after[i + (size_t) splitLatency];
-            ASSERT_TRUE (std::isfinite (b));
-            signal += a * a;
-            difference += (a - b) * (a - b);
-        }
-        ASSERT_GT (signal, 0.1) << "the card plays";
-        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -60.0);
+// Each of the nine effects after one oscillator: the split's effect stage
+// renders what the card's effect renders, the modulated delays and the
+// phaser at rest (depth 0) and swept.
+TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
+{
+    const SplitCase cases[] = {
+        { "chorus at depth 0", { { "chorus_on", 1.0f }, { "chorus_mod_depth", 0.0f } } },
+        { "chorus swept", { { "chorus_on", 1.0f }, { "chorus_sync", 0.0f }, { "chorus_frequency", 1.0f } } },
+        { "compressor", { { "compressor_on", 1.0f } } },
+        { "delay", { { "delay_on", 1.0f } } },
+        { "distortion", { { "distortion_on", 1.0f } } },
+        { "equalizer", { { "eq_on", 1.0f } } },
+        { "effects filter", { { "filter_fx_on", 1.0f } } },
+        { "flanger at depth 0", { { "flanger_on", 1.0f }, { "flanger_mod_depth", 0.0f } } },
+        { "flanger swept", { { "flanger_on", 1.0f }, { "flanger_sync", 0.0f }, { "flanger_frequency", 1.0f } } },
+        { "phaser at depth 0", { { "phaser_on", 1.0f }, { "phaser_mod_depth", 0.0f } } },
+        { "phaser swept", { { "phaser_on", 1.0f }, { "phaser_sync", 0.0f }, { "phaser_frequency", 1.0f } } },
+        { "reverb", { { "reverb_on", 1.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const double db = splitDifferenceDb (c);
+        std::printf ("%-40s %8.2f dB\n", c.name, db);
+        EXPECT_LT (db, -60.0);
     }
 }
 
