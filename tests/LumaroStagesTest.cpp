@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace brvl_lumaro::stages;
 using namespace brimvale::test;
@@ -560,9 +559,7 @@ TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const double db = splitDifferenceDb (c);
-        std::printf ("%-40s %8.2f dB\n", c.name, db);
-        EXPECT_LT (db, -60.0);
+        EXPECT_LT (splitDifferenceDb (c), -60.0);
     }
 }
 

@@ -409,7 +409,21 @@ rz::Processor* EffectStage::createEngine (Lane& lane)
     return piece;
 }
 
-void EffectStage::renderLane (Lane& lane) { lane.engine->processInput (lane.audioFeeds[0]->buffer, kStageBlock); }
+void EffectStage::renderLane (Lane& lane)
+{
+    // The input arrives a block late, so the first block after a reset holds
+    // only what came before the stage's time zero: the card's effect never
+    // renders it, and rendering it would start the delay lines' glides and
+    // the sweeps a block early. After it the sweeps follow the time of the
+    // block being rendered, as the card sets them from its clock each block.
+    beforeTimeZero = lane.blocksSinceReset <= 1;
+    if (beforeTimeZero)
+        return;
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    static_cast<rz::SynthModule*> (lane.engine.get())
+        ->alignToTime ((double) (lane.blocksSinceReset - 2) * (double) kStageBlock / rate);
+    lane.engine->processInput (lane.audioFeeds[0]->buffer, kStageBlock);
+}
 
 void EffectStage::beforeRender (Lane& lane, const StereoFrame*)
 {
@@ -423,7 +437,7 @@ void EffectStage::beforeRender (Lane& lane, const StereoFrame*)
 
 void EffectStage::readOutputs (Lane& lane, int position, StereoFrame* out)
 {
-    out[0] = frameOf (lane.engine->output (0), position);
+    out[0] = beforeTimeZero ? StereoFrame {} : frameOf (lane.engine->output (0), position);
 }
 
 //==============================================================================

@@ -179,6 +179,7 @@ protected:
 private:
     const int effectIndex;
     int typeIndex = -1;
+    bool beforeTimeZero = true;
 };
 
 template <int effect>
