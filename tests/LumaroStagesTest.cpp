@@ -529,6 +529,12 @@ TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
         { "a filter the oscillator passes by to the direct input", { { "filter_1_on", 1.0f }, { "osc_1_destination", 4.0f } } },
         { "two serial filters the oscillator passes by",
           { { "filter_1_on", 1.0f }, { "filter_2_on", 1.0f }, { "filter_1_filter_input", 1.0f } } },
+        { "FM from a second oscillator routed nowhere",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 12.0f }, { "osc_1_distortion_type", 7.0f },
+            { "osc_1_distortion_amount", 0.7f } } },
+        { "RM from a second oscillator routed nowhere",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 7.0f }, { "osc_1_distortion_type", 10.0f },
+            { "osc_1_distortion_amount", 0.8f } } },
     };
     for (const auto& c : cases)
     {
@@ -570,6 +576,63 @@ TEST (LumaroSplit, AProcessorThatIsNotLumaroSplitsIntoNothing)
     const auto ports = brvl_lumaro::buildModulesFromHostedInstance (p, other, {});
     EXPECT_TRUE (ports.audioOuts.empty());
     EXPECT_TRUE (ports.name.isEmpty());
+}
+
+// The FM and RM warps hear Mod A / B / Sample In a block late, so a warped
+// oscillator plays its notes a block late too and reports that block: a
+// step at the input reaches the sound at the sample it came in and the
+// note starts at its sample, both counted from the reported latency.
+TEST (LumaroStages, TheOscillatorsWarpInputsAndNotesKeepInStepWithItsLatency)
+{
+    struct Case
+    {
+        const char* name;
+        float warp;
+        int port; // the input the step comes in at
+        int latency;
+        bool heard;
+    };
+    const Case cases[] = {
+        { "no warp", 0.0f, 1, 0, false },
+        { "FM from Mod A", 7.0f, 1, kStageBlock, true },
+        { "FM from the sampler", 9.0f, 3, kStageBlock, true },
+        { "RM from Mod B", 11.0f, 2, kStageBlock, true },
+        { "RM from Mod A", 10.0f, 1, kStageBlock, true },
+    };
+    constexpr int step = 100, length = 320;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto render = [&c] (bool stepped, int& latency) {
+            auto osc = makeStage ("plugin.lumaro.osc");
+            osc->setParameter ("distortion_type", c.warp);
+            osc->setParameter ("distortion_amount", 1.0f);
+            for (int k = 1; k <= 3; ++k)
+                osc->inputConnected[k] = true;
+            latency = osc->getLatencySamples();
+            osc->noteOn (0, 60, false);
+            std::vector<StereoFrame> in (4), out (2);
+            std::vector<float> left;
+            for (int n = 0; n < length; ++n)
+            {
+                const float v = stepped && n >= step ? 0.9f : 0.2f;
+                in[(size_t) c.port] = { v, v };
+                osc->processVoice (0, in.data(), out.data());
+                left.push_back (out[0].left);
+            }
+            return left;
+        };
+        int latency = -1, latencyOfTheStep = -1;
+        const auto steady = render (false, latency), stepped = render (true, latencyOfTheStep);
+        EXPECT_EQ (latency, c.latency);
+        const auto firstSounding = std::find_if (steady.begin(), steady.end(), [] (float s) { return s != 0.0f; });
+        EXPECT_EQ (firstSounding - steady.begin(), latency) << "the note starts at its sample";
+        int firstDifference = -1;
+        for (int n = 0; n < length && firstDifference < 0; ++n)
+            if (steady[(size_t) n] != stepped[(size_t) n])
+                firstDifference = n;
+        EXPECT_EQ (firstDifference, c.heard ? step + latency : -1) << "the step reaches the sound at its sample";
+    }
 }
 
 TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)

@@ -73,14 +73,19 @@ public:
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 64; }
     const std::shared_ptr<rz::Wavetable>& getWavetable() const noexcept { return wavetable; }
+    // The FM and RM warps hear Mod A / B / Sample In a block late: the notes
+    // follow them, and so the sound is a block late.
+    int getLatencySamples() const override { return delaysNotesByABlock() ? kStageBlock : 0; }
 
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void readOutputs (Lane& lane, int position, StereoFrame* out) override;
+    bool delaysNotesByABlock() const noexcept override;
 
 private:
     void applySharedState();
 
+    int warpIndex = -1;
     std::shared_ptr<rz::Wavetable> wavetable;
     std::unique_ptr<WavetableCreator> creator;
     std::unique_ptr<LineGenerator> warpLine, retiredWarp;
