@@ -438,6 +438,11 @@ struct SplitCase
     const char* name;
     std::vector<std::pair<const char*, float>> values;
     bool seedsAndWarp = false;
+    // Aligned samples left out at the start: an oscillator warped by another
+    // plays a block late, and the amp's envelope, which is not, meets it a
+    // block early, so the start of each note differs (as a filtered voice's
+    // does); compared once the last note has started.
+    size_t settledFrom = 0;
 };
 
 // Renders three notes through the card and through its split, aligns the two
@@ -495,7 +500,7 @@ double splitDifferenceDb (const SplitCase& c)
 
     double signal = 0.0, difference = 0.0;
     const size_t length = before.size() - (size_t) std::max (cardLatency, splitLatency);
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = c.settledFrom; i < length; ++i)
     {
         const double a = before[i + (size_t) cardLatency], b = after[i + (size_t) splitLatency];
         if (! std::isfinite (b))
@@ -512,8 +517,9 @@ double splitDifferenceDb (const SplitCase& c)
 // are aligned by the latency each patch reports: one plain oscillator, and
 // two oscillators that draw on their own random table (Random Amplitudes)
 // and warp curve (Spectral Filter), each note starting at random phases;
-// and a filter that is switched on but that the oscillator passes by, to
-// the amp or to its direct input. The stages run at the host rate, so the
+// a filter that is switched on but that the oscillator passes by, to the
+// amp or to its direct input; and an oscillator warped (FM, RM) by a second
+// one that is heard only through it. The stages run at the host rate, so the
 // card renders its voices at the host rate too: oversampled, its voices
 // pass a half-band decimator that no stage patch has.
 TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
@@ -531,10 +537,14 @@ TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
           { { "filter_1_on", 1.0f }, { "filter_2_on", 1.0f }, { "filter_1_filter_input", 1.0f } } },
         { "FM from a second oscillator routed nowhere",
           { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 12.0f }, { "osc_1_distortion_type", 7.0f },
-            { "osc_1_distortion_amount", 0.7f } } },
+            { "osc_1_distortion_amount", 0.7f } },
+          false,
+          15 * 256 + 512 },
         { "RM from a second oscillator routed nowhere",
           { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 7.0f }, { "osc_1_distortion_type", 10.0f },
-            { "osc_1_distortion_amount", 0.8f } } },
+            { "osc_1_distortion_amount", 0.8f } },
+          false,
+          15 * 256 + 512 },
     };
     for (const auto& c : cases)
     {

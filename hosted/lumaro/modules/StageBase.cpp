@@ -493,6 +493,14 @@ void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
         std::swap (lane.freshStart, lane.heldFresh);
         std::swap (note, lane.heldNote);
         std::swap (pitch, lane.heldPitch);
+        if (lane.heldOn && lane.heldFresh && ! lane.noteOnPending)
+        {
+            // The block before a fresh note: the note restarts the lane, and
+            // what it played before has been cut where the note came.
+            lane.rendered = false;
+            busy.store (0, std::memory_order_release);
+            return;
+        }
     }
     if (lane.noteOnPending && lane.freshStart)
     {
