@@ -443,6 +443,26 @@ struct SplitCase
     // block early, so the start of each note differs (as a filtered voice's
     // does); compared once the last note has started.
     size_t settledFrom = 0;
+    // The host plays from bar 3 at 100 bpm: the card's effects and the
+    // stages set their sweeps from its song position.
+    bool playing = false;
+};
+
+struct SongPlayHead : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo position;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override { return position; }
+
+    void moveTo (juce::int64 samples, double rate)
+    {
+        constexpr double bpm = 100.0;
+        position.setBpm (bpm);
+        position.setIsPlaying (true);
+        position.setTimeInSamples (samples);
+        position.setTimeInSeconds ((double) samples / rate);
+        position.setPpqPosition (8.0 + (double) samples / rate * bpm / 60.0);
+        position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    }
 };
 
 // Renders three notes through the card and through its split, aligns the two
@@ -454,13 +474,17 @@ double splitDifferenceDb (const SplitCase& c)
                                   { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
     // The notes start a few blocks apart, so each voice takes its phases in
     // turn, and after the first blocks, in which the card's output fades in.
-    const auto render = [] (BrimvaleZuzaderAudioProcessor& p) {
+    const auto render = [&c] (BrimvaleZuzaderAudioProcessor& p) {
         constexpr int block = 256;
+        SongPlayHead song;
+        if (c.playing)
+            p.setPlayHead (&song);
         p.prepareToPlay (48000.0, block);
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, block);
         for (int n = 0; n < 150; ++n)
         {
+            song.moveTo ((juce::int64) n * block, 48000.0);
             juce::MidiBuffer midi;
             for (auto [at, note] : { std::pair { 2, 57 }, { 8, 64 }, { 15, 69 } })
                 if (n == at)
@@ -469,6 +493,7 @@ double splitDifferenceDb (const SplitCase& c)
             p.processBlock (buffer, midi);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
         }
+        p.setPlayHead (nullptr);
         return std::pair { out, p.getLatencySamples() };
     };
     const auto setUp = [&] (SplitFixture& f) {
@@ -555,7 +580,7 @@ TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
 
 // Each of the nine effects after one oscillator: the split's effect stage
 // renders what the card's effect renders, the modulated delays and the
-// phaser at rest (depth 0) and swept.
+// phaser at rest (depth 0) and swept, free or in time with a playing song.
 TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
 {
     const SplitCase cases[] = {
@@ -571,6 +596,9 @@ TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
         { "phaser at depth 0", { { "phaser_on", 1.0f }, { "phaser_mod_depth", 0.0f } } },
         { "phaser swept", { { "phaser_on", 1.0f }, { "phaser_sync", 0.0f }, { "phaser_frequency", 1.0f } } },
         { "reverb", { { "reverb_on", 1.0f } } },
+        { "chorus swept while the song plays", { { "chorus_on", 1.0f }, { "chorus_sync", 0.0f }, { "chorus_frequency", 1.0f } }, false, 0, true },
+        { "flanger swept in time while the song plays", { { "flanger_on", 1.0f } }, false, 0, true },
+        { "phaser swept in time while the song plays", { { "phaser_on", 1.0f } }, false, 0, true },
     };
     for (const auto& c : cases)
     {
