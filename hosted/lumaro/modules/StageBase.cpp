@@ -6,9 +6,9 @@
 #include "hosting/PatchPlacer.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace brvl_lumaro::stages
 {
