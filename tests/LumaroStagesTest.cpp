@@ -429,40 +429,62 @@ TEST (LumaroSplit, TheSplitPatchSoundsLikeTheCard)
     EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 0.5);
 }
 
-// The split renders the card's notes wave for wave once the two outputs
-// are aligned by the latency each patch reports: one plain oscillator, and
-// two oscillators that draw on their own random table (Random Amplitudes)
-// and warp curve (Spectral Filter), each note starting at random phases.
-// The stages run at the host rate, so the card renders its voices at the
-// host rate too: oversampled, its voices pass a half-band decimator that
-// no stage patch has.
-TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
+namespace
+{
+// One row of the card-against-split comparison: the card's values on top of
+// one oscillator sent straight to the amp, no filter, no reverb, 1x.
+struct SplitCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+    bool seedsAndWarp = false;
+    // Aligned samples left out at the start: an oscillator warped by another
+    // plays a block late, and the amp's envelope, which is not, meets it a
+    // block early, so the start of each note differs (as a filtered voice's
+    // does); compared once the last note has started.
+    size_t settledFrom = 0;
+    // The host plays from bar 3 at 100 bpm: the card's effects and the
+    // stages set their sweeps from its song position.
+    bool playing = false;
+};
+
+struct SongPlayHead : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo position;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override { return position; }
+
+    void moveTo (juce::int64 samples, double rate)
+    {
+        constexpr double bpm = 100.0;
+        position.setBpm (bpm);
+        position.setIsPlaying (true);
+        position.setTimeInSamples (samples);
+        position.setTimeInSeconds ((double) samples / rate);
+        position.setPpqPosition (8.0 + (double) samples / rate * bpm / 60.0);
+        position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    }
+};
+
+// Renders three notes through the card and through its split, aligns the two
+// outputs by the latency each patch reports and returns the difference
+// energy over the card's signal energy, in dB.
+double splitDifferenceDb (const SplitCase& c)
 {
     const nlohmann::json warp = { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.7 } },
                                   { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
-    struct Case
-    {
-        const char* name;
-        std::vector<std::pair<const char*, float>> values;
-        bool seedsAndWarp;
-    };
-    const Case cases[] = {
-        { "one plain oscillator", { { "osc_1_random_phase", 0.0f } }, false },
-        { "seeds, a custom warp and random amplitudes",
-          { { "osc_2_on", 1.0f }, { "osc_2_destination", 3.0f }, { "osc_1_spectral_morph_type", 6.0f },
-            { "osc_1_spectral_morph_amount", 0.8f }, { "osc_2_spectral_morph_type", 13.0f },
-            { "osc_2_spectral_morph_amount", 0.6f }, { "osc_2_transpose", 7.0f }, { "osc_1_unison_voices", 3.0f } },
-          true },
-    };
     // The notes start a few blocks apart, so each voice takes its phases in
     // turn, and after the first blocks, in which the card's output fades in.
-    const auto render = [] (BrimvaleZuzaderAudioProcessor& p) {
+    const auto render = [&c] (BrimvaleZuzaderAudioProcessor& p) {
         constexpr int block = 256;
+        SongPlayHead song;
+        if (c.playing)
+            p.setPlayHead (&song);
         p.prepareToPlay (48000.0, block);
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, block);
         for (int n = 0; n < 150; ++n)
         {
+            song.moveTo ((juce::int64) n * block, 48000.0);
             juce::MidiBuffer midi;
             for (auto [at, note] : { std::pair { 2, 57 }, { 8, 64 }, { 15, 69 } })
                 if (n == at)
@@ -471,49 +493,117 @@ TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
             p.processBlock (buffer, midi);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
         }
+        p.setPlayHead (nullptr);
         return std::pair { out, p.getLatencySamples() };
     };
+    const auto setUp = [&] (SplitFixture& f) {
+        for (auto [name, value] : { std::pair { "filter_1_on", 0.0f }, { "reverb_on", 0.0f }, { "osc_1_destination", 3.0f },
+                                    { "oversampling", 0.0f } })
+            f.synth->valueChanged (name, value);
+        for (auto [name, value] : c.values)
+            f.synth->valueChanged (name, value);
+        f.synth->refreshOversampling();
+        if (c.seedsAndWarp)
+        {
+            f.synth->setRandomSeed (0, 0x1a2b);
+            f.synth->setRandomSeed (1, 977);
+            f.synth->setCustomWarp (1, warp);
+        }
+    };
+    SplitFixture card;
+    if (card.synth == nullptr)
+        return 0.0;
+    setUp (card);
+    const auto [before, cardLatency] = render (card.p);
+    SplitFixture split;
+    setUp (split);
+    if (split.p.explodeToPatch (split.card) != "Lumaro")
+        return 0.0;
+    const auto [after, splitLatency] = render (split.p);
+    EXPECT_GT (cardLatency, 0);
+    EXPECT_GT (splitLatency, 0);
 
+    double signal = 0.0, difference = 0.0;
+    const size_t length = before.size() - (size_t) std::max (cardLatency, splitLatency);
+    for (size_t i = c.settledFrom; i < length; ++i)
+    {
+        const double a = before[i + (size_t) cardLatency], b = after[i + (size_t) splitLatency];
+        if (! std::isfinite (b))
+            return 0.0;
+        signal += a * a;
+        difference += (a - b) * (a - b);
+    }
+    EXPECT_GT (signal, 0.1) << "the card plays";
+    return 10.0 * std::log10 (std::max (difference, 1e-30) / std::max (signal, 1e-30));
+}
+} // namespace
+
+// The split renders the card's notes wave for wave once the two outputs
+// are aligned by the latency each patch reports: one plain oscillator, and
+// two oscillators that draw on their own random table (Random Amplitudes)
+// and warp curve (Spectral Filter), each note starting at random phases;
+// a filter that is switched on but that the oscillator passes by, to the
+// amp or to its direct input; and an oscillator warped (FM, RM) by a second
+// one that is heard only through it. The stages run at the host rate, so the
+// card renders its voices at the host rate too: oversampled, its voices
+// pass a half-band decimator that no stage patch has.
+TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
+{
+    const SplitCase cases[] = {
+        { "one plain oscillator", { { "osc_1_random_phase", 0.0f } } },
+        { "seeds, a custom warp and random amplitudes",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 3.0f }, { "osc_1_spectral_morph_type", 6.0f },
+            { "osc_1_spectral_morph_amount", 0.8f }, { "osc_2_spectral_morph_type", 13.0f },
+            { "osc_2_spectral_morph_amount", 0.6f }, { "osc_2_transpose", 7.0f }, { "osc_1_unison_voices", 3.0f } },
+          true },
+        { "a filter the oscillator passes by to the amp", { { "filter_1_on", 1.0f }, { "osc_1_destination", 3.0f } } },
+        { "a filter the oscillator passes by to the direct input", { { "filter_1_on", 1.0f }, { "osc_1_destination", 4.0f } } },
+        { "two serial filters the oscillator passes by",
+          { { "filter_1_on", 1.0f }, { "filter_2_on", 1.0f }, { "filter_1_filter_input", 1.0f } } },
+        { "FM from a second oscillator routed nowhere",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 12.0f }, { "osc_1_distortion_type", 7.0f },
+            { "osc_1_distortion_amount", 0.7f } },
+          false,
+          15 * 256 + 512 },
+        { "RM from a second oscillator routed nowhere",
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 7.0f }, { "osc_1_distortion_type", 10.0f },
+            { "osc_1_distortion_amount", 0.8f } },
+          false,
+          15 * 256 + 512 },
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto setUp = [&] (SplitFixture& f) {
-            for (auto [name, value] : { std::pair { "filter_1_on", 0.0f }, { "reverb_on", 0.0f }, { "osc_1_destination", 3.0f },
-                                        { "oversampling", 0.0f } })
-                f.synth->valueChanged (name, value);
-            for (auto [name, value] : c.values)
-                f.synth->valueChanged (name, value);
-            f.synth->refreshOversampling();
-            if (c.seedsAndWarp)
-            {
-                f.synth->setRandomSeed (0, 0x1a2b);
-                f.synth->setRandomSeed (1, 977);
-                f.synth->setCustomWarp (1, warp);
-            }
-        };
-        SplitFixture card;
-        ASSERT_NE (card.synth, nullptr);
-        setUp (card);
-        const auto [before, cardLatency] = render (card.p);
-        SplitFixture split;
-        ASSERT_NE (split.synth, nullptr);
-        setUp (split);
-        ASSERT_EQ (split.p.explodeToPatch (split.card), "Lumaro");
-        const auto [after, splitLatency] = render (split.p);
-        ASSERT_GT (cardLatency, 0);
-        ASSERT_GT (splitLatency, 0);
+        EXPECT_LT (splitDifferenceDb (c), -60.0);
+    }
+}
 
-        double signal = 0.0, difference = 0.0;
-        const size_t length = before.size() - (size_t) std::max (cardLatency, splitLatency);
-        for (size_t i = 0; i < length; ++i)
-        {
-            const double a = before[i + (size_t) cardLatency], b = after[i + (size_t) splitLatency];
-            ASSERT_TRUE (std::isfinite (b));
-            signal += a * a;
-            difference += (a - b) * (a - b);
-        }
-        ASSERT_GT (signal, 0.1) << "the card plays";
-        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -60.0);
+// Each of the nine effects after one oscillator: the split's effect stage
+// renders what the card's effect renders, the modulated delays and the
+// phaser at rest (depth 0) and swept, free or in time with a playing song.
+TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
+{
+    const SplitCase cases[] = {
+        { "chorus at depth 0", { { "chorus_on", 1.0f }, { "chorus_mod_depth", 0.0f } } },
+        { "chorus swept", { { "chorus_on", 1.0f }, { "chorus_sync", 0.0f }, { "chorus_frequency", 1.0f } } },
+        { "compressor", { { "compressor_on", 1.0f } } },
+        { "delay", { { "delay_on", 1.0f } } },
+        { "distortion", { { "distortion_on", 1.0f } } },
+        { "equalizer", { { "eq_on", 1.0f } } },
+        { "effects filter", { { "filter_fx_on", 1.0f } } },
+        { "flanger at depth 0", { { "flanger_on", 1.0f }, { "flanger_mod_depth", 0.0f } } },
+        { "flanger swept", { { "flanger_on", 1.0f }, { "flanger_sync", 0.0f }, { "flanger_frequency", 1.0f } } },
+        { "phaser at depth 0", { { "phaser_on", 1.0f }, { "phaser_mod_depth", 0.0f } } },
+        { "phaser swept", { { "phaser_on", 1.0f }, { "phaser_sync", 0.0f }, { "phaser_frequency", 1.0f } } },
+        { "reverb", { { "reverb_on", 1.0f } } },
+        { "chorus swept while the song plays", { { "chorus_on", 1.0f }, { "chorus_sync", 0.0f }, { "chorus_frequency", 1.0f } }, false, 0, true },
+        { "flanger swept in time while the song plays", { { "flanger_on", 1.0f } }, false, 0, true },
+        { "phaser swept in time while the song plays", { { "phaser_on", 1.0f } }, false, 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_LT (splitDifferenceDb (c), -60.0);
     }
 }
 
@@ -524,6 +614,63 @@ TEST (LumaroSplit, AProcessorThatIsNotLumaroSplitsIntoNothing)
     const auto ports = brvl_lumaro::buildModulesFromHostedInstance (p, other, {});
     EXPECT_TRUE (ports.audioOuts.empty());
     EXPECT_TRUE (ports.name.isEmpty());
+}
+
+// The FM and RM warps hear Mod A / B / Sample In a block late, so a warped
+// oscillator plays its notes a block late too and reports that block: a
+// step at the input reaches the sound at the sample it came in and the
+// note starts at its sample, both counted from the reported latency.
+TEST (LumaroStages, TheOscillatorsWarpInputsAndNotesKeepInStepWithItsLatency)
+{
+    struct Case
+    {
+        const char* name;
+        float warp;
+        int port; // the input the step comes in at
+        int latency;
+        bool heard;
+    };
+    const Case cases[] = {
+        { "no warp", 0.0f, 1, 0, false },
+        { "FM from Mod A", 7.0f, 1, kStageBlock, true },
+        { "FM from the sampler", 9.0f, 3, kStageBlock, true },
+        { "RM from Mod B", 11.0f, 2, kStageBlock, true },
+        { "RM from Mod A", 10.0f, 1, kStageBlock, true },
+    };
+    constexpr int step = 100, length = 320;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto render = [&c] (bool stepped, int& latency) {
+            auto osc = makeStage ("plugin.lumaro.osc");
+            osc->setParameter ("distortion_type", c.warp);
+            osc->setParameter ("distortion_amount", 1.0f);
+            for (int k = 1; k <= 3; ++k)
+                osc->inputConnected[k] = true;
+            latency = osc->getLatencySamples();
+            osc->noteOn (0, 60, false);
+            std::vector<StereoFrame> in (4), out (2);
+            std::vector<float> left;
+            for (int n = 0; n < length; ++n)
+            {
+                const float v = stepped && n >= step ? 0.9f : 0.2f;
+                in[(size_t) c.port] = { v, v };
+                osc->processVoice (0, in.data(), out.data());
+                left.push_back (out[0].left);
+            }
+            return left;
+        };
+        int latency = -1, latencyOfTheStep = -1;
+        const auto steady = render (false, latency), stepped = render (true, latencyOfTheStep);
+        EXPECT_EQ (latency, c.latency);
+        const auto firstSounding = std::find_if (steady.begin(), steady.end(), [] (float s) { return s != 0.0f; });
+        EXPECT_EQ (firstSounding - steady.begin(), latency) << "the note starts at its sample";
+        int firstDifference = -1;
+        for (int n = 0; n < length && firstDifference < 0; ++n)
+            if (steady[(size_t) n] != stepped[(size_t) n])
+                firstDifference = n;
+        EXPECT_EQ (firstDifference, c.heard ? step + latency : -1) << "the step reaches the sound at its sample";
+    }
 }
 
 TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)

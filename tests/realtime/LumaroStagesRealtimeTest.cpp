@@ -1,6 +1,8 @@
 // Lumaro's stage modules in a patch neither allocate nor free on the audio
 // thread: a split sound with every effect, an LFO, a random stage, a Mod
-// connection and mono stages, played with more notes than it has lanes.
+// connection and mono stages, played with more notes than it has lanes,
+// with the host stopped and then playing (the effects follow its song
+// position).
 
 #include "AllocationCounting.h"
 
@@ -8,6 +10,15 @@
 #include "hosted/lumaro/modules/SoundSplit.h"
 
 #include <limits>
+
+namespace
+{
+struct PlayingHost : juce::AudioPlayHead
+{
+    juce::AudioPlayHead::PositionInfo position;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override { return position; }
+};
+} // namespace
 
 TEST (AudioThread, LumaroStagePatchesNeitherAllocateNorFree)
 {
@@ -59,6 +70,9 @@ TEST (AudioThread, LumaroStagePatchesNeitherAllocateNorFree)
         buffer.clear();
         p.processBlock (buffer, copy);
     }
+    PlayingHost host;
+    host.position.setIsPlaying (true);
+    host.position.setBpm (96.0);
     expectNoAudioThreadAllocations ([&] {
         for (int round = 0; round < 3; ++round)
             for (auto& midi : blocks)
@@ -67,5 +81,13 @@ TEST (AudioThread, LumaroStagePatchesNeitherAllocateNorFree)
                 buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
                 p.processBlock (buffer, midi);
             }
+        p.setPlayHead (&host);
+        for (int n = 0; n < 6; ++n)
+        {
+            host.position.setPpqPosition (4.0 + n * 0.2);
+            buffer.clear();
+            p.processBlock (buffer, blocks[(size_t) n]);
+        }
     });
+    p.setPlayHead (nullptr);
 }

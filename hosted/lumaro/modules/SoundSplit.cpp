@@ -37,6 +37,8 @@ struct SplitContext
     int lanes = 8;
     int voiceId = -1, ampId = -1, samplerId = -1, outputId = -1, monoVoiceId = -1, macrosId = -1;
     int oscIds[3] = { -1, -1, -1 }, filterIds[2] = { -1, -1 }, effectIds[9];
+    // Whether an oscillator or the sampler sends its audio through a filter.
+    bool filterFed[2] = { false, false };
     int envIds[6], monoEnvIds[6], lfoIds[8], monoLfoIds[8], randomIds[4], monoRandomIds[4];
     std::vector<int> midiInputs;
 
@@ -180,6 +182,12 @@ struct SplitContext
 
     bool filterPlaced (int k) const { return filterIds[k] >= 0; }
 
+    void feedFilter (int moduleId, int k)
+    {
+        connect (moduleId, "audioOut", filterIds[k], "audioIn");
+        filterFed[k] = true;
+    }
+
     void routeOscillatorOutput (int moduleId, int destination)
     {
         switch (destination)
@@ -187,7 +195,7 @@ struct SplitContext
             case 0:
             case 1:
                 if (filterPlaced (destination))
-                    connect (moduleId, "audioOut", filterIds[destination], "audioIn");
+                    feedFilter (moduleId, destination);
                 else
                     connect (moduleId, "audioOut", ampId, "audioIn");
                 break;
@@ -196,7 +204,7 @@ struct SplitContext
                     connect (moduleId, "audioOut", ampId, "audioIn");
                 for (int k = 0; k < 2; ++k)
                     if (filterPlaced (k))
-                        connect (moduleId, "audioOut", filterIds[k], "audioIn");
+                        feedFilter (moduleId, k);
                 break;
             case 3: connect (moduleId, "audioOut", ampId, "audioIn"); break;
             case 4: connect (moduleId, "audioOut", ampId, "directIn"); break;
@@ -525,19 +533,27 @@ PatchPorts buildStagesFromPreset (PatchPlacer& placer, const json& preset)
     if (c.samplerId >= 0)
         c.routeOscillatorOutput (c.samplerId, wholeNumber (c.readSetting ("sample_destination", 3), -1, 64));
 
+    // A filter that nothing feeds stays on the canvas with its knobs but is
+    // cabled to nothing: silent either way, and a stage delays what passes
+    // through it, so a cable from it would count its block in the patch's
+    // latency while the audio takes another way.
+    const auto chain = [&c] (int from, int to) {
+        if (c.filterFed[from])
+        {
+            c.connect (c.filterIds[from], "audioOut", c.filterIds[to], "audioIn");
+            c.filterFed[to] = true;
+        }
+        if (c.filterFed[to])
+            c.connect (c.filterIds[to], "audioOut", c.ampId, "audioIn");
+    };
     if (c.filterPlaced (0) && c.readSetting ("filter_1_filter_input", 0) >= 0.5)
-    {
-        c.connect (c.filterIds[1], "audioOut", c.filterIds[0], "audioIn");
-        c.connect (c.filterIds[0], "audioOut", c.ampId, "audioIn");
-    }
+        chain (1, 0);
     else if (c.filterPlaced (1) && c.readSetting ("filter_2_filter_input", 0) >= 0.5)
-    {
-        c.connect (c.filterIds[0], "audioOut", c.filterIds[1], "audioIn");
-        c.connect (c.filterIds[1], "audioOut", c.ampId, "audioIn");
-    }
+        chain (0, 1);
     else
         for (int k = 0; k < 2; ++k)
-            c.connect (c.filterIds[k], "audioOut", c.ampId, "audioIn");
+            if (c.filterFed[k])
+                c.connect (c.filterIds[k], "audioOut", c.ampId, "audioIn");
 
     const auto order = rozoz::ReorderableEffectChain::decodeOrder ((float) c.readSetting ("effect_chain_order", 0));
     int x = 2040, previous = c.ampId;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace brvl_lumaro::stages
 {
@@ -275,7 +276,9 @@ void StageModuleBase::reset()
     {
         auto& lane = *lanes[(size_t) i];
         lane.position = 0;
+        lane.blocksSinceReset = 0;
         lane.noteOnPending = lane.noteOffPending = false;
+        lane.heldOn = lane.heldOff = lane.heldFresh = false;
         lane.idle = true;
         for (auto& c : lane.collect)
             c.fill ({});
@@ -403,6 +406,11 @@ void StageModuleBase::noteOn (int voice, int note, bool retrigger)
         lane.position = 0;
         for (auto& c : lane.collect)
             c.fill ({});
+        // A lane changes between prompt and late notes only here, where its
+        // block starts again, so a turned knob never repeats or drops a block.
+        lane.lateNotes = delaysNotesByABlock();
+        if (! lane.lateNotes)
+            lane.heldOn = lane.heldOff = lane.heldFresh = false;
     }
     lane.idle = false;
     lane.stamp = ++noteCounter;
@@ -424,6 +432,7 @@ void StageModuleBase::resetVoice (int voice)
     if (auto* lane = getLane (index))
     {
         lane->noteOnPending = lane->noteOffPending = false;
+        lane->heldOn = lane->heldOff = lane->heldFresh = false;
         lane->idle = true;
         laneToVoice[index] = -1;
     }
@@ -454,6 +463,7 @@ void StageModuleBase::processLaneSample (Lane& lane, const StereoFrame* in, Ster
 
 void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
 {
+    ++lane.blocksSinceReset;
     int expected = 0;
     if (! busy.compare_exchange_strong (expected, 1, std::memory_order_acquire))
     {
@@ -472,10 +482,30 @@ void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
         }
     }
     applyControlLinks (lane);
+    float note = lane.note, pitch = 0.0f;
+    if (pitchInput >= 0 && pitchInput < maxConnectedInputs && inputConnected[pitchInput] && std::isfinite (in[pitchInput].left))
+        pitch = juce::jlimit (-128.0f, 128.0f, in[pitchInput].left);
+    if (lane.lateNotes)
+    {
+        // This block's events wait for the next one; the last block's play now.
+        std::swap (lane.noteOnPending, lane.heldOn);
+        std::swap (lane.noteOffPending, lane.heldOff);
+        std::swap (lane.freshStart, lane.heldFresh);
+        std::swap (note, lane.heldNote);
+        std::swap (pitch, lane.heldPitch);
+        if (lane.heldOn && lane.heldFresh && ! lane.noteOnPending)
+        {
+            // The block before a fresh note: the note restarts the lane, and
+            // what it played before has been cut where the note came.
+            lane.rendered = false;
+            busy.store (0, std::memory_order_release);
+            return;
+        }
+    }
     if (lane.noteOnPending && lane.freshStart)
     {
-        lane.noteFeed.buffer[0] = rz::poly_float (lane.note);
-        lane.noteFromCenter.buffer[0] = rz::poly_float (lane.note - 60.0f);
+        lane.noteFeed.buffer[0] = rz::poly_float (note);
+        lane.noteFromCenter.buffer[0] = rz::poly_float (note - 60.0f);
         renderLane (lane);
     }
     const rz::poly_lane_mask mask = mode == Poly ? rz::poly_lane_mask (true, true, false, false) : rz::poly_lane_mask::all();
@@ -492,9 +522,7 @@ void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
         lane.voiceEvent.trigger (mask, rz::poly_float (5.0f), rz::poly_lane_int (0));
         lane.noteOffPending = false;
     }
-    float played = lane.note;
-    if (pitchInput >= 0 && pitchInput < maxConnectedInputs && inputConnected[pitchInput] && std::isfinite (in[pitchInput].left))
-        played += juce::jlimit (-128.0f, 128.0f, in[pitchInput].left);
+    const float played = note + pitch;
     lane.noteFeed.buffer[0] = rz::poly_float (played);
     lane.noteFromCenter.buffer[0] = rz::poly_float (played - 60.0f);
     lane.noteCount.buffer[0] = rz::poly_float ((float) noteCounter);

@@ -112,6 +112,13 @@ public:
         std::vector<std::unique_ptr<rz::Output>> audioFeeds;
         std::vector<std::array<StereoFrame, kStageBlock>> collect;
         int position = 0;
+        // Blocks this lane has begun since the last reset, rendered or skipped.
+        juce::int64 blocksSinceReset = 0;
+        // A lane that plays its notes a block late (delaysNotesByABlock, taken
+        // at each fresh note): the events, note and pitch of the block before,
+        // applied when this one renders.
+        bool lateNotes = false, heldOn = false, heldOff = false, heldFresh = false;
+        float heldNote = 60.0f, heldPitch = 0.0f;
         bool rendered = false, noteOnPending = false, noteOffPending = false, freshStart = false, idle = true;
         juce::uint64 stamp = 0;
         float note = 60.0f;
@@ -161,6 +168,12 @@ protected:
     virtual void renderLane (Lane& lane) { lane.engine->process (kStageBlock); }
     virtual void readOutputs (Lane& lane, int position, StereoFrame* out) = 0;
     virtual void beforeRender (Lane&, const StereoFrame*) {}
+    // True for a type whose audio inputs shape the sound it makes from its
+    // notes (an oscillator's FM and RM inputs): those inputs reach a block
+    // render a block late, so its notes are played a block late as well and
+    // the two stay in step; the type reports that block as its latency.
+    // Read on the audio thread: no allocation.
+    virtual bool delaysNotesByABlock() const noexcept { return false; }
 
     // Sets a control of the engine (or any sub-module) by name, all four lanes.
     static void setEngineControl (rz::Processor& engine, const std::string& name, float value);

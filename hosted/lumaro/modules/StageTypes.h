@@ -73,14 +73,19 @@ public:
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 64; }
     const std::shared_ptr<rz::Wavetable>& getWavetable() const noexcept { return wavetable; }
+    // The FM and RM warps hear Mod A / B / Sample In a block late: the notes
+    // follow them, and so the sound is a block late.
+    int getLatencySamples() const override { return delaysNotesByABlock() ? kStageBlock : 0; }
 
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void readOutputs (Lane& lane, int position, StereoFrame* out) override;
+    bool delaysNotesByABlock() const noexcept override;
 
 private:
     void applySharedState();
 
+    int warpIndex = -1;
     std::shared_ptr<rz::Wavetable> wavetable;
     std::unique_ptr<WavetableCreator> creator;
     std::unique_ptr<LineGenerator> warpLine, retiredWarp;
@@ -170,6 +175,10 @@ class EffectStage : public StageModuleBase
 public:
     explicit EffectStage (int effect);
 
+    void reset() override;
+    void beginBlock() override { samplesIntoHostBlock = 0; }
+    void process (const StereoFrame* in, StereoFrame* out) override;
+
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void renderLane (Lane& lane) override;
@@ -179,6 +188,12 @@ protected:
 private:
     const int effectIndex;
     int typeIndex = -1;
+    bool beforeTimeZero = true;
+    // The time the sweeps are set to at each block: the host's song position
+    // while it plays, else counted on from where it was.
+    double clockSeconds = 0.0;
+    int samplesIntoHostBlock = 0;
+    bool sweepsStarted = false;
 };
 
 template <int effect>
