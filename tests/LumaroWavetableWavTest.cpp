@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -79,6 +81,13 @@ TEST (LumaroWavetableWavFiles, HostileFilesAreRefusedOrReadBounded)
         { "no data chunk", [=] (juce::MemoryBlock& b) { std::memcpy (static_cast<char*> (b.getData()) + data, "junk", 4); },
           false },
         { "sample rate 0", [=] (juce::MemoryBlock& b) { putLe (b, fmt + 12, 0); }, false },
+        { "broken UTF-8 in the chunk text",
+          [=] (juce::MemoryBlock& b) {
+              const char broken[] = "<!>2048 2 wave\xdc\xbd\x86\xbd0\xbd\xdb\xbc\x85";
+              const auto stated = (size_t) juce::ByteOrder::littleEndianInt (static_cast<char*> (b.getData()) + clm + 4);
+              std::memcpy (static_cast<char*> (b.getData()) + clm + 8, broken, std::min (stated, sizeof (broken) - 1));
+          },
+          true },
     };
     for (const auto& c : cases)
     {
@@ -86,6 +95,7 @@ TEST (LumaroWavetableWavFiles, HostileFilesAreRefusedOrReadBounded)
         c.damage (bytes);
         const auto text = wavetableWav::readClmText (bytes.getData(), bytes.getSize());
         EXPECT_LE ((size_t) text.getNumBytesAsUTF8(), bytes.getSize()) << c.what;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), text.getNumBytesAsUTF8())) << c.what;
 
         MemoryFrameSink sink;
         WavetableCreator creator (&sink);

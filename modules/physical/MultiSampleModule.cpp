@@ -2,6 +2,7 @@
 #include "engine/StateText.h"
 
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <thread>
@@ -253,7 +254,7 @@ void MultiSampleModule::applyPending()
             t.rate = rate;
             juce::MemoryOutputStream name;
             if (fields.size() > 2 && juce::Base64::convertFromBase64 (name, fields[2]))
-                t.name = juce::String::fromUTF8 ((const char*) name.getData(), (int) name.getDataSize());
+                t.name = textFromUntrustedBytes (name.getData(), name.getDataSize());
             setTrack (i, std::move (t));
             offset += g;
         }

@@ -1,5 +1,7 @@
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
+#include "engine/PatchFiles.h"
+
 #include "hosted/lumaro/synth/SynthBase.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
@@ -81,7 +83,7 @@ juce::String readClmText (const void* data, size_t size)
         if (std::memcmp (p + at, "clm ", 4) == 0)
         {
             const juce::uint64 available = std::min ((juce::uint64) length, end - (at + 8));
-            return juce::String::fromUTF8 (reinterpret_cast<const char*> (p + at + 8), (int) available);
+            return textFromUntrustedBytes (p + at + 8, (size_t) available);
         }
         at += 8 + (juce::uint64) length;
     }

@@ -2,6 +2,10 @@
 
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
 
+#include "engine/PatchFiles.h"
+
+#include <cstring>
+
 namespace brvl_pinecrest
 {
 void resampleFrameTo2048 (const float* source, int length, float* destination)
@@ -43,7 +47,7 @@ int readClmFrameSize (const juce::File& file)
                 return 0;
             char text[65] {};
             in.read (text, (int) juce::jmin<juce::int64> (size, 64));
-            const auto s = juce::String::fromUTF8 (text);
+            const auto s = textFromUntrustedBytes (text, std::strlen (text));
             if (! s.startsWith ("<!>"))
                 return 0;
             auto rest = s.substring (3).trimStart();
