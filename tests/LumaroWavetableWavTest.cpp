@@ -83,7 +83,7 @@ TEST (LumaroWavetableWavFiles, HostileFilesAreRefusedOrReadBounded)
         { "sample rate 0", [=] (juce::MemoryBlock& b) { putLe (b, fmt + 12, 0); }, false },
         { "broken UTF-8 in the chunk text",
           [=] (juce::MemoryBlock& b) {
-              const char broken[] = "<!>2048 2 wave\xdc\xbd\x86\xbd0\xbd\xdb\xbc\x85";
+              const char broken[] = "<!>2048 2 wave\xdc\xbd\x86\xbd" "0\xbd\xdb\xbc\x85";
               const auto stated = (size_t) juce::ByteOrder::littleEndianInt (static_cast<char*> (b.getData()) + clm + 4);
               std::memcpy (static_cast<char*> (b.getData()) + clm + 8, broken, std::min (stated, sizeof (broken) - 1));
           },
