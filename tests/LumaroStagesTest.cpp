@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 using namespace brvl_lumaro::stages;
@@ -448,6 +449,8 @@ struct SplitCase
     bool playing = false;
 };
 
+void PrintTo (const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 struct SongPlayHead : juce::AudioPlayHead
 {
     juce::AudioPlayHead::PositionInfo position;
@@ -547,9 +550,11 @@ double splitDifferenceDb (const SplitCase& c)
 // one that is heard only through it. The stages run at the host rate, so the
 // card renders its voices at the host rate too: oversampled, its voices
 // pass a half-band decimator that no stage patch has.
-TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
+namespace
 {
-    const SplitCase cases[] = {
+std::vector<SplitCase> noteCases()
+{
+    return {
         { "one plain oscillator", { { "osc_1_random_phase", 0.0f } } },
         { "seeds, a custom warp and random amplitudes",
           { { "osc_2_on", 1.0f }, { "osc_2_destination", 3.0f }, { "osc_1_spectral_morph_type", 6.0f },
@@ -571,19 +576,43 @@ TEST (LumaroSplit, TheSplitOfACardRendersTheCardsNotes)
           false,
           15 * 256 + 512 },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_LT (splitDifferenceDb (c), -60.0);
-    }
 }
+
+// Each row is a test of its own: a split render is slow under the sanitizers.
+std::string splitCaseName (const ::testing::TestParamInfo<SplitCase>& info)
+{
+    std::string out;
+    bool upper = true;
+    for (const char* c = info.param.name; *c != 0; ++c)
+    {
+        if (std::isalnum ((unsigned char) *c) == 0)
+        {
+            upper = true;
+            continue;
+        }
+        out += upper ? (char) std::toupper ((unsigned char) *c) : *c;
+        upper = false;
+    }
+    return out;
+}
+} // namespace
+
+class LumaroSplitNotes : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P (LumaroSplitNotes, TheSplitOfACardRendersTheCardsNotes) { EXPECT_LT (splitDifferenceDb (GetParam()), -60.0); }
+
+INSTANTIATE_TEST_SUITE_P (Rows, LumaroSplitNotes, ::testing::ValuesIn (noteCases()), splitCaseName);
 
 // Each of the nine effects after one oscillator: the split's effect stage
 // renders what the card's effect renders, the modulated delays and the
 // phaser at rest (depth 0) and swept, free or in time with a playing song.
-TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
+namespace
 {
-    const SplitCase cases[] = {
+std::vector<SplitCase> effectCases()
+{
+    return {
         { "chorus at depth 0", { { "chorus_on", 1.0f }, { "chorus_mod_depth", 0.0f } } },
         { "chorus swept", { { "chorus_on", 1.0f }, { "chorus_sync", 0.0f }, { "chorus_frequency", 1.0f } } },
         { "compressor", { { "compressor_on", 1.0f } } },
@@ -600,12 +629,19 @@ TEST (LumaroSplit, EachEffectOfTheSplitRendersTheCardsEffect)
         { "flanger swept in time while the song plays", { { "flanger_on", 1.0f } }, false, 0, true },
         { "phaser swept in time while the song plays", { { "phaser_on", 1.0f } }, false, 0, true },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_LT (splitDifferenceDb (c), -60.0);
-    }
 }
+} // namespace
+
+class LumaroSplitEffects : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P (LumaroSplitEffects, EachEffectOfTheSplitRendersTheCardsEffect)
+{
+    EXPECT_LT (splitDifferenceDb (GetParam()), -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, LumaroSplitEffects, ::testing::ValuesIn (effectCases()), splitCaseName);
 
 TEST (LumaroSplit, AProcessorThatIsNotLumaroSplitsIntoNothing)
 {
