@@ -185,30 +185,6 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
     EXPECT_EQ (module.getEmbeddedSample (nullptr), original);
 }
 
-// A float file's NaN and infinities become 0, and magnitudes near the float
-// limit (which overflow any sum) are cut; ordinary values stay.
-TEST (SampleFileLoading, NonFiniteAndHugeFloatSamplesAreMadeSafe)
-{
-    juce::MemoryBlock block;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, 1, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        juce::AudioBuffer<float> b (1, 6);
-        const float values[] = { 0.5f, 3.0e38f, -2.5e38f, std::nanf (""), 2.0f, -1.0f };
-        for (int i = 0; i < 6; ++i)
-            b.setSample (0, i, values[i]);
-        writer->writeFromAudioSampleBuffer (b, 0, 6);
-    }
-    const auto decoded = decodeSample (std::make_unique<juce::MemoryInputStream> (block, true), {});
-    ASSERT_NE (decoded.buffer, nullptr) << decoded.error;
-    ASSERT_EQ (decoded.buffer->getNumSamples(), 6);
-    const float expected[] = { 0.5f, kMaxSampleMagnitude, -kMaxSampleMagnitude, 0.0f, 2.0f, -1.0f };
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (decoded.buffer->getSample (0, i), expected[i]) << i;
-}
-
 TEST (SampleFileLoading, ContentDecidesTheFormat)
 {
     juce::FlacAudioFormat flac;

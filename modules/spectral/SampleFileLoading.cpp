@@ -97,11 +97,10 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     buffer->clear();
     if (length > 0)
         reader->read (buffer.get(), 0, (int) length, 0, true, channels > 1);
-    // A float file may hold anything: what no sound holds (NaN, infinities,
-    // magnitudes near the float limit, whose sums overflow) is made safe.
     for (int c = 0; c < channels; ++c)
         for (auto *x = buffer->getWritePointer (c), *end = x + buffer->getNumSamples(); x != end; ++x)
-            *x = std::isfinite (*x) ? juce::jlimit (-kMaxSampleMagnitude, kMaxSampleMagnitude, *x) : 0.0f;
+            if (! std::isfinite (*x))
+                *x = 0.0f;
 
     result.buffer = std::move (buffer);
     result.sampleRate = rate;

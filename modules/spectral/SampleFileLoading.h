@@ -44,12 +44,9 @@ struct DecodedSample
     juce::String error; // a plain sentence when buffer is null
 };
 
-// The largest magnitude a decoded sample keeps (+80 dB over full scale).
-constexpr float kMaxSampleMagnitude = 1.0e4f;
-
 // Decodes a whole sound from a stream (taken over). As many channels as the
 // file holds, up to maxChannels; at least one sample; NaN and infinite
-// samples become 0, larger magnitudes than kMaxSampleMagnitude are cut to it.
+// samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
 
 // Decodes a whole file, only when it is a regular file (never a pipe or a
