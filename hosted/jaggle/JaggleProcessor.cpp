@@ -255,6 +255,10 @@ juce::String JaggleAudioProcessor::loadSample (const juce::File& file)
         left->copyFrom (0, 0, *buffer, 0, 0, buffer->getNumSamples());
         buffer = std::move (left);
     }
+    // A float file may hold magnitudes near the float limit, which overflow
+    // the sample modes' sums: no sound holds more than +80 dB over full scale.
+    juce::FloatVectorOperations::clip (buffer->getWritePointer (0), buffer->getReadPointer (0), -1.0e4f, 1.0e4f,
+                                       buffer->getNumSamples());
     if (! setSample (std::move (buffer), decoded.sampleRate))
         return "The file's sample rate is not one a sound can have.";
     return {};
