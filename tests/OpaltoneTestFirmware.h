@@ -6,6 +6,7 @@
 // keyboard sub-processor or as serial MIDI note messages. Every machine test
 // runs on it or on an image crafted from it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,7 @@ inline std::vector<std::uint8_t> craftedFirmware (std::initializer_list<std::uin
                                                   std::initializer_list<std::pair<int, int>> vectors = {})
 {
     auto image = testFirmware();
-    size_t at = 0;
+    std::size_t at = 0;
     for (auto b : code)
         image[at++] = b;
     for (const auto& [vector, target] : vectors)

@@ -7,6 +7,7 @@
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace brvl_quillon;
 using namespace brimvale::test;

@@ -8,6 +8,7 @@
 // freeing it.
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <memory>

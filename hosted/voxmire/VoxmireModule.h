@@ -13,6 +13,8 @@
 #include "hosted/voxmire/VoxmireEngine.h"
 #include "hosting/CurveDisplay.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <atomic>
 
 class BrimvaleZuzaderAudioProcessor;

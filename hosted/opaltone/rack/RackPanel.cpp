@@ -4,6 +4,7 @@
 #include "hosted/opaltone/rack/RackText.h"
 
 #include <cmath>
+#include <complex>
 
 namespace brvl_opaltone::opltui
 {

@@ -9,6 +9,7 @@
 // Threads: post and the destructor on the message thread; jobs on the
 // worker's own thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>

@@ -9,6 +9,7 @@
 // Threads: message thread. The theme and palette are process-wide and shared
 // by every open editor.
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
