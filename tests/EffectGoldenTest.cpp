@@ -718,13 +718,13 @@ TEST (EffectGoldenNumbers, PitchShifterMovesByPitchAndFine)
     EXPECT_LT (amplitudeAt (tail, 440.0), 0.1 * moved);
 }
 
-// Each pass through a line loses 60 dB per 1.06 x Reverb Time, so a 0.5 s
-// hall falls 60 dB in about 0.53 s; Pre Delay holds the whole tail back.
+// Reverb Time is the RT60 (the lines are set for 1.06 x it, which makes up
+// for what diffusion and damping take); Pre Delay holds the whole tail back.
 TEST (EffectGoldenNumbers, SmoothHallReverbTimeAndPreDelay)
 {
     const auto r = renderOf ("fx.smoothhall", { { "time", 0.5f }, { "preDelay", 0 }, { "highDamp", 20000 }, { "dryWet", 100 } },
                              impulseInput());
-    EXPECT_NEAR (effecttest::reverbTime (channelOf (r.out, false), rate), 1.06 * 0.5, 0.08);
+    EXPECT_NEAR (effecttest::reverbTime (channelOf (r.out, false), rate), 0.5, 0.05);
 
     const auto later = renderOf ("fx.smoothhall", { { "time", 0.5f }, { "preDelay", 100 }, { "highDamp", 20000 }, { "dryWet", 100 } },
                                  impulseInput());

@@ -110,6 +110,7 @@ TEST (SpectralResynthCodes, MagnitudeAndPhaseCodes)
         { 0.0f, 0 },          { 1e-8f, 0 },    { -1.0f, 0 },       { 1.0001e-8f, 1 }, // -160 dB rounds to 0.5 -> 1
         { 1.0f, 40960 },      { 0.1f, 35840 }, { 1e-4f, 20480 },   { 1e6f, 65535 },   // limited
         { 63095.73f, 65536 - 1 }, // +96 dB
+        { 1e-9f, 0 },         { 1e-7f, 5120 }, // below the code's floor, and -140 dB
     };
     for (const auto& c : magnitudes)
         EXPECT_EQ ((int) encodeMagnitude (c.linear), c.code) << c.linear;
