@@ -124,14 +124,21 @@ TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
     EXPECT_EQ (findFilterTypeIndex (9, 0), 0);
     EXPECT_EQ (findFilterTypeIndex (4, 1), 21);
 
-    const auto& filter = filterStageInfo().info;
-    const auto* cutoff = filter.findParam ("cutoff");
+    // A unitless note-number cutoff (the chorus filter's) reads as a
+    // frequency; a cutoff whose entry names semitones shows them.
+    const auto* cutoff = effectStageInfo (0).info.findParam ("cutoff");
     ASSERT_NE (cutoff, nullptr);
     ASSERT_TRUE (cutoff->valueToText != nullptr);
     EXPECT_EQ (cutoff->valueToText (69.0), "440 Hz");
     EXPECT_EQ (cutoff->valueToText (105.0), "3.52k");
     EXPECT_EQ (cutoff->valueToText (40.0), "82.4 Hz");
     EXPECT_NEAR (cutoff->textToValue ("1.5k"), 12.0 * std::log2 (1500.0 / 440.0) + 69.0, 1e-9);
+    const auto* filterCutoff = filterStageInfo().info.findParam ("cutoff");
+    ASSERT_NE (filterCutoff, nullptr);
+    ASSERT_TRUE (filterCutoff->valueToText != nullptr);
+    EXPECT_EQ (filterCutoff->valueToText (69.0), "9.00 st") << "note 69 less the entry's post offset of 60";
+    EXPECT_FALSE (filterCutoff->valueToText (105.0).containsIgnoreCase ("hz"));
+    EXPECT_NEAR (filterCutoff->textToValue ("9 st"), 69.0, 1e-6);
 
     for (auto [polyphony, lanes] : { std::pair { 1.0, 3 }, { 8.0, 12 }, { 30.0, 24 }, { 2.0, 6 }, { 1e300, 24 }, { NAN, 3 } })
         EXPECT_EQ (splitLaneCount (polyphony), lanes) << polyphony;
