@@ -759,6 +759,52 @@ TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)
     EXPECT_EQ (run (1, 32), 0.0f) << "a freed voice has no lane";
 }
 
+TEST (LumaroStageLanes, ModulationGoesThroughTheControlsModulationInputOnceItMovesTheValue)
+{
+    auto module = makeStage ("plugin.lumaro.env");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    for (const auto& [id, value] : { std::pair { "delay", 0.0f }, { "attack", 0.0f }, { "hold", 0.0f }, { "decay", 0.0f } })
+        env->setParameter (id, value);
+    env->setParameter ("sustain", 0.5f);
+    const int sustain = env->findParamIndex ("sustain");
+    ASSERT_GE (sustain, 0);
+
+    std::vector<StereoFrame> in (1), out (1);
+    const auto run = [&] (int samples) {
+        for (int n = 0; n < samples; ++n)
+            env->processVoice (0, in.data(), out.data());
+        return out[0].left;
+    };
+    env->noteOn (0, 60, false);
+    EXPECT_NEAR (run (32 * 40), 0.5f, 1e-3f) << "the knob alone";
+    auto* lane = env->getLane (0);
+    auto& link = lane->links[(size_t) sustain];
+    ASSERT_NE (link.control, nullptr);
+    ASSERT_NE (link.modulationFeed, nullptr) << "sustain has a modulation input";
+    EXPECT_FALSE (link.engaged);
+    EXPECT_EQ (link.lastValue, 0.5f);
+
+    // The knob is sent once; a block without a change sends nothing.
+    link.control->set (brvl_lumaro::rozoz::poly_float (0.25f));
+    run (32);
+    EXPECT_EQ (link.control->getValue()[0], 0.25f) << "an unchanged knob is not sent again";
+    link.control->set (brvl_lumaro::rozoz::poly_float (0.5f));
+
+    env->modulation[(size_t) sustain] = 0.3f;
+    EXPECT_NEAR (run (32 * 40), 0.8f, 2e-3f) << "knob and modulation";
+    EXPECT_TRUE (link.engaged);
+    EXPECT_EQ (link.control->getValue()[0], 0.5f) << "the control keeps the knob; the modulation input adds the rest";
+    EXPECT_NEAR (link.modulationFeed->buffer[0][0], 0.3f, 1e-6f);
+
+    env->modulation[(size_t) sustain] = 0.9f; // past the top: the value stops at 1
+    EXPECT_NEAR (run (32 * 40), 1.0f, 2e-3f);
+    env->modulation[(size_t) sustain] = 0.0f;
+    EXPECT_NEAR (run (32 * 40), 0.5f, 2e-3f);
+    EXPECT_TRUE (link.engaged) << "once on, the modulation input stays on";
+    EXPECT_EQ (link.modulationFeed->buffer[0][0], 0.0f);
+}
+
 TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)
 {
     auto module = makeStage ("plugin.lumaro.monoenv");
