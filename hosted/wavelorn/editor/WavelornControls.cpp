@@ -2,6 +2,7 @@
 
 #include "hosted/wavelorn/model/PatchMutation.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/ValueLists.h"
 
 #include <cmath>
 
@@ -257,6 +258,8 @@ ParamControl::ParamControl (juce::AudioProcessorValueTreeState& state, const Pat
         // every value has its item.
         if (auto* list = dynamic_cast<juce::AudioParameterChoice*> (parameter))
             choice->addItemList (list->choices, 1);
+        else // unbound: the row's own list, cut to its range
+            choice->addItemList (fitValueList (getValueTextList (def.valueList), def.minValue, def.maxValue, false), 1);
         choice->setTooltip (def.description);
         addAndMakeVisible (*choice);
         if (parameter != nullptr)
