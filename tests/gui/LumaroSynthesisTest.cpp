@@ -15,6 +15,7 @@
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/SaveSection.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -1157,7 +1158,7 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.setVisible (true);
     EXPECT_EQ (save.getNameEditor().getText(), "Before");
     EXPECT_TRUE (save.getStyleButton (3).getToggleState());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getSizeRatio()));
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getOverlaySizeRatio()));
 
     // Filtered characters never reach the name.
     save.getNameEditor().setText ({}, false);
@@ -1223,6 +1224,63 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.setVisible (false);
 }
 
+// What is typed into the dialog's boxes is in their pictures at the next
+// frame, with no pointer over them: each key, and a text set from elsewhere,
+// redraws the box as it now is.
+TEST (LumaroSaveDialog, TypedTextShowsInTheBoxesBeforeThePointerMoves)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    save.setSavePresetMode (true);
+    save.setVisible (true);
+    auto render = [&] { return rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f); };
+    auto sameInside = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    struct Box
+    {
+        OpenGlTextEditor* editor;
+        const char* typed;
+    };
+    for (const Box& box : { Box { dynamic_cast<OpenGlTextEditor*> (&save.getNameEditor()), "Warm/Pad" },
+                            Box { dynamic_cast<OpenGlTextEditor*> (&save.getAuthorEditor()), "Ann" },
+                            Box { dynamic_cast<OpenGlTextEditor*> (&save.getCommentsEditor()), "soft" } })
+    {
+        ASSERT_NE (box.editor, nullptr);
+        SCOPED_TRACE (box.editor->getName());
+        box.editor->setText ({}, false);
+        box.editor->redoImage();
+        const auto area = rig.editor->getLocalArea (box.editor, box.editor->getLocalBounds());
+        const juce::Image before = render();
+
+        for (const char* c = box.typed; *c != 0; ++c)
+            box.editor->keyPressed (juce::KeyPress (*c, juce::ModifierKeys(), (juce::juce_wchar) *c));
+        EXPECT_EQ (box.editor->getText(), juce::String (box.typed).removeCharacters (box.editor == &save.getNameEditor() ? "/" : ""));
+        const juce::Image typed = render();
+        EXPECT_FALSE (sameInside (before, typed, area)) << "the typed text is in the picture";
+        // What a pointer over the box would redraw is what shows already.
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (typed, render(), area));
+
+        // A key that removes text, and a text set with a change message.
+        box.editor->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+        const juce::Image erased = render();
+        EXPECT_FALSE (sameInside (typed, erased, area));
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (erased, render(), area));
+        box.editor->setText ("Bright", true);
+        drainMessages();
+        const juce::Image replaced = render();
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (replaced, render(), area));
+    }
+    save.setVisible (false);
+}
+
 TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
 {
     SynthesisRig rig;
@@ -1235,7 +1293,7 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     save.setFileTypeText ("Wavetable");
     save.setFileData (nlohmann::json { { "groups", nlohmann::json::array() } });
     save.setVisible (true);
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio()));
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()));
     EXPECT_FALSE (save.getCommentsEditor().isVisible());
     EXPECT_FALSE (save.getStyleButton (0).isVisible());
     save.getNameEditor().setText ("Glass", false);
@@ -1694,7 +1752,7 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
     osc.saveWavetable();
     EXPECT_TRUE (save.isVisible());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio())) << "the table's short form";
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio())) << "the table's short form";
     EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
     save.setVisible (false);
     save.setSavePresetMode (true);

@@ -733,6 +733,7 @@ OpenGlTextEditor& SynthSlider::getTextEditor()
     if (textEntry == nullptr)
     {
         textEntry = std::make_unique<OpenGlTextEditor> ("text_entry");
+        textEntry->setMonospace (true);
         textEntry->setFont (Fonts::instance()->monospace());
         textEntry->setMultiLine (false);
         textEntry->addListener (this);
