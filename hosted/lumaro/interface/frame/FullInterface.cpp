@@ -359,23 +359,38 @@ void FullInterface::setAllValues (const ControlMap& controls)
 
 void FullInterface::setValue (const std::string& name, float value, juce::NotificationType notification)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        settingAllValues = true;
-        SynthSection::setValue (name, value, notification);
-        settingAllValues = false;
-    }
-    // Only the section of the control is painted again (its displays follow
-    // the control); an idle frame clock stays idle.
     juce::Component* control = nullptr;
     if (const auto it = getAllSliders().find (name); it != getAllSliders().end())
         control = it->second;
     else if (const auto b = getAllButtons().find (name); b != getAllButtons().end())
         control = b->second;
+    // The section that holds the control takes the change, so that what it
+    // shows of the control (a layout, a display) follows as on a load.
+    SynthSection* owner = control != nullptr ? findParentSynthSection (control) : nullptr;
+    if (owner != nullptr && owner->getAllSliders().count (name) == 0 && owner->getAllButtons().count (name) == 0)
+        owner = nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        settingAllValues = true;
+        pushingOneValue = true;
+        if (owner != nullptr && owner != this)
+            owner->setValue (name, value, notification);
+        else
+            SynthSection::setValue (name, value, notification);
+        pushingOneValue = false;
+        settingAllValues = false;
+    }
+    // A section the change re-laid out asked for its background meanwhile.
+    auto asked = std::move (repaintsAfterPush);
+    repaintsAfterPush.clear();
+    for (auto& section : asked)
+        if (section != nullptr)
+            repaintChildBackground (section.getComponent());
     if (control == nullptr)
         return;
-    juce::Component* area = findParentSynthSection (control);
-    (area != nullptr ? area : control)->repaint();
+    // Only the section of the control is painted again (its displays follow
+    // the control); an idle frame clock stays idle.
+    (owner != nullptr ? static_cast<juce::Component*> (owner) : control)->repaint();
 }
 
 void FullInterface::reset()
@@ -540,7 +555,20 @@ void FullInterface::repaintSynthesisSection()
 
 void FullInterface::repaintChildBackground (SynthSection* section)
 {
-    if (settingAllValues || ! background.isValid() || section == nullptr)
+    if (section == nullptr)
+        return;
+    if (settingAllValues)
+    {
+        if (pushingOneValue)
+        {
+            for (auto& asked : repaintsAfterPush)
+                if (asked == section)
+                    return;
+            repaintsAfterPush.emplace_back (section);
+        }
+        return;
+    }
+    if (! background.isValid())
         return;
     if (synthesisInterface != nullptr && section->getParentComponent() == synthesisInterface.get())
     {

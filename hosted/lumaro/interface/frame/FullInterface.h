@@ -217,6 +217,10 @@ private:
     float backgroundScale = 1.0f;
     int pixelMultiple = 1;
     bool settingAllValues = false;
+    // While one control's change is pushed, the sections that ask for their
+    // background are painted once the push is done.
+    bool pushingOneValue = false;
+    std::vector<juce::Component::SafePointer<SynthSection>> repaintsAfterPush;
     bool animating = true;
     juce::CriticalSection lock;
     juce::Image background;
