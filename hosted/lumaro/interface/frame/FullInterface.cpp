@@ -163,6 +163,8 @@ WavetableEditSection* FullInterface::getWavetableEditSection (int i)
         section->setSizeRatio (getSizeRatio());
         section->setBounds (activeArea);
         section->reset();
+        // The next render pass sets up the new widgets.
+        widgetsInitialised = false;
     }
     return section.get();
 }
@@ -214,6 +216,36 @@ nlohmann::json FullInterface::getWavetableJson (int i) const
 {
     const WavetableCreator* creator = getWavetableCreator (i);
     return creator != nullptr ? creator->stateToJson() : nlohmann::json();
+}
+
+void FullInterface::resynthesizeToWavetable (int i)
+{
+    if (WavetableEditSection* editor = getWavetableEditSection (i))
+        editor->getFileActions().resynthesizeToWavetable();
+}
+
+void FullInterface::initWavetable (int i)
+{
+    WavetableCreator* creator = getWavetableCreator (i);
+    WavetableEditSection* editor = getWavetableEditSection (i);
+    if (creator == nullptr || editor == nullptr)
+        return;
+    creator->init();
+    editor->reset();
+}
+
+bool FullInterface::loadWavetable (int i, const nlohmann::json& data)
+{
+    WavetableEditSection* editor = getWavetableEditSection (i);
+    return editor != nullptr && editor->getFileActions().importWavetableJson (data);
+}
+
+bool FullInterface::loadAudioAsWavetable (int i, const juce::String& name, std::unique_ptr<juce::InputStream> stream,
+                                          int style)
+{
+    WavetableEditSection* editor = getWavetableEditSection (i);
+    // Without a table the stream is let go and nothing is reported loaded.
+    return editor != nullptr && editor->getFileActions().importAudioStream (name, std::move (stream), style);
 }
 
 void FullInterface::saveWavetable (int i)

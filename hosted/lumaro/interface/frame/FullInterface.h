@@ -161,6 +161,13 @@ public:
     // The oscillator whose editor is shown (-1 for the main view).
     int getShownWavetableEditor() const { return shownWavetableEditor; }
     nlohmann::json getWavetableJson (int i) const;
+    // What the oscillator sections ask of oscillator i's table, through its
+    // editor (made when needed); nothing happens for an oscillator without
+    // a table. The loads are false when nothing was loaded.
+    void resynthesizeToWavetable (int i);
+    void initWavetable (int i);
+    bool loadWavetable (int i, const nlohmann::json& data);
+    bool loadAudioAsWavetable (int i, const juce::String& name, std::unique_ptr<juce::InputStream> stream, int style);
     // The save dialog for oscillator i's wavetable file.
     void saveWavetable (int i);
 
