@@ -424,9 +424,33 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
     const auto placed = display->getBounds();
     frame.popupDisplay (source, "0.7", 3, true); // not a placement: it stays where it is
     EXPECT_EQ (display->getBounds(), placed);
+    // To the left it ends exactly at the source's left edge, centred on it.
+    frame.popupDisplay (source, "0.5", juce::BubbleComponent::left, true);
+    EXPECT_EQ (display->getRight(), area.getX());
+    EXPECT_EQ (display->getY(), area.getCentreY() - display->getHeight() / 2);
+    // The bubble wears the popup browser's colours, not the page's.
+    const juce::Colour body = frame.getSkin().getColor (Skin::kPopupBrowser, Skin::kBody);
+    ASSERT_NE (body, frame.getSkin().getColor (Skin::kBody));
+    frame.popupDisplay (source, "0.5", juce::BubbleComponent::right, true);
+    EXPECT_EQ (display->getX(), area.getRight());
+    const auto picture = rig.snapshot();
+    EXPECT_TRUE (sameColour (picture.getPixelAt (display->getX() + 3, display->getBounds().getCentreY()), body));
     frame.hideDisplay (true);
     EXPECT_FALSE (display->isVisible());
     EXPECT_FALSE (frame.getPopupDisplay (false)->isVisible());
+
+    // The in-window selection lists are there, hidden, over everything and
+    // taking the keys when shown.
+    for (SynthSection* selector : std::initializer_list<SynthSection*> { frame.getSinglePopupSelector(),
+                                                                         frame.getDualPopupSelector() })
+    {
+        ASSERT_NE (selector, nullptr);
+        EXPECT_FALSE (selector->isVisible());
+        EXPECT_TRUE (selector->isAlwaysOnTop());
+        EXPECT_TRUE (selector->getWantsKeyboardFocus());
+        EXPECT_EQ (selector->getParentComponent(), &frame);
+        EXPECT_EQ (selector->findColour (Skin::kBody, true), body);
+    }
 }
 
 TEST (LumaroFrame, ASkinReloadPaintsEverythingAgain)

@@ -1481,6 +1481,45 @@ TEST (LumaroAdvancedPage, TheUnisonPanelFollowsItsOscillatorsPowerAndVoices)
     EXPECT_EQ (unison.getHeight(), osc.getHeight());
 }
 
+// The advanced panels lie on the page with a soft outline; an oscillator's
+// options and unison panels have it only while they are in use.
+TEST (LumaroAdvancedPage, PanelsCastTheirOutlineOnlyWhileInUse)
+{
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    MasterControlsInterface& page = *frame.getMasterControls();
+    frame.tabSelected (3);
+    OscillatorSection& osc = rig.osc (1);
+    OscillatorAdvancedSection& panel = *page.getOscillatorAdvanced (1);
+    SynthSlider& voices = *osc.getSlider ("_unison_voices");
+    // The row of pixels just above a panel, across its middle half.
+    auto outline = [&] (juce::Component& c) {
+        frame.redoBackground();
+        const juce::Image& picture = frame.getBackgroundImage();
+        const auto area = frame.getLocalArea (&c, c.getLocalBounds());
+        std::vector<juce::Colour> row;
+        for (int x = area.getX() + area.getWidth() / 4; x < area.getRight() - area.getWidth() / 4; ++x)
+            row.push_back (picture.getPixelAt (x, area.getY() - 1));
+        return row;
+    };
+    voices.setValue (4.0, juce::sendNotificationSync);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &panel.getOptions(), &panel.getUnison() })
+    {
+        SCOPED_TRACE (c->getName());
+        osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+        const auto lit = outline (*c);
+        osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
+        const auto unlit = outline (*c);
+        EXPECT_NE (lit, unlit) << "an outline while the oscillator plays, none while it is off";
+        osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (outline (*c), lit);
+    }
+    // One unison voice: the unison panel is idle and casts none.
+    const auto withVoices = outline (panel.getUnison());
+    voices.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_NE (outline (panel.getUnison()), withVoices);
+}
+
 TEST (LumaroAdvancedPage, TheOptionsPanelBindsItsSwitchesAndGreysOutWithItsOscillator)
 {
     SynthesisRig rig;

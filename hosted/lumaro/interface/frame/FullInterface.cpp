@@ -93,6 +93,16 @@ FullInterface::FullInterface (const InterfaceBuildData& data)
     modulationManager->setOpaque (false);
     addSubSection (modulationManager.get());
 
+    singleSelector = std::make_unique<SinglePopupSelector>();
+    dualSelector = std::make_unique<DualPopupSelector>();
+    for (SynthSection* selector : std::initializer_list<SynthSection*> { singleSelector.get(), dualSelector.get() })
+    {
+        addSubSection (selector, false);
+        addChildComponent (selector);
+        selector->setAlwaysOnTop (true);
+        selector->setWantsKeyboardFocus (true);
+    }
+
     popupDisplay1 = std::make_unique<PopupDisplay>();
     popupDisplay2 = std::make_unique<PopupDisplay>();
     for (auto* display : { popupDisplay1.get(), popupDisplay2.get() })
@@ -113,7 +123,8 @@ FullInterface::FullInterface (const InterfaceBuildData& data)
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              synthesisInterface.get(), masterControls.get(), effectsInterface.get(), modulationInterface.get(),
              extraModSection.get(), keyboardInterface.get(), bendSection.get(), portamentoSection.get(),
-             voiceSection.get(), modulationManager.get(), saveSection.get(), popupDisplay1.get(), popupDisplay2.get() })
+             voiceSection.get(), modulationManager.get(), saveSection.get(), singleSelector.get(), dualSelector.get(),
+             popupDisplay1.get(), popupDisplay2.get() })
         if (c != nullptr)
             c->toFront (false);
 
@@ -185,7 +196,8 @@ void FullInterface::showWavetableEditSection (int i)
                 bool isEditor = false;
                 for (auto& section : wavetableEditSections)
                     isEditor = isEditor || section.get() == sub;
-                if (isEditor || sub == saveSection.get() || sub == popupDisplay1.get() || sub == popupDisplay2.get())
+                if (isEditor || sub == saveSection.get() || sub == popupDisplay1.get() || sub == popupDisplay2.get()
+                    || sub == singleSelector.get() || sub == dualSelector.get())
                     continue;
                 mainViewShown.emplace_back (sub, sub->isVisible());
                 sub->setVisible (false);

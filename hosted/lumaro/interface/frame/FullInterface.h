@@ -21,6 +21,7 @@
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/KeyboardInterface.h"
 #include "hosted/lumaro/interface/modulation/ModulationSections.h"
+#include "hosted/lumaro/interface/widgets/PopupList.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <array>
@@ -186,6 +187,8 @@ public:
     ModulationManager* getModulationManager() const { return modulationManager.get(); }
     SaveSection* getSaveSection() const { return saveSection.get(); }
     PopupDisplay* getPopupDisplay (bool primary) const { return primary ? popupDisplay1.get() : popupDisplay2.get(); }
+    SinglePopupSelector* getSinglePopupSelector() const { return singleSelector.get(); }
+    DualPopupSelector* getDualPopupSelector() const { return dualSelector.get(); }
     SynthBase* getSynth() const { return synth; }
     const Skin& getSkin() const { return skin; }
     juce::CriticalSection& getLock() { return lock; }
@@ -211,6 +214,9 @@ private:
     std::unique_ptr<BendSection> bendSection;
     std::unique_ptr<PortamentoSection> portamentoSection;
     std::unique_ptr<VoiceSection> voiceSection;
+    // The in-window selection lists stay hidden: menus show as JUCE menus.
+    std::unique_ptr<SinglePopupSelector> singleSelector;
+    std::unique_ptr<DualPopupSelector> dualSelector;
     std::unique_ptr<PopupDisplay> popupDisplay1, popupDisplay2;
     std::unique_ptr<SaveSection> saveSection;
     std::array<std::unique_ptr<WavetableEditSection>, 3> wavetableEditSections;
