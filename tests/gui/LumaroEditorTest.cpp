@@ -174,6 +174,16 @@ TEST (LumaroFrame, RendersTheDesignAndTheLetterboxWithTabsPresetAndVolume)
     const auto tab = rig.at (*header.getTabSelector(), { 10, 1 });
     EXPECT_TRUE (sameColour (image.getPixelAt (tab.x, tab.y), header.findColour (Skin::kWidgetPrimary1, true)));
     EXPECT_EQ (header.getPresetSelector()->getPresetSelector()->getText(), "Init Preset");
+    // The output display's corners are rounded off into the header's
+    // background; its middle shows the display's own background or line.
+    auto* scope = header.getOscilloscope();
+    ASSERT_TRUE (scope->isVisible());
+    const auto corner = rig.at (*scope, { 0, 0 });
+    const juce::Colour headerBackground = header.findColour (Skin::kBackground, true);
+    ASSERT_NE (headerBackground, scope->findColour (Skin::kWidgetBackground, true));
+    EXPECT_TRUE (sameColour (image.getPixelAt (corner.x, corner.y), headerBackground));
+    const auto inside = rig.at (*scope, { scope->getWidth() / 2, 2 });
+    EXPECT_FALSE (sameColour (image.getPixelAt (inside.x, inside.y), headerBackground));
 
     // The pass leaves the graphics as it found them (clip and origin).
     juce::Image target (juce::Image::ARGB, 1400, 820, true);

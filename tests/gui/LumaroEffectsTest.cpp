@@ -925,6 +925,36 @@ TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
     }
     // Echoes stand one delay time apart: 2^-2 / 2 of the half width.
     EXPECT_NEAR (taps.getX (2, 0) - taps.getX (1, 0), 0.125f, 1.0e-4f);
+
+    // The styles: where each channel's first two echoes stand. The left
+    // delay time is 2^-2 / 2 = 0.125, the right one (the aux rate) 2^-1 / 2 =
+    // 0.25; "Mono" plays the main rate on both channels.
+    SynthSlider sync ("delay_sync"), auxSync ("delay_aux_sync"), auxFrequency ("delay_aux_frequency");
+    taps.setControl (DelayViewer::kSync, &sync);
+    taps.setControl (DelayViewer::kAuxSync, &auxSync);
+    taps.setControl (DelayViewer::kAuxFrequency, &auxFrequency);
+    sync.setValue (0.0);
+    auxSync.setValue (0.0);
+    auxFrequency.setValue (1.0);
+    feedback.setValue (0.5);
+    struct Placed
+    {
+        int style;
+        float left1, left2, right1, right2;
+    };
+    for (const Placed c : { Placed { 0, 0.125f, 0.25f, 0.125f, 0.25f }, Placed { 1, 0.125f, 0.25f, 0.25f, 0.5f },
+                            Placed { 2, 0.375f, 0.75f, 0.25f, 0.625f }, Placed { 3, 0.375f, 0.625f, 0.25f, 0.625f } })
+    {
+        SCOPED_TRACE (c.style);
+        style.setValue (c.style);
+        taps.computeTaps (0);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.left1, 1.0e-4f);
+        EXPECT_NEAR (taps.getX (2, 0) + 1.0f, c.left2, 1.0e-4f);
+        taps.computeTaps (1);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.right1, 1.0e-4f);
+        EXPECT_NEAR (taps.getX (2, 0) + 1.0f, c.right2, 1.0e-4f);
+        EXPECT_FLOAT_EQ (taps.getX (0, 0), -1.0f) << "the dry bar at the left edge";
+    }
 }
 
 namespace
