@@ -296,6 +296,20 @@ TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
         EXPECT_EQ (rig.osc (i).getPresetSelector()->getText(),
                    juce::String (rig.plugin.getWavetableCreator (i)->getName()));
     }
+
+    // A preset brings its tables' names to the oscillators.
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (1);
+    creator.setName ("Glass Pad");
+    auto state = rig.plugin.saveToJson();
+    creator.setName ("Other");
+    rig.osc (1).getPresetSelector()->setText ("Other");
+    juce::TemporaryFile preset (juce::String (".") + presetFileKind);
+    ASSERT_TRUE (preset.getFile().replaceWithText (state.dump()));
+    std::string error;
+    ASSERT_TRUE (rig.plugin.loadFromFile (preset.getFile(), error)) << error;
+    drainMessages();
+    EXPECT_EQ (creator.getName(), "Glass Pad");
+    EXPECT_EQ (rig.osc (1).getPresetSelector()->getText(), "Glass Pad");
 }
 
 //==============================================================================

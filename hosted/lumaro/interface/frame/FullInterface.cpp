@@ -447,6 +447,11 @@ void FullInterface::reset()
         modulationChanged();
         if (effectsInterface->isVisible())
             effectsInterface->redoBackgroundImage();
+        // Each oscillator names the table it plays now.
+        for (int i = 0; i < 3 && synthesisInterface != nullptr; ++i)
+            if (const WavetableCreator* creator = wavetableCreators[(size_t) i])
+                if (OscillatorSection* oscillator = synthesisInterface->getOscillatorSection (i))
+                    oscillator->getPresetSelector()->setText (juce::String (creator->getName()));
         settingAllValues = false;
     }
     repaintSynthesisSection();
