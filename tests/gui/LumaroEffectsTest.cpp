@@ -91,6 +91,20 @@ struct EffectsRig
         c.mouseUp (mouseEvent (c, last, down));
     }
 
+    // The current sound with some settings changed, loaded as a user loads
+    // a preset file (the editor refreshed as after any load).
+    bool loadPresetWith (std::initializer_list<std::pair<const char*, double>> settings)
+    {
+        auto state = plugin.saveToJson();
+        for (const auto& [name, value] : settings)
+            state["settings"][name] = value;
+        juce::TemporaryFile preset (juce::String (".") + presetFileKind);
+        std::string error;
+        const bool loaded = preset.getFile().replaceWithText (state.dump()) && plugin.loadFromFile (preset.getFile(), error);
+        drainMessages();
+        return loaded;
+    }
+
     void playBlock (juce::MidiBuffer& midi)
     {
         juce::AudioBuffer<float> buffer (2, 32);
@@ -406,14 +420,7 @@ TEST (LumaroEffectsPage, DelayRateControlsFollowAStyleLoadedOrSetByTheHost)
     };
 
     // A preset file in "Ping Pong".
-    auto state = rig.plugin.saveToJson();
-    state["settings"]["delay_style"] = 2.0;
-    state["settings"]["delay_on"] = 1.0;
-    juce::TemporaryFile preset (juce::String (".") + presetFileKind);
-    ASSERT_TRUE (preset.getFile().replaceWithText (state.dump()));
-    std::string error;
-    ASSERT_TRUE (rig.plugin.loadFromFile (preset.getFile(), error)) << error;
-    drainMessages();
+    ASSERT_TRUE (rig.loadPresetWith ({ { "delay_style", 2.0 }, { "delay_on", 1.0 } }));
     expectLaidOutFor (2);
 
     // The host's parameter back to "Mono", reaching the editor on its next tick.
@@ -1342,14 +1349,7 @@ TEST (LumaroEffectsDisplays, DistortionFilterIsGreyWhileItsOrderIsNone)
     expectFilterShown (true, true, "host Pre");
 
     // A preset without a filter order.
-    auto state = rig.plugin.saveToJson();
-    state["settings"]["distortion_filter_order"] = 0.0;
-    state["settings"]["distortion_on"] = 1.0;
-    juce::TemporaryFile preset (juce::String (".") + presetFileKind);
-    ASSERT_TRUE (preset.getFile().replaceWithText (state.dump()));
-    std::string error;
-    ASSERT_TRUE (rig.plugin.loadFromFile (preset.getFile(), error)) << error;
-    drainMessages();
+    ASSERT_TRUE (rig.loadPresetWith ({ { "distortion_filter_order", 0.0 }, { "distortion_on", 1.0 } }));
     expectFilterShown (false, true, "preset with None");
 }
 
