@@ -451,8 +451,8 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
 
     // The in-window selection lists are there, hidden, over everything and
     // taking the keys when shown.
-    for (SynthSection* selector : std::initializer_list<SynthSection*> { frame.getSinglePopupSelector(),
-                                                                         frame.getDualPopupSelector() })
+    for (SynthSection* selector :
+         std::initializer_list<SynthSection*> { frame.getSinglePopupSelector(), frame.getDualPopupSelector() })
     {
         ASSERT_NE (selector, nullptr);
         EXPECT_FALSE (selector->isVisible());

@@ -100,7 +100,8 @@ struct EffectsRig
             state["settings"][name] = value;
         juce::TemporaryFile preset (juce::String (".") + presetFileKind);
         std::string error;
-        const bool loaded = preset.getFile().replaceWithText (state.dump()) && plugin.loadFromFile (preset.getFile(), error);
+        const bool loaded =
+            preset.getFile().replaceWithText (state.dump()) && plugin.loadFromFile (preset.getFile(), error);
         drainMessages();
         return loaded;
     }
@@ -1297,8 +1298,10 @@ TEST (LumaroEffectsDisplays, DistortionFilterIsGreyWhileItsOrderIsNone)
             for (int x = area.getX(); x < area.getRight(); ++x)
             {
                 const juce::Colour c = picture.getPixelAt (x, y);
-                n += std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
-                             + std::abs (c.getBlue() - colour.getBlue()) < 12;
+                const int distance = std::abs (c.getRed() - colour.getRed())
+                                     + std::abs (c.getGreen() - colour.getGreen())
+                                     + std::abs (c.getBlue() - colour.getBlue());
+                n += distance < 12;
             }
         return n;
     };

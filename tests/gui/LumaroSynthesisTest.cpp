@@ -11,8 +11,8 @@
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
-#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SaveSection.h"
@@ -1277,7 +1277,8 @@ TEST (LumaroSaveDialog, TypedTextShowsInTheBoxesBeforeThePointerMoves)
 
         for (const char* c = box.typed; *c != 0; ++c)
             box.editor->keyPressed (juce::KeyPress (*c, juce::ModifierKeys(), (juce::juce_wchar) *c));
-        EXPECT_EQ (box.editor->getText(), juce::String (box.typed).removeCharacters (box.editor == &save.getNameEditor() ? "/" : ""));
+        EXPECT_EQ (box.editor->getText(),
+                   juce::String (box.typed).removeCharacters (box.editor == &save.getNameEditor() ? "/" : ""));
         const juce::Image typed = render();
         EXPECT_FALSE (sameInside (before, typed, area)) << "the typed text is in the picture";
         // What a pointer over the box would redraw is what shows already.
@@ -1809,7 +1810,8 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
     osc.saveWavetable();
     EXPECT_TRUE (save.isVisible());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio())) << "the table's short form";
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()))
+        << "the table's short form";
     EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
     save.setVisible (false);
     save.setSavePresetMode (true);

@@ -76,8 +76,8 @@ TEST (LumaroTextEditor, KeysAndTextChangesRedrawAndTheLayoutSetsIndentsAndFont)
         editor.setMonospace (c.monospace);
         editor.setBounds (0, 0, 120, c.height + 1);
         editor.setBounds (0, 0, 120, c.height);
-        EXPECT_EQ (editor.getLeftIndent(), c.left);   // 0.2 x height
-        EXPECT_EQ (editor.getTopIndent(), c.top);     // 0.17 (monospace) or 0.15 x height
+        EXPECT_EQ (editor.getLeftIndent(), c.left); // 0.2 x height
+        EXPECT_EQ (editor.getTopIndent(), c.top);   // 0.17 (monospace) or 0.15 x height
         // Shown again: the box's own face at half its height, on all its text.
         editor.setVisible (false);
         editor.setFont (juce::Font (3.0f));

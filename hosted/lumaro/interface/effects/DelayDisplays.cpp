@@ -95,10 +95,7 @@ DelayViewer::DelayViewer (int numBars) : BarRenderer (numBars, true)
     setInterceptsMouseClicks (true, false);
 }
 
-float DelayViewer::value (int id, int lane) const
-{
-    return response::sliderValue (controls[(size_t) id], 0.0f, lane);
-}
+float DelayViewer::value (int id, int lane) const { return response::sliderValue (controls[(size_t) id], 0.0f, lane); }
 
 float DelayViewer::tempoMultiplier (int channel) const
 {

@@ -416,10 +416,7 @@ void DistortionSection::setFilterActive (bool a)
         }
 }
 
-void DistortionSection::applyFilterActivity()
-{
-    setFilterActive ((int) filterOrder->getValue() != 0 && isActive());
-}
+void DistortionSection::applyFilterActivity() { setFilterActive ((int) filterOrder->getValue() != 0 && isActive()); }
 
 void DistortionSection::setActive (bool a)
 {

@@ -276,17 +276,17 @@ void DisplaySettings::sliderValueChanged (juce::Slider* slider)
     }
     juce::Component::SafePointer<DisplaySettings> self (this);
     showFileChooser (this, 0, "Open Skin", {}, juce::String ("*.") + skinFileKind, [self] (const juce::File& file) {
-                         if (self == nullptr)
-                             return;
-                         juce::MemoryBlock bytes;
-                         if (readRegularFile (file, bytes, (juce::int64) kMaxSkinBytes).isNotEmpty())
-                             return;
-                         Skin loaded;
-                         if (! loaded.jsonTextToState (bytes.toString()))
-                             return;
-                         if (FullInterface* full = findParentFullInterface (self.getComponent()))
-                             full->reloadSkin (loaded);
-                     });
+        if (self == nullptr)
+            return;
+        juce::MemoryBlock bytes;
+        if (readRegularFile (file, bytes, (juce::int64) kMaxSkinBytes).isNotEmpty())
+            return;
+        Skin loaded;
+        if (! loaded.jsonTextToState (bytes.toString()))
+            return;
+        if (FullInterface* full = findParentFullInterface (self.getComponent()))
+            full->reloadSkin (loaded);
+    });
 }
 
 void DisplaySettings::resized()

@@ -95,9 +95,9 @@ void TuningSelector::askForTuningFile()
 {
     juce::Component::SafePointer<TuningSelector> self (this);
     showFileChooser (this, 0, "Load Tuning", {}, Tuning::allFileExtensions(), [self] (const juce::File& file) {
-                         if (self != nullptr)
-                             self->loadTuningFromFile (file);
-                     });
+        if (self != nullptr)
+            self->loadTuningFromFile (file);
+    });
 }
 
 PopupItems TuningSelector::createSelectionItems() const
