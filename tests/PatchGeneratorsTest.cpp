@@ -118,17 +118,44 @@ TEST (Dice, PinnedStreams)
 
 TEST (GeneratorTable, SortedWithRandomLastAndExactLookups)
 {
+    // Natural order ignoring case: "303" before the letters, "DAW" between
+    // "Chord" and "FM"; "Random" stays last though it would sort after "Pluck".
+    const std::vector<std::pair<const char*, const char*>> expected {
+        { "gen.303", "303" },     { "gen.Arp", "Arp" },     { "gen.Bass", "Bass" },   { "gen.Bell", "Bell" },
+        { "gen.Chord", "Chord" }, { "gen.DAW", "DAW" },     { "gen.FM", "FM" },       { "gen.FX", "FX" },
+        { "gen.Growl", "Growl" }, { "gen.Keys", "Keys" },   { "gen.Kick", "Kick" },   { "gen.Lead", "Lead" },
+        { "gen.Pad", "Pad" },     { "gen.Perc", "Perc" },   { "gen.Pluck", "Pluck" }, { "gen.Synth", "Synth" },
+        { "gen.random", "Random" },
+    };
     const auto& rows = getGenerators();
-    ASSERT_GE (rows.size(), 3u);
-    EXPECT_EQ (rows.back().id, "gen.random");
-    for (size_t i = 1; i + 1 < rows.size(); ++i)
-        EXPECT_FALSE (naturalLess (rows[i].name, rows[i - 1].name)) << rows[i].name;
-    ASSERT_NE (findGenerator ("gen.FM"), nullptr);
-    EXPECT_EQ (findGenerator ("gen.fm"), nullptr);
-    ASSERT_NE (findGenerator ("gen.DAW"), nullptr);
-    EXPECT_TRUE (naturalLess ("303", "Arp"));
-    EXPECT_TRUE (naturalLess ("Chord", "DAW") && naturalLess ("DAW", "FM"));
+    ASSERT_EQ (rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ (rows[i].id, expected[i].first) << i;
+        EXPECT_EQ (rows[i].name, expected[i].second) << i;
+        EXPECT_EQ (rows[i].title, rows[i].name) << i;
+        EXPECT_TRUE ((bool) rows[i].makeBuilder) << rows[i].id;
+        // Only the FM row has a menu and a status text.
+        EXPECT_EQ ((bool) rows[i].buildMenu, rows[i].id == "gen.FM") << rows[i].id;
+        EXPECT_EQ ((bool) rows[i].statusText, rows[i].id == "gen.FM") << rows[i].id;
+        EXPECT_EQ (findGenerator (expected[i].first), &rows[i]);
+    }
+    for (const char* id : { "gen.fm", "gen.Daw", "gen.Random", "gen.pad", "Pad", "" })
+        EXPECT_EQ (findGenerator (id), nullptr) << id;
     EXPECT_TRUE (findGenerator ("gen.FM")->description.contains ("(Bass, Bell, FX, Keys, Lead, Pad, Pluck;"));
+}
+
+TEST (GeneratorTable, CategoryRowsDescribeTheirEngines)
+{
+    EXPECT_EQ (findGenerator ("gen.FX")->description,
+               "Clears the patch and builds a new effect sound with every tap, from one of the engines that make effect sounds.");
+    EXPECT_EQ (findGenerator ("gen.Pad")->description,
+               "Clears the patch and builds a new pad sound with every tap, from one of the engines that make pad sounds.");
+    // A category of one engine names it.
+    const EngineCategory single { "Kick", { { "DnB", {} } } };
+    EXPECT_EQ (makeGeneratorEntry (single).description, "Clears the patch and builds a new kick sound with every tap (DnB).");
+    EXPECT_TRUE (findGenerator ("gen.303")->description.startsWith ("Clears the patch and builds a new acid patch"));
+    EXPECT_TRUE (findGenerator ("gen.Growl")->description.startsWith ("Clears the patch and builds a new growl"));
 }
 
 namespace
@@ -161,7 +188,7 @@ class GeneratorTableRow : public ::testing::TestWithParam<RowSeed>
 {
 };
 
-TEST (GeneratorTable, HoldsRows) { ASSERT_FALSE (getGenerators().empty()); }
+TEST (GeneratorTable, HoldsRows) { ASSERT_EQ (getGenerators().size(), 17u); }
 
 TEST_P (GeneratorTableRow, SameSeedSamePatch)
 {
