@@ -458,6 +458,11 @@ TEST (FmGenerator, SubCategoriesAndLoadedBanks)
     {
         BrimvaleZuzaderAudioProcessor p;
         EXPECT_EQ (p.buildGeneratedPatch (findGenerator ("gen.FM")->makeBuilder (seed)), "Random FM");
+        // The ticked sub-category's voice: the patch a Bass pick of that seed builds.
+        BrimvaleZuzaderAudioProcessor bass;
+        bass.buildGeneratedPatch (makeBuiltinFmPatchBuilder (seed, 0));
+        EXPECT_EQ (patchText (p).fromFirstOccurrenceOf ("<Modules>", true, false),
+                   patchText (bass).fromFirstOccurrenceOf ("<Modules>", true, false)) << seed;
     }
     EXPECT_EQ (findGenerator ("gen.FM")->statusText(), "Bass");
     toggleSubCategory ("FM", "Bass");
@@ -478,4 +483,92 @@ TEST (FmGenerator, SubCategoriesAndLoadedBanks)
     EXPECT_EQ (getLoadedSysExBanks().front().name, "bank 4");
     EXPECT_EQ (getLoadedSysExBanks().size(), 8u);
     EXPECT_FALSE (rememberSysExBank (OpaltoneVoiceBank { "empty", {} }));
+}
+
+namespace
+{
+// The items of a menu, sub-menus flattened one level, with their tick.
+struct MenuLine
+{
+    juce::String text;
+    bool header = false, separator = false, ticked = false;
+    const juce::PopupMenu::Item* item = nullptr;
+};
+
+std::vector<MenuLine> linesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+        lines.push_back ({ item.text, item.isSectionHeader, item.isSeparator, item.isTicked, &item });
+    }
+    return lines;
+}
+} // namespace
+
+TEST (FmGenerator, MenuTicksASubCategoryAndOffersTheSysExFile)
+{
+    juce::String chosenTitle, chosenPatterns;
+    int refreshes = 0;
+    MenuContext context;
+    context.refresh = [&] { ++refreshes; };
+    context.chooseFile = [&] (const juce::String& title, const juce::String& patterns, auto) {
+        chosenTitle = title;
+        chosenPatterns = patterns;
+    };
+    const auto* fm = findGenerator ("gen.FM");
+    ASSERT_NE (fm, nullptr);
+    toggleSubCategory ("FM", "Pad");
+
+    juce::PopupMenu menu;
+    fm->buildMenu (menu, context);
+    const auto lines = linesOf (menu);
+    const auto categories = getOpaltoneVoiceCategories();
+    ASSERT_GE (lines.size(), (size_t) categories.size() + 3);
+    EXPECT_TRUE (lines[0].header);
+    EXPECT_EQ (lines[0].text, "FM");
+    for (int k = 0; k < categories.size(); ++k)
+    {
+        EXPECT_EQ (lines[(size_t) k + 1].text, categories[k]);
+        EXPECT_EQ (lines[(size_t) k + 1].ticked, categories[k] == "Pad") << categories[k];
+    }
+    EXPECT_TRUE (lines[lines.size() - 2].separator);
+    EXPECT_EQ (lines.back().text, "Load Opaltone SysEx (.syx)...");
+
+    // Ticking the chosen one again clears the choice, and the row's text with it.
+    lines[6].item->action();
+    EXPECT_EQ (getSubCategory ("FM"), juce::String());
+    EXPECT_EQ (fm->statusText(), juce::String());
+    EXPECT_EQ (refreshes, 1);
+
+    lines.back().item->action();
+    EXPECT_EQ (chosenTitle, "Load Opaltone SysEx");
+    EXPECT_EQ (chosenPatterns, "*.syx;*.SYX");
+}
+
+TEST (FmGenerator, BankMenuNumbersTheVoicesAndBuildsTheChosenOne)
+{
+    OpaltoneVoiceBank bank;
+    bank.name = "My Bank";
+    auto named = getBuiltinOpaltoneVoices()[0].voice;
+    named.name = "BRASS  1";
+    auto blank = getBuiltinOpaltoneVoices()[1].voice;
+    blank.name = "   ";
+    bank.voices = { named, blank };
+
+    BuildFunction chosen;
+    const auto menu = makeSysExBankMenu (bank, [&] (BuildFunction build) { chosen = std::move (build); });
+    const auto lines = linesOf (menu);
+    ASSERT_EQ (lines.size(), 2u);
+    EXPECT_EQ (lines[0].text, "01  BRASS  1");
+    EXPECT_EQ (lines[1].text, "02     ");
+
+    const auto algorithm = [] (const VcedVoice& v) { return juce::String (juce::jmin<int> (v.image[134], 31) + 1); };
+    lines[0].item->action();
+    ASSERT_TRUE ((bool) chosen);
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_EQ (p.buildGeneratedPatch (chosen), "BRASS  1 (alg " + algorithm (named) + ")");
+    lines[1].item->action();
+    EXPECT_EQ (p.buildGeneratedPatch (chosen), "My Bank (alg " + algorithm (blank) + ")");
 }
