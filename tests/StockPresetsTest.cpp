@@ -1,15 +1,11 @@
 // The table of carried stock patches: what each row holds, how it loads, and
 // that each plays, in the processor and through the render command.
 
+#include "CardRenderSupport.h"
 #include "GeneratorTestSupport.h"
-#include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
-#include "engine/Platform.h"
 #include "generators/StockPresets.h"
 #include "hosting/HostedPluginModule.h"
-#include "tools/render/OfflineRender.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +45,8 @@ const std::vector<StockRow>& stockRows()
     };
     return rows;
 }
+
+void PrintTo (const StockRow& row, std::ostream* os) { *os << row.name; }
 
 int countSampleEntries (const StockPresetRecord& record)
 {
@@ -257,31 +255,13 @@ TEST_P (CarriedStockPreset, PlaysAHeldChordAudiblyAndFinite)
 TEST_P (CarriedStockPreset, RendersFromItsFileThroughTheRenderCommand)
 {
     const auto& row = GetParam();
-    const auto folder = platform::getTempFolder().getChildFile ("brimvale-stock-preset-" + juce::Uuid().toString());
-    ASSERT_TRUE (folder.createDirectory());
+    test::TemporaryFolder folder;
     const auto record = getStockPresetRecord (row.index);
-    const auto patch = folder.getChildFile (juce::String (row.name) + ".brim");
+    const auto patch = folder.folder.getChildFile (juce::String (row.name) + ".brim");
     ASSERT_TRUE (patch.replaceWithData (record.data, record.size));
-    const auto midi = folder.getChildFile ("a4.mid");
-    ASSERT_TRUE (test::writeHalfSecondOfA4 (midi));
 
-    render::RenderRequest request;
-    request.patch = patch;
-    request.output = folder.getChildFile ("take.wav");
-    request.midiFile = midi;
-    request.seconds = 2.0;
-    request.strict = true;
-    const auto result = render::renderToFile (request);
-    EXPECT_EQ (result.error, juce::String());
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (request.output));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    reader.reset();
-    std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
-    EXPECT_GT (test::toDb (test::rmsOf (left, 0, left.size())), -50.0) << row.name;
-    folder.deleteRecursively();
+    const auto rendered = test::renderHalfSecondOfA4 (patch, true, 2.0);
+    ASSERT_EQ (rendered.error, juce::String());
+    for (const auto* side : { &rendered.left, &rendered.right })
+        EXPECT_GT (test::toDb (test::rmsOf (*side, 0, side->size())), -50.0) << row.name;
 }
