@@ -172,6 +172,24 @@ TEST (StockPresets, TheRowsWireAsTheirTablesSay)
         EXPECT_TRUE (hasCable (p, levels[i]->id, "audioOut", out, "audioIn"));
     }
 
+    // Two voices, each through its chain into the one output.
+    load (1);
+    const auto locks = test::ofType (p, "fx.spectrallock");
+    ASSERT_EQ (locks.size(), 2u);
+    const auto first = [&p] (const char* type) { return test::ofType (p, type)[0]->id; };
+    const std::vector<int> voiceA { first ("plugin.lumaro"), first ("fx.brimton"), locks[0]->id, first ("fx.tailwright"),
+                                    first ("fx.phaser"), first ("fx.pitcheq"), first ("io.audioOut") };
+    const std::vector<int> voiceB { first ("plugin.pinecrest"), first ("fx.bitcrush"), first ("fx.delay"), first ("fx.coilhall"),
+                                    first ("fx.limiter"), locks[1]->id, first ("io.audioOut") };
+    for (auto* chain : { &voiceA, &voiceB })
+        for (size_t i = 1; i < chain->size(); ++i)
+            EXPECT_TRUE (hasCable (p, (*chain)[i - 1], "audioOut", (*chain)[i], "audioIn")) << i;
+    EXPECT_TRUE (test::ofType (p, "fx.tailwright")[0]->module->hasSampleToSave()) << "its impulse response is carried";
+    const auto rolls = test::ofType (p, "util.pianoroll");
+    EXPECT_TRUE (hasCable (p, rolls[0]->id, "midiOut", first ("plugin.lumaro"), "midiIn"));
+    EXPECT_TRUE (hasCable (p, first ("io.keyboardmidi"), "midiOut", first ("plugin.lumaro"), "midiIn"));
+    EXPECT_TRUE (hasCable (p, rolls[1]->id, "midiOut", first ("plugin.pinecrest"), "midiIn"));
+
     // A seven-note chord into the wave card; the scene through high-pass 260 Hz and low-pass 4500 Hz.
     load (2);
     auto* chord = test::ofType (p, "util.graphicmidiadd")[0];
