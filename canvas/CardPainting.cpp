@@ -258,7 +258,7 @@ void ModuleComponent::paintHeader (juce::Graphics& g, juce::Colour, juce::Colour
         const bool revert = hasRevertSnapshot();
         g.setColour (black (revert ? 0.45f : 0.18f));
         g.fillRoundedRectangle (10.0f, 2.0f, 62.0f, 14.0f, 7.0f);
-        g.setColour (revert ? juce::Colours::white : t.withMultipliedAlpha (0.85f));
+        g.setColour (revert ? juce::Colours::white : t.withAlpha (alphaOf (0.85f)));
         g.drawText (revert ? "Revert" : "Random", juce::Rectangle<float> (10.0f, 2.0f, 62.0f, 14.0f),
                     juce::Justification::centred, false);
     }
@@ -267,7 +267,7 @@ void ModuleComponent::paintHeader (juce::Graphics& g, juce::Colour, juce::Colour
         const bool shown = graphView != nullptr;
         g.setColour (black (shown ? 0.45f : 0.18f));
         g.fillRoundedRectangle (w - 63.5f, 1.5f, 53.0f, 14.0f, 7.0f);
-        g.setColour (shown ? juce::Colours::white : t.withMultipliedAlpha (0.85f));
+        g.setColour (shown ? juce::Colours::white : t.withAlpha (alphaOf (0.85f)));
         g.drawText ("Graph", juce::Rectangle<float> (w - 63.5f, 1.5f, 53.0f, 14.0f), juce::Justification::centred,
                     false);
     }
