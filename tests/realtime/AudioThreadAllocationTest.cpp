@@ -201,6 +201,7 @@ TEST (AudioThread, TableSettingsAutomatedThereAreRebuiltElsewhere)
         const void* const firstTable = currentTable();
         ASSERT_NE (firstTable, nullptr) << c.id;
 
+        const juce::String paramId (c.param); // a host holds its parameter ids already
         std::atomic<bool> automated { false };
         long allocations = -1, frees = -1;
         std::thread audio ([&] {
@@ -208,7 +209,7 @@ TEST (AudioThread, TableSettingsAutomatedThereAreRebuiltElsewhere)
             audioThreadFrees = 0;
             {
                 CountingScope counting;
-                module->setParameter (c.param, c.value);
+                module->setParameter (paramId, c.value);
                 automated = true;
                 // Plays on until the rebuilt table has been taken over (or the
                 // worker has stopped for good).
