@@ -4,6 +4,7 @@
 #include "canvas/CardLooks.h"
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
+#include "canvas/SidebarHeader.h"
 
 #include <cmath>
 
@@ -49,21 +50,6 @@ juce::Path socketShape (int kind, float x, float y, float size)
     else
         p.addRoundedRectangle (x - h, y - h, size, size, size * 0.25f);
     return p;
-}
-
-// A small leaf, as on the browser header, fitted into `box`.
-void drawLeafIcon (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
-{
-    const float r = box.getHeight() * 0.5f;
-    const float w = box.getWidth() * 0.5f;
-    juce::Path leaf;
-    leaf.startNewSubPath (0.0f, r);
-    leaf.cubicTo (w * 1.1f, r * 0.45f, w * 0.95f, -r * 0.55f, 0.0f, -r);
-    leaf.cubicTo (-w * 0.95f, -r * 0.55f, -w * 1.1f, r * 0.45f, 0.0f, r);
-    leaf.closeSubPath();
-    const auto t = juce::AffineTransform::rotation (0.6f).translated (box.getCentreX(), box.getCentreY());
-    g.setColour (colour);
-    g.fillPath (leaf, t);
 }
 
 const PortInfo* findPortInfo (const ModuleInfo& info, const juce::String& id, bool isInput)
@@ -158,7 +144,8 @@ void ModuleComponent::paintBody (juce::Graphics& g, juce::Colour c, bool selecte
             g.fillRect (1.0f, 1.0f, M, juce::jmax (S - 1.0f, 0.0f));
         }
 
-        drawLeafIcon (g, { 8.0f, N - 14.0f, 12.0f, 10.0f }, brighter (c, 0.3f));
+        // The browser header's leaf.
+        ::drawLeafIcon (g, { 8.0f, N - 14.0f, 12.0f, 10.0f }, brighter (c, 0.3f));
 
         if (selected)
         {

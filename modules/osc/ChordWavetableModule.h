@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OfflineReadiness.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/osc/TableHandoff.h"
 #include "modules/osc/TableRebuildService.h"
@@ -12,7 +13,7 @@
 
 // "osc.chordwavetable": a polyphonic wavetable oscillator whose table is
 // generated from a seed so that every frame's partials land on a chord.
-class ChordWavetableModule : public brimvale::SynthModule
+class ChordWavetableModule : public brimvale::SynthModule, public brimvale::OfflineReadiness
 {
 public:
     static constexpr int maxUnison = 16;
@@ -66,6 +67,14 @@ public:
     int getExtraContentHeight() const override { return 84; }
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+
+    // An offline render plays the table its settings ask for, whatever a
+    // rebuild still waiting on the table worker or the message thread.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point) override
+    {
+        rebuildTable();
+        return {};
+    }
 
     // Message thread, or the table worker for changes made on other threads.
     void rebuildTable();

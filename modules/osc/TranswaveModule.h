@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OfflineReadiness.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/osc/TableHandoff.h"
 #include "modules/osc/TableRebuildService.h"
@@ -16,7 +17,7 @@
 // from a seed, an archetype and a frame count. Tables are built on the message
 // thread, published under a spin lock and taken over by the audio thread once
 // per block; the card display shows the published one.
-class TranswaveModule : public brimvale::PerVoiceStateModule<1>
+class TranswaveModule : public brimvale::PerVoiceStateModule<1>, public brimvale::OfflineReadiness
 {
 public:
     struct Table
@@ -84,6 +85,14 @@ public:
     int getExtraContentHeight() const override { return 84; }
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+
+    // An offline render plays the table its settings ask for, whatever a
+    // rebuild still waiting on the table worker or the message thread.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point) override
+    {
+        rebuildTable();
+        return {};
+    }
 
     // Message thread (rebuildTable also on the table worker, for changes made on other threads).
     void setTableBuilder (TableBuilder builder)
