@@ -79,6 +79,16 @@ int countPixels (const juce::Image& image, juce::Colour colour)
     return n;
 }
 
+// The setting of the pending table of a table oscillator, -1 without one.
+template <typename Module, typename Field>
+std::function<int (const SynthModule&)> pendingBuiltFrom (Field field)
+{
+    return [field] (const SynthModule& m) {
+        auto t = dynamic_cast<const Module&> (m).getPendingTable();
+        return t != nullptr ? (int) ((*t).*field) : -1;
+    };
+}
+
 juce::Image paintOf (juce::Component& c, int w, int h)
 {
     c.setSize (w, h);
@@ -329,29 +339,13 @@ TEST (TableOscillators, ATableSettingChangedOnAnotherThreadIsRebuiltWithoutACard
         const char* id;
         const char* param;
         float value;
-        std::function<int (const SynthModule&)> builtFrom; // the setting the pending table was built from
+        std::function<int (const SynthModule&)> builtFrom;
     };
     const Case cases[] = {
-        { "osc.transwave", "archetype", 9.0f,
-          [] (const SynthModule& m) {
-              auto t = dynamic_cast<const TranswaveModule&> (m).getPendingTable();
-              return t != nullptr ? t->archetype : -1;
-          } },
-        { "osc.transwave", "frames", 1.0f,
-          [] (const SynthModule& m) {
-              auto t = dynamic_cast<const TranswaveModule&> (m).getPendingTable();
-              return t != nullptr ? t->frames : -1;
-          } },
-        { "osc.chordwavetable", "chord", 10.0f,
-          [] (const SynthModule& m) {
-              auto t = dynamic_cast<const ChordWavetableModule&> (m).getPendingTable();
-              return t != nullptr ? t->chord : -1;
-          } },
-        { "osc.chordwavetable", "bright", 5.0f,
-          [] (const SynthModule& m) {
-              auto t = dynamic_cast<const ChordWavetableModule&> (m).getPendingTable();
-              return t != nullptr ? t->bright : -1;
-          } },
+        { "osc.transwave", "archetype", 9.0f, pendingBuiltFrom<TranswaveModule> (&TranswaveModule::Table::archetype) },
+        { "osc.transwave", "frames", 1.0f, pendingBuiltFrom<TranswaveModule> (&TranswaveModule::Table::frames) },
+        { "osc.chordwavetable", "chord", 10.0f, pendingBuiltFrom<ChordWavetableModule> (&ChordWavetableModule::Table::chord) },
+        { "osc.chordwavetable", "bright", 5.0f, pendingBuiltFrom<ChordWavetableModule> (&ChordWavetableModule::Table::bright) },
     };
     for (const auto& c : cases)
     {
