@@ -1,4 +1,4 @@
-#include "TableRebuildService.h"
+#include "modules/osc/TableRebuildService.h"
 
 #include <algorithm>
 #include <mutex>
@@ -6,6 +6,13 @@
 
 namespace brimvale
 {
+
+namespace
+{
+// Constant-initialised, so it outlives every other static: a module that a
+// static owner destroys after the worker is gone asks nothing of it.
+std::atomic<bool> workerGone { false };
+} // namespace
 
 // Started with the first table module and stopped with the last one, so a
 // process without such modules runs no extra thread.
@@ -49,7 +56,11 @@ public:
 
 private:
     TableWorker() : juce::Thread ("Brimvale tables") {}
-    ~TableWorker() override { stopThread (-1); }
+    ~TableWorker() override
+    {
+        workerGone = true;
+        stopThread (-1);
+    }
 
     void run() override
     {
@@ -74,6 +85,8 @@ private:
 
 TableRebuildClient::TableRebuildClient()
 {
+    if (workerGone)
+        return;
     TableWorker::get().add (*this);
     attached = true;
 }
@@ -82,11 +95,9 @@ TableRebuildClient::~TableRebuildClient() { detachFromWorker(); }
 
 void TableRebuildClient::detachFromWorker()
 {
-    if (attached)
-    {
-        attached = false;
+    if (attached && ! workerGone)
         TableWorker::get().remove (*this);
-    }
+    attached = false;
 }
 
 } // namespace brimvale
