@@ -44,7 +44,8 @@ const std::vector<std::vector<ModuleGroup>>& allTables()
         makeTable ({ { "Envelopes", "util.adsr util.analogeg util.curveenv util.dxenv util.dxpitcheg util.envfollow" },
                      { "LFOs", "util.multilfo util.randomlfo util.skewlfo util.drawlfo util.dxlfo util.lfo" },
                      { "MIDI", "util.arp util.alwaysmidi util.discardmidi util.pianoroll util.velocity "
-                               "util.noterandom util.midiadd util.graphicmidiadd util.mpe" },
+                               "util.noterandom util.midiadd util.graphicmidiadd util.keyboardmidi util.midicontrols "
+                               "util.mpe" },
                      { "Sequencers & Clocks", "util.clock util.euclid util.stepseq util.gate" },
                      { "Control", "util.curvecv util.dcoffset util.samplehold util.slew util.quantize util.dawmod "
                                   "util.keytrack util.logic util.vector" },
