@@ -100,8 +100,10 @@ private:
     void layOutFunctionStrip (juce::Rectangle<int> area);
     void showFileMenu();
     void showRomMenu();
+    // The one open file dialog (for one existing file), opening at `start`
+    // when it is given.
     void chooseFile (const juce::String& dialogTitle, const juce::String& patterns,
-                     std::function<void (const juce::File&)> chosen);
+                     std::function<void (const juce::File&)> chosen, const juce::File& start = {});
     void alert (bool warning, const juce::String& alertTitle, const juce::String& message);
 
     OPLTAudioProcessor& opaltone;
