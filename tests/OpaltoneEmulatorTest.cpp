@@ -132,6 +132,8 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
     {
         SCOPED_TRACE (opcode);
         Core core ({ (std::uint8_t) opcode });
+        DiagnosticRing errors;
+        core.cpu.errors = &errors;
         core.cpu.I = 1; // masked or not, it traps
         core.cpu.memory[0xffee] = 0x05;
         core.cpu.memory[0xffef] = 0x00;
@@ -140,7 +142,24 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
         EXPECT_EQ (core.cpu.illegalOpcodes, 1u);
         EXPECT_GE (core.cpu.lastCycles, 1);
         EXPECT_EQ (core.cpu.word ((std::uint16_t) (core.cpu.SP + 6)), 0x0201);
+        // Told with the opcode and the address after it.
+        char line[64] {};
+        EXPECT_EQ (juce::String (line, (size_t) errors.read (line, 63)),
+                   juce::String::formatted ("Illegal opcode %02X PC=0201\n", opcode));
     }
+
+    // A trap vector into an undefined opcode traps for ever: each opcode at
+    // each address is told once, however often it runs.
+    Core loop ({ 0x00 });
+    DiagnosticRing errors;
+    loop.cpu.errors = &errors;
+    loop.cpu.memory[0xffee] = 0x02;
+    loop.cpu.memory[0xffef] = 0x00;
+    for (int i = 0; i < 5000; ++i)
+        loop.cpu.step();
+    EXPECT_EQ (loop.cpu.illegalOpcodes, 5000u);
+    char text[256] {};
+    EXPECT_EQ (juce::String (text, (size_t) errors.read (text, 255)), "Illegal opcode 00 PC=0201\n");
 }
 
 TEST (OpaltoneCpu, TimerCompareAndItsClearingSequence)
@@ -554,6 +573,41 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         EXPECT_EQ (m.midiInputWaiting() - before, c.serialBytes);
     }
     EXPECT_FALSE (m.chips.isClean());
+    char nothing[16];
+    EXPECT_EQ (m.diagnosticRing.read (nothing, 16), 0) << "the diagnostics were off";
+
+    // With the diagnostics on, 98 on the machine's channel switches the
+    // chips' clean mode and says so, 99 writes the dump; neither is MIDI.
+    // On another channel 98 is MIDI still.
+    synth.diagnosticsEnabled = true;
+    const struct
+    {
+        std::vector<std::uint8_t> midi;
+        bool clean;
+        const char* said;
+        int serialBytes;
+    } diagnostics[] = {
+        { { 0xb0, 98, 127 }, true, "clean=1\n", 0 },
+        { { 0xb0, 98, 0 }, false, "clean=0\n", 0 },
+        { { 0xb0, 98, 1 }, true, "clean=1\n", 0 },
+        { { 0xb3, 98, 0 }, true, "", 3 },
+        { { 0xb0, 99, 5 }, true, "\nV= 0 0x", 0 },
+    };
+    for (const auto& c : diagnostics)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.midi.data(), (int) c.midi.size()).toStdString());
+        const int before = m.midiInputWaiting();
+        synth.handleMidi (c.midi.data(), (int) c.midi.size());
+        EXPECT_FALSE (queue.receive (out)) << "no event for the firmware";
+        EXPECT_EQ (m.midiInputWaiting() - before, c.serialBytes);
+        EXPECT_EQ (m.chips.isClean(), c.clean);
+        char text[8192] {};
+        const auto said = juce::String (text, (size_t) m.diagnosticRing.read (text, (int) sizeof (text) - 1));
+        EXPECT_TRUE (said.startsWith (c.said) && (said.isEmpty() == juce::String (c.said).isEmpty())) << said;
+    }
+    synth.diagnosticsEnabled = false;
+    synth.handleMidi (std::vector<std::uint8_t> { 0xb0, 98, 0 }.data(), 3);
+    EXPECT_TRUE (m.chips.isClean()) << "off again, 98 is the firmware's";
 
     // All notes off: key-ups for the keys that are down, not for all 61.
     const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
@@ -566,6 +620,59 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     ASSERT_EQ (got.size(), 4u);
     EXPECT_EQ (got[2], machineMessage (183, 0));
     EXPECT_EQ (got[3], machineMessage (195, 0));
+}
+
+TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
+{
+    // Three machines on our test image play the same A4. One is left alone,
+    // one gets controller 98 with the diagnostics off (the firmware's MIDI),
+    // one with them on (the chips' clean mode: no quantisation, no filter).
+    struct Rig
+    {
+        RomStore store;
+        EngineHost host { store };
+    };
+    Rig rigs[3];
+    const juce::uint8 noteOn[3] = { 0x90, 69, 100 }, cleanOn[3] = { 0xb0, 98, 127 }, cleanOff[3] = { 0xb0, 98, 0 };
+    for (auto& r : rigs)
+    {
+        r.host.setSampleRate (48000.0);
+        bootTestImage (r.store, r.host, opaltonetest::testFirmware());
+        ASSERT_TRUE (r.host.beginBlock());
+        r.host.handleMidi (noteOn, 3);
+        renderMachine (r.host, 9600);
+    }
+    auto& plain = rigs[0].host;
+    auto& asMidi = rigs[1].host;
+    auto& clean = rigs[2].host;
+    clean.setDiagnostics (true);
+    ASSERT_TRUE (clean.beginBlock());
+    asMidi.handleMidi (cleanOn, 3);
+    clean.handleMidi (cleanOn, 3);
+    const auto reference = renderMachine (plain, 9600);
+    const auto passedOn = renderMachine (asMidi, 9600);
+    const auto cleaned = renderMachine (clean, 9600);
+    EXPECT_FALSE (asMidi.liveMachine()->synth.machine.chips.isClean());
+    EXPECT_EQ (asMidi.liveMachine()->synth.machine.midiInputWaiting(), 0) << "the firmware took the bytes";
+    EXPECT_EQ (passedOn, reference) << "as MIDI it changes nothing else";
+    EXPECT_TRUE (clean.liveMachine()->synth.machine.chips.isClean());
+    double difference = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        difference += std::abs (cleaned[i] - reference[i]);
+    EXPECT_GT (difference / (double) reference.size(), 1.0e-3) << "the clean output is another sound";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (cleaned, 48000.0), 440.0, 1.5) << "of the same note";
+    EXPECT_EQ (clean.takeDiagnostics(), "clean=1\n");
+
+    // Off again, the filtered, quantised sound comes back.
+    clean.handleMidi (cleanOff, 3);
+    renderMachine (plain, 9600);
+    renderMachine (clean, 9600);
+    const auto laterReference = renderMachine (plain, 4800);
+    const auto back = renderMachine (clean, 4800);
+    EXPECT_FALSE (clean.liveMachine()->synth.machine.chips.isClean());
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_NEAR (back[i], laterReference[i], 1.0e-4) << i;
+    EXPECT_EQ (clean.takeDiagnostics(), "clean=0\n");
 }
 
 TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)

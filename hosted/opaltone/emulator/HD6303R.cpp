@@ -207,6 +207,29 @@ bool HD6303R::requestInterrupt (std::uint16_t vector)
     return true;
 }
 
+void HD6303R::reportIllegalOpcode()
+{
+    // Each opcode at each address is told once (the first reportLimit of
+    // them); a trapping loop repeats the same few for ever.
+    if (errors == nullptr)
+        return;
+    const auto key = (std::uint32_t) currentOpcode << 16 | PC;
+    for (int i = 0; i < reportedCount; ++i)
+        if (reported[(size_t) i] == key)
+            return;
+    if (reportedCount >= (int) reported.size())
+        return;
+    reported[(size_t) reportedCount++] = key;
+    auto& t = diagnosticText;
+    t.clear();
+    t.text ("Illegal opcode ");
+    t.hex (currentOpcode, 2);
+    t.text (" PC=");
+    t.hex (PC, 4);
+    t.put ('\n');
+    errors->write (t);
+}
+
 void HD6303R::trace()
 {
     if (diagnostics == nullptr)
@@ -335,6 +358,7 @@ void HD6303R::step()
     {
         // Charged like a software interrupt, so no image can stop time.
         ++illegalOpcodes;
+        reportIllegalOpcode();
         trap();
         lastCycles = trapCycles;
         advanceTimer (lastCycles);

@@ -23,7 +23,11 @@ bool MachineQueue::receive (MachineMessage& m) noexcept
     return true;
 }
 
-Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q) { diagnostics = &diagnosticRing; }
+Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q)
+{
+    diagnostics = &diagnosticRing;
+    errors = &errorRing;
+}
 
 void Opaltone::diagnosticDump()
 {

@@ -9,7 +9,8 @@
 //
 // The machine owns the voice banks it selects cartridges from (an immutable
 // snapshot handed to it before it runs), so no machine ever reads another
-// instance's files. Faults are counted for the status line, never printed.
+// instance's files. Faults are counted for the status line, and told as
+// lines on the machine's error ring, never printed from the thread that runs it.
 //
 // Threads: one at a time (the boot thread, then the audio thread); the
 // message queue is its only link to other code.
@@ -78,8 +79,9 @@ public:
     std::uint8_t eventType = 0, eventValue = 0;
     int dacVolume = 7;
     std::uint32_t stackFaults = 0, midiOverflows = 0;
-    // The dump's and the trace line's text, read by the message thread.
-    DiagnosticRing diagnosticRing;
+    // The dump's and the trace line's text (for the standard output), and
+    // the fault lines (for the error stream), read by the message thread.
+    DiagnosticRing diagnosticRing, errorRing;
 
 private:
     void writeHook (std::uint16_t at);

@@ -265,6 +265,22 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
                 case 32: machine.selectRomBank (d2 & 7); return;
                 case 64: queue.send (machineMessage (42, d2)); return;
                 case 65: queue.send (machineMessage (43, d2)); return;
+                case 98:
+                    // The chips' clean mode (no output quantisation, no
+                    // output filter), a diagnostic like the dump: otherwise
+                    // 98 is the NRPN select it is to the firmware.
+                    if (! diagnosticsEnabled)
+                        break;
+                    machine.chips.setClean (d2 != 0);
+                    {
+                        auto& line = machine.diagnosticText;
+                        line.clear();
+                        line.text ("clean=");
+                        line.dec (d2 != 0 ? 1 : 0);
+                        line.put ('\n');
+                        machine.diagnosticRing.write (line);
+                    }
+                    return;
                 // Only the keys that are down get a key-up, so a burst of
                 // all-notes-off never floods the handshake.
                 case 123: sendKeyUps(); break;

@@ -95,26 +95,43 @@ void EngineHost::start()
     });
 }
 
-juce::String EngineHost::takeDiagnostics()
+namespace
 {
-    // The live machine is freed only here, on this thread, so it stays while it is read.
-    auto* m = liveShared.load();
-    if (m == nullptr)
-        return {};
+juce::String readRing (DiagnosticRing& ring)
+{
     juce::String text;
     char chunk[1024];
-    for (int n; (n = m->synth.machine.diagnosticRing.read (chunk, (int) sizeof (chunk))) > 0;)
+    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
         text += juce::String (juce::CharPointer_UTF8 (chunk), (size_t) n);
     return text;
 }
 
+void print (const juce::String& text, std::FILE* stream)
+{
+    if (text.isEmpty())
+        return;
+    std::fputs (text.toRawUTF8(), stream);
+    std::fflush (stream);
+}
+} // namespace
+
+juce::String EngineHost::takeDiagnostics()
+{
+    // The live machine is freed only here, on this thread, so it stays while it is read.
+    auto* m = liveShared.load();
+    return m != nullptr ? readRing (m->synth.machine.diagnosticRing) : juce::String();
+}
+
+juce::String EngineHost::takeErrors()
+{
+    auto* m = liveShared.load();
+    return m != nullptr ? readRing (m->synth.machine.errorRing) : juce::String();
+}
+
 void EngineHost::collect()
 {
-    if (const auto text = takeDiagnostics(); text.isNotEmpty())
-    {
-        std::fputs (text.toRawUTF8(), stdout);
-        std::fflush (stdout);
-    }
+    print (takeDiagnostics(), stdout);
+    print (takeErrors(), stderr);
     delete retired.exchange (nullptr);
     if (bootDone.load() && bootThread.joinable())
     {

@@ -46,10 +46,13 @@ public:
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
     // The machine's diagnostics: off by default; while on, MIDI controller
-    // 99 writes its dump. The text it wrote since the last call (collect
-    // prints it on the standard output).
+    // 99 writes its dump and 98 switches its tone chips' clean mode. The text
+    // it wrote since the last call (collect prints it on the standard output).
     void setDiagnostics (bool on) { diagnosticsWanted = on; }
     juce::String takeDiagnostics();
+    // The fault lines the machine told since the last call ("Illegal opcode
+    // 00 PC=C001"; collect prints them on the error stream).
+    juce::String takeErrors();
 
     // Tests: called on the boot thread after each machine block of a boot,
     // with the blocks run so far; set before start. A boot being stopped
