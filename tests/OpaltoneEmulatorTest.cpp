@@ -48,6 +48,15 @@ std::vector<float> renderMachine (EngineHost& host, int samples)
     return out;
 }
 
+std::string drain (DiagnosticRing& ring)
+{
+    std::string text;
+    char chunk[256];
+    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
+        text.append (chunk, (size_t) n);
+    return text;
+}
+
 void bootTestImage (RomStore& store, EngineHost& host, const std::vector<std::uint8_t>& image)
 {
     juce::String error;
@@ -353,8 +362,10 @@ TEST (OpaltoneRunLoop, CyclesPerBufferAndBoundedCalls)
     synth.setSampleRate (48000.0);
     EXPECT_NEAR (synth.cyclesPerBuffer(), 3142.166667, 1e-6);
     EXPECT_NEAR (synth.ratio(), 0.97767639, 1e-8);
+    drain (synth.machine.errorRing);
     synth.setSampleRate (44100.0);
     EXPECT_NEAR (synth.cyclesPerBuffer(), 3420.045351, 1e-6);
+    EXPECT_EQ (drain (synth.machine.errorRing), "Sample Rate = 44100\ncpuCyclesPerBuf = 3420.045351\n");
 
     // An empty machine (memory all zero) runs undefined opcode 0x00 and traps
     // into it for ever: every call still ends, and always gives samples.
@@ -388,6 +399,13 @@ TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
     char line1[17], line2[17];
     host.getLcdText (line1, line2);
     EXPECT_EQ (juce::String (line1), "HELLO           ");
+    // What the boot told on the error stream: the rate, the master tune as
+    // it cleared the RAM and as it set it to 0.
+    const auto told = host.takeErrors();
+    EXPECT_TRUE (told.contains ("Sample Rate = 48000\ncpuCyclesPerBuf = 3142.166667\n")) << told;
+    EXPECT_EQ (told.length() - told.replace ("Setting Master Tune 0x100\n", "").length(),
+               2 * juce::String ("Setting Master Tune 0x100\n").length())
+        << told;
     EXPECT_TRUE (host.statusText().startsWith ("Emulator (firmware ROM) - test.bin")) << host.statusText();
 
     const juce::uint8 noteOn[3] = { 0x90, 69, 100 };
@@ -434,6 +452,8 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
           [] (const Opaltone& m) { EXPECT_GT (m.romWrites, 100u); EXPECT_EQ (m.memory[0xc000], 0x86); EXPECT_EQ (m.word (0xfffe), 0xc000); } },
         { "operand word at 0xFFFF", craftedFirmware ({ 0xfe, 0xff, 0xff, 0xdc, 0xff, 0x20, 0xf9 }),
           [] (const Opaltone& m) { EXPECT_EQ (m.IX, (std::uint16_t) (m.memory[0xffff] << 8 | m.memory[0])); } },
+        { "the stack in the firmware's RAM", craftedFirmware ({ 0x8e, 0x20, 0x00, 0x01, 0x20, 0xfd }),
+          [] (const Opaltone& m) { EXPECT_GT (m.stackFaults, 1000u); } },
     };
     for (const auto& test : cases)
     {
@@ -450,6 +470,30 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
         }
         EXPECT_EQ (synth.shortBlocks, 0u);
         test.check (synth.machine);
+    }
+
+    // The faults are told, each once however often it happens: an undefined
+    // opcode at its address on the error stream, a stack pointer inside the
+    // RAM on the standard output.
+    const struct
+    {
+        std::vector<std::uint8_t> image;
+        bool errorStream;
+        const char* told;
+    } told[] = {
+        { craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), true, "Illegal opcode 00 PC=C001\n" },
+        { craftedFirmware ({ 0x8e, 0x20, 0x00, 0x01, 0x20, 0xfd }), false, "Stack smashed 0x2000\n" },
+    };
+    for (const auto& t : told)
+    {
+        MachineQueue queue;
+        OpaltoneSynth synth (queue);
+        std::copy (t.image.begin(), t.image.end(), synth.machine.memory.begin() + 0xc000);
+        synth.machine.reset();
+        drain (synth.machine.errorRing);
+        for (int block = 0; block < 40; ++block)
+            synth.render();
+        EXPECT_EQ (drain (t.errorStream ? synth.machine.errorRing : synth.machine.diagnosticRing), t.told);
     }
 }
 
@@ -609,7 +653,9 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     synth.handleMidi (std::vector<std::uint8_t> { 0xb0, 98, 0 }.data(), 3);
     EXPECT_TRUE (m.chips.isClean()) << "off again, 98 is the firmware's";
 
-    // All notes off: key-ups for the keys that are down, not for all 61.
+    // All notes off: key-ups for the keys that are down, not for all 61,
+    // and a line on the error stream.
+    drain (m.errorRing);
     const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
     synth.handleMidi (down60, 3);
     synth.handleMidi (down72, 3);
@@ -620,6 +666,14 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     ASSERT_EQ (got.size(), 4u);
     EXPECT_EQ (got[2], machineMessage (183, 0));
     EXPECT_EQ (got[3], machineMessage (195, 0));
+    EXPECT_EQ (drain (m.errorRing), "all notes off\n");
+
+    // A MIDI input ring filled by nobody's reading overflows, says so and
+    // reads as empty.
+    std::vector<std::uint8_t> flood ((size_t) Opaltone::ringBytes - m.midiInputWaiting(), 0xf8);
+    m.midiInput (flood.data(), (int) flood.size());
+    EXPECT_EQ (m.midiInputWaiting(), 0);
+    EXPECT_EQ (drain (m.errorRing), "MidiBuffer overflow\n");
 }
 
 TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
@@ -684,10 +738,16 @@ TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
     float scratch[128];
     host.render (scratch, 128); // primes: voice, buttons, every setting
     auto& memory = host.liveMachine()->synth.machine.memory;
+    host.takeErrors();
     const struct
     {
         int tune, high, low;
-    } cases[] = { { -256, 0x00, 0x00 }, { 255, 0x01, 0xff }, { 0, 0x01, 0x00 }, { 999, 0x01, 0xff } };
+        const char* told;
+    } cases[] = { { -256, 0x00, 0x00, "Setting Master Tune 0x000\n" },
+                  { 255, 0x01, 0xff, "Setting Master Tune 0x1FF\n" },
+                  { 0, 0x01, 0x00, "Setting Master Tune 0x100\n" },
+                  { 999, 0x01, 0xff, "Setting Master Tune 0x1FF\n" },
+                  { 999, 0x01, 0xff, "" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.tune);
@@ -696,7 +756,15 @@ TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
         host.setFunctionSettings (s);
         EXPECT_EQ (memory[0x2311], c.high);
         EXPECT_EQ (memory[0x2312], c.low);
+        EXPECT_EQ (host.takeErrors(), c.told) << "told once per change";
     }
+    // The LED digits' segment bytes follow the machine after each block.
+    memory[0x280e] = 0x3f;
+    memory[0x280f] = 0x06;
+    host.render (scratch, 128);
+    EXPECT_EQ (host.ledDigits(), (std::array<std::uint8_t, 2> { 0x3f, 0x06 }));
+    EXPECT_EQ (EngineHost (store).ledDigits(), (std::array<std::uint8_t, 2> { 0xff, 0xff })) << "dark at first";
+
     // The voice is written into internal voice 1 for the firmware to read.
     auto voice = oplt::starterBank();
     oplt::Voice v;
@@ -763,15 +831,6 @@ TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
 
 namespace
 {
-std::string drain (DiagnosticRing& ring)
-{
-    std::string text;
-    char chunk[256];
-    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
-        text.append (chunk, (size_t) n);
-    return text;
-}
-
 std::vector<std::string> linesOf (const std::string& text)
 {
     std::vector<std::string> lines;

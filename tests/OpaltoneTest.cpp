@@ -292,6 +292,11 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
     EXPECT_EQ (p.getBankName(), "Second");
     EXPECT_EQ (p.getSelectedBankVoice(), 0);
     EXPECT_NE (stateOf (p), stateBefore);
+
+    // A bank given no name keeps the one it had.
+    ASSERT_TRUE (p.importBankSysEx (first.getData(), first.getSize(), {}));
+    EXPECT_EQ (p.getBankName(), "Second");
+    EXPECT_EQ (p.getBank()[0], brvl_opaltone::clampVced (brvl_opaltone::oplt::voiceFromBank (bank, 0)));
 }
 
 TEST (OpaltoneBank, PresetFileLoaderNamesTheBankAfterTheFile)

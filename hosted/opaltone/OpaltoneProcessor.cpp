@@ -573,7 +573,9 @@ bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const j
     if (! oplt::findBankSysEx (data, size, packed))
         return false;
     bank = unpackedBank (packed);
-    bankName = newBankName;
+    // A bank without a name of its own keeps the one it had.
+    if (newBankName.isNotEmpty())
+        bankName = newBankName;
     userBankHeld = userBankActive = true;
     selectedSlot = 0;
     takeBankVoice (bank[0]);

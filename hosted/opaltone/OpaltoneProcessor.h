@@ -121,9 +121,9 @@ public:
     void setVoiceParameter (int byteIndex, int value);
 
     // The first 32-voice bulk dump in the bytes (any device number, the
-    // checksum not looked at) becomes the user bank, named bankName, and its
-    // voice 0 the current voice. False, with nothing changed, when the bytes
-    // hold no whole dump.
+    // checksum not looked at) becomes the user bank, named bankName (an
+    // empty name keeps the one it had), and its voice 0 the current voice.
+    // False, with nothing changed, when the bytes hold no whole dump.
     bool importBankSysEx (const void* data, size_t size, const juce::String& bankName);
 
     // Voice `voice` (held to 0..31) of bank `bankNumber` (held to 0..8, see

@@ -8,7 +8,8 @@
 //
 // DiagnosticText builds one such text in a fixed buffer, with the few
 // number forms the machine prints (hexadecimal digits, decimal with a
-// width), so nothing formats through the C library on the audio thread.
+// width, fixed-point), so nothing formats through the C library on the
+// audio thread.
 //
 // Threads: write on the thread that runs the machine; read on the message thread.
 
@@ -64,6 +65,39 @@ public:
             put (' ');
         while (n > 0)
             put (digits[--n]);
+    }
+    // Fixed-point with `decimals` digits after the point, as printf's %f
+    // writes it ("48000", "3142.166667"); "nan" or "inf" when not finite.
+    void fixed (double value, int decimals) noexcept
+    {
+        if (! (value == value))
+            return text ("nan");
+        if (value < 0.0)
+        {
+            put ('-');
+            value = -value;
+        }
+        decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
+        double scale = 1.0;
+        for (int d = 0; d < decimals; ++d)
+            scale *= 10.0;
+        if (! (value * scale < 1.0e18))
+            return text ("inf");
+        const auto scaled = (unsigned long long) (value * scale + 0.5);
+        const auto whole = (unsigned long long) (scaled / (unsigned long long) scale);
+        dec ((long) whole);
+        if (decimals <= 0)
+            return;
+        put ('.');
+        auto fraction = scaled - whole * (unsigned long long) scale;
+        char digits[20];
+        for (int d = decimals - 1; d >= 0; --d)
+        {
+            digits[d] = (char) ('0' + fraction % 10);
+            fraction /= 10;
+        }
+        for (int d = 0; d < decimals; ++d)
+            put (digits[d]);
     }
     const char* data() const noexcept { return chars.data(); }
     int size() const noexcept { return length; }

@@ -58,7 +58,12 @@ public:
 
     void step();
     void latchEvent (std::uint8_t type, std::uint8_t value);
+    // Stores the master tune word (an offset outside -256..255 leaves it)
+    // and tells it: "Setting Master Tune 0x100".
     void setMasterTune (int offset);
+    void tellMasterTune();
+    // A line for the error ring, whole.
+    void tell (const char* line);
     void selectRomBank (int bank);
     void midiInput (const std::uint8_t* bytes, int count);
     bool midiOutput (std::uint8_t& byte);
@@ -85,6 +90,9 @@ public:
 
 private:
     void writeHook (std::uint16_t at);
+    void tellStackFault();
+    std::array<std::uint16_t, 64> stackReported {};
+    int stackReportedCount = 0;
     struct Ring
     {
         std::array<std::uint8_t, ringBytes> bytes {};

@@ -181,9 +181,13 @@ void EngineHost::getLcdText (char* line1, char* line2) const
 
 void EngineHost::copyDisplay (const Machine& m) noexcept
 {
-    const juce::SpinLock::ScopedTryLockType lock (displayLock);
-    if (lock.isLocked())
-        m.synth.machine.lcd.lines (display[0], display[1]);
+    {
+        const juce::SpinLock::ScopedTryLockType lock (displayLock);
+        if (lock.isLocked())
+            m.synth.machine.lcd.lines (display[0], display[1]);
+    }
+    leds[0].store (m.synth.machine.memory[0x280e], std::memory_order_relaxed);
+    leds[1].store (m.synth.machine.memory[0x280f], std::memory_order_relaxed);
 }
 
 void EngineHost::setSampleRate (double rate)
@@ -228,6 +232,7 @@ bool EngineHost::boot (Machine& m, double rate)
     std::fill (mc.memory.begin() + 0x1000, mc.memory.begin() + 0x2800, (std::uint8_t) 0);
     mc.memory[0x2311] = 0x01;
     mc.memory[0x2312] = 0x00;
+    mc.tellMasterTune();
     mc.memory[0x2802] = 0x62;
     mc.reset();
     const auto bank0 = store.bankData (store.hasFactoryVoices() ? 0 : 8);
@@ -361,6 +366,7 @@ void EngineHost::sendFunctionSettings (bool force) noexcept
         sentTune = tune;
         live->synth.machine.memory[0x2311] = (std::uint8_t) ((tune + 256) >> 8);
         live->synth.machine.memory[0x2312] = (std::uint8_t) (tune + 256);
+        live->synth.machine.tellMasterTune();
     }
     if (force ? s.memoryProtect : s.memoryProtect != sentProtect)
     {

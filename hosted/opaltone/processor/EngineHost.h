@@ -41,6 +41,9 @@ public:
     juce::String statusText() const;
     // The machine's display, 16 characters and a zero each.
     void getLcdText (char* line1, char* line2) const;
+    // The segment bytes of its two LED digits as last rendered (0xFF, all
+    // segments dark, before the first block).
+    std::array<std::uint8_t, 2> ledDigits() const noexcept { return { leds[0].load(), leds[1].load() }; }
     // Machine blocks the last finished boot ran.
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
@@ -140,6 +143,7 @@ private:
     // What the audio thread saw last, for the message thread.
     mutable juce::SpinLock displayLock;
     char display[2][17] {};
+    std::atomic<std::uint8_t> leds[2] { { 0xff }, { 0xff } };
     std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
     std::atomic<bool> diagnosticsWanted { false };
