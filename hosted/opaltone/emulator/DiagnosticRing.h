@@ -107,6 +107,29 @@ private:
     int length = 0;
 };
 
+// Remembers the first N keys it is given, so a fault that repeats for ever
+// (the same opcode at the same address, the same stack pointer) is told
+// once: true the first time a key comes, while there is room for it.
+template <int N>
+class FirstTimes
+{
+public:
+    bool first (std::uint32_t key) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (keys[(std::size_t) i] == key)
+                return false;
+        if (count >= N)
+            return false;
+        keys[(std::size_t) count++] = key;
+        return true;
+    }
+
+private:
+    std::array<std::uint32_t, N> keys {};
+    int count = 0;
+};
+
 class DiagnosticRing
 {
 public:

@@ -209,17 +209,10 @@ bool HD6303R::requestInterrupt (std::uint16_t vector)
 
 void HD6303R::reportIllegalOpcode()
 {
-    // Each opcode at each address is told once (the first reportLimit of
-    // them); a trapping loop repeats the same few for ever.
-    if (errors == nullptr)
+    // Each opcode at each address is told once (the first 64 of them); a
+    // trapping loop repeats the same few for ever.
+    if (errors == nullptr || ! reported.first ((std::uint32_t) currentOpcode << 16 | PC))
         return;
-    const auto key = (std::uint32_t) currentOpcode << 16 | PC;
-    for (int i = 0; i < reportedCount; ++i)
-        if (reported[(size_t) i] == key)
-            return;
-    if (reportedCount >= (int) reported.size())
-        return;
-    reported[(size_t) reportedCount++] = key;
     auto& t = diagnosticText;
     t.clear();
     t.text ("Illegal opcode ");

@@ -108,8 +108,7 @@ public:
     std::uint32_t illegalOpcodes = 0, romWrites = 0, wakeUps = 0;
 
 private:
-    std::array<std::uint32_t, 64> reported {};
-    int reportedCount = 0;
+    FirstTimes<64> reported;
 
 public:
 

@@ -169,12 +169,8 @@ void Opaltone::tellStackFault()
 {
     // Each stack pointer value is told once (the first 64 of them): a
     // firmware that runs with its stack in RAM would repeat it every step.
-    for (int i = 0; i < stackReportedCount; ++i)
-        if (stackReported[(size_t) i] == SP)
-            return;
-    if (stackReportedCount >= (int) stackReported.size())
+    if (! stackReported.first (SP))
         return;
-    stackReported[(size_t) stackReportedCount++] = SP;
     auto& t = diagnosticText;
     t.clear();
     t.text ("Stack smashed 0x");

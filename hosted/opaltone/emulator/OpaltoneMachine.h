@@ -91,8 +91,7 @@ public:
 private:
     void writeHook (std::uint16_t at);
     void tellStackFault();
-    std::array<std::uint16_t, 64> stackReported {};
-    int stackReportedCount = 0;
+    FirstTimes<64> stackReported;
     struct Ring
     {
         std::array<std::uint8_t, ringBytes> bytes {};
