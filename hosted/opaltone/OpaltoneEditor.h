@@ -64,6 +64,9 @@ public:
 
     // The text of the last alert this editor showed ("title: message").
     const juce::String& lastAlert() const noexcept { return alertShown; }
+    // Where the ROM menu's dialog for the firmware (or the voices) opens: at
+    // the file the patch names when that was not read here, else JUCE's default.
+    juce::File romChooserStart (bool firmware) const;
 
     // The widgets, open to the tests and the snapshot.
     juce::Label title;

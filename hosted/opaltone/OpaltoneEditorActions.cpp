@@ -506,15 +506,10 @@ void OpaltoneEditor::handleRomMenuResult (int id)
     if (id == 1 || id == 2)
     {
         const bool firmware = id == 1;
-        // A path the patch names but that was not read here (not chosen on
-        // this computer) is where the dialog opens, for the user to confirm.
-        const auto& kept = firmware ? opaltone.getFirmwarePath() : opaltone.getVoicesPath();
-        const bool loaded = firmware ? opaltone.getRomStore().hasFirmware() : opaltone.getRomStore().hasFactoryVoices();
-        const auto start = ! loaded && juce::File::isAbsolutePath (kept) ? juce::File (kept) : juce::File();
         chooseFile (firmware ? "Select the Opaltone firmware ROM (16384 bytes)"
                              : "Select the Opaltone factory voices (32768 bytes)",
                     "*.bin;*.BIN;*.rom;*.ROM;*", [this, firmware] (const juce::File& f) { loadRomOrVoicesFile (f, firmware); },
-                    start);
+                    romChooserStart (firmware));
         return;
     }
     if (id == 5)
@@ -524,6 +519,15 @@ void OpaltoneEditor::handleRomMenuResult (int id)
     else
         return;
     syncBankSelection();
+}
+
+juce::File OpaltoneEditor::romChooserStart (bool firmware) const
+{
+    // A path the patch names but that was not read here (not chosen on this
+    // computer) is where the dialog opens, for the user to confirm it.
+    const auto& kept = firmware ? opaltone.getFirmwarePath() : opaltone.getVoicesPath();
+    const bool loaded = firmware ? opaltone.getRomStore().hasFirmware() : opaltone.getRomStore().hasFactoryVoices();
+    return ! loaded && juce::File::isAbsolutePath (kept) ? juce::File (kept) : juce::File();
 }
 
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
