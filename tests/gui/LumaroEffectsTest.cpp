@@ -278,12 +278,15 @@ TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverla
                     || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
                 shown.push_back (child);
         EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
-        // The filter's bars hug its response: they reach past the panel's
-        // edge and over the response's border by at most the bars' overlap.
+        // The filter's bars hug its response, and the phaser's blend bar the
+        // top of its response: they reach past the panel's edge and over the
+        // response's border by at most the bars' overlap.
         const bool filterPanel = dynamic_cast<FilterSection*> (section) != nullptr;
         const int overlap = section->getSliderOverlap();
         auto hugging = [filterPanel] (const juce::Component* c) {
             const auto* slider = dynamic_cast<const SynthSlider*> (c);
+            if (slider != nullptr && slider->getName() == "phaser_blend")
+                return true;
             return filterPanel && slider != nullptr
                    && (slider->getSliderStyle() == juce::Slider::LinearBar
                        || slider->getSliderStyle() == juce::Slider::LinearBarVertical);
@@ -1205,10 +1208,14 @@ TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
         }
     ASSERT_GT (level, 0.01f) << "the note reaches the equalizer";
 
-    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds.
+    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds;
+    // it spans the cutoffs' range, 8.18 Hz x 2^(8/12) to 8.18 Hz x 2^(136/12).
     rig.render();
-    const float octaves = std::log2 (21000.0f / 9.2f);
-    const int at440 = (int) std::lround (std::log2 (440.0f / 9.2f) / octaves * (Spectrogram::kResolution - 1));
+    const float lowest = 8.175799f * std::pow (2.0f, 8.0f / 12.0f), highest = 8.175799f * std::pow (2.0f, 136.0f / 12.0f);
+    EXPECT_FLOAT_EQ (spectrum->getMinFrequency(), lowest);
+    EXPECT_FLOAT_EQ (spectrum->getMaxFrequency(), highest);
+    const float octaves = std::log2 (highest / lowest);
+    const int at440 = (int) std::lround (std::log2 (440.0f / lowest) / octaves * (Spectrogram::kResolution - 1));
     int loudest = 0;
     for (int j = 0; j < Spectrogram::kResolution; ++j)
     {

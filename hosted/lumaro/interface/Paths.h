@@ -31,7 +31,7 @@ juce::Path pencil();
 juce::Path halfSinCurve();
 juce::Path paintBrush();
 juce::Path lowPass (float strokeWidth = 0.1f);
-juce::Path highPass();
+juce::Path highPass (float strokeWidth = 0.1f);
 juce::Path midBand();
 juce::Path leftArrow();
 juce::Path rightArrow();
