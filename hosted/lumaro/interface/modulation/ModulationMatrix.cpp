@@ -315,10 +315,10 @@ void ModulationMatrixRow::sliderValueChanged (juce::Slider* slider)
     }
     else
     {
+        // The amount or morph: the row shows the connection again and is
+        // chosen, and the amount knobs follow; the table keeps its order.
         SynthSection::sliderValueChanged (slider);
-        updateDisplay();
-        if (FullInterface* frame = findParentFullInterface (this))
-            frame->modulationChanged();
+        gui->refreshModulationRow (index);
     }
     lastSource = source->getValue();
     lastDestination = destination->getValue();
