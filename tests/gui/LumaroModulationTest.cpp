@@ -815,3 +815,61 @@ TEST (LumaroModulation, ASourceDroppedOnAFiltersResponseModulatesItsCutoff)
     EXPECT_NE (plugin.getConnection ("lfo_1", "filter_2_cutoff"), nullptr);
     editor.reset();
 }
+
+TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirGroup)
+{
+    ModulationBench bench;
+    const ModulationMatrix& matrix = *bench.matrix;
+    const PopupItems& menu = matrix.getDestinationMenu();
+    const auto& names = matrix.getDestinationNames();
+    ASSERT_GT (menu.size(), 2);
+    EXPECT_EQ (menu.items[0].id, 0);
+    EXPECT_EQ (menu.items[0].name, "-");
+    EXPECT_EQ (menu.items[1].name, "Global");
+    // After "Global": the table's rows in order, a separator for each empty one.
+    const char* const rows[] = { "",       "Oscillator 1", "Oscillator 2", "Oscillator 3", "Sample",     "Filter 1",
+                                 "Filter 2", "Filter FX",  "",             "LFOs",         "Randoms",    "Envelopes",
+                                 "Mod Matrix", "",         "Chorus",       "Compressor",   "Delay",      "Distortion",
+                                 "Phaser", "Flanger",      "Reverb",       "Equalizer" };
+    ASSERT_EQ (menu.size(), 2 + (int) std::size (rows));
+    for (size_t r = 0; r < std::size (rows); ++r)
+    {
+        const PopupItems& item = menu.items[2 + r];
+        EXPECT_EQ (item.name, rows[r]) << r;
+        if (rows[r][0] == '\0')
+            EXPECT_EQ (item.id, -1) << r;
+    }
+    auto find = [&] (const PopupItems& group, const std::string& control) -> const PopupItems* {
+        for (const auto& item : group.items)
+            if (item.id > 0 && names[(size_t) item.id] == juce::String (control))
+                return &item;
+        return nullptr;
+    };
+    auto group = [&] (const std::string& title) -> const PopupItems& {
+        for (const auto& item : menu.items)
+            if (item.name == title)
+                return item;
+        return menu;
+    };
+    // Groups with short names list a control by its name inside the group,
+    // the others by its full display name; each control once.
+    struct Listed
+    {
+        const char* group;
+        const char* control;
+        const char* text;
+    };
+    for (const Listed l : { Listed { "Oscillator 1", "osc_1_level", "Level" }, Listed { "Filter FX", "filter_fx_cutoff", "Cutoff" },
+                            Listed { "Filter 2", "filter_2_resonance", "Resonance" },
+                            Listed { "Delay", "delay_dry_wet", "Delay Mix" } })
+    {
+        const PopupItems* item = find (group (l.group), l.control);
+        ASSERT_NE (item, nullptr) << l.control;
+        EXPECT_EQ (item->name, l.text) << l.control;
+        EXPECT_EQ (find (group ("Global"), l.control), nullptr) << l.control;
+    }
+    // "Global" holds what no group's prefix takes, by display name.
+    for (const auto& item : group ("Global").items)
+        for (const char* prefix : { "osc_1_", "sample_", "filter_", "lfo_", "env_", "modulation_", "eq_", "reverb_" })
+            EXPECT_FALSE (names[(size_t) item.id].startsWith (prefix)) << item.name;
+}

@@ -34,7 +34,7 @@ void setKnobActive (SynthSlider* knob, bool active)
 // three scale alike in their buttons.
 juce::Path modeIcon (int band)
 {
-    juce::Path p = band == 0 ? Paths::highPass (0.2f) : band == 1 ? Paths::notch() : Paths::lowPass (0.2f);
+    juce::Path p = band == 0 ? Paths::highPassOfWidth (0.2f) : band == 1 ? Paths::notch() : Paths::lowPass (0.2f);
     const auto bounds = p.getBounds();
     for (float y : { bounds.getY() - 0.3f, bounds.getBottom() + 0.3f })
         p.addLineSegment ({ bounds.getCentreX(), y, bounds.getCentreX(), y }, 0.2f);

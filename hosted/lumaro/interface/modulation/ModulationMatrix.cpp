@@ -70,6 +70,15 @@ std::string displayNameOf (const juce::String& name)
     return formatModulationSourceName (name).toStdString();
 }
 
+// The name inside its group ("Cutoff" for "filter_fx_cutoff").
+std::string shortNameOf (const juce::String& name)
+{
+    const std::string id = name.toStdString();
+    if (Parameters::isParameter (id) && ! Parameters::getDetails (id).localDescription.empty())
+        return Parameters::getDetails (id).localDescription;
+    return displayNameOf (name);
+}
+
 std::vector<juce::String> sortedNames (const OutputMap& map)
 {
     std::vector<juce::String> names;
@@ -496,13 +505,7 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
         PopupItems items (group.name);
         for (size_t i = 1; i < destinationNames.size(); ++i)
             if (destinationNames[i].startsWith (group.prefix))
-            {
-                std::string text = displayNameOf (destinationNames[i]);
-                const std::string groupPrefix = std::string (group.name) + " ";
-                if (group.shortNames && text.compare (0, groupPrefix.size(), groupPrefix) == 0)
-                    text.erase (0, groupPrefix.size());
-                items.addItem ((int) i, text);
-            }
+                items.addItem ((int) i, group.shortNames ? shortNameOf (destinationNames[i]) : displayNameOf (destinationNames[i]));
         destinationMenu.addItem (items);
     }
 
