@@ -167,15 +167,22 @@ void EffectSection::paintLabels (juce::Graphics& g)
             drawLabelForComponent (g, k.label, k.slider.get(), (k.flags & kText) != 0);
 }
 
-void EffectSection::paintBackground (juce::Graphics& g)
+bool EffectSection::paintPanel (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
-        return;
+        return false;
     paintContainer (g);
     paintHeadingText (g);
     paintKnobShadows (g);
     paintChildrenBackgrounds (g);
     paintBorder (g);
+    return true;
+}
+
+void EffectSection::paintBackground (juce::Graphics& g)
+{
+    if (! paintPanel (g))
+        return;
     paintTextBackgrounds (g);
     paintLabels (g);
 }
@@ -632,13 +639,8 @@ void EqualizerSection::parentHierarchyChanged()
 
 void EqualizerSection::paintBackground (juce::Graphics& g)
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
+    if (! paintPanel (g))
         return;
-    paintContainer (g);
-    paintHeadingText (g);
-    paintKnobShadows (g);
-    paintChildrenBackgrounds (g);
-    paintBorder (g);
     const juce::Colour line =
         findColour (Skin::kWidgetBackground, true).overlaidWith (findColour (Skin::kLightenScreen, true)).withAlpha (1.0f);
     for (int id : { Skin::kWidgetPrimary1, Skin::kWidgetPrimary2, Skin::kWidgetSecondary1, Skin::kWidgetSecondary2 })
@@ -822,13 +824,8 @@ void ReverbSection::resized()
 
 void ReverbSection::paintBackground (juce::Graphics& g)
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
+    if (! paintPanel (g))
         return;
-    paintContainer (g);
-    paintHeadingText (g);
-    paintKnobShadows (g);
-    paintChildrenBackgrounds (g);
-    paintBorder (g);
     g.setColour (findColour (Skin::kBodyText, true));
     g.setFont (Fonts::instance()->regular().withHeight (10.0f * getSizeRatio()));
     const std::pair<const char*, const char*> labels[] = {

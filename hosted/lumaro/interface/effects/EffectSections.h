@@ -69,6 +69,9 @@ protected:
     // depth on the right. Answers the middle's edges: the first column's
     // right edge and the third column's left edge.
     juce::Range<int> placeSweepControls (TempoSelector* sync, juce::Component* display);
+    // The body, heading, knob shadows, children and border; false (nothing
+    // drawn) while the panel has no size.
+    bool paintPanel (juce::Graphics& g);
     // Label texts under their knobs (text knobs get a text-component label).
     void paintLabels (juce::Graphics& g);
     // Text-component backgrounds of the rate groups and the text knobs.
