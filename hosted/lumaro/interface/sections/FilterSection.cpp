@@ -512,7 +512,7 @@ void FilterSection::buttonClicked (juce::Button* button)
     {
         if (filterFeed->getToggleState())
             for (Listener* l : listeners)
-                l->filterFeedChosen (this);
+                l->onFilterFeedChosen (this);
         SynthSection::buttonClicked (button);
         return;
     }
@@ -522,9 +522,9 @@ void FilterSection::buttonClicked (juce::Button* button)
             const bool on = button->getToggleState();
             for (Listener* l : listeners)
                 if (i < 3)
-                    l->oscillatorFeedToggled (this, i, on);
+                    l->onOscillatorFeedToggled (this, i, on);
                 else
-                    l->sampleFeedToggled (this, on);
+                    l->onSampleFeedToggled (this, on);
             return;
         }
     SynthSection::buttonClicked (button);

@@ -23,9 +23,9 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void filterFeedChosen (FilterSection*) {}
-        virtual void oscillatorFeedToggled (FilterSection*, int, bool) {}
-        virtual void sampleFeedToggled (FilterSection*, bool) {}
+        virtual void onFilterFeedChosen (FilterSection*) {}
+        virtual void onOscillatorFeedToggled (FilterSection*, int, bool) {}
+        virtual void onSampleFeedToggled (FilterSection*, bool) {}
     };
 
     // The synthesis page's filter `number` (1 or 2).

@@ -182,7 +182,7 @@ void SampleSection::setDestination (int d)
 void SampleSection::updateDestinationDisplay()
 {
     for (Listener* l : listeners)
-        l->sampleDestinationChanged (this, destination);
+        l->onSampleDestinationChanged (this, destination);
     destinationText->setText (destinationDisplayName (destination));
 }
 

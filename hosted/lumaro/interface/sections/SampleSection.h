@@ -32,7 +32,7 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void sampleDestinationChanged (SampleSection*, int) {}
+        virtual void onSampleDestinationChanged (SampleSection*, int) {}
     };
 
     explicit SampleSection (const juce::String& name);
