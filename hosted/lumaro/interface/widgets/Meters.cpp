@@ -85,7 +85,11 @@ void PeakMeterViewer::render (OpenGlWrapper& wrapper, bool animate)
 }
 
 //==============================================================================
-Oscilloscope::Oscilloscope() : OpenGlLineRenderer (kResolution, false) { setFill (true); }
+Oscilloscope::Oscilloscope() : OpenGlLineRenderer (kResolution, false)
+{
+    setFill (true);
+    addRoundedCorners();
+}
 
 void Oscilloscope::render (OpenGlWrapper& wrapper, bool animate)
 {
@@ -115,6 +119,7 @@ Spectrogram::Spectrogram() : OpenGlLineRenderer (kResolution, false), transform 
         channel.assign ((size_t) kFftSize, 0.000001f);
     setFill (true);
     setLineWidth (2.0f);
+    addRoundedCorners();
 }
 
 void Spectrogram::paintBackground (juce::Graphics& g)
