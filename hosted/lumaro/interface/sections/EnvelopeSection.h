@@ -71,7 +71,6 @@ public:
 
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
-    void paintShadow (juce::Graphics& g) override { paintTabShadow (g); }
     void reset() override;
     void buttonClicked (juce::Button* button) override;
 
