@@ -5,6 +5,8 @@
 
 #include "GuiTestSupport.h"
 #include "LumaroEditorSearch.h"
+#include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/Value.h"
@@ -1311,4 +1313,152 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
         EXPECT_FALSE (second->isVisible()) << c.display->getName();
         drainMessages();
     }
+}
+
+namespace
+{
+// The first voice filter's display inside a section of the skin, under a
+// synth, with its knobs; "Widget Primary 1" red, "Widget Primary 2" green,
+// the disabled line blue and every fill transparent, so each channel's
+// curve shows in its own colour.
+struct VoiceFilterBench : brimvale::test::LumaroTestHost
+{
+    VoiceFilterBench() : LumaroTestHost (400, 200), section ("filter")
+    {
+        addAndMakeVisible (section);
+        section.setBounds (getLocalBounds());
+        section.setSkinValues (skin, true);
+        static const char* names[] = { "cutoff", "resonance", "formant_x", "formant_y", "mix", "blend",
+                                       "blend_transpose", "formant_transpose", "formant_resonance", "formant_spread" };
+        for (int id = 0; id < FilterResponse::kNumSliders; ++id)
+        {
+            sliders.push_back (std::make_unique<SynthSlider> (std::string ("filter_1_") + names[id]));
+            section.addChildComponent (*sliders.back());
+            response.setSlider (id, sliders.back().get());
+        }
+        slider (FilterResponse::kCutoff).setValue (60.0);
+        slider (FilterResponse::kResonance).setValue (0.3);
+        slider (FilterResponse::kMix).setValue (1.0);
+        slider (FilterResponse::kBlend).setValue (0.0);
+        for (const auto& [id, colour] : std::map<int, juce::Colour> {
+                 { Skin::kWidgetPrimary1, juce::Colours::red }, { Skin::kWidgetPrimary2, juce::Colours::lime },
+                 { Skin::kWidgetPrimaryDisabled, juce::Colours::blue }, { Skin::kWidgetSecondary1, {} },
+                 { Skin::kWidgetSecondary2, {} }, { Skin::kWidgetSecondaryDisabled, {} }, { Skin::kBody, {} } })
+            response.setColour (id, colour);
+        section.addOpenGlComponent (&response);
+        section.addAndMakeVisible (response);
+        response.setBounds (section.getLocalBounds());
+    }
+    SynthSlider& slider (int id) { return *sliders[(size_t) id]; }
+    rozoz::StatusProbe& readout (const std::string& name, bool poly)
+    {
+        auto* probe = plugin.getEngine().getModulationReadout (name, poly);
+        EXPECT_NE (probe, nullptr) << name;
+        return *const_cast<rozoz::StatusProbe*> (probe);
+    }
+    juce::Image draw (bool animate = true)
+    {
+        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        response.render (wrapper, animate);
+        wrapper.restoreViewPort();
+        return image;
+    }
+    // The lane-0 points a display shows for the knob values alone.
+    std::vector<float> curveAt (float cutoff)
+    {
+        FilterRig reference;
+        reference.response.setSize (response.getWidth(), response.getHeight());
+        reference.slider (FilterResponse::kCutoff).setValue (cutoff);
+        reference.slider (FilterResponse::kResonance).setValue (slider (FilterResponse::kResonance).getValue());
+        reference.response.setModel (response.getModel());
+        reference.response.computeCurve (0);
+        std::vector<float> ys;
+        for (int i = 0; i < FilterResponse::kResolution; ++i)
+            ys.push_back (reference.response.getYAt (i));
+        return ys;
+    }
+    std::vector<float> shownCurve() const
+    {
+        std::vector<float> ys;
+        for (int i = 0; i < FilterResponse::kResolution; ++i)
+            ys.push_back (response.getYAt (i));
+        return ys;
+    }
+
+    SynthSection section;
+    std::vector<std::unique_ptr<SynthSlider>> sliders;
+    FilterResponse response;
+};
+
+int curvePixelsOf (const juce::Image& image, juce::Colour colour)
+{
+    int n = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            n += c.getAlpha() > 200 && std::abs (c.getRed() - colour.getRed()) < 40
+                         && std::abs (c.getGreen() - colour.getGreen()) < 40 && std::abs (c.getBlue() - colour.getBlue()) < 40
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+} // namespace
+
+TEST (LumaroEffectsDisplays, FilterResponseDrawsTheRightChannelAndAddsThePlayingVoices)
+{
+    VoiceFilterBench bench;
+    FilterResponse& response = bench.response;
+    response.setModel (FilterResponse::kAnalog);
+
+    // Unmodulated, both channels are the knob's: one red curve over the
+    // green one, evaluated once per channel and then not again while
+    // nothing changes.
+    const juce::Image same = bench.draw();
+    EXPECT_GT (curvePixelsOf (same, juce::Colours::red), 200);
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (60.0f));
+    const int computed = response.getCurvesComputed();
+    EXPECT_EQ (computed, 2);
+    bench.draw();
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), computed);
+    bench.slider (FilterResponse::kCutoff).setValue (64.0);
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), computed + 2);
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), computed + 2);
+
+    // Modulated: the engine holds the left channel at 50 and the right at
+    // 80 ("Widget Primary 2", green, for the right).
+    ASSERT_TRUE (bench.plugin.connectModulation ("macro_control_1", "filter_1_cutoff"));
+    rozoz::StatusProbe& mono = bench.readout ("filter_1_cutoff", false);
+    rozoz::StatusProbe& poly = bench.readout ("filter_1_cutoff", true);
+    mono.store (rozoz::poly_float (50.0f, 80.0f, 50.0f, 80.0f));
+    poly.store (rozoz::poly_float (rozoz::SynthVoiceHandler::kNoVoiceMarker));
+    const juce::Image apart = bench.draw();
+    EXPECT_GT (curvePixelsOf (apart, juce::Colours::lime), 200);
+    EXPECT_GT (curvePixelsOf (apart, juce::Colours::red), 200);
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (50.0f));
+    // While the channels differ every frame evaluates both.
+    const int before = response.getCurvesComputed();
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), before + 2);
+
+    // A playing voice adds its own modulation to the voice-wide value.
+    poly.store (rozoz::poly_float (12.0f));
+    bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (62.0f));
+    // Without animation, or switched off, the knob's value alone, in the
+    // disabled colour when off and with no right channel.
+    bench.draw (false);
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
+    response.setActive (false);
+    const juce::Image off = bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
+    EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 200);
+    EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
+    EXPECT_EQ (curvePixelsOf (off, juce::Colours::red), 0);
 }
