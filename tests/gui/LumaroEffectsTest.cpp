@@ -10,6 +10,7 @@
 #include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
@@ -1461,4 +1463,83 @@ TEST (LumaroEffectsDisplays, FilterResponseDrawsTheRightChannelAndAddsThePlaying
     EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 200);
     EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
     EXPECT_EQ (curvePixelsOf (off, juce::Colours::red), 0);
+}
+
+namespace
+{
+// The question box on the desktop, if one is open.
+juce::AlertWindow* openAlert()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            return box;
+    return nullptr;
+}
+std::vector<juce::String> buttonsOf (juce::Component& box)
+{
+    std::vector<juce::String> texts;
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.push_back (button->getButtonText());
+    return texts;
+}
+void closeAlerts()
+{
+    drainMessages();
+    while (juce::AlertWindow* box = openAlert())
+    {
+        box->exitModalState (0);
+        drainMessages();
+        if (openAlert() == box)
+            delete box;
+    }
+}
+} // namespace
+
+TEST (LumaroPresetSelector, ClearLibraryAsksFirstAndAFailedOpenShowsTheTextAgain)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    LumaroLibrary::Entry entry;
+    entry.name = "Pad";
+    entry.data = rig.plugin.saveToJson();
+    library.entries (LumaroLibrary::kPresets).push_back (entry);
+    juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
+
+    const PresetQuestion question = clearLibraryQuestion();
+    EXPECT_EQ (question.message,
+               "Remove all presets, wavetables, LFOs and samples from Lumaro's library? The sound playing now stays.");
+    // The box asks with "OK" and "Cancel"; Cancel leaves the library, OK empties it.
+    for (const char* answer : { "Cancel", "OK" })
+    {
+        handlePresetMenuChoice (selector, kClearLibrary);
+        drainMessages();
+        juce::AlertWindow* box = openAlert();
+        ASSERT_NE (box, nullptr) << answer;
+        EXPECT_EQ (box->getName(), "Clear Library");
+        EXPECT_EQ (buttonsOf (*box), (std::vector<juce::String> { "OK", "Cancel" }));
+        box->triggerButtonClick (answer);
+        drainMessages();
+        EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), answer == std::string ("OK") ? 0u : 1u) << answer;
+    }
+    closeAlerts();
+
+    // "Open Preset..." on a file that is no preset: the bar shows the
+    // loaded preset's text again instead of what it showed before.
+    std::optional<FileChoiceRequest> request;
+    setFileChoiceHook ([&] (FileChoiceRequest r) { request = std::move (r); });
+    handlePresetMenuChoice (selector, kOpenPreset);
+    setFileChoiceHook (nullptr);
+    ASSERT_TRUE (request.has_value());
+    EXPECT_EQ (request->title, "Open Preset");
+    EXPECT_EQ (request->pattern, "*.rozoz");
+    const juce::TemporaryFile broken ("rozoz");
+    ASSERT_TRUE (broken.getFile().replaceWithText ("{ not a preset"));
+    const juce::String shown = selector->getPresetSelector()->getText();
+    selector->getPresetSelector()->setText ("Something else");
+    request->callback (broken.getFile());
+    EXPECT_EQ (selector->getPresetSelector()->getText(), shown);
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
+    closeAlerts();
 }
