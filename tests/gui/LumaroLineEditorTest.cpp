@@ -1176,3 +1176,106 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     EXPECT_EQ (count (dim, greenAt), 0);
     EXPECT_EQ (editor.getBoostLeft (LineEditor::kWrapPoints + 80), 0.0f);
 }
+
+TEST (LumaroEnvelopeEditor, PowerHandlesDragResetAndHideAndEndPointsWidenTheWindow)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    auto knob = [&] (const char* suffix) { return bench.panel.getSlider (suffix); };
+    auto seconds = [&] (const char* suffix, double s) {
+        knob (suffix)->setValue (knob (suffix)->getValueFromAdjusted (s), juce::sendNotificationSync);
+    };
+    seconds ("_delay", 0.0);
+    seconds ("_attack", 1.0);
+    seconds ("_hold", 0.0);
+    seconds ("_decay", 1.0);
+    seconds ("_release", 1.0);
+    SynthSlider* sustain = knob ("_sustain");
+    sustain->setValue (sustain->proportionOfLengthToValue (0.5), juce::sendNotificationSync);
+    const float W = (float) editor.getWidth(), H = (float) editor.getHeight();
+    auto screen = [&] (float x, float y) { return juce::Point<float> (0.009f * W + 0.982f * x, 0.03f * H + 0.97f * y); };
+    const float d = editor.getSliderDelayX(), a = editor.getSliderAttackX(), h = editor.getSliderHoldX(),
+                s = editor.getSliderDecayX(), r = editor.getSliderReleaseX();
+
+    // Each bend follows the mouse by 0.06 a pixel (up raises it) and a
+    // double click puts it back to 0.
+    struct Handle
+    {
+        EnvelopeEditor::Hover hover;
+        const char* knob;
+        juce::Point<float> at;
+    };
+    for (const Handle& c : { Handle { EnvelopeEditor::kAttackPower, "_attack_power", screen ((d + a) / 2.0f, editor.getAttackY (0.5f)) },
+                             Handle { EnvelopeEditor::kDecayPower, "_decay_power", screen ((h + s) / 2.0f, editor.getDecayY (0.5f)) },
+                             Handle { EnvelopeEditor::kReleasePower, "_release_power", screen ((s + r) / 2.0f, editor.getReleaseY (0.5f)) } })
+    {
+        SynthSlider* power = knob (c.knob);
+        ASSERT_NE (power, nullptr) << c.knob;
+        power->setValue (1.0, juce::sendNotificationSync);
+        editor.updateHover (c.at);
+        ASSERT_TRUE (editor.isHovered (c.hover)) << c.knob;
+        editor.mouseDown (at (editor, c.at));
+        editor.mouseDrag (at (editor, c.at - juce::Point<float> (0.0f, 10.0f)));
+        EXPECT_NEAR (power->getValue(), 1.6, 1.0e-5) << c.knob;
+        editor.mouseDrag (at (editor, c.at - juce::Point<float> (0.0f, 5.0f)));
+        EXPECT_NEAR (power->getValue(), 1.3, 1.0e-5) << c.knob;
+        editor.mouseUp (at (editor, c.at));
+        editor.mouseDoubleClick (at (editor, c.at));
+        EXPECT_EQ (power->getValue(), 0.0) << c.knob;
+        drainMessages();
+        EXPECT_EQ (bench.plugin.getControls().at (std::string ("env_1") + c.knob)->getValue()[0], 0.0f) << c.knob;
+    }
+
+    // Dragging the release point past the right edge widens the window to
+    // keep it under the mouse, up to 64 s; so does the sustain point.
+    const float T = editor.getWindowTime();
+    const auto releasePoint = screen (r, H);
+    editor.updateHover (releasePoint);
+    ASSERT_TRUE (editor.isHovered (EnvelopeEditor::kReleasePoint));
+    editor.mouseDown (at (editor, releasePoint));
+    editor.mouseDrag (at (editor, { W + 100.0f, releasePoint.y }));
+    EXPECT_NEAR (editor.getWindowTime(), T * (W + 100.0f) / W, 1.0e-4f);
+    editor.mouseDrag (at (editor, { 1000.0f * W, releasePoint.y }));
+    EXPECT_EQ (editor.getWindowTime(), EnvelopeEditor::kMaxWindow);
+    editor.mouseUp (at (editor, { 1000.0f * W, releasePoint.y }));
+    editor.zoom (T / editor.getWindowTime());
+    seconds ("_release", 1.0);
+    const auto sustainPoint = screen (editor.getSliderDecayX(), editor.getSliderSustainY());
+    editor.updateHover (sustainPoint);
+    ASSERT_TRUE (editor.isHovered (EnvelopeEditor::kSustainPoint));
+    editor.mouseDown (at (editor, sustainPoint));
+    editor.mouseDrag (at (editor, { W + 40.0f, sustainPoint.y }));
+    EXPECT_NEAR (editor.getWindowTime(), T * (W + 40.0f) / W, 1.0e-4f);
+    editor.mouseUp (at (editor, { W + 40.0f, sustainPoint.y }));
+    editor.zoom (T / editor.getWindowTime());
+    seconds ("_decay", 1.0);
+
+    // A sustain at full level hides the decay bend, at zero the release bend:
+    // neither circle is drawn, and neither can be grabbed.
+    auto shown = [&] (int circle) {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        editor.render (wrapper, false);
+        wrapper.restoreViewPort();
+        return editor.getPowerCircles().getQuadX (circle) > -2.0f;
+    };
+    struct Level
+    {
+        double proportion;
+        bool decayBend, releaseBend;
+    };
+    for (const Level& l : { Level { 0.5, true, true }, Level { 1.0, false, true }, Level { 0.0, true, false } })
+    {
+        sustain->setValue (sustain->proportionOfLengthToValue (l.proportion), juce::sendNotificationSync);
+        EXPECT_EQ (shown (1), l.decayBend) << l.proportion;
+        EXPECT_EQ (shown (2), l.releaseBend) << l.proportion;
+        EXPECT_TRUE (shown (0)) << l.proportion;
+        const float sy = editor.getSliderSustainY();
+        const float hs = editor.getSliderHoldX(), ss = editor.getSliderDecayX(), rs = editor.getSliderReleaseX();
+        editor.updateHover (screen ((hs + ss) / 2.0f, editor.getDecayY (0.5f)));
+        EXPECT_EQ (editor.isHovered (EnvelopeEditor::kDecayPower), l.decayBend) << l.proportion << " " << sy;
+        editor.updateHover (screen ((ss + rs) / 2.0f, editor.getReleaseY (0.5f)));
+        EXPECT_EQ (editor.isHovered (EnvelopeEditor::kReleasePower), l.releaseBend) << l.proportion;
+    }
+}
