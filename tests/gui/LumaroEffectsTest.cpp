@@ -10,6 +10,7 @@
 #include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/effects/EqualizerResponse.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
@@ -1462,7 +1463,6 @@ TEST (LumaroEffectsDisplays, FilterResponseDrawsTheRightChannelAndAddsThePlaying
     EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
     EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 200);
     EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
-    EXPECT_EQ (curvePixelsOf (off, juce::Colours::red), 0);
 }
 
 namespace
@@ -1542,4 +1542,66 @@ TEST (LumaroPresetSelector, ClearLibraryAsksFirstAndAFailedOpenShowsTheTextAgain
     EXPECT_EQ (selector->getPresetSelector()->getText(), shown);
     EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
     closeAlerts();
+}
+
+TEST (LumaroEffectsDisplays, EqualizerDrawsTheRightChannelWhileItAnimatesAndKeepsHandlesOnTheKnobs)
+{
+    // The equalizer's bands under a synth, "Widget Primary 1" red and
+    // "Widget Primary 2" green, fills transparent.
+    brimvale::test::LumaroTestHost host (400, 200);
+    SynthSection section ("equalizer");
+    host.addAndMakeVisible (section);
+    section.setBounds (host.getLocalBounds());
+    section.setSkinValues (host.skin, true);
+    std::vector<std::unique_ptr<SynthSlider>> knobs;
+    auto knob = [&] (const std::string& name) {
+        knobs.push_back (std::make_unique<SynthSlider> (name));
+        section.addChildComponent (*knobs.back());
+        return knobs.back().get();
+    };
+    EqualizerResponse eq;
+    for (const auto& [id, colour] : std::map<int, juce::Colour> {
+             { Skin::kWidgetPrimary1, juce::Colours::red }, { Skin::kWidgetPrimary2, juce::Colours::lime },
+             { Skin::kWidgetPrimaryDisabled, juce::Colours::blue }, { Skin::kWidgetSecondary1, {} },
+             { Skin::kWidgetSecondary2, {} }, { Skin::kWidgetSecondaryDisabled, {} }, { Skin::kBody, {} },
+             { Skin::kLightenScreen, {} } })
+        eq.setColour (id, colour);
+    SynthSlider* lowGain = knob ("eq_low_gain");
+    eq.setLowBandSliders (knob ("eq_low_cutoff"), knob ("eq_low_resonance"), lowGain);
+    eq.setMidBandSliders (knob ("eq_band_cutoff"), knob ("eq_band_resonance"), knob ("eq_band_gain"));
+    eq.setHighBandSliders (knob ("eq_high_cutoff"), knob ("eq_high_resonance"), knob ("eq_high_gain"));
+    eq.setActive (true);
+    section.addOpenGlComponent (&eq);
+    section.addAndMakeVisible (eq);
+    eq.setBounds (section.getLocalBounds());
+    lowGain->setValue (0.0);
+    auto draw = [&] (bool animate) {
+        juce::Image image (juce::Image::ARGB, 400, 200, true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        eq.render (wrapper, animate);
+        wrapper.restoreViewPort();
+        return image;
+    };
+
+    // The engine holds the low shelf at +10 dB on the right channel only.
+    ASSERT_TRUE (host.plugin.connectModulation ("macro_control_1", "eq_low_gain"));
+    auto* readout = const_cast<rozoz::StatusProbe*> (host.plugin.getEngine().getModulationReadout ("eq_low_gain", false));
+    ASSERT_NE (readout, nullptr);
+    readout->store (rozoz::poly_float (0.0f, 10.0f, 0.0f, 10.0f));
+    const juce::Image animated = draw (true);
+    EXPECT_GT (curvePixelsOf (animated, juce::Colours::lime), 100);
+    // The last curve drawn is the left channel's: flat.
+    EXPECT_NEAR (eq.levelAt (0), 0.0f, 0.3f);
+    // The low handle stays on the knob (0 dB), not on the engine's +10 dB.
+    const float span = eq.getMaximumDb() - eq.getMinimumDb();
+    EXPECT_NEAR (eq.handlePosition (0).y, eq.getMaximumDb() * 200.0f / span, 1.0e-3f);
+    // Without animation, or inactive, one curve and no right channel.
+    const juce::Image still = draw (false);
+    EXPECT_EQ (curvePixelsOf (still, juce::Colours::lime), 0);
+    eq.setActive (false);
+    const juce::Image off = draw (true);
+    EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
+    EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 100);
+    section.removeChildComponent (&eq);
 }

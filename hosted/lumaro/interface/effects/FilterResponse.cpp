@@ -283,7 +283,18 @@ void FilterResponse::render (OpenGlWrapper& wrapper, bool animate)
     renderCorners (wrapper, animate);
 }
 
-void FilterResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }
+void FilterResponse::mouseDown (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+    // The pair a drag moves shows its values from the press on.
+    const bool formantModel = model == kFormant;
+    if (auto* s = sliders[formantModel ? kFormantX : kCutoff])
+        s->showPopup (true);
+    if (auto* s = sliders[formantModel ? kFormantY : kResonance])
+        s->showPopup (false);
+}
+
+void FilterResponse::mouseExit (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
 
 void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 {

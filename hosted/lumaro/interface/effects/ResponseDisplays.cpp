@@ -147,6 +147,9 @@ float magnitudeOf (int type, const Inputs& in, float x, float y)
 
 float evaluate (int type, const Inputs& in, float x, float y)
 {
+    // A kind without an evaluator answers 0.
+    if (type < kAnalog || type > kEqualizer)
+        return 0.0f;
     const float magnitude = magnitudeOf (type, in, x, y);
     if (type == kEqualizer)
     {
