@@ -1605,3 +1605,51 @@ TEST (LumaroEffectsDisplays, EqualizerDrawsTheRightChannelWhileItAnimatesAndKeep
     EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 100);
     section.removeChildComponent (&eq);
 }
+
+TEST (LumaroEffectsDisplays, CompressorThresholdsShowTheirValueWhileHeldAndRatioLinesFade)
+{
+    // How a threshold reads in its popup.
+    const std::pair<float, const char*> texts[] = { { -12.5f, "-12.5" }, { -1.0f, "-1.00" }, { -100.5f, "-100" },
+                                                    { -79.0f, "-79.0" }, { -5.25f, "-5.25" } };
+    for (const auto& [value, text] : texts)
+        EXPECT_EQ (CompressorEditor::formatThreshold (value), juce::String (text)) << value;
+
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    rig.frame().setValue ("compressor_enabled_bands", 0.0f, juce::dontSendNotification);
+    auto* editor = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor))->getEditor();
+    rig.render();
+    using E = CompressorEditor;
+    editor->setThreshold (E::kBand, E::kUpperThreshold, -20.0f, true);
+    const int x = editor->getWidth() / 2;
+    const juce::Point<float> at ((float) x, editor->yForDb (-20.0f));
+    PopupDisplay* popup = rig.frame().getPopupDisplay (true);
+    popup->setVisible (false);
+    // Pressing a threshold shows its value before it moves; releasing hides it.
+    editor->mouseMove (mouseEvent (*editor, at, at, {}));
+    editor->mouseDown (mouseEvent (*editor, at, at));
+    EXPECT_TRUE (popup->isVisible());
+    EXPECT_EQ (popup->getText(), "-20.0 dB");
+    editor->mouseUp (mouseEvent (*editor, at, at));
+    EXPECT_FALSE (popup->isVisible());
+
+    // The fourteen lines over a ratio fade from the threshold outward, and
+    // more strongly while the area is hovered: drawn in "Lighten Screen"
+    // (opaque white here, its alpha scaled by 2.5 or 5 x (14 - i) / 14).
+    editor->setColour (Skin::kLightenScreen, juce::Colour (0x40ffffff));
+    editor->setRatio (E::kBand, E::kUpperRatio, 0.0f);
+    // The brightness the frame shows at a level in the middle column.
+    auto redAtLevel = [&] (float db) {
+        const juce::Image image = rig.render();
+        const auto p = rig.editor->getLocalPoint (editor, juce::Point<int> (x, (int) editor->yForDb (db)));
+        return (int) image.getPixelAt (p.x, p.y).getRed();
+    };
+    editor->mouseExit (mouseEvent (*editor, at, at, {}));
+    const int between = redAtLevel (-15.0f), calm = redAtLevel (-10.0f);
+    const juce::Point<float> over ((float) x, editor->yForDb (-5.0f));
+    editor->mouseMove (mouseEvent (*editor, over, over, {}));
+    ASSERT_EQ (editor->getHoveredItem(), E::itemFor (E::kBand, E::kUpperRatio));
+    const int hot = redAtLevel (-10.0f);
+    EXPECT_GT (calm, between + 60);
+    EXPECT_GT (hot, calm + 30);
+}
