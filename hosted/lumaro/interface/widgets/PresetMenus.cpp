@@ -189,7 +189,7 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
             synth->markStateChanged();
             break;
         case kLoadTuning:
-            showFileChooser (selector.getComponent(), 0, "Load Tuning", {}, "*.scl;*.kbm;*.tun",
+            showFileChooser (selector.getComponent(), 0, "Load Tuning", {}, Tuning::allFileExtensions(),
                              [synth] (const juce::File& file) {
                                  juce::String error;
                                  if (! synth->loadTuningFile (file, error) && error.isNotEmpty())
