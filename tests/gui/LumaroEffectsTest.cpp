@@ -1320,17 +1320,22 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
 
 namespace
 {
-// The first voice filter's display inside a section of the skin, under a
-// synth, with its knobs; "Widget Primary 1" red, "Widget Primary 2" green,
-// the disabled line blue and every fill transparent, so each channel's
-// curve shows in its own colour.
-struct VoiceFilterBench : brimvale::test::LumaroTestHost
+// "Widget Primary 1" red, "Widget Primary 2" green, the disabled line blue
+// and every fill transparent: each channel's curve shows in its own colour.
+std::map<int, juce::Colour> curveColours()
 {
-    VoiceFilterBench() : LumaroTestHost (400, 200), section ("filter")
+    return { { Skin::kWidgetPrimary1, juce::Colours::red },    { Skin::kWidgetPrimary2, juce::Colours::lime },
+             { Skin::kWidgetPrimaryDisabled, juce::Colours::blue }, { Skin::kWidgetSecondary1, {} },
+             { Skin::kWidgetSecondary2, {} }, { Skin::kWidgetSecondaryDisabled, {} }, { Skin::kBody, {} },
+             { Skin::kLightenScreen, {} } };
+}
+
+// The first voice filter's display inside a section of the skin, under a
+// synth, with its knobs.
+struct VoiceFilterBench : brimvale::test::LumaroSectionHost
+{
+    VoiceFilterBench() : LumaroSectionHost (400, 200, "filter")
     {
-        addAndMakeVisible (section);
-        section.setBounds (getLocalBounds());
-        section.setSkinValues (skin, true);
         static const char* names[] = { "cutoff", "resonance", "formant_x", "formant_y", "mix", "blend",
                                        "blend_transpose", "formant_transpose", "formant_resonance", "formant_spread" };
         for (int id = 0; id < FilterResponse::kNumSliders; ++id)
@@ -1343,14 +1348,8 @@ struct VoiceFilterBench : brimvale::test::LumaroTestHost
         slider (FilterResponse::kResonance).setValue (0.3);
         slider (FilterResponse::kMix).setValue (1.0);
         slider (FilterResponse::kBlend).setValue (0.0);
-        for (const auto& [id, colour] : std::map<int, juce::Colour> {
-                 { Skin::kWidgetPrimary1, juce::Colours::red }, { Skin::kWidgetPrimary2, juce::Colours::lime },
-                 { Skin::kWidgetPrimaryDisabled, juce::Colours::blue }, { Skin::kWidgetSecondary1, {} },
-                 { Skin::kWidgetSecondary2, {} }, { Skin::kWidgetSecondaryDisabled, {} }, { Skin::kBody, {} } })
-            response.setColour (id, colour);
-        section.addOpenGlComponent (&response);
-        section.addAndMakeVisible (response);
-        response.setBounds (section.getLocalBounds());
+        brimvale::test::setColours (response, curveColours());
+        place (response);
     }
     SynthSlider& slider (int id) { return *sliders[(size_t) id]; }
     rozoz::StatusProbe& readout (const std::string& name, bool poly)
@@ -1359,15 +1358,7 @@ struct VoiceFilterBench : brimvale::test::LumaroTestHost
         EXPECT_NE (probe, nullptr) << name;
         return *const_cast<rozoz::StatusProbe*> (probe);
     }
-    juce::Image draw (bool animate = true)
-    {
-        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        juce::Graphics g (image);
-        OpenGlWrapper wrapper (g);
-        response.render (wrapper, animate);
-        wrapper.restoreViewPort();
-        return image;
-    }
+    juce::Image draw (bool animate = true) { return brimvale::test::renderWidget (response, getWidth(), getHeight(), animate); }
     // The lane-0 points a display shows for the knob values alone.
     std::vector<float> curveAt (float cutoff)
     {
@@ -1390,7 +1381,6 @@ struct VoiceFilterBench : brimvale::test::LumaroTestHost
         return ys;
     }
 
-    SynthSection section;
     std::vector<std::unique_ptr<SynthSlider>> sliders;
     FilterResponse response;
 };
@@ -1548,11 +1538,8 @@ TEST (LumaroEffectsDisplays, EqualizerDrawsTheRightChannelWhileItAnimatesAndKeep
 {
     // The equalizer's bands under a synth, "Widget Primary 1" red and
     // "Widget Primary 2" green, fills transparent.
-    brimvale::test::LumaroTestHost host (400, 200);
-    SynthSection section ("equalizer");
-    host.addAndMakeVisible (section);
-    section.setBounds (host.getLocalBounds());
-    section.setSkinValues (host.skin, true);
+    brimvale::test::LumaroSectionHost host (400, 200, "equalizer");
+    SynthSection& section = host.section;
     std::vector<std::unique_ptr<SynthSlider>> knobs;
     auto knob = [&] (const std::string& name) {
         knobs.push_back (std::make_unique<SynthSlider> (name));
@@ -1560,29 +1547,15 @@ TEST (LumaroEffectsDisplays, EqualizerDrawsTheRightChannelWhileItAnimatesAndKeep
         return knobs.back().get();
     };
     EqualizerResponse eq;
-    for (const auto& [id, colour] : std::map<int, juce::Colour> {
-             { Skin::kWidgetPrimary1, juce::Colours::red }, { Skin::kWidgetPrimary2, juce::Colours::lime },
-             { Skin::kWidgetPrimaryDisabled, juce::Colours::blue }, { Skin::kWidgetSecondary1, {} },
-             { Skin::kWidgetSecondary2, {} }, { Skin::kWidgetSecondaryDisabled, {} }, { Skin::kBody, {} },
-             { Skin::kLightenScreen, {} } })
-        eq.setColour (id, colour);
+    brimvale::test::setColours (eq, curveColours());
     SynthSlider* lowGain = knob ("eq_low_gain");
     eq.setLowBandSliders (knob ("eq_low_cutoff"), knob ("eq_low_resonance"), lowGain);
     eq.setMidBandSliders (knob ("eq_band_cutoff"), knob ("eq_band_resonance"), knob ("eq_band_gain"));
     eq.setHighBandSliders (knob ("eq_high_cutoff"), knob ("eq_high_resonance"), knob ("eq_high_gain"));
     eq.setActive (true);
-    section.addOpenGlComponent (&eq);
-    section.addAndMakeVisible (eq);
-    eq.setBounds (section.getLocalBounds());
+    host.place (eq);
     lowGain->setValue (0.0);
-    auto draw = [&] (bool animate) {
-        juce::Image image (juce::Image::ARGB, 400, 200, true);
-        juce::Graphics g (image);
-        OpenGlWrapper wrapper (g);
-        eq.render (wrapper, animate);
-        wrapper.restoreViewPort();
-        return image;
-    };
+    auto draw = [&] (bool animate) { return brimvale::test::renderWidget (eq, 400, 200, animate); };
 
     // The engine holds the low shelf at +10 dB on the right channel only.
     ASSERT_TRUE (host.plugin.connectModulation ("macro_control_1", "eq_low_gain"));

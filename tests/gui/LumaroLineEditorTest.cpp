@@ -890,36 +890,22 @@ namespace
 // layer gets a colour of its own so the pixels tell them apart; whatever a
 // case does not look at is transparent.
 template <class Editor>
-struct EditorBench : brimvale::test::LumaroTestHost
+struct EditorBench : brimvale::test::LumaroSectionHost
 {
     template <typename... Args>
     explicit EditorBench (std::map<int, juce::Colour> colours, Args&&... args)
-        : LumaroTestHost (200, 112), section ("bench"), editor (std::forward<Args> (args)...)
+        : LumaroSectionHost (200, 112), editor (std::forward<Args> (args)...)
     {
-        addAndMakeVisible (section);
-        section.setBounds (getLocalBounds());
-        section.setSkinValues (skin, true);
-        section.addOpenGlComponent (&editor);
-        section.addAndMakeVisible (editor);
         for (const int id : { Skin::kBody, Skin::kLightenScreen, Skin::kWidgetCenterLine, Skin::kWidgetPrimary1,
                               Skin::kWidgetPrimary2, Skin::kWidgetPrimaryDisabled, Skin::kWidgetSecondary1,
                               Skin::kWidgetSecondary2, Skin::kWidgetSecondaryDisabled, Skin::kWidgetAccent1,
                               Skin::kWidgetAccent2, Skin::kWidgetBackground })
-            editor.setColour (id, colours.count (id) > 0 ? colours[id] : juce::Colours::transparentBlack);
-        editor.setBounds (section.getLocalBounds());
+            colours.emplace (id, juce::Colours::transparentBlack);
+        brimvale::test::setColours (editor, colours);
+        place (editor);
     }
+    juce::Image draw (bool animate = true) { return brimvale::test::renderWidget (editor, getWidth(), getHeight(), animate); }
 
-    juce::Image draw (bool animate = true)
-    {
-        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        juce::Graphics g (image);
-        OpenGlWrapper wrapper (g);
-        editor.render (wrapper, animate);
-        wrapper.restoreViewPort();
-        return image;
-    }
-
-    SynthSection section;
     Editor editor;
 };
 
@@ -1253,11 +1239,7 @@ TEST (LumaroEnvelopeEditor, PowerHandlesDragResetAndHideAndEndPointsWidenTheWind
     // A sustain at full level hides the decay bend, at zero the release bend:
     // neither circle is drawn, and neither can be grabbed.
     auto shown = [&] (int circle) {
-        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        juce::Graphics g (image);
-        OpenGlWrapper wrapper (g);
-        editor.render (wrapper, false);
-        wrapper.restoreViewPort();
+        brimvale::test::renderWidget (editor, editor.getWidth(), editor.getHeight(), false);
         return editor.getPowerCircles().getQuadX (circle) > -2.0f;
     };
     struct Level

@@ -1224,12 +1224,11 @@ TEST (LumaroPeakMeter, BarAndHoldLineFollowThePeaksAndOversTurnItAccentForAbout7
     // Accent 1" and 2).
     Bench bench;
     PeakMeterViewer meter (false);
-    for (const auto& [id, colour] : std::map<int, juce::Colour> { { Skin::kWidgetSecondary1, juce::Colours::red },
-                                                                 { Skin::kWidgetSecondary2, juce::Colours::red },
-                                                                 { Skin::kWidgetAccent1, juce::Colours::blue },
-                                                                 { Skin::kWidgetAccent2, juce::Colours::blue },
-                                                                 { Skin::kBackground, {} }, { Skin::kBody, {} } })
-        meter.setColour (id, colour);
+    brimvale::test::setColours (meter, { { Skin::kWidgetSecondary1, juce::Colours::red },
+                                         { Skin::kWidgetSecondary2, juce::Colours::red },
+                                         { Skin::kWidgetAccent1, juce::Colours::blue },
+                                         { Skin::kWidgetAccent2, juce::Colours::blue },
+                                         { Skin::kBackground, {} }, { Skin::kBody, {} } });
     bench.section.addOpenGlComponent (&meter);
     bench.section.addAndMakeVisible (meter);
     meter.setBounds (0, 0, 200, 20);
@@ -1240,12 +1239,7 @@ TEST (LumaroPeakMeter, BarAndHoldLineFollowThePeaksAndOversTurnItAccentForAbout7
     auto frame = [&] (float right, float held, bool animate = true) {
         peak->store (rozoz::poly_float (0.0f, right, 0.0f, right));
         hold->store (rozoz::poly_float (0.0f, held, 0.0f, held));
-        juce::Image image (juce::Image::ARGB, 200, 20, true);
-        juce::Graphics g (image);
-        OpenGlWrapper wrapper (g);
-        meter.render (wrapper, animate);
-        wrapper.restoreViewPort();
-        return image;
+        return brimvale::test::renderWidget (meter, 200, 20, animate);
     };
     auto colourAt = [] (const juce::Image& image, int x) { return image.getPixelAt (x, 10); };
 

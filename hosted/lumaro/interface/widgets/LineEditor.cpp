@@ -685,32 +685,42 @@ std::optional<nlohmann::json> LineEditor::lineFromClipboard()
     return data;
 }
 
-PopupItems LineEditor::createMenu (int point, int power) const
+void LineEditor::addPointItems (PopupItems& options, int point) const
 {
-    PopupItems options;
     const int n = model != nullptr ? model->getNumPoints() : 0;
-    if (point >= 0 && point < n)
+    if (point > 0 && point < n - 1)
     {
-        if (point > 0 && point < n - 1)
-        {
-            options.addItem (kRemovePoint, "Remove Point");
-            options.addItem (kEnterPhase, "Enter Point Phase");
-        }
-        options.addItem (kEnterValue, "Enter Point Value");
-        options.addItem (-1, "");
+        options.addItem (kRemovePoint, "Remove Point");
+        options.addItem (kEnterPhase, "Enter Point Phase");
     }
-    if (power >= 0)
-        options.addItem (kResetPower, "Reset Power");
-    if (allowFileLoading)
+    options.addItem (kEnterValue, "Enter Point Value");
+    options.addItem (-1, "");
+}
+
+void LineEditor::addShapeItems (PopupItems& options, bool withFiles, bool withInitialize) const
+{
+    if (withFiles)
     {
         options.addItem (kCopy, "Copy");
         if (lineFromClipboard().has_value())
             options.addItem (kPaste, "Paste");
         options.addItem (kSave, "Save to LFOs");
-        options.addItem (kInit, "Initialize");
+        if (withInitialize)
+            options.addItem (kInit, "Initialize");
     }
     options.addItem (kFlipHorizontal, "Flip Horizontal");
     options.addItem (kFlipVertical, "Flip Vertical");
+}
+
+PopupItems LineEditor::createMenu (int point, int power) const
+{
+    PopupItems options;
+    const int n = model != nullptr ? model->getNumPoints() : 0;
+    if (point >= 0 && point < n)
+        addPointItems (options, point);
+    if (power >= 0)
+        options.addItem (kResetPower, "Reset Power");
+    addShapeItems (options, allowFileLoading, true);
     return options;
 }
 
@@ -1013,13 +1023,7 @@ PopupItems LfoEditor::createMenu (int point, int power) const
     if (point >= 0 && point < n)
     {
         options.addItem (kSetStart, "Set Start Point");
-        if (point > 0 && point < n - 1)
-        {
-            options.addItem (kRemovePoint, "Remove Point");
-            options.addItem (kEnterPhase, "Enter Point Phase");
-        }
-        options.addItem (kEnterValue, "Enter Point Value");
-        options.addItem (-1, "");
+        addPointItems (options, point);
     }
     else if (power >= 0 && power < n)
     {
@@ -1029,12 +1033,7 @@ PopupItems LfoEditor::createMenu (int point, int power) const
     }
     else if (getActiveGridSection() >= 0)
         options.addItem (kSetStartAtColumn, "Set Start Point");
-    options.addItem (kCopy, "Copy");
-    if (lineFromClipboard().has_value())
-        options.addItem (kPaste, "Paste");
-    options.addItem (kSave, "Save to LFOs");
-    options.addItem (kFlipHorizontal, "Flip Horizontal");
-    options.addItem (kFlipVertical, "Flip Vertical");
+    addShapeItems (options, true, false);
     options.addItem (kImport, "Import LFO");
     options.addItem (kExport, "Export LFO");
     return options;
@@ -1096,14 +1095,13 @@ void LineMapEditor::parentHierarchyChanged()
 
 void LineMapEditor::render (OpenGlWrapper& wrapper, bool animate)
 {
-    if (model == nullptr)
-        return;
-    updatePositions();
-    if (! setViewPort (wrapper))
-        return;
-    drawGrid (wrapper, animate);
-    setLineWidth (findValue (Skin::kWidgetLineWidth));
+    frameAnimates = animate;
+    LineEditor::render (wrapper, animate);
+}
 
+void LineMapEditor::drawCurve (OpenGlWrapper& wrapper)
+{
+    setLineWidth (findValue (Skin::kWidgetLineWidth));
     const bool on = isActive();
     const juce::Colour fill1 = findColour (on ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
     const juce::Colour fill2 = findColour (on ? Skin::kWidgetSecondary2 : Skin::kWidgetSecondaryDisabled, true);
@@ -1125,53 +1123,48 @@ void LineMapEditor::render (OpenGlWrapper& wrapper, bool animate)
         setColor (centre);
     };
 
-    if (animate && animateOn)
-    {
-        decayBoosts (0.93f, 0.93f);
-        bool cleared = input == nullptr;
-        rozoz::poly_float lanes (kNoValue);
-        if (input != nullptr)
-        {
-            lanes = input->value();
-            // The engine clears the input while nothing feeds the map.
-            for (int lane = 0; lane < 4; ++lane)
-                cleared = cleared || ! std::isfinite (lanes[lane]) || lanes[lane] == kNoValue;
-        }
-        if (! cleared)
-        {
-            const float positions[2] { linePositionOf (lanes[0]), linePositionOf (lanes[1]) };
-            const float decay[2] { 0.93f, 0.93f };
-            boostRange (lastPositions, positions, kWrapPoints, decay);
-            lastPositions[0] = positions[0];
-            lastPositions[1] = positions[1];
-        }
-        setBoostAmount (findValue (Skin::kWidgetLineBoost));
-        setFillBoostAmount (findValue (Skin::kWidgetFillBoost));
-        drawSides();
-        // The grid and the centre line over the highlighted fill.
-        updatePositions();
-        drawGrid (wrapper, animate);
-        drawLines (wrapper, true);
-        drawPoints (wrapper, animate);
-        renderCorners (wrapper, animate);
-        if (! cleared && setViewPort (wrapper))
-        {
-            drawPosition (wrapper, line2, lanes[1]);
-            drawPosition (wrapper, line1, lanes[0]);
-        }
-    }
-    else
+    if (! frameAnimates || ! animateOn)
     {
         setBoostAmount (0.0f);
         setFillBoostAmount (0.0f);
         decayBoosts (0.0f, 0.0f);
         drawSides();
         drawLines (wrapper, true);
+        return;
     }
-    if (setViewPort (wrapper))
+    decayBoosts (0.93f, 0.93f);
+    bool cleared = input == nullptr;
+    rozoz::poly_float lanes (kNoValue);
+    if (input != nullptr)
     {
-        drawPoints (wrapper, animate);
-        renderCorners (wrapper, animate);
+        lanes = input->value();
+        // The engine clears the input while nothing feeds the map.
+        for (int lane = 0; lane < 4; ++lane)
+            cleared = cleared || ! std::isfinite (lanes[lane]) || lanes[lane] == kNoValue;
     }
+    if (! cleared)
+    {
+        const float positions[2] { linePositionOf (lanes[0]), linePositionOf (lanes[1]) };
+        const float decay[2] { 0.93f, 0.93f };
+        boostRange (lastPositions, positions, kWrapPoints, decay);
+        lastPositions[0] = positions[0];
+        lastPositions[1] = positions[1];
+    }
+    setBoostAmount (findValue (Skin::kWidgetLineBoost));
+    setFillBoostAmount (findValue (Skin::kWidgetFillBoost));
+    drawSides();
+    // The grid, the centre line, the points and the corners over the
+    // highlighted fill, then the markers; the points follow once more.
+    updatePositions();
+    drawGrid (wrapper, true);
+    drawLines (wrapper, true);
+    drawPoints (wrapper, true);
+    renderCorners (wrapper, true);
+    if (! cleared && setViewPort (wrapper))
+    {
+        drawPosition (wrapper, line2, lanes[1]);
+        drawPosition (wrapper, line1, lanes[0]);
+    }
+    setViewPort (wrapper);
 }
 } // namespace brvl_lumaro

@@ -177,6 +177,10 @@ public:
 
 protected:
     void notifyShapeLoaded();
+    // Menu parts: a point's entries (and a separator); the shape's copy,
+    // paste, save (and initialise) entries, then the flips.
+    void addPointItems (PopupItems& options, int point) const;
+    void addShapeItems (PopupItems& options, bool withFiles, bool withInitialize) const;
     // Draws the curve itself, between the grid and the point handles.
     virtual void drawCurve (OpenGlWrapper& wrapper);
     // Rebuilds the curve, the markers and the grid when something changed.
@@ -278,9 +282,13 @@ public:
     bool hasInput() const { return input != nullptr; }
     void setAnimate (bool a) { animateOn = a; }
 
+protected:
+    void drawCurve (OpenGlWrapper& wrapper) override;
+
 private:
     const rozoz::StatusProbe* input = nullptr;
     bool animateOn = true;
+    bool frameAnimates = false;
     float lastPositions[2] { 0.0f, 0.0f };
 };
 } // namespace brvl_lumaro
