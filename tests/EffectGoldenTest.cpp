@@ -11,6 +11,7 @@
 // forms. To write them again (only when a type is meant to sound different):
 //   BRIMVALE_WRITE_GOLDEN=1 build/tests/brimvale_tests --gtest_filter='EffectGolden*'
 
+#include "EffectTestRig.h"
 #include "engine/Lcg48.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/RealFft.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -588,3 +590,183 @@ INSTANTIATE_TEST_SUITE_P (HeavyTypes, EffectGolden, ::testing::ValuesIn ([] {
                                       + juce::String (info.param.setting->name).replace ("-", "_"))
                                   .toStdString();
                           });
+
+//==============================================================================
+// What the references cannot say: the times, frequencies, decays and
+// latencies each of these types is meant to have, measured on renders made
+// the same way (48 kHz, 2 s).
+namespace
+{
+std::vector<StereoFrame> impulseInput()
+{
+    std::vector<StereoFrame> x ((size_t) length);
+    x[0] = { 1.0f, 1.0f };
+    return x;
+}
+
+std::vector<StereoFrame> sineInput (double hz, float amplitude)
+{
+    std::vector<StereoFrame> x ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto v = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
+        x[(size_t) i] = { v, v };
+    }
+    return x;
+}
+
+Render renderOf (const char* id, std::vector<Knob> knobs, const std::vector<StereoFrame>& input)
+{
+    const GoldenType type { id, false, {} };
+    const Setting setting { "numbers", std::move (knobs), {}, {} };
+    return render (type, setting, input);
+}
+
+std::vector<float> channelOf (const std::vector<StereoFrame>& x, bool right, size_t from = 0)
+{
+    std::vector<float> c;
+    for (size_t i = from; i < x.size(); ++i)
+        c.push_back (right ? x[i].right : x[i].left);
+    return c;
+}
+
+int firstNonZero (const std::vector<float>& x)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != 0.0f)
+            return (int) i;
+    return -1;
+}
+
+// Amplitude of one frequency in x (a sine of amplitude a reads about a).
+double amplitudeAt (const std::vector<float>& x, double hz)
+{
+    std::complex<double> sum;
+    for (size_t i = 0; i < x.size(); ++i)
+        sum += (double) x[i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (double) i / rate);
+    return 2.0 * std::abs (sum) / (double) x.size();
+}
+} // namespace
+
+// The eight lines' base delays: line 0 (29.7 ms) answers first on the right,
+// line 1 (37.1 ms) first on the left; without modulation they do not move.
+TEST (EffectGoldenNumbers, BrimReverbLinesAnswerAtTheirBaseDelays)
+{
+    const auto r = renderOf ("fx.brimton", { { "modDepth", 0 }, { "dryWet", 100 } }, impulseInput());
+    EXPECT_EQ (firstNonZero (channelOf (r.out, true)), (int) (0.0297 * rate));  // 1425.6 samples
+    EXPECT_EQ (firstNonZero (channelOf (r.out, false)), (int) (0.0371 * rate)); // 1780.8 samples
+}
+
+// One stage at half mix notches its centre: the stage turns that frequency
+// by half a cycle, so it cancels the dry half; two octaves away it passes.
+TEST (EffectGoldenNumbers, CirculatorCentreIsTheFreqKnob)
+{
+    struct Case
+    {
+        float centre;
+        double tone, expected; // output amplitude of a 0.5 sine at `tone`
+    };
+    for (const auto& c : { Case { 1000, 1000, 0.0 }, Case { 1000, 250, 0.49 }, Case { 2000, 2000, 0.0 }, Case { 2000, 500, 0.49 } })
+    {
+        SCOPED_TRACE (juce::String (c.centre) + " Hz centre, " + juce::String (c.tone) + " Hz tone");
+        const auto r = renderOf ("fx.circulator", { { "depth", 1 }, { "mix", 50 }, { "freq", c.centre } }, sineInput (c.tone, 0.5f));
+        EXPECT_NEAR (amplitudeAt (channelOf (r.out, false, 48000), c.tone), c.expected, 0.01);
+    }
+}
+
+// The tank decays to -60 dB in 7 x Resonance^2 + 0.4 seconds (1.03 s at 0.3)
+// when Damping leaves the highs alone.
+TEST (EffectGoldenNumbers, SpringTankDecaysInItsResonanceTime)
+{
+    const auto r = renderOf ("fx.coilhall", { { "resonance", 0.3f }, { "damping", 0 }, { "drip", 0 }, { "chaos", 0 }, { "dryWet", 100 } },
+                             impulseInput());
+    EXPECT_NEAR (effecttest::reverbTime (channelOf (r.out, false), rate), 7.0 * 0.09 + 0.4, 0.15);
+}
+
+// Mix 0: the curve modes give the input 15 samples late (their two filters'
+// delay), Crush gives it at once. Crush at full Drive renews its value every
+// 25th sample.
+TEST (EffectGoldenNumbers, DriveDryDelayAndCrushRate)
+{
+    const auto noise = makeInput (true);
+    for (const auto& [mode, delay] : { std::pair { 0, 15 }, std::pair { 1, 15 }, std::pair { 2, 15 }, std::pair { 3, 0 } })
+    {
+        SCOPED_TRACE (mode);
+        const auto r = renderOf ("fx.drive", { { "mode", (float) mode }, { "mix", 0 } }, noise);
+        for (int i = delay; i < length; i += 97)
+            ASSERT_EQ (r.out[(size_t) i].left, noise[(size_t) (i - delay)].left) << i;
+    }
+
+    const auto r = renderOf ("fx.drive", { { "mode", 3 }, { "drive", 100 }, { "autogain", 0 } }, sineInput (110.0, 0.9f));
+    std::vector<int> jumps;
+    for (int i = 1; i < length; ++i)
+        if (std::abs (r.out[(size_t) i].left - r.out[(size_t) i - 1].left) > 0.005f)
+            jumps.push_back (i);
+    ASSERT_GT (jumps.size(), 100u);
+    for (const int j : jumps)
+        ASSERT_EQ ((j - jumps.front()) % 25, 0) << j;
+}
+
+// Pitch 7 and Fine 30 cents: 440 Hz comes out at 440 x 2^(7.3 / 12) = 671.0 Hz.
+TEST (EffectGoldenNumbers, PitchShifterMovesByPitchAndFine)
+{
+    const auto r = renderOf ("fx.pitchshift", { { "pitch", 7 }, { "fine", 30 }, { "mix", 100 } }, sineInput (440.0, 0.5f));
+    const auto tail = channelOf (r.out, false, 48000);
+    const double moved = amplitudeAt (tail, 440.0 * std::pow (2.0, 7.3 / 12.0));
+    EXPECT_GT (moved, 0.25);
+    EXPECT_LT (amplitudeAt (tail, 440.0 * std::pow (2.0, 7.0 / 12.0)), 0.3 * moved); // the cents count
+    EXPECT_LT (amplitudeAt (tail, 440.0), 0.1 * moved);
+}
+
+// Reverb Time is the RT60 (the lines are set for 1.06 x it, which makes up
+// for what diffusion and damping take); Pre Delay holds the whole tail back.
+TEST (EffectGoldenNumbers, SmoothHallReverbTimeAndPreDelay)
+{
+    const auto r = renderOf ("fx.smoothhall", { { "time", 0.5f }, { "preDelay", 0 }, { "highDamp", 20000 }, { "dryWet", 100 } },
+                             impulseInput());
+    EXPECT_NEAR (effecttest::reverbTime (channelOf (r.out, false), rate), 0.5, 0.05);
+
+    const auto later = renderOf ("fx.smoothhall", { { "time", 0.5f }, { "preDelay", 100 }, { "highDamp", 20000 }, { "dryWet", 100 } },
+                                 impulseInput());
+    EXPECT_EQ (firstNonZero (channelOf (later.out, false)) - firstNonZero (channelOf (r.out, false)), (int) (0.1 * rate));
+}
+
+// The spectral types report the delay they have: Mix 0 gives the input back
+// exactly that late (the FFT size for the freeze; 4096 for the quantizer;
+// none for the filter-bank retuner).
+TEST (EffectGoldenNumbers, SpectralTypesLatencyIsTheirDryDelay)
+{
+    struct Case
+    {
+        const char* id;
+        std::vector<Knob> knobs;
+        int latency;
+    };
+    const std::vector<Case> cases { { "fx.specfreeze", { { "dryWet", 0 } }, 1024 },
+                                    { "fx.specfreeze", { { "dryWet", 0 }, { "fftSize", 0 } }, 512 },
+                                    { "fx.specfreeze", { { "dryWet", 0 }, { "fftSize", 3 } }, 4096 },
+                                    { "fx.specquantize", { { "mix", 0 } }, 4096 },
+                                    { "fx.spectrallock", { { "mix", 0 } }, 0 } };
+    const auto noise = makeInput (true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.latency));
+        const auto r = renderOf (c.id, c.knobs, noise);
+        EXPECT_EQ (r.latencyBefore, c.latency);
+        for (int i = c.latency; i < length; i += 89)
+        {
+            ASSERT_FLOAT_EQ (r.out[(size_t) i].left, noise[(size_t) (i - c.latency)].left) << i;
+            ASSERT_FLOAT_EQ (r.out[(size_t) i].right, noise[(size_t) (i - c.latency)].right) << i;
+        }
+    }
+}
+
+// The quantizer's map A -> B moves a steady 440 Hz tone to 493.9 Hz.
+TEST (EffectGoldenNumbers, PitchQuantizerMapsAToB)
+{
+    const auto r = renderOf ("fx.specquantize", { { "map9", 11 } }, sineInput (440.0, 0.5f));
+    const auto tail = channelOf (r.out, false, 48000);
+    const double moved = amplitudeAt (tail, 493.88);
+    EXPECT_GT (moved, 0.2);
+    EXPECT_LT (amplitudeAt (tail, 440.0), 0.1 * moved);
+}

@@ -321,6 +321,120 @@ TEST (RingMod, RunsPerVoiceAsWellAsGlobally)
     EXPECT_FLOAT_EQ (o.right, -0.125f);
 }
 
+// FM as an effect, mode by mode. Phase Mod reads the carrier 1024 samples
+// back, moved by modulator x Mod Gain x Depth (x Env In when patched); Ring
+// Mod is 2 x Mod Gain x modulator x carrier, ignoring Depth and Env In;
+// Feedback ignores Mod In, reads its own delayed output and clips at 0.75.
+TEST (AnyFM, EachModeShapesTheCarrierAsItSays)
+{
+    constexpr double sr = 48000.0;
+    const auto carrier = [] (int s) { return (float) (s % 3000) / 3000.0f - 0.5f; };
+
+    struct Tap
+    {
+        const char* what;
+        float modulator, depth, modGain, env; // env < 0: Env In unpatched
+        int delay;                            // samples the carrier comes out late
+    };
+    const Tap taps[] = { { "silent modulator", 0.0f, 50.0f, 1.0f, -1.0f, 1024 },
+                         { "positive swing", 0.5f, 100.0f, 1.0f, -1.0f, 974 },
+                         { "through zero", -0.5f, 100.0f, 1.0f, -1.0f, 1074 },
+                         { "mod gain", 0.5f, 100.0f, 4.0f, -1.0f, 824 },
+                         { "half envelope", 0.5f, 100.0f, 1.0f, 0.5f, 999 },
+                         { "closed envelope", 0.5f, 1000.0f, 12.0f, 0.0f, 1024 } };
+    for (const auto& t : taps)
+    {
+        SCOPED_TRACE (t.what);
+        ModuleRig rig ("fx.anyfm", sr);
+        rig.set ("mode", 0.0f).set ("depth", t.depth).set ("modGain", t.modGain).set ("dryWet", 100.0f);
+        rig.connect (0).connect (1).connect (2, t.env >= 0.0f);
+        rig->reset();
+        for (int s = 0; s < 6000; ++s)
+        {
+            rig.in[0] = { carrier (s), carrier (s + 1500) };
+            rig.in[1] = { t.modulator, t.modulator };
+            rig.in[2] = { t.env, t.env };
+            const auto o = rig.step()[0];
+            if (s >= 2000)
+            {
+                ASSERT_NEAR (o.left, carrier (s - t.delay), 1e-5f) << s;
+                ASSERT_NEAR (o.right, carrier (s + 1500 - t.delay), 1e-5f) << s;
+            }
+        }
+    }
+
+    {
+        SCOPED_TRACE ("dry/wet halfway mixes at equal power");
+        ModuleRig rig ("fx.anyfm", sr);
+        rig.set ("mode", 0.0f).set ("dryWet", 50.0f).connect (0).connect (1);
+        rig->reset();
+        const float half = std::sqrt (0.5f);
+        for (int s = 0; s < 3000; ++s)
+        {
+            rig.in[0] = { carrier (s), carrier (s) };
+            const auto o = rig.step()[0];
+            if (s >= 1024)
+                ASSERT_NEAR (o.left, half * (carrier (s) + carrier (s - 1024)), 1e-5f) << s;
+        }
+    }
+
+    {
+        SCOPED_TRACE ("ring mod: sum and difference, Depth and Env In ignored");
+        ModuleRig rig ("fx.anyfm", sr);
+        rig.set ("mode", 1.0f).set ("depth", 0.0f).set ("modGain", 1.5f).set ("dryWet", 100.0f);
+        rig.connect (0).connect (1).connect (2);
+        rig->reset();
+        std::vector<float> y;
+        for (int s = 0; s < 4800; ++s)
+        {
+            const float c = 0.5f * (float) std::sin (twoPi * 1000.0 * s / sr);
+            const float m = 0.4f * (float) std::sin (twoPi * 300.0 * s / sr);
+            rig.in[0] = { c, c };
+            rig.in[1] = { m, m };
+            rig.in[2] = { 0.0f, 0.0f };
+            y.push_back (rig.step()[0].left);
+        }
+        auto amplitude = [&] (double f) { return 2.0 * componentAt (y, f, sr, 0, 4800) / 4800.0; };
+        // 2 x 1.5 x 0.4 x 0.5 = 0.6, split evenly between 1300 and 700 Hz.
+        EXPECT_NEAR (amplitude (1300.0), 0.3, 1e-3);
+        EXPECT_NEAR (amplitude (700.0), 0.3, 1e-3);
+        EXPECT_NEAR (amplitude (1000.0), 0.0, 1e-3);
+        EXPECT_NEAR (amplitude (300.0), 0.0, 1e-3);
+    }
+
+    {
+        SCOPED_TRACE ("feedback: its own output moves the tap, Mod In does nothing, the output clips at 0.75");
+        std::vector<float> runs[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            ModuleRig rig ("fx.anyfm", sr);
+            rig.set ("mode", 2.0f).set ("depth", 200.0f).set ("modGain", 1.0f).set ("dryWet", 100.0f);
+            rig.connect (0).connect (1);
+            rig->reset();
+            filtertest::TestNoise noise;
+            for (int s = 0; s < 6000; ++s)
+            {
+                const float c = 1.2f * (float) std::sin (twoPi * 220.0 * s / sr);
+                rig.in[0] = { c, c };
+                const float m = run == 0 ? 0.0f : noise.next();
+                rig.in[1] = { m, m };
+                runs[run].push_back (rig.step()[0].left);
+            }
+        }
+        float peak = 0.0f, moved = 0.0f;
+        for (int s = 0; s < 6000; ++s)
+        {
+            ASSERT_EQ (runs[0][(size_t) s], runs[1][(size_t) s]) << s;
+            peak = std::max (peak, std::abs (runs[0][(size_t) s]));
+            if (s >= 1100)
+                moved = std::max (moved, std::abs (runs[0][(size_t) s]
+                                                   - juce::jlimit (-0.75f, 0.75f, 1.2f * (float) std::sin (twoPi * 220.0 * (s - 1024) / sr))));
+        }
+        EXPECT_FLOAT_EQ (peak, 0.75f);
+        EXPECT_GT (moved, 0.05f) << "the fed-back output swings the tap away from the plain delay";
+    }
+}
+
 TEST (Vocoder, BandsSitFromNinetyTo7500Hz)
 {
     constexpr double sr = 48000.0;

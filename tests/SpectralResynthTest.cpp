@@ -2,6 +2,7 @@
 // tracking, and both renderers replaying an unedited analysis.
 
 #include "SignalTestSupport.h"
+#include "modules/spectral/NoteTracking.h"
 #include "modules/spectral/PartialTracking.h"
 #include "modules/spectral/ResynthAnalysis.h"
 #include "modules/spectral/ResynthRendering.h"
@@ -109,6 +110,7 @@ TEST (SpectralResynthCodes, MagnitudeAndPhaseCodes)
         { 0.0f, 0 },          { 1e-8f, 0 },    { -1.0f, 0 },       { 1.0001e-8f, 1 }, // -160 dB rounds to 0.5 -> 1
         { 1.0f, 40960 },      { 0.1f, 35840 }, { 1e-4f, 20480 },   { 1e6f, 65535 },   // limited
         { 63095.73f, 65536 - 1 }, // +96 dB
+        { 1e-9f, 0 },         { 1e-7f, 5120 }, // below the code's floor, and -140 dB
     };
     for (const auto& c : magnitudes)
         EXPECT_EQ ((int) encodeMagnitude (c.linear), c.code) << c.linear;
@@ -135,6 +137,47 @@ TEST (SpectralResynthCodes, MagnitudeAndPhaseCodes)
         EXPECT_NEAR (std::remainder (decodePhase ((int16_t) code) - x, 2.0 * pi), 0.0, 1e-4);
     }
     EXPECT_NEAR (decodePhase (32767), pi, 1e-5f);
+}
+
+// The peaks a tap on a Bins frame can find: bins 2 .. K - 3 only, each higher
+// than the bin below it and not lower than the bin above, at most 75 dB under
+// the loudest frame. A flat top of two bins is one peak, at its lower bin.
+TEST (SpectralResynthTracking, BinsFramePeaksKeepTheirScanRangeAndComparisons)
+{
+    auto bins = std::make_shared<BinModel>();
+    bins->fftSize = 1024;
+    bins->hopSize = 256;
+    bins->numBins = 513;
+    bins->numChannels = 1;
+    bins->numFrames = 1;
+    bins->sampleRate = rate;
+    bins->peakDb = 0.0f;
+    auto frame = std::make_shared<BinFrame>();
+    frame->magnitudes.assign (513, encodeMagnitude (1.0e-5f)); // -100 dB, under the floor
+    frame->phases.assign (513, 0);
+    const auto set = [&] (int bin, float db) { frame->magnitudes[(size_t) bin] = encodeMagnitude (std::pow (10.0f, db / 20.0f)); };
+    set (1, -10.0f);   // outside the scan range, below
+    set (511, -10.0f); // outside the scan range, above
+    set (100, -20.0f); // a flat top: 100 and 101 alike
+    set (101, -20.0f);
+    set (200, -6.0f);  // a plain peak
+    set (301, -75.5f); // a bump just under the 75 dB floor
+    set (401, -74.9f); // and one just above it
+    bins->frames.push_back (frame);
+    ResynthModel model;
+    model.isBins = true;
+    model.bins = bins;
+
+    const auto peaks = framePeaks (model, 0);
+    std::vector<float> found;
+    for (const auto& p : peaks)
+        found.push_back (p.frequency / (float) (rate / 1024.0));
+    std::sort (found.begin(), found.end());
+    const std::vector<float> expected { 100.5f, 200.0f, 401.0f }; // the flat top's parabola centres between its bins
+    ASSERT_EQ (found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_NEAR (found[i], expected[i], 0.01f) << i;
+    EXPECT_NEAR (peaks.front().frequency, 200.0 * rate / 1024.0, 1.0); // strongest first
 }
 
 TEST (SpectralResynthAnalysis, BinsFrameCountsAndResampling)

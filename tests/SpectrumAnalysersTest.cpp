@@ -126,6 +126,51 @@ TEST (ReassignedAnalyser, OnlyStructuralChangesRestartTheFrame)
     EXPECT_EQ (boundaries, 5);
 }
 
+// The frame analyser of the resynthesis Partials analysis measures when a
+// sound happens inside the frame: a click off the frame's centre is reported
+// at its time, and every point names the bin it came from.
+TEST (PartialsFrameAnalyser, AClickOffTheCentreIsReportedAtItsTime)
+{
+    struct Case
+    {
+        int window, offset;
+    };
+    for (const auto& c : { Case { 0, 300 }, Case { 0, -700 }, Case { 1, 150 }, Case { 3, -40 } })
+    {
+        PartialsFrameAnalyser a;
+        a.prepare (rate);
+        PartialsFrameAnalyser::Config config;
+        config.fftOrder = 12;
+        config.overlap = 4;
+        config.window = c.window;
+        config.timeReassign = true;
+        config.maxShiftBins = 2.5f;
+        config.floorDb = -60.0f;
+        config.keepSpectrum = true;
+        a.configure (config);
+        a.maxPoints = 2048;
+
+        bool boundary = false;
+        for (int i = 0; i < 4096; ++i)
+            boundary = a.pushSample (i == 2048 + c.offset ? 1.0f : 0.0f);
+        ASSERT_TRUE (boundary);
+        a.analyseFrame();
+        ASSERT_GT (a.getPointCount(), 1000) << c.window;
+        const double binHz = rate / 4096.0;
+        for (int i = 0; i < a.getPointCount(); ++i)
+        {
+            const auto& p = a.getPoints()[i];
+            ASSERT_NEAR (p.timeOffset * a.getHop(), (double) c.offset, 3.0) << c.window << " " << c.offset << " " << i;
+            ASSERT_EQ (p.bin, (int) std::lround (p.frequencyHz / binHz)) << i;
+        }
+
+        // The analysis sets how many points a frame keeps.
+        a.maxPoints = 10;
+        a.analyseFrame();
+        EXPECT_EQ (a.getPointCount(), 10);
+    }
+}
+
 TEST (SampleFifo, HoldsOneLessThanItsCapacityAndReadsAroundTheWrap)
 {
     SampleFifo f;

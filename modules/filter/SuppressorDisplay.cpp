@@ -120,7 +120,16 @@ public:
         }
         g.setColour (juce::Colour (0xffffb86bu));
         g.strokePath (path, juce::PathStrokeType (2.0f));
+
+        g.setColour (whiteAlpha (128));
+        g.drawText (hintText,
+                    juce::Rectangle<float> (24.0f, 2.0f, (float) juce::jmax (0, getWidth() - 48),
+                                            (float) juce::jmin (juce::jmax (0, getHeight() - 4), 12)),
+                    juce::Justification::centredLeft, true);
     }
+
+    static constexpr const char* hintText =
+        "Reactance: how hard each frequency is suppressed (drag to draw, double-tap: flat)";
 
 private:
     void editAt (juce::Point<float> position)

@@ -1,6 +1,7 @@
 #include "modules/spectral/ReassignedAnalyser.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace brimvale::spectral
 {
@@ -27,10 +28,13 @@ float levelOf (std::complex<float> bin, float gainDb) noexcept
 } // namespace
 
 //==============================================================================
-ReassignedAnalyser::ReassignedAnalyser() = default;
-ReassignedAnalyser::~ReassignedAnalyser() = default;
+template <typename Point, int pointCapacity>
+BasicReassignedAnalyser<Point, pointCapacity>::BasicReassignedAnalyser() = default;
+template <typename Point, int pointCapacity>
+BasicReassignedAnalyser<Point, pointCapacity>::~BasicReassignedAnalyser() = default;
 
-void ReassignedAnalyser::prepare (double newSampleRate)
+template <typename Point, int pointCapacity>
+void BasicReassignedAnalyser<Point, pointCapacity>::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     for (int o = minOrder; o <= maxOrder; ++o)
@@ -45,12 +49,13 @@ void ReassignedAnalyser::prepare (double newSampleRate)
     for (auto* v : { &fftA, &fftB, &fftC })
         v->assign (maxFrame / 2 + 1, {});
     spectrumDb.assign (maxFrame / 2, -200.0f);
-    points.assign (maxPoints, {});
+    points.assign ((size_t) pointCapacity, {});
     pointCount = 0;
     configured = false;
 }
 
-void ReassignedAnalyser::configure (const Config& requested)
+template <typename Point, int pointCapacity>
+void BasicReassignedAnalyser<Point, pointCapacity>::configure (const Config& requested)
 {
     Config c = requested;
     c.fftOrder = juce::jlimit (minOrder, maxOrder, c.fftOrder);
@@ -133,7 +138,8 @@ void ReassignedAnalyser::configure (const Config& requested)
     configured = true;
 }
 
-bool ReassignedAnalyser::pushSample (float x) noexcept
+template <typename Point, int pointCapacity>
+bool BasicReassignedAnalyser<Point, pointCapacity>::pushSample (float x) noexcept
 {
     if (ring.empty())
         return false;
@@ -161,7 +167,8 @@ bool ReassignedAnalyser::pushSample (float x) noexcept
     return filled == frameLength;
 }
 
-void ReassignedAnalyser::analyseFrame() noexcept
+template <typename Point, int pointCapacity>
+void BasicReassignedAnalyser<Point, pointCapacity>::analyse (int pointLimit) noexcept
 {
     const int n = frameLength;
     if (ring.empty() || (int) window.size() < n)
@@ -199,7 +206,7 @@ void ReassignedAnalyser::analyseFrame() noexcept
         const float level = levelOf (A, gainDb);
         if (config.keepSpectrum)
             spectrumDb[(size_t) k] = level;
-        if (level < floorLevel || pointCount >= maxPoints)
+        if (level < floorLevel || pointCount >= pointLimit)
             continue;
 
         const std::complex<float> denominator (A.real() + 1e-12f, A.imag());
@@ -223,7 +230,12 @@ void ReassignedAnalyser::analyseFrame() noexcept
         const float loss = attenuationTable[(size_t) p0] + (attenuationTable[(size_t) p1] - attenuationTable[(size_t) p0]) * (p - (float) p0);
         if (loss > 12.0f)
             continue;
-        points[(size_t) pointCount++] = { (float) f, level + loss, t };
+        auto& point = points[(size_t) pointCount++];
+        point.frequencyHz = (float) f;
+        point.levelDb = level + loss;
+        point.timeOffset = t;
+        if constexpr (std::is_same_v<Point, BinnedReassignedPoint>)
+            point.bin = k;
     }
     if (config.keepSpectrum)
     {
@@ -231,6 +243,9 @@ void ReassignedAnalyser::analyseFrame() noexcept
         spectrumDb[(size_t) half - 1] = levelOf (fftA[(size_t) half - 1], gainDb);
     }
 }
+
+template class BasicReassignedAnalyser<ReassignedPoint, 3072>;
+template class BasicReassignedAnalyser<BinnedReassignedPoint, (1 << 14) / 2>;
 
 //==============================================================================
 void SampleFifo::reset (int newCapacity)

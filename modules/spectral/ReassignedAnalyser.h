@@ -29,12 +29,24 @@ struct ReassignedPoint
     float timeOffset = 0.0f; // in hops; 0 without time reassignment
 };
 
-class ReassignedAnalyser
+// A point of the resynthesis Partials analysis: also the bin it came from.
+struct BinnedReassignedPoint
+{
+    float frequencyHz = 0.0f;
+    float levelDb = 0.0f;
+    float timeOffset = 0.0f;
+    int bin = 0;
+};
+
+// One analysis channel. Point is ReassignedPoint for the analyser modules or
+// BinnedReassignedPoint for the resynthesis analysis; pointCapacity is the
+// room `points` gets in prepare.
+template <typename Point, int pointCapacity>
+class BasicReassignedAnalyser
 {
 public:
     static constexpr int minOrder = 10, maxOrder = 14;
     static constexpr int maxFrame = 1 << maxOrder;
-    static constexpr int maxPoints = 3072;
 
     struct Config
     {
@@ -53,17 +65,16 @@ public:
         }
     };
 
-    ReassignedAnalyser();
-    ~ReassignedAnalyser();
+    BasicReassignedAnalyser();
+    ~BasicReassignedAnalyser();
 
-    // Message thread, before the analysis thread uses it: allocates everything.
+    // Before the analysing thread uses it: allocates everything.
     void prepare (double sampleRate);
     void configure (const Config& c);
     void markUnconfigured() noexcept { configured = false; }
 
     // One input sample; true when it completed a hop with a full frame held.
     bool pushSample (float x) noexcept;
-    void analyseFrame() noexcept;
 
     const Config& getConfig() const noexcept { return config; }
     int getFrameLength() const noexcept { return frameLength; }
@@ -72,9 +83,13 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     double getEffectiveRate() const noexcept { return sampleRate / std::max (1, config.decimation); }
     int getPointCount() const noexcept { return pointCount; }
-    const ReassignedPoint* getPoints() const noexcept { return points.data(); }
+    const Point* getPoints() const noexcept { return points.data(); }
     const float* getSpectrumDb() const noexcept { return spectrumDb.data(); }
     float getAttenuation (int index) const noexcept { return attenuationTable[(size_t) index]; }
+
+protected:
+    // Analyses the newest N samples, keeping at most pointLimit points.
+    void analyse (int pointLimit) noexcept;
 
 private:
     struct Biquad
@@ -96,9 +111,27 @@ private:
     std::vector<float> ring, frame, window, dWindow, tWindow, work;
     std::vector<std::complex<float>> fftA, fftB, fftC;
     std::vector<float> spectrumDb;
-    std::vector<ReassignedPoint> points;
+    std::vector<Point> points;
     int pointCount = 0;
     std::array<Biquad, 4> lowPass;
+};
+
+// The analyser of the spectrum compare and spectrogram modules: at most 3072
+// points a frame.
+class ReassignedAnalyser : public BasicReassignedAnalyser<ReassignedPoint, 3072>
+{
+public:
+    static constexpr int maxPoints = 3072;
+    void analyseFrame() noexcept { analyse (maxPoints); }
+};
+
+// The frame analyser of the resynthesis Partials analysis: each point keeps
+// its bin, and the analysis sets how many points a frame may keep.
+class PartialsFrameAnalyser : public BasicReassignedAnalyser<BinnedReassignedPoint, (1 << 14) / 2>
+{
+public:
+    int maxPoints = 3072;
+    void analyseFrame() noexcept { analyse (juce::jlimit (0, maxFrame / 2, maxPoints)); }
 };
 
 // Single producer, single consumer; one slot stays empty, so it holds at most

@@ -47,140 +47,6 @@ double analysisWindowValue (int window, double i, int n) noexcept
 int analysisWindowHalfWidth (int window) noexcept { return window == 0 ? 2 : (window == 3 ? 3 : 4); }
 
 //==============================================================================
-void SpectralPeakAnalyser::prepare (double sampleRate) { rate = sampleRate > 0.0 ? sampleRate : 44100.0; }
-
-void SpectralPeakAnalyser::configure (int log2FftSize, int, int windowType, int decim, float floor, float mainLobeBins)
-{
-    size = 1 << juce::jlimit (10, 14, log2FftSize);
-    decimation = std::max (1, decim);
-    decimatedRate = rate / decimation;
-    floorDb = floor;
-    mainLobe = mainLobeBins;
-    fft = std::make_unique<RealFft> (juce::jlimit (10, 14, log2FftSize));
-    window.assign ((size_t) size, 0.0f);
-    dWindow.assign ((size_t) size, 0.0f);
-    double s1 = 0.0;
-    for (int i = 0; i < size; ++i)
-    {
-        window[(size_t) i] = (float) analysisWindowValue (windowType, i, size);
-        dWindow[(size_t) i] = (float) (analysisWindowValue (windowType, i + 0.5, size)
-                                       - analysisWindowValue (windowType, i - 0.5, size));
-        s1 += window[(size_t) i];
-    }
-    normDb = (float) (20.0 * std::log10 (2.0 / s1));
-    // Level loss of an off-centre sinusoid, 0..8 bins in steps of 1/32.
-    scallopDb.assign (8 * 32 + 1, 0.0f);
-    for (size_t t = 0; t < scallopDb.size(); ++t)
-    {
-        const double delta = (double) t / 32.0;
-        double re = 0.0, im = 0.0;
-        for (int i = 0; i < size; ++i)
-        {
-            re += window[(size_t) i] * std::cos (2.0 * pi * delta * i / size);
-            im -= window[(size_t) i] * std::sin (2.0 * pi * delta * i / size);
-        }
-        scallopDb[t] = (float) (-20.0 * std::log10 (std::max (std::hypot (re, im) / s1, 1e-12)));
-    }
-    ring.assign ((size_t) size, 0.0f);
-    frame.assign ((size_t) size, 0.0f);
-    ringPos = 0;
-    x.assign ((size_t) size / 2 + 1, {});
-    xd.assign ((size_t) size / 2 + 1, {});
-    spectrumDb.assign ((size_t) size / 2, -240.0f);
-    peaks.clear();
-    peaks.reserve ((size_t) size / 2);
-
-    // Eighth-order Butterworth as four biquads, cut a little under the
-    // decimated Nyquist frequency.
-    const float qs[4] = { 0.5098f, 0.6013f, 0.9f, 2.5629f };
-    for (int s = 0; s < 4; ++s)
-    {
-        auto& b = antiAlias[(size_t) s];
-        b = {};
-        if (decimation <= 1)
-            continue;
-        const double w0 = 2.0 * pi * 0.45 / decimation, alpha = std::sin (w0) / (2.0 * qs[s]), c = std::cos (w0);
-        const double a0 = 1.0 + alpha;
-        b.b0 = (float) ((1.0 - c) / 2.0 / a0);
-        b.b1 = (float) ((1.0 - c) / a0);
-        b.b2 = b.b0;
-        b.a1 = (float) (-2.0 * c / a0);
-        b.a2 = (float) ((1.0 - alpha) / a0);
-    }
-}
-
-float SpectralPeakAnalyser::lowPass (float in) noexcept
-{
-    if (decimation <= 1)
-        return in;
-    float v = in;
-    for (auto& b : antiAlias)
-    {
-        const float y = b.b0 * v + b.z1;
-        b.z1 = b.b1 * v - b.a1 * y + b.z2;
-        b.z2 = b.b2 * v - b.a2 * y;
-        v = y;
-    }
-    return v;
-}
-
-void SpectralPeakAnalyser::analyseFrame()
-{
-    const int n = size, half = n / 2;
-    for (int i = 0; i < n; ++i)
-        frame[(size_t) i] = ring[(size_t) ((ringPos + i) & (n - 1))] * window[(size_t) i];
-    fft->forward (frame.data(), x.data());
-    for (int i = 0; i < n; ++i)
-        frame[(size_t) i] = ring[(size_t) ((ringPos + i) & (n - 1))] * dWindow[(size_t) i];
-    fft->forward (frame.data(), xd.data());
-
-    double meanPower = 0.0;
-    for (int k = 0; k < half; ++k)
-    {
-        const float m = std::abs (x[(size_t) k]);
-        spectrumDb[(size_t) k] = 20.0f * std::log10 (m + 1e-12f) + normDb;
-        meanPower += (double) m * m;
-    }
-    meanPower /= half;
-    const float threshold = std::max (normDb + 10.0f * (float) std::log10 (meanPower + 1e-30) + floorDb, -140.0f);
-    const double binWidth = decimatedRate / n;
-
-    peaks.clear();
-    for (int k = 0; k < half; ++k)
-    {
-        if (spectrumDb[(size_t) k] < threshold)
-            continue;
-        const auto X = x[(size_t) k];
-        const float mag2 = std::norm (X);
-        if (! (mag2 > 0.0f))
-            continue;
-        const auto ratio = xd[(size_t) k] * std::conj (X) / mag2;
-        const double correctionBins = -(double) ratio.imag() / (2.0 * pi) * n;
-        if (std::abs (correctionBins) > mainLobe)
-            continue;
-        const double hz = (k + correctionBins) * binWidth;
-        if (hz < 1.0 || hz > decimatedRate * 0.5)
-            continue;
-        const double t = std::min (std::abs (correctionBins) * 32.0, (double) scallopDb.size() - 1.001);
-        const auto ti = (size_t) t;
-        const float correction = scallopDb[ti] + (scallopDb[ti + 1] - scallopDb[ti]) * (float) (t - (double) ti);
-        if (correction > 12.0f)
-            continue;
-        peaks.push_back ({ (float) hz, spectrumDb[(size_t) k] + correction, 0.0f, k });
-    }
-}
-
-void SpectralPeakAnalyser::release()
-{
-    fft.reset();
-    for (auto* v : { &window, &dWindow, &ring, &frame, &spectrumDb, &scallopDb })
-        std::vector<float>().swap (*v);
-    std::vector<std::complex<float>>().swap (x);
-    std::vector<std::complex<float>>().swap (xd);
-    std::vector<Peak>().swap (peaks);
-}
-
-//==============================================================================
 PitchEstimate estimateFramePitch (const std::vector<SpectralPeak>& sorted)
 {
     const size_t count = std::min<size_t> (sorted.size(), 24);
@@ -276,17 +142,19 @@ std::vector<SpectralPeak> binFramePeaks (const BinModel& model, int frameIndex)
             const float m = decodeMagnitude (f.magnitudes[(size_t) (c * nb + k)]);
             power += (double) m * m;
         }
-        db[(size_t) k] = (float) (10.0 * std::log10 (power / model.numChannels + 1e-30));
+        db[(size_t) k] = (float) (10.0 * std::log10 (power / model.numChannels + 1e-20));
     }
+    // Bins 2 .. K - 3: a peak is higher than the bin below it and not lower
+    // than the bin above, at most 75 dB under the loudest frame.
     const float floor = model.peakDb - 75.0f;
     const double binHz = model.sampleRate / model.fftSize;
-    for (int k = 1; k + 1 < nb; ++k)
+    for (int k = 2; k + 3 <= nb; ++k)
     {
         const float a = db[(size_t) k - 1], b = db[(size_t) k], c = db[(size_t) k + 1];
-        if (b <= floor || b < a || b < c || (b == a && b == c))
+        if (b < floor || ! (b > a) || b < c)
             continue;
         const float denom = a - 2.0f * b + c;
-        const float offset = denom < 0.0f ? juce::jlimit (-0.5f, 0.5f, 0.5f * (a - c) / denom) : 0.0f;
+        const float offset = std::abs (denom) > 1e-9f ? juce::jlimit (-0.5f, 0.5f, 0.5f * (a - c) / denom) : 0.0f;
         const float peakDb = b - 0.25f * (a - c) * offset;
         const float amplitude = std::pow (10.0f, peakDb / 20.0f) * 2.0f / (model.fftSize / 2.0f);
         result.push_back ({ (float) ((k + offset) * binHz), amplitude });
@@ -430,9 +298,21 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
         const int halfWidth = analysisWindowHalfWidth (settings.window);
         const int maxPeaks = juce::jlimit (4, 256, settings.maxPeaks);
 
-        SpectralPeakAnalyser analyser;
+        // Frames of reassigned points, each with its time offset measured and
+        // the bin it came from.
+        PartialsFrameAnalyser analyser;
         analyser.prepare (a);
-        analyser.configure (log2N, hop, settings.window, decimation, (float) settings.floorDb, halfWidth + 0.5f);
+        PartialsFrameAnalyser::Config frameSettings;
+        frameSettings.fftOrder = log2N;
+        frameSettings.overlap = std::max (1, settings.hopDivisor);
+        frameSettings.window = settings.window;
+        frameSettings.decimation = decimation;
+        frameSettings.timeReassign = true;
+        frameSettings.maxShiftBins = halfWidth + 0.5f;
+        frameSettings.floorDb = (float) settings.floorDb;
+        frameSettings.keepSpectrum = true;
+        analyser.configure (frameSettings);
+        analyser.maxPoints = N / 2;
 
         auto base = std::make_shared<PeakBase>();
         base->hopSeconds = decimation * hop / a;
@@ -463,25 +343,17 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
         std::vector<float> bandPowers;
         std::vector<PitchEnergy> pairs;
         double totalEnergy = 0.0;
-        juce::int64 written = 0;
-        int sinceDecimated = 0;
 
         for (juce::int64 idx = 0; idx < total; ++idx)
         {
             if (idx % 65536 == 0 && control.publish ((float) ((double) idx / (double) total)))
                 return nullptr;
             const float in = idx >= G && idx < G + H ? mono[(size_t) (idx - G)] : 0.0f;
-            const float filtered = analyser.lowPass (in);
-            if (++sinceDecimated < decimation)
-                continue;
-            sinceDecimated = 0;
-            analyser.write (filtered);
-            ++written;
-            if (written < N || (written - N) % hop != 0)
+            if (! analyser.pushSample (in))
                 continue;
 
             analyser.analyseFrame();
-            const auto& s = analyser.getSpectrumDb();
+            const float* s = analyser.getSpectrumDb();
             double mean = 0.0;
             for (int k = 1; k < n; ++k)
                 mean += powerOf (s[(size_t) k]);
@@ -489,10 +361,10 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
             const float floor = std::max (10.0f * (float) std::log10 (mean + 1e-20) + (float) settings.floorDb, -110.0f);
 
             std::fill (peakAtBin.begin(), peakAtBin.end(), -1);
-            const auto& peaks = analyser.getPeaks();
-            for (int p = 0; p < (int) peaks.size(); ++p)
-                if (peaks[(size_t) p].bin > 0 && peaks[(size_t) p].bin < n)
-                    peakAtBin[(size_t) peaks[(size_t) p].bin] = p;
+            const auto* peaks = analyser.getPoints();
+            for (int p = 0; p < analyser.getPointCount(); ++p)
+                if (peaks[p].bin > 0 && peaks[p].bin < n)
+                    peakAtBin[(size_t) peaks[p].bin] = p;
 
             accepted.clear();
             for (int j = 2; j <= n - 3; ++j)
@@ -500,12 +372,12 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
                 if (s[(size_t) j] < floor || ! (s[(size_t) j] > s[(size_t) j - 1]) || s[(size_t) j] < s[(size_t) j + 1]
                     || peakAtBin[(size_t) j] < 0)
                     continue;
-                const auto& pk = peaks[(size_t) peakAtBin[(size_t) j]];
-                const float g = pk.frequency, h = pk.levelDb;
+                const auto& pk = peaks[peakAtBin[(size_t) j]];
+                const float g = pk.frequencyHz, h = pk.levelDb;
                 const int below = peakAtBin[(size_t) j - 1], above = peakAtBin[(size_t) j + 1];
                 const bool lonely = below < 0 && above < 0;
-                const bool agreed = (below >= 0 && std::abs (peaks[(size_t) below].frequency - g) < base->binWidth)
-                                    || (above >= 0 && std::abs (peaks[(size_t) above].frequency - g) < base->binWidth);
+                const bool agreed = (below >= 0 && std::abs (peaks[below].frequencyHz - g) < base->binWidth)
+                                    || (above >= 0 && std::abs (peaks[above].frequencyHz - g) < base->binWidth);
                 if (! (lonely || agreed) || ! (g > 15.0f && g < base->maxFrequency) || ! (h > -110.0f))
                     continue;
                 accepted.push_back ({ g, h > -100.0f ? std::pow (10.0f, h / 20.0f) : 0.0f });
@@ -556,7 +428,6 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
             base->frameStart.push_back ((int) base->peaks.size());
             ++base->numFrames;
         }
-        analyser.release();
         const auto root = combineRootPitch (pairs, totalEnergy);
         base->rootHz = root.hz;
         base->rootConfidence = root.confidence;

@@ -7,6 +7,7 @@
 // result) as soon as the caller's abandon test says so.
 
 #include "engine/RealFft.h"
+#include "modules/spectral/ReassignedAnalyser.h"
 #include "modules/spectral/ResynthModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -67,52 +68,6 @@ struct PitchEnergy
 // Analysis windows: value at i of N, and the half-width of a marked peak.
 double analysisWindowValue (int window, double i, int n) noexcept;
 int analysisWindowHalfWidth (int window) noexcept;
-
-// The reassigning peak finder of the Partials analysis.
-class SpectralPeakAnalyser
-{
-public:
-    struct Peak
-    {
-        float frequency; // Hz, reassigned
-        float levelDb;   // dB of the sinusoid's amplitude (0 dB = 1.0)
-        float timeOffset;
-        int bin;
-    };
-
-    void prepare (double sampleRate);
-    void configure (int log2FftSize, int hop, int window, int decimation, float floorDb, float mainLobeBins);
-
-    // Writes one sample (already decimated) into the ring.
-    void write (float sample) noexcept
-    {
-        ring[(size_t) ringPos] = sample;
-        ringPos = (ringPos + 1) & (size - 1);
-    }
-    // The anti-alias low-pass run before decimation (unity with decimation 1).
-    float lowPass (float x) noexcept;
-
-    void analyseFrame();
-
-    const std::vector<float>& getSpectrumDb() const noexcept { return spectrumDb; }
-    const std::vector<Peak>& getPeaks() const noexcept { return peaks; }
-    int getSize() const noexcept { return size; }
-    void release();
-
-private:
-    double rate = 44100.0, decimatedRate = 44100.0;
-    int size = 0, ringPos = 0, decimation = 1;
-    float floorDb = -60.0f, mainLobe = 2.5f, normDb = 0.0f;
-    std::unique_ptr<RealFft> fft;
-    std::vector<float> window, dWindow, ring, frame, spectrumDb, scallopDb;
-    std::vector<std::complex<float>> x, xd;
-    std::vector<Peak> peaks;
-    struct Biquad
-    {
-        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    };
-    std::array<Biquad, 4> antiAlias;
-};
 
 PitchEstimate estimateFramePitch (const std::vector<SpectralPeak>& peaksByFallingAmplitude);
 PitchEstimate combineRootPitch (const std::vector<PitchEnergy>& pairs, double totalEnergy);

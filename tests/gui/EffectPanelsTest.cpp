@@ -89,6 +89,46 @@ TEST (SuppressorDisplay, DrawingTheCurveLeavesNoGapsAndDoubleClickFlattens)
     editor->mouseDown (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (5), start, juce::Time (5)));
 }
 
+TEST (SuppressorDisplay, TheCurveEditorShowsItsHintAboveThePlot)
+{
+    auto module = createModule (getModuleRegistry(), "filter.resonance");
+    ASSERT_NE (module, nullptr);
+    module->setParameter ("reactance", 1.0f);
+    auto display = module->createExtraContentComponent();
+    display->setSize (250, module->getExtraContentHeight());
+    juce::Component* editor = nullptr;
+    for (auto* child : display->getChildren())
+        if (dynamic_cast<juce::Button*> (child) == nullptr)
+            editor = child;
+    ASSERT_NE (editor, nullptr);
+
+    juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (shown);
+        editor->paintEntireComponent (g, true);
+    }
+    // The same text in the same box on the editor's background: the strip above the plot must match it.
+    const juce::Rectangle<int> box (24, 2, editor->getWidth() - 48, 12);
+    juce::Image expected (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (juce::Colour (0xff141414u));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 128));
+        g.setFont (juce::Font (9.0f));
+        g.drawText ("Reactance: how hard each frequency is suppressed (drag to draw, double-tap: flat)", box.toFloat(),
+                    juce::Justification::centredLeft, true);
+    }
+    int lit = 0;
+    for (int y = box.getY(); y < box.getBottom() - 1; ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const auto a = shown.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            ASSERT_NEAR (a.getBrightness(), b.getBrightness(), 0.02f) << x << "," << y;
+            lit += b.getBrightness() > 0.3f ? 1 : 0;
+        }
+    EXPECT_GT (lit, 100);
+}
+
 TEST (TailwrightPanel, SwitchButtonsToggleTheirChoicesAndGapsDoNothing)
 {
     auto module = createModule (getModuleRegistry(), "fx.tailwright");
