@@ -201,8 +201,8 @@ void EqualizerResponse::render (OpenGlWrapper& wrapper, bool animate)
         const auto p = handlePosition (b);
         if (b == selected)
             g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
-        else
-            g.drawEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r, 1.0f);
+        else // a ring two pixels wide inside the handle's square (thickness 1 + 1)
+            g.drawEllipse (p.x - r + 1.0f, p.y - r + 1.0f, 2.0f * r - 2.0f, 2.0f * r - 2.0f, 2.0f);
     }
     renderCorners (wrapper, animate);
 }
