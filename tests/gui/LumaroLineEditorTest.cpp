@@ -988,7 +988,9 @@ TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)
     // while ctrl turns the drag into painting.
     LineGenerator shape;
     shape.initTriangle();
-    EditorBench<LineEditor> bench ({ { Skin::kWidgetAccent1, juce::Colours::blue } }, &shape);
+    EditorBench<LineEditor> bench ({ { Skin::kWidgetAccent1, juce::Colours::blue },
+                                     { Skin::kWidgetCenterLine, juce::Colours::lime } },
+                                   &shape);
     LineEditor& editor = bench.editor;
     const auto point = editor.pixelOf (shape.getPoint (1).x, shape.getPoint (1).y);
     editor.mouseMove (at (editor, point, {}));
@@ -1001,6 +1003,26 @@ TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)
         return most;
     };
     EXPECT_GT (blueShows(), 100);
+    // The hover ring is 4 x 12 pixels across, the point's own ring 2 x 9
+    // ("Widget Center Line", green here), both centred on the point.
+    {
+        const juce::Image image = bench.draw();
+        auto span = [&] (int (*channel) (const juce::Image&, int, int)) {
+            int first = -1, last = -1;
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (channel (image, x, (int) point.y) > 100)
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            return std::pair<int, int> (first, last);
+        };
+        const auto [hoverLeft, hoverRight] = span (blueAt);
+        EXPECT_NEAR (hoverRight + 1 - hoverLeft, 48, 1) << hoverLeft << " " << hoverRight;
+        EXPECT_NEAR ((hoverLeft + hoverRight + 1) / 2.0f, point.x, 1.0f);
+        const auto [ringLeft, ringRight] = span (greenAt);
+        EXPECT_NEAR (ringRight + 1 - ringLeft, 18, 1) << ringLeft << " " << ringRight;
+    }
     editor.mouseMove (at (editor, point, juce::ModifierKeys::ctrlModifier));
     ASSERT_TRUE (editor.isPaintMode());
     EXPECT_EQ (blueShows(), 0);

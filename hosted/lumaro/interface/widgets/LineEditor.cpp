@@ -211,6 +211,7 @@ void LineEditor::resized()
     resetPositionsFlag = true;
 }
 
+// A quad `side` pixels square centred on a pixel of the editor.
 void LineEditor::quadAround (OpenGlMultiQuad& set, int i, juce::Point<float> pixel, float side)
 {
     const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
@@ -260,8 +261,8 @@ void LineEditor::setHoverPosition()
         return;
     const auto c = hasPoint ? model->getPoint (activePoint) : LineGenerator::Point {};
     const auto q = hasPoint ? juce::Point<float> (c.x, c.y) : getPowerPosition (activePower);
-    quadAround (hoverCircle, 0, pixelOf (q.x, q.y), 2.0f * kGrabRadius * sizeRatio);
-    quadAround (dragCircle, 0, pixelOf (q.x, q.y), 2.0f * kDragRadius * sizeRatio);
+    quadAround (hoverCircle, 0, pixelOf (q.x, q.y), 4.0f * kGrabRadius * sizeRatio);
+    quadAround (dragCircle, 0, pixelOf (q.x, q.y), 4.0f * kDragRadius * sizeRatio);
 }
 
 void LineEditor::resetPointPositions()
@@ -271,11 +272,11 @@ void LineEditor::resetPointPositions()
     for (int i = 0; i < n; ++i)
     {
         const auto p = model->getPoint (i);
-        quadAround (pointCircles, i, pixelOf (p.x, p.y), kPointRadius * r);
+        quadAround (pointCircles, i, pixelOf (p.x, p.y), 2.0f * kPointRadius * r);
         if (powerActive (i))
         {
             const auto q = getPowerPosition (i);
-            quadAround (powerCircles, i, pixelOf (q.x, q.y), kPowerRadius * r);
+            quadAround (powerCircles, i, pixelOf (q.x, q.y), 2.0f * kPowerRadius * r);
         }
         else
             powerCircles.setQuad (i, -2.0f, -2.0f, 0.0f, 0.0f);
@@ -361,7 +362,7 @@ void LineEditor::drawPosition (OpenGlWrapper& wrapper, juce::Colour colour, floa
     if (! at.has_value())
         return;
     const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
-    const float side = kPointRadius * sizeRatio;
+    const float side = 2.0f * kPointRadius * sizeRatio;
     positionCircle.setQuad (0, at->x - side / w, at->y - side / h, 2.0f * side / w, 2.0f * side / h);
     positionCircle.setThickness (0.45f * kPointRadius * 0.5f * sizeRatio, true);
     positionCircle.setColor (colour);
