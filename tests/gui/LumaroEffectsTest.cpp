@@ -22,6 +22,7 @@
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,21 @@ struct EffectsRig
                                      juce::MouseInputSource::defaultPressure, true));
         }
         c.mouseUp (mouseEvent (c, last, down));
+    }
+
+    // The current sound with some settings changed, loaded as a user loads
+    // a preset file (the editor refreshed as after any load).
+    bool loadPresetWith (std::initializer_list<std::pair<const char*, double>> settings)
+    {
+        auto state = plugin.saveToJson();
+        for (const auto& [name, value] : settings)
+            state["settings"][name] = value;
+        juce::TemporaryFile preset (juce::String (".") + presetFileKind);
+        std::string error;
+        const bool loaded =
+            preset.getFile().replaceWithText (state.dump()) && plugin.loadFromFile (preset.getFile(), error);
+        drainMessages();
+        return loaded;
     }
 
     void playBlock (juce::MidiBuffer& midi)
@@ -377,6 +393,59 @@ TEST (LumaroEffectsPage, DelayLeavingMonoStartsTheSecondDelayLikeTheFirst)
     sliders.at ("delay_style")->setValue (2.0, juce::sendNotificationSync);
     drainMessages();
     EXPECT_FLOAT_EQ (rig.control ("delay_aux_tempo"), 11.0f);
+}
+
+// The rate controls are laid out for the delay style the synth holds,
+// whichever way the style arrived: a preset file, the host's parameter, the
+// host's saved state.
+TEST (LumaroEffectsPage, DelayRateControlsFollowAStyleLoadedOrSetByTheHost)
+{
+    EffectsRig rig;
+    auto* delay = rig.showOnly<DelaySection> (Chain::kDelay);
+    ASSERT_NE (delay, nullptr);
+    SynthSlider* style = delay->getKnob ("delay_style");
+    SynthSlider* tempo = delay->getKnob ("delay_tempo");
+    SynthSlider* auxTempo = delay->getKnob ("delay_aux_tempo");
+    style->setValue (0.0, juce::sendNotificationSync);
+    ASSERT_EQ (auxTempo->getWidth(), 0);
+    const int monoWidth = tempo->getWidth();
+    ASSERT_GT (monoWidth, 0);
+    auto expectLaidOutFor = [&] (int shown) {
+        EXPECT_EQ ((int) style->getValue(), shown);
+        if (shown == 0)
+        {
+            EXPECT_EQ (auxTempo->getWidth(), 0) << "mono has one rate";
+            EXPECT_EQ (tempo->getWidth(), monoWidth);
+        }
+        else
+        {
+            EXPECT_GT (auxTempo->getWidth(), 0) << "style " << shown << " has a second rate";
+            EXPECT_LT (tempo->getWidth(), monoWidth);
+            EXPECT_FALSE (tempo->getBounds().intersects (auxTempo->getBounds()));
+        }
+    };
+
+    // A preset file in "Ping Pong".
+    ASSERT_TRUE (rig.loadPresetWith ({ { "delay_style", 2.0 }, { "delay_on", 1.0 } }));
+    expectLaidOutFor (2);
+
+    // The host's parameter back to "Mono", reaching the editor on its next tick.
+    ValueBridge* bridge = rig.plugin.getBridge ("delay_style");
+    ASSERT_NE (bridge, nullptr);
+    bridge->setValue (bridge->toNormalised (0.0f));
+    rig.frame().timerCallback();
+    expectLaidOutFor (0);
+
+    // A host's saved state in "Mid Ping Pong".
+    rig.plugin.getControls().at ("delay_style")->set (3.0f);
+    juce::MemoryBlock saved;
+    rig.plugin.getStateInformation (saved);
+    rig.plugin.getControls().at ("delay_style")->set (0.0f);
+    rig.frame().setAllValues (rig.plugin.getControls());
+    expectLaidOutFor (0);
+    rig.plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    drainMessages();
+    expectLaidOutFor (3);
 }
 
 TEST (LumaroEffectsDisplays, CompressorDisplayFollowsHostUndoAndItsMode)
@@ -869,6 +938,36 @@ TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
     }
     // Echoes stand one delay time apart: 2^-2 / 2 of the half width.
     EXPECT_NEAR (taps.getX (2, 0) - taps.getX (1, 0), 0.125f, 1.0e-4f);
+
+    // The styles: where each channel's first two echoes stand. The left
+    // delay time is 2^-2 / 2 = 0.125, the right one (the aux rate) 2^-1 / 2 =
+    // 0.25; "Mono" plays the main rate on both channels.
+    SynthSlider sync ("delay_sync"), auxSync ("delay_aux_sync"), auxFrequency ("delay_aux_frequency");
+    taps.setControl (DelayViewer::kSync, &sync);
+    taps.setControl (DelayViewer::kAuxSync, &auxSync);
+    taps.setControl (DelayViewer::kAuxFrequency, &auxFrequency);
+    sync.setValue (0.0);
+    auxSync.setValue (0.0);
+    auxFrequency.setValue (1.0);
+    feedback.setValue (0.5);
+    struct Placed
+    {
+        int style;
+        float left1, left2, right1, right2;
+    };
+    for (const Placed c : { Placed { 0, 0.125f, 0.25f, 0.125f, 0.25f }, Placed { 1, 0.125f, 0.25f, 0.25f, 0.5f },
+                            Placed { 2, 0.375f, 0.75f, 0.25f, 0.625f }, Placed { 3, 0.375f, 0.625f, 0.25f, 0.625f } })
+    {
+        SCOPED_TRACE (c.style);
+        style.setValue (c.style);
+        taps.computeTaps (0);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.left1, 1.0e-4f);
+        EXPECT_NEAR (taps.getX (2, 0) + 1.0f, c.left2, 1.0e-4f);
+        taps.computeTaps (1);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.right1, 1.0e-4f);
+        EXPECT_NEAR (taps.getX (2, 0) + 1.0f, c.right2, 1.0e-4f);
+        EXPECT_FLOAT_EQ (taps.getX (0, 0), -1.0f) << "the dry bar at the left edge";
+    }
 }
 
 namespace
@@ -1175,6 +1274,91 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesThe
     EXPECT_NEAR (rig.control ("distortion_drive"), drive->getValue(), 1.0e-4);
     drag ({ 5, 40 }, { 5, 40 + 4 * viewer->getWidth() });
     EXPECT_EQ (drive->getValue(), drive->getMinimum());
+}
+
+// The distortion's filter is in the chain only with an order: at "None" its
+// knobs and its response are grey, and they light again with "Pre" or
+// "Post" only while the effect is on, however the order arrives.
+TEST (LumaroEffectsDisplays, DistortionFilterIsGreyWhileItsOrderIsNone)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    SynthSlider* order = section->getKnob ("distortion_filter_order");
+    SynthButton* power = section->getPowerButton();
+    DistortionFilterResponse* response = section->getFilterResponse();
+    DistortionViewer* transfer = section->getTransferViewer();
+    const std::vector<SynthSlider*> filterKnobs = { section->getKnob ("distortion_filter_cutoff"),
+                                                    section->getKnob ("distortion_filter_resonance"),
+                                                    section->getKnob ("distortion_filter_blend") };
+    const juce::Colour lit = response->findColour (Skin::kWidgetPrimary1, true);
+    const juce::Colour grey = response->findColour (Skin::kWidgetPrimaryDisabled, true);
+    const juce::Colour arc = filterKnobs[0]->findColour (Skin::kRotaryArc, true);
+    ASSERT_NE (lit, grey);
+    // Pixels of a colour (within a small tolerance) inside a widget.
+    auto count = [&] (const juce::Image& picture, juce::Component* widget, juce::Colour colour) {
+        const auto area = rig.editor->getLocalArea (widget, widget->getLocalBounds());
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const juce::Colour c = picture.getPixelAt (x, y);
+                const int distance = std::abs (c.getRed() - colour.getRed())
+                                     + std::abs (c.getGreen() - colour.getGreen())
+                                     + std::abs (c.getBlue() - colour.getBlue());
+                n += distance < 12;
+            }
+        return n;
+    };
+    auto expectFilterShown = [&] (bool filterLit, bool sectionOn, const char* step) {
+        SCOPED_TRACE (step);
+        EXPECT_EQ (section->isActive(), sectionOn);
+        EXPECT_EQ (transfer->isActive(), sectionOn);
+        EXPECT_EQ (response->isActive(), filterLit);
+        for (SynthSlider* knob : filterKnobs)
+            EXPECT_EQ (knob->isActive(), filterLit) << knob->getName();
+        if (! sectionOn)
+            return; // the off overlay lies over everything
+        const juce::Image picture = rig.render();
+        EXPECT_EQ (count (picture, response, lit) > 0, filterLit);
+        EXPECT_EQ (count (picture, response, grey) > 0, ! filterLit);
+        EXPECT_GT (count (picture, transfer, lit), 0) << "the distortion itself is in use";
+        EXPECT_EQ (count (picture, filterKnobs[0], arc) > 0, filterLit) << "the cutoff's value arc";
+    };
+
+    // A fresh sound has no filter order.
+    ASSERT_EQ ((int) order->getValue(), 0);
+    expectFilterShown (false, true, "default order None");
+    order->setValue (1.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rig.control ("distortion_filter_order"), 1.0f);
+    expectFilterShown (true, true, "Pre");
+    order->setValue (0.0, juce::sendNotificationSync);
+    expectFilterShown (false, true, "None again");
+    order->setValue (2.0, juce::sendNotificationSync);
+    expectFilterShown (true, true, "Post");
+
+    power->setToggleState (false, juce::sendNotificationSync);
+    drainMessages();
+    expectFilterShown (false, false, "effect off");
+    power->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    expectFilterShown (true, true, "on again with Post");
+    order->setValue (0.0, juce::sendNotificationSync);
+    power->setToggleState (false, juce::sendNotificationSync);
+    power->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    expectFilterShown (false, true, "on again with None");
+
+    // The host's parameter, on the editor's next tick.
+    ValueBridge* bridge = rig.plugin.getBridge ("distortion_filter_order");
+    ASSERT_NE (bridge, nullptr);
+    bridge->setValue (bridge->toNormalised (1.0f));
+    rig.frame().timerCallback();
+    expectFilterShown (true, true, "host Pre");
+
+    // A preset without a filter order.
+    ASSERT_TRUE (rig.loadPresetWith ({ { "distortion_filter_order", 0.0 }, { "distortion_on", 1.0 } }));
+    expectFilterShown (false, true, "preset with None");
 }
 
 TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)

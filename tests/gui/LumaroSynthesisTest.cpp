@@ -11,10 +11,11 @@
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
-#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/SaveSection.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -295,6 +296,20 @@ TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
         EXPECT_EQ (rig.osc (i).getPresetSelector()->getText(),
                    juce::String (rig.plugin.getWavetableCreator (i)->getName()));
     }
+
+    // A preset brings its tables' names to the oscillators.
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (1);
+    creator.setName ("Glass Pad");
+    auto state = rig.plugin.saveToJson();
+    creator.setName ("Other");
+    rig.osc (1).getPresetSelector()->setText ("Other");
+    juce::TemporaryFile preset (juce::String (".") + presetFileKind);
+    ASSERT_TRUE (preset.getFile().replaceWithText (state.dump()));
+    std::string error;
+    ASSERT_TRUE (rig.plugin.loadFromFile (preset.getFile(), error)) << error;
+    drainMessages();
+    EXPECT_EQ (creator.getName(), "Glass Pad");
+    EXPECT_EQ (rig.osc (1).getPresetSelector()->getText(), "Glass Pad");
 }
 
 //==============================================================================
@@ -1089,7 +1104,11 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
     EXPECT_TRUE (plugin.events[0].twoApplied) << "paused before the change";
     EXPECT_FALSE (plugin.events[1].pause);
     EXPECT_TRUE (plugin.events[1].fourApplied) << "resumed after it";
-    EXPECT_EQ ((int) plugin.events.size(), afterFirst) << "the same factor again changes nothing";
+    // The same choice again turns the sound off under a pause, and the
+    // engine keeps the factor it runs.
+    ASSERT_EQ ((int) plugin.events.size(), afterFirst + 2);
+    EXPECT_TRUE (plugin.events[2].pause && plugin.events[2].fourApplied);
+    EXPECT_TRUE (! plugin.events[3].pause && plugin.events[3].fourApplied);
     EXPECT_EQ (nonFinite.load(), 0) << "every block around the change is finite";
     for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
         EXPECT_EQ (settings.getButton (j)->getToggleState(), j == 2);
@@ -1157,7 +1176,7 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.setVisible (true);
     EXPECT_EQ (save.getNameEditor().getText(), "Before");
     EXPECT_TRUE (save.getStyleButton (3).getToggleState());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getSizeRatio()));
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getOverlaySizeRatio()));
 
     // Filtered characters never reach the name.
     save.getNameEditor().setText ({}, false);
@@ -1223,6 +1242,64 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.setVisible (false);
 }
 
+// What is typed into the dialog's boxes is in their pictures at the next
+// frame, with no pointer over them: each key, and a text set from elsewhere,
+// redraws the box as it now is.
+TEST (LumaroSaveDialog, TypedTextShowsInTheBoxesBeforeThePointerMoves)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    save.setSavePresetMode (true);
+    save.setVisible (true);
+    auto render = [&] { return rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f); };
+    auto sameInside = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    struct Box
+    {
+        OpenGlTextEditor* editor;
+        const char* typed;
+    };
+    for (const Box& box : { Box { dynamic_cast<OpenGlTextEditor*> (&save.getNameEditor()), "Warm/Pad" },
+                            Box { dynamic_cast<OpenGlTextEditor*> (&save.getAuthorEditor()), "Ann" },
+                            Box { dynamic_cast<OpenGlTextEditor*> (&save.getCommentsEditor()), "soft" } })
+    {
+        ASSERT_NE (box.editor, nullptr);
+        SCOPED_TRACE (box.editor->getName());
+        box.editor->setText ({}, false);
+        box.editor->redoImage();
+        const auto area = rig.editor->getLocalArea (box.editor, box.editor->getLocalBounds());
+        const juce::Image before = render();
+
+        for (const char* c = box.typed; *c != 0; ++c)
+            box.editor->keyPressed (juce::KeyPress (*c, juce::ModifierKeys(), (juce::juce_wchar) *c));
+        EXPECT_EQ (box.editor->getText(),
+                   juce::String (box.typed).removeCharacters (box.editor == &save.getNameEditor() ? "/" : ""));
+        const juce::Image typed = render();
+        EXPECT_FALSE (sameInside (before, typed, area)) << "the typed text is in the picture";
+        // What a pointer over the box would redraw is what shows already.
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (typed, render(), area));
+
+        // A key that removes text, and a text set with a change message.
+        box.editor->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+        const juce::Image erased = render();
+        EXPECT_FALSE (sameInside (typed, erased, area));
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (erased, render(), area));
+        box.editor->setText ("Bright", true);
+        drainMessages();
+        const juce::Image replaced = render();
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (replaced, render(), area));
+    }
+    save.setVisible (false);
+}
+
 TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
 {
     SynthesisRig rig;
@@ -1235,7 +1312,7 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     save.setFileTypeText ("Wavetable");
     save.setFileData (nlohmann::json { { "groups", nlohmann::json::array() } });
     save.setVisible (true);
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio()));
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()));
     EXPECT_FALSE (save.getCommentsEditor().isVisible());
     EXPECT_FALSE (save.getStyleButton (0).isVisible());
     save.getNameEditor().setText ("Glass", false);
@@ -1417,6 +1494,45 @@ TEST (LumaroAdvancedPage, TheUnisonPanelFollowsItsOscillatorsPowerAndVoices)
     EXPECT_FALSE (unison.isActive());
     EXPECT_EQ (page.getOscillatorAdvanced (0)->getY(), osc.getY()) << "each panel sits in its oscillator's row";
     EXPECT_EQ (unison.getHeight(), osc.getHeight());
+}
+
+// The advanced panels lie on the page with a soft outline; an oscillator's
+// options and unison panels have it only while they are in use.
+TEST (LumaroAdvancedPage, PanelsCastTheirOutlineOnlyWhileInUse)
+{
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    MasterControlsInterface& page = *frame.getMasterControls();
+    frame.tabSelected (3);
+    OscillatorSection& osc = rig.osc (1);
+    OscillatorAdvancedSection& panel = *page.getOscillatorAdvanced (1);
+    SynthSlider& voices = *osc.getSlider ("_unison_voices");
+    // The row of pixels just above a panel, across its middle half.
+    auto outline = [&] (juce::Component& c) {
+        frame.redoBackground();
+        const juce::Image& picture = frame.getBackgroundImage();
+        const auto area = frame.getLocalArea (&c, c.getLocalBounds());
+        std::vector<juce::Colour> row;
+        for (int x = area.getX() + area.getWidth() / 4; x < area.getRight() - area.getWidth() / 4; ++x)
+            row.push_back (picture.getPixelAt (x, area.getY() - 1));
+        return row;
+    };
+    voices.setValue (4.0, juce::sendNotificationSync);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &panel.getOptions(), &panel.getUnison() })
+    {
+        SCOPED_TRACE (c->getName());
+        osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+        const auto lit = outline (*c);
+        osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
+        const auto unlit = outline (*c);
+        EXPECT_NE (lit, unlit) << "an outline while the oscillator plays, none while it is off";
+        osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (outline (*c), lit);
+    }
+    // One unison voice: the unison panel is idle and casts none.
+    const auto withVoices = outline (panel.getUnison());
+    voices.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_NE (outline (panel.getUnison()), withVoices);
 }
 
 TEST (LumaroAdvancedPage, TheOptionsPanelBindsItsSwitchesAndGreysOutWithItsOscillator)
@@ -1694,7 +1810,8 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
     osc.saveWavetable();
     EXPECT_TRUE (save.isVisible());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio())) << "the table's short form";
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()))
+        << "the table's short form";
     EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
     save.setVisible (false);
     save.setSavePresetMode (true);

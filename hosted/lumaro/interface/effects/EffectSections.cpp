@@ -357,6 +357,22 @@ void DelaySection::sliderValueChanged (juce::Slider* slider)
     repaintBackground();
 }
 
+void DelaySection::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    placeRates();
+    repaintBackground();
+}
+
+void DelaySection::setValue (const std::string& name, float value, juce::NotificationType notification)
+{
+    SynthSection::setValue (name, value, notification);
+    if (name != mode->getName().toStdString())
+        return;
+    placeRates();
+    repaintBackground();
+}
+
 //==============================================================================
 DistortionSection::DistortionSection (const juce::String& name, const OutputMap&)
     : EffectSection (name, "distortion", Skin::kDistortion)
@@ -368,54 +384,92 @@ DistortionSection::DistortionSection (const juce::String& name, const OutputMap&
     auto order = std::make_unique<TextSelector> ("distortion_filter_order");
     order->setLongStringLookup (kDistortionFilterNames, (int) std::size (kDistortionFilterNames));
     order->setStringLookup (kDistortionFilterNames, (int) std::size (kDistortionFilterNames));
-    addKnob (std::move (order), "FILTER", kText);
+    filterOrder = addKnob (std::move (order), "FILTER", kText);
     addKnob ("distortion_filter_cutoff", "CUTOFF", kHertz);
     addKnob ("distortion_filter_resonance", "RESONANCE");
     addKnob ("distortion_filter_blend", "BLEND", kBipolar);
-    addKnob ("distortion_drive", "DRIVE");
+    transfer = std::make_unique<DistortionViewer>();
+    addAndMakeVisible (transfer.get());
+    addOpenGlComponent (transfer.get());
+    transfer->setSliders (getKnob ("distortion_type"), addKnob ("distortion_drive", "DRIVE"));
     addKnob ("distortion_mix", "MIX");
-    filterResponse = std::make_unique<FilterResponse>();
-    filterResponse->setModel (FilterResponse::kDigital);
+    filterResponse = std::make_unique<DistortionFilterResponse>();
     filterResponse->setSlider (FilterResponse::kCutoff, getKnob ("distortion_filter_cutoff"));
     filterResponse->setSlider (FilterResponse::kResonance, getKnob ("distortion_filter_resonance"));
     filterResponse->setSlider (FilterResponse::kBlend, getKnob ("distortion_filter_blend"));
     addAndMakeVisible (filterResponse.get());
     addOpenGlComponent (filterResponse.get());
-    transfer = std::make_unique<DistortionViewer>();
-    transfer->setSliders (getKnob ("distortion_type"), getKnob ("distortion_drive"));
-    addAndMakeVisible (transfer.get());
-    addOpenGlComponent (transfer.get());
     addPower();
 }
 
 DistortionSection::~DistortionSection() = default;
 
-void DistortionSection::setActive (bool a)
+void DistortionSection::setFilterActive (bool a)
 {
     filterResponse->setActive (a);
+    for (const char* name : { "distortion_filter_cutoff", "distortion_filter_resonance", "distortion_filter_blend" })
+        if (SynthSlider* knob = getKnob (name); knob != nullptr && knob->isActive() != a)
+        {
+            knob->setActive (a);
+            knob->setColors();
+            knob->redoImage();
+        }
+}
+
+void DistortionSection::applyFilterActivity() { setFilterActive ((int) filterOrder->getValue() != 0 && isActive()); }
+
+void DistortionSection::setActive (bool a)
+{
     transfer->setActive (a);
     SynthSection::setActive (a);
+    applyFilterActivity();
+}
+
+void DistortionSection::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    applyFilterActivity();
+}
+
+void DistortionSection::setValue (const std::string& name, float value, juce::NotificationType notification)
+{
+    SynthSection::setValue (name, value, notification);
+    if (name == filterOrder->getName().toStdString())
+        applyFilterActivity();
+}
+
+void DistortionSection::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == filterOrder)
+        applyFilterActivity();
+    SynthSection::sliderValueChanged (slider);
 }
 
 void DistortionSection::resized()
 {
-    const int m = margin(), hk = knobHeight();
-    const auto c0 = column (0), c2 = column (2);
-    placeKnobsInArea ({ c0.getX(), 0, c0.getWidth(), hk }, { getKnob ("distortion_type"), getKnob ("distortion_drive") });
-    auto* type = getKnob ("distortion_type");
-    type->setBounds (type->getX(), m, type->getWidth(), std::max (0, hk - 2 * m));
-    placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk }, { getKnob ("distortion_mix") });
-    placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk },
-                      { getKnob ("distortion_filter_order"), getKnob ("distortion_filter_cutoff") });
-    auto* order = getKnob ("distortion_filter_order");
-    order->setBounds (order->getX(), m, order->getWidth(), std::max (0, hk - 2 * m));
-    placeKnobsInArea ({ c2.getX(), hk - m, c2.getWidth(), hk },
-                      { getKnob ("distortion_filter_resonance"), getKnob ("distortion_filter_blend") });
-    // The transfer curve over the filter's response, a margin between.
-    const auto c1 = column (1);
-    const int upper = std::max (0, (getHeight() - 3 * m) / 2);
-    transfer->setBounds (c1.getX(), m, c1.getWidth(), upper);
-    filterResponse->setBounds (c1.getX(), 2 * m + upper, c1.getWidth(), std::max (0, getHeight() - 3 * m - upper));
+    const int m = margin(), t = (int) getTitleWidth(), k = knobHeight();
+    const int w = getWidth(), h = getHeight();
+    // Two columns of knobs at the right half, the two selectors in the first
+    // quarter, the displays between them.
+    const float wa = (float) std::max (w - t, 0);
+    const float half = (wa - 3.0f * (float) m) * 0.5f + (float) m;
+    const int x1 = (int) (std::round ((float) m + half) + (float) t);
+    const int kw = std::max ((int) (std::round (2.0f * half) + (float) t) + 2 * m - x1, 0);
+    const int kx = x1 - m;
+    const float quarter = (wa - 5.0f * (float) m) * 0.25f + (float) m;
+    const int sx = m + t;
+    const int sr = (int) (std::round (quarter) + (float) t);
+    const int sw = sr - sx;
+    getKnob ("distortion_type")->setBounds (sx, m, sw, k - 2 * m);
+    filterOrder->setBounds (sx, k, sw, k - 2 * m);
+    const int vh = (h - 3 * m) / 2;
+    transfer->setBounds (sr + m, m, x1 - sr - m, vh);
+    filterResponse->setBounds (sr + m, 2 * m + vh, x1 - sr - m, h - 3 * m - vh);
+    placeKnobsInArea ({ kx, 0, kw, k }, { getKnob ("distortion_drive"), getKnob ("distortion_mix") });
+    placeKnobsInArea ({ kx, k - m, kw, k },
+                      { getKnob ("distortion_filter_cutoff"), getKnob ("distortion_filter_resonance"),
+                        getKnob ("distortion_filter_blend") });
+    applyFilterActivity();
     SynthSection::resized();
 }
 

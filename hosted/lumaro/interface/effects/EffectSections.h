@@ -133,6 +133,10 @@ public:
     void resized() override;
     void setActive (bool active) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    // A load or a host change of "delay_style" lays the rate controls out
+    // for the new style at once.
+    void setAllValues (const ControlMap& controls) override;
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
     DelayViewer* getTapViewer() const { return taps.get(); }
 
 private:
@@ -142,6 +146,8 @@ private:
     std::unique_ptr<DelayViewer> taps;
 };
 
+// The distortion's filter is in the chain only with an order other than
+// "None": without it its knobs and its response are greyed.
 class DistortionSection : public EffectSection
 {
 public:
@@ -149,13 +155,20 @@ public:
     ~DistortionSection() override;
     void resized() override;
     void setActive (bool active) override;
-    FilterResponse* getFilterResponse() const { return filterResponse.get(); }
+    void setAllValues (const ControlMap& controls) override;
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    // The filter's knobs and response in use (a) or greyed.
+    void setFilterActive (bool a);
+    DistortionFilterResponse* getFilterResponse() const { return filterResponse.get(); }
     DistortionViewer* getTransferViewer() const { return transfer.get(); }
 
 private:
-    // The distortion's filter is the digital model in its plain style.
-    std::unique_ptr<FilterResponse> filterResponse;
+    void applyFilterActivity();
+
+    SynthSlider* filterOrder = nullptr;
     std::unique_ptr<DistortionViewer> transfer;
+    std::unique_ptr<DistortionFilterResponse> filterResponse;
 };
 
 class CompressorSection : public EffectSection

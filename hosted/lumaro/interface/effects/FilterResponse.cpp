@@ -307,6 +307,16 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 
 void FilterResponse::mouseUp (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
 
+//==============================================================================
+DistortionFilterResponse::DistortionFilterResponse() { setModel (kDigital); }
+
+void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
+{
+    // The right channel under the left one while the filter is in use; a
+    // filter out of the chain shows one grey curve (the display's own pass).
+    FilterResponse::render (wrapper, animate);
+}
+
 void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto horizontal = wheel, vertical = wheel;

@@ -64,6 +64,7 @@ public:
     int getModel() const { return model; }
     void setStyle (int s) { style = s; }
     void setActive (bool a) { active = a; }
+    bool isActive() const { return active; }
     void resized() override;
 
     // The evaluator kind of a model and style (-1: none, drawn flat).
@@ -111,5 +112,14 @@ private:
     std::unique_ptr<rozoz::FormantFilter> formant;
     std::unique_ptr<rozoz::LadderFilter> ladder;
     std::unique_ptr<rozoz::PhaserFilter> phaserFilter;
+};
+
+// The response of the distortion's filter: the digital model in its plain
+// style, both channels drawn while the filter is in the chain.
+class DistortionFilterResponse : public FilterResponse
+{
+public:
+    DistortionFilterResponse();
+    void render (OpenGlWrapper& wrapper, bool animate) override;
 };
 } // namespace brvl_lumaro

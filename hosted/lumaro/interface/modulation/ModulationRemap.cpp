@@ -19,7 +19,6 @@ juce::String titleFor (int index) { return "MOD REMAP " + juce::String (index + 
 ModulationRemapPane::ModulationRemapPane() : SynthSection ("modulation_remap")
 {
     files.owner = this;
-    files.defaultName = "Remap";
     files.load = [this] (const juce::File& f) { return loadFromFile (f); };
     files.write = [this] (const juce::File& f) { return exportToFile (f); };
     files.loadEntry = [this] (const LumaroLibrary::Entry& e) { loadLibraryEntry (e); };

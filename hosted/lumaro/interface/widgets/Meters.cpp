@@ -85,7 +85,11 @@ void PeakMeterViewer::render (OpenGlWrapper& wrapper, bool animate)
 }
 
 //==============================================================================
-Oscilloscope::Oscilloscope() : OpenGlLineRenderer (kResolution, false) { setFill (true); }
+Oscilloscope::Oscilloscope() : OpenGlLineRenderer (kResolution, false)
+{
+    setFill (true);
+    addRoundedCorners();
+}
 
 void Oscilloscope::render (OpenGlWrapper& wrapper, bool animate)
 {
@@ -114,6 +118,7 @@ Spectrogram::Spectrogram() : OpenGlLineRenderer (kResolution, false), transform 
     for (auto& channel : amplitudes)
         channel.assign ((size_t) kFftSize, 0.000001f);
     setFill (true);
+    addRoundedCorners();
 }
 
 void Spectrogram::paintBackground (juce::Graphics& g)
