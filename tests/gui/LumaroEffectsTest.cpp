@@ -294,12 +294,15 @@ TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverla
                     || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
                 shown.push_back (child);
         EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
-        // The filter's bars hug its response: they reach past the panel's
-        // edge and over the response's border by at most the bars' overlap.
+        // The filter's bars hug its response, and the phaser's blend bar the
+        // top of its response: they reach past the panel's edge and over the
+        // response's border by at most the bars' overlap.
         const bool filterPanel = dynamic_cast<FilterSection*> (section) != nullptr;
         const int overlap = section->getSliderOverlap();
         auto hugging = [filterPanel] (const juce::Component* c) {
             const auto* slider = dynamic_cast<const SynthSlider*> (c);
+            if (slider != nullptr && slider->getName() == "phaser_blend")
+                return true;
             return filterPanel && slider != nullptr
                    && (slider->getSliderStyle() == juce::Slider::LinearBar
                        || slider->getSliderStyle() == juce::Slider::LinearBarVertical);
@@ -1389,10 +1392,14 @@ TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
         }
     ASSERT_GT (level, 0.01f) << "the note reaches the equalizer";
 
-    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds.
+    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds;
+    // it spans the cutoffs' range, 8.18 Hz x 2^(8/12) to 8.18 Hz x 2^(136/12).
     rig.render();
-    const float octaves = std::log2 (21000.0f / 9.2f);
-    const int at440 = (int) std::lround (std::log2 (440.0f / 9.2f) / octaves * (Spectrogram::kResolution - 1));
+    const float lowest = 8.175799f * std::pow (2.0f, 8.0f / 12.0f), highest = 8.175799f * std::pow (2.0f, 136.0f / 12.0f);
+    EXPECT_FLOAT_EQ (spectrum->getMinFrequency(), lowest);
+    EXPECT_FLOAT_EQ (spectrum->getMaxFrequency(), highest);
+    const float octaves = std::log2 (highest / lowest);
+    const int at440 = (int) std::lround (std::log2 (440.0f / lowest) / octaves * (Spectrogram::kResolution - 1));
     int loudest = 0;
     for (int j = 0; j < Spectrogram::kResolution; ++j)
     {
@@ -1495,4 +1502,162 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
         EXPECT_FALSE (second->isVisible()) << c.display->getName();
         drainMessages();
     }
+}
+
+namespace
+{
+std::vector<float> curveHeights (const OpenGlLineRenderer& line)
+{
+    std::vector<float> y;
+    for (int i = 0; i < line.getNumPoints(); ++i)
+        y.push_back (line.getYAt (i));
+    return y;
+}
+
+// Macro 1 at full turn modulates `destination` by half its range, the
+// right channel the other way round while the connection is stereo.
+void modulateInStereo (EffectsRig& rig, const std::string& destination, bool stereo)
+{
+    rig.editor->connectModulation ("macro_control_1", destination);
+    drainMessages();
+    const int slot = rig.plugin.getConnectionIndex ("macro_control_1", destination);
+    ASSERT_GE (slot, 0);
+    const std::string prefix = "modulation_" + std::to_string (slot + 1);
+    rig.plugin.getControls().at (prefix + "_amount")->set (0.5f);
+    rig.plugin.getControls().at (prefix + "_stereo")->set (stereo ? 1.0f : 0.0f);
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 64; ++i)
+        rig.playBlock (midi);
+}
+} // namespace
+
+TEST (LumaroEffectsDisplays, EachChannelsCurveShowsThatChannelsModulatedValues)
+{
+    for (bool stereo : { true, false })
+    {
+        {
+            EffectsRig rig;
+            auto* section = rig.showOnly<FlangerSection> (Chain::kFlanger);
+            ASSERT_NE (section, nullptr);
+            rig.page().getContainer()->getAllSliders().at ("flanger_feedback")->setValue (0.0, juce::sendNotificationSync);
+            modulateInStereo (rig, "flanger_feedback", stereo);
+            const auto lanes = rig.plugin.getEngine().getModulationReadout ("flanger_feedback", false)->value();
+            ASSERT_EQ (lanes[0] != lanes[1], stereo) << lanes[0] << " " << lanes[1];
+            FlangerResponse* response = section->getResponse();
+            response->computeCurve (0, 300.0f);
+            const auto left = curveHeights (*response);
+            response->computeCurve (1, 300.0f);
+            const auto right = curveHeights (*response);
+            EXPECT_EQ (left != right, stereo) << "flanger, stereo " << stereo;
+        }
+        {
+            EffectsRig rig;
+            auto* section = rig.showOnly<PhaserSection> (Chain::kPhaser);
+            ASSERT_NE (section, nullptr);
+            // Both channels sweep together, so only the modulation parts them.
+            rig.page().getContainer()->getAllSliders().at ("phaser_phase_offset")->setValue (0.0, juce::sendNotificationSync);
+            rig.page().getContainer()->getAllSliders().at ("phaser_dry_wet")->setValue (0.5, juce::sendNotificationSync);
+            modulateInStereo (rig, "phaser_dry_wet", stereo);
+            const auto lanes = rig.plugin.getEngine().getModulationReadout ("phaser_dry_wet", false)->value();
+            ASSERT_EQ (lanes[0] != lanes[1], stereo) << lanes[0] << " " << lanes[1];
+            PhaserResponse* response = section->getResponse();
+            response->computeCurve (0);
+            const auto left = curveHeights (*response);
+            response->computeCurve (1);
+            const auto right = curveHeights (*response);
+            EXPECT_EQ (left != right, stereo) << "phaser, stereo " << stereo;
+        }
+    }
+}
+
+TEST (LumaroEffectsPage, TheEqualizersControlsFillTheLeftHalfAndItsDisplayTheRight)
+{
+    EffectsRig rig;
+    auto* eq = rig.showOnly<EqualizerSection> (Chain::kEq);
+    ASSERT_NE (eq, nullptr);
+    rig.render();
+    const int T = (int) eq->findValue (Skin::kTitleWidth), M = (int) eq->findValue (Skin::kWidgetMargin);
+    const int middle = T + (eq->getWidth() - T) / 2;
+    const auto display = eq->getResponse()->getBounds();
+    EXPECT_EQ (eq->getSpectrum()->getBounds(), display);
+    EXPECT_NEAR (display.getX(), middle, M);
+    EXPECT_NEAR (display.getRight(), eq->getWidth() - M, 1);
+    EXPECT_EQ (display.getY(), M);
+    EXPECT_EQ (display.getBottom(), eq->getHeight() - M);
+
+    // Gain, cutoff and resonance in a row along the bottom of the left half,
+    // each band's knob where the low band's is; each mode button over one.
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    const char* const kinds[] = { "_gain", "_cutoff", "_resonance" };
+    juce::Rectangle<int> previous;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto knob = sliders.at (std::string ("eq_low") + kinds[k])->getBounds();
+        EXPECT_EQ (sliders.at (std::string ("eq_band") + kinds[k])->getBounds(), knob);
+        EXPECT_EQ (sliders.at (std::string ("eq_high") + kinds[k])->getBounds(), knob);
+        EXPECT_LE (knob.getRight(), display.getX());
+        EXPECT_EQ (knob.getBottom(), eq->getHeight() - M);
+        if (k > 0)
+        {
+            EXPECT_EQ (knob.getY(), previous.getY());
+            EXPECT_GT (knob.getX(), previous.getRight() - 1);
+        }
+        previous = knob;
+        const auto mode = eq->getModeButton (k)->getBounds();
+        EXPECT_EQ (mode.getX(), knob.getX()) << k;
+        EXPECT_EQ (mode.getWidth(), knob.getWidth()) << k;
+        EXPECT_EQ (mode.getY(), M);
+        EXPECT_LT (mode.getBottom(), knob.getY());
+    }
+    // The band selector between the mode buttons and the knobs.
+    const auto selector = eq->getBandSelector()->getBounds();
+    EXPECT_EQ (selector.getY(), eq->getModeButton (0)->getBottom() + M);
+    EXPECT_LE (selector.getBottom(), sliders.at ("eq_low_gain")->getY() + M);
+    EXPECT_LE (selector.getRight(), display.getX());
+    // The spectrum is drawn 2.5 pixels wide.
+    EXPECT_FLOAT_EQ (eq->getSpectrum()->getLineWidth(), 2.5f);
+
+    // The selector takes the wheel exactly when the knobs do.
+    eq->setScrollWheelEnabled (true);
+    EXPECT_TRUE (eq->getBandSelector()->isScrollWheelEnabled());
+    eq->setScrollWheelEnabled (false);
+    EXPECT_FALSE (eq->getBandSelector()->isScrollWheelEnabled());
+}
+
+TEST (LumaroEffectsPage, ThePhasersBlendBarLiesOverItsResponse)
+{
+    EffectsRig rig;
+    auto* phaser = rig.showOnly<PhaserSection> (Chain::kPhaser);
+    ASSERT_NE (phaser, nullptr);
+    const int M = (int) phaser->findValue (Skin::kWidgetMargin);
+    const auto blend = rig.page().getContainer()->getAllSliders().at ("phaser_blend")->getBounds();
+    const auto display = phaser->getResponse()->getBounds();
+    EXPECT_LT (blend.getY(), display.getY());
+    EXPECT_LE (blend.getX(), display.getX());
+    EXPECT_GE (blend.getRight(), display.getRight());
+    // It hugs the top of the response by the bars' overlap, less a margin.
+    EXPECT_EQ (blend.getBottom() - display.getY(), phaser->getSliderOverlap() - M);
+    EXPECT_EQ (display.getBottom(), phaser->getHeight() - M);
+}
+
+TEST (LumaroEffectsPage, TheReverbsLabelsKeepTheirOwnHeight)
+{
+    EffectsRig rig;
+    auto* reverb = rig.showOnly<ReverbSection> (Chain::kReverb);
+    ASSERT_NE (reverb, nullptr);
+    auto paint = [reverb] {
+        juce::Image image (juce::Image::ARGB, reverb->getWidth(), reverb->getHeight(), true);
+        juce::Graphics g (image);
+        reverb->paintBackground (g);
+        return image;
+    };
+    const juce::Image before = paint();
+    reverb->setSkinValue (Skin::kLabelHeight, 3.0f * reverb->findValue (Skin::kLabelHeight) + 10.0f);
+    const juce::Image after = paint();
+    int differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
