@@ -20,7 +20,7 @@ namespace brvl_opaltone
 {
 class OPLTAudioProcessor;
 
-class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
+class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     static constexpr int designWidth = 1180, designHeight = 594;
@@ -86,12 +86,12 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { syncBankSelection(); }
-    void timerCallback() override { refreshStatus(); }
     std::unique_ptr<opltui::ParamSlider> makeParamSlider (const juce::String& caption, const juce::String& longName,
                                                          int minimum, int maximum, int index);
     // Binds a knob to a voice byte: it shows the byte, edits it, and a double
     // click returns it to the blank voice's value. An index without a voice
     // parameter leaves the knob unbound.
+    juce::RangedAudioParameter* voiceParameter (int index);
     void bindVoiceSlider (juce::Slider& slider, int index);
     void bindVoiceButton (juce::Button& button, int index);
     void syncVoiceControls();
@@ -112,13 +112,6 @@ private:
     opltui::ContentPanel content;
     bool updating = false;
 
-    struct VoiceSlider
-    {
-        juce::Slider* slider;
-        int index;
-    };
-    std::vector<VoiceSlider> voiceSliders;
-    std::vector<std::pair<juce::Button*, int>> voiceButtons;
     int shownVersion = -1;
 
     // The function strip.
