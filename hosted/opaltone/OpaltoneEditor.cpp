@@ -384,6 +384,8 @@ void OpaltoneEditor::paint (juce::Graphics& g) { g.fillAll (editorBackground); }
 
 void OpaltoneEditor::resized()
 {
+    if (getWidth() < 1 || getHeight() < 1)
+        return;
     const float scale = juce::jmax (0.05f, juce::jmin ((float) getWidth() / (float) designWidth,
                                                        (float) getHeight() / (float) designHeight));
     const float x = ((float) getWidth() - (float) designWidth * scale) / 2.0f;

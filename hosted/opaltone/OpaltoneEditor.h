@@ -59,8 +59,18 @@ public:
     void saveVoiceIntoSlot (const juce::File& file, int slot, const juce::String& typedName);
     // The dialogs' ends, apart from the dialogs (the tests call them directly).
     void importBankFile (const juce::File& file);
+    // The voice or bank as it is now, written to the file (the dialog takes
+    // the bytes when it opens, so later edits do not change what it writes).
     void exportTo (const juce::File& file, bool wholeBank);
+    std::shared_ptr<const juce::MemoryBlock> exportBytes (bool wholeBank) const;
+    void writeExport (const juce::File& file, const juce::MemoryBlock& bytes);
     void loadRomOrVoicesFile (const juce::File& file, bool firmware);
+
+    // The function row's controls, left to right: VOL, TUNE, POLY, RETAIN,
+    // PORTA, PitchB, each controller's range bar and assignment button, MORE,
+    // DC Block.
+    juce::Component& functionControl (int index) const { return *functionControls[(size_t) index]; }
+    int functionControlCount() const noexcept { return (int) functionControls.size(); }
 
     // The text of the last alert this editor showed ("title: message").
     const juce::String& lastAlert() const noexcept { return alertShown; }
@@ -121,6 +131,9 @@ private:
     std::vector<std::unique_ptr<opltui::ResetOnDoubleClick>> resetListeners;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> plainAttachments;
     juce::Slider* dcBlockKnob = nullptr;
+    juce::Slider* volumeKnob = nullptr;
+    juce::Slider* tuneBar = nullptr;
+    std::array<juce::Slider*, 4> rangeBars {};
     juce::TextButton* polyButton = nullptr;
     juce::TextButton* portaModeButton = nullptr;
     juce::Slider* portaBar = nullptr;
