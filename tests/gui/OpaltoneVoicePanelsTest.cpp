@@ -467,6 +467,16 @@ TEST (OpaltoneDisplay, TheLinesShowOnlyOnceReadyAndTheBootMessageUntilThen)
     EXPECT_EQ (refreshed(), boot) << "a reboot shows the message again";
     EXPECT_FALSE (lcd.shownReady);
 
+    // The display's own glyphs (user characters, the upper half of its font) show as blanks.
+    ready = true;
+    lcd.fillLines = [] (char* top, char* bottom) {
+        std::memcpy (top, "A" "\x01" "B" "\xa5" "C", 5);
+        std::memcpy (bottom, "\x7f\xdf", 2);
+    };
+    EXPECT_EQ (refreshed(), std::make_pair (juce::String ("A B C"), juce::String ("  ")));
+    ready = false;
+    refreshed();
+
     // The voice number's digits light while the firmware boots: 32 in a 380 x 78
     // display, the top segment (a) of both the 3 and the 2.
     lcd.programNumber = [] { return 32; };

@@ -49,6 +49,12 @@ void LcdComponent::refresh()
         std::memcpy (next[1], bootLines[1], 16);
     }
     next[0][16] = next[1][16] = 0;
+    // The display's own glyphs (user characters 0..7, the upper half of its
+    // font) have no text of their own here: each shows as a blank.
+    for (auto& line : next)
+        for (int i = 0; i < 16 && line[i] != 0; ++i)
+            if ((unsigned char) line[i] < 32 || (unsigned char) line[i] > 126)
+                line[i] = ' ';
     const int program = programNumber ? programNumber() : 0;
     if (std::memcmp (next, lines, sizeof (lines)) == 0 && program == shownProgram && isReady == shownReady)
         return;
