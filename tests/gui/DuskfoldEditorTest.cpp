@@ -183,6 +183,10 @@ TEST (DuskfoldEditor, TheDisplaysDrawTheirFirstResults)
     auto* reverb = scopeOf<dsk83ui::ReverbScope> (panel, 3);
     ASSERT_NE (delay, nullptr);
     ASSERT_NE (reverb, nullptr);
+    // What a screen reader names each display.
+    const char* titles[] = { "Chorus delay sweep", "Delay echoes", "Phaser frequency response", "Reverb tail spectrum" };
+    for (int unit = 0; unit < 4; ++unit)
+        EXPECT_EQ (panel.units[(size_t) unit]->scope->getTitle(), titles[unit]) << unit;
     delay->tick();
     reverb->tick();
     ASSERT_TRUE (waitForResult (*delay));
