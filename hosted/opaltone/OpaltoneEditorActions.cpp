@@ -289,8 +289,8 @@ void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
     // The DC Block knob at the right end; from the left the VOL knob, TUNE,
     // POLY and RETAIN, PORTA, PitchB, the four controller columns (range bar
     // and assignment button) and MORE with the rest. The seven bars share
-    // what the fixed pieces leave, in sevenths, so the row always adds up.
-    constexpr int knobSize = 30, fixedPieces = 276;
+    // what the fixed widths leave, in sevenths, so the row always adds up.
+    constexpr int knobSize = 30, fixedWidths = 276;
     if (dcBlockKnob != nullptr)
         dcBlockKnob->setBounds (area.getRight() - juce::jmin (knobSize, area.getWidth()), area.getY(),
                                 juce::jmin (knobSize, area.getWidth()), area.getHeight());
@@ -316,7 +316,7 @@ void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
         sum += preferred[i];
     }
     const int k = (int) std::ceil (opltui::measureTextWidth (juce::Font (10.0f), "VOL") + 9.0f);
-    const int spare = area.getWidth() - 2 * knobSize - fixedPieces - k - sum;
+    const int spare = area.getWidth() - 2 * knobSize - fixedWidths - k - sum;
     int widths[7];
     for (int i = 0; i < 7; ++i)
         widths[i] = juce::jmax (24, preferred[i] + (spare * (i + 1)) / 7 - (spare * i) / 7);

@@ -407,7 +407,7 @@ TEST (OpaltoneEditorLayout, TheDesignRowsStandWhereTheyBelongAndScaleTogether)
 
 // The function row under the top row: VOL, TUNE, POLY, RETAIN, PORTA,
 // PitchB, four controller columns, MORE, and DC Block at the right end; the
-// seven bars share what the fixed pieces leave, so MORE keeps its 58.
+// seven bars share what the fixed widths leave, so MORE keeps its 58.
 TEST (OpaltoneEditorLayout, TheFunctionRowSharesItsWidthAmongTheBars)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
