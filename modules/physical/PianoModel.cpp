@@ -2,6 +2,7 @@
 
 #include "engine/Microtuning.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -920,9 +921,17 @@ void PianoModel::renderNoises (PianoNote& r, double& left, double& right) noexce
     }
 }
 
+namespace
+{
+std::atomic<int> analysedNotes { 0 };
+}
+
+int PianoModel::getAnalysedNoteCount() noexcept { return analysedNotes.load(); }
+
 void PianoModel::analyseNote (int note, float velocity, const float* times, int numTimes, const float* bandEdges,
                               int numBands, int attackLength, NoteAnalysis& out)
 {
+    ++analysedNotes;
     resetVoice (0);
     auto& r = records[0];
     strike (r, note, velocity, note);
