@@ -328,3 +328,43 @@ TEST (ResynthPiano, PlaysTheNoteAndReleases)
     const auto tail = d.runVoice (0, 96000);
     EXPECT_LT (rmsOf (tail, 90000, 96000), 0.01 * rmsOf (y, 4800, 24000) + 1e-7);
 }
+
+// Velocity sensitivity 0 % plays every note as the loudest; the dampers stop
+// a released key at "release", the top keys (89 and up, no dampers) ring on
+// for at least 3 s.
+TEST (ResynthPiano, VelocitySensitivityAndTheUndampedTop)
+{
+    const auto play = [] (int note, float velocity, float sensitivity, float release, int heldFor, int after) {
+        ModuleDriver d ("osc.resynthpiano", rate);
+        d.set ("velocity", sensitivity);
+        d.set ("release", release);
+        d->noteOn (0, note, false);
+        d->setVelocity (0, velocity);
+        auto y = d.runVoice (0, heldFor);
+        d->noteOff (0);
+        const auto tail = d.runVoice (0, after);
+        y.insert (y.end(), tail.begin(), tail.end());
+        return y;
+    };
+    EXPECT_EQ (play (60, 0.1f, 0.0f, 0.25f, 9600, 0), play (60, 1.0f, 0.0f, 0.25f, 9600, 0));
+    const auto soft = play (60, 0.1f, 80.0f, 0.25f, 9600, 0), loud = play (60, 1.0f, 80.0f, 0.25f, 9600, 0);
+    EXPECT_LT (rmsOf (soft, 2400, 9600), 0.3 * rmsOf (loud, 2400, 9600)) << "at 80 % a soft key plays softer";
+
+    struct Case
+    {
+        int note;
+        bool ringsOn;
+    };
+    for (const auto& c : { Case { 60, false }, Case { 88, false }, Case { 89, true }, Case { 96, true } })
+    {
+        SCOPED_TRACE (c.note);
+        const int held = 24000; // 0.5 s, then 0.5 s released
+        const auto y = play (c.note, 0.9f, 80.0f, 0.03f, held, 24000);
+        const double before = rmsOf (y, 14400, 24000), later = rmsOf (y, held + 14400, held + 24000);
+        ASSERT_GT (before, 1e-5);
+        if (c.ringsOn)
+            EXPECT_GT (later, 0.01 * before);
+        else
+            EXPECT_LT (later, 1e-3 * before);
+    }
+}
