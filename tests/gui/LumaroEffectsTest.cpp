@@ -1086,7 +1086,8 @@ TEST (LumaroEffectsModulation, EffectKnobsGetMetersAndDisplaysFollowTheModulated
     ASSERT_GT (engine, 45.0f);
     // The display draws the filter where the engine has moved it ...
     EXPECT_FLOAT_EQ (response::sliderValue (cutoff, 0.0f), engine);
-    EXPECT_GT (meter->modulatedPosition (false).x, (float) cutoff->valueToProportionOfLength (40.0) + 0.01f);
+    meter->updateDrawing (false);
+    EXPECT_GT (meter->getModulationPercent (0), (float) cutoff->valueToProportionOfLength (40.0) + 0.01f);
     // ... and the knob's own value while the effect is off or unmodulated.
     SynthButton* power = dynamic_cast<FilterSection*> (rig.page().getEffectSection (Chain::kFilterFx))->getPowerButton();
     power->setToggleState (false, juce::sendNotificationSync);
