@@ -265,6 +265,38 @@ TEST (LumaroWavetableEditSection, AnEmptyTableDrawsNothingAndReadsNoFrame)
     EXPECT_NEAR (rig.section.getOscillatorWave().getValue (1024), empty.frames[0][1024], 1e-6f);
 }
 
+TEST (LumaroWavetableEditSection, TheWaveAndBothSpectraHaveRoundedCorners)
+{
+    EditorRig rig;
+    FullInterface& frame = rig.frame();
+    frame.showWavetableEditSection (0);
+    WavetableEditSection* section = frame.findWavetableEditSection (0);
+    ASSERT_NE (section, nullptr);
+    section->showCurrentFrame();
+    const juce::Image picture = rig.snapshot();
+    const juce::Colour body = section->getFrequencyAmplitudes().getBodyColor();
+    for (OpenGlComponent* display : { (OpenGlComponent*) &section->getOscillatorWave(),
+                                      (OpenGlComponent*) &section->getFrequencyAmplitudes(),
+                                      (OpenGlComponent*) &section->getFrequencyPhases() })
+    {
+        ASSERT_NE (display->getCorners(), nullptr) << display->getName();
+        ASSERT_GT (section->findValue (Skin::kWidgetRoundedCorner), 2.0f);
+        // The outermost corner pixels are the body's colour, as the body
+        // around the display is.
+        const auto area = rig.editor->getLocalArea (display, display->getLocalBounds());
+        for (const juce::Point<int> corner : { area.getTopLeft(), area.getTopRight().translated (-1, 0),
+                                               area.getBottomLeft().translated (0, -1),
+                                               area.getBottomRight().translated (-1, -1) })
+        {
+            const juce::Colour shown = picture.getPixelAt (corner.x, corner.y);
+            EXPECT_LE (std::abs (shown.getRed() - body.getRed()) + std::abs (shown.getGreen() - body.getGreen())
+                           + std::abs (shown.getBlue() - body.getBlue()),
+                       6)
+                << corner.toString();
+        }
+    }
+}
+
 TEST (LumaroWavetableEditSection, SpectrumZoomScaleAndBars)
 {
     SectionRig rig;
@@ -575,6 +607,7 @@ TEST (LumaroWavetableEditSection, FileMenuItemsTwoToFiveImportExportAndResynthes
         ASSERT_EQ (asked.size(), 1u) << item.text;
         EXPECT_EQ (asked[0].title, juce::String (item.text));
         EXPECT_EQ (asked[0].mode, item.mode) << item.text;
+        EXPECT_EQ (asked[0].initial, juce::File()) << item.text << ": the dialog starts with no file";
     }
 
     // Item 3 writes the table; item 4 a wave file of its frames.
