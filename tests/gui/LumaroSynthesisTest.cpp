@@ -1414,7 +1414,8 @@ TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
         const char* author;
     };
     for (const Clm& c : { Clm { "<!>2048 10000000 [Ada] x", 2, "Ada" }, Clm { "<!>2048 0", 1, "" },
-                          Clm { "<!>2048", 3, "" }, Clm { "2048 10000000 [Ada]", 3, "" }, Clm { "", 3, "" } })
+                          Clm { "<!>2048", 3, "" }, Clm { "2048 10000000 [Ada]", 3, "" }, Clm { "", 3, "" },
+                          Clm { "<!>2048  10000000", 3, "" }, Clm { "<!>1 0 [Bo]", 1, "Bo" } })
     {
         EXPECT_EQ (wavetableWav::fadeStyleFor (c.text), c.fade) << c.text;
         EXPECT_EQ (wavetableWav::authorFor (c.text), c.author) << c.text;
