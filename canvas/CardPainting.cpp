@@ -4,6 +4,7 @@
 #include "canvas/CardLooks.h"
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
+#include "canvas/SidebarHeader.h"
 
 #include <cmath>
 
@@ -49,21 +50,6 @@ juce::Path socketShape (int kind, float x, float y, float size)
     else
         p.addRoundedRectangle (x - h, y - h, size, size, size * 0.25f);
     return p;
-}
-
-// A small leaf, as on the browser header, fitted into `box`.
-void drawLeafIcon (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
-{
-    const float r = box.getHeight() * 0.5f;
-    const float w = box.getWidth() * 0.5f;
-    juce::Path leaf;
-    leaf.startNewSubPath (0.0f, r);
-    leaf.cubicTo (w * 1.1f, r * 0.45f, w * 0.95f, -r * 0.55f, 0.0f, -r);
-    leaf.cubicTo (-w * 0.95f, -r * 0.55f, -w * 1.1f, r * 0.45f, 0.0f, r);
-    leaf.closeSubPath();
-    const auto t = juce::AffineTransform::rotation (0.6f).translated (box.getCentreX(), box.getCentreY());
-    g.setColour (colour);
-    g.fillPath (leaf, t);
 }
 
 const PortInfo* findPortInfo (const ModuleInfo& info, const juce::String& id, bool isInput)
@@ -158,7 +144,8 @@ void ModuleComponent::paintBody (juce::Graphics& g, juce::Colour c, bool selecte
             g.fillRect (1.0f, 1.0f, M, juce::jmax (S - 1.0f, 0.0f));
         }
 
-        drawLeafIcon (g, { 8.0f, N - 14.0f, 12.0f, 10.0f }, brighter (c, 0.3f));
+        // The browser header's leaf.
+        ::drawLeafIcon (g, { 8.0f, N - 14.0f, 12.0f, 10.0f }, brighter (c, 0.3f));
 
         if (selected)
         {
@@ -258,7 +245,7 @@ void ModuleComponent::paintHeader (juce::Graphics& g, juce::Colour, juce::Colour
         const bool revert = hasRevertSnapshot();
         g.setColour (black (revert ? 0.45f : 0.18f));
         g.fillRoundedRectangle (10.0f, 2.0f, 62.0f, 14.0f, 7.0f);
-        g.setColour (revert ? juce::Colours::white : t.withMultipliedAlpha (0.85f));
+        g.setColour (revert ? juce::Colours::white : t.withAlpha (alphaOf (0.85f)));
         g.drawText (revert ? "Revert" : "Random", juce::Rectangle<float> (10.0f, 2.0f, 62.0f, 14.0f),
                     juce::Justification::centred, false);
     }
@@ -267,7 +254,7 @@ void ModuleComponent::paintHeader (juce::Graphics& g, juce::Colour, juce::Colour
         const bool shown = graphView != nullptr;
         g.setColour (black (shown ? 0.45f : 0.18f));
         g.fillRoundedRectangle (w - 63.5f, 1.5f, 53.0f, 14.0f, 7.0f);
-        g.setColour (shown ? juce::Colours::white : t.withMultipliedAlpha (0.85f));
+        g.setColour (shown ? juce::Colours::white : t.withAlpha (alphaOf (0.85f)));
         g.drawText ("Graph", juce::Rectangle<float> (w - 63.5f, 1.5f, 53.0f, 14.0f), juce::Justification::centred,
                     false);
     }

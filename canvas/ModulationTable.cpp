@@ -1,5 +1,6 @@
 #include "canvas/ModulationTable.h"
 
+#include "canvas/PatchCanvas.h"
 #include "engine/Theme.h"
 
 #include <cmath>
@@ -23,13 +24,6 @@ juce::TextLayout layoutHint (int width, juce::Colour colour)
     juce::TextLayout layout;
     layout.createLayout (s, (float) juce::jmax (width, 40));
     return layout;
-}
-
-juce::Colour cardColour (const ModuleInstance& m)
-{
-    if ((m.colour >> 24) != 0)
-        return juce::Colour (m.colour);
-    return m.info != nullptr ? m.info->getEffectiveColour() : juce::Colour (0xff808080);
 }
 } // namespace
 
@@ -203,7 +197,7 @@ void ModulationTable::RowView::updateFromLink (const ParamCable& link)
             if (auto* port = source->info->findOutput (link.fromSocket))
                 outputName = port->name;
         }
-        rowColour = cardColour (*source);
+        rowColour = PatchCanvas::cardColour (*source);
         absolute = source->module != nullptr && source->module->hasAbsoluteOutputs();
     }
     if (auto* target = owner.processor.findModule (link.toModule); target != nullptr && target->info != nullptr)

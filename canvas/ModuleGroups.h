@@ -7,18 +7,10 @@
 // Threads: any (the tables are thread-safe statics, read-only afterwards).
 
 #include "engine/HostedPlugins.h"
+#include "engine/ModuleGroupTables.h"
 #include "engine/ModuleRegistry.h"
 
 #include <vector>
-
-struct ModuleGroup
-{
-    juce::String name;
-    juce::StringArray ids;
-};
-
-// The groups of one category in table order; empty outside 0..4.
-const std::vector<ModuleGroup>& moduleGroupTable (int category);
 
 // "Input / Output", "Sound Generation", "Filters", "Effects", "Utilities";
 // empty for any other number.
@@ -32,8 +24,5 @@ juce::String moduleGroupName (const ModuleInfo& info);
 // Type id of the hosted plug-in a plug-in module belongs to, or empty.
 juce::String pluginModuleKey (const ModuleInfo& info, const std::vector<brimvale::plugins::HostedPluginEntry>& plugins);
 juce::String pluginModuleKey (const ModuleInfo& info);
-
-// The id stands in any category's table, whatever the type's own category.
-bool isInGroupTable (const ModuleInfo& info);
 
 juce::StringArray groupNamesOfCategory (int category);

@@ -1,6 +1,7 @@
 #include "canvas/PatchCanvas.h"
 #include "engine/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -164,19 +165,28 @@ void PatchCanvas::zoomToFit()
 void PatchCanvas::rebuildCards()
 {
     cards.clear();
-    // Selections name modules, cables and links of the patch the cards showed.
-    selectedModule = -1;
-    regionSelection.clear();
+    // The selected link survives (it is held by what it connects); the
+    // selected cable does not.
     selectedCable = -1;
-    selectedParamCable = -1;
 
-    for (const int id : processor.getModuleIds())
+    const auto ids = processor.getModuleIds();
+    for (const int id : ids)
     {
         auto card = std::make_unique<ModuleComponent> (processor, *this, id);
         addAndMakeVisible (*card);
         card->toFront (false);
         cards.push_back (std::move (card));
     }
+
+    // The selection keeps the modules that are still there.
+    const auto present = [&ids] (int id) { return std::find (ids.begin(), ids.end(), id) != ids.end(); };
+    if (! present (selectedModule))
+        selectedModule = -1;
+    regionSelection.erase (std::remove_if (regionSelection.begin(), regionSelection.end(),
+                                           [&present] (int id) { return ! present (id); }),
+                           regionSelection.end());
+    if (selectedModule < 0 && ! regionSelection.empty())
+        selectedModule = regionSelection.front();
 
     applyViewTransform();
     repaint();

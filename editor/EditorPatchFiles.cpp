@@ -14,7 +14,7 @@ juce::String describeImportFailure (const juce::MemoryBlock& bytes)
         for (int i = 0; i < zip.getNumEntries(); ++i)
             if (auto* entry = zip.getEntry (i))
                 if (entry->filename == "patch.xml" || entry->filename.endsWith ("/patch.xml"))
-                    return "its patch.xml is not an Brimvale patch, or could not be read";
+                    return "its patch.xml is not a Brimvale patch, or could not be read";
         if (zip.getNumEntries() > 0)
             return "it is a zip, but there is no patch.xml in it";
         return "the zip could not be read";
@@ -23,7 +23,7 @@ juce::String describeImportFailure (const juce::MemoryBlock& bytes)
     {
         // The text comes from someone else: the bounded parser, never a DTD.
         if (auto root = parseXmlSafely (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize())))
-            return "it is XML, but not an Brimvale patch (<" + root->getTagName() + ">)";
+            return "it is XML, but not a Brimvale patch (<" + root->getTagName() + ">)";
         return "its XML could not be read";
     }
     if (kind == "state")

@@ -230,7 +230,8 @@ void MutatorPanel::applyColours (bool themed, juce::Colour buttonColour, juce::C
         amount.removeColour (id);
     if (themed)
     {
-        const auto lighter = [] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) * 0.7692308f)); };
+        // 255 - (255 - c) x 0.7692308, the whole result truncated.
+        const auto lighter = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (float) (255 - c) * 0.7692308f); };
         amount.setColour (juce::Slider::trackColourId, buttonOnColour);
         amount.setColour (juce::Slider::backgroundColourId, buttonColour);
         amount.setColour (juce::Slider::thumbColourId,

@@ -163,3 +163,20 @@ CatalogueComparison compareWithCatalogue (const ModuleRegistry& registry)
     }
     return result;
 }
+
+std::vector<juce::String> findCatalogueProblems (const ModuleRegistry& registry)
+{
+    std::vector<juce::String> problems;
+    for (auto& entry : registry)
+        if (auto error = validateModuleInfo (entry.info); error.isNotEmpty())
+            problems.push_back (error);
+    const auto comparison = compareWithCatalogue (registry);
+    for (auto& id : comparison.duplicates)
+        problems.push_back (id + ": registered twice");
+    for (auto& id : comparison.unexpected)
+        problems.push_back (id + ": not part of the catalogue (engine/CatalogueOrder.cpp)");
+    for (auto& family : comparison.families)
+        for (auto& id : family.missing)
+            problems.push_back (id + ": in the catalogue (" + family.family->name + ") but not registered");
+    return problems;
+}

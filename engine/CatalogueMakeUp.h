@@ -63,3 +63,8 @@ struct CatalogueComparison
 };
 
 CatalogueComparison compareWithCatalogue (const ModuleRegistry& registry);
+
+// What keeps a registry from being the delivered catalogue, one sentence a
+// problem: an unsound descriptor, an id registered twice, a type outside the
+// catalogue, a catalogue type that did not register. Empty when it is whole.
+std::vector<juce::String> findCatalogueProblems (const ModuleRegistry& registry);

@@ -13,9 +13,8 @@ namespace
 // clang-format off
 const HostedPluginRecord records[] = {
     { "starwell", "Starwell",
-      "A virtual-analog synthesizer with three oscillators, noise and ring modulation, two filters, envelopes, LFOs, an "
-      "arpeggiator and a full effects chain with vocoder. Plays notes from Midi In; Audio In feeds the vocoder and the "
-      "filters. Loads its own .starwell patch files.",
+      "A synthesizer with three oscillators, an oscillator matrix and a filter matrix, a 42-band vocoder and its "
+      "effects on the card; Audio In feeds its audio-in oscillators and the vocoder.",
       0xff5a9fe6, 1, true, false, true, false, 1200, 700, "*.starwell", nullptr },
     { "wavelorn", "Wavelorn",
       "A hardware-style synthesizer with a native and a modelled voice engine and its own effects. Plays notes from "
@@ -71,8 +70,8 @@ const HostedPluginRecord records[] = {
       "sound file rooted at C0, C5 or C10.",
       0xff20f2f7, 1, true, false, false, false, 700, 300, BRIMVALE_AUDIO_FILES, nullptr },
     { "chordwick", "Chordwick",
-      "A note generator that turns the notes from Midi In into chords, inversions, clusters and clouds within a scale "
-      "and sends them from Midi Out; it can record what it plays as a MIDI file. Loads .cwstate states.",
+      "Adds notes around the ones you play - manual, scale and custom modes, animation, humanize and decay. Its Midi "
+      "Out plays whatever is patched to it; Audio Out is its Audit sine.",
       0xff9ccc65, 4, true, true, false, false, 560, 592, "*.cwstate", nullptr },
     { "fernhollow", "Fernhollow",
       "A generator of natural sound fields: populations of modelled insects, frogs and birds with rain, wind, water and "

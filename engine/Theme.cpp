@@ -143,9 +143,9 @@ void Theme::saveTo (juce::PropertySet& settings) const
         writeColour (settings, "colour." + name, colours[(size_t) i], juce::Colour (colourDefaults[i].normal));
         writeColour (settings, "glass." + name, glassColours[(size_t) i], juce::Colour (colourDefaults[i].glass));
     }
-    writeSwitch (settings, "grid.show", grid, true);
     writeSwitch (settings, "ui.wireLines", wires, false);
     writeSwitch (settings, "ui.leaves", leaves, true);
+    writeSwitch (settings, "grid.show", grid, true);
     writeSwitch (settings, "ui.skeuomorphic", skeuomorphic, false);
     writeSwitch (settings, "ui.glass", glass, false);
     lastStored() = takeSnapshot (*this);

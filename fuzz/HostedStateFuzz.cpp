@@ -1,12 +1,13 @@
 // Feeds arbitrary text to the state readers of the hosting layer: a hosted
 // card's "w=...;h=...;" text with its processor state, a kit stage module's
 // processor state, a drawn curve, and the raw bytes as Opaltone's processor
-// state, and as Binsqueeze's, Binwise's, Binspread's and Lookwell's, which then play a few
+// state (seeded with its three forms), and as Binsqueeze's, Binwise's, Binspread's and Lookwell's, which then play a few
 // blocks (a finding there is also a sample that is not finite). Each is saved
 // again after the restore. Penstroke also renders the drawing, which must end
 // or stop within moments however the state was crafted.
 // A finding is a crash, a sanitizer report, a hang or runaway memory.
 
+#include "SeedFiles.h"
 #include "engine/PatchFiles.h"
 #include "hosted/binspread/BinspreadProcessor.h"
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
@@ -60,6 +61,54 @@ struct FuzzKit : brimvale::plugins::kit::InstanceModule
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     brimvale::plugins::registerProcessorFactory ("fuzz.kit", [] { return (juce::AudioProcessor*) new brimvale::test::TestHostedProcessor(); });
+    // A stored path is read only when it was chosen in this settings folder: none is.
+    brimvale::fuzz::useTemporaryUserFolder ("brimvale-hostedstate-fuzz-");
+    if (const char* folder = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
+    {
+        // Opaltone's three state forms: the tree (a user bank, an edit and
+        // both paths), the fixed layout with its indexes, and the element of
+        // the states written before the tree.
+        const juce::File f { juce::String (folder) };
+        f.createDirectory();
+        brvl_opaltone::OPLTAudioProcessor opaltone;
+        juce::MemoryBlock bank (4104, true);
+        auto* b = static_cast<juce::uint8*> (bank.getData());
+        b[0] = 0xf0, b[1] = 0x43, b[3] = 0x09, b[4] = 0x20, b[4103] = 0xf7;
+        for (int i = 0; i < 4096; ++i)
+            b[6 + i] = (juce::uint8) ((i * 37) & 0x7f);
+        opaltone.importBankSysEx (bank.getData(), bank.getSize(), "Seed");
+        opaltone.setVoiceParameter (134, 9);
+        juce::MemoryBlock tree;
+        opaltone.getStateInformation (tree);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (tree.getData(), (int) tree.getSize());
+        xml->setAttribute ("romPath", "/nowhere/opaltone.bin");
+        xml->setAttribute ("voicesPath", "/nowhere/voices.bin");
+        juce::AudioProcessor::copyXmlToBinary (*xml, tree);
+        f.getChildFile ("opaltone-tree").replaceWithData (tree.getData(), tree.getSize());
+
+        juce::MemoryBlock fixed ("TLPO", 4);
+        const auto voice = opaltone.getEditedVced();
+        fixed.append (voice.data(), voice.size());
+        const juce::uint8 indexes[8] = { 3, 0, 0, 0, 9, 0, 0, 0 };
+        fixed.append (indexes, 8);
+        f.getChildFile ("opaltone-fixed").replaceWithData (fixed.getData(), fixed.getSize());
+
+        juce::XmlElement element ("Opaltone");
+        element.setAttribute ("version", 1);
+        element.setAttribute ("bankName", "Seed");
+        element.setAttribute ("slot", 2);
+        element.setAttribute ("userBank", "held");
+        const auto hex = juce::String::toHexString (voice.data(), (int) voice.size(), 0);
+        element.createNewChildElement ("Voice")->addTextElement (hex);
+        element.createNewChildElement ("Edited")->addTextElement (hex);
+        auto* voices = element.createNewChildElement ("Bank");
+        for (int v = 0; v < 32; ++v)
+            voices->createNewChildElement ("Voice")->addTextElement (hex);
+        element.createNewChildElement ("Params")->setAttribute ("fxDelayOn", 1.0);
+        juce::MemoryBlock earlier;
+        juce::AudioProcessor::copyXmlToBinary (element, earlier);
+        f.getChildFile ("opaltone-element").replaceWithData (earlier.getData(), earlier.getSize());
+    }
     return 0;
 }
 

@@ -4,32 +4,28 @@ namespace brimvale::presets
 {
 namespace
 {
-// Every row plays hosted cards that this build does not have yet; their
-// archives join the table with them.
-const StockPresetRecord stockPresets[] = {
-    { "DnB Pad (Bells)", nullptr, 0, "Chord" },
-    { "Metallic Waters Chord (Pine)", nullptr, 0, "Chord" },
-    { "Warmth", nullptr, 0, "Chord" },
-    { "Spinning Springs (Pine)", nullptr, 0, "FX" },
-};
-
-constexpr int stockPresetCount = (int) (sizeof (stockPresets) / sizeof (stockPresets[0]));
-
 bool carried (const StockPresetRecord& r) { return r.data != nullptr && r.size > 0; }
 } // namespace
+
+StockPresetRecord getStockPresetRecord (int index)
+{
+    const auto& row = stockPresetRows[index];
+    const auto& archive = stockPresetArchives[index];
+    return { row.name, archive.data, archive.size, row.category };
+}
 
 int countStockPresets (const juce::String& category)
 {
     int n = 0;
-    for (auto& r : stockPresets)
-        n += carried (r) && category == r.category ? 1 : 0;
+    for (int i = 0; i < stockPresetCount; ++i)
+        n += carried (getStockPresetRecord (i)) && category == stockPresetRows[i].category ? 1 : 0;
     return n;
 }
 
 int findStockPreset (const juce::String& category, int n)
 {
     for (int i = 0; i < stockPresetCount; ++i)
-        if (carried (stockPresets[i]) && category == stockPresets[i].category && n-- == 0)
+        if (carried (getStockPresetRecord (i)) && category == stockPresetRows[i].category && n-- == 0)
             return i;
     return -1;
 }
@@ -38,7 +34,7 @@ juce::String loadStockPreset (BrimvaleZuzaderAudioProcessor& processor, int inde
 {
     if (index < 0 || index >= stockPresetCount)
         return {};
-    return loadStockPresetRecord (processor, stockPresets[index]);
+    return loadStockPresetRecord (processor, getStockPresetRecord (index));
 }
 
 juce::String loadStockPresetRecord (BrimvaleZuzaderAudioProcessor& processor, const StockPresetRecord& record)

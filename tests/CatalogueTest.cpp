@@ -133,7 +133,7 @@ TEST (Catalogue, ComparisonSortsWhatIsRegistered)
     EXPECT_EQ (result.countMissing (CatalogueConstruction::stage), 139);
 }
 
-TEST (Catalogue, WhatHasRegisteredBelongsToItAndWhatIsMissingIsListed)
+TEST (Catalogue, EveryCatalogueTypeHasRegisteredAndNothingElse)
 {
     const auto& registry = getModuleRegistry();
     const auto result = compareWithCatalogue (registry);
@@ -150,8 +150,8 @@ TEST (Catalogue, WhatHasRegisteredBelongsToItAndWhatIsMissingIsListed)
     for (auto& f : result.families)
     {
         EXPECT_EQ (f.registered.size() + f.missing.size(), f.family->ids.size()) << f.family->name;
-        if (! f.missing.empty())
-            std::cout << "  " << f.family->name << " missing " << f.missing.size() << "\n";
+        EXPECT_TRUE (f.missing.empty()) << f.family->name << " lacks " << f.missing.size() << ", first "
+                                        << (f.missing.empty() ? juce::String() : f.missing.front());
     }
 
     // Registered catalogue types come in catalogue order, before anything else.
@@ -185,5 +185,29 @@ TEST (Catalogue, WholeHostedCardsRegisterOnlyWithTheirProcessorFactory)
         const auto pluginId = getCatalogueFamilyName (id).fromFirstOccurrenceOf ("plugin.", false, false);
         auto it = factories.find (pluginId);
         EXPECT_TRUE (it != factories.end() && it->second) << id << " registered without a processor factory";
+    }
+}
+
+TEST (Catalogue, TheCheckNamesATypeThatStoppedRegistering)
+{
+    // The shipped registry without its test fixtures passes; the same without
+    // one catalogue type fails, naming it.
+    ModuleRegistry shipped;
+    for (const auto& entry : getModuleRegistry())
+        if (! isTestFixtureType (entry.info.id))
+            shipped.push_back (entry);
+    for (const auto& problem : findCatalogueProblems (shipped))
+        ADD_FAILURE() << problem;
+
+    for (const char* dropped : { "osc.basic", "plugin.lumaro", "plugin.lumaro.osc" })
+    {
+        ModuleRegistry fixture;
+        for (const auto& entry : shipped)
+            if (entry.info.id != dropped)
+                fixture.push_back (entry);
+        ASSERT_EQ (fixture.size() + 1, shipped.size()) << dropped;
+        const auto problems = findCatalogueProblems (fixture);
+        ASSERT_EQ (problems.size(), 1u) << dropped;
+        EXPECT_TRUE (problems.front().startsWith (juce::String (dropped) + ": in the catalogue")) << problems.front();
     }
 }

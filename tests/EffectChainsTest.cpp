@@ -237,3 +237,44 @@ TEST (EffectChains, ReverbTwiceStacksTwoRooms)
         tailFeedsNewChain |= c.fromModule == firstTail && c.toModule != out;
     EXPECT_TRUE (tailFeedsNewChain);
 }
+
+TEST (PatchTools, FifteenToolsInMenuOrderWithTheirTexts)
+{
+    const std::vector<std::pair<const char*, const char*>> table {
+        { "Midi Add", "Adds a Midi Add at the start of the patch and patches its Midi Out into the Add Midi In of every generator, "
+                      "so each played key becomes a chord (a different voicing with every tap)." },
+        { "Chord", "Adds a Graphic Midi Add in front of every synth in the patch, so each note becomes a chord - the DnB Chord it "
+                   "starts with; its Chord menu has Minor 7th, Minor 9th, 6/9 and Major 7th. Synths played by the same notes share "
+                   "one; nothing is added when the patch has no synth." },
+        { "Reverb", "Adds a reverb in front of Audio Out: a Coilhall spring, an BrimVerb or a Smooth Hall, sometimes a spring into "
+                    "a hall. Every tap is a different room." },
+        { "Delay", "Adds an echo in front of Audio Out: a tempo Echo or a Stereo Delay." },
+        { "Modulation", "Adds movement in front of Audio Out: two of Liquid Chorus, Ensemble, Stereo Phaser and Tape Wobble." },
+        { "Spectral", "Adds a spectral chain in front of Audio Out: two or three of Spectral Enhance, Spectral Delay and Spectral "
+                      "Freeze (evolving hold)." },
+        { "Color", "Adds a Sine Filterbank Retuner in front of Audio Out: the sound is retuned to its scale and shimmers, mixed in "
+                   "with the dry signal." },
+        { "Dub Tape", "Adds a tape Dub Echo in front of Audio Out - deep feedback, a little drive and hiss - sometimes with a "
+                      "Coilhall spring in front of it." },
+        { "Lo-Fi", "Adds a worn, crunchy chain in front of Audio Out: two of Bitcrush, Sample Rate Reduce and Tape Wobble." },
+        { "Warm Drive", "Adds a Drive (tube or tape, auto gain) into a gentle Compressor in front of Audio Out." },
+        { "Glue", "Adds a Compressor and a Limiter in front of Audio Out: everything sits together and stops just under 0 dB." },
+        { "Ambient Wash", "Adds a cloud of grains (Granulation) into a long reverb in front of Audio Out." },
+        { "Rotary", "Adds a Rotary speaker in front of Audio Out (slow chorale or fast tremolo), sometimes with a little Drive "
+                    "before it." },
+        { "Jet Echo", "Adds a Flanger into a Stereo Delay in front of Audio Out." },
+        { "Wah", "Adds an envelope-following Auto Wah, and sometimes a Chorus after it, in front of Audio Out." },
+    };
+    const auto& tools = getPatchTools();
+    ASSERT_EQ (tools.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const juce::String name (table[i].first);
+        const auto id = i == 0 ? juce::String ("add.MidiAdd") : i == 1 ? juce::String ("add.Chord") : "add." + name;
+        EXPECT_EQ (tools[i].id, id) << i;
+        EXPECT_EQ (tools[i].name, name) << i;
+        EXPECT_EQ (tools[i].description, juce::String (table[i].second)) << name;
+        EXPECT_TRUE ((bool) tools[i].apply) << name;
+        EXPECT_EQ (findPatchTool (id), &tools[i]);
+    }
+}

@@ -107,15 +107,6 @@ INSTANTIATE_TEST_SUITE_P (GeneratorRecipes,
 
 TEST (GeneratorRecipes, EngineListFollowsItsTableInNaturalOrder)
 {
-    // Engines a build cannot make (a hosted card not registered, a stock
-    // archive not carried) are left out of the expected rows as of the list.
-    const auto keep = [] (juce::StringArray names) {
-        juce::StringArray kept;
-        for (auto& n : names)
-            if (! ((n == "Quillon" && ! registered ("plugin.quillon")) || (n == "Gullwind" && ! registered ("plugin.gullwind"))))
-                kept.add (n);
-        return kept;
-    };
     const std::vector<std::pair<const char*, juce::StringArray>> table {
         { "303", { "Acid" } },
         { "Arp", { "Ambient", "Gullwind", "Psychill", "Quillon" } },
@@ -138,10 +129,36 @@ TEST (GeneratorRecipes, EngineListFollowsItsTableInNaturalOrder)
     for (size_t i = 0; i < table.size(); ++i)
     {
         EXPECT_EQ (list[i].name, table[i].first);
-        auto expected = keep (table[i].second);
-        if (countStockPresets (table[i].first) == 0)
-            expected.removeString ("Presets");
-        EXPECT_EQ (engineNames (list[i]).joinIntoString (", "), expected.joinIntoString (", ")) << table[i].first;
+        EXPECT_EQ (engineNames (list[i]).joinIntoString (", "), table[i].second.joinIntoString (", ")) << table[i].first;
+    }
+}
+
+// The "Presets" engine loads the stock patch its salted draw names, and the
+// category row labels the patch with its own name.
+TEST (GeneratorRecipes, ThePresetsEngineLoadsAStockPatchUnderTheRowsLabel)
+{
+    for (const char* name : { "Chord", "FX" })
+    {
+        const auto* category = findCategory (getCategoryEngines(), name);
+        ASSERT_NE (category, nullptr);
+        const auto names = engineNames (*category);
+        const int presets = names.indexOf ("Presets");
+        ASSERT_GE (presets, 0) << name;
+
+        std::uint32_t seed = 1;
+        while (Dice (seed).nextInt (names.size()) != presets)
+            ++seed;
+        const auto derived = 3u - seed * 0x7A143589u;
+        const int row = findStockPreset (name, Dice (derived ^ 0xc0ffee5u).nextInt (countStockPresets (name)));
+        ASSERT_GE (row, 0);
+
+        BrimvaleZuzaderAudioProcessor p;
+        EXPECT_EQ (p.buildGeneratedPatch (makeCategoryBuilder (name) (seed)), "Random " + juce::String (name));
+        BrimvaleZuzaderAudioProcessor stock;
+        loadStockPreset (stock, row);
+        EXPECT_EQ (p.modules.size(), stock.modules.size()) << name;
+        for (size_t i = 0; i < p.modules.size() && i < stock.modules.size(); ++i)
+            EXPECT_EQ (p.modules[i]->info->id, stock.modules[i]->info->id) << name;
     }
 }
 

@@ -184,6 +184,8 @@ TEST (GullwindWaveBank, WithdrawnWavesRetireUntilNobodyHoldsThem)
 
 TEST (GullwindWaveBank, BuildsNobodyWantsAreDropped)
 {
+    // Waves an earlier test of this process built must not be found ready.
+    WaveCache::getInstance().releaseRecent();
     WaveBank bank;
     const int dream = findWaveIndex ("Dream Strings"), ensemble = findWaveIndex ("Ensemble Strings");
     const int saw = findWaveIndex ("Saw");

@@ -72,6 +72,33 @@ TEST (HostedTable, HoldsTheFortyThreeRecordsWithUniqueIds)
     EXPECT_EQ (juce::String (table.back().id), "lookwell");
 }
 
+TEST (HostedTable, CardsDescribeWhatTheyCarry)
+{
+    struct Row
+    {
+        const char* id;
+        std::vector<const char*> says;
+    };
+    const Row rows[] = {
+        { "chordwick",
+          { "Adds notes around the ones you play - manual, scale and custom modes, animation, humanize and decay. Its "
+            "Midi Out plays whatever is patched to it; Audio Out is its Audit sine." } },
+        { "starwell", { "three oscillators", "oscillator matrix", "filter matrix", "42-band vocoder", "effects",
+                        "Audio In feeds its audio-in oscillators and the vocoder" } },
+    };
+    for (const auto& row : rows)
+    {
+        const auto* record = findHostedPluginRecord (row.id);
+        ASSERT_NE (record, nullptr) << row.id;
+        const juce::String description (record->description);
+        if (row.says.size() == 1)
+            EXPECT_EQ (description, juce::String (row.says.front())) << row.id;
+        else
+            for (const auto* part : row.says)
+                EXPECT_TRUE (description.contains (part)) << row.id << ": " << part;
+    }
+}
+
 TEST (HostedTable, LookupsAreExact)
 {
     auto* lumaro = findHostedPluginRecord ("lumaro");

@@ -95,7 +95,8 @@ TEST (LumaroCardCallbacks, ParameterTextsReadBackWhatTheyShow)
     EXPECT_EQ (valueToText (inverse, " s", 0.0), "0.00 s") << "1 / 0 shows 0";
     EXPECT_NEAR (textToValue (inverse, "4"), 0.25, 1e-9);
 
-    for (auto [units, text] : { std::pair { "secs", " s" }, { "semitones", " st" }, { "cents", " ct" }, { "Hz", " Hz" }, { "", "" } })
+    for (auto [units, text] : { std::pair { "secs", " s" }, { "semitones", " st" }, { "cents", " ct" }, { "Hz", " Hz" }, { "", "" },
+                                { " secs", " s" }, { " semitones", " st" }, { " dB", " dB" }, { " ", "" } })
     {
         brvl_lumaro::ValueDetails u;
         u.displayUnits = units;

@@ -164,7 +164,8 @@ TEST (LumaroLabels, ShortLabelsAndSeeds)
     EXPECT_EQ (shortControlLabel ("dry_wet", details), "Mix");
     EXPECT_EQ (shortControlLabel ("high_upper_ratio", details), "Hi Up Ratio");
     EXPECT_EQ (shortControlLabel ("low_upper_threshold", details), "Lo Up Thr");
-    EXPECT_EQ (shortControlLabel ("odd_word_here", details), "odd word here") << "unknown words show as themselves";
+    EXPECT_EQ (shortControlLabel ("odd_word_here", details), "A Fifteen ") << "an unknown word falls back to the name";
+    EXPECT_EQ (shortControlLabel ("low_upper_knee", details), "A Fifteen ") << "one unknown word is enough";
     EXPECT_EQ (shortControlLabel ("two_words", details), "A Fifteen ");
     details.displayName = "Short";
     EXPECT_EQ (shortControlLabel ("a_b_c_d", details), "Short");

@@ -124,14 +124,21 @@ TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
     EXPECT_EQ (findFilterTypeIndex (9, 0), 0);
     EXPECT_EQ (findFilterTypeIndex (4, 1), 21);
 
-    const auto& filter = filterStageInfo().info;
-    const auto* cutoff = filter.findParam ("cutoff");
+    // A unitless note-number cutoff (the chorus filter's) reads as a
+    // frequency; a cutoff whose entry names semitones shows them.
+    const auto* cutoff = effectStageInfo (0).info.findParam ("cutoff");
     ASSERT_NE (cutoff, nullptr);
     ASSERT_TRUE (cutoff->valueToText != nullptr);
     EXPECT_EQ (cutoff->valueToText (69.0), "440 Hz");
     EXPECT_EQ (cutoff->valueToText (105.0), "3.52k");
     EXPECT_EQ (cutoff->valueToText (40.0), "82.4 Hz");
     EXPECT_NEAR (cutoff->textToValue ("1.5k"), 12.0 * std::log2 (1500.0 / 440.0) + 69.0, 1e-9);
+    const auto* filterCutoff = filterStageInfo().info.findParam ("cutoff");
+    ASSERT_NE (filterCutoff, nullptr);
+    ASSERT_TRUE (filterCutoff->valueToText != nullptr);
+    EXPECT_EQ (filterCutoff->valueToText (69.0), "9.00 st") << "note 69 less the entry's post offset of 60";
+    EXPECT_FALSE (filterCutoff->valueToText (105.0).containsIgnoreCase ("hz"));
+    EXPECT_NEAR (filterCutoff->textToValue ("9 st"), 69.0, 1e-6);
 
     for (auto [polyphony, lanes] : { std::pair { 1.0, 3 }, { 8.0, 12 }, { 30.0, 24 }, { 2.0, 6 }, { 1e300, 24 }, { NAN, 3 } })
         EXPECT_EQ (splitLaneCount (polyphony), lanes) << polyphony;
@@ -750,6 +757,52 @@ TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)
     EXPECT_GT (run (1, 32), 0.5f);
     env->resetVoice (1);
     EXPECT_EQ (run (1, 32), 0.0f) << "a freed voice has no lane";
+}
+
+TEST (LumaroStageLanes, ModulationGoesThroughTheControlsModulationInputOnceItMovesTheValue)
+{
+    auto module = makeStage ("plugin.lumaro.env");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    for (const auto& [id, value] : { std::pair { "delay", 0.0f }, { "attack", 0.0f }, { "hold", 0.0f }, { "decay", 0.0f } })
+        env->setParameter (id, value);
+    env->setParameter ("sustain", 0.5f);
+    const int sustain = env->findParamIndex ("sustain");
+    ASSERT_GE (sustain, 0);
+
+    std::vector<StereoFrame> in (1), out (1);
+    const auto run = [&] (int samples) {
+        for (int n = 0; n < samples; ++n)
+            env->processVoice (0, in.data(), out.data());
+        return out[0].left;
+    };
+    env->noteOn (0, 60, false);
+    EXPECT_NEAR (run (32 * 40), 0.5f, 1e-3f) << "the knob alone";
+    auto* lane = env->getLane (0);
+    auto& link = lane->links[(size_t) sustain];
+    ASSERT_NE (link.control, nullptr);
+    ASSERT_NE (link.modulationFeed, nullptr) << "sustain has a modulation input";
+    EXPECT_FALSE (link.engaged);
+    EXPECT_EQ (link.lastValue, 0.5f);
+
+    // The knob is sent once; a block without a change sends nothing.
+    link.control->set (brvl_lumaro::rozoz::poly_float (0.25f));
+    run (32);
+    EXPECT_EQ (link.control->getValue()[0], 0.25f) << "an unchanged knob is not sent again";
+    link.control->set (brvl_lumaro::rozoz::poly_float (0.5f));
+
+    env->modulation[(size_t) sustain] = 0.3f;
+    EXPECT_NEAR (run (32 * 40), 0.8f, 2e-3f) << "knob and modulation";
+    EXPECT_TRUE (link.engaged);
+    EXPECT_EQ (link.control->getValue()[0], 0.5f) << "the control keeps the knob; the modulation input adds the rest";
+    EXPECT_NEAR (link.modulationFeed->buffer[0][0], 0.3f, 1e-6f);
+
+    env->modulation[(size_t) sustain] = 0.9f; // past the top: the value stops at 1
+    EXPECT_NEAR (run (32 * 40), 1.0f, 2e-3f);
+    env->modulation[(size_t) sustain] = 0.0f;
+    EXPECT_NEAR (run (32 * 40), 0.5f, 2e-3f);
+    EXPECT_TRUE (link.engaged) << "once on, the modulation input stays on";
+    EXPECT_EQ (link.modulationFeed->buffer[0][0], 0.0f);
 }
 
 TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)

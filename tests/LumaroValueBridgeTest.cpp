@@ -97,6 +97,42 @@ TEST (LumaroValueBridge, TextsShowTheDisplayValueAndOptionNames)
     EXPECT_EQ (oversampling.bridge.getValueForText ("4X"), oversampling.bridge.toNormalised (2.0f));
 }
 
+// An option control's value is the index of its entry, also for the tempo
+// controls whose range starts at entry 4: the host shows what the knob shows.
+TEST (LumaroValueBridge, OptionTextsNameTheEntryOfTheValue)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    for (const Case& c : { Case { "delay_tempo", 9.0f, "1/8" }, Case { "delay_aux_tempo", 9.0f, "1/8" },
+                           Case { "delay_tempo", 4.0f, "4/1" }, Case { "delay_tempo", 12.0f, "1/64" },
+                           Case { "lfo_1_tempo", 7.0f, "1/2" }, Case { "voice_priority", 4.0f, "Round Robin" } })
+    {
+        SCOPED_TRACE (c.id);
+        Bridged bridged (c.id, c.value);
+        EXPECT_EQ (bridged.bridge.getText (bridged.bridge.toNormalised (c.value), 100), c.text);
+        EXPECT_EQ (bridged.bridge.getCurrentValueAsText(), c.text);
+        EXPECT_FLOAT_EQ (bridged.bridge.getValueForText (c.text), bridged.bridge.toNormalised (c.value));
+    }
+    // The host's default of the delay tempo is the knob's default, "1/8".
+    Bridged delay ("delay_tempo");
+    EXPECT_EQ (delay.bridge.getText (delay.bridge.getDefaultValue(), 100), "1/8");
+    // An entry below the range reads as its lowest value.
+    EXPECT_EQ (delay.bridge.getValueForText ("Freeze"), 0.0f);
+
+    // Through the processor, as a host sees it.
+    SynthPlugin plugin;
+    for (const char* id : { "delay_tempo", "delay_aux_tempo" })
+    {
+        ValueBridge* bridge = plugin.getBridge (id);
+        ASSERT_NE (bridge, nullptr) << id;
+        EXPECT_EQ (bridge->getCurrentValueAsText(), "1/8") << id;
+    }
+}
+
 // Over every control of the table: a text read back gives the value that
 // made it (to the precision of the text), always inside 0..1, and texts
 // that are no number or no value of the control stay inside the range too.

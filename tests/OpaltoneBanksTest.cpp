@@ -160,11 +160,13 @@ TEST (OpaltoneBanks, TheUserBankPlaysWhileActiveAndItsStateComesBack)
         EXPECT_EQ (playingName (restored), playingName (p)) << "the same bank plays after the restore";
     }
 
-    // A state that names a user bank state it cannot hold plays no user bank.
+    // A state that has the user bank play without holding one plays no user
+    // bank, and a bank index out of range is held to the last bank.
     auto xml = juce::AudioProcessor::getXmlFromBinary (before.getData(), (int) before.getSize());
     ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("userBank", "bogus");
-    xml->setAttribute ("bankIndex", 99);
+    ASSERT_FALSE (xml->hasAttribute ("userbank"));
+    xml->setAttribute ("userActive", 1);
+    xml->setAttribute ("bank", 99);
     juce::MemoryBlock odd;
     juce::AudioProcessor::copyXmlToBinary (*xml, odd);
     OPLTAudioProcessor q;

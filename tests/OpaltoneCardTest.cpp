@@ -212,7 +212,44 @@ TEST (OpaltoneCard, StateWithParametersRoundTripsAndDamageIsSkipped)
     const auto xmlOf = [] (const juce::MemoryBlock& b) {
         return juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
     };
-    EXPECT_EQ (xmlOf (fresh)->getChildByName ("Params"), nullptr) << "defaults are not written";
+
+    // A new instance's state: the selection, the voice of 155 bytes, no user
+    // bank, no paths, then every effect and every function parameter.
+    const auto freshXml = xmlOf (fresh);
+    ASSERT_NE (freshXml, nullptr);
+    EXPECT_TRUE (freshXml->hasTagName ("OPLTSTATE"));
+    ASSERT_EQ (freshXml->getNumAttributes(), 4);
+    const char* const written[] = { "bank", "prog", "userActive", "vced" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (freshXml->getAttributeName (i), written[i]);
+    EXPECT_EQ (freshXml->getIntAttribute ("bank", -1), 0);
+    EXPECT_EQ (freshXml->getIntAttribute ("prog", -1), 0);
+    EXPECT_FALSE (freshXml->getBoolAttribute ("userActive", true));
+    EXPECT_TRUE (freshXml->getStringAttribute ("vced").startsWith ("155."));
+    juce::MemoryBlock vced;
+    ASSERT_TRUE (vced.fromBase64Encoding (freshXml->getStringAttribute ("vced")));
+    ASSERT_EQ (vced.getSize(), 155u);
+    const auto edited = p.getEditedVced();
+    EXPECT_TRUE (std::equal (edited.begin(), edited.end(), static_cast<const juce::uint8*> (vced.getData())));
+    ASSERT_EQ (freshXml->getNumChildElements(), 2);
+    const std::pair<const char*, int> children[] = { { "FX", 37 }, { "FN", 27 } };
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* child = freshXml->getChildElement (c);
+        ASSERT_TRUE (child->hasTagName (children[c].first)) << c;
+        EXPECT_EQ (child->getNumAttributes(), children[c].second) << children[c].first;
+        const auto prefix = juce::String (children[c].first).toLowerCase();
+        int at = 0;
+        for (auto* param : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+                ranged != nullptr && ranged->getParameterID().startsWith (prefix))
+            {
+                EXPECT_EQ (child->getAttributeName (at++), ranged->getParameterID()) << "in the processor's order";
+                EXPECT_EQ ((float) child->getDoubleAttribute (ranged->getParameterID()),
+                           ranged->convertFrom0to1 (ranged->getDefaultValue()))
+                    << ranged->getParameterID();
+            }
+    }
 
     // Values set through the normalised form, skewed ranges among them.
     juce::Random random (53);
@@ -236,42 +273,39 @@ TEST (OpaltoneCard, StateWithParametersRoundTripsAndDamageIsSkipped)
     const auto note = std::vector<juce::MidiMessage> { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90) };
     EXPECT_EQ (play (restored, note, 4800), play (p, note, 4800)) << "the same sound, sample for sample";
 
-    // A parameter the state leaves out goes back to its default; a value that
-    // is not a finite number is skipped; unknown names are ignored.
+    // A parameter the state leaves out keeps the value it had; a value that
+    // is not a finite number is skipped; unknown names are ignored; a value
+    // out of range is held to it.
     auto xml = xmlOf (saved);
-    auto* params = xml->getChildByName ("Params");
-    ASSERT_NE (params, nullptr);
-    params->setAttribute ("fxDelayMix", "nan");
-    params->setAttribute ("fxDelayFeedback", "1e999");
-    params->setAttribute ("fnMasterVolume", "loud");
-    params->setAttribute ("fxNoSuchThing", 3.0);
-    params->removeAttribute ("fxReverbOn");
-    params->setAttribute ("fxChordNote1", 900.0);
+    auto* fx = xml->getChildByName ("FX");
+    auto* fn = xml->getChildByName ("FN");
+    ASSERT_TRUE (fx != nullptr && fn != nullptr);
+    fx->setAttribute ("fxDelayMix", "nan");
+    fx->setAttribute ("fxDelayFeedback", "1e999");
+    fn->setAttribute ("fnMasterVolume", "loud");
+    fx->setAttribute ("fxNoSuchThing", 3.0);
+    fx->removeAttribute ("fxReverbOn");
+    fx->setAttribute ("fxChordNote1", 900.0);
     juce::MemoryBlock damaged;
     juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
     OPLTAudioProcessor target;
+    setParam (target, "fxDelayMix", 12.0f);
+    setParam (target, "fnMasterVolume", -3.0f);
+    setParam (target, "fxReverbOn", 1.0f);
     target.setStateInformation (damaged.getData(), (int) damaged.getSize());
     const auto raw = [&] (const char* id) { return target.getParameterTree().getRawParameterValue (id)->load(); };
-    EXPECT_NEAR (raw ("fxDelayMix"), 35.0f, 1.0e-3f);
+    EXPECT_NEAR (raw ("fxDelayMix"), 12.0f, 1.0e-3f);
     EXPECT_NEAR (raw ("fxDelayFeedback"), 0.3f, 1.0e-4f);
-    EXPECT_EQ (raw ("fnMasterVolume"), 0.0f);
-    EXPECT_EQ (raw ("fxReverbOn"), 0.0f);
+    EXPECT_NEAR (raw ("fnMasterVolume"), -3.0f, 1.0e-4f);
+    EXPECT_EQ (raw ("fxReverbOn"), 1.0f);
     EXPECT_EQ (raw ("fxChordNote1"), 36.0f) << "held to its range";
     EXPECT_NEAR (raw ("fxChorusRate"), 3.3f, 1.0e-4f);
     target.prepareToPlay (rate, 32);
     for (float s : play (target, note, 4800))
         ASSERT_TRUE (std::isfinite (s));
 
-    // A state from before there were parameters loads with every parameter at its default.
-    auto old = xmlOf (saved);
-    old->removeChildElement (old->getChildByName ("Params"), true);
-    juce::MemoryBlock oldState;
-    juce::AudioProcessor::copyXmlToBinary (*old, oldState);
-    target.setStateInformation (oldState.getData(), (int) oldState.getSize());
-    EXPECT_EQ (xmlOf (stateOf (target))->getChildByName ("Params"), nullptr);
-
-    // A state that cannot be taken whole leaves the sound that was there,
-    // effects and voice alike, even where its parameters could be read.
+    // A state that cannot be taken leaves the sound that was there, effects
+    // and voice alike, even where its parameters could be read.
     OPLTAudioProcessor held;
     held.selectProgram (6);
     setParam (held, "fxChordOn", 1.0f);
@@ -281,20 +315,30 @@ TEST (OpaltoneCard, StateWithParametersRoundTripsAndDamageIsSkipped)
     held.prepareToPlay (rate, 32);
     const auto heldSound = play (held, note, 4800);
     ASSERT_GT (test::peakOf (heldSound), 0.01f);
-    const auto withBadVoice = [&] (const char* child, const juce::String& text) {
+    const auto withVoice = [&] (const juce::String& text) {
         auto copy = xmlOf (saved);
-        auto* e = copy->getChildByName (child);
-        e->deleteAllChildElements();
-        e->addTextElement (text);
+        copy->setAttribute ("vced", text);
         juce::MemoryBlock b;
         juce::AudioProcessor::copyXmlToBinary (*copy, b);
         return b;
     };
+    const auto retyped = [&] {
+        auto copy = xmlOf (saved);
+        copy->setTagName ("OPLTSTATES");
+        juce::MemoryBlock b;
+        juce::AudioProcessor::copyXmlToBinary (*copy, b);
+        return b;
+    }();
+    const auto vcedText = xmlOf (saved)->getStringAttribute ("vced");
     const std::pair<const char*, juce::MemoryBlock> hostile[] = {
         { "garbage", juce::MemoryBlock ("\x01\x02garbage", 9) },
         { "cut in half", { saved.getData(), saved.getSize() / 2 } },
-        { "edited voice not hex", withBadVoice ("Edited", "zz" + juce::String::repeatedString ("00", 154)) },
-        { "voice one byte short", withBadVoice ("Voice", juce::String::repeatedString ("00", 154)) },
+        { "a tree of another type", retyped },
+        { "voice missing", withVoice ({}) },
+        { "voice not base 64", withVoice ("155." + juce::String::repeatedString ("!", 207)) },
+        { "voice one byte short", withVoice (juce::MemoryBlock (154, true).toBase64Encoding()) },
+        { "voice count lying", withVoice ("2000000000." + vcedText.fromFirstOccurrenceOf (".", false, false)) },
+        { "voice as hexadecimal", withVoice (juce::String::toHexString (vced.getData(), (int) vced.getSize(), 0)) },
     };
     for (const auto& [what, bytes] : hostile)
     {

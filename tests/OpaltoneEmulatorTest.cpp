@@ -48,6 +48,15 @@ std::vector<float> renderMachine (EngineHost& host, int samples)
     return out;
 }
 
+std::string drain (DiagnosticRing& ring)
+{
+    std::string text;
+    char chunk[256];
+    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
+        text.append (chunk, (size_t) n);
+    return text;
+}
+
 void bootTestImage (RomStore& store, EngineHost& host, const std::vector<std::uint8_t>& image)
 {
     juce::String error;
@@ -132,6 +141,8 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
     {
         SCOPED_TRACE (opcode);
         Core core ({ (std::uint8_t) opcode });
+        DiagnosticRing errors;
+        core.cpu.errors = &errors;
         core.cpu.I = 1; // masked or not, it traps
         core.cpu.memory[0xffee] = 0x05;
         core.cpu.memory[0xffef] = 0x00;
@@ -140,7 +151,24 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
         EXPECT_EQ (core.cpu.illegalOpcodes, 1u);
         EXPECT_GE (core.cpu.lastCycles, 1);
         EXPECT_EQ (core.cpu.word ((std::uint16_t) (core.cpu.SP + 6)), 0x0201);
+        // Told with the opcode and the address after it.
+        char line[64] {};
+        EXPECT_EQ (juce::String (line, (size_t) errors.read (line, 63)),
+                   juce::String::formatted ("Illegal opcode %02X PC=0201\n", opcode));
     }
+
+    // A trap vector into an undefined opcode traps for ever: each opcode at
+    // each address is told once, however often it runs.
+    Core loop ({ 0x00 });
+    DiagnosticRing errors;
+    loop.cpu.errors = &errors;
+    loop.cpu.memory[0xffee] = 0x02;
+    loop.cpu.memory[0xffef] = 0x00;
+    for (int i = 0; i < 5000; ++i)
+        loop.cpu.step();
+    EXPECT_EQ (loop.cpu.illegalOpcodes, 5000u);
+    char text[256] {};
+    EXPECT_EQ (juce::String (text, (size_t) errors.read (text, 255)), "Illegal opcode 00 PC=0201\n");
 }
 
 TEST (OpaltoneCpu, TimerCompareAndItsClearingSequence)
@@ -334,8 +362,10 @@ TEST (OpaltoneRunLoop, CyclesPerBufferAndBoundedCalls)
     synth.setSampleRate (48000.0);
     EXPECT_NEAR (synth.cyclesPerBuffer(), 3142.166667, 1e-6);
     EXPECT_NEAR (synth.ratio(), 0.97767639, 1e-8);
+    drain (synth.machine.errorRing);
     synth.setSampleRate (44100.0);
     EXPECT_NEAR (synth.cyclesPerBuffer(), 3420.045351, 1e-6);
+    EXPECT_EQ (drain (synth.machine.errorRing), "Sample Rate = 44100\ncpuCyclesPerBuf = 3420.045351\n");
 
     // An empty machine (memory all zero) runs undefined opcode 0x00 and traps
     // into it for ever: every call still ends, and always gives samples.
@@ -369,6 +399,13 @@ TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
     char line1[17], line2[17];
     host.getLcdText (line1, line2);
     EXPECT_EQ (juce::String (line1), "HELLO           ");
+    // What the boot told on the error stream: the rate, the master tune as
+    // it cleared the RAM and as it set it to 0.
+    const auto told = host.takeErrors();
+    EXPECT_TRUE (told.contains ("Sample Rate = 48000\ncpuCyclesPerBuf = 3142.166667\n")) << told;
+    EXPECT_EQ (told.length() - told.replace ("Setting Master Tune 0x100\n", "").length(),
+               2 * juce::String ("Setting Master Tune 0x100\n").length())
+        << told;
     EXPECT_TRUE (host.statusText().startsWith ("Emulator (firmware ROM) - test.bin")) << host.statusText();
 
     const juce::uint8 noteOn[3] = { 0x90, 69, 100 };
@@ -415,6 +452,8 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
           [] (const Opaltone& m) { EXPECT_GT (m.romWrites, 100u); EXPECT_EQ (m.memory[0xc000], 0x86); EXPECT_EQ (m.word (0xfffe), 0xc000); } },
         { "operand word at 0xFFFF", craftedFirmware ({ 0xfe, 0xff, 0xff, 0xdc, 0xff, 0x20, 0xf9 }),
           [] (const Opaltone& m) { EXPECT_EQ (m.IX, (std::uint16_t) (m.memory[0xffff] << 8 | m.memory[0])); } },
+        { "the stack in the firmware's RAM", craftedFirmware ({ 0x8e, 0x20, 0x00, 0x01, 0x20, 0xfd }),
+          [] (const Opaltone& m) { EXPECT_GT (m.stackFaults, 1000u); } },
     };
     for (const auto& test : cases)
     {
@@ -431,6 +470,30 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
         }
         EXPECT_EQ (synth.shortBlocks, 0u);
         test.check (synth.machine);
+    }
+
+    // The faults are told, each once however often it happens: an undefined
+    // opcode at its address on the error stream, a stack pointer inside the
+    // RAM on the standard output.
+    const struct
+    {
+        std::vector<std::uint8_t> image;
+        bool errorStream;
+        const char* told;
+    } told[] = {
+        { craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), true, "Illegal opcode 00 PC=C001\n" },
+        { craftedFirmware ({ 0x8e, 0x20, 0x00, 0x01, 0x20, 0xfd }), false, "Stack smashed 0x2000\n" },
+    };
+    for (const auto& t : told)
+    {
+        MachineQueue queue;
+        OpaltoneSynth synth (queue);
+        std::copy (t.image.begin(), t.image.end(), synth.machine.memory.begin() + 0xc000);
+        synth.machine.reset();
+        drain (synth.machine.errorRing);
+        for (int block = 0; block < 40; ++block)
+            synth.render();
+        EXPECT_EQ (drain (t.errorStream ? synth.machine.errorRing : synth.machine.diagnosticRing), t.told);
     }
 }
 
@@ -554,8 +617,45 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         EXPECT_EQ (m.midiInputWaiting() - before, c.serialBytes);
     }
     EXPECT_FALSE (m.chips.isClean());
+    char nothing[16];
+    EXPECT_EQ (m.diagnosticRing.read (nothing, 16), 0) << "the diagnostics were off";
 
-    // All notes off: key-ups for the keys that are down, not for all 61.
+    // With the diagnostics on, 98 on the machine's channel switches the
+    // chips' clean mode and says so, 99 writes the dump; neither is MIDI.
+    // On another channel 98 is MIDI still.
+    synth.diagnosticsEnabled = true;
+    const struct
+    {
+        std::vector<std::uint8_t> midi;
+        bool clean;
+        const char* said;
+        int serialBytes;
+    } diagnostics[] = {
+        { { 0xb0, 98, 127 }, true, "clean=1\n", 0 },
+        { { 0xb0, 98, 0 }, false, "clean=0\n", 0 },
+        { { 0xb0, 98, 1 }, true, "clean=1\n", 0 },
+        { { 0xb3, 98, 0 }, true, "", 3 },
+        { { 0xb0, 99, 5 }, true, "\nV= 0 0x", 0 },
+    };
+    for (const auto& c : diagnostics)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.midi.data(), (int) c.midi.size()).toStdString());
+        const int before = m.midiInputWaiting();
+        synth.handleMidi (c.midi.data(), (int) c.midi.size());
+        EXPECT_FALSE (queue.receive (out)) << "no event for the firmware";
+        EXPECT_EQ (m.midiInputWaiting() - before, c.serialBytes);
+        EXPECT_EQ (m.chips.isClean(), c.clean);
+        char text[8192] {};
+        const auto said = juce::String (text, (size_t) m.diagnosticRing.read (text, (int) sizeof (text) - 1));
+        EXPECT_TRUE (said.startsWith (c.said) && (said.isEmpty() == juce::String (c.said).isEmpty())) << said;
+    }
+    synth.diagnosticsEnabled = false;
+    synth.handleMidi (std::vector<std::uint8_t> { 0xb0, 98, 0 }.data(), 3);
+    EXPECT_TRUE (m.chips.isClean()) << "off again, 98 is the firmware's";
+
+    // All notes off: key-ups for the keys that are down, not for all 61,
+    // and a line on the error stream.
+    drain (m.errorRing);
     const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
     synth.handleMidi (down60, 3);
     synth.handleMidi (down72, 3);
@@ -566,6 +666,67 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     ASSERT_EQ (got.size(), 4u);
     EXPECT_EQ (got[2], machineMessage (183, 0));
     EXPECT_EQ (got[3], machineMessage (195, 0));
+    EXPECT_EQ (drain (m.errorRing), "all notes off\n");
+
+    // A MIDI input ring filled by nobody's reading overflows, says so and
+    // reads as empty.
+    std::vector<std::uint8_t> flood ((size_t) Opaltone::ringBytes - m.midiInputWaiting(), 0xf8);
+    m.midiInput (flood.data(), (int) flood.size());
+    EXPECT_EQ (m.midiInputWaiting(), 0);
+    EXPECT_EQ (drain (m.errorRing), "MidiBuffer overflow\n");
+}
+
+TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
+{
+    // Three machines on our test image play the same A4. One is left alone,
+    // one gets controller 98 with the diagnostics off (the firmware's MIDI),
+    // one with them on (the chips' clean mode: no quantisation, no filter).
+    struct Rig
+    {
+        RomStore store;
+        EngineHost host { store };
+    };
+    Rig rigs[3];
+    const juce::uint8 noteOn[3] = { 0x90, 69, 100 }, cleanOn[3] = { 0xb0, 98, 127 }, cleanOff[3] = { 0xb0, 98, 0 };
+    for (auto& r : rigs)
+    {
+        r.host.setSampleRate (48000.0);
+        bootTestImage (r.store, r.host, opaltonetest::testFirmware());
+        ASSERT_TRUE (r.host.beginBlock());
+        r.host.handleMidi (noteOn, 3);
+        renderMachine (r.host, 9600);
+    }
+    auto& plain = rigs[0].host;
+    auto& asMidi = rigs[1].host;
+    auto& clean = rigs[2].host;
+    clean.setDiagnostics (true);
+    ASSERT_TRUE (clean.beginBlock());
+    asMidi.handleMidi (cleanOn, 3);
+    clean.handleMidi (cleanOn, 3);
+    const auto reference = renderMachine (plain, 9600);
+    const auto passedOn = renderMachine (asMidi, 9600);
+    const auto cleaned = renderMachine (clean, 9600);
+    EXPECT_FALSE (asMidi.liveMachine()->synth.machine.chips.isClean());
+    EXPECT_EQ (asMidi.liveMachine()->synth.machine.midiInputWaiting(), 0) << "the firmware took the bytes";
+    EXPECT_EQ (passedOn, reference) << "as MIDI it changes nothing else";
+    EXPECT_TRUE (clean.liveMachine()->synth.machine.chips.isClean());
+    double difference = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        difference += std::abs (cleaned[i] - reference[i]);
+    EXPECT_GT (difference / (double) reference.size(), 1.0e-3) << "the clean output is another sound";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (cleaned, 48000.0), 440.0, 1.5) << "of the same note";
+    EXPECT_EQ (clean.takeDiagnostics(), "clean=1\n");
+
+    // Off again, the filtered, quantised sound comes back.
+    clean.handleMidi (cleanOff, 3);
+    renderMachine (plain, 9600);
+    renderMachine (clean, 9600);
+    const auto laterReference = renderMachine (plain, 4800);
+    const auto back = renderMachine (clean, 4800);
+    EXPECT_FALSE (clean.liveMachine()->synth.machine.chips.isClean());
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_NEAR (back[i], laterReference[i], 1.0e-4) << i;
+    EXPECT_EQ (clean.takeDiagnostics(), "clean=0\n");
 }
 
 TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
@@ -577,10 +738,16 @@ TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
     float scratch[128];
     host.render (scratch, 128); // primes: voice, buttons, every setting
     auto& memory = host.liveMachine()->synth.machine.memory;
+    host.takeErrors();
     const struct
     {
         int tune, high, low;
-    } cases[] = { { -256, 0x00, 0x00 }, { 255, 0x01, 0xff }, { 0, 0x01, 0x00 }, { 999, 0x01, 0xff } };
+        const char* told;
+    } cases[] = { { -256, 0x00, 0x00, "Setting Master Tune 0x000\n" },
+                  { 255, 0x01, 0xff, "Setting Master Tune 0x1FF\n" },
+                  { 0, 0x01, 0x00, "Setting Master Tune 0x100\n" },
+                  { 999, 0x01, 0xff, "Setting Master Tune 0x1FF\n" },
+                  { 999, 0x01, 0xff, "" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.tune);
@@ -589,7 +756,15 @@ TEST (OpaltoneMachine, FunctionSettingsReachTheMachinesRam)
         host.setFunctionSettings (s);
         EXPECT_EQ (memory[0x2311], c.high);
         EXPECT_EQ (memory[0x2312], c.low);
+        EXPECT_EQ (host.takeErrors(), c.told) << "told once per change";
     }
+    // The LED digits' segment bytes follow the machine after each block.
+    memory[0x280e] = 0x3f;
+    memory[0x280f] = 0x06;
+    host.render (scratch, 128);
+    EXPECT_EQ (host.ledDigits(), (std::array<std::uint8_t, 2> { 0x3f, 0x06 }));
+    EXPECT_EQ (EngineHost (store).ledDigits(), (std::array<std::uint8_t, 2> { 0xff, 0xff })) << "dark at first";
+
     // The voice is written into internal voice 1 for the firmware to read.
     auto voice = oplt::starterBank();
     oplt::Voice v;
@@ -656,15 +831,6 @@ TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
 
 namespace
 {
-std::string drain (DiagnosticRing& ring)
-{
-    std::string text;
-    char chunk[256];
-    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
-        text.append (chunk, (size_t) n);
-    return text;
-}
-
 std::vector<std::string> linesOf (const std::string& text)
 {
     std::vector<std::string> lines;

@@ -351,7 +351,7 @@ TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterC
     EXPECT_EQ (rig.p->getVoiceEditsSent(), before);
 }
 
-TEST (OpaltoneFirmwareCard, ControllerNinetyNineIsMidiUnlessDiagnosticsAreOn)
+TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineAreMidiUnlessDiagnosticsAreOn)
 {
     EchoRig rig;
     ASSERT_NE (rig.machine(), nullptr);
@@ -359,11 +359,26 @@ TEST (OpaltoneFirmwareCard, ControllerNinetyNineIsMidiUnlessDiagnosticsAreOn)
     rig.out.clear();
     auto& host = rig.p->getEngineHost();
 
-    // Off (a new instance): an NRPN select reaches the firmware as MIDI.
-    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
+    // Off (a new instance): both NRPN selects reach the firmware as MIDI,
+    // and the tone chips stay as they are.
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1), juce::MidiMessage::controllerEvent (1, 98, 127) });
     ASSERT_TRUE (rig.settle());
-    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xb0, 99, 1 } }));
+    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xb0, 99, 1 }, { 0xb0, 98, 127 } }));
     EXPECT_TRUE (host.takeDiagnostics().isEmpty());
+    EXPECT_FALSE (rig.machine()->chips.isClean());
+
+    // On: 98 switches the chips' clean mode and says so; it is not passed on.
+    rig.out.clear();
+    host.setDiagnostics (true);
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 98, 127) });
+    ASSERT_TRUE (rig.settle());
+    EXPECT_TRUE (rig.out.empty());
+    EXPECT_TRUE (rig.machine()->chips.isClean());
+    EXPECT_EQ (host.takeDiagnostics(), "clean=1\n");
+    rig.block ({ juce::MidiMessage::controllerEvent (1, 98, 0) });
+    EXPECT_FALSE (rig.machine()->chips.isClean());
+    EXPECT_EQ (host.takeDiagnostics(), "clean=0\n");
+    host.setDiagnostics (false);
 
     // On: it writes the dump, which the message thread reads from the ring.
     rig.out.clear();

@@ -1,7 +1,8 @@
 // Opaltone's stored forms: a patch written by an earlier build (operator
 // cards, their envelope, LFO and pitch-envelope cards, an Opaltone card
-// holding an edited built-in voice) must load, save and play exactly as the
-// same patch built today, and the built-in voice bank must keep its bytes.
+// holding an edited built-in voice in the state form of its day) must load,
+// save and play exactly as the same patch built today, and the built-in
+// voice bank must keep its bytes.
 
 #include "GeneratorTestSupport.h"
 #include "SignalTestSupport.h"
@@ -82,12 +83,14 @@ TEST (OpaltoneStoredPatch, LoadsSavesAndPlaysAsTheSamePatchBuiltToday)
     buildStoredPatch (built);
     ASSERT_FALSE (::testing::Test::HasFatalFailure());
     EXPECT_EQ (test::patchText (loaded), test::patchText (built));
+    // The stored card holds the state form of its day; saved again it is in
+    // today's form, byte for byte what the patch built today writes.
     test::TemporaryFolder folder;
-    const auto again = folder.folder.getChildFile ("again.brim");
+    const auto again = folder.folder.getChildFile ("again.brim"), resaved = folder.folder.getChildFile ("resaved.brim");
     ASSERT_TRUE (built.savePatchFile (again));
-    const auto storedText = patchXmlOf (storedPatch());
-    EXPECT_TRUE (storedText.isNotEmpty());
-    EXPECT_EQ (patchXmlOf (again), storedText) << "this build writes other bytes";
+    ASSERT_TRUE (loaded.savePatchFile (resaved));
+    EXPECT_TRUE (patchXmlOf (storedPatch()).isNotEmpty());
+    EXPECT_EQ (patchXmlOf (resaved), patchXmlOf (again)) << "the stored patch saves other bytes";
     ASSERT_NE (opaltoneOf (loaded), nullptr);
     EXPECT_EQ (opaltoneOf (loaded)->getEditedVced(), opaltoneOf (built)->getEditedVced());
 

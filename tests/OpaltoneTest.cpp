@@ -1,5 +1,6 @@
-// Opaltone: its native FM engine, voice and bank operations, state, the
-// random presets it rolls from the built-in voices and its preset-file loader.
+// Opaltone: its native FM engine, voice and bank operations, the random
+// presets it rolls from the built-in voices and its preset-file loader (its
+// state has a file of its own).
 
 #include "HostedTestSupport.h"
 #include "SignalTestSupport.h"
@@ -291,6 +292,11 @@ TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)
     EXPECT_EQ (p.getBankName(), "Second");
     EXPECT_EQ (p.getSelectedBankVoice(), 0);
     EXPECT_NE (stateOf (p), stateBefore);
+
+    // A bank given no name keeps the one it had.
+    ASSERT_TRUE (p.importBankSysEx (first.getData(), first.getSize(), {}));
+    EXPECT_EQ (p.getBankName(), "Second");
+    EXPECT_EQ (p.getBank()[0], brvl_opaltone::clampVced (brvl_opaltone::oplt::voiceFromBank (bank, 0)));
 }
 
 TEST (OpaltoneBank, PresetFileLoaderNamesTheBankAfterTheFile)
@@ -323,75 +329,6 @@ TEST (OpaltoneBank, PresetFileLoaderNamesTheBankAfterTheFile)
     EXPECT_EQ (stateOf (p), before);
     test::TestHostedProcessor notOpaltone;
     EXPECT_FALSE (entry->presetLoader (notOpaltone, folder.folder.getChildFile ("Brass Set.syx")));
-}
-
-TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
-{
-    OPLTAudioProcessor p;
-    const auto dump = makeBulkDump (11);
-    ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Saved <&> \"bank\""));
-    p.selectProgram (9);
-    p.setVoiceParameter (135, 5);
-    const auto saved = stateOf (p);
-
-    OPLTAudioProcessor restored;
-    restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (stateOf (restored), saved);
-    EXPECT_EQ (restored.getBankName(), "Saved <&> \"bank\"");
-    EXPECT_EQ (restored.getSelectedBankVoice(), 9);
-    EXPECT_EQ (restored.getEditedVced(), p.getEditedVced());
-    EXPECT_EQ (restored.getCurrentVoice(), p.getCurrentVoice());
-    EXPECT_EQ (playNote (restored, 64, 2000, 4000), playNote (p, 64, 2000, 4000))
-        << "the same sound, sample for sample";
-
-    // Damaged states change nothing.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (xml, nullptr);
-    const auto variant = [&] (const std::function<void (juce::XmlElement&)>& change) {
-        auto copy = std::make_unique<juce::XmlElement> (*xml);
-        change (*copy);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*copy, block);
-        return block;
-    };
-    const juce::MemoryBlock damaged[] = {
-        {},
-        juce::MemoryBlock ("garbage", 7),
-        { saved.getData(), saved.getSize() / 2 },
-        variant ([] (juce::XmlElement& e) { e.setTagName ("Other"); }),
-        variant ([] (juce::XmlElement& e) { e.removeChildElement (e.getChildByName ("Bank"), true); }),
-        variant ([] (juce::XmlElement& e) {
-            auto* b = e.getChildByName ("Bank");
-            b->removeChildElement (b->getFirstChildElement(), true);
-        }),
-        variant ([] (juce::XmlElement& e) { e.getChildByName ("Voice")->deleteAllChildElements(); }),
-        variant ([] (juce::XmlElement& e) {
-            auto* v = e.getChildByName ("Edited");
-            const auto text = v->getAllSubText();
-            v->deleteAllChildElements();
-            v->addTextElement ("zz" + text.substring (2));
-        }),
-    };
-    OPLTAudioProcessor target;
-    target.selectProgram (3);
-    const auto before = stateOf (target);
-    for (size_t i = 0; i < std::size (damaged); ++i)
-    {
-        target.setStateInformation (damaged[i].getData(), (int) damaged[i].getSize());
-        EXPECT_EQ (stateOf (target), before) << i;
-    }
-
-    // Values out of range are brought into range, not played as they stand.
-    auto wild = std::make_unique<juce::XmlElement> (*xml);
-    auto* voice = wild->getChildByName ("Edited");
-    voice->deleteAllChildElements();
-    voice->addTextElement (juce::String::repeatedString ("ff", 155));
-    juce::MemoryBlock wildState;
-    juce::AudioProcessor::copyXmlToBinary (*wild, wildState);
-    target.setStateInformation (wildState.getData(), (int) wildState.getSize());
-    EXPECT_EQ (target.getEditedVced()[134], 31);
-    EXPECT_EQ (target.getEditedVced()[0], 99);
-    EXPECT_TRUE (allFinite (playNote (target, 60, 2000, 4000)));
 }
 
 TEST (OpaltoneRandomPreset, ListsTheCategoriesAndRollsOnlyFromTheKind)

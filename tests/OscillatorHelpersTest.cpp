@@ -13,9 +13,13 @@
 #include "modules/osc/WarpOscModule.h"
 #include "modules/osc/WarpTables.h"
 
+#include "ConditionWait.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 using namespace brimvale;
 
@@ -73,6 +77,16 @@ int countPixels (const juce::Image& image, juce::Colour colour)
                 ++n;
         }
     return n;
+}
+
+// The setting of the pending table of a table oscillator, -1 without one.
+template <typename Module, typename Field>
+std::function<int (const SynthModule&)> pendingBuiltFrom (Field field)
+{
+    return [field] (const SynthModule& m) {
+        auto t = dynamic_cast<const Module&> (m).getPendingTable();
+        return t != nullptr ? (int) ((*t).*field) : -1;
+    };
 }
 
 juce::Image paintOf (juce::Component& c, int w, int h)
@@ -313,6 +327,50 @@ TEST (ChordTables, UnisonTwoPansBothVoicesLeft)
     m->setVelocity (0, 1.0f);
     const auto out = renderVoice (*m, 4800);
     EXPECT_GT (rms (out, false, 480), 3.0 * rms (out, true, 480));
+}
+
+// A host's automation or a render changes what shapes a generated table on a
+// thread of its own, with no card open: the table is rebuilt all the same and
+// the voice plays the new one.
+TEST (TableOscillators, ATableSettingChangedOnAnotherThreadIsRebuiltWithoutACard)
+{
+    struct Case
+    {
+        const char* id;
+        const char* param;
+        float value;
+        std::function<int (const SynthModule&)> builtFrom;
+    };
+    const Case cases[] = {
+        { "osc.transwave", "archetype", 9.0f, pendingBuiltFrom<TranswaveModule> (&TranswaveModule::Table::archetype) },
+        { "osc.transwave", "frames", 1.0f, pendingBuiltFrom<TranswaveModule> (&TranswaveModule::Table::frames) },
+        { "osc.chordwavetable", "chord", 10.0f, pendingBuiltFrom<ChordWavetableModule> (&ChordWavetableModule::Table::chord) },
+        { "osc.chordwavetable", "bright", 5.0f, pendingBuiltFrom<ChordWavetableModule> (&ChordWavetableModule::Table::bright) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.param);
+        auto m = make (c.id);
+        ASSERT_NE (m, nullptr);
+        const auto play = [&m] {
+            m->resetVoice (0);
+            m->noteOn (0, 45, false);
+            m->setVelocity (0, 1.0f);
+            return renderVoice (*m, 4096);
+        };
+        const auto before = play();
+        ASSERT_GT (rms (before, false, 512), 0.01);
+
+        std::thread automation ([&] { m->setParameter (c.param, c.value); });
+        automation.join();
+        ASSERT_TRUE (test::waitUntil ([&] { return c.builtFrom (*m) == (int) c.value; }));
+
+        const auto after = play();
+        double difference = 0.0;
+        for (size_t i = 512; i < after.size(); ++i)
+            difference = std::max (difference, (double) std::abs (after[i].left - before[i].left));
+        EXPECT_GT (difference, 0.05) << "the voice still plays the old table";
+    }
 }
 
 TEST (TableHandoff, TheAudioSideNeverHoldsTheLastReference)

@@ -118,17 +118,44 @@ TEST (Dice, PinnedStreams)
 
 TEST (GeneratorTable, SortedWithRandomLastAndExactLookups)
 {
+    // Natural order ignoring case: "303" before the letters, "DAW" between
+    // "Chord" and "FM"; "Random" stays last though it would sort after "Pluck".
+    const std::vector<std::pair<const char*, const char*>> expected {
+        { "gen.303", "303" },     { "gen.Arp", "Arp" },     { "gen.Bass", "Bass" },   { "gen.Bell", "Bell" },
+        { "gen.Chord", "Chord" }, { "gen.DAW", "DAW" },     { "gen.FM", "FM" },       { "gen.FX", "FX" },
+        { "gen.Growl", "Growl" }, { "gen.Keys", "Keys" },   { "gen.Kick", "Kick" },   { "gen.Lead", "Lead" },
+        { "gen.Pad", "Pad" },     { "gen.Perc", "Perc" },   { "gen.Pluck", "Pluck" }, { "gen.Synth", "Synth" },
+        { "gen.random", "Random" },
+    };
     const auto& rows = getGenerators();
-    ASSERT_GE (rows.size(), 3u);
-    EXPECT_EQ (rows.back().id, "gen.random");
-    for (size_t i = 1; i + 1 < rows.size(); ++i)
-        EXPECT_FALSE (naturalLess (rows[i].name, rows[i - 1].name)) << rows[i].name;
-    ASSERT_NE (findGenerator ("gen.FM"), nullptr);
-    EXPECT_EQ (findGenerator ("gen.fm"), nullptr);
-    ASSERT_NE (findGenerator ("gen.DAW"), nullptr);
-    EXPECT_TRUE (naturalLess ("303", "Arp"));
-    EXPECT_TRUE (naturalLess ("Chord", "DAW") && naturalLess ("DAW", "FM"));
+    ASSERT_EQ (rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ (rows[i].id, expected[i].first) << i;
+        EXPECT_EQ (rows[i].name, expected[i].second) << i;
+        EXPECT_EQ (rows[i].title, rows[i].name) << i;
+        EXPECT_TRUE ((bool) rows[i].makeBuilder) << rows[i].id;
+        // Only the FM row has a menu and a status text.
+        EXPECT_EQ ((bool) rows[i].buildMenu, rows[i].id == "gen.FM") << rows[i].id;
+        EXPECT_EQ ((bool) rows[i].statusText, rows[i].id == "gen.FM") << rows[i].id;
+        EXPECT_EQ (findGenerator (expected[i].first), &rows[i]);
+    }
+    for (const char* id : { "gen.fm", "gen.Daw", "gen.Random", "gen.pad", "Pad", "" })
+        EXPECT_EQ (findGenerator (id), nullptr) << id;
     EXPECT_TRUE (findGenerator ("gen.FM")->description.contains ("(Bass, Bell, FX, Keys, Lead, Pad, Pluck;"));
+}
+
+TEST (GeneratorTable, CategoryRowsDescribeTheirEngines)
+{
+    EXPECT_EQ (findGenerator ("gen.FX")->description,
+               "Clears the patch and builds a new effect sound with every tap, from one of the engines that make effect sounds.");
+    EXPECT_EQ (findGenerator ("gen.Pad")->description,
+               "Clears the patch and builds a new pad sound with every tap, from one of the engines that make pad sounds.");
+    // A category of one engine names it.
+    const EngineCategory single { "Kick", { { "DnB", {} } } };
+    EXPECT_EQ (makeGeneratorEntry (single).description, "Clears the patch and builds a new kick sound with every tap (DnB).");
+    EXPECT_TRUE (findGenerator ("gen.303")->description.startsWith ("Clears the patch and builds a new acid patch"));
+    EXPECT_TRUE (findGenerator ("gen.Growl")->description.startsWith ("Clears the patch and builds a new growl"));
 }
 
 namespace
@@ -161,7 +188,7 @@ class GeneratorTableRow : public ::testing::TestWithParam<RowSeed>
 {
 };
 
-TEST (GeneratorTable, HoldsRows) { ASSERT_FALSE (getGenerators().empty()); }
+TEST (GeneratorTable, HoldsRows) { ASSERT_EQ (getGenerators().size(), 17u); }
 
 TEST_P (GeneratorTableRow, SameSeedSamePatch)
 {
@@ -431,6 +458,11 @@ TEST (FmGenerator, SubCategoriesAndLoadedBanks)
     {
         BrimvaleZuzaderAudioProcessor p;
         EXPECT_EQ (p.buildGeneratedPatch (findGenerator ("gen.FM")->makeBuilder (seed)), "Random FM");
+        // The ticked sub-category's voice: the patch a Bass pick of that seed builds.
+        BrimvaleZuzaderAudioProcessor bass;
+        bass.buildGeneratedPatch (makeBuiltinFmPatchBuilder (seed, 0));
+        EXPECT_EQ (patchText (p).fromFirstOccurrenceOf ("<Modules>", true, false),
+                   patchText (bass).fromFirstOccurrenceOf ("<Modules>", true, false)) << seed;
     }
     EXPECT_EQ (findGenerator ("gen.FM")->statusText(), "Bass");
     toggleSubCategory ("FM", "Bass");
@@ -451,4 +483,92 @@ TEST (FmGenerator, SubCategoriesAndLoadedBanks)
     EXPECT_EQ (getLoadedSysExBanks().front().name, "bank 4");
     EXPECT_EQ (getLoadedSysExBanks().size(), 8u);
     EXPECT_FALSE (rememberSysExBank (OpaltoneVoiceBank { "empty", {} }));
+}
+
+namespace
+{
+// The items of a menu, sub-menus flattened one level, with their tick.
+struct MenuLine
+{
+    juce::String text;
+    bool header = false, separator = false, ticked = false;
+    const juce::PopupMenu::Item* item = nullptr;
+};
+
+std::vector<MenuLine> linesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+        lines.push_back ({ item.text, item.isSectionHeader, item.isSeparator, item.isTicked, &item });
+    }
+    return lines;
+}
+} // namespace
+
+TEST (FmGenerator, MenuTicksASubCategoryAndOffersTheSysExFile)
+{
+    juce::String chosenTitle, chosenPatterns;
+    int refreshes = 0;
+    MenuContext context;
+    context.refresh = [&] { ++refreshes; };
+    context.chooseFile = [&] (const juce::String& title, const juce::String& patterns, auto) {
+        chosenTitle = title;
+        chosenPatterns = patterns;
+    };
+    const auto* fm = findGenerator ("gen.FM");
+    ASSERT_NE (fm, nullptr);
+    toggleSubCategory ("FM", "Pad");
+
+    juce::PopupMenu menu;
+    fm->buildMenu (menu, context);
+    const auto lines = linesOf (menu);
+    const auto categories = getOpaltoneVoiceCategories();
+    ASSERT_GE (lines.size(), (size_t) categories.size() + 3);
+    EXPECT_TRUE (lines[0].header);
+    EXPECT_EQ (lines[0].text, "FM");
+    for (int k = 0; k < categories.size(); ++k)
+    {
+        EXPECT_EQ (lines[(size_t) k + 1].text, categories[k]);
+        EXPECT_EQ (lines[(size_t) k + 1].ticked, categories[k] == "Pad") << categories[k];
+    }
+    EXPECT_TRUE (lines[lines.size() - 2].separator);
+    EXPECT_EQ (lines.back().text, "Load Opaltone SysEx (.syx)...");
+
+    // Ticking the chosen one again clears the choice, and the row's text with it.
+    lines[6].item->action();
+    EXPECT_EQ (getSubCategory ("FM"), juce::String());
+    EXPECT_EQ (fm->statusText(), juce::String());
+    EXPECT_EQ (refreshes, 1);
+
+    lines.back().item->action();
+    EXPECT_EQ (chosenTitle, "Load Opaltone SysEx");
+    EXPECT_EQ (chosenPatterns, "*.syx;*.SYX");
+}
+
+TEST (FmGenerator, BankMenuNumbersTheVoicesAndBuildsTheChosenOne)
+{
+    OpaltoneVoiceBank bank;
+    bank.name = "My Bank";
+    auto named = getBuiltinOpaltoneVoices()[0].voice;
+    named.name = "BRASS  1";
+    auto blank = getBuiltinOpaltoneVoices()[1].voice;
+    blank.name = "   ";
+    bank.voices = { named, blank };
+
+    BuildFunction chosen;
+    const auto menu = makeSysExBankMenu (bank, [&] (BuildFunction build) { chosen = std::move (build); });
+    const auto lines = linesOf (menu);
+    ASSERT_EQ (lines.size(), 2u);
+    EXPECT_EQ (lines[0].text, "01  BRASS  1");
+    EXPECT_EQ (lines[1].text, "02     ");
+
+    const auto algorithm = [] (const VcedVoice& v) { return juce::String (juce::jmin<int> (v.image[134], 31) + 1); };
+    lines[0].item->action();
+    ASSERT_TRUE ((bool) chosen);
+    BrimvaleZuzaderAudioProcessor p;
+    EXPECT_EQ (p.buildGeneratedPatch (chosen), "BRASS  1 (alg " + algorithm (named) + ")");
+    lines[1].item->action();
+    EXPECT_EQ (p.buildGeneratedPatch (chosen), "My Bank (alg " + algorithm (blank) + ")");
 }

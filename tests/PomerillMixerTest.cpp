@@ -3,6 +3,8 @@
 
 #include "PomerillTestRig.h"
 
+#include "engine/ModuleGroupTables.h"
+
 #include <gtest/gtest.h>
 
 using namespace brimvale::test;
@@ -158,6 +160,24 @@ TEST (PomerillMixer, SlotListsFollowTheirCategories)
     EXPECT_TRUE (has (synths, "osc.basic"));
     EXPECT_FALSE (has (synths, "plugin.pomerillgui"));
     EXPECT_FALSE (has (inserts, "osc.basic"));
+    EXPECT_TRUE (has (synths, "fx.externalplugin"));
+    EXPECT_TRUE (has (inserts, "fx.externalplugin"));
+    // A plain type a sub-instrument owns stays where the browser's group
+    // tables list it, and only there.
+    for (const auto& entry : getModuleRegistry())
+    {
+        const auto& info = entry.info;
+        if (info.id.startsWith ("plugin.") || info.ownerId.isEmpty() || ! info.listed)
+            continue;
+        const bool inTables = isInGroupTable (info);
+        if (info.category == soundGeneration)
+            EXPECT_EQ (has (synths, info.id), inTables) << info.id;
+        else if ((info.category == filters || info.category == effects)
+                 && PomerillProcessor::firstAudioIn (info).isNotEmpty() && PomerillProcessor::firstAudioOut (info).isNotEmpty())
+            EXPECT_EQ (has (inserts, info.id), inTables) << info.id;
+    }
+    EXPECT_TRUE (has (synths, "osc.dxop")) << "an owned type the browser lists";
+    EXPECT_TRUE (has (inserts, "fx.tollbell5")) << "an owned type the browser lists";
     for (const auto* list : { &synths, &inserts })
     {
         bool seenHosted = false;

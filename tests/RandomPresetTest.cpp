@@ -272,6 +272,10 @@ TEST (RandomPresetModule, WritesThePresetAsThePluginsOwnFile)
     testProcessorOf (*module)->state = "nosave";
     EXPECT_EQ (module->writePresetTo (folder.folder.getChildFile ("b.tug")), "the plugin could not write it");
     EXPECT_FALSE (folder.folder.getChildFile ("b.tug").exists());
+    // A save that claims success with no bytes is told apart from a refusal.
+    testProcessorOf (*module)->state = "empty";
+    EXPECT_EQ (module->writePresetTo (folder.folder.getChildFile ("c.tug")), "there was nothing to write");
+    EXPECT_FALSE (folder.folder.getChildFile ("c.tug").exists());
 }
 
 TEST (PresetFileChoice, AddsTheExtensionAndAsksBeforeReplacingAnotherFile)

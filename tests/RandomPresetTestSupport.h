@@ -47,6 +47,8 @@ inline bool registerTestPresetGenerators()
             auto* t = dynamic_cast<TestHostedProcessor*> (&p);
             if (t == nullptr || t->state == "nosave")
                 return false;
+            if (t->state == "empty")
+                return true; // says it wrote, hands back nothing
             const auto text = name + ":" + t->state;
             out.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
             return true;

@@ -374,12 +374,12 @@ TEST (SubBlocks, EveryTypeWithARunEntryMatchesItsProcessCalls)
                 m->prepare (48000.0);
             }
 
-            Lcg48 random (11);
+            brimvale::Lcg48 random (11);
             std::vector<StereoFrame> in ((size_t) (blocks * blockSize * numIn));
             for (size_t f = 0; f < in.size(); ++f)
             {
                 const int s = (int) f / numIn;
-                const float x = 0.8f * (Lcg48::toFloat (random.nextBits()) - 0.5f);
+                const float x = 0.8f * (brimvale::Lcg48::toFloat (random.nextBits()) - 0.5f);
                 in[f] = (s / 1000) % 4 == 2 ? StereoFrame {} : StereoFrame { x, 0.6f * x + 0.1f };
                 if (s == 3333)
                     in[f] = { INFINITY, -INFINITY };
@@ -467,13 +467,13 @@ TEST (SubBlocks, LevelsOnTheAudioInputRunAheadWithTheSamplesOfTheSampleBySampleP
 
     const auto render = [] (BrimvaleZuzaderAudioProcessor& p, int level) {
         std::vector<float> out;
-        Lcg48 random (5);
+        brimvale::Lcg48 random (5);
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int b = 0; b < 200; ++b)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, 0.5f * (Lcg48::toFloat (random.nextBits()) - 0.5f));
+                    buffer.setSample (ch, i, 0.5f * (brimvale::Lcg48::toFloat (random.nextBits()) - 0.5f));
             if (b % 40 == 20)
                 p.findModule (level)->module->setParameter ("level", 0.2f + 0.01f * (float) b);
             juce::MidiBuffer midi;

@@ -3,15 +3,16 @@
 // MIDI files, VST2 banks, and a table of crafted files, each of which ends
 // in time with a plain sentence and leaves the sound that was there.
 
+#include "WavelornBankFixtures.h"
 #include "WavelornProcessorRig.h"
 
 #include "TestSupport.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
+using namespace WavelornBankFixtures;
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace
 {
@@ -40,16 +41,6 @@ Bytes singleDump (const char* name = "Glass Pad ", std::uint8_t nameStart = 0)
     return m;
 }
 
-void append32be (Bytes& b, std::uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        b.push_back ((std::uint8_t) (v >> s));
-}
-void append32le (Bytes& b, std::uint32_t v)
-{
-    for (int s = 0; s <= 24; s += 8)
-        b.push_back ((std::uint8_t) (v >> s));
-}
 void appendQuantity (Bytes& b, std::uint32_t v)
 {
     Bytes groups;
@@ -83,60 +74,8 @@ Bytes sysExEvent (const Bytes& dump)
     return e;
 }
 
-// The chunk of a VST2 bank: `programs` names, `entries` number columns.
-Bytes bankChunk (const juce::StringArray& names, std::uint32_t entries = 246)
-{
-    Bytes c { '/', 'C', '/', 0, 0, 0, 0, 0, 'F', 's', 'C', 'a' };
-    append32le (c, 1);
-    append32le (c, (std::uint32_t) names.size());
-    for (const auto& name : names)
-    {
-        c.push_back ((std::uint8_t) name.length());
-        c.insert (c.end(), name.toRawUTF8(), name.toRawUTF8() + name.length());
-    }
-    append32le (c, entries);
-    for (std::uint32_t e = 0; e < entries; ++e)
-    {
-        append32le (c, 0);
-        append32le (c, (std::uint32_t) names.size());
-        for (int p = 0; p < names.size(); ++p)
-        {
-            float v = (float) ((e * 7 + (std::uint32_t) p * 3) % 100) / 100.0f;
-            std::uint32_t bits;
-            std::memcpy (&bits, &v, 4);
-            append32le (c, bits);
-        }
-    }
-    return c;
-}
-
-Bytes fxb (const Bytes& chunk, std::int64_t statedSize = -1)
-{
-    Bytes f (160, 0);
-    std::memcpy (f.data(), "CcnK", 4);
-    std::memcpy (f.data() + 8, "FBCh", 4);
-    std::memcpy (f.data() + 16, "VIPR", 4);
-    const auto size = statedSize >= 0 ? (std::uint32_t) statedSize : (std::uint32_t) chunk.size();
-    for (int i = 0; i < 4; ++i)
-        f[(size_t) (156 + i)] = (std::uint8_t) (size >> (24 - 8 * i));
-    f.insert (f.end(), chunk.begin(), chunk.end());
-    return f;
-}
-
 Bytes prefix (const Bytes& b, size_t n) { return Bytes (b.begin(), b.begin() + (std::ptrdiff_t) std::min (n, b.size())); }
 
-juce::File write (const juce::File& folder, const juce::String& name, const Bytes& bytes)
-{
-    auto file = folder.getChildFile (name);
-    file.replaceWithData (bytes.data(), bytes.size());
-    return file;
-}
-juce::File write (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    auto file = folder.getChildFile (name);
-    file.replaceWithText (text);
-    return file;
-}
 } // namespace
 
 TEST (WavelornFiles, ALayeredPresetWithItsOwnWavesReadsBackToTheSameValues)
@@ -335,4 +274,50 @@ TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
     // Nothing at the path.
     EXPECT_EQ (p.importPresetOrBank (temp.folder.getChildFile ("gone/none.json")), 0);
     EXPECT_TRUE (p.importMessage.startsWith ("There is no file")) << p.importMessage;
+}
+
+TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    WavelornProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    for (const char* send : { "DelaySend", "ReverbSend", "ChorusMix" })
+        setParameter (p, send, 0.0f);
+    setParameter (p, "AmpEnvSustain", 127.0f);
+    setParameter (p, "AmpEnvRelease", 0.0f);
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"name\": \"%\", \"parameters\": {}}";
+    const auto first = write (temp.folder, "1 First.json", preset.replace ("%", "First"));
+    const auto second = write (temp.folder, "2 Second.json", preset.replace ("%", "Second"));
+    ASSERT_EQ (p.importPresetOrBank (first), 2) << p.importMessage;
+    ASSERT_EQ (p.selectedImport, 0);
+    std::array<CustomWave, 3> waves;
+    waves[0].samples.assign (64, 0.5f);
+    p.setCustomWaves (waves);
+
+    const auto rms = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (const float v : x)
+            sum += (double) v * v;
+        return std::sqrt (sum / (double) x.size());
+    };
+    play (p, 256 * 8, 57);
+    const double held = rms (play (p, 256 * 4, -1));
+    ASSERT_GT (held, 0.01) << "the held note sounds";
+
+    // The second file is no preset any more: nothing changes, the note plays on.
+    write (temp.folder, "2 Second.json", juce::String ("{\"format\": \"SomethingElse\"}"));
+    p.loadImportEntry (1);
+    EXPECT_EQ (p.selectedImport, 0);
+    EXPECT_EQ (p.originalEngine.getWaveStore()->getCustomWave (0).samples.size(), 64u) << "its own waves stay";
+    play (p, 256 * 8, -1);
+    EXPECT_GT (rms (play (p, 256 * 4, -1)), 0.5 * held);
+
+    // A preset that loads drops every voice: only the output stage's short
+    // tail is left of the note.
+    write (temp.folder, "2 Second.json", preset.replace ("%", "Second"));
+    p.loadImportEntry (1);
+    EXPECT_EQ (p.selectedImport, 1);
+    play (p, 256 * 12, -1);
+    EXPECT_LT (rms (play (p, 256 * 4, -1)), 0.05 * held);
+    (void) second;
 }

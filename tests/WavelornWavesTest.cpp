@@ -1,7 +1,9 @@
 // Wavelorn's waves from outside: the wave text of its states and presets,
-// the numbered wave files of a folder, and the folder searches a state or
-// the user starts, which stay within bounds.
+// the numbered wave files of a folder, the folder searches a state or the
+// user starts, which stay within bounds, and the files a bank patch's own
+// waveforms are found in and read (once) from.
 
+#include "WavelornBankFixtures.h"
 #include "WavelornProcessorRig.h"
 
 #include "TestSupport.h"
@@ -128,4 +130,129 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     r.waitForWaveTables();
     EXPECT_EQ (r.getSampledWaveFolder(), root.getFullPathName());
     EXPECT_EQ (r.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
+}
+
+TEST (WavelornWaves, APatchsOwnWaveformIsSearchedBesideTheBankThenTheWavesFolder)
+{
+    using namespace WavelornBankFixtures;
+    ::brimvale::test::TemporaryFolder temp;
+    const auto bankFolder = temp.folder.getChildFile ("A/a1/a2/a3/a4");
+    const auto wavesFolder = temp.folder.getChildFile ("B/b1/b2/b3");
+    ASSERT_TRUE (wavesFolder.createDirectory());
+    WavelornProcessor p;
+    const auto bank = write (bankFolder, "bank.fxb", fxb (bankChunk ({ "Own" })));
+    ASSERT_EQ (p.importPresetOrBank (bank), 1) << p.importMessage;
+    p.setSampledWaveFolder (wavesFolder.getFullPathName());
+
+    // Four folders up from each start; in each, the kind's folder, the same
+    // inside "Raziv", then the folder itself.
+    juce::Array<juce::File> expected;
+    for (const auto& chain : { juce::StringArray { "A/a1/a2/a3/a4", "A/a1/a2/a3", "A/a1/a2", "A/a1" },
+                               juce::StringArray { "B/b1/b2/b3", "B/b1/b2", "B/b1", "B" } })
+        for (const auto& folder : chain)
+            for (const char* place : { "Waveforms/Saw.wav", "Raziv/Waveforms/Saw.wav", "Saw.wav" })
+                expected.add (temp.folder.getChildFile (folder).getChildFile (place));
+    for (const auto& file : expected)
+        write (file.getParentDirectory(), file.getFileName(), juce::String ("x"));
+    // A fifth folder up and a wavetable folder are never searched for a waveform.
+    write (temp.folder.getChildFile ("A/Waveforms"), "Saw.wav", juce::String ("x"));
+    write (bankFolder.getChildFile ("Wavetables"), "Saw.wav", juce::String ("x"));
+
+    for (const auto& file : expected)
+    {
+        EXPECT_EQ (p.findWaveFile ("C:\\Old Disk\\Waveforms\\Saw.wav", false), file.getFullPathName());
+        EXPECT_EQ (p.findWaveFile ("/mnt/old/Saw.wav", false), file.getFullPathName());
+        ASSERT_TRUE (file.deleteFile());
+    }
+    EXPECT_EQ (p.findWaveFile ("Saw.wav", false), juce::String());
+    EXPECT_EQ (p.findWaveFile ("Saw.wav", true), bankFolder.getChildFile ("Wavetables/Saw.wav").getFullPathName());
+
+    // Only the last element of a name counts, and it must name a file.
+    write (wavesFolder, "Kept.wav", juce::String ("x"));
+    for (const char* name : { "", "C:\\Waves\\", ".", "..", "..\\..", "Waveforms" })
+        EXPECT_EQ (p.findWaveFile (name, false), juce::String()) << name;
+    EXPECT_EQ (p.findWaveFile ("..\\..\\Kept.wav", false), wavesFolder.getChildFile ("Kept.wav").getFullPathName());
+
+    // Names from a bank made where case does not count still find their file.
+    const auto otherWaves = temp.folder.getChildFile ("C/c1");
+    write (otherWaves.getChildFile ("WAVEFORMS"), "Glass Bell.WAV", juce::String ("x"));
+    p.setSampledWaveFolder (otherWaves.getFullPathName());
+    EXPECT_EQ (p.findWaveFile ("glass bell.wav", false),
+               otherWaves.getChildFile ("WAVEFORMS/Glass Bell.WAV").getFullPathName());
+}
+
+TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    WavelornProcessor p;
+    p.setSampledWaveFolder (temp.folder.getFullPathName());
+    ASSERT_TRUE (temp.folder.getChildFile ("Waveforms").createDirectory());
+    ASSERT_TRUE (temp.folder.getChildFile ("Wavetables").createDirectory());
+    writeWav (temp.folder.getChildFile ("Waveforms/Glass.wav"), 600);
+    writeWav (temp.folder.getChildFile ("Wavetables/Glass.wav"), 600);
+    writeWav (temp.folder.getChildFile ("Waveforms/Long.wav"), 200000);
+    writeWav (temp.folder.getChildFile ("Wavetables/Long.wav"), 200000);
+    writeWav (temp.folder.getChildFile ("Waveforms/Tiny.wav"), 16);
+
+    SingleRecord record;
+    record.waveRefs[0] = "D:\\Banks\\Waveforms\\Glass.wav";
+    record.waveRefs[1] = "Glass.wav";
+    record.waveIsTable[1] = 1;
+    const int readsBefore = p.getWaveFilesRead();
+    p.loadPatchWaveforms (record);
+    const auto* store = p.originalEngine.getWaveStore();
+    const auto single = store->getCustomWave (0), table = store->getCustomWave (1);
+    EXPECT_EQ (single.name, record.waveRefs[0]) << "the name as the patch writes it";
+    EXPECT_FALSE (single.isWavetable);
+    EXPECT_EQ (single.waveNumber, 2);
+    ASSERT_EQ (single.samples.size(), 600u);
+    ASSERT_EQ (table.samples.size(), 600u);
+    EXPECT_TRUE (table.isWavetable);
+    EXPECT_GT (table.samples[50], 0.1f);
+    EXPECT_FLOAT_EQ (single.samples[50], -table.samples[50]) << "a single cycle plays with inverted sign";
+    EXPECT_TRUE (store->getCustomWave (2).samples.empty());
+    EXPECT_TRUE (p.missingWaveforms.isEmpty());
+    EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 2) << "one file as waveform and as wavetable is read twice";
+
+    // The same patch again reads no file.
+    p.loadPatchWaveforms (record);
+    EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 2);
+    EXPECT_EQ (store->getCustomWave (0).samples, single.samples);
+
+    // Too short, or not there: listed as missing, by the patch's names.
+    SingleRecord missing;
+    missing.waveRefs[1] = "Tiny.wav";
+    missing.waveRefs[2] = "C:\\Gone\\Nowhere.wav";
+    p.loadPatchWaveforms (missing);
+    EXPECT_EQ (p.missingWaveforms, juce::StringArray ({ "Tiny.wav", "C:\\Gone\\Nowhere.wav" }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (store->getCustomWave (i).samples.empty()) << i;
+
+    // Lengths are cut per kind.
+    SingleRecord longOne;
+    longOne.waveRefs[0] = "Long.wav";
+    longOne.waveRefs[1] = "Long.wav";
+    longOne.waveIsTable[1] = 1;
+    p.loadPatchWaveforms (longOne);
+    EXPECT_EQ (store->getCustomWave (0).samples.size(), 65536u);
+    EXPECT_EQ (store->getCustomWave (1).samples.size(), 126976u);
+    EXPECT_TRUE (p.missingWaveforms.isEmpty());
+
+    // Past 48 files the cache starts again, and the first patch is read anew.
+    for (int i = 0; i < 45; ++i)
+    {
+        writeWav (temp.folder.getChildFile ("Waveforms/Other " + juce::String (i) + ".wav"), 40);
+        SingleRecord other;
+        other.waveRefs[0] = "Other " + juce::String (i) + ".wav";
+        p.loadPatchWaveforms (other);
+    }
+    const int reads = p.getWaveFilesRead();
+    p.loadPatchWaveforms (record);
+    EXPECT_EQ (p.getWaveFilesRead(), reads + 2);
+
+    // A patch without own waveforms clears them.
+    p.loadPatchWaveforms (SingleRecord {});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (store->getCustomWave (i).samples.empty()) << i;
+    EXPECT_TRUE (p.missingWaveforms.isEmpty());
 }

@@ -392,7 +392,7 @@ void HarmonaraEditor::handlePresetMenuResult (int itemId)
         processor.presetStore.initialise();
     else if (itemId == 301)
     {
-        fileChooser = std::make_shared<juce::FileChooser> ("Load an Harmonara preset", documentsFolder(),
+        fileChooser = std::make_shared<juce::FileChooser> ("Load a Harmonara preset", documentsFolder(),
                                                            "*.hmpreset;*.xml", true);
         juce::Component::SafePointer<HarmonaraEditor> safe (this);
         fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

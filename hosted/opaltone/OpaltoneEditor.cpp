@@ -78,6 +78,7 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     };
     fileButton.onClick = [this] { showFileMenu(); };
     romButton.setTitle ("ROM menu");
+    romButton.setTooltip ("Load the Opaltone firmware ROM and factory voices");
     romButton.onClick = [this] { showRomMenu(); };
     content.addAndMakeVisible (romButton);
 

@@ -64,6 +64,9 @@ public:
 
     // The text of the last alert this editor showed ("title: message").
     const juce::String& lastAlert() const noexcept { return alertShown; }
+    // Where the ROM menu's dialog for the firmware (or the voices) opens: at
+    // the file the patch names when that was not read here, else JUCE's default.
+    juce::File romChooserStart (bool firmware) const;
 
     // The widgets, open to the tests and the snapshot.
     juce::Label title;
@@ -100,8 +103,10 @@ private:
     void layOutFunctionStrip (juce::Rectangle<int> area);
     void showFileMenu();
     void showRomMenu();
+    // The one open file dialog (for one existing file), opening at `start`
+    // when it is given.
     void chooseFile (const juce::String& dialogTitle, const juce::String& patterns,
-                     std::function<void (const juce::File&)> chosen);
+                     std::function<void (const juce::File&)> chosen, const juce::File& start = {});
     void alert (bool warning, const juce::String& alertTitle, const juce::String& message);
 
     OPLTAudioProcessor& opaltone;

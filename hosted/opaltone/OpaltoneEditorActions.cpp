@@ -332,9 +332,9 @@ void OpaltoneEditor::alert (bool warning, const juce::String& alertTitle, const 
 }
 
 void OpaltoneEditor::chooseFile (const juce::String& dialogTitle, const juce::String& patterns,
-                                 std::function<void (const juce::File&)> chosen)
+                                 std::function<void (const juce::File&)> chosen, const juce::File& start)
 {
-    chooser = std::make_unique<juce::FileChooser> (dialogTitle, juce::File(), patterns);
+    chooser = std::make_unique<juce::FileChooser> (dialogTitle, start, patterns);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [chosen] (const juce::FileChooser& fc) {
                               const auto file = fc.getResult();
@@ -508,7 +508,8 @@ void OpaltoneEditor::handleRomMenuResult (int id)
         const bool firmware = id == 1;
         chooseFile (firmware ? "Select the Opaltone firmware ROM (16384 bytes)"
                              : "Select the Opaltone factory voices (32768 bytes)",
-                    "*.bin;*.BIN;*.rom;*.ROM;*", [this, firmware] (const juce::File& f) { loadRomOrVoicesFile (f, firmware); });
+                    "*.bin;*.BIN;*.rom;*.ROM;*", [this, firmware] (const juce::File& f) { loadRomOrVoicesFile (f, firmware); },
+                    romChooserStart (firmware));
         return;
     }
     if (id == 5)
@@ -518,6 +519,15 @@ void OpaltoneEditor::handleRomMenuResult (int id)
     else
         return;
     syncBankSelection();
+}
+
+juce::File OpaltoneEditor::romChooserStart (bool firmware) const
+{
+    // A path the patch names but that was not read here (not chosen on this
+    // computer) is where the dialog opens, for the user to confirm it.
+    const auto& kept = firmware ? opaltone.getFirmwarePath() : opaltone.getVoicesPath();
+    const bool loaded = firmware ? opaltone.getRomStore().hasFirmware() : opaltone.getRomStore().hasFactoryVoices();
+    return ! loaded && juce::File::isAbsolutePath (kept) ? juce::File (kept) : juce::File();
 }
 
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)

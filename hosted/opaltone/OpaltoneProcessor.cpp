@@ -1,8 +1,10 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
 #include "engine/Microtuning.h"
+#include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
+#include "hosted/opaltone/voice/OpaltoneFiles.h"
 
 #include <cmath>
 
@@ -10,13 +12,11 @@ namespace brvl_opaltone
 {
 namespace
 {
-// State: one XML element with the voices as hexadecimal text, and the host
-// parameters that differ from a new instance's as attributes of "Params".
-constexpr const char* stateTag = "Opaltone";
-constexpr const char* paramsTag = "Params";
+constexpr const char* stateType = "OPLTSTATE";
+// The element of the states written before the tree (read only).
+constexpr const char* elementStateTag = "Opaltone";
+constexpr const char* elementParamsTag = "Params";
 constexpr int monoChunk = 512;
-
-juce::String toHex (const juce::uint8* data, size_t size) { return juce::String::toHexString (data, (int) size, 0); }
 
 bool fromHex (const juce::String& text, juce::uint8* out, size_t size)
 {
@@ -41,6 +41,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     addFxParameters (layout);
     addFunctionParameters (layout);
     return layout;
+}
+
+// The first `size` bytes of JUCE's base-64 text of at least that many (the
+// count before the dot checked against the text before anything is decoded).
+bool decodeStateBytes (const juce::String& text, juce::uint8* out, size_t size)
+{
+    juce::MemoryBlock bytes;
+    if (! ::decodeMemoryBlockBase64 (text, bytes) || bytes.getSize() < size)
+        return false;
+    std::copy_n (static_cast<const juce::uint8*> (bytes.getData()), size, out);
+    return true;
 }
 
 // The voice parameters ride in the voice the state holds, not one by one.
@@ -393,6 +404,8 @@ bool OPLTAudioProcessor::loadRomFromFile (const juce::String& path, juce::String
 
 void OPLTAudioProcessor::firmwareLoaded (const juce::String& path)
 {
+    // The user chose this file here: a state naming it may read it again.
+    rememberChosenFile (path);
     romPath = path;
     host.start();
     handVoiceToEngine();
@@ -416,6 +429,7 @@ bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const ju
     // The starter bank keeps its place: it moves from 0 to 8.
     if (! hadFactoryVoices && ! userBankActive && bankIndex == 0)
         bankIndex = starterBankIndex;
+    rememberChosenFile (path);
     voicesPath = path;
     host.start();
     reloadBankVoice();
@@ -559,7 +573,9 @@ bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const j
     if (! oplt::findBankSysEx (data, size, packed))
         return false;
     bank = unpackedBank (packed);
-    bankName = newBankName;
+    // A bank without a name of its own keeps the one it had.
+    if (newBankName.isNotEmpty())
+        bankName = newBankName;
     userBankHeld = userBankActive = true;
     selectedSlot = 0;
     takeBankVoice (bank[0]);
@@ -643,66 +659,174 @@ void OPLTAudioProcessor::stateChanged()
 }
 
 //==============================================================================
+// The state: an "OPLTSTATE" tree, as XML in JUCE's binary wrapper. Its root
+// holds the selection ("bank", "prog", "userActive"), the edited voice
+// ("vced", 155 bytes), the user bank while there is one ("userbank", 32
+// packed voices, and "userbankname") and the two file paths; its "FX" and
+// "FN" children hold every effect and function parameter by id.
 void OPLTAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     adoptVoiceFromMidi();
-    juce::XmlElement root (stateTag);
-    root.setAttribute ("version", 1);
-    root.setAttribute ("bankName", bankName);
-    root.setAttribute ("slot", selectedSlot);
-    // Written only where a state of the older form, read back, would differ.
-    if (bankIndex != 0)
-        root.setAttribute ("bankIndex", bankIndex);
-    if (userBankHeld != heldUserBankBefore (bankName, bank) || userBankActive != userBankHeld)
-        root.setAttribute ("userBank", userBankActive ? "active" : userBankHeld ? "held" : "none");
-    if (romPath.isNotEmpty())
-        root.setAttribute ("romPath", romPath);
-    if (voicesPath.isNotEmpty())
-        root.setAttribute ("voicesPath", voicesPath);
-    root.createNewChildElement ("Voice")->addTextElement (toHex (currentVoice.data(), 155));
     const auto edited = getEditedVced();
-    root.createNewChildElement ("Edited")->addTextElement (toHex (edited.data(), 155));
-    auto* bankElement = root.createNewChildElement ("Bank");
-    for (const auto& v : bank)
-        bankElement->createNewChildElement ("Voice")->addTextElement (toHex (v.data(), 155));
-
-    // Only what differs from a new instance, so a state with every parameter
-    // at its default reads as it did before there were parameters.
-    std::unique_ptr<juce::XmlElement> params;
-    const auto& all = getParameters();
-    for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
-            p != nullptr && ! isVoiceParameterId (p->getParameterID()))
-        {
-            // A switch may hold any value a host set; its legal form is what it means.
-            const float raw = p->getNormalisableRange().snapToLegalValue (
-                parameters.getRawParameterValue (p->getParameterID())->load());
-            if (raw == defaultValues[(size_t) i])
-                continue;
-            if (params == nullptr)
-                params = std::make_unique<juce::XmlElement> (paramsTag);
-            params->setAttribute (p->getParameterID(), (double) raw);
-        }
-    if (params != nullptr)
-        root.addChildElement (params.release());
-    copyXmlToBinary (root, dest);
+    juce::ValueTree state (stateType);
+    state.setProperty ("bank", bankIndex, nullptr);
+    state.setProperty ("prog", selectedSlot, nullptr);
+    state.setProperty ("userActive", userBankActive, nullptr);
+    state.setProperty ("vced", juce::MemoryBlock (edited.data(), edited.size()).toBase64Encoding(), nullptr);
+    if (userBankHeld)
+    {
+        const auto packed = packedUserBank();
+        state.setProperty ("userbank", juce::MemoryBlock (packed.data(), packed.size()).toBase64Encoding(), nullptr);
+        state.setProperty ("userbankname", bankName, nullptr);
+    }
+    if (romPath.isNotEmpty())
+        state.setProperty ("romPath", romPath, nullptr);
+    if (voicesPath.isNotEmpty())
+        state.setProperty ("voicesPath", voicesPath, nullptr);
+    for (const char* prefix : { "fx", "fn" })
+    {
+        juce::ValueTree child (juce::String (prefix).toUpperCase());
+        for (auto* p : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+                ranged != nullptr && ranged->getParameterID().startsWith (prefix))
+                // The plain value of the normalised one, snapped to a legal value.
+                child.setProperty (ranged->getParameterID(),
+                                   (double) ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())),
+                                   nullptr);
+        state.appendChild (child, nullptr);
+    }
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, dest);
 }
 
 void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (stateTag))
-        return;
+    if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
+    {
+        if (xml->hasTagName (stateType))
+        {
+            settleAttributesForValueTree (*xml);
+            if (restoreTree (juce::ValueTree::fromXml (*xml)))
+                return;
+        }
+        else if (xml->hasTagName (elementStateTag))
+        {
+            restoreElementState (*xml);
+            return;
+        }
+    }
+    restoreFixedLayout (static_cast<const juce::uint8*> (data), (size_t) sizeInBytes);
+}
 
+bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
+{
+    if (! state.isValid() || ! state.hasType (stateType))
+        return false;
+    Vced voice;
+    if (! decodeStateBytes (state.getProperty ("vced").toString(), voice.data(), voice.size()))
+        return false;
+
+    bankIndex = juce::jlimit (0, starterBankIndex, (int) state.getProperty ("bank", 0));
+    selectedSlot = juce::jlimit (0, bankSize - 1, (int) state.getProperty ("prog", 0));
+    const bool active = (bool) state.getProperty ("userActive", false);
+    restorePaths (state.getProperty ("romPath").toString(), state.getProperty ("voicesPath").toString());
+
+    // A user bank only with all its bytes; without one, none plays.
+    oplt::Bank packed;
+    userBankHeld = state.hasProperty ("userbank")
+                   && decodeStateBytes (state.getProperty ("userbank").toString(), packed.data(), packed.size());
+    bank = userBankHeld ? unpackedBank (packed) : initBank();
+    bankName = userBankHeld ? state.getProperty ("userbankname", "USER").toString() : juce::String();
+    userBankActive = active && userBankHeld;
+
+    // The voice as it was saved, edits and all; it is the bank slot's own
+    // voice (and follows new factory voices) when it equals that.
+    currentVoice = editedVoice = clampVced (voice);
+    voiceIsBankSlot = currentVoice == playingBank()[(size_t) selectedSlot];
+    loadVoice();
+
+    // Parameters the children leave out, and values that are not finite
+    // numbers, keep what they had.
+    for (const char* prefix : { "fx", "fn" })
+    {
+        const auto child = state.getChildWithName (juce::String (prefix).toUpperCase());
+        if (! child.isValid())
+            continue;
+        for (auto* p : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+                ranged != nullptr && ranged->getParameterID().startsWith (prefix))
+            {
+                double value = 0.0;
+                if (child.hasProperty (ranged->getParameterID())
+                    && parseNumber (child.getProperty (ranged->getParameterID()).toString(), value))
+                    setRawValue (*ranged, *parameters.getRawParameterValue (ranged->getParameterID()),
+                                 ranged->getNormalisableRange().snapToLegalValue ((float) value));
+            }
+    }
+    stateChanged();
+    return true;
+}
+
+void OPLTAudioProcessor::restoreFixedLayout (const juce::uint8* data, size_t size)
+{
+    // The fixed layout of the earliest states: "TLPO", 155 voice bytes and,
+    // when 8 more follow, the bank and the voice index (little-endian).
+    constexpr size_t voiceAt = 4, indexesAt = voiceAt + oplt::voiceBytes;
+    if (size < indexesAt || juce::ByteOrder::littleEndianInt (data) != 0x4F504C54u)
+        return;
+    Vced voice;
+    std::copy (data + voiceAt, data + indexesAt, voice.begin());
+    if (size >= indexesAt + 8)
+    {
+        bankIndex = juce::jlimit (0, starterBankIndex, (int) juce::ByteOrder::littleEndianInt (data + indexesAt));
+        selectedSlot = juce::jlimit (0, bankSize - 1, (int) juce::ByteOrder::littleEndianInt (data + indexesAt + 4));
+        // A numbered bank's voice: the user bank, if any, no longer plays.
+        userBankActive = false;
+    }
+    setCurrentVoice (voice);
+    voiceIsBankSlot = currentVoice == playingBank()[(size_t) selectedSlot];
+}
+
+void OPLTAudioProcessor::restorePaths (const juce::String& newRomPath, const juce::String& newVoicesPath)
+{
+    // A file is read again only when the user chose it on this computer: a
+    // state made elsewhere names someone else's files. A file already loaded
+    // stays, and names its path; otherwise the path is kept as the state
+    // gives it, read or not, so the project keeps its link.
+    bool loaded = false;
+    if (newVoicesPath.isNotEmpty() && ! store.hasFactoryVoices() && wasChosenHere (newVoicesPath))
+        loaded = store.loadFromFile (newVoicesPath, false) || loaded;
+    if (newRomPath.isNotEmpty() && ! store.hasFirmware() && wasChosenHere (newRomPath))
+        loaded = store.loadFromFile (newRomPath, true) || loaded;
+    romPath = store.hasFirmware() ? store.firmwarePath() : newRomPath;
+    voicesPath = store.hasFactoryVoices() ? store.voicesPath() : newVoicesPath;
+    if (loaded)
+        host.start();
+}
+
+oplt::Bank OPLTAudioProcessor::packedUserBank() const
+{
+    oplt::Bank packed;
+    for (int v = 0; v < bankSize; ++v)
+        oplt::packVoice (bank[(size_t) v], packed.data() + (size_t) v * oplt::packedVoiceBytes);
+    return packed;
+}
+
+//==============================================================================
+// The form this project wrote before: one "Opaltone" element with the voice,
+// its edited copy and the user bank as hexadecimal text, and the host
+// parameters that differed from a new instance's as attributes of "Params".
+void OPLTAudioProcessor::restoreElementState (const juce::XmlElement& xml)
+{
     // Everything is read first; a state with any part missing or damaged
     // changes nothing.
     Vced voice, edited;
     std::array<Vced, bankSize> newBank;
-    const auto* voiceElement = xml->getChildByName ("Voice");
-    const auto* editedElement = xml->getChildByName ("Edited");
-    const auto* bankElement = xml->getChildByName ("Bank");
+    const auto* voiceElement = xml.getChildByName ("Voice");
+    const auto* editedElement = xml.getChildByName ("Edited");
+    const auto* bankElement = xml.getChildByName ("Bank");
     if (voiceElement == nullptr || editedElement == nullptr || bankElement == nullptr
         || bankElement->getNumChildElements() != bankSize
         || ! fromHex (voiceElement->getAllSubText(), voice.data(), 155)
@@ -716,10 +840,10 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (auto& v : newBank)
         v = clampVced (v);
     bank = newBank;
-    bankName = xml->getStringAttribute ("bankName");
-    selectedSlot = juce::jlimit (0, bankSize - 1, xml->getIntAttribute ("slot"));
-    bankIndex = juce::jlimit (0, starterBankIndex, xml->getIntAttribute ("bankIndex"));
-    const auto userBank = xml->getStringAttribute ("userBank");
+    bankName = xml.getStringAttribute ("bankName");
+    selectedSlot = juce::jlimit (0, bankSize - 1, xml.getIntAttribute ("slot"));
+    bankIndex = juce::jlimit (0, starterBankIndex, xml.getIntAttribute ("bankIndex"));
+    const auto userBank = xml.getStringAttribute ("userBank");
     if (userBank.isEmpty())
         userBankHeld = userBankActive = heldUserBankBefore (bankName, bank);
     else
@@ -730,24 +854,12 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
     currentVoice = clampVced (voice);
     editedVoice = clampVced (edited);
-    voiceIsBankSlot = false;
-
-    // The files are read again from where the user had them; a path whose
-    // file is missing here is kept as it was, so the project keeps its link.
-    romPath = xml->getStringAttribute ("romPath", store.hasFirmware() ? store.firmwarePath() : juce::String());
-    voicesPath = xml->getStringAttribute ("voicesPath", store.hasFactoryVoices() ? store.voicesPath() : juce::String());
-    bool loaded = false;
-    if (voicesPath.isNotEmpty() && ! store.hasFactoryVoices())
-        loaded = store.loadFromFile (voicesPath, false) || loaded;
-    if (romPath.isNotEmpty() && ! store.hasFirmware())
-        loaded = store.loadFromFile (romPath, true) || loaded;
-    if (loaded)
-        host.start();
+    restorePaths (xml.getStringAttribute ("romPath"), xml.getStringAttribute ("voicesPath"));
     voiceIsBankSlot = editedVoice == currentVoice && currentVoice == playingBank()[(size_t) selectedSlot];
 
     // A parameter the state leaves out is at its default; a value that is not
     // a finite number is left out.
-    const auto* params = xml->getChildByName (paramsTag);
+    const auto* params = xml.getChildByName (elementParamsTag);
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
         if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);

@@ -12,7 +12,9 @@
 // the user chose (and, optionally, factory voices) it boots an emulated
 // machine that runs it, and plays that once it is ready; the native engine
 // plays meanwhile and whenever no image is loaded. The paths of both files
-// are kept in the state as the user gave them, never the files themselves.
+// are kept in the state as the user gave them, never the files themselves;
+// a restored state reads a file again only when the user chose it on this
+// computer.
 //
 // Threads: everything but processBlock runs on the message thread. Voices
 // reach the audio thread, and voices that MIDI (SysEx) gave the engine come
@@ -77,14 +79,16 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==========================================================================
-    // The firmware image: checked by the store (false with its message, and
-    // nothing changed, when refused), then booted. Unloading plays the native
-    // engine; the voice stays as it is either way.
+    // The firmware image the user chose: checked by the store (false with its
+    // message, and nothing changed, when refused), then booted, and its path
+    // remembered as chosen here (a state naming it reads it again). Unloading
+    // plays the native engine; the voice stays as it is either way.
     bool loadRomFile (const void* data, size_t size, const juce::String& path, juce::String& error);
     bool loadRomFromFile (const juce::String& path, juce::String& error);
     void unloadRom();
     bool isRomLoaded() const { return store.hasFirmware(); }
-    // Factory voices for the machine's cartridge slot and first bank.
+    // Factory voices the user chose, for the numbered banks, the machine's
+    // cartridge slot and its first bank (remembered as chosen, too).
     bool loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error);
     void unloadVoices();
 
@@ -117,9 +121,9 @@ public:
     void setVoiceParameter (int byteIndex, int value);
 
     // The first 32-voice bulk dump in the bytes (any device number, the
-    // checksum not looked at) becomes the user bank, named bankName, and its
-    // voice 0 the current voice. False, with nothing changed, when the bytes
-    // hold no whole dump.
+    // checksum not looked at) becomes the user bank, named bankName (an
+    // empty name keeps the one it had), and its voice 0 the current voice.
+    // False, with nothing changed, when the bytes hold no whole dump.
     bool importBankSysEx (const void* data, size_t size, const juce::String& bankName);
 
     // Voice `voice` (held to 0..31) of bank `bankNumber` (held to 0..8, see
@@ -215,6 +219,13 @@ private:
     void reloadBankVoice();
     void firmwareLoaded (const juce::String& path);
     void stateChanged();
+    // The three stored forms (see getStateInformation); the tree is false
+    // when it cannot be used, and then nothing has changed.
+    bool restoreTree (const juce::ValueTree& state);
+    void restoreElementState (const juce::XmlElement& xml);
+    void restoreFixedLayout (const juce::uint8* data, size_t size);
+    void restorePaths (const juce::String& newRomPath, const juce::String& newVoicesPath);
+    oplt::Bank packedUserBank() const;
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
     void renderMono (float* mono, int count) noexcept;
 

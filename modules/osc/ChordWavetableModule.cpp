@@ -90,12 +90,6 @@ double stackOffset (int stack, int i)
         default: return 0.0;
     }
 }
-
-bool isMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
 } // namespace
 
 //==============================================================================
@@ -108,7 +102,7 @@ ChordWavetableModule::ChordWavetableModule()
 
 ChordWavetableModule::~ChordWavetableModule()
 {
-    rebuilder->cancelPendingUpdate();
+    rebuilder->cancel();
     tables.releaseCurrent();
     rebuilder.reset();
     tables.releaseAll();
@@ -129,6 +123,7 @@ void ChordWavetableModule::reset()
 
 void ChordWavetableModule::rebuildTable()
 {
+    const juce::ScopedLock built (tables.getBuildLock());
     auto knob = [this] (const char* id, int fallback) {
         return findParamIndex (id) >= 0 ? (int) std::round (getKnobValue (id)) : fallback;
     };
@@ -145,6 +140,7 @@ void ChordWavetableModule::rebuildTable()
 
 void ChordWavetableModule::setSeed (std::uint32_t newSeed)
 {
+    const juce::ScopedLock built (tables.getBuildLock());
     seed = newSeed != 0 ? newSeed : 1u;
     rebuildTable();
 }
@@ -155,6 +151,7 @@ void ChordWavetableModule::rollSeed()
     std::uint32_t s = 0;
     while (s == 0)
         s = (std::uint32_t) rng.nextInt();
+    const juce::ScopedLock built (tables.getBuildLock());
     seed = s;
     rebuildTable();
 }
@@ -163,13 +160,7 @@ void ChordWavetableModule::setParameter (const juce::String& id, float value)
 {
     SynthModule::setParameter (id, value);
     if (id == "chord" || id == "keys" || id == "morphType" || id == "bright" || id == "density")
-    {
-        // Posting a message may allocate: only the message thread does it.
-        if (isMessageThread())
-            rebuilder->triggerAsyncUpdate();
-        else
-            rebuildRequested = true;
-    }
+        rebuilder->trigger();
 }
 
 void ChordWavetableModule::buttonPressed (const juce::String& paramId)
@@ -190,6 +181,7 @@ void ChordWavetableModule::restoreExtraState (const juce::String& text)
 {
     // Only the first two tokens matter.
     const auto tokens = brimvale::splitStateText (text, ' ', 2, true);
+    const juce::ScopedLock built (tables.getBuildLock());
     if (tokens.size() >= 2 && tokens[0] == "CBO1")
     {
         const auto low = (std::uint32_t) (tokens[1].getLargeIntValue() & 0xffffffff);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/OfflineReadiness.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/osc/TableHandoff.h"
+#include "modules/osc/TableRebuildService.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,7 +13,7 @@
 
 // "osc.chordwavetable": a polyphonic wavetable oscillator whose table is
 // generated from a seed so that every frame's partials land on a chord.
-class ChordWavetableModule : public brimvale::SynthModule
+class ChordWavetableModule : public brimvale::SynthModule, public brimvale::OfflineReadiness
 {
 public:
     static constexpr int maxUnison = 16;
@@ -66,7 +68,15 @@ public:
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
 
-    // Message thread.
+    // An offline render plays the table its settings ask for, whatever a
+    // rebuild still waiting on the table worker or the message thread.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point) override
+    {
+        rebuildTable();
+        return {};
+    }
+
+    // Message thread, or the table worker for changes made on other threads.
     void rebuildTable();
     std::shared_ptr<const Table> getPendingTable() const { return tables.getPending(); }
     void setSeed (std::uint32_t newSeed);
@@ -74,8 +84,8 @@ public:
     std::uint32_t getSeed() const noexcept { return seed; }
     void updateUnison();
 
-    // A rebuild asked for off the message thread, picked up by the card.
-    bool takeRebuildRequest() noexcept { return rebuildRequested.exchange (false); }
+    // Audio thread: the table of this block.
+    const Table* getCurrentTable() const noexcept { return tables.getCurrent(); }
 
     float getDisplayedPosition() const noexcept { return displayedPosition.load (std::memory_order_relaxed); }
     float getDisplayedMorph() const noexcept { return displayedMorph.load (std::memory_order_relaxed); }
@@ -86,7 +96,6 @@ private:
     std::uint32_t seed = 49333;
     brimvale::TableHandoff<Table> tables;
     std::unique_ptr<Rebuilder> rebuilder;
-    std::atomic<bool> rebuildRequested { false };
 
     brimvale::StandardVoices voices;
     brimvale::FrequencyCache frequencies;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The card display of an oscillator whose table is built on the message
-// thread: it runs the rebuilds the audio thread asks for, says so until the
-// first table stands, and leaves the caption, wave and bar to the type.
+// The card display of an oscillator whose table is built off the audio
+// thread: it says so until the first table stands, and leaves the caption,
+// wave and bar to the type.
 
 #include "engine/SynthModule.h"
 
@@ -85,13 +85,7 @@ protected:
     }
 
 private:
-    void timerCallback() override
-    {
-        if (auto* m = dynamic_cast<ModuleType*> (module.get()))
-            if (m->takeRebuildRequest())
-                m->rebuildTable();
-        repaint();
-    }
+    void timerCallback() override { repaint(); }
 
     juce::WeakReference<SynthModule> module;
     juce::Colour background, captionColour;

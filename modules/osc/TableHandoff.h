@@ -1,16 +1,18 @@
 #pragma once
 
-// Hands immutable tables built on the message thread to the audio thread.
+// Hands immutable tables built off the audio thread to the audio thread.
 //
-// The message thread publishes a new pending table under a spin lock; the
+// A builder (the message thread, or the table worker for changes made on
+// other threads) holds the build lock while it builds and publishes. It
+// publishes a new pending table under a spin lock; the
 // audio thread takes the pending pointer over once per block with a single
 // try of that lock (when the message thread holds it, the hand-off simply
 // waits for the next block). Replaced pending tables wait in a retired list
 // until only the list holds them, and only the message thread releases them,
-// so the audio thread never frees a table.
+// so the audio thread never frees a table. The audio thread never takes the
+// build lock.
 
 #include <juce_core/juce_core.h>
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <memory>
@@ -25,15 +27,20 @@ class TableHandoff
 public:
     using Ptr = std::shared_ptr<const Table>;
 
-    // Message thread.
+    // Held by whoever builds and publishes; never by the audio thread.
+    const juce::CriticalSection& getBuildLock() const noexcept { return buildLock; }
+
+    // Any thread but the audio thread.
     Ptr getPending() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return pending;
     }
 
+    // Under the build lock.
     void publish (Ptr table)
     {
+        const juce::ScopedLock built (buildLock);
         {
             const juce::SpinLock::ScopedLockType sl (lock);
             std::swap (pending, table);
@@ -45,12 +52,17 @@ public:
 
     void collectRetired()
     {
+        const juce::ScopedLock built (buildLock);
         retired.erase (std::remove_if (retired.begin(), retired.end(),
                                        [] (const Ptr& p) { return p == nullptr || p.use_count() == 1; }),
                        retired.end());
     }
 
-    size_t getNumRetired() const noexcept { return retired.size(); }
+    size_t getNumRetired() const
+    {
+        const juce::ScopedLock built (buildLock);
+        return retired.size();
+    }
 
     // Audio thread, once per block.
     void takeOver() noexcept
@@ -74,25 +86,15 @@ public:
             const juce::SpinLock::ScopedLockType sl (lock);
             pending.reset();
         }
+        const juce::ScopedLock built (buildLock);
         retired.clear();
     }
 
 private:
+    juce::CriticalSection buildLock;
     mutable juce::SpinLock lock;
     Ptr pending, current;
     std::vector<Ptr> retired;
-};
-
-// Runs the owner's rebuildTable() on the message thread once triggered.
-template <typename Owner>
-class TableRebuilder : public juce::AsyncUpdater
-{
-public:
-    explicit TableRebuilder (Owner& o) : owner (&o) {}
-    void handleAsyncUpdate() override { owner->rebuildTable(); }
-
-private:
-    Owner* owner;
 };
 
 } // namespace brimvale

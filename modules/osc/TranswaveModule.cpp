@@ -85,7 +85,7 @@ TranswaveModule::TranswaveModule()
 // tables only the message thread ever held.
 TranswaveModule::~TranswaveModule()
 {
-    rebuilder->cancelPendingUpdate();
+    rebuilder->cancel();
     tables.releaseCurrent();
     rebuilder.reset();
     tables.releaseAll();
@@ -93,6 +93,7 @@ TranswaveModule::~TranswaveModule()
 
 void TranswaveModule::rebuildTable()
 {
+    const juce::ScopedLock built (tables.getBuildLock());
     const int archetype = (int) std::round (getKnobValue ("archetype"));
     const int frames = (int) std::round (getKnobValue ("frames"));
 
@@ -110,6 +111,7 @@ void TranswaveModule::roll()
     std::uint32_t next = 0;
     while (next == 0)
         next = (std::uint32_t) juce::Random::getSystemRandom().nextInt();
+    const juce::ScopedLock built (tables.getBuildLock());
     seed = next;
     rebuildTable();
 }
@@ -118,13 +120,7 @@ void TranswaveModule::setParameter (const juce::String& id, float value)
 {
     SynthModule::setParameter (id, value);
     if (id == "archetype" || id == "frames")
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && mm->isThisTheMessageThread())
-            rebuilder->triggerAsyncUpdate();
-        else
-            rebuildRequested = true;
-    }
+        rebuilder->trigger();
 }
 
 void TranswaveModule::buttonPressed (const juce::String& paramId)
@@ -144,6 +140,7 @@ juce::String TranswaveModule::saveExtraState() const { return "TW1 " + juce::Str
 void TranswaveModule::restoreExtraState (const juce::String& text)
 {
     const auto tokens = brimvale::splitStateText (text, ' ', 2, true);
+    const juce::ScopedLock built (tables.getBuildLock());
     if (tokens.size() >= 2 && tokens[0] == "TW1")
     {
         // A damaged number keeps the seed rather than wrapping into another table.

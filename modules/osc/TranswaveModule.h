@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/OfflineReadiness.h"
 #include "modules/osc/OscVoiceHelpers.h"
 #include "modules/osc/TableHandoff.h"
+#include "modules/osc/TableRebuildService.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,7 +17,7 @@
 // from a seed, an archetype and a frame count. Tables are built on the message
 // thread, published under a spin lock and taken over by the audio thread once
 // per block; the card display shows the published one.
-class TranswaveModule : public brimvale::PerVoiceStateModule<1>
+class TranswaveModule : public brimvale::PerVoiceStateModule<1>, public brimvale::OfflineReadiness
 {
 public:
     struct Table
@@ -84,17 +86,32 @@ public:
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
 
-    // Message thread.
-    void setTableBuilder (TableBuilder builder) { tableBuilder = std::move (builder); }
+    // An offline render plays the table its settings ask for, whatever a
+    // rebuild still waiting on the table worker or the message thread.
+    juce::String waitUntilReadyForOfflineRender (Clock::time_point) override
+    {
+        rebuildTable();
+        return {};
+    }
+
+    // Message thread (rebuildTable also on the table worker, for changes made on other threads).
+    void setTableBuilder (TableBuilder builder)
+    {
+        const juce::ScopedLock built (tables.getBuildLock());
+        tableBuilder = std::move (builder);
+    }
     void rebuildTable();
     void publishTable (std::shared_ptr<const Table> table) { tables.publish (std::move (table)); }
     std::shared_ptr<const Table> getPendingTable() const { return tables.getPending(); }
     size_t getNumRetiredTables() const noexcept { return tables.getNumRetired(); }
-    void setSeed (std::uint32_t newSeed) { seed = newSeed != 0 ? newSeed : 1u; }
+    void setSeed (std::uint32_t newSeed)
+    {
+        const juce::ScopedLock built (tables.getBuildLock());
+        seed = newSeed != 0 ? newSeed : 1u;
+    }
     std::uint32_t getSeed() const noexcept { return seed; }
     // A new non-zero seed from the process-wide generator, then a rebuild.
     void roll();
-    bool takeRebuildRequest() noexcept { return rebuildRequested.exchange (false); }
 
     // Audio thread: the table of this block, and the position the card shows.
     const Table* getCurrentTable() const noexcept { return tables.getCurrent(); }
@@ -114,7 +131,6 @@ private:
     std::unique_ptr<Rebuilder> rebuilder;
     TableBuilder tableBuilder;
     std::atomic<float> displayedPosition { 0.0f };
-    std::atomic<bool> rebuildRequested { false };
 
     // Audio thread only.
     brimvale::FrequencyCache frequencies;

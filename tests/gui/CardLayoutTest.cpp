@@ -166,8 +166,14 @@ TEST_F (Layout, CardOfAModuleThatIsGoneAnswersItsFallbacks)
     card.toggleGraph();
     card.refreshControlsFromModule();
     juce::Image image (juce::Image::ARGB, 300, 200, true);
-    juce::Graphics g (image);
-    card.paintEntireComponent (g, false);
+    {
+        juce::Graphics g (image);
+        card.paintEntireComponent (g, false);
+    }
+    // A card whose module is gone paints nothing of its own.
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
 }
 
 TEST_F (Layout, AudioCablesAreDrawnInTheSourceCardsColourAndHangDown)

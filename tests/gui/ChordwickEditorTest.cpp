@@ -389,6 +389,34 @@ TEST (ChordwickEditor, RecordedMidiIsWrittenWhereChosen)
     e.recordingFileChosen (folder.getChildFile ("missing/take.mid"), bytes);
     ASSERT_EQ (messages.shown.size(), 1u);
     EXPECT_EQ (messages.shown[0], writeFailedText);
+
+    // The dialog proposes the take's own name on the desktop.
+    const auto proposed = ChordwickEditor::proposedRecordingFile();
+    EXPECT_EQ (proposed.getFileName(), "Chordwick_recording.mid");
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    if (desktop.isDirectory())
+        EXPECT_EQ (proposed.getParentDirectory(), desktop);
+
+    // A name that becomes an existing file's asks first; no keeps that file.
+    const auto existing = folder.getChildFile ("older.mid");
+    ASSERT_TRUE (existing.replaceWithText ("older take"));
+    int asked = 0;
+    bool answer = false;
+    e.askToReplace = [&] (const juce::File& f, std::function<void (bool)> reply) {
+        ++asked;
+        EXPECT_EQ (f, existing);
+        reply (answer);
+    };
+    for (const char* chosen : { "older", "older.txt" })
+    {
+        e.recordingFileChosen (folder.getChildFile (chosen), bytes);
+        EXPECT_EQ (existing.loadFileAsString(), "older take") << chosen;
+    }
+    EXPECT_EQ (asked, 2);
+    answer = true;
+    e.recordingFileChosen (folder.getChildFile ("older.txt"), bytes);
+    EXPECT_EQ (asked, 3);
+    EXPECT_EQ (existing.getSize(), 4) << "yes replaces it";
     folder.deleteRecursively();
 }
 

@@ -1,7 +1,9 @@
+#include "ConditionWait.h"
 #include "TestSupport.h"
 #include "engine/Microtuning.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 
@@ -42,11 +44,28 @@ void createWindowManagerAtoms()
 // after it went (a closed alert window, say) draws a harmless BadWindow, which
 // must not end a test run, as it would not end a host.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+// A modal window that a test leaves open (an alert it never answered) blocks
+// the mouse of every later test, so what a test sees would depend on the
+// order the tests run in. Each test hands over without one.
+struct CloseLeftoverModalWindows : ::testing::EmptyTestEventListener
+{
+    void OnTestEnd (const ::testing::TestInfo& test) override
+    {
+        auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+        if (modal == nullptr || modal->getNumModalComponents() == 0)
+            return;
+        modal->cancelAllModalComponents();
+        if (! brimvale::test::runMessagesUntil ([modal] { return modal->getNumModalComponents() == 0; }))
+            ADD_FAILURE() << test.name() << " left modal windows that do not close";
+    }
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new CloseLeftoverModalWindows);
     createWindowManagerAtoms();
     XSetErrorHandler (ignoreXError);
     // A message manager, a private settings folder and no tuning library, as

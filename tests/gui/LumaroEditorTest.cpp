@@ -174,6 +174,16 @@ TEST (LumaroFrame, RendersTheDesignAndTheLetterboxWithTabsPresetAndVolume)
     const auto tab = rig.at (*header.getTabSelector(), { 10, 1 });
     EXPECT_TRUE (sameColour (image.getPixelAt (tab.x, tab.y), header.findColour (Skin::kWidgetPrimary1, true)));
     EXPECT_EQ (header.getPresetSelector()->getPresetSelector()->getText(), "Init Preset");
+    // The output display's corners are rounded off into the header's
+    // background; its middle shows the display's own background or line.
+    auto* scope = header.getOscilloscope();
+    ASSERT_TRUE (scope->isVisible());
+    const auto corner = rig.at (*scope, { 0, 0 });
+    const juce::Colour headerBackground = header.findColour (Skin::kBackground, true);
+    ASSERT_NE (headerBackground, scope->findColour (Skin::kWidgetBackground, true));
+    EXPECT_TRUE (sameColour (image.getPixelAt (corner.x, corner.y), headerBackground));
+    const auto inside = rig.at (*scope, { scope->getWidth() / 2, 2 });
+    EXPECT_FALSE (sameColour (image.getPixelAt (inside.x, inside.y), headerBackground));
 
     // The pass leaves the graphics as it found them (clip and origin).
     juce::Image target (juce::Image::ARGB, 1400, 820, true);
@@ -427,9 +437,33 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
     EXPECT_EQ (display->getText(), "0.7");
     EXPECT_LT (display->getWidth(), placed.getWidth()) << "sized to its new, shorter text";
     EXPECT_EQ (display->getHeight(), placed.getHeight());
+    // To the left it ends exactly at the source's left edge, centred on it.
+    frame.popupDisplay (source, "0.5", juce::BubbleComponent::left, true);
+    EXPECT_EQ (display->getRight(), area.getX());
+    EXPECT_EQ (display->getY(), area.getCentreY() - display->getHeight() / 2);
+    // The bubble wears the popup browser's colours, not the page's.
+    const juce::Colour body = frame.getSkin().getColor (Skin::kPopupBrowser, Skin::kBody);
+    ASSERT_NE (body, frame.getSkin().getColor (Skin::kBody));
+    frame.popupDisplay (source, "0.5", juce::BubbleComponent::right, true);
+    EXPECT_EQ (display->getX(), area.getRight());
+    const auto picture = rig.snapshot();
+    EXPECT_TRUE (sameColour (picture.getPixelAt (display->getX() + 3, display->getBounds().getCentreY()), body));
     frame.hideDisplay (true);
     EXPECT_FALSE (display->isVisible());
     EXPECT_FALSE (frame.getPopupDisplay (false)->isVisible());
+
+    // The in-window selection lists are there, hidden, over everything and
+    // taking the keys when shown.
+    for (SynthSection* selector :
+         std::initializer_list<SynthSection*> { frame.getSinglePopupSelector(), frame.getDualPopupSelector() })
+    {
+        ASSERT_NE (selector, nullptr);
+        EXPECT_FALSE (selector->isVisible());
+        EXPECT_TRUE (selector->isAlwaysOnTop());
+        EXPECT_TRUE (selector->getWantsKeyboardFocus());
+        EXPECT_EQ (selector->getParentComponent(), &frame);
+        EXPECT_EQ (selector->findColour (Skin::kBody, true), body);
+    }
 }
 
 TEST (LumaroFrame, ASkinReloadPaintsEverythingAgain)

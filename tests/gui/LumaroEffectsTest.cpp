@@ -18,6 +18,7 @@
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,21 @@ struct EffectsRig
                                      juce::MouseInputSource::defaultPressure, true));
         }
         c.mouseUp (mouseEvent (c, last, down));
+    }
+
+    // The current sound with some settings changed, loaded as a user loads
+    // a preset file (the editor refreshed as after any load).
+    bool loadPresetWith (std::initializer_list<std::pair<const char*, double>> settings)
+    {
+        auto state = plugin.saveToJson();
+        for (const auto& [name, value] : settings)
+            state["settings"][name] = value;
+        juce::TemporaryFile preset (juce::String (".") + presetFileKind);
+        std::string error;
+        const bool loaded =
+            preset.getFile().replaceWithText (state.dump()) && plugin.loadFromFile (preset.getFile(), error);
+        drainMessages();
+        return loaded;
     }
 
     void playBlock (juce::MidiBuffer& midi)
@@ -278,12 +294,15 @@ TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverla
                     || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
                 shown.push_back (child);
         EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
-        // The filter's bars hug its response: they reach past the panel's
-        // edge and over the response's border by at most the bars' overlap.
+        // The filter's bars hug its response, and the phaser's blend bar the
+        // top of its response: they reach past the panel's edge and over the
+        // response's border by at most the bars' overlap.
         const bool filterPanel = dynamic_cast<FilterSection*> (section) != nullptr;
         const int overlap = section->getSliderOverlap();
         auto hugging = [filterPanel] (const juce::Component* c) {
             const auto* slider = dynamic_cast<const SynthSlider*> (c);
+            if (slider != nullptr && slider->getName() == "phaser_blend")
+                return true;
             return filterPanel && slider != nullptr
                    && (slider->getSliderStyle() == juce::Slider::LinearBar
                        || slider->getSliderStyle() == juce::Slider::LinearBarVertical);
@@ -372,6 +391,59 @@ TEST (LumaroEffectsPage, DelayLeavingMonoStartsTheSecondDelayLikeTheFirst)
     sliders.at ("delay_style")->setValue (2.0, juce::sendNotificationSync);
     drainMessages();
     EXPECT_FLOAT_EQ (rig.control ("delay_aux_tempo"), 11.0f);
+}
+
+// The rate controls are laid out for the delay style the synth holds,
+// whichever way the style arrived: a preset file, the host's parameter, the
+// host's saved state.
+TEST (LumaroEffectsPage, DelayRateControlsFollowAStyleLoadedOrSetByTheHost)
+{
+    EffectsRig rig;
+    auto* delay = rig.showOnly<DelaySection> (Chain::kDelay);
+    ASSERT_NE (delay, nullptr);
+    SynthSlider* style = delay->getKnob ("delay_style");
+    SynthSlider* tempo = delay->getKnob ("delay_tempo");
+    SynthSlider* auxTempo = delay->getKnob ("delay_aux_tempo");
+    style->setValue (0.0, juce::sendNotificationSync);
+    ASSERT_EQ (auxTempo->getWidth(), 0);
+    const int monoWidth = tempo->getWidth();
+    ASSERT_GT (monoWidth, 0);
+    auto expectLaidOutFor = [&] (int shown) {
+        EXPECT_EQ ((int) style->getValue(), shown);
+        if (shown == 0)
+        {
+            EXPECT_EQ (auxTempo->getWidth(), 0) << "mono has one rate";
+            EXPECT_EQ (tempo->getWidth(), monoWidth);
+        }
+        else
+        {
+            EXPECT_GT (auxTempo->getWidth(), 0) << "style " << shown << " has a second rate";
+            EXPECT_LT (tempo->getWidth(), monoWidth);
+            EXPECT_FALSE (tempo->getBounds().intersects (auxTempo->getBounds()));
+        }
+    };
+
+    // A preset file in "Ping Pong".
+    ASSERT_TRUE (rig.loadPresetWith ({ { "delay_style", 2.0 }, { "delay_on", 1.0 } }));
+    expectLaidOutFor (2);
+
+    // The host's parameter back to "Mono", reaching the editor on its next tick.
+    ValueBridge* bridge = rig.plugin.getBridge ("delay_style");
+    ASSERT_NE (bridge, nullptr);
+    bridge->setValue (bridge->toNormalised (0.0f));
+    rig.frame().timerCallback();
+    expectLaidOutFor (0);
+
+    // A host's saved state in "Mid Ping Pong".
+    rig.plugin.getControls().at ("delay_style")->set (3.0f);
+    juce::MemoryBlock saved;
+    rig.plugin.getStateInformation (saved);
+    rig.plugin.getControls().at ("delay_style")->set (0.0f);
+    rig.frame().setAllValues (rig.plugin.getControls());
+    expectLaidOutFor (0);
+    rig.plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    drainMessages();
+    expectLaidOutFor (3);
 }
 
 TEST (LumaroEffectsPage, TheDelaysRatesShareOneFrequencyBoxAndTheChorusHasItsOwn)
@@ -896,6 +968,36 @@ TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
     }
     // Echoes stand one delay time apart: 2^-2 / 2 of the half width.
     EXPECT_NEAR (taps.getX (2, 0) - taps.getX (1, 0), 0.125f, 1.0e-4f);
+
+    // The styles: where each channel's first two echoes stand. The left
+    // delay time is 2^-2 / 2 = 0.125, the right one (the aux rate) 2^-1 / 2 =
+    // 0.25; "Mono" plays the main rate on both channels.
+    SynthSlider sync ("delay_sync"), auxSync ("delay_aux_sync"), auxFrequency ("delay_aux_frequency");
+    taps.setControl (DelayViewer::kSync, &sync);
+    taps.setControl (DelayViewer::kAuxSync, &auxSync);
+    taps.setControl (DelayViewer::kAuxFrequency, &auxFrequency);
+    sync.setValue (0.0);
+    auxSync.setValue (0.0);
+    auxFrequency.setValue (1.0);
+    feedback.setValue (0.5);
+    struct Placed
+    {
+        int style;
+        float left1, left2, right1, right2;
+    };
+    for (const Placed c : { Placed { 0, 0.125f, 0.25f, 0.125f, 0.25f }, Placed { 1, 0.125f, 0.25f, 0.25f, 0.5f },
+                            Placed { 2, 0.375f, 0.75f, 0.25f, 0.625f }, Placed { 3, 0.375f, 0.625f, 0.25f, 0.625f } })
+    {
+        SCOPED_TRACE (c.style);
+        style.setValue (c.style);
+        taps.computeTaps (0);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.left1, 1.0e-4f);
+        EXPECT_NEAR (taps.getX (2, 0) + 1.0f, c.left2, 1.0e-4f);
+        taps.computeTaps (1);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.right1, 1.0e-4f);
+        EXPECT_NEAR (taps.getX (2, 0) + 1.0f, c.right2, 1.0e-4f);
+        EXPECT_FLOAT_EQ (taps.getX (0, 0), -1.0f) << "the dry bar at the left edge";
+    }
 }
 
 namespace
@@ -1205,6 +1307,91 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesThe
     EXPECT_EQ (drive->getValue(), drive->getMinimum());
 }
 
+// The distortion's filter is in the chain only with an order: at "None" its
+// knobs and its response are grey, and they light again with "Pre" or
+// "Post" only while the effect is on, however the order arrives.
+TEST (LumaroEffectsDisplays, DistortionFilterIsGreyWhileItsOrderIsNone)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    SynthSlider* order = section->getKnob ("distortion_filter_order");
+    SynthButton* power = section->getPowerButton();
+    DistortionFilterResponse* response = section->getFilterResponse();
+    DistortionViewer* transfer = section->getTransferViewer();
+    const std::vector<SynthSlider*> filterKnobs = { section->getKnob ("distortion_filter_cutoff"),
+                                                    section->getKnob ("distortion_filter_resonance"),
+                                                    section->getKnob ("distortion_filter_blend") };
+    const juce::Colour lit = response->findColour (Skin::kWidgetPrimary1, true);
+    const juce::Colour grey = response->findColour (Skin::kWidgetPrimaryDisabled, true);
+    const juce::Colour arc = filterKnobs[0]->findColour (Skin::kRotaryArc, true);
+    ASSERT_NE (lit, grey);
+    // Pixels of a colour (within a small tolerance) inside a widget.
+    auto count = [&] (const juce::Image& picture, juce::Component* widget, juce::Colour colour) {
+        const auto area = rig.editor->getLocalArea (widget, widget->getLocalBounds());
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const juce::Colour c = picture.getPixelAt (x, y);
+                const int distance = std::abs (c.getRed() - colour.getRed())
+                                     + std::abs (c.getGreen() - colour.getGreen())
+                                     + std::abs (c.getBlue() - colour.getBlue());
+                n += distance < 12;
+            }
+        return n;
+    };
+    auto expectFilterShown = [&] (bool filterLit, bool sectionOn, const char* step) {
+        SCOPED_TRACE (step);
+        EXPECT_EQ (section->isActive(), sectionOn);
+        EXPECT_EQ (transfer->isActive(), sectionOn);
+        EXPECT_EQ (response->isActive(), filterLit);
+        for (SynthSlider* knob : filterKnobs)
+            EXPECT_EQ (knob->isActive(), filterLit) << knob->getName();
+        if (! sectionOn)
+            return; // the off overlay lies over everything
+        const juce::Image picture = rig.render();
+        EXPECT_EQ (count (picture, response, lit) > 0, filterLit);
+        EXPECT_EQ (count (picture, response, grey) > 0, ! filterLit);
+        EXPECT_GT (count (picture, transfer, lit), 0) << "the distortion itself is in use";
+        EXPECT_EQ (count (picture, filterKnobs[0], arc) > 0, filterLit) << "the cutoff's value arc";
+    };
+
+    // A fresh sound has no filter order.
+    ASSERT_EQ ((int) order->getValue(), 0);
+    expectFilterShown (false, true, "default order None");
+    order->setValue (1.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rig.control ("distortion_filter_order"), 1.0f);
+    expectFilterShown (true, true, "Pre");
+    order->setValue (0.0, juce::sendNotificationSync);
+    expectFilterShown (false, true, "None again");
+    order->setValue (2.0, juce::sendNotificationSync);
+    expectFilterShown (true, true, "Post");
+
+    power->setToggleState (false, juce::sendNotificationSync);
+    drainMessages();
+    expectFilterShown (false, false, "effect off");
+    power->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    expectFilterShown (true, true, "on again with Post");
+    order->setValue (0.0, juce::sendNotificationSync);
+    power->setToggleState (false, juce::sendNotificationSync);
+    power->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    expectFilterShown (false, true, "on again with None");
+
+    // The host's parameter, on the editor's next tick.
+    ValueBridge* bridge = rig.plugin.getBridge ("distortion_filter_order");
+    ASSERT_NE (bridge, nullptr);
+    bridge->setValue (bridge->toNormalised (1.0f));
+    rig.frame().timerCallback();
+    expectFilterShown (true, true, "host Pre");
+
+    // A preset without a filter order.
+    ASSERT_TRUE (rig.loadPresetWith ({ { "distortion_filter_order", 0.0 }, { "distortion_on", 1.0 } }));
+    expectFilterShown (false, true, "preset with None");
+}
+
 TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
 {
     EffectsRig rig;
@@ -1238,10 +1425,14 @@ TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
         }
     ASSERT_GT (level, 0.01f) << "the note reaches the equalizer";
 
-    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds.
+    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds;
+    // it spans the cutoffs' range, 8.18 Hz x 2^(8/12) to 8.18 Hz x 2^(136/12).
     rig.render();
-    const float octaves = std::log2 (21000.0f / 9.2f);
-    const int at440 = (int) std::lround (std::log2 (440.0f / 9.2f) / octaves * (Spectrogram::kResolution - 1));
+    const float lowest = 8.175799f * std::pow (2.0f, 8.0f / 12.0f), highest = 8.175799f * std::pow (2.0f, 136.0f / 12.0f);
+    EXPECT_FLOAT_EQ (spectrum->getMinFrequency(), lowest);
+    EXPECT_FLOAT_EQ (spectrum->getMaxFrequency(), highest);
+    const float octaves = std::log2 (highest / lowest);
+    const int at440 = (int) std::lround (std::log2 (440.0f / lowest) / octaves * (Spectrogram::kResolution - 1));
     int loudest = 0;
     for (int j = 0; j < Spectrogram::kResolution; ++j)
     {
@@ -1344,4 +1535,162 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
         EXPECT_FALSE (second->isVisible()) << c.display->getName();
         drainMessages();
     }
+}
+
+namespace
+{
+std::vector<float> curveHeights (const OpenGlLineRenderer& line)
+{
+    std::vector<float> y;
+    for (int i = 0; i < line.getNumPoints(); ++i)
+        y.push_back (line.getYAt (i));
+    return y;
+}
+
+// Macro 1 at full turn modulates `destination` by half its range, the
+// right channel the other way round while the connection is stereo.
+void modulateInStereo (EffectsRig& rig, const std::string& destination, bool stereo)
+{
+    rig.editor->connectModulation ("macro_control_1", destination);
+    drainMessages();
+    const int slot = rig.plugin.getConnectionIndex ("macro_control_1", destination);
+    ASSERT_GE (slot, 0);
+    const std::string prefix = "modulation_" + std::to_string (slot + 1);
+    rig.plugin.getControls().at (prefix + "_amount")->set (0.5f);
+    rig.plugin.getControls().at (prefix + "_stereo")->set (stereo ? 1.0f : 0.0f);
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 64; ++i)
+        rig.playBlock (midi);
+}
+} // namespace
+
+TEST (LumaroEffectsDisplays, EachChannelsCurveShowsThatChannelsModulatedValues)
+{
+    for (bool stereo : { true, false })
+    {
+        {
+            EffectsRig rig;
+            auto* section = rig.showOnly<FlangerSection> (Chain::kFlanger);
+            ASSERT_NE (section, nullptr);
+            rig.page().getContainer()->getAllSliders().at ("flanger_feedback")->setValue (0.0, juce::sendNotificationSync);
+            modulateInStereo (rig, "flanger_feedback", stereo);
+            const auto lanes = rig.plugin.getEngine().getModulationReadout ("flanger_feedback", false)->value();
+            ASSERT_EQ (lanes[0] != lanes[1], stereo) << lanes[0] << " " << lanes[1];
+            FlangerResponse* response = section->getResponse();
+            response->computeCurve (0, 300.0f);
+            const auto left = curveHeights (*response);
+            response->computeCurve (1, 300.0f);
+            const auto right = curveHeights (*response);
+            EXPECT_EQ (left != right, stereo) << "flanger, stereo " << stereo;
+        }
+        {
+            EffectsRig rig;
+            auto* section = rig.showOnly<PhaserSection> (Chain::kPhaser);
+            ASSERT_NE (section, nullptr);
+            // Both channels sweep together, so only the modulation parts them.
+            rig.page().getContainer()->getAllSliders().at ("phaser_phase_offset")->setValue (0.0, juce::sendNotificationSync);
+            rig.page().getContainer()->getAllSliders().at ("phaser_dry_wet")->setValue (0.5, juce::sendNotificationSync);
+            modulateInStereo (rig, "phaser_dry_wet", stereo);
+            const auto lanes = rig.plugin.getEngine().getModulationReadout ("phaser_dry_wet", false)->value();
+            ASSERT_EQ (lanes[0] != lanes[1], stereo) << lanes[0] << " " << lanes[1];
+            PhaserResponse* response = section->getResponse();
+            response->computeCurve (0);
+            const auto left = curveHeights (*response);
+            response->computeCurve (1);
+            const auto right = curveHeights (*response);
+            EXPECT_EQ (left != right, stereo) << "phaser, stereo " << stereo;
+        }
+    }
+}
+
+TEST (LumaroEffectsPage, TheEqualizersControlsFillTheLeftHalfAndItsDisplayTheRight)
+{
+    EffectsRig rig;
+    auto* eq = rig.showOnly<EqualizerSection> (Chain::kEq);
+    ASSERT_NE (eq, nullptr);
+    rig.render();
+    const int T = (int) eq->findValue (Skin::kTitleWidth), M = (int) eq->findValue (Skin::kWidgetMargin);
+    const int middle = T + (eq->getWidth() - T) / 2;
+    const auto display = eq->getResponse()->getBounds();
+    EXPECT_EQ (eq->getSpectrum()->getBounds(), display);
+    EXPECT_NEAR (display.getX(), middle, M);
+    EXPECT_NEAR (display.getRight(), eq->getWidth() - M, 1);
+    EXPECT_EQ (display.getY(), M);
+    EXPECT_EQ (display.getBottom(), eq->getHeight() - M);
+
+    // Gain, cutoff and resonance in a row along the bottom of the left half,
+    // each band's knob where the low band's is; each mode button over one.
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    const char* const kinds[] = { "_gain", "_cutoff", "_resonance" };
+    juce::Rectangle<int> previous;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto knob = sliders.at (std::string ("eq_low") + kinds[k])->getBounds();
+        EXPECT_EQ (sliders.at (std::string ("eq_band") + kinds[k])->getBounds(), knob);
+        EXPECT_EQ (sliders.at (std::string ("eq_high") + kinds[k])->getBounds(), knob);
+        EXPECT_LE (knob.getRight(), display.getX());
+        EXPECT_EQ (knob.getBottom(), eq->getHeight() - M);
+        if (k > 0)
+        {
+            EXPECT_EQ (knob.getY(), previous.getY());
+            EXPECT_GT (knob.getX(), previous.getRight() - 1);
+        }
+        previous = knob;
+        const auto mode = eq->getModeButton (k)->getBounds();
+        EXPECT_EQ (mode.getX(), knob.getX()) << k;
+        EXPECT_EQ (mode.getWidth(), knob.getWidth()) << k;
+        EXPECT_EQ (mode.getY(), M);
+        EXPECT_LT (mode.getBottom(), knob.getY());
+    }
+    // The band selector between the mode buttons and the knobs.
+    const auto selector = eq->getBandSelector()->getBounds();
+    EXPECT_EQ (selector.getY(), eq->getModeButton (0)->getBottom() + M);
+    EXPECT_LE (selector.getBottom(), sliders.at ("eq_low_gain")->getY() + M);
+    EXPECT_LE (selector.getRight(), display.getX());
+    // The spectrum is drawn 2.5 pixels wide.
+    EXPECT_FLOAT_EQ (eq->getSpectrum()->getLineWidth(), 2.5f);
+
+    // The selector takes the wheel exactly when the knobs do.
+    eq->setScrollWheelEnabled (true);
+    EXPECT_TRUE (eq->getBandSelector()->isScrollWheelEnabled());
+    eq->setScrollWheelEnabled (false);
+    EXPECT_FALSE (eq->getBandSelector()->isScrollWheelEnabled());
+}
+
+TEST (LumaroEffectsPage, ThePhasersBlendBarLiesOverItsResponse)
+{
+    EffectsRig rig;
+    auto* phaser = rig.showOnly<PhaserSection> (Chain::kPhaser);
+    ASSERT_NE (phaser, nullptr);
+    const int M = (int) phaser->findValue (Skin::kWidgetMargin);
+    const auto blend = rig.page().getContainer()->getAllSliders().at ("phaser_blend")->getBounds();
+    const auto display = phaser->getResponse()->getBounds();
+    EXPECT_LT (blend.getY(), display.getY());
+    EXPECT_LE (blend.getX(), display.getX());
+    EXPECT_GE (blend.getRight(), display.getRight());
+    // It hugs the top of the response by the bars' overlap, less a margin.
+    EXPECT_EQ (blend.getBottom() - display.getY(), phaser->getSliderOverlap() - M);
+    EXPECT_EQ (display.getBottom(), phaser->getHeight() - M);
+}
+
+TEST (LumaroEffectsPage, TheReverbsLabelsKeepTheirOwnHeight)
+{
+    EffectsRig rig;
+    auto* reverb = rig.showOnly<ReverbSection> (Chain::kReverb);
+    ASSERT_NE (reverb, nullptr);
+    auto paint = [reverb] {
+        juce::Image image (juce::Image::ARGB, reverb->getWidth(), reverb->getHeight(), true);
+        juce::Graphics g (image);
+        reverb->paintBackground (g);
+        return image;
+    };
+    const juce::Image before = paint();
+    reverb->setSkinValue (Skin::kLabelHeight, 3.0f * reverb->findValue (Skin::kLabelHeight) + 10.0f);
+    const juce::Image after = paint();
+    int differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }

@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/KeyboardInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -517,6 +518,62 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
     EXPECT_EQ (shape.getName(), "shape");
 }
 
+// "Export LFO" asks with a save dialog (typing a new name, asking before
+// overwriting) and "Import LFO" with an open one; a typed name with another
+// extension never replaces the shape file of that name unasked.
+TEST (LumaroLfoShapeFiles, TheMenuEntriesAskWithTheirOwnDialogs)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    TempFolder temp;
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    struct HookReset
+    {
+        ~HookReset()
+        {
+            setFileChoiceHook (nullptr);
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            drainMessages();
+        }
+    } reset;
+
+    bench.panel.exportLfo();
+    bench.panel.importLfo();
+    ASSERT_EQ (asked.size(), 2u);
+    EXPECT_EQ (asked[0].mode, 1) << "a save dialog";
+    EXPECT_EQ (asked[0].title, "Export LFO");
+    EXPECT_EQ (asked[0].initial, juce::File());
+    EXPECT_EQ (asked[0].pattern, "*.reduzezi");
+    EXPECT_NE (asked[1].mode, 1) << "an open dialog";
+    EXPECT_EQ (asked[1].title, "Import LFO");
+    EXPECT_EQ (asked[1].pattern, "*.reduzezi");
+
+    // A new name: written at once with the shape's extension.
+    shape.setName ("First");
+    asked[0].callback (temp.folder.getChildFile ("bounce.txt"));
+    const juce::File written = temp.folder.getChildFile ("bounce.reduzezi");
+    ASSERT_TRUE (written.existsAsFile());
+    const juce::String first = written.loadFileAsString();
+    EXPECT_TRUE (first.contains ("First"));
+    EXPECT_EQ (shape.getName(), "bounce");
+
+    // The same typed name again names the existing shape file: it stays
+    // until the question is answered, and a cancelled question keeps it.
+    shape.setName ("Second");
+    bench.panel.exportLfo();
+    ASSERT_EQ (asked.size(), 3u);
+    asked[2].callback (temp.folder.getChildFile ("bounce.txt"));
+    EXPECT_EQ (written.loadFileAsString(), first);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    drainMessages();
+    EXPECT_EQ (written.loadFileAsString(), first);
+    // Chosen as it is in the dialog (which asked about it), it is replaced.
+    bench.panel.exportLfo();
+    asked[3].callback (written);
+    EXPECT_TRUE (written.loadFileAsString().contains ("Second"));
+}
+
 TEST (LumaroMacros, RenameEscapeAndEmptyNames)
 {
     PanelBench<MacroKnobSection> bench ("MACRO");
@@ -718,6 +775,14 @@ TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)
         EXPECT_EQ (tune->isVisible(), c.keytrack) << c.mode;
         EXPECT_EQ (panel.getKeytrackDivider().isVisible(), c.keytrack) << c.mode;
         EXPECT_FLOAT_EQ (bench.plugin.getControls().at ("lfo_1_sync")->getValue()[0], (float) c.mode);
+    }
+    // A host's change arrives without a notification and shows the same.
+    for (const Case c : { Case { 1, false, true, false }, Case { 4, false, false, true } })
+    {
+        panel.setValue ("lfo_1_sync", (float) c.mode, juce::dontSendNotification);
+        EXPECT_EQ (tempo->isVisible(), c.tempo) << c.mode;
+        EXPECT_EQ (transpose->isVisible(), c.keytrack) << c.mode;
+        EXPECT_EQ (panel.getKeytrackDivider().isVisible(), c.keytrack) << c.mode;
     }
     // The keytrack pair shares the rate's place half and half, the divider
     // between them; the tempo slider takes the rate's place.

@@ -269,7 +269,7 @@ TEST (LumaroExtraModSection, TheWheelsSourcesSitUnderTheMacrosAndDragOutToAContr
     EXPECT_EQ (rig.plugin.getConnection ("pitch_wheel", "osc_1_level"), nullptr);
 }
 
-TEST (LumaroExtraModSection, OnlyTheSourcesCastATabShadow)
+TEST (LumaroExtraModSection, TheColumnsTabShadowLiesAroundTheSourcesOnly)
 {
     EditorRig rig;
     FullInterface& frame = rig.frame();
@@ -278,15 +278,26 @@ TEST (LumaroExtraModSection, OnlyTheSourcesCastATabShadow)
     ASSERT_TRUE (background.isValid());
     ASSERT_EQ (frame.getBackgroundScale(), 1.0f);
     ExtraModSection& extra = *frame.getExtraModSection();
-    const auto sources = frame.getLocalArea (&extra, extra.getOtherSources()->getBounds());
-    const auto macros = frame.getLocalArea (&extra, extra.getMacros()->getBounds());
+    const auto sources = extra.getOtherSources()->getBounds();
     const juce::Colour plain = frame.findColour (Skin::kBackground, true);
-    const juce::Colour shadow = frame.findColour (Skin::kShadow, true);
-    ASSERT_GT (shadow.getAlpha(), 0);
-    // One pixel out from the left edge, half way down: shaded beside the
-    // sources, the plain background beside the macros.
-    const juce::Colour besideSources = background.getPixelAt (sources.getX() - 1, sources.getCentreY());
-    const juce::Colour besideMacros = background.getPixelAt (macros.getX() - 1, macros.getCentreY());
-    EXPECT_GT (colourDistance (besideSources, plain), 2.0f);
-    EXPECT_LE (colourDistance (besideMacros, plain), 2.0f);
+    ASSERT_GT (frame.findColour (Skin::kShadow, true).getAlpha(), 0);
+    // In the frame: shaded one pixel out from the sources' left edge.
+    const auto inFrame = frame.getLocalArea (&extra, sources);
+    EXPECT_GT (colourDistance (background.getPixelAt (inFrame.getX() - 1, inFrame.getCentreY()), plain), 2.0f);
+
+    // The column's own shadow (its macros cast theirs each): around the
+    // sources' box, nothing beside the macros.
+    juce::Image own (juce::Image::ARGB, extra.getWidth() + 20, extra.getHeight() + 20, true);
+    {
+        juce::Graphics g (own);
+        g.setOrigin (10, 10);
+        extra.paintTabShadow (g);
+    }
+    const int macroMiddle = 10 + extra.getMacros()->getBounds().getCentreY();
+    EXPECT_GT (own.getPixelAt (10 + sources.getX() - 1, 10 + sources.getCentreY()).getAlpha(), 0);
+    EXPECT_GT (own.getPixelAt (10 + sources.getRight(), 10 + sources.getCentreY()).getAlpha(), 0);
+    EXPECT_EQ (own.getPixelAt (10 - 1, macroMiddle).getAlpha(), 0);
+    EXPECT_EQ (own.getPixelAt (10 + extra.getWidth(), macroMiddle).getAlpha(), 0);
+    EXPECT_EQ (own.getPixelAt (10 + sources.getCentreX(), 10 + sources.getY() - 3).getAlpha(), 0)
+        << "two pixels wide at a size ratio of 1";
 }

@@ -68,6 +68,15 @@ TEST (LumaroRandomPanel, TheSyncModeShowsItsRateControlsAndTheDivider)
     bench.plugin.getControls().at ("random_1_sync")->set (1.0f);
     panel.setAllValues (bench.plugin.getControls());
     EXPECT_FALSE (panel.getKeytrackDivider().isVisible());
+    // A host's change reaches the panel without a notification: the mode's
+    // controls and the divider follow it all the same.
+    for (const Case c : { Case { 4, false, false, true }, Case { 0, true, false, false } })
+    {
+        panel.setValue ("random_1_sync", (float) c.mode, juce::dontSendNotification);
+        EXPECT_EQ (frequency->isVisible(), c.frequency) << c.mode;
+        EXPECT_EQ (transpose->isVisible(), c.keytrack) << c.mode;
+        EXPECT_EQ (panel.getKeytrackDivider().isVisible(), c.keytrack) << c.mode;
+    }
 
     // The layout: the switches over the plot, the style and rate under it.
     const auto& viewer = panel.getViewer();

@@ -6,15 +6,19 @@
 // the unison pictures.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "TestSupport.h"
+#include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
-#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/sections/SaveSection.h"
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -244,6 +248,26 @@ TEST (LumaroSynthesis, TheUnisonViewerAloneShowsTheDetunePower)
     EXPECT_EQ (power->getTextFromValue (power->getValue()).startsWith ("Unison Detune Power: "), true);
 }
 
+TEST (LumaroSynthesis, ASourceDroppedOnTheWaveDisplayModulatesTheFrame)
+{
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    ModulationManager& manager = *frame.getModulationManager();
+    OscillatorSection& osc = rig.osc (0);
+    ModulationButton* lfo = frame.getAllModulationButtons().at ("lfo_1");
+    ASSERT_NE (lfo, nullptr);
+    auto at = [&] (juce::Component& c) {
+        const auto p = manager.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        return brimvale::test::mouseEvent (manager, p, p);
+    };
+    manager.sourcePressed (lfo);
+    manager.dragOutStarted (lfo, at (*lfo));
+    manager.dragOutMoved (at (*osc.getWavetable3d()));
+    manager.dragOutEnded();
+    drainMessages();
+    EXPECT_NE (rig.plugin.getConnection ("lfo_1", "osc_1_wave_frame"), nullptr);
+}
+
 TEST (LumaroSynthesis, InitializingWithoutASynthStillNamesTheTableInit)
 {
     OscillatorSection alone (1);
@@ -335,6 +359,20 @@ TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
         EXPECT_EQ (rig.osc (i).getPresetSelector()->getText(),
                    juce::String (rig.plugin.getWavetableCreator (i)->getName()));
     }
+
+    // A preset brings its tables' names to the oscillators.
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (1);
+    creator.setName ("Glass Pad");
+    auto state = rig.plugin.saveToJson();
+    creator.setName ("Other");
+    rig.osc (1).getPresetSelector()->setText ("Other");
+    juce::TemporaryFile preset (juce::String (".") + presetFileKind);
+    ASSERT_TRUE (preset.getFile().replaceWithText (state.dump()));
+    std::string error;
+    ASSERT_TRUE (rig.plugin.loadFromFile (preset.getFile(), error)) << error;
+    drainMessages();
+    EXPECT_EQ (creator.getName(), "Glass Pad");
+    EXPECT_EQ (rig.osc (1).getPresetSelector()->getText(), "Glass Pad");
 }
 
 //==============================================================================
@@ -1163,7 +1201,11 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
     EXPECT_TRUE (plugin.events[0].twoApplied) << "paused before the change";
     EXPECT_FALSE (plugin.events[1].pause);
     EXPECT_TRUE (plugin.events[1].fourApplied) << "resumed after it";
-    EXPECT_EQ ((int) plugin.events.size(), afterFirst) << "the same factor again changes nothing";
+    // The same choice again turns the sound off under a pause, and the
+    // engine keeps the factor it runs.
+    ASSERT_EQ ((int) plugin.events.size(), afterFirst + 2);
+    EXPECT_TRUE (plugin.events[2].pause && plugin.events[2].fourApplied);
+    EXPECT_TRUE (! plugin.events[3].pause && plugin.events[3].fourApplied);
     EXPECT_EQ (nonFinite.load(), 0) << "every block around the change is finite";
     for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
         EXPECT_EQ (settings.getButton (j)->getToggleState(), j == 2);
@@ -1231,7 +1273,7 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.setVisible (true);
     EXPECT_EQ (save.getNameEditor().getText(), "Before");
     EXPECT_TRUE (save.getStyleButton (3).getToggleState());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getSizeRatio()));
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (450.0f * save.getOverlaySizeRatio()));
 
     // Filtered characters never reach the name.
     save.getNameEditor().setText ({}, false);
@@ -1297,6 +1339,64 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.setVisible (false);
 }
 
+// What is typed into the dialog's boxes is in their pictures at the next
+// frame, with no pointer over them: each key, and a text set from elsewhere,
+// redraws the box as it now is.
+TEST (LumaroSaveDialog, TypedTextShowsInTheBoxesBeforeThePointerMoves)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    save.setSavePresetMode (true);
+    save.setVisible (true);
+    auto render = [&] { return rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f); };
+    auto sameInside = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    struct Box
+    {
+        OpenGlTextEditor* editor;
+        const char* typed;
+    };
+    for (const Box& box : { Box { dynamic_cast<OpenGlTextEditor*> (&save.getNameEditor()), "Warm/Pad" },
+                            Box { dynamic_cast<OpenGlTextEditor*> (&save.getAuthorEditor()), "Ann" },
+                            Box { dynamic_cast<OpenGlTextEditor*> (&save.getCommentsEditor()), "soft" } })
+    {
+        ASSERT_NE (box.editor, nullptr);
+        SCOPED_TRACE (box.editor->getName());
+        box.editor->setText ({}, false);
+        box.editor->redoImage();
+        const auto area = rig.editor->getLocalArea (box.editor, box.editor->getLocalBounds());
+        const juce::Image before = render();
+
+        for (const char* c = box.typed; *c != 0; ++c)
+            box.editor->keyPressed (juce::KeyPress (*c, juce::ModifierKeys(), (juce::juce_wchar) *c));
+        EXPECT_EQ (box.editor->getText(),
+                   juce::String (box.typed).removeCharacters (box.editor == &save.getNameEditor() ? "/" : ""));
+        const juce::Image typed = render();
+        EXPECT_FALSE (sameInside (before, typed, area)) << "the typed text is in the picture";
+        // What a pointer over the box would redraw is what shows already.
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (typed, render(), area));
+
+        // A key that removes text, and a text set with a change message.
+        box.editor->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+        const juce::Image erased = render();
+        EXPECT_FALSE (sameInside (typed, erased, area));
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (erased, render(), area));
+        box.editor->setText ("Bright", true);
+        drainMessages();
+        const juce::Image replaced = render();
+        box.editor->redoImage();
+        EXPECT_TRUE (sameInside (replaced, render(), area));
+    }
+    save.setVisible (false);
+}
+
 TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
 {
     SynthesisRig rig;
@@ -1309,7 +1409,7 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     save.setFileTypeText ("Wavetable");
     save.setFileData (nlohmann::json { { "groups", nlohmann::json::array() } });
     save.setVisible (true);
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio()));
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()));
     EXPECT_FALSE (save.getCommentsEditor().isVisible());
     EXPECT_FALSE (save.getStyleButton (0).isVisible());
     save.getNameEditor().setText ("Glass", false);
@@ -1492,6 +1592,45 @@ TEST (LumaroAdvancedPage, TheUnisonPanelFollowsItsOscillatorsPowerAndVoices)
     EXPECT_FALSE (unison.isActive());
     EXPECT_EQ (page.getOscillatorAdvanced (0)->getY(), osc.getY()) << "each panel sits in its oscillator's row";
     EXPECT_EQ (unison.getHeight(), osc.getHeight());
+}
+
+// The advanced panels lie on the page with a soft outline; an oscillator's
+// options and unison panels have it only while they are in use.
+TEST (LumaroAdvancedPage, PanelsCastTheirOutlineOnlyWhileInUse)
+{
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    MasterControlsInterface& page = *frame.getMasterControls();
+    frame.tabSelected (3);
+    OscillatorSection& osc = rig.osc (1);
+    OscillatorAdvancedSection& panel = *page.getOscillatorAdvanced (1);
+    SynthSlider& voices = *osc.getSlider ("_unison_voices");
+    // The row of pixels just above a panel, across its middle half.
+    auto outline = [&] (juce::Component& c) {
+        frame.redoBackground();
+        const juce::Image& picture = frame.getBackgroundImage();
+        const auto area = frame.getLocalArea (&c, c.getLocalBounds());
+        std::vector<juce::Colour> row;
+        for (int x = area.getX() + area.getWidth() / 4; x < area.getRight() - area.getWidth() / 4; ++x)
+            row.push_back (picture.getPixelAt (x, area.getY() - 1));
+        return row;
+    };
+    voices.setValue (4.0, juce::sendNotificationSync);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &panel.getOptions(), &panel.getUnison() })
+    {
+        SCOPED_TRACE (c->getName());
+        osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+        const auto lit = outline (*c);
+        osc.getOnButton()->setToggleState (false, juce::sendNotificationSync);
+        const auto unlit = outline (*c);
+        EXPECT_NE (lit, unlit) << "an outline while the oscillator plays, none while it is off";
+        osc.getOnButton()->setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (outline (*c), lit);
+    }
+    // One unison voice: the unison panel is idle and casts none.
+    const auto withVoices = outline (panel.getUnison());
+    voices.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_NE (outline (panel.getUnison()), withVoices);
 }
 
 TEST (LumaroAdvancedPage, TheOptionsPanelBindsItsSwitchesAndGreysOutWithItsOscillator)
@@ -1769,7 +1908,8 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
     osc.saveWavetable();
     EXPECT_TRUE (save.isVisible());
-    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getSizeRatio())) << "the table's short form";
+    EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()))
+        << "the table's short form";
     EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
     save.setVisible (false);
     save.setSavePresetMode (true);
@@ -1854,4 +1994,208 @@ TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)
     EXPECT_GT (given->getNumPoints(), 0) << "still a live curve";
     rig.editor->updateFullGui();
     EXPECT_EQ (page.getSpectralWarpEditor (1)->getLineEditor().getModel(), rig.plugin.getCustomWarp (1));
+}
+
+TEST (LumaroSampleSection, StoredDestinationsPastTheMenuShowTheirNamesAndStayAsStored)
+{
+    // Destination values 0 to 13 and their labels; the menu and the arrows
+    // offer the first five, a preset may hold any.
+    const char* const shown[] = { "FILTER 1",   "FILTER 2", "FILTER 1+2", "EFFECTS",    "DIRECT OUT",
+                                  "CHORUS",     "COMPRESSOR", "DELAY",    "DISTORTION", "EQ",
+                                  "FX FILTER",  "FLANGER",  "PHASER",     "REVERB" };
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    SampleSection& sample = *rig.page().getSampleSection();
+    for (int d = 0; d < 14; ++d)
+    {
+        rig.plugin.getControls().at ("sample_destination")->set ((float) d);
+        rig.plugin.getControls().at ("osc_2_destination")->set ((float) d);
+        frame.setAllValues (rig.plugin.getControls());
+        EXPECT_EQ (sample.getDestination(), d);
+        EXPECT_EQ (sample.getDestinationText(), shown[d]) << d;
+        EXPECT_EQ (rig.osc (1).getDestinationText(), shown[d]) << d;
+        EXPECT_EQ (rig.control ("sample_destination"), (float) d);
+        EXPECT_EQ (rig.control ("osc_2_destination"), (float) d);
+    }
+
+    // A stored 9 reaches the page as 9: the sampler feeds neither filter.
+    rig.plugin.getControls().at ("sample_destination")->set (9.0f);
+    frame.setAllValues (rig.plugin.getControls());
+    EXPECT_EQ (sample.getDestinationText(), "EQ");
+    EXPECT_FALSE (rig.filter (0).getInputButton (3)->getToggleState());
+    EXPECT_FALSE (rig.filter (1).getInputButton (3)->getToggleState());
+    EXPECT_EQ (rig.control ("sample_destination"), 9.0f);
+
+    // Saved and loaded it stays 9 and shows its name in the new editor.
+    juce::MemoryBlock state;
+    rig.plugin.getStateInformation (state);
+    SynthesisRig loaded;
+    loaded.plugin.setStateInformation (state.getData(), (int) state.getSize());
+    drainMessages();
+    EXPECT_EQ (loaded.control ("sample_destination"), 9.0f);
+    EXPECT_EQ (loaded.page().getSampleSection()->getDestinationText(), "EQ");
+
+    // The arrows step through the first five only: (9 + 1) mod 5 and
+    // (9 + 4) mod 5.
+    SampleSection& section = *loaded.page().getSampleSection();
+    struct Step
+    {
+        const char* button;
+        int from, to;
+    };
+    for (const Step s : { Step { "Next Destination", 9, 0 }, Step { "Prev Destination", 9, 3 },
+                          Step { "Next Destination", 7, 3 }, Step { "Prev Destination", 0, 4 } })
+    {
+        section.setDestination (s.from);
+        juce::Button* arrow = nullptr;
+        for (auto* child : section.getChildren())
+            if (child->getName() == s.button)
+                arrow = dynamic_cast<juce::Button*> (child);
+        ASSERT_NE (arrow, nullptr) << s.button;
+        section.buttonClicked (arrow);
+        EXPECT_EQ (section.getDestination(), s.to) << s.button << " from " << s.from;
+        EXPECT_EQ (section.getDestinationText(), shown[s.to]);
+        EXPECT_EQ (loaded.control ("sample_destination"), (float) s.to);
+    }
+}
+
+TEST (LumaroSampleSection, TheSectionAnswersTheFileItsSoundWasReadFrom)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    brimvale::test::TemporaryFolder temp;
+    EXPECT_EQ (section.currentFile(), juce::File());
+    const juce::File first = temp.folder.getChildFile ("kick.2.wav");
+    const auto bytes = plainWav (256);
+    ASSERT_TRUE (first.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (section.loadFromFile (first).isEmpty());
+    EXPECT_EQ (section.currentFile(), first);
+    EXPECT_EQ (section.getSample()->getName(), "kick.2");
+
+    // A file that does not load leaves the sound and the file it came from.
+    const juce::File broken = temp.folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not audio"));
+    EXPECT_FALSE (section.loadFromFile (broken).isEmpty());
+    EXPECT_EQ (section.currentFile(), first);
+
+    // A library entry is no file of the user's.
+    LumaroLibrary::Entry entry;
+    entry.name = "From The Patch";
+    entry.audio = bytes;
+    ASSERT_TRUE (section.loadLibraryEntry (entry).isEmpty());
+    EXPECT_EQ (section.getSample()->getName(), "From The Patch");
+    EXPECT_EQ (section.currentFile(), juce::File());
+}
+
+namespace
+{
+// The pixels of `image` inside `area` close to `ink`, against the pixels a
+// reference fill of `icon` fitted into the same area covers: their overlap
+// over their union.
+float iconMatch (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink, const juce::Path& icon)
+{
+    juce::Image reference (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (reference);
+        g.setColour (juce::Colours::white);
+        g.fillPath (icon, icon.getTransformToScaleToFit (area.toFloat(), true, juce::Justification::centred));
+    }
+    int both = 0, either = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            const bool drawn = std::abs (c.getRed() - ink.getRed()) + std::abs (c.getGreen() - ink.getGreen())
+                                   + std::abs (c.getBlue() - ink.getBlue())
+                               < 90;
+            const bool expected = reference.getPixelAt (x, y).getAlpha() > 128;
+            both += drawn && expected ? 1 : 0;
+            either += drawn || expected ? 1 : 0;
+        }
+    return either > 0 ? (float) both / (float) either : 0.0f;
+}
+} // namespace
+
+TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
+{
+    struct Case
+    {
+        int model, style;
+        juce::Path left, right;
+    };
+    const Case cases[] = {
+        { 0, 0, Paths::lowPass (0.1f), Paths::highPass() },  // Analog 12dB
+        { 3, 3, Paths::midBand(), Paths::notch() },          // Digital Notch Spread
+        { 4, 1, Paths::lowPass (0.1f), Paths::midBand() },   // Diode Low Cut
+        { 5, 0, Paths::leftArrow(), Paths::rightArrow() },   // Formant
+        { 6, 0, Paths::lowPass (0.1f), Paths::highPass() },  // Comb Low High Comb
+        { 6, 2, Paths::peak(), Paths::wideBand() },          // Comb Low High Flange-
+        { 6, 4, Paths::midBand(), Paths::notch() },          // Comb Band Spread Flange+
+        { 7, 1, Paths::bandPeak(), Paths::comb() },          // Phaser Negative
+    };
+    for (bool synthesisPage : { true, false })
+    {
+        brimvale::test::LumaroTestHost host (700, 400);
+        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
+                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        host.addAndMakeVisible (*section);
+        section->setSkinValues (host.skin, true);
+        section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
+        const juce::Colour ink = section->findColour (Skin::kBodyText, true);
+        for (const Case& c : cases)
+        {
+            section->selectModelStyle (c.model, c.style);
+            ASSERT_EQ (section->getModel(), c.model);
+            ASSERT_EQ (section->getStyle(), c.style);
+            // Drawn four times over, so that the small icons hold enough pixels.
+            constexpr int scale = 4;
+            juce::Image image (juce::Image::ARGB, scale * section->getWidth(), scale * section->getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                section->paintBackground (g);
+            }
+            auto areas = section->blendIconBounds();
+            const auto layout = areas;
+            for (auto& area : areas)
+                area = area * scale;
+            ASSERT_FALSE (layout[0].isEmpty());
+            EXPECT_TRUE (section->getLocalBounds().contains (layout[0]) && section->getLocalBounds().contains (layout[1]));
+            // The icons flank the bar, one at each end.
+            const auto bar = section->getSlider ("_blend")->getBounds();
+            EXPECT_LE (layout[0].getX(), bar.getX()) << synthesisPage;
+            EXPECT_GE (layout[1].getRight(), bar.getRight()) << synthesisPage;
+            const std::string what = std::to_string (c.model) + "/" + std::to_string (c.style) + (synthesisPage ? " page" : " fx");
+            EXPECT_GT (iconMatch (image, areas[0], ink, c.left), 0.75f) << what << " left";
+            EXPECT_GT (iconMatch (image, areas[1], ink, c.right), 0.75f) << what << " right";
+            // The two ends differ: the left icon is not the right one.
+            EXPECT_LT (iconMatch (image, areas[0], ink, c.right), 0.6f) << what;
+        }
+    }
+}
+
+TEST (LumaroSynthesis, APanelCastsItsShadowOnlyWhileItIsOn)
+{
+    SynthesisRig rig;
+    const auto shadowPixels = [] (SynthSection& section) {
+        juce::Image image (juce::Image::ARGB, section.getWidth() + 20, section.getHeight() + 20, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin (10, 10);
+            section.paintShadow (g);
+        }
+        int drawn = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        return drawn;
+    };
+    for (SynthSection* section : std::initializer_list<SynthSection*> { &rig.filter (0), rig.page().getSampleSection() })
+    {
+        section->setActive (true);
+        EXPECT_GT (shadowPixels (*section), 0) << section->getName();
+        section->setActive (false);
+        EXPECT_EQ (shadowPixels (*section), 0) << section->getName();
+        section->setActive (true);
+    }
 }

@@ -1,7 +1,11 @@
-// Lumaro's text editor redraws its picture after each mouse interaction.
+// Lumaro's text editor redraws its picture after each mouse interaction,
+// key and text change, and lays out its indents and font from its height.
 
 #include "GuiTestSupport.h"
 #include "hosted/lumaro/interface/OpenGlTextEditor.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +37,65 @@ TEST (LumaroTextEditor, EnterExitAndClicksEachRedrawThePicture)
     editor.setSize (140, 24);
     editor.mouseEnter (mouseEvent (editor, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys()));
     EXPECT_EQ (image.getRedrawCount(), start + 5);
+}
+
+// Keys and text changes redraw the picture with no mouse event; a
+// single-line box takes its indents and its font from its height, a
+// multi-line one indents by its section's label rounding.
+TEST (LumaroTextEditor, KeysAndTextChangesRedrawAndTheLayoutSetsIndentsAndFont)
+{
+    brvl_lumaro::SynthSection section ("section");
+    section.setBounds (0, 0, 300, 200);
+    brvl_lumaro::OpenGlTextEditor editor ("name");
+    section.addAndMakeVisible (editor);
+    section.addOpenGlComponent (&editor.getImageComponent());
+    editor.setBounds (0, 0, 120, 30);
+    auto& image = editor.getImageComponent();
+
+    int count = image.getRedrawCount();
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('q', juce::ModifierKeys(), 'q')));
+    EXPECT_EQ (editor.getText(), "q");
+    EXPECT_EQ (image.getRedrawCount(), count + 1) << "the key redraws at once";
+    drainMessages(); // the key's own change report
+    count = image.getRedrawCount();
+    editor.setText ("pasted", true);
+    drainMessages();
+    EXPECT_EQ (image.getRedrawCount(), count + 1) << "a change of the text redraws once it is reported";
+
+    struct Case
+    {
+        bool monospace;
+        int height, left, top;
+        juce::Font face;
+    };
+    for (const Case& c : { Case { false, 30, 6, 4, brvl_lumaro::Fonts::instance()->light() },
+                           Case { true, 30, 6, 5, brvl_lumaro::Fonts::instance()->monospace() },
+                           Case { false, 41, 8, 6, brvl_lumaro::Fonts::instance()->light() } })
+    {
+        SCOPED_TRACE (c.height);
+        editor.setMonospace (c.monospace);
+        editor.setBounds (0, 0, 120, c.height + 1);
+        editor.setBounds (0, 0, 120, c.height);
+        EXPECT_EQ (editor.getLeftIndent(), c.left); // 0.2 x height
+        EXPECT_EQ (editor.getTopIndent(), c.top);   // 0.17 (monospace) or 0.15 x height
+        // Shown again: the box's own face at half its height, on all its text.
+        editor.setVisible (false);
+        editor.setFont (juce::Font (3.0f));
+        editor.setVisible (true);
+        EXPECT_EQ (editor.getFont().getTypefaceName(), c.face.getTypefaceName());
+        EXPECT_FLOAT_EQ (editor.getFont().getHeight(), 0.5f * (float) c.height);
+    }
+
+    // Multi-line: the section's label rounding on both sides, nothing more.
+    section.setSkinValue (brvl_lumaro::Skin::kLabelBackgroundRounding, 7.6f);
+    editor.setMultiLine (true, true);
+    editor.setBounds (0, 0, 120, 61);
+    editor.setBounds (0, 0, 120, 60);
+    EXPECT_EQ (editor.getLeftIndent(), 7);
+    EXPECT_EQ (editor.getTopIndent(), 7);
+    editor.setVisible (false);
+    editor.setFont (juce::Font (3.0f));
+    editor.setVisible (true);
+    EXPECT_FLOAT_EQ (editor.getFont().getHeight(), 3.0f) << "a multi-line box keeps the font it was given";
+    section.removeOpenGlComponent (&editor.getImageComponent());
 }

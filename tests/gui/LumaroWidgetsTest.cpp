@@ -1099,6 +1099,39 @@ TEST (LumaroWidgetPieces, FileDropsIncrementersAndTheWavetableControlStrip)
     arrows.buttonClicked (&arrows.getDownButton());
     EXPECT_DOUBLE_EQ (steps.getValue(), 2.0);
 
+    // The up arrow points up and the down arrow down, each filling most of
+    // the width of its flat button.
+    for (int id : { Skin::kIconButtonOff, Skin::kIconButtonOffHover, Skin::kIconButtonOffPressed })
+        arrows.setColour (id, juce::Colours::white);
+    arrows.setBounds (0, 0, 40, 40);
+    juce::Image picture (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (picture);
+        arrows.paintEntireComponent (g, true);
+    }
+    auto litInRow = [&] (int y) {
+        int n = 0;
+        for (int x = 0; x < 40; ++x)
+            n += picture.getPixelAt (x, y).getBrightness() > 0.5f;
+        return n;
+    };
+    for (juce::Button* button : { (juce::Button*) &arrows.getUpButton(), (juce::Button*) &arrows.getDownButton() })
+    {
+        const auto b = button->getBounds();
+        int first = -1, last = -1, widest = 0;
+        for (int y = b.getY(); y < b.getBottom(); ++y)
+            if (const int n = litInRow (y); n > 0)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                widest = std::max (widest, n);
+            }
+        ASSERT_GE (first, 0) << "an arrow is drawn";
+        const bool pointsUp = button == &arrows.getUpButton();
+        EXPECT_EQ (litInRow (first) < litInRow (last), pointsUp);
+        EXPECT_GE (widest, 20) << "over half the button's width";
+    }
+
     // The overlay's strip is centred over the edit area (wider ones overhang
     // it) and titles only the columns its dividers make.
     Bench bench;

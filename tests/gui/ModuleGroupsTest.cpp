@@ -21,7 +21,7 @@ TEST (ModuleGroups, TablesHoldThirtyTwoGroupsAndEachIdOnce)
             }
         }
     EXPECT_EQ (groups, 32);
-    EXPECT_EQ (ids.size(), 159);
+    EXPECT_EQ (ids.size(), 161); // 32 groups, 161 ids
     EXPECT_TRUE (moduleGroupTable (5).empty());
     EXPECT_TRUE (moduleGroupTable (-1).empty());
     EXPECT_EQ (groupNamesOfCategory (2), juce::StringArray ({ "Filters", "EQ", "Combs & Pitch" }));

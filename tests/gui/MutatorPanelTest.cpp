@@ -100,3 +100,20 @@ TEST (MutatorPanel, BreedTakesEachValueFromAParent)
     EXPECT_EQ (lfo->getKnobValue ("rate"), 1.0f);
     EXPECT_EQ (rig.processor.findModule (rig.osc), nullptr);
 }
+
+TEST (MutatorPanel, ThemedSliderTakesTheButtonColoursAndALighterThumb)
+{
+    MutatorRig rig;
+    auto& slider = rig.panel.getAmountSlider();
+    rig.panel.applyColours (true, juce::Colour (0xff303030), juce::Colour (0xff206080));
+    EXPECT_EQ (slider.findColour (juce::Slider::trackColourId), juce::Colour (0xff206080));
+    EXPECT_EQ (slider.findColour (juce::Slider::backgroundColourId), juce::Colour (0xff303030));
+    // 255 - (255 - channel) x 0.7692308, truncated: 0x20 -> 83, 0x60 -> 132, 0x80 -> 157.
+    EXPECT_EQ (slider.findColour (juce::Slider::thumbColourId), juce::Colour (0xff53849d));
+    EXPECT_EQ (slider.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
+
+    // Unthemed, the look-and-feel's colours come back.
+    rig.panel.applyColours (false, juce::Colour (0xff303030), juce::Colour (0xff206080));
+    for (auto id : { juce::Slider::trackColourId, juce::Slider::backgroundColourId, juce::Slider::thumbColourId })
+        EXPECT_FALSE (slider.isColourSpecified (id)) << id;
+}

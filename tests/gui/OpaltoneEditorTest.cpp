@@ -269,6 +269,38 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     drainMessages();
 }
 
+TEST (OpaltoneEditor, TheRomDialogsOpenAtTheFilesAPatchNamesButThatWereNotReadHere)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    EXPECT_EQ (e.romChooserStart (true), juce::File()) << "nothing named: JUCE's default";
+    EXPECT_EQ (e.romChooserStart (false), juce::File());
+
+    // A patch from elsewhere names both files; neither was chosen here.
+    TemporaryFolder folder;
+    const auto image = folder.folder.getChildFile ("their.bin"), voices = folder.folder.getChildFile ("their-voices.bin");
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("romPath", image.getFullPathName());
+    xml->setAttribute ("voicesPath", voices.getFullPathName());
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (p.isRomLoaded());
+    EXPECT_EQ (e.romChooserStart (true), image);
+    EXPECT_EQ (e.romChooserStart (false), voices);
+
+    // Once the voices are chosen and read, that dialog opens where JUCE likes.
+    e.loadRomOrVoicesFile (writeFile (voices, factoryVoices()), false);
+    EXPECT_TRUE (p.getRomStore().hasFactoryVoices());
+    EXPECT_EQ (e.romChooserStart (false), juce::File());
+    EXPECT_EQ (e.romChooserStart (true), image);
+    drainMessages();
+}
+
 TEST (OpaltoneEditor, OpensInTheFullSizeView)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

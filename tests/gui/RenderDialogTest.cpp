@@ -113,7 +113,7 @@ TEST (RenderDialog, SettingsFromTheChoices)
 
 TEST (RenderDialog, ColoursFollowTheTheme)
 {
-    auto& theme = Theme::get();
+    auto& theme = ::Theme::get();
     EditorRig first; // the first editor of the process loads the Theme
     theme.resetToDefaults();
     {

@@ -3,6 +3,7 @@
 // display, the preset dialogs' last steps, and an editor opened and closed
 // while another thread restores states.
 
+#include "ConditionWait.h"
 #include "GuiTestSupport.h"
 #include "hosted/voxmire/VoxmireEditor.h"
 
@@ -233,13 +234,20 @@ TEST (VoxmireEditor, OpensAndClosesWhileAnotherThreadRestoresStates)
     juce::MemoryBlock state;
     p.getStateInformation (state);
     std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
     std::thread host ([&] {
         while (! stop.load())
+        {
             p.setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+        }
     });
     for (int round = 0; round < 30; ++round)
     {
         auto editor = std::make_unique<VoxmireAudioProcessorEditor> (p);
+        // At least one restore lands while this editor is open.
+        const int before = restores.load();
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return restores.load() > before; }));
         dispatch();
         editor.reset();
         dispatch();
@@ -247,5 +255,15 @@ TEST (VoxmireEditor, OpensAndClosesWhileAnotherThreadRestoresStates)
     stop = true;
     host.join();
     dispatch();
-    SUCCEED();
+    EXPECT_GE (restores.load(), 30);
+
+    // Nothing was torn: the processor holds exactly the state it was given,
+    // and a restore with no editor open reaches no callback.
+    juce::MemoryBlock after;
+    p.getStateInformation (after);
+    EXPECT_EQ (after, state);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    dispatch();
+    auto editor = std::make_unique<VoxmireAudioProcessorEditor> (p);
+    EXPECT_EQ (editor->paletteBox.getSelectedId(), p.getPaletteIndex());
 }

@@ -12,7 +12,10 @@
 #include <set>
 
 using namespace brimvale::test;
-using namespace brvl_wavelorn;
+using brvl_wavelorn::findPatchParameterIndex;
+using brvl_wavelorn::fitValueList;
+using brvl_wavelorn::PatchParameterDef;
+using brvl_wavelorn::PatchParameterKind;
 using namespace brvl_wavelorn::wavelorn;
 
 namespace
@@ -169,7 +172,7 @@ TEST (WavelornEditor, AFailedSaveSaysSoAndListsNothing)
     WavelornProcessor processor;
     WavelornEditor editor (processor);
     juce::StringArray messages;
-    editor.showMessage = [&messages] (const juce::String& text) { messages.add (text); };
+    editor.showMessage = [&messages] (juce::MessageBoxIconType, const juce::String& text) { messages.add (text); };
     const juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
 

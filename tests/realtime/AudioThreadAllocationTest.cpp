@@ -5,6 +5,8 @@
 #include "../TestSupport.h"
 #include "../RegistryTypeCases.h"
 #include "modules/envutil/InspectorModule.h"
+#include "modules/osc/ChordWavetableModule.h"
+#include "modules/osc/TranswaveModule.h"
 #include "modules/spectral/PartialTracking.h"
 #include "modules/spectral/ResynthAnalysis.h"
 #include "modules/spectral/ResynthRendering.h"
@@ -34,6 +36,7 @@
 #include <functional>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "AllocationCounting.h"
 #include "ConditionWait.h"
@@ -165,6 +168,68 @@ TEST (AudioThread, ModuleOperationsDoNotAllocate)
             module->reset();
         }
         EXPECT_EQ (audioThreadAllocations.load(), 0) << entry.info.id << " allocates on the audio thread";
+    }
+}
+
+//==============================================================================
+// A host automating what shapes a generated table from its audio thread: the
+// request allocates, frees and posts nothing there, the table is rebuilt on
+// another thread with no card open, and the new table is taken over at a block
+// start, again without allocating.
+TEST (AudioThread, TableSettingsAutomatedThereAreRebuiltElsewhere)
+{
+    struct Case
+    {
+        const char* id;
+        const char* param;
+        float value;
+    };
+    for (const auto& c : { Case { "osc.transwave", "archetype", 7.0f }, Case { "osc.chordwavetable", "keys", 1.0f } })
+    {
+        auto module = createModule (getModuleRegistry(), c.id);
+        ASSERT_NE (module, nullptr) << c.id;
+        module->prepare (48000.0);
+        std::vector<StereoFrame> in ((size_t) module->getNumInputFrames()), out ((size_t) module->getNumOutputFrames());
+        module->noteOn (0, 57, false);
+        module->setVelocity (0, 1.0f);
+        module->beginBlock();
+        auto currentTable = [&]() -> const void* {
+            if (auto* t = dynamic_cast<TranswaveModule*> (module.get()))
+                return t->getCurrentTable();
+            return dynamic_cast<ChordWavetableModule*> (module.get())->getCurrentTable();
+        };
+        const void* const firstTable = currentTable();
+        ASSERT_NE (firstTable, nullptr) << c.id;
+
+        const juce::String paramId (c.param); // a host holds its parameter ids already
+        std::atomic<bool> automated { false };
+        long allocations = -1, frees = -1;
+        std::thread audio ([&] {
+            audioThreadAllocations = 0;
+            audioThreadFrees = 0;
+            {
+                CountingScope counting;
+                module->setParameter (paramId, c.value);
+                automated = true;
+                // Plays on until the rebuilt table has been taken over (or the
+                // worker has stopped for good).
+                const auto guard = std::chrono::steady_clock::now() + brimvale::test::stoppedWorkerGuard;
+                while (currentTable() == firstTable && std::chrono::steady_clock::now() < guard)
+                {
+                    module->beginBlock();
+                    for (int i = 0; i < 64; ++i)
+                        module->processVoice (0, in.data(), out.data());
+                    std::this_thread::yield();
+                }
+            }
+            allocations = audioThreadAllocations.load();
+            frees = audioThreadFrees.load();
+        });
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return automated.load(); }));
+        audio.join();
+        EXPECT_EQ (allocations, 0) << c.id;
+        EXPECT_EQ (frees, 0) << c.id;
+        EXPECT_NE (currentTable(), firstTable) << c.id;
     }
 }
 

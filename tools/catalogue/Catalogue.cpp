@@ -2,7 +2,8 @@
 // order.
 //   --check    also validates every descriptor and exits non-zero when one is
 //              unsound, an id is registered twice, a type is not part of the
-//              catalogue or a registration came too late
+//              catalogue, a catalogue type did not register or a registration
+//              came too late
 //   --summary  prints the types by category instead, then what each family
 //              of the delivered catalogue still lacks
 
@@ -75,36 +76,20 @@ int main (int argc, char** argv)
 
     forceLinkModuleTypes();
     const auto& registry = getModuleRegistry();
-    const auto comparison = compareWithCatalogue (registry);
-
     if (summary)
     {
-        printSummary (registry, comparison);
+        printSummary (registry, compareWithCatalogue (registry));
         return 0;
     }
 
     int problems = 0;
     for (auto& entry : registry)
-    {
         std::printf ("%s\t%s\n", entry.info.id.toRawUTF8(), entry.info.name.toRawUTF8());
-        if (! check)
-            continue;
-        if (auto error = validateModuleInfo (entry.info); error.isNotEmpty())
-        {
-            std::fprintf (stderr, "%s\n", error.toRawUTF8());
-            ++problems;
-        }
-    }
     if (check)
     {
-        for (auto& id : comparison.duplicates)
+        for (auto& problem : findCatalogueProblems (registry))
         {
-            std::fprintf (stderr, "%s: registered twice\n", id.toRawUTF8());
-            ++problems;
-        }
-        for (auto& id : comparison.unexpected)
-        {
-            std::fprintf (stderr, "%s: not part of the catalogue (engine/CatalogueOrder.cpp)\n", id.toRawUTF8());
+            std::fprintf (stderr, "%s\n", problem.toRawUTF8());
             ++problems;
         }
         if (! everyModuleTypeRegistered())

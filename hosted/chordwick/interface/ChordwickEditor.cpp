@@ -686,10 +686,11 @@ void ChordwickEditor::openColourPopup (int pc)
 
 //==============================================================================
 void ChordwickEditor::launchChooser (const juce::String& title, const juce::String& pattern, bool save,
-                                     std::function<void (const juce::File&)> done)
+                                     std::function<void (const juce::File&)> done, const juce::File& proposed)
 {
-    chooser = std::make_shared<juce::FileChooser> (title, startingFolder(), pattern);
-    const int flags = (save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+    chooser = std::make_shared<juce::FileChooser> (title, proposed == juce::File() ? startingFolder() : proposed, pattern);
+    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                            : juce::FileBrowserComponent::openMode)
                       | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<ChordwickEditor> self (this);
     chooser->launchAsync (flags, [self, done] (const juce::FileChooser& c) {
@@ -762,20 +763,35 @@ void ChordwickEditor::stopRecordingAndExport()
             showMessage (recorderTitle, message);
         return;
     }
-    launchChooser ("Save recorded MIDI", "*.mid", true, [this, bytes, message] (const juce::File& f) {
-        recordingFileChosen (f, *bytes);
-        if (f != juce::File() && message.isNotEmpty())
-            showMessage (recorderTitle, message);
-    });
+    launchChooser (
+        "Save recorded MIDI", "*.mid", true,
+        [this, bytes, message] (const juce::File& f) {
+            recordingFileChosen (f, *bytes);
+            if (f != juce::File() && message.isNotEmpty())
+                showMessage (recorderTitle, message);
+        },
+        proposedRecordingFile());
+}
+
+juce::File ChordwickEditor::proposedRecordingFile()
+{
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return (desktop.isDirectory() ? desktop : startingFolder()).getChildFile ("Chordwick_recording.mid");
 }
 
 void ChordwickEditor::recordingFileChosen (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     if (file == juce::File())
         return;
-    const auto target = file.hasFileExtension ("mid") ? file : file.withFileExtension ("mid");
-    const auto failure = writeRecordingFile (target, bytes);
-    if (failure.isNotEmpty())
-        showMessage (recorderTitle, failure);
+    juce::Component::SafePointer<ChordwickEditor> self (this);
+    const auto copy = std::make_shared<juce::MemoryBlock> (bytes);
+    brimvale::plugins::completePresetFileChoice (
+        file, "mid",
+        [self, copy] (const juce::File& target) {
+            const auto failure = writeRecordingFile (target, *copy);
+            if (self != nullptr && failure.isNotEmpty())
+                self->showMessage (recorderTitle, failure);
+        },
+        askToReplace);
 }
 } // namespace brvl_chordwick

@@ -76,6 +76,12 @@ public:
 
     // How a message is shown (a test replaces it); title, text.
     std::function<void (const juce::String&, const juce::String&)> showMessage;
+    // Asked before a recording replaces a file the save dialog did not ask
+    // about (the chosen name given its ".mid"); a test replaces it.
+    brimvale::plugins::OverwriteQuestion askToReplace = brimvale::plugins::askBeforeReplacing();
+    // What the recording's save dialog proposes: "Chordwick_recording.mid" on
+    // the desktop (in the start folder when there is no desktop).
+    static juce::File proposedRecordingFile();
 
     struct OffsetRow
     {
@@ -151,7 +157,7 @@ private:
     void buildAnimationPanels();
     void attachParameters();
     void launchChooser (const juce::String& title, const juce::String& pattern, bool save,
-                        std::function<void (const juce::File&)> done);
+                        std::function<void (const juce::File&)> done, const juce::File& proposed = {});
     void paintColourStrip (juce::Graphics&, const EditorMetrics&);
     void layoutAnimation (const EditorMetrics&);
     void onRecorderTick();

@@ -70,6 +70,15 @@ WavePtr WaveCache::getOrBuild (const juce::String& key, const Builder& build, bo
     return wave;
 }
 
+void WaveCache::releaseRecent()
+{
+    std::list<WavePtr> released;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        released.swap (recent);
+    }
+}
+
 size_t WaveCache::getNumEntries() const
 {
     const std::lock_guard<std::mutex> lock (mutex);

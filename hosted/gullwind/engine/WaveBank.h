@@ -78,6 +78,9 @@ public:
     // builder that gives up leaves nothing behind.
     WavePtr getOrBuild (const juce::String& key, const Builder& builder, bool keepRecent);
     size_t getNumEntries() const;
+    // Lets go of the recently built waves it keeps alive; waves still in use
+    // stay findable until their last holder lets go.
+    void releaseRecent();
 
 private:
     mutable std::mutex mutex;

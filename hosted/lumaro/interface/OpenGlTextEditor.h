@@ -66,12 +66,34 @@ protected:
     OpenGlImageComponent* shownBy = &imageComponent;
 };
 
-class OpenGlTextEditor : public OpenGlAutoImageComponent<juce::TextEditor>
+// The editor keeps its picture in step with what it shows: after a key, a
+// change of its text (typed or pasted), a focus loss and a drag as well as
+// after the clicks above, so typed text shows before the pointer moves.
+// A single-line editor sets its own text indents and font (Lato Light at
+// half its height, the monospace face when asked) as it is laid out and
+// when it is shown; a multi-line one indents by its section's label rounding.
+class OpenGlTextEditor : public OpenGlAutoImageComponent<juce::TextEditor>, public juce::TextEditor::Listener
 {
 public:
     explicit OpenGlTextEditor (const juce::String& name);
+    ~OpenGlTextEditor() override;
 
+    bool keyPressed (const juce::KeyPress& key) override;
     // Dragging selects text; the picture follows the selection.
     void mouseDrag (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    void resized() override;
+
+    // Its own listener: the picture follows text changes and focus loss.
+    void textEditorTextChanged (juce::TextEditor&) override { redoImage(); }
+    void textEditorFocusLost (juce::TextEditor&) override { redoImage(); }
+
+    void setMonospace (bool m) { monospace = m; }
+    bool isMonospace() const { return monospace; }
+    // The editor's own font at half its height, on all of its text.
+    void applyEditorFont();
+
+private:
+    bool monospace = false;
 };
 } // namespace brvl_lumaro

@@ -105,8 +105,9 @@ SeedDiceCallbacks seedDice (LumaroPatchOscModule& module, int morphTypeIndex)
 
 juce::String unitTextFor (const ValueDetails& d)
 {
-    const std::string& u = d.displayUnits;
-    if (u.empty())
+    // The table writes most units with a leading blank (" secs").
+    const juce::String u = juce::String (d.displayUnits).trim();
+    if (u.isEmpty())
         return {};
     if (u == "secs")
         return " s";
@@ -116,7 +117,7 @@ juce::String unitTextFor (const ValueDetails& d)
         return " ct";
     if (u == "%")
         return "%";
-    return " " + juce::String (u);
+    return " " + u;
 }
 
 bool showsFrequency (const ValueDetails& d)

@@ -74,14 +74,18 @@ juce::String shortControlLabel (const std::string& suffix, const ValueDetails& d
     juce::StringArray words = juce::StringArray::fromTokens (juce::String (suffix), "_", "");
     if (words.size() == 3)
     {
-        // A word outside the table shows as itself.
-        for (auto& word : words)
+        // Three known words make the label; any other word falls back to
+        // the control's own name.
+        juce::StringArray shortWords;
+        for (const auto& word : words)
         {
             auto w = wordTable().find (word);
-            if (w != wordTable().end())
-                word = w->second;
+            if (w == wordTable().end())
+                break;
+            shortWords.add (w->second);
         }
-        return words.joinIntoString (" ");
+        if (shortWords.size() == 3)
+            return shortWords.joinIntoString (" ");
     }
     return juce::String (details.displayName).substring (0, 10);
 }

@@ -63,10 +63,9 @@ void attachValueTexts (ParamInfo& p, const std::string& labelKey, const std::str
         const std::string t (tail);
         return labelKey.size() >= t.size() && labelKey.compare (labelKey.size() - t.size(), t.size(), t) == 0;
     };
-    // Lumaro writes a cutoff's unit as "semitones" (the note number it is):
-    // it still reads as a frequency.
-    if (d.valueScale == ValueDetails::kLinear && (d.displayUnits.empty() || juce::String (d.displayUnits).trim() == "semitones")
-        && d.maximum >= 128.0f
+    // A unitless note-number cutoff reads as a frequency; one that names its
+    // unit shows in that unit.
+    if (d.valueScale == ValueDetails::kLinear && d.displayUnits.empty() && d.maximum >= 128.0f
         && (endsWith ("cutoff") || endsWith ("center")))
     {
         p.valueToText = [] (double v) { return lumaropatch::noteToFrequencyText (v); };
@@ -208,7 +207,8 @@ void StageModuleBase::buildLane()
         lane->collect.back().fill ({});
     }
     lane->engine.reset (createEngine (*lane));
-    const auto controls = static_cast<rz::SynthModule*> (lane->engine.get())->getControls();
+    auto* module = static_cast<rz::SynthModule*> (lane->engine.get());
+    const auto controls = module->getControls();
     lane->links.resize (descriptor.bindings.size());
     for (size_t i = 0; i < descriptor.bindings.size(); ++i)
     {
@@ -216,8 +216,20 @@ void StageModuleBase::buildLane()
         if (name.empty())
             continue;
         const auto it = controls.find (name);
-        if (it != controls.end())
-            lane->links[i].control = it->second;
+        if (it == controls.end())
+            continue;
+        auto& link = lane->links[i];
+        link.control = it->second;
+        rz::Processor* poly = module->getPolyModulationDestination (name);
+        rz::Processor* destination = poly != nullptr ? poly : module->getMonoModulationDestination (name);
+        if (destination == nullptr)
+            continue;
+        lane->modulationFeeds.push_back (std::make_unique<rz::Output> (1, 1));
+        link.modulationFeed = lane->modulationFeeds.back().get();
+        link.modulationFeed->clearBuffer();
+        destination->plugNext (link.modulationFeed);
+        link.monoSwitch = module->getMonoModulationSwitch (name);
+        link.polySwitch = poly != nullptr ? module->getPolyModulationSwitch (name) : nullptr;
     }
     if (sampleRateInt >= 1)
         lane->engine->setSampleRate (sampleRateInt);
@@ -543,17 +555,40 @@ void StageModuleBase::applyControlLinks (Lane& lane)
         if (link.control == nullptr)
             continue;
         const auto& binding = descriptor.bindings[i];
-        float v = binding.offset + getParamValue ((int) i);
-        if (! std::isfinite (v))
-            v = binding.offset + descriptor.info.params[i].defaultValue;
-        if (binding.integerValued)
-            v = std::round (v);
-        if (! link.sent || v != link.lastValue)
+        const float knob = knobs[i];
+        const float target = getParamValue ((int) i);
+        const auto send = [&binding, &link] (float value) {
+            float v = binding.offset + value;
+            if (binding.integerValued)
+                v = std::round (v);
+            if (! link.sent || v != link.lastValue)
+            {
+                link.control->set (rz::poly_float (v));
+                link.lastValue = v;
+                link.sent = true;
+            }
+        };
+        if (! std::isfinite (knob) || ! std::isfinite (target))
         {
-            link.control->set (rz::poly_float (v));
-            link.lastValue = v;
-            link.sent = true;
+            send (descriptor.info.params[i].defaultValue);
+            continue;
         }
+        if (link.modulationFeed == nullptr)
+        {
+            send (target);
+            continue;
+        }
+        send (knob);
+        const float offset = target - knob;
+        if (! link.engaged && offset != 0.0f)
+        {
+            for (auto* sw : { link.monoSwitch, link.polySwitch })
+                if (sw != nullptr)
+                    sw->set (rz::poly_float (1.0f));
+            link.engaged = true;
+        }
+        if (link.engaged)
+            link.modulationFeed->buffer[0] = rz::poly_float (offset);
     }
 }
 } // namespace brvl_lumaro::stages

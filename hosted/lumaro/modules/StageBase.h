@@ -96,9 +96,17 @@ public:
         Global = 2 // one lane, no notes
     };
 
+    // A parameter's way into the engine: its knob goes to the control; its
+    // modulation, where the control has a modulation input, goes through a
+    // feed into that input, whose switches turn on the first time the
+    // modulation moves the value.
     struct ControlLink
     {
         rz::Value* control = nullptr;
+        rz::Output* modulationFeed = nullptr;
+        rz::ValueSwitch* monoSwitch = nullptr;
+        rz::ValueSwitch* polySwitch = nullptr;
+        bool engaged = false;
         float lastValue = 0.0f;
         bool sent = false;
     };
@@ -110,6 +118,7 @@ public:
         rz::Output resetTrigger { 1, 1 }, voiceEvent { 1, 1 }, noteFeed { 1, 1 }, noteFromCenter { 1, 1 },
             noteCount { 1, 1 }, activeMask { 1, 1 };
         std::vector<std::unique_ptr<rz::Output>> audioFeeds;
+        std::vector<std::unique_ptr<rz::Output>> modulationFeeds;
         std::vector<std::array<StereoFrame, kStageBlock>> collect;
         int position = 0;
         // Blocks this lane has begun since the last reset, rendered or skipped.

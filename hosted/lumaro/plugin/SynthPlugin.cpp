@@ -3,6 +3,7 @@
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/state/ConfigStore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brvl_lumaro
@@ -118,7 +119,9 @@ juce::String ValueBridge::getText (float normalised, int maximumLength) const
     if (maximumLength <= 0)
         return {};
     const float v = toEngine (juce::jlimit (0.0f, 1.0f, std::isfinite (normalised) ? normalised : 0.0f));
-    if (const char* option = details.optionNames.nameFor (v - details.minimum))
+    // An option control's value is the index of its entry (a control whose
+    // range starts above 0 skips the entries below its minimum).
+    if (const char* option = details.optionNames.nameFor (std::max (0.0f, std::min (details.maximum, v))))
         return juce::String (option).substring (0, maximumLength);
     return (juce::String (toDisplay (v)) + juce::String (details.displayUnits)).substring (0, maximumLength);
 }
@@ -128,7 +131,7 @@ float ValueBridge::getValueForText (const juce::String& text) const
     const juce::String trimmed = text.trim();
     for (int i = 0; i < details.optionNames.count && ! details.optionNames.empty(); ++i)
         if (trimmed.equalsIgnoreCase (details.optionNames.names[i]))
-            return juce::jlimit (0.0f, 1.0f, toNormalised (details.minimum + (float) i));
+            return juce::jlimit (0.0f, 1.0f, toNormalised ((float) i));
     const double shown = trimmed.getDoubleValue();
     if (! std::isfinite (shown))
         return getDefaultValue();

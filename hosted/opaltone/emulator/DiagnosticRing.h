@@ -8,7 +8,8 @@
 //
 // DiagnosticText builds one such text in a fixed buffer, with the few
 // number forms the machine prints (hexadecimal digits, decimal with a
-// width), so nothing formats through the C library on the audio thread.
+// width, fixed-point), so nothing formats through the C library on the
+// audio thread.
 //
 // Threads: write on the thread that runs the machine; read on the message thread.
 
@@ -65,12 +66,68 @@ public:
         while (n > 0)
             put (digits[--n]);
     }
+    // Fixed-point with `decimals` digits after the point, as printf's %f
+    // writes it ("48000", "3142.166667"); "nan" or "inf" when not finite.
+    void fixed (double value, int decimals) noexcept
+    {
+        if (! (value == value))
+            return text ("nan");
+        if (value < 0.0)
+        {
+            put ('-');
+            value = -value;
+        }
+        decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
+        double scale = 1.0;
+        for (int d = 0; d < decimals; ++d)
+            scale *= 10.0;
+        if (! (value * scale < 1.0e18))
+            return text ("inf");
+        const auto scaled = (unsigned long long) (value * scale + 0.5);
+        const auto whole = (unsigned long long) (scaled / (unsigned long long) scale);
+        dec ((long) whole);
+        if (decimals <= 0)
+            return;
+        put ('.');
+        auto fraction = scaled - whole * (unsigned long long) scale;
+        char digits[20];
+        for (int d = decimals - 1; d >= 0; --d)
+        {
+            digits[d] = (char) ('0' + fraction % 10);
+            fraction /= 10;
+        }
+        for (int d = 0; d < decimals; ++d)
+            put (digits[d]);
+    }
     const char* data() const noexcept { return chars.data(); }
     int size() const noexcept { return length; }
 
 private:
     std::array<char, capacity> chars {};
     int length = 0;
+};
+
+// Remembers the first N keys it is given, so a fault that repeats for ever
+// (the same opcode at the same address, the same stack pointer) is told
+// once: true the first time a key comes, while there is room for it.
+template <int N>
+class FirstTimes
+{
+public:
+    bool first (std::uint32_t key) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (keys[(std::size_t) i] == key)
+                return false;
+        if (count >= N)
+            return false;
+        keys[(std::size_t) count++] = key;
+        return true;
+    }
+
+private:
+    std::array<std::uint32_t, N> keys {};
+    int count = 0;
 };
 
 class DiagnosticRing

@@ -207,6 +207,22 @@ bool HD6303R::requestInterrupt (std::uint16_t vector)
     return true;
 }
 
+void HD6303R::reportIllegalOpcode()
+{
+    // Each opcode at each address is told once (the first 64 of them); a
+    // trapping loop repeats the same few for ever.
+    if (errors == nullptr || ! reported.first ((std::uint32_t) currentOpcode << 16 | PC))
+        return;
+    auto& t = diagnosticText;
+    t.clear();
+    t.text ("Illegal opcode ");
+    t.hex (currentOpcode, 2);
+    t.text (" PC=");
+    t.hex (PC, 4);
+    t.put ('\n');
+    errors->write (t);
+}
+
 void HD6303R::trace()
 {
     if (diagnostics == nullptr)
@@ -335,6 +351,7 @@ void HD6303R::step()
     {
         // Charged like a software interrupt, so no image can stop time.
         ++illegalOpcodes;
+        reportIllegalOpcode();
         trap();
         lastCycles = trapCycles;
         advanceTimer (lastCycles);

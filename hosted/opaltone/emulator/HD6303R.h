@@ -10,8 +10,8 @@
 // (0xC000 and up) is read-only to instructions, an undefined opcode traps at
 // the cost of a software interrupt, and a halted core (WAI, SLP) is woken by
 // the interrupts that wake the chip while its timer keeps counting. Faults
-// are counted, never printed; the trace line goes to a diagnostic ring that
-// the message thread prints.
+// are counted; the trace line and the fault lines go to diagnostic rings
+// that the message thread prints, never straight to a stream.
 //
 // Threads: one at a time (the boot thread, then the audio thread).
 
@@ -98,14 +98,22 @@ public:
     // Cycles the last step took (always at least 1).
     int lastCycles = 1;
 
-    // Where trace (and the machine's dump) write; none by default.
+    // Where trace (and the machine's dump) write, and where faults are told
+    // ("Illegal opcode 00 PC=C001", once per opcode and address); none by default.
     DiagnosticRing* diagnostics = nullptr;
+    DiagnosticRing* errors = nullptr;
     DiagnosticText diagnosticText;
 
     // Faults of the running image, for the status line.
     std::uint32_t illegalOpcodes = 0, romWrites = 0, wakeUps = 0;
 
 private:
+    FirstTimes<64> reported;
+
+public:
+
+private:
+    void reportIllegalOpcode();
     void execute (std::uint8_t opcode);
     void advanceTimer (int cycles);
     bool takePendingInterrupt();

@@ -23,7 +23,11 @@ bool MachineQueue::receive (MachineMessage& m) noexcept
     return true;
 }
 
-Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q) { diagnostics = &diagnosticRing; }
+Opaltone::Opaltone (MachineQueue& q) : chips (memory.data() + 0x3000), queue (q)
+{
+    diagnostics = &diagnosticRing;
+    errors = &errorRing;
+}
 
 void Opaltone::diagnosticDump()
 {
@@ -133,11 +137,46 @@ void Opaltone::diagnosticDump()
 
 void Opaltone::setMasterTune (int offset)
 {
-    if (offset < -256 || offset > 255)
+    if (offset >= -256 && offset <= 255)
+    {
+        const int w = offset + 256;
+        memory[0x2311] = (std::uint8_t) (w >> 8);
+        memory[0x2312] = (std::uint8_t) w;
+    }
+    tellMasterTune();
+}
+
+void Opaltone::tellMasterTune()
+{
+    auto& t = diagnosticText;
+    t.clear();
+    t.text ("Setting Master Tune 0x");
+    t.hex (memory[0x2311] & 0x0f, 1);
+    t.hex (memory[0x2312], 2);
+    t.put ('\n');
+    errorRing.write (t);
+}
+
+void Opaltone::tell (const char* line)
+{
+    auto& t = diagnosticText;
+    t.clear();
+    t.text (line);
+    errorRing.write (t);
+}
+
+void Opaltone::tellStackFault()
+{
+    // Each stack pointer value is told once (the first 64 of them): a
+    // firmware that runs with its stack in RAM would repeat it every step.
+    if (! stackReported.first (SP))
         return;
-    const int w = offset + 256;
-    memory[0x2311] = (std::uint8_t) (w >> 8);
-    memory[0x2312] = (std::uint8_t) w;
+    auto& t = diagnosticText;
+    t.clear();
+    t.text ("Stack smashed 0x");
+    t.hex (SP, 4);
+    t.put ('\n');
+    diagnosticRing.write (t);
 }
 
 void Opaltone::selectRomBank (int bank)
@@ -157,6 +196,7 @@ bool Opaltone::push (Ring& ring, std::uint8_t byte)
     if (ring.write == ring.read)
     {
         ++midiOverflows;
+        tell ("MidiBuffer overflow\n");
         return false;
     }
     return true;
@@ -200,7 +240,10 @@ void Opaltone::step()
         midiIn.read = (midiIn.read + 1) % ringBytes;
     }
     if (SP >= 0x0001 && SP <= 0x263f)
+    {
         ++stackFaults;
+        tellStackFault();
+    }
     if ((memory[0x03] & 0x01) && eventPending && ! firstByteDelivered)
     {
         memory[0x02] = eventType;

@@ -9,7 +9,8 @@
 //
 // The machine owns the voice banks it selects cartridges from (an immutable
 // snapshot handed to it before it runs), so no machine ever reads another
-// instance's files. Faults are counted for the status line, never printed.
+// instance's files. Faults are counted for the status line, and told as
+// lines on the machine's error ring, never printed from the thread that runs it.
 //
 // Threads: one at a time (the boot thread, then the audio thread); the
 // message queue is its only link to other code.
@@ -57,7 +58,12 @@ public:
 
     void step();
     void latchEvent (std::uint8_t type, std::uint8_t value);
+    // Stores the master tune word (an offset outside -256..255 leaves it)
+    // and tells it: "Setting Master Tune 0x100".
     void setMasterTune (int offset);
+    void tellMasterTune();
+    // A line for the error ring, whole.
+    void tell (const char* line);
     void selectRomBank (int bank);
     void midiInput (const std::uint8_t* bytes, int count);
     bool midiOutput (std::uint8_t& byte);
@@ -78,11 +84,14 @@ public:
     std::uint8_t eventType = 0, eventValue = 0;
     int dacVolume = 7;
     std::uint32_t stackFaults = 0, midiOverflows = 0;
-    // The dump's and the trace line's text, read by the message thread.
-    DiagnosticRing diagnosticRing;
+    // The dump's and the trace line's text (for the standard output), and
+    // the fault lines (for the error stream), read by the message thread.
+    DiagnosticRing diagnosticRing, errorRing;
 
 private:
     void writeHook (std::uint16_t at);
+    void tellStackFault();
+    FirstTimes<64> stackReported;
     struct Ring
     {
         std::array<std::uint8_t, ringBytes> bytes {};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace brvl_opaltone
@@ -24,7 +25,11 @@ OpaltoneSynth::OpaltoneSynth (MachineQueue& q) : machine (q), queue (q)
     int error = 0;
     converter = src_callback_new (converterInput, SRC_SINC_FASTEST, 1, &error, this);
     if (converter == nullptr)
+    {
+        // Made on the message thread: this one line may go to the stream directly.
+        std::fprintf (stderr, "src_callback_new failed: %s\n", src_strerror (error));
         throw std::runtime_error ("libsamplerate");
+    }
     setSampleRate (48000.0);
 }
 
@@ -38,6 +43,14 @@ void OpaltoneSynth::setSampleRate (double rate)
     conversionRatio = rate / chipRate;
     cyclesPerBuf = machineClock / rate * blockFrames;
     smoothing = (float) (1.0 - std::exp (-2.0 * M_PI * 10.6 / rate));
+    auto& t = machine.diagnosticText;
+    t.clear();
+    t.text ("Sample Rate = ");
+    t.fixed (rate, 0);
+    t.text ("\ncpuCyclesPerBuf = ");
+    t.fixed (cyclesPerBuf, 6);
+    t.put ('\n');
+    machine.errorRing.write (t);
 }
 
 long OpaltoneSynth::runLoop (float** data)
@@ -86,6 +99,14 @@ void OpaltoneSynth::render()
     {
         // What was not written is silence, never the last block again.
         ++shortBlocks;
+        auto& t = machine.diagnosticText;
+        t.clear();
+        t.text ("src_callback_read: short output (");
+        t.dec (frames);
+        t.text (" != ");
+        t.dec (blockFrames);
+        t.text (")\n");
+        machine.errorRing.write (t);
         std::fill (out.begin() + frames, out.end(), 0.0f);
         return;
     }
@@ -265,9 +286,28 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
                 case 32: machine.selectRomBank (d2 & 7); return;
                 case 64: queue.send (machineMessage (42, d2)); return;
                 case 65: queue.send (machineMessage (43, d2)); return;
+                case 98:
+                    // The chips' clean mode (no output quantisation, no
+                    // output filter), a diagnostic like the dump: otherwise
+                    // 98 is the NRPN select it is to the firmware.
+                    if (! diagnosticsEnabled)
+                        break;
+                    machine.chips.setClean (d2 != 0);
+                    {
+                        auto& line = machine.diagnosticText;
+                        line.clear();
+                        line.text ("clean=");
+                        line.dec (d2 != 0 ? 1 : 0);
+                        line.put ('\n');
+                        machine.diagnosticRing.write (line);
+                    }
+                    return;
                 // Only the keys that are down get a key-up, so a burst of
                 // all-notes-off never floods the handshake.
-                case 123: sendKeyUps(); break;
+                case 123:
+                    machine.tell ("all notes off\n");
+                    sendKeyUps();
+                    break;
                 default: break;
             }
         }

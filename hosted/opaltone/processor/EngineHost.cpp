@@ -95,26 +95,43 @@ void EngineHost::start()
     });
 }
 
-juce::String EngineHost::takeDiagnostics()
+namespace
 {
-    // The live machine is freed only here, on this thread, so it stays while it is read.
-    auto* m = liveShared.load();
-    if (m == nullptr)
-        return {};
+juce::String readRing (DiagnosticRing& ring)
+{
     juce::String text;
     char chunk[1024];
-    for (int n; (n = m->synth.machine.diagnosticRing.read (chunk, (int) sizeof (chunk))) > 0;)
+    for (int n; (n = ring.read (chunk, (int) sizeof (chunk))) > 0;)
         text += juce::String (juce::CharPointer_UTF8 (chunk), (size_t) n);
     return text;
 }
 
+void print (const juce::String& text, std::FILE* stream)
+{
+    if (text.isEmpty())
+        return;
+    std::fputs (text.toRawUTF8(), stream);
+    std::fflush (stream);
+}
+} // namespace
+
+juce::String EngineHost::takeDiagnostics()
+{
+    // The live machine is freed only here, on this thread, so it stays while it is read.
+    auto* m = liveShared.load();
+    return m != nullptr ? readRing (m->synth.machine.diagnosticRing) : juce::String();
+}
+
+juce::String EngineHost::takeErrors()
+{
+    auto* m = liveShared.load();
+    return m != nullptr ? readRing (m->synth.machine.errorRing) : juce::String();
+}
+
 void EngineHost::collect()
 {
-    if (const auto text = takeDiagnostics(); text.isNotEmpty())
-    {
-        std::fputs (text.toRawUTF8(), stdout);
-        std::fflush (stdout);
-    }
+    print (takeDiagnostics(), stdout);
+    print (takeErrors(), stderr);
     delete retired.exchange (nullptr);
     if (bootDone.load() && bootThread.joinable())
     {
@@ -164,9 +181,13 @@ void EngineHost::getLcdText (char* line1, char* line2) const
 
 void EngineHost::copyDisplay (const Machine& m) noexcept
 {
-    const juce::SpinLock::ScopedTryLockType lock (displayLock);
-    if (lock.isLocked())
-        m.synth.machine.lcd.lines (display[0], display[1]);
+    {
+        const juce::SpinLock::ScopedTryLockType lock (displayLock);
+        if (lock.isLocked())
+            m.synth.machine.lcd.lines (display[0], display[1]);
+    }
+    leds[0].store (m.synth.machine.memory[0x280e], std::memory_order_relaxed);
+    leds[1].store (m.synth.machine.memory[0x280f], std::memory_order_relaxed);
 }
 
 void EngineHost::setSampleRate (double rate)
@@ -211,6 +232,7 @@ bool EngineHost::boot (Machine& m, double rate)
     std::fill (mc.memory.begin() + 0x1000, mc.memory.begin() + 0x2800, (std::uint8_t) 0);
     mc.memory[0x2311] = 0x01;
     mc.memory[0x2312] = 0x00;
+    mc.tellMasterTune();
     mc.memory[0x2802] = 0x62;
     mc.reset();
     const auto bank0 = store.bankData (store.hasFactoryVoices() ? 0 : 8);
@@ -344,6 +366,7 @@ void EngineHost::sendFunctionSettings (bool force) noexcept
         sentTune = tune;
         live->synth.machine.memory[0x2311] = (std::uint8_t) ((tune + 256) >> 8);
         live->synth.machine.memory[0x2312] = (std::uint8_t) (tune + 256);
+        live->synth.machine.tellMasterTune();
     }
     if (force ? s.memoryProtect : s.memoryProtect != sentProtect)
     {

@@ -41,15 +41,21 @@ public:
     juce::String statusText() const;
     // The machine's display, 16 characters and a zero each.
     void getLcdText (char* line1, char* line2) const;
+    // The segment bytes of its two LED digits as last rendered (0xFF, all
+    // segments dark, before the first block).
+    std::array<std::uint8_t, 2> ledDigits() const noexcept { return { leds[0].load(), leds[1].load() }; }
     // Machine blocks the last finished boot ran.
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
     // The machine's diagnostics: off by default; while on, MIDI controller
-    // 99 writes its dump. The text it wrote since the last call (collect
-    // prints it on the standard output).
+    // 99 writes its dump and 98 switches its tone chips' clean mode. The text
+    // it wrote since the last call (collect prints it on the standard output).
     void setDiagnostics (bool on) { diagnosticsWanted = on; }
     juce::String takeDiagnostics();
+    // The fault lines the machine told since the last call ("Illegal opcode
+    // 00 PC=C001"; collect prints them on the error stream).
+    juce::String takeErrors();
 
     // Tests: called on the boot thread after each machine block of a boot,
     // with the blocks run so far; set before start. A boot being stopped
@@ -137,6 +143,7 @@ private:
     // What the audio thread saw last, for the message thread.
     mutable juce::SpinLock displayLock;
     char display[2][17] {};
+    std::atomic<std::uint8_t> leds[2] { { 0xff }, { 0xff } };
     std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
     std::atomic<bool> diagnosticsWanted { false };

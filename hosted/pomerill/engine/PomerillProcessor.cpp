@@ -1,5 +1,6 @@
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "hosted/pomerill/editor/PomerillEditor.h"
+#include "engine/ModuleGroupTables.h"
 #include "engine/ModuleRegistry.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -1036,10 +1037,9 @@ std::vector<PomerillProcessor::Choice> listChoices (bool inserts)
             continue;
         if (info.id.startsWith ("plugin.") && ! hosted)
             continue;
-        // Parts of another sub-instrument that the browser lists among the
-        // plain types belong to its group tables, which live with the
-        // browser; here they stay out.
-        if (! info.id.startsWith ("plugin.") && info.ownerId.isNotEmpty())
+        // A plain type that belongs to a sub-instrument stays only where the
+        // browser's group tables list it among the plain types.
+        if (! info.id.startsWith ("plugin.") && info.ownerId.isNotEmpty() && ! isInGroupTable (info))
             continue;
         if (inserts && (PomerillProcessor::firstAudioIn (info).isEmpty() || PomerillProcessor::firstAudioOut (info).isEmpty()))
             continue;

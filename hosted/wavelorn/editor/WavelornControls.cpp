@@ -2,6 +2,7 @@
 
 #include "hosted/wavelorn/model/PatchMutation.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/ValueLists.h"
 
 #include <cmath>
 
@@ -257,6 +258,8 @@ ParamControl::ParamControl (juce::AudioProcessorValueTreeState& state, const Pat
         // every value has its item.
         if (auto* list = dynamic_cast<juce::AudioParameterChoice*> (parameter))
             choice->addItemList (list->choices, 1);
+        else // unbound: the row's own list, cut to its range
+            choice->addItemList (fitValueList (getValueTextList (def.valueList), def.minValue, def.maxValue, false), 1);
         choice->setTooltip (def.description);
         addAndMakeVisible (*choice);
         if (parameter != nullptr)
@@ -340,7 +343,6 @@ void ParamControl::paint (juce::Graphics& g)
 //==============================================================================
 StepGrid::StepGrid (juce::AudioProcessorValueTreeState& s, NoteLayerManager* l) : state (s), layers (l)
 {
-    setTooltip ("The arpeggiator's own pattern: click or drag to switch steps (height = velocity), shift to set lengths.");
     startTimer (50);
 }
 
@@ -454,79 +456,120 @@ void StepGrid::paint (juce::Graphics& g)
 //==============================================================================
 RegionPanel::RegionPanel (juce::AudioProcessorValueTreeState& st, const SectionDef& s, bool header,
                           NoteLayerManager* layers)
-    : section (s), state (st), showHeader (header)
+    : key (s.key), name (s.name), columns (s.columns), accent (getSectionColour (key)), state (st), showHeader (header),
+      manager (layers)
 {
-    const auto& defs = getPatchParameterDefs();
-    const auto accent = getSectionColour (section.key);
-    for (const int row : sectionParameterRows (section.key))
+    if (key == "arp")
     {
-        controls.push_back (std::make_unique<ParamControl> (state, defs[(size_t) row], accent, layers));
-        addAndMakeVisible (*controls.back());
-    }
-    if (juce::String (section.key) == "arp")
-    {
-        stepGrid = std::make_unique<StepGrid> (state, layers);
+        stepGrid = std::make_unique<StepGrid> (state, manager);
+        stepGrid->setTooltip ("User pattern (Arp Pattern 0): click to toggle a step, drag up or down for velocity. "
+                              "Shift-drag up or down sets the step's note length (the bar's width).");
         addAndMakeVisible (*stepGrid);
     }
+    // The rows come with the choices first (in table order), then the rest.
+    const auto& defs = getPatchParameterDefs();
+    for (const int row : sectionParameterRows (key))
+    {
+        controls.push_back (std::make_unique<ParamControl> (state, defs[(size_t) row], accent, manager));
+        addAndMakeVisible (*controls.back());
+    }
+    refreshNoteLockState();
+    startTimer (166);
+    if (manager != nullptr)
+        manager->addChangeListener (this);
 }
 
-int RegionPanel::layout (juce::Rectangle<int> area, bool place)
+RegionPanel::~RegionPanel()
 {
-    const int top = area.getY() + (showHeader ? 26 : 4);
-    const int columns = juce::jmax (1, section.columns);
-    const int cellW = juce::jmax (20, (area.getWidth() - 8) / columns);
-    constexpr int choiceH = 40, knobH = 66;
-    int x = 0, y = top, rowH = 0;
-    for (auto& control : controls)
+    stopTimer();
+    if (manager != nullptr)
+        manager->removeChangeListener (this);
+}
+
+void RegionPanel::timerCallback()
+{
+    if (isShowing())
+        refreshNoteLockState();
+}
+
+void RegionPanel::visibilityChanged()
+{
+    if (isShowing())
+        refreshNoteLockState();
+}
+
+int RegionPanel::layout (juce::Rectangle<int> area, bool apply)
+{
+    const int x = area.getX(), w = area.getWidth();
+    const int header = showHeader ? juce::jmin (24, area.getHeight()) : 0;
+    int y = area.getY() + header;
+    const int perRow = juce::jmax (1, columns);
+    const int cell = juce::jmax (w / perRow, 52);
+
+    std::vector<ParamControl*> choices, others;
+    for (auto& c : controls)
+        (c->choice != nullptr ? choices : others).push_back (c.get());
+
+    // Choice boxes two to a row, 40 high; an odd last one takes the width.
+    for (size_t i = 0; i < choices.size(); i += 2)
     {
-        const int h = control->choice != nullptr || control->toggle != nullptr ? choiceH : knobH;
-        if (x >= columns)
+        if (apply)
         {
-            x = 0;
-            y += rowH;
-            rowH = 0;
+            if (i + 1 < choices.size())
+            {
+                choices[i]->setBounds (x, y, w / 2, 40);
+                choices[i + 1]->setBounds (x + w / 2, y, w - w / 2, 40);
+            }
+            else
+                choices[i]->setBounds (x, y, w, 40);
         }
-        if (place)
-            control->setBounds (area.getX() + 4 + x * cellW, y, cellW, h);
-        rowH = juce::jmax (rowH, h);
-        ++x;
+        y += 40;
     }
-    y += rowH;
+    if (! choices.empty() && ! others.empty())
+        y += 7;
+    for (size_t i = 0; i < others.size(); ++i)
+    {
+        if (i > 0 && i % (size_t) perRow == 0)
+            y += 69;
+        if (apply)
+            others[i]->setBounds (x + cell * (int) (i % (size_t) perRow), y, cell, 64);
+    }
+    if (! others.empty())
+        y += 64;
     if (stepGrid != nullptr)
     {
-        if (place)
-            stepGrid->setBounds (area.getX() + 6, y + 4, area.getWidth() - 12, 64);
-        y += 72;
+        if (apply)
+            stepGrid->setBounds (x, y + 8, w, 46);
+        y += 54;
     }
-    return y + 6 - area.getY();
+    preferredHeight = y - (area.getY() + header) + (showHeader ? 36 : 12);
+    return preferredHeight;
 }
 
 void RegionPanel::paint (juce::Graphics& g)
 {
-    if (! showHeader)
-        return;
-    drawPanelFrame (g, getLocalBounds(), section.name, getSectionColour (section.key));
+    if (showHeader)
+        drawPanelFrame (g, getLocalBounds(), name, accent);
 }
 
-void RegionPanel::refresh()
+void RegionPanel::refreshNoteLockState()
 {
-    auto* layers = controls.empty() ? nullptr : controls.front()->layers;
-    const bool lockOn = layers != nullptr && layers->isNoteLockOn();
+    const bool lockOn = manager != nullptr && manager->isNoteLockOn();
     const ParameterValueFunction value = [this] (const juce::String& id) {
         auto* p = state.getParameter (id);
         return p != nullptr ? juce::roundToInt (p->convertFrom0to1 (p->getValue())) : 0;
     };
     for (auto& control : controls)
     {
-        const bool lockedNow = lockOn && control->isGlobal;
-        auto reason = lockedNow ? juce::String ("global - it always follows the whole patch, so it is locked while notes are selected")
-                                : getInactiveReason (control->def.id, value);
-        const bool edited = lockOn && layers->isParameterEdited (control->paramIndex);
+        const bool noteLock = control->layers != nullptr && lockOn;
+        const bool lockedNow = noteLock && control->isGlobal;
+        const bool edited = noteLock && ! control->isGlobal && control->layers->isParameterEdited (control->paramIndex);
         if (edited != control->highlighted)
         {
             control->highlighted = edited;
             control->repaint();
         }
+        const auto reason = lockedNow ? juce::String (lockedReason) : getInactiveReason (control->def.id, value);
         if (reason == control->inactiveReason && lockedNow == control->locked)
             continue;
         control->inactiveReason = reason;
@@ -543,62 +586,54 @@ void RegionPanel::refresh()
                     t->setTooltip (tip);
             }
     }
+    if (stepGrid != nullptr)
+        stepGrid->repaint();
 }
 
 //==============================================================================
 GroupPanel::GroupPanel (juce::AudioProcessorValueTreeState& state, const juce::String& t,
-                        const std::vector<const SectionDef*>& sections, NoteLayerManager* layers)
-    : title (t)
+                        const std::vector<const SectionDef*>& sections, bool selectorShown, NoteLayerManager* layers)
+    : title (t), accent (getSectionColour (sections.empty() ? "" : sections.front()->key)), showSelector (selectorShown)
 {
-    int id = 1;
     for (const auto* s : sections)
     {
         regions.push_back (std::make_unique<RegionPanel> (state, *s, false, layers));
         addChildComponent (*regions.back());
-        selector.addItem (s->name, id++);
+        // A section without a name has its panel but no entry.
+        if (juce::String (s->name).isNotEmpty())
+            selector.addItem (s->name, selector.getNumItems() + 1);
     }
-    selector.onChange = [this] { showSection (selector.getSelectedId() - 1); };
-    addAndMakeVisible (selector);
-    selector.setSelectedId (1, juce::dontSendNotification);
+    selector.setSelectedItemIndex (0, juce::dontSendNotification);
+    selector.onChange = [this] { showSection (selector.getSelectedItemIndex()); };
+    if (showSelector)
+        addAndMakeVisible (selector);
     showSection (0);
 }
 
 void GroupPanel::showSection (int index)
 {
-    if (index < 0 || index >= (int) regions.size())
-        return;
-    shown = index;
     for (int i = 0; i < (int) regions.size(); ++i)
-        regions[(size_t) i]->setVisible (i == shown);
-    selector.setSelectedId (index + 1, juce::dontSendNotification);
-    resized();
-}
-
-int GroupPanel::heightForWidth (int width)
-{
-    int h = 0;
-    for (auto& r : regions)
-        h = juce::jmax (h, r->layout ({ 0, 0, juce::jmax (width - 16, 40), 10000 }, false));
-    return h + 34;
+        regions[(size_t) i]->setVisible (i == index);
 }
 
 void GroupPanel::resized()
 {
-    selector.setBounds (getWidth() - 158, 5, 150, 20);
+    const int w = juce::jmax (getWidth() - 8, 0);
+    int rest = juce::jmax (getHeight() - 8, 0);
+    int header = juce::jmin (rest, 22);
+    rest -= header;
+    if (showSelector)
+    {
+        const int sel = juce::jmax (w / 3, 64);
+        selector.setBounds (sel + 4, 5, juce::jmax (w - sel, 0), juce::jmax (header - 2, 0));
+        const int gap = juce::jmin (rest, 4);
+        rest -= gap;
+        header += gap;
+    }
     for (auto& r : regions)
-        r->setBounds (8, 30, juce::jmax (0, getWidth() - 16), juce::jmax (0, getHeight() - 34));
+        r->setBounds (4, header + 4, w, rest);
 }
 
-void GroupPanel::paint (juce::Graphics& g)
-{
-    const auto accent = regions.empty() ? juce::Colour (0xffa5ef80) : getSectionColour (regions.front()->section.key);
-    drawPanelFrame (g, getLocalBounds(), title, accent);
-}
-
-void GroupPanel::refresh()
-{
-    for (auto& r : regions)
-        r->refresh();
-}
+void GroupPanel::paint (juce::Graphics& g) { drawPanelFrame (g, getLocalBounds(), title, accent); }
 
 } // namespace brvl_wavelorn::wavelorn

@@ -123,50 +123,61 @@ private:
     std::vector<juce::RangedAudioParameter*> touched;
 };
 
-// One section: its title and its controls in rows of `columns`.
-class RegionPanel : public juce::Component
+// One section: its choice boxes two to a row, then its knobs and buttons in
+// rows of `columns`, and for the arpeggiator the step grid. It keeps its
+// controls in step with Note Lock: global parameters locked, edited ones
+// outlined, those without effect in this patch dimmed with the reason.
+class RegionPanel : public juce::Component, private juce::Timer, private juce::ChangeListener
 {
 public:
     RegionPanel (juce::AudioProcessorValueTreeState& state, const SectionDef& section, bool showHeader,
                  NoteLayerManager* layers);
+    ~RegionPanel() override;
 
-    // Lays the controls out in `area` (or only measures it) and returns the
-    // height used.
-    int layout (juce::Rectangle<int> area, bool place);
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
-    void resized() override { layout (getLocalBounds(), true); }
-    // Note Lock: controls of global parameters are locked, edited ones
-    // outlined; controls that do nothing in this patch dimmed with the reason.
-    void refresh();
+    void resized() override { layout ({ 4, 4, getWidth() - 8, getHeight() - 8 }, true); }
 
-    const SectionDef& section;
+    // Lays the controls out in `area` (with `apply` false only measures it)
+    // and returns the height the panel wants.
+    int layout (juce::Rectangle<int> area, bool apply);
+    void refreshNoteLockState();
+
+    static constexpr const char* lockedReason
+        = "global - it always follows the whole patch, so it is locked while notes are selected";
+
+    const juce::String key, name;
+    const int columns;
+    const juce::Colour accent;
     juce::AudioProcessorValueTreeState& state;
     std::vector<std::unique_ptr<ParamControl>> controls;
     std::unique_ptr<StepGrid> stepGrid; // the arpeggiator's section only
+    int preferredHeight = 60;
 
 private:
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshNoteLockState(); }
+
     const bool showHeader;
+    NoteLayerManager* const manager;
 };
 
-// Several sections behind one choice box.
+// Several sections in one frame; a choice box shows one of them at a time.
 class GroupPanel : public juce::Component
 {
 public:
     GroupPanel (juce::AudioProcessorValueTreeState& state, const juce::String& title,
-                const std::vector<const SectionDef*>& sections, NoteLayerManager* layers);
+                const std::vector<const SectionDef*>& sections, bool showSelector, NoteLayerManager* layers);
 
-    int heightForWidth (int width);
     void paint (juce::Graphics&) override;
     void resized() override;
     void showSection (int index);
-    void refresh();
 
+    const juce::String title;
+    const juce::Colour accent;
+    const bool showSelector;
     juce::ComboBox selector;
     std::vector<std::unique_ptr<RegionPanel>> regions;
-
-private:
-    juce::String title;
-    int shown = 0;
 };
 
 } // namespace brvl_wavelorn::wavelorn

@@ -130,17 +130,13 @@ void NoteLockKeyboard::mouseDown (const juce::MouseEvent& e)
         return;
     if (e.mods.isRightButtonDown())
     {
-        juce::PopupMenu menu;
-        menu.addItem (1, "Return " + noteName (n) + " to the base patch", manager.getLayerForNote (n) > 0 || manager.isNoteLocked (n));
-        if (const int layer = manager.getLayerForNote (n); layer > 0)
-            menu.addItem (2, "Rework layer " + juce::String (layer));
-        auto* m = &manager;
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [m, n] (int r) {
-            if (r == 1)
-                m->returnNotesToBase (onlyNote (n));
-            else if (r == 2)
-                m->lockLayerNotes (m->getLayerForNote (n));
-        });
+        const int layer = manager.getLayerForNote (n);
+        juce::Component::SafePointer<NoteLockKeyboard> safe (this);
+        createKeyMenu (n).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                                         [safe, n, layer] (int item) {
+                                             if (safe != nullptr)
+                                                 safe->keyMenuChosen (n, layer, item);
+                                         });
         return;
     }
     if (e.mods.isAltDown())
@@ -176,12 +172,48 @@ void NoteLockKeyboard::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
+juce::PopupMenu NoteLockKeyboard::createKeyMenu (int n) const
+{
+    const int layer = manager.getLayerForNote (n);
+    const bool locked = manager.isNoteLocked (n);
+    const auto name = noteName (n);
+    juce::PopupMenu menu;
+    menu.addSectionHeader (name + (layer < 1 ? juce::String ("  (base patch)") : "  (layer " + juce::String (layer) + ")"));
+    menu.addItem (1, (locked ? "Deselect " : "Select ") + name);
+    menu.addItem (2, "Return " + name + " to the base patch", layer > 0 || locked);
+    if (layer > 0)
+    {
+        menu.addItem (3, "Select all of layer " + juce::String (layer));
+        menu.addItem (4, "Return all of layer " + juce::String (layer) + " to the base patch");
+    }
+    return menu;
+}
+
+void NoteLockKeyboard::keyMenuChosen (int n, int layer, int item)
+{
+    if (item == 1)
+        manager.setNoteLocked (n, ! manager.isNoteLocked (n));
+    else if (item == 2)
+        manager.returnNotesToBase (onlyNote (n));
+    else if (item == 3)
+        manager.lockLayerNotes (layer);
+    else if (item == 4)
+    {
+        std::bitset<128> notes;
+        for (const auto& l : manager.getLayers())
+            if (l.number == layer)
+                notes |= l.notes;
+        manager.returnNotesToBase (notes);
+    }
+}
+
 juce::String NoteLockKeyboard::getTooltip()
 {
     if (hoverNote < 0)
-        return "Click keys to select them, drag to select more, shift-click for a range, alt-click to reset a key.";
+        return "Click or drag to select keys. Shift-click selects a range, alt-click returns a key to the base patch, "
+               "a number selects its whole layer.";
     const int layer = manager.getLayerForNote (hoverNote);
-    return noteName (hoverNote) + (layer > 0 ? " - layer " + juce::String (layer) : juce::String (" - base patch"));
+    return noteName (hoverNote) + (layer <= 0 ? juce::String ("  -  base patch") : "  -  layer " + juce::String (layer));
 }
 
 void NoteLockKeyboard::paint (juce::Graphics& g)
@@ -369,70 +401,91 @@ void NoteLockStrip::resized()
     keyboard.setBounds (8, 29, juce::jmax (W - 16, 0), juce::jmax (juce::jmax (H - 29, 0) - 7, 0));
 }
 
-void NoteLockStrip::showDifferentPatchMenu()
+juce::PopupMenu NoteLockStrip::createDifferentPatchMenu() const
 {
-    juce::PopupMenu menu;
-    menu.addSectionHeader ("A different patch for " + processor.noteLayers.describeLockedNotes());
     juce::PopupMenu characters;
     const auto kinds = getPatchKindNames();
     for (int k = 0; k < kinds.size(); ++k)
         characters.addItem (1000 + k, kinds[k]);
-    menu.addSubMenu ("Random character", characters);
-    juce::PopupMenu factory;
-    std::map<juce::String, juce::PopupMenu> byCategory;
-    juce::StringArray order;
+
+    // One submenu per run of templates of one category, in list order.
+    juce::PopupMenu factory, run;
+    juce::String category;
     const auto& templates = getFactoryTemplates();
     for (int i = 0; i < (int) templates.size(); ++i)
     {
-        const juce::String category (templates[(size_t) i].category);
-        if (! order.contains (category))
-            order.add (category);
-        byCategory[category].addItem (2000 + i, templates[(size_t) i].name);
+        const juce::String c (templates[(size_t) i].category);
+        if (c != category)
+        {
+            if (category.isNotEmpty())
+                factory.addSubMenu (category, run);
+            run = juce::PopupMenu();
+            category = c;
+        }
+        run.addItem (2000 + i, templates[(size_t) i].name);
     }
-    for (const auto& c : order)
-        factory.addSubMenu (c, byCategory[c]);
+    if (category.isNotEmpty())
+        factory.addSubMenu (category, run);
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("A different patch for " + processor.noteLayers.describeLockedNotes());
+    menu.addSubMenu ("Random character", characters);
     menu.addSubMenu ("Factory presets", factory);
     menu.addItem (3000, "Load preset file...");
-    juce::Component::SafePointer<NoteLockStrip> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&differentButton), [safe] (int result) {
-        if (safe == nullptr)
-            return;
-        if (result != 3000)
-        {
-            applyDifferentPatch (safe->processor, result);
-            return;
-        }
-        safe->presetChooser = std::make_unique<juce::FileChooser> ("A preset for the selected notes", juce::File(), "*.json");
-        safe->presetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                          [safe] (const juce::FileChooser& chooser) {
-                                              if (safe == nullptr)
-                                                  return;
-                                              const auto file = chooser.getResult();
-                                              juce::MemoryBlock bytes;
-                                              if (file.getFullPathName().isEmpty()
-                                                  || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
-                                                  return;
-                                              applyDifferentPatch (safe->processor, 3000,
-                                                                   textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
-                                          });
-    });
+    return menu;
 }
 
-bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText)
+void NoteLockStrip::showDifferentPatchMenu()
+{
+    juce::Component::SafePointer<NoteLockStrip> safe (this);
+    createDifferentPatchMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&differentButton), [safe] (int result) {
+            if (safe == nullptr)
+                return;
+            if (result != 3000)
+            {
+                applyDifferentPatch (safe->processor, result, {}, &safe->random);
+                return;
+            }
+            safe->presetChooser = std::make_unique<juce::FileChooser> ("A preset for the selected notes", juce::File(),
+                                                                       "*.json");
+            safe->presetChooser->launchAsync (
+                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                [safe] (const juce::FileChooser& chooser) {
+                    if (safe == nullptr)
+                        return;
+                    const auto file = chooser.getResult();
+                    juce::MemoryBlock bytes;
+                    // Nothing chosen, a folder, a path that is not there or a
+                    // file too big for a preset: nothing happens.
+                    if (file.getFullPathName().isEmpty() || ! file.existsAsFile()
+                        || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+                        return;
+                    applyDifferentPatch (safe->processor, 3000, textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+                });
+        });
+}
+
+bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText, juce::Random* random)
 {
     auto& state = processor.parameters;
     std::function<void()> write;
     const auto& templates = getFactoryTemplates();
-    if (result >= 1000 && result <= 1000 + superRandomKind)
-        write = [&state, kind = result - 1000, seed = juce::Random::getSystemRandom().nextInt64()] {
-            juce::Random random (seed);
-            if (kind >= superRandomKind)
-                randomizeAllParameters (state, random, true);
+    juce::Random ownRandom;
+    auto& r = random != nullptr ? *random : ownRandom;
+    if (result >= 1000 && result <= 1999)
+        write = [&state, &r, kind = result - 1000] {
+            if (kind <= anythingKind)
+                generatePatchOfKind (state, kind, r, true);
             else
-                generatePatchOfKind (state, kind, random, true);
+                randomizeAllParameters (state, r, true);
         };
-    else if (result >= 2000 && result < 2000 + (int) templates.size())
+    else if (result >= 2000 && result <= 2999)
+    {
+        if (result - 2000 >= (int) templates.size())
+            return false;
         write = [&state, t = &templates[(size_t) (result - 2000)]] { applyFactoryTemplate (*t, state, true); };
+    }
     else if (result == 3000)
         write = [&state, presetText] { applyPresetJson (presetText, state, true); };
     else
@@ -446,91 +499,102 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     setLookAndFeel (&lookAndFeel);
-    showMessage = [] (const juce::String& text) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn", text);
+    showMessage = [] (juce::MessageBoxIconType icon, const juce::String& text) {
+        juce::AlertWindow::showMessageBoxAsync (icon, "Wavelorn", text);
     };
 
     titleLabel.setText ("WAVELORN", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe6f5ec));
+    presetNameLabel.setText ("Init", juce::dontSendNotification);
+    presetNameLabel.setFont (juce::Font (15.0f, juce::Font::bold));
     presetNameLabel.setEditable (true, false);
     presetNameLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff10241b));
     presetNameLabel.setColour (juce::Label::textColourId, accent);
-    presetNameLabel.setFont (juce::Font (15.0f, juce::Font::bold));
-    presetNameLabel.setText ("Init", juce::dontSendNotification);
+    presetNameLabel.setJustificationType (juce::Justification::centred);
+    bankPresetBox.setTextWhenNothingSelected ("No presets loaded");
+
+    // The factory templates under their category headings; the ids count
+    // every template, so id - 1 is its place in the list.
+    const auto& templates = getFactoryTemplates();
+    for (int i = 0; i < (int) templates.size(); ++i)
+    {
+        const juce::String category (templates[(size_t) i].category);
+        if (category.isNotEmpty() && (i == 0 || category != templates[(size_t) i - 1].category))
+            factoryPresetBox.addSectionHeading (category);
+        if (juce::String (templates[(size_t) i].name).isNotEmpty())
+            factoryPresetBox.addItem (templates[(size_t) i].name, i + 1);
+    }
+    factoryPresetBox.setTextWhenNothingSelected ("Factory presets");
+    factoryPresetBox.setTooltip ("Load a factory preset (into the selected notes, while Note Lock has notes selected).");
+
+    engineButton.setClickingTogglesState (true);
+    engineButton.setTooltip ("Native: Wavelorn's own engine.\nOriginal: an engine calibrated by measurement - filter, "
+                             "envelopes, levels, unison and saturation behave the way classic hardware patches expect.");
+    engineButton.setColour (juce::TextButton::buttonOnColourId, accent.withAlpha (0.85f));
+    engineButton.setColour (juce::TextButton::textColourOnId, dark);
+    engineAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
+                                                                                               "EngineMode", engineButton);
+    updateEngineButton();
+    updateWavesButton();
+
+    characterBox.addItemList (getPatchKindNames(), 1);
+    characterBox.setSelectedId (16, juce::dontSendNotification);
+    characterBox.setTooltip ("What to aim for when randomising. Super Random, at the bottom of the list, randomises "
+                             "everything with only the guards needed to keep it audible.");
+    randomiseButton.setTooltip ("Generate a new patch of the chosen character (for the selected notes, when Note Lock "
+                                "has notes selected).");
+    strengthBox.addItemList ({ "Gentle", "Medium", "Wild" }, 1);
+    strengthBox.setSelectedItemIndex (1, juce::dontSendNotification);
+    strengthBox.setTooltip ("How far Mutate and Random assign move the knobs.");
+    mutateButton.setTooltip ("Nudge the feel of the patch - brighter, snappier, wider, wobblier, dirtier - without "
+                             "touching pitch or structure. With notes selected, only those notes.");
+    backButton.setTooltip ("Step back to the previous mutation.");
+    forwardButton.setTooltip ("Step forward again.");
+
+    noteLockStrip = std::make_unique<NoteLockStrip> (processor, [this] { return mutationStrength(); });
+    addChildComponent (*noteLockStrip);
+    noteLockButton.setClickingTogglesState (true);
+    noteLockButton.setTooltip ("Give single notes, or sets of notes, their own variation of the patch.");
+    noteLockButton.setToggleState (! processor.noteLayers.getLayers().empty(), juce::dontSendNotification);
+    noteLockStrip->setVisible (noteLockButton.getToggleState());
+    processor.noteLayers.addChangeListener (this);
+
     masterLabel.setText ("Master", juce::dontSendNotification);
+    masterLabel.setJustificationType (juce::Justification::centredRight);
     masterLabel.setColour (juce::Label::textColourId, accent);
     masterSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 18);
     masterSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
-    engineButton.setClickingTogglesState (true);
-    engineButton.setTooltip ("The sound engine: NATIVE, or ORIGINAL with the sampled waveforms.");
-    noteLockButton.setClickingTogglesState (true);
-    bankPresetBox.setTextWhenNothingSelected ("Bank");
-    factoryPresetBox.setTextWhenNothingSelected ("Factory");
-    const auto& templates = getFactoryTemplates();
-    for (int i = 0; i < (int) templates.size(); ++i)
-        factoryPresetBox.addItem (juce::String (templates[(size_t) i].category) + " - " + templates[(size_t) i].name, i + 1);
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &bankPresetBox,
-             &nextPresetButton, &loadButton, &saveButton, &factoryPresetBox, &characterBox, &randomiseButton,
-             &mutateButton, &strengthBox, &backButton, &forwardButton, &noteLockButton, &masterLabel, &masterSlider })
-        headerStrip.addAndMakeVisible (c);
-    addAndMakeVisible (headerStrip);
-
-    engineAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
-                                                                                               "EngineMode", engineButton);
+    masterSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    masterSlider.getProperties().set ("bipolar", true);
     masterAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
                                                                                                "MasterVolume", masterSlider);
-    engineButton.onStateChange = [this] { updateEngineButton(); };
-    updateEngineButton();
-    wavesButton.onClick = [this] { chooseWavesFolder(); };
-    loadButton.onClick = [this] { chooseFile (false); };
-    saveButton.onClick = [this] { chooseFile (true); };
-    previousPresetButton.onClick = [this] { stepPreset (-1); };
-    nextPresetButton.onClick = [this] { stepPreset (1); };
-    bankPresetBox.onChange = [this] {
-        if (const int id = bankPresetBox.getSelectedId(); id > 0)
-        {
-            processor.loadImportEntry (id - 1);
-            refreshBankList();
-        }
-    };
-    factoryPresetBox.onChange = [this] {
-        const int i = factoryPresetBox.getSelectedId() - 1;
-        const auto& all = getFactoryTemplates();
-        if (i < 0 || i >= (int) all.size())
-            return;
-        const bool locked = processor.noteLayers.isNoteLockOn();
-        processor.noteLayers.loadPatch ([this, t = &all[(size_t) i], locked] { applyFactoryTemplate (*t, processor.parameters, locked); },
-                                        {});
-        if (! processor.noteLayers.isNoteLockOn())
-            presetNameLabel.setText (all[(size_t) i].name, juce::dontSendNotification);
-        factoryPresetBox.setSelectedId (0, juce::dontSendNotification);
-    };
-    mutateButton.setTooltip ("Nudge the feel of the patch - brighter, snappier, wider, wobblier, dirtier - without "
-                             "touching pitch or structure. With notes selected, only those notes.");
-    strengthBox.addItemList ({ "Gentle", "Medium", "Wild" }, 1);
-    strengthBox.setSelectedId (2, juce::dontSendNotification);
-    mutateButton.onClick = [this] { processor.noteLayers.mutate (strengthBox.getSelectedId() - 1); };
-    characterBox.addItemList (getPatchKindNames(), 1);
-    characterBox.setSelectedId (anythingKind + 1, juce::dontSendNotification);
-    randomiseButton.setTooltip ("A new patch of the chosen character (with notes selected, for those notes).");
-    randomiseButton.onClick = [this] { randomise (characterBox.getSelectedId() - 1); };
-    backButton.setTooltip ("Step back to the previous mutation.");
-    forwardButton.setTooltip ("Step forward again.");
+    masterSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    masterSlider.setTooltip ("Master volume, -24 to +24 dB (double-click: 0 dB). Not stored in presets.\nSwitching to "
+                             "ORIGINAL sets it to +12 dB, switching to NATIVE to 0 dB.");
+
+    bankPresetBox.onChange = [this] { bankEntryChosen(); };
+    factoryPresetBox.onChange = [this] { factoryTemplateChosen(); };
+    engineButton.onClick = [this] { updateEngineButton(); };
+    wavesButton.onClick = [this] { launchWaveFolderChooser(); };
+    loadButton.onClick = [this] { launchLoadChooser(); };
+    saveButton.onClick = [this] { launchSaveChooser(); };
+    previousPresetButton.onClick = [this] { previousPreset(); };
+    nextPresetButton.onClick = [this] { nextPreset(); };
+    randomiseButton.onClick = [this] { randomise (characterBox.getSelectedItemIndex()); };
+    mutateButton.onClick = [this] { processor.noteLayers.mutate (mutationStrength()); };
     backButton.onClick = [this] { processor.noteLayers.stepBack(); };
     forwardButton.onClick = [this] { processor.noteLayers.stepForward(); };
     noteLockButton.onClick = [this] {
         if (! noteLockButton.getToggleState())
             processor.noteLayers.commitLockedNotes();
-        setNoteLockShown (noteLockButton.getToggleState());
+        noteLockStrip->setVisible (noteLockButton.getToggleState());
+        resized();
+        repaint();
     };
 
-    noteLockStrip = std::make_unique<NoteLockStrip> (processor, [this] { return strengthBox.getSelectedId() - 1; });
-    addChildComponent (*noteLockStrip);
-
-    // Panels: one per group (at its first section) or per stand-alone section.
+    // Panels: one per group (where its first section stands) or per section
+    // of its own.
     std::vector<juce::String> groupsDone;
     const auto& sections = getEditorSections();
     for (const auto& s : sections)
@@ -550,10 +614,14 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
                     members.push_back (&other);
                     columns = juce::jmax (columns, other.columns);
                 }
-            auto panel = std::make_unique<GroupPanel> (processor.parameters, group, members, &processor.noteLayers);
+            auto panel = std::make_unique<GroupPanel> (processor.parameters, group, members, true, &processor.noteLayers);
             auto* raw = panel.get();
-            slot.heightForWidth = [raw] (int w) { return raw->heightForWidth (w); };
-            slot.refresh = [raw] { raw->refresh(); };
+            slot.heightForWidth = [raw] (int w) {
+                int h = 0;
+                for (auto& r : raw->regions)
+                    h = juce::jmax (h, r->layout ({ 0, 0, juce::jmax (w - 16, 40), 10000 }, false));
+                return h + (raw->showSelector ? 34 : 30);
+            };
             slot.columns = columns;
             slot.panel = std::move (panel);
         }
@@ -562,7 +630,6 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
             auto panel = std::make_unique<RegionPanel> (processor.parameters, s, true, &processor.noteLayers);
             auto* raw = panel.get();
             slot.heightForWidth = [raw] (int w) { return raw->layout ({ 0, 0, juce::jmax (w - 8, 40), 10000 }, false); };
-            slot.refresh = [raw] { raw->refresh(); };
             slot.columns = s.columns;
             slot.panel = std::move (panel);
         }
@@ -574,28 +641,34 @@ WavelornEditor::WavelornEditor (WavelornProcessor& p)
     panelHolder.addAndMakeVisible (panelContent);
     panelViewport.setViewedComponent (&panelHolder, false);
     panelViewport.setScrollBarsShown (true, false);
+    panelViewport.getVerticalScrollBar().setAutoHide (false);
     addAndMakeVisible (panelViewport);
 
-    processor.noteLayers.addChangeListener (this);
-    refreshBankList();
-    updateWavesButton();
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &titleLabel, &engineButton, &wavesButton, &presetNameLabel, &previousPresetButton, &nextPresetButton,
+             &bankPresetBox, &loadButton, &saveButton, &factoryPresetBox, &characterBox, &randomiseButton,
+             &mutateButton, &strengthBox, &backButton, &forwardButton, &noteLockButton, &masterLabel, &masterSlider })
+        headerStrip.addAndMakeVisible (c);
+    addAndMakeVisible (headerStrip);
+
     updateMutationControls();
+    refreshBankList();
 
     constrainer.setSizeLimits (900, 520, 3200, 2000);
     setResizable (true, true);
     setConstrainer (&constrainer);
     setSize (1200, 700);
-    startTimer (166);
 }
 
 WavelornEditor::~WavelornEditor()
 {
-    stopTimer();
     processor.noteLayers.removeChangeListener (this);
+    setLookAndFeel (nullptr);
     engineAttachment.reset();
     masterAttachment.reset();
-    setLookAndFeel (nullptr);
 }
+
+int WavelornEditor::mutationStrength() const { return juce::jlimit (0, 2, strengthBox.getSelectedItemIndex()); }
 
 std::vector<ParamControl*> WavelornEditor::getControls() const
 {
@@ -651,8 +724,6 @@ void WavelornEditor::resized()
 {
     // The header row in design units of 1720, scaled down whole on narrow windows.
     const float k = juce::jmin ((float) getWidth() / 1720.0f, 1.0f);
-    headerStrip.setBounds (0, 0, 1720, 46);
-    headerStrip.setTransform (juce::AffineTransform::scale (k));
     struct Slot
     {
         juce::Component& c;
@@ -670,15 +741,17 @@ void WavelornEditor::resized()
                               Slot { masterSlider, 1600, 9, 92, 28 } })
         slot.c.setBounds (slot.x, slot.y, slot.w, slot.h);
     headerStrip.separators = { 774, 1154, 1410, 1538 };
+    headerStrip.setTransform (juce::AffineTransform::scale (k));
+    headerStrip.setBounds (0, 0, 1720, 46);
 
     int top = 46;
-    noteLockStrip->setVisible (noteLockButton.getToggleState());
     if (noteLockStrip->isVisible())
     {
-        noteLockStrip->setBounds (0, top, getWidth(), 108);
-        top += 112;
+        noteLockStrip->setTransform (juce::AffineTransform::scale (k).translated (0.0f, 48.0f));
+        noteLockStrip->setBounds (0, 0, 1720, 108);
+        top = juce::roundToInt (108.0f * k) + 50;
     }
-    panelViewport.setBounds (0, top, getWidth(), juce::jmax (0, getHeight() - top));
+    panelViewport.setBounds (0, top, getWidth(), getHeight() - top < 1 ? 0 : getHeight() - top);
     layoutPanels();
 }
 
@@ -688,6 +761,7 @@ void WavelornEditor::layoutPanels()
     int tops[12] = {};
     for (auto& t : tops)
         t = 6;
+    std::vector<int> firstColumn;
     for (auto& slot : panels)
     {
         const int n = juce::jlimit (1, 12, slot.columns);
@@ -706,6 +780,7 @@ void WavelornEditor::layoutPanels()
             }
         }
         slot.panel->setBounds (juce::roundToInt ((float) bestC * pitch) + 6, bestY, w, h);
+        firstColumn.push_back (bestC);
         for (int i = bestC; i < bestC + n; ++i)
             tops[i] = bestY + h + 6;
     }
@@ -718,13 +793,13 @@ void WavelornEditor::layoutPanels()
     // A window taller than the panels puts the keyboard at its foot and
     // stretches the panels that end a column down to it.
     const int keyboardTop = juce::jmax (m - 132, H), line = keyboardTop - 6;
-    for (auto& slot : panels)
+    for (size_t p = 0; p < panels.size(); ++p)
     {
+        auto& slot = panels[p];
         auto b = slot.panel->getBounds();
-        const int firstColumn = juce::roundToInt ((float) (b.getX() - 6) / pitch);
         const int n = juce::jlimit (1, 12, slot.columns);
         bool lowest = true;
-        for (int i = firstColumn; i < firstColumn + n && i < 12; ++i)
+        for (int i = firstColumn[p]; i < firstColumn[p] + n; ++i)
             lowest = lowest && tops[i] == b.getBottom() + 6;
         if (lowest)
             slot.panel->setBounds (b.getX(), juce::jmin (line, b.getY()), b.getWidth(), juce::jmax (0, line - b.getY()));
@@ -738,34 +813,30 @@ void WavelornEditor::layoutPanels()
 
 void WavelornEditor::updateEngineButton()
 {
-    const juce::String text = engineButton.getToggleState() ? "ORIGINAL" : "NATIVE";
+    const bool on = engineButton.getToggleState();
+    const juce::String text = on ? "ORIGINAL" : "NATIVE";
     if (engineButton.getButtonText() != text)
     {
         engineButton.setButtonText (text);
         engineButton.repaint();
     }
-}
-
-void WavelornEditor::setNoteLockShown (bool shown)
-{
-    noteLockButton.setToggleState (shown, juce::dontSendNotification);
-    resized();
-    repaint();
-}
-
-void WavelornEditor::refreshPanels()
-{
-    for (auto& slot : panels)
-        if (slot.refresh)
-            slot.refresh();
+    if (processor.exchangeEngineTextFlag (on) != on)
+    {
+        // The patch parameters' value texts differ per engine.
+        std::function<void (juce::Component&)> refreshTexts = [&refreshTexts] (juce::Component& c) {
+            if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+                slider->updateText();
+            for (auto* child : c.getChildren())
+                refreshTexts (*child);
+        };
+        refreshTexts (*this);
+        repaint();
+    }
 }
 
 void WavelornEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (processor.noteLayers.isNoteLockOn() && ! noteLockButton.getToggleState())
-        setNoteLockShown (true);
     updateMutationControls();
-    refreshPanels();
     const auto a = panelViewport.getBounds();
     repaint (a.getX(), a.getY(), a.getWidth(), 24);
     repaint (a.getX(), a.getBottom() - 4, a.getWidth(), 4);
@@ -775,19 +846,25 @@ void WavelornEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void WavelornEditor::updateMutationControls()
 {
-    backButton.setEnabled (processor.noteLayers.canStepBack());
-    forwardButton.setEnabled (processor.noteLayers.canStepForward());
+    auto& m = processor.noteLayers;
+    backButton.setEnabled (m.canStepBack());
+    forwardButton.setEnabled (m.canStepForward());
     for (auto* arrow : { &backButton, &forwardButton })
         arrow->setAlpha (arrow->isEnabled() ? 1.0f : 0.3f);
-    const juce::String text = processor.noteLayers.isNoteLockOn() ? "Mutate notes" : "Mutate";
+    const bool lockOn = m.isNoteLockOn();
+    const juce::String text = lockOn ? "Mutate notes" : "Mutate";
     if (mutateButton.getButtonText() != text)
+    {
         mutateButton.setButtonText (text);
-}
-
-void WavelornEditor::timerCallback()
-{
-    refreshPanels();
-    updateWavesButton();
+        mutateButton.repaint();
+    }
+    // Note Lock started elsewhere (the strip, a panel, the keyboard).
+    if (lockOn && ! noteLockButton.getToggleState())
+    {
+        noteLockButton.setToggleState (true, juce::dontSendNotification);
+        noteLockStrip->setVisible (true);
+        resized();
+    }
 }
 
 void WavelornEditor::updateWavesButton()
@@ -800,112 +877,183 @@ void WavelornEditor::updateWavesButton()
                                  "numbers play Wavelorn's own generated waves.")
                  : "Original engine: " + juce::String (n) + " sampled waveforms loaded from\n"
                        + processor.getSampledWaveFolder() + "\nClick to choose another folder.";
-    if (wavesButton.getTooltip() != tip)
-    {
-        wavesButton.setTooltip (tip);
-        wavesButton.setColour (juce::TextButton::textColourOffId, n <= 0 ? juce::Colour (0xffe6f5ec) : accent);
-    }
+    wavesButton.setTooltip (tip);
+    wavesButton.setColour (juce::TextButton::textColourOffId, n <= 0 ? juce::Colour (0xffe6f5ec) : accent);
 }
 
 void WavelornEditor::refreshBankList()
 {
     bankPresetBox.clear (juce::dontSendNotification);
+    // Every entry is listed, one without a name too: its number still shows.
     for (int i = 0; i < processor.importNames.size(); ++i)
-        if (processor.importNames[i].isNotEmpty())
-            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
-    if (processor.selectedImport >= 0)
+        bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+    const int c = processor.selectedImport;
+    if (c >= 0)
     {
-        bankPresetBox.setSelectedId (processor.selectedImport + 1, juce::dontSendNotification);
+        bankPresetBox.setSelectedItemIndex (c, juce::dontSendNotification);
         if (! processor.noteLayers.isNoteLockOn())
-            presetNameLabel.setText (processor.importNames[processor.selectedImport], juce::dontSendNotification);
+            presetNameLabel.setText (currentPatchName(), juce::dontSendNotification);
     }
 }
 
-void WavelornEditor::stepPreset (int delta)
+juce::String WavelornEditor::currentPatchName() const
 {
-    const int n = processor.importNames.size();
-    if (n <= 0)
-        return;
-    const int next = ((processor.selectedImport < 0 ? 0 : processor.selectedImport + delta) % n + n) % n;
-    processor.loadImportEntry (next);
-    refreshBankList();
+    const int c = processor.selectedImport;
+    return c >= 0 && c < processor.importNames.size() ? processor.importNames[c] : juce::String();
 }
 
-void WavelornEditor::randomise (int kind)
+void WavelornEditor::bankEntryChosen()
+{
+    const int id = bankPresetBox.getSelectedId();
+    if (id <= 0)
+        return;
+    const bool lockOn = processor.noteLayers.isNoteLockOn();
+    processor.loadImportEntry (id - 1);
+    if (! lockOn)
+        presetNameLabel.setText (currentPatchName(), juce::dontSendNotification);
+}
+
+void WavelornEditor::previousPreset()
+{
+    // No wrap-around: the first entry stays where it is.
+    const int i = bankPresetBox.getSelectedItemIndex();
+    if (i > 0)
+        bankPresetBox.setSelectedItemIndex (i - 1, juce::sendNotificationAsync);
+}
+
+void WavelornEditor::nextPreset()
+{
+    const int i = bankPresetBox.getSelectedItemIndex();
+    if (i + 1 < bankPresetBox.getNumItems())
+        bankPresetBox.setSelectedItemIndex (i + 1, juce::sendNotificationAsync);
+}
+
+void WavelornEditor::factoryTemplateChosen()
+{
+    const int id = factoryPresetBox.getSelectedId();
+    const auto& all = getFactoryTemplates();
+    if (id < 1 || id > (int) all.size())
+        return;
+    const auto& t = all[(size_t) id - 1];
+    const bool lockOn = processor.noteLayers.isNoteLockOn();
+    processor.noteLayers.loadPatch ([this, &t, lockOn] { applyFactoryTemplate (t, processor.parameters, lockOn); }, {});
+    if (! lockOn)
+        presetNameLabel.setText (t.name, juce::dontSendNotification);
+    factoryPresetBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+void WavelornEditor::randomise (int index)
 {
     auto& layers = processor.noteLayers;
-    const bool locked = layers.isNoteLockOn();
-    juce::String name;
-    layers.loadPatch (
-        [this, kind, locked, &name] {
-            if (kind >= superRandomKind)
-            {
-                randomizeAllParameters (processor.parameters, random, locked);
-                name = makeRandomPatchName (random);
-            }
-            else
-            {
-                generatePatchOfKind (processor.parameters, kind, random, locked);
-                name = makeKindPatchName (kind, random);
-            }
-        },
-        {});
-    if (! locked)
-        presetNameLabel.setText (name, juce::dontSendNotification);
+    const bool lockOn = layers.isNoteLockOn();
+    if (index == superRandomKind)
+    {
+        layers.loadPatch ([this, lockOn] { randomizeAllParameters (processor.parameters, random, lockOn); }, {});
+        if (! lockOn)
+            presetNameLabel.setText (makeRandomPatchName (random), juce::dontSendNotification);
+        return;
+    }
+    const int kind = juce::jlimit (0, anythingKind, index);
+    layers.loadPatch ([this, kind, lockOn] { generatePatchOfKind (processor.parameters, kind, random, lockOn); }, {});
+    if (! lockOn)
+        presetNameLabel.setText (makeKindPatchName (kind, random), juce::dontSendNotification);
 }
 
-bool WavelornEditor::savePresetTo (const juce::File& file)
+//==============================================================================
+void WavelornEditor::loadPresetFile (const juce::File& file)
 {
-    auto name = presetNameLabel.getText().trim();
-    if (name.isEmpty())
-        name = file.getFileNameWithoutExtension();
-    if (! processor.createPresetJson (file, name))
+    processor.importPresetOrBank (file);
+    refreshBankList();
+    if (processor.selectedImport < 0)
+        tell (juce::MessageBoxIconType::WarningIcon, "That doesn't look like a Wavelorn preset or a sound bank.");
+    else if (! processor.missingWaveforms.isEmpty())
+        tell (juce::MessageBoxIconType::InfoIcon,
+              "This bank's patches play waveforms of their own (" + processor.missingWaveforms[0]
+                  + "). Choose the folder that holds the bank's Waveforms and Wavetables folders with the Waves "
+                    "button; until then those oscillators play a sine.");
+}
+
+bool WavelornEditor::savePresetTo (const juce::File& chosen)
+{
+    const auto file = chosen.hasFileExtension ("json") ? chosen : chosen.withFileExtension ("json");
+    // A preset that could not be written is said so, and the bank is left
+    // as it was: importing the old file would look like a saved one.
+    if (chosen.isDirectory() || ! processor.createPresetJson (file, presetNameLabel.getText()))
     {
-        if (showMessage)
-            showMessage ("Could not save the preset.");
+        tell (juce::MessageBoxIconType::WarningIcon, "Could not save the preset.");
         return false;
     }
-    if (processor.importPresetOrBank (file) > 0)
-        for (int i = 0; i < (int) processor.presetFiles.size(); ++i)
-            if (processor.presetFiles[(size_t) i] == file)
-                processor.selectedImport = i;
+    processor.importPresetOrBank (file);
     refreshBankList();
     return true;
 }
 
-void WavelornEditor::chooseFile (bool save)
+void WavelornEditor::useWavesFolder (const juce::File& folder)
 {
-    fileChooser = std::make_unique<juce::FileChooser> (save ? "Save a Wavelorn preset" : "Load a preset or bank",
-                                                       juce::File(), save ? "*.json" : "*.json;*.syx;*.mid;*.midi;*.fxb;*.bin");
-    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                            : juce::FileBrowserComponent::openMode)
-                      | juce::FileBrowserComponent::canSelectFiles;
-    juce::Component::SafePointer<WavelornEditor> safe (this);
-    fileChooser->launchAsync (flags, [safe, save] (const juce::FileChooser& chooser) {
-        if (safe == nullptr || chooser.getResult() == juce::File())
-            return;
-        auto file = chooser.getResult();
-        if (save)
-        {
-            safe->savePresetTo (file.withFileExtension ("json"));
-            return;
-        }
-        if (safe->processor.importPresetOrBank (file) <= 0 && safe->showMessage)
-            safe->showMessage (safe->processor.importMessage);
-        safe->refreshBankList();
-    });
+    if (! folder.isDirectory())
+        return;
+    const int before = processor.missingWaveforms.size();
+    if (processor.loadSampledWaveforms (folder) == 0)
+        tell (juce::MessageBoxIconType::WarningIcon,
+              "No sampled waveforms (Wave 03.wav .. Wave 64.wav) found in that folder.");
+    const int c = processor.selectedImport;
+    if (c >= 0 && c < (int) processor.bankPrograms.size())
+    {
+        const auto& record = processor.bankPrograms[(size_t) c];
+        if (record.waveRefs[0].isNotEmpty() || record.waveRefs[1].isNotEmpty() || record.waveRefs[2].isNotEmpty())
+            processor.loadPatchWaveforms (record);
+    }
+    if (before != 0 && ! processor.missingWaveforms.isEmpty())
+        tell (juce::MessageBoxIconType::InfoIcon,
+              "This patch's own waveform " + processor.missingWaveforms[0]
+                  + " is not in that folder. Choose the folder that holds the bank's Waveforms and Wavetables folders.");
+    updateWavesButton();
 }
 
-void WavelornEditor::chooseWavesFolder()
+void WavelornEditor::tell (juce::MessageBoxIconType icon, const juce::String& text)
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("The folder of sampled waveforms", juce::File());
+    if (showMessage)
+        showMessage (icon, text);
+}
+
+void WavelornEditor::launchLoadChooser()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Load a preset or a sound bank (.mid / .syx / .fxb)", juce::File(),
+                                                       "*.json;*.mid;*.midi;*.syx;*.fxb");
+    juce::Component::SafePointer<WavelornEditor> safe (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe] (const juce::FileChooser& chooser) {
+                                  const auto file = chooser.getResult();
+                                  if (safe != nullptr && file.existsAsFile())
+                                      safe->loadPresetFile (file);
+                              });
+}
+
+void WavelornEditor::launchSaveChooser()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Save preset as JSON", juce::File(), "*.json");
+    juce::Component::SafePointer<WavelornEditor> safe (this);
+    // The dialog asks before it replaces a file.
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safe] (const juce::FileChooser& chooser) {
+                                  const auto file = chooser.getResult();
+                                  if (safe != nullptr && file.getFullPathName().isNotEmpty())
+                                      safe->savePresetTo (file);
+                              });
+}
+
+void WavelornEditor::launchWaveFolderChooser()
+{
+    const auto folder = processor.getSampledWaveFolder();
+    fileChooser = std::make_unique<juce::FileChooser> ("Folder with your sampled waveforms (Wave 03.wav ..)",
+                                                       juce::File::isAbsolutePath (folder) ? juce::File (folder)
+                                                                                           : juce::File());
     juce::Component::SafePointer<WavelornEditor> safe (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [safe] (const juce::FileChooser& chooser) {
-                                  if (safe == nullptr || chooser.getResult() == juce::File())
-                                      return;
-                                  if (safe->processor.loadSampledWaveforms (chooser.getResult()) <= 0 && safe->showMessage)
-                                      safe->showMessage ("No sampled waveforms were found in that folder.");
+                                  if (safe != nullptr)
+                                      safe->useWavesFolder (chooser.getResult());
                               });
 }
 

@@ -30,7 +30,10 @@ void applyFactoryTemplate (const FactoryTemplate& t, juce::AudioProcessorValueTr
 // A "Different patch" menu result (item id) for the locked notes: 2000 + i a
 // factory template, 3000 the preset file's text. A result that arrives after
 // Note Lock ended changes nothing (false).
-bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText = {});
+// Random characters draw from `random` (the strip's), or from a generator of
+// their own when it is null.
+bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText = {},
+                          juce::Random* random = nullptr);
 
 // The colour of note layer `number` (1 and up), shared by the strip and the panels.
 juce::Colour layerColour (int number);
@@ -49,6 +52,13 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     juce::String getTooltip() override;
+
+    // The context menu of a key and what its items do (`layer` is the key's
+    // layer when the menu opened).
+    juce::PopupMenu createKeyMenu (int note) const;
+    void keyMenuChosen (int note, int layer, int item);
+    // The key under the mouse, -1 for none.
+    void setHoverNote (int note) noexcept { hoverNote = note; }
 
     juce::Rectangle<float> keyArea (int note) const;
     juce::Rectangle<float> badgeArea (int note) const;
@@ -109,6 +119,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void refresh();
+    // The "Different patch" button's menu: random characters, the factory
+    // templates by category, a preset file.
+    juce::PopupMenu createDifferentPatchMenu() const;
 
     NoteLockKeyboard keyboard;
     juce::Label status;
@@ -124,9 +137,10 @@ private:
     WavelornProcessor& processor;
     std::function<int()> mutationLevel;
     std::unique_ptr<juce::FileChooser> presetChooser;
+    juce::Random random;
 };
 
-class WavelornEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
+class WavelornEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     explicit WavelornEditor (WavelornProcessor& processor);
@@ -137,16 +151,25 @@ public:
     void resized() override;
     void updateMutationControls();
 
+    // The file actions behind Load, Save and Waves once their dialog chose.
+    // Loading says so when nothing was recognised, or names the first own
+    // waveform of the bank's patches that was not found.
+    void loadPresetFile (const juce::File& file);
     // Writes the current patch as a preset and lists its folder; on failure
     // says so ("Could not save the preset.") and imports nothing.
     bool savePresetTo (const juce::File& file);
+    // Takes the sampled waveforms of a folder and looks for the current bank
+    // patch's own waveforms again.
+    void useWavesFolder (const juce::File& folder);
     // Where messages go: an asynchronous box titled "Wavelorn" unless replaced.
-    std::function<void (const juce::String&)> showMessage;
+    std::function<void (juce::MessageBoxIconType, const juce::String&)> showMessage;
 
     void refreshBankList();
     void updateEngineButton();
     void updateWavesButton();
-    void setNoteLockShown (bool shown);
+    // "<" and ">": the entry before or after the selected one (no wrap-around).
+    void previousPreset();
+    void nextPreset();
 
     int getNumPanels() const noexcept { return (int) panels.size(); }
     juce::Component& getPanel (int i) { return *panels[(size_t) i].panel; }
@@ -161,8 +184,8 @@ public:
         randomiseButton { "Randomise" };
     juce::ComboBox strengthBox, characterBox;
     juce::Random random;
-    // A generated patch of `kind` (33 and above: Super Random), with its name.
-    void randomise (int kind);
+    // A generated patch of the character at `index` of the list (33: Super Random), with its name.
+    void randomise (int index);
     juce::ArrowButton backButton { "back", 0.5f, juce::Colour (0xff54efa0) },
         forwardButton { "forward", 0.0f, juce::Colour (0xff54efa0) };
     juce::Slider masterSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight };
@@ -177,6 +200,7 @@ public:
 
     KeyboardPanel& getKeyboardPanel() noexcept { return *keyboardPanel; }
     const HeaderStrip& getHeaderStrip() const noexcept { return headerStrip; }
+    const juce::Viewport& getPanelViewport() const noexcept { return panelViewport; }
 
 private:
     struct PanelSlot
@@ -184,16 +208,18 @@ private:
         std::unique_ptr<juce::Component> panel;
         int columns = 3;
         std::function<int (int)> heightForWidth;
-        std::function<void()> refresh;
     };
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void timerCallback() override;
     void layoutPanels();
-    void chooseFile (bool save);
-    void chooseWavesFolder();
-    void stepPreset (int delta);
-    void refreshPanels();
+    void launchLoadChooser();
+    void launchSaveChooser();
+    void launchWaveFolderChooser();
+    void bankEntryChosen();
+    void factoryTemplateChosen();
+    void tell (juce::MessageBoxIconType icon, const juce::String& text);
+    juce::String currentPatchName() const;
+    int mutationStrength() const;
 
     WavelornProcessor& processor;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> engineAttachment;

@@ -58,6 +58,7 @@ void Engine::prepare (double rate)
     }
     reset();
     allNotesOffRequested.store (false);
+    voiceResetRequested.store (false);
     prepared = true;
 }
 

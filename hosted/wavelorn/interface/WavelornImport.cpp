@@ -29,24 +29,6 @@ bool isBankFile (const juce::File& file)
     return std::memcmp (head, "CcnK", 4) == 0 || std::memcmp (head, "MThd", 4) == 0 || (std::uint8_t) head[0] == 0xf0;
 }
 
-// Only the last element of a reference names a file, and only inside the
-// folders searched: a bank cannot point anywhere else.
-juce::String referenceFileName (const juce::String& reference)
-{
-    const auto name = reference.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
-    return name == "." || name == ".." ? juce::String() : name;
-}
-
-juce::File findIn (const juce::File& folder, const juce::String& name)
-{
-    if (name.isEmpty() || ! folder.isDirectory())
-        return {};
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().equalsIgnoreCase (name))
-            return entry.getFile();
-    return {};
-}
-
 juce::var customWavesToVar (const std::array<CustomWave, 3>& waves)
 {
     juce::Array<juce::var> list;
@@ -176,65 +158,36 @@ void WavelornProcessor::applyRecord (const SingleRecord& record)
     }
 }
 
-void WavelornProcessor::installRecordWaves (const SingleRecord& record)
-{
-    missingWaveforms.clear();
-    std::array<CustomWave, 3> waves;
-    const juce::File bank (getImportedBankPath());
-    juce::Array<juce::File> bases { bank.getParentDirectory(), bank.getParentDirectory().getParentDirectory() };
-    if (const auto folder = getSampledWaveFolder(); folder.isNotEmpty())
-        bases.add (juce::File (folder));
-    for (int o = 0; o < 3; ++o)
-    {
-        if (record.waveRefs[o].isEmpty())
-            continue;
-        const bool table = record.waveIsTable[o] != 0;
-        const auto name = referenceFileName (record.waveRefs[o]);
-        juce::File file;
-        for (const auto& base : bases)
-        {
-            for (const auto& folder : { base.getChildFile (table ? "Wavetables" : "Waveforms"), base })
-                if (file == juce::File())
-                    file = findIn (folder, name);
-        }
-        auto samples = file != juce::File()
-                           ? readAudioFileSamples (file, table ? maxWavetableSamples : maxSampledWaveLength)
-                           : std::vector<float>();
-        if (samples.size() <= 16)
-        {
-            missingWaveforms.add (name.isNotEmpty() ? name : record.waveRefs[o]);
-            continue;
-        }
-        if (! table)
-            for (auto& x : samples)
-                x = -x;
-        auto& w = waves[(size_t) o];
-        w.samples = std::move (samples);
-        w.isWavetable = table;
-        w.waveNumber = 2;
-        w.name = file.getFileNameWithoutExtension();
-    }
-    setCustomWaves (waves);
-}
-
 bool WavelornProcessor::loadPresetEntry (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
-        return false;
-    juce::var preset;
-    if (! parseJsonBounded (textFromUntrustedBytes (bytes.getData(), bytes.getSize()), preset))
+    juce::String text;
+    if (readRegularFile (file, bytes, maxPresetFileBytes).isEmpty())
+        text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
+    juce::var doc;
+    parseJsonBounded (text, doc);
+    // A file that no longer reads as a preset changes nothing: the layer
+    // step of a load would still replace the note layers and forget the
+    // steps back.
+    if (! isWavelornPreset (doc))
         return false;
     bool applied = false;
     const bool forLockedNotes = noteLayers.isNoteLockOn();
-    noteLayers.loadPatch ([&] { applied = applyPresetJson (preset, parameters, forLockedNotes); },
-                          preset.isObject() ? preset.getProperty ("noteLayers", {}) : juce::var());
+    noteLayers.loadPatch ([&] { applied = applyPresetJson (doc, parameters, forLockedNotes); },
+                          doc.getProperty ("noteLayers", {}));
     if (! applied)
         return false;
-    setCustomWaves (customWavesFromVar (preset.getProperty ("customWaves", {})));
-    const double trim = preset.getProperty ("trimDb", 0.0);
+    missingWaveforms.clear();
+    setCustomWaves (customWavesFromVar (doc.getProperty ("customWaves", {})));
+    const double trim = doc.getProperty ("trimDb", 0.0);
     setTrimDb ((float) trim);
     return true;
+}
+
+void WavelornProcessor::resetVoicesOfBothEngines() noexcept
+{
+    nativeEngine.requestVoiceReset();
+    originalEngine.requestVoiceReset();
 }
 
 void WavelornProcessor::loadImportEntry (int index)
@@ -245,21 +198,21 @@ void WavelornProcessor::loadImportEntry (int index)
     {
         if (index >= (int) bankPrograms.size())
             return;
-        nativeEngine.requestAllNotesOff();
-        originalEngine.requestAllNotesOff();
         const auto& record = bankPrograms[(size_t) index];
         noteLayers.loadPatch ([&] { applyRecord (record); }, juce::var());
-        installRecordWaves (record);
+        loadPatchWaveforms (record);
         setTrimDb (record.trimDb);
         selectedImport = index;
+        resetVoicesOfBothEngines();
         return;
     }
     if (index >= (int) presetFiles.size())
         return;
-    nativeEngine.requestAllNotesOff();
-    originalEngine.requestAllNotesOff();
     if (loadPresetEntry (presetFiles[(size_t) index]))
+    {
         selectedImport = index;
+        resetVoicesOfBothEngines();
+    }
 }
 
 bool WavelornProcessor::createPresetJson (const juce::File& target, const juce::String& name)

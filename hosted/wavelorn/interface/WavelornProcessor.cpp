@@ -275,6 +275,13 @@ juce::String WavelornProcessor::getSampledWaveFolder() const
     return sampledWaveFolder;
 }
 
+bool WavelornProcessor::exchangeEngineTextFlag (bool original) noexcept
+{
+    if (writesSharedEngineFlag)
+        originalEngineActive().store (original);
+    return originalInUse.exchange (original);
+}
+
 void WavelornProcessor::setCustomWaves (const std::array<CustomWave, 3>& waves)
 {
     if (auto* store = originalEngine.getWaveStore())

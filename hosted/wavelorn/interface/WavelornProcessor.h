@@ -73,6 +73,9 @@ public:
     // Preset and bank import: the number of entries listed (0 for none, and
     // then `importMessage` says why in a sentence).
     int importPresetOrBank (const juce::File& fileOrFolder);
+    // Makes entry `index` of the last import the current patch. A preset
+    // that no longer reads as one changes nothing (the notes play on); a
+    // loaded one starts from silence.
     void loadImportEntry (int index);
 
     // A preset of the current patch; false (and the old file kept) when it
@@ -89,6 +92,24 @@ public:
     // maxWaveSearchEntries, and none below a folder too high up to search.
     static constexpr int maxWaveSearchEntries = 20000;
     int getEntriesSearchedByLastWaveLoad() const noexcept { return entriesSearchedByLastWaveLoad.load(); }
+
+    // The file that holds a bank patch's own waveform `name` (only its last
+    // path element counts): in a "Waveforms" (or "Wavetables") folder, a
+    // "Raziv" folder's one, or loose, beside the last loaded bank, the waves
+    // folder or the documents folder's Wavelorn/Waves, or up to a few
+    // folders above them. Empty when none holds it.
+    juce::String findWaveFile (const juce::String& name, bool isWavetable) const;
+    // Finds, reads (a file at most once while the cache keeps it) and
+    // installs a bank patch's own waveforms; the names not found or not
+    // readable are listed in `missingWaveforms`.
+    void loadPatchWaveforms (const SingleRecord& record);
+    // Files read for patch waveforms so far.
+    int getWaveFilesRead() const noexcept { return waveFilesRead; }
+    static constexpr size_t maxCachedWaveFiles = 48;
+
+    // The engine the value texts of the patch parameters follow; returns
+    // the one they followed before.
+    bool exchangeEngineTextFlag (bool original) noexcept;
 
     // The patch's own waves, per oscillator, and the trim.
     void setCustomWaves (const std::array<CustomWave, 3>& waves);
@@ -140,8 +161,8 @@ private:
     juce::MemoryBlock buildState();
     void restoreState (const juce::XmlElement& xml);
     void applyRecord (const SingleRecord& record);
-    void installRecordWaves (const SingleRecord& record);
     bool loadPresetEntry (const juce::File& file);
+    void resetVoicesOfBothEngines() noexcept;
 
     std::atomic<float>* engineModeValue = nullptr;
     std::atomic<float>* masterVolumeValue = nullptr;
@@ -155,6 +176,11 @@ private:
     bool engineRendered[2] = {};
     double sampleRate = 44100.0;
     std::atomic<float> trimDb { 0.0f };
+
+    // Samples of the files that bank patches' own waveforms were read from,
+    // by path and kind ("|w" single cycle, "|t" wavetable).
+    std::map<juce::String, std::vector<float>> waveFileCache;
+    int waveFilesRead = 0;
 
     mutable juce::CriticalSection pathLock;
     juce::String importedBankPath, sampledWaveFolder;

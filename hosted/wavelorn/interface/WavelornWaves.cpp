@@ -124,6 +124,112 @@ int WavelornProcessor::loadDefaultWaveFolder (const juce::File& folder)
     return installFound (*this, s, folder);
 }
 
+//==============================================================================
+namespace
+{
+// A child of `folder` whose name matches `name` exactly, or else one that
+// differs from it only in letter case: banks are made on systems that ignore
+// case. The scan of a folder is bounded.
+juce::File childIgnoringCase (const juce::File& folder, const juce::String& name)
+{
+    const auto exact = folder.getChildFile (name);
+    if (exact.exists() || ! folder.isDirectory())
+        return exact;
+    int budget = 4096;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (--budget < 0)
+            break;
+        if (entry.getFile().getFileName().equalsIgnoreCase (name))
+            return entry.getFile();
+    }
+    return exact;
+}
+} // namespace
+
+juce::String WavelornProcessor::findWaveFile (const juce::String& name, bool isWavetable) const
+{
+    // Only the last element of the name: a bank cannot point anywhere else.
+    const auto base = name.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+    if (base.isEmpty())
+        return {};
+    const juce::String sub = isWavetable ? "Wavetables" : "Waveforms";
+
+    juce::StringArray roots;
+    const auto addChain = [&roots] (juce::File folder, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            roots.addIfNotAlreadyThere (folder.getFullPathName());
+            const auto parent = folder.getParentDirectory();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+    };
+    if (const auto bank = getImportedBankPath(); bank.isNotEmpty() && juce::File::isAbsolutePath (bank))
+        addChain (juce::File (bank).getParentDirectory(), 4);
+    if (const auto waves = getSampledWaveFolder(); waves.isNotEmpty() && juce::File::isAbsolutePath (waves))
+        addChain (juce::File (waves), 4);
+    addChain (getDefaultWaveFolder(), 2);
+
+    const std::vector<juce::StringArray> candidates { { sub, base }, { "Raziv", sub, base }, { base } };
+    for (const bool ignoringCase : { false, true })
+        for (const auto& root : roots)
+            for (const auto& path : candidates)
+            {
+                juce::File file (root);
+                for (const auto& part : path)
+                    file = ignoringCase ? childIgnoringCase (file, part) : file.getChildFile (part);
+                if (file.existsAsFile())
+                    return file.getFullPathName();
+            }
+    return {};
+}
+
+void WavelornProcessor::loadPatchWaveforms (const SingleRecord& record)
+{
+    std::array<CustomWave, 3> waves;
+    missingWaveforms.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& name = record.waveRefs[i];
+        if (name.isEmpty())
+            continue;
+        const bool table = record.waveIsTable[i] != 0;
+        const auto path = findWaveFile (name, table);
+        if (path.isEmpty())
+        {
+            missingWaveforms.add (name);
+            continue;
+        }
+        auto& cached = waveFileCache[path + (table ? "|t" : "|w")];
+        if (cached.empty())
+        {
+            ++waveFilesRead;
+            cached = readAudioFileSamples (juce::File (path), table ? maxWavetableSamples : maxSampledWaveLength);
+            if (cached.size() <= 16)
+                cached.clear();
+        }
+        if (cached.size() >= 16)
+        {
+            auto& w = waves[(size_t) i];
+            w.samples = cached;
+            // Single cycles play with inverted sign, as the numbered waves do.
+            if (! table)
+                for (auto& x : w.samples)
+                    x = -x;
+            w.isWavetable = table;
+            w.waveNumber = 2;
+            w.name = name;
+        }
+        else
+            missingWaveforms.add (name);
+        if (waveFileCache.size() > maxCachedWaveFiles)
+            waveFileCache.clear();
+    }
+    setCustomWaves (waves);
+}
+
 void WavelornProcessor::setSampledWaveFolder (const juce::String& folder)
 {
     {

@@ -59,9 +59,15 @@ void DelayFilterViewer::render (OpenGlWrapper& wrapper, bool animate)
 {
     if (! setViewPort (wrapper))
         return;
-    const float c = response::sliderValue (cutoff, 60.0f), d = std::max (96.0f * response::sliderValue (spread, 0.0f), 0.0f);
-    computeCurve (c - d, c + d);
-    response::drawChannel (*this, wrapper, active, false);
+    // The left channel, then the right one over it: each its own band while
+    // a modulation moves them apart.
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const float c = response::sliderValue (cutoff, 60.0f, lane);
+        const float d = std::max (96.0f * response::sliderValue (spread, 0.0f, lane), 0.0f);
+        computeCurve (c - d, c + d);
+        response::drawChannel (*this, wrapper, active, lane == 1);
+    }
     renderCorners (wrapper, animate);
 }
 
@@ -85,31 +91,33 @@ DelayViewer::DelayViewer (int numBars) : BarRenderer (numBars, true)
 {
     setBarWidth (0.3f);
     setScale (1.0f);
+    addRoundedCorners();
     setInterceptsMouseClicks (true, false);
 }
 
-float DelayViewer::value (int id) const { return response::sliderValue (controls[(size_t) id], 0.0f); }
+float DelayViewer::value (int id, int lane) const { return response::sliderValue (controls[(size_t) id], 0.0f, lane); }
 
 float DelayViewer::tempoMultiplier (int channel) const
 {
-    const bool mono = (int) value (kStyle) == 0;
-    const int sync = (int) value (channel == 0 || mono ? kSync : kAuxSync);
+    const bool mono = (int) value (kStyle, channel) == 0;
+    const int sync = (int) value (channel == 0 || mono ? kSync : kAuxSync, channel);
     return sync == 2 ? 1.5f : sync == 3 ? 2.0f / 3.0f : 1.0f;
 }
 
 float DelayViewer::rateValue (int channel) const
 {
-    const bool main = channel == 0 || (int) value (kStyle) == 0;
-    const int sync = (int) value (main ? kSync : kAuxSync);
+    const bool main = channel == 0 || (int) value (kStyle, channel) == 0;
+    const int sync = (int) value (main ? kSync : kAuxSync, channel);
     if (sync == 0)
-        return value (main ? kFrequency : kAuxFrequency);
-    return std::round (value (main ? kTempo : kAuxTempo)) - 6.0f;
+        return value (main ? kFrequency : kAuxFrequency, channel);
+    return std::round (value (main ? kTempo : kAuxTempo, channel)) - 6.0f;
 }
 
 void DelayViewer::computeTaps (int c)
 {
-    const float k = std::min (std::abs (value (kFeedback)), 1.0f);
-    const float m = std::clamp (value (kMix), 0.0f, 1.0f);
+    // Every value in the channel's own lane.
+    const float k = std::min (std::abs (value (kFeedback, c)), 1.0f);
+    const float m = std::clamp (value (kMix, c), 0.0f, 1.0f);
     auto sine = [] (float x) {
         const float y = x * (8.0f - 16.0f * std::abs (x));
         return y * (0.776f + 0.224f * std::abs (y));
@@ -119,7 +127,7 @@ void DelayViewer::computeTaps (int c)
     const float tc = spacing (c), to = spacing (1 - c);
     const int n = getNumPoints();
     setBarWidth (std::isfinite (tc) ? std::min (tc * (float) n * 0.5f, 1.0f) : 1.0f);
-    const int style = (int) value (kStyle);
+    const int style = (int) value (kStyle, c);
     auto place = [&] (int bar, float x, float height) {
         // Taps past the right edge (or an unreadable spacing) leave the view.
         const float shownX = std::isfinite (x) && x <= 1.0f ? x : 2.0f;
@@ -150,6 +158,7 @@ void DelayViewer::render (OpenGlWrapper& wrapper, bool animate)
     setColor (findColour (active ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimaryDisabled, true));
     computeTaps (1);
     BarRenderer::render (wrapper, animate);
+    renderCorners (wrapper, animate);
 }
 
 void DelayViewer::mouseDrag (const juce::MouseEvent& e)
@@ -165,6 +174,7 @@ ChorusViewer::ChorusViewer() : BarRenderer (kNumBars, true)
 {
     setBarWidth (0.3f);
     setScale (1.0f);
+    addRoundedCorners();
 }
 
 void ChorusViewer::placeBars (const float* frequencies, int shown)
@@ -202,5 +212,7 @@ void ChorusViewer::render (OpenGlWrapper& wrapper, bool animate)
         }
     placeBars (frequencies, found ? (int) (4.0f * response::sliderValue (voiceCount, 0.0f)) : 0);
     BarRenderer::render (wrapper, animate);
+    // The corner mask, also before the engine's outputs are known.
+    renderCorners (wrapper, animate);
 }
 } // namespace brvl_lumaro

@@ -64,7 +64,7 @@ public:
     float rateValue (int channel) const;
 
 private:
-    float value (int id) const;
+    float value (int id, int lane) const;
     std::array<SynthSlider*, kNumControls> controls {};
     juce::Point<int> last;
     bool active = true;

@@ -47,6 +47,12 @@ public:
     ~EffectSection() override;
 
     void paintBackground (juce::Graphics& g) override;
+    // A section casts its tab shadow only while it is on.
+    void paintShadow (juce::Graphics& g) override
+    {
+        if (isActive())
+            paintTabShadow (g);
+    }
     SynthButton* getPowerButton() const { return power.get(); }
     SynthSlider* getKnob (const std::string& name) const;
     // The text box under each rate group that shows, labelled "FREQUENCY"
@@ -62,9 +68,13 @@ protected:
     void addPower();
     void placeRate (TempoSelector* sync, int x, int y, int width, int height);
     // The layout the flanger and the phaser share: rate and phase offset on
-    // the left, the display in the middle (leaving `below` pixels under it),
-    // feedback and mix over centre and depth on the right.
-    void placeSweepControls (TempoSelector* sync, juce::Component* display, int below);
+    // the left, the display in the middle, feedback and mix over centre and
+    // depth on the right. Answers the middle's edges: the first column's
+    // right edge and the third column's left edge.
+    juce::Range<int> placeSweepControls (TempoSelector* sync, juce::Component* display);
+    // The body, heading, knob shadows, children and border; false (nothing
+    // drawn) while the panel has no size.
+    bool paintPanel (juce::Graphics& g);
     // Label texts under their knobs (text knobs get a text-component label).
     void paintLabels (juce::Graphics& g);
     // Text-component backgrounds of the rate groups and the text knobs.
@@ -140,6 +150,10 @@ public:
     void resized() override;
     void setActive (bool active) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    // A load or a host change of "delay_style" lays the rate controls out
+    // for the new style at once.
+    void setAllValues (const ControlMap& controls) override;
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
     DelayViewer* getTapViewer() const { return taps.get(); }
 
 private:
@@ -149,6 +163,8 @@ private:
     std::unique_ptr<DelayViewer> taps;
 };
 
+// The distortion's filter is in the chain only with an order other than
+// "None": without it its knobs and its response are greyed.
 class DistortionSection : public EffectSection
 {
 public:
@@ -156,13 +172,20 @@ public:
     ~DistortionSection() override;
     void resized() override;
     void setActive (bool active) override;
-    FilterResponse* getFilterResponse() const { return filterResponse.get(); }
+    void setAllValues (const ControlMap& controls) override;
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    // The filter's knobs and response in use (a) or greyed.
+    void setFilterActive (bool a);
+    DistortionFilterResponse* getFilterResponse() const { return filterResponse.get(); }
     DistortionViewer* getTransferViewer() const { return transfer.get(); }
 
 private:
-    // The distortion's filter is the digital model in its plain style.
-    std::unique_ptr<FilterResponse> filterResponse;
+    void applyFilterActivity();
+
+    SynthSlider* filterOrder = nullptr;
     std::unique_ptr<DistortionViewer> transfer;
+    std::unique_ptr<DistortionFilterResponse> filterResponse;
 };
 
 class CompressorSection : public EffectSection
@@ -205,6 +228,11 @@ public:
     Spectrogram* getSpectrum() const { return spectrum.get(); }
     void parentHierarchyChanged() override;
     void paintBackground (juce::Graphics& g) override;
+    // The band selector takes the wheel with the knobs, while the column of
+    // effects needs none to scroll.
+    void setScrollWheelEnabled (bool enabled) override;
+    TabSelector* getBandSelector() const { return selector.get(); }
+    OpenGlShapeButton* getModeButton (int band) const { return modes[(size_t) std::clamp (band, 0, 2)].get(); }
 
 private:
     std::unique_ptr<TabSelector> selector;
@@ -252,6 +280,9 @@ public:
     void lowBandPicked() override { selectShelf (false); }
     void highBandPicked() override { selectShelf (true); }
     EqualizerResponse* getResponse() const { return response.get(); }
+    // The labels keep their own height (10 at size ratio 1), whatever the
+    // skin's label height.
+    void paintBackground (juce::Graphics& g) override;
 
 private:
     std::unique_ptr<TabSelector> selector;

@@ -60,24 +60,26 @@ int FilterResponse::typeFor (int m, int s)
     }
 }
 
-float FilterResponse::sliderValue (int id, float fallback) const
+float FilterResponse::sliderValue (int id, float fallback, int l) const
 {
-    return response::sliderValue (sliders[(size_t) id], fallback);
+    return response::sliderValue (sliders[(size_t) id], fallback, l);
 }
 
-void FilterResponse::fillControls (rozoz::FilterControls& c) const
+void FilterResponse::fillControls (rozoz::FilterControls& c, int l) const
 {
-    c.cutoff = std::max (0.0f, sliderValue (kCutoff, 60.0f));
-    c.resonance = sliderValue (kResonance, 0.0f);
-    c.blend = std::clamp (sliderValue (kBlend, 0.0f), 0.0f, 2.0f);
-    c.transpose = sliderValue (kBlendTranspose, 0.0f);
-    c.formantX = sliderValue (kFormantX, 0.5f);
-    c.formantY = sliderValue (kFormantY, 0.5f);
+    // Every lane holds the shown channel's values.
+    auto shown = [this, l] (int id, float fallback) { return FilterResponse::sliderValue (id, fallback, l); };
+    c.cutoff = std::max (0.0f, shown (kCutoff, 60.0f));
+    c.resonance = shown (kResonance, 0.0f);
+    c.blend = std::clamp (shown (kBlend, 0.0f), 0.0f, 2.0f);
+    c.transpose = shown (kBlendTranspose, 0.0f);
+    c.formantX = shown (kFormantX, 0.5f);
+    c.formantY = shown (kFormantY, 0.5f);
     if (model == kFormant)
     {
-        c.transpose = sliderValue (kFormantTranspose, 0.0f);
-        c.resonance = sliderValue (kFormantResonance, 0.85f);
-        c.blend = sliderValue (kFormantSpread, 0.0f);
+        c.transpose = shown (kFormantTranspose, 0.0f);
+        c.resonance = shown (kFormantResonance, 0.85f);
+        c.blend = shown (kFormantSpread, 0.0f);
     }
     c.style = style;
     c.drive = 1.0f;
@@ -88,10 +90,10 @@ void FilterResponse::fillControls (rozoz::FilterControls& c) const
 response::Inputs FilterResponse::inputsFor (int m, int l)
 {
     rozoz::FilterControls c;
-    fillControls (c);
+    fillControls (c, l);
     response::Inputs in;
     in.midiCutoff = lane (c.cutoff, l);
-    in.mix = std::clamp (sliderValue (kMix, 1.0f), 0.0f, 1.0f);
+    in.mix = std::clamp (sliderValue (kMix, 1.0f, l), 0.0f, 1.0f);
     in.db24 = style != 0 ? 1.0f : 0.0f;
     auto analogStages = [&] (float low, float band, float high) {
         in.stage = { low, band, high, style == 3 ? high : low, style == 3 ? low : high };
@@ -248,6 +250,25 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 }
 
 void FilterResponse::mouseUp (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
+
+//==============================================================================
+DistortionFilterResponse::DistortionFilterResponse() { setModel (kDigital); }
+
+void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (! setViewPort (wrapper))
+        return;
+    // The right channel under the left one while the filter is in use; a
+    // filter out of the chain shows one grey curve.
+    if (isActive())
+    {
+        computeCurve (1);
+        response::drawChannel (*this, wrapper, true, true);
+    }
+    computeCurve (0);
+    response::drawChannel (*this, wrapper, isActive(), false);
+    renderCorners (wrapper, animate);
+}
 
 void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {

@@ -62,6 +62,7 @@ public:
     int getModel() const { return model; }
     void setStyle (int s) { style = s; }
     void setActive (bool a) { active = a; }
+    bool isActive() const { return active; }
 
     // The evaluator kind of a model and style (-1: none, drawn flat).
     static int typeFor (int model, int style);
@@ -72,8 +73,9 @@ public:
     void computeCurve (int lane);
 
 private:
-    float sliderValue (int id, float fallback) const;
-    void fillControls (rozoz::FilterControls& controls) const;
+    // The value a knob shows on one channel (lane).
+    float sliderValue (int id, float fallback, int lane = 0) const;
+    void fillControls (rozoz::FilterControls& controls, int lane) const;
 
     std::array<SynthSlider*, kNumSliders> sliders {};
     int model = 0, style = 0;
@@ -87,5 +89,14 @@ private:
     std::unique_ptr<rozoz::FormantFilter> formant;
     std::unique_ptr<rozoz::LadderFilter> ladder;
     std::unique_ptr<rozoz::PhaserFilter> phaserFilter;
+};
+
+// The response of the distortion's filter: the digital model in its plain
+// style, both channels drawn while the filter is in the chain.
+class DistortionFilterResponse : public FilterResponse
+{
+public:
+    DistortionFilterResponse();
+    void render (OpenGlWrapper& wrapper, bool animate) override;
 };
 } // namespace brvl_lumaro

@@ -258,9 +258,9 @@ void FlangerResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m
     mix = m;
 }
 
-float FlangerResponse::laneValue (const std::string&, SynthSlider* slider, int) const
+float FlangerResponse::laneValue (const std::string&, SynthSlider* slider, int lane) const
 {
-    return response::sliderValue (slider, 0.0f);
+    return response::sliderValue (slider, 0.0f, lane);
 }
 
 void FlangerResponse::computeCurve (int lane, float delayFrequency)
@@ -398,8 +398,10 @@ void PhaserResponse::computeCurve (int lane)
     if (const auto* probe = findStatusOutput ("phaser_cutoff"))
         if (const float running = probe->value()[std::clamp (lane, 0, 3)]; std::isfinite (running) && running > 0.0f)
             cutoff = running;
-    const auto in = response::phaserSetup (cutoff, response::sliderValue (feedback, 0.0f),
-                                           response::sliderValue (blend, 1.0f), 1.0f, 0, response::sliderValue (mix, 1.0f));
+    // Feedback, blend and mix each as the engine holds them on this lane.
+    const auto in = response::phaserSetup (cutoff, response::sliderValue (feedback, 0.0f, lane),
+                                           response::sliderValue (blend, 1.0f, lane), 1.0f, 0,
+                                           response::sliderValue (mix, 1.0f, lane));
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int i = 0; i < kResolution; ++i)
     {

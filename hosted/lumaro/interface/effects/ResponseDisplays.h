@@ -118,6 +118,7 @@ public:
 
     void setSliders (SynthSlider* type, SynthSlider* drive);
     void setActive (bool a) { active = a; }
+    bool isActive() const { return active; }
     // Fills the points for lane 0 (left) or 1 (right).
     void drawTransferCurve (int lane);
 

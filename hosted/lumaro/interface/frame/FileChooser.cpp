@@ -65,4 +65,21 @@ void showFileChooser (juce::Component* requester, int mode, const juce::String& 
         completeFileChoice (chooser.getResults(), hadRequester, safe, callback);
     });
 }
+
+void writeWithoutReplacingUnasked (const juce::String& title, const juce::File& chosen, const juce::File& target,
+                                   std::function<void()> write)
+{
+    if (target == chosen || ! target.exists())
+    {
+        write();
+        return;
+    }
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title,
+                                        "\"" + target.getFileName() + "\" exists already. Do you want to replace it?",
+                                        "Replace", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([write] (int result) {
+                                            if (result != 0)
+                                                write();
+                                        }));
+}
 } // namespace brvl_lumaro

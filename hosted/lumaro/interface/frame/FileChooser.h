@@ -22,6 +22,13 @@ std::unique_ptr<juce::FileChooser>& lumaroCurrentChooser();
 void showFileChooser (juce::Component* requester, int mode, const juce::String& title, const juce::File& initial,
                       const juce::String& pattern, std::function<void (const juce::File&)> callback);
 
+// A save dialog asked about the file it was given; `target` is the file
+// really written (the chosen one with its kind's extension). When that is
+// another file that exists already, `write` runs only once the user agrees
+// to replace it (the question carries `title`); otherwise at once.
+void writeWithoutReplacingUnasked (const juce::String& title, const juce::File& chosen, const juce::File& target,
+                                   std::function<void()> write);
+
 // Where a dialog would open, the answering hook takes the request instead
 // while one is set (tests that choose the file themselves); null restores
 // the system dialog.

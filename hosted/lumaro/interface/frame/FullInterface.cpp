@@ -93,6 +93,16 @@ FullInterface::FullInterface (const InterfaceBuildData& data)
     modulationManager->setOpaque (false);
     addSubSection (modulationManager.get());
 
+    singleSelector = std::make_unique<SinglePopupSelector>();
+    dualSelector = std::make_unique<DualPopupSelector>();
+    for (SynthSection* selector : std::initializer_list<SynthSection*> { singleSelector.get(), dualSelector.get() })
+    {
+        addSubSection (selector, false);
+        addChildComponent (selector);
+        selector->setAlwaysOnTop (true);
+        selector->setWantsKeyboardFocus (true);
+    }
+
     popupDisplay1 = std::make_unique<PopupDisplay>();
     popupDisplay2 = std::make_unique<PopupDisplay>();
     for (auto* display : { popupDisplay1.get(), popupDisplay2.get() })
@@ -113,7 +123,8 @@ FullInterface::FullInterface (const InterfaceBuildData& data)
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              synthesisInterface.get(), masterControls.get(), effectsInterface.get(), modulationInterface.get(),
              extraModSection.get(), keyboardInterface.get(), bendSection.get(), portamentoSection.get(),
-             voiceSection.get(), modulationManager.get(), saveSection.get(), popupDisplay1.get(), popupDisplay2.get() })
+             voiceSection.get(), modulationManager.get(), saveSection.get(), singleSelector.get(), dualSelector.get(),
+             popupDisplay1.get(), popupDisplay2.get() })
         if (c != nullptr)
             c->toFront (false);
 
@@ -163,6 +174,8 @@ WavetableEditSection* FullInterface::getWavetableEditSection (int i)
         section->setSizeRatio (getSizeRatio());
         section->setBounds (activeArea);
         section->reset();
+        // The next render pass sets up the new widgets.
+        widgetsInitialised = false;
     }
     return section.get();
 }
@@ -183,7 +196,8 @@ void FullInterface::showWavetableEditSection (int i)
                 bool isEditor = false;
                 for (auto& section : wavetableEditSections)
                     isEditor = isEditor || section.get() == sub;
-                if (isEditor || sub == saveSection.get() || sub == popupDisplay1.get() || sub == popupDisplay2.get())
+                if (isEditor || sub == saveSection.get() || sub == popupDisplay1.get() || sub == popupDisplay2.get()
+                    || sub == singleSelector.get() || sub == dualSelector.get())
                     continue;
                 mainViewShown.emplace_back (sub, sub->isVisible());
                 sub->setVisible (false);
@@ -214,6 +228,36 @@ nlohmann::json FullInterface::getWavetableJson (int i) const
 {
     const WavetableCreator* creator = getWavetableCreator (i);
     return creator != nullptr ? creator->stateToJson() : nlohmann::json();
+}
+
+void FullInterface::resynthesizeToWavetable (int i)
+{
+    if (WavetableEditSection* editor = getWavetableEditSection (i))
+        editor->getFileActions().resynthesizeToWavetable();
+}
+
+void FullInterface::initWavetable (int i)
+{
+    WavetableCreator* creator = getWavetableCreator (i);
+    WavetableEditSection* editor = getWavetableEditSection (i);
+    if (creator == nullptr || editor == nullptr)
+        return;
+    creator->init();
+    editor->reset();
+}
+
+bool FullInterface::loadWavetable (int i, const nlohmann::json& data)
+{
+    WavetableEditSection* editor = getWavetableEditSection (i);
+    return editor != nullptr && editor->getFileActions().importWavetableJson (data);
+}
+
+bool FullInterface::loadAudioAsWavetable (int i, const juce::String& name, std::unique_ptr<juce::InputStream> stream,
+                                          int style)
+{
+    WavetableEditSection* editor = getWavetableEditSection (i);
+    // Without a table the stream is let go and nothing is reported loaded.
+    return editor != nullptr && editor->getFileActions().importAudioStream (name, std::move (stream), style);
 }
 
 void FullInterface::saveWavetable (int i)
@@ -340,7 +384,7 @@ void FullInterface::clearTemporaryTab (int currentTab)
 }
 
 void FullInterface::effectsMoved() { modulationManager->positionMeters(); }
-void FullInterface::modulationsScrolled() { modulationManager->positionMeters(); }
+void FullInterface::matrixScrolled() { modulationManager->positionMeters(); }
 
 void FullInterface::modulationChanged()
 {
@@ -359,23 +403,38 @@ void FullInterface::setAllValues (const ControlMap& controls)
 
 void FullInterface::setValue (const std::string& name, float value, juce::NotificationType notification)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        settingAllValues = true;
-        SynthSection::setValue (name, value, notification);
-        settingAllValues = false;
-    }
-    // Only the section of the control is painted again (its displays follow
-    // the control); an idle frame clock stays idle.
     juce::Component* control = nullptr;
     if (const auto it = getAllSliders().find (name); it != getAllSliders().end())
         control = it->second;
     else if (const auto b = getAllButtons().find (name); b != getAllButtons().end())
         control = b->second;
+    // The section that holds the control takes the change, so that what it
+    // shows of the control (a layout, a display) follows as on a load.
+    SynthSection* owner = control != nullptr ? findParentSynthSection (control) : nullptr;
+    if (owner != nullptr && owner->getAllSliders().count (name) == 0 && owner->getAllButtons().count (name) == 0)
+        owner = nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        settingAllValues = true;
+        pushingOneValue = true;
+        if (owner != nullptr && owner != this)
+            owner->setValue (name, value, notification);
+        else
+            SynthSection::setValue (name, value, notification);
+        pushingOneValue = false;
+        settingAllValues = false;
+    }
+    // A section the change re-laid out asked for its background meanwhile.
+    auto asked = std::move (repaintsAfterPush);
+    repaintsAfterPush.clear();
+    for (auto& section : asked)
+        if (section != nullptr)
+            repaintChildBackground (section.getComponent());
     if (control == nullptr)
         return;
-    juce::Component* area = findParentSynthSection (control);
-    (area != nullptr ? area : control)->repaint();
+    // Only the section of the control is painted again (its displays follow
+    // the control); an idle frame clock stays idle.
+    (owner != nullptr ? static_cast<juce::Component*> (owner) : control)->repaint();
 }
 
 void FullInterface::reset()
@@ -388,6 +447,11 @@ void FullInterface::reset()
         modulationChanged();
         if (effectsInterface->isVisible())
             effectsInterface->redoBackgroundImage();
+        // Each oscillator names the table it plays now.
+        for (int i = 0; i < 3 && synthesisInterface != nullptr; ++i)
+            if (const WavetableCreator* creator = wavetableCreators[(size_t) i])
+                if (OscillatorSection* oscillator = synthesisInterface->getOscillatorSection (i))
+                    oscillator->getPresetSelector()->setText (juce::String (creator->getName()));
         settingAllValues = false;
     }
     repaintSynthesisSection();
@@ -540,7 +604,20 @@ void FullInterface::repaintSynthesisSection()
 
 void FullInterface::repaintChildBackground (SynthSection* section)
 {
-    if (settingAllValues || ! background.isValid() || section == nullptr)
+    if (section == nullptr)
+        return;
+    if (settingAllValues)
+    {
+        if (pushingOneValue)
+        {
+            for (auto& asked : repaintsAfterPush)
+                if (asked == section)
+                    return;
+            repaintsAfterPush.emplace_back (section);
+        }
+        return;
+    }
+    if (! background.isValid())
         return;
     if (synthesisInterface != nullptr && section->getParentComponent() == synthesisInterface.get())
     {

@@ -21,6 +21,7 @@
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/KeyboardInterface.h"
 #include "hosted/lumaro/interface/modulation/ModulationSections.h"
+#include "hosted/lumaro/interface/widgets/PopupList.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <array>
@@ -67,7 +68,7 @@ public:
     void tabSelected (int index) override;
     void clearTemporaryTab (int currentTab) override;
     void effectsMoved() override;
-    void modulationsScrolled() override;
+    void matrixScrolled() override;
     void modulationChanged();
     void setAllValues (const ControlMap& controls) override;
     void reset() override;
@@ -161,6 +162,13 @@ public:
     // The oscillator whose editor is shown (-1 for the main view).
     int getShownWavetableEditor() const { return shownWavetableEditor; }
     nlohmann::json getWavetableJson (int i) const;
+    // What the oscillator sections ask of oscillator i's table, through its
+    // editor (made when needed); nothing happens for an oscillator without
+    // a table. The loads are false when nothing was loaded.
+    void resynthesizeToWavetable (int i);
+    void initWavetable (int i);
+    bool loadWavetable (int i, const nlohmann::json& data);
+    bool loadAudioAsWavetable (int i, const juce::String& name, std::unique_ptr<juce::InputStream> stream, int style);
     // The save dialog for oscillator i's wavetable file.
     void saveWavetable (int i);
 
@@ -179,6 +187,8 @@ public:
     ModulationManager* getModulationManager() const { return modulationManager.get(); }
     SaveSection* getSaveSection() const { return saveSection.get(); }
     PopupDisplay* getPopupDisplay (bool primary) const { return primary ? popupDisplay1.get() : popupDisplay2.get(); }
+    SinglePopupSelector* getSinglePopupSelector() const { return singleSelector.get(); }
+    DualPopupSelector* getDualPopupSelector() const { return dualSelector.get(); }
     SynthBase* getSynth() const { return synth; }
     const Skin& getSkin() const { return skin; }
     juce::CriticalSection& getLock() { return lock; }
@@ -204,6 +214,9 @@ private:
     std::unique_ptr<BendSection> bendSection;
     std::unique_ptr<PortamentoSection> portamentoSection;
     std::unique_ptr<VoiceSection> voiceSection;
+    // The in-window selection lists stay hidden: menus show as JUCE menus.
+    std::unique_ptr<SinglePopupSelector> singleSelector;
+    std::unique_ptr<DualPopupSelector> dualSelector;
     std::unique_ptr<PopupDisplay> popupDisplay1, popupDisplay2;
     std::unique_ptr<SaveSection> saveSection;
     std::array<std::unique_ptr<WavetableEditSection>, 3> wavetableEditSections;
@@ -217,6 +230,10 @@ private:
     float backgroundScale = 1.0f;
     int pixelMultiple = 1;
     bool settingAllValues = false;
+    // While one control's change is pushed, the sections that ask for their
+    // background are painted once the push is done.
+    bool pushingOneValue = false;
+    std::vector<juce::Component::SafePointer<SynthSection>> repaintsAfterPush;
     bool animating = true;
     juce::CriticalSection lock;
     juce::Image background;

@@ -171,17 +171,16 @@ void OversampleSettings::applyOversampling (int index)
     SynthBase* synth = gui->getSynth();
     synth->valueChangedInternal ("oversampling", (float) index);
     LumaroEngine& engine = synth->getEngine();
-    const int factor = 1 << index;
-    const int rate = engine.getSampleRate();
-    // The same factor again changes nothing and cuts no sound.
-    if (engine.isOversamplingApplied (factor, rate))
-        return;
     // The host holds the processor's callback lock for a whole block and
     // skips blocks while suspended, so between these two calls no block
-    // runs while the engine's buffers are rebuilt.
+    // runs while the engine's buffers are rebuilt. A choice sounds afresh;
+    // the engine is rebuilt only for a factor or rate it does not run yet.
     synth->pauseProcessing (true);
     engine.allSoundsOff();
-    engine.setOversamplingAmount (factor, rate);
+    const int factor = 1 << index;
+    const int rate = engine.getSampleRate();
+    if (! engine.isOversamplingApplied (factor, rate))
+        engine.setOversamplingAmount (factor, rate);
     synth->pauseProcessing (false);
 }
 
@@ -276,19 +275,18 @@ void DisplaySettings::sliderValueChanged (juce::Slider* slider)
         return;
     }
     juce::Component::SafePointer<DisplaySettings> self (this);
-    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Open Skin", {}, juce::String ("*.") + skinFileKind, [self] (const juce::File& file) {
-                         if (self == nullptr)
-                             return;
-                         juce::MemoryBlock bytes;
-                         if (readRegularFile (file, bytes, (juce::int64) kMaxSkinBytes).isNotEmpty())
-                             return;
-                         Skin loaded;
-                         if (! loaded.jsonTextToState (bytes.toString()))
-                             return;
-                         if (FullInterface* full = findParentFullInterface (self.getComponent()))
-                             full->reloadSkin (loaded);
-                     });
+    showFileChooser (this, 0, "Open Skin", {}, juce::String ("*.") + skinFileKind, [self] (const juce::File& file) {
+        if (self == nullptr)
+            return;
+        juce::MemoryBlock bytes;
+        if (readRegularFile (file, bytes, (juce::int64) kMaxSkinBytes).isNotEmpty())
+            return;
+        Skin loaded;
+        if (! loaded.jsonTextToState (bytes.toString()))
+            return;
+        if (FullInterface* full = findParentFullInterface (self.getComponent()))
+            full->reloadSkin (loaded);
+    });
 }
 
 void DisplaySettings::resized()

@@ -82,6 +82,7 @@ class OutputDisplays : public SynthSection
 public:
     OutputDisplays();
     void resized() override;
+    void paintShadow (juce::Graphics& g) override { paintTabShadow (g); }
     Oscilloscope& getOscilloscope() { return oscilloscope; }
     Spectrogram& getSpectrogram() { return spectrogram; }
 

@@ -73,6 +73,7 @@ class SingleMacroSection : public SynthSection, public juce::TextEditor::Listene
 public:
     SingleMacroSection (const juce::String& name, int index);
     ~SingleMacroSection() override;
+    void paintShadow (juce::Graphics& g) override { paintTabShadow (g); }
 
     void resized() override;
     void paintBackground (juce::Graphics& g) override;

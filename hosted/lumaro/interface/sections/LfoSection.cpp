@@ -94,7 +94,6 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
 {
     setSkinOverride (Skin::kLfo);
     files.owner = this;
-    files.defaultName = "Shape";
     files.load = [this] (const juce::File& f) { return loadShapeFile (f); };
     files.write = [this] (const juce::File& f) { return exportShapeFile (f); };
     files.loadEntry = [this] (const LumaroLibrary::Entry& e) { loadLibraryEntry (e); };
@@ -168,6 +167,12 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     paint->setShape (Paths::paintBrush());
     addButton (paint.get());
 
+    smooth = OpenGlShapeButton::create ("smooth");
+    smooth->setClickingTogglesState (true);
+    smooth->useOnColors (true);
+    smooth->setShape (Paths::halfSinCurve());
+    addButton (smooth.get());
+
     addOpenGlComponent (&editor);
     addAndMakeVisible (editor);
     editor.addListener (this);
@@ -179,12 +184,6 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     addSubSection (selector.get());
     selector->addListener (this);
     setPresetSelector (selector.get());
-
-    smooth = OpenGlShapeButton::create ("smooth");
-    smooth->setClickingTogglesState (true);
-    smooth->useOnColors (true);
-    smooth->setShape (Paths::halfSinCurve());
-    addButton (smooth.get());
     showShape();
     paintPattern->setValue (2.0, juce::sendNotificationAsync);
     editor.setPaintPattern (getPaintPattern (2));
@@ -230,6 +229,14 @@ void LfoSection::setAllValues (const ControlMap& values)
     const auto it = values.find (prefix + "_smooth_mode");
     const float mode = it != values.end() && it->second != nullptr ? it->second->getValue()[0] : 0.0f;
     showSmoothMode (std::isfinite (mode) ? (int) mode : 0);
+}
+
+void LfoSection::setValue (const std::string& name, float value, juce::NotificationType notification)
+{
+    SynthSection::setValue (name, value, notification);
+    showKeytrackDivider();
+    if (name == prefix + "_smooth_mode")
+        showSmoothMode (std::isfinite (value) ? (int) value : 0);
 }
 
 void LfoSection::sliderValueChanged (juce::Slider* slider)
@@ -308,8 +315,8 @@ void LfoSection::showShape()
 
 void LfoSection::reset()
 {
-    showShape();
     SynthSection::reset();
+    showShape();
 }
 
 void LfoSection::placeRateAlternatives (SynthSlider& frequency, SynthSlider& tempo, SynthSlider& keytrackTranspose,
@@ -360,7 +367,7 @@ void LfoSection::resized()
                                            fadeTime->getWidth(), labelHeight);
     smoothModeText->setBounds (modeBounds);
     smoothModeText->setTextSize (findValue (Skin::kLabelHeight));
-    smoothModeText->redrawImage (false);
+    smoothModeText->redrawImage (true);
     smoothModeArea->setBounds (modeBounds);
 
     const int toolSide = std::max (0, title - 2 * margin);

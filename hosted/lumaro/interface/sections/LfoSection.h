@@ -28,6 +28,9 @@ public:
     void paintBackground (juce::Graphics& g) override;
     void reset() override;
     void setAllValues (const ControlMap& controls) override;
+    // A host's change of the rate mode or the smooth mode shows what a
+    // load would.
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 

@@ -71,8 +71,9 @@ void OscillatorOptions::paintBackground (juce::Graphics& g)
     paintKnobShadows (g);
     paintChildrenBackgrounds (g);
     paintBorder (g);
-    drawTextComponentBackground (g, noteTrack->getBounds());
-    drawTextComponentBackground (g, highResolution->getBounds());
+    g.setColour (findColour (Skin::kTextComponentBackground, true));
+    for (const SynthButton* button : { noteTrack.get(), highResolution.get() })
+        g.fillRoundedRectangle (button->getBounds().toFloat(), findValue (Skin::kLabelBackgroundRounding));
 }
 
 //==============================================================================

@@ -25,6 +25,12 @@ public:
 
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
+    // The soft outline only while the oscillator plays.
+    void paintShadow (juce::Graphics& g) override
+    {
+        if (isActive())
+            paintTabShadow (g);
+    }
     void setAllValues (const ControlMap& controls) override;
     void buttonClicked (juce::Button* button) override;
 

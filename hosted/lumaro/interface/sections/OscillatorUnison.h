@@ -26,6 +26,12 @@ public:
 
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
+    // The soft outline only while the unison plays.
+    void paintShadow (juce::Graphics& g) override
+    {
+        if (isActive())
+            paintTabShadow (g);
+    }
     void setAllValues (const ControlMap& controls) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;

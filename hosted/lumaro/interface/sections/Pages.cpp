@@ -12,6 +12,7 @@ PopupDisplay::PopupDisplay()
     : SynthSection ("Popup Display"), text ("Popup Text", ""), body (Shaders::kRoundedRectangle),
       border (Shaders::kRoundedRectangleBorder)
 {
+    setSkinOverride (Skin::kPopupBrowser);
     addOpenGlComponent (&body);
     addOpenGlComponent (&border);
     addOpenGlComponent (&text);

@@ -102,6 +102,8 @@ public:
     void buttonClicked (juce::Button* button) override;
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
+    // The panel's soft outline on the frame's background.
+    void paintShadow (juce::Graphics& g) override { paintTabShadow (g); }
     // Shows a stereo mode (0 spread, 1 rotate) and tells the synth.
     void chooseStereoMode (int mode);
 

@@ -241,4 +241,10 @@ void RandomSection::sliderValueChanged (juce::Slider* slider)
     SynthSection::sliderValueChanged (slider);
     showKeytrackDivider();
 }
+
+void RandomSection::setValue (const std::string& name, float value, juce::NotificationType notification)
+{
+    SynthSection::setValue (name, value, notification);
+    showKeytrackDivider();
+}
 } // namespace brvl_lumaro

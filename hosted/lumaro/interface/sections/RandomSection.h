@@ -51,6 +51,8 @@ public:
     void paintBackground (juce::Graphics& g) override;
     void setAllValues (const ControlMap& controls) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    // A host change of the mode shows or hides the keytrack divider too.
+    void setValue (const std::string& name, float value, juce::NotificationType notification) override;
 
     RandomViewer& getViewer() { return viewer; }
     SynthSlider* getControl (const std::string& suffix) const;

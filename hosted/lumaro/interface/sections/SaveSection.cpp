@@ -22,13 +22,10 @@ juce::String FileNameInputFilter::filterNewText (juce::TextEditor&, const juce::
 }
 
 SaveSection::SaveSection (const juce::String& name)
-    : SynthSection (name), body (Shaders::kRoundedRectangle), nameEditor ("Name"), authorEditor ("Author"),
+    : Overlay (name), body (Shaders::kRoundedRectangle), nameEditor ("Name"), authorEditor ("Author"),
       commentsEditor ("Comments"), saveButton ("Save"), cancelButton ("Cancel"), nameLabel ("Preset", "NAME"),
       authorLabel ("Author", "AUTHOR"), styleLabel ("Style", "STYLE"), commentsLabel ("Comments", "COMMENTS")
 {
-    setSkinOverride (Skin::kOverlay);
-    addOpenGlComponent (&background);
-    addAndMakeVisible (background);
     addOpenGlComponent (&body);
     addAndMakeVisible (body);
     body.setInterceptsMouseClicks (false, false);
@@ -93,7 +90,7 @@ void SaveSection::setFileTypeText (const juce::String& type)
 
 juce::Rectangle<int> SaveSection::getBodyBounds() const
 {
-    const float r = getSizeRatio();
+    const float r = getOverlaySizeRatio();
     const int bw = (int) (630.0f * r), bh = (int) ((presetMode ? 450.0f : 204.0f) * r);
     return { (getWidth() - bw) / 2, (getHeight() - bh) / 2, bw, bh };
 }
@@ -120,17 +117,15 @@ void SaveSection::setVisible (bool visible)
                 style->setToggleState (style->getName() == synth->getStyle(), juce::dontSendNotification);
         }
     }
-    SynthSection::setVisible (visible);
+    Overlay::setVisible (visible);
     if (visible && nameEditor.isShowing())
         nameEditor.grabKeyboardFocus();
 }
 
 void SaveSection::resized()
 {
-    SynthSection::resized();
-    const float r = getSizeRatio();
-    background.setBounds (getLocalBounds());
-    background.setColor (findColour (Skin::kOverlayScreen, true));
+    Overlay::resized();
+    const float r = getOverlaySizeRatio();
     body.setColor (findColour (Skin::kBody, true));
     body.setRounding (2.0f * findValue (Skin::kBodyRounding));
     const auto b = getBodyBounds();

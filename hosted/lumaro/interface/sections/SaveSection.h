@@ -8,8 +8,7 @@
 
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/OpenGlTextEditor.h"
-#include "hosted/lumaro/interface/sections/SynthSection.h"
-#include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
+#include "hosted/lumaro/interface/sections/Overlay.h"
 #include "hosted/lumaro/state/FileKinds.h"
 
 #include <nlohmann/json.hpp>
@@ -25,7 +24,7 @@ public:
     juce::String filterNewText (juce::TextEditor&, const juce::String& text) override;
 };
 
-class SaveSection : public SynthSection, public juce::TextEditor::Listener
+class SaveSection : public Overlay, public juce::TextEditor::Listener
 {
 public:
     static constexpr int kNumStyles = 9;
@@ -55,7 +54,6 @@ public:
 
     void setVisible (bool visible) override;
     void resized() override;
-    void paintBackground (juce::Graphics&) override {}
     void buttonClicked (juce::Button* button) override;
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -84,7 +82,6 @@ private:
     juce::String fileType = "Preset", fileExtension = presetFileKind;
     nlohmann::json fileData;
 
-    OverlayBackgroundRenderer background;
     OpenGlQuad body;
     OpenGlTextEditor nameEditor, authorEditor, commentsEditor;
     FileNameInputFilter nameFilter;

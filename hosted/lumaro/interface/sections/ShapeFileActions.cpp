@@ -18,26 +18,27 @@ juce::String shapePattern() { return juce::String ("*.") + lfoFileKind; }
 void ShapeFileActions::importShape() const
 {
     juce::Component::SafePointer<SynthSection> alive (owner);
-    showFileChooser (owner, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Import LFO", {}, shapePattern(), [alive, this] (const juce::File& file) {
-                         if (alive == nullptr)
-                             return;
-                         addFileToLumaroLibrary (alive.getComponent(), file.getFullPathName(), kShapeKind);
-                         load (file);
-                     });
+    showFileChooser (owner, 0, "Import LFO", {}, shapePattern(), [alive, this] (const juce::File& file) {
+        if (alive == nullptr)
+            return;
+        addFileToLumaroLibrary (alive.getComponent(), file.getFullPathName(), kShapeKind);
+        load (file);
+    });
 }
 
 void ShapeFileActions::exportShape() const
 {
     juce::Component::SafePointer<SynthSection> alive (owner);
-    showFileChooser (owner,
-                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                         | juce::FileBrowserComponent::warnAboutOverwriting,
-                     "Export LFO", juce::File().getChildFile (defaultName + "." + lfoFileKind), shapePattern(),
-                     [alive, this] (const juce::File& file) {
-                         if (alive != nullptr && ! write (file))
-                             showWarningAlert ("Export LFO", "The shape could not be written.");
-                     });
+    showFileChooser (owner, 1, "Export LFO", {}, shapePattern(), [alive, this] (const juce::File& file) {
+        if (alive == nullptr)
+            return;
+        // A typed name with another extension is written with the shape's,
+        // and a shape file of that name is replaced only when asked.
+        writeWithoutReplacingUnasked ("Export LFO", file, file.withFileExtension (lfoFileKind), [alive, this, file] {
+            if (alive != nullptr && ! write (file))
+                showWarningAlert ("Export LFO", "The shape could not be written.");
+        });
+    });
 }
 
 void ShapeFileActions::step (const juce::String& current, int delta) const

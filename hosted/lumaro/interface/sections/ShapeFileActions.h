@@ -21,7 +21,6 @@ class SynthSection;
 struct ShapeFileActions
 {
     SynthSection* owner = nullptr;
-    juce::String defaultName;
     std::function<bool (const juce::File&)> load, write;
     std::function<void (const LumaroLibrary::Entry&)> loadEntry;
     std::function<LineGenerator*()> shape;

@@ -238,9 +238,13 @@ void SynthSection::setValue (const std::string& name, float value, juce::Notific
     if (const auto it = allSliders.find (name); it != allSliders.end())
     {
         it->second->setValue (value, notification);
+        // A quiet change runs what a notifying one runs in the slider (its
+        // picture, the controls a mode selector shows, its GUI listeners),
+        // as a load does.
         if (notification == juce::dontSendNotification)
-            it->second->redoImage();
-        it->second->notifyGuis();
+            it->second->valueChanged();
+        else
+            it->second->notifyGuis();
     }
     if (const auto it = allButtons.find (name); it != allButtons.end())
         it->second->setToggleState (value != 0.0f, notification);

@@ -94,11 +94,10 @@ bool TuningSelector::loadTuningFromFile (const juce::File& file)
 void TuningSelector::askForTuningFile()
 {
     juce::Component::SafePointer<TuningSelector> self (this);
-    showFileChooser (this, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     "Load Tuning", {}, Tuning::allFileExtensions(), [self] (const juce::File& file) {
-                         if (self != nullptr)
-                             self->loadTuningFromFile (file);
-                     });
+    showFileChooser (this, 0, "Load Tuning", {}, Tuning::allFileExtensions(), [self] (const juce::File& file) {
+        if (self != nullptr)
+            self->loadTuningFromFile (file);
+    });
 }
 
 PopupItems TuningSelector::createSelectionItems() const

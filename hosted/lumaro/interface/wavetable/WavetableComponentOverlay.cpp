@@ -132,8 +132,8 @@ void WavetableComponentOverlay::initOpenGlComponents (OpenGlWrapper& wrapper)
 
 void WavetableComponentOverlay::paintBackground (juce::Graphics& g)
 {
+    // The child sections' and the widgets' backgrounds; no body of its own.
     paintChildrenBackgrounds (g);
-    paintOpenGlChildrenBackgrounds (g);
 }
 
 void WavetableComponentOverlay::removeListener (Listener* listener)

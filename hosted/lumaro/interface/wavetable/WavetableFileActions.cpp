@@ -256,18 +256,7 @@ void WavetableFileActions::exportChosen (const juce::File& chosen, const juce::S
     };
     // The dialog asked about the name it was given; a corrected extension
     // names another file, which is never replaced unasked.
-    if (target != chosen && target.exists())
-    {
-        juce::AlertWindow::showOkCancelBox (
-            juce::MessageBoxIconType::QuestionIcon, wav ? kWavExportTitle : kExportTitle,
-            "\"" + target.getFileName() + "\" exists already. Do you want to replace it?", "Replace", "Cancel",
-            nullptr, juce::ModalCallbackFunction::create ([write] (int result) {
-                if (result != 0)
-                    write();
-            }));
-        return;
-    }
-    write();
+    writeWithoutReplacingUnasked (wav ? kWavExportTitle : kExportTitle, chosen, target, write);
 }
 
 //==============================================================================

@@ -6,22 +6,24 @@ namespace brvl_lumaro
 {
 namespace
 {
+// Triangles in a box of unit width and half height (pinned by two
+// invisible points), so that they fill the flat buttons of the pair.
 juce::Path arrow (bool pointsUp)
 {
     juce::Path p;
     if (pointsUp)
-        p.addTriangle (0.2f, 0.7f, 0.8f, 0.7f, 0.5f, 0.3f);
+        p.addTriangle (0.5f, 0.1f, 0.2f, 0.45f, 0.8f, 0.45f);
     else
-        p.addTriangle (0.2f, 0.3f, 0.8f, 0.3f, 0.5f, 0.7f);
+        p.addTriangle (0.5f, 0.4f, 0.2f, 0.05f, 0.8f, 0.05f);
     p.addLineSegment (juce::Line<float> (0.0f, 0.0f, 0.0f, 0.0f), 0.01f);
-    p.addLineSegment (juce::Line<float> (1.0f, 1.0f, 1.0f, 1.0f), 0.01f);
+    p.addLineSegment (juce::Line<float> (1.0f, 0.5f, 1.0f, 0.5f), 0.01f);
     return p;
 }
 } // namespace
 
 IncrementerButtons::IncrementerButtons (juce::Slider* slider)
-    : target (slider), up ("Up", juce::Colours::black, juce::Colours::black, juce::Colours::black),
-      down ("Down", juce::Colours::black, juce::Colours::black, juce::Colours::black)
+    : target (slider), up ("Increment", juce::Colours::black, juce::Colours::black, juce::Colours::black),
+      down ("Increment", juce::Colours::black, juce::Colours::black, juce::Colours::black)
 {
     up.setShape (arrow (true), true, true, false);
     down.setShape (arrow (false), true, true, false);

@@ -85,7 +85,11 @@ void PeakMeterViewer::render (OpenGlWrapper& wrapper, bool animate)
 }
 
 //==============================================================================
-Oscilloscope::Oscilloscope() : OpenGlLineRenderer (kResolution, false) { setFill (true); }
+Oscilloscope::Oscilloscope() : OpenGlLineRenderer (kResolution, false)
+{
+    setFill (true);
+    addRoundedCorners();
+}
 
 void Oscilloscope::render (OpenGlWrapper& wrapper, bool animate)
 {
@@ -114,6 +118,8 @@ Spectrogram::Spectrogram() : OpenGlLineRenderer (kResolution, false), transform 
     for (auto& channel : amplitudes)
         channel.assign ((size_t) kFftSize, 0.000001f);
     setFill (true);
+    setLineWidth (2.0f);
+    addRoundedCorners();
 }
 
 void Spectrogram::paintBackground (juce::Graphics& g)
@@ -210,7 +216,6 @@ void Spectrogram::render (OpenGlWrapper& wrapper, bool animate)
     sampleRate = synth->getSampleRate();
     if (sampleRate <= 0)
         return;
-    setLineWidth (2.0f);
     setFillCenter (-1.0f);
     if (source != nullptr)
     {

@@ -197,6 +197,7 @@ void PopupList::scrollBarMoved (juce::ScrollBar*, double start) { viewPosition =
 SinglePopupSelector::SinglePopupSelector()
     : SynthSection ("Popup Selector"), body (Shaders::kRoundedRectangle), border (Shaders::kRoundedRectangleBorder)
 {
+    setSkinOverride (Skin::kPopupBrowser);
     addOpenGlComponent (&body);
     addOpenGlComponent (&border);
     setWantsKeyboardFocus (true);
@@ -251,6 +252,7 @@ DualPopupSelector::DualPopupSelector()
     : SynthSection ("Dual Popup Selector"), body (Shaders::kRoundedRectangle),
       border (Shaders::kRoundedRectangleBorder), divider (Shaders::kColor)
 {
+    setSkinOverride (Skin::kPopupBrowser);
     addOpenGlComponent (&body);
     addOpenGlComponent (&border);
     addOpenGlComponent (&divider);

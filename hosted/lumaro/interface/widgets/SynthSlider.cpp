@@ -736,6 +736,7 @@ OpenGlTextEditor& SynthSlider::getTextEditor()
     if (textEntry == nullptr)
     {
         textEntry = std::make_unique<OpenGlTextEditor> ("text_entry");
+        textEntry->setMonospace (true);
         textEntry->setFont (Fonts::instance()->monospace());
         textEntry->setMultiLine (false);
         textEntry->addListener (this);
@@ -872,7 +873,7 @@ void VolumeSlider::paint (juce::Graphics& g)
 {
     const float x = getPointerX();
     const float top = (float) pointerTop, bottom = (float) pointerBottom;
-    const float half = (bottom - top) / 2.0f;
+    const float half = (float) ((pointerBottom - pointerTop) / 2);
     juce::Path pointer;
     pointer.addTriangle (x, top, x + half, bottom, x - half, bottom);
     g.setColour (findColour (Skin::kLinearSliderThumb, true));

@@ -1,0 +1,273 @@
+// Wavelorn's note-lock keyboard menu and tooltips, the section and group
+// panels' layout and their Note Lock marks, and the "Different patch" menu.
+
+#include "GuiTestSupport.h"
+#include "hosted/wavelorn/editor/WavelornEditor.h"
+#include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PatchGenerator.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+
+using namespace brimvale::test;
+using brvl_wavelorn::findPatchParameterIndex;
+using namespace brvl_wavelorn::wavelorn;
+
+namespace
+{
+struct MenuLine
+{
+    juce::String text;
+    int id = 0;
+    bool enabled = true, header = false;
+    int subItems = 0;
+    bool operator== (const MenuLine& o) const
+    {
+        return text == o.text && id == o.id && enabled == o.enabled && header == o.header && subItems == o.subItems;
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const MenuLine& l)
+{
+    return os << "[" << l.text << " id " << l.id << (l.enabled ? "" : " disabled") << (l.header ? " header" : "")
+              << " sub " << l.subItems << "]";
+}
+
+int countItems (const juce::PopupMenu& menu)
+{
+    int n = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        ++n;
+    return n;
+}
+
+std::vector<MenuLine> linesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        lines.push_back ({ item.text, item.itemID, item.isEnabled, item.isSectionHeader,
+                           item.subMenu != nullptr ? countItems (*item.subMenu) : 0 });
+    }
+    return lines;
+}
+
+std::bitset<128> notes (std::initializer_list<int> list)
+{
+    std::bitset<128> b;
+    for (const int n : list)
+        b.set ((size_t) n);
+    return b;
+}
+
+const SectionDef& sectionOf (const char* key)
+{
+    for (const auto& s : getEditorSections())
+        if (juce::String (s.key) == key)
+            return s;
+    throw std::runtime_error ("no section");
+}
+} // namespace
+
+TEST (WavelornPanels, KeyMenuOffersWhatTheKeyCanDoAndTheTooltipsNameItsLayer)
+{
+    WavelornProcessor processor;
+    auto& m = processor.noteLayers;
+    NoteLayer layer;
+    layer.number = 2;
+    layer.notes = notes ({ 62, 64 });
+    layer.values[findPatchParameterIndex ("Cutoff")] = 10.0f;
+    m.setLayers ({ layer });
+    NoteLockKeyboard keys (m);
+
+    using L = std::vector<MenuLine>;
+    EXPECT_EQ (linesOf (keys.createKeyMenu (60)),
+               (L { { "C4  (base patch)", 0, true, true }, { "Select C4", 1 }, { "Return C4 to the base patch", 2, false } }));
+    EXPECT_EQ (linesOf (keys.createKeyMenu (62)),
+               (L { { "D4  (layer 2)", 0, true, true },
+                    { "Select D4", 1 },
+                    { "Return D4 to the base patch", 2 },
+                    { "Select all of layer 2", 3 },
+                    { "Return all of layer 2 to the base patch", 4 } }));
+    m.setNoteLocked (61, true);
+    EXPECT_EQ (linesOf (keys.createKeyMenu (61)),
+               (L { { "C#4  (base patch)", 0, true, true }, { "Deselect C#4", 1 }, { "Return C#4 to the base patch", 2 } }));
+
+    // What the items do.
+    keys.keyMenuChosen (61, 0, 1);
+    EXPECT_FALSE (m.isNoteLocked (61));
+    keys.keyMenuChosen (62, 2, 3);
+    EXPECT_EQ (m.getLockedNotes(), notes ({ 62, 64 }));
+    m.cancelNoteLock();
+    keys.keyMenuChosen (60, 0, 0);
+    EXPECT_FALSE (m.isNoteLockOn()) << "a dismissed menu does nothing";
+    keys.keyMenuChosen (62, 2, 4);
+    EXPECT_EQ (m.getLayerForNote (62), 0);
+    EXPECT_EQ (m.getLayerForNote (64), 0);
+
+    m.setLayers ({ layer });
+    keys.setHoverNote (-1);
+    EXPECT_EQ (keys.getTooltip(), "Click or drag to select keys. Shift-click selects a range, alt-click returns a key to "
+                                  "the base patch, a number selects its whole layer.");
+    keys.setHoverNote (64);
+    EXPECT_EQ (keys.getTooltip(), "E4  -  layer 2");
+    keys.setHoverNote (0);
+    EXPECT_EQ (keys.getTooltip(), "C-1  -  base patch");
+}
+
+TEST (WavelornPanels, SectionPanelsPlaceChoicesInPairsAndKnobsInCellsOfAtLeast52)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panels are components");
+    WavelornProcessor processor;
+    RegionPanel filter (processor.parameters, sectionOf ("filterA"), true, &processor.noteLayers);
+    juce::StringArray ids;
+    for (auto& c : filter.controls)
+        ids.add (c->def.id);
+    EXPECT_EQ (ids, juce::StringArray ({ "Filter1Mode", "Filter1EnvPolarity", "Cutoff", "Filter1Resonance", "Filter1EnvAmt",
+                                         "Filter1Keyfollow", "Flt1EnvamtVelocity", "Resonance1Velocity" }));
+
+    // The panel lays out inside a 4-pixel margin, under a 24-pixel header.
+    struct Case
+    {
+        int panelWidth;
+        std::vector<juce::Rectangle<int>> cells;
+    };
+    const Case cases[] = {
+        { 308,
+          { { 4, 28, 150, 40 }, { 154, 28, 150, 40 }, { 4, 75, 100, 64 }, { 104, 75, 100, 64 }, { 204, 75, 100, 64 },
+            { 4, 144, 100, 64 }, { 104, 144, 100, 64 }, { 204, 144, 100, 64 } } },
+        { 128,
+          { { 4, 28, 60, 40 }, { 64, 28, 60, 40 }, { 4, 75, 52, 64 }, { 56, 75, 52, 64 }, { 108, 75, 52, 64 },
+            { 4, 144, 52, 64 }, { 56, 144, 52, 64 }, { 108, 144, 52, 64 } } },
+    };
+    for (const auto& c : cases)
+    {
+        filter.setSize (c.panelWidth, 400);
+        ASSERT_EQ (filter.controls.size(), c.cells.size());
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ (filter.controls[i]->getBounds(), c.cells[i]) << c.panelWidth << " " << filter.controls[i]->def.id;
+        EXPECT_EQ (filter.preferredHeight, 36 + 40 + 7 + 69 + 64);
+        EXPECT_EQ (filter.layout ({ 0, 0, c.panelWidth - 8, 10000 }, false), filter.preferredHeight);
+    }
+
+    // An odd last choice takes the whole width; the step grid sits under the knobs.
+    RegionPanel arp (processor.parameters, sectionOf ("arp"), true, &processor.noteLayers);
+    arp.setSize (308, 500);
+    std::vector<ParamControl*> choices, others;
+    for (auto& c : arp.controls)
+        (c->choice != nullptr ? choices : others).push_back (c.get());
+    ASSERT_EQ (choices.size(), 3u);
+    ASSERT_EQ (others.size(), 5u);
+    EXPECT_EQ (choices[2]->getBounds(), juce::Rectangle<int> (4, 68, 300, 40));
+    EXPECT_EQ (others[4]->getBounds(), juce::Rectangle<int> (104, 184, 100, 64));
+    ASSERT_NE (arp.stepGrid, nullptr);
+    EXPECT_EQ (arp.stepGrid->getBounds(), juce::Rectangle<int> (4, 256, 300, 46));
+    EXPECT_EQ (arp.stepGrid->getTooltip(), "User pattern (Arp Pattern 0): click to toggle a step, drag up or down for "
+                                           "velocity. Shift-drag up or down sets the step's note length (the bar's width).");
+    EXPECT_EQ (arp.preferredHeight, 80 + 7 + 69 + 64 + 54 + 36);
+}
+
+TEST (WavelornPanels, NoteLockLocksGlobalControlsAndOutlinesEditedOnes)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panels are components");
+    WavelornProcessor processor;
+    RegionPanel common (processor.parameters, sectionOf ("common"), true, &processor.noteLayers);
+    RegionPanel filter (processor.parameters, sectionOf ("filterA"), true, &processor.noteLayers);
+    const auto find = [] (RegionPanel& panel, const char* id) -> ParamControl& {
+        for (auto& c : panel.controls)
+            if (juce::String (c->def.id) == id)
+                return *c;
+        throw std::runtime_error (id);
+    };
+    auto& tempo = find (common, "ClockTempo");
+    auto& cutoff = find (filter, "Cutoff");
+    ASSERT_NE (tempo.knob, nullptr);
+    const juce::String description (tempo.def.description);
+    EXPECT_EQ (tempo.knob->getTooltip(), description);
+
+    processor.noteLayers.setLockedNotes (notes ({ 60 }));
+    drainMessages();
+    EXPECT_TRUE (tempo.locked);
+    EXPECT_FALSE (tempo.knob->isEnabled());
+    EXPECT_NEAR (tempo.getAlpha(), 0.38f, 1.0f / 255.0f);
+    EXPECT_EQ (tempo.knob->getTooltip(), description + "\n(inactive: global - it always follows the whole patch, so it "
+                                                        "is locked while notes are selected)");
+    EXPECT_FALSE (cutoff.highlighted);
+    auto* parameter = processor.parameters.getParameter ("Cutoff");
+    parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.1f : 0.9f);
+    filter.refreshNoteLockState();
+    EXPECT_TRUE (cutoff.highlighted) << "an edited parameter of the locked notes is outlined";
+    EXPECT_FALSE (cutoff.locked);
+
+    processor.noteLayers.cancelNoteLock();
+    drainMessages();
+    EXPECT_FALSE (tempo.locked);
+    EXPECT_TRUE (tempo.knob->isEnabled());
+    EXPECT_FLOAT_EQ (tempo.getAlpha(), 1.0f);
+    EXPECT_EQ (tempo.knob->getTooltip(), description);
+    EXPECT_FALSE (cutoff.highlighted);
+}
+
+TEST (WavelornPanels, GroupPanelPlacesItsSelectorAndListsOnlyNamedSections)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panels are components");
+    WavelornProcessor processor;
+    const SectionDef a { "oscA", "Oscillator 1", 3, "G" }, b { "oscB", "", 3, "G" }, c { "oscC", "Oscillator 3", 3, "G" };
+    GroupPanel group (processor.parameters, "G", { &a, &b, &c }, true, &processor.noteLayers);
+    ASSERT_EQ (group.regions.size(), 3u) << "a section without a name still has its panel";
+    ASSERT_EQ (group.selector.getNumItems(), 2);
+    EXPECT_EQ (group.selector.getItemText (0), "Oscillator 1");
+    EXPECT_EQ (group.selector.getItemText (1), "Oscillator 3");
+    EXPECT_EQ (group.selector.getItemId (1), 2);
+    EXPECT_EQ (group.selector.getSelectedItemIndex(), 0);
+    EXPECT_TRUE (group.regions[0]->isVisible());
+    EXPECT_FALSE (group.regions[1]->isVisible());
+
+    group.setSize (300, 400);
+    EXPECT_TRUE (group.selector.isVisible());
+    EXPECT_EQ (group.selector.getBounds(), juce::Rectangle<int> (101, 5, 195, 20));
+    EXPECT_EQ (group.regions[0]->getBounds(), juce::Rectangle<int> (4, 30, 292, 366));
+    group.setSize (150, 400);
+    EXPECT_EQ (group.selector.getBounds(), juce::Rectangle<int> (68, 5, 78, 20)) << "the title keeps at least 64";
+
+    GroupPanel plain (processor.parameters, "G", { &a, &c }, false, &processor.noteLayers);
+    plain.setSize (300, 400);
+    EXPECT_FALSE (plain.selector.isVisible());
+    EXPECT_EQ (plain.regions[0]->getBounds(), juce::Rectangle<int> (4, 26, 292, 370));
+}
+
+TEST (WavelornPanels, DifferentPatchMenuListsCharactersTemplateRunsAndAFile)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the strip is a component");
+    WavelornProcessor processor;
+    NoteLockStrip strip (processor, [] { return 1; });
+    processor.noteLayers.setLockedNotes (notes ({ 60 }));
+    const auto lines = linesOf (strip.createDifferentPatchMenu());
+    ASSERT_EQ (lines.size(), 4u);
+    EXPECT_TRUE (lines[0].header);
+    EXPECT_EQ (lines[0].text, "A different patch for " + processor.noteLayers.describeLockedNotes());
+    EXPECT_EQ (lines[1], (MenuLine { "Random character", 0, true, false, 34 }));
+    EXPECT_EQ (lines[2], (MenuLine { "Factory presets", 0, true, false, 12 }));
+    EXPECT_EQ (lines[3], (MenuLine { "Load preset file...", 3000 }));
+
+    const auto menu = strip.createDifferentPatchMenu();
+    juce::PopupMenu::MenuItemIterator top (menu);
+    top.next();
+    top.next();
+    const auto characters = linesOf (*top.getItem().subMenu);
+    EXPECT_EQ (characters[32].text, "Anything");
+    EXPECT_EQ (characters[32].id, 1032);
+    EXPECT_EQ (characters[33].text, "Super Random");
+    EXPECT_EQ (characters[33].id, 1033);
+    top.next();
+    juce::StringArray categories;
+    int templateId = 2000;
+    for (juce::PopupMenu::MenuItemIterator it (*top.getItem().subMenu); it.next();)
+    {
+        categories.add (it.getItem().text);
+        for (const auto& item : linesOf (*it.getItem().subMenu))
+            EXPECT_EQ (item.id, templateId++) << item.text;
+    }
+    EXPECT_EQ (templateId, 2000 + (int) getFactoryTemplates().size());
+    EXPECT_EQ (categories, juce::StringArray ({ "Pads", "Basses", "Psytrance", "Leads", "Plucks", "Bells", "Keys", "Strings",
+                                                "Flutes", "Digital", "Noise FX", "Arps" }));
+}
