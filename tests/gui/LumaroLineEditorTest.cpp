@@ -4,6 +4,7 @@
 // and voice panels and the on-screen keyboard when the editor goes.
 
 #include "GuiTestSupport.h"
+#include "LumaroPanelBench.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
@@ -25,25 +26,10 @@
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
+using brimvale::test::PanelBench;
 
 namespace
 {
-// A synth and one panel under test, with the skin's colours.
-template <class Panel>
-struct PanelBench : brimvale::test::LumaroTestHost
-{
-    template <typename... Args>
-    explicit PanelBench (Args&&... args) : LumaroTestHost (600, 400), panel (std::forward<Args> (args)...)
-    {
-        addAndMakeVisible (panel);
-        panel.setSkinValues (skin, true);
-        panel.setBounds (getLocalBounds());
-        panel.reset();
-    }
-
-    Panel panel;
-};
-
 // The first LFO's panel on that LFO's shape.
 struct LfoBench : brimvale::test::LumaroTestHost
 {

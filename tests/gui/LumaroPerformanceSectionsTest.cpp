@@ -4,6 +4,8 @@
 // marker, and the column of macros over the wheels' modulation sources.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorRig.h"
+#include "LumaroPanelBench.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
@@ -24,44 +26,12 @@
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
+using brimvale::test::PanelBench;
+using brimvale::test::PanelSize;
 
 namespace
 {
-// A synth and one panel under test, with the skin's colours.
-template <class Panel>
-struct PanelBench : brimvale::test::LumaroTestHost
-{
-    template <typename... Args>
-    explicit PanelBench (juce::Rectangle<int> bounds, Args&&... args)
-        : LumaroTestHost (bounds.getWidth(), bounds.getHeight()), panel (std::forward<Args> (args)...)
-    {
-        addAndMakeVisible (panel);
-        panel.setSkinValues (skin, true);
-        panel.setBounds (getLocalBounds());
-        panel.reset();
-    }
-
-    Panel panel;
-};
-
-struct EditorRig
-{
-    EditorRig()
-    {
-        plugin.prepareToPlay (48000.0, 32);
-        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
-        editor->setSize (1400, 820);
-    }
-    ~EditorRig()
-    {
-        editor.reset();
-        drainMessages();
-    }
-    FullInterface& frame() { return *editor->getFullInterface(); }
-
-    SynthPlugin plugin;
-    std::unique_ptr<SynthEditor> editor;
-};
+using EditorRig = brimvale::test::LumaroEditorRig;
 
 juce::MouseEvent press (juce::Component& c, juce::Point<float> p, juce::Point<float> down, bool dragged = false)
 {
@@ -95,7 +65,7 @@ TEST (LumaroBendSection, TheWheelsShareTheWidthEquallyAndDragAtHalfSpeed)
     };
     for (const Case& c : { Case { 100, 16, 42, 58, 84 }, Case { 101, 15, 43, 58, 86 } })
     {
-        PanelBench<BendSection> bench ({ 0, 0, c.width, 120 }, "BEND");
+        PanelBench<BendSection> bench (PanelSize { c.width, 120 }, "BEND");
         BendSection& bend = bench.panel;
         const int m = (int) bend.findValue (Skin::kWidgetMargin);
         SCOPED_TRACE (c.width);
@@ -110,7 +80,7 @@ TEST (LumaroBendSection, TheWheelsShareTheWidthEquallyAndDragAtHalfSpeed)
 
     // A drag over twice the wheel's height sweeps the whole range: a
     // quarter of it for half the height.
-    PanelBench<BendSection> bench ({ 0, 0, 100, 200 }, "BEND");
+    PanelBench<BendSection> bench (PanelSize { 100, 200 }, "BEND");
     ModWheel& mod = *bench.panel.getModWheel();
     mod.setValue (mod.getMinimum(), juce::sendNotificationSync);
     dragWheel (mod, -0.5f * (float) mod.getHeight(), true);
@@ -119,7 +89,7 @@ TEST (LumaroBendSection, TheWheelsShareTheWidthEquallyAndDragAtHalfSpeed)
 
 TEST (LumaroBendSection, ThePitchWheelSpringsBackAndBothWheelsSetEveryChannel)
 {
-    PanelBench<BendSection> bench ({ 0, 0, 100, 200 }, "BEND");
+    PanelBench<BendSection> bench (PanelSize { 100, 200 }, "BEND");
     rozoz::VoiceHandler& voices = bench.plugin.getEngine().getVoiceHandler();
     auto control = [&] (const char* name) { return bench.plugin.getControls().at (name)->getValue()[0]; };
 
@@ -154,7 +124,7 @@ TEST (LumaroBendSection, ThePitchWheelSpringsBackAndBothWheelsSetEveryChannel)
 
 TEST (LumaroBendSection, TheCentreRidgeRollsWithTheValue)
 {
-    PanelBench<BendSection> bench ({ 0, 0, 100, 240 }, "BEND");
+    PanelBench<BendSection> bench (PanelSize { 100, 240 }, "BEND");
     ModWheel& wheel = *bench.panel.getModWheel();
     const juce::Colour centreRidge = wheel.findColour (Skin::kWidgetPrimary1, true);
     // The row of the face where the wheel is nearest the centre ridge's colour.
@@ -188,7 +158,7 @@ TEST (LumaroVolumeSection, TheMarkerSitsUnderTheMetersAndTheTicksMarkTheDecibels
 {
     // H = 64: b = 8 and a = 24; the meters at y 24 and 33, the marker's
     // tip at 18 and its base at 28 in the slider, which starts at 24.
-    PanelBench<VolumeSection> bench ({ 0, 0, 300, 64 }, "VOLUME");
+    PanelBench<VolumeSection> bench (PanelSize { 300, 64 }, "VOLUME");
     VolumeSection& volume = bench.panel;
     EXPECT_EQ (volume.getMeter (true)->getBounds(), juce::Rectangle<int> (0, 24, 300, 8));
     EXPECT_EQ (volume.getMeter (false)->getBounds(), juce::Rectangle<int> (0, 33, 300, 8));

@@ -6,6 +6,7 @@
 // scale and title.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorRig.h"
 #include "LumaroEditorSearch.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
@@ -32,18 +33,8 @@ using brimvale::test::openLumaroInFullView;
 
 namespace
 {
-struct EditorRig
+struct EditorRig : brimvale::test::LumaroEditorRig
 {
-    EditorRig()
-    {
-        plugin.prepareToPlay (48000.0, 32);
-        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
-        editor->setSize (1400, 820);
-    }
-    ~EditorRig() { editor.reset(); }
-
-    FullInterface& frame() { return *editor->getFullInterface(); }
-    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
     const rozoz::Wavetable& playedTable (int oscillator)
     {
         return *dynamic_cast<rozoz::Wavetable*> (plugin.getEngine().getWavetable (oscillator));
@@ -56,9 +47,6 @@ struct EditorRig
                 return dynamic_cast<juce::Button*> (child);
         return nullptr;
     }
-
-    SynthPlugin plugin;
-    std::unique_ptr<SynthEditor> editor;
 };
 
 // A section on its own, under a host that gives it the synth and skin.
