@@ -15,9 +15,11 @@
 #include "hosted/lumaro/interface/sections/LfoSection.h"
 #include "hosted/lumaro/interface/sections/PerformanceSections.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
+#include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/LineGenerator.h"
+
 
 #include <gtest/gtest.h>
 
@@ -713,7 +715,11 @@ TEST (LumaroEnvelopeSection, AResetRebuildsTheEditorsGeometryAndKeepsItsWindow)
 
 TEST (LumaroEnvelopeSection, TheMagnifyingGlassPutsThePointerBackWhereTheDragStarted)
 {
-    BRIMVALE_NEEDS_DISPLAY ("the glass moves the pointer on the screen");
+    BRIMVALE_NEEDS_DISPLAY ("the glass is placed on the screen");
+    // The pointer's returns are watched, not made: other tests share the
+    // display's one pointer.
+    std::vector<juce::Point<int>> returned;
+    setPointerReturnWatcher ([&] (juce::Point<int> p) { returned.push_back (p); });
     PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
     bench.setTopLeftPosition (120, 80);
     bench.addToDesktop (0);
@@ -726,14 +732,15 @@ TEST (LumaroEnvelopeSection, TheMagnifyingGlassPutsThePointerBackWhereTheDragSta
     EXPECT_EQ (glass.getMouseDownScreenPosition(), pressed);
     // The drag goes on far past the glass and the editor; the zoom follows
     // the whole movement, within the window's limits.
-    juce::Desktop::setMousePosition ({ 900, 700 });
     glass.mouseDrag (at (glass, down.translated (0.0f, 100.0f)));
     EXPECT_NEAR (editor.getWindowTime(), 16.0f, 1e-3);
     glass.mouseDrag (at (glass, down.translated (0.0f, 600.0f)));
     EXPECT_FLOAT_EQ (editor.getWindowTime(), EnvelopeEditor::kMaxWindow);
     glass.mouseUp (at (glass, down.translated (0.0f, 600.0f)));
-    EXPECT_EQ (juce::Desktop::getMousePosition(), pressed) << "released where it was pressed";
+    ASSERT_EQ (returned.size(), 1u);
+    EXPECT_EQ (returned.front(), pressed) << "released where it was pressed";
     bench.removeFromDesktop();
+    setPointerReturnWatcher ([] (juce::Point<int>) {});
 }
 
 TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)

@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -63,7 +64,7 @@ void DragMagnifyingGlass::mouseUp (const juce::MouseEvent& e)
         return;
     source.showMouseCursor (juce::MouseCursor::NormalCursor);
     source.enableUnboundedMouseMovement (false);
-    source.setScreenPosition (mouseDownScreen.toFloat());
+    returnPointerTo (mouseDownScreen);
 }
 
 void DragMagnifyingGlass::mouseDoubleClick (const juce::MouseEvent& e)
