@@ -357,7 +357,7 @@ TEST (GullwindPrograms, WritersBuildTheirIds)
     EXPECT_EQ (noteName (60), "C4");
     EXPECT_EQ (noteName (61), "C#4");
     EXPECT_EQ (noteName (0), "C-1");
-    EXPECT_EQ (noteName (128), "");
+    EXPECT_EQ (noteName (128), "G9") << "clamped to 0..127";
 }
 
 namespace
