@@ -21,6 +21,7 @@
 #include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
@@ -1277,6 +1278,26 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesThe
     EXPECT_NEAR (rig.control ("distortion_drive"), drive->getValue(), 1.0e-4);
     drag ({ 5, 40 }, { 5, 40 + 4 * viewer->getWidth() });
     EXPECT_EQ (drive->getValue(), drive->getMinimum());
+}
+
+// The type knob is narrow: it shows the short name of each shape, while its
+// list offers the full names.
+TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    auto* type = dynamic_cast<TextSelector*> (section->getKnob ("distortion_type"));
+    ASSERT_NE (type, nullptr);
+    const char* const shown[] = { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" };
+    const char* const listed[] = { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" };
+    const PopupItems items = type->createSelectionItems();
+    ASSERT_EQ (items.size(), 6);
+    for (int t = 0; t < 6; ++t)
+    {
+        EXPECT_EQ (type->getTextFromValue (t), juce::String (shown[t])) << t;
+        EXPECT_EQ (items.items[(size_t) t].name, listed[t]) << t;
+    }
 }
 
 // The distortion's filter is in the chain only with an order: at "None" its

@@ -154,3 +154,20 @@ TEST (LumaroRandomPanel, AViewerOutsideAnEditorNeverPlots)
     for (int i = 0; i < RandomViewer::kResolution; ++i)
         ASSERT_FLOAT_EQ (viewer.getXAt (i), 10000.0f);
 }
+
+// The style knob shows a short name for each style; its list the full ones.
+TEST (LumaroRandomPanel, TheStyleShowsShortNamesAndListsTheFullOnes)
+{
+    RandomBench bench;
+    auto* style = dynamic_cast<TextSelector*> (bench.panel.getControl ("_style"));
+    ASSERT_NE (style, nullptr);
+    const char* const shown[] = { "Perlin", "S & H", "Sine", "Lorenz" };
+    const char* const listed[] = { "Perlin", "Sample & Hold", "Sine Interpolate", "Lorenz Attractor" };
+    const PopupItems items = style->createSelectionItems();
+    ASSERT_EQ (items.size(), 4);
+    for (int s = 0; s < 4; ++s)
+    {
+        EXPECT_EQ (style->getTextFromValue (s), juce::String (shown[s])) << s;
+        EXPECT_EQ (items.items[(size_t) s].name, listed[s]) << s;
+    }
+}
