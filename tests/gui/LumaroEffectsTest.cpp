@@ -1295,7 +1295,7 @@ TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
     ASSERT_EQ (items.size(), 6);
     for (int t = 0; t < 6; ++t)
     {
-        EXPECT_EQ (type->getTextFromValue (t), juce::String (shown[t])) << t;
+        EXPECT_EQ (type->getSliderTextFromValue (t), juce::String (shown[t])) << t;
         EXPECT_EQ (items.items[(size_t) t].name, listed[t]) << t;
     }
 }

@@ -664,7 +664,7 @@ TEST (LumaroLfoPanel, TheSyncTypeShowsShortNamesAndListsTheFullOnes)
     ASSERT_EQ (items.size(), 6);
     for (int t = 0; t < 6; ++t)
     {
-        EXPECT_EQ (syncType->getTextFromValue (t), juce::String (shown[t])) << t;
+        EXPECT_EQ (syncType->getSliderTextFromValue (t), juce::String (shown[t])) << t;
         EXPECT_EQ (items.items[(size_t) t].name, listed[t]) << t;
     }
 }

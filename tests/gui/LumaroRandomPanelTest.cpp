@@ -167,7 +167,7 @@ TEST (LumaroRandomPanel, TheStyleShowsShortNamesAndListsTheFullOnes)
     ASSERT_EQ (items.size(), 4);
     for (int s = 0; s < 4; ++s)
     {
-        EXPECT_EQ (style->getTextFromValue (s), juce::String (shown[s])) << s;
+        EXPECT_EQ (style->getSliderTextFromValue (s), juce::String (shown[s])) << s;
         EXPECT_EQ (items.items[(size_t) s].name, listed[s]) << s;
     }
 }
