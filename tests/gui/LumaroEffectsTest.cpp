@@ -1289,15 +1289,8 @@ TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
     ASSERT_NE (section, nullptr);
     auto* type = dynamic_cast<TextSelector*> (section->getKnob ("distortion_type"));
     ASSERT_NE (type, nullptr);
-    const char* const shown[] = { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" };
-    const char* const listed[] = { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" };
-    const PopupItems items = type->createSelectionItems();
-    ASSERT_EQ (items.size(), 6);
-    for (int t = 0; t < 6; ++t)
-    {
-        EXPECT_EQ (type->getSliderTextFromValue (t), juce::String (shown[t])) << t;
-        EXPECT_EQ (items.items[(size_t) t].name, listed[t]) << t;
-    }
+    brimvale::test::expectShownAndListedNames (*type, { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" },
+                                               { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" });
 }
 
 // The distortion's filter is in the chain only with an order: at "None" its

@@ -658,15 +658,8 @@ TEST (LumaroLfoPanel, TheSyncTypeShowsShortNamesAndListsTheFullOnes)
     LfoBench bench;
     auto* syncType = dynamic_cast<TextSelector*> (bench.panel.getControl ("_sync_type"));
     ASSERT_NE (syncType, nullptr);
-    const char* const shown[] = { "Trigger", "Sync", "Envelope", "Sustain Env", "Loop Point", "Loop Hold" };
-    const char* const listed[] = { "Trigger", "Sync", "Envelope", "Sustain Envelope", "Loop Point", "Loop Hold" };
-    const PopupItems items = syncType->createSelectionItems();
-    ASSERT_EQ (items.size(), 6);
-    for (int t = 0; t < 6; ++t)
-    {
-        EXPECT_EQ (syncType->getSliderTextFromValue (t), juce::String (shown[t])) << t;
-        EXPECT_EQ (items.items[(size_t) t].name, listed[t]) << t;
-    }
+    brimvale::test::expectShownAndListedNames (*syncType, { "Trigger", "Sync", "Envelope", "Sustain Env", "Loop Point", "Loop Hold" },
+                                               { "Trigger", "Sync", "Envelope", "Sustain Envelope", "Loop Point", "Loop Hold" });
 }
 
 TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)

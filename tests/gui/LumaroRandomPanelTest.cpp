@@ -161,13 +161,6 @@ TEST (LumaroRandomPanel, TheStyleShowsShortNamesAndListsTheFullOnes)
     RandomBench bench;
     auto* style = dynamic_cast<TextSelector*> (bench.panel.getControl ("_style"));
     ASSERT_NE (style, nullptr);
-    const char* const shown[] = { "Perlin", "S & H", "Sine", "Lorenz" };
-    const char* const listed[] = { "Perlin", "Sample & Hold", "Sine Interpolate", "Lorenz Attractor" };
-    const PopupItems items = style->createSelectionItems();
-    ASSERT_EQ (items.size(), 4);
-    for (int s = 0; s < 4; ++s)
-    {
-        EXPECT_EQ (style->getSliderTextFromValue (s), juce::String (shown[s])) << s;
-        EXPECT_EQ (items.items[(size_t) s].name, listed[s]) << s;
-    }
+    brimvale::test::expectShownAndListedNames (*style, { "Perlin", "S & H", "Sine", "Lorenz" },
+                                               { "Perlin", "Sample & Hold", "Sine Interpolate", "Lorenz Attractor" });
 }
