@@ -103,7 +103,7 @@ bool SynthVoiceHandler::hasOscillators() const
     return made != nullptr && dynamic_cast<SilentOscillatorModule*> (made->getOscillator (0)) == nullptr;
 }
 
-void SynthVoiceHandler::buildSoundPath()
+void SynthVoiceHandler::buildProducers()
 {
     auto* producers = new ProducersModule (makeOscillator);
     this->producers = producers;
@@ -117,7 +117,13 @@ void SynthVoiceHandler::buildSoundPath()
     // Where the newest voice plays the sample: the sample display lights up
     // the stretch it has just passed.
     addStatusProbe ("sample_phase", producers->getSampleModule()->getSource()->getPositionOutput());
+}
 
+void SynthVoiceHandler::buildFilters()
+{
+    auto* producers = static_cast<ProducersModule*> (this->producers);
+    if (producers == nullptr)
+        return;
     auto* filters = new EarlyFilters();
     filters->plug (producers->output (ProducersModule::kFilter1Bus), FiltersModule::kFilter1Audio);
     filters->plug (producers->output (ProducersModule::kFilter2Bus), FiltersModule::kFilter2Audio);
@@ -133,12 +139,25 @@ void SynthVoiceHandler::buildSoundPath()
     voiceAudio->plug (filters->output (0), 0);
     voiceAudio->plug (producers->output (ProducersModule::kEffectsBus), 1);
     directAudio->plug (producers->output (ProducersModule::kDirectBus), 0);
+    for (int e = 0; e < kNumEffectInserts; ++e)
+        insertStage->plug (producers->output (ProducersModule::kFirstInsertBus + e), e);
+}
+
+static_assert (ProducersModule::kNumInsertBuses == SynthVoiceHandler::kNumEffectInserts);
+
+void SynthVoiceHandler::updateEffectInserts()
+{
+    const int mask = producers != nullptr ? static_cast<ProducersModule*> (producers)->insertMask() : 0;
+    for (int e = 0; e < kNumEffectInserts; ++e)
+        insertInUse[(size_t) e] = (mask & (1 << e)) != 0;
 }
 } // namespace brvl_lumaro::rozoz
 #else
 namespace brvl_lumaro::rozoz
 {
-void SynthVoiceHandler::buildSoundPath() {}
+void SynthVoiceHandler::buildProducers() {}
+void SynthVoiceHandler::buildFilters() {}
+void SynthVoiceHandler::updateEffectInserts() {}
 std::shared_ptr<Sample> SynthVoiceHandler::getSample() const { return nullptr; }
 bool SynthVoiceHandler::hasOscillators() const { return false; }
 } // namespace brvl_lumaro::rozoz

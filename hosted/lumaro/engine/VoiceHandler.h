@@ -129,7 +129,9 @@ public:
     void setTuning (const Tuning* t) { tuning = t; }
 
     // Outputs of the per-voice graph leaving the handler.
-    Output* registerOutput (Output* voiceSide);
+    // A summed output; with a gate, voices are summed into it only while
+    // *gate holds (the sum then stays at zero).
+    Output* registerOutput (Output* voiceSide, const bool* gate = nullptr);
     Output* registerLastVoiceOutput (Output* voiceSide, bool active);
     void setVoiceKiller (const Output* killer) { voiceKiller = killer; }
     void setNoteSource (const Output* source) { noteSource = source; }
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<cr::Output> outputsOfVoices[kNumVoiceOutputs];
     std::vector<std::unique_ptr<Output>> handlerOutputs;
     std::map<const Output*, Output*> accumulated;
+    std::map<const Output*, const bool*> accumulateGates;
     std::map<const Output*, Output*> lastVoice;
     CircularQueue<std::pair<const Output*, Output*>> lastVoiceCopies;
 
