@@ -170,7 +170,7 @@ std::array<int, ReorderableEffectChain::kNumEffects> ReorderableEffectChain::dec
 float ReorderableEffectChain::encodeOrder (const std::array<int, kNumEffects>& o) { return encodeOrderToFloat (o.data()); }
 
 ReorderableEffectChain::ReorderableEffectChain (const Output* beatsPerSecond, const Output* key)
-    : SynthModule (2, 1), tempo (beatsPerSecond), keyTrack (key), insertMix (std::make_unique<Output> (kMaxBlock, kMaxOversampling))
+    : SynthModule (2, 1), tempo (beatsPerSecond), keyTrack (key)
 {
     for (int e = 0; e < kNumEffects; ++e)
     {
@@ -208,18 +208,8 @@ void ReorderableEffectChain::processInput (const poly_float* audio, int n)
     const poly_float* current = audio;
     for (int i = 0; i < kNumEffects; ++i)
     {
-        const int e = order[(size_t) i];
-        if (insertInUse != nullptr && insertInUse[e] && inserts[(size_t) e] != nullptr)
-        {
-            const poly_float* sent = inserts[(size_t) e]->buffer;
-            poly_float* mix = insertMix->buffer;
-            const int count = std::min (n, insertMix->bufferSize);
-            for (int k = 0; k < count; ++k)
-                mix[k] = current[k] + sent[k];
-            current = mix;
-        }
-        SynthModule* effect = effects[(size_t) e];
-        const bool on = onControls[(size_t) e]->getValue()[0] != 0.0f;
+        SynthModule* effect = effects[(size_t) order[(size_t) i]];
+        const bool on = onControls[(size_t) order[(size_t) i]]->getValue()[0] != 0.0f;
         if (on != effect->isEnabled())
             effect->setEnabled (on);
         if (! on)
@@ -230,12 +220,6 @@ void ReorderableEffectChain::processInput (const poly_float* audio, int n)
     poly_float* out = outputBuffer();
     if (current != out)
         std::copy (current, current + n, out);
-}
-
-void ReorderableEffectChain::setInserts (const std::array<const Output*, kNumEffects>& buses, const bool* inUse)
-{
-    inserts = buses;
-    insertInUse = inUse;
 }
 
 void ReorderableEffectChain::resetAll()

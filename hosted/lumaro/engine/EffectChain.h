@@ -67,11 +67,6 @@ public:
     void resetAll() override;
     void alignToTime (double seconds) override;
 
-    // Audio sent straight to an effect: bus e is added to the chain's
-    // signal just before effect e's place in the order (whether or not the
-    // effect is on), while inUse[e] holds.
-    void setInserts (const std::array<const Output*, kNumEffects>& buses, const bool* inUse);
-
     SynthModule* getEffect (int number) const { return effects[(size_t) number]; }
     Value* getOnControl (int number) const { return onControls[(size_t) number]; }
     StereoRing* getEqualizerMemory() const { return equalizerMemory; }
@@ -91,8 +86,5 @@ private:
     std::array<Value*, kNumEffects> onControls {};
     std::array<int, kNumEffects> order {};
     float lastOrderCode = 0.0f;
-    std::array<const Output*, kNumEffects> inserts {};
-    const bool* insertInUse = nullptr;
-    std::unique_ptr<Output> insertMix;
 };
 } // namespace brvl_lumaro::rozoz

@@ -113,26 +113,6 @@ void ProducersModule::init()
                                         oscillators[otherOscillator (i, 1)]->output (0), sample->output (0));
 }
 
-int ProducersModule::insertEffectOf (float destination)
-{
-    const int d = toClampedInt (destination);
-    return d >= kFirstEffectDestination && d < kFirstEffectDestination + kNumInsertBuses ? d - kFirstEffectDestination : -1;
-}
-
-int ProducersModule::insertMask() const
-{
-    int mask = 0;
-    auto add = [&mask] (const Value* destination) {
-        if (destination != nullptr)
-            if (const int e = insertEffectOf (destination->getValue()[0]); e >= 0)
-                mask |= 1 << e;
-    };
-    for (const Value* d : oscillatorDestinations)
-        add (d);
-    add (sampleDestination);
-    return mask;
-}
-
 void ProducersModule::process (int n)
 {
     SynthModule::process (n);
@@ -169,12 +149,8 @@ void ProducersModule::process (int n)
         }
     lastRunMask = ran;
 
-    // Only the effect buses that something is sent to are written (and read
-    // further on).
-    const int inserts = insertMask();
     for (int b = 0; b < kNumBuses; ++b)
-        if (b < kFirstInsertBus || (inserts & (1 << (b - kFirstInsertBus))) != 0)
-            clearBlock (output (b), n);
+        clearBlock (output (b), n);
     auto isOn = [] (const Value* on) { return on == nullptr || on->getValue()[0] != 0.0f; };
     const bool f1 = isOn ((*filterOn)[0]), f2 = isOn ((*filterOn)[1]);
     auto route = [&] (const Output* signal, const Value* destination) {
@@ -199,10 +175,7 @@ void ProducersModule::process (int n)
                 break;
             case 3: addBlock (output (kEffectsBus), signal, n); break;
             case 4: addBlock (output (kDirectBus), signal, n); break;
-            default:
-                if (const int e = insertEffectOf (destination->getValue()[0]); e >= 0)
-                    addBlock (output (kFirstInsertBus + e), signal, n);
-                break;
+            default: break;
         }
     };
     for (int i = 0; i < kNumOscillators; ++i)

@@ -2,8 +2,7 @@
 
 // The sound producers of a voice: three oscillator modules and the sample
 // module, run in an order that satisfies their cross-modulation and summed
-// into buses: filter 1, filter 2, effects, direct out, and one bus per
-// effect of the chain (a producer sent there enters the chain at that effect).
+// into four buses (filter 1, filter 2, effects, direct out).
 
 #include "hosted/lumaro/engine/SynthModule.h"
 
@@ -60,11 +59,7 @@ class ProducersModule : public SynthModule
 {
 public:
     enum Inputs { kReset, kRetrigger, kNoteSum, kActive, kNoteId, kNumInputs };
-    enum Bus { kFilter1Bus, kFilter2Bus, kEffectsBus, kDirectBus, kFirstInsertBus };
-    // Destinations 5 to 13 name the chain's nine effects in effect-number
-    // order (chorus .. reverb); bus kFirstInsertBus + e carries effect e's.
-    static constexpr int kFirstEffectDestination = 5, kNumInsertBuses = 9;
-    static constexpr int kNumBuses = kFirstInsertBus + kNumInsertBuses;
+    enum Bus { kFilter1Bus, kFilter2Bus, kEffectsBus, kDirectBus, kNumBuses };
     static constexpr int kNumOscillators = 3;
 
     // Builds the oscillator module of a prefix ("osc_1" .. "osc_3").
@@ -85,11 +80,6 @@ public:
     SampleModule* getSampleModule() const { return sample; }
     // Which oscillators ran in the last block (bit i for oscillator i).
     int getLastRunMask() const { return lastRunMask; }
-
-    // Bit e set when some producer is sent to effect e (destinations 5..13).
-    int insertMask() const;
-    // The effect a destination value sends to, or -1 for the other buses.
-    static int insertEffectOf (float destination);
 
     // The other oscillators an oscillator's FM and RM types read: first, second.
     static int otherOscillator (int oscillator, int which);

@@ -80,11 +80,6 @@ void SoundEngine::init()
     addSubmodule (effectChain);
     effectChain->plug (voiceHandler->getVoiceOutput(), ReorderableEffectChain::kAudio);
     effectChain->plug (order->output(), ReorderableEffectChain::kOrder);
-    static_assert (SynthVoiceHandler::kNumEffectInserts == ReorderableEffectChain::kNumEffects);
-    std::array<const Output*, ReorderableEffectChain::kNumEffects> inserts {};
-    for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
-        inserts[(size_t) e] = voiceHandler->getEffectInsert (e);
-    effectChain->setInserts (inserts, voiceHandler->getEffectInsertsInUse());
     addProcessor (effectChain);
 
     using Chain = ReorderableEffectChain;
@@ -209,11 +204,8 @@ void SoundEngine::processChunk (int n)
     // sound afresh rather than play a clamped constant. The voices are looked
     // at before the effects, which may turn a NaN into a finite value.
     const int voiceSamples = std::max (1, n / std::max (1, voiceHandler->getOversampling())) * voiceHandler->getOversampling();
-    bool finite = allFinite (voiceHandler->getVoiceOutput(), voiceSamples)
-                  && allFinite (voiceHandler->getDirectOutput(), voiceSamples) && allFinite (volume->output(), n);
-    for (int e = 0; finite && e < SynthVoiceHandler::kNumEffectInserts; ++e)
-        if (voiceHandler->getEffectInsertsInUse()[e])
-            finite = allFinite (voiceHandler->getEffectInsert (e), voiceSamples);
+    const bool finite = allFinite (voiceHandler->getVoiceOutput(), voiceSamples)
+                        && allFinite (voiceHandler->getDirectOutput(), voiceSamples) && allFinite (volume->output(), n);
     if (! finite)
     {
         poly_float* out = outputBuffer();

@@ -14,35 +14,6 @@ namespace
 {
 std::string numbered (const char* prefix, int n) { return prefix + std::to_string (n); }
 
-// The producers' effect buses times the voice amplitude: inputs 0..8 the
-// buses, 9 the amplitude; only the buses in use are written.
-class EffectInsertStage : public Processor
-{
-public:
-    static constexpr int kAmplitude = SynthVoiceHandler::kNumEffectInserts;
-
-    explicit EffectInsertStage (const bool* used)
-        : Processor (SynthVoiceHandler::kNumEffectInserts + 1, SynthVoiceHandler::kNumEffectInserts), inUse (used)
-    {
-    }
-    Processor* clone() const override { return new EffectInsertStage (*this); }
-    void process (int n) override
-    {
-        const poly_float* amplitude = inputBuffer (kAmplitude);
-        for (int e = 0; e < SynthVoiceHandler::kNumEffectInserts; ++e)
-        {
-            if (! inUse[e])
-                continue;
-            const poly_float* bus = inputBuffer (e);
-            poly_float* out = outputBuffer (e);
-            for (int k = 0; k < n; ++k)
-                out[k] = bus[k] * amplitude[k];
-        }
-    }
-
-private:
-    const bool* inUse;
-};
 } // namespace
 
 SynthVoiceHandler::SynthVoiceHandler (const Output* beatsPerSecond)
@@ -58,9 +29,6 @@ SynthVoiceHandler::SynthVoiceHandler (const Output* beatsPerSecond)
     directOutputStage = new Multiply();
     voiceSum = registerOutput (voiceOutputStage->output());
     directSum = registerOutput (directOutputStage->output());
-    insertStage = new EffectInsertStage (insertInUse.data());
-    for (int e = 0; e < kNumEffectInserts; ++e)
-        insertSums[(size_t) e] = registerOutput (insertStage->output (e), &insertInUse[(size_t) e]);
 }
 
 SynthVoiceHandler::~SynthVoiceHandler() { removeModulationProcessors(); }
@@ -182,12 +150,10 @@ void SynthVoiceHandler::buildAmplitude()
     voiceOutputStage->plug (amplitude->output(), 1);
     directOutputStage->plug (directAudio->output(), 0);
     directOutputStage->plug (amplitude->output(), 1);
-    insertStage->plug (amplitude->output(), EffectInsertStage::kAmplitude);
     addProcessor (voiceAudio);
     addProcessor (directAudio);
     addProcessor (voiceOutputStage);
     addProcessor (directOutputStage);
-    addProcessor (insertStage);
 
     for (int n = 1; n <= kNumMacros; ++n)
     {
@@ -314,7 +280,6 @@ void SynthVoiceHandler::process (int n)
     const Output* reset = voiceOutput (kVoiceReset);
     if (reset->triggerMask.any())
         resetFeedbackNodes (reset->triggerMask);
-    updateEffectInserts();
     VoiceHandler::process (n);
 
     voiceCount->buffer[0] = (float) getNumActiveVoices();

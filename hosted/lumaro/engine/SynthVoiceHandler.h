@@ -10,7 +10,6 @@
 #include "hosted/lumaro/engine/VoiceHandler.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -34,8 +33,6 @@ public:
     // that many connections to one control allocates nothing.
     static constexpr int kSpareModulationInputs = 8;
     static constexpr float kNoVoiceMarker = -2147483648.0f;
-    // The effects a producer can be sent to straight (the chain's nine).
-    static constexpr int kNumEffectInserts = 9;
 
     explicit SynthVoiceHandler (const Output* beatsPerSecond);
     ~SynthVoiceHandler() override;
@@ -59,10 +56,6 @@ public:
     std::vector<std::unique_ptr<ModulationConnection>>& getModulationBank() { return modulationBank; }
     Output* getVoiceOutput() const { return voiceSum; }
     Output* getDirectOutput() const { return directSum; }
-    // The sum over all voices of what the producers send to effect e, times
-    // the voice amplitude; it is written only while the flag e holds.
-    Output* getEffectInsert (int e) const { return insertSums[(size_t) e]; }
-    const bool* getEffectInsertsInUse() const { return insertInUse.data(); }
     // The buses the producers and filters feed: input 0 and 1 of each are summed.
     Add* getVoiceAudioBus() const { return voiceAudio; }
     Add* getDirectAudioBus() const { return directAudio; }
@@ -84,8 +77,6 @@ private:
     // library holds them (SynthVoiceSoundPath.cpp).
     void buildProducers();
     void buildFilters();
-    // Which effects the producers are sent to this block.
-    void updateEffectInserts();
     void buildAmplitude();
     void reserveModulationInputs (SynthModule& module);
     void buildConnections();
@@ -109,9 +100,6 @@ private:
     Processor* directOutputStage = nullptr;
     Output* voiceSum = nullptr;
     Output* directSum = nullptr;
-    Processor* insertStage = nullptr;
-    std::array<Output*, kNumEffectInserts> insertSums {};
-    std::array<bool, kNumEffectInserts> insertInUse {};
     LfoModule* lfos[kNumLfos] {};
     EnvelopeModule* envelopes[kNumEnvelopes] {};
     RandomLfoModule* randomLfos[kNumRandomLfos] {};

@@ -139,17 +139,6 @@ void SynthVoiceHandler::buildFilters()
     voiceAudio->plug (filters->output (0), 0);
     voiceAudio->plug (producers->output (ProducersModule::kEffectsBus), 1);
     directAudio->plug (producers->output (ProducersModule::kDirectBus), 0);
-    for (int e = 0; e < kNumEffectInserts; ++e)
-        insertStage->plug (producers->output (ProducersModule::kFirstInsertBus + e), e);
-}
-
-static_assert (ProducersModule::kNumInsertBuses == SynthVoiceHandler::kNumEffectInserts);
-
-void SynthVoiceHandler::updateEffectInserts()
-{
-    const int mask = producers != nullptr ? static_cast<ProducersModule*> (producers)->insertMask() : 0;
-    for (int e = 0; e < kNumEffectInserts; ++e)
-        insertInUse[(size_t) e] = (mask & (1 << e)) != 0;
 }
 } // namespace brvl_lumaro::rozoz
 #else
@@ -157,7 +146,6 @@ namespace brvl_lumaro::rozoz
 {
 void SynthVoiceHandler::buildProducers() {}
 void SynthVoiceHandler::buildFilters() {}
-void SynthVoiceHandler::updateEffectInserts() {}
 std::shared_ptr<Sample> SynthVoiceHandler::getSample() const { return nullptr; }
 bool SynthVoiceHandler::hasOscillators() const { return false; }
 } // namespace brvl_lumaro::rozoz

@@ -108,7 +108,7 @@ bool VoiceHandler::shouldAccumulate (const Output* out) const
     return out->owner != nullptr && ! out->owner->isControlRate();
 }
 
-Output* VoiceHandler::registerOutput (Output* voiceSide, const bool* gate)
+Output* VoiceHandler::registerOutput (Output* voiceSide)
 {
     auto created = std::make_unique<Output> (voiceSide->bufferSize, 1);
     created->owner = this;
@@ -116,11 +116,7 @@ Output* VoiceHandler::registerOutput (Output* voiceSide, const bool* gate)
     handlerOutputs.push_back (std::move (created));
     Processor::attachOutput (out);
     if (shouldAccumulate (voiceSide))
-    {
         accumulated[voiceSide] = out;
-        if (gate != nullptr)
-            accumulateGates[voiceSide] = gate;
-    }
     else
     {
         lastVoice[voiceSide] = out;
@@ -758,9 +754,6 @@ void VoiceHandler::process (int n)
         pair.router->process (n);
         for (auto& [voiceSide, out] : accumulated)
         {
-            if (! accumulateGates.empty())
-                if (auto gate = accumulateGates.find (voiceSide); gate != accumulateGates.end() && ! *gate->second)
-                    continue;
             const int count = std::min ({ n, voiceSide->bufferSize, out->bufferSize });
             for (int k = 0; k < count; ++k)
                 out->buffer[k] += voiceSide->buffer[k];

@@ -129,9 +129,7 @@ public:
     void setTuning (const Tuning* t) { tuning = t; }
 
     // Outputs of the per-voice graph leaving the handler.
-    // A summed output; with a gate, voices are summed into it only while
-    // *gate holds (the sum then stays at zero).
-    Output* registerOutput (Output* voiceSide, const bool* gate = nullptr);
+    Output* registerOutput (Output* voiceSide);
     Output* registerLastVoiceOutput (Output* voiceSide, bool active);
     void setVoiceKiller (const Output* killer) { voiceKiller = killer; }
     void setNoteSource (const Output* source) { noteSource = source; }
@@ -184,7 +182,6 @@ private:
     std::unique_ptr<cr::Output> outputsOfVoices[kNumVoiceOutputs];
     std::vector<std::unique_ptr<Output>> handlerOutputs;
     std::map<const Output*, Output*> accumulated;
-    std::map<const Output*, const bool*> accumulateGates;
     std::map<const Output*, Output*> lastVoice;
     CircularQueue<std::pair<const Output*, Output*>> lastVoiceCopies;
 
