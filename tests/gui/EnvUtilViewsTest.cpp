@@ -15,6 +15,10 @@
 #include <functional>
 #include <vector>
 
+// Helpers live in a namespace of their own: this file shares a compile batch
+// with other tests, whose helpers may carry the same names.
+namespace envutil_views
+{
 namespace
 {
 juce::Image paintView (juce::Component& view)
@@ -25,12 +29,12 @@ juce::Image paintView (juce::Component& view)
     return image;
 }
 
-bool isCyan (juce::Colour c) { return c.getGreen() > 150 && c.getBlue() > 150 && c.getRed() < 120; }
-bool isPink (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 140 && c.getBlue() > 120; }
-bool isYellow (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 150 && c.getBlue() < 110; }
-bool isAnyTrace (juce::Colour c) { return isCyan (c) || isPink (c) || isYellow (c); }
+bool isCyanInk (juce::Colour c) { return c.getGreen() > 150 && c.getBlue() > 150 && c.getRed() < 120; }
+bool isPinkInk (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 140 && c.getBlue() > 120; }
+bool isYellowInk (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 150 && c.getBlue() < 110; }
+bool isAnyTraceInk (juce::Colour c) { return isCyanInk (c) || isPinkInk (c) || isYellowInk (c); }
 // The FM views' ink (#9FE870) where it is drawn opaque.
-bool isLime (juce::Colour c) { return c.getGreen() > 170 && c.getRed() > 100 && c.getRed() < 200 && c.getBlue() < 150; }
+bool isLimeInk (juce::Colour c) { return c.getGreen() > 170 && c.getRed() > 100 && c.getRed() < 200 && c.getBlue() < 150; }
 
 std::vector<int> rowsWhere (const juce::Image& image, int x, int fromY, int toY, const std::function<bool (juce::Colour)>& is)
 {
@@ -107,16 +111,16 @@ struct ScopeRig
     int t = 0;
 };
 
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr double fullTurn = juce::MathConstants<double>::twoPi;
 
 StereoFrame sineAt (double hz, double rate, int t, float amplitude = 0.8f)
 {
-    const float v = amplitude * (float) std::sin (twoPi * hz * t / rate);
+    const float v = amplitude * (float) std::sin (fullTurn * hz * t / rate);
     return { v, v };
 }
 
 // Plot geometry of a 560 x 250 card.
-constexpr float plotLeft = 8.0f, plotWidth = 544.0f, plotHeight = 222.0f, centreY = 8.0f + plotHeight / 2.0f;
+constexpr float scopePlotLeft = 8.0f, scopePlotWidth = 544.0f, scopePlotHeight = 222.0f, scopeCentreY = 8.0f + scopePlotHeight / 2.0f;
 
 // Every few columns, the trace's pixels sit where a sine starting at its
 // rising zero crossing at the left edge puts them.
@@ -126,20 +130,22 @@ void expectSineFromTheLeftEdge (const juce::Image& image, double windowSamples, 
 {
     for (int x = 12; x < 548; x += 7)
     {
-        const double sample = (x - plotLeft) / plotWidth * windowSamples;
-        if (std::abs (std::sin (twoPi * sample / periodSamples)) < skipBelow)
+        const double sample = (x - scopePlotLeft) / scopePlotWidth * windowSamples;
+        if (std::abs (std::sin (fullTurn * sample / periodSamples)) < skipBelow)
             continue;
-        const double expected = centreY - amplitude * std::sin (twoPi * sample / periodSamples) * plotHeight / 2.0;
+        const double expected = scopeCentreY - amplitude * std::sin (fullTurn * sample / periodSamples) * scopePlotHeight / 2.0;
         // Below the top 21 rows, where the labels sit.
-        const auto rows = rowsWhere (image, x, 21, 8 + (int) plotHeight + 1, is);
+        const auto rows = rowsWhere (image, x, 21, 8 + (int) scopePlotHeight + 1, is);
         ASSERT_FALSE (rows.empty()) << "column " << x;
         EXPECT_NEAR (meanOf (rows), expected, 3.0) << "column " << x;
     }
 }
 } // namespace
+} // namespace envutil_views
 
 TEST (WaveformViewCard, ASineOnCyanStandsStillFromItsRisingZeroCrossing)
 {
+    using namespace envutil_views;
     ScopeRig rig;
     rig.module->inputConnected[0] = true;
     auto sine = [&rig] (int k, int t) { return k == 0 ? sineAt (100.0, rig.rate, t) : StereoFrame {}; };
@@ -159,12 +165,12 @@ TEST (WaveformViewCard, ASineOnCyanStandsStillFromItsRisingZeroCrossing)
 
     auto image = paintView (*rig.view);
     EXPECT_EQ (image.getPixelAt (300, 150), juce::Colour (11, 13, 16)); // the background, opaque
-    expectSineFromTheLeftEdge (image, 960.0, 480.0, 0.8f, isCyan);
+    expectSineFromTheLeftEdge (image, 960.0, 480.0, 0.8f, isCyanInk);
 
     // 137 samples later the picture is the same: it stands still.
     rig.feed (137, sine);
     rig.scope->refresh();
-    expectSineFromTheLeftEdge (paintView (*rig.view), 960.0, 480.0, 0.8f, isCyan);
+    expectSineFromTheLeftEdge (paintView (*rig.view), 960.0, 480.0, 0.8f, isCyanInk);
 
     // Free: the window simply ends at the newest sample and moves with the audio.
     rig.module->setParameter ("trigger", 0.0f);
@@ -174,6 +180,7 @@ TEST (WaveformViewCard, ASineOnCyanStandsStillFromItsRisingZeroCrossing)
 
 TEST (WaveformViewCard, TheTraceFollowsLevelChannelZoomAndAFallingTrigger)
 {
+    using namespace envutil_views;
     ScopeRig rig;
     rig.module->inputConnected[0] = true;
     // Left carries the sine, right its inverse: Mid would be silence.
@@ -189,9 +196,9 @@ TEST (WaveformViewCard, TheTraceFollowsLevelChannelZoomAndAFallingTrigger)
     auto image = paintView (*rig.view);
     for (int x = 12; x < 548; x += 7)
     {
-        const double sample = (x - plotLeft) / plotWidth * 960.0 + 240.0;
-        const double expected = centreY - 0.8 * std::sin (twoPi * sample / 480.0) * plotHeight / 2.0;
-        EXPECT_NEAR (meanOf (rowsWhere (image, x, 8, 231, isCyan)), expected, 3.0) << x;
+        const double sample = (x - scopePlotLeft) / scopePlotWidth * 960.0 + 240.0;
+        const double expected = scopeCentreY - 0.8 * std::sin (fullTurn * sample / 480.0) * scopePlotHeight / 2.0;
+        EXPECT_NEAR (meanOf (rowsWhere (image, x, 8, 231, isCyanInk)), expected, 3.0) << x;
     }
 
     // Zoom 0.5 halves the height; Time 10 ms shows one period across.
@@ -200,13 +207,13 @@ TEST (WaveformViewCard, TheTraceFollowsLevelChannelZoomAndAFallingTrigger)
     rig.module->setParameter ("time", 10.0f);
     rig.scope->refresh();
     EXPECT_DOUBLE_EQ (rig.scope->getWindowLength(), 480.0);
-    expectSineFromTheLeftEdge (paintView (*rig.view), 480.0, 480.0, 0.4f, isCyan);
+    expectSineFromTheLeftEdge (paintView (*rig.view), 480.0, 480.0, 0.4f, isCyanInk);
 
     // Right of this signal is the inverse: rising at the left edge again.
     rig.module->setParameter ("channel", 2.0f);
     rig.feed (2000, signal);
     rig.scope->refresh();
-    expectSineFromTheLeftEdge (paintView (*rig.view), 480.0, 480.0, 0.4f, isCyan);
+    expectSineFromTheLeftEdge (paintView (*rig.view), 480.0, 480.0, 0.4f, isCyanInk);
 
     // The trigger level 0.5: the window starts where the wave rises through 0.5.
     rig.module->setParameter ("level", 0.5f);
@@ -219,6 +226,7 @@ TEST (WaveformViewCard, TheTraceFollowsLevelChannelZoomAndAFallingTrigger)
 
 TEST (WaveformViewCard, NothingPatchedWaitsForSoundWithoutTraces)
 {
+    using namespace envutil_views;
     ScopeRig rig;
     // Whatever reaches an unpatched input stays out of the picture.
     rig.feed (5000, [&rig] (int, int t) { return sineAt (100.0, rig.rate, t); });
@@ -228,14 +236,14 @@ TEST (WaveformViewCard, NothingPatchedWaitsForSoundWithoutTraces)
 
     const auto image = paintView (*rig.view);
     for (int x = 8; x < 552; x += 3)
-        ASSERT_TRUE (rowsWhere (image, x, 0, 250, isAnyTrace).empty()) << x;
+        ASSERT_TRUE (rowsWhere (image, x, 0, 250, isAnyTraceInk).empty()) << x;
 
     // The waiting text, centred in the plot, as wide as it is in an 11-pixel font
     // (brighter than the centre line it crosses; the trigger mark ends the line).
     const auto text = inkExtent (image, { 9, 112, 512, 12 }, 150);
     const float width = juce::Font (11.0f).getStringWidthFloat ("Waiting for sound (Cyan, Pink, Yellow)");
     EXPECT_NEAR (text.getLength() + 1, width, 4.0f);
-    EXPECT_NEAR ((text.getStart() + text.getEnd()) / 2.0, plotLeft + plotWidth / 2.0, 3.0);
+    EXPECT_NEAR ((text.getStart() + text.getEnd()) / 2.0, scopePlotLeft + scopePlotWidth / 2.0, 3.0);
 
     // The +1 line lies on the plot's top edge at Zoom 1; at Zoom 20 it and its label are gone.
     const auto background = juce::Colour (11, 13, 16);
@@ -249,6 +257,7 @@ TEST (WaveformViewCard, NothingPatchedWaitsForSoundWithoutTraces)
 
 TEST (WaveformViewCard, DeltaWithOnlyPinkShowsMinusPinkAndTriggersOnPink)
 {
+    using namespace envutil_views;
     ScopeRig rig;
     rig.module->inputConnected[1] = true;
     rig.module->setParameter ("delta", 1.0f);
@@ -265,22 +274,23 @@ TEST (WaveformViewCard, DeltaWithOnlyPinkShowsMinusPinkAndTriggersOnPink)
 
     const auto image = paintView (*rig.view);
     // Pink rises from its zero crossing at the left edge; Yellow mirrors it.
-    expectSineFromTheLeftEdge (image, 960.0, 480.0, 0.5f, isPink, 0.2);
-    expectSineFromTheLeftEdge (image, 960.0, 480.0, -0.5f, isYellow, 0.2);
+    expectSineFromTheLeftEdge (image, 960.0, 480.0, 0.5f, isPinkInk, 0.2);
+    expectSineFromTheLeftEdge (image, 960.0, 480.0, -0.5f, isYellowInk, 0.2);
     for (int x = 12; x < 548; x += 11)
-        ASSERT_TRUE (rowsWhere (image, x, 8, 231, isCyan).empty()) << x;
+        ASSERT_TRUE (rowsWhere (image, x, 8, 231, isCyanInk).empty()) << x;
     // The "Yellow = Cyan - Pink" label in Yellow at the plot's top right.
     const auto label = inkExtent (image, { 432, 9, 118, 11 }, 120);
     ASSERT_NE (label.getStart(), -1);
     EXPECT_NEAR (label.getEnd(), 549, 3);
     bool yellowInk = false;
     for (int x = label.getStart(); x <= label.getEnd(); ++x)
-        yellowInk = yellowInk || ! rowsWhere (image, x, 9, 20, isYellow).empty();
+        yellowInk = yellowInk || ! rowsWhere (image, x, 9, 20, isYellowInk).empty();
     EXPECT_TRUE (yellowInk);
 }
 
 TEST (WaveformViewCard, FreezeKeepsThePictureWhileTheSoundAndTheKnobsChange)
 {
+    using namespace envutil_views;
     ScopeRig rig;
     rig.module->inputConnected[0] = true;
     rig.feed (10000, [&rig] (int, int t) { return sineAt (100.0, rig.rate, t); });
@@ -303,6 +313,7 @@ TEST (WaveformViewCard, FreezeKeepsThePictureWhileTheSoundAndTheKnobsChange)
 
 TEST (WaveformViewCard, TwoSecondsAtNinetySixKilohertzIsAFilledEnvelope)
 {
+    using namespace envutil_views;
     ScopeRig rig (96000.0);
     rig.module->inputConnected[0] = true;
     rig.module->setParameter ("time", 2000.0f);
@@ -314,10 +325,10 @@ TEST (WaveformViewCard, TwoSecondsAtNinetySixKilohertzIsAFilledEnvelope)
 
     // About 350 samples a pixel: each column spans the whole swing of the sine, filled.
     const auto image = paintView (*rig.view);
-    const int top = (int) std::round (centreY - 0.8f * plotHeight / 2.0f), bottom = (int) std::round (centreY + 0.8f * plotHeight / 2.0f);
+    const int top = (int) std::round (scopeCentreY - 0.8f * scopePlotHeight / 2.0f), bottom = (int) std::round (scopeCentreY + 0.8f * scopePlotHeight / 2.0f);
     for (int x = 20; x < 540; x += 13)
     {
-        const auto rows = rowsWhere (image, x, 0, 250, isCyan);
+        const auto rows = rowsWhere (image, x, 0, 250, isCyanInk);
         ASSERT_FALSE (rows.empty()) << x;
         EXPECT_NEAR (rows.front(), top, 2) << x;
         EXPECT_NEAR (rows.back(), bottom, 2) << x;
@@ -326,9 +337,11 @@ TEST (WaveformViewCard, TwoSecondsAtNinetySixKilohertzIsAFilledEnvelope)
 }
 
 //==============================================================================
+namespace envutil_views
+{
 namespace
 {
-std::unique_ptr<brimvale::SynthModule> makeModule (const char* type)
+std::unique_ptr<brimvale::SynthModule> preparedModule (const char* type)
 {
     auto m = createModule (getModuleRegistry(), type);
     m->prepare (48000.0);
@@ -342,10 +355,12 @@ View* viewOf (std::unique_ptr<juce::Component>& component, int width, int height
     return dynamic_cast<View*> (component.get());
 }
 } // namespace
+} // namespace envutil_views
 
 TEST (DXEnvelopeCard, DrawsTheHeldAndReleasedShapeWithItsKeyOffMarker)
 {
-    auto module = makeModule ("util.dxenv");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.dxenv");
     auto component = module->createExtraContentComponent();
     auto* view = viewOf<brimvale::dxui::EnvelopeView> (component, 300, module->getExtraContentHeight());
     ASSERT_NE (view, nullptr);
@@ -360,7 +375,7 @@ TEST (DXEnvelopeCard, DrawsTheHeldAndReleasedShapeWithItsKeyOffMarker)
     auto yOf = [] (float db) { return 71.0 - (db + 96.0) / 96.0 * 65.0; };
     const double keyOffX = 6.0 + 288.0 * shape.keyOffTime / shape.totalTime;
     // Just before key off the curve holds L3: -10.5 dB.
-    const auto held = rowsWhere (image, (int) keyOffX - 4, 6, 72, isLime);
+    const auto held = rowsWhere (image, (int) keyOffX - 4, 6, 72, isLimeInk);
     ASSERT_FALSE (held.empty());
     EXPECT_NEAR (meanOf (held), yOf (-10.5f), 1.5);
     // Towards the right end the release falls to silence, point by point.
@@ -368,7 +383,7 @@ TEST (DXEnvelopeCard, DrawsTheHeldAndReleasedShapeWithItsKeyOffMarker)
     for (int x : { 240, 260, 280, 292 })
     {
         const float db = points[(size_t) std::lround ((x - 6) * (points.size() - 1) / 288.0)];
-        EXPECT_NEAR (meanOf (rowsWhere (image, x, 6, 72, isLime)), yOf (db), 1.5) << x;
+        EXPECT_NEAR (meanOf (rowsWhere (image, x, 6, 72, isLimeInk)), yOf (db), 1.5) << x;
     }
     EXPECT_LE (points.back(), -95.0f);
 
@@ -398,7 +413,8 @@ TEST (DXEnvelopeCard, DrawsTheHeldAndReleasedShapeWithItsKeyOffMarker)
 
 TEST (DXEnvelopeCard, FollowsTheKnobsNotTheirModulation)
 {
-    auto module = makeModule ("util.dxenv");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.dxenv");
     auto component = module->createExtraContentComponent();
     auto* view = viewOf<brimvale::dxui::EnvelopeView> (component, 300, 86);
     const auto before = view->getShape().samples;
@@ -421,7 +437,8 @@ TEST (DXEnvelopeCard, FollowsTheKnobsNotTheirModulation)
 
 TEST (DXPitchEnvCard, ShowsNoMovementThenTheCurveInItsRange)
 {
-    auto module = makeModule ("util.dxpitcheg");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.dxpitcheg");
     auto component = module->createExtraContentComponent();
     auto* view = viewOf<brimvale::dxui::PitchEnvView> (component, 300, module->getExtraContentHeight());
     ASSERT_NE (view, nullptr);
@@ -448,10 +465,10 @@ TEST (DXPitchEnvCard, ShowsNoMovementThenTheCurveInItsRange)
     // A value v at y = 35.5 - 59 * v / 48 / 2.
     auto yOf = [] (float v) { return 35.5 - 59.0 * v / 48.0 / 2.0; };
     const float start = 127 * 0.375f;
-    EXPECT_NEAR (meanOf (rowsWhere (image, 7, 5, 66, isLime)), yOf (start), 2.0);
+    EXPECT_NEAR (meanOf (rowsWhere (image, 7, 5, 66, isLimeInk)), yOf (start), 2.0);
     const double keyOffX = 6.0 + 288.0 * view->getKeyOffTime() / view->getTotalTime();
-    EXPECT_NEAR (meanOf (rowsWhere (image, (int) keyOffX - 4, 12, 66, isLime)), yOf (0.0f), 1.5);
-    EXPECT_NEAR (meanOf (rowsWhere (image, 292, 5, 66, isLime)), yOf (start), 2.0);
+    EXPECT_NEAR (meanOf (rowsWhere (image, (int) keyOffX - 4, 12, 66, isLimeInk)), yOf (0.0f), 1.5);
+    EXPECT_NEAR (meanOf (rowsWhere (image, 292, 5, 66, isLimeInk)), yOf (start), 2.0);
 
     // Modulation does not move it; back to flat levels it says so and keeps the last range.
     module->modulation[(size_t) module->findParamIndex ("l4")] = -49.0f;
@@ -465,12 +482,13 @@ TEST (DXPitchEnvCard, ShowsNoMovementThenTheCurveInItsRange)
 
 TEST (DXPitchEnvCard, RangeSnapsToTwoTwelveTwentyFourOrFortyEight)
 {
+    using namespace envutil_views;
     struct Case
     {
         float l1;
         float range;
     };
-    auto module = makeModule ("util.dxpitcheg");
+    auto module = preparedModule ("util.dxpitcheg");
     auto component = module->createExtraContentComponent();
     auto* view = viewOf<brimvale::dxui::PitchEnvView> (component, 300, 80);
     // The peak is L1's offset: 52 is 0.75 st, 60 is 3.75, 85 is 13.1, 95 is 30.75.
@@ -484,7 +502,8 @@ TEST (DXPitchEnvCard, RangeSnapsToTwoTwelveTwentyFourOrFortyEight)
 
 TEST (DXLfoCard, LabelWindowAndWaveFromTheKnobs)
 {
-    auto module = makeModule ("util.dxlfo");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.dxlfo");
     auto component = module->createExtraContentComponent();
     auto* view = viewOf<brimvale::dxui::LfoView> (component, 300, module->getExtraContentHeight());
     ASSERT_NE (view, nullptr);
@@ -499,7 +518,7 @@ TEST (DXLfoCard, LabelWindowAndWaveFromTheKnobs)
     const auto image = paintView (*view);
     int top = 1000, bottom = -1;
     for (int x = 120; x < 260; ++x)
-        for (int y : rowsWhere (image, x, 8, 50, isLime))
+        for (int y : rowsWhere (image, x, 8, 50, isLimeInk))
             top = std::min (top, y), bottom = std::max (bottom, y);
     EXPECT_NEAR (top, 28.5 - 41 * 0.9 / 2, 1.5);
     EXPECT_NEAR (bottom, 28.5 + 41 * 0.9 / 2, 1.5);
@@ -533,7 +552,8 @@ TEST (DXLfoCard, LabelWindowAndWaveFromTheKnobs)
 
 TEST (DXLfoCard, DelayHoldsTheWaveSilentAndSampleAndHoldRepeats)
 {
-    auto module = makeModule ("util.dxlfo");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.dxlfo");
     module->setParameter ("delay", 99.0f);
     auto component = module->createExtraContentComponent();
     auto* view = viewOf<brimvale::dxui::LfoView> (component, 300, 64);
@@ -565,7 +585,8 @@ TEST (DXLfoCard, DelayHoldsTheWaveSilentAndSampleAndHoldRepeats)
 //==============================================================================
 TEST (RecordStatusLine, TextStartsEightPixelsIn)
 {
-    auto module = makeModule ("util.record");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.record");
     auto view = module->createExtraContentComponent();
     view->setSize (240, module->getExtraContentHeight());
     const auto image = paintView (*view);
@@ -578,7 +599,8 @@ TEST (RecordStatusLine, TextStartsEightPixelsIn)
 
 TEST (CurveEnvCard, DrawsNothingOnceItsModuleIsGone)
 {
-    auto module = makeModule ("util.curveenv");
+    using namespace envutil_views;
+    auto module = preparedModule ("util.curveenv");
     auto view = module->createExtraContentComponent();
     view->setSize (240, module->getExtraContentHeight());
     EXPECT_NE (paintView (*view).getPixelAt (120, 29).getAlpha(), 0);
