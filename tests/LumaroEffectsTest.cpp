@@ -446,8 +446,7 @@ TEST (LumaroPhaser, HalfACycleOffsetMirrorsTheChannelsSweeps)
 
 TEST (LumaroEqualizer, ACutBandIgnoresItsGain)
 {
-    if (EffectParts::get().makeDigitalSvf == nullptr)
-        GTEST_SKIP() << "no state-variable filter bound";
+    ASSERT_NE (EffectParts::get().makeDigitalSvf, nullptr) << "the equalizer's state-variable filter is bound";
     auto lowLevel = [] (float mode, float gain) {
         EffectRig<EqualizerModule> rig (44100);
         rig.set ("eq_low_mode", mode);

@@ -156,8 +156,7 @@ TEST (LumaroSoundEngine, NoteOnPlaysStereo440WithinTheLimitAndAllSoundsOffSilenc
 TEST (LumaroSoundEngine, NoteOnPlaysTheOscillatorAt440)
 {
     EngineRig rig (44100, false);
-    if (! rig.engine.getVoiceHandler()->hasOscillators())
-        GTEST_SKIP() << "no wavetable oscillator in the voice graph yet";
+    ASSERT_TRUE (rig.engine.getVoiceHandler()->hasOscillators()) << "the voice graph holds its wavetable oscillators";
     rig.engine.noteOn (69, 1.0f, 0, 0);
     rig.render (48510);
     // A band-limited wave: its fundamental sits at 440 Hz, within a hertz.
@@ -176,8 +175,8 @@ TEST (LumaroSoundEngine, TheSamplerSoundsThroughTheVoicePath)
 {
     EngineRig rig (44100, false);
     const ControlMap controls = rig.engine.getControls();
-    if (controls.count ("sample_on") == 0 || controls.count ("filter_1_on") == 0)
-        GTEST_SKIP() << "no producers and filters in the voice graph yet";
+    ASSERT_EQ (controls.count ("sample_on"), 1u) << "the voice graph holds the sampler";
+    ASSERT_EQ (controls.count ("filter_1_on"), 1u) << "the voice graph holds its filters";
     EXPECT_NE (rig.engine.getSample(), nullptr);
     controls.at ("sample_on")->set (1.0f);
     rig.engine.noteOn (60, 1.0f, 0, 0);

@@ -5,9 +5,13 @@
 
 #include "GuiTestSupport.h"
 #include "LumaroEditorSearch.h"
+#include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/Distortion.h"
 #include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/effects/EqualizerResponse.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
@@ -294,12 +299,15 @@ TEST (LumaroEffectsPage, EveryPanelsControlsAndDisplaysLieInsideItAndDoNotOverla
                     || dynamic_cast<BarRenderer*> (child) != nullptr || dynamic_cast<CompressorEditor*> (child) != nullptr))
                 shown.push_back (child);
         EXPECT_GE (shown.size(), 4u) << section->getName(); // the equalizer shows one band at a time
-        // The filter's bars hug its response: they reach past the panel's
-        // edge and over the response's border by at most the bars' overlap.
+        // The filter's bars hug its response, and the phaser's blend bar the
+        // top of its response: they reach past the panel's edge and over the
+        // response's border by at most the bars' overlap.
         const bool filterPanel = dynamic_cast<FilterSection*> (section) != nullptr;
         const int overlap = section->getSliderOverlap();
         auto hugging = [filterPanel] (const juce::Component* c) {
             const auto* slider = dynamic_cast<const SynthSlider*> (c);
+            if (slider != nullptr && slider->getName() == "phaser_blend")
+                return true;
             return filterPanel && slider != nullptr
                    && (slider->getSliderStyle() == juce::Slider::LinearBar
                        || slider->getSliderStyle() == juce::Slider::LinearBarVertical);
@@ -1389,10 +1397,14 @@ TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
         }
     ASSERT_GT (level, 0.01f) << "the note reaches the equalizer";
 
-    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds.
+    // The drawn spectrum peaks at the note's 440 Hz, not where nothing sounds;
+    // it spans the cutoffs' range, 8.18 Hz x 2^(8/12) to 8.18 Hz x 2^(136/12).
     rig.render();
-    const float octaves = std::log2 (21000.0f / 9.2f);
-    const int at440 = (int) std::lround (std::log2 (440.0f / 9.2f) / octaves * (Spectrogram::kResolution - 1));
+    const float lowest = 8.175799f * std::pow (2.0f, 8.0f / 12.0f), highest = 8.175799f * std::pow (2.0f, 136.0f / 12.0f);
+    EXPECT_FLOAT_EQ (spectrum->getMinFrequency(), lowest);
+    EXPECT_FLOAT_EQ (spectrum->getMaxFrequency(), highest);
+    const float octaves = std::log2 (highest / lowest);
+    const int at440 = (int) std::lround (std::log2 (440.0f / lowest) / octaves * (Spectrogram::kResolution - 1));
     int loudest = 0;
     for (int j = 0; j < Spectrogram::kResolution; ++j)
     {
@@ -1495,4 +1507,471 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
         EXPECT_FALSE (second->isVisible()) << c.display->getName();
         drainMessages();
     }
+}
+
+namespace
+{
+std::vector<float> curveHeights (const OpenGlLineRenderer& line)
+{
+    std::vector<float> y;
+    for (int i = 0; i < line.getNumPoints(); ++i)
+        y.push_back (line.getYAt (i));
+    return y;
+}
+
+// Macro 1 at full turn modulates `destination` by half its range, the
+// right channel the other way round while the connection is stereo.
+void modulateInStereo (EffectsRig& rig, const std::string& destination, bool stereo)
+{
+    rig.editor->connectModulation ("macro_control_1", destination);
+    drainMessages();
+    const int slot = rig.plugin.getConnectionIndex ("macro_control_1", destination);
+    ASSERT_GE (slot, 0);
+    const std::string prefix = "modulation_" + std::to_string (slot + 1);
+    rig.plugin.getControls().at (prefix + "_amount")->set (0.5f);
+    rig.plugin.getControls().at (prefix + "_stereo")->set (stereo ? 1.0f : 0.0f);
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 64; ++i)
+        rig.playBlock (midi);
+}
+} // namespace
+
+TEST (LumaroEffectsDisplays, EachChannelsCurveShowsThatChannelsModulatedValues)
+{
+    for (bool stereo : { true, false })
+    {
+        {
+            EffectsRig rig;
+            auto* section = rig.showOnly<FlangerSection> (Chain::kFlanger);
+            ASSERT_NE (section, nullptr);
+            rig.page().getContainer()->getAllSliders().at ("flanger_feedback")->setValue (0.0, juce::sendNotificationSync);
+            modulateInStereo (rig, "flanger_feedback", stereo);
+            const auto lanes = rig.plugin.getEngine().getModulationReadout ("flanger_feedback", false)->value();
+            ASSERT_EQ (lanes[0] != lanes[1], stereo) << lanes[0] << " " << lanes[1];
+            FlangerResponse* response = section->getResponse();
+            response->computeCurve (0, 300.0f);
+            const auto left = curveHeights (*response);
+            response->computeCurve (1, 300.0f);
+            const auto right = curveHeights (*response);
+            EXPECT_EQ (left != right, stereo) << "flanger, stereo " << stereo;
+        }
+        {
+            EffectsRig rig;
+            auto* section = rig.showOnly<PhaserSection> (Chain::kPhaser);
+            ASSERT_NE (section, nullptr);
+            // Both channels sweep together, so only the modulation parts them.
+            rig.page().getContainer()->getAllSliders().at ("phaser_phase_offset")->setValue (0.0, juce::sendNotificationSync);
+            rig.page().getContainer()->getAllSliders().at ("phaser_dry_wet")->setValue (0.5, juce::sendNotificationSync);
+            modulateInStereo (rig, "phaser_dry_wet", stereo);
+            const auto lanes = rig.plugin.getEngine().getModulationReadout ("phaser_dry_wet", false)->value();
+            ASSERT_EQ (lanes[0] != lanes[1], stereo) << lanes[0] << " " << lanes[1];
+            PhaserResponse* response = section->getResponse();
+            response->computeCurve (0);
+            const auto left = curveHeights (*response);
+            response->computeCurve (1);
+            const auto right = curveHeights (*response);
+            EXPECT_EQ (left != right, stereo) << "phaser, stereo " << stereo;
+        }
+    }
+}
+
+TEST (LumaroEffectsPage, TheEqualizersControlsFillTheLeftHalfAndItsDisplayTheRight)
+{
+    EffectsRig rig;
+    auto* eq = rig.showOnly<EqualizerSection> (Chain::kEq);
+    ASSERT_NE (eq, nullptr);
+    rig.render();
+    const int T = (int) eq->findValue (Skin::kTitleWidth), M = (int) eq->findValue (Skin::kWidgetMargin);
+    const int middle = T + (eq->getWidth() - T) / 2;
+    const auto display = eq->getResponse()->getBounds();
+    EXPECT_EQ (eq->getSpectrum()->getBounds(), display);
+    EXPECT_NEAR (display.getX(), middle, M);
+    EXPECT_NEAR (display.getRight(), eq->getWidth() - M, 1);
+    EXPECT_EQ (display.getY(), M);
+    EXPECT_EQ (display.getBottom(), eq->getHeight() - M);
+
+    // Gain, cutoff and resonance in a row along the bottom of the left half,
+    // each band's knob where the low band's is; each mode button over one.
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    const char* const kinds[] = { "_gain", "_cutoff", "_resonance" };
+    juce::Rectangle<int> previous;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto knob = sliders.at (std::string ("eq_low") + kinds[k])->getBounds();
+        EXPECT_EQ (sliders.at (std::string ("eq_band") + kinds[k])->getBounds(), knob);
+        EXPECT_EQ (sliders.at (std::string ("eq_high") + kinds[k])->getBounds(), knob);
+        EXPECT_LE (knob.getRight(), display.getX());
+        EXPECT_EQ (knob.getBottom(), eq->getHeight() - M);
+        if (k > 0)
+        {
+            EXPECT_EQ (knob.getY(), previous.getY());
+            EXPECT_GT (knob.getX(), previous.getRight() - 1);
+        }
+        previous = knob;
+        const auto mode = eq->getModeButton (k)->getBounds();
+        EXPECT_EQ (mode.getX(), knob.getX()) << k;
+        EXPECT_EQ (mode.getWidth(), knob.getWidth()) << k;
+        EXPECT_EQ (mode.getY(), M);
+        EXPECT_LT (mode.getBottom(), knob.getY());
+    }
+    // The band selector between the mode buttons and the knobs.
+    const auto selector = eq->getBandSelector()->getBounds();
+    EXPECT_EQ (selector.getY(), eq->getModeButton (0)->getBottom() + M);
+    EXPECT_LE (selector.getBottom(), sliders.at ("eq_low_gain")->getY() + M);
+    EXPECT_LE (selector.getRight(), display.getX());
+    // The spectrum is drawn 2.5 pixels wide.
+    EXPECT_FLOAT_EQ (eq->getSpectrum()->getLineWidth(), 2.5f);
+
+    // The selector takes the wheel exactly when the knobs do.
+    eq->setScrollWheelEnabled (true);
+    EXPECT_TRUE (eq->getBandSelector()->isScrollWheelEnabled());
+    eq->setScrollWheelEnabled (false);
+    EXPECT_FALSE (eq->getBandSelector()->isScrollWheelEnabled());
+}
+
+TEST (LumaroEffectsPage, ThePhasersBlendBarLiesOverItsResponse)
+{
+    EffectsRig rig;
+    auto* phaser = rig.showOnly<PhaserSection> (Chain::kPhaser);
+    ASSERT_NE (phaser, nullptr);
+    const int M = (int) phaser->findValue (Skin::kWidgetMargin);
+    const auto blend = rig.page().getContainer()->getAllSliders().at ("phaser_blend")->getBounds();
+    const auto display = phaser->getResponse()->getBounds();
+    EXPECT_LT (blend.getY(), display.getY());
+    EXPECT_LE (blend.getX(), display.getX());
+    EXPECT_GE (blend.getRight(), display.getRight());
+    // It hugs the top of the response by the bars' overlap, less a margin.
+    EXPECT_EQ (blend.getBottom() - display.getY(), phaser->getSliderOverlap() - M);
+    EXPECT_EQ (display.getBottom(), phaser->getHeight() - M);
+}
+
+TEST (LumaroEffectsPage, TheReverbsLabelsKeepTheirOwnHeight)
+{
+    EffectsRig rig;
+    auto* reverb = rig.showOnly<ReverbSection> (Chain::kReverb);
+    ASSERT_NE (reverb, nullptr);
+    auto paint = [reverb] {
+        juce::Image image (juce::Image::ARGB, reverb->getWidth(), reverb->getHeight(), true);
+        juce::Graphics g (image);
+        reverb->paintBackground (g);
+        return image;
+    };
+    const juce::Image before = paint();
+    reverb->setSkinValue (Skin::kLabelHeight, 3.0f * reverb->findValue (Skin::kLabelHeight) + 10.0f);
+    const juce::Image after = paint();
+    int differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
+namespace
+{
+// "Widget Primary 1" red, "Widget Primary 2" green, the disabled line blue
+// and every fill transparent: each channel's curve shows in its own colour.
+std::map<int, juce::Colour> curveColours()
+{
+    return { { Skin::kWidgetPrimary1, juce::Colours::red },    { Skin::kWidgetPrimary2, juce::Colours::lime },
+             { Skin::kWidgetPrimaryDisabled, juce::Colours::blue }, { Skin::kWidgetSecondary1, {} },
+             { Skin::kWidgetSecondary2, {} }, { Skin::kWidgetSecondaryDisabled, {} }, { Skin::kBody, {} },
+             { Skin::kLightenScreen, {} } };
+}
+
+// The first voice filter's display inside a section of the skin, under a
+// synth, with its knobs.
+struct VoiceFilterBench : brimvale::test::LumaroSectionHost
+{
+    VoiceFilterBench() : LumaroSectionHost (400, 200, "filter")
+    {
+        static const char* names[] = { "cutoff", "resonance", "formant_x", "formant_y", "mix", "blend",
+                                       "blend_transpose", "formant_transpose", "formant_resonance", "formant_spread" };
+        for (int id = 0; id < FilterResponse::kNumSliders; ++id)
+        {
+            sliders.push_back (std::make_unique<SynthSlider> (std::string ("filter_1_") + names[id]));
+            section.addChildComponent (*sliders.back());
+            response.setSlider (id, sliders.back().get());
+        }
+        slider (FilterResponse::kCutoff).setValue (60.0);
+        slider (FilterResponse::kResonance).setValue (0.3);
+        slider (FilterResponse::kMix).setValue (1.0);
+        slider (FilterResponse::kBlend).setValue (0.0);
+        brimvale::test::setColours (response, curveColours());
+        place (response);
+    }
+    SynthSlider& slider (int id) { return *sliders[(size_t) id]; }
+    rozoz::StatusProbe& readout (const std::string& name, bool poly)
+    {
+        auto* probe = plugin.getEngine().getModulationReadout (name, poly);
+        EXPECT_NE (probe, nullptr) << name;
+        return *const_cast<rozoz::StatusProbe*> (probe);
+    }
+    juce::Image draw (bool animate = true) { return brimvale::test::renderWidget (response, getWidth(), getHeight(), animate); }
+    // The lane-0 points a display shows for the knob values alone.
+    std::vector<float> curveAt (float cutoff)
+    {
+        FilterRig reference;
+        reference.response.setSize (response.getWidth(), response.getHeight());
+        reference.slider (FilterResponse::kCutoff).setValue (cutoff);
+        reference.slider (FilterResponse::kResonance).setValue (slider (FilterResponse::kResonance).getValue());
+        reference.response.setModel (response.getModel());
+        reference.response.computeCurve (0);
+        std::vector<float> ys;
+        for (int i = 0; i < FilterResponse::kResolution; ++i)
+            ys.push_back (reference.response.getYAt (i));
+        return ys;
+    }
+    std::vector<float> shownCurve() const
+    {
+        std::vector<float> ys;
+        for (int i = 0; i < FilterResponse::kResolution; ++i)
+            ys.push_back (response.getYAt (i));
+        return ys;
+    }
+
+    std::vector<std::unique_ptr<SynthSlider>> sliders;
+    FilterResponse response;
+};
+
+int curvePixelsOf (const juce::Image& image, juce::Colour colour)
+{
+    int n = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            n += c.getAlpha() > 200 && std::abs (c.getRed() - colour.getRed()) < 40
+                         && std::abs (c.getGreen() - colour.getGreen()) < 40 && std::abs (c.getBlue() - colour.getBlue()) < 40
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+} // namespace
+
+TEST (LumaroEffectsDisplays, FilterResponseDrawsTheRightChannelAndAddsThePlayingVoices)
+{
+    VoiceFilterBench bench;
+    FilterResponse& response = bench.response;
+    response.setModel (FilterResponse::kAnalog);
+
+    // Unmodulated, both channels are the knob's: one red curve over the
+    // green one, evaluated once per channel and then not again while
+    // nothing changes.
+    const juce::Image same = bench.draw();
+    EXPECT_GT (curvePixelsOf (same, juce::Colours::red), 200);
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (60.0f));
+    const int computed = response.getCurvesComputed();
+    EXPECT_EQ (computed, 2);
+    bench.draw();
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), computed);
+    bench.slider (FilterResponse::kCutoff).setValue (64.0);
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), computed + 2);
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), computed + 2);
+
+    // Modulated: the engine holds the left channel at 50 and the right at
+    // 80 ("Widget Primary 2", green, for the right).
+    ASSERT_TRUE (bench.plugin.connectModulation ("macro_control_1", "filter_1_cutoff"));
+    rozoz::StatusProbe& mono = bench.readout ("filter_1_cutoff", false);
+    rozoz::StatusProbe& poly = bench.readout ("filter_1_cutoff", true);
+    mono.store (rozoz::poly_float (50.0f, 80.0f, 50.0f, 80.0f));
+    poly.store (rozoz::poly_float (rozoz::SynthVoiceHandler::kNoVoiceMarker));
+    const juce::Image apart = bench.draw();
+    EXPECT_GT (curvePixelsOf (apart, juce::Colours::lime), 200);
+    EXPECT_GT (curvePixelsOf (apart, juce::Colours::red), 200);
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (50.0f));
+    // While the channels differ every frame evaluates both.
+    const int before = response.getCurvesComputed();
+    bench.draw();
+    EXPECT_EQ (response.getCurvesComputed(), before + 2);
+
+    // A playing voice adds its own modulation to the voice-wide value.
+    poly.store (rozoz::poly_float (12.0f));
+    bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (62.0f));
+    // Without animation, or switched off, the knob's value alone, in the
+    // disabled colour when off and with no right channel.
+    bench.draw (false);
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
+    response.setActive (false);
+    const juce::Image off = bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
+    EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 200);
+    EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
+}
+
+namespace
+{
+// The question box on the desktop, if one is open.
+juce::AlertWindow* openAlert()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            return box;
+    return nullptr;
+}
+std::vector<juce::String> buttonsOf (juce::Component& box)
+{
+    std::vector<juce::String> texts;
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.push_back (button->getButtonText());
+    return texts;
+}
+void closeAlerts()
+{
+    drainMessages();
+    while (juce::AlertWindow* box = openAlert())
+    {
+        box->exitModalState (0);
+        drainMessages();
+        if (openAlert() == box)
+            delete box;
+    }
+}
+} // namespace
+
+TEST (LumaroPresetSelector, ClearLibraryAsksFirstAndAFailedOpenShowsTheTextAgain)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    LumaroLibrary::Entry entry;
+    entry.name = "Pad";
+    entry.data = rig.plugin.saveToJson();
+    library.entries (LumaroLibrary::kPresets).push_back (entry);
+    juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
+
+    const PresetQuestion question = clearLibraryQuestion();
+    EXPECT_EQ (question.message,
+               "Remove all presets, wavetables, LFOs and samples from Lumaro's library? The sound playing now stays.");
+    // The box asks with "OK" and "Cancel"; Cancel leaves the library, OK empties it.
+    for (const char* answer : { "Cancel", "OK" })
+    {
+        handlePresetMenuChoice (selector, kClearLibrary);
+        drainMessages();
+        juce::AlertWindow* box = openAlert();
+        ASSERT_NE (box, nullptr) << answer;
+        EXPECT_EQ (box->getName(), "Clear Library");
+        EXPECT_EQ (buttonsOf (*box), (std::vector<juce::String> { "OK", "Cancel" }));
+        box->triggerButtonClick (answer);
+        drainMessages();
+        EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), answer == std::string ("OK") ? 0u : 1u) << answer;
+    }
+    closeAlerts();
+
+    // "Open Preset..." on a file that is no preset: the bar shows the
+    // loaded preset's text again instead of what it showed before.
+    std::optional<FileChoiceRequest> request;
+    setFileChoiceHook ([&] (FileChoiceRequest r) { request = std::move (r); });
+    handlePresetMenuChoice (selector, kOpenPreset);
+    setFileChoiceHook (nullptr);
+    ASSERT_TRUE (request.has_value());
+    EXPECT_EQ (request->title, "Open Preset");
+    EXPECT_EQ (request->pattern, "*.rozoz");
+    const juce::TemporaryFile broken ("rozoz");
+    ASSERT_TRUE (broken.getFile().replaceWithText ("{ not a preset"));
+    const juce::String shown = selector->getPresetSelector()->getText();
+    selector->getPresetSelector()->setText ("Something else");
+    request->callback (broken.getFile());
+    EXPECT_EQ (selector->getPresetSelector()->getText(), shown);
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
+    closeAlerts();
+}
+
+TEST (LumaroEffectsDisplays, EqualizerDrawsTheRightChannelWhileItAnimatesAndKeepsHandlesOnTheKnobs)
+{
+    // The equalizer's bands under a synth, "Widget Primary 1" red and
+    // "Widget Primary 2" green, fills transparent.
+    brimvale::test::LumaroSectionHost host (400, 200, "equalizer");
+    SynthSection& section = host.section;
+    std::vector<std::unique_ptr<SynthSlider>> knobs;
+    auto knob = [&] (const std::string& name) {
+        knobs.push_back (std::make_unique<SynthSlider> (name));
+        section.addChildComponent (*knobs.back());
+        return knobs.back().get();
+    };
+    EqualizerResponse eq;
+    brimvale::test::setColours (eq, curveColours());
+    SynthSlider* lowGain = knob ("eq_low_gain");
+    eq.setLowBandSliders (knob ("eq_low_cutoff"), knob ("eq_low_resonance"), lowGain);
+    eq.setMidBandSliders (knob ("eq_band_cutoff"), knob ("eq_band_resonance"), knob ("eq_band_gain"));
+    eq.setHighBandSliders (knob ("eq_high_cutoff"), knob ("eq_high_resonance"), knob ("eq_high_gain"));
+    eq.setActive (true);
+    host.place (eq);
+    lowGain->setValue (0.0);
+    auto draw = [&] (bool animate) { return brimvale::test::renderWidget (eq, 400, 200, animate); };
+
+    // The engine holds the low shelf at +10 dB on the right channel only.
+    ASSERT_TRUE (host.plugin.connectModulation ("macro_control_1", "eq_low_gain"));
+    auto* readout = const_cast<rozoz::StatusProbe*> (host.plugin.getEngine().getModulationReadout ("eq_low_gain", false));
+    ASSERT_NE (readout, nullptr);
+    readout->store (rozoz::poly_float (0.0f, 10.0f, 0.0f, 10.0f));
+    const juce::Image animated = draw (true);
+    EXPECT_GT (curvePixelsOf (animated, juce::Colours::lime), 100);
+    // The last curve drawn is the left channel's: flat.
+    EXPECT_NEAR (eq.levelAt (0), 0.0f, 0.3f);
+    // The low handle stays on the knob (0 dB), not on the engine's +10 dB.
+    const float span = eq.getMaximumDb() - eq.getMinimumDb();
+    EXPECT_NEAR (eq.handlePosition (0).y, eq.getMaximumDb() * 200.0f / span, 1.0e-3f);
+    // Without animation, or inactive, one curve and no right channel.
+    const juce::Image still = draw (false);
+    EXPECT_EQ (curvePixelsOf (still, juce::Colours::lime), 0);
+    eq.setActive (false);
+    const juce::Image off = draw (true);
+    EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
+    EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 100);
+    section.removeChildComponent (&eq);
+}
+
+TEST (LumaroEffectsDisplays, CompressorThresholdsShowTheirValueWhileHeldAndRatioLinesFade)
+{
+    // How a threshold reads in its popup.
+    const std::pair<float, const char*> texts[] = { { -12.5f, "-12.5" }, { -1.0f, "-1.00" }, { -100.5f, "-100" },
+                                                    { -79.0f, "-79.0" }, { -5.25f, "-5.25" } };
+    for (const auto& [value, text] : texts)
+        EXPECT_EQ (CompressorEditor::formatThreshold (value), juce::String (text)) << value;
+
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    rig.frame().setValue ("compressor_enabled_bands", 0.0f, juce::dontSendNotification);
+    auto* editor = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor))->getEditor();
+    rig.render();
+    using E = CompressorEditor;
+    editor->setThreshold (E::kBand, E::kUpperThreshold, -20.0f, true);
+    const int x = editor->getWidth() / 2;
+    const juce::Point<float> at ((float) x, editor->yForDb (-20.0f));
+    PopupDisplay* popup = rig.frame().getPopupDisplay (true);
+    popup->setVisible (false);
+    // Pressing a threshold shows its value before it moves; releasing hides it.
+    editor->mouseMove (mouseEvent (*editor, at, at, {}));
+    editor->mouseDown (mouseEvent (*editor, at, at));
+    EXPECT_TRUE (popup->isVisible());
+    EXPECT_EQ (popup->getText(), "-20.0 dB");
+    editor->mouseUp (mouseEvent (*editor, at, at));
+    EXPECT_FALSE (popup->isVisible());
+
+    // The fourteen lines over a ratio fade from the threshold outward, and
+    // more strongly while the area is hovered: drawn in "Lighten Screen"
+    // (opaque white here, its alpha scaled by 2.5 or 5 x (14 - i) / 14).
+    editor->setColour (Skin::kLightenScreen, juce::Colour (0x40ffffff));
+    editor->setRatio (E::kBand, E::kUpperRatio, 0.0f);
+    // The brightness the frame shows at a level in the middle column.
+    auto redAtLevel = [&] (float db) {
+        const juce::Image image = rig.render();
+        const auto p = rig.editor->getLocalPoint (editor, juce::Point<int> (x, (int) editor->yForDb (db)));
+        return (int) image.getPixelAt (p.x, p.y).getRed();
+    };
+    editor->mouseExit (mouseEvent (*editor, at, at, {}));
+    const int between = redAtLevel (-15.0f), calm = redAtLevel (-10.0f);
+    const juce::Point<float> over ((float) x, editor->yForDb (-5.0f));
+    editor->mouseMove (mouseEvent (*editor, over, over, {}));
+    ASSERT_EQ (editor->getHoveredItem(), E::itemFor (E::kBand, E::kUpperRatio));
+    const int hot = redAtLevel (-10.0f);
+    EXPECT_GT (calm, between + 60);
+    EXPECT_GT (hot, calm + 30);
 }

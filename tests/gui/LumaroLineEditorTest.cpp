@@ -948,3 +948,403 @@ TEST (LumaroLfoPanel, CtrlHeldOverTheEditorInvertsPaintMode)
     editor.mouseExit (at (editor, centre, {}));
     EXPECT_FALSE (editor.isPaintMode());
 }
+
+namespace
+{
+// A curve editor inside a section of the skin, drawn into an image. Each
+// layer gets a colour of its own so the pixels tell them apart; whatever a
+// case does not look at is transparent.
+template <class Editor>
+struct EditorBench : brimvale::test::LumaroSectionHost
+{
+    template <typename... Args>
+    explicit EditorBench (std::map<int, juce::Colour> colours, Args&&... args)
+        : LumaroSectionHost (200, 112), editor (std::forward<Args> (args)...)
+    {
+        for (const int id : { Skin::kBody, Skin::kLightenScreen, Skin::kWidgetCenterLine, Skin::kWidgetPrimary1,
+                              Skin::kWidgetPrimary2, Skin::kWidgetPrimaryDisabled, Skin::kWidgetSecondary1,
+                              Skin::kWidgetSecondary2, Skin::kWidgetSecondaryDisabled, Skin::kWidgetAccent1,
+                              Skin::kWidgetAccent2, Skin::kWidgetBackground })
+            colours.emplace (id, juce::Colours::transparentBlack);
+        brimvale::test::setColours (editor, colours);
+        place (editor);
+    }
+    juce::Image draw (bool animate = true) { return brimvale::test::renderWidget (editor, getWidth(), getHeight(), animate); }
+
+    Editor editor;
+};
+
+// How strongly a pure colour channel shows at a pixel (0..255).
+int redAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getRed(); }
+int greenAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getGreen(); }
+int blueAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getBlue(); }
+int mostInColumn (const juce::Image& image, int x, int (*channel) (const juce::Image&, int, int))
+{
+    int most = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        most = std::max (most, channel (image, x, y));
+    return most;
+}
+struct PhaseRecorder : LineEditor::Listener
+{
+    void setPhase (float p) override { phases.push_back (p); }
+    void pointChanged (int, juce::Point<float>, bool up) override { commits += up ? 1 : 0; }
+    std::vector<float> phases;
+    int commits = 0;
+};
+
+std::vector<std::pair<int, std::string>> menuOf (const LineEditor& editor, int point, int power)
+{
+    std::vector<std::pair<int, std::string>> items;
+    for (const auto& item : editor.createMenu (point, power).items)
+        items.push_back ({ item.id, item.name });
+    return items;
+}
+} // namespace
+
+TEST (LumaroLineEditor, GridLinesAndThePaintedColumnInLightenScreen)
+{
+    // The grid in "Lighten Screen" (red here) on a 200 x 112 editor: at
+    // 4 x 4, one-pixel columns at x = 50, 100, 150 and rows at the quarter
+    // heights of the area inside the 6-pixel margins (y = 31, 56, 81).
+    LineGenerator shape;
+    shape.initLinear();
+    EditorBench<LineEditor> bench ({ { Skin::kLightenScreen, juce::Colours::red } }, &shape);
+    LineEditor& editor = bench.editor;
+    {
+        const juce::Image plain = bench.draw();
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ (mostInColumn (plain, x, redAt), 0) << "1 x 1 draws no line, x = " << x;
+    }
+    editor.setGridSizeX (4);
+    editor.setGridSizeY (4);
+    const juce::Image grid = bench.draw();
+    auto lineNear = [] (int a, int b) { return std::max (a, b) > 100; };
+    for (const int x : { 50, 100, 150 })
+        EXPECT_TRUE (lineNear (redAt (grid, x - 1, 10), redAt (grid, x, 10))) << "column " << x;
+    for (const int x : { 25, 75, 125, 175 })
+        EXPECT_EQ (redAt (grid, x, 10), 0) << "no column at x = " << x;
+    for (const int y : { 31, 56, 81 })
+        EXPECT_TRUE (lineNear (redAt (grid, 25, y - 1), redAt (grid, 25, y))) << "row " << y;
+    for (const int y : { 5, 18, 44, 68, 95, 108 })
+        EXPECT_EQ (redAt (grid, 25, y), 0) << "no row at y = " << y;
+    EXPECT_EQ (editor.getGrid().getNumQuads(), 3 + 4);
+
+    // Paint mode lights the column under the mouse (the third, pixels 101
+    // to 150), and only in paint mode.
+    editor.mouseMove (at (editor, { 120.0f, 50.0f }, {}));
+    EXPECT_EQ (redAt (bench.draw(), 125, 10), 0);
+    editor.setPaint (true);
+    editor.mouseMove (at (editor, { 120.0f, 50.0f }, {}));
+    EXPECT_EQ (editor.getActiveGridSection(), 2);
+    const juce::Image painted = bench.draw();
+    for (const int x : { 102, 125, 148 })
+        EXPECT_GT (redAt (painted, x, 10), 200) << x;
+    for (const int x : { 60, 90, 160, 190 })
+        EXPECT_EQ (redAt (painted, x, 10), 0) << x;
+    // Leaving the editor puts the column out.
+    editor.mouseExit (at (editor, { 250.0f, 50.0f }, {}));
+    EXPECT_EQ (redAt (bench.draw(), 125, 10), 0);
+}
+
+TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)
+{
+    // "Widget Accent 1" (blue here) rings the point under the mouse, but not
+    // while ctrl turns the drag into painting.
+    LineGenerator shape;
+    shape.initTriangle();
+    EditorBench<LineEditor> bench ({ { Skin::kWidgetAccent1, juce::Colours::blue },
+                                     { Skin::kWidgetCenterLine, juce::Colours::lime } },
+                                   &shape);
+    LineEditor& editor = bench.editor;
+    const auto point = editor.pixelOf (shape.getPoint (1).x, shape.getPoint (1).y);
+    editor.mouseMove (at (editor, point, {}));
+    ASSERT_EQ (editor.getActivePoint(), 1);
+    auto blueShows = [&] {
+        const juce::Image image = bench.draw();
+        int most = 0;
+        for (int x = 0; x < 200; ++x)
+            most = std::max (most, mostInColumn (image, x, blueAt));
+        return most;
+    };
+    EXPECT_GT (blueShows(), 100);
+    // The hover ring is 4 x 12 pixels across, the point's own ring 2 x 9
+    // ("Widget Center Line", green here), both centred on the point.
+    {
+        const juce::Image image = bench.draw();
+        auto span = [&] (int (*channel) (const juce::Image&, int, int)) {
+            int first = -1, last = -1;
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (channel (image, x, (int) point.y) > 100)
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            return std::pair<int, int> (first, last);
+        };
+        const auto [hoverLeft, hoverRight] = span (blueAt);
+        EXPECT_NEAR (hoverRight + 1 - hoverLeft, 48, 1) << hoverLeft << " " << hoverRight;
+        EXPECT_NEAR ((hoverLeft + hoverRight + 1) / 2.0f, point.x, 1.0f);
+        const auto [ringLeft, ringRight] = span (greenAt);
+        EXPECT_NEAR (ringRight + 1 - ringLeft, 18, 1) << ringLeft << " " << ringRight;
+    }
+    editor.mouseMove (at (editor, point, juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (editor.isPaintMode());
+    EXPECT_EQ (blueShows(), 0);
+    editor.mouseMove (at (editor, point, {}));
+    EXPECT_GT (blueShows(), 100);
+}
+
+TEST (LumaroLfoEditor, MenuListsItsItemsWithoutInitializeAndSetsTheStartPoint)
+{
+    LineGenerator shape;
+    shape.initTriangle(); // (0, 1), (0.5, 0), (1, 1)
+    shape.render();
+    LfoEditor editor ("lfo_1", &shape);
+    editor.setSize (200, 112);
+    editor.setGridSizeX (4);
+    PhaseRecorder recorder;
+    editor.addListener (&recorder);
+    using Items = std::vector<std::pair<int, std::string>>;
+    const Items tail { { 1, "Copy" }, { 3, "Save to LFOs" }, { 9, "Flip Horizontal" }, { 10, "Flip Vertical" },
+                       { 14, "Import LFO" }, { 15, "Export LFO" } };
+    auto with = [] (Items head, const Items& rest) {
+        head.insert (head.end(), rest.begin(), rest.end());
+        return head;
+    };
+    juce::SystemClipboard::copyTextToClipboard ("not a curve");
+    struct Case
+    {
+        const char* what;
+        int point, power;
+        Items items;
+    };
+    for (const bool fileLoading : { true, false })
+    {
+        // The LFO's menu ignores the file-loading switch.
+        editor.setAllowFileLoading (fileLoading);
+        for (const Case& c : {
+                 Case { "middle point", 1, -1,
+                        with ({ { 11, "Set Start Point" }, { 7, "Remove Point" }, { 4, "Enter Point Phase" },
+                                { 5, "Enter Point Value" }, { -1, "" } },
+                              tail) },
+                 Case { "first point", 0, -1, with ({ { 11, "Set Start Point" }, { 5, "Enter Point Value" }, { -1, "" } }, tail) },
+                 Case { "bend", -1, 0, with ({ { 12, "Set Start Point" }, { 6, "Reset Power" }, { -1, "" } }, tail) },
+                 Case { "nothing", -1, -1, tail } })
+            EXPECT_EQ (menuOf (editor, c.point, c.power), c.items) << c.what << " " << fileLoading;
+    }
+    // A curve on the clipboard adds "Paste" after "Copy".
+    juce::SystemClipboard::copyTextToClipboard (shape.stateToJson().dump());
+    EXPECT_EQ (menuOf (editor, -1, -1), with ({ { 1, "Copy" }, { 2, "Paste" } }, Items (tail.begin() + 1, tail.end())));
+
+    // A grid column under the mouse in paint mode offers its own start point.
+    juce::SystemClipboard::copyTextToClipboard ("");
+    editor.setPaint (true);
+    editor.mouseMove (at (editor, { 120.0f, 50.0f }, {}));
+    ASSERT_EQ (editor.getActiveGridSection(), 2);
+    EXPECT_EQ (menuOf (editor, -1, -1), with ({ { 13, "Set Start Point" } }, tail));
+
+    // Start points: a point's phase, a bend's segment middle, a column's left edge.
+    editor.respondToMenuCallback (1, -1, LineEditor::kSetStart);
+    editor.respondToMenuCallback (-1, 1, LineEditor::kSetStartAtBend);
+    editor.mouseMove (at (editor, { 120.0f, 50.0f }, {}));
+    editor.respondToMenuCallback (-1, -1, LineEditor::kSetStartAtColumn);
+    EXPECT_EQ (recorder.phases, (std::vector<float> { 0.5f, 0.75f, 0.5f }));
+    // Afterwards nothing is active any more.
+    EXPECT_EQ (editor.getActiveGridSection(), -1);
+    EXPECT_EQ (editor.getActivePoint(), -1);
+
+    // A right click on a point commits nothing when the button comes up.
+    editor.setPaint (false);
+    const auto pixel = editor.pixelOf (shape.getPoint (1).x, shape.getPoint (1).y);
+    editor.mouseMove (at (editor, pixel, {}));
+    ASSERT_EQ (editor.getActivePoint(), 1);
+    editor.mouseDown (at (editor, pixel, juce::ModifierKeys::rightButtonModifier));
+    editor.mouseUp (at (editor, pixel, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (recorder.commits, 0);
+    editor.mouseDown (at (editor, pixel));
+    editor.mouseUp (at (editor, pixel));
+    EXPECT_EQ (recorder.commits, 1);
+}
+
+TEST (LumaroLineMapEditor, MenuFollowsTheFileLoadingSwitch)
+{
+    LineGenerator shape;
+    shape.initTriangle();
+    shape.render();
+    LineMapEditor editor ("modulation_source_1", &shape);
+    editor.setSize (200, 112);
+    juce::SystemClipboard::copyTextToClipboard ("");
+    using Items = std::vector<std::pair<int, std::string>>;
+    const Items flips { { 9, "Flip Horizontal" }, { 10, "Flip Vertical" } };
+    const Items files { { 1, "Copy" }, { 3, "Save to LFOs" }, { 8, "Initialize" } };
+    auto join = [] (std::initializer_list<Items> parts) {
+        Items all;
+        for (const auto& p : parts)
+            all.insert (all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Items middle { { 7, "Remove Point" }, { 4, "Enter Point Phase" }, { 5, "Enter Point Value" }, { -1, "" } };
+    EXPECT_EQ (menuOf (editor, 1, -1), join ({ middle, files, flips }));
+    EXPECT_EQ (menuOf (editor, 2, -1), join ({ { { 5, "Enter Point Value" }, { -1, "" } }, files, flips }));
+    EXPECT_EQ (menuOf (editor, -1, 0), join ({ { { 6, "Reset Power" } }, files, flips }));
+    editor.setAllowFileLoading (false);
+    EXPECT_EQ (menuOf (editor, 1, -1), join ({ middle, flips }));
+    EXPECT_EQ (menuOf (editor, -1, -1), flips);
+}
+
+TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDimmed)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    shape.render();
+    EditorBench<LineMapEditor> bench ({ { Skin::kWidgetPrimary1, juce::Colours::red },
+                                        { Skin::kWidgetPrimary2, juce::Colours::lime },
+                                        { Skin::kWidgetSecondary1, juce::Colour (0xffff0000) },
+                                        { Skin::kWidgetSecondary2, juce::Colour (0xff00ff00) },
+                                        { Skin::kWidgetPrimaryDisabled, juce::Colours::blue },
+                                        { Skin::kWidgetSecondaryDisabled, juce::Colours::blue } },
+                                      "modulation_source_1", &shape);
+    LineMapEditor& editor = bench.editor;
+    rozoz::StatusProbe* input = bench.plugin.getEngine().getStatusOutput ("modulation_source_1");
+    ASSERT_NE (input, nullptr);
+    ASSERT_TRUE (editor.hasInput());
+    auto count = [] (const juce::Image& image, int (*channel) (const juce::Image&, int, int)) {
+        int n = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                n += channel (image, x, y) > 200 ? 1 : 0;
+        return n;
+    };
+
+    // The left side's input runs ahead of the right's: each side's fill and
+    // line is drawn, and each highlights where its own input passed.
+    auto boostAt = [&] (bool left, float phase) {
+        const int i = LineEditor::kWrapPoints + (int) std::lround (editor.linePositionOf (phase) * (LineEditor::kResolution - 1));
+        return left ? editor.getBoostLeft (i) : editor.getBoostRight (i);
+    };
+    juce::Image image;
+    for (const float step : { 0.1f, 0.2f, 0.3f })
+    {
+        input->store (rozoz::poly_float (2.0f * step, step, 2.0f * step, step));
+        image = bench.draw (true);
+    }
+    EXPECT_GT (boostAt (true, 0.5f), 0.5f);
+    EXPECT_GT (boostAt (false, 0.25f), 0.5f);
+    EXPECT_EQ (boostAt (false, 0.55f), 0.0f);
+    EXPECT_GT (count (image, redAt), 100);
+    EXPECT_GT (count (image, greenAt), 20); // the right side, mostly under the left
+    EXPECT_EQ (count (image, blueAt), 0);
+    // A cleared input starts no highlight; the old ones fade by 0.93 a frame.
+    const float before = boostAt (true, 0.5f);
+    input->store (rozoz::poly_float (-2147483648.0f));
+    bench.draw (true);
+    EXPECT_NEAR (boostAt (true, 0.5f), before * 0.93f, 1.0e-5f);
+
+    // Inactive: only the disabled colours.
+    editor.setActive (false);
+    const juce::Image dim = bench.draw (false);
+    EXPECT_GT (count (dim, blueAt), 100);
+    EXPECT_EQ (count (dim, redAt), 0);
+    EXPECT_EQ (count (dim, greenAt), 0);
+    EXPECT_EQ (editor.getBoostLeft (LineEditor::kWrapPoints + 80), 0.0f);
+}
+
+TEST (LumaroEnvelopeEditor, PowerHandlesDragResetAndHideAndEndPointsWidenTheWindow)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    auto knob = [&] (const char* suffix) { return bench.panel.getSlider (suffix); };
+    auto seconds = [&] (const char* suffix, double s) {
+        knob (suffix)->setValue (knob (suffix)->getValueFromAdjusted (s), juce::sendNotificationSync);
+    };
+    seconds ("_delay", 0.0);
+    seconds ("_attack", 1.0);
+    seconds ("_hold", 0.0);
+    seconds ("_decay", 1.0);
+    seconds ("_release", 1.0);
+    SynthSlider* sustain = knob ("_sustain");
+    sustain->setValue (sustain->proportionOfLengthToValue (0.5), juce::sendNotificationSync);
+    const float W = (float) editor.getWidth(), H = (float) editor.getHeight();
+    auto screen = [&] (float x, float y) { return juce::Point<float> (0.009f * W + 0.982f * x, 0.03f * H + 0.97f * y); };
+    const float d = editor.getSliderDelayX(), a = editor.getSliderAttackX(), h = editor.getSliderHoldX(),
+                s = editor.getSliderDecayX(), r = editor.getSliderReleaseX();
+
+    // Each bend follows the mouse by 0.06 a pixel (up raises it) and a
+    // double click puts it back to 0.
+    struct Handle
+    {
+        EnvelopeEditor::Hover hover;
+        const char* knob;
+        juce::Point<float> at;
+    };
+    for (const Handle& c : { Handle { EnvelopeEditor::kAttackPower, "_attack_power", screen ((d + a) / 2.0f, editor.getAttackY (0.5f)) },
+                             Handle { EnvelopeEditor::kDecayPower, "_decay_power", screen ((h + s) / 2.0f, editor.getDecayY (0.5f)) },
+                             Handle { EnvelopeEditor::kReleasePower, "_release_power", screen ((s + r) / 2.0f, editor.getReleaseY (0.5f)) } })
+    {
+        SynthSlider* power = knob (c.knob);
+        ASSERT_NE (power, nullptr) << c.knob;
+        power->setValue (1.0, juce::sendNotificationSync);
+        editor.updateHover (c.at);
+        ASSERT_TRUE (editor.isHovered (c.hover)) << c.knob;
+        editor.mouseDown (at (editor, c.at));
+        editor.mouseDrag (at (editor, c.at - juce::Point<float> (0.0f, 10.0f)));
+        EXPECT_NEAR (power->getValue(), 1.6, 1.0e-5) << c.knob;
+        editor.mouseDrag (at (editor, c.at - juce::Point<float> (0.0f, 5.0f)));
+        EXPECT_NEAR (power->getValue(), 1.3, 1.0e-5) << c.knob;
+        editor.mouseUp (at (editor, c.at));
+        editor.mouseDoubleClick (at (editor, c.at));
+        EXPECT_EQ (power->getValue(), 0.0) << c.knob;
+        drainMessages();
+        EXPECT_EQ (bench.plugin.getControls().at (std::string ("env_1") + c.knob)->getValue()[0], 0.0f) << c.knob;
+    }
+
+    // Dragging the release point past the right edge widens the window to
+    // keep it under the mouse, up to 64 s; so does the sustain point.
+    const float T = editor.getWindowTime();
+    const auto releasePoint = screen (r, H);
+    editor.updateHover (releasePoint);
+    ASSERT_TRUE (editor.isHovered (EnvelopeEditor::kReleasePoint));
+    editor.mouseDown (at (editor, releasePoint));
+    editor.mouseDrag (at (editor, { W + 100.0f, releasePoint.y }));
+    EXPECT_NEAR (editor.getWindowTime(), T * (W + 100.0f) / W, 1.0e-4f);
+    editor.mouseDrag (at (editor, { 1000.0f * W, releasePoint.y }));
+    EXPECT_EQ (editor.getWindowTime(), EnvelopeEditor::kMaxWindow);
+    editor.mouseUp (at (editor, { 1000.0f * W, releasePoint.y }));
+    editor.zoom (T / editor.getWindowTime());
+    seconds ("_release", 1.0);
+    const auto sustainPoint = screen (editor.getSliderDecayX(), editor.getSliderSustainY());
+    editor.updateHover (sustainPoint);
+    ASSERT_TRUE (editor.isHovered (EnvelopeEditor::kSustainPoint));
+    editor.mouseDown (at (editor, sustainPoint));
+    editor.mouseDrag (at (editor, { W + 40.0f, sustainPoint.y }));
+    EXPECT_NEAR (editor.getWindowTime(), T * (W + 40.0f) / W, 1.0e-4f);
+    editor.mouseUp (at (editor, { W + 40.0f, sustainPoint.y }));
+    editor.zoom (T / editor.getWindowTime());
+    seconds ("_decay", 1.0);
+
+    // A sustain at full level hides the decay bend, at zero the release bend:
+    // neither circle is drawn, and neither can be grabbed.
+    auto shown = [&] (int circle) {
+        brimvale::test::renderWidget (editor, editor.getWidth(), editor.getHeight(), false);
+        return editor.getPowerCircles().getQuadX (circle) > -2.0f;
+    };
+    struct Level
+    {
+        double proportion;
+        bool decayBend, releaseBend;
+    };
+    for (const Level& l : { Level { 0.5, true, true }, Level { 1.0, false, true }, Level { 0.0, true, false } })
+    {
+        sustain->setValue (sustain->proportionOfLengthToValue (l.proportion), juce::sendNotificationSync);
+        EXPECT_EQ (shown (1), l.decayBend) << l.proportion;
+        EXPECT_EQ (shown (2), l.releaseBend) << l.proportion;
+        EXPECT_TRUE (shown (0)) << l.proportion;
+        const float sy = editor.getSliderSustainY();
+        const float hs = editor.getSliderHoldX(), ss = editor.getSliderDecayX(), rs = editor.getSliderReleaseX();
+        editor.updateHover (screen ((hs + ss) / 2.0f, editor.getDecayY (0.5f)));
+        EXPECT_EQ (editor.isHovered (EnvelopeEditor::kDecayPower), l.decayBend) << l.proportion << " " << sy;
+        editor.updateHover (screen ((ss + rs) / 2.0f, editor.getReleaseY (0.5f)));
+        EXPECT_EQ (editor.isHovered (EnvelopeEditor::kReleasePower), l.releaseBend) << l.proportion;
+    }
+}

@@ -10,6 +10,8 @@
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/modulation/ModulationSections.h"
+#include "hosted/lumaro/interface/sections/SynthesisInterface.h"
+#include "hosted/lumaro/interface/widgets/SourceNames.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
@@ -558,4 +560,316 @@ TEST (LumaroModulation, MatrixRowsPastTwelveDrawFromTheirOwnPictureInsideTheView
             }
     EXPECT_GT (outside, 0);
     EXPECT_EQ (differing, 0);
+}
+
+namespace
+{
+// The editor on its matrix page with twenty connections (slots 1 to 20) and
+// a twenty-first, in slot 21, that modulates slot 15's amount.
+struct MatrixEditor
+{
+    MatrixEditor()
+    {
+        plugin.prepareToPlay (48000.0, 32);
+        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+        editor->setSize (1400, 820);
+        frame().tabSelected (2);
+        const char* const sources[] = { "lfo_1", "lfo_2", "lfo_3", "lfo_4" };
+        const char* const destinations[] = { "filter_1_cutoff", "filter_1_resonance", "osc_1_level", "osc_2_level",
+                                             "osc_3_level" };
+        for (int i = 0; i < 20; ++i)
+            place (i, sources[i % 4], destinations[i / 4]);
+        place (20, "macro_control_1", "modulation_15_amount");
+        frame().modulationChanged();
+        brimvale::test::drainMessages();
+    }
+    ~MatrixEditor() { editor.reset(); }
+
+    void place (int slot, const std::string& source, const std::string& destination)
+    {
+        auto& connection = *plugin.getModulationBank()[(size_t) slot];
+        connection.sourceName = source;
+        connection.destinationName = destination;
+        plugin.connectModulation (&connection);
+    }
+    FullInterface& frame() { return *editor->getFullInterface(); }
+    ModulationMatrix& matrix() { return *frame().getModulationMatrix(); }
+    ModulationManager& manager() { return *frame().getModulationManager(); }
+
+    SynthPlugin plugin;
+    std::unique_ptr<SynthEditor> editor;
+};
+} // namespace
+
+TEST (LumaroModulation, TheMatrixScrollBarMovesItsRowsAndTheMetersOverThem)
+{
+    MatrixEditor rig;
+    ModulationMatrix& matrix = rig.matrix();
+    ASSERT_EQ (matrix.getNumShownRows(), 22);
+    OpenGlScrollBar& bar = matrix.getScrollBar();
+    const int container = matrix.getViewport().getViewedComponent()->getHeight();
+    const int view = matrix.getViewport().getHeight();
+    ASSERT_GT (container, view);
+    EXPECT_EQ (bar.getRangeLimit(), juce::Range<double> (0.0, (double) container));
+    EXPECT_EQ (bar.getCurrentRange(), juce::Range<double> (0.0, (double) view));
+    // At the right edge of the table, as tall as it.
+    EXPECT_EQ (bar.getRight(), matrix.getWidth() - 1);
+    EXPECT_EQ (bar.getY(), matrix.getViewportBounds().getY());
+    EXPECT_EQ (bar.getHeight(), view);
+
+    // Slot 15's amount is modulated: its meter lies on the row's amount bar.
+    ModulationMatrixRow& row = *matrix.getRow (14);
+    SynthSlider& amount = row.getAmountSlider();
+    ModulationMeter* meter = rig.manager().getMeter ("modulation_15_amount");
+    ASSERT_NE (meter, nullptr);
+    ASSERT_TRUE (meter->isVisible());
+    auto onAmount = [&] { return rig.manager().getLocalArea (&amount, amount.getModulationMeterBounds()); };
+    EXPECT_EQ (meter->getBounds(), onAmount());
+    const auto rowBefore = matrix.getLocalArea (&row, row.getLocalBounds());
+    const auto meterBefore = meter->getBounds();
+
+    // Dragging the thumb down scrolls the table; the row and its meter move
+    // up together.
+    const float x = (float) bar.getWidth() * 0.5f;
+    bar.mouseDown (mouseEvent (bar, { x, 2.0f }, { x, 2.0f }));
+    bar.mouseDrag (mouseEvent (bar, { x, 122.0f }, { x, 2.0f }, juce::ModifierKeys::leftButtonModifier,
+                               juce::MouseInputSource::defaultPressure, true));
+    bar.mouseUp (mouseEvent (bar, { x, 122.0f }, { x, 2.0f }));
+    brimvale::test::drainMessages();
+    const int scrolled = matrix.getViewport().getViewPositionY();
+    ASSERT_GT (scrolled, 0);
+    EXPECT_EQ ((int) bar.getCurrentRangeStart(), scrolled);
+    EXPECT_EQ (matrix.getLocalArea (&row, row.getLocalBounds()), rowBefore.translated (0, -scrolled));
+    EXPECT_EQ (meter->getBounds(), meterBefore.translated (0, -scrolled));
+    EXPECT_EQ (meter->getBounds(), onAmount());
+
+    // The thumb shows where the view is: it is drawn over the bar's upper
+    // part, not at its top any more.
+    const juce::Image image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+    const auto track = rig.editor->getLocalArea (&bar, bar.getLocalBounds());
+    const int thumbTop = track.getY() + (int) ((double) scrolled * view / container);
+    const int thumbBottom = track.getY() + (int) ((double) (scrolled + view) * view / container);
+    const juce::Colour inThumb = image.getPixelAt (track.getCentreX(), (thumbTop + thumbBottom) / 2);
+    EXPECT_NE (image.getPixelAt (track.getCentreX(), track.getY() + 2), inThumb);
+    EXPECT_NE (image.getPixelAt (track.getCentreX(), track.getBottom() - 3), inThumb);
+
+    // The wheel over the table scrolls back; the bar and the meter follow.
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    auto& viewport = matrix.getViewport();
+    const auto middle = viewport.getLocalBounds().getCentre().toFloat();
+    viewport.mouseWheelMove (mouseEvent (viewport, middle, middle, juce::ModifierKeys()), wheel);
+    brimvale::test::drainMessages();
+    const int back = viewport.getViewPositionY();
+    EXPECT_LT (back, scrolled);
+    EXPECT_EQ ((int) bar.getCurrentRangeStart(), back);
+    EXPECT_EQ (meter->getBounds(), meterBefore.translated (0, -back));
+}
+
+TEST (LumaroModulation, TheMatrixHeaderShowsItsTitlesBetweenDividers)
+{
+    ModulationBench bench;
+    ModulationMatrix& matrix = *bench.matrix;
+    // Colours no other part of the page uses.
+    const juce::Colour text (0xffff0000), divider (0xff0000ff), body (0xff00ff00);
+    matrix.setColour (Skin::kTextComponentText, text);
+    matrix.setColour (Skin::kLightenScreen, divider);
+    matrix.setColour (Skin::kBodyText, body);
+    juce::Image image (juce::Image::ARGB, matrix.getWidth(), matrix.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        matrix.paintBackground (g);
+    }
+    const int W = matrix.getWidth(), T = (int) matrix.findValue (Skin::kTitleWidth);
+    const float r = matrix.getSizeRatio();
+    const int gap = (int) (W * 0.04f), f = (int) (W * 0.2f), c = (int) (34.0f * r) + 2 * (int) (-3.0f * r);
+    const int h = (int) (34.0f * r), m = f + h, s = m + c + gap, o = m + 2 * (c + gap), a = o + c + gap, d = W - f - gap;
+    // One-pixel dividers the header's height at #|SOURCE, SOURCE|BIPOLAR,
+    // BIPOLAR|STEREO, STEREO|MORPH, MORPH|AMOUNT and AMOUNT|DESTINATION.
+    for (int x : { h, m, s, o, a, d })
+    {
+        EXPECT_EQ (image.getPixelAt (x, 1), divider) << x;
+        EXPECT_EQ (image.getPixelAt (x, T - 2), divider) << x;
+        EXPECT_NE (image.getPixelAt (x + 1, T / 2), divider) << x;
+        EXPECT_NE (image.getPixelAt (x, T + 2), divider) << x;
+    }
+    // Every title in the text components' colour, none in the body text's,
+    // each inside its own box.
+    const std::pair<int, int> boxes[] = { { 0, h }, { h, m }, { m, s }, { s, o }, { o, a }, { a, d }, { d, W } };
+    int bodyPixels = 0;
+    for (const auto& [left, right] : boxes)
+    {
+        int inked = 0;
+        for (int y = 0; y < T; ++y)
+            for (int x = left + 1; x < right; ++x)
+            {
+                const juce::Colour p = image.getPixelAt (x, y);
+                inked += p.getRed() > 200 && p.getGreen() < 60 && p.getBlue() < 60 ? 1 : 0;
+                bodyPixels += p.getGreen() > 200 && p.getRed() < 60 && p.getBlue() < 60 ? 1 : 0;
+            }
+        EXPECT_GT (inked, 0) << left;
+    }
+    EXPECT_EQ (bodyPixels, 0);
+}
+
+TEST (LumaroModulation, ARowsAmountEditSelectsItWithoutReorderingTheTable)
+{
+    MatrixEditor rig;
+    ModulationMatrix& matrix = rig.matrix();
+    matrix.sortBy (5, true);
+    const auto order = matrix.getRowOrder();
+    // Turning row 4's amount to the top of its range would sort it last.
+    SynthSlider& amount = matrix.getRow (3)->getAmountSlider();
+    amount.setValue (amount.getMaximum(), juce::sendNotificationSync);
+    EXPECT_EQ (rig.plugin.getControls().at ("modulation_4_amount")->getValue()[0], (float) amount.getMaximum());
+    EXPECT_EQ (matrix.getRowOrder(), order);
+    EXPECT_EQ (matrix.getSelectedRow(), 3);
+    EXPECT_EQ (matrix.getRemapPane().getTitle(), "MOD REMAP 4");
+    // The amount knob of that connection shows it.
+    EXPECT_FLOAT_EQ ((float) rig.manager().getAmountKnob (3)->getValue(), (float) amount.getMaximum());
+}
+
+TEST (LumaroModulation, TheBypassButtonReadsXWheneverItIsOn)
+{
+    ModulationBench bench;
+    bench.place (2, "lfo_1", "filter_1_cutoff");
+    bench.matrix->setVisible (true);
+    bench.matrix->updateModulations();
+    SynthButton& bypass = bench.matrix->getRow (2)->getBypassButton();
+    EXPECT_EQ (bypass.getButtonText(), "3");
+    // A click, a load or the host: the text follows the state each way.
+    bypass.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (bypass.getButtonText(), "X");
+    EXPECT_EQ (bench.control ("modulation_3_bypass"), 1.0f);
+    bench.plugin.getControls().at ("modulation_3_bypass")->set (0.0f);
+    bench.controls.setAllValues (bench.plugin.getControls());
+    EXPECT_EQ (bypass.getButtonText(), "3");
+    bypass.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (bypass.getButtonText(), "X");
+}
+
+TEST (LumaroModulation, ATrialConnectionShowsItsRangeOnlyWhileThePointerIsOverItsControl)
+{
+    ModulationBench bench;
+    ModulationManager& manager = *bench.manager;
+    manager.sourcePressed (&bench.button);
+    manager.dragOutStarted (&bench.button, bench.at (bench.button.getBounds().getCentre()));
+    manager.dragOutMoved (bench.at (bench.cutoff.getBounds().getCentre()));
+    ASSERT_NE (bench.plugin.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    EXPECT_EQ (manager.getAmountHighlightMeter(), manager.getMeter ("filter_1_cutoff"));
+    EXPECT_TRUE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    // Off the control the trial goes, and its range with it.
+    manager.dragOutMoved (bench.at ({ 600, 40 }));
+    EXPECT_EQ (bench.plugin.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    EXPECT_EQ (manager.getAmountHighlightMeter(), nullptr);
+    manager.dragOutEnded();
+}
+
+TEST (LumaroModulation, AmountKnobsNameTheirSourceAsTheMatrixDoesAndPutThePointerBack)
+{
+    ModulationBench bench;
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    ASSERT_NE (knob, nullptr);
+    for (const char* source : { "macro_control_1", "aftertouch", "lfo_2" })
+    {
+        knob->showSourcePrefix (source);
+        EXPECT_TRUE (knob->getSliderTextFromValue (0.5).startsWith (formatModulationSourceName (source) + ": ")) << source;
+    }
+    knob->showSourcePrefix ("macro_control_1");
+    EXPECT_TRUE (knob->getSliderTextFromValue (0.5).startsWith ("Macro 1: "));
+
+    // A drag's release, inside the knob or not, puts the pointer back where
+    // the press began.
+    for (juce::Point<float> release : { juce::Point<float> (40.0f, 35.0f), juce::Point<float> (3.0f, 3.0f) })
+    {
+        const juce::Point<float> press (5.0f, 6.0f);
+        knob->mouseDown (mouseEvent (*knob, press, press));
+        knob->mouseUp (mouseEvent (*knob, release, press));
+        EXPECT_EQ (juce::Desktop::getMousePosition(), knob->localPointToGlobal (press.toInt())) << release.toString();
+    }
+}
+
+TEST (LumaroModulation, ASourceDroppedOnAFiltersResponseModulatesItsCutoff)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (48000.0, 32);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    editor->setSize (1400, 820);
+    FullInterface& frame = *editor->getFullInterface();
+    frame.tabSelected (0);
+    ModulationManager& manager = *frame.getModulationManager();
+    ModulationButton* lfo = frame.getAllModulationButtons().at ("lfo_1");
+    FilterSection& filter = *frame.getSynthesisInterface()->getFilterSection (1);
+    filter.getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    auto at = [&] (juce::Point<int> p) { return mouseEvent (manager, p.toFloat(), p.toFloat()); };
+    manager.sourcePressed (lfo);
+    manager.dragOutStarted (lfo, at (manager.getLocalPoint (lfo, lfo->getLocalBounds().getCentre())));
+    // The cutoff's target spans its bar and the response above it.
+    const auto response = manager.getLocalArea (filter.getResponse(), filter.getResponse()->getLocalBounds());
+    ModulationDestination* target = manager.getDestination ("filter_2_cutoff");
+    ASSERT_NE (target, nullptr);
+    EXPECT_TRUE (target->getBounds().contains (response));
+    manager.dragOutMoved (at (response.getCentre()));
+    manager.dragOutEnded();
+    EXPECT_NE (plugin.getConnection ("lfo_1", "filter_2_cutoff"), nullptr);
+    editor.reset();
+}
+
+TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirGroup)
+{
+    ModulationBench bench;
+    const ModulationMatrix& matrix = *bench.matrix;
+    const PopupItems& menu = matrix.getDestinationMenu();
+    const auto& names = matrix.getDestinationNames();
+    ASSERT_GT (menu.size(), 2);
+    EXPECT_EQ (menu.items[0].id, 0);
+    EXPECT_EQ (menu.items[0].name, "-");
+    EXPECT_EQ (menu.items[1].name, "Global");
+    // After "Global": the table's rows in order, a separator for each empty one.
+    const char* const rows[] = { "",       "Oscillator 1", "Oscillator 2", "Oscillator 3", "Sample",     "Filter 1",
+                                 "Filter 2", "Filter FX",  "",             "LFOs",         "Randoms",    "Envelopes",
+                                 "Mod Matrix", "",         "Chorus",       "Compressor",   "Delay",      "Distortion",
+                                 "Phaser", "Flanger",      "Reverb",       "Equalizer" };
+    ASSERT_EQ (menu.size(), 2 + (int) std::size (rows));
+    for (size_t r = 0; r < std::size (rows); ++r)
+    {
+        const PopupItems& item = menu.items[2 + r];
+        EXPECT_EQ (item.name, rows[r]) << r;
+        if (rows[r][0] == '\0')
+            EXPECT_EQ (item.id, -1) << r;
+    }
+    auto find = [&] (const PopupItems& group, const std::string& control) -> const PopupItems* {
+        for (const auto& item : group.items)
+            if (item.id > 0 && names[(size_t) item.id] == juce::String (control))
+                return &item;
+        return nullptr;
+    };
+    auto group = [&] (const std::string& title) -> const PopupItems& {
+        for (const auto& item : menu.items)
+            if (item.name == title)
+                return item;
+        return menu;
+    };
+    // Groups with short names list a control by its name inside the group,
+    // the others by its full display name; each control once.
+    struct Listed
+    {
+        const char* group;
+        const char* control;
+        const char* text;
+    };
+    for (const Listed l : { Listed { "Oscillator 1", "osc_1_level", "Level" }, Listed { "Filter FX", "filter_fx_cutoff", "Cutoff" },
+                            Listed { "Filter 2", "filter_2_resonance", "Resonance" },
+                            Listed { "Delay", "delay_dry_wet", "Delay Mix" } })
+    {
+        const PopupItems* item = find (group (l.group), l.control);
+        ASSERT_NE (item, nullptr) << l.control;
+        EXPECT_EQ (item->name, l.text) << l.control;
+        EXPECT_EQ (find (group ("Global"), l.control), nullptr) << l.control;
+    }
+    // "Global" holds what no group's prefix takes, by display name.
+    for (const auto& item : group ("Global").items)
+        for (const char* prefix : { "osc_1_", "sample_", "filter_", "lfo_", "env_", "modulation_", "eq_", "reverb_" })
+            EXPECT_FALSE (names[(size_t) item.id].startsWith (prefix)) << item.name;
 }

@@ -6,7 +6,9 @@
 // the unison pictures.
 
 #include "GuiTestSupport.h"
+#include "LumaroTestHost.h"
 #include "TestSupport.h"
+#include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SynthModule.h"
@@ -1896,4 +1898,208 @@ TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)
     EXPECT_GT (given->getNumPoints(), 0) << "still a live curve";
     rig.editor->updateFullGui();
     EXPECT_EQ (page.getSpectralWarpEditor (1)->getLineEditor().getModel(), rig.plugin.getCustomWarp (1));
+}
+
+TEST (LumaroSampleSection, StoredDestinationsPastTheMenuShowTheirNamesAndStayAsStored)
+{
+    // Destination values 0 to 13 and their labels; the menu and the arrows
+    // offer the first five, a preset may hold any.
+    const char* const shown[] = { "FILTER 1",   "FILTER 2", "FILTER 1+2", "EFFECTS",    "DIRECT OUT",
+                                  "CHORUS",     "COMPRESSOR", "DELAY",    "DISTORTION", "EQ",
+                                  "FX FILTER",  "FLANGER",  "PHASER",     "REVERB" };
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    SampleSection& sample = *rig.page().getSampleSection();
+    for (int d = 0; d < 14; ++d)
+    {
+        rig.plugin.getControls().at ("sample_destination")->set ((float) d);
+        rig.plugin.getControls().at ("osc_2_destination")->set ((float) d);
+        frame.setAllValues (rig.plugin.getControls());
+        EXPECT_EQ (sample.getDestination(), d);
+        EXPECT_EQ (sample.getDestinationText(), shown[d]) << d;
+        EXPECT_EQ (rig.osc (1).getDestinationText(), shown[d]) << d;
+        EXPECT_EQ (rig.control ("sample_destination"), (float) d);
+        EXPECT_EQ (rig.control ("osc_2_destination"), (float) d);
+    }
+
+    // A stored 9 reaches the page as 9: the sampler feeds neither filter.
+    rig.plugin.getControls().at ("sample_destination")->set (9.0f);
+    frame.setAllValues (rig.plugin.getControls());
+    EXPECT_EQ (sample.getDestinationText(), "EQ");
+    EXPECT_FALSE (rig.filter (0).getInputButton (3)->getToggleState());
+    EXPECT_FALSE (rig.filter (1).getInputButton (3)->getToggleState());
+    EXPECT_EQ (rig.control ("sample_destination"), 9.0f);
+
+    // Saved and loaded it stays 9 and shows its name in the new editor.
+    juce::MemoryBlock state;
+    rig.plugin.getStateInformation (state);
+    SynthesisRig loaded;
+    loaded.plugin.setStateInformation (state.getData(), (int) state.getSize());
+    drainMessages();
+    EXPECT_EQ (loaded.control ("sample_destination"), 9.0f);
+    EXPECT_EQ (loaded.page().getSampleSection()->getDestinationText(), "EQ");
+
+    // The arrows step through the first five only: (9 + 1) mod 5 and
+    // (9 + 4) mod 5.
+    SampleSection& section = *loaded.page().getSampleSection();
+    struct Step
+    {
+        const char* button;
+        int from, to;
+    };
+    for (const Step s : { Step { "Next Destination", 9, 0 }, Step { "Prev Destination", 9, 3 },
+                          Step { "Next Destination", 7, 3 }, Step { "Prev Destination", 0, 4 } })
+    {
+        section.setDestination (s.from);
+        juce::Button* arrow = nullptr;
+        for (auto* child : section.getChildren())
+            if (child->getName() == s.button)
+                arrow = dynamic_cast<juce::Button*> (child);
+        ASSERT_NE (arrow, nullptr) << s.button;
+        section.buttonClicked (arrow);
+        EXPECT_EQ (section.getDestination(), s.to) << s.button << " from " << s.from;
+        EXPECT_EQ (section.getDestinationText(), shown[s.to]);
+        EXPECT_EQ (loaded.control ("sample_destination"), (float) s.to);
+    }
+}
+
+TEST (LumaroSampleSection, TheSectionAnswersTheFileItsSoundWasReadFrom)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    brimvale::test::TemporaryFolder temp;
+    EXPECT_EQ (section.currentFile(), juce::File());
+    const juce::File first = temp.folder.getChildFile ("kick.2.wav");
+    const auto bytes = plainWav (256);
+    ASSERT_TRUE (first.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (section.loadFromFile (first).isEmpty());
+    EXPECT_EQ (section.currentFile(), first);
+    EXPECT_EQ (section.getSample()->getName(), "kick.2");
+
+    // A file that does not load leaves the sound and the file it came from.
+    const juce::File broken = temp.folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not audio"));
+    EXPECT_FALSE (section.loadFromFile (broken).isEmpty());
+    EXPECT_EQ (section.currentFile(), first);
+
+    // A library entry is no file of the user's.
+    LumaroLibrary::Entry entry;
+    entry.name = "From The Patch";
+    entry.audio = bytes;
+    ASSERT_TRUE (section.loadLibraryEntry (entry).isEmpty());
+    EXPECT_EQ (section.getSample()->getName(), "From The Patch");
+    EXPECT_EQ (section.currentFile(), juce::File());
+}
+
+namespace
+{
+// The pixels of `image` inside `area` close to `ink`, against the pixels a
+// reference fill of `icon` fitted into the same area covers: their overlap
+// over their union.
+float iconMatch (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink, const juce::Path& icon)
+{
+    juce::Image reference (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (reference);
+        g.setColour (juce::Colours::white);
+        g.fillPath (icon, icon.getTransformToScaleToFit (area.toFloat(), true, juce::Justification::centred));
+    }
+    int both = 0, either = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            const bool drawn = std::abs (c.getRed() - ink.getRed()) + std::abs (c.getGreen() - ink.getGreen())
+                                   + std::abs (c.getBlue() - ink.getBlue())
+                               < 90;
+            const bool expected = reference.getPixelAt (x, y).getAlpha() > 128;
+            both += drawn && expected ? 1 : 0;
+            either += drawn || expected ? 1 : 0;
+        }
+    return either > 0 ? (float) both / (float) either : 0.0f;
+}
+} // namespace
+
+TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
+{
+    struct Case
+    {
+        int model, style;
+        juce::Path left, right;
+    };
+    const Case cases[] = {
+        { 0, 0, Paths::lowPass (0.1f), Paths::highPass() },  // Analog 12dB
+        { 3, 3, Paths::midBand(), Paths::notch() },          // Digital Notch Spread
+        { 4, 1, Paths::lowPass (0.1f), Paths::midBand() },   // Diode Low Cut
+        { 5, 0, Paths::leftArrow(), Paths::rightArrow() },   // Formant
+        { 6, 0, Paths::lowPass (0.1f), Paths::highPass() },  // Comb Low High Comb
+        { 6, 2, Paths::peak(), Paths::wideBand() },          // Comb Low High Flange-
+        { 6, 4, Paths::midBand(), Paths::notch() },          // Comb Band Spread Flange+
+        { 7, 1, Paths::bandPeak(), Paths::comb() },          // Phaser Negative
+    };
+    for (bool synthesisPage : { true, false })
+    {
+        brimvale::test::LumaroTestHost host (700, 400);
+        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
+                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        host.addAndMakeVisible (*section);
+        section->setSkinValues (host.skin, true);
+        section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
+        const juce::Colour ink = section->findColour (Skin::kBodyText, true);
+        for (const Case& c : cases)
+        {
+            section->selectModelStyle (c.model, c.style);
+            ASSERT_EQ (section->getModel(), c.model);
+            ASSERT_EQ (section->getStyle(), c.style);
+            // Drawn four times over, so that the small icons hold enough pixels.
+            constexpr int scale = 4;
+            juce::Image image (juce::Image::ARGB, scale * section->getWidth(), scale * section->getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                section->paintBackground (g);
+            }
+            auto areas = section->blendIconBounds();
+            const auto layout = areas;
+            for (auto& area : areas)
+                area = area * scale;
+            ASSERT_FALSE (layout[0].isEmpty());
+            EXPECT_TRUE (section->getLocalBounds().contains (layout[0]) && section->getLocalBounds().contains (layout[1]));
+            // The icons flank the bar, one at each end.
+            const auto bar = section->getSlider ("_blend")->getBounds();
+            EXPECT_LE (layout[0].getX(), bar.getX()) << synthesisPage;
+            EXPECT_GE (layout[1].getRight(), bar.getRight()) << synthesisPage;
+            const std::string what = std::to_string (c.model) + "/" + std::to_string (c.style) + (synthesisPage ? " page" : " fx");
+            EXPECT_GT (iconMatch (image, areas[0], ink, c.left), 0.75f) << what << " left";
+            EXPECT_GT (iconMatch (image, areas[1], ink, c.right), 0.75f) << what << " right";
+            // The two ends differ: the left icon is not the right one.
+            EXPECT_LT (iconMatch (image, areas[0], ink, c.right), 0.6f) << what;
+        }
+    }
+}
+
+TEST (LumaroSynthesis, APanelCastsItsShadowOnlyWhileItIsOn)
+{
+    SynthesisRig rig;
+    const auto shadowPixels = [] (SynthSection& section) {
+        juce::Image image (juce::Image::ARGB, section.getWidth() + 20, section.getHeight() + 20, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin (10, 10);
+            section.paintShadow (g);
+        }
+        int drawn = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        return drawn;
+    };
+    for (SynthSection* section : std::initializer_list<SynthSection*> { &rig.filter (0), rig.page().getSampleSection() })
+    {
+        section->setActive (true);
+        EXPECT_GT (shadowPixels (*section), 0) << section->getName();
+        section->setActive (false);
+        EXPECT_EQ (shadowPixels (*section), 0) << section->getName();
+        section->setActive (true);
+    }
 }

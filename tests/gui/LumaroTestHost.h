@@ -4,8 +4,11 @@
 // editor: sections under it find the synth and their colours as they do
 // in the editor.
 
+#include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+
+#include <map>
 
 namespace brimvale::test
 {
@@ -26,4 +29,45 @@ struct LumaroTestHost : juce::Component, brvl_lumaro::SynthGuiInterface
     brvl_lumaro::SynthPlugin plugin;
     brvl_lumaro::Skin skin;
 };
+
+// The host with one section of the skin over all of it, for widgets that
+// read their sizes from a section.
+struct LumaroSectionHost : LumaroTestHost
+{
+    LumaroSectionHost (int width, int height, const juce::String& name = "bench")
+        : LumaroTestHost (width, height), section (name)
+    {
+        addAndMakeVisible (section);
+        section.setBounds (getLocalBounds());
+        section.setSkinValues (skin, true);
+    }
+    // Puts a drawing widget into the section, covering it.
+    void place (brvl_lumaro::OpenGlComponent& widget)
+    {
+        section.addOpenGlComponent (&widget);
+        section.addAndMakeVisible (widget);
+        widget.setBounds (section.getLocalBounds());
+    }
+
+    brvl_lumaro::SynthSection section;
+};
+
+// Skin colours set on a widget itself, so a picture tells its layers apart.
+inline void setColours (juce::Component& widget, const std::map<int, juce::Colour>& colours)
+{
+    for (const auto& [id, colour] : colours)
+        widget.setColour (id, colour);
+}
+
+// One render pass of a widget into a picture of the given size, as the
+// frame runs it.
+inline juce::Image renderWidget (brvl_lumaro::OpenGlComponent& widget, int width, int height, bool animate = true)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    brvl_lumaro::OpenGlWrapper wrapper (g);
+    widget.render (wrapper, animate);
+    wrapper.restoreViewPort();
+    return image;
+}
 } // namespace brimvale::test

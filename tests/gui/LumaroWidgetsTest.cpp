@@ -13,6 +13,7 @@
 #include "hosted/lumaro/interface/widgets/IncrementerButtons.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/Meters.h"
 #include "hosted/lumaro/interface/widgets/ModulationButtons.h"
 #include "hosted/lumaro/interface/widgets/PopupList.h"
 #include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
@@ -1247,4 +1248,60 @@ TEST (LumaroSlider, FollowsTheEditorsHertzSetting)
         editor.reset();
         cutoff.reset();
     }
+}
+
+TEST (LumaroPeakMeter, BarAndHoldLineFollowThePeaksAndOversTurnItAccentForAbout72Frames)
+{
+    // A right-channel meter 200 pixels wide; the bar's gradient in plain
+    // red ("Widget Secondary 1" and 2), the clip colours blue ("Widget
+    // Accent 1" and 2).
+    Bench bench;
+    PeakMeterViewer meter (false);
+    brimvale::test::setColours (meter, { { Skin::kWidgetSecondary1, juce::Colours::red },
+                                         { Skin::kWidgetSecondary2, juce::Colours::red },
+                                         { Skin::kWidgetAccent1, juce::Colours::blue },
+                                         { Skin::kWidgetAccent2, juce::Colours::blue },
+                                         { Skin::kBackground, {} }, { Skin::kBody, {} } });
+    bench.section.addOpenGlComponent (&meter);
+    bench.section.addAndMakeVisible (meter);
+    meter.setBounds (0, 0, 200, 20);
+    rozoz::StatusProbe* peak = bench.plugin.getEngine().getStatusOutput ("peak_meter");
+    rozoz::StatusProbe* hold = bench.plugin.getEngine().getStatusOutput ("peak_meter_memory");
+    ASSERT_NE (peak, nullptr);
+    ASSERT_NE (hold, nullptr);
+    auto frame = [&] (float right, float held, bool animate = true) {
+        peak->store (rozoz::poly_float (0.0f, right, 0.0f, right));
+        hold->store (rozoz::poly_float (0.0f, held, 0.0f, held));
+        return brimvale::test::renderWidget (meter, 200, 20, animate);
+    };
+    auto colourAt = [] (const juce::Image& image, int x) { return image.getPixelAt (x, 10); };
+
+    // 0 dB sits at 86.5 % of the width; -20 dB at 2 ((80 - 20) / 86)^2 - 1.
+    EXPECT_NEAR (PeakMeterViewer::position (1.0f), 2.0f * 0.86533266f - 1.0f, 1.0e-5f);
+    const float barEnd = (PeakMeterViewer::position (0.1f) + 1.0f) * 100.0f;   // 97.3
+    const float holdEnd = (PeakMeterViewer::position (0.5f) + 1.0f) * 100.0f;  // 148.0, the line just left of it
+    ASSERT_NEAR (barEnd, 97.34f, 0.05f);
+    juce::Image image = frame (0.1f, 0.5f);
+    EXPECT_EQ (colourAt (image, 5), juce::Colours::red);
+    EXPECT_EQ (colourAt (image, 95), juce::Colours::red);
+    EXPECT_EQ (colourAt (image, 100).getAlpha(), 0);
+    EXPECT_EQ (colourAt (image, 140).getAlpha(), 0);
+    EXPECT_GT (colourAt (image, (int) holdEnd).getRed(), 200); // the one-pixel hold line
+    EXPECT_EQ (colourAt (image, (int) holdEnd + 2).getAlpha(), 0);
+    // The left meter reads the other lane; without animation nothing is drawn.
+    EXPECT_EQ (frame (0.1f, 0.5f, false).getPixelAt (5, 10).getAlpha(), 0);
+
+    // A peak of exactly 1 is no over; 1.0001 is, and the bar turns blue from
+    // the next frame for about 72 frames (0.014 less a frame), then red.
+    frame (1.0f, 1.0f);
+    EXPECT_EQ (meter.getClipAmount(), 0.0f);
+    EXPECT_EQ (colourAt (frame (0.1f, 0.5f), 5), juce::Colours::red);
+    EXPECT_EQ (colourAt (frame (1.0001f, 0.5f), 5), juce::Colours::red);
+    for (int i = 2; i <= 72; ++i)
+        ASSERT_EQ (colourAt (frame (0.1f, 0.5f), 5), juce::Colours::blue) << "frame " << i;
+    EXPECT_EQ (colourAt (frame (0.1f, 0.5f), 5), juce::Colours::red);
+    // An over in the hold memory counts as well.
+    frame (0.1f, 1.5f);
+    EXPECT_EQ (colourAt (frame (0.1f, 0.5f), 5), juce::Colours::blue);
+    bench.section.removeChildComponent (&meter);
 }

@@ -57,6 +57,10 @@ public:
 
     const std::string& getName() const { return name; }
     void setName (const std::string& n) { name = n; }
+    // The file the recording was last read from (empty for a recording that
+    // came from a preset or the library); not part of the state.
+    const std::string& getFilePath() const { return filePath; }
+    void setFilePath (const std::string& path) { filePath = path; }
     int getLength() const { return ownedBlock->length; }
     int getSampleRate() const { return ownedBlock->sample_rate; }
     bool isStereo() const { return ownedBlock->stereo; }
@@ -71,7 +75,7 @@ public:
 private:
     void publish (std::unique_ptr<SampleData> block);
 
-    std::string name;
+    std::string name, filePath;
     std::unique_ptr<SampleData> ownedBlock;
     std::atomic<SampleData*> liveBlock { nullptr };
     std::atomic<SampleData*> pinnedBlock { nullptr };

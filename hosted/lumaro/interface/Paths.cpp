@@ -257,9 +257,11 @@ juce::Path lowPass (float strokeWidth)
     return strokedIcon (polyline ({ { 1.0f, 0.8f }, { 0.7f, 0.3f }, { 0.5f, 0.5f }, { 0.0f, 0.5f } }), strokeWidth, { { 1.0f, 0.2f } });
 }
 
-juce::Path highPass()
+juce::Path highPass() { return highPassOfWidth (0.1f); }
+
+juce::Path highPassOfWidth (float strokeWidth)
 {
-    return strokedIcon (polyline ({ { 0.0f, 0.8f }, { 0.3f, 0.3f }, { 0.5f, 0.5f }, { 1.0f, 0.5f } }), 0.1f, { { 1.0f, 0.2f } });
+    return strokedIcon (polyline ({ { 0.0f, 0.8f }, { 0.3f, 0.3f }, { 0.5f, 0.5f }, { 1.0f, 0.5f } }), strokeWidth, { { 1.0f, 0.2f } });
 }
 
 juce::Path midBand()

@@ -32,6 +32,8 @@ juce::Path halfSinCurve();
 juce::Path paintBrush();
 juce::Path lowPass (float strokeWidth = 0.1f);
 juce::Path highPass();
+// The high-pass shape stroked at another width (the equalizer's mode icon).
+juce::Path highPassOfWidth (float strokeWidth);
 juce::Path midBand();
 juce::Path leftArrow();
 juce::Path rightArrow();

@@ -66,6 +66,9 @@ public:
     void disconnectModulation (rozoz::ModulationConnection* connection);
     void resetNewConnectionValues (const std::string& source, const std::string& destination);
     void tellModulationsChanged();
+    // A connection's values changed elsewhere: its matrix row shows them and
+    // is chosen, and the amount knobs read their amounts again.
+    void refreshModulationRow (int index);
 };
 
 // 64-bit FNV-1a of the document's compact text.

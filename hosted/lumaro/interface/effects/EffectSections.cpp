@@ -1,6 +1,8 @@
 #include "hosted/lumaro/interface/effects/EffectSections.h"
 
 #include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/Paths.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -27,28 +29,15 @@ void setKnobActive (SynthSlider* knob, bool active)
     knob->redoImage();
 }
 
-juce::Path bandIcon (int band)
+// The mode buttons' icons: a high-pass shape, the notch and a low-pass
+// shape, each with invisible marks 0.3 above and below its outline so the
+// three scale alike in their buttons.
+juce::Path modeIcon (int band)
 {
-    juce::Path p;
-    if (band == 0)
-    {
-        p.startNewSubPath (0.0f, 1.0f);
-        p.quadraticTo (0.3f, 0.2f, 1.0f, 0.2f);
-    }
-    else if (band == 1)
-    {
-        p.startNewSubPath (0.0f, 0.2f);
-        p.lineTo (0.4f, 0.2f);
-        p.lineTo (0.5f, 1.0f);
-        p.lineTo (0.6f, 0.2f);
-        p.lineTo (1.0f, 0.2f);
-    }
-    else
-    {
-        p.startNewSubPath (0.0f, 0.2f);
-        p.quadraticTo (0.7f, 0.2f, 1.0f, 1.0f);
-    }
-    juce::PathStrokeType (0.1f).createStrokedPath (p, p);
+    juce::Path p = band == 0 ? Paths::highPassOfWidth (0.2f) : band == 1 ? Paths::notch() : Paths::lowPass (0.2f);
+    const auto bounds = p.getBounds();
+    for (float y : { bounds.getY() - 0.3f, bounds.getBottom() + 0.3f })
+        p.addLineSegment ({ bounds.getCentreX(), y, bounds.getCentreX(), y }, 0.2f);
     return p;
 }
 } // namespace
@@ -127,7 +116,7 @@ void EffectSection::placeRate (TempoSelector* sync, int x, int y, int width, int
         }
 }
 
-void EffectSection::placeSweepControls (TempoSelector* sync, juce::Component* display, int below)
+juce::Range<int> EffectSection::placeSweepControls (TempoSelector* sync, juce::Component* display)
 {
     const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight();
     const float w = (float) std::max (getWidth() - t, 0);
@@ -138,9 +127,10 @@ void EffectSection::placeSweepControls (TempoSelector* sync, juce::Component* di
     const int c2 = std::max (0, (int) std::round (3.0f * f3) - (int) std::round (2.0f * f3 + (float) m) + 2 * m);
     placeRate (sync, x0, m, c0, std::max (0, hk - 2 * m));
     getKnob (prefix + "_phase_offset")->setBounds (t + m, hk - m, c0, std::max (0, hk - m));
-    display->setBounds (r0 + m, m, std::max (0, (x2 - m) - (r0 + m)), std::max (0, getHeight() - 2 * m - below));
+    display->setBounds (r0 + m, m, std::max (0, (x2 - m) - (r0 + m)), std::max (0, getHeight() - 2 * m));
     placeKnobsInArea ({ x2 - m, 0, c2, hk }, { getKnob (prefix + "_feedback"), getKnob (prefix + "_dry_wet") });
     placeKnobsInArea ({ x2 - m, hk - m, c2, hk }, { getKnob (prefix + "_center"), getKnob (prefix + "_mod_depth") });
+    return { r0, x2 };
 }
 
 juce::Rectangle<int> EffectSection::column (int index) const
@@ -177,15 +167,22 @@ void EffectSection::paintLabels (juce::Graphics& g)
             drawLabelForComponent (g, k.label, k.slider.get(), (k.flags & kText) != 0);
 }
 
-void EffectSection::paintBackground (juce::Graphics& g)
+bool EffectSection::paintPanel (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
-        return;
+        return false;
     paintContainer (g);
     paintHeadingText (g);
     paintKnobShadows (g);
     paintChildrenBackgrounds (g);
     paintBorder (g);
+    return true;
+}
+
+void EffectSection::paintBackground (juce::Graphics& g)
+{
+    if (! paintPanel (g))
+        return;
     paintTextBackgrounds (g);
     paintLabels (g);
 }
@@ -565,28 +562,37 @@ EqualizerSection::EqualizerSection (const juce::String& name, const OutputMap&) 
     static const char* bandNames[] = { "low", "band", "high" };
     for (int b = 0; b < 3; ++b)
     {
-        const std::string p = std::string ("eq_") + bandNames[b];
-        addKnob (p + "_cutoff", "CUTOFF", kHertz);
-        addKnob (p + "_resonance", "RESONANCE");
-        addKnob (p + "_gain", "GAIN", kBipolar);
-        modes[(size_t) b] = OpenGlShapeButton::create (p + "_mode");
-        modes[(size_t) b]->setClickingTogglesState (true);
+        modes[(size_t) b] = OpenGlShapeButton::create (std::string ("eq_") + bandNames[b] + "_mode");
         modes[(size_t) b]->useOnColors (true);
-        modes[(size_t) b]->setShape (bandIcon (b));
+        modes[(size_t) b]->setClickingTogglesState (true);
         addButton (modes[(size_t) b].get());
+        modes[(size_t) b]->setShape (modeIcon (b));
     }
-    // The spectrum lies under the response curve and leaves the mouse to it.
+    // The labels under the low knobs stand for whichever band shows.
+    for (int b = 0; b < 3; ++b)
+    {
+        const std::string p = std::string ("eq_") + bandNames[b];
+        addKnob (p + "_cutoff", {}, kHertz);
+        addKnob (p + "_resonance", {});
+        addKnob (p + "_gain", {}, kBipolar);
+    }
+    // The spectrum spans the cutoffs' range, so it lines up with the curve;
+    // it lies under the response curve and leaves the mouse to it.
     spectrum = Spectrogram::create();
+    const SynthSlider* lowCutoff = getKnob ("eq_low_cutoff");
+    spectrum->setMinFrequency (8.175799f * std::pow (2.0f, (float) lowCutoff->getMinimum() / 12.0f));
+    spectrum->setMaxFrequency (8.175799f * std::pow (2.0f, (float) lowCutoff->getMaximum() / 12.0f));
     spectrum->setInterceptsMouseClicks (false, false);
+    spectrum->setFill (true);
     addAndMakeVisible (spectrum.get());
     addOpenGlComponent (spectrum.get());
     response = std::make_unique<EqualizerResponse>();
+    addAndMakeVisible (response.get());
+    addOpenGlComponent (response.get());
     response->setLowBandSliders (getKnob ("eq_low_cutoff"), getKnob ("eq_low_resonance"), getKnob ("eq_low_gain"));
     response->setMidBandSliders (getKnob ("eq_band_cutoff"), getKnob ("eq_band_resonance"), getKnob ("eq_band_gain"));
     response->setHighBandSliders (getKnob ("eq_high_cutoff"), getKnob ("eq_high_resonance"), getKnob ("eq_high_gain"));
     response->addListener (this);
-    addAndMakeVisible (response.get());
-    addOpenGlComponent (response.get());
     selector = std::make_unique<TabSelector> ("selected_band");
     selector->setSliderStyle (juce::Slider::LinearBar);
     selector->setRange (0.0, 2.0, 1.0);
@@ -627,24 +633,34 @@ void EqualizerSection::updateGainKnobs()
 
 void EqualizerSection::resized()
 {
-    const int m = margin(), hk = knobHeight(), t = (int) getTitleWidth();
-    const auto c0 = column (0), c2 = column (2);
-    selector->setBounds (c0.getX() + m, m, std::max (0, c0.getWidth() - 2 * m), std::max (0, hk / 2 - m));
-    const int buttonSide = std::max (0, hk / 2 - m);
-    for (int b = 0; b < 3; ++b)
-        modes[(size_t) b]->setBounds (c0.getX() + m + b * (buttonSide + m), hk / 2, buttonSide, buttonSide);
-    static const char* bandNames[] = { "low", "band", "high" };
-    for (int b = 0; b < 3; ++b)
-    {
-        const std::string p = std::string ("eq_") + bandNames[b];
-        placeKnobsInArea ({ c2.getX(), 0, c2.getWidth(), hk }, { getKnob (p + "_cutoff"), getKnob (p + "_resonance") });
-        placeKnobsInArea ({ c0.getX(), hk - m, c0.getWidth(), hk }, { getKnob (p + "_gain") });
-    }
-    juce::ignoreUnused (t);
-    const auto c1 = column (1);
-    response->setBounds (c1.getX(), m, c1.getWidth(), std::max (0, getHeight() - 2 * m));
+    const int t = (int) getTitleWidth(), m = margin(), hk = knobHeight();
+    const int tc = (int) findValue (Skin::kTextComponentHeight), h = getHeight();
+    const float w = (float) std::max (getWidth() - t, 0);
+    const float h2 = (w - 3.0f * (float) m) / 2.0f + (float) m;
+    // The display in the right half.
+    const int x = t + (int) std::round ((float) m + h2);
+    response->setBounds (x, m, std::max (0, t + (int) std::round (2.0f * h2) - x), std::max (0, h - 2 * m));
     spectrum->setBounds (response->getBounds());
+    // The knobs of the band in a row at the bottom of the left half, each
+    // band's in the same places, the mode buttons over them.
+    const int left = std::max (0, (int) std::round (h2) + m);
+    SynthSlider *gain = getKnob ("eq_low_gain"), *cutoff = getKnob ("eq_low_cutoff"), *resonance = getKnob ("eq_low_resonance");
+    placeKnobsInArea ({ t, h - hk, left, hk }, { gain, cutoff, resonance });
+    for (const char* band : { "eq_band", "eq_high" })
+        for (const char* kind : { "_gain", "_cutoff", "_resonance" })
+            getKnob (std::string (band) + kind)->setBounds (getKnob (std::string ("eq_low") + kind)->getBounds());
+    const SynthSlider* under[] = { gain, cutoff, resonance };
+    for (int b = 0; b < 3; ++b)
+        modes[(size_t) b]->setBounds (under[b]->getX(), m, under[b]->getWidth(), tc);
+    const int y0 = modes[0]->getBottom() + m;
+    selector->setBounds (t + m, y0, std::max (0, left - 2 * m), std::max (0, h + m - hk - y0));
     SynthSection::resized();
+}
+
+void EqualizerSection::setScrollWheelEnabled (bool enabled)
+{
+    selector->setScrollWheelEnabled (enabled);
+    SynthSection::setScrollWheelEnabled (enabled);
 }
 
 void EqualizerSection::sliderValueChanged (juce::Slider* slider)
@@ -677,17 +693,27 @@ void EqualizerSection::parentHierarchyChanged()
 
 void EqualizerSection::paintBackground (juce::Graphics& g)
 {
+    if (! paintPanel (g))
+        return;
     const juce::Colour line =
         findColour (Skin::kWidgetBackground, true).overlaidWith (findColour (Skin::kLightenScreen, true)).withAlpha (1.0f);
     for (int id : { Skin::kWidgetPrimary1, Skin::kWidgetPrimary2, Skin::kWidgetSecondary1, Skin::kWidgetSecondary2 })
         spectrum->setColour (id, line);
-    EffectSection::paintBackground (g);
+    spectrum->setLineWidth (2.5f);
+    setLabelFont (g);
+    drawLabelForComponent (g, "GAIN", getKnob ("eq_low_gain"));
+    drawLabelForComponent (g, "RESONANCE", getKnob ("eq_low_resonance"));
+    drawLabelForComponent (g, "CUTOFF", getKnob ("eq_low_cutoff"));
+    g.setColour (findColour (Skin::kTextComponentBackground, true));
+    for (const auto& mode : modes)
+        g.fillRoundedRectangle (mode->getBounds().toFloat(), findValue (Skin::kLabelBackgroundRounding));
 }
 
 void EqualizerSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
 {
-    if (SynthBase* synth = findParentSynth (this))
+    if (SynthBase* synth = findParentSynth (this); synth != nullptr && synth->getEngine().getOversamplingAmount() >= 1)
         spectrum->setOversampleAmount (synth->getEngine().getOversamplingAmount());
+    spectrum->setColour (Skin::kWidgetPrimary1, findColour (Skin::kLightenScreen, true));
     // The modes can change from the host without a click.
     response->setLowCutMode (modes[0]->getToggleState());
     response->setMidNotchMode (modes[1]->getToggleState());
@@ -727,7 +753,7 @@ FlangerSection::FlangerSection (const juce::String& name, const OutputMap&) : Ef
 
 void FlangerSection::resized()
 {
-    placeSweepControls (sync, response.get(), 0);
+    placeSweepControls (sync, response.get());
     SynthSection::resized();
 }
 
@@ -745,11 +771,11 @@ PhaserSection::PhaserSection (const juce::String& name, const OutputMap&) : Effe
     addKnob ("phaser_center", "CENTER", kHertz);
     sync = addRate ("phaser", 0.3);
     addKnob ("phaser_feedback", "FEEDBACK");
-    addKnob ("phaser_dry_wet", "MIX");
     auto* blend = addKnob ("phaser_blend", {}, kBipolar);
     blend->setSliderStyle (juce::Slider::LinearBar);
     blend->snapToValue (true, 1.0f);
     blend->setPopupPlacement (juce::BubbleComponent::above);
+    addKnob ("phaser_dry_wet", "MIX");
     response = std::make_unique<PhaserResponse>();
     response->setSliders (getKnob ("phaser_center"), getKnob ("phaser_feedback"), getKnob ("phaser_dry_wet"), blend);
     addAndMakeVisible (response.get());
@@ -759,9 +785,14 @@ PhaserSection::PhaserSection (const juce::String& name, const OutputMap&) : Effe
 
 void PhaserSection::resized()
 {
-    const int blendHeight = (int) getSliderWidth();
-    placeSweepControls (sync, response.get(), blendHeight);
-    getKnob ("phaser_blend")->setBounds (response->getX(), response->getBottom(), response->getWidth(), blendHeight);
+    const juce::Range<int> middle = placeSweepControls (sync, response.get());
+    const int m = margin(), r0 = middle.getStart(), x2 = middle.getEnd();
+    // The blend bar over the top of the middle column, the response under it.
+    const float overlap = (float) getSliderOverlap();
+    SynthSlider* blend = getKnob ("phaser_blend");
+    blend->setBounds (r0, (int) ((float) m - overlap), std::max (0, x2 - r0), (int) getSliderWidth());
+    const int y = (int) ((float) blend->getBottom() - overlap + (float) m);
+    response->setBounds (r0 + m, y, std::max (0, x2 - 2 * m - r0), std::max (0, getHeight() - y - m));
     SynthSection::resized();
 }
 
@@ -843,6 +874,23 @@ void ReverbSection::resized()
     getKnob ("reverb_high_shelf_cutoff")->setBounds (getKnob ("reverb_low_shelf_cutoff")->getBounds());
     getKnob ("reverb_high_shelf_gain")->setBounds (getKnob ("reverb_low_shelf_gain")->getBounds());
     SynthSection::resized();
+}
+
+void ReverbSection::paintBackground (juce::Graphics& g)
+{
+    if (! paintPanel (g))
+        return;
+    g.setColour (findColour (Skin::kBodyText, true));
+    g.setFont (Fonts::instance()->regular().withHeight (10.0f * getSizeRatio()));
+    const std::pair<const char*, const char*> labels[] = {
+        { "TIME", "reverb_decay_time" },          { "PRE LOW CUT", "reverb_pre_low_cutoff" },
+        { "PRE HIGH CUT", "reverb_pre_high_cutoff" }, { "CUTOFF", "reverb_low_shelf_cutoff" },
+        { "GAIN", "reverb_low_shelf_gain" },      { "CHORUS AMT", "reverb_chorus_amount" },
+        { "CHORUS FRQ", "reverb_chorus_frequency" }, { "DELAY", "reverb_delay" },
+        { "SIZE", "reverb_size" },                { "MIX", "reverb_dry_wet" },
+    };
+    for (const auto& [text, knob] : labels)
+        drawLabelForComponent (g, text, getKnob (knob));
 }
 
 void ReverbSection::setActive (bool a)

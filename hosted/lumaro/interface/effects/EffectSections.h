@@ -47,6 +47,12 @@ public:
     ~EffectSection() override;
 
     void paintBackground (juce::Graphics& g) override;
+    // A section casts its tab shadow only while it is on.
+    void paintShadow (juce::Graphics& g) override
+    {
+        if (isActive())
+            paintTabShadow (g);
+    }
     SynthButton* getPowerButton() const { return power.get(); }
     SynthSlider* getKnob (const std::string& name) const;
 
@@ -59,9 +65,13 @@ protected:
     void addPower();
     void placeRate (TempoSelector* sync, int x, int y, int width, int height);
     // The layout the flanger and the phaser share: rate and phase offset on
-    // the left, the display in the middle (leaving `below` pixels under it),
-    // feedback and mix over centre and depth on the right.
-    void placeSweepControls (TempoSelector* sync, juce::Component* display, int below);
+    // the left, the display in the middle, feedback and mix over centre and
+    // depth on the right. Answers the middle's edges: the first column's
+    // right edge and the third column's left edge.
+    juce::Range<int> placeSweepControls (TempoSelector* sync, juce::Component* display);
+    // The body, heading, knob shadows, children and border; false (nothing
+    // drawn) while the panel has no size.
+    bool paintPanel (juce::Graphics& g);
     // Label texts under their knobs (text knobs get a text-component label).
     void paintLabels (juce::Graphics& g);
     // Text-component backgrounds of the rate groups and the text knobs.
@@ -211,6 +221,11 @@ public:
     Spectrogram* getSpectrum() const { return spectrum.get(); }
     void parentHierarchyChanged() override;
     void paintBackground (juce::Graphics& g) override;
+    // The band selector takes the wheel with the knobs, while the column of
+    // effects needs none to scroll.
+    void setScrollWheelEnabled (bool enabled) override;
+    TabSelector* getBandSelector() const { return selector.get(); }
+    OpenGlShapeButton* getModeButton (int band) const { return modes[(size_t) std::clamp (band, 0, 2)].get(); }
 
 private:
     std::unique_ptr<TabSelector> selector;
@@ -258,6 +273,9 @@ public:
     void lowBandPicked() override { selectShelf (false); }
     void highBandPicked() override { selectShelf (true); }
     EqualizerResponse* getResponse() const { return response.get(); }
+    // The labels keep their own height (10 at size ratio 1), whatever the
+    // skin's label height.
+    void paintBackground (juce::Graphics& g) override;
 
 private:
     std::unique_ptr<TabSelector> selector;

@@ -2,6 +2,8 @@
 
 #include "hosted/lumaro/engine/DigitalFilters.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
+#include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
@@ -24,7 +26,12 @@ EqualizerResponse::EqualizerResponse() : OpenGlLineRenderer (kResolution)
 
 EqualizerResponse::~EqualizerResponse() = default;
 
-float EqualizerResponse::valueOf (const SynthSlider* slider) { return response::sliderValue (slider, 0.0f); }
+float EqualizerResponse::valueOf (const SynthSlider* slider, int lane) const
+{
+    if (slider == nullptr)
+        return 0.0f;
+    return liveValue (slider, 0.0f, active && animateFlag)[std::clamp (lane, 0, 3)];
+}
 
 void EqualizerResponse::setLowBandSliders (SynthSlider* cutoff, SynthSlider* resonance, SynthSlider* gain)
 {
@@ -40,13 +47,13 @@ void EqualizerResponse::setLowBandSliders (SynthSlider* cutoff, SynthSlider* res
 void EqualizerResponse::setMidBandSliders (SynthSlider* c, SynthSlider* r, SynthSlider* g) { bands[1] = { c, r, g }; }
 void EqualizerResponse::setHighBandSliders (SynthSlider* c, SynthSlider* r, SynthSlider* g) { bands[2] = { c, r, g }; }
 
-void EqualizerResponse::configure (int band)
+void EqualizerResponse::configure (int band, int lane)
 {
     const Band& b = bands[(size_t) band];
     rozoz::FilterControls c;
-    c.cutoff = valueOf (b.cutoff);
-    c.resonance = valueOf (b.resonance);
-    c.gain = valueOf (b.gain);
+    c.cutoff = valueOf (b.cutoff, lane);
+    c.resonance = valueOf (b.resonance, lane);
+    c.gain = valueOf (b.gain, lane);
     c.drive = 1.0f;
     if (band == 0)
     {
@@ -66,7 +73,7 @@ void EqualizerResponse::configure (int band)
     filters[(size_t) band]->applyControls (c);
 }
 
-void EqualizerResponse::computeCurve()
+void EqualizerResponse::computeCurve (int lane)
 {
     response::Inputs in;
     for (int b = 0; b < 3; ++b)
@@ -80,13 +87,14 @@ void EqualizerResponse::computeCurve()
             in.low[k] = in.band[k] = in.high[k] = 1.0f;
             continue;
         }
-        configure (b);
+        configure (b, lane);
         const auto& f = *filters[k];
-        in.formantCutoff[k] = f.getCutoffTarget()[0];
-        in.formantResonance[k] = f.target (rozoz::DigitalSvf::kDamping)[0];
-        in.low[k] = f.getLowAmount()[0];
-        in.band[k] = f.getBandAmount()[0];
-        in.high[k] = f.getHighAmount()[0];
+        const int l = std::clamp (lane, 0, 3);
+        in.formantCutoff[k] = f.getCutoffTarget()[l];
+        in.formantResonance[k] = f.target (rozoz::DigitalSvf::kDamping)[l];
+        in.low[k] = f.getLowAmount()[l];
+        in.band[k] = f.getBandAmount()[l];
+        in.high[k] = f.getHighAmount()[l];
     }
     const float w = (float) getWidth(), h = (float) getHeight(), span = maximumDb - minimumDb;
     for (int i = 0; i < kResolution; ++i)
@@ -107,7 +115,9 @@ juce::Point<float> EqualizerResponse::handlePosition (int band) const
     const double range = b.cutoff->getMaximum() - b.cutoff->getMinimum();
     const float x = range > 0.0 ? (float) ((b.cutoff->getValue() - b.cutoff->getMinimum()) * getWidth() / range) : 0.0f;
     const float span = maximumDb - minimumDb;
-    const float y = span > 0.0f ? (maximumDb - valueOf (b.gain)) * (float) getHeight() / span : 0.0f;
+    // Handles sit where the knobs are, whatever the engine does with them.
+    const float gain = b.gain != nullptr ? (float) b.gain->getValue() : 0.0f;
+    const float y = span > 0.0f ? (maximumDb - gain) * (float) getHeight() / span : 0.0f;
     return { x, y };
 }
 
@@ -147,19 +157,32 @@ void EqualizerResponse::paintBackground (juce::Graphics& g)
         }
 }
 
-void EqualizerResponse::render (OpenGlWrapper& wrapper, bool animate)
+void EqualizerResponse::drawCurve (OpenGlWrapper& wrapper, int lane)
 {
-    if (! setViewPort (wrapper))
-        return;
-    computeCurve();
+    computeCurve (lane);
     const float span = maximumDb - minimumDb;
     setLineWidth (findValue (Skin::kWidgetLineWidth));
     setFillCenter (span > 0.0f ? 1.0f - 2.0f * maximumDb / span : 0.0f);
     const float fade = findValue (Skin::kWidgetFillFade);
-    const juce::Colour fill = findColour (active ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
-    setColor (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true));
+    const int line = ! active ? Skin::kWidgetPrimaryDisabled : lane == 1 ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimary1;
+    const int fillId = ! active ? Skin::kWidgetSecondaryDisabled
+                       : lane == 1 ? Skin::kWidgetSecondary2
+                                   : Skin::kWidgetSecondary1;
+    const juce::Colour fill = findColour (fillId, true);
+    setColor (findColour (line, true));
     setFillColors (fill.withMultipliedAlpha (std::clamp (1.0f - fade, 0.0f, 1.0f)), fill);
-    drawLines (wrapper, true);
+    drawLines (wrapper, lane != 1);
+}
+
+void EqualizerResponse::render (OpenGlWrapper& wrapper, bool animate)
+{
+    animateFlag = animate;
+    if (! setViewPort (wrapper))
+        return;
+    // The right channel first, under the left, while the engine's values show.
+    if (active && animate)
+        drawCurve (wrapper, 1);
+    drawCurve (wrapper, 0);
 
     juce::Graphics& g = wrapper.context;
     const float r = 0.06f * (float) getHeight();
@@ -178,8 +201,8 @@ void EqualizerResponse::render (OpenGlWrapper& wrapper, bool animate)
         const auto p = handlePosition (b);
         if (b == selected)
             g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
-        else
-            g.drawEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r, 1.0f);
+        else // a ring two pixels wide inside the handle's square (thickness 1 + 1)
+            g.drawEllipse (p.x - r + 1.0f, p.y - r + 1.0f, 2.0f * r - 2.0f, 2.0f * r - 2.0f, 2.0f);
     }
     renderCorners (wrapper, animate);
 }
@@ -212,7 +235,13 @@ void EqualizerResponse::mouseDrag (const juce::MouseEvent& e)
                               juce::sendNotificationAsync);
         dragCutoff->showPopup (true);
     }
-    if (dragGain != nullptr && getHeight() > 0)
+    if (dragGain == nullptr)
+    {
+        if (bands[0].gain != nullptr)
+            bands[0].gain->hidePopup (false);
+        return;
+    }
+    if (getHeight() > 0)
     {
         const double p = extension;
         const double span = std::max (1.0e-6, (1.0 - p) * getHeight());
@@ -227,6 +256,12 @@ void EqualizerResponse::mouseUp (const juce::MouseEvent&)
 {
     response::hideDragPopups (dragCutoff != nullptr ? dragCutoff : dragGain);
     dragCutoff = dragGain = nullptr;
+}
+
+void EqualizerResponse::mouseExit (const juce::MouseEvent&)
+{
+    if (bands[0].cutoff != nullptr)
+        response::hideDragPopups (bands[0].cutoff);
 }
 
 void EqualizerResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -40,6 +40,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     // The low band's gain range fixes the dB axis, so it is set first.
@@ -60,8 +61,9 @@ public:
     // when none is within reach.
     int bandAtPosition (juce::Point<float> p) const;
     juce::Point<float> handlePosition (int band) const;
-    // Sets the filters up from the sliders and fills the curve (gains in dB).
-    void computeCurve();
+    // Sets the filters up from what a channel shows (lane 0 left, 1 right)
+    // and fills the curve (gains in dB).
+    void computeCurve (int lane = 0);
     float getMinimumDb() const { return minimumDb; }
     float getMaximumDb() const { return maximumDb; }
     float levelAt (int i) const { return levels[(size_t) i]; }
@@ -71,8 +73,11 @@ private:
     {
         SynthSlider *cutoff = nullptr, *resonance = nullptr, *gain = nullptr;
     };
-    static float valueOf (const SynthSlider* slider);
-    void configure (int band);
+    // A band's control as a channel shows it: while the display is active
+    // and animates, where the engine holds the control; else the knob's.
+    float valueOf (const SynthSlider* slider, int lane) const;
+    void configure (int band, int lane);
+    void drawCurve (OpenGlWrapper& wrapper, int lane);
 
     std::array<Band, 3> bands;
     std::array<std::unique_ptr<rozoz::DigitalSvf>, 3> filters;
@@ -80,6 +85,7 @@ private:
     std::vector<Listener*> listeners;
     bool active = true, lowCut = false, midNotch = false, highCut = false, frequencyLines = true;
     int selected = 0;
+    bool animateFlag = false;
     float extension = 0.2f, minimumDb = 0.0f, maximumDb = 1.0f;
     SynthSlider *dragCutoff = nullptr, *dragGain = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "hosted/lumaro/engine/AnalogFilters.h"
 #include "hosted/lumaro/engine/DigitalFilters.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
@@ -60,26 +61,25 @@ int FilterResponse::typeFor (int m, int s)
     }
 }
 
-float FilterResponse::sliderValue (int id, float fallback, int l) const
+rozoz::poly_float FilterResponse::totalValue (int id, float fallback) const
 {
-    return response::sliderValue (sliders[(size_t) id], fallback, l);
+    return liveValue (sliders[(size_t) id], fallback, active && animateFlag);
 }
 
-void FilterResponse::fillControls (rozoz::FilterControls& c, int l) const
+void FilterResponse::fillControls (rozoz::FilterControls& c) const
 {
-    // Every lane holds the shown channel's values.
-    auto shown = [this, l] (int id, float fallback) { return FilterResponse::sliderValue (id, fallback, l); };
-    c.cutoff = std::max (0.0f, shown (kCutoff, 60.0f));
-    c.resonance = shown (kResonance, 0.0f);
-    c.blend = std::clamp (shown (kBlend, 0.0f), 0.0f, 2.0f);
-    c.transpose = shown (kBlendTranspose, 0.0f);
-    c.formantX = shown (kFormantX, 0.5f);
-    c.formantY = shown (kFormantY, 0.5f);
+    using rozoz::poly_float;
+    c.cutoff = poly_float::max (0.0f, totalValue (kCutoff, 60.0f));
+    c.resonance = totalValue (kResonance, 0.0f);
+    c.blend = poly_float::clamp (totalValue (kBlend, 0.0f), 0.0f, 2.0f);
+    c.transpose = totalValue (kBlendTranspose, 0.0f);
+    c.formantX = totalValue (kFormantX, 0.5f);
+    c.formantY = totalValue (kFormantY, 0.5f);
     if (model == kFormant)
     {
-        c.transpose = shown (kFormantTranspose, 0.0f);
-        c.resonance = shown (kFormantResonance, 0.85f);
-        c.blend = shown (kFormantSpread, 0.0f);
+        c.transpose = totalValue (kFormantTranspose, 0.0f);
+        c.resonance = totalValue (kFormantResonance, 0.85f);
+        c.blend = totalValue (kFormantSpread, 0.0f);
     }
     c.style = style;
     c.drive = 1.0f;
@@ -87,13 +87,40 @@ void FilterResponse::fillControls (rozoz::FilterControls& c, int l) const
     c.gain = 0.0f;
 }
 
+bool FilterResponse::updateFilterState()
+{
+    rozoz::FilterControls c;
+    fillControls (c);
+    const rozoz::poly_float mix = rozoz::poly_float::clamp (totalValue (kMix, 1.0f), 0.0f, 1.0f);
+    const rozoz::poly_float values[kNumShown] = { c.cutoff, mix, c.resonance, c.blend, c.transpose, c.formantX, c.formantY };
+    bool changed = stale || model != lastModel || style != lastStyle;
+    for (int v = 0; v < kNumShown; ++v)
+        for (int l = 0; l < 4; ++l)
+        {
+            changed = changed || shown[(size_t) v][(size_t) l] != values[v][l];
+            shown[(size_t) v][(size_t) l] = values[v][l];
+        }
+    lastModel = model;
+    lastStyle = style;
+    stale = false;
+    return changed;
+}
+
+bool FilterResponse::channelsDiffer() const
+{
+    for (const auto& v : shown)
+        if (v[0] != v[1] || v[2] != v[3])
+            return true;
+    return false;
+}
+
 response::Inputs FilterResponse::inputsFor (int m, int l)
 {
     rozoz::FilterControls c;
-    fillControls (c, l);
+    fillControls (c);
     response::Inputs in;
     in.midiCutoff = lane (c.cutoff, l);
-    in.mix = std::clamp (sliderValue (kMix, 1.0f, l), 0.0f, 1.0f);
+    in.mix = lane (rozoz::poly_float::clamp (totalValue (kMix, 1.0f), 0.0f, 1.0f), l);
     in.db24 = style != 0 ? 1.0f : 0.0f;
     auto analogStages = [&] (float low, float band, float high) {
         in.stage = { low, band, high, style == 3 ? high : low, style == 3 ? low : high };
@@ -225,20 +252,49 @@ void FilterResponse::computeCurve (int l)
         setYAt (i, (1.0f - r) * h / 2.0f);
     }
     markChanged();
+    ++curvesComputed;
 }
 
 void FilterResponse::paintBackground (juce::Graphics& g) { g.fillAll (findColour (Skin::kWidgetBackground, true)); }
 
+void FilterResponse::resized()
+{
+    OpenGlLineRenderer::resized();
+    stale = true;
+}
+
 void FilterResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
+    animateFlag = animate;
+    // The curve is evaluated again only when what it shows changed, or while
+    // the two channels differ (the points then alternate between them).
+    const bool changed = updateFilterState() || channelsDiffer();
     if (! setViewPort (wrapper))
         return;
-    computeCurve (0);
+    if (active)
+    {
+        if (changed)
+            computeCurve (1);
+        response::drawChannel (*this, wrapper, true, true);
+    }
+    if (changed)
+        computeCurve (0);
     response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
 }
 
-void FilterResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }
+void FilterResponse::mouseDown (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+    // The pair a drag moves shows its values from the press on.
+    const bool formantModel = model == kFormant;
+    if (auto* s = sliders[formantModel ? kFormantX : kCutoff])
+        s->showPopup (true);
+    if (auto* s = sliders[formantModel ? kFormantY : kResonance])
+        s->showPopup (false);
+}
+
+void FilterResponse::mouseExit (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
 
 void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 {
@@ -256,18 +312,9 @@ DistortionFilterResponse::DistortionFilterResponse() { setModel (kDigital); }
 
 void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
-    if (! setViewPort (wrapper))
-        return;
     // The right channel under the left one while the filter is in use; a
-    // filter out of the chain shows one grey curve.
-    if (isActive())
-    {
-        computeCurve (1);
-        response::drawChannel (*this, wrapper, true, true);
-    }
-    computeCurve (0);
-    response::drawChannel (*this, wrapper, isActive(), false);
-    renderCorners (wrapper, animate);
+    // filter out of the chain shows one grey curve (the display's own pass).
+    FilterResponse::render (wrapper, animate);
 }
 
 void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -8,6 +8,7 @@
 // moves the cutoff and the resonance (the formant position for the formant
 // model); the wheel does the same.
 
+#include "hosted/lumaro/engine/PolyFloat.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 
 #include <memory>
@@ -55,6 +56,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     void setSlider (int id, SynthSlider* slider) { sliders[(size_t) id] = slider; }
@@ -63,6 +65,7 @@ public:
     void setStyle (int s) { style = s; }
     void setActive (bool a) { active = a; }
     bool isActive() const { return active; }
+    void resized() override;
 
     // The evaluator kind of a model and style (-1: none, drawn flat).
     static int typeFor (int model, int style);
@@ -71,14 +74,34 @@ public:
     response::Inputs inputsFor (int model, int lane);
     // Fills the points from the current model for one lane.
     void computeCurve (int lane);
+    // Reads the shown settings anew (while the display is active and
+    // animates, where the engine holds each control: its voice-wide value
+    // plus, while voices play, the newest voice's own modulation); true when
+    // any lane, the model or the style changed since the last reading.
+    bool updateFilterState();
+    // Whether the left and the right channel are set differently.
+    bool channelsDiffer() const;
+    // How many times the curve was evaluated (for each channel drawn).
+    int getCurvesComputed() const { return curvesComputed; }
 
 private:
-    // The value a knob shows on one channel (lane).
-    float sliderValue (int id, float fallback, int lane = 0) const;
-    void fillControls (rozoz::FilterControls& controls, int lane) const;
+    // The shown value of a knob in all four lanes.
+    rozoz::poly_float totalValue (int id, float fallback) const;
+    void fillControls (rozoz::FilterControls& controls) const;
+
+    // What the curve was last computed from: cutoff, mix, resonance, blend,
+    // transpose, formant X and Y, lane by lane.
+    enum { kShownCutoff, kShownMix, kShownResonance, kShownBlend, kShownTranspose, kShownX, kShownY, kNumShown };
+    std::array<std::array<float, 4>, kNumShown> shown {};
+    int lastModel = -1, lastStyle = -1;
+    bool animateFlag = false;
+    bool stale = true;
+    int curvesComputed = 0;
 
     std::array<SynthSlider*, kNumSliders> sliders {};
     int model = 0, style = 0;
+    // On until the owning section says otherwise (it tells the display only
+    // when its power changes).
     bool active = true;
     juce::Point<int> lastMouse;
     std::unique_ptr<rozoz::SallenKeyFilter> analog;

@@ -147,6 +147,9 @@ float magnitudeOf (int type, const Inputs& in, float x, float y)
 
 float evaluate (int type, const Inputs& in, float x, float y)
 {
+    // A kind without an evaluator answers 0.
+    if (type < kAnalog || type > kEqualizer)
+        return 0.0f;
     const float magnitude = magnitudeOf (type, in, x, y);
     if (type == kEqualizer)
     {
@@ -258,9 +261,9 @@ void FlangerResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m
     mix = m;
 }
 
-float FlangerResponse::laneValue (const std::string&, SynthSlider* slider, int) const
+float FlangerResponse::laneValue (const std::string&, SynthSlider* slider, int lane) const
 {
-    return response::sliderValue (slider, 0.0f);
+    return response::sliderValue (slider, 0.0f, lane);
 }
 
 void FlangerResponse::computeCurve (int lane, float delayFrequency)
@@ -398,8 +401,10 @@ void PhaserResponse::computeCurve (int lane)
     if (const auto* probe = findStatusOutput ("phaser_cutoff"))
         if (const float running = probe->value()[std::clamp (lane, 0, 3)]; std::isfinite (running) && running > 0.0f)
             cutoff = running;
-    const auto in = response::phaserSetup (cutoff, response::sliderValue (feedback, 0.0f),
-                                           response::sliderValue (blend, 1.0f), 1.0f, 0, response::sliderValue (mix, 1.0f));
+    // Feedback, blend and mix each as the engine holds them on this lane.
+    const auto in = response::phaserSetup (cutoff, response::sliderValue (feedback, 0.0f, lane),
+                                           response::sliderValue (blend, 1.0f, lane), 1.0f, 0,
+                                           response::sliderValue (mix, 1.0f, lane));
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int i = 0; i < kResolution; ++i)
     {
@@ -532,6 +537,13 @@ void CompressorEditor::send (int band, int kind)
         synth->valueChangedInternal (controlName (band, kind), v);
 }
 
+juce::String CompressorEditor::formatThreshold (float v)
+{
+    juce::String text (v, 4);
+    text = text.substring (0, text.startsWithChar ('-') ? 5 : 4);
+    return text.endsWithChar ('.') ? text.dropLastCharacters (1) : text;
+}
+
 void CompressorEditor::setThreshold (int band, int kind, float db, bool linked)
 {
     if (! std::isfinite (db))
@@ -542,6 +554,9 @@ void CompressorEditor::setThreshold (int band, int kind, float db, bool linked)
     send (band, kind);
     if (linked && v[kLowerThreshold] > v[kUpperThreshold])
         setThreshold (band, kind == kUpperThreshold ? kLowerThreshold : kUpperThreshold, c, true);
+    if (SynthSection* section = findParentSynthSection (this))
+        section->showPopupDisplay (this, (formatThreshold (v[(size_t) kind]) + " dB").toStdString(),
+                                   juce::BubbleComponent::below, true);
 }
 
 void CompressorEditor::setRatio (int band, int kind, float ratio)
@@ -567,40 +582,70 @@ void CompressorEditor::render (OpenGlWrapper& wrapper, bool animate)
     refreshFromSynth();
     if (! setViewPort (wrapper))
         return;
-    juce::Graphics& g = wrapper.context;
-    const float h = (float) getHeight();
-    const auto cols = columns();
-    auto level = [this] (const char* name, int lane) {
-        const auto* probe = findStatusOutput (name);
-        const float v = probe != nullptr ? probe->value()[lane] : 0.0f;
-        const float db = 20.0f * std::log10 (std::max (1.0e-4f, std::sqrt (std::max (0.0f, std::isfinite (v) ? v : 0.0f))));
-        return db;
-    };
     static const char* inputs[] = { "compressor_low_input", "compressor_band_input", "compressor_high_input" };
     static const char* outputs[] = { "compressor_low_output", "compressor_band_output", "compressor_high_output" };
+    const rozoz::StatusProbe* probes[2][kNumBands] {};
+    bool allOutputs = true;
+    for (int band = 0; band < kNumBands; ++band)
+    {
+        probes[0][band] = findStatusOutput (inputs[band]);
+        probes[1][band] = findStatusOutput (outputs[band]);
+        allOutputs = allOutputs && probes[0][band] != nullptr && probes[1][band] != nullptr;
+    }
+    // Without the engine's levels only the grid shows.
+    if (allOutputs)
+        drawEditor (wrapper.context, probes);
+    renderCorners (wrapper, animate);
+}
+
+void CompressorEditor::drawEditor (juce::Graphics& g, const rozoz::StatusProbe* const (&probes)[2][kNumBands])
+{
+    const float h = (float) getHeight();
+    const auto cols = columns();
+    auto level = [] (const rozoz::StatusProbe* probe, int lane) {
+        const float v = probe->value()[lane];
+        return 20.0f * std::log10 (std::max (1.0e-4f, std::sqrt (std::max (0.0f, std::isfinite (v) ? v : 0.0f))));
+    };
+    auto ratioColour = [this] (int sign) {
+        const int id = ! active ? Skin::kWidgetSecondaryDisabled
+                       : sign > 0 ? Skin::kWidgetSecondary1
+                       : sign < 0 ? Skin::kWidgetSecondary2
+                                  : Skin::kWidgetSecondaryDisabled;
+        return findColour (id, true);
+    };
+    auto signOf = [] (float v) { return v > 0.0f ? 1 : v < 0.0f ? -1 : 0; };
+
+    // Ratio areas: compressing (positive), untouched (0) and expanding
+    // (negative) in their own colours; above the upper threshold the upper
+    // ratio, below the lower one minus the lower ratio.
+    for (const int sign : { 1, 0, -1 })
+        for (int band = 0; band < kNumBands; ++band)
+        {
+            const auto col = cols[(size_t) band];
+            if (col.getLength() <= 0)
+                continue;
+            const auto& v = values[(size_t) band];
+            const float left = (float) col.getStart(), width = (float) col.getLength();
+            g.setColour (ratioColour (sign));
+            if (signOf (-v[kLowerRatio]) == sign)
+            {
+                const float lower = yForDb (v[kLowerThreshold]);
+                g.fillRect (left, lower, width, std::max (0.0f, h - lower));
+            }
+            if (signOf (v[kUpperRatio]) == sign)
+                g.fillRect (left, 0.0f, width, std::max (0.0f, yForDb (v[kUpperThreshold])));
+        }
+
+    // Lines 10 dB apart on the input, drawn where compression puts them;
+    // the one nearest the threshold most opaque.
+    const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
     for (int band = 0; band < kNumBands; ++band)
     {
         const auto col = cols[(size_t) band];
-        if (col.getLength() <= 0 || col.getStart() < 0)
+        if (col.getLength() <= 0)
             continue;
         const auto& v = values[(size_t) band];
-        const float left = (float) col.getStart(), width = (float) col.getLength();
-        const float upper = yForDb (v[kUpperThreshold]), lower = yForDb (v[kLowerThreshold]);
-        // Ratio areas: compressing (positive) and expanding (negative) in
-        // their own colours, none at ratio 0.
-        auto ratioColour = [&] (float r) {
-            const int id = ! active || r == 0.0f ? Skin::kWidgetSecondaryDisabled
-                           : r > 0.0f            ? Skin::kWidgetSecondary1
-                                                 : Skin::kWidgetSecondary2;
-            return findColour (id, true);
-        };
-        g.setColour (ratioColour (v[kUpperRatio]).withMultipliedAlpha (0.6f));
-        g.fillRect (left, 0.0f, width, std::max (0.0f, upper));
-        g.setColour (ratioColour (-v[kLowerRatio]).withMultipliedAlpha (0.6f));
-        g.fillRect (left, lower, width, std::max (0.0f, h - lower));
-        // Lines 10 dB apart on the input, drawn where compression puts them.
-        const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
-        for (bool up : { true, false })
+        for (const bool up : { true, false })
         {
             const float t = v[up ? kUpperThreshold : kLowerThreshold], r = v[up ? kUpperRatio : kLowerRatio];
             const bool hot = hovered == itemFor (band, up ? kUpperRatio : kLowerRatio);
@@ -610,35 +655,50 @@ void CompressorEditor::render (OpenGlWrapper& wrapper, bool animate)
             for (int i = 0; i < 14; ++i)
             {
                 const float u = u0 + (float) i * (up ? 10.0f : -10.0f);
-                const float shown = u + r * (t - u);
-                const float alpha = std::clamp ((float) (14 - i) * (hot ? 5.0f : 2.5f) / 14.0f / 5.0f, 0.0f, 1.0f);
-                g.setColour (lighten.withMultipliedAlpha (alpha));
-                g.fillRect (left, yForDb (shown) - 1.0f, width, 2.0f);
+                const float shown = t == u ? u : u + r * (t - u);
+                const float strength = (float) (14 - i) * (hot ? 5.0f : 2.5f) / 14.0f;
+                g.setColour (lighten.withAlpha (
+                    (juce::uint8) std::clamp ((int) std::lround ((float) lighten.getAlpha() * strength), 0, 255)));
+                g.fillRect ((float) col.getStart(), yForDb (shown) - 1.0f, (float) col.getLength(), 2.0f);
             }
-        }
-        // Thresholds, the hovered one marked.
-        g.setColour (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true));
-        g.fillRect (left, upper - 1.0f, width, 2.0f);
-        g.fillRect (left, lower - 1.0f, width, 2.0f);
-        for (int kind : { kUpperThreshold, kLowerThreshold })
-            if (hovered == itemFor (band, kind))
-            {
-                g.setColour (findColour (Skin::kWidgetCenterLine, true));
-                g.fillRect (left, yForDb (v[(size_t) kind]), width, 1.0f);
-            }
-        // Output bars and input lines per channel.
-        const int centre = (col.getStart() + col.getEnd()) / 2, bar = (int) (0.05333334f * (float) getWidth());
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            const float x = (float) (lane == 0 ? centre - bar : centre + 1);
-            const float out = yForDb (level (outputs[band], lane));
-            g.setColour (findColour (Skin::kWidgetPrimary1, true));
-            g.fillRoundedRectangle (x, out, (float) bar, std::max (0.0f, h - out), 1.0f);
-            g.setColour (findColour (Skin::kWidgetPrimary2, true));
-            g.fillRect (x, yForDb (level (inputs[band], lane)) - 0.5f, (float) bar, 1.0f);
         }
     }
-    renderCorners (wrapper, animate);
+
+    // The hovered threshold.
+    if (hovered >= itemFor (0, kUpperThreshold) && hovered <= itemFor (kHigh, kLowerThreshold))
+    {
+        const int band = (hovered - 1) % kNumBands, kind = (hovered - 1) / kNumBands;
+        const auto col = cols[(size_t) band];
+        g.setColour (findColour (Skin::kWidgetCenterLine, true));
+        g.fillRect ((float) col.getStart(), yForDb (values[(size_t) band][(size_t) kind]) - 0.5f,
+                    (float) col.getLength(), 1.0f);
+    }
+
+    // Output bars and input lines per channel.
+    const int bar = (int) (0.05333334f * (float) getWidth());
+    for (const bool output : { true, false })
+        for (int band = 0; band < kNumBands; ++band)
+        {
+            const auto col = cols[(size_t) band];
+            const int centre = (col.getStart() + col.getEnd()) / 2;
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const float x = (float) (lane == 0 ? centre - bar : centre + 1);
+                const float y = yForDb (level (probes[output ? 1 : 0][band], lane));
+                if (output)
+                {
+                    g.setColour (findColour (Skin::kWidgetPrimary1, true));
+                    const float barHeight = 1.1f * h; // 2.2 of the -1..1 frame: past the bottom
+                    g.fillRoundedRectangle (x, y, (float) bar, barHeight,
+                                            std::min ({ 2.5f, (float) bar * 0.5f, barHeight * 0.5f }));
+                }
+                else
+                {
+                    g.setColour (findColour (Skin::kWidgetPrimary2, true));
+                    g.fillRect (x, y - 0.5f, (float) bar, 1.0f);
+                }
+            }
+        }
 }
 
 void CompressorEditor::mouseMove (const juce::MouseEvent& e)
@@ -664,6 +724,8 @@ void CompressorEditor::mouseDown (const juce::MouseEvent& e)
         synth->beginChangeGesture (controlName ((hovered - 1) % kNumBands, (hovered - 1) / kNumBands));
         gestureOpen = true;
     }
+    // A press is a drag of no length: a threshold shows its value at once.
+    mouseDrag (e);
 }
 
 void CompressorEditor::mouseDrag (const juce::MouseEvent& e)
@@ -693,6 +755,10 @@ void CompressorEditor::mouseUp (const juce::MouseEvent&)
         if (SynthBase* synth = findParentSynth (this))
             synth->endChangeGesture (controlName ((hovered - 1) % kNumBands, (hovered - 1) / kNumBands));
     gestureOpen = false;
+    if (hovered >= itemFor (0, kUpperRatio))
+        setMouseCursor (juce::MouseCursor::BottomEdgeResizeCursor);
+    if (SynthSection* section = findParentSynthSection (this))
+        section->hideDisplay (true);
 }
 
 void CompressorEditor::mouseDoubleClick (const juce::MouseEvent& e)

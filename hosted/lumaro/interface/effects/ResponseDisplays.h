@@ -14,6 +14,10 @@
 namespace brvl_lumaro
 {
 class SynthSlider;
+namespace rozoz
+{
+struct StatusProbe;
+}
 
 namespace response
 {
@@ -192,6 +196,9 @@ public:
     bool isLowBandActive() const { return lowActive; }
     bool isHighBandActive() const { return highActive; }
     int itemAt (juce::Point<int> p) const;
+    // A threshold as its popup shows it: four significant places (five
+    // with the sign), no trailing point ("-12.5", "-1.00", "-100").
+    static juce::String formatThreshold (float value);
     int getHoveredItem() const { return hovered; }
     // Pixel y of a level in dB (0 dB at the top, -80 dB at the bottom).
     float yForDb (float db) const;
@@ -200,6 +207,7 @@ public:
 
 private:
     void send (int band, int kind);
+    void drawEditor (juce::Graphics& g, const rozoz::StatusProbe* const (&probes)[2][kNumBands]);
 
     std::array<std::array<float, kNumKinds>, kNumBands> values {};
     bool active = true, lowActive = true, highActive = true;

@@ -384,7 +384,7 @@ void FullInterface::clearTemporaryTab (int currentTab)
 }
 
 void FullInterface::effectsMoved() { modulationManager->positionMeters(); }
-void FullInterface::modulationsScrolled() { modulationManager->positionMeters(); }
+void FullInterface::matrixScrolled() { modulationManager->positionMeters(); }
 
 void FullInterface::modulationChanged()
 {

@@ -68,7 +68,7 @@ public:
     void tabSelected (int index) override;
     void clearTemporaryTab (int currentTab) override;
     void effectsMoved() override;
-    void modulationsScrolled() override;
+    void matrixScrolled() override;
     void modulationChanged();
     void setAllValues (const ControlMap& controls) override;
     void reset() override;

@@ -2,6 +2,8 @@
 // the open interface, whichever editor the link is.
 
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -11,6 +13,17 @@ void SynthGuiInterface::tellModulationsChanged()
 {
     if (FullInterface* frame = getFullInterface())
         frame->modulationChanged();
+}
+
+void SynthGuiInterface::refreshModulationRow (int index)
+{
+    FullInterface* frame = getFullInterface();
+    if (frame == nullptr)
+        return;
+    if (ModulationMatrix* matrix = frame->getModulationMatrix())
+        matrix->refreshConnectionValue (index);
+    if (ModulationManager* manager = frame->getModulationManager())
+        manager->setModulationAmounts();
 }
 
 void SynthGuiInterface::connectModulation (const std::string& source, const std::string& destination)

@@ -54,6 +54,17 @@ void ExpandModulationButton::drawDots (juce::Graphics& g) const
     }
 }
 
+BypassButton::BypassButton (const juce::String& name, const juce::String& on, const juce::String& off)
+    : SynthButton (name), onText (on), offText (off)
+{
+}
+
+void BypassButton::buttonStateChanged()
+{
+    SynthButton::buttonStateChanged();
+    setText (getToggleState() ? onText : offText);
+}
+
 ModulationExpansionBox::ModulationExpansionBox()
 {
     setWantsKeyboardFocus (true);

@@ -35,6 +35,19 @@ private:
     std::vector<juce::Colour> colours;
 };
 
+// A toggle whose text follows its state: the on text while it is on (also
+// when the host or a load switched it), the off text otherwise.
+class BypassButton : public SynthButton
+{
+public:
+    BypassButton (const juce::String& name, const juce::String& onText, const juce::String& offText);
+
+    void buttonStateChanged() override;
+
+private:
+    juce::String onText, offText;
+};
+
 class ModulationExpansionBox : public juce::Component
 {
 public:

@@ -36,7 +36,7 @@ ModulationDestination::ModulationDestination (SynthSlider* c)
 juce::Rectangle<float> ModulationDestination::getTargetRectangle() const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    if (rectangle)
+    if (rectangle || spansCompanion)
         return { 0.0f, 0.0f, w, h };
     if (rotary)
     {
@@ -70,10 +70,12 @@ ModulationManager::ModulationManager (const std::map<std::string, ModulationButt
             auto expand = std::make_unique<ExpandModulationButton>();
             expand->addListener (this);
             addChildComponent (*expand);
+            addOpenGlComponent (expand->getGlComponent());
             expandButtons[name] = std::move (expand);
         }
     addChildComponent (expansionBox);
     expansionBox.addListener (this);
+    lastFrameTime = juce::Time::getMillisecondCounterHiRes();
 
     for (const auto& [name, slider] : sliders)
     {
@@ -300,9 +302,11 @@ void ModulationManager::setModulationValues (const std::string& source, const st
             for (const auto& [name, value] : values)
                 frame->setValue (name, value, juce::dontSendNotification);
     }
+    // The connection's matrix row shows the values and is chosen; the knobs
+    // keep theirs until the write ends.
     const int k = connectionIndex (source, destination);
-    if (FullInterface* frame = findParentFullInterface (this))
-        frame->modulationChanged();
+    if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
+        gui->refreshModulationRow (k);
     if (k >= 0)
     {
         setModulationAmount (k, amount);
@@ -840,8 +844,20 @@ void ModulationManager::dragOutStarted (ModulationButton* button, const juce::Mo
         destination->setVisible (shown);
         destination->setConnected (connected.count (name) > 0);
         destination->setMargin (margin);
-        if (control != nullptr)
-            destination->setBounds (getLocalArea (control->getParentComponent(), control->getBounds()));
+        destination->setSpansCompanion (false);
+        if (control == nullptr)
+            continue;
+        const auto bounds = getLocalArea (control->getParentComponent(), control->getBounds());
+        destination->setBounds (bounds);
+        // A drop companion (the filter's response for its cutoff) takes the
+        // source as well: the target spans both.
+        juce::Component* companion = control->getDropCompanion();
+        if (companion == nullptr || companion->getParentComponent() == nullptr)
+            continue;
+        const auto target = destination->getTargetRectangle().toNearestInt() + bounds.getPosition();
+        const auto other = getLocalArea (companion->getParentComponent(), companion->getBounds());
+        destination->setBounds (target.isEmpty() ? other : other.isEmpty() ? target : target.getUnion (other));
+        destination->setSpansCompanion (true);
     }
 }
 
@@ -870,6 +886,7 @@ void ModulationManager::dragOutMoved (const juce::MouseEvent& e)
         if (currentDestinationSlider != nullptr)
             disconnectModulation (sourceName, currentDestinationSlider->getName().toStdString());
         currentDestinationSlider = nullptr;
+        clearAmountHighlight();
     }
     if (currentAuxKnob != nullptr && currentAuxKnob != hit)
     {
@@ -886,6 +903,7 @@ void ModulationManager::dragOutMoved (const juce::MouseEvent& e)
         setModulationValues (sourceName, destination, trialAmount (currentDestinationSlider, bipolar), bipolar,
                              false, false);
         currentBipolar = bipolar;
+        showAmountHighlight (getSourceKnob (connectionIndex (sourceName, destination)));
     }
 
     if (hitKnob != nullptr)
@@ -928,7 +946,12 @@ void ModulationManager::dragOutMoved (const juce::MouseEvent& e)
     connectModulation (sourceName, name);
     setModulationValues (sourceName, name, amount, bipolar, false, false);
     destination->setConnected (true);
+    positionMeters();
     showHoverKnobs (control, true);
+    if (SynthBase* synth = getSynthBase())
+        for (auto* connection : synth->getDestinationConnections (name))
+            if (connection->sourceName == sourceName)
+                showAmountHighlight (getSourceKnob (connection->processor->getIndex()));
 }
 
 void ModulationManager::dragOutEnded()
@@ -941,6 +964,7 @@ void ModulationManager::dragOutEnded()
     positionAmountKnobs();
     dragSourceButton = nullptr;
     destinationHolder.setVisible (false);
+    clearAmountHighlight();
 }
 
 void ModulationManager::sourceWheelMoved (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -980,7 +1004,16 @@ void ModulationManager::sourceClicked (ModulationButton*)
     positionAmountKnobs();
 }
 
-void ModulationManager::connectionRemoved (const rozoz::ModulationConnection*, bool) {}
+void ModulationManager::connectionRemoved (const rozoz::ModulationConnection* connection, bool lastOfDestination)
+{
+    if (currentSource == nullptr || connection == nullptr)
+        return;
+    if (ModulationMeter* meter = getMeter (connection->destinationName))
+    {
+        meter->setModulated (! lastOfDestination);
+        meter->setVisible (! lastOfDestination);
+    }
+}
 
 void ModulationManager::destinationCleared() { showSourceKnobs(); }
 
@@ -1027,16 +1060,33 @@ void ModulationManager::bipolarToggled (ModulationAmountKnob* knob, bool)
 }
 
 //==============================================================================
+bool ModulationManager::anyKnobTextEntryOpen() const
+{
+    for (const KnobArray* family : { &amountKnobs, &hoverKnobs, &sourceKnobs })
+        for (const auto& knob : *family)
+            for (auto* child : knob->getChildren())
+                if (dynamic_cast<juce::TextEditor*> (child) != nullptr && child->isVisible())
+                    return true;
+    return false;
+}
+
+void ModulationManager::focusCurrentSource()
+{
+    if (ModulationButton* source = currentSource.getComponent(); source != nullptr && source->isShowing())
+        source->grabKeyboardFocus();
+}
+
 void ModulationManager::hoverStarted (SynthSlider* slider)
 {
     if (editingAmount)
         return;
+    // A knob's typed value keeps its row of knobs where it is.
+    if (! anyKnobTextEntryOpen())
+        showHoverKnobs (slider, true);
     if (isKnob (slider))
-    {
         showAmountHighlight (static_cast<ModulationAmountKnob*> (slider));
-        return;
-    }
-    showHoverKnobs (slider, true);
+    else
+        clearAmountHighlight();
 }
 
 void ModulationManager::hoverEnded (SynthSlider*) { clearAmountHighlight(); }
@@ -1061,6 +1111,10 @@ void ModulationManager::mouseDown (SynthSlider* slider)
     showHoverKnobs (slider, true);
 }
 
+void ModulationManager::mouseUp (SynthSlider*) { focusCurrentSource(); }
+
+void ModulationManager::menuFinished (SynthSlider*) { focusCurrentSource(); }
+
 void ModulationManager::beginModulationEdit (SynthSlider*) { editingAmount = true; }
 
 void ModulationManager::endModulationEdit (SynthSlider*)
@@ -1080,6 +1134,7 @@ void ModulationManager::doubleClick (SynthSlider* slider)
             disconnectModulation (source, destination);
         }
     setModulationAmounts();
+    focusCurrentSource();
 }
 
 void ModulationManager::modulationsChanged (const std::string& name)
@@ -1205,12 +1260,14 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
             }
     }
 
+    // The bars draw from what was smoothed up to the last frame (a source
+    // that was not running jumps to its value), then the smoothing steps.
     // Live values freeze while animation is off: the bars and meters keep
     // their last frame and the smoothing does not advance.
-    if (animate)
-        smoothSourceValues (*synth);
     drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
     drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
+    if (animate)
+        smoothSourceValues (*synth);
 
     const rozoz::StatusProbe* voices = synth->getEngine().getStatusOutput ("num_voices");
     const float count = voices != nullptr ? voices->value()[0] : 1.0f;

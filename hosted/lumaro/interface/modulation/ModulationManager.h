@@ -42,6 +42,8 @@ public:
     bool isRectangle() const { return rectangle; }
     bool isRotary() const { return rotary; }
     void setMargin (int m) { margin = m; }
+    // With a drop companion the target spans the control and the companion.
+    void setSpansCompanion (bool spans) { spansCompanion = spans; }
     void setConnected (bool c) { connected = c; }
     bool isConnected() const { return connected; }
     void paint (juce::Graphics&) override {}
@@ -51,7 +53,7 @@ private:
     bool rectangle, rotary;
     float sizeScale;
     int margin = 0;
-    bool connected = false;
+    bool connected = false, spansCompanion = false;
 };
 
 class ModulationManager : public SynthSection,
@@ -148,6 +150,10 @@ public:
     void hoverStarted (SynthSlider* slider) override;
     void hoverEnded (SynthSlider* slider) override;
     void mouseDown (SynthSlider* slider) override;
+    // A release or a closed menu or text entry gives the keyboard back to
+    // the selected source, so that its knobs stay up.
+    void mouseUp (SynthSlider* slider) override;
+    void menuFinished (SynthSlider* slider) override;
     void beginModulationEdit (SynthSlider* slider) override;
     void endModulationEdit (SynthSlider* slider) override;
     void doubleClick (SynthSlider* slider) override;
@@ -177,6 +183,8 @@ private:
     // links read from a preset ends.
     static std::vector<int> walk (const std::map<int, int>& links, int from);
     bool isKnob (const juce::Component* c) const;
+    bool anyKnobTextEntryOpen() const;
+    void focusCurrentSource();
     SynthBase* getSynthBase() const;
     SynthSlider* sliderNamed (const std::string& name) const;
     float slotControl (int slot, const char* suffix) const;

@@ -14,13 +14,6 @@
 
 namespace brvl_lumaro
 {
-juce::String formatModulationSourceName (const juce::String& name)
-{
-    if (name == "aftertouch")
-        return "After Touch";
-    return juce::String (getUiSourceDisplayName (name.replace ("control_", "").toStdString())).trim();
-}
-
 namespace
 {
 juce::Path bipolarIcon()
@@ -75,6 +68,15 @@ std::string displayNameOf (const juce::String& name)
     if (Parameters::isParameter (id) && ! Parameters::getDetails (id).displayName.empty())
         return Parameters::getDetails (id).displayName;
     return formatModulationSourceName (name).toStdString();
+}
+
+// The name inside its group ("Cutoff" for "filter_fx_cutoff").
+std::string shortNameOf (const juce::String& name)
+{
+    const std::string id = name.toStdString();
+    if (Parameters::isParameter (id) && ! Parameters::getDetails (id).localDescription.empty())
+        return Parameters::getDetails (id).localDescription;
+    return displayNameOf (name);
 }
 
 std::vector<juce::String> sortedNames (const OutputMap& map)
@@ -199,7 +201,7 @@ ModulationMatrixRow::ModulationMatrixRow (int rowIndex, const PopupItems* source
     stereo->setLookAndFeel (&TextLookAndFeel::instance());
     addButton (stereo.get());
 
-    bypass = std::make_unique<SynthButton> ("modulation_" + n + "_bypass");
+    bypass = std::make_unique<BypassButton> ("modulation_" + n + "_bypass", "X", n);
     bypass->setText (n);
     bypass->setStyle (1);
     bypass->setLookAndFeel (&TextLookAndFeel::instance());
@@ -235,7 +237,6 @@ void ModulationMatrixRow::updateDisplay()
     stereo->setToggleState (firstValue (gui, prefix + "_stereo") != 0.0f, juce::dontSendNotification);
     const bool bypassed = firstValue (gui, prefix + "_bypass") != 0.0f;
     bypass->setToggleState (bypassed, juce::dontSendNotification);
-    bypass->setText (bypassed ? juce::String ("X") : juce::String (index + 1));
     if (power->isBipolar() != isBipolar)
     {
         power->setBipolar (isBipolar);
@@ -323,10 +324,10 @@ void ModulationMatrixRow::sliderValueChanged (juce::Slider* slider)
     }
     else
     {
+        // The amount or morph: the row shows the connection again and is
+        // chosen, and the amount knobs follow; the table keeps its order.
         SynthSection::sliderValueChanged (slider);
-        updateDisplay();
-        if (FullInterface* frame = findParentFullInterface (this))
-            frame->modulationChanged();
+        gui->refreshModulationRow (index);
     }
     lastSource = source->getValue();
     lastDestination = destination->getValue();
@@ -343,8 +344,6 @@ void ModulationMatrixRow::buttonClicked (juce::Button* button)
         power->setBipolar (bipolar->getToggleState());
         power->redoImage();
     }
-    if (button == bypass.get())
-        bypass->setText (bypass->getToggleState() ? juce::String ("X") : juce::String (index + 1));
     for (auto* listener : listeners)
         listener->rowChosen (this);
 }
@@ -393,6 +392,8 @@ void ModulationMatrixRow::paintBackground (juce::Graphics& g)
 ModulationMeterReadouts::ModulationMeterReadouts() : BarRenderer (64, false)
 {
     setInterceptsMouseClicks (false, false);
+    for (int i = 0; i < 64; ++i)
+        outputNames[(size_t) i] = "modulation_amount_" + std::to_string (i + 1);
 }
 
 void ModulationMeterReadouts::updateBars (int channel)
@@ -404,8 +405,7 @@ void ModulationMeterReadouts::updateBars (int channel)
     {
         // A connection without a live output (or not in use) draws nothing.
         const rozoz::StatusProbe* output =
-            synth != nullptr ? synth->getEngine().getStatusOutput ("modulation_amount_" + std::to_string (i + 1))
-                             : nullptr;
+            synth != nullptr ? synth->getEngine().getStatusOutput (outputNames[(size_t) i]) : nullptr;
         if (! connected[(size_t) i] || output == nullptr)
         {
             for (int k = 0; k < 4; ++k)
@@ -445,6 +445,23 @@ void ModulationMeterReadouts::render (OpenGlWrapper& wrapper, bool animate)
 }
 
 //==============================================================================
+void ModulationViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    for (auto* listener : listeners)
+        listener->wheelScrollStarted();
+    juce::Viewport::mouseWheelMove (e, wheel);
+    for (auto* listener : listeners)
+        listener->wheelScrollEnded();
+}
+
+void ModulationViewport::visibleAreaChanged (const juce::Rectangle<int>& area)
+{
+    juce::Viewport::visibleAreaChanged (area);
+    for (auto* listener : listeners)
+        listener->viewScrolled (area.getY());
+}
+
+//==============================================================================
 ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations)
     : SynthSection ("MODULATION MATRIX")
 {
@@ -454,6 +471,7 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
         rowOrder[(size_t) i] = i;
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&container, false);
+    viewport.addListener (this);
     remap = std::make_unique<ModulationRemapPane>();
     addSubSection (remap.get());
     viewport.setScrollBarsShown (false, false, true, false);
@@ -487,13 +505,7 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
         PopupItems items (group.name);
         for (size_t i = 1; i < destinationNames.size(); ++i)
             if (destinationNames[i].startsWith (group.prefix))
-            {
-                std::string text = displayNameOf (destinationNames[i]);
-                const std::string groupPrefix = std::string (group.name) + " ";
-                if (group.shortNames && text.compare (0, groupPrefix.size(), groupPrefix) == 0)
-                    text.erase (0, groupPrefix.size());
-                items.addItem ((int) i, text);
-            }
+                items.addItem ((int) i, group.shortNames ? shortNameOf (destinationNames[i]) : displayNameOf (destinationNames[i]));
         destinationMenu.addItem (items);
     }
 
@@ -505,11 +517,23 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
         addSubSection (rows[(size_t) i].get(), false);
         container.addAndMakeVisible (*rows[(size_t) i]);
     }
+    // The table's own scroll bar: it moves the view the wheel moves.
+    scrollBar = OpenGlScrollBar::create();
+    addAndMakeVisible (scrollBar.get());
+    addOpenGlComponent (scrollBar->getQuad());
+    scrollBar->addListener (this);
+    scrollBar->setAlwaysOnTop (true);
     addOpenGlComponent (&readouts);
     addAndMakeVisible (readouts);
 }
 
-ModulationMatrix::~ModulationMatrix() { viewport.setViewedComponent (nullptr, false); }
+ModulationMatrix::~ModulationMatrix()
+{
+    // Letting go of the container moves the view; nobody hears of it.
+    viewport.removeListener (this);
+    listeners.clear();
+    viewport.setViewedComponent (nullptr, false);
+}
 
 void ModulationMatrix::parentHierarchyChanged()
 {
@@ -641,9 +665,27 @@ void ModulationMatrix::rowChosen (ModulationMatrixRow* row)
 
 void ModulationMatrix::scrollBarMoved (juce::ScrollBar*, double start)
 {
+    const juce::ScopedLock locked (lock);
     viewport.setViewPosition (0, (int) start);
+}
+
+void ModulationMatrix::viewScrolled (int y)
+{
+    if (scrollBar == nullptr)
+        return;
+    updateScrollBarRange();
+    scrollBar->setCurrentRange ((double) y, (double) viewport.getHeight(), juce::sendNotificationAsync);
     for (auto* listener : listeners)
-        listener->modulationsScrolled();
+        listener->matrixScrolled();
+}
+
+void ModulationMatrix::updateScrollBarRange()
+{
+    if (scrollBar == nullptr)
+        return;
+    scrollBar->setRangeLimits (0.0, (double) container.getHeight(), juce::dontSendNotification);
+    scrollBar->setCurrentRange (scrollBar->getCurrentRangeStart(), (double) viewport.getHeight(),
+                                juce::dontSendNotification);
 }
 
 void ModulationMatrix::layoutRows()
@@ -665,6 +707,7 @@ void ModulationMatrix::layoutRows()
     }
     container.setBounds (0, 0, getWidth(), std::max (step * shownRows + 1, viewport.getHeight()));
     readouts.setScrollOffset (viewport.getViewPositionY());
+    updateScrollBarRange();
     redrawRowImage (false);
 }
 
@@ -702,6 +745,7 @@ void ModulationMatrix::redrawRowImage (bool force)
 
 void ModulationMatrix::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
 {
+    const juce::ScopedLock locked (lock);
     // The picture spans the whole container; the viewport shows the part at
     // its scroll position and clips the rest.
     if (OpenGlComponent::setViewPort (&viewport, wrapper))
@@ -711,6 +755,9 @@ void ModulationMatrix::renderOpenGlComponents (OpenGlWrapper& wrapper, bool anim
     }
     wrapper.restoreViewPort();
     readouts.setScrollOffset (viewport.getViewPositionY());
+    if (ModulationMatrixRow* row = getRow (selectedRow))
+        if (LineMapEditor* editor = remap->getEditor (selectedRow))
+            editor->setActive (row->isActive());
     SynthSection::renderOpenGlComponents (wrapper, animate);
 }
 
@@ -726,36 +773,85 @@ void ModulationMatrix::resized()
     const int step = (int) (34.0f * getSizeRatio()) + 1;
     viewport.setBounds (0, T, getWidth(), step * 12 + 1);
     readouts.setBounds (viewport.getBounds());
+    const int barWidth = (int) (13.0f * getSizeRatio());
+    scrollBar->setBounds (getWidth() - barWidth - 1, T, barWidth, viewport.getHeight());
+    scrollBar->setColor (findColour (Skin::kLightenScreen, true));
     const int paneY = (int) (getPadding() + (float) viewport.getBottom());
     remap->setBounds (0, paneY, getWidth(), std::max (0, getHeight() - paneY));
     layoutRows();
     SynthSection::resized();
+    updateScrollBarRange();
 }
 
 void ModulationMatrix::paintBackground (juce::Graphics& g)
 {
-    g.fillAll (findColour (Skin::kBackground, true));
-    paintBody (g, getLocalBounds().withHeight (viewport.getBottom()));
-    g.setColour (findColour (Skin::kBodyText, true));
-    setLabelFont (g);
-    static const char* const titles[] = { "#", "SOURCE", "BIPOLAR", "STEREO", "MORPH", "AMOUNT", "DESTINATION" };
-    const int T = (int) findValue (Skin::kTitleWidth);
-    const int W = getWidth();
-    const int g4 = (int) (W * 0.04f), f = (int) (W * 0.2f);
-    const int xs[] = { 0, g4, (int) (f + 1.5f * g4), (int) (f + 1.5f * g4) + 2 * g4, (int) (f + 1.5f * g4) + 4 * g4,
-                       (int) (f + 1.5f * g4) + 6 * g4, (int) (W - f - 1.5f * g4) };
+    const int W = getWidth(), T = (int) findValue (Skin::kTitleWidth);
+    const juce::Rectangle<int> table (0, 0, W, viewport.getBottom());
+    const juce::Rectangle<int> editorArea = getLocalBounds().withTop (viewport.getBottom() + (int) getPadding());
+    paintBody (g, table);
+    paintBody (g, editorArea);
+
+    // The header: the titles over the row layout's boxes, the dividers
+    // between them; the sorted column's title in the regular face.
+    const float r = getSizeRatio();
+    const int gap = (int) ((float) W * 0.04f), f = (int) ((float) W * 0.2f);
+    const int c = (int) (34.0f * r) + 2 * (int) (-3.0f * r);
+    const int h = (int) (34.0f * r), m = f + h, s = m + c + gap, o = m + 2 * (c + gap), a = o + c + gap;
+    const int d = W - f - gap;
+    struct Title
+    {
+        const char* text;
+        int x, width;
+    };
+    const Title titles[] = { { "#", 0, h },
+                             { "SOURCE", h, f },
+                             { "BIPOLAR", m, c + gap },
+                             { "STEREO", s, c + gap },
+                             { "MORPH", o, c + gap },
+                             { "AMOUNT", a, d - a },
+                             { "DESTINATION", (int) ((float) d - (float) gap / 2.0f),
+                               (int) ((float) (W - d) + (float) gap / 2.0f) } };
+    g.setColour (findColour (Skin::kLightenScreen, true));
+    for (int x : { h, o, m, s, a, d })
+        g.fillRect (x, 0, 1, T);
+    g.setColour (findColour (Skin::kTextComponentText, true));
     for (int i = 0; i < 7; ++i)
     {
-        const int right = i < 6 ? xs[i + 1] : W;
-        // The sorted column's title stands out in the regular face.
-        g.setFont ((i == sortColumn ? Fonts::instance()->regular() : Fonts::instance()->light()).withHeight (0.4f * (float) T));
-        g.drawText (titles[i], xs[i], 0, std::max (1, right - xs[i]), T, juce::Justification::centred, false);
+        const juce::Font& face = i == sortColumn ? Fonts::instance()->regular() : Fonts::instance()->light();
+        g.setFont (face.withHeight (0.4f * (float) T));
+        g.drawText (titles[i].text, titles[i].x, 0, std::max (0, titles[i].width), T, juce::Justification::centred,
+                    false);
     }
+
+    // Under the header the table shows the background where no row lies.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (getLocalBounds().withTop (T));
+        g.setColour (findColour (Skin::kBackground, true));
+        g.fillRoundedRectangle (table.toFloat(), findValue (Skin::kBodyRounding));
+    }
+    paintBorder (g, table);
+    paintBorder (g, editorArea);
+    viewport.setColour (juce::ScrollBar::thumbColourId, findColour (Skin::kLightenScreen, true));
+
     // Everything but the rows, whose backgrounds go into their own picture.
     for (SynthSection* sub : getSubSections())
         if (sub->isVisible() && dynamic_cast<ModulationMatrixRow*> (sub) == nullptr)
             paintChildBackground (g, sub);
     paintOpenGlChildrenBackgrounds (g);
     redrawRowImage (true);
+    updateScrollBarRange();
+}
+
+void ModulationMatrix::paintShadow (juce::Graphics& g)
+{
+    paintTabShadow (g, { 0, 0, getWidth(), viewport.getBottom() });
+    paintTabShadow (g, getLocalBounds().withTop (viewport.getBottom() + (int) getPadding()));
+}
+
+void ModulationMatrix::setAllValues (const ControlMap& controls)
+{
+    SynthSection::setAllValues (controls);
+    remap->showSmoothFlag();
 }
 } // namespace brvl_lumaro

@@ -5,12 +5,14 @@
 // in use plus one empty row shown in a scrolling table, and a thin live
 // meter of each connection's output over its destination.
 
+#include "hosted/lumaro/interface/modulation/ModulationExpansion.h"
 #include "hosted/lumaro/interface/modulation/ModulationRemap.h"
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 #include "hosted/lumaro/interface/widgets/OpenGlScrollBar.h"
 #include "hosted/lumaro/interface/widgets/PopupItems.h"
+#include "hosted/lumaro/interface/widgets/SourceNames.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
 #include <array>
@@ -100,7 +102,8 @@ private:
     double lastSource = 0.0, lastDestination = 0.0, lastAmount = 0.0;
     std::unique_ptr<SynthSlider> amount, power;
     std::unique_ptr<OpenGlShapeButton> bipolar;
-    std::unique_ptr<SynthButton> stereo, bypass;
+    std::unique_ptr<SynthButton> stereo;
+    std::unique_ptr<BypassButton> bypass;
     OverlayBackgroundRenderer highlight;
     bool updating = false;
     bool selected = false;
@@ -123,9 +126,39 @@ private:
     std::array<juce::Rectangle<int>, 64> meterBounds;
     int scrollOffset = 0;
     std::array<bool, 64> connected {};
+    // "modulation_amount_1" to "_64", made once.
+    std::array<std::string, 64> outputNames;
 };
 
-class ModulationMatrix : public SynthSection, public ModulationMatrixRow::Listener, public juce::ScrollBar::Listener
+// The table's viewport: it tells its listeners where the view went, and
+// brackets a wheel's scroll with start and end calls.
+class ModulationViewport : public juce::Viewport
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void viewScrolled (int y) = 0;
+        virtual void wheelScrollStarted() = 0;
+        virtual void wheelScrollEnded() = 0;
+    };
+
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    void removeListener (Listener* listener)
+    {
+        listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void visibleAreaChanged (const juce::Rectangle<int>& area) override;
+
+private:
+    std::vector<Listener*> listeners;
+};
+
+class ModulationMatrix : public SynthSection,
+                         public ModulationViewport::Listener,
+                         public ModulationMatrixRow::Listener,
+                         public juce::ScrollBar::Listener
 {
 public:
     static constexpr int kNumRows = 64;
@@ -133,7 +166,9 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void modulationsScrolled() = 0;
+        // The table scrolled (by the wheel or the scroll bar): whatever lies
+        // over its rows moves with them.
+        virtual void matrixScrolled() = 0;
     };
 
     ModulationMatrix (const OutputMap& sources, const OutputMap& monoModulations);
@@ -149,6 +184,12 @@ public:
     void setVisible (bool visible) override;
     void rowChosen (ModulationMatrixRow* row) override;
     void scrollBarMoved (juce::ScrollBar* bar, double start) override;
+    // ModulationViewport::Listener
+    void viewScrolled (int y) override;
+    void wheelScrollStarted() override { lock.enter(); }
+    void wheelScrollEnded() override { lock.exit(); }
+    void paintShadow (juce::Graphics& g) override;
+    void setAllValues (const ControlMap& controls) override;
     // A click on the header sorts by its column; on the sorted column it
     // flips the direction.
     void mouseDown (const juce::MouseEvent& e) override;
@@ -180,11 +221,13 @@ public:
     void destroyOpenGlComponents (OpenGlWrapper& wrapper) override;
     const OpenGlImage& getRowImage() const { return rowImage; }
     int getRowImageRedraws() const { return rowImageRedraws; }
-    juce::Viewport& getViewport() { return viewport; }
+    ModulationViewport& getViewport() { return viewport; }
+    OpenGlScrollBar& getScrollBar() { return *scrollBar; }
     juce::Rectangle<int> getViewportBounds() const { return viewport.getBounds(); }
 
 private:
     void layoutRows();
+    void updateScrollBarRange();
     // Paints every shown row's background into the row picture when the
     // rows shown, their order or their size changed (or on force).
     void redrawRowImage (bool force);
@@ -197,9 +240,12 @@ private:
     bool sortAscending = true;
     std::array<int, kNumRows> rowOrder {};
     std::vector<juce::String> sourceNames, destinationNames;
+    std::unique_ptr<OpenGlScrollBar> scrollBar;
+    // Scroll position changes (the bar, the wheel) against the render pass.
+    juce::CriticalSection lock;
     std::array<std::unique_ptr<ModulationMatrixRow>, kNumRows> rows;
     ModulationMeterReadouts readouts;
-    juce::Viewport viewport;
+    ModulationViewport viewport;
     juce::Component container { "Container" };
     std::unique_ptr<ModulationRemapPane> remap;
     OpenGlImage rowImage;
@@ -207,7 +253,4 @@ private:
     std::vector<int> rowImageKey;
     int rowImageRedraws = 0;
 };
-
-// A modulation source or control name as the matrix shows it.
-juce::String formatModulationSourceName (const juce::String& name);
 } // namespace brvl_lumaro

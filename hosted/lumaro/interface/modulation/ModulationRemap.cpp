@@ -24,7 +24,7 @@ ModulationRemapPane::ModulationRemapPane() : SynthSection ("modulation_remap")
     files.loadEntry = [this] (const LumaroLibrary::Entry& e) { loadLibraryEntry (e); };
     files.shape = [this] { return selectedCurve(); };
     title = PlainTextComponent::create ("remap_name", titleFor (0));
-    title->setFontType (PlainTextComponent::kLight);
+    title->setFontType (PlainTextComponent::kTitle);
     title->setJustification (juce::Justification::centredLeft);
     addOpenGlComponent (title.get());
 
@@ -107,6 +107,12 @@ void ModulationRemapPane::selectConnection (int index, bool connected)
 
 const juce::String& ModulationRemapPane::getTitle() const { return title->getText(); }
 
+void ModulationRemapPane::showSmoothFlag()
+{
+    if (LineGenerator* curve = selectedCurve())
+        smooth->setToggleState (curve->isSmooth(), juce::dontSendNotification);
+}
+
 void ModulationRemapPane::showCurve()
 {
     LineGenerator* curve = selectedCurve();
@@ -158,7 +164,7 @@ void ModulationRemapPane::paintBackground (juce::Graphics& g)
 {
     if (getWidth() <= 0)
         return;
-    paintBody (g);
+    // The matrix paints the body and border under the pane.
     const int m = (int) getWidgetMargin(), t = (int) getTitleWidth();
     const float corner = (float) (int) findValue (Skin::kWidgetRoundedCorner);
     const int bar = std::max (0, t - 2 * m);
@@ -167,6 +173,7 @@ void ModulationRemapPane::paintBackground (juce::Graphics& g)
     g.fillRoundedRectangle (grid.toFloat(), corner);
     g.fillRoundedRectangle (juce::Rectangle<int>::leftTopRightBottom (paint->getX(), m, pattern->getRight(), m + bar).toFloat(),
                             corner);
+    setLabelFont (g);
     g.setColour (findColour (Skin::kBodyText, true));
     g.drawText ("-", grid, juce::Justification::centred, false);
     paintChildrenBackgrounds (g);

@@ -65,6 +65,8 @@ public:
         return i >= 0 && i < kNumConnections ? editors[(size_t) i].get() : nullptr;
     }
     const juce::String& getTitle() const;
+    // The smooth button shows the selected curve's flag (after a load).
+    void showSmoothFlag();
     PresetSelector& getPresetSelector() { return *presets; }
     OpenGlShapeButton& getPaintButton() { return *paint; }
     OpenGlShapeButton& getSmoothButton() { return *smooth; }

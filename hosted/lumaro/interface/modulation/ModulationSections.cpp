@@ -146,9 +146,18 @@ void ModulationInterface::resized()
     SynthSection::resized();
 }
 
+void ModulationInterface::paintShadow (juce::Graphics& g)
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*> { envelopeTabs.get(), envelopes[0].get(), lfoTabs.get(),
+                                                                        lfos[0].get(), randomTabs.get(), randoms[0].get(),
+                                                                        top.get(), bottom.get() })
+        paintTabShadow (g, c->getBounds());
+}
+
 void ModulationInterface::paintBackground (juce::Graphics& g)
 {
     g.fillAll (findColour (Skin::kBackground, true));
+    paintShadow (g);
     const juce::Rectangle<int> groups[] = {
         lfoTabs->getBounds().withRight (lfos[0]->getRight()),
         envelopeTabs->getBounds().withRight (lfos[0]->getRight()),

@@ -29,6 +29,9 @@ public:
 
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
+    // The tab shadows of the three tab columns, their first sections and the
+    // two blocks of key sources.
+    void paintShadow (juce::Graphics& g) override;
     void reset() override;
     // The source tab columns show their buttons in use plus one again.
     void checkAllTabsShown();

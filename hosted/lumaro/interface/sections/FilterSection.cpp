@@ -41,6 +41,35 @@ const std::vector<std::string>* stylesOf (int model)
 const char* const kInputNames[4] = { "OSC1", "OSC2", "OSC3", "SMP" };
 } // namespace
 
+juce::Path FilterSection::blendIcon (int model, int style, bool right)
+{
+    if (model == 7)
+        return right ? Paths::comb() : Paths::bandPeak();
+    if (model == 5)
+        return right ? Paths::rightArrow() : Paths::leftArrow();
+    if (style == 3 || style == 4)
+        return right ? Paths::notch() : Paths::midBand();
+    if (model == 6)
+    {
+        if (style == 0)
+            return right ? Paths::highPass() : Paths::lowPass (0.1f);
+        return right ? Paths::wideBand() : Paths::peak();
+    }
+    if (right)
+        return model == 4 ? Paths::midBand() : Paths::highPass();
+    return Paths::lowPass (0.1f);
+}
+
+std::array<juce::Rectangle<int>, 2> FilterSection::blendIconBounds() const
+{
+    const int M = (int) findValue (Skin::kWidgetMargin), T = (int) findValue (Skin::kTitleWidth);
+    const float r = getSizeRatio();
+    const int y0 = (int) (4.0f * r), I = (int) (r * 30.0f);
+    const int y = specifyInput ? y0 - M + T : y0;
+    const int height = specifyInput ? responseArea.getY() - T + M - 2 * y0 : responseArea.getY() - 2 * y0;
+    return { juce::Rectangle<int> (blend->getX() - I + M, y, I, height), juce::Rectangle<int> (getWidth() - I, y, I, height) };
+}
+
 juce::String FilterSection::modelName (int m) { return m >= 0 && m < kNumModels ? kModelNames[m] : ""; }
 
 int FilterSection::styleCount (int m)
@@ -78,6 +107,8 @@ FilterSection::FilterSection (int number) : SynthSection ("FILTER " + juce::Stri
 {
     build (juce::String (number));
     setSidewaysHeading (false);
+    // A source dropped onto the response modulates the cutoff.
+    cutoff->setDropCompanion (response.get());
     for (int i = 0; i < 4; ++i)
     {
         inputs[(size_t) i] = std::make_unique<OpenGlToggleButton> (kInputNames[i]);
@@ -292,7 +323,18 @@ void FilterSection::paintBackground (juce::Graphics& g)
         g.setColour (findColour (Skin::kBody, true));
         g.fillRect (selector->getBounds());
         drawTextComponentBackground (g, selector->getBounds(), true);
-        drawLabel (g, "MODE", getLabelBackgroundBounds (selector->getBounds(), true), true);
+        drawLabel (g, "MODE", selector->getBounds(), true);
+    }
+    // What the two ends of the blend bar give, for the model and style.
+    g.setColour (findColour (Skin::kBodyText, true));
+    const auto iconBounds = blendIconBounds();
+    for (int end = 0; end < 2; ++end)
+    {
+        const juce::Path icon = blendIcon (model, style, end == 1);
+        const auto area = iconBounds[(size_t) end].toFloat();
+        if (g.getClipBounds().isEmpty() || icon.isEmpty() || area.isEmpty())
+            continue;
+        g.fillPath (icon, icon.getTransformToScaleToFit (area, true, juce::Justification::centred));
     }
 }
 
@@ -385,6 +427,8 @@ void FilterSection::applyModelAndStyle()
     updateSelectorText();
     updateKnobCaptions();
     showModelOnResponse();
+    // The blend bar's icons are part of the background.
+    repaintBackground();
     if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
     {
         gui->getSynth()->valueChangedInternal (modelControl, (float) model);
@@ -468,7 +512,7 @@ void FilterSection::buttonClicked (juce::Button* button)
     {
         if (filterFeed->getToggleState())
             for (Listener* l : listeners)
-                l->filterFeedChosen (this);
+                l->onFilterFeedChosen (this);
         SynthSection::buttonClicked (button);
         return;
     }
@@ -478,9 +522,9 @@ void FilterSection::buttonClicked (juce::Button* button)
             const bool on = button->getToggleState();
             for (Listener* l : listeners)
                 if (i < 3)
-                    l->oscillatorFeedToggled (this, i, on);
+                    l->onOscillatorFeedToggled (this, i, on);
                 else
-                    l->sampleFeedToggled (this, on);
+                    l->onSampleFeedToggled (this, on);
             return;
         }
     SynthSection::buttonClicked (button);

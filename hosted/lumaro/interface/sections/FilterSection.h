@@ -23,9 +23,9 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void filterFeedChosen (FilterSection*) {}
-        virtual void oscillatorFeedToggled (FilterSection*, int, bool) {}
-        virtual void sampleFeedToggled (FilterSection*, bool) {}
+        virtual void onFilterFeedChosen (FilterSection*) {}
+        virtual void onOscillatorFeedToggled (FilterSection*, int, bool) {}
+        virtual void onSampleFeedToggled (FilterSection*, bool) {}
     };
 
     // The synthesis page's filter `number` (1 or 2).
@@ -42,6 +42,12 @@ public:
     void addListener (Listener* listener) { listeners.push_back (listener); }
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
+    // A section casts its tab shadow only while it is on.
+    void paintShadow (juce::Graphics& g) override
+    {
+        if (isActive())
+            paintTabShadow (g);
+    }
     void setAllValues (const ControlMap& controls) override;
     // The model and style have no knob, so a host or undo change of either
     // reaches the selector without a notification: each frame looks.
@@ -70,6 +76,10 @@ public:
     FilterResponse* getResponse() const { return response.get(); }
     SynthSlider* getSlider (const std::string& suffix) const;
     juce::String getCaption (int i) const { return (i == 0 ? caption1 : caption2)->getText(); }
+    // The icon at the blend bar's low (left) or high (right) end, in the
+    // unit box, and where the two are drawn.
+    static juce::Path blendIcon (int model, int style, bool right);
+    std::array<juce::Rectangle<int>, 2> blendIconBounds() const;
 
 private:
     void build (const juce::String& suffix);

@@ -3,6 +3,7 @@
 #include "engine/FileBytes.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/sections/SampleSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/state/FileKinds.h"
@@ -77,10 +78,6 @@ const MorphInfo kSpectralMorphTypes[OscillatorSection::kNumSpectralMorphTypes] =
     { "Spectral Contrast", "CONTRAST", true, Extra::none },
 };
 
-const char* const kDestinationMenu[OscillatorSection::kNumDestinations] = { "Filter 1", "Filter 2", "Filter 1+2",
-                                                                           "Effects", "Direct Out" };
-const char* const kDestinationShort[OscillatorSection::kNumDestinations] = { "FILTER 1", "FILTER 2", "FILTER 1+2",
-                                                                            "EFFECTS", "DIRECT OUT" };
 const char* const kViewTexts[Wavetable3d::kNumRenderTypes] = { "3D", "2D", "SP" };
 
 int wrap (int value, int count) { return ((value % count) + count) % count; }
@@ -304,7 +301,7 @@ OscillatorSection::OscillatorSection (int oscillatorIndex)
     setSkinOverride (Skin::kOscillator);
     refreshSpectralMorphDisplay();
     refreshDistortionDisplay();
-    destinationText->setText (kDestinationShort[destination]);
+    destinationText->setText (SampleSection::destinationDisplayName (destination));
 }
 
 OscillatorSection::~OscillatorSection() = default;
@@ -475,7 +472,13 @@ void OscillatorSection::setAllValues (const ControlMap& values)
     SynthSection::setAllValues (values);
     spectralMorphType = readControl (values, spectralMorphTypeName, kNumSpectralMorphTypes);
     distortionType = readControl (values, distortionTypeName, kNumDistortionTypes);
-    const int d = readControl (values, destinationName, kNumDestinations);
+    // Any of the fourteen destinations a stored value names, truncated as the
+    // engine reads it (a value past the lists shows "---").
+    const auto storedDestination = values.find (destinationName);
+    const float dv = storedDestination != values.end() && storedDestination->second != nullptr
+                         ? storedDestination->second->getValue()[0]
+                         : 0.0f;
+    const int d = std::isfinite (dv) ? (int) juce::jlimit (-1.0f, (float) SampleSection::kNumDestinationNames, dv) : 0;
     const auto quantize = values.find (transposeQuantizeName);
     if (quantize != values.end() && quantize->second != nullptr && std::isfinite (quantize->second->getValue()[0]))
         transposeQuantize->setValue ((int) quantize->second->getValue()[0]);
@@ -507,10 +510,10 @@ void OscillatorSection::writeControl (const std::string& name, float value)
 
 void OscillatorSection::setDestinationSelected (int d)
 {
-    destination = juce::jlimit (0, kNumDestinations - 1, d);
+    destination = d;
     for (Listener* l : listeners)
         l->destinationChanged (this, destination);
-    destinationText->setText (kDestinationShort[destination]);
+    destinationText->setText (SampleSection::destinationDisplayName (destination));
 }
 
 void OscillatorSection::setDestination (int d)
@@ -681,7 +684,7 @@ void OscillatorSection::buttonClicked (juce::Button* button)
     {
         PopupItems items;
         for (int i = 0; i < kNumDestinations; ++i)
-            items.addItem (i, kDestinationMenu[i]);
+            items.addItem (i, SampleSection::destinationMenuName (i).toStdString());
         showPopupSelector (this, { button->getX(), button->getBottom() }, items, [self] (int id) {
             if (self != nullptr && id >= 0)
                 self->setDestination (id);

@@ -7,6 +7,7 @@
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/state/OptionNames.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 #include "modules/spectral/SampleFileLoading.h"
 
@@ -16,10 +17,6 @@ namespace brvl_lumaro
 {
 namespace
 {
-const char* const kDestinationShort[SampleSection::kNumDestinations] = { "FILTER 1", "FILTER 2", "FILTER 1+2",
-                                                                        "EFFECTS", "DIRECT OUT" };
-const char* const kDestinationMenu[SampleSection::kNumDestinations] = { "Filter 1", "Filter 2", "Filter 1+2",
-                                                                       "Effects", "Direct Out" };
 constexpr LumaroLibrary::Kind kSampleKind = LumaroLibrary::kSamples;
 // More channels than any recording format carries.
 constexpr unsigned int kMaxFileChannels = 64;
@@ -37,6 +34,19 @@ brimvale::SampleDecodeLimits sampleLimits()
     return limits;
 }
 } // namespace
+
+static_assert (std::size (rozoz::destinationShortNames) == SampleSection::kNumDestinationNames
+               && std::size (rozoz::destinationNames) == SampleSection::kNumDestinationNames);
+
+juce::String SampleSection::destinationDisplayName (int d)
+{
+    return d >= 0 && d < kNumDestinationNames ? juce::String (rozoz::destinationShortNames[d]) : juce::String ("---");
+}
+
+juce::String SampleSection::destinationMenuName (int d)
+{
+    return d >= 0 && d < kNumDestinationNames ? juce::String (rozoz::destinationNames[d]) : juce::String ("---");
+}
 
 SynthSlider* SampleSection::addControl (const std::string& name)
 {
@@ -115,7 +125,6 @@ SampleSection::SampleSection (const juce::String& name) : SynthSection (name)
     addButton (power.get());
     setActivator (power.get());
     setSkinOverride (Skin::kSample);
-    destinationText->setText (kDestinationShort[0]);
 }
 
 SampleSection::~SampleSection() = default;
@@ -150,7 +159,8 @@ void SampleSection::setAllValues (const ControlMap& values)
     SynthSection::setAllValues (values);
     const auto d = values.find ("sample_destination");
     const float v = d != values.end() && d->second != nullptr ? d->second->getValue()[0] : 0.0f;
-    destination = std::isfinite (v) ? juce::jlimit (0, kNumDestinations - 1, (int) v) : 0;
+    // Truncated, as the engine reads it; a value past the lists shows "---".
+    destination = std::isfinite (v) ? (int) juce::jlimit (-1.0f, (float) kNumDestinationNames, v) : 0;
     updateDestinationDisplay();
     viewer.setLinePositions();
 }
@@ -163,7 +173,7 @@ void SampleSection::setActive (bool a)
 
 void SampleSection::setDestination (int d)
 {
-    destination = juce::jlimit (0, kNumDestinations - 1, d);
+    destination = d;
     updateDestinationDisplay();
     if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
         gui->getSynth()->valueChangedInternal ("sample_destination", (float) destination);
@@ -172,8 +182,8 @@ void SampleSection::setDestination (int d)
 void SampleSection::updateDestinationDisplay()
 {
     for (Listener* l : listeners)
-        l->sampleDestinationChanged (this, destination);
-    destinationText->setText (kDestinationShort[destination]);
+        l->onSampleDestinationChanged (this, destination);
+    destinationText->setText (destinationDisplayName (destination));
 }
 
 void SampleSection::quantizeChanged()
@@ -182,7 +192,8 @@ void SampleSection::quantizeChanged()
         gui->getSynth()->valueChangedInternal ("sample_transpose_quantize", (float) transposeQuantize->getValue());
 }
 
-juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,
+                                            const juce::String& path)
 {
     if (sample == nullptr)
         return "There is no sampler to load into.";
@@ -214,6 +225,7 @@ juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> s
     if (! loaded)
         return "The sound is empty.";
     sample->setName (name.toStdString());
+    sample->setFilePath (path.toStdString());
     selector->setText (name);
     viewer.setLinePositions();
     return {};
@@ -229,14 +241,24 @@ juce::String SampleSection::loadFromFile (const juce::File& file)
     std::unique_ptr<juce::FileInputStream> stream = file.createInputStream();
     if (stream == nullptr || stream->failedToOpen())
         return "The file cannot be read.";
-    return loadFromStream (std::move (stream), file.getFileNameWithoutExtension());
+    // The path is stored with the sound it names: a file that does not load
+    // leaves the sample and its path as they were.
+    return loadFromStream (std::move (stream), file.getFileNameWithoutExtension(), file.getFullPathName());
 }
 
 juce::String SampleSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
 {
     if (entry.audio.getSize() == 0 || (juce::int64) entry.audio.getSize() > LumaroLibrary::kMaxFileBytes)
         return "The library entry holds no sound.";
-    return loadFromStream (std::make_unique<juce::MemoryInputStream> (entry.audio, true), entry.name);
+    // An entry is no file of the user's: the sample then names none.
+    return loadFromStream (std::make_unique<juce::MemoryInputStream> (entry.audio, true), entry.name, {});
+}
+
+juce::File SampleSection::currentFile()
+{
+    if (sample == nullptr || sample->getFilePath().empty())
+        return {};
+    return juce::File (sample->getFilePath());
 }
 
 void SampleSection::prevClicked()
@@ -287,7 +309,7 @@ void SampleSection::buttonClicked (juce::Button* button)
     {
         PopupItems items;
         for (int i = 0; i < kNumDestinations; ++i)
-            items.addItem (i, kDestinationMenu[i]);
+            items.addItem (i, destinationMenuName (i).toStdString());
         juce::Component::SafePointer<SampleSection> self (this);
         showPopupSelector (this, { button->getX(), button->getBottom() }, items, [self] (int id) {
             if (self != nullptr && id >= 0)
@@ -295,9 +317,9 @@ void SampleSection::buttonClicked (juce::Button* button)
         });
     }
     else if (button == prevDestination.get())
-        setDestination ((destination + kNumDestinations - 1) % kNumDestinations);
+        setDestination (((destination + kNumDestinations - 1) % kNumDestinations + kNumDestinations) % kNumDestinations);
     else if (button == nextDestination.get())
-        setDestination ((destination + 1) % kNumDestinations);
+        setDestination (((destination + 1) % kNumDestinations + kNumDestinations) % kNumDestinations);
     else
         SynthSection::buttonClicked (button);
 }

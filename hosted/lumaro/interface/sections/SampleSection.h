@@ -20,12 +20,19 @@ class SampleSection : public SynthSection,
                       public TransposeQuantizeButton::Listener
 {
 public:
+    // The menu and the arrows offer the first five destinations; a stored
+    // value may name any of the fourteen (the single effects after them).
     static constexpr int kNumDestinations = 5;
+    static constexpr int kNumDestinationNames = 14;
+    // What the destination label and the menu show for a destination value
+    // ("---" for one past the lists).
+    static juce::String destinationDisplayName (int destination);
+    static juce::String destinationMenuName (int destination);
 
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void sampleDestinationChanged (SampleSection*, int) {}
+        virtual void onSampleDestinationChanged (SampleSection*, int) {}
     };
 
     explicit SampleSection (const juce::String& name);
@@ -35,6 +42,12 @@ public:
     void parentHierarchyChanged() override;
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
+    // A section casts its tab shadow only while it is on.
+    void paintShadow (juce::Graphics& g) override
+    {
+        if (isActive())
+            paintTabShadow (g);
+    }
     void setAllValues (const ControlMap& controls) override;
     void setActive (bool active) override;
     void reset() override;
@@ -52,6 +65,8 @@ public:
     juce::String loadFromFile (const juce::File& file);
     juce::String loadLibraryEntry (const LumaroLibrary::Entry& entry);
     void openFile (const juce::File& file) override { loadFromFile (file); }
+    // The file the sample was last read from.
+    juce::File currentFile() override;
 
     void audioFileLoaded (const juce::File& file) override { loadFromFile (file); }
     void prevClicked() override;
@@ -65,7 +80,8 @@ public:
     rozoz::Sample* getSample() const { return sample; }
 
 private:
-    juce::String loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
+    juce::String loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,
+                                const juce::String& path);
     SynthSlider* addControl (const std::string& name);
     std::unique_ptr<OpenGlShapeButton> toggle (const juce::String& name, const juce::Path& shape);
 

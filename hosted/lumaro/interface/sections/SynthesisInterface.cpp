@@ -157,7 +157,7 @@ void SynthesisInterface::destinationChanged (OscillatorSection* section, int d)
         }
 }
 
-void SynthesisInterface::oscillatorFeedToggled (FilterSection* filter, int index, bool on)
+void SynthesisInterface::onOscillatorFeedToggled (FilterSection* filter, int index, bool on)
 {
     if (index < 0 || index > 2)
         return;
@@ -165,18 +165,18 @@ void SynthesisInterface::oscillatorFeedToggled (FilterSection* filter, int index
     oscillator->setDestination (routeForToggle (filter == filter1.get() ? 0 : 1, on, oscillator->getDestination()));
 }
 
-void SynthesisInterface::sampleFeedToggled (FilterSection* filter, bool on)
+void SynthesisInterface::onSampleFeedToggled (FilterSection* filter, bool on)
 {
     sample->setDestination (routeForToggle (filter == filter1.get() ? 0 : 1, on, sample->getDestination()));
 }
 
-void SynthesisInterface::sampleDestinationChanged (SampleSection*, int d)
+void SynthesisInterface::onSampleDestinationChanged (SampleSection*, int d)
 {
     filter1->setSampleInputShown (d == 0 || d == 2);
     filter2->setSampleInputShown (d == 1 || d == 2);
 }
 
-void SynthesisInterface::filterFeedChosen (FilterSection* filter)
+void SynthesisInterface::onFilterFeedChosen (FilterSection* filter)
 {
     FilterSection* other = filter == filter1.get() ? filter2.get() : filter1.get();
     if (other->getFilterFeedButton()->getToggleState())

@@ -58,11 +58,11 @@ public:
     void onSpectralWarpClosed (SpectralWarpEditor*) override { updateOscillatorVisibility(); }
     void updateOscillatorVisibility();
     // FilterSection::Listener
-    void filterFeedChosen (FilterSection* filter) override;
-    void oscillatorFeedToggled (FilterSection* filter, int index, bool on) override;
-    void sampleFeedToggled (FilterSection* filter, bool on) override;
+    void onFilterFeedChosen (FilterSection* filter) override;
+    void onOscillatorFeedToggled (FilterSection* filter, int index, bool on) override;
+    void onSampleFeedToggled (FilterSection* filter, bool on) override;
     // SampleSection::Listener
-    void sampleDestinationChanged (SampleSection* section, int destination) override;
+    void onSampleDestinationChanged (SampleSection* section, int destination) override;
 
     // What a filter's input toggle does to a source's destination d
     // (filter 0 or 1, switched on or off).

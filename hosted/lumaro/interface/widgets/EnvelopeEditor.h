@@ -101,6 +101,7 @@ public:
     void setGridPositions();
     int getNumGridLines() const { return gridLines.getNumQuads(); }
     int getNumSubGridLines() const { return subGridLines.getNumQuads(); }
+    const OpenGlMultiQuad& getPowerCircles() const { return powerCircles; }
     const PlainTextComponent& getTimeLabel (int i) const { return *timeLabels[(size_t) i]; }
     static juce::String timeLabelText (float seconds);
     // What the last render drew, in screen pixels: the stage ends of the

@@ -32,7 +32,7 @@ LineEditor::LineEditor (LineGenerator* m) : OpenGlLineRenderer (kDrawPoints, fal
     setFill (true);
     setFillCenter (-1.0f);
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &dragCircle, &hoverCircle, &positionCircle, &pointCircles, &powerCircles })
+             &dragCircle, &hoverCircle, &grid, &positionCircle, &pointCircles, &powerCircles })
     {
         c->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (c);
@@ -206,12 +206,87 @@ void LineEditor::resized()
 {
     OpenGlLineRenderer::resized();
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &dragCircle, &hoverCircle, &positionCircle, &pointCircles, &powerCircles })
+             &dragCircle, &hoverCircle, &grid, &positionCircle, &pointCircles, &powerCircles })
         c->setBounds (getLocalBounds());
     resetPositionsFlag = true;
 }
 
-void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
+// A quad `side` pixels square centred on a pixel of the editor.
+void LineEditor::quadAround (OpenGlMultiQuad& set, int i, juce::Point<float> pixel, float side)
+{
+    const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
+    const float cx = 2.0f * pixel.x / w - 1.0f, cy = 1.0f - 2.0f * pixel.y / h;
+    set.setQuad (i, cx - side / w, cy - side / h, 2.0f * side / w, 2.0f * side / h);
+}
+
+void LineEditor::resetGridPositions()
+{
+    const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight()), r = sizeRatio;
+    int q = 0;
+    // One-pixel lines across the whole editor; the rows keep the curve's
+    // top and bottom margins.
+    for (int i = 1; i < gridSizeX && q < kMaxGridQuads - 1; ++i, ++q)
+    {
+        const float x = 2.0f * (float) i / (float) gridSizeX - 1.0f;
+        grid.setQuad (q, x - 1.0f / w, -1.0f, 2.0f / w, 2.0f);
+    }
+    for (int j = 1; j < gridSizeY && q < kMaxGridQuads - 1; ++j, ++q)
+    {
+        const float y = (2.0f * (float) j / (float) gridSizeY - 1.0f) * (1.0f - 2.0f * kMarginY * r / h);
+        grid.setQuad (q, -1.0f, y - 1.0f / h, 2.0f, 2.0f / h);
+    }
+    // In paint mode the column the mouse is over lights up.
+    const int s = activeGridSection;
+    if (isPaintMode() && s >= 0 && s < gridSizeX)
+    {
+        const float left = std::floor ((float) s * w / (float) gridSizeX) + 1.0f;
+        const float right = std::floor ((float) (s + 1) * w / (float) gridSizeX);
+        grid.setQuad (q, 2.0f * left / w - 1.0f, -1.0f, 2.0f * (right - left) / w, 2.0f);
+    }
+    else
+        grid.setQuad (q, -2.0f, -2.0f, 0.0f, 0.0f);
+    grid.setNumQuads (q + 1);
+}
+
+void LineEditor::setHoverPosition()
+{
+    const int n = model->getNumPoints();
+    const bool hasPoint = activePoint >= 0 && activePoint < n;
+    const bool hasPower = ! hasPoint && activePower >= 0 && activePower < n;
+    // The hover ring marks what a drag would move, so it is gone while a
+    // drag paints instead.
+    hoverCircle.setVisible ((hasPoint || hasPower) && ! isPaintMode());
+    dragCircle.setVisible ((hasPoint || hasPower) && dragging);
+    if (! hasPoint && ! hasPower)
+        return;
+    const auto c = hasPoint ? model->getPoint (activePoint) : LineGenerator::Point {};
+    const auto q = hasPoint ? juce::Point<float> (c.x, c.y) : getPowerPosition (activePower);
+    quadAround (hoverCircle, 0, pixelOf (q.x, q.y), 4.0f * kGrabRadius * sizeRatio);
+    quadAround (dragCircle, 0, pixelOf (q.x, q.y), 4.0f * kDragRadius * sizeRatio);
+}
+
+void LineEditor::resetPointPositions()
+{
+    const float r = sizeRatio;
+    const int n = model->getNumPoints();
+    for (int i = 0; i < n; ++i)
+    {
+        const auto p = model->getPoint (i);
+        quadAround (pointCircles, i, pixelOf (p.x, p.y), 2.0f * kPointRadius * r);
+        if (powerActive (i))
+        {
+            const auto q = getPowerPosition (i);
+            quadAround (powerCircles, i, pixelOf (q.x, q.y), 2.0f * kPowerRadius * r);
+        }
+        else
+            powerCircles.setQuad (i, -2.0f, -2.0f, 0.0f, 0.0f);
+    }
+    pointCircles.setNumQuads (n);
+    powerCircles.setNumQuads (n);
+    pointCircles.setThickness (0.45f * kPointRadius * 0.5f * r, true);
+}
+
+void LineEditor::updatePositions()
 {
     if (model == nullptr)
         return;
@@ -220,47 +295,23 @@ void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
         lastModelRender = model->getRenderCount();
         resetPositionsFlag = true;
     }
-    const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight()), r = sizeRatio;
-    auto quadAround = [&] (OpenGlMultiQuad& set, int i, juce::Point<float> pixel, float side) {
-        const float cx = 2.0f * pixel.x / w - 1.0f, cy = 1.0f - 2.0f * pixel.y / h;
-        set.setQuad (i, cx - side / w, cy - side / h, 2.0f * side / w, 2.0f * side / h);
-    };
-    if (resetPositionsFlag)
-    {
-        resetPositionsFlag = false;
-        resetWavePath();
-        const int n = model->getNumPoints();
-        for (int i = 0; i < n; ++i)
-        {
-            const auto p = model->getPoint (i);
-            quadAround (pointCircles, i, pixelOf (p.x, p.y), kPointRadius * r);
-            if (powerActive (i))
-            {
-                const auto q = getPowerPosition (i);
-                quadAround (powerCircles, i, pixelOf (q.x, q.y), kPowerRadius * r);
-            }
-            else
-                powerCircles.setQuad (i, -2.0f, -2.0f, 0.0f, 0.0f);
-        }
-        pointCircles.setNumQuads (n);
-        powerCircles.setNumQuads (n);
-        pointCircles.setThickness (0.45f * kPointRadius * 0.5f * r, true);
-
-        const bool hasPoint = activePoint >= 0 && activePoint < n;
-        const bool hasPower = ! hasPoint && activePower >= 0 && activePower < n;
-        hoverCircle.setVisible (hasPoint || hasPower);
-        dragCircle.setVisible ((hasPoint || hasPower) && dragging);
-        if (hasPoint || hasPower)
-        {
-            const auto c = hasPoint ? model->getPoint (activePoint) : LineGenerator::Point {};
-            const auto q = hasPoint ? juce::Point<float> (c.x, c.y) : getPowerPosition (activePower);
-            quadAround (hoverCircle, 0, pixelOf (q.x, q.y), 2.0f * kGrabRadius * r);
-            quadAround (dragCircle, 0, pixelOf (q.x, q.y), 2.0f * kDragRadius * r);
-        }
-    }
-    if (! setViewPort (wrapper))
+    if (! resetPositionsFlag)
         return;
-    drawCurve (wrapper);
+    resetPositionsFlag = false;
+    resetWavePath();
+    setHoverPosition();
+    resetGridPositions();
+    resetPointPositions();
+}
+
+void LineEditor::drawGrid (OpenGlWrapper& wrapper, bool animate)
+{
+    grid.setColor (findColour (Skin::kLightenScreen, true));
+    grid.render (wrapper, animate);
+}
+
+void LineEditor::drawPoints (OpenGlWrapper& wrapper, bool animate)
+{
     const juce::Colour point = findColour (active ? Skin::kWidgetCenterLine : Skin::kWidgetPrimaryDisabled, true);
     pointCircles.setColor (point);
     pointCircles.setAltColor (findColour (Skin::kWidgetBackground, true));
@@ -270,6 +321,18 @@ void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
     for (OpenGlMultiQuad* q : std::initializer_list<OpenGlMultiQuad*> { &pointCircles, &powerCircles, &dragCircle, &hoverCircle })
         if (q->isVisible())
             q->render (wrapper, animate);
+}
+
+void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
+{
+    if (model == nullptr)
+        return;
+    updatePositions();
+    if (! setViewPort (wrapper))
+        return;
+    drawGrid (wrapper, animate);
+    drawCurve (wrapper);
+    drawPoints (wrapper, animate);
     renderCorners (wrapper, animate);
 }
 
@@ -299,7 +362,7 @@ void LineEditor::drawPosition (OpenGlWrapper& wrapper, juce::Colour colour, floa
     if (! at.has_value())
         return;
     const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
-    const float side = kPointRadius * sizeRatio;
+    const float side = 2.0f * kPointRadius * sizeRatio;
     positionCircle.setQuad (0, at->x - side / w, at->y - side / h, 2.0f * side / w, 2.0f * side / h);
     positionCircle.setThickness (0.45f * kPointRadius * 0.5f * sizeRatio, true);
     positionCircle.setColor (colour);
@@ -623,32 +686,42 @@ std::optional<nlohmann::json> LineEditor::lineFromClipboard()
     return data;
 }
 
-PopupItems LineEditor::createMenu (int point, int power) const
+void LineEditor::addPointItems (PopupItems& options, int point) const
 {
-    PopupItems options;
     const int n = model != nullptr ? model->getNumPoints() : 0;
-    if (point >= 0 && point < n)
+    if (point > 0 && point < n - 1)
     {
-        if (point > 0 && point < n - 1)
-        {
-            options.addItem (kRemovePoint, "Remove Point");
-            options.addItem (kEnterPhase, "Enter Point Phase");
-        }
-        options.addItem (kEnterValue, "Enter Point Value");
-        options.addItem (-1, "");
+        options.addItem (kRemovePoint, "Remove Point");
+        options.addItem (kEnterPhase, "Enter Point Phase");
     }
-    if (power >= 0)
-        options.addItem (kResetPower, "Reset Power");
-    if (allowFileLoading)
+    options.addItem (kEnterValue, "Enter Point Value");
+    options.addItem (-1, "");
+}
+
+void LineEditor::addShapeItems (PopupItems& options, bool withFiles, bool withInitialize) const
+{
+    if (withFiles)
     {
         options.addItem (kCopy, "Copy");
         if (lineFromClipboard().has_value())
             options.addItem (kPaste, "Paste");
         options.addItem (kSave, "Save to LFOs");
-        options.addItem (kInit, "Initialize");
+        if (withInitialize)
+            options.addItem (kInit, "Initialize");
     }
     options.addItem (kFlipHorizontal, "Flip Horizontal");
     options.addItem (kFlipVertical, "Flip Vertical");
+}
+
+PopupItems LineEditor::createMenu (int point, int power) const
+{
+    PopupItems options;
+    const int n = model != nullptr ? model->getNumPoints() : 0;
+    if (point >= 0 && point < n)
+        addPointItems (options, point);
+    if (power >= 0)
+        options.addItem (kResetPower, "Reset Power");
+    addShapeItems (options, allowFileLoading, true);
     return options;
 }
 
@@ -795,7 +868,7 @@ LfoEditor::DecodedPhase LfoEditor::decodePhase (float value)
     return { voice, juce::jlimit (0.0f, 1.0f, (value - voice) / kPhaseScale) };
 }
 
-float LfoEditor::linePositionOf (float phase) const
+float LineEditor::linePositionOf (float phase) const
 {
     if (model == nullptr || ! std::isfinite (phase))
         return 0.0f;
@@ -854,7 +927,7 @@ void LfoEditor::render (OpenGlWrapper& wrapper, bool animate)
     for (int i = 0; i < 4; ++i)
     {
         const bool changed = cleared || voice[i] != lastVoice[i];
-        anyChanged = anyChanged || (i < 2 && changed);
+        anyChanged = anyChanged || changed;
         // A new voice starts its highlight just behind where it is now.
         if (changed)
             lastPhase[i] = std::max (0.0f, phase[i] - 0.02f * frequency);
@@ -923,11 +996,45 @@ void LfoEditor::drawCurve (OpenGlWrapper& wrapper)
     }
 }
 
+void LfoEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        menuGridSection = getActiveGridSection();
+    LineEditor::mouseDown (e);
+}
+
+void LfoEditor::mouseUp (const juce::MouseEvent& e)
+{
+    // A right click only opens the menu: it never commits a point.
+    if (! e.mods.isPopupMenu())
+        LineEditor::mouseUp (e);
+}
+
+void LfoEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu() && ! isPaintMode())
+        LineEditor::mouseDoubleClick (e);
+}
+
 PopupItems LfoEditor::createMenu (int point, int power) const
 {
-    PopupItems options = LineEditor::createMenu (point, power);
-    if (point >= 0)
-        options.items.insert (options.items.begin(), PopupItems (kSetStart, "Set Start Point"));
+    // The LFO's own menu: always the file actions, never "Initialize".
+    PopupItems options;
+    const int n = model != nullptr ? model->getNumPoints() : 0;
+    if (point >= 0 && point < n)
+    {
+        options.addItem (kSetStart, "Set Start Point");
+        addPointItems (options, point);
+    }
+    else if (power >= 0 && power < n)
+    {
+        options.addItem (kSetStartAtBend, "Set Start Point");
+        options.addItem (kResetPower, "Reset Power");
+        options.addItem (-1, "");
+    }
+    else if (getActiveGridSection() >= 0)
+        options.addItem (kSetStartAtColumn, "Set Start Point");
+    addShapeItems (options, true, false);
     options.addItem (kImport, "Import LFO");
     options.addItem (kExport, "Export LFO");
     return options;
@@ -935,19 +1042,39 @@ PopupItems LfoEditor::createMenu (int point, int power) const
 
 void LfoEditor::respondToMenuCallback (int point, int power, int option)
 {
-    if (option == kSetStart && model != nullptr && point >= 0 && point < model->getNumPoints())
-    {
+    const int n = model != nullptr ? model->getNumPoints() : 0;
+    auto startAt = [this] (float phase) {
         for (auto* listener : listeners)
-            listener->setPhase (model->getPoint (point).x);
-        return;
+            listener->setPhase (phase);
+    };
+    if (option == kSetStart)
+    {
+        if (point >= 0 && point < n)
+            startAt (model->getPoint (point).x);
     }
-    if (option == kImport || option == kExport)
+    else if (option == kSetStartAtBend)
+    {
+        if (power >= 0 && power < n - 1)
+            startAt ((model->getPoint (power).x + model->getPoint (power + 1).x) / 2.0f);
+    }
+    else if (option == kSetStartAtColumn)
+    {
+        const int section = menuGridSection >= 0 ? menuGridSection : getActiveGridSection();
+        if (section >= 0 && getGridSizeX() >= 1)
+            startAt ((float) section / (float) getGridSizeX());
+    }
+    else if (option == kImport || option == kExport)
     {
         for (auto* listener : listeners)
             option == kImport ? listener->importLfo() : listener->exportLfo();
-        return;
     }
-    LineEditor::respondToMenuCallback (point, power, option);
+    else
+        LineEditor::respondToMenuCallback (point, power, option);
+    setDragging (false);
+    resetPositions();
+    clearActiveMouseActions();
+    clearActiveGridSection();
+    menuGridSection = -1;
 }
 
 //==============================================================================
@@ -969,17 +1096,76 @@ void LineMapEditor::parentHierarchyChanged()
 
 void LineMapEditor::render (OpenGlWrapper& wrapper, bool animate)
 {
+    frameAnimates = animate;
     LineEditor::render (wrapper, animate);
-    if (! animate || input == nullptr)
+}
+
+void LineMapEditor::drawCurve (OpenGlWrapper& wrapper)
+{
+    setLineWidth (findValue (Skin::kWidgetLineWidth));
+    const bool on = isActive();
+    const juce::Colour fill1 = findColour (on ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
+    const juce::Colour fill2 = findColour (on ? Skin::kWidgetSecondary2 : Skin::kWidgetSecondaryDisabled, true);
+    const float fade = 1.0f - findValue (Skin::kWidgetFillFade);
+    const juce::Colour line1 = findColour (on ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true);
+    const juce::Colour line2 = findColour (on ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimaryDisabled, true);
+    const juce::Colour centre = findColour (on ? Skin::kWidgetCenterLine : Skin::kWidgetPrimaryDisabled, true);
+    auto drawSides = [&] {
+        setFill (true);
+        setColor (line2);
+        setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+        drawLines (wrapper, false);
+        setColor (line1);
+        setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+        drawLines (wrapper, true);
+        setFill (false);
+        setBoostAmount (0.0f);
+        setFillBoostAmount (0.0f);
+        setColor (centre);
+    };
+
+    if (! frameAnimates || ! animateOn)
+    {
+        setBoostAmount (0.0f);
+        setFillBoostAmount (0.0f);
+        decayBoosts (0.0f, 0.0f);
+        drawSides();
+        drawLines (wrapper, true);
         return;
-    const auto lanes = input->value();
-    // The engine clears the input while nothing feeds the map.
-    for (int lane = 0; lane < 2; ++lane)
-        if (! std::isfinite (lanes[lane]) || lanes[lane] == -2147483648.0f)
-            return;
-    if (! setViewPort (wrapper))
-        return;
-    drawPosition (wrapper, findColour (Skin::kWidgetPrimary2, true), lanes[1]);
-    drawPosition (wrapper, findColour (Skin::kWidgetPrimary1, true), lanes[0]);
+    }
+    decayBoosts (0.93f, 0.93f);
+    bool cleared = input == nullptr;
+    rozoz::poly_float lanes (kNoValue);
+    if (input != nullptr)
+    {
+        lanes = input->value();
+        // The engine clears the input while nothing feeds the map.
+        for (int lane = 0; lane < 4; ++lane)
+            cleared = cleared || ! std::isfinite (lanes[lane]) || lanes[lane] == kNoValue;
+    }
+    if (! cleared)
+    {
+        const float positions[2] { linePositionOf (lanes[0]), linePositionOf (lanes[1]) };
+        const float decay[2] { 0.93f, 0.93f };
+        boostRange (lastPositions, positions, kWrapPoints, decay);
+        lastPositions[0] = positions[0];
+        lastPositions[1] = positions[1];
+    }
+    setBoostAmount (findValue (Skin::kWidgetLineBoost));
+    setFillBoostAmount (findValue (Skin::kWidgetFillBoost));
+    drawSides();
+    // The grid, the centre line, the points and the corners over the
+    // highlighted fill, then the markers; the points follow once more.
+    updatePositions();
+    drawGrid (wrapper, true);
+    drawLines (wrapper, true);
+    drawPoints (wrapper, true);
+    renderCorners (wrapper, true);
+    if (! cleared && setViewPort (wrapper))
+    {
+        drawPosition (wrapper, line2, lanes[1]);
+        drawPosition (wrapper, line1, lanes[0]);
+    }
+    setViewPort (wrapper);
 }
 } // namespace brvl_lumaro

@@ -33,6 +33,8 @@ public:
     static constexpr float kPowerRadius = 7.0f;
     static constexpr float kGrabRadius = 12.0f;
     static constexpr float kDragRadius = 20.0f;
+    // Grid lines (at most 31 columns and 23 rows) and the painted column.
+    static constexpr int kMaxGridQuads = 57;
     // Clipboard text longer than this is never parsed.
     static constexpr size_t kMaxClipboardBytes = 64 * 1024;
 
@@ -49,6 +51,8 @@ public:
         kFlipHorizontal,
         kFlipVertical,
         kSetStart,
+        kSetStartAtBend,
+        kSetStartAtColumn,
         kImport,
         kExport
     };
@@ -108,16 +112,31 @@ public:
     // The play marker at a phase (nothing at 0); the point it is drawn at
     // in normalised coordinates, or nothing for a still curve.
     std::optional<juce::Point<float>> positionAt (float phase) const;
+    // Where a phase lies along the drawn line (0 to 1 over its points).
+    float linePositionOf (float phase) const;
     void drawPosition (OpenGlWrapper& wrapper, juce::Colour colour, float phase);
 
     void resetWavePath();
+    // The grid's one-pixel lines and, in paint mode, the column under the
+    // mouse; the quads the grid draws.
+    void resetGridPositions();
+    const OpenGlMultiQuad& getGrid() const { return grid; }
+    const OpenGlMultiQuad& getHoverCircle() const { return hoverCircle; }
     void setModel (LineGenerator* m);
     LineGenerator* getModel() const { return model; }
     void setActive (bool a) { active = a; }
     void setAllowFileLoading (bool allow) { allowFileLoading = allow; }
     void setLoop (bool l) { loopOn = l; }
-    void setGridSizeX (int size) { gridSizeX = std::max (1, size); }
-    void setGridSizeY (int size) { gridSizeY = std::max (1, size); }
+    void setGridSizeX (int size)
+    {
+        gridSizeX = std::max (1, size);
+        resetGridPositions();
+    }
+    void setGridSizeY (int size)
+    {
+        gridSizeY = std::max (1, size);
+        resetGridPositions();
+    }
     void setSizeRatio (float r) { sizeRatio = r > 0.0f ? r : 1.0f; }
     int getGridSizeX() const { return gridSizeX; }
     int getGridSizeY() const { return gridSizeY; }
@@ -128,6 +147,7 @@ public:
     {
         paintOn = on;
         activePoint = -1;
+        resetPositionsFlag = true;
     }
     bool isPainting() const { return paintOn; }
     bool isPaintMode() const { return paintOn != temporaryPaintToggle; }
@@ -144,6 +164,8 @@ public:
         activePoint = -1;
         activePower = -1;
     }
+    void clearActiveGridSection() { activeGridSection = -1; }
+    void setDragging (bool d) { dragging = d; }
     void addListener (Listener* listener) { listeners.push_back (listener); }
     void resetPositions() { resetPositionsFlag = true; }
     int getActivePoint() const { return activePoint; }
@@ -155,14 +177,26 @@ public:
 
 protected:
     void notifyShapeLoaded();
+    // Menu parts: a point's entries (and a separator); the shape's copy,
+    // paste, save (and initialise) entries, then the flips.
+    void addPointItems (PopupItems& options, int point) const;
+    void addShapeItems (PopupItems& options, bool withFiles, bool withInitialize) const;
     // Draws the curve itself, between the grid and the point handles.
     virtual void drawCurve (OpenGlWrapper& wrapper);
+    // Rebuilds the curve, the markers and the grid when something changed.
+    void updatePositions();
+    void drawGrid (OpenGlWrapper& wrapper, bool animate);
+    void drawPoints (OpenGlWrapper& wrapper, bool animate);
+    bool isActive() const { return active; }
 
     std::vector<Listener*> listeners;
     LineGenerator* model;
 
 private:
     float segmentValue (int from, float x) const;
+    void setHoverPosition();
+    void resetPointPositions();
+    void quadAround (OpenGlMultiQuad& set, int i, juce::Point<float> pixel, float side);
 
     bool active = true;
     int activePoint = -1, activePower = -1;
@@ -178,7 +212,9 @@ private:
     int activeGridSection = -1;
     std::vector<std::pair<float, float>> paintPattern;
     float sizeRatio = 1.0f;
-    OpenGlQuad dragCircle { Shaders::kCircle }, hoverCircle { Shaders::kRing }, positionCircle { Shaders::kRing };
+    OpenGlQuad dragCircle { Shaders::kCircle }, hoverCircle { Shaders::kRing };
+    OpenGlMultiQuad grid { kMaxGridQuads, Shaders::kColor };
+    OpenGlQuad positionCircle { Shaders::kRing };
     OpenGlMultiQuad pointCircles { 100, Shaders::kRing }, powerCircles { 100, Shaders::kCircle };
     OpenGlTextEditor valueEntry { "text_entry" };
     bool enteringPhase = false;
@@ -200,11 +236,12 @@ public:
         float voice = 0.0f, phase = 0.0f;
     };
     static DecodedPhase decodePhase (float value);
-    // Where a phase lies along the drawn line (0 to 1 over its points).
-    float linePositionOf (float phase) const;
 
     void parentHierarchyChanged() override;
     void render (OpenGlWrapper& wrapper, bool animate) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     PopupItems createMenu (int point, int power) const override;
     void respondToMenuCallback (int point, int power, int option) override;
 
@@ -227,6 +264,9 @@ private:
     float markerPhases[2] { 0.0f, 0.0f };
     bool showMarkers = false;
     bool animating = false;
+    // The grid column under the mouse when the menu opened (the menu's
+    // window takes the mouse off the editor, which forgets the column).
+    int menuGridSection = -1;
 };
 
 // The editor of a value map (a connection's remap curve): not looped, and
@@ -240,8 +280,15 @@ public:
     void parentHierarchyChanged() override;
     void render (OpenGlWrapper& wrapper, bool animate) override;
     bool hasInput() const { return input != nullptr; }
+    void setAnimate (bool a) { animateOn = a; }
+
+protected:
+    void drawCurve (OpenGlWrapper& wrapper) override;
 
 private:
     const rozoz::StatusProbe* input = nullptr;
+    bool animateOn = true;
+    bool frameAnimates = false;
+    float lastPositions[2] { 0.0f, 0.0f };
 };
 } // namespace brvl_lumaro

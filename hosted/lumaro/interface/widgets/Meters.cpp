@@ -118,6 +118,7 @@ Spectrogram::Spectrogram() : OpenGlLineRenderer (kResolution, false), transform 
     for (auto& channel : amplitudes)
         channel.assign ((size_t) kFftSize, 0.000001f);
     setFill (true);
+    setLineWidth (2.0f);
     addRoundedCorners();
 }
 
@@ -215,7 +216,6 @@ void Spectrogram::render (OpenGlWrapper& wrapper, bool animate)
     sampleRate = synth->getSampleRate();
     if (sampleRate <= 0)
         return;
-    setLineWidth (2.0f);
     setFillCenter (-1.0f);
     if (source != nullptr)
     {

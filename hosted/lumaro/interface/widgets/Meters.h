@@ -75,6 +75,8 @@ public:
     void setOversampleAmount (int amount) { oversample = std::max (1, amount); }
     void setMinFrequency (float f) { minFrequency = f; }
     void setMaxFrequency (float f) { maxFrequency = f; }
+    float getMinFrequency() const { return minFrequency; }
+    float getMaxFrequency() const { return maxFrequency; }
     void setMinDb (float db) { minDb = db; }
     void setMaxDb (float db) { maxDb = db; }
     void paintBackgroundLines (bool paint) { backgroundLines = paint; }

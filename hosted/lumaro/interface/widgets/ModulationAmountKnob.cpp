@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SourceNames.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
 namespace brvl_lumaro
@@ -143,10 +144,12 @@ void ModulationAmountKnob::mouseDown (const juce::MouseEvent& e)
     if (e.source.isMouse())
     {
         dragging = true;
-        // The pointer hides while the amount is dragged and returns where
-        // the press began; where the window system cannot move the pointer
-        // the drag still works.
+        // The pointer hides while the amount is dragged, the drag runs past
+        // the screen's edges, and the pointer returns where the press began;
+        // where the window system cannot move the pointer the drag still
+        // works.
         setMouseCursor (juce::MouseCursor::NoCursor);
+        e.source.enableUnboundedMouseMovement (true);
         pressPosition = e.getScreenPosition();
         for (auto* listener : getSliderListeners())
             listener->beginModulationEdit (this);
@@ -160,9 +163,11 @@ void ModulationAmountKnob::mouseUp (const juce::MouseEvent& e)
     SynthSlider::mouseUp (e);
     if (e.source.isMouse())
     {
+        e.source.enableUnboundedMouseMovement (false);
         setMouseCursor (juce::MouseCursor::ParentCursor);
         if (getScreenBounds().contains (e.getScreenPosition()))
             dragging = false;
+        juce::Desktop::setMousePosition (pressPosition);
     }
 }
 
@@ -183,7 +188,7 @@ void ModulationAmountKnob::hideDisplay()
 
 void ModulationAmountKnob::showSourcePrefix (const std::string& source)
 {
-    setPopupPrefix (juce::String (getUiSourceDisplayName (source)) + ": ");
+    setPopupPrefix (formatModulationSourceName (source) + ": ");
     repaint();
 }
 

@@ -212,11 +212,11 @@ void OpenGlMultiQuad::render (OpenGlWrapper& wrapper, bool animate)
             }
         }
     }
-    if (animate)
-    {
-        alpha = alpha < targetAlpha ? std::min (targetAlpha, alpha + 0.2f) : std::max (targetAlpha, alpha - 0.2f);
-        thickness += 0.4f * (targetThickness - thickness);
-    }
+    // Fades and thickness changes step on every frame drawn, whether or not
+    // the frame animates the engine's values.
+    (void) animate;
+    alpha = alpha < targetAlpha ? std::min (targetAlpha, alpha + 0.2f) : std::max (targetAlpha, alpha - 0.2f);
+    thickness += 0.4f * (targetThickness - thickness);
 
     const float W = (float) wrapper.viewport.getWidth(), H = (float) wrapper.viewport.getHeight();
     for (int i = 0; i < numQuads; ++i)

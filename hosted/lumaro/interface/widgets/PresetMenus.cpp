@@ -24,6 +24,13 @@ juce::String librarySizeText (juce::int64 bytes)
     return juce::String (bytes < 2048 ? 1 : (int) (bytes / 1024)) + " KB";
 }
 
+PresetQuestion clearLibraryQuestion()
+{
+    return { "Clear Library",
+             "Remove all presets, wavetables, LFOs and samples from Lumaro's library? The sound playing now stays.", "OK",
+             "Cancel" };
+}
+
 PopupItems createPresetMainMenu (SynthBase& synth)
 {
     const LumaroLibrary& library = synth.getLibrary();
@@ -131,8 +138,12 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
         case kOpenPreset:
             showFileChooser (selector.getComponent(), 0, "Open Preset", {}, pattern (presetFileKind),
                              [selector, synth, refresh] (const juce::File& file) {
-                                 if (selector != nullptr && synth->openPresetFile (file))
+                                 if (selector == nullptr)
+                                     return;
+                                 if (synth->openPresetFile (file))
                                      refresh();
+                                 else
+                                     selector->resetText();
                              });
             break;
         case kImportBank:
@@ -165,19 +176,20 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
             selector->resetText();
             break;
         case kClearLibrary:
-            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Clear Library",
-                                                "Remove every preset, wavetable, LFO shape and sample from the library?",
-                                                "Clear", "Cancel", nullptr,
-                                                juce::ModalCallbackFunction::create ([selector] (int result) {
+        {
+            const PresetQuestion q = clearLibraryQuestion();
+            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, q.title, q.message, q.ok, q.cancel,
+                                                nullptr, juce::ModalCallbackFunction::create ([selector] (int result) {
                                                     handleClearLibraryResult (result, selector);
                                                 }));
             break;
+        }
         case kKeepLibrary:
             library.keepInPatch = ! library.keepInPatch;
             synth->markStateChanged();
             break;
         case kLoadTuning:
-            showFileChooser (selector.getComponent(), 0, "Load Tuning", {}, "*.scl;*.kbm;*.tun",
+            showFileChooser (selector.getComponent(), 0, "Load Tuning", {}, Tuning::allFileExtensions(),
                              [synth] (const juce::File& file) {
                                  juce::String error;
                                  if (! synth->loadTuningFile (file, error) && error.isNotEmpty())

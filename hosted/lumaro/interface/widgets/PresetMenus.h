@@ -31,6 +31,12 @@ enum PresetMenuId
 };
 
 PopupItems createPresetMainMenu (SynthBase& synth);
+// The question "Clear Library" asks before the library goes.
+struct PresetQuestion
+{
+    juce::String title, message, ok, cancel;
+};
+PresetQuestion clearLibraryQuestion();
 PopupItems createPresetLibraryList (SynthBase& synth);
 // The library's share of a saved patch as the menu shows it ("12 KB", "3.4 MB").
 juce::String librarySizeText (juce::int64 bytes);

@@ -36,4 +36,11 @@ std::string getUiSourceDisplayName (const std::string& name)
         shown.pop_back();
     return shown;
 }
+
+juce::String formatModulationSourceName (const juce::String& name)
+{
+    if (name == "aftertouch")
+        return "After Touch";
+    return juce::String (getUiSourceDisplayName (name.replace ("control_", "").toStdString())).trim();
+}
 } // namespace brvl_lumaro

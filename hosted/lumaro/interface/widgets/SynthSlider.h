@@ -218,6 +218,10 @@ public:
     int getPopupPlacement() const { return popupPlacement; }
     void setModulationPlacement (int placement) { modulationPlacement = placement; }
     int getModulationPlacement() const { return modulationPlacement; }
+    // A further component over which a dragged source also modulates this
+    // control (the filter's response for its cutoff); not owned.
+    void setDropCompanion (juce::Component* companion) { dropCompanion = companion; }
+    juce::Component* getDropCompanion() const { return dropCompanion; }
     void setPopupPrefix (const juce::String& prefix) { popupPrefix = prefix; }
     void setKnobSizeScale (float scale) { knobSizeScale = scale; }
     void setValueOverride (int valueId, float value) { valueOverrides[valueId] = value; }
@@ -283,6 +287,7 @@ private:
     double sensitivity = 1.0;
     int popupPlacement = juce::BubbleComponent::below;
     int modulationPlacement = juce::BubbleComponent::below;
+    juce::Component::SafePointer<juce::Component> dropCompanion;
     int maxDisplayCharacters = 5;
     int maxDecimalPlaces = 5;
     int shiftIndexAmount = 0;
