@@ -10,31 +10,20 @@
 
 #include <cmath>
 
-using namespace brimvale::styleColours;
-
-namespace
+// One named namespace for the helpers and the tests alike, so that a unity
+// batch that holds other test files never sees two of one name.
+namespace lookdrawing
 {
+using brimvale::styleColours::glassGreen, brimvale::styleColours::screenCyan, brimvale::styleColours::screenIce,
+    brimvale::styleColours::slate, brimvale::styleColours::satinTop, brimvale::styleColours::satinMid,
+    brimvale::styleColours::satinLow, brimvale::styleColours::satinBottom;
+
 constexpr juce::uint32 surfaceColour = 0xff404040;
 
-// Puts the Theme back as it was when the test began.
-struct ThemeGuard
+// The Theme as it was, and its defaults while the test runs.
+struct DefaultTheme : brimvale::test::ThemeGuard
 {
-    ThemeGuard() : saved (Theme::get().colours), savedGlass (Theme::get().glassColours)
-    {
-        skeuo = Theme::get().skeuomorphic;
-        glassOn = Theme::get().glass;
-        Theme::get().resetToDefaults();
-    }
-    ~ThemeGuard()
-    {
-        auto& t = Theme::get();
-        t.colours = saved;
-        t.glassColours = savedGlass;
-        t.skeuomorphic = skeuo;
-        t.glass = glassOn;
-    }
-    std::array<juce::Colour, numThemeColours> saved, savedGlass;
-    bool skeuo = false, glassOn = false;
+    DefaultTheme() { Theme::get().resetToDefaults(); }
 };
 
 struct Surface
@@ -124,6 +113,15 @@ bool sameImages (const juce::Image& one, const juce::Image& other)
     return true;
 }
 
+// A label of 60 x 20 showing "8" inside `parent`.
+juce::Label& labelIn (juce::Component& parent, juce::Label& label)
+{
+    parent.addAndMakeVisible (label);
+    label.setBounds (0, 0, 60, 20);
+    label.setText ("8", juce::dontSendNotification);
+    return label;
+}
+
 template <typename Draw>
 Surface drawn (int w, int h, Draw&& draw)
 {
@@ -152,7 +150,6 @@ juce::TextButton& setUp (juce::TextButton& b, const ButtonState& state, int w = 
     b.setToggleState (state.on, juce::dontSendNotification);
     return b;
 }
-} // namespace
 
 //==============================================================================
 // Raised buttons: the shadow, the body lit from above, the lower glow, the
@@ -200,7 +197,7 @@ TEST (LookAndFeelDrawing, AeroButtonsAreLitFromAboveAndOutlined)
 // outline (button 100 x 30: shape 98 x 27 at (1, 1.5), corner 8).
 TEST (LookAndFeelDrawing, GlassButtonsAreTranslucentWithASheen)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& look = brimvale::shutdownSafe<GlassLookAndFeel>();
     const juce::Colour onColour (0xff20c060);
     for (const auto& state : buttonStates)
@@ -233,7 +230,7 @@ TEST (LookAndFeelDrawing, GlassButtonsAreTranslucentWithASheen)
 // font, fitted into the button less 4 px at the sides and 2 at top and bottom.
 TEST (LookAndFeelDrawing, GlassAndSkeuoButtonTextColours)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     struct Case
     {
         const char* name;
@@ -270,7 +267,7 @@ TEST (LookAndFeelDrawing, GlassAndSkeuoButtonTextColours)
 // end it is switched to, and the text to the right of the 34 px switch area.
 TEST (LookAndFeelDrawing, GlassSwitchShowsItsStateByTrackAndKnob)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& look = brimvale::shutdownSafe<GlassLookAndFeel>();
     Theme::get().glassColours[(size_t) ThemeColour::oscillator] = juce::Colour (0xffd04020);
     const auto onTrack = a (juce::Colour (0xffd04020), 0xbf), offTrack = white (0x29), knob = white (0xeb);
@@ -308,7 +305,7 @@ TEST (LookAndFeelDrawing, GlassSwitchShowsItsStateByTrackAndKnob)
 // same way, the skeuomorphic one in its bold font.
 TEST (LookAndFeelDrawing, ComboBoxesOfBothStyles)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& glassLook = brimvale::shutdownSafe<GlassLookAndFeel>();
     auto& skeuoLook = brimvale::shutdownSafe<SkeuoLookAndFeel>();
 
@@ -396,16 +393,14 @@ TEST (LookAndFeelDrawing, GlassMenusAreDarkGreenWithAGreenHighlight)
 // gets the text but no screen.
 TEST (LookAndFeelDrawing, ValueBoxesOfBothStyles)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& glassLook = brimvale::shutdownSafe<GlassLookAndFeel>();
     auto& skeuoLook = brimvale::shutdownSafe<SkeuoLookAndFeel>();
     juce::LookAndFeel_V4 standard;
 
     juce::Slider slider;
     juce::Label inSlider;
-    slider.addAndMakeVisible (inSlider);
-    inSlider.setBounds (0, 0, 60, 20);
-    inSlider.setText ("8", juce::dontSendNotification);
+    labelIn (slider, inSlider);
 
     // Glass: box (1, 0.5, 58, 19) in black at 0x33; text in a 12.5 px font
     // (0.68 x 20 clamped to 9.5 .. 12.5) in white at 0xf0.
@@ -438,9 +433,7 @@ TEST (LookAndFeelDrawing, ValueBoxesOfBothStyles)
     // Inside a combo box: the text, no screen.
     juce::ComboBox box;
     juce::Label inBox;
-    box.addAndMakeVisible (inBox);
-    inBox.setBounds (0, 0, 60, 20);
-    inBox.setText ("8", juce::dontSendNotification);
+    labelIn (box, inBox);
     const auto boxLabel = drawn (60, 20, [&] (juce::Graphics& g) { skeuoLook.drawLabel (g, inBox); });
     EXPECT_TRUE (near (boxLabel.at (1, 10), under())) << "no screen in a combo box";
     EXPECT_TRUE (near (brightestIn (boxLabel, { 0, 2, 20, 16 }), juce::Colour (screenIce), 12)) << "left-aligned text";
@@ -448,9 +441,7 @@ TEST (LookAndFeelDrawing, ValueBoxesOfBothStyles)
     // Any other label: the standard drawing, the same in every style.
     juce::Component parent;
     juce::Label plain;
-    parent.addAndMakeVisible (plain);
-    plain.setBounds (0, 0, 60, 20);
-    plain.setText ("8", juce::dontSendNotification);
+    labelIn (parent, plain);
     plain.setColour (juce::Label::backgroundColourId, juce::Colour (0xff903020));
     plain.setColour (juce::Label::textColourId, juce::Colours::white);
     const auto reference = drawn (60, 20, [&] (juce::Graphics& g) { standard.drawLabel (g, plain); });
@@ -469,7 +460,7 @@ TEST (LookAndFeelDrawing, ValueBoxesOfBothStyles)
 // line. Other slider styles keep the standard drawing.
 TEST (LookAndFeelDrawing, HorizontalSlidersOfBothStyles)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& glassLook = brimvale::shutdownSafe<GlassLookAndFeel>();
     auto& skeuoLook = brimvale::shutdownSafe<SkeuoLookAndFeel>();
     const juce::Colour fill (0xff2050a0);
@@ -542,7 +533,7 @@ TEST (LookAndFeelDrawing, HorizontalSlidersOfBothStyles)
 // pointer (half as opaque while disabled).
 TEST (LookAndFeelDrawing, GlassKnobs)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& look = brimvale::shutdownSafe<GlassLookAndFeel>();
     const juce::Colour fill (0xff2050a0);
     auto draw = [&] (float position, bool enabled) {
@@ -582,7 +573,7 @@ TEST (LookAndFeelDrawing, GlassKnobs)
 // colours (satin low while disabled).
 TEST (LookAndFeelDrawing, SkeuoKnobs)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& look = brimvale::shutdownSafe<SkeuoLookAndFeel>();
     const auto start = Theme::get().activeColour (ThemeColour::knobStart);
     const auto end = Theme::get().activeColour (ThemeColour::knobEnd);
@@ -669,7 +660,7 @@ TEST (LookAndFeelDrawing, SkeuoKeyCaps)
 // here the four glow colours are one colour, X.
 TEST (LookAndFeelDrawing, TheBackdropRunsFromBackgroundToSidebarUnderItsGlows)
 {
-    ThemeGuard guard;
+    DefaultTheme guard;
     auto& theme = Theme::get();
     const juce::Colour background (0xff204060), sidebar (0xff603020), x (0xff40a080);
     theme.glassColours[(size_t) ThemeColour::background] = background;
@@ -698,3 +689,4 @@ TEST (LookAndFeelDrawing, TheBackdropRunsFromBackgroundToSidebarUnderItsGlows)
     EXPECT_TRUE (near (s.at (220, 276), stack ({ third.interpolatedWith (fourth, (0.7577f - 0.52f) / 0.26f), x.withAlpha (0.2f) })))
         << "oscillator glow";
 }
+} // namespace lookdrawing
