@@ -6,6 +6,10 @@
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
+#if JUCE_LINUX
+ #include <cerrno>
+ #include <sys/resource.h>
+#endif
 
 namespace brimvale::platform
 {
@@ -68,4 +72,15 @@ bool isRegularFile (const juce::File& file)
 }
 
 void yieldThread() { std::this_thread::yield(); }
+
+void lowerCurrentThreadPriority()
+{
+#if JUCE_LINUX
+    // On Linux the nice value belongs to the calling thread alone.
+    errno = 0;
+    const int now = getpriority (PRIO_PROCESS, 0);
+    if (errno == 0 && now < 10)
+        setpriority (PRIO_PROCESS, 0, 10);
+#endif
+}
 } // namespace brimvale::platform

@@ -25,4 +25,7 @@ bool fileExists (const juce::File& file);
 // a path from a patch never makes a reader wait on something that has no end.
 bool isRegularFile (const juce::File& file);
 void yieldThread();
+// The calling thread gives way to every thread of normal priority (display
+// workers and the like); nothing happens where that is not allowed.
+void lowerCurrentThreadPriority();
 } // namespace brimvale::platform

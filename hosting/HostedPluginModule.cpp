@@ -461,10 +461,13 @@ void HostedPluginModule::restoreExtraState (const juce::String& text)
         // Leading digits only, and never more than the clamp can use.
         const auto digits = item.substring (2).initialSectionContainingOnly ("0123456789").substring (0, 6);
         const int value = digits.getIntValue();
+        // A stored size is taken down to 40 either way (a size set by an
+        // editor, setEditorSize, keeps 100 x 40).
+        const int size = juce::jlimit ((int) minRestoredSize, (int) maxEditorSize, value);
         if (item.startsWith ("w="))
-            editorWidth.store (clampWidth (value));
+            editorWidth.store (size);
         else
-            editorHeight.store (clampHeight (value));
+            editorHeight.store (size);
         rest = rest.containsChar (';') ? rest.fromFirstOccurrenceOf (";", false, false) : juce::String();
     }
 

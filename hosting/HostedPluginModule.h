@@ -33,10 +33,11 @@ public:
     static constexpr int blockSize = 32;
     static constexpr int maxPendingNotes = 256;
     static constexpr int midiBufferBytes = 2048;
-    // Editor sizes from patches and editors stay inside these.
     // How often the message thread looks for a side-bus switch to make.
     static constexpr int sideSwitchPollMs = 25;
+    // Editor sizes from patches and editors stay inside these.
     static constexpr int minEditorWidth = 100, minEditorHeight = 40, maxEditorSize = 8192;
+    static constexpr int minRestoredSize = 40; // either side of a size read from a patch
 
     // What the hosted processor sees (nothing marked in it until the first block).
     using PlayHead = StoredPlayHead;

@@ -3,6 +3,7 @@
 // runs the long analyses (only the newest job, stopped without being killed).
 
 #include "ConditionWait.h"
+#include "hosted/opaltone/rack/RackPanel.h"
 #include "hosted/opaltone/rack/RackText.h"
 #include "hosted/opaltone/rack/ScopeAnalyses.h"
 #include "hosted/opaltone/rack/ScopeWorker.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <complex>
 #include <thread>
 
 using namespace brvl_opaltone::opltui;
@@ -157,11 +159,81 @@ TEST (DuskfoldPhaserScope, SweepAndNotchTexts)
     EXPECT_EQ (phaserReadoutText (4, 0.5f), "4 stages  0.50 Hz");
 }
 
+// The phaser's response as the unit makes it: a chain of first-order
+// all-passes P, fed back round the whole chain through one sample of delay,
+// then mixed with the dry signal.
+double phaserReferenceDb (double f, double breakHz, double sr, int stages, double feedback, double mix)
+{
+    const double t = std::tan (juce::MathConstants<double>::pi * breakHz / sr);
+    const double a = (t - 1.0) / (t + 1.0);
+    const std::complex<double> z = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / sr);
+    const std::complex<double> P = std::pow ((a + z) / (1.0 + a * z), stages);
+    const std::complex<double> wet = P / (1.0 - feedback * z * P);
+    const double G = std::abs ((1.0 - mix) + mix * (1.0 + wet) / 2.0);
+    return 20.0 * std::log10 (std::max (G, 1.0e-6));
+}
+
+TEST (DuskfoldPhaserScope, CurveFollowsTheChainAndItsDelayedFeedbackOnTheAxes)
+{
+    // At 32 kHz the axis ends at 0.49 x the rate, 15.68 kHz (the 20 kHz cap is
+    // not reached); levels run from +12 dB at the top to -24 dB at the bottom.
+    constexpr double sr = 32000.0;
+    constexpr float top = 18.5f, height = 144.0f;
+    struct Case
+    {
+        int stages;
+        float feedback, mix, breakHz;
+    };
+    const Case cases[] = {
+        { 4, 0.63f, 1.0f, 800.0f },  // feedback 70 %: the delay in the loop moves every peak
+        { 12, 0.45f, 0.5f, 2000.0f },
+        { 2, 0.0f, 1.0f, 300.0f },
+        { 6, 0.81f, 0.8f, 5000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto plot = phaserPlotIn ({ 8.5f, 15.5f, 300.0f, 160.0f }, sr);
+        ASSERT_FLOAT_EQ (plot.top, top);
+        ASSERT_FLOAT_EQ (plot.height, height);
+        plot.stages = c.stages;
+        plot.feedback = c.feedback;
+        plot.mix = c.mix;
+        const auto path = buildPhaserResponsePath (plot, c.breakHz);
+        std::vector<juce::Point<float>> points;
+        for (juce::Path::Iterator it (path); it.next();)
+            points.push_back ({ it.x1, it.y1 });
+        ASSERT_EQ (points.size(), 301u); // one point per pixel column and the right edge
+        for (const int column : { 20, 80, 150, 220, 290 })
+        {
+            const double f = 20.0 * std::pow (15680.0 / 20.0, column / 300.0);
+            const double expected = phaserReferenceDb (f, c.breakHz, sr, c.stages, c.feedback, c.mix);
+            const auto& point = points[(size_t) column];
+            EXPECT_FLOAT_EQ (point.x, 8.5f + (float) column);
+            const double shown = 12.0 - (point.y - top) / height * 36.0;
+            EXPECT_NEAR (shown, juce::jlimit (-24.0, 12.0, expected), 0.1)
+                << c.stages << " stages at " << f << " Hz, break " << c.breakHz;
+        }
+    }
+    // Mix 0 is the dry signal alone: a flat line at 0 dB, a third of the way down.
+    auto dry = phaserPlotIn ({ 8.5f, 15.5f, 300.0f, 160.0f }, sr);
+    dry.mix = 0.0f;
+    const auto flat = buildPhaserResponsePath (dry, 800.0f);
+    for (juce::Path::Iterator it (flat); it.next();)
+        EXPECT_FLOAT_EQ (it.y1, top + height / 3.0f);
+    // Narrower than a pixel: still a line of two points.
+    auto narrow = phaserPlotIn ({ 8.5f, 15.5f, 0.0f, 160.0f }, sr);
+    int count = 0;
+    const auto two = buildPhaserResponsePath (narrow, 800.0f);
+    for (juce::Path::Iterator it (two); it.next();)
+        ++count;
+    EXPECT_EQ (count, 2);
+}
+
 TEST (DuskfoldScopeWorker, TwoPostsGiveOneResultAndClosingStopsARunningJobQuickly)
 {
     std::atomic<int> finished { 0 }, started { 0 };
     {
-        ScopeWorker worker;
+        ScopeWorker worker ("Test scope");
         std::atomic<bool> release { false }, holding { false };
         // The first job holds the worker until both later posts are in.
         worker.post ([&] (const StopCheck&) {
@@ -184,7 +256,7 @@ TEST (DuskfoldScopeWorker, TwoPostsGiveOneResultAndClosingStopsARunningJobQuickl
 
     // A long analysis, cut short by a newer post and then by closing.
     std::atomic<int> published { 0 };
-    auto worker = std::make_unique<ScopeWorker>();
+    auto worker = std::make_unique<ScopeWorker> ("Test scope");
     std::atomic<bool> running { false };
     worker->post ([&] (const StopCheck& stop) {
         running.store (true);

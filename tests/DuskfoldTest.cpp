@@ -170,6 +170,11 @@ TEST (DuskfoldProcessor, BusLayoutsAndTheMonoPath)
             ASSERT_FLOAT_EQ (one.getSample (0, i), 0.5f * (two.getSample (0, i) + two.getSample (1, i)))
                 << block << ":" << i;
     }
+
+    // An effect: the notes that came in with a block do not go out with it.
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    stereo.processBlock (two, midi);
+    EXPECT_TRUE (midi.isEmpty());
 }
 
 TEST (DuskfoldProcessor, OneBadInputBlockDoesNotMuteTheCardAndResetClearsTheTail)

@@ -120,6 +120,8 @@ TEST (GullwindWaveBank, EqualGeneratedWavesShareOneBuild)
 
 TEST (GullwindWaveBank, ASettingsChangeDuringABuildPublishesOnlyTheNewest)
 {
+    // The slow wave is built afresh, whatever an earlier test of this process built.
+    WaveCache::getInstance().releaseRecent();
     WaveBank bank;
     const int slot = 3, index = catalogueSize + slot;
     // The builder is kept busy, so the first sample job is still queued when
@@ -138,7 +140,8 @@ TEST (GullwindWaveBank, ASettingsChangeDuringABuildPublishesOnlyTheNewest)
         if (step % 5 == 0)
         {
             const int queued = bank.getPendingJobs();
-            ASSERT_TRUE (waitUntil ([&] { return bank.getPendingJobs() < queued; }));
+            if (queued > 0)
+                ASSERT_TRUE (waitUntil ([&] { return bank.getPendingJobs() < queued; }));
         }
     }
     ASSERT_TRUE (buildsDone (bank));

@@ -336,7 +336,8 @@ TEST (HostedCard, ExtraStateCarriesEditorSizeAndProcessorState)
     EXPECT_EQ (card.getEditorHeight(), 40);
     EXPECT_TRUE (card.saveExtraState().startsWith ("w=100;h=40;3."));
 
-    // A fresh card restores size and state; sizes stay at least 100 x 40.
+    // A fresh card restores size and state; a stored size is at least 40 x 40
+    // (and at most 8192 either way).
     HostedPluginModule other (info);
     auto& u = dynamic_cast<TestHostedProcessor&> (*other.getHostedProcessor());
     other.restoreExtraState (saved);
@@ -351,8 +352,9 @@ TEST (HostedCard, ExtraStateCarriesEditorSizeAndProcessorState)
         int width, height;
         const char* state;
     };
-    for (auto c : { Case { "w=7;h=x;", 100, 40, "abc" }, Case { "h=1000", 100, 1000, "abc" },
-                    Case { "w=2147483647;h=99999999999;", 8192, 8192, "abc" }, Case { "w=-5;h=300", 100, 300, "abc" },
+    for (auto c : { Case { "w=7;h=x;", 40, 40, "abc" }, Case { "w=10;h=5", 40, 40, "abc" }, Case { "h=1000", 40, 1000, "abc" },
+                    Case { "w=2147483647;h=99999999999;", 8192, 8192, "abc" }, Case { "w=-5;h=300", 40, 300, "abc" },
+                    Case { "h=300;w=900;", 900, 300, "abc" },
                     Case { "w=900;h=450;not base64 at all", 900, 450, "abc" }, Case { "", 900, 450, "abc" },
                     Case { "w=1200;0.", 1200, 450, "abc" } })
     {

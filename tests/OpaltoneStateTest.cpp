@@ -254,7 +254,8 @@ TEST (OpaltoneState, TheTreesMissingAndOddPropertiesHaveTheirRules)
           } },
         { "a longer voice gives its first 155 bytes",
           [] (TreeState& s) {
-              auto bytes = std::vector<juce::uint8> (edgedVoice().begin(), edgedVoice().end());
+              const auto voice = edgedVoice();
+              auto bytes = std::vector<juce::uint8> (voice.begin(), voice.end());
               bytes.insert (bytes.end(), 5, 0x7f);
               s.vced = base64Of (bytes.data(), bytes.size());
           },

@@ -35,6 +35,7 @@ TEST (OpaltoneVoiceFiles, NamesAndTexts)
         { "/home/me/roms/opaltone.bin", "opaltone.bin" },
         { "opaltone.bin", "opaltone.bin" },
         { "/roms/", "/roms/" },
+        { "C:\\Users\\me\\opaltone.bin", "opaltone.bin" }, // saved on a system that writes backslashes
         { "/x/a-very-long-firmware-file-name-indeed.bin", "irmware-file-name-indeed.bin" },
     };
     for (const auto& [path, shown] : paths)

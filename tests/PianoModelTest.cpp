@@ -4,7 +4,10 @@
 
 #include "SignalTestSupport.h"
 
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "modules/physical/PianoModel.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -200,30 +203,112 @@ TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
 //==============================================================================
 #include "modules/physical/ResynthPianoModel.h"
 
-TEST (ResynthPiano, DataBlockIsMadeFromThePianoModelInTheStoredFormat)
+namespace
+{
+template <typename T>
+T fieldAt (const unsigned char* block, size_t offset)
+{
+    T v;
+    std::memcpy (&v, block + offset, sizeof (T));
+    return v;
+}
+} // namespace
+
+TEST (ResynthPiano, BuiltInBlockHoldsTheThirtyThreeNotesInTheStoredLayout)
 {
     using brimvale::physical::ResynthPianoModel;
-    const auto block = brimvale::physical::buildResynthPianoData();
-    ASSERT_EQ ((int) block.getSize(), 304416);
-    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "BRVN");
-    const auto model = brimvale::physical::loadResynthPianoModel (block.getData(), block.getSize());
+    using brimvale::physical::resynthPianoModelData;
+    ASSERT_EQ ((int) brimvale::physical::resynthPianoModelDataSize, 304416);
+    const unsigned char* block = resynthPianoModelData;
+    EXPECT_EQ (juce::String::fromUTF8 (reinterpret_cast<const char*> (block), 4), "BRVN");
+    struct HeaderField
+    {
+        size_t offset;
+        std::uint32_t value;
+    };
+    for (const auto& f : { HeaderField { 4, 2 }, HeaderField { 8, 33 }, HeaderField { 12, 48 }, HeaderField { 16, 64 },
+                           HeaderField { 20, 2646 }, HeaderField { 24, 16 }, HeaderField { 28, 0 } })
+        EXPECT_EQ (fieldAt<std::uint32_t> (block, f.offset), f.value) << "header offset " << f.offset;
+    EXPECT_NEAR (fieldAt<float> (block, 32), 0.004f, 1e-7f);            // envelope time 1
+    EXPECT_NEAR (fieldAt<float> (block, 32 + 4 * 46), 30.0f, 1e-4f);    // envelope time 47
+    EXPECT_NEAR (fieldAt<float> (block, 220), 30.0f, 1e-4f);            // first band edge
+    EXPECT_NEAR (fieldAt<float> (block, 220 + 4 * 16), 18000.0f, 0.1f); // last band edge
+
+    // The notes and layers the player expects, in stored order, with at most
+    // the partials the table gives each.
+    struct Record
+    {
+        int note, layer, partials;
+    };
+    const Record expected[33] = { { 21, 3, 64 },  { 21, 5, 64 }, { 22, 3, 64 },  { 33, 3, 64 },  { 33, 5, 64 },
+                                  { 34, 3, 64 },  { 34, 5, 64 }, { 35, 5, 64 },  { 46, 5, 64 },  { 47, 3, 64 },
+                                  { 48, 3, 64 },  { 51, 5, 64 }, { 52, 5, 64 },  { 63, 5, 43 },  { 64, 5, 41 },
+                                  { 67, 5, 34 },  { 68, 3, 33 }, { 69, 3, 31 },  { 87, 5, 12 },  { 88, 3, 13 },
+                                  { 88, 5, 11 },  { 92, 5, 9 },  { 97, 5, 7 },   { 98, 3, 6 },   { 98, 5, 6 },
+                                  { 99, 3, 6 },   { 99, 5, 6 },  { 101, 5, 5 },  { 102, 3, 5 },  { 102, 5, 5 },
+                                  { 104, 3, 4 },  { 105, 5, 4 }, { 108, 5, 3 } };
+    const auto& model = brimvale::physical::getResynthPianoModel();
     ASSERT_TRUE (model.usable);
-    EXPECT_EQ (model.records.size(), 33u);
+    ASSERT_EQ (model.records.size(), 33u);
     EXPECT_EQ (model.soft.size(), 13u);
     EXPECT_EQ (model.loud.size(), 20u);
-    EXPECT_NEAR (model.times[47], 30.0f, 1e-3f);
-    EXPECT_NEAR (model.bandEdges[16], 18000.0f, 0.1f);
-    const auto& a4 = model.records[17];
-    EXPECT_EQ (a4.note, 69);
-    EXPECT_NEAR (a4.f0, 440.0f, 3.0f);
-    EXPECT_GT (a4.envelopes[0][1], a4.envelopes[0][40]); // the fundamental decays
-    EXPECT_EQ (a4.attack.size(), 2646u);
+    for (int i = 0; i < 33; ++i)
+    {
+        SCOPED_TRACE ("record " + juce::String (i));
+        const auto& r = model.records[(size_t) i];
+        EXPECT_EQ (r.note, expected[i].note);
+        EXPECT_EQ (r.layer, expected[i].layer);
+        EXPECT_GE (r.partialCount, 1);
+        EXPECT_LE (r.partialCount, expected[i].partials);
+        // Tuned to its key within a fifth of a semitone, its fundamental decaying.
+        EXPECT_LT (std::abs (r.cents), 20.0f);
+        EXPECT_GT (r.envelopes[0][1], r.envelopes[0][47]);
+        EXPECT_EQ (r.attack.size(), 2646u);
+        EXPECT_TRUE (std::all_of (r.attack.begin(), r.attack.end(), [] (float v) { return std::isfinite (v); }));
+    }
 
-    // A damaged block is not usable; nothing is read past its end.
-    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (block.getData(), 1000).usable);
-    juce::MemoryBlock wrong (block);
-    static_cast<char*> (wrong.getData())[0] = 'X';
-    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (wrong.getData(), wrong.getSize()).usable);
+    // The header is not read, so another magic changes nothing; a block
+    // shorter than the layout is refused without a read past its end.
+    std::vector<unsigned char> copy (block, block + 304416);
+    copy[0] = 'X';
+    const auto renamed = brimvale::physical::loadResynthPianoModel (copy.data(), copy.size());
+    ASSERT_TRUE (renamed.usable);
+    EXPECT_EQ (renamed.records[17].envelopes[0][5], model.records[17].envelopes[0][5]);
+    EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (block, 1000).usable);
+}
+
+// The model is built into the program: placing the first card and playing it
+// analyses no piano note, on the message thread or anywhere else.
+TEST (ResynthPiano, PlacingTheFirstCardTakesTheBuiltInModelAndPlays)
+{
+    const int analysedBefore = PianoModel::getAnalysedNoteCount();
+    BrimvaleZuzaderAudioProcessor p;
+    const int piano = p.addModule ("osc.resynthpiano", 0, 0);
+    const int out = p.addModule ("io.audioOut", 400, 0);
+    ASSERT_GT (piano, 0);
+    ASSERT_TRUE (p.addCable (piano, "audioOut", out, "audioIn"));
+    p.prepareToPlay (rate, 512);
+    EXPECT_EQ (PianoModel::getAnalysedNoteCount(), analysedBefore);
+
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.9f), 0);
+    for (int block = 0; block < 48; ++block)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    EXPECT_EQ (PianoModel::getAnalysedNoteCount(), analysedBefore);
+    const std::vector<float> steady (left.begin() + 4800, left.end());
+    ASSERT_GT (rmsOf (steady, 0, steady.size()), 1e-3);
+    double best = 0.0, bestHz = 0.0;
+    for (double hz = 420.0; hz <= 460.0; hz += 0.5)
+        if (const double a = test::toneAmplitude (steady, hz, rate); a > best)
+            best = a, bestHz = hz;
+    EXPECT_NEAR (bestHz, 440.0, 3.0);
 }
 
 TEST (ResynthPiano, PlaysTheNoteAndReleases)
@@ -242,4 +327,44 @@ TEST (ResynthPiano, PlaysTheNoteAndReleases)
     d->noteOff (0);
     const auto tail = d.runVoice (0, 96000);
     EXPECT_LT (rmsOf (tail, 90000, 96000), 0.01 * rmsOf (y, 4800, 24000) + 1e-7);
+}
+
+// Velocity sensitivity 0 % plays every note as the loudest; the dampers stop
+// a released key at "release", the top keys (89 and up, no dampers) ring on
+// for at least 3 s.
+TEST (ResynthPiano, VelocitySensitivityAndTheUndampedTop)
+{
+    const auto play = [] (int note, float velocity, float sensitivity, float release, int heldFor, int after) {
+        ModuleDriver d ("osc.resynthpiano", rate);
+        d.set ("velocity", sensitivity);
+        d.set ("release", release);
+        d->noteOn (0, note, false);
+        d->setVelocity (0, velocity);
+        auto y = d.runVoice (0, heldFor);
+        d->noteOff (0);
+        const auto tail = d.runVoice (0, after);
+        y.insert (y.end(), tail.begin(), tail.end());
+        return y;
+    };
+    EXPECT_EQ (play (60, 0.1f, 0.0f, 0.25f, 9600, 0), play (60, 1.0f, 0.0f, 0.25f, 9600, 0));
+    const auto soft = play (60, 0.1f, 80.0f, 0.25f, 9600, 0), loud = play (60, 1.0f, 80.0f, 0.25f, 9600, 0);
+    EXPECT_LT (rmsOf (soft, 2400, 9600), 0.3 * rmsOf (loud, 2400, 9600)) << "at 80 % a soft key plays softer";
+
+    struct Case
+    {
+        int note;
+        bool ringsOn;
+    };
+    for (const auto& c : { Case { 60, false }, Case { 88, false }, Case { 89, true }, Case { 96, true } })
+    {
+        SCOPED_TRACE (c.note);
+        const int held = 24000; // 0.5 s, then 0.5 s released
+        const auto y = play (c.note, 0.9f, 80.0f, 0.03f, held, 24000);
+        const double before = rmsOf (y, 14400, 24000), later = rmsOf (y, held + 14400, held + 24000);
+        ASSERT_GT (before, 1e-5);
+        if (c.ringsOn)
+            EXPECT_GT (later, 0.01 * before);
+        else
+            EXPECT_LT (later, 1e-3 * before);
+    }
 }

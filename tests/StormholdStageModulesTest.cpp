@@ -11,6 +11,8 @@
 #include "hosting/PatchPlacer.h"
 #include "hosting/RandomPresetRegistry.h"
 
+#include <tuple>
+
 using namespace stormhold_test;
 using brimvale::test::peakOf;
 
@@ -263,6 +265,23 @@ TEST (StormholdStage, ExplodedPatchAndRandomPresets)
     EXPECT_EQ (lists.kinds[36], "Super Random");
     EXPECT_EQ (lists.kindHeadings[0], "Bass");
     EXPECT_EQ (lists.kindHeadings[34], "");
+    EXPECT_EQ (lists.kindHeadings.size(), 36);
+    // The kinds a user reads in the menu, with the headings above them.
+    const std::tuple<int, const char*, const char*> kinds[] {
+        { 0, "Sub Bass", "Bass" },        { 6, "Acid Line", "" },       { 7, "Mono Lead", "Lead" },
+        { 14, "Deep Pad", "Pad" },        { 22, "Keys", "Keys & Plucks" }, { 27, "Sequence", "Rhythm & FX" },
+        { 31, "Sweep & Riser", "" },      { 32, "Soundscape", "" },     { 33, "Sound FX", "" },
+        { 34, "Dub Techno Chord", "" },   { 35, "Anything", "Other" },
+    };
+    for (const auto& [index, name, heading] : kinds)
+    {
+        EXPECT_EQ (lists.kinds[index], name) << index;
+        EXPECT_EQ (lists.kindHeadings[index], heading) << index;
+    }
+    int headings = 0;
+    for (const auto& h : lists.kindHeadings)
+        headings += h.isNotEmpty() ? 1 : 0;
+    EXPECT_EQ (headings, 6);
     EXPECT_EQ (lists.defaultKind, 35);
     EXPECT_EQ (lists.genres.size(), 12);
     EXPECT_TRUE (lists.engines.isEmpty());

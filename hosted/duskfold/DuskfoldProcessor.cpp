@@ -57,9 +57,10 @@ bool DuskfoldAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-void DuskfoldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void DuskfoldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    midi.clear(); // an effect passes no MIDI on
     const int channels = buffer.getNumChannels();
     const int n = buffer.getNumSamples();
     if (channels <= 0 || n <= 0)

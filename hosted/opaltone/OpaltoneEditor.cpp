@@ -1,6 +1,7 @@
 #include "hosted/opaltone/OpaltoneEditor.h"
 
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/voice/OpaltoneParameters.h"
 
 #include <cmath>
 
@@ -173,7 +174,6 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     syncVoiceControls();
     refreshStatus();
     opaltone.addChangeListener (this);
-    startTimer (250);
     setResizable (true, true);
     setResizeLimits (960, 480, 2400, 1600);
     setSize (designWidth, designHeight);
@@ -206,46 +206,31 @@ std::unique_ptr<opltui::ParamSlider> OpaltoneEditor::makeParamSlider (const juce
     return s;
 }
 
+juce::RangedAudioParameter* OpaltoneEditor::voiceParameter (int index)
+{
+    return opaltone.getParameterTree().getParameter (makeIndexedParamId (index));
+}
+
 void OpaltoneEditor::bindVoiceSlider (juce::Slider& slider, int index)
 {
-    if (! juce::isPositiveAndBelow (index, oplt::voiceParameterCount))
+    auto* parameter = voiceParameter (index);
+    if (parameter == nullptr)
         return;
+    sliderAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr));
     Vced init;
     oplt::fillInitVoice (init);
     slider.setDoubleClickReturnValue (true, init[(size_t) index]);
-    slider.setValue (opaltone.getEditedVced()[(size_t) index], juce::dontSendNotification);
-    slider.onValueChange = [this, &slider, index] {
-        slider.repaint();
-        if (auto* parent = slider.getParentComponent())
-            parent->repaint();
-        const int value = oplt::voiceValueFromLive (index, slider.getValue());
-        if (! updating && value != opaltone.getEditedVced()[(size_t) index])
-            opaltone.setVoiceParameter (index, value);
-    };
-    voiceSliders.push_back ({ &slider, index });
 }
 
 void OpaltoneEditor::bindVoiceButton (juce::Button& button, int index)
 {
-    button.setClickingTogglesState (true);
-    button.setToggleState (opaltone.getEditedVced()[(size_t) index] != 0, juce::dontSendNotification);
-    button.onClick = [this, &button, index] {
-        if (! updating)
-            opaltone.setVoiceParameter (index, button.getToggleState() ? 1 : 0);
-    };
-    voiceButtons.emplace_back (&button, index);
+    if (auto* parameter = voiceParameter (index))
+        buttonAttachments.push_back (std::make_unique<juce::ButtonParameterAttachment> (*parameter, button, nullptr));
 }
 
 void OpaltoneEditor::syncVoiceControls()
 {
-    const auto voice = opaltone.getEditedVced();
-    const bool was = updating;
-    updating = true;
-    for (const auto& v : voiceSliders)
-        v.slider->setValue (voice[(size_t) v.index], juce::dontSendNotification);
-    for (const auto& [button, index] : voiceButtons)
-        button->setToggleState (voice[(size_t) index] != 0, juce::dontSendNotification);
-    updating = was;
+    // The knobs follow their parameters; the pictures drawn from the voice follow here.
     envelopeView.refresh();
     algorithmCard.diagram.repaint();
     content.repaint();
@@ -400,6 +385,8 @@ void OpaltoneEditor::paint (juce::Graphics& g) { g.fillAll (editorBackground); }
 
 void OpaltoneEditor::resized()
 {
+    if (getWidth() < 1 || getHeight() < 1)
+        return;
     const float scale = juce::jmax (0.05f, juce::jmin ((float) getWidth() / (float) designWidth,
                                                        (float) getHeight() / (float) designHeight));
     const float x = ((float) getWidth() - (float) designWidth * scale) / 2.0f;

@@ -20,7 +20,7 @@ namespace brvl_opaltone
 {
 class OPLTAudioProcessor;
 
-class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
+class OpaltoneEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     static constexpr int designWidth = 1180, designHeight = 594;
@@ -59,8 +59,18 @@ public:
     void saveVoiceIntoSlot (const juce::File& file, int slot, const juce::String& typedName);
     // The dialogs' ends, apart from the dialogs (the tests call them directly).
     void importBankFile (const juce::File& file);
+    // The voice or bank as it is now, written to the file (the dialog takes
+    // the bytes when it opens, so later edits do not change what it writes).
     void exportTo (const juce::File& file, bool wholeBank);
+    std::shared_ptr<const juce::MemoryBlock> exportBytes (bool wholeBank) const;
+    void writeExport (const juce::File& file, const juce::MemoryBlock& bytes);
     void loadRomOrVoicesFile (const juce::File& file, bool firmware);
+
+    // The function row's controls, left to right: VOL, TUNE, POLY, RETAIN,
+    // PORTA, PitchB, each controller's range bar and assignment button, MORE,
+    // DC Block.
+    juce::Component& functionControl (int index) const { return *functionControls[(size_t) index]; }
+    int functionControlCount() const noexcept { return (int) functionControls.size(); }
 
     // The text of the last alert this editor showed ("title: message").
     const juce::String& lastAlert() const noexcept { return alertShown; }
@@ -89,12 +99,12 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { syncBankSelection(); }
-    void timerCallback() override { refreshStatus(); }
     std::unique_ptr<opltui::ParamSlider> makeParamSlider (const juce::String& caption, const juce::String& longName,
                                                          int minimum, int maximum, int index);
     // Binds a knob to a voice byte: it shows the byte, edits it, and a double
     // click returns it to the blank voice's value. An index without a voice
     // parameter leaves the knob unbound.
+    juce::RangedAudioParameter* voiceParameter (int index);
     void bindVoiceSlider (juce::Slider& slider, int index);
     void bindVoiceButton (juce::Button& button, int index);
     void syncVoiceControls();
@@ -117,13 +127,6 @@ private:
     opltui::ContentPanel content;
     bool updating = false;
 
-    struct VoiceSlider
-    {
-        juce::Slider* slider;
-        int index;
-    };
-    std::vector<VoiceSlider> voiceSliders;
-    std::vector<std::pair<juce::Button*, int>> voiceButtons;
     int shownVersion = -1;
 
     // The function strip.
@@ -133,6 +136,9 @@ private:
     std::vector<std::unique_ptr<opltui::ResetOnDoubleClick>> resetListeners;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> plainAttachments;
     juce::Slider* dcBlockKnob = nullptr;
+    juce::Slider* volumeKnob = nullptr;
+    juce::Slider* tuneBar = nullptr;
+    std::array<juce::Slider*, 4> rangeBars {};
     juce::TextButton* polyButton = nullptr;
     juce::TextButton* portaModeButton = nullptr;
     juce::Slider* portaBar = nullptr;

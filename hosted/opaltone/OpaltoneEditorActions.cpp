@@ -99,6 +99,7 @@ void OpaltoneEditor::buildFunctionPanel()
 
     auto& volume = static_cast<juce::Slider&> (
         add (std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)));
+    volumeKnob = &volume;
     volume.getProperties().set (opltui::captionProperty(), "VOL");
     volume.getProperties().set (opltui::bipolarProperty(), true);
     volume.setWantsKeyboardFocus (true);
@@ -117,6 +118,7 @@ void OpaltoneEditor::buildFunctionPanel()
     volume.onValueChange();
 
     auto& tune = makeBar ("fnMasterTune", "TUNE");
+    tuneBar = &tune;
     tune.getProperties().set (opltui::bipolarProperty(), true);
     tune.textFromValueFunction = [] (double v) {
         const double cents = v * 75.0 / 256.0;
@@ -143,6 +145,7 @@ void OpaltoneEditor::buildFunctionPanel()
     {
         auto& range = makeBar (juce::String (controllerStems[c]) + "Range", controllerCaptions[c]);
         range.setTooltip (juce::String (controllerNames[c]) + " Range: how much the controller moves at full travel (0-99)");
+        rangeBars[(size_t) c] = &range;
         auto& menu = static_cast<opltui::MenuButton&> (add (std::make_unique<opltui::MenuButton>()));
         menu.setTitle (juce::String (controllerNames[c]) + " assignment");
         menu.onSingleClick = [this, c, &menu] {
@@ -283,43 +286,61 @@ void OpaltoneEditor::updateFunctionTexts()
 
 void OpaltoneEditor::layOutFunctionStrip (juce::Rectangle<int> area)
 {
-    // In building order, each at its own width; the bars share what is left
-    // (or give it back, down to 24 each), so the row always fills its area.
-    std::vector<int> widths;
-    int fixed = 0, bars = 0;
-    for (auto& c : functionControls)
+    // The DC Block knob at the right end; from the left the VOL knob, TUNE,
+    // POLY and RETAIN, PORTA, PitchB, the four controller columns (range bar
+    // and assignment button) and MORE with the rest. The seven bars share
+    // what the fixed widths leave, in sevenths, so the row always adds up.
+    constexpr int knobSize = 30, fixedWidths = 276;
+    if (dcBlockKnob != nullptr)
+        dcBlockKnob->setBounds (area.getRight() - juce::jmin (knobSize, area.getWidth()), area.getY(),
+                                juce::jmin (knobSize, area.getWidth()), area.getHeight());
+    const int right = juce::jmax (area.getX(), area.getRight() - knobSize - 4);
+    int x = area.getX();
+    const auto place = [&] (juce::Component* c, int width) {
+        const int w = juce::jmax (0, juce::jmin (width, right - x));
+        if (c != nullptr)
+            c->setBounds (x, area.getY(), w, area.getHeight());
+        x += w;
+    };
+    const auto gap = [&] (int width) { x += juce::jmax (0, juce::jmin (width, right - x)); };
+
+    juce::Slider* bars[7] = { tuneBar, portaBar, bendBar, rangeBars[0], rangeBars[1], rangeBars[2], rangeBars[3] };
+    int preferred[7] {}, sum = 0;
+    for (int i = 0; i < 7; ++i)
     {
-        int w = 0;
-        if (auto* s = dynamic_cast<juce::Slider*> (c.get()))
-            w = s->isHorizontal() ? juce::jmax (opltui::headerBarPreferredWidth (*s, s == portaBar ? "GLISS" : ""),
-                                                opltui::headerBarPreferredWidth (*s, s == portaBar ? "PORTA" : ""))
-                                  : (s == dcBlockKnob ? 30 : opltui::headerKnobPreferredWidth (*s, 30));
-        else if (c.get() == moreButton)
-            w = 58;
-        else if (dynamic_cast<opltui::MenuButton*> (c.get()) != nullptr)
-            w = 16;
-        else
-            w = 48;
-        widths.push_back (w);
-        fixed += w + 4;
-        if (auto* s = dynamic_cast<juce::Slider*> (c.get()); s != nullptr && s->isHorizontal())
-            ++bars;
+        if (bars[i] == nullptr)
+            continue;
+        preferred[i] = bars[i] == portaBar ? juce::jmax (opltui::headerBarPreferredWidth (*bars[i], "GLISS"),
+                                                         opltui::headerBarPreferredWidth (*bars[i], "PORTA"))
+                                           : opltui::headerBarPreferredWidth (*bars[i], {});
+        sum += preferred[i];
     }
-    const int spare = area.getWidth() + 4 - fixed;
-    int x = area.getX(), bar = 0;
-    for (size_t i = 0; i < functionControls.size(); ++i)
+    const int k = (int) std::ceil (opltui::measureTextWidth (juce::Font (10.0f), "VOL") + 9.0f);
+    const int spare = area.getWidth() - 2 * knobSize - fixedWidths - k - sum;
+    int widths[7];
+    for (int i = 0; i < 7; ++i)
+        widths[i] = juce::jmax (24, preferred[i] + (spare * (i + 1)) / 7 - (spare * i) / 7);
+
+    place (volumeKnob, volumeKnob != nullptr ? opltui::headerKnobPreferredWidth (*volumeKnob, knobSize) : knobSize + k);
+    gap (6);
+    place (tuneBar, widths[0]);
+    gap (4);
+    place (polyButton, 44);
+    gap (4);
+    place (portaModeButton, 52);
+    gap (4);
+    place (portaBar, widths[1]);
+    gap (4);
+    place (bendBar, widths[2]);
+    gap (6);
+    for (int c = 0; c < 4; ++c)
     {
-        auto* c = functionControls[i].get();
-        const auto* s = dynamic_cast<juce::Slider*> (c);
-        int w = widths[i];
-        if (s != nullptr && s->isHorizontal() && bars > 0)
-        {
-            w = juce::jmax (24, w + (spare * (bar + 1)) / bars - (spare * bar) / bars);
-            ++bar;
-        }
-        c->setBounds (x, area.getY(), juce::jmax (0, juce::jmin (w, area.getRight() - x)), area.getHeight());
-        x += w + 4;
+        place (rangeBars[(size_t) c], widths[3 + c]);
+        gap (2);
+        place (assignButtons[(size_t) c], 16);
+        gap (c < 3 ? 4 : 6);
     }
+    place (moreButton, right - x);
 }
 
 //==============================================================================
@@ -376,10 +397,10 @@ void OpaltoneEditor::handleFileMenuResult (int id)
                                                        "*.syx");
         chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this, wholeBank] (const juce::FileChooser& fc) {
+                              [this, bytes = exportBytes (wholeBank)] (const juce::FileChooser& fc) {
                                   // The extension is made good first, and a file it would then replace is asked about.
                                   brimvale::plugins::completePresetFileChoice (
-                                      fc.getResult(), "syx", [this, wholeBank] (const juce::File& f) { exportTo (f, wholeBank); });
+                                      fc.getResult(), "syx", [this, bytes] (const juce::File& f) { writeExport (f, *bytes); });
                               });
     }
     else if (id == 4)
@@ -392,7 +413,8 @@ void OpaltoneEditor::importBankFile (const juce::File& file)
     juce::MemoryBlock bytes;
     if (const auto read = readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
     {
-        alert (true, "Import failed", readFailure (read));
+        alert (true, "Import failed",
+               read == FileRead::tooLarge ? readFailure (read) : juce::String ("That file could not be read."));
         return;
     }
     const auto name = file.getFileNameWithoutExtension();
@@ -404,9 +426,15 @@ void OpaltoneEditor::importBankFile (const juce::File& file)
     syncBankSelection();
 }
 
-void OpaltoneEditor::exportTo (const juce::File& file, bool wholeBank)
+std::shared_ptr<const juce::MemoryBlock> OpaltoneEditor::exportBytes (bool wholeBank) const
 {
-    const auto bytes = wholeBank ? opaltone.exportBankSysEx() : opaltone.exportVoiceSysEx();
+    return std::make_shared<const juce::MemoryBlock> (wholeBank ? opaltone.exportBankSysEx() : opaltone.exportVoiceSysEx());
+}
+
+void OpaltoneEditor::exportTo (const juce::File& file, bool wholeBank) { writeExport (file, *exportBytes (wholeBank)); }
+
+void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBlock& bytes)
+{
     if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
         alert (true, "Export failed", "Could not write to that location.");
 }

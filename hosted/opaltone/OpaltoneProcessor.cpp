@@ -512,8 +512,9 @@ void OPLTAudioProcessor::bindVoiceParameters()
 
 int OPLTAudioProcessor::boundValue (const BoundVoiceParameter& row) noexcept
 {
-    const float raw = readValue (row.value, 0.0f);
-    return oplt::clampVoiceValue (row.index, (int) std::lround (juce::jlimit (-1000.0f, 1000.0f, raw)));
+    // The nearest whole number, halves away from zero; a value that is no
+    // number or lies beyond the 32-bit range counts as 0.
+    return oplt::voiceValueFromLive (row.index, row.value != nullptr ? (double) row.value->load() : 0.0);
 }
 
 void OPLTAudioProcessor::setVoiceParameters (const Vced& voice)

@@ -2,6 +2,7 @@
 
 #include "engine/Microtuning.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -731,7 +732,8 @@ void PianoModel::buildOscillators (PianoNote& r) noexcept
 {
     int count = 0;
     double amax = 0.0;
-    auto add = [&] (cd left, cd right, double decay, double angular) {
+    // A_max is taken over the string modes; the phantom products are judged against it.
+    auto add = [&] (cd left, cd right, double decay, double angular, bool stringMode) {
         if (count >= maxOscillators)
             return;
         r.lr[count] = (float) left.real();
@@ -743,7 +745,8 @@ void PianoModel::buildOscillators (PianoNote& r) noexcept
         r.damperLoss[count] = (float) (voicing[130] + voicing[131] * std::abs (angular) / twoPi / 1000.0);
         r.zr[count] = 1.0f;
         r.zi[count] = 0.0f;
-        amax = juce::jmax (amax, std::abs (left) + std::abs (right));
+        if (stringMode)
+            amax = juce::jmax (amax, std::abs (left) + std::abs (right));
         ++count;
     };
 
@@ -753,7 +756,7 @@ void PianoModel::buildOscillators (PianoNote& r) noexcept
         partialC[k] = cd (r.x[k], -(r.x[k] * r.loss[k] + r.u[k]) / r.wd[k]);
         r.startC[k] = partialC[k];
         for (int j = 0; j < r.strings; ++j)
-            add (partialC[k] * r.ampL[k][j], partialC[k] * r.ampR[k][j], -r.mu[k][j].real(), r.mu[k][j].imag());
+            add (partialC[k] * r.ampL[k][j], partialC[k] * r.ampR[k][j], -r.mu[k][j].real(), r.mu[k][j].imag(), true);
     }
 
     if (voicing[136] > 0.0 && r.partials > 2)
@@ -770,7 +773,7 @@ void PianoModel::buildOscillators (PianoNote& r) noexcept
                     if (target >= r.partials || count >= 383 || w / twoPi > 0.45 * sampleRate)
                         continue;
                     const cd c = (s / a1) * (i == j ? 0.5 : 1.0) * partialC[i] * partialC[j];
-                    add (c * r.gl[target], c * r.gr[target], r.loss[i] + r.loss[j], w);
+                    add (c * r.gl[target], c * r.gr[target], r.loss[i] + r.loss[j], w, false);
                 }
     }
 
@@ -918,9 +921,17 @@ void PianoModel::renderNoises (PianoNote& r, double& left, double& right) noexce
     }
 }
 
+namespace
+{
+std::atomic<int> analysedNotes { 0 };
+}
+
+int PianoModel::getAnalysedNoteCount() noexcept { return analysedNotes.load(); }
+
 void PianoModel::analyseNote (int note, float velocity, const float* times, int numTimes, const float* bandEdges,
                               int numBands, int attackLength, NoteAnalysis& out)
 {
+    ++analysedNotes;
     resetVoice (0);
     auto& r = records[0];
     strike (r, note, velocity, note);

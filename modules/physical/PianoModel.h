@@ -63,6 +63,9 @@ public:
     };
     void analyseNote (int note, float velocity, const float* times, int numTimes, const float* bandEdges, int numBands,
                       int attackLength, NoteAnalysis& out);
+    // Notes analysed so far in this process (the resynthesis data tool runs
+    // it; a program that plays never should).
+    static int getAnalysedNoteCount() noexcept;
 
     // Replaces the voicing whole (audio thread, at block start).
     void setVoicing (const double* voicingTable) noexcept;

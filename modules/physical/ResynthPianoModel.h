@@ -2,8 +2,9 @@
 
 // The resynthesised piano's model: 33 notes in two dynamic layers, each as
 // partial envelopes, start phases, noise-band envelopes and a 60 ms attack.
-// The data block it is read from ("BRVN", 304416 bytes) is made on first use
-// by striking this program's own grand piano model and analysing each note.
+// The data block it is read from ("BRVN", 304416 bytes) is compiled into the
+// program (ResynthPianoData.cpp); tools/resynthpiano makes it by striking this
+// program's own grand piano model and analysing each note.
 
 #include <juce_core/juce_core.h>
 
@@ -35,13 +36,20 @@ struct ResynthPianoModel
     bool usable = false;
 };
 
-// The data block, built from the piano model (message thread; about a second).
-juce::MemoryBlock buildResynthPianoData();
+// The built-in data block.
+extern const unsigned char resynthPianoModelData[];
+extern const size_t resynthPianoModelDataSize;
 
-// Decodes a data block; a block of the wrong size or magic gives an unusable model.
+// The 48 envelope times (0 s, then 4 ms to 30 s) and the 17 noise band edges
+// (30 Hz to 18 kHz) of every block.
+void resynthPianoTimesAndEdges (float* times, float* bandEdges);
+
+// Decodes a data block. Its header is not read: the layout is fixed. A block
+// shorter than the layout gives an unusable model.
 ResynthPianoModel loadResynthPianoModel (const void* data, size_t size);
 
-// The shared model, built on first use and kept until the process ends.
+// The shared model, decoded from the built-in block on first use (a copy of
+// about 0.5 MB, no analysis) and kept until the process ends.
 const ResynthPianoModel& getResynthPianoModel();
 
 } // namespace brimvale::physical

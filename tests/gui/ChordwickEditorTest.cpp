@@ -149,6 +149,18 @@ TEST (ChordwickEditor, KeyboardLightsSoundingNotesInTheirColours)
     EXPECT_EQ (picture.getPixelAt (centre (61).x, centre (61).y).getARGB(), 0xFF00FF00u); // black key, as it is
     EXPECT_EQ (picture.getPixelAt (40, centre (64).y).getARGB(), 0xFFD8D8E0u); // not sounding
 
+    // The key under the pointer lightens, as the keyboard's own mouse events
+    // tell it, wherever the desktop's pointer happens to be.
+    const auto over = juce::Point<float> (40.0f, (float) centre (64).y);
+    keys.mouseMove (brimvale::test::mouseEvent (keys, over, over));
+    EXPECT_EQ (keys.hoveredNote(), 64);
+    const auto hovered = keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f);
+    EXPECT_GT (hovered.getPixelAt (40, centre (64).y).getBrightness(), picture.getPixelAt (40, centre (64).y).getBrightness());
+    keys.mouseExit (brimvale::test::mouseEvent (keys, over, over));
+    EXPECT_EQ (keys.hoveredNote(), -1);
+    EXPECT_EQ (keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f).getPixelAt (40, centre (64).y).getARGB(),
+               0xFFD8D8E0u);
+
     // Scale view, C major: 61 is not lit, 62 is.
     setPlain (p, "mode", 1.0f);
     p.outputNoteMask[0].store (((juce::uint64) 1 << 61) | ((juce::uint64) 1 << 62));

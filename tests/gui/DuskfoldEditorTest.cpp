@@ -183,6 +183,10 @@ TEST (DuskfoldEditor, TheDisplaysDrawTheirFirstResults)
     auto* reverb = scopeOf<dsk83ui::ReverbScope> (panel, 3);
     ASSERT_NE (delay, nullptr);
     ASSERT_NE (reverb, nullptr);
+    // What a screen reader names each display.
+    const char* titles[] = { "Chorus delay sweep", "Delay echoes", "Phaser frequency response", "Reverb tail spectrum" };
+    for (int unit = 0; unit < 4; ++unit)
+        EXPECT_EQ (panel.units[(size_t) unit]->scope->getTitle(), titles[unit]) << unit;
     delay->tick();
     reverb->tick();
     ASSERT_TRUE (waitForResult (*delay));
@@ -197,6 +201,83 @@ TEST (DuskfoldEditor, TheDisplaysDrawTheirFirstResults)
         auto& scope = *panel.units[(size_t) unit]->scope;
         EXPECT_GT (coloursIn (scope.createComponentSnapshot (scope.getLocalBounds())), 4u) << unit;
     }
+}
+
+// The phaser display's frequency grid (100, 1k, 10k) and its 0 dB line, as
+// pixels: each line is brighter than the screen beside it, and each label
+// puts text into its box.
+TEST (DuskfoldEditor, PhaserDisplayDrawsItsFrequencyGridAndZeroDbLine)
+{
+    DuskfoldAudioProcessor p;
+    p.setRateAndBufferSizeDetails (32000.0, 512);
+    setPlain (p, "phaserDepth", 0.0f);
+    setPlain (p, "phaserCentre", 300.0f);
+    setPlain (p, "phaserMix", 100.0f);
+    setPlain (p, "phaserFeedback", 100.0f); // 0.9 round the chain: the curve ends below 0 dB
+    setPlain (p, "phaserStages", 1.0f);     // 4 stages
+    dsk83ui::PhaserScope scope (p.apvts, dsk83ui::RackForm::duskfold);
+    EXPECT_EQ (scope.getTitle(), "Phaser frequency response");
+    scope.setSize (300, 200);
+    const auto image = scope.createComponentSnapshot (scope.getLocalBounds(), true, 1.0f);
+    const auto green = [&image] (int x, int y) { return (int) image.getPixelAt (x, y).getGreen(); };
+
+    // The content under the caption: (8.5, 15.5, 283, 180); the plot starts
+    // 3 lower, 164 high over a 10-pixel text strip; the axis ends at 0.49 x 32 kHz.
+    auto plot = dsk83ui::phaserPlotIn ({ 8.5f, 15.5f, 283.0f, 180.0f }, 32000.0);
+    ASSERT_FLOAT_EQ (plot.fMax, 15680.0f);
+    plot.stages = 4;
+    plot.feedback = 0.9f;
+    plot.mix = 1.0f;
+    std::vector<float> curveY;
+    const auto curve = dsk83ui::buildPhaserResponsePath (plot, 300.0f);
+    for (juce::Path::Iterator it (curve); it.next();)
+        curveY.push_back (it.y1);
+    const auto curveAt = [&] (int x) { return curveY[(size_t) juce::jlimit (0, (int) curveY.size() - 1, x - 8)]; };
+
+    std::vector<int> gridColumns;
+    for (const float hz : { 100.0f, 1000.0f, 10000.0f })
+    {
+        const int column = (int) std::nearbyint (plot.xOf (hz));
+        gridColumns.push_back (column);
+        int lit = 0, rows = 0;
+        for (int y = 25; y < 165; ++y)
+        {
+            if (std::abs ((float) y - curveAt (column)) < 8.0f || std::abs (y - 73) < 3)
+                continue;
+            ++rows;
+            lit += green (column, y) >= (green (column - 3, y) + green (column + 3, y)) / 2 + 6 ? 1 : 0;
+        }
+        EXPECT_GT (rows, 100) << hz;
+        EXPECT_EQ (lit, rows) << "the grid line at " << hz << " Hz";
+        // Its label, right of the line at the bottom of the plot.
+        int brightest = 0;
+        for (int y = 174; y < 181; ++y)
+            for (int x = column + 3; x < column + 16; ++x)
+                brightest = juce::jmax (brightest, green (x, y) - green (column - 3, y));
+        EXPECT_GT (brightest, 15) << "the label of " << hz << " Hz";
+    }
+
+    // The 0 dB line a third of the way down the plot (row 73), where the curve is far from it.
+    const int zeroRow = (int) std::nearbyint (plot.yOf (0.0f));
+    ASSERT_EQ (zeroRow, 73);
+    int lit = 0, columns = 0;
+    for (int x = 12; x < 255; ++x)
+    {
+        bool nearGrid = false;
+        for (const int column : gridColumns)
+            nearGrid = nearGrid || std::abs (x - column) < 3;
+        if (nearGrid || std::abs ((float) x - plot.xOf (300.0f)) < 3.0f || curveAt (x) - (float) zeroRow < 20.0f)
+            continue;
+        ++columns;
+        lit += green (x, zeroRow) >= (green (x, zeroRow - 3) + green (x, zeroRow + 3)) / 2 + 10 ? 1 : 0;
+    }
+    EXPECT_GT (columns, 40);
+    EXPECT_EQ (lit, columns) << "the 0 dB line";
+    int brightest = 0;
+    for (int y = 64; y < 73; ++y)
+        for (int x = 262; x < 291; ++x)
+            brightest = juce::jmax (brightest, green (x, y) - green (x, zeroRow + 6));
+    EXPECT_GT (brightest, 15) << "the 0 dB label";
 }
 
 TEST (DuskfoldEditor, OpensInTheFullSizeView)

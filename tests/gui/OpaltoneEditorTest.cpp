@@ -214,6 +214,17 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (reader.getBank()[6], p.getEditedVced());
     EXPECT_EQ (reader.getBank()[7], p.playingBank()[7]);
 
+    // An export writes the voice as it was when its dialog opened.
+    const auto taken = e.exportBytes (false);
+    p.setVoiceParameter (135, 2);
+    const auto voiceFile = folder.folder.getChildFile ("voice.syx");
+    e.writeExport (voiceFile, *taken);
+    juce::MemoryBlock voiceDump;
+    ASSERT_TRUE (voiceFile.loadFileAsData (voiceDump));
+    ASSERT_EQ (voiceDump.getSize(), 163u);
+    EXPECT_EQ (static_cast<const juce::uint8*> (voiceDump.getData())[6 + 135], 5) << "feedback as at the opening";
+    p.setVoiceParameter (135, 5);
+
     // Saving into slot 3 under a typed name changes only the file.
     const auto before = p.getEditedVced();
     e.saveVoiceIntoSlot (bankFile, 2, "Brass");
@@ -246,7 +257,7 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
           [&] { e.importBankFile (writeFile (folder.folder.getChildFile ("short.syx"), shortDump)); },
           "Import failed: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
         { "a missing bank file", [&] { e.importBankFile (folder.folder.getChildFile ("none.syx")); },
-          "Import failed: That file could not be opened." },
+          "Import failed: That file could not be read." },
         { "saving into a file without a bank",
           [&] { e.saveVoiceIntoBankFile (writeFile (folder.folder.getChildFile ("s.syx"), shortDump)); },
           "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
@@ -392,6 +403,53 @@ TEST (OpaltoneEditorLayout, TheDesignRowsStandWhereTheyBelongAndScaleTogether)
         for (int x = 0; x < snapshot.getWidth(); x += 5)
             colours.insert (snapshot.getPixelAt (x, y).getARGB());
     EXPECT_GT (colours.size(), 20u) << "not one flat colour";
+}
+
+// The function row under the top row: VOL, TUNE, POLY, RETAIN, PORTA,
+// PitchB, four controller columns, MORE, and DC Block at the right end; the
+// seven bars share what the fixed widths leave, so MORE keeps its 58.
+TEST (OpaltoneEditorLayout, TheFunctionRowSharesItsWidthAmongTheBars)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    e.setSize (1180, 594);
+    ASSERT_EQ (e.functionControlCount(), 16);
+    const auto bounds = [&e] (int i) { return e.functionControl (i).getBounds(); };
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (bounds (i).getY(), 52) << i;
+        EXPECT_EQ (bounds (i).getHeight(), 30) << i;
+    }
+    using R = juce::Rectangle<int>;
+    EXPECT_EQ (bounds (15), R (752, 52, 30, 30)) << "DC Block";
+    const int k = (int) std::ceil (brvl_opaltone::opltui::measureTextWidth (juce::Font (10.0f), "VOL") + 9.0f);
+    EXPECT_EQ (bounds (0), R (8, 52, 30 + k, 30)) << "VOL: the knob and its caption";
+    const struct
+    {
+        int from, to, gap;
+    } gaps[] = { { 0, 1, 6 }, { 1, 2, 4 }, { 2, 3, 4 }, { 3, 4, 4 }, { 4, 5, 4 }, { 5, 6, 6 }, { 6, 7, 2 },
+                 { 7, 8, 4 }, { 8, 9, 2 }, { 9, 10, 4 }, { 10, 11, 2 }, { 11, 12, 4 }, { 12, 13, 2 }, { 13, 14, 6 } };
+    for (const auto& g : gaps)
+        EXPECT_EQ (bounds (g.to).getX(), bounds (g.from).getRight() + g.gap) << g.from << " to " << g.to;
+    EXPECT_EQ (bounds (2).getWidth(), 44) << "POLY";
+    EXPECT_EQ (bounds (3).getWidth(), 52) << "RETAIN";
+    for (const int menu : { 7, 9, 11, 13 })
+        EXPECT_EQ (bounds (menu).getWidth(), 16) << menu;
+    EXPECT_EQ (bounds (14), R (690, 52, 58, 30)) << "MORE, 4 short of DC Block";
+    // The bars stay where they are whether PORTA reads PORTA or GLISS.
+    std::vector<R> before;
+    for (int i = 0; i < 16; ++i)
+        before.push_back (bounds (i));
+    auto& tree = rig.processor.getParameterTree();
+    auto* gliss = tree.getParameter ("fnPortaGliss");
+    gliss->setValueNotifyingHost (1.0f);
+    drainMessages();
+    e.resized();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (bounds (i), before[(size_t) i]) << i;
+    EXPECT_EQ (e.functionControl (4).getProperties()[brvl_opaltone::opltui::captionProperty()].toString(), "GLISS");
 }
 
 TEST (OpaltoneEditorLayout, SavingIntoSlotSevenChangesOnlyThatSlotAndItsChecksumInPlace)

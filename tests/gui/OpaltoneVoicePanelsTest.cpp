@@ -466,6 +466,31 @@ TEST (OpaltoneDisplay, TheLinesShowOnlyOnceReadyAndTheBootMessageUntilThen)
     ready = false;
     EXPECT_EQ (refreshed(), boot) << "a reboot shows the message again";
     EXPECT_FALSE (lcd.shownReady);
+
+    // The display's own glyphs (user characters, the upper half of its font) show as blanks.
+    ready = true;
+    lcd.fillLines = [] (char* top, char* bottom) {
+        std::memcpy (top, "A" "\x01" "B" "\xa5" "C", 5);
+        std::memcpy (bottom, "\x7f\xdf", 2);
+    };
+    EXPECT_EQ (refreshed(), std::make_pair (juce::String ("A B C"), juce::String ("  ")));
+    ready = false;
+    refreshed();
+
+    // The voice number's digits light while the firmware boots: 32 in a 380 x 78
+    // display, the top segment (a) of both the 3 and the 2.
+    lcd.programNumber = [] { return 32; };
+    lcd.setSize (380, 78);
+    lcd.refresh();
+    const auto image = lcd.createComponentSnapshot (lcd.getLocalBounds(), true, 1.0f);
+    for (const int x : { 297, 347 })
+        EXPECT_GT (image.getPixelAt (x, 15).getRed(), 200) << "segment a at x " << x;
+    lcd.programNumber = [] { return 1; };
+    lcd.refresh();
+    const auto one = lcd.createComponentSnapshot (lcd.getLocalBounds(), true, 1.0f);
+    EXPECT_LT (one.getPixelAt (297, 15).getRed(), 100) << "a blank tens digit";
+    EXPECT_LT (one.getPixelAt (347, 15).getRed(), 100) << "1 lights b and c only";
+    EXPECT_GT (one.getPixelAt (360, 26).getRed(), 200) << "segment b of the 1";
 }
 
 TEST (OpaltoneAlgorithmCard, TheTopRowHoldsTheKnobsAndKeySyncOverTheDiagram)
@@ -528,6 +553,45 @@ TEST (OpaltoneAlgorithmCard, ItsControlsEditTheVoiceAndReadOneToThirtyTwo)
     brvl_opaltone::Vced init;
     brvl_opaltone::oplt::fillInitVoice (init);
     EXPECT_EQ (card.algorithmKnob.getDoubleClickReturnValue(), (double) init[134]);
+}
+
+// The voice knobs are bound to their "p" parameters: the host's automation
+// moves them at once, and a drag on one reaches the host as one gesture.
+TEST (OpaltoneOperatorPanel, VoiceKnobsFollowTheHostAndDragAsOneGesture)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    PanelRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& p = rig.processor;
+    auto* coarse = p.getParameterTree().getParameter ("p123"); // OP1 Frequency Coarse
+    ASSERT_NE (coarse, nullptr);
+    auto* knob = rig.editor->operatorPanels[0]->byOffset[18];
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->slider.getTooltip(), "OP1 Frequency Coarse  (0-31)");
+    coarse->setValueNotifyingHost (coarse->convertTo0to1 (9.0f));
+    EXPECT_EQ (knob->slider.getValue(), 9.0) << "no change message needed";
+    EXPECT_EQ (p.getEditedVced()[123], 9);
+
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended) += 1; }
+        int begun = 0, ended = 0, changes = 0;
+    } gestures;
+    coarse->addListener (&gestures);
+    auto& slider = knob->slider;
+    const juce::Point<float> centre (slider.getWidth() / 2.0f, slider.getHeight() / 2.0f);
+    slider.mouseDown (mouseEvent (slider, centre, centre));
+    for (int dy = 4; dy <= 40; dy += 4)
+        slider.mouseDrag (mouseEvent (slider, centre.translated (0.0f, (float) -dy), centre,
+                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                      juce::MouseInputSource::defaultPressure, true));
+    slider.mouseUp (mouseEvent (slider, centre.translated (0.0f, -40.0f), centre, juce::ModifierKeys()));
+    coarse->removeListener (&gestures);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+    EXPECT_GT (gestures.changes, 0);
+    EXPECT_GT (p.getEditedVced()[123], 9) << "dragging up raises the coarse ratio";
 }
 
 TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOncePerBatch)

@@ -512,13 +512,141 @@ TEST (StormholdEditor, FileHandlersReportWhatWentWrong)
     EXPECT_TRUE (r.reports[0].startsWith ("! This file could not be read as a sound (")) << r.reports[0];
     EXPECT_EQ (r.p().currentSound.name, "Init");
 
+    // A chosen file that is not there, or holds nothing, is as if none was chosen.
     r.reports.clear();
-    r.e().loadPresetFile (folder.folder.getChildFile ("missing.stormhold"));
-    EXPECT_EQ (r.reports.joinIntoString ("|"), "! Can't read the file.");
+    const auto empty = folder.folder.getChildFile ("empty.stormhold");
+    ASSERT_TRUE (empty.create());
+    for (const auto& f : { folder.folder.getChildFile ("missing.stormhold"), empty })
+    {
+        r.e().loadPresetFile (f);
+        r.e().importSoundFile (f);
+    }
+    EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("|");
+    EXPECT_EQ (r.p().currentSound.name, "Init");
 
     r.reports.clear();
     r.e().loadWavetableFileFor (0, junk);
     EXPECT_EQ (r.reports.joinIntoString ("|"), "! This file could not be read as a wavetable (WAV, FLAC, AIFF or Ogg).");
+}
+
+namespace
+{
+// One table file of `frames` sine frames, as the program writes them.
+juce::MemoryBlock sineTable (int frames)
+{
+    std::vector<float> samples ((size_t) frames * 2048);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.7f * (float) std::sin (juce::MathConstants<double>::twoPi * (double) (i % 2048) / 2048.0);
+    return shs::encodeFramesAsWav32 (samples);
+}
+
+struct WavetableMenuItem
+{
+    juce::String text;
+    int id = 0;
+    bool enabled = true, header = false;
+};
+
+std::vector<WavetableMenuItem> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<WavetableMenuItem> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.push_back ({ item.text, item.itemID, item.isEnabled, item.isSectionHeader });
+    }
+    return items;
+}
+} // namespace
+
+TEST (StormholdEditor, TheWavetablesMenuAndWhatItsFilesReport)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    stormhold_test::EmptyDefaultFolder clean;
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    const auto program = shs::getDefaultWavetableFolder();
+
+    auto menu = itemsOf (r.e().buildWavetableMenu());
+    ASSERT_EQ (menu.size(), 3u);
+    EXPECT_TRUE (menu[0].header);
+    EXPECT_EQ (menu[0].text, "0 of 87 original tables here");
+    EXPECT_EQ (menu[1].id, 1);
+    EXPECT_EQ (menu[1].text, "Load wavetables from a zip ...");
+    EXPECT_TRUE (menu[1].enabled);
+    EXPECT_EQ (menu[2].id, 2);
+    EXPECT_EQ (menu[2].text, "Choose a wavetable folder ...");
+    EXPECT_TRUE (menu[2].enabled);
+
+    auto zipFile = [&] (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto f = folder.folder.getChildFile (name);
+        EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+        return f;
+    };
+    const auto table = sineTable (2);
+
+    // Tables found but none written (a folder stands where the file would go):
+    // the slots are still refilled, and the report says nothing was taken.
+    ASSERT_TRUE (program.getChildFile ("square-saw i.wav").createDirectory());
+    const auto blocked = zipFile ("blocked.zip", stormhold_test::zipOf ({ { "square-saw i.wav", table } }));
+    r.e().loadWavetableZipFrom (blocked);
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! No wavetables were taken from this zip.");
+    ASSERT_TRUE (program.getChildFile ("square-saw i.wav").deleteRecursively());
+
+    // Nested folders, a name with a number in front, an archiver's dot file.
+    const auto good = zipFile ("tables.zip", stormhold_test::zipOf ({ { "__MACOSX/._Squ-Sw I.wav", table },
+                                                                      { "Pack/Deep/01-Squ-Sw I.wav", table },
+                                                                      { "Pack\\va-pwm.wav", table },
+                                                                      { "Pack/Not A Table.wav", table } }));
+    for (int round = 0; round < 2; ++round)
+    {
+        r.reports.clear();
+        r.e().loadWavetableZipFrom (good);
+        EXPECT_EQ (r.reports.joinIntoString ("|"), "i 2 wavetables loaded; 2 of 87 original tables are here now.")
+            << "loading the same zip again replaces its files";
+    }
+    EXPECT_EQ (program.getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (itemsOf (r.e().buildWavetableMenu())[0].text, "2 of 87 original tables here");
+
+    const std::pair<juce::MemoryBlock, const char*> refused[] {
+        { juce::MemoryBlock ("PK but no archive", 17), "! This is not a zip file." },
+        { stormhold_test::zipOf ({ { "Not A Table.wav", table }, { "va-pwm.txt", table } }),
+          "! No wavetables with known names were found in this zip." },
+        { stormhold_test::zipOf ({ { "va-pwm.wav", juce::MemoryBlock ("RIFF and no more", 16) } }),
+          "! No wavetables with known names were found in this zip." },
+    };
+    for (const auto& [bytes, message] : refused)
+    {
+        r.reports.clear();
+        r.e().loadWavetableZipFrom (zipFile ("refused.zip", bytes));
+        EXPECT_EQ (r.reports.joinIntoString ("|"), message);
+    }
+
+    // A folder with a known table is remembered quietly; one without keeps the old one.
+    const auto mine = folder.folder.getChildFile ("My Tables");
+    const auto empty = folder.folder.getChildFile ("Nothing Here");
+    ASSERT_TRUE (mine.getChildFile ("Sub").createDirectory() && empty.createDirectory());
+    ASSERT_TRUE (mine.getChildFile ("Sub").getChildFile ("Squ-Sw I.wav").replaceWithData (table.getData(), table.getSize()));
+    ASSERT_TRUE (empty.getChildFile ("Pad.wav").replaceWithData (table.getData(), table.getSize()));
+    r.reports.clear();
+    r.e().loadWavetableFolderFrom (mine);
+    EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("|");
+    r.e().loadWavetableFolderFrom (empty);
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! No wavetables with known names were found in that folder.");
+    menu = itemsOf (r.e().buildWavetableMenu());
+    ASSERT_EQ (menu.size(), 4u);
+    EXPECT_EQ (menu[3].id, 3);
+    EXPECT_EQ (menu[3].text, "Folder: My Tables");
+    EXPECT_FALSE (menu[3].enabled);
+
+    // Nothing chosen, or nothing there to read: no message at all.
+    r.reports.clear();
+    r.e().loadWavetableZipFrom (folder.folder.getChildFile ("gone.zip"));
+    r.e().loadWavetableFolderFrom (folder.folder.getChildFile ("gone"));
+    r.e().loadWavetableFileFor (1, folder.folder.getChildFile ("gone.wav"));
+    r.e().handleWavetableMenuResult (0);
+    EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("|");
 }
 
 TEST (StormholdEditor, TheSoundMenuAndStepping)

@@ -46,6 +46,7 @@ public:
     void resized() override;
     juce::MouseCursor getMouseCursor() override;
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
@@ -175,6 +176,9 @@ private:
     juce::uint32 lastBlink = 0;
     std::atomic<bool> modeChanged { false };
     std::shared_ptr<juce::FileChooser> chooser;
+    // Where this editor's own mouse events last put the pointer (off the
+    // editor: -1, -1); the colour strip lights the key under it.
+    juce::Point<int> hoverPosition { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwickEditor)
 };

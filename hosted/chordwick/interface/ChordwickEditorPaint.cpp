@@ -120,7 +120,7 @@ void ChordwickEditor::paintColourStrip (juce::Graphics& g, const EditorMetrics& 
                 juce::Justification::centredLeft, false);
     const ScaleContext scale { ((intValueOf (processor, "root") % 12) + 12) % 12,
                                juce::jlimit (0, scaleCount - 1, intValueOf (processor, "scale")) };
-    const auto mouse = getMouseXYRelative();
+    const auto mouse = hoverPosition;
     const auto names = getPitchClassNames();
     for (int i = 0; i < 12; ++i)
     {
@@ -320,12 +320,20 @@ juce::MouseCursor ChordwickEditor::getMouseCursor()
 
 void ChordwickEditor::mouseMove (const juce::MouseEvent& e)
 {
-    if (intValueOf (processor, "mode") != 1 || scaleKeyAt (metrics(), e.x, e.y) < 0)
-        return;
     const auto M = metrics();
+    const bool wasOverAKey = scaleKeyAt (M, hoverPosition.x, hoverPosition.y) >= 0;
+    hoverPosition = e.getPosition();
+    const bool overAKey = scaleKeyAt (M, e.x, e.y) >= 0;
+    if (intValueOf (processor, "mode") != 1 || ! (overAKey || wasOverAKey))
+        return;
     const auto strip = colourStripOf (M);
     // Only the strip shows the hover.
     repaint (keyboardWidth, strip.top, M.contentWidth, M.animationTop - strip.top);
+}
+
+void ChordwickEditor::mouseExit (const juce::MouseEvent& e)
+{
+    mouseMove (e.withNewPosition (juce::Point<int> (-1, -1)));
 }
 
 void ChordwickEditor::mouseDown (const juce::MouseEvent& e)

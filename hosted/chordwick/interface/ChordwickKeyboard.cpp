@@ -116,6 +116,11 @@ void PianoRollDisplay::mouseDown (const juce::MouseEvent& e)
 void PianoRollDisplay::mouseDrag (const juce::MouseEvent& e)
 {
     const int n = noteAt (e.x, e.y);
+    if (n != hoverNote)
+    {
+        hoverNote = n;
+        repaint();
+    }
     if (n == pressedNote)
         return;
     releaseKey (pressedNote);
@@ -124,7 +129,26 @@ void PianoRollDisplay::mouseDrag (const juce::MouseEvent& e)
 }
 
 void PianoRollDisplay::mouseUp (const juce::MouseEvent&) { releaseHeld(); }
-void PianoRollDisplay::mouseExit (const juce::MouseEvent&) { releaseHeld(); }
+
+void PianoRollDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    const int n = noteAt (e.x, e.y);
+    if (n != hoverNote)
+    {
+        hoverNote = n;
+        repaint();
+    }
+}
+
+void PianoRollDisplay::mouseExit (const juce::MouseEvent&)
+{
+    releaseHeld();
+    if (hoverNote >= 0)
+    {
+        hoverNote = -1;
+        repaint();
+    }
+}
 
 void PianoRollDisplay::paint (juce::Graphics& g)
 {
@@ -171,12 +195,10 @@ void PianoRollDisplay::paint (juce::Graphics& g)
         g.drawText ("C" + juce::String (j), 2, (int) key.getY() + 1, getWidth() - 3, (int) (h / whiteKeys) - 2,
                     juce::Justification::centredLeft, false);
     }
-    const auto mouse = getMouseXYRelative();
-    const int hover = noteAt (mouse.x, mouse.y);
-    if (hover >= 0)
+    if (hoverNote >= 0)
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
-        g.fillRect (keyBounds (hover));
+        g.fillRect (keyBounds (hoverNote));
     }
     g.setColour (juce::Colour (0xFF414868));
     g.fillRect ((float) getWidth() - 1.0f, 0.0f, 1.0f, h);

@@ -33,7 +33,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    // The key the pointer is over (-1 when none), as this keyboard's own
+    // mouse events last told it.
+    int hoveredNote() const noexcept { return hoverNote; }
 
 private:
     void timerCallback() override { tick(); }
@@ -41,6 +45,7 @@ private:
 
     ChordwickProcessor& processor;
     int pressedNote = -1;
+    int hoverNote = -1;
 };
 
 // The note colour of a pitch class: its parameter read as 0xRRGGBB, opaque.

@@ -1,6 +1,7 @@
 #include "hosted/opaltone/interface/EnvelopeView.h"
 
 #include "hosted/opaltone/rack/OpaltoneLooks.h"
+#include "hosted/opaltone/rack/RackText.h"
 #include "modules/envutil/DXEnvelope.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ juce::String gridLabel (double t)
         return "0";
     if (t < 0.9995)
         return juce::String (juce::roundToInt (t * 1000.0)) + "ms";
-    return std::abs (t - std::round (t)) < 0.001 ? juce::String (juce::roundToInt (t)) + "s" : juce::String (t, 2) + "s";
+    return std::abs (t - std::round (t)) < 0.001 ? juce::String (juce::roundToInt (t)) + "s" : formatFixed (t, 2) + "s";
 }
 } // namespace
 

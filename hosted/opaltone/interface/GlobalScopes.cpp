@@ -1,6 +1,7 @@
 #include "hosted/opaltone/interface/GlobalScopes.h"
 
 #include "hosted/opaltone/rack/OpaltoneLooks.h"
+#include "hosted/opaltone/rack/RackText.h"
 #include "modules/envutil/DXEnvelope.h"
 
 #include <cmath>
@@ -80,7 +81,7 @@ LfoScopeTexts lfoScopeTexts (int wave, int speed, int delay, int pitchDepth, int
     static const char* names[] = { "Triangle", "Saw Down", "Saw Up", "Square", "Sine", "S/H" };
     LfoScopeTexts t;
     const double f = brimvale::dxLfoSpeedHz (juce::jlimit (0, 99, speed));
-    t.readout = juce::String (names[juce::jlimit (0, 5, wave)]) + "  " + juce::String (f, f < 10.0 ? 2 : 1) + " Hz";
+    t.readout = juce::String (names[juce::jlimit (0, 5, wave)]) + "  " + formatFixed (f, f < 10.0 ? 2 : 1) + " Hz";
     const int d = juce::jlimit (0, 99, delay);
     if (d > 0)
     {
@@ -93,13 +94,13 @@ LfoScopeTexts lfoScopeTexts (int wave, int speed, int delay, int pitchDepth, int
     juce::String vib = "Vib off";
     if (t.vibratoCents >= 0.5f)
         vib = t.vibratoCents < 100.0f ? "Vib " + juce::String::fromUTF8 ("\xc2\xb1") + juce::String (juce::roundToInt (t.vibratoCents)) + " ct"
-                                      : "Vib " + juce::String::fromUTF8 ("\xc2\xb1") + juce::String (t.vibratoCents / 100.0f, 1) + " st";
+                                      : "Vib " + juce::String::fromUTF8 ("\xc2\xb1") + formatFixed (t.vibratoCents / 100.0f, 1) + " st";
     const juce::String amp = ampDepth <= 0 ? juce::String ("Amp off")
                                            : "Amp " + juce::String (juce::roundToInt (std::pow (ampDepth / 99.0, 2.9) * 100.0)) + "%";
     t.footerLeft = vib + "  " + amp;
     const double total = t.delaySeconds + t.fadeSeconds;
     t.footerRight = total <= 0.001 ? juce::String ("no delay")
-                                   : "Delay " + juce::String (t.delaySeconds, t.delaySeconds < 10.0 ? 2 : 1) + " s";
+                                   : "Delay " + formatFixed (t.delaySeconds, t.delaySeconds < 10.0 ? 2 : 1) + " s";
     return t;
 }
 
@@ -159,14 +160,14 @@ juce::String pitchEgRangeText (const PitchEgPlot& p)
 {
     if (p.flat)
         return "flat";
-    return juce::String::fromUTF8 ("\xc2\xb1") + juce::String (p.rangeSemitones, p.rangeSemitones < 10.0 ? 1 : 0) + " st";
+    return juce::String::fromUTF8 ("\xc2\xb1") + formatFixed (p.rangeSemitones, p.rangeSemitones < 10.0 ? 1 : 0) + " st";
 }
 
 juce::String pitchEgWindowText (double w)
 {
     if (w < 1.0)
         return juce::String (juce::roundToInt (w * 1000.0)) + " ms";
-    return juce::String (w, std::floor (w) == w ? 0 : 2) + " s";
+    return formatFixed (w, std::floor (w) == w ? 0 : 2) + " s";
 }
 
 //==============================================================================

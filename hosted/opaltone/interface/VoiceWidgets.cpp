@@ -1,6 +1,7 @@
 #include "hosted/opaltone/interface/VoiceWidgets.h"
 
 #include "hosted/opaltone/native/NativeFmVoice.h"
+#include "hosted/opaltone/rack/RackText.h"
 #include "modules/envutil/DXViews.h"
 
 #include <cmath>
@@ -48,6 +49,12 @@ void LcdComponent::refresh()
         std::memcpy (next[1], bootLines[1], 16);
     }
     next[0][16] = next[1][16] = 0;
+    // The display's own glyphs (user characters 0..7, the upper half of its
+    // font) have no text of their own here: each shows as a blank.
+    for (auto& line : next)
+        for (int i = 0; i < 16 && line[i] != 0; ++i)
+            if ((unsigned char) line[i] < 32 || (unsigned char) line[i] > 126)
+                line[i] = ' ';
     const int program = programNumber ? programNumber() : 0;
     if (std::memcmp (next, lines, sizeof (lines)) == 0 && program == shownProgram && isReady == shownReady)
         return;
@@ -106,12 +113,14 @@ void LcdComponent::paint (juce::Graphics& g)
     drawLcdText (g, lines[0], { 14.0f, 14.0f, tw, th / 2.0f });
     drawLcdText (g, lines[1], { 14.0f, 14.0f + th / 2.0f, tw, th - th / 2.0f });
 
-    const int v = shownProgram;
+    // The voice number shows while the firmware boots too.
+    const auto digits = lcdNumberDigits (shownProgram);
+    const auto digitAt = [&digits] (int i) { return juce::CharacterFunctions::isDigit (digits[i]) ? digits[i] - '0' : -1; };
     const float x0 = W - n + 8.0f, m = juce::jmax (n - 12.0f, 0.0f), o = juce::jmax (H - 12.0f, 0.0f);
     drawSevenSegmentDigit (g, { x0 + 3.0f, 11.0f, juce::jmax (m / 2.0f - 6.0f, 0.0f), juce::jmax (o - 6.0f, 0.0f) },
-                           shownReady && v >= 10 ? (v / 10) % 10 : -1);
+                           digitAt (0));
     drawSevenSegmentDigit (g, { x0 + m / 2.0f + 3.0f, 11.0f, juce::jmax (m - m / 2.0f - 6.0f, 0.0f), juce::jmax (o - 6.0f, 0.0f) },
-                           shownReady && v >= 1 ? v % 10 : -1);
+                           digitAt (1));
 }
 
 //==============================================================================
@@ -351,7 +360,7 @@ namespace
 {
 juce::String readoutFrequency (double hz)
 {
-    return hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + " kHz" : juce::String (hz, 1) + " Hz";
+    return hz >= 1000.0 ? formatFixed (hz / 1000.0, 2) + " kHz" : formatFixed (hz, 1) + " Hz";
 }
 } // namespace
 
@@ -385,11 +394,11 @@ juce::StringArray frequencyReadoutLines (int mode, int coarse, int fine, int det
     else
     {
         const double ratio = (c == 0 ? 0.5 : (double) c) * (1.0 + f / 100.0);
-        lines.add ("RATIO  x" + juce::String (ratio, 2));
+        lines.add ("RATIO  x" + formatFixed (ratio, 2));
         lines.add ("at C3  " + readoutFrequency (440.0 * std::pow (2.0, -0.75) * ratio * detuneRatio));
     }
     lines.add (detune == 7 ? juce::String ("DETUNE centre")
-                           : "DETUNE " + juce::String (cents >= 0.0 ? "+" : "") + juce::String (cents, 1) + " ct");
+                           : "DETUNE " + juce::String (cents >= 0.0 ? "+" : "") + formatFixed (cents, 1) + " ct");
     return lines;
 }
 
@@ -443,10 +452,10 @@ juce::String segmentTimeText (double t)
     if (t < 1.0)
         return juce::String (juce::roundToInt (t * 1000.0)) + " ms";
     if (t < 10.0)
-        return juce::String (t, 2) + " s";
+        return formatFixed (t, 2) + " s";
     if (t < 60.0)
-        return juce::String (t, 1) + " s";
-    return juce::String (t / 60.0, 1) + " min";
+        return formatFixed (t, 1) + " s";
+    return formatFixed (t / 60.0, 1) + " min";
 }
 
 std::array<juce::StringArray, 4> envelopeReadoutCells (const int rates[4], const int levels[4], int rateScaling)
@@ -645,6 +654,7 @@ GlobalPanel::GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& b
     // Raw 24 is no transposition; the factory's double click already returns there.
     transposeKnob = makeSlider ("", "Transpose in semitones (-24 to +24, 0 = none)", 0, 48, 144);
     auto& t = transposeKnob->slider;
+    t.setTooltip ("Transpose in semitones (-24 to +24, 0 = none)");
     t.setLookAndFeel (&look);
     t.textFromValueFunction = [] (double v) {
         const int n = juce::roundToInt (v);

@@ -33,7 +33,11 @@ ParamSlider::ParamSlider (const juce::String& captionText, const juce::String& t
     slider.setTitle (tooltip);
     slider.setName (tooltip);
     slider.setTooltip (tooltip + "  (" + juce::String (minimum) + "-" + juce::String (maximum) + ")");
-    slider.onValueChange = [this] { repaint(); };
+    slider.onValueChange = [this] {
+        if (onChange)
+            onChange ((int) slider.getValue());
+        repaint();
+    };
     addAndMakeVisible (slider);
     setInterceptsMouseClicks (false, true);
 }
@@ -47,12 +51,12 @@ void ParamSlider::paint (juce::Graphics& g)
     g.setColour (juce::Colour (palette::dim));
     g.setFont (juce::Font (11.0f));
     g.drawText (caption, 0, 0, W, ch, juce::Justification::centred, true);
-    // A knob without a caption shows its value inside (the compact look).
+    // A knob without a caption is a compact knob, which shows its value inside.
     if (vh > 0 && caption.isNotEmpty())
     {
         g.setColour (juce::Colour (palette::cream));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText (slider.getTextFromValue (slider.getValue()), 0, H - vh, W, vh, juce::Justification::centred, true);
+        g.drawText (juce::String ((int) slider.getValue()), 0, H - vh, W, vh, juce::Justification::centred, true);
     }
 }
 

@@ -26,6 +26,8 @@ public:
     const int paramIndex; // the voice byte it edits
     juce::Slider slider;
     const juce::String caption;
+    // Called with the value, as a whole number, whenever it changes.
+    std::function<void (int)> onChange;
 };
 
 void configureKnob (juce::Slider& slider, const juce::String& tooltip, int maximum, juce::LookAndFeel& lookAndFeel);

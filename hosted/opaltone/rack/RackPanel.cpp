@@ -513,61 +513,150 @@ PhaserScope::PhaserScope (juce::AudioProcessorValueTreeState& state, RackForm fo
     setTitle ("Phaser frequency response");
 }
 
+namespace
+{
+// Float complex arithmetic, division by Smith's method.
+struct ComplexF
+{
+    float re = 0.0f, im = 0.0f;
+};
+ComplexF operator* (ComplexF a, ComplexF b) noexcept { return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re }; }
+ComplexF operator/ (ComplexF a, ComplexF b) noexcept
+{
+    if (std::abs (b.re) >= std::abs (b.im))
+    {
+        if (b.re == 0.0f)
+            return { 0.0f, 0.0f };
+        const float r = b.im / b.re, d = b.re + b.im * r;
+        return { (a.re + a.im * r) / d, (a.im - a.re * r) / d };
+    }
+    const float r = b.re / b.im, d = b.re * r + b.im;
+    return { (a.re * r + a.im) / d, (a.im * r - a.re) / d };
+}
+} // namespace
+
+float PhaserPlot::xOf (float hz) const noexcept
+{
+    return x + std::log (hz / 20.0f) / std::log (fMax / 20.0f) * width;
+}
+
+float PhaserPlot::yOf (float dB) const noexcept { return top + (12.0f - juce::jlimit (-24.0f, 12.0f, dB)) / 36.0f * height; }
+
+PhaserPlot phaserPlotIn (juce::Rectangle<float> c, double sampleRate)
+{
+    PhaserPlot plot;
+    const float labelH = juce::jmin (c.getHeight(), 10.0f);
+    plot.x = c.getX();
+    plot.top = c.getY() + 3.0f;
+    plot.width = juce::jmax (c.getWidth(), 0.0f);
+    plot.height = juce::jmax (c.getHeight() - labelH - 6.0f, 0.0f);
+    plot.sampleRate = (float) sampleRate;
+    plot.fMax = juce::jmin (plot.sampleRate * 0.49f, 20000.0f);
+    return plot;
+}
+
+float phaserResponseDb (const PhaserPlot& p, float breakHz, float hz) noexcept
+{
+    const float pi = juce::MathConstants<float>::pi;
+    const float t = std::tan (pi * breakHz / p.sampleRate);
+    const float a = (t - 1.0f) / (t + 1.0f);
+    const float w = 2.0f * pi * hz / p.sampleRate;
+    const ComplexF z { std::cos (w), -std::sin (w) };
+    const ComplexF one { 1.0f, 0.0f };
+    const ComplexF A = ComplexF { a + z.re, z.im } / ComplexF { 1.0f + a * z.re, a * z.im };
+    ComplexF P = one;
+    for (int s = 0; s < p.stages; ++s)
+        P = P * A;
+    const ComplexF fzP = ComplexF { p.feedback, 0.0f } * z * P;
+    const ComplexF Hw = P / ComplexF { 1.0f - fzP.re, -fzP.im };
+    const float G = std::hypot (1.0f - p.mix + (1.0f + Hw.re) * 0.5f * p.mix, Hw.im * 0.5f * p.mix);
+    return 20.0f * std::log10 (juce::jmax (G, 1.0e-6f));
+}
+
+juce::Path buildPhaserResponsePath (const PhaserPlot& p, float breakHz)
+{
+    juce::Path path;
+    const int n = juce::jmax ((int) p.width, 1);
+    for (int i = 0; i <= n; ++i)
+    {
+        const float f = 20.0f * std::pow (p.fMax / 20.0f, (float) i / (float) n);
+        const float y = p.yOf (phaserResponseDb (p, breakHz, f));
+        if (i == 0)
+            path.startNewSubPath (p.x, y);
+        else
+            path.lineTo (p.x + (float) i, y);
+    }
+    return path;
+}
+
 void PhaserScope::paint (juce::Graphics& g)
 {
+    const float rate = value (0), depth = value (1) * 0.01f, centre = value (2);
     const auto c = drawScopeScreen (g, getLocalBounds().toFloat(), "Phaser  response");
     const int stages = phaserStagesOf (value (5));
-    const float depth = value (1) * 0.01f, centre = value (2), feedback = value (3) * 0.01f * 0.9f, mix = value (4) * 0.01f;
-    drawScopeReadout (g, getLocalBounds().toFloat(), phaserReadoutText (stages, value (0)));
-    if (c.getWidth() < 2.0f || c.getHeight() < 12.0f)
-        return;
-    const double sr = sampleRate > 0.0 ? sampleRate : 48000.0;
-    const float top = (float) juce::jmin (sr * 0.5, 20000.0);
-    const float plotH = c.getHeight() - 12.0f;
-    const auto xOf = [&] (float f) { return c.getX() + c.getWidth() * std::log (f / 20.0f) / std::log (top / 20.0f); };
-    // Magnitude of the allpass chain with its feedback, mixed with the dry path, in dB from -24 to +6.
-    const auto responseAt = [&] (double f, double at) {
-        const double t = std::tan (juce::MathConstants<double>::pi * at / sr);
-        const double k = (t - 1.0) / (t + 1.0);
-        const std::complex<double> z = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / sr);
-        const std::complex<double> stage = (k + z) / (1.0 + k * z);
-        const std::complex<double> chain = std::pow (stage, stages);
-        const std::complex<double> wet = chain / (1.0 - (double) feedback * chain);
-        const std::complex<double> out = (1.0 - mix) + mix * 0.5 * (1.0 + wet);
-        return 20.0 * std::log10 (juce::jmax (std::abs (out), 1.0e-6));
-    };
-    const auto sweep = phaserSweep (centre, depth, sr);
-    g.setColour (mintAlpha (isOn ? 0.08f : 0.032f));
-    g.fillRect (juce::Rectangle<float> (xOf (sweep.lo), c.getY(), juce::jmax (1.0f, xOf (sweep.hi) - xOf (sweep.lo)), plotH + 2.0f));
-    const float rest = phaserSweep (centre, 0.0f, sr).lo;
-    const float curves[3] = { rest, sweep.lo, sweep.hi };
-    for (int i = depth > 0.0f ? 2 : 0; i >= 0; --i)
+    drawScopeReadout (g, getLocalBounds().toFloat(), phaserReadoutText (stages, rate));
+
+    auto plot = phaserPlotIn (c, sampleRate);
+    plot.stages = stages;
+    plot.feedback = value (3) * 0.01f * 0.9f;
+    plot.mix = value (4) * 0.01f;
+    const float W = plot.width, H = plot.height;
+    const auto sweep = phaserSweep (centre, depth, sampleRate);
+    const float rest = phaserSweep (centre, 0.0f, sampleRate).lo;
+    const auto mint = [] (float alpha) { return juce::Colour (palette::mint).withAlpha (alphaByte (alpha)); };
+
+    // The swept range, a 1-pixel strip at depth 0.
+    g.setColour (mint (isOn ? 0.08f : 0.032f));
+    const float bandLeft = plot.xOf (sweep.lo);
+    g.fillRect (juce::Rectangle<float> (bandLeft, plot.top, juce::jmax (bandLeft + 1.0f, plot.xOf (sweep.hi)) - bandLeft, H));
+
+    g.setFont (juce::Font (8.0f));
+    const std::pair<float, const char*> marks[] = { { 100.0f, "100" }, { 1000.0f, "1k" }, { 10000.0f, "10k" } };
+    for (const auto& [hz, label] : marks)
     {
-        juce::Path path;
-        for (int x = 0; x <= (int) c.getWidth(); ++x)
-        {
-            const double f = 20.0 * std::pow ((double) top / 20.0, x / (double) c.getWidth());
-            const double db = juce::jlimit (-24.0, 6.0, responseAt (f, curves[i]));
-            const float y = c.getY() + 2.0f + plotH * (float) ((6.0 - db) / 30.0);
-            if (x == 0)
-                path.startNewSubPath (c.getX(), y);
-            else
-                path.lineTo (c.getX() + (float) x, y);
-        }
-        g.setColour (mintAlpha (i == 0 ? (isOn ? 1.0f : 0.4f) : (isOn ? 0.3f : 0.12f)));
-        g.strokePath (path, juce::PathStrokeType (i == 0 ? 1.5f : 1.0f));
+        const float lx = plot.xOf (hz);
+        g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 18));
+        g.fillRect (juce::Rectangle<float> (std::nearbyint (lx), plot.top, 1.0f, H));
+        g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 82));
+        g.drawText (label, juce::Rectangle<float> (lx + 2.0f, plot.top + H - 9.0f, 24.0f, 9.0f),
+                    juce::Justification::centredLeft, false);
     }
-    g.setColour (mintAlpha (0.75f));
+    const float zero = plot.yOf (0.0f);
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 36));
+    g.fillRect (juce::Rectangle<float> (plot.x, std::nearbyint (zero), W, 1.0f));
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 82));
+    g.drawText ("0 dB", juce::Rectangle<float> (plot.x + W - 30.0f, zero - 9.0f, 30.0f, 9.0f),
+                juce::Justification::centredRight, false);
+
+    const auto stroke = [&g] (const juce::Path& path, float thickness) {
+        if (! path.isEmpty() && ! g.getClipBounds().isEmpty())
+            g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    };
+    if (depth > 0.0f)
+    {
+        g.setColour (mint (isOn ? 0.3f : 0.12f));
+        stroke (buildPhaserResponsePath (plot, sweep.lo), 1.0f);
+        stroke (buildPhaserResponsePath (plot, sweep.hi), 1.0f);
+    }
+    const auto restPath = buildPhaserResponsePath (plot, rest);
+    g.setColour (mint (isOn ? 0.12f : 0.048f));
+    stroke (restPath, 3.5f);
+    g.setColour (mint (isOn ? 1.0f : 0.4f));
+    stroke (restPath, 1.3f);
+
     g.setFont (juce::Font (9.0f));
-    const juce::Rectangle<float> bottom (c.getX(), c.getBottom() - 10.0f, c.getWidth(), 10.0f);
-    g.drawText (phaserSweepText (centre, depth, sr), bottom, juce::Justification::centredLeft, false);
-    g.drawText (phaserNotchText (stages), bottom, juce::Justification::centredRight, false);
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 191));
+    const float labelH = juce::jmin (c.getHeight(), 10.0f);
+    const juce::Rectangle<float> strip (c.getX(), c.getY() + c.getHeight() - labelH, c.getWidth(), labelH);
+    g.drawText (phaserSweepText (centre, depth, sampleRate), strip, juce::Justification::centredLeft, false);
+    g.drawText (phaserNotchText (stages), strip, juce::Justification::centredRight, false);
 }
 
 //==============================================================================
 DelayScope::DelayScope (juce::AudioProcessorValueTreeState& state, RackForm form)
     : AnalysedScope (state, rackParameterId (form, "DelayOn"),
-                     { rackParameterId (form, "DelayTimeL"), rackParameterId (form, "DelayTimeR"), rackParameterId (form, "DelayFeedback"), rackParameterId (form, "DelayHighPass"), rackParameterId (form, "DelayMix"), rackParameterId (form, "DelaySelfFeedback") })
+                     { rackParameterId (form, "DelayTimeL"), rackParameterId (form, "DelayTimeR"), rackParameterId (form, "DelayFeedback"), rackParameterId (form, "DelayHighPass"), rackParameterId (form, "DelayMix"), rackParameterId (form, "DelaySelfFeedback") },
+                     "Delay scope")
 {
     setTitle ("Delay echoes");
 }
@@ -657,9 +746,10 @@ void DelayScope::paint (juce::Graphics& g)
 //==============================================================================
 ReverbScope::ReverbScope (juce::AudioProcessorValueTreeState& state, RackForm form)
     : AnalysedScope (state, rackParameterId (form, "ReverbOn"),
-                     { rackParameterId (form, "ReverbSize"), rackParameterId (form, "ReverbFeedback"), rackParameterId (form, "ReverbDamping"), rackParameterId (form, "ReverbModRate"), rackParameterId (form, "ReverbModDepth"), rackParameterId (form, "ReverbFreeze"), rackParameterId (form, "ReverbMix") })
+                     { rackParameterId (form, "ReverbSize"), rackParameterId (form, "ReverbFeedback"), rackParameterId (form, "ReverbDamping"), rackParameterId (form, "ReverbModRate"), rackParameterId (form, "ReverbModDepth"), rackParameterId (form, "ReverbFreeze") },
+                     "Reverb scope")
 {
-    setTitle ("Reverb spectrogram");
+    setTitle ("Reverb tail spectrum");
 }
 
 void ReverbScope::parametersChanged()

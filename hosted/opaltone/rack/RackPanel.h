@@ -143,6 +143,32 @@ public:
     void paint (juce::Graphics&) override;
 };
 
+// The phaser display's plot: where its curves go and the unit values they
+// show (depth, feedback and mix as fractions, as the unit runs them).
+struct PhaserPlot
+{
+    float x = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
+    float sampleRate = 48000.0f, fMax = 20000.0f; // fMax: 0.49 x the rate, at most 20 kHz
+    int stages = 4;
+    float feedback = 0.0f, mix = 0.0f;
+
+    // 20 Hz at the left edge to fMax at the right, logarithmic.
+    float xOf (float hz) const noexcept;
+    // +12 dB at the top to -24 dB at the bottom; levels beyond sit on the edge.
+    float yOf (float dB) const noexcept;
+};
+
+// The plot inside a display's content area at a sample rate.
+PhaserPlot phaserPlotIn (juce::Rectangle<float> content, double sampleRate);
+
+// The unit's magnitude response with its all-pass break at `breakHz`, in dB:
+// the chain of first-order all-passes P, the feedback round the whole chain
+// through one sample of delay, P / (1 - fb z P), mixed with the dry signal as
+// the unit mixes. Floored at -120 dB.
+float phaserResponseDb (const PhaserPlot& plot, float breakHz, float hz) noexcept;
+// That response over the plot, one point per pixel column (at least two).
+juce::Path buildPhaserResponsePath (const PhaserPlot& plot, float breakHz);
+
 class PhaserScope : public FxScope
 {
 public:
@@ -184,7 +210,11 @@ template <typename Params, typename Result>
 class AnalysedScope : public FxScope
 {
 public:
-    using FxScope::FxScope;
+    AnalysedScope (juce::AudioProcessorValueTreeState& state, const juce::String& onId, const juce::StringArray& ids,
+                   const juce::String& workerName)
+        : FxScope (state, onId, ids), worker (workerName)
+    {
+    }
     using Analysis = std::optional<Result> (*) (const Params&, const StopCheck&);
 
     bool takeNewResult() override { return handOver.take (shown); }

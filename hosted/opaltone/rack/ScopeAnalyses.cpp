@@ -469,7 +469,7 @@ juce::String phaserSweepText (float centreHz, float depth, double sampleRate)
 int phaserStagesOf (float choiceIndex) noexcept
 {
     static constexpr int counts[6] = { 2, 4, 6, 8, 10, 12 };
-    const float index = std::isfinite (choiceIndex) ? juce::jlimit (-1.0f, 6.0f, choiceIndex) : 1.0f;
+    const float index = std::isfinite (choiceIndex) ? std::nearbyint (juce::jlimit (-1.0f, 6.0f, choiceIndex)) : 0.0f;
     return counts[juce::jlimit (0, 5, (int) index)];
 }
 

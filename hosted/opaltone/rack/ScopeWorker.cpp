@@ -1,10 +1,12 @@
 #include "hosted/opaltone/rack/ScopeWorker.h"
 
+#include "engine/Platform.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace brvl_opaltone::opltui
 {
-ScopeWorker::ScopeWorker() : thread ([this] { run(); }) {}
+ScopeWorker::ScopeWorker (const juce::String& threadName) : name (threadName), thread ([this] { run(); }) {}
 
 ScopeWorker::~ScopeWorker()
 {
@@ -31,6 +33,8 @@ void ScopeWorker::run()
 {
     // The private units of an analysis decay into denormals.
     juce::ScopedNoDenormals noDenormals;
+    juce::Thread::setCurrentThreadName (name);
+    brimvale::platform::lowerCurrentThreadPriority();
     for (;;)
     {
         Job job;

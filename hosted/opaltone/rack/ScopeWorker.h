@@ -9,6 +9,8 @@
 // Threads: post and the destructor on the message thread; jobs on the
 // worker's own thread.
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -23,7 +25,9 @@ public:
     using StopCheck = std::function<bool()>;
     using Job = std::function<void (const StopCheck&)>;
 
-    ScopeWorker();
+    // The thread runs under `name` ("Delay scope"), below the priority of the
+    // threads that play.
+    explicit ScopeWorker (const juce::String& name);
     ~ScopeWorker();
 
     // Replaces a job not yet taken; a running job's stop check turns true.
@@ -38,6 +42,7 @@ private:
     Job pending;
     std::atomic<int> generation { 0 };
     std::atomic<bool> closing { false };
+    const juce::String name;
     std::thread thread;
 };
 } // namespace brvl_opaltone::opltui

@@ -1631,24 +1631,35 @@ void StormholdEditor::stepSound (int d)
     refreshAll();
 }
 
-void StormholdEditor::showWavetableMenu()
+juce::PopupMenu StormholdEditor::buildWavetableMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, "Load a zip of wavetables ...");
+    menu.addSectionHeader (juce::String (processor.countLoadedWavetables()) + " of "
+                           + juce::String (stormhold::numWavetableSlots) + " original tables here");
+    menu.addItem (1, "Load wavetables from a zip ...");
     menu.addItem (2, "Choose a wavetable folder ...");
     if (processor.wavetableFolder.isNotEmpty())
         menu.addItem (3, "Folder: " + juce::File (processor.wavetableFolder).getFileName(), false);
+    return menu;
+}
+
+void StormholdEditor::showWavetableMenu()
+{
     juce::Component::SafePointer<StormholdEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&wavetablesButton),
-                        [safe] (int id)
-                        {
-                            if (safe == nullptr)
-                                return;
-                            if (id == 1)
-                                safe->chooseWavetableZip();
-                            else if (id == 2)
-                                safe->chooseWavetableFolder();
-                        });
+    buildWavetableMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&wavetablesButton),
+                                        [safe] (int id)
+                                        {
+                                            if (safe != nullptr)
+                                                safe->handleWavetableMenuResult (id);
+                                        });
+}
+
+void StormholdEditor::handleWavetableMenuResult (int id)
+{
+    if (id == 1)
+        chooseWavetableZip();
+    else if (id == 2)
+        chooseWavetableFolder();
 }
 
 //==============================================================================
@@ -1660,9 +1671,15 @@ juce::File StormholdEditor::startFolder() const
         if (last.existsAsFile())
             return last.getParentDirectory();
     }
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = documentsFolder();
     const auto presets = documents.getChildFile ("Stormhold").getChildFile ("Presets");
     return presets.isDirectory() ? presets : documents;
+}
+
+juce::File StormholdEditor::documentsFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void StormholdEditor::openChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
@@ -1738,7 +1755,7 @@ void StormholdEditor::chooseExportTemplate (std::function<void()> followUp)
 
 void StormholdEditor::chooseWavetableFile (int oscillator)
 {
-    openChooser ("Load a wavetable into oscillator " + juce::String (oscillator + 1), startFolder(),
+    openChooser ("A wavetable for oscillator " + juce::String (oscillator + 1), documentsFolder(),
                  "*.wav;*.flac;*.aif;*.aiff;*.ogg",
                  openFileFlags,
                  [this, oscillator] (const juce::File& f) { loadWavetableFileFor (oscillator, f); });
@@ -1746,14 +1763,16 @@ void StormholdEditor::chooseWavetableFile (int oscillator)
 
 void StormholdEditor::chooseWavetableFolder()
 {
-    openChooser ("Choose a wavetable folder", startFolder(), "*",
+    const juce::File remembered (juce::File::isAbsolutePath (processor.wavetableFolder) ? processor.wavetableFolder
+                                                                                           : juce::String());
+    openChooser ("Folder with your wavetables (.wav)", remembered.isDirectory() ? remembered : documentsFolder(), {},
                  juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                  [this] (const juce::File& f) { loadWavetableFolderFrom (f); });
 }
 
 void StormholdEditor::chooseWavetableZip()
 {
-    openChooser ("Load a zip of wavetables", startFolder(), "*.zip",
+    openChooser ("A zip of wavetables (.wav, any folders inside)", documentsFolder(), "*.zip",
                  openFileFlags,
                  [this] (const juce::File& f) { loadWavetableZipFrom (f); });
 }
@@ -1764,8 +1783,7 @@ void StormholdEditor::exportTargetTable()
     const int slot = choiceValue ("wt" + juce::String (target));
     const juce::File remembered (juce::File::isAbsolutePath (processor.wavetableFolder) ? processor.wavetableFolder
                                                                                            : juce::String());
-    const auto folder = remembered.isDirectory() ? remembered
-                                                 : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = remembered.isDirectory() ? remembered : documentsFolder();
     const auto& names = stormhold::wavetableNames();
     const juce::String key = slot >= 0 && slot < stormhold::numWavetableSlots ? names[(size_t) slot].fileName : "table";
     // The overwrite question is the handler's own: it also covers a name the
@@ -1802,10 +1820,16 @@ void StormholdEditor::loadSoundZip (const juce::MemoryBlock& data, const juce::S
 
 bool StormholdEditor::readChosenFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (readRegularFile (file, bytes, maxSoundFileBytes).isEmpty())
-        return true;
-    warn ("Can't read the file.");
-    return false;
+    // A file that is not there or cannot be read is as if none was chosen;
+    // only one past the size limit is refused aloud.
+    if (! isRegularFile (file))
+        return false;
+    if (file.getSize() > maxSoundFileBytes)
+    {
+        warn ("Can't read the file.");
+        return false;
+    }
+    return readRegularFile (file, bytes, maxSoundFileBytes).isEmpty() && bytes.getSize() > 0;
 }
 
 void StormholdEditor::loadPresetFile (const juce::File& file)
@@ -1901,11 +1925,16 @@ void StormholdEditor::keepExportTemplateFrom (const juce::File& file, std::funct
 
 void StormholdEditor::loadWavetableFileFor (int oscillator, const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return;
     juce::MemoryBlock bytes;
     juce::String error;
     int slot = -1;
+    // A file past the largest useful table is refused like one that does not decode.
     if (readRegularFile (file, bytes, maxSoundFileBytes).isEmpty())
         slot = processor.loadWavetableFileForOscillator (oscillator, bytes, file.getFileName(), error);
+    else if (file.getSize() <= maxSoundFileBytes)
+        return;
     if (slot < 0)
         warn (error.isNotEmpty() ? error
                                  : juce::String ("This file could not be read as a wavetable (WAV, FLAC, AIFF or Ogg)."));
@@ -1914,25 +1943,27 @@ void StormholdEditor::loadWavetableFileFor (int oscillator, const juce::File& fi
 
 void StormholdEditor::loadWavetableFolderFrom (const juce::File& folder)
 {
-    const int found = processor.loadWavetableFolder (folder);
-    if (found == 0)
-        warn ("No wavetables with known names were found in this folder.");
-    else
-        tell (juce::String (found) + " wavetables found in " + folder.getFileName() + ".");
+    if (! folder.isDirectory())
+        return;
+    if (processor.loadWavetableFolder (folder) == 0)
+        warn ("No wavetables with known names were found in that folder.");
     refreshAll();
 }
 
 void StormholdEditor::loadWavetableZipFrom (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return;
     juce::String error;
-    int written = 0;
-    if (isRegularFile (file))
-        if (auto stream = file.createInputStream())
-            written = processor.importWavetableZip (*stream, error);
-    if (written == 0)
-        warn (error.isNotEmpty() ? error : juce::String ("This is not a zip file."));
+    const int written = processor.importWavetableZip (*stream, error);
+    if (written > 0)
+        tell (juce::String (written) + " wavetables loaded; " + juce::String (processor.countLoadedWavetables()) + " of "
+              + juce::String (stormhold::numWavetableSlots) + " original tables are here now.");
     else
-        tell (juce::String (written) + " wavetables loaded from " + file.getFileName() + ".");
+        warn (error.isNotEmpty() ? error : juce::String ("No wavetables were taken from this zip."));
     refreshAll();
 }
 

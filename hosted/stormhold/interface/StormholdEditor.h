@@ -87,6 +87,8 @@ public:
     void showSoundMenu();
     void handleSoundMenuResult (int id);
     void showWavetableMenu();
+    juce::PopupMenu buildWavetableMenu() const;
+    void handleWavetableMenuResult (int id);
     juce::PopupMenu buildSoundMenu() const;
 
     // The dialogs, and what happens to the file chosen in them.
@@ -165,7 +167,9 @@ private:
     void openChooser (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
                       std::function<void (const juce::File&)> handler);
     juce::File startFolder() const;
-    // Reads a chosen file (64 MiB at most); false, after telling the user, when it cannot.
+    // The user's documents folder, or the home folder where there is none.
+    static juce::File documentsFolder();
+    // Reads a chosen file (64 MiB at most, one byte at least); false when it cannot.
     bool readChosenFile (const juce::File& file, juce::MemoryBlock& bytes);
     void openThemePicker();
 

@@ -218,8 +218,8 @@ void Look::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool
     g.drawEllipse (cx - r2, cy - r2, d2, d2, 0.8f);
     g.setFont (boldFont (juce::jmin (0.62f * H, 12.5f)));
     g.setColour (on ? p.labelText : p.panelText.withAlpha ((juce::uint8) (highlighted ? 230 : 166)));
-    g.drawFittedText (button.getButtonText(), (int) (d + 9.0f), 0, button.getWidth() - (int) (d + 9.0f),
-                      button.getHeight(), juce::Justification::centredLeft, 1);
+    g.drawText (button.getButtonText(), juce::Rectangle<float> (d + 9.0f, 0.0f, (float) button.getWidth() - d - 9.0f, H),
+                juce::Justification::centredLeft, true);
 }
 
 void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
