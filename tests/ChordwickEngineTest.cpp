@@ -521,4 +521,58 @@ TEST (ChordwickEngine, AllNotesOffForgetsKeysAndPassesOn)
     EXPECT_EQ (controllers, 1);
     // The key is forgotten: its release sends nothing.
     EXPECT_TRUE (rig.block (32, { { 0, Rig::off (60) } }).empty());
+
+    // Every voice's notes end first, then every cloud note. A fifth above
+    // each key is its voice (67, 91); the clouds lie a step around the keys.
+    Rig clouds;
+    clouds.scaleMode();
+    clouds.set ("count", 1.0f);
+    clouds.set ("harmonicmode", 3.0f);
+    clouds.set ("animmode", 4.0f);
+    clouds.set ("animsync", 0.0f);
+    clouds.set ("animratefree", 10.0f);
+    clouds.set ("cloudspread", 0.0f);
+    clouds.set ("clouddecay", 2000.0f);
+    clouds.block (32);
+    clouds.block (32, { { 0, Rig::on (60) }, { 0, Rig::on (84) } });
+    clouds.run (32 * 20, 32);
+    const auto ended = clouds.block (32, { { 3, juce::MidiMessage::allNotesOff (1) } });
+    std::vector<int> order;
+    for (const auto& s : ended)
+        if (! s.on)
+            order.push_back (s.note);
+    ASSERT_GT (order.size(), 2u) << "the voices and some cloud notes end";
+    EXPECT_EQ (std::vector<int> (order.begin(), order.begin() + 2), (std::vector<int> { 67, 91 }));
+    for (size_t i = 2; i < order.size(); ++i)
+        EXPECT_TRUE (order[i] != 67 && order[i] != 91) << order[i];
+}
+
+TEST (ChordwickEngine, APressAgainEndsTheOldNotesBeforeItStartsTheNewOnes)
+{
+    // C's custom chord "0" doubles the key itself; the old press's notes of
+    // that pitch must end before the new ones start, with or without a voice.
+    for (int kind : { 0, 1 })
+    {
+        Rig rig;
+        rig.set ("mode", 2.0f);
+        rig.set ("pnchord0", (float) brvl_chordwick::customChordType);
+        rig.p.setCustomChordText (0, "0");
+        rig.set ("pnanimmode", (float) kind);
+        rig.block (32);
+        rig.block (32, { { 0, Rig::on (60) } });
+        const auto again = rig.block (32, { { 5, Rig::on (60) } });
+        int ons = 0;
+        bool started = false;
+        for (const auto& s : again)
+        {
+            EXPECT_EQ (s.note, 60);
+            EXPECT_FALSE (started && ! s.on) << "kind " << kind << ": a note-off cuts the new press";
+            started = started || s.on;
+            ons += s.on ? 1 : 0;
+        }
+        EXPECT_EQ (ons, 2) << "kind " << kind;
+        rig.block (32, { { 0, Rig::off (60) } });
+        for (auto& [key, count] : rig.balance())
+            EXPECT_EQ (count, 0) << "kind " << kind << " note " << key.second;
+    }
 }

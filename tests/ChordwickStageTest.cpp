@@ -88,12 +88,27 @@ TEST (ChordwickStage, RegistryHoldsFiveListedUtilitiesAndTheUnlistedChordType)
         int sortOrder;
         bool listed;
         size_t params;
-    } expected[] = { { "plugin.chordwick.filter", "Chordwick - Note Filter", 400, true, 3 },
-                     { "plugin.chordwick.manual", "Chordwick - Manual Chord", 401, true, 36 },
-                     { "plugin.chordwick.scale", "Chordwick - Scale Chord", 402, true, 37 },
-                     { "plugin.chordwick.pernote", "Chordwick - Per Note Chord", 403, true, 36 },
-                     { "plugin.chordwick.transpose", "Chordwick - Transpose", 404, true, 1 },
-                     { "plugin.chordwick.chord", "Chordwick - Chord", 409, false, 100 } };
+        const char* description;
+    } expected[] = {
+        { "plugin.chordwick.filter", "Chordwick - Note Filter", 400, true, 3,
+          "Chordwick's note filter: notes outside the scale pass, are dropped, or play the nearest note of the scale "
+          "instead." },
+        { "plugin.chordwick.manual", "Chordwick - Manual Chord", 401, true, 36,
+          "Chordwick's Manual chord: up to seven intervals (semitones and octaves) added to every note, with "
+          "humanize, add length and the ReVoice and Cloud animations." },
+        { "plugin.chordwick.scale", "Chordwick - Scale Chord", 402, true, 37,
+          "Chordwick's Scale chord: harmonies stacked in a scale, with inversions, lock bass, random skip and scale "
+          "transpose, humanize, add length and the ReVoice, Wander, Drift, Cloud and Cluster animations." },
+        { "plugin.chordwick.pernote", "Chordwick - Per Note Chord", 403, true, 36,
+          "Chordwick's Per Note chords: a chord for every pitch class, Custom ones typed below (semitones from the "
+          "note, e.g. 0 4 7 11), with humanize, add length and the ReVoice, Cloud and Cluster animations." },
+        { "plugin.chordwick.transpose", "Chordwick - Transpose", 404, true, 1,
+          "Chordwick's global transpose: every note moves by Transpose semitones, and held notes are re-voiced when "
+          "it changes." },
+        { "plugin.chordwick.chord", "Chordwick - Chord", 409, false, 100,
+          "Chordwick's chordwick: Manual rows, Scale harmonies or a chord per note, with humanize, add length and the "
+          "animation modes. Custom per-note chords are typed below (semitones from the note, e.g. 0 4 7 11)." },
+    };
 
     // Walk the registry: exactly these six stage types, nothing else under the prefix.
     std::set<juce::String> found;
@@ -109,6 +124,7 @@ TEST (ChordwickStage, RegistryHoldsFiveListedUtilitiesAndTheUnlistedChordType)
         auto* info = typeInfo (e.id);
         ASSERT_NE (info, nullptr);
         EXPECT_EQ (info->name, e.name);
+        EXPECT_EQ (info->description, e.description);
         EXPECT_EQ (info->category, utilities);
         EXPECT_EQ (getModuleCategoryName (info->category), "Utilities");
         EXPECT_EQ (info->sortOrder, e.sortOrder);

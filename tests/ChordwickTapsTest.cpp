@@ -86,6 +86,16 @@ TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
     EXPECT_LT (brimvale::test::peakOf (rig.left, released, released + 240), 0.14f);
     EXPECT_EQ (brimvale::test::peakOf (rig.left, released + 240), 0.0f);
 
+    // Prepared again while a note sounds: the next block starts silent, with
+    // no tone left fading from before.
+    rig.block (512, { { 0, Rig::on (69, 127) } });
+    rig.run (1024);
+    ASSERT_GT (brimvale::test::peakOf (rig.left, rig.left.size() - 512), 0.1f);
+    rig.p.prepareToPlay (48000.0, 512);
+    const size_t prepared = rig.left.size();
+    rig.block (512);
+    EXPECT_EQ (brimvale::test::peakOf (rig.left, prepared), 0.0f);
+
     // Switched off: silent at once.
     rig.block (512, { { 0, Rig::on (69, 127) } });
     rig.p.previewEnabled = false;

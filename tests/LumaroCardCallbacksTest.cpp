@@ -1,65 +1,13 @@
-// The callables of Lumaro's canvas cards: wave and LFO shapes, the seed
-// dice, the parameter texts, and all of them once their module is gone.
-
-#include "LumaroOscillatorRig.h"
+// The parameter texts of Lumaro's stage cards (the cards' views are in
+// gui/LumaroStageCardViewsTest.cpp).
 
 #include "hosted/lumaro/modules/CardCallbacks.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 using namespace lumaropatch;
-
-TEST (LumaroCardCallbacks, WaveShapeFollowsTheFrameKnobAndSkipsABusyEngine)
-{
-    auto module = std::make_unique<LumaroPatchOscModule>();
-    module->wavetable = LumaroTest::tableOf ([] (int n, int f) { return (float) f + (float) n / 2048.0f; }, 5);
-    module->knobs = { 0.0f };
-    auto shape = oscillatorWaveShape (*module, 0);
-    std::vector<float> points;
-    EXPECT_TRUE (shape (points));
-    ASSERT_EQ (points.size(), 160u);
-    EXPECT_FLOAT_EQ (points[0], 0.0f);
-    EXPECT_NEAR (points[159], 2047.0f / 2048.0f, 1e-6f);
-    EXPECT_FALSE (shape (points)) << "nothing changed";
-    module->knobs[0] = 256.0f;
-    EXPECT_TRUE (shape (points));
-    EXPECT_FLOAT_EQ (points[0], 4.0f) << "knob 256 shows the last frame";
-    module->knobs[0] = NAN;
-    EXPECT_TRUE (shape (points));
-    EXPECT_FLOAT_EQ (points[0], 0.0f);
-
-    module->engineLock.enter();
-    module->knobs[0] = 128.0f;
-    EXPECT_FALSE (shape (points)) << "never waits for the audio thread";
-    module->engineLock.exit();
-    EXPECT_TRUE (shape (points));
-    EXPECT_FLOAT_EQ (points[0], 2.0f);
-
-    LfoModule<1> lfo;
-    lfo.shape.initTriangle();
-    auto lfoView = lfoShape (lfo);
-    EXPECT_TRUE (lfoView (points));
-    EXPECT_NEAR (points[0], lfo.shape.getTable()[1], 1e-6f);
-
-    auto dice = seedDice (*module, 1);
-    module->knobs = { 0.0f, 6.2f };
-    EXPECT_TRUE (dice.enabled());
-    module->knobs[1] = 5.0f;
-    EXPECT_FALSE (dice.enabled());
-    auto one = std::make_shared<brvl_lumaro::rozoz::Wavetable> (257);
-    brvl_lumaro::rozoz::SynthOscillator engine (one);
-    module->engines.push_back (&engine);
-    dice.setSeed (-5);
-    EXPECT_EQ (dice.getSeed(), 0x7ffffffb);
-    ASSERT_NE (engine.getRandomValues(), nullptr);
-    EXPECT_EQ (engine.getRandomValues()->getSeed(), 0x7ffffffb) << "the engines play the new seed's table";
-
-    module.reset();
-    EXPECT_FALSE (shape (points));
-    EXPECT_FALSE (dice.enabled());
-    EXPECT_EQ (dice.getSeed(), 0);
-    dice.setSeed (9);
-}
 
 TEST (LumaroCardCallbacks, ParameterTextsReadBackWhatTheyShow)
 {

@@ -778,6 +778,76 @@ TEST (LumaroMidi, SustainHoldsAReleasedKeyAndSostenutoOutlastsTheSustainPedal)
     EXPECT_EQ (keyState (62), rozoz::Voice::kReleased);
 }
 
+// An MPE zone master's slide and pressure reach every voice on the zone's
+// member channels, a voice the sustain pedal keeps included; off MPE (or
+// on a member channel) only the held voices of that channel move.
+TEST (LumaroMidi, AZoneMastersSlideAndPressureReachSustainedMemberVoices)
+{
+    struct Case
+    {
+        const char* what;
+        float rozoz::Voice::*field;
+        std::function<juce::MidiMessage (int channel)> message; // the value 127 on a MIDI channel
+    };
+    const Case cases[] = {
+        { "slide", &rozoz::Voice::slide, [] (int c) { return juce::MidiMessage::controllerEvent (c, 74, 127); } },
+        { "pressure", &rozoz::Voice::aftertouch, [] (int c) { return juce::MidiMessage::channelPressureChange (c, 127); } },
+    };
+    for (const auto& c : cases)
+    {
+        auto engine = createLumaroEngine();
+        Captured listener;
+        MidiManager midi (*engine, listener);
+        midi.setMpeEnabled (true);
+        auto& voices = engine->getVoiceHandler();
+        auto valueOf = [&] (int note) {
+            for (int i = 0; i < voices.getActiveVoices().size(); ++i)
+                if (voices.getActiveVoices()[i]->note == note)
+                    return voices.getActiveVoices()[i]->*c.field;
+            return -1.0f;
+        };
+        auto keyStateOf = [&] (int note) {
+            for (int i = 0; i < voices.getActiveVoices().size(); ++i)
+                if (voices.getActiveVoices()[i]->note == note)
+                    return voices.getActiveVoices()[i]->keyState;
+            return (int) rozoz::Voice::kDead;
+        };
+        // Note 60 on member channel 2 is released under its sustain pedal,
+        // note 64 is held on member channel 3, note 67 plays on the master.
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (2, 64, 127), 0);
+        midi.processMidiMessage (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
+        midi.processMidiMessage (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100), 0);
+        midi.processMidiMessage (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0);
+        engine->process (32);
+        midi.processMidiMessage (juce::MidiMessage::noteOff (2, 60, (juce::uint8) 64), 0);
+        engine->process (32);
+        ASSERT_EQ (keyStateOf (60), rozoz::Voice::kSustained) << c.what;
+
+        midi.processMidiMessage (c.message (1), 40);
+        EXPECT_EQ (valueOf (60), 1.0f) << c.what << ": the master reaches the sustained member voice";
+        EXPECT_EQ (valueOf (64), 1.0f) << c.what << ": and the held one";
+        EXPECT_EQ (valueOf (67), 0.0f) << c.what << ": the master's own voice is no member";
+    }
+
+    // Without MPE a channel's value moves only the held voices of that channel.
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    auto& voices = engine->getVoiceHandler();
+    midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    midi.processMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.processMidiMessage (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    engine->process (32);
+    midi.processMidiMessage (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 64), 0);
+    engine->process (32);
+    midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 74, 127), 0);
+    for (int i = 0; i < voices.getActiveVoices().size(); ++i)
+    {
+        const auto* v = voices.getActiveVoices()[i];
+        EXPECT_EQ (v->slide, v->note == 64 ? 1.0f : 0.0f) << "note " << v->note;
+    }
+}
+
 TEST (LumaroPlugin, TheDefaultSoundPlaysA4At440HzInCardSizedBlocks)
 {
     SynthPlugin p;

@@ -221,6 +221,10 @@ TEST (LumaroPresetUpgrade, VersionsCompareByNumberedParts)
     EXPECT_EQ (LoadSave::compareVersions ("", "0.0.0"), 0);
     EXPECT_EQ (LoadSave::compareVersions ("0.7.5.1", "0.7.5"), 1);
     EXPECT_EQ (LoadSave::compareVersions ("0.7.5.0", "0.7.5"), 0);
+    EXPECT_EQ (LoadSave::compareVersions (" 1.2 ", "1.2.0"), 0) << "blanks around a part are trimmed";
+    EXPECT_EQ (LoadSave::compareVersions ("12ab.9", "0.9"), 0) << "a part with a letter counts as 0";
+    EXPECT_EQ (LoadSave::compareVersions ("2.0", "99999999999999999999.0"), -1) << "any number of digits";
+    EXPECT_EQ (LoadSave::compareVersions ("1.05", "1.5"), 0);
     EXPECT_EQ (LoadSave::compareMajorMinorVersions ("1.5.9", "1.5.5"), 0);
     EXPECT_EQ (LoadSave::compareMajorMinorVersions ("1.6.0", "1.5.5"), 1);
 }

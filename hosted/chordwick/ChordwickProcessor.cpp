@@ -227,6 +227,13 @@ void ChordwickProcessor::prepareToPlay (double rate, int)
     inversionCycle = 0;
     lastAnimKind = animationKind();
     previousEditorKeyMask[0] = previousEditorKeyMask[1] = 0;
+    // The audition starts silent: no tone is left fading from before.
+    for (int j = 0; j < 128; ++j)
+    {
+        previewPhase[j] = previewLevel[j] = 0.0;
+        previewGate[j] = false;
+        outputVelocity[j].store (0.0, std::memory_order_relaxed);
+    }
     workBuffer.ensureSize (outputReserveBytes);
     outputBuffer.ensureSize (outputReserveBytes);
 }
@@ -446,9 +453,15 @@ void ChordwickProcessor::stopAnimVoice (int key, int position) noexcept
 
 void ChordwickProcessor::allNotesOff (int position) noexcept
 {
-    if (activeVoices > 0)
-        for (int key = 0; key < keyCount; ++key)
-            stopAnimVoice (key, position);
+    // Every voice's notes first, then every cloud note.
+    for (int key = 0; key < keyCount && activeVoices > 0; ++key)
+        if (auto& voice = animVoices[(size_t) key]; voice.active)
+        {
+            for (int x : voice.sounding)
+                sendOff (key / 128 + 1, x, position);
+            voice.active = false;
+            --activeVoices;
+        }
     cloudNotes.filter ([] (const CloudNote&) { return false; },
                        [&] (const CloudNote& c) { sendOff (c.channelIndex + 1, c.note, position); });
     pendingNoteOns.clear();
@@ -515,11 +528,11 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
     // Notes still held for this sounding note (a re-press, or a second key
     // that sounds the same note) end before the new chord starts.
     releaseList (ks, c, p, 0);
+    stopAnimVoice (ks, p);
 
     inputSent[(size_t) key] = ! (now.mute || now.cloudMute) && sendOn (c, s, v, p);
 
     auto& list = generatedNotes[(size_t) ks];
-    stopAnimVoice (ks, p);
     auto& voice = animVoices[(size_t) ks];
     voice.sounding.clear();
 

@@ -25,9 +25,13 @@ void setPlain (ChordwickProcessor& p, const juce::String& id, float plain)
 struct Messages
 {
     std::vector<juce::String> shown;
+    std::vector<juce::MessageBoxIconType> icons;
     void watch (ChordwickEditor& e)
     {
-        e.showMessage = [this] (const juce::String&, const juce::String& text) { shown.push_back (text); };
+        e.showMessage = [this] (juce::MessageBoxIconType icon, const juce::String&, const juce::String& text) {
+            shown.push_back (text);
+            icons.push_back (icon);
+        };
     }
 };
 } // namespace
@@ -190,6 +194,23 @@ TEST (ChordwickEditor, AKeyHeldWhenTheEditorClosesEndsInTheNextBlock)
     EXPECT_EQ (next[0].note, 60);
 }
 
+TEST (ChordwickEditor, TheStripShowsAHandOverItsKeysFromTheEditorsOwnPointer)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    const auto move = [&] (juce::Point<float> at) { e.mouseMove (brimvale::test::mouseEvent (e, at, at)); };
+    move ({ 70.0f, 400.0f });
+    EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor)) << "not in Scale mode";
+    e.setMode (1);
+    move ({ 70.0f, 400.0f });
+    EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    move ({ 70.0f, 200.0f });
+    EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    move ({ 300.0f, 390.0f });
+    e.mouseExit (brimvale::test::mouseEvent (e, { 300.0f, 390.0f }, { 300.0f, 390.0f }));
+    EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor)) << "left the editor";
+}
+
 TEST (ChordwickEditor, PopupStoresTheColourAndOutlivesNothing)
 {
     BRIMVALE_NEEDS_DISPLAY ("the colour popup is a desktop window");
@@ -325,6 +346,9 @@ TEST (ChordwickEditor, PresetsSaveAndLoadThroughTheCompletions)
     setPlain (p, "count", 2.0f);
     setPlain (p, "invpicker", 2.0f);
     setPlain (p, "pnchord5", (float) customChordType);
+    setPlain (p, "enabled1", 1.0f);
+    setPlain (p, "semi1", 7.0f);
+    setPlain (p, "oct1", -1.0f);
     p.setCustomChordText (5, "0, 4, 7");
     e.savePresetChosen (folder.getChildFile ("mine"));
     const auto saved = folder.getChildFile ("mine.cwstate");
@@ -335,8 +359,18 @@ TEST (ChordwickEditor, PresetsSaveAndLoadThroughTheCompletions)
     saved.replaceWithText (text);
     p.setCustomChordText (5, "");
     setPlain (p, "pnchord5", 0.0f);
+    setPlain (p, "enabled1", 0.0f);
+    setPlain (p, "semi1", 0.0f);
+    setPlain (p, "oct1", 0.0f);
     e.setMode (2);
     e.loadPresetChosen (saved);
+    // The manual rows show the loaded row at once, boxes enabled.
+    EXPECT_TRUE (e.rows[1].enabledToggle.getToggleState());
+    EXPECT_EQ (e.rows[1].semitoneBox.getSelectedId(), 20);
+    EXPECT_EQ (e.rows[1].octaveBox.getSelectedId(), 7);
+    EXPECT_TRUE (e.rows[1].semitoneBox.isEnabled());
+    EXPECT_EQ (e.rows[1].nameLabel.findColour (juce::Label::textColourId).getARGB(), 0xFFC0CAF5u);
+    EXPECT_FALSE (e.rows[2].octaveBox.isEnabled());
     EXPECT_EQ (valueOf (p, "count"), 1);
     EXPECT_EQ (valueOf (p, "invpicker"), 1);
     EXPECT_EQ (e.customRows[5].chordBox.getSelectedId(), customChordType + 1);
@@ -373,6 +407,7 @@ TEST (ChordwickEditor, RecorderSwitchFollowsTheProcessorAndClosingEndsATake)
         EXPECT_FALSE (p.recording.load());
         ASSERT_EQ (messages.shown.size(), 1u);
         EXPECT_EQ (messages.shown[0], nothingRecordedText);
+        EXPECT_EQ (messages.icons[0], juce::MessageBoxIconType::InfoIcon);
 
         e.previewButton.triggerClick();
         brimvale::test::drainMessages();
@@ -401,6 +436,7 @@ TEST (ChordwickEditor, RecordedMidiIsWrittenWhereChosen)
     e.recordingFileChosen (folder.getChildFile ("missing/take.mid"), bytes);
     ASSERT_EQ (messages.shown.size(), 1u);
     EXPECT_EQ (messages.shown[0], writeFailedText);
+    EXPECT_EQ (messages.icons[0], juce::MessageBoxIconType::WarningIcon);
 
     // The dialog proposes the take's own name on the desktop.
     const auto proposed = ChordwickEditor::proposedRecordingFile();
@@ -466,7 +502,18 @@ TEST (ChordwickEditor, AnimationPanelsShowWhatTheirKindNeeds)
         for (auto* other : { &e.scaleAnimation, &e.manualAnimation, &e.customAnimation })
             if (other != &panel)
                 EXPECT_FALSE (other->kindBox.isVisible()) << where;
+        // Whatever the kind shows fits in the window.
+        for (auto* child : e.getChildren())
+            if (child->isVisible())
+                EXPECT_TRUE (e.getLocalBounds().contains (child->getBounds()))
+                    << where << ": " << child->getBounds().toString();
     }
+    // The cloud's decay sits on the rate row, a column right of its second
+    // caption.
+    const auto& cloudRow = e.scaleAnimation;
+    EXPECT_EQ (cloudRow.cloudDecayCaption.getBounds(),
+               juce::Rectangle<int> (cloudRow.secondCaption.getX() + 130, cloudRow.rateBox.getY(), 44, 26));
+    EXPECT_EQ (cloudRow.cloudDecay.getX(), cloudRow.cloudDecayCaption.getRight() + 6);
     // The manual cloud offers an octave range, never a spread in degrees.
     EXPECT_EQ (e.manualAnimation.secondCaption.getText(), "Oct range:");
     EXPECT_EQ (e.scaleAnimation.secondCaption.getText(), "Spread:");
@@ -488,4 +535,234 @@ TEST (ChordwickEditor, AnimationPanelsShowWhatTheirKindNeeds)
     setPlain (p, "animsync", 1.0f);
     EXPECT_TRUE (e.scaleAnimation.rateBox.isVisible());
     EXPECT_EQ (e.scaleAnimation.rateBox.getSelectedId(), 6);
+}
+
+namespace
+{
+juce::StringArray counted (int from, int to, const juce::String& one, const juce::String& many)
+{
+    juce::StringArray items;
+    for (int n = from; n <= to; ++n)
+        items.add (juce::String (n) + (n == 1 ? one : many));
+    return items;
+}
+
+juce::StringArray numbered (int from, int to)
+{
+    juce::StringArray items;
+    for (int n = from; n <= to; ++n)
+        items.add (juce::String (n));
+    return items;
+}
+} // namespace
+
+TEST (ChordwickEditor, EveryChoiceListHoldsItsItemsInOrderAndChoosesItsValue)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    const juce::StringArray velocities { "ppp (8)", "pp (16)", "p (24)", "mp (32)", "mf (48)",
+                                         "f (64)",  "ff (80)", "fff (96)", "ffff (112)", "max (127)" };
+    juce::StringArray semitones, octaves, percents;
+    for (int s = -12; s <= 12; ++s)
+        semitones.add (intervalLabel (s));
+    for (int o = -7; o <= 7; ++o)
+        octaves.add (octaveLabel (o));
+    for (int k = 1; k <= 10; ++k)
+        percents.add (juce::String (10 * k) + " %");
+
+    struct List
+    {
+        const char* what;
+        int mode; // the panel that shows the box
+        std::function<juce::ComboBox&()> box;
+        const char* id;
+        juce::StringArray items;
+        int firstId, firstValue; // item firstId + k stands for firstValue + k
+        bool bound;              // follows the parameter by itself
+    };
+    const List lists[] = {
+        { "root", 1, [&]() -> juce::ComboBox& { return e.rootBox; }, "root",
+          { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 1, 0, true },
+        { "scale", 1, [&]() -> juce::ComboBox& { return e.scaleBox; }, "scale",
+          { "Major", "Minor", "Penta Major", "Penta Minor", "Lydian", "Mixolydian", "Dorian", "Phrygian", "Locrian",
+            "Harmonic Minor", "Melodic Minor", "Lydian Dom.", "Phrygian Dom.", "Altered", "Whole Tone", "Blues",
+            "Neapolitan Maj.", "Neapolitan Min." },
+          1, 0, true },
+        { "added notes", 1, [&]() -> juce::ComboBox& { return e.countBox; }, "count",
+          counted (0, 7, " note", " notes"), 1, 0, true },
+        { "harmony", 1, [&]() -> juce::ComboBox& { return e.harmonyBox; }, "harmonicmode",
+          { "Secundal (2nds / tone clusters)", "Tertian (3rds, classic)", "Quartal (4ths)", "Quintal (5ths)",
+            "Sextal (6ths)", "Septimal (7ths)" },
+          1, 0, true },
+        { "second harmony", 1, [&]() -> juce::ComboBox& { return e.harmony2Box; }, "harmonicmode2",
+          { "None", "2nds", "3rds", "4ths", "5ths", "6ths", "7ths" }, 1, 0, true },
+        { "note filter", 1, [&]() -> juce::ComboBox& { return e.discardBox; }, "discard",
+          { "Allow all notes (default)", "Discard non-scale notes", "Play nearest in-scale note" }, 1, 0, true },
+        { "inversion", 1, [&]() -> juce::ComboBox& { return e.invModeBox; }, "invmode",
+          { "Normal", "Inversion Picker", "Voice Leader", "Drop 2", "Cycle Up", "Cycle Down", "Random Cycle" }, 1, 0,
+          true },
+        { "semitones", 0, [&]() -> juce::ComboBox& { return e.rows[2].semitoneBox; }, "semi2", semitones, 1, -12, true },
+        { "octaves", 0, [&]() -> juce::ComboBox& { return e.rows[6].octaveBox; }, "oct6", octaves, 1, -7, true },
+        { "cloud voices", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.density; }, "clouddensity",
+          counted (1, 8, " note", " notes"), 1, 0, true },
+        { "manual cloud voices", 0, [&]() -> juce::ComboBox& { return e.manualAnimation.density; }, "mclouddensity",
+          counted (1, 8, " note", " notes"), 1, 0, true },
+        { "per-note cloud voices", 2, [&]() -> juce::ComboBox& { return e.customAnimation.density; },
+          "pnclouddensity", counted (1, 8, " note", " notes"), 1, 0, true },
+        { "cloud spread", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.second; }, "cloudspread",
+          counted (1, 14, " deg", " deg"), 1, 0, true },
+        { "wander spread", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.spread; }, "wandermax",
+          counted (1, 7, " deg", " deg"), 1, 0, true },
+        { "wander chance", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.prob; }, "wanderprob", percents, 1, 0,
+          true },
+        { "cloud low velocity", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.cloudVelMin; }, "cloudvelmin",
+          velocities, 1, 0, true },
+        { "manual cloud high velocity", 0, [&]() -> juce::ComboBox& { return e.manualAnimation.cloudVelMax; },
+          "mcloudvelmax", velocities, 1, 0, true },
+        { "per-note cloud low velocity", 2, [&]() -> juce::ComboBox& { return e.customAnimation.cloudVelMin; },
+          "pncloudvelmin", velocities, 1, 0, true },
+        { "cluster high velocity", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.clusterVelMax; },
+          "clustvelmax", velocities, 1, 0, true },
+        { "per-note cluster low velocity", 2, [&]() -> juce::ComboBox& { return e.customAnimation.clusterVelMin; },
+          "pnclustvelmin", velocities, 1, 0, true },
+        { "cluster low notes", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.lowNotes; }, "clustlownotes",
+          numbered (1, 12), 1, 1, true },
+        { "per-note cluster high notes", 2, [&]() -> juce::ComboBox& { return e.customAnimation.highNotes; },
+          "pnclusthighnotes", numbered (1, 12), 1, 1, true },
+        { "cluster low octave", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.lowStart; }, "clustlowostrt",
+          numbered (0, 9), 1, 0, true },
+        { "per-note cluster high octave end", 2, [&]() -> juce::ComboBox& { return e.customAnimation.highEnd; },
+          "pnclusthighoend", numbered (0, 9), 1, 0, true },
+        { "manual cloud octaves", 0, [&]() -> juce::ComboBox& { return e.manualAnimation.second; }, "mcloudoctave",
+          { "0 oct (same)", "1 oct", "2 oct", "3 oct" }, 1, 0, true },
+        { "per-note cloud octaves", 2, [&]() -> juce::ComboBox& { return e.customAnimation.second; }, "pncloudoctave",
+          { "0 oct (same)", "1 oct", "2 oct", "3 oct" }, 1, 0, true },
+        { "chord type", 2, [&]() -> juce::ComboBox& { return e.customRows[7].chordBox; }, "pnchord7",
+          { "None", "Maj", "Maj7", "Maj9", "Min", "Min7", "Min9", "6/9", "Dom7", "Sus2", "Sus4", "Power", "Aug", "Dim",
+            "Custom" },
+          1, 0, false },
+        { "scale animation", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.kindBox; }, "animmode",
+          { "Off", "Re-Voice", "Wander", "Drift", "Cloud", "Cluster" }, 1, 0, false },
+        { "manual animation", 0, [&]() -> juce::ComboBox& { return e.manualAnimation.kindBox; }, "manimmode",
+          { "Off", "Re-Voice", "Cloud" }, 1, 0, false },
+        { "per-note animation", 2, [&]() -> juce::ComboBox& { return e.customAnimation.kindBox; }, "pnanimmode",
+          { "Off", "Re-Voice", "Cloud", "Cluster" }, 1, 0, false },
+        { "rate", 1, [&]() -> juce::ComboBox& { return e.scaleAnimation.rateBox; }, "animrate",
+          { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4T", "1/8T", "1/16T" }, 1, 0, false },
+    };
+    for (const auto& list : lists)
+    {
+        e.setMode (list.mode);
+        auto& box = list.box();
+        ASSERT_EQ (box.getNumItems(), list.items.size()) << list.what;
+        for (int k = 0; k < list.items.size(); ++k)
+        {
+            EXPECT_EQ (box.getItemText (k), list.items[k]) << list.what << " item " << k;
+            EXPECT_EQ (box.getItemId (k), list.firstId + k) << list.what << " item " << k;
+        }
+        const int last = list.items.size() - 1;
+        for (int k : { last, last / 2, 0 })
+        {
+            box.setSelectedId (list.firstId + k, juce::sendNotificationSync);
+            EXPECT_EQ (valueOf (p, list.id), list.firstValue + k) << list.what << ": " << list.items[k];
+        }
+        if (list.bound)
+            for (int k : { 1, last })
+            {
+                setPlain (p, list.id, (float) (list.firstValue + k));
+                EXPECT_EQ (box.getSelectedId(), list.firstId + k) << list.what << " shows " << list.items[k];
+            }
+    }
+}
+
+TEST (ChordwickEditor, WhatTheChoiceListsChooseIsWhatTheEnginePlays)
+{
+    ChordwickTest::Rig rig;
+    ChordwickEditor e (rig.p);
+
+    // Manual: a row set to a major third an octave up adds 76 to 60.
+    e.setMode (0);
+    rig.set ("enabled0", 1.0f);
+    e.rows[0].semitoneBox.setSelectedId (4 + 13, juce::sendNotificationSync);
+    e.rows[0].octaveBox.setSelectedId (1 + 8, juce::sendNotificationSync);
+    EXPECT_EQ (e.rows[0].semitoneBox.getText(), "+4  Major 3rd");
+    EXPECT_EQ (e.rows[0].octaveBox.getText(), "+1 octave");
+    EXPECT_EQ (rig.chordOf (60), (std::vector<int> { 76 }));
+
+    // Scale: D minor, two notes stacked in fifths on D give A and the E above.
+    e.setMode (1);
+    e.rootBox.setSelectedId (3, juce::sendNotificationSync);
+    e.scaleBox.setSelectedId (2, juce::sendNotificationSync);
+    e.countBox.setSelectedId (3, juce::sendNotificationSync);
+    e.harmonyBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (e.rootBox.getText() + " " + e.scaleBox.getText() + ", " + e.countBox.getText() + ", "
+                   + e.harmonyBox.getText(),
+               "D Minor, 2 notes, Quintal (5ths)");
+    EXPECT_EQ (rig.chordOf (62), (std::vector<int> { 69, 76 }));
+
+    // A manual cloud of "3 notes" at "max (127)", "0 oct (same)": every
+    // step starts three notes of the row's 67 at velocity 127.
+    e.setMode (0);
+    rig.set ("semi0", 7.0f);
+    rig.set ("oct0", 0.0f);
+    rig.set ("manimsync", 0.0f);
+    rig.set ("manimratefree", 10.0f);
+    auto& cloud = e.manualAnimation;
+    cloud.kindBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (cloud.kindBox.getText(), "Cloud");
+    cloud.density.setSelectedId (3, juce::sendNotificationSync);
+    cloud.second.setSelectedId (1, juce::sendNotificationSync);
+    cloud.cloudVelMin.setSelectedId (10, juce::sendNotificationSync);
+    cloud.cloudVelMax.setSelectedId (10, juce::sendNotificationSync);
+    rig.block (32); // the kind change settles
+    rig.block (32, { { 0, ChordwickTest::Rig::on (60, 100) } });
+    rig.run (32 * 40, 32);
+    std::map<juce::int64, std::vector<ChordwickTest::Sent>> steps;
+    for (const auto& s : rig.sent)
+        if (s.on && s.velocity != 100)
+            steps[s.at].push_back (s);
+    ASSERT_GE (steps.size(), 2u) << "a 10 ms cloud steps more than once in 40 ms";
+    for (const auto& [at, notes] : steps)
+    {
+        EXPECT_EQ (notes.size(), 3u) << "at " << at;
+        for (const auto& s : notes)
+        {
+            EXPECT_EQ (s.note, 67) << "at " << at;
+            EXPECT_EQ (s.velocity, 127) << "at " << at;
+        }
+    }
+
+    // A scale cluster of "2" low notes in octave "2" to "2" at "mp (32)".
+    e.setMode (1);
+    rig.block (32, { { 0, ChordwickTest::Rig::off (60) } });
+    rig.set ("root", 0.0f);
+    rig.set ("scale", 0.0f);
+    rig.set ("animsync", 0.0f);
+    rig.set ("animratefree", 10.0f);
+    auto& cluster = e.scaleAnimation;
+    cluster.kindBox.setSelectedId (6, juce::sendNotificationSync);
+    cluster.lowNotes.setSelectedId (2, juce::sendNotificationSync);
+    cluster.lowStart.setSelectedId (3, juce::sendNotificationSync);
+    cluster.lowEnd.setSelectedId (3, juce::sendNotificationSync);
+    cluster.highNotes.setSelectedId (1, juce::sendNotificationSync);
+    cluster.highStart.setSelectedId (9, juce::sendNotificationSync);
+    cluster.highEnd.setSelectedId (9, juce::sendNotificationSync);
+    cluster.clusterVelMin.setSelectedId (4, juce::sendNotificationSync);
+    cluster.clusterVelMax.setSelectedId (4, juce::sendNotificationSync);
+    rig.block (32);
+    rig.sent.clear();
+    rig.block (32, { { 0, ChordwickTest::Rig::on (60, 100) } });
+    rig.run (32 * 20, 32);
+    int low = 0, high = 0;
+    for (const auto& s : rig.sent)
+        if (s.on && s.velocity != 100)
+        {
+            EXPECT_EQ (s.velocity, 32);
+            const bool inLow = s.note >= 24 && s.note <= 35, inHigh = s.note >= 96 && s.note <= 107;
+            EXPECT_TRUE (inLow || inHigh) << s.note;
+            low += inLow ? 1 : 0;
+            high += inHigh ? 1 : 0;
+        }
+    EXPECT_GT (low, 0);
+    EXPECT_EQ (low, 2 * high) << "two low notes and one high note per step";
 }

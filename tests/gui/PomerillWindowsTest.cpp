@@ -102,16 +102,16 @@ TEST (PomerillRoll, PressesAddPickAndDeleteNotesOnTheSnapGrid)
 
     notes = { { 1.0, 1.0, 60, 0.8f } };
     const juce::Point<float> onNote (grid.xOf (1.3), y);
-    press (grid, { grid.xOf (5.0), y }, rightButton);
+    press (grid, { grid.xOf (5.0), y }, viewtest::rightButton);
     EXPECT_EQ (notes.size(), 1u) << "a right click on empty space changes nothing";
-    press (grid, onNote, rightButton);
+    press (grid, onNote, viewtest::rightButton);
     EXPECT_TRUE (notes.empty()) << "a right click deletes";
     notes = { { 1.0, 1.0, 60, 0.8f } };
     press (grid, onNote, {}, 2);
     EXPECT_TRUE (notes.empty()) << "a double click deletes";
     const int before = v.processor.changeCount.load();
     notes = { { 1.0, 1.0, 60, 0.8f } };
-    press (grid, onNote, rightButton);
+    press (grid, onNote, viewtest::rightButton);
     EXPECT_GT (v.processor.changeCount.load(), before) << "every edit is published";
 }
 
@@ -211,7 +211,7 @@ TEST (PomerillPlaylist, AClickPlacesThePatternOrTheSelectedSample)
     EXPECT_NEAR (song.clips[1].length, song.samples[0].lengthBeats (v.processor.hostTempo.load()), 1.0e-9);
 
     // A right click deletes a pattern clip, a double click any clip.
-    press (grid, { grid.clipBounds (2, 5.0, 8.0).getCentreX(), track2 }, rightButton);
+    press (grid, { grid.clipBounds (2, 5.0, 8.0).getCentreX(), track2 }, viewtest::rightButton);
     ASSERT_EQ (song.clips.size(), 1u);
     EXPECT_EQ (song.clips[0].sample, 1);
     press (grid, { grid.clipBounds (2, song.clips[0].start, song.clips[0].length).getCentreX(), track2 }, {}, 2);

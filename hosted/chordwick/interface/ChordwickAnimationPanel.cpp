@@ -346,7 +346,8 @@ void AnimationPanel::layout (const EditorMetrics& M)
     density.setBounds (c0 + u (62) + u (6), ay[2], u (110), h);
     secondCaption.setBounds (density.getRight() + u (20), ay[2], u (62), h);
     second.setBounds (secondCaption.getRight() + u (6), ay[2], u (110), h);
-    cloudDecayCaption.setBounds (second.getRight() + u (20), ay[1], u (44), h);
+    // On the rate row, a column to the right of the second cloud caption.
+    cloudDecayCaption.setBounds (secondCaption.getX() + u (110) + u (20), ay[1], u (44), h);
     cloudDecay.setBounds (cloudDecayCaption.getRight() + u (6), ay[1] - 1, u (92), h + 2);
     velocityCaption.setBounds (c0, ay[3], u (62), h);
     cloudVelMin.setBounds (c0 + u (62) + u (6), ay[3], u (110), h);

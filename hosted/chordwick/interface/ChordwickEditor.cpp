@@ -61,8 +61,8 @@ void NoteColourPopup::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 ChordwickEditor::ChordwickEditor (ChordwickProcessor& p) : juce::AudioProcessorEditor (p), processor (p), keyboard (p)
 {
-    showMessage = [] (const juce::String& title, const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
+    showMessage = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync (icon, title, message);
     };
     setResizable (true, true);
     setResizeLimits (editorMinWidth, editorMinHeight, editorMaxWidth, editorMaxHeight);
@@ -71,9 +71,13 @@ ChordwickEditor::ChordwickEditor (ChordwickProcessor& p) : juce::AudioProcessorE
     buildTopBar();
     buildManualRows();
     buildScalePanel();
+    buildAnimationPanel (scaleAnimation);
+    buildAnimationPanel (manualAnimation);
     buildCustomRows();
-    buildAnimationPanels();
+    buildAnimationPanel (customAnimation);
     attachParameters();
+    for (auto* panel : { &scaleAnimation, &manualAnimation, &customAnimation })
+        panel->refreshRateChoice();
     rebuildInversionPicker();
     refreshModePanels();
     refreshPickerVisibility();
@@ -564,13 +568,13 @@ void ChordwickEditor::refreshAnimation()
     repaint();
 }
 
-void ChordwickEditor::buildAnimationPanels()
+void ChordwickEditor::buildAnimationPanel (AnimationPanel& panel)
 {
-    for (auto* panel : { &scaleAnimation, &manualAnimation, &customAnimation })
-    {
-        panel->build (*this);
-        panel->onKindChanged = [this] { refreshAnimation(); };
-    }
+    panel.build (*this);
+    panel.onKindChanged = [this] { refreshAnimation(); };
+    if (&panel != &scaleAnimation)
+        return;
+    // The mute switch is built with the scale panel; all three show it.
     muteToggle.setColour (juce::ToggleButton::tickColourId, Colour (recordColour));
     muteToggle.setColour (juce::ToggleButton::tickDisabledColourId, Colour (dim));
     styleCaption (muteCaption, "Mute incoming", text, false, juce::Justification::centredLeft);
@@ -707,20 +711,47 @@ void ChordwickEditor::savePresetChosen (const juce::File& file)
     juce::Component::SafePointer<ChordwickEditor> self (this);
     completePresetSave (processor, file, [self] (const juce::String& failure) {
         if (self != nullptr && failure.isNotEmpty())
-            self->showMessage ("Chordwick", failure);
+            self->showMessage (juce::MessageBoxIconType::WarningIcon, "Chordwick", failure);
     });
 }
 
 void ChordwickEditor::loadPresetChosen (const juce::File& file)
 {
-    if (file == juce::File() || ! processor.loadPresetFile (file))
+    if (file.getFullPathName().isEmpty() || ! processor.loadPresetFile (file))
         return;
+
+    // Every control in line with what the preset set, its own handlers
+    // running where it has any.
+    const auto value = [this] (const juce::String& id) { return intValueOf (processor, id); };
+    humanizeTime.slider.setValue (value ("humanizetime"), juce::dontSendNotification);
+    humanizeVel.slider.setValue (value ("humanizevel"), juce::dontSendNotification);
+    transpose.slider.setValue (value ("globaltranspose"), juce::dontSendNotification);
+    for (int i = 0; i < manualRows; ++i)
+    {
+        const juce::String n (i);
+        rows[i].enabledToggle.setToggleState (value ("enabled" + n) != 0, juce::sendNotificationSync);
+        rows[i].semitoneBox.setSelectedId (value ("semi" + n) + 13, juce::sendNotificationSync);
+        rows[i].octaveBox.setSelectedId (value ("oct" + n) + 8, juce::sendNotificationSync);
+    }
+    const std::pair<juce::ComboBox*, const char*> boxes[] = { { &rootBox, "root" },          { &scaleBox, "scale" },
+                                                              { &countBox, "count" },        { &harmonyBox, "harmonicmode" },
+                                                              { &invModeBox, "invmode" },    { &discardBox, "discard" } };
+    for (auto [box, id] : boxes)
+        box->setSelectedId (value (id) + 1, juce::sendNotificationSync);
+    const std::pair<OptionToggle*, const char*> options[] = { { &dropInput, "discardInput" },
+                                                              { &skipNotes, "randomskip" },
+                                                              { &lockBass, "lockbass" },
+                                                              { &transposeRoot, "scaletransposeroot" } };
+    for (auto [option, id] : options)
+        option->toggle.setToggleState (value (id) != 0, juce::sendNotificationSync);
     for (int pc = 0; pc < pitchClasses; ++pc)
     {
-        customRows[pc].chordBox.setSelectedId (intValueOf (processor, "pnchord" + juce::String (pc)) + 1,
-                                               juce::dontSendNotification);
+        customRows[pc].chordBox.setSelectedId (value ("pnchord" + juce::String (pc)) + 1, juce::sendNotificationSync);
         customRows[pc].offsets.setText (processor.getCustomChordText (pc), false);
+        refreshCustomRow (pc);
     }
+    scaleAnimation.refreshRateChoice();
+    manualAnimation.refreshRateChoice();
     refreshModePanels();
     rebuildInversionPicker();
     refreshPickerVisibility();
@@ -759,8 +790,11 @@ void ChordwickEditor::stopRecordingAndExport()
     repaint();
     if (bytes->getSize() == 0)
     {
+        // Nothing to save is news; a take that could not be encoded is a fault.
         if (message.isNotEmpty())
-            showMessage (recorderTitle, message);
+            showMessage (message == nothingRecordedText ? juce::MessageBoxIconType::InfoIcon
+                                                        : juce::MessageBoxIconType::WarningIcon,
+                         recorderTitle, message);
         return;
     }
     launchChooser (
@@ -768,7 +802,7 @@ void ChordwickEditor::stopRecordingAndExport()
         [this, bytes, message] (const juce::File& f) {
             recordingFileChosen (f, *bytes);
             if (f != juce::File() && message.isNotEmpty())
-                showMessage (recorderTitle, message);
+                showMessage (juce::MessageBoxIconType::WarningIcon, recorderTitle, message);
         },
         proposedRecordingFile());
 }
@@ -790,7 +824,7 @@ void ChordwickEditor::recordingFileChosen (const juce::File& file, const juce::M
         [self, copy] (const juce::File& target) {
             const auto failure = writeRecordingFile (target, *copy);
             if (self != nullptr && failure.isNotEmpty())
-                self->showMessage (recorderTitle, failure);
+                self->showMessage (juce::MessageBoxIconType::WarningIcon, recorderTitle, failure);
         },
         askToReplace);
 }

@@ -75,8 +75,8 @@ public:
     void stopRecordingAndExport();
     void commitCustomOffsets (int pitchClass);
 
-    // How a message is shown (a test replaces it); title, text.
-    std::function<void (const juce::String&, const juce::String&)> showMessage;
+    // How a message box is shown (a test replaces it): icon, title, text.
+    std::function<void (juce::MessageBoxIconType, const juce::String&, const juce::String&)> showMessage;
     // Asked before a recording replaces a file the save dialog did not ask
     // about (the chosen name given its ".mid"); a test replaces it.
     brimvale::plugins::OverwriteQuestion askToReplace = brimvale::plugins::askBeforeReplacing();
@@ -155,7 +155,7 @@ private:
     void buildManualRows();
     void buildScalePanel();
     void buildCustomRows();
-    void buildAnimationPanels();
+    void buildAnimationPanel (AnimationPanel&);
     void attachParameters();
     void launchChooser (const juce::String& title, const juce::String& pattern, bool save,
                         std::function<void (const juce::File&)> done, const juce::File& proposed = {});

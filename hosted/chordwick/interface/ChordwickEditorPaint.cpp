@@ -312,8 +312,8 @@ void ChordwickEditor::layoutAnimation (const EditorMetrics& M)
 
 juce::MouseCursor ChordwickEditor::getMouseCursor()
 {
-    const auto p = getMouseXYRelative();
-    if (intValueOf (processor, "mode") == 1 && scaleKeyAt (metrics(), p.x, p.y) >= 0)
+    // Where this editor's own mouse events last put the pointer.
+    if (intValueOf (processor, "mode") == 1 && scaleKeyAt (metrics(), hoverPosition.x, hoverPosition.y) >= 0)
         return juce::MouseCursor::PointingHandCursor;
     return juce::MouseCursor::NormalCursor;
 }

@@ -535,6 +535,31 @@ void VoiceHandler::setSlide (float value, int sample, int channel)
     setHeldVoicesValue (slideValue, &Voice::slide, &Voice::slideSample, value, sample, channel);
 }
 
+void VoiceHandler::setRangeVoicesValue (float Voice::*field, int Voice::*pending, int first, int last, float value)
+{
+    const int lo = channelIndex (first), hi = channelIndex (last);
+    const float v = std::isfinite (value) ? value : 0.0f;
+    for (int i = 0; i < activeVoices.size(); ++i)
+    {
+        Voice* voice = activeVoices[i];
+        if (voice->channel >= lo && voice->channel <= hi)
+        {
+            voice->*field = v;
+            voice->*pending = 0;
+        }
+    }
+}
+
+void VoiceHandler::setChannelRangeAftertouch (int first, int last, float value)
+{
+    setRangeVoicesValue (&Voice::aftertouch, &Voice::aftertouchSample, first, last, value);
+}
+
+void VoiceHandler::setChannelRangeSlide (int first, int last, float value)
+{
+    setRangeVoicesValue (&Voice::slide, &Voice::slideSample, first, last, value);
+}
+
 void VoiceHandler::setPolyphonicAftertouch (int note, float value, int sample, int channel)
 {
     const int ch = channelIndex (channel);

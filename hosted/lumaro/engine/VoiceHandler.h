@@ -108,6 +108,11 @@ public:
     void setPerNoteBend (float value, int channel);
     void setAftertouch (float value, int sample, int channel);
     void setSlide (float value, int sample, int channel);
+    // An MPE zone master's pressure or slide: every active voice on the
+    // channels first to last (held, sustained or released) takes it at the
+    // start of the block; the channels' own values stay.
+    void setChannelRangeAftertouch (int first, int last, float value);
+    void setChannelRangeSlide (int first, int last, float value);
     void setPolyphonicAftertouch (int note, float value, int sample, int channel);
     void setLegato (bool on) { legato = on; }
     bool isLegato() const { return legato; }
@@ -161,6 +166,7 @@ private:
     float pitchOf (int note) const;
     // A channel's pressure or slide: held voices take it as a pending event.
     void setHeldVoicesValue (float* perChannel, float Voice::*field, int Voice::*pending, float value, int sample, int channel);
+    void setRangeVoicesValue (float Voice::*field, int Voice::*pending, int first, int last, float value);
 
     std::unique_ptr<ProcessorRouter> voiceRouter, monoRouter;
     std::unique_ptr<cr::Output> outputsOfVoices[kNumVoiceOutputs];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace lumaropatch
 {
@@ -30,77 +29,6 @@ bool resampleShape160 (const float* values, int count, std::vector<float>& point
         }
     }
     return changed;
-}
-
-ShapeSource oscillatorWaveShape (LumaroPatchOscModule& module, int waveFrameIndex)
-{
-    juce::WeakReference<CardModule> weak (&module);
-    return [weak, waveFrameIndex] (std::vector<float>& points) {
-        auto* m = dynamic_cast<LumaroPatchOscModule*> (weak.get());
-        if (m == nullptr || m->wavetable == nullptr)
-            return false;
-        const juce::SpinLock::ScopedTryLockType lock (m->engineLock);
-        if (! lock.isLocked())
-            return false;
-        const auto& block = m->wavetable->currentBlock();
-        const int n = block.frame_count, last = std::max (n, 1) - 1;
-        const float position = m->getKnobValue (waveFrameIndex) * 0.00390625f * (float) last;
-        const float rounded = std::isfinite (position) ? std::nearbyint (position) : 0.0f;
-        const int frame = std::min (std::clamp ((int) std::clamp (rounded, 0.0f, (float) last), 0, last), n - 1);
-        float cycle[brvl_lumaro::kWaveFrameSize];
-        for (int i = 0; i < brvl_lumaro::kWaveFrameSize; ++i)
-            cycle[i] = brvl_lumaro::rozoz::loadRelaxed (block.frames[(size_t) frame].cycle + i);
-        return resampleShape160 (cycle, brvl_lumaro::kWaveFrameSize, points);
-    };
-}
-
-template <int kind>
-ShapeSource lfoShape (LfoModule<kind>& module)
-{
-    juce::WeakReference<CardModule> weak (&module);
-    return [weak] (std::vector<float>& points) {
-        auto* m = dynamic_cast<LfoModule<kind>*> (weak.get());
-        if (m == nullptr)
-            return false;
-        const juce::SpinLock::ScopedTryLockType lock (m->engineLock);
-        if (! lock.isLocked())
-            return false;
-        return resampleShape160 (m->shape.getTable() + 1, m->shape.getResolution(), points);
-    };
-}
-template ShapeSource lfoShape<0> (LfoModule<0>&);
-template ShapeSource lfoShape<1> (LfoModule<1>&);
-
-SeedDiceCallbacks seedDice (LumaroPatchOscModule& module, int morphTypeIndex)
-{
-    juce::WeakReference<CardModule> weak (&module);
-    SeedDiceCallbacks c;
-    c.enabled = [weak, morphTypeIndex] {
-        auto* m = dynamic_cast<LumaroPatchOscModule*> (weak.get());
-        // Only "Random Amplitudes" reads the seed's table.
-        return m != nullptr && morphTypeIndex >= 0 && std::nearbyint (m->getKnobValue (morphTypeIndex)) == 6.0f;
-    };
-    c.setSeed = [weak] (int seed) {
-        auto* m = dynamic_cast<LumaroPatchOscModule*> (weak.get());
-        if (m == nullptr)
-            return;
-        seed &= 0x7fffffff;
-        // Built before the lock: making a table allocates.
-        auto table = brvl_lumaro::rozoz::RandomValues::getForSeed (seed);
-        for (int attempt = 0; ! m->engineLock.tryEnter(); ++attempt)
-            if (attempt >= 20)
-                std::this_thread::yield();
-        m->seed = seed;
-        for (auto* engine : m->engines)
-            if (engine != nullptr)
-                engine->setRandomValues (table);
-        m->engineLock.exit();
-    };
-    c.getSeed = [weak] {
-        auto* m = dynamic_cast<LumaroPatchOscModule*> (weak.get());
-        return m != nullptr ? m->seed : 0;
-    };
-    return c;
 }
 
 juce::String unitTextFor (const ValueDetails& d)

@@ -1,7 +1,5 @@
 #include "hosted/lumaro/state/ConfigStore.h"
 
-#include "hosted/lumaro/state/NumberText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -64,14 +62,24 @@ std::string LoadSave::getAuthor() { return readKey<std::string> ("author", std::
 
 int LoadSave::compareVersions (const juce::String& a, const juce::String& b)
 {
-    juce::StringArray partsA = juce::StringArray::fromTokens (a, ".", "");
-    juce::StringArray partsB = juce::StringArray::fromTokens (b, ".", "");
-    const int count = std::max ({ partsA.size(), partsB.size(), 3 });
-    for (int i = 0; i < count; ++i)
+    // Part by part from the left: a part holding anything but digits counts
+    // as 0, a missing one too. Digit runs compare by value at any length.
+    auto number = [] (const juce::String& part) {
+        const juce::String digits = part.containsOnly ("0123456789") ? part.trimCharactersAtStart ("0") : juce::String();
+        return digits;
+    };
+    juce::String x = a.trim(), y = b.trim();
+    while (x.isNotEmpty() || y.isNotEmpty())
     {
-        const int x = integerValue (partsA[i]), y = integerValue (partsB[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
+        const int dotX = x.indexOfChar ('.'), dotY = y.indexOfChar ('.');
+        const juce::String p = number (dotX < 0 ? x : x.substring (0, dotX));
+        const juce::String q = number (dotY < 0 ? y : y.substring (0, dotY));
+        if (p.length() != q.length())
+            return p.length() < q.length() ? -1 : 1;
+        if (const int order = p.compare (q); order != 0)
+            return order < 0 ? -1 : 1;
+        x = dotX < 0 ? juce::String() : x.substring (dotX + 1).trim();
+        y = dotY < 0 ? juce::String() : y.substring (dotY + 1).trim();
     }
     return 0;
 }

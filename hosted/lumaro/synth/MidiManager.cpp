@@ -44,14 +44,15 @@ bool MidiManager::zoneMembers (int channel, int& first, int& last) const
 }
 
 void MidiManager::channelValueStep (int channel, int sample, float value,
-                                    void (rozoz::VoiceHandler::*apply) (float, int, int))
+                                    void (rozoz::VoiceHandler::*apply) (float, int, int),
+                                    void (rozoz::VoiceHandler::*applyRange) (int, int, float))
 {
     auto& voices = engine.getVoiceHandler();
     int first, last;
-    // A zone master's value goes to every voice of its member channels.
+    // A zone master's value goes to every active voice of its member
+    // channels, sustained and released ones included.
     if (zoneMembers (channel, first, last))
-        for (int c = first; c <= last; ++c)
-            (voices.*apply) (value, 0, c);
+        (voices.*applyRange) (first, last, value);
     else
         (voices.*apply) (value, sample, channel);
 }
@@ -59,13 +60,13 @@ void MidiManager::channelValueStep (int channel, int sample, float value,
 void MidiManager::slideStep (int channel, int sample)
 {
     channelValueStep (channel, sample, fourteenBit (slideMsb[(size_t) channel], slideLsb[(size_t) channel]),
-                      &rozoz::VoiceHandler::setSlide);
+                      &rozoz::VoiceHandler::setSlide, &rozoz::VoiceHandler::setChannelRangeSlide);
 }
 
 void MidiManager::pressureStep (int channel, int sample)
 {
     channelValueStep (channel, sample, fourteenBit (pressureMsb[(size_t) channel], pressureLsb[(size_t) channel]),
-                      &rozoz::VoiceHandler::setAftertouch);
+                      &rozoz::VoiceHandler::setAftertouch, &rozoz::VoiceHandler::setChannelRangeAftertouch);
 }
 
 void MidiManager::pitchBendStep (const juce::MidiMessage& m, int channel)

@@ -95,7 +95,8 @@ private:
     // Member channels of the active zone whose master is `channel`; false
     // when the channel masters no active zone (or MPE is off).
     bool zoneMembers (int channel, int& first, int& last) const;
-    void channelValueStep (int channel, int sample, float value, void (rozoz::VoiceHandler::*apply) (float, int, int));
+    void channelValueStep (int channel, int sample, float value, void (rozoz::VoiceHandler::*apply) (float, int, int),
+                           void (rozoz::VoiceHandler::*applyRange) (int, int, float));
     void slideStep (int channel, int sample);
     void pressureStep (int channel, int sample);
     void pitchBendStep (const juce::MidiMessage& m, int channel);

@@ -1,0 +1,114 @@
+// The views under Lumaro's oscillator and LFO stage cards, made as the
+// canvas makes them when a user places the card: the wave frame the frame
+// knob picks, the seed die that only "Random Amplitudes" uses, and both
+// once their module is gone.
+
+#include "ConditionWait.h"
+#include "GuiTestSupport.h"
+#include "LumaroWavetableSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/lumaro/modules/ControlLabels.h"
+#include "hosted/lumaro/modules/StageTypes.h"
+
+#include <cmath>
+
+namespace
+{
+using brimvale::test::runMessagesUntil;
+
+template <typename Stage>
+std::unique_ptr<Stage> placeStage (const char* typeId)
+{
+    auto made = createModule (getModuleRegistry(), typeId);
+    auto* typed = dynamic_cast<Stage*> (made.get());
+    if (typed == nullptr)
+        return nullptr;
+    made.release();
+    std::unique_ptr<Stage> stage (typed);
+    stage->prepare (48000.0);
+    return stage;
+}
+
+// The row of the curve's stroke (the brightest pixel) in a column.
+int strokeRow (juce::Component& view, int x)
+{
+    const auto image = view.createComponentSnapshot (view.getLocalBounds());
+    int best = -1;
+    float brightest = -1.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        if (const float b = image.getPixelAt (x, y).getPerceivedBrightness(); b > brightest)
+        {
+            brightest = b;
+            best = y;
+        }
+    return best;
+}
+
+// A wave source going from a sine at frame 0 to the inverted sine at 256.
+juce::String invertingWavetableState()
+{
+    using namespace brvl_lumaro::test;
+    nlohmann::json keyframes = nlohmann::json::array();
+    keyframes.push_back (waveKeyframe (0, sineCycle (1.0f, 0.8f)));
+    keyframes.push_back (waveKeyframe (256, sineCycle (1.0f, -0.8f)));
+    nlohmann::json component = { { "type", "Wave Source" }, { "interpolation_style", 1 }, { "keyframes", keyframes } };
+    nlohmann::json state = { { "wavetable", oneComponentDocument (component) } };
+    return juce::String (state.dump());
+}
+} // namespace
+
+TEST (LumaroStageCards, TheOscillatorViewShowsTheFrameItsKnobPicksAndItsDieFollowsTheMorph)
+{
+    auto osc = placeStage<brvl_lumaro::stages::OscStage> ("plugin.lumaro.osc");
+    ASSERT_NE (osc, nullptr);
+    osc->restoreExtraState (invertingWavetableState());
+    osc->setParameter ("wave_frame", 0.0f);
+    osc->setParameter ("spectral_morph_type", 0.0f);
+
+    auto content = osc->createExtraContentComponent();
+    ASSERT_NE (content, nullptr);
+    content->setSize (320, osc->getExtraContentHeight());
+    auto* dice = dynamic_cast<brvl_lumaro::SeedDice*> (content->getChildComponent (1));
+    ASSERT_NE (dice, nullptr);
+
+    // A quarter of the cycle in: the sine's crest above the zero line.
+    const int quarter = 10 + (int) std::lround (40.0 * (320 - 20) / 159.0);
+    const int zero = 7 + (content->getHeight() - 14) / 2;
+    EXPECT_LT (strokeRow (*content, quarter), zero - 10) << "frame 0 shows the sine";
+
+    osc->setParameter ("wave_frame", 256.0f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return strokeRow (*content, quarter) > zero + 10; }))
+        << "frame knob 256 shows the last frame, the inverted sine";
+
+    EXPECT_FALSE (dice->isEnabled()) << "no morph reads the seed";
+    osc->setParameter ("spectral_morph_type", 6.0f);
+    EXPECT_TRUE (runMessagesUntil ([&] { return dice->isEnabled(); })) << "Random Amplitudes reads the seed";
+    dice->applySeed (0xfffffffbu);
+    EXPECT_EQ (osc->getSeed(), 0x7ffffffb);
+    EXPECT_NE (osc->saveExtraState().indexOf ("\"seed\":2147483643"), -1) << "the card saves the new seed";
+
+    osc.reset();
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! dice->isEnabled(); })) << "the die goes dark with its module";
+    dice->applySeed (9u);
+    EXPECT_GE (strokeRow (*content, quarter), 0) << "the view still paints";
+}
+
+TEST (LumaroStageCards, TheLfoViewFollowsItsShapeUntilItsModuleGoes)
+{
+    auto lfo = placeStage<brvl_lumaro::stages::LfoStage<0>> ("plugin.lumaro.lfo");
+    ASSERT_NE (lfo, nullptr);
+    auto view = lfo->createExtraContentComponent();
+    ASSERT_NE (view, nullptr);
+    view->setSize (320, lfo->getExtraContentHeight());
+    // A new card's triangle: its middle and its ends lie far apart.
+    const int middle = strokeRow (*view, 160), edge = strokeRow (*view, 12);
+    EXPECT_GT (std::abs (middle - edge), 20);
+
+    lfo->restoreExtraState (
+        "{\"name\":\"Flat\",\"num_points\":2,\"points\":[0.0,0.5,1.0,0.5],\"powers\":[0.0,0.0],\"smooth\":false}");
+    EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (strokeRow (*view, 160) - strokeRow (*view, 12)) <= 1; }))
+        << "a loaded flat shape shows flat";
+    const int flat = strokeRow (*view, 160);
+    lfo.reset();
+    EXPECT_EQ (strokeRow (*view, 160), flat) << "the last shape stays once the module is gone";
+}
