@@ -433,7 +433,10 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
     EXPECT_EQ (display->getText(), "0.500");
     const auto placed = display->getBounds();
     frame.popupDisplay (source, "0.7", 3, true); // not a placement: it stays where it is
-    EXPECT_EQ (display->getBounds(), placed);
+    EXPECT_EQ (display->getPosition(), placed.getPosition());
+    EXPECT_EQ (display->getText(), "0.7");
+    EXPECT_LT (display->getWidth(), placed.getWidth()) << "sized to its new, shorter text";
+    EXPECT_EQ (display->getHeight(), placed.getHeight());
     // To the left it ends exactly at the source's left edge, centred on it.
     frame.popupDisplay (source, "0.5", juce::BubbleComponent::left, true);
     EXPECT_EQ (display->getRight(), area.getX());

@@ -451,6 +451,38 @@ TEST (LumaroEffectsPage, DelayRateControlsFollowAStyleLoadedOrSetByTheHost)
     expectLaidOutFor (3);
 }
 
+TEST (LumaroEffectsPage, TheDelaysRatesShareOneFrequencyBoxAndTheChorusHasItsOwn)
+{
+    EffectsRig rig;
+    auto* delay = rig.showOnly<DelaySection> (Chain::kDelay);
+    ASSERT_NE (delay, nullptr);
+    const int m = (int) delay->findValue (Skin::kWidgetMargin), k = (int) delay->findValue (Skin::kKnobSectionHeight);
+    const auto& sliders = delay->getAllSliders();
+    for (float style : { 0.0f, 1.0f, 3.0f })
+    {
+        sliders.at ("delay_style")->setValue (style, juce::sendNotificationSync);
+        drainMessages();
+        SCOPED_TRACE (style);
+        // One box from the first tempo to the farther selector, whichever
+        // rates show.
+        const auto areas = delay->getRateAreas();
+        ASSERT_EQ (areas.size(), 1u);
+        const int right = std::max (sliders.at ("delay_sync")->getRight(), sliders.at ("delay_aux_sync")->getRight());
+        const SynthSlider* tempo = sliders.at ("delay_tempo");
+        EXPECT_EQ (areas[0], juce::Rectangle<int> (tempo->getX(), m, right - tempo->getX(), k - 2 * m));
+        EXPECT_EQ (right, style == 0.0f ? sliders.at ("delay_sync")->getRight() : sliders.at ("delay_aux_sync")->getRight());
+    }
+
+    auto* chorus = rig.showOnly<ChorusSection> (Chain::kChorus);
+    ASSERT_NE (chorus, nullptr);
+    const auto areas = chorus->getRateAreas();
+    ASSERT_EQ (areas.size(), 1u);
+    const SynthSlider* tempo = chorus->getAllSliders().at ("chorus_tempo");
+    EXPECT_EQ (areas[0], juce::Rectangle<int> (tempo->getX(), tempo->getY(),
+                                               chorus->getAllSliders().at ("chorus_sync")->getRight() - tempo->getX(),
+                                               tempo->getHeight()));
+}
+
 TEST (LumaroEffectsDisplays, CompressorDisplayFollowsHostUndoAndItsMode)
 {
     EffectsRig rig;
@@ -1193,7 +1225,8 @@ TEST (LumaroEffectsModulation, EffectKnobsGetMetersAndDisplaysFollowTheModulated
     ASSERT_GT (engine, 45.0f);
     // The display draws the filter where the engine has moved it ...
     EXPECT_FLOAT_EQ (response::sliderValue (cutoff, 0.0f), engine);
-    EXPECT_GT (meter->modulatedPosition (false).x, (float) cutoff->valueToProportionOfLength (40.0) + 0.01f);
+    meter->updateDrawing (false);
+    EXPECT_GT (meter->getModulationPercent (0), (float) cutoff->valueToProportionOfLength (40.0) + 0.01f);
     // ... and the knob's own value while the effect is off or unmodulated.
     SynthButton* power = dynamic_cast<FilterSection*> (rig.page().getEffectSection (Chain::kFilterFx))->getPowerButton();
     power->setToggleState (false, juce::sendNotificationSync);

@@ -4,6 +4,7 @@
 // and voice panels and the on-screen keyboard when the editor goes.
 
 #include "GuiTestSupport.h"
+#include "LumaroPanelBench.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
@@ -14,9 +15,11 @@
 #include "hosted/lumaro/interface/sections/LfoSection.h"
 #include "hosted/lumaro/interface/sections/PerformanceSections.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
+#include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/LineGenerator.h"
+
 
 #include <gtest/gtest.h>
 
@@ -25,25 +28,10 @@
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
+using brimvale::test::PanelBench;
 
 namespace
 {
-// A synth and one panel under test, with the skin's colours.
-template <class Panel>
-struct PanelBench : brimvale::test::LumaroTestHost
-{
-    template <typename... Args>
-    explicit PanelBench (Args&&... args) : LumaroTestHost (600, 400), panel (std::forward<Args> (args)...)
-    {
-        addAndMakeVisible (panel);
-        panel.setSkinValues (skin, true);
-        panel.setBounds (getLocalBounds());
-        panel.reset();
-    }
-
-    Panel panel;
-};
-
 // The first LFO's panel on that LFO's shape.
 struct LfoBench : brimvale::test::LumaroTestHost
 {
@@ -649,6 +637,110 @@ TEST (LumaroEnvelopeEditor, TheMagnifyingGlassZoomsAndFits)
                                          8.0f * editor.getSliderReleaseX() * 1.25f / (float) editor.getWidth());
     glass.mouseDoubleClick (at (glass, { 5, 5 }));
     EXPECT_NEAR (editor.getWindowTime(), expected, 1e-3);
+}
+
+TEST (LumaroEnvelopeSection, TheEditorFillsThePanelOverTheKnobsWithTheGlassInItsCorner)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeSection& section = bench.panel;
+    EnvelopeEditor& editor = section.getEditor();
+    const int m = (int) section.findValue (Skin::kWidgetMargin);
+    const int k = (int) section.findValue (Skin::kKnobSectionHeight);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (m, m, 600 - 2 * m, 400 - k - m));
+    // The six knobs share the whole width under it, in stage order.
+    const char* const stages[] = { "_delay", "_attack", "_hold", "_decay", "_sustain", "_release" };
+    for (int i = 0; i < 6; ++i)
+    {
+        SynthSlider* knob = section.getSlider (stages[i]);
+        ASSERT_NE (knob, nullptr);
+        EXPECT_TRUE (knob->isVisible()) << stages[i];
+        EXPECT_EQ (knob->getY(), 400 - k) << stages[i];
+        if (i > 0)
+            EXPECT_GT (knob->getX(), section.getSlider (stages[i - 1])->getRight() - 1) << stages[i];
+    }
+    EXPECT_EQ (section.getSlider ("_delay")->getX(), m);
+    EXPECT_GE (section.getSlider ("_release")->getRight(), 600 - 2 * m);
+    // The bends are controls without a knob of their own.
+    for (const char* bend : { "_attack_power", "_decay_power", "_release_power" })
+    {
+        ASSERT_NE (section.getSlider (bend), nullptr) << bend;
+        EXPECT_FALSE (section.getSlider (bend)->isVisible()) << bend;
+        EXPECT_EQ (section.getAllSliders().count ("env_1" + std::string (bend)), 1u) << bend;
+    }
+    // The glass is a square of a fifth of the editor's height in its top
+    // right corner, and no synth control.
+    const int g = (int) (0.2f * (float) editor.getHeight());
+    EXPECT_EQ (section.getMagnifyingGlass().getBounds(), juce::Rectangle<int> (editor.getRight() - g, m, g, g));
+    EXPECT_EQ (section.getAllButtons().count ("Magnifying Glass"), 0u);
+
+    // No body and no heading of its own: the envelope's tab names it and
+    // the page's body lies behind it. The knobs' labels are there.
+    juce::Image image (juce::Image::ARGB, 600, 400, true);
+    {
+        juce::Graphics gr (image);
+        section.paintBackground (gr);
+    }
+    for (const juce::Point<int> p : { juce::Point<int> (2, 200), juce::Point<int> (300, 2), juce::Point<int> (598, 200) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+    SynthSlider* attack = section.getSlider ("_attack");
+    const auto label = section.getLabelBackgroundBounds (attack->getBounds());
+    EXPECT_GT (image.getPixelAt (label.getX() + 2, label.getCentreY()).getAlpha(), 0);
+
+    // Too small for its knobs: the editor and the glass shrink to nothing.
+    section.setBounds (0, 0, 600, k + m - 4);
+    EXPECT_EQ (editor.getHeight(), 0);
+    EXPECT_EQ (section.getMagnifyingGlass().getWidth(), 0);
+}
+
+TEST (LumaroEnvelopeSection, AResetRebuildsTheEditorsGeometryAndKeepsItsWindow)
+{
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    auto render = [&] {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        editor.render (wrapper, false);
+        wrapper.restoreViewPort();
+    };
+    editor.zoom (2.0f);
+    render();
+    EXPECT_FALSE (editor.isResetPending());
+    bench.panel.reset();
+    EXPECT_TRUE (editor.isResetPending());
+    EXPECT_FLOAT_EQ (editor.getWindowTime(), 8.0f);
+    render();
+    EXPECT_FALSE (editor.isResetPending());
+}
+
+TEST (LumaroEnvelopeSection, TheMagnifyingGlassPutsThePointerBackWhereTheDragStarted)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the glass is placed on the screen");
+    // The pointer's returns are watched, not made: other tests share the
+    // display's one pointer.
+    std::vector<juce::Point<int>> returned;
+    setPointerReturnWatcher ([&] (juce::Point<int> p) { returned.push_back (p); });
+    PanelBench<EnvelopeSection> bench ("ENVELOPE 1", "env_1");
+    bench.setTopLeftPosition (120, 80);
+    bench.addToDesktop (0);
+    bench.setVisible (true);
+    EnvelopeEditor& editor = bench.panel.getEditor();
+    DragMagnifyingGlass& glass = bench.panel.getMagnifyingGlass();
+    const juce::Point<float> down (4.0f, 6.0f);
+    glass.mouseDown (at (glass, down));
+    const juce::Point<int> pressed = glass.localPointToGlobal (down.toInt());
+    EXPECT_EQ (glass.getMouseDownScreenPosition(), pressed);
+    // The drag goes on far past the glass and the editor; the zoom follows
+    // the whole movement, within the window's limits.
+    glass.mouseDrag (at (glass, down.translated (0.0f, 100.0f)));
+    EXPECT_NEAR (editor.getWindowTime(), 16.0f, 1e-3);
+    glass.mouseDrag (at (glass, down.translated (0.0f, 600.0f)));
+    EXPECT_FLOAT_EQ (editor.getWindowTime(), EnvelopeEditor::kMaxWindow);
+    glass.mouseUp (at (glass, down.translated (0.0f, 600.0f)));
+    ASSERT_EQ (returned.size(), 1u);
+    EXPECT_EQ (returned.front(), pressed) << "released where it was pressed";
+    bench.removeFromDesktop();
+    setPointerReturnWatcher ([] (juce::Point<int>) {});
 }
 
 TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)

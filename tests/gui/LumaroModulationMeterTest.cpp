@@ -7,6 +7,7 @@
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
@@ -119,32 +120,51 @@ TEST (LumaroModulationMeters, AModulatedControlShowsWhereTheEngineHoldsIt)
         const float value = (float) bench.cutoff.getMinimum()
                             + c.proportion * (float) (bench.cutoff.getMaximum() - bench.cutoff.getMinimum());
         bench.publish (mono, value);
-        EXPECT_NEAR (meter->modulatedPosition (true).x, bench.cutoff.valueToProportionOfLength (
-                                                            juce::jlimit (bench.cutoff.getMinimum(), bench.cutoff.getMaximum(), (double) value)),
-                     1e-4)
-            << c.proportion;
-        if (c.shown == 1.0f || c.shown == 0.0f)
-            EXPECT_FLOAT_EQ (meter->modulatedPosition (true).y, c.shown);
+        meter->updateDrawing (true);
+        EXPECT_NEAR (meter->getModulationPercent (0), c.shown, 1e-4) << c.proportion;
+        EXPECT_NEAR (meter->getModulationPercent (1), c.shown, 1e-4) << c.proportion;
     }
     bench.publish (mono, std::nanf (""));
-    EXPECT_NEAR (meter->modulatedPosition (true).x, 0.3f, 1e-4);
+    meter->updateDrawing (true);
+    EXPECT_NEAR (meter->getModulationPercent (0), 0.3f, 1e-4);
 
-    // Drawn as a ring outside the knob from its position to the engine's:
-    // far up the range it reaches the knob's right side, at the control's
-    // own position nothing of it shows.
+    // The ring's ends are the knob's own position and the engine's, as
+    // angles over 0.8 of a turn centred on the top.
+    bench.publish (mono, (float) bench.cutoff.proportionOfLengthToValue (0.7));
+    meter->updateDrawing (true);
+    const auto angle = [] (float x) { return x * 5.0265484f - 2.5132742f; };
+    const OpenGlMultiQuad& quads = *meter->getQuads();
+    for (int lane : { 0, 1 })
+    {
+        EXPECT_NEAR (quads.getShaderValue (meter->getQuadIndex(), 2 * lane), angle (0.3f), 1e-4) << lane;
+        EXPECT_NEAR (quads.getShaderValue (meter->getQuadIndex(), 2 * lane + 1), angle (0.7f), 1e-4) << lane;
+    }
+
+    // Drawn as a ring outside the knob from its position to the engine's,
+    // in the colour of both channels where they agree and in the left
+    // channel's where only it reaches; at the control's own position
+    // nothing of it shows.
     const auto area = bench.cutoff.getBounds().expanded (4);
+    const juce::Colour both = bench.colour (Skin::kModulationMeter);
     const juce::Colour left = bench.colour (Skin::kModulationMeterLeft);
     bench.publish (mono, (float) bench.cutoff.proportionOfLengthToValue (0.95));
-    const int swept = bench.pixelsOf (bench.draw(), left, area);
+    const int swept = bench.pixelsOf (bench.draw(), both, area);
     EXPECT_GT (swept, 20);
+    EXPECT_EQ (bench.pixelsOf (bench.draw(), left, area), 0);
+    const_cast<rozoz::StatusProbe*> (mono)->store (
+        rozoz::poly_float ((float) bench.cutoff.proportionOfLengthToValue (0.95),
+                           (float) bench.cutoff.proportionOfLengthToValue (0.5), 0.0f, 0.0f));
+    const juce::Image split = bench.draw();
+    EXPECT_GT (bench.pixelsOf (split, left, area), 10);
+    EXPECT_LT (bench.pixelsOf (split, both, area), swept);
     bench.publish (mono, (float) bench.cutoff.getValue());
-    EXPECT_LT (bench.pixelsOf (bench.draw(), left, area), swept / 4);
+    EXPECT_LT (bench.pixelsOf (bench.draw(), both, area), swept / 4);
 
     // Without the connection the meter goes.
     bench.publish (mono, (float) bench.cutoff.proportionOfLengthToValue (0.95));
     bench.manager->disconnectModulation ("lfo_1", "filter_1_cutoff");
     EXPECT_FALSE (meter->isModulated());
-    EXPECT_EQ (bench.pixelsOf (bench.draw(), left, area), 0);
+    EXPECT_EQ (bench.pixelsOf (bench.draw(), both, area), 0);
 }
 
 TEST (LumaroModulationMeters, HoveringAnAmountKnobShowsTheRangeItSweeps)
@@ -166,15 +186,18 @@ TEST (LumaroModulationMeters, HoveringAnAmountKnobShowsTheRangeItSweeps)
         bench.manager->hoverStarted (knob);
         SCOPED_TRACE (c.position);
         ASSERT_EQ (bench.manager->getAmountHighlightMeter(), bench.manager->getMeter ("filter_1_cutoff"));
-        EXPECT_NEAR (bench.manager->getAmountHighlightRange().getStart(), c.from, 1e-4);
-        EXPECT_NEAR (bench.manager->getAmountHighlightRange().getEnd(), c.to, 1e-4);
+        const OpenGlQuad& shown = bench.manager->getAmountHighlight (true);
+        const auto angle = [] (float x) { return x * 5.0265484f - 2.5132742f; };
+        EXPECT_TRUE (shown.isActive());
+        EXPECT_NEAR (shown.getShaderValue (0, 0), angle (c.from), 1e-4);
+        EXPECT_NEAR (shown.getShaderValue (0, 1), angle (c.to), 1e-4);
         EXPECT_GT (bench.pixelsOf (bench.draw(), bench.colour (Skin::kModulationMeter), bench.cutoff.getBounds().expanded (4)), 20);
 
         // A turn of the knob moves the range with it; it stays while the
         // knob is dragged and goes when the pointer leaves.
         bench.manager->beginModulationEdit (knob);
         knob->setValue (0.2, juce::sendNotificationSync);
-        EXPECT_NEAR (bench.manager->getAmountHighlightRange().getLength(), 0.2f, 1e-4);
+        EXPECT_NEAR (shown.getShaderValue (0, 1) - shown.getShaderValue (0, 0), 0.2f * 5.0265484f, 1e-4);
         bench.manager->hoverEnded (knob);
         EXPECT_NE (bench.manager->getAmountHighlightMeter(), nullptr);
         bench.manager->endModulationEdit (knob);
@@ -241,6 +264,237 @@ TEST (LumaroModulationMeters, TheDragDotFollowsThePointerUntilATargetTakesIt)
     manager->dragOutEnded();
     EXPECT_FALSE (manager->isDragDotShown());
     EXPECT_LT (bench.pixelsOf (bench.draw(), ring, bench.button.getBounds().expanded (2)), outline);
+}
+
+namespace
+{
+// One control in a section, its meter over it and the quad set the meter
+// writes, drawn as the manager draws it (the host stands in for the
+// manager); the engine's readout is a probe the test fills.
+struct SingleMeter : brimvale::test::LumaroTestHost
+{
+    SingleMeter (juce::Slider::SliderStyle style, juce::Rectangle<int> bounds, float margin)
+        : LumaroTestHost (400, 300), section ("controls"), slider ("filter_1_cutoff"),
+          quads (1, style == juce::Slider::RotaryHorizontalVerticalDrag ? Shaders::kRotaryModulation
+                                                                        : Shaders::kLinearModulation)
+    {
+        setVisible (true);
+        addAndMakeVisible (section);
+        section.setBounds (getLocalBounds());
+        section.setSkinValues (skin, true);
+        slider.setSliderStyle (style);
+        slider.setValueOverride (Skin::kWidgetMargin, margin);
+        section.addSlider (&slider);
+        slider.setBounds (bounds);
+        quads.setTargetComponent (this);
+        quads.setColor (juce::Colours::red);
+        quads.setAltColor (juce::Colours::lime);
+        quads.setModColor (juce::Colours::blue);
+        quads.setThickness (4.0f, true);
+    }
+    ~SingleMeter() override
+    {
+        meter.reset();
+        slider.setLookAndFeel (nullptr);
+    }
+    ModulationMeter& makeMeter()
+    {
+        meter = std::make_unique<ModulationMeter> (&mono, nullptr, &slider, &quads, 0);
+        addAndMakeVisible (*meter);
+        meter->setBounds (getLocalArea (&slider, slider.getModulationMeterBounds()));
+        return *meter;
+    }
+    void setProportions (float own, float engine)
+    {
+        slider.setValue (slider.proportionOfLengthToValue (own), juce::dontSendNotification);
+        mono.store (rozoz::poly_float ((float) slider.proportionOfLengthToValue (engine)));
+    }
+    juce::Image draw (OpenGlMultiQuad& set)
+    {
+        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        set.render (wrapper, false);
+        wrapper.restoreViewPort();
+        return image;
+    }
+    // A quad's rectangle in the pixels of the component it is drawn over.
+    static juce::Rectangle<float> pixelsOf (const OpenGlMultiQuad& set, int quad, const juce::Component& over)
+    {
+        const float w = (float) over.getWidth(), h = (float) over.getHeight();
+        const float left = (set.getQuadX (quad) + 1.0f) * 0.5f * w;
+        const float bottom = (1.0f - set.getQuadY (quad)) * 0.5f * h;
+        return { left, bottom - set.getQuadHeight (quad) * 0.5f * h, set.getQuadWidth (quad) * 0.5f * w,
+                 set.getQuadHeight (quad) * 0.5f * h };
+    }
+    static bool lit (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha() > 200; }
+
+    SynthSection section;
+    SynthSlider slider;
+    OpenGlMultiQuad quads;
+    rozoz::StatusProbe mono { nullptr };
+    std::unique_ptr<ModulationMeter> meter;
+};
+
+constexpr float kArc = 2.5132742f; // 0.8 pi
+} // namespace
+
+TEST (LumaroModulationMeters, EachKindOfControlHasItsMeterWhereItsModulationShows)
+{
+    // A knob's ring is a square of "Knob Mod Meter Arc Size" (at a knob
+    // size scale of 1) around the knob's centre, "Knob Offset" below the
+    // middle; a bar's meter is a thin strip inside the bar's margin beside
+    // its track; a text control's fills its two-pixel strip.
+    struct Case
+    {
+        const char* what;
+        juce::Slider::SliderStyle style;
+        juce::Rectangle<int> bounds;
+        bool text;
+        juce::Rectangle<float> expected; // NaN width: the knob's square
+    };
+    const float knob = std::nanf ("");
+    for (const Case& c : {
+             Case { "40 px bar, margin 5", juce::Slider::LinearBar, { 20, 100, 200, 40 }, false, { 0, 11, 190, 3 } },
+             Case { "40 px vertical bar", juce::Slider::LinearBarVertical, { 100, 20, 40, 200 }, false, { 11, 0, 3, 190 } },
+             Case { "24 px bar", juce::Slider::LinearBar, { 20, 100, 200, 24 }, false, { 0, 5, 190, 3 } },
+             Case { "knob", juce::Slider::RotaryHorizontalVerticalDrag, { 100, 100, 60, 60 }, false, { 0, 0, knob, 0 } },
+             Case { "text knob", juce::Slider::RotaryHorizontalVerticalDrag, { 100, 100, 60, 40 }, true, { 0, 0, 2, 40 } } })
+    {
+        SCOPED_TRACE (c.what);
+        SingleMeter rig (c.style, c.bounds, 5.0f);
+        if (c.text)
+            rig.slider.setLookAndFeel (&TextLookAndFeel::instance());
+        const ModulationMeter& meter = rig.makeMeter();
+        EXPECT_EQ (meter.isRotary(), c.style == juce::Slider::RotaryHorizontalVerticalDrag && ! c.text);
+        juce::Rectangle<float> expected = c.expected;
+        if (std::isnan (expected.getWidth()))
+        {
+            const float d = rig.slider.sliderSkinValue (Skin::kKnobModMeterArcSize);
+            ASSERT_GT (d, 0.0f);
+            expected = { 30.0f - d / 2.0f, 30.0f - d / 2.0f + rig.slider.sliderSkinValue (Skin::kKnobOffset), d, d };
+        }
+        EXPECT_EQ (meter.getMeterBounds(), expected);
+    }
+}
+
+TEST (LumaroModulationMeters, ABarsMeterFillsItsStripFromTheValueToTheEngine)
+{
+    // The bar of 40 pixels with a margin of 5 at (20, 100): the meter spans
+    // x 25 to 215 and draws rows 111 to 113 only.
+    SingleMeter rig (juce::Slider::LinearBar, { 20, 100, 200, 40 }, 5.0f);
+    ModulationMeter& meter = rig.makeMeter();
+    rig.setProportions (0.25f, 0.75f);
+    meter.setVertices();
+    meter.updateDrawing (false);
+    const juce::Image image = rig.draw (rig.quads);
+    const float from = 25.0f + 0.25f * 190.0f, to = 25.0f + 0.75f * 190.0f;
+    for (int y = 105; y < 120; ++y)
+        EXPECT_EQ (SingleMeter::lit (image, (int) ((from + to) / 2.0f), y), y >= 111 && y <= 113) << y;
+    EXPECT_FALSE (SingleMeter::lit (image, (int) from - 2, 112));
+    EXPECT_TRUE (SingleMeter::lit (image, (int) from + 2, 112));
+    EXPECT_TRUE (SingleMeter::lit (image, (int) to - 2, 112));
+    EXPECT_FALSE (SingleMeter::lit (image, (int) to + 2, 112));
+    // Both channels agree: the whole span is in the colour of both.
+    EXPECT_EQ (image.getPixelAt ((int) ((from + to) / 2.0f), 112).withAlpha (1.0f), juce::Colours::blue);
+
+    // An engine value past the range is drawn to the end, and a collapsed
+    // meter draws nothing.
+    rig.mono.store (rozoz::poly_float ((float) rig.slider.getMaximum() * 4.0f));
+    meter.updateDrawing (false);
+    EXPECT_FLOAT_EQ (meter.getModulationPercent (0), 1.0f);
+    EXPECT_TRUE (SingleMeter::lit (rig.draw (rig.quads), 213, 112));
+    meter.collapseVertices();
+    EXPECT_EQ (rig.draw (rig.quads).getPixelAt (120, 112).getAlpha(), 0);
+}
+
+TEST (LumaroModulationMeters, KnobRingsSpanPointEightOfATurnAndTextKnobsHalfATurn)
+{
+    SingleMeter rig (juce::Slider::RotaryHorizontalVerticalDrag, { 100, 100, 60, 60 }, 5.0f);
+    ModulationMeter& meter = rig.makeMeter();
+    ASSERT_TRUE (meter.isRotary());
+    rig.setProportions (0.25f, 0.75f);
+    meter.updateDrawing (false);
+    EXPECT_NEAR (rig.quads.getShaderValue (0, 0), 0.25f * 5.0265484f - kArc, 1e-5);
+    EXPECT_NEAR (rig.quads.getShaderValue (0, 1), 0.75f * 5.0265484f - kArc, 1e-5);
+
+    // Drawn with the look of a text knob, the range maps to x pi - pi:
+    // from the bottom, round the left, to the top.
+    rig.slider.setLookAndFeel (&TextLookAndFeel::instance());
+    rig.setProportions (0.0f, 0.5f);
+    meter.setVertices();
+    meter.updateDrawing (false);
+    constexpr float pi = juce::MathConstants<float>::pi;
+    EXPECT_NEAR (rig.quads.getShaderValue (0, 0), -pi, 1e-5);
+    EXPECT_NEAR (rig.quads.getShaderValue (0, 1), -pi / 2.0f, 1e-5);
+    // The ring of the whole 60-pixel meter, centre (130, 130): lit at the
+    // lower left, dark at the upper left and on the right.
+    const juce::Image image = rig.draw (rig.quads);
+    EXPECT_TRUE (SingleMeter::lit (image, 130 - 20, 130 + 20));
+    EXPECT_FALSE (SingleMeter::lit (image, 130 - 20, 130 - 20));
+    EXPECT_FALSE (SingleMeter::lit (image, 130 + 20, 130 + 20));
+    EXPECT_FALSE (SingleMeter::lit (image, 130 + 20, 130 - 20));
+
+    // The amount display maps the same way: a bipolar 0.5 at the minimum
+    // covers -0.25 to 0.25, not clamped for the text look, clamped to the
+    // knob's arc otherwise.
+    OpenGlQuad amount (Shaders::kRotaryModulation);
+    rig.slider.setValue (rig.slider.getMinimum(), juce::dontSendNotification);
+    meter.setModulationAmountQuad (amount, 0.5f, true);
+    EXPECT_NEAR (amount.getShaderValue (0, 0), -0.25f * pi - pi, 1e-5);
+    EXPECT_NEAR (amount.getShaderValue (0, 1), 0.25f * pi - pi, 1e-5);
+    rig.slider.setLookAndFeel (nullptr);
+    meter.setModulationAmountQuad (amount, 0.5f, true);
+    EXPECT_NEAR (amount.getShaderValue (0, 0), -kArc, 1e-5);
+    EXPECT_NEAR (amount.getShaderValue (0, 1), 0.25f * 5.0265484f - kArc, 1e-5);
+    EXPECT_NEAR (amount.getShaderValue (0, 2), -kArc, 1e-5);
+    EXPECT_NEAR (amount.getShaderValue (0, 3), 0.25f * 5.0265484f - kArc, 1e-5);
+    // Unipolar from the middle: up by the amount.
+    rig.slider.setValue (rig.slider.proportionOfLengthToValue (0.5), juce::dontSendNotification);
+    meter.setModulationAmountQuad (amount, 0.25f, false);
+    EXPECT_NEAR (amount.getShaderValue (0, 0), 0.0f, 1e-5);
+    EXPECT_NEAR (amount.getShaderValue (0, 1), 0.75f * 5.0265484f - kArc, 1e-5);
+}
+
+TEST (LumaroModulationMeters, TheAmountDisplayRingsAKnobTwoPixelsWiderAndLinesABar)
+{
+    {
+        SCOPED_TRACE ("knob");
+        SingleMeter rig (juce::Slider::RotaryHorizontalVerticalDrag, { 100, 100, 60, 60 }, 5.0f);
+        ModulationMeter& meter = rig.makeMeter();
+        OpenGlQuad amount (Shaders::kRotaryModulation);
+        meter.setAmountQuadVertices (amount);
+        const auto ring = meter.getMeterBounds();
+        const auto drawn = SingleMeter::pixelsOf (amount, 0, meter);
+        EXPECT_NEAR (drawn.getX(), ring.getX() - 2.0f, 1e-3);
+        EXPECT_NEAR (drawn.getY(), ring.getY() - 2.0f, 1e-3);
+        EXPECT_NEAR (drawn.getWidth(), ring.getWidth() + 4.0f, 1e-3);
+        EXPECT_NEAR (drawn.getHeight(), ring.getHeight() + 4.0f, 1e-3);
+    }
+    {
+        SCOPED_TRACE ("bar");
+        SingleMeter rig (juce::Slider::LinearBar, { 20, 100, 200, 40 }, 5.0f);
+        ModulationMeter& meter = rig.makeMeter();
+        OpenGlQuad amount (Shaders::kLinearModulation);
+        amount.setTargetComponent (&meter);
+        amount.setColor (juce::Colours::red);
+        amount.setAltColor (juce::Colours::red);
+        amount.setModColor (juce::Colours::red);
+        meter.setAmountQuadVertices (amount);
+        // One pixel along the top of the meter's strip (row 11 of it).
+        const auto drawn = SingleMeter::pixelsOf (amount, 0, meter);
+        EXPECT_NEAR (drawn.getY(), 11.0f, 1e-3);
+        EXPECT_NEAR (drawn.getHeight(), 1.0f, 1e-3);
+        EXPECT_NEAR (drawn.getWidth(), 190.0f, 1e-3);
+        rig.slider.setValue (rig.slider.proportionOfLengthToValue (0.2), juce::dontSendNotification);
+        meter.setModulationAmountQuad (amount, 0.5f, false);
+        const juce::Image image = rig.draw (amount);
+        const int from = 25 + (int) (0.2f * 190.0f), to = 25 + (int) (0.7f * 190.0f);
+        EXPECT_TRUE (SingleMeter::lit (image, (from + to) / 2, 100 + 11));
+        EXPECT_FALSE (SingleMeter::lit (image, (from + to) / 2, 100 + 12));
+        EXPECT_FALSE (SingleMeter::lit (image, from - 3, 100 + 11));
+        EXPECT_FALSE (SingleMeter::lit (image, to + 3, 100 + 11));
+    }
 }
 
 TEST (LumaroModulationExpansion, GridColumnsHoldEveryConnection)

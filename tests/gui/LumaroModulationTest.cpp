@@ -11,9 +11,11 @@
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/modulation/ModulationSections.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
+#include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/SourceNames.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+
 
 #include <gtest/gtest.h>
 
@@ -781,13 +783,20 @@ TEST (LumaroModulation, AmountKnobsNameTheirSourceAsTheMatrixDoesAndPutThePointe
 
     // A drag's release, inside the knob or not, puts the pointer back where
     // the press began.
+    // The returns are watched, not made: other tests share the display's
+    // one pointer.
+    std::vector<juce::Point<int>> returned;
+    setPointerReturnWatcher ([&] (juce::Point<int> p) { returned.push_back (p); });
     for (juce::Point<float> release : { juce::Point<float> (40.0f, 35.0f), juce::Point<float> (3.0f, 3.0f) })
     {
         const juce::Point<float> press (5.0f, 6.0f);
+        returned.clear();
         knob->mouseDown (mouseEvent (*knob, press, press));
         knob->mouseUp (mouseEvent (*knob, release, press));
-        EXPECT_EQ (juce::Desktop::getMousePosition(), knob->localPointToGlobal (press.toInt())) << release.toString();
+        ASSERT_EQ (returned.size(), 1u) << release.toString();
+        EXPECT_EQ (returned.front(), knob->localPointToGlobal (press.toInt())) << release.toString();
     }
+    setPointerReturnWatcher ([] (juce::Point<int>) {});
 }
 
 TEST (LumaroModulation, ASourceDroppedOnAFiltersResponseModulatesItsCutoff)

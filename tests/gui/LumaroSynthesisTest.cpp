@@ -18,6 +18,7 @@
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SaveSection.h"
+#include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -213,6 +214,66 @@ TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
     rig.click (dimension);
     EXPECT_EQ (osc.getWavetable3d()->getRenderType(), (before + 2) % 3);
     EXPECT_EQ (rig.control ("osc_1_view_2d"), (float) ((before + 2) % 3));
+}
+
+TEST (LumaroSynthesis, TheUnisonViewerAloneShowsTheDetunePower)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    SynthSlider* power = osc.getSlider ("_detune_power");
+    ASSERT_NE (power, nullptr);
+    ASSERT_GT (power->getWidth(), 0);
+    EXPECT_EQ (osc.getUnisonViewer()->getBounds(), power->getBounds());
+    // Neither the slider's own picture nor a shadow under it: what shows
+    // there is the unison viewer.
+    juce::Image picture (juce::Image::ARGB, power->getWidth(), power->getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        power->paint (g);
+    }
+    juce::Image shadow (juce::Image::ARGB, osc.getWidth(), osc.getHeight(), true);
+    {
+        juce::Graphics g (shadow);
+        power->drawShadow (g);
+    }
+    auto blank = [] (const juce::Image& image) {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE (blank (picture));
+    EXPECT_TRUE (blank (shadow));
+    EXPECT_EQ (power->getTextFromValue (power->getValue()).startsWith ("Unison Detune Power: "), true);
+}
+
+TEST (LumaroSynthesis, ASourceDroppedOnTheWaveDisplayModulatesTheFrame)
+{
+    SynthesisRig rig;
+    FullInterface& frame = *rig.editor->getFullInterface();
+    ModulationManager& manager = *frame.getModulationManager();
+    OscillatorSection& osc = rig.osc (0);
+    ModulationButton* lfo = frame.getAllModulationButtons().at ("lfo_1");
+    ASSERT_NE (lfo, nullptr);
+    auto at = [&] (juce::Component& c) {
+        const auto p = manager.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        return brimvale::test::mouseEvent (manager, p, p);
+    };
+    manager.sourcePressed (lfo);
+    manager.dragOutStarted (lfo, at (*lfo));
+    manager.dragOutMoved (at (*osc.getWavetable3d()));
+    manager.dragOutEnded();
+    drainMessages();
+    EXPECT_NE (rig.plugin.getConnection ("lfo_1", "osc_1_wave_frame"), nullptr);
+}
+
+TEST (LumaroSynthesis, InitializingWithoutASynthStillNamesTheTableInit)
+{
+    OscillatorSection alone (1);
+    alone.getPresetSelector()->setText ("Something");
+    alone.loadDefaultWavetable();
+    EXPECT_EQ (alone.getPresetSelector()->getText(), "Init");
 }
 
 TEST (LumaroSynthesis, OscillatorsModulatingEachOtherInALoopLoseTheLastLink)
@@ -941,6 +1002,40 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
     EXPECT_EQ (rig.control ("sample_destination"), 1.0f);
 }
 
+TEST (LumaroSampleSection, TheBandIsRoundedAtTheBottomOnlyAndDrawnWithTwoPixelLines)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    brimvale::test::TemporaryFolder temp;
+    const juce::File tone = temp.folder.getChildFile ("Tone.wav");
+    const auto bytes = wavBytes (25600, 1, [] (int i) { return 0.8f * std::sin (0.01f * (float) i); });
+    ASSERT_TRUE (tone.replaceWithData (bytes.getData(), bytes.getSize()));
+    SampleViewer& viewer = section.getViewer();
+    viewer.filesDropped ({ tone.getFullPathName() }, 10, 10);
+    ASSERT_EQ (section.getSample()->getLength(), 25600);
+    EXPECT_EQ (viewer.getTop().getLineWidth(), 2.0f);
+    EXPECT_EQ (viewer.getBottom().getLineWidth(), 2.0f);
+    ASSERT_NE (viewer.getCorners(), nullptr);
+
+    // The bottom corners take the colour around the viewer, the top ones
+    // keep the viewer's own.
+    const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+    const auto area = rig.editor->getLocalArea (&viewer, viewer.getLocalBounds());
+    auto same = [&] (juce::Point<int> a, juce::Point<int> b) {
+        const juce::Colour c = image.getPixelAt (a.x, a.y), d = image.getPixelAt (b.x, b.y);
+        return std::abs (c.getRed() - d.getRed()) + std::abs (c.getGreen() - d.getGreen())
+                   + std::abs (c.getBlue() - d.getBlue())
+               <= 4;
+    };
+    const juce::Point<int> inside (area.getX() + 12, area.getY() + 1);
+    const juce::Point<int> below (area.getX() + 12, area.getBottom() + 1);
+    ASSERT_FALSE (same (inside, below));
+    EXPECT_TRUE (same ({ area.getX(), area.getBottom() - 1 }, below));
+    EXPECT_TRUE (same ({ area.getRight() - 1, area.getBottom() - 1 }, below));
+    EXPECT_TRUE (same ({ area.getX(), area.getY() }, inside)) << "the top corners stay square";
+    EXPECT_TRUE (same ({ area.getRight() - 1, area.getY() }, inside));
+}
+
 TEST (LumaroSampleSection, ThePlaybackHighlightFollowsThePlayingPosition)
 {
     // The engine's readout reaches the section's viewer, and a playing note
@@ -1419,7 +1514,8 @@ TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
         const char* author;
     };
     for (const Clm& c : { Clm { "<!>2048 10000000 [Ada] x", 2, "Ada" }, Clm { "<!>2048 0", 1, "" },
-                          Clm { "<!>2048", 3, "" }, Clm { "2048 10000000 [Ada]", 3, "" }, Clm { "", 3, "" } })
+                          Clm { "<!>2048", 3, "" }, Clm { "2048 10000000 [Ada]", 3, "" }, Clm { "", 3, "" },
+                          Clm { "<!>2048  10000000", 3, "" }, Clm { "<!>1 0 [Bo]", 1, "Bo" } })
     {
         EXPECT_EQ (wavetableWav::fadeStyleFor (c.text), c.fade) << c.text;
         EXPECT_EQ (wavetableWav::authorFor (c.text), c.author) << c.text;

@@ -6,6 +6,7 @@
 // scale and title.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorRig.h"
 #include "LumaroEditorSearch.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
@@ -32,18 +33,8 @@ using brimvale::test::openLumaroInFullView;
 
 namespace
 {
-struct EditorRig
+struct EditorRig : brimvale::test::LumaroEditorRig
 {
-    EditorRig()
-    {
-        plugin.prepareToPlay (48000.0, 32);
-        editor.reset (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
-        editor->setSize (1400, 820);
-    }
-    ~EditorRig() { editor.reset(); }
-
-    FullInterface& frame() { return *editor->getFullInterface(); }
-    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
     const rozoz::Wavetable& playedTable (int oscillator)
     {
         return *dynamic_cast<rozoz::Wavetable*> (plugin.getEngine().getWavetable (oscillator));
@@ -56,9 +47,6 @@ struct EditorRig
                 return dynamic_cast<juce::Button*> (child);
         return nullptr;
     }
-
-    SynthPlugin plugin;
-    std::unique_ptr<SynthEditor> editor;
 };
 
 // A section on its own, under a host that gives it the synth and skin.
@@ -263,6 +251,38 @@ TEST (LumaroWavetableEditSection, AnEmptyTableDrawsNothingAndReadsNoFrame)
     EXPECT_EQ (empty.numStoredFrames(), 1);
     EXPECT_TRUE (rig.section.getOscillatorWave().isVisible()) << "a frame past the end shows the last";
     EXPECT_NEAR (rig.section.getOscillatorWave().getValue (1024), empty.frames[0][1024], 1e-6f);
+}
+
+TEST (LumaroWavetableEditSection, TheWaveAndBothSpectraHaveRoundedCorners)
+{
+    EditorRig rig;
+    FullInterface& frame = rig.frame();
+    frame.showWavetableEditSection (0);
+    WavetableEditSection* section = frame.findWavetableEditSection (0);
+    ASSERT_NE (section, nullptr);
+    section->showCurrentFrame();
+    const juce::Image picture = rig.snapshot();
+    const juce::Colour body = section->getFrequencyAmplitudes().getBodyColor();
+    for (OpenGlComponent* display : { (OpenGlComponent*) &section->getOscillatorWave(),
+                                      (OpenGlComponent*) &section->getFrequencyAmplitudes(),
+                                      (OpenGlComponent*) &section->getFrequencyPhases() })
+    {
+        ASSERT_NE (display->getCorners(), nullptr) << display->getName();
+        ASSERT_GT (section->findValue (Skin::kWidgetRoundedCorner), 2.0f);
+        // The outermost corner pixels are the body's colour, as the body
+        // around the display is.
+        const auto area = rig.editor->getLocalArea (display, display->getLocalBounds());
+        for (const juce::Point<int> corner : { area.getTopLeft(), area.getTopRight().translated (-1, 0),
+                                               area.getBottomLeft().translated (0, -1),
+                                               area.getBottomRight().translated (-1, -1) })
+        {
+            const juce::Colour shown = picture.getPixelAt (corner.x, corner.y);
+            EXPECT_LE (std::abs (shown.getRed() - body.getRed()) + std::abs (shown.getGreen() - body.getGreen())
+                           + std::abs (shown.getBlue() - body.getBlue()),
+                       6)
+                << corner.toString();
+        }
+    }
 }
 
 TEST (LumaroWavetableEditSection, SpectrumZoomScaleAndBars)
@@ -575,6 +595,7 @@ TEST (LumaroWavetableEditSection, FileMenuItemsTwoToFiveImportExportAndResynthes
         ASSERT_EQ (asked.size(), 1u) << item.text;
         EXPECT_EQ (asked[0].title, juce::String (item.text));
         EXPECT_EQ (asked[0].mode, item.mode) << item.text;
+        EXPECT_EQ (asked[0].initial, juce::File()) << item.text << ": the dialog starts with no file";
     }
 
     // Item 3 writes the table; item 4 a wave file of its frames.

@@ -395,6 +395,17 @@ TEST (LumaroSlider, QuadDrawingFollowsTheLookAndFeelAndTheValue)
     EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), OpenGlSlider::kRotaryAngle, 1e-5);
     knob.setValue (0.0, juce::sendNotificationSync);
     EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), -OpenGlSlider::kRotaryAngle, 1e-5);
+    // A value set without telling anyone reaches the arc when the section's
+    // background is painted again.
+    knob.setValue (1.0, juce::dontSendNotification);
+    EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), -OpenGlSlider::kRotaryAngle, 1e-5);
+    {
+        juce::Image background (juce::Image::ARGB, 400, 300, true);
+        juce::Graphics g (background);
+        bench.section.paintBackground (g);
+    }
+    EXPECT_NEAR (knob.getQuadComponent().getShaderValue (0), OpenGlSlider::kRotaryAngle, 1e-5);
+    knob.setValue (0.0, juce::sendNotificationSync);
 
     // Text and curve knobs get no quad geometry: their look-and-feel paints them.
     for (juce::LookAndFeel* look : { (juce::LookAndFeel*) &TextLookAndFeel::instance(),
@@ -427,6 +438,32 @@ TEST (LumaroSlider, QuadDrawingFollowsTheLookAndFeelAndTheValue)
                         + juce::Point<int> (0, (int) bench.section.findValue (Skin::kKnobOffset));
     EXPECT_EQ (image.getPixelAt (centre.x, centre.y), bench.skin.getColor (Skin::kRotaryBody));
     EXPECT_EQ (image.getPixelAt (centre.x + 1, centre.y - 1), bench.skin.getColor (Skin::kRotaryBody));
+}
+
+TEST (LumaroSectionLayout, TempoControlsPutTheSelectorBesideTheRateAtTheTextOffset)
+{
+    Bench bench;
+    SynthSlider& rate = bench.add ("delay_frequency");
+    SynthSlider& sync = bench.add ("delay_sync");
+    struct Case
+    {
+        float offset;
+        int y;
+    };
+    // A square of min ("Text Component Height", 0.35 width) at the right
+    // end, at int (y + (height - side) / 2 + "Text Component Offset").
+    for (const Case& c : { Case { 0.0f, 10 + 12 }, Case { 2.5f, 10 + 14 }, Case { -1.5f, 10 + 10 } })
+    {
+        bench.section.setSkinValue (Skin::kTextComponentHeight, 16.0f);
+        bench.section.setSkinValue (Skin::kTextComponentOffset, c.offset);
+        bench.section.placeTempoControls (20, 10, 100, 40, &rate, &sync);
+        EXPECT_EQ (sync.getBounds(), juce::Rectangle<int> (20 + 100 - 16, c.y, 16, 16)) << c.offset;
+        EXPECT_EQ (rate.getBounds(), juce::Rectangle<int> (20, 10, 84, 40)) << c.offset;
+        EXPECT_EQ (rate.getModulationArea(), juce::Rectangle<int> (0, c.y - 10, 84, 16)) << c.offset;
+    }
+    // A narrow group takes 35 % of its width.
+    bench.section.placeTempoControls (0, 0, 20, 40, &rate, &sync);
+    EXPECT_EQ (sync.getWidth(), 7);
 }
 
 TEST (LumaroLookAndFeel, CurveTextScrollBarAndEditorDrawing)
@@ -601,6 +638,16 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
     step ("Missing", -1);    // not listed: the last one going back
     step ("Missing", 1);     // and the first going on
     EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha", "Gamma", "Gamma", "Gamma", "Alpha" }));
+    // An entry named like another's shown name is found by its name first.
+    {
+        LumaroLibrary::Entry named;
+        named.name = "Bank / Beta";
+        library.addEntry (LumaroLibrary::kLfos, named);
+        loaded.clear();
+        step ("Bank / Beta", 1);
+        EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha" })) << "the last entry, then round to the first";
+        library.entries (LumaroLibrary::kLfos).pop_back();
+    }
 
     const PopupItems items = createLumaroLibraryItems (library, LumaroLibrary::kLfos, "Beta", true);
     ASSERT_EQ (items.size(), 6);
@@ -631,11 +678,10 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
     choose (LumaroLibrary::kWavetables, kLibraryAdd, true);
     choose (LumaroLibrary::kSamples, kLibraryAdd, false);
     ASSERT_EQ (library.entries (LumaroLibrary::kLfos).size(), 4u);
-    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().extension, LumaroLibrary::defaultExtension (LumaroLibrary::kLfos));
+    EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().extension, "reduzezi");
     EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().data["num_points"], 2);
     ASSERT_EQ (library.entries (LumaroLibrary::kWavetables).size(), 1u);
-    EXPECT_EQ (library.entries (LumaroLibrary::kWavetables)[0].extension,
-               LumaroLibrary::defaultExtension (LumaroLibrary::kWavetables));
+    EXPECT_EQ (library.entries (LumaroLibrary::kWavetables)[0].extension, "verivivuva");
     EXPECT_TRUE (library.entries (LumaroLibrary::kSamples).empty());
 
     // Files: nothing for an empty path, a folder or a missing file; a

@@ -8,6 +8,7 @@
 #include "hosted/lumaro/engine/CircularQueue.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -105,6 +106,15 @@ public:
     void sostenutoOff (int sample, int channel);
     void setModWheel (float value, int channel);
     void setPitchWheel (float value, int channel);
+    // Any thread: the value a channel's wheel was last set to.
+    float getModWheel (int channel) const
+    {
+        return modWheel[(size_t) std::clamp (channel, 0, kNumChannels - 1)].load (std::memory_order_relaxed);
+    }
+    float getPitchWheel (int channel) const
+    {
+        return pitchWheel[(size_t) std::clamp (channel, 0, kNumChannels - 1)].load (std::memory_order_relaxed);
+    }
     void setPerNoteBend (float value, int channel);
     void setAftertouch (float value, int sample, int channel);
     void setSlide (float value, int sample, int channel);

@@ -94,10 +94,10 @@ int fadeStyleFor (const juce::String& clm)
 {
     if (! clm.startsWith ("<!>"))
         return 3;
+    // Split at every space: two spaces in a row make an empty token.
     juce::StringArray tokens;
     tokens.addTokens (clm.substring (3), " ", "");
-    tokens.removeEmptyStrings();
-    if (tokens.size() < 2)
+    if (tokens.size() < 2 || tokens[1].isEmpty())
         return 3;
     const juce::juce_wchar c = tokens[1][0];
     return c == '0' ? 1 : (c == '1' ? 2 : 3);

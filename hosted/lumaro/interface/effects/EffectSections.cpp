@@ -139,13 +139,30 @@ juce::Rectangle<int> EffectSection::column (int index) const
     return getDividedAreaBuffered ({ t, 0, std::max (0, getWidth() - t), getHeight() }, 3, index, margin());
 }
 
-void EffectSection::paintTextBackgrounds (juce::Graphics& g)
+std::vector<juce::Rectangle<int>> EffectSection::getRateAreas() const
 {
+    std::vector<juce::Rectangle<int>> areas;
+    if (ratesShareOneArea && ! rates.empty())
+    {
+        // From the first tempo to the farther right edge of the selectors.
+        const Rate& first = rates.front();
+        int right = first.sync->getRight();
+        for (const auto& r : rates)
+            right = std::max (right, r.sync->getRight());
+        const int m = margin();
+        areas.push_back ({ first.tempo->getX(), m, right - first.tempo->getX(), knobHeight() - 2 * m });
+        return areas;
+    }
     for (const auto& r : rates)
         if (r.tempo->getWidth() > 0)
-            drawTextComponentBackground (g, { r.tempo->getX(), r.tempo->getY(), r.sync->getRight() - r.tempo->getX(),
-                                              r.tempo->getHeight() },
-                                         true);
+            areas.push_back ({ r.tempo->getX(), r.tempo->getY(), r.sync->getRight() - r.tempo->getX(), r.tempo->getHeight() });
+    return areas;
+}
+
+void EffectSection::paintTextBackgrounds (juce::Graphics& g)
+{
+    for (const auto& area : getRateAreas())
+        drawTextComponentBackground (g, area, true);
     for (const auto& k : knobs)
         if ((k.flags & kText) != 0 && k.label.isNotEmpty())
             drawTextComponentBackground (g, k.slider->getBounds(), true);
@@ -154,14 +171,11 @@ void EffectSection::paintTextBackgrounds (juce::Graphics& g)
 void EffectSection::paintLabels (juce::Graphics& g)
 {
     setLabelFont (g);
+    for (const auto& area : getRateAreas())
+        drawLabel (g, "FREQUENCY", area, true);
     for (const auto& r : rates)
         if (r.tempo->getWidth() > 0)
-        {
-            drawLabel (g, "FREQUENCY",
-                       { r.tempo->getX(), r.tempo->getY(), r.sync->getRight() - r.tempo->getX(), r.tempo->getHeight() },
-                       true);
             drawTempoDivider (g, r.sync);
-        }
     for (const auto& k : knobs)
         if (k.label.isNotEmpty() && k.slider->isVisible() && k.slider->getWidth() > 0)
             drawLabelForComponent (g, k.label, k.slider.get(), (k.flags & kText) != 0);
@@ -276,6 +290,7 @@ DelaySection::DelaySection (const juce::String& name, const OutputMap&)
 {
     sync = addRate ("delay", 0.3);
     auxSync = addRate ("delay_aux", 0.3);
+    setRatesShareOneArea (true);
     addKnob ("delay_filter_cutoff", "CUTOFF", kHertz);
     addKnob ("delay_filter_spread", "SPREAD");
     addKnob ("delay_feedback", "FEEDBACK", kBipolar);

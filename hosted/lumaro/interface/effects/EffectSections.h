@@ -55,6 +55,9 @@ public:
     }
     SynthButton* getPowerButton() const { return power.get(); }
     SynthSlider* getKnob (const std::string& name) const;
+    // The text box under each rate group that shows, labelled "FREQUENCY"
+    // (one box for all when the groups share one).
+    std::vector<juce::Rectangle<int>> getRateAreas() const;
 
 protected:
     SynthSlider* addKnob (const std::string& name, const juce::String& label, int flags = kPlain);
@@ -76,6 +79,9 @@ protected:
     void paintLabels (juce::Graphics& g);
     // Text-component backgrounds of the rate groups and the text knobs.
     void paintTextBackgrounds (juce::Graphics& g);
+    // The rate groups side by side under one text box and one label (the
+    // delay's two rates).
+    void setRatesShareOneArea (bool share) { ratesShareOneArea = share; }
     // The area right of the title strip split into three columns.
     juce::Rectangle<int> column (int index) const;
     int margin() const { return (int) getWidgetMargin(); }
@@ -98,6 +104,7 @@ private:
     std::vector<Knob> knobs;
     std::vector<Rate> rates;
     std::unique_ptr<SynthButton> power;
+    bool ratesShareOneArea = false;
 };
 
 // A panel with a band display of its effect's filter (the chorus and the

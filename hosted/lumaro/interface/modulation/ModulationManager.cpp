@@ -728,19 +728,79 @@ void ModulationManager::buttonClicked (juce::Button* clicked)
 
 void ModulationManager::buildMeters (SynthBase& synth)
 {
+    // A knob's meter is a ring around it, any other control's a bar; each
+    // scrolling view gets sets of its own, clipped to it.
+    struct Entry
+    {
+        SynthSlider* slider;
+        const rozoz::StatusProbe *mono, *poly;
+        juce::Viewport* viewport;
+        bool rotary;
+    };
+    std::vector<std::pair<std::string, Entry>> entries;
+    std::map<std::pair<juce::Viewport*, bool>, int> counts;
     for (const auto& [name, slider] : modulatableSliders)
     {
         const rozoz::StatusProbe* mono = synth.getEngine().getModulationReadout (name, false);
-        if (mono == nullptr)
+        if (mono == nullptr || slider == nullptr)
             continue;
         const rozoz::StatusProbe* poly =
             polyDestinations.count (name) > 0 ? synth.getEngine().getModulationReadout (name, true) : nullptr;
-        auto meter = std::make_unique<ModulationMeter> (mono, poly, slider);
+        const auto style = slider->getSliderStyle();
+        const bool rotary =
+            (style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
+             || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag)
+            && ! slider->isTextSlider() && ! slider->isCurveSlider();
+        auto* viewport = slider->findParentComponentOfClass<juce::Viewport>();
+        entries.push_back ({ name, { slider, mono, poly, viewport, rotary } });
+        ++counts[{ viewport, rotary }];
+    }
+    std::map<std::pair<juce::Viewport*, bool>, OpenGlMultiQuad*> sets;
+    for (const auto& [key, count] : counts)
+    {
+        MeterSet set;
+        set.viewport = key.first;
+        set.rotary = key.second;
+        set.quads = std::make_unique<OpenGlMultiQuad> (
+            count, key.second ? Shaders::kRotaryModulation : Shaders::kLinearModulation, "meters");
+        set.quads->setTargetComponent (this);
+        set.quads->setScissorComponent (key.first);
+        sets[key] = set.quads.get();
+        meterSets.push_back (std::move (set));
+    }
+    for (auto& [name, e] : entries)
+    {
+        const int index = --counts[{ e.viewport, e.rotary }];
+        auto meter =
+            std::make_unique<ModulationMeter> (e.mono, e.poly, e.slider, sets[{ e.viewport, e.rotary }], index);
         addChildComponent (*meter);
         meter->toBack();
         meters[name] = std::move (meter);
     }
+    setMeterColours();
     positionMeters();
+}
+
+void ModulationManager::setMeterColours()
+{
+    const juce::Colour left = findColour (Skin::kModulationMeterLeft, true);
+    const juce::Colour right = findColour (Skin::kModulationMeterRight, true);
+    const juce::Colour both = findColour (Skin::kModulationMeter, true);
+    const float thickness = findValue (Skin::kKnobModMeterArcThickness);
+    for (auto& set : meterSets)
+    {
+        set.quads->setColor (left);
+        set.quads->setAltColor (right);
+        set.quads->setModColor (both);
+        if (set.rotary)
+            set.quads->setThickness (thickness, true);
+    }
+    for (OpenGlQuad* highlight : { &rotaryHighlight, &linearHighlight })
+    {
+        highlight->setColor (both);
+        highlight->setAltColor (both);
+        highlight->setModColor (both);
+    }
 }
 
 ModulationMeter* ModulationManager::getMeter (const std::string& name) const
@@ -789,13 +849,25 @@ void ModulationManager::showAmountHighlight (ModulationAmountKnob* knob)
         return;
     positionMeters();
     highlightMeter = meter;
-    highlightRange = meter->amountRange ((float) knob->getValue(), knob->isBipolarFlag());
+    OpenGlQuad& shown = meter->isRotary() ? rotaryHighlight : linearHighlight;
+    OpenGlQuad& other = meter->isRotary() ? linearHighlight : rotaryHighlight;
+    other.setActive (false);
+    shown.setTargetComponent (meter);
+    meter->setAmountQuadVertices (shown);
+    meter->setModulationAmountQuad (shown, (float) knob->getValue(), knob->isBipolarFlag());
+    if (meter->isRotary())
+        shown.setThickness (2.0f, true);
+    shown.setAlpha (1.0f, true);
+    shown.setActive (true);
 }
 
 void ModulationManager::clearAmountHighlight()
 {
-    if (! editingAmount)
-        highlightMeter = nullptr;
+    if (editingAmount)
+        return;
+    highlightMeter = nullptr;
+    rotaryHighlight.setActive (false);
+    linearHighlight.setActive (false);
 }
 
 float ModulationManager::smoothingFactor (double elapsedMs)
@@ -1242,45 +1314,54 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
         return;
     juce::Graphics& g = wrapper.context;
     wrapper.restoreViewPort();
-    juce::Graphics::ScopedSaveState saved (g);
-    // Drawn in the manager's own pixels wherever the frame has it.
-    g.addTransform (juce::AffineTransform::translation (originInFrame()));
-
-    if (dragging)
     {
-        g.setColour (findColour (Skin::kLightenScreen, true));
-        for (auto& [name, destination] : destinations)
-            if (destination->isVisible() && ! destination->isConnected())
-            {
-                const auto r = destination->getTargetRectangle() + destination->getPosition().toFloat();
-                if (destination->isRotary() && ! destination->isRectangle())
-                    g.fillEllipse (r);
-                else
-                    g.fillRoundedRectangle (r, 2.0f * findValue (Skin::kLabelBackgroundRounding));
-            }
-    }
+        juce::Graphics::ScopedSaveState saved (g);
+        // Drawn in the manager's own pixels wherever the frame has it.
+        g.addTransform (juce::AffineTransform::translation (originInFrame()));
 
-    // The bars draw from what was smoothed up to the last frame (a source
-    // that was not running jumps to its value), then the smoothing steps.
-    // Live values freeze while animation is off: the bars and meters keep
-    // their last frame and the smoothing does not advance.
-    drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
-    drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
-    if (animate)
-        smoothSourceValues (*synth);
+        if (dragging)
+        {
+            g.setColour (findColour (Skin::kLightenScreen, true));
+            for (auto& [name, destination] : destinations)
+                if (destination->isVisible() && ! destination->isConnected())
+                {
+                    const auto r = destination->getTargetRectangle() + destination->getPosition().toFloat();
+                    if (destination->isRotary() && ! destination->isRectangle())
+                        g.fillEllipse (r);
+                    else
+                        g.fillRoundedRectangle (r, 2.0f * findValue (Skin::kLabelBackgroundRounding));
+                }
+        }
+
+        // The bars draw from what was smoothed up to the last frame (a source
+        // that was not running jumps to its value), then the smoothing steps.
+        // Live values freeze while animation is off: the bars and meters keep
+        // their last frame and the smoothing does not advance.
+        drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
+        drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
+        if (animate)
+            smoothSourceValues (*synth);
+    }
 
     const rozoz::StatusProbe* voices = synth->getEngine().getStatusOutput ("num_voices");
     const float count = voices != nullptr ? voices->value()[0] : 1.0f;
     const bool voicesActive = voices == nullptr || (std::isfinite (count) && (int) std::max (count, 0.0f) != 0);
-    const juce::Colour left = findColour (Skin::kModulationMeterLeft, true);
-    const juce::Colour right = findColour (Skin::kModulationMeterRight, true);
-    const float thickness = std::max (1.0f, findValue (Skin::kKnobModMeterArcThickness));
     for (auto& [name, meter] : meters)
     {
         SynthSlider* control = meter->getControl();
         if (meter->isModulated() && control != nullptr && isShowingInHierarchy (control) && control->isActive())
-            meter->drawModulation (g, voicesActive, left, right, thickness);
+        {
+            meter->setVertices();
+            if (animate)
+                meter->updateDrawing (voicesActive);
+        }
+        else
+            meter->collapseVertices();
     }
+    setMeterColours();
+    for (auto& set : meterSets)
+        set.quads->render (wrapper, animate);
+    wrapper.restoreViewPort();
 }
 
 void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
@@ -1304,9 +1385,12 @@ void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool ani
                 expand->drawDots (g);
         if (expansionBox.isVisible())
             expansionBox.drawBody (g, findColour (Skin::kBody, true));
-        if (highlightMeter != nullptr && highlightMeter->getControl() != nullptr
-            && isShowingInHierarchy (highlightMeter->getControl()))
-            highlightMeter->drawRange (g, highlightRange, findColour (Skin::kModulationMeter, true), 2.0f);
+    }
+    if (onScreen && highlightMeter != nullptr && highlightMeter->getControl() != nullptr
+        && isShowingInHierarchy (highlightMeter->getControl()))
+    {
+        rotaryHighlight.render (wrapper, animate);
+        linearHighlight.render (wrapper, animate);
     }
 
     SynthSection::renderOpenGlComponents (wrapper, animate);

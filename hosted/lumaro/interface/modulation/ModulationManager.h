@@ -121,8 +121,14 @@ public:
     void showAmountHighlight (ModulationAmountKnob* knob);
     void clearAmountHighlight();
     const ModulationMeter* getAmountHighlightMeter() const { return highlightMeter; }
-    juce::Range<float> getAmountHighlightRange() const { return highlightRange; }
+    // The amount display over a knob's meter (ring sectors) or a slider's
+    // meter (a line along its bar).
+    const OpenGlQuad& getAmountHighlight (bool rotary) const { return rotary ? rotaryHighlight : linearHighlight; }
     ModulationMeter* getMeter (const std::string& name) const;
+    // The quad sets the meters write into: one of ring sectors and one of
+    // bars for each scrolling view that holds modulatable controls (and for
+    // the controls outside any).
+    int getNumMeterSets() const { return (int) meterSets.size(); }
     // Smoothing of the source bars: the share of the way to the live value
     // a frame goes after `elapsedMs` (0.25 at 60 frames per second).
     static float smoothingFactor (double elapsedMs);
@@ -193,6 +199,7 @@ private:
     void refreshKnobFlags (ModulationAmountKnob* knob, const rozoz::ModulationConnection* connection) const;
     void updateMetersOf (const std::string& name);
     void buildMeters (SynthBase& synth);
+    void setMeterColours();
     // Where the manager's origin lies in the pixels the render pass draws in.
     juce::Point<float> originInFrame() const;
     void drawSourceMeters (juce::Graphics& g, SynthBase& synth, int lane, juce::Colour colour);
@@ -229,8 +236,16 @@ private:
     ExpandModulationButton* openExpandButton = nullptr;
 
     std::set<std::string> polyDestinations;
+    struct MeterSet
+    {
+        juce::Viewport* viewport = nullptr;
+        bool rotary = false;
+        std::unique_ptr<OpenGlMultiQuad> quads;
+    };
+    // Before the meters, which write into them.
+    std::vector<MeterSet> meterSets;
     std::map<std::string, std::unique_ptr<ModulationMeter>> meters;
+    OpenGlQuad rotaryHighlight { Shaders::kRotaryModulation }, linearHighlight { Shaders::kLinearModulation };
     ModulationMeter* highlightMeter = nullptr;
-    juce::Range<float> highlightRange;
 };
 } // namespace brvl_lumaro

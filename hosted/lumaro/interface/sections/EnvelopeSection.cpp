@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
+#include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
@@ -10,7 +11,6 @@ namespace brvl_lumaro
 namespace
 {
 const char* const kShownStages[] = { "_delay", "_attack", "_hold", "_decay", "_sustain", "_release" };
-const char* const kBends[] = { "_attack_power", "_decay_power", "_release_power" };
 } // namespace
 
 namespace
@@ -38,8 +38,13 @@ void DragMagnifyingGlass::mouseDown (const juce::MouseEvent& e)
 {
     OpenGlShapeButton::mouseDown (e);
     lastPosition = e.position;
-    // The pointer hides while the glass zooms; the drag works without it.
-    setMouseCursor (juce::MouseCursor::NoCursor);
+    juce::MouseInputSource source = e.source;
+    if (! source.isMouse())
+        return;
+    source.hideCursor();
+    source.enableUnboundedMouseMovement (true);
+    const juce::Component* at = e.eventComponent != nullptr ? e.eventComponent : this;
+    mouseDownScreen = at->localPointToGlobal (e.getPosition());
 }
 
 void DragMagnifyingGlass::mouseDrag (const juce::MouseEvent& e)
@@ -54,7 +59,12 @@ void DragMagnifyingGlass::mouseDrag (const juce::MouseEvent& e)
 void DragMagnifyingGlass::mouseUp (const juce::MouseEvent& e)
 {
     OpenGlShapeButton::mouseUp (e);
-    setMouseCursor (juce::MouseCursor::ParentCursor);
+    juce::MouseInputSource source = e.source;
+    if (! source.isMouse())
+        return;
+    source.showMouseCursor (juce::MouseCursor::NormalCursor);
+    source.enableUnboundedMouseMovement (false);
+    returnPointerTo (mouseDownScreen);
 }
 
 void DragMagnifyingGlass::mouseDoubleClick (const juce::MouseEvent& e)
@@ -68,34 +78,40 @@ EnvelopeSection::EnvelopeSection (const juce::String& name, const std::string& e
     : SynthSection (name), prefix (envelopePrefix)
 {
     setSkinOverride (Skin::kEnvelope);
+    // The bends exist as controls (value, menu, modulation) but only the
+    // editor's handles change them.
+    for (const char* suffix : { "_delay", "_attack", "_attack_power", "_hold", "_decay", "_decay_power", "_release",
+                                "_release_power", "_sustain" })
+    {
+        const bool bend = juce::String (suffix).endsWith ("_power");
+        sliders.push_back (SynthSlider::create (prefix + suffix));
+        SynthSlider* slider = sliders.back().get();
+        if (! bend)
+        {
+            slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider->setPopupPlacement (juce::BubbleComponent::below);
+        }
+        addSlider (slider, ! bend);
+    }
     editor.setName (prefix);
     addOpenGlComponent (&editor);
     addAndMakeVisible (editor);
-    for (const char* suffix : kShownStages)
-    {
-        sliders.push_back (SynthSlider::create (prefix + suffix));
-        sliders.back()->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        addSlider (sliders.back().get());
-    }
-    for (const char* suffix : kBends)
-    {
-        sliders.push_back (SynthSlider::create (prefix + suffix));
-        addSlider (sliders.back().get(), false);
-    }
     editor.setDelaySlider (getSlider ("_delay"));
     editor.setAttackSlider (getSlider ("_attack"));
-    editor.setHoldSlider (getSlider ("_hold"));
     editor.setAttackPowerSlider (getSlider ("_attack_power"));
+    editor.setHoldSlider (getSlider ("_hold"));
     editor.setDecaySlider (getSlider ("_decay"));
     editor.setDecayPowerSlider (getSlider ("_decay_power"));
     editor.setSustainSlider (getSlider ("_sustain"));
     editor.setReleaseSlider (getSlider ("_release"));
     editor.setReleasePowerSlider (getSlider ("_release_power"));
-    editor.buildEnvelopeLine();
+    editor.buildEnvelopeLine (-1);
 
+    // No synth control: the glass is no button of the section's lookup.
     glass = std::make_unique<DragMagnifyingGlass> ("Magnifying Glass");
-    addButton (glass.get());
     glass->addListener (static_cast<DragMagnifyingGlass::Listener*> (this));
+    addAndMakeVisible (glass.get());
+    addOpenGlComponent (glass->getGlComponent());
 }
 
 void EnvelopeSection::magnifyDragged (juce::Point<float> delta) { editor.magnifyZoom (delta); }
@@ -112,34 +128,34 @@ SynthSlider* EnvelopeSection::getSlider (const std::string& suffix) const
 
 void EnvelopeSection::reset()
 {
-    editor.zoom (1.0f);
+    editor.setResetFlag();
     SynthSection::reset();
 }
 
 void EnvelopeSection::resized()
 {
-    const int title = (int) getTitleWidth(), knobs = (int) getKnobSectionHeight();
+    const int knobs = (int) getKnobSectionHeight();
     const int margin = (int) getWidgetMargin();
     const int w = getWidth(), h = getHeight();
-    editor.setBounds (title, margin, std::max (0, w - title - margin), std::max (0, h - knobs - margin));
-    editor.setSizeRatio (getSizeRatio());
-    const int side = (int) (0.2f * (float) std::min (editor.getWidth(), editor.getHeight()));
-    glass->setBounds (editor.getRight() - side, editor.getY(), side, side);
+    editor.setBounds (margin, margin, w - 2 * margin, h - knobs - margin);
     std::vector<juce::Component*> row;
-    for (size_t i = 0; i < 6; ++i)
-        row.push_back (sliders[i].get());
-    placeKnobsInArea ({ title, h - knobs, std::max (0, w - title), knobs }, row);
+    for (const char* suffix : kShownStages)
+        row.push_back (getSlider (suffix));
+    placeKnobsInArea ({ 0, h - knobs, w, knobs }, row);
     SynthSection::resized();
+    editor.setSizeRatio (getSizeRatio());
+    const int side = (int) (0.2f * (float) editor.getHeight());
+    glass->setBounds (editor.getRight() - side, editor.getY(), side, side);
 }
 
 void EnvelopeSection::paintBackground (juce::Graphics& g)
 {
-    paintBody (g);
-    paintHeadingText (g);
+    // The envelope's tab and its parent's body lie around it: no body of
+    // its own.
+    setLabelFont (g);
+    for (const char* suffix : kShownStages)
+        drawLabelForComponent (g, juce::String (suffix + 1).toUpperCase(), getSlider (suffix));
     paintKnobShadows (g);
-    for (size_t i = 0; i < 6; ++i)
-        drawLabelForComponent (g, juce::String (kShownStages[i] + 1).toUpperCase(), sliders[i].get());
-    paintBorder (g);
     paintChildrenBackgrounds (g);
 }
 

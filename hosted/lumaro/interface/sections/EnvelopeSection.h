@@ -14,7 +14,9 @@
 namespace brvl_lumaro
 {
 // A magnifying glass that zooms the envelope's time window when dragged
-// and fits the envelope when double-clicked.
+// and fits the envelope when double-clicked. A mouse drag hides the
+// pointer and runs on past the screen's edges; the release puts the
+// pointer back where the press was.
 class DragMagnifyingGlass : public OpenGlShapeButton
 {
 public:
@@ -33,8 +35,12 @@ public:
     void addListener (Listener* listener) { listeners.push_back (listener); }
     using juce::Button::addListener;
 
+    // Where on the screen the pressing mouse went down.
+    juce::Point<int> getMouseDownScreenPosition() const { return mouseDownScreen; }
+
 private:
     juce::Point<float> lastPosition;
+    juce::Point<int> mouseDownScreen;
     std::vector<Listener*> listeners;
 };
 

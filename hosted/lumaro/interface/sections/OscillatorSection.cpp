@@ -190,7 +190,9 @@ OscillatorSection::OscillatorSection (int oscillatorIndex)
     unisonDetune->setMaxDecimalPlaces (0);
     unisonDetune->setValueOverride (Skin::kTextComponentOffset, 0.0f);
 
-    detunePower = addControl ("_detune_power");
+    controls.push_back (std::make_unique<InvisibleSlider> (controlName ("_detune_power")));
+    detunePower = controls.back().get();
+    addSlider (detunePower);
     detunePower->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     detunePower->setLookAndFeel (&CurveLookAndFeel::instance());
     detunePower->setPopupPrefix ("Unison Detune Power: ");
@@ -295,6 +297,8 @@ OscillatorSection::OscillatorSection (int oscillatorIndex)
     nextDistortion = arrowButton ("Next Distortion", Paths::rightArrow());
 
     wavetable->setFrameSlider (waveFrame);
+    // A source dropped on the display modulates the frame.
+    waveFrame->setDropCompanion (wavetable.get());
     wavetable->setSpectralMorphSlider (spectralMorphAmount);
     wavetable->setDistortionSlider (distortionAmount);
     wavetable->setDistortionPhaseSlider (distortionPhase);
@@ -995,7 +999,10 @@ void OscillatorSection::loadDefaultWavetable()
     SynthBase* synth = findParentSynth (this);
     WavetableCreator* creator = synth != nullptr ? synth->getWavetableCreator (index) : nullptr;
     if (creator == nullptr)
+    {
+        selector->setText ("Init");
         return;
+    }
     beforeTableChange();
     creator->init();
     selector->setText (juce::String (creator->getName()));

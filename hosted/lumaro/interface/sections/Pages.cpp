@@ -60,7 +60,7 @@ void PopupDisplay::placeText (const std::string& shown, juce::Rectangle<int> sou
             x = source.getRight();
             y = source.getY() + source.getHeight() / 2 - h / 2;
             break;
-        default: text.setText (shown); return;
+        default: break; // any other placement keeps the display where it is
     }
     text.setTextSize ((float) h * 0.5f);
     text.setText (shown);

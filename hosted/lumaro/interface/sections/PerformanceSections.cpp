@@ -3,6 +3,7 @@
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/sections/EnvelopeSection.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/ModulationButtons.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -61,6 +62,11 @@ ControlWheel::ControlWheel (const juce::String& name) : SynthSlider (name)
     setValue (0.0, juce::sendNotificationAsync);
     setSliderStyle (juce::Slider::LinearBarVertical);
     setPaintToImage (true);
+    // Rolled like a wheel: a drag moves the value from where it is (a drag
+    // over twice the wheel's longer side sweeps the range), a click never
+    // jumps it to the pointer.
+    setSensitivity (0.5);
+    setSliderSnapsToMousePosition (false);
 }
 
 void ControlWheel::paint (juce::Graphics& g)
@@ -374,9 +380,21 @@ void VoiceSection::paintBackground (juce::Graphics& g)
     drawLabelForComponent (g, TRANS ("BEND"), pitchBendRange.get(), true);
 }
 
+namespace
+{
+const char* const kWheelSources[] = { "pitch_wheel", "mod_wheel" };
+} // namespace
+
 ExtraModSection::ExtraModSection (const juce::String& name) : SynthSection (name)
 {
-    setHeadingText ("MACROS");
+    otherSources = std::make_unique<ModulationTabSelector> ("OTHER", 2, kWheelSources);
+    otherSources->getButton (0)->setDisplayText ("PITCH WHL");
+    otherSources->getButton (1)->setDisplayText ("MOD WHL");
+    otherSources->enableButtonBorders();
+    addSubSection (otherSources.get());
+    otherSources->registerModulationButtons (this);
+    otherSources->setVertical (true);
+
     macros = std::make_unique<MacroKnobSection> ("MACRO");
     addSubSection (macros.get());
 }
@@ -385,9 +403,25 @@ ExtraModSection::~ExtraModSection() = default;
 
 void ExtraModSection::resized()
 {
-    macros->setBounds (getLocalBounds());
+    const int p = (int) getPadding(), k = (int) getKnobSectionHeight(), m = (int) getWidgetMargin();
+    const int f = 2 * k - m;
+    const int g = 4 * f + 3 * p;
+    macros->setBounds (0, 0, getWidth(), g);
+    otherSources->setBounds (0, g + p, getWidth(), getHeight() - g - p);
     SynthSection::resized();
+    otherSources->setButtonFontSize (getModFontSize());
 }
 
-void ExtraModSection::paintBackground (juce::Graphics& g) { paintChildrenBackgrounds (g); }
+void ExtraModSection::paintTabShadow (juce::Graphics& g) { SynthSection::paintTabShadow (g, otherSources->getBounds()); }
+
+void ExtraModSection::paintBackground (juce::Graphics& g)
+{
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (otherSources->getBounds());
+        g.setOrigin (otherSources->getPosition());
+        otherSources->paintBackground (g);
+    }
+    paintChildrenBackgrounds (g);
+}
 } // namespace brvl_lumaro

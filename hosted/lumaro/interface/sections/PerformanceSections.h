@@ -117,20 +117,26 @@ private:
     std::unique_ptr<juce::ShapeButton> stereoModeButton;
 };
 
-// The wheels' modulation sources and the macro knobs.
 class MacroKnobSection;
+class ModulationTabSelector;
 
-// The column beside the keyboard: the four macros.
+// The column beside the pages: the four macros over the wheels' modulation
+// sources ("PITCH WHL" and "MOD WHL"), which cast a tab shadow.
 class ExtraModSection : public SynthSection
 {
 public:
     explicit ExtraModSection (const juce::String& name);
     ~ExtraModSection() override;
     void resized() override;
+    using SynthSection::paintTabShadow;
+    void paintShadow (juce::Graphics& g) override { paintTabShadow (g); }
+    void paintTabShadow (juce::Graphics& g) override;
     void paintBackground (juce::Graphics& g) override;
+    ModulationTabSelector* getOtherSources() const { return otherSources.get(); }
     MacroKnobSection* getMacros() const { return macros.get(); }
 
 private:
+    std::unique_ptr<ModulationTabSelector> otherSources;
     std::unique_ptr<MacroKnobSection> macros;
 };
 } // namespace brvl_lumaro

@@ -56,13 +56,15 @@ void SynthSection::addSlider (SynthSlider* slider, bool show, bool listen)
     addDrawingComponent (&slider->getTextEditorComponent());
 }
 
-void SynthSection::addModulationButton (ModulationButton* button)
+void SynthSection::addModulationButton (ModulationButton* button, bool show)
 {
     if (button == nullptr)
         return;
     const std::string name = button->getName().toStdString();
     modulationButtons[name] = button;
     allModulationButtons[name] = button;
+    if (show)
+        addDrawingComponent (button);
 }
 
 void SynthSection::addButton (OpenGlToggleButton* button, bool show)
@@ -358,7 +360,7 @@ void SynthSection::placeTempoControls (int x, int y, int width, int height, Synt
                                        juce::Component* sync)
 {
     const int side = (int) std::min (findValue (Skin::kTextComponentHeight), 0.35f * (float) width);
-    const int syncY = y + (height - side) / 2 + (int) findValue (Skin::kTextComponentOffset);
+    const int syncY = (int) ((float) (y + (height - side) / 2) + findValue (Skin::kTextComponentOffset));
     sync->setBounds (x + width - side, syncY, side, side);
     rate->setBounds (x, y, std::max (0, width - side), height);
     rate->setModulationArea ({ 0, syncY - y, rate->getWidth(), side });

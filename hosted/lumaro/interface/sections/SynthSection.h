@@ -99,8 +99,9 @@ public:
     void setSkinValueMap (const std::map<int, float>& map) { valueMap = map; }
     void setSkinValue (int valueId, float value) { valueMap[valueId] = value; }
     // Enters a modulation source's button under its name (for saving,
-    // resetting and the modulation overlay).
-    void addModulationButton (ModulationButton* button);
+    // resetting and the modulation overlay); with `show` it also becomes a
+    // drawing component and a visible child of this section.
+    void addModulationButton (ModulationButton* button, bool show = false);
     void setPresetSelector (juce::Component* selector, bool halfWidth = false)
     {
         presetSelector = selector;

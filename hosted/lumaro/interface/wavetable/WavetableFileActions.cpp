@@ -345,20 +345,10 @@ void WavetableFileActions::chooseImportFile()
     });
 }
 
-juce::File WavetableFileActions::proposedExportFile (const juce::String& extension) const
-{
-    const WavetableCreator* creator = findCreator();
-    const juce::String name = creator != nullptr ? juce::String (creator->getName()) : juce::String();
-    if (name.isEmpty())
-        return {};
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile (juce::File::createLegalFileName (name + "." + extension));
-}
-
 void WavetableFileActions::chooseWavetableExportFile()
 {
     std::weak_ptr<WavetableFileActions*> weak (self);
-    showFileChooser (owner.getComponent(), 1, kExportTitle, proposedExportFile (wavetableFileKind),
+    showFileChooser (owner.getComponent(), 1, kExportTitle, {},
                      juce::String ("*.") + wavetableFileKind, [weak] (const juce::File& file) {
                          if (auto alive = weak.lock())
                              (*alive)->exportChosen (file, wavetableFileKind, false);
@@ -368,7 +358,7 @@ void WavetableFileActions::chooseWavetableExportFile()
 void WavetableFileActions::chooseWavExportFile()
 {
     std::weak_ptr<WavetableFileActions*> weak (self);
-    showFileChooser (owner.getComponent(), 1, kWavExportTitle, proposedExportFile ("wav"), "*.wav",
+    showFileChooser (owner.getComponent(), 1, kWavExportTitle, {}, "*.wav",
                      [weak] (const juce::File& file) {
                          if (auto alive = weak.lock())
                              (*alive)->exportChosen (file, "wav", true);

@@ -131,9 +131,6 @@ private:
     void tellChanged();
     void tellKept();
     void report (const juce::String& title, const juce::String& failure) const;
-    // The table's name with the extension in the documents folder (what the
-    // export choosers start from), none for an unnamed table.
-    juce::File proposedExportFile (const juce::String& extension) const;
     // Asks before replacing a file other than the one chosen, then writes.
     void exportChosen (const juce::File& chosen, const juce::String& extension, bool wav);
 

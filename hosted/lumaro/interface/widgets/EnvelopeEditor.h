@@ -134,6 +134,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
+    // The point, grid and hover geometry is rebuilt at the next render.
+    void setResetFlag() { reset = true; }
+    bool isResetPending() const { return reset; }
+
     // SynthSlider::SliderListener: a knob changed, the shape follows.
     void guiChanged (SynthSlider*) override { reset = true; }
 

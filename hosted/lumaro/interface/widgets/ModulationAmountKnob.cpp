@@ -1,6 +1,7 @@
 #include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SourceNames.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -167,7 +168,7 @@ void ModulationAmountKnob::mouseUp (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::ParentCursor);
         if (getScreenBounds().contains (e.getScreenPosition()))
             dragging = false;
-        juce::Desktop::setMousePosition (pressPosition);
+        returnPointerTo (pressPosition);
     }
 }
 

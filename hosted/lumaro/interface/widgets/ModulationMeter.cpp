@@ -2,8 +2,10 @@
 
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
+#include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 
 #include <cmath>
 
@@ -18,120 +20,241 @@ bool rotaryStyle (juce::Slider::SliderStyle s)
 }
 
 bool hasValue (float lane) { return std::isfinite (lane) && lane != rozoz::SynthVoiceHandler::kNoVoiceMarker; }
+
+// A value as a proportion of the control's range, unclamped (0 for a
+// control without a range or a value that is no number).
+float proportionOf (const SynthSlider* slider, double value)
+{
+    const double span = slider->getMaximum() - slider->getMinimum();
+    if (! (span > 0.0) || ! std::isfinite (value))
+        return 0.0f;
+    return (float) ((value - slider->getMinimum()) / span);
+}
 } // namespace
 
-ModulationMeter::ModulationMeter (const rozoz::StatusProbe* m, const rozoz::StatusProbe* p, SynthSlider* c)
-    : mono (m), poly (p), control (c),
-      rotary (c != nullptr && rotaryStyle (c->getSliderStyle()) && ! c->isTextSlider() && ! c->isCurveSlider())
+ModulationMeter::ModulationMeter (const rozoz::StatusProbe* m, const rozoz::StatusProbe* p, SynthSlider* d,
+                                  OpenGlMultiQuad* q, int i)
+    : mono (m), poly (p), destination (d), quads (q), index (i)
 {
     setInterceptsMouseClicks (false, false);
-    if (control != nullptr)
-        setName (control->getName());
-}
-
-float ModulationMeter::toProportion (float value) const
-{
-    if (control == nullptr || ! std::isfinite (value) || control->getMaximum() <= control->getMinimum())
-        return 0.0f;
-    const double v = juce::jlimit (control->getMinimum(), control->getMaximum(), (double) value);
-    return (float) juce::jlimit (0.0, 1.0, control->valueToProportionOfLength (v));
-}
-
-float ModulationMeter::controlPosition() const { return control != nullptr ? toProportion ((float) control->getValue()) : 0.0f; }
-
-juce::Point<float> ModulationMeter::modulatedPosition (bool voicesActive) const
-{
-    if (mono == nullptr)
-        return { controlPosition(), controlPosition() };
-    const auto m = mono->value();
-    float lanes[2] = {};
-    for (int lane = 0; lane < 2; ++lane)
+    if (destination == nullptr)
+        return;
+    setName (destination->getName());
+    rotary = rotaryStyle (destination->getSliderStyle()) && ! isTextDestination() && ! isCurveDestination();
+    // A vertical bar, or the strip beside a text or curve control: the
+    // bar runs upwards.
+    if (quads != nullptr
+        && (destination->getSliderStyle() == juce::Slider::LinearBarVertical || isTextDestination()
+            || isCurveDestination()))
     {
-        float v = hasValue (m[lane]) ? m[lane] : (float) control->getValue();
-        if (poly != nullptr && voicesActive)
+        quads->setVertexTexture (index, 0, -1.0f, 1.0f);
+        quads->setVertexTexture (index, 1, 1.0f, 1.0f);
+        quads->setVertexTexture (index, 2, 1.0f, -1.0f);
+        quads->setVertexTexture (index, 3, -1.0f, -1.0f);
+    }
+    updateDrawing (false);
+}
+
+bool ModulationMeter::isTextDestination() const { return destination != nullptr && destination->isTextSlider(); }
+
+bool ModulationMeter::isCurveDestination() const { return destination != nullptr && destination->isCurveSlider(); }
+
+bool ModulationMeter::isHorizontalDestination() const
+{
+    const auto s = destination->getSliderStyle();
+    return s == juce::Slider::LinearHorizontal || s == juce::Slider::LinearBar || s == juce::Slider::TwoValueHorizontal
+           || s == juce::Slider::ThreeValueHorizontal;
+}
+
+float ModulationMeter::toAngle (float proportion) const
+{
+    if (isTextDestination())
+        return proportion * juce::MathConstants<float>::pi - juce::MathConstants<float>::pi;
+    return proportion * 2.0f * kMaxArc - kMaxArc;
+}
+
+void ModulationMeter::writeCorners()
+{
+    if (quads == nullptr)
+        return;
+    quads->setQuad (index, left, bottom, right - left, top - bottom);
+    quads->markDirty();
+}
+
+void ModulationMeter::updateDrawing (bool usePoly)
+{
+    if (destination == nullptr || quads == nullptr)
+        return;
+    const float own = (float) destination->getValue();
+    if (mono != nullptr)
+    {
+        // A lane the engine holds no value in reads as the control itself.
+        const auto m = mono->value();
+        for (int lane = 0; lane < 4; ++lane)
+            currentValue[(size_t) lane] = hasValue (m[lane]) ? m[lane] : own;
+        if (usePoly && poly != nullptr)
         {
             const auto p = poly->value();
-            if (hasValue (p[lane]))
-                v += p[lane];
+            for (int lane = 0; lane < 4; ++lane)
+                if (hasValue (p[lane]))
+                    currentValue[(size_t) lane] += p[lane];
         }
-        lanes[lane] = toProportion (v);
     }
-    return { lanes[0], lanes[1] };
+    for (int lane = 0; lane < 4; ++lane)
+        modulationPercent[(size_t) lane] =
+            juce::jlimit (0.0f, 1.0f, proportionOf (destination, (double) currentValue[(size_t) lane]));
+
+    writeCorners();
+
+    const float v = proportionOf (destination, destination->getValue());
+    float lo[2], hi[2];
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        hi[lane] = std::max (modulationPercent[(size_t) lane], v);
+        lo[lane] = std::min (modulationPercent[(size_t) lane], v);
+        if (rotary)
+        {
+            lo[lane] = toAngle (lo[lane]);
+            hi[lane] = toAngle (hi[lane]);
+        }
+    }
+    quads->setShaderValue (index, lo[0], 0);
+    quads->setShaderValue (index, hi[0], 1);
+    quads->setShaderValue (index, lo[1], 2);
+    quads->setShaderValue (index, hi[1], 3);
 }
 
-juce::Range<float> ModulationMeter::amountRange (float amount, bool bipolar) const
+void ModulationMeter::setActive (bool active)
 {
-    if (! std::isfinite (amount))
-        return {};
-    const float at = controlPosition();
-    const float from = bipolar ? at - 0.5f * amount : at;
-    const float to = bipolar ? at + 0.5f * amount : at + amount;
-    return { juce::jlimit (0.0f, 1.0f, std::min (from, to)), juce::jlimit (0.0f, 1.0f, std::max (from, to)) };
+    if (active)
+        setVertices();
+    else
+        collapseVertices();
 }
 
-void ModulationMeter::drawSpan (juce::Graphics& g, float from, float to, juce::Colour colour, float thickness,
-                                int lane) const
+juce::Rectangle<float> ModulationMeter::getMeterBounds() const
 {
-    if (control == nullptr || colour.getAlpha() == 0)
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (destination == nullptr)
+        return { 0.0f, 0.0f, w, h };
+    const bool text = isTextDestination(), curve = isCurveDestination();
+    if (! rotaryStyle (destination->getSliderStyle()) && ! text && ! curve)
+    {
+        // The thin bar inside the slider's margin, beside its track.
+        const int m = (int) destination->sliderSkinValue (Skin::kWidgetMargin);
+        const bool horizontal = isHorizontalDestination();
+        const int e = horizontal ? destination->getHeight() : destination->getWidth();
+        const int k = 2 * (int) std::floor ((float) e * 0.26f * 0.5f) + e % 2;
+        const int y0 = (e - k) / 2;
+        const int a = std::max (1, (int) ((float) (m - (int) ((float) e * 0.1f)) * 0.5f));
+        const int t = a + y0 - m;
+        if (horizontal)
+            return { 0.0f, (float) t, w, (float) (m - 2 * a) };
+        return { (float) t, 0.0f, (float) (m - 2 * a), h };
+    }
+    if (! text && ! curve)
+    {
+        const float s = destination->sizeScaleForKnob();
+        const float d = destination->sliderSkinValue (Skin::kKnobModMeterArcThickness) * (1.0f - s)
+                        + destination->sliderSkinValue (Skin::kKnobModMeterArcSize) * s;
+        return { w / 2.0f - d / 2.0f, h / 2.0f - d / 2.0f + destination->sliderSkinValue (Skin::kKnobOffset), d, d };
+    }
+    return { 0.0f, 0.0f, w, h };
+}
+
+void ModulationMeter::setVertices()
+{
+    const juce::Component* parent = getParentComponent();
+    if (parent == nullptr || parent->getWidth() <= 0 || parent->getHeight() <= 0)
+    {
+        collapseVertices();
         return;
-    const auto b = getBounds().toFloat();
-    const float lo = std::min (from, to), hi = std::max (from, to);
-    g.setColour (colour);
+    }
+    const float pw = (float) parent->getWidth(), ph = (float) parent->getHeight();
+    const float x = (float) getX(), y = (float) getY();
+    const auto b = getMeterBounds();
+    left = 2.0f * (x + b.getX()) / pw - 1.0f;
+    right = 2.0f * (x + b.getRight()) / pw - 1.0f;
+    top = 2.0f * (ph - (y + b.getY())) / ph - 1.0f;
+    bottom = 2.0f * (ph - (y + b.getBottom())) / ph - 1.0f;
+    writeCorners();
+}
+
+void ModulationMeter::collapseVertices()
+{
+    left = right = top = bottom = 0.0f;
+    writeCorners();
+    currentValue.fill (0.0f);
+    modulationPercent.fill (0.0f);
+}
+
+void ModulationMeter::resized()
+{
+    if (SynthBase* synth = findParentSynth (this))
+        modulated = ! synth->getSourceConnections (getName().toStdString()).empty();
+    if (isVisible())
+        setVertices();
+    else
+        collapseVertices();
+}
+
+void ModulationMeter::setModulationAmountQuad (OpenGlMultiQuad& quad, float amount, bool bipolar) const
+{
+    if (destination == nullptr)
+        return;
+    const float v = proportionOf (destination, destination->getValue());
+    const float a = std::isfinite (amount) ? amount : 0.0f;
+    const float from = bipolar ? v - a / 2.0f : v;
+    const float to = bipolar ? v + a / 2.0f : v + a;
+    float lo = std::min (from, to), hi = std::max (from, to);
     if (rotary)
     {
-        // The ring sits outside the knob's own arc; the right channel one
-        // thickness further out so both stay visible.
-        const float size = control->sliderSkinValue (Skin::kKnobModMeterArcSize) * control->sizeScaleForKnob();
-        const float radius = 0.5f * size - 0.5f * thickness + (float) lane * thickness;
-        const juce::Point<float> centre (b.getCentreX(), b.getCentreY() + control->sliderSkinValue (Skin::kKnobOffset));
-        const float a = (2.0f * lo - 1.0f) * SynthSlider::kRotaryAngle;
-        const float e = (2.0f * hi - 1.0f) * SynthSlider::kRotaryAngle;
-        if (radius <= 0.0f)
-            return;
-        juce::Path arc;
-        arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, a, std::max (e, a + 0.02f), true);
-        g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        return;
+        if (isTextDestination())
+        {
+            lo = toAngle (lo);
+            hi = toAngle (hi);
+        }
+        else
+        {
+            lo = std::max (toAngle (lo), -kMaxArc);
+            hi = std::min (toAngle (hi), kMaxArc);
+        }
     }
-    const bool horizontal = b.getWidth() > b.getHeight();
-    const float half = 0.5f;
-    if (horizontal)
-    {
-        const float y = b.getY() + (float) lane * b.getHeight() * half;
-        g.fillRect (juce::Rectangle<float> (b.getX() + lo * b.getWidth(), y, std::max (1.0f, (hi - lo) * b.getWidth()),
-                                            b.getHeight() * half));
-    }
-    else
-    {
-        const float x = b.getX() + (float) lane * b.getWidth() * half;
-        const float top = b.getBottom() - hi * b.getHeight();
-        g.fillRect (juce::Rectangle<float> (x, top, b.getWidth() * half, std::max (1.0f, (hi - lo) * b.getHeight())));
-    }
+    quad.setShaderValue (0, lo, 0);
+    quad.setShaderValue (0, hi, 1);
+    quad.setShaderValue (0, lo, 2);
+    quad.setShaderValue (0, hi, 3);
+    quad.markDirty();
 }
 
-void ModulationMeter::drawModulation (juce::Graphics& g, bool voicesActive, juce::Colour left, juce::Colour right,
-                                      float thickness) const
+void ModulationMeter::setAmountQuadVertices (OpenGlMultiQuad& quad) const
 {
-    const float at = controlPosition();
-    const auto position = modulatedPosition (voicesActive);
-    drawSpan (g, at, position.x, left, thickness, 0);
-    drawSpan (g, at, position.y, right, thickness, 1);
-}
-
-void ModulationMeter::drawRange (juce::Graphics& g, juce::Range<float> range, juce::Colour colour, float thickness) const
-{
+    const float W = (float) std::max (1, getWidth()), H = (float) std::max (1, getHeight());
+    auto b = getMeterBounds();
     if (rotary)
+        b = { b.getX() - 2.0f, b.getY() - 2.0f, std::max (0.0f, b.getWidth() + 4.0f),
+              std::max (0.0f, b.getHeight() + 4.0f) };
+    float l = 2.0f * b.getX() / W - 1.0f;
+    float bottomEdge = 1.0f - 2.0f * b.getBottom() / H;
+    const float topEdge = bottomEdge + 2.0f * b.getHeight() / H;
+    float r = l + 2.0f * b.getWidth() / W;
+    const bool upwards = destination != nullptr
+                         && (destination->getSliderStyle() == juce::Slider::LinearBarVertical || isTextDestination()
+                             || isCurveDestination());
+    const float t = upwards ? 1.0f : -1.0f;
+    if (! rotary)
     {
-        drawSpan (g, range.getStart(), range.getEnd(), colour, thickness, 0);
-        return;
+        // A line one pixel thick along the bar.
+        if (upwards)
+            r = l + 2.0f / W;
+        else
+            bottomEdge = topEdge - 2.0f / H;
     }
-    // A linear range covers the whole meter across.
-    const auto b = getBounds().toFloat();
-    g.setColour (colour);
-    if (b.getWidth() > b.getHeight())
-        g.fillRect (b.withX (b.getX() + range.getStart() * b.getWidth()).withWidth (std::max (1.0f, range.getLength() * b.getWidth())));
-    else
-        g.fillRect (b.withY (b.getBottom() - range.getEnd() * b.getHeight())
-                        .withHeight (std::max (1.0f, range.getLength() * b.getHeight())));
+    quad.setQuad (0, l, bottomEdge, r - l, topEdge - bottomEdge);
+    quad.setVertexTexture (0, 0, -1.0f, t);
+    quad.setVertexTexture (0, 1, t, 1.0f);
+    quad.setVertexTexture (0, 2, 1.0f, -t);
+    quad.setVertexTexture (0, 3, -t, -1.0f);
+    quad.markDirty();
 }
 } // namespace brvl_lumaro

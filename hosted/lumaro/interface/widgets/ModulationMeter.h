@@ -1,14 +1,20 @@
 #pragma once
 
-// The live position of one modulated control: a ring outside a knob's arc,
-// or a bar along a slider or beside a text control, from the control's own
-// value to where the engine has moved it, once per channel. The modulation
-// manager owns one per modulatable control and draws them every frame.
+// The live position of one modulated control: the range from the control's
+// own value to where the engine has moved it, once for the left and once
+// for the right channel, as ring sectors outside a knob's arc or as a bar
+// along a slider or beside a text control. A meter draws nothing itself:
+// it writes the corners and the four values of its quad in a quad set that
+// the modulation manager owns and draws (ring sectors for knobs, bars for
+// the rest), and it fills the one-quad amount display that shows the range
+// a connection's amount sweeps.
 //
 // Message thread only. The values come from the engine's readouts, which
 // the audio thread publishes once per block without locks.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 
 namespace brvl_lumaro
 {
@@ -16,44 +22,64 @@ namespace rozoz
 {
 struct StatusProbe;
 }
+class OpenGlMultiQuad;
 class SynthSlider;
 
 class ModulationMeter : public juce::Component
 {
 public:
-    // The mono readout is required; the poly one is null for a control that
-    // has no per-voice modulation.
-    ModulationMeter (const rozoz::StatusProbe* mono, const rozoz::StatusProbe* poly, SynthSlider* control);
+    // 0.8 of a turn, centred on the top: where a knob's arc ends.
+    static constexpr float kMaxArc = 2.5132742f;
 
-    SynthSlider* getControl() const { return control; }
+    // The mono readout may be null (the meter then keeps its last value);
+    // the poly one is null for a control without per-voice modulation.
+    ModulationMeter (const rozoz::StatusProbe* mono, const rozoz::StatusProbe* poly, SynthSlider* destination,
+                     OpenGlMultiQuad* quads, int index);
+
+    SynthSlider* getControl() const { return destination; }
+    OpenGlMultiQuad* getQuads() const { return quads; }
+    int getQuadIndex() const { return index; }
     void setModulated (bool m) { modulated = m; }
     bool isModulated() const { return modulated; }
     bool isRotary() const { return rotary; }
 
-    // Where the engine holds the control now, as proportions of its range,
-    // left and right channel. The per-voice part counts only while voices
-    // play; a lane without a value counts as none.
-    juce::Point<float> modulatedPosition (bool voicesActive) const;
-    // The span a connection of this amount sweeps from the control's own
-    // position (centred on it when bipolar), clipped to the range.
-    juce::Range<float> amountRange (float amount, bool bipolar) const;
+    // Reads the engine's value (adding the per-voice part with `usePoly`)
+    // and rewrites the quad's corners and range values.
+    void updateDrawing (bool usePoly);
+    void setActive (bool active);
+    void setVertices();
+    void collapseVertices();
+    // The drawn part of the meter, in its own coordinates.
+    juce::Rectangle<float> getMeterBounds() const;
+    // The range a connection of this amount sweeps from the control's own
+    // position (centred on it when bipolar), into a one-quad set drawn over
+    // this meter.
+    void setModulationAmountQuad (OpenGlMultiQuad& quad, float amount, bool bipolar) const;
+    void setAmountQuadVertices (OpenGlMultiQuad& quad) const;
 
-    // Drawing, in the coordinates of the meter's parent.
-    void drawModulation (juce::Graphics& g, bool voicesActive, juce::Colour left, juce::Colour right,
-                         float thickness) const;
-    void drawRange (juce::Graphics& g, juce::Range<float> range, juce::Colour colour, float thickness) const;
+    // The engine's value as a proportion of the control's range, per lane.
+    float getModulationPercent (int lane) const { return modulationPercent[(size_t) juce::jlimit (0, 3, lane)]; }
 
+    void resized() override;
     void paint (juce::Graphics&) override {}
 
 private:
-    float controlPosition() const;
-    float toProportion (float value) const;
-    void drawSpan (juce::Graphics& g, float from, float to, juce::Colour colour, float thickness, int lane) const;
+    bool isTextDestination() const;
+    bool isCurveDestination() const;
+    bool isHorizontalDestination() const;
+    void writeCorners();
+    // A proportion of the range as the angle a knob's ring shows it at.
+    float toAngle (float proportion) const;
 
     const rozoz::StatusProbe* mono;
     const rozoz::StatusProbe* poly;
-    SynthSlider* control;
-    bool rotary;
+    SynthSlider* destination;
+    OpenGlMultiQuad* quads;
+    int index;
+    std::array<float, 4> currentValue {};
+    std::array<float, 4> modulationPercent {};
     bool modulated = false;
+    bool rotary = false;
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
 };
 } // namespace brvl_lumaro

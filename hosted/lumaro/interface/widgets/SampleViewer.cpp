@@ -21,6 +21,9 @@ SampleViewer::SampleViewer() : top (kResolution), bottom (kResolution), dragQuad
     bottom.setFill (true);
     top.setFillCenter (0.0f);
     bottom.setFillCenter (0.0f);
+    top.setLineWidth (2.0f);
+    bottom.setLineWidth (2.0f);
+    addBottomRoundedCorners();
 }
 
 SampleViewer::~SampleViewer() = default;
@@ -159,8 +162,6 @@ void SampleViewer::render (OpenGlWrapper& wrapper, bool animate)
     if (sample == nullptr || sample->getLength() <= 0 || phaseOutput == nullptr)
         return;
     updateHighlight (animate);
-    top.setLineWidth (findValue (Skin::kWidgetLineWidth));
-    bottom.setLineWidth (findValue (Skin::kWidgetLineWidth));
     setColours (findColour (active ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimaryDisabled, true),
                 findColour (active ? Skin::kWidgetSecondary2 : Skin::kWidgetSecondaryDisabled, true));
     top.drawLines (wrapper, false);

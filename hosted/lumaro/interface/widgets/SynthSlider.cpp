@@ -15,6 +15,8 @@ OpenGlSliderQuad::OpenGlSliderQuad (OpenGlSlider* s) : OpenGlQuad (Shaders::kRot
     setTargetComponent (slider);
 }
 
+void OpenGlSliderQuad::paintBackground (juce::Graphics&) { slider->redoImage(); }
+
 //==============================================================================
 OpenGlSlider::OpenGlSlider (const juce::String& name) : juce::Slider (name), sliderQuad (this), imageComponent (this)
 {
@@ -49,6 +51,7 @@ void OpenGlSlider::setPaintToImage (bool paint)
 {
     paintToImage = paint;
     imageComponent.setActive (paint);
+    redoImage();
 }
 
 float OpenGlSlider::sliderSkinValue (int valueId) const

@@ -30,7 +30,8 @@ class OpenGlSliderQuad : public OpenGlQuad
 {
 public:
     explicit OpenGlSliderQuad (OpenGlSlider* slider);
-    void paintBackground (juce::Graphics&) override {}
+    // A background repaint brings the quad up to the slider's value.
+    void paintBackground (juce::Graphics&) override;
 
 private:
     OpenGlSlider* slider;
@@ -76,7 +77,11 @@ public:
     bool isActive() const { return active; }
     void setBipolar (bool b);
     bool isBipolar() const { return bipolar; }
-    void setModulationKnob (bool knob) { modulationKnob = knob; }
+    void setModulationKnob (bool knob)
+    {
+        modulationKnob = knob;
+        redoImage();
+    }
     bool isModulationKnob() const { return modulationKnob; }
     // Non-zero while the slider shows a modulation amount (its quad then
     // draws the modulation colours).
@@ -223,7 +228,11 @@ public:
     void setDropCompanion (juce::Component* companion) { dropCompanion = companion; }
     juce::Component* getDropCompanion() const { return dropCompanion; }
     void setPopupPrefix (const juce::String& prefix) { popupPrefix = prefix; }
-    void setKnobSizeScale (float scale) { knobSizeScale = scale; }
+    void setKnobSizeScale (float scale)
+    {
+        knobSizeScale = scale;
+        redoImage();
+    }
     void setValueOverride (int valueId, float value) { valueOverrides[valueId] = value; }
     void setSensitivity (double s) { sensitivity = s > 0.0 ? s : 1.0; }
     void setMaxDisplayCharacters (int characters) { maxDisplayCharacters = characters; }
@@ -314,6 +323,17 @@ private:
     std::vector<SliderListener*> sliderListeners;
 };
 
+// A slider that draws nothing, neither itself nor a shadow: another widget
+// drawn over it shows its value (the unison detune power under the unison
+// viewer).
+class InvisibleSlider : public SynthSlider
+{
+public:
+    explicit InvisibleSlider (const juce::String& name) : SynthSlider (name) {}
+    void paint (juce::Graphics&) override {}
+    void drawShadow (juce::Graphics&) override {}
+};
+
 // The master volume: a horizontal bar over the volume section's meters that
 // marks its value with a filled triangle.
 class VolumeSlider : public SynthSlider
@@ -324,6 +344,8 @@ public:
     void paint (juce::Graphics& g) override;
     void setPointerTop (int top) { pointerTop = top; }
     void setPointerBottom (int bottom) { pointerBottom = bottom; }
+    int getPointerTop() const { return pointerTop; }
+    int getPointerBottom() const { return pointerBottom; }
     // Where the pointer's tip lies in the slider, in pixels.
     float getPointerX() const;
 
