@@ -131,6 +131,34 @@ TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
     EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 1.0);
 }
 
+// A render of a native sound whose analog drift and per-voice random LFO
+// draw numbers is the same file every time it is rendered.
+TEST (PinecrestCard, ANativePatchWithRandomPartsRendersTheSameSamplesTwice)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("drifting.brim");
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        buildCardPatch (p);
+        auto* pinecrest = pinecrestOf (p);
+        ASSERT_NE (pinecrest, nullptr);
+        PinecrestTest::plainNativeSaw (*pinecrest);
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::ids::analog, 1.0);
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::lfoWaveId (0), 4); // smooth random
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::lfoModeId (0), 1); // one per voice
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::matrixSrcId (0), 16);
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::matrixDstId (0), 9);
+        PinecrestTest::set (*pinecrest, brvl_pinecrest::matrixAmtId (0), 50);
+        ASSERT_TRUE (p.savePatchFile (file));
+    }
+    double rate = 0.0;
+    const auto first = renderA4 (file, temp, rate);
+    const auto second = renderA4 (file, temp, rate);
+    ASSERT_FALSE (first.empty());
+    EXPECT_GT (peakOf (first), 0.05f);
+    EXPECT_TRUE (first == second);
+}
+
 // What a patch file hands the card: a damaged state text leaves the
 // processor's state and its sound as they were; a good one reloads
 // bit-exact.
