@@ -443,6 +443,32 @@ juce::String wavetableSlotLabel (int slot)
     return "OSC " + juce::String (slot / 2 + 1) + ((slot % 2) == 0 ? " A" : " B");
 }
 
+DialogSetup dialogSetup (Dialog dialog, PinecrestAudioProcessor& processor, int slot, const juce::File& first)
+{
+    switch (dialog)
+    {
+        case Dialog::savePreset:
+            return { "Save preset",
+                     pinecrestPresetFolder().getChildFile (PinecrestAudioProcessor::getPatchName (processor.state)),
+                     "*.pcpreset", true };
+        case Dialog::loadPreset: return { "Load preset", pinecrestPresetFolder(), "*.pcpreset", false };
+        case Dialog::loadWavetable:
+            return { "Load wavetable for " + wavetableSlotLabel (slot), {}, "*.wav;*.aif;*.aiff;*.flac", false };
+        case Dialog::importRidgeline: return { "Import Ridgeline preset", {}, "*.fxp;*.fxb", false };
+        case Dialog::exportProgram:
+            return { "Export for Ridgeline", ridgelineExportStartFile (processor, false), "*.fxp", true };
+        case Dialog::exportBank:
+            return { "Export for Ridgeline", ridgelineExportStartFile (processor, true), "*.fxb", true };
+        case Dialog::firstBlendPreset:
+            return { "Blend: choose the FIRST preset (.pcpreset / .fxp)", pinecrestPresetFolder(), "*.pcpreset;*.fxp",
+                     false };
+        case Dialog::secondBlendPreset:
+            return { "Blend: choose the SECOND preset (.pcpreset / .fxp)", first.getParentDirectory(),
+                     "*.pcpreset;*.fxp", false };
+    }
+    return {};
+}
+
 void loadWavetableCommand (EditorView& view, int slot, const juce::File& chosen, int frameSize)
 {
     if (! isExistingFile (chosen) || slot < 0 || slot > 3)
