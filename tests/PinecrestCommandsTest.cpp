@@ -476,7 +476,9 @@ TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)
 
 // With the original engine selected but its panel not there, the blend's
 // message, and its failure, go to the editor's own display.
-TEST (PinecrestCommands, BlendWithoutTheOriginalPanelStillReports)
+// Without the modelled engine's panel a blend on that engine is applied and
+// named without a word, while a file that does not read is still reported.
+TEST (PinecrestCommands, BlendWithoutTheOriginalPanelReportsOnlyAFileItCannotRead)
 {
     TempFolder tmp;
     OriginalPatch a, b;
@@ -491,8 +493,10 @@ TEST (PinecrestCommands, BlendWithoutTheOriginalPanelStillReports)
     view.panel = false;
     blendExternalPresets (view, fa, fb, [] { return true; });
     EXPECT_EQ ((int) plain (view.processor, ids::a3_f_type), 4);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), "a x b");
+    EXPECT_TRUE (view.status.isEmpty());
     blendExternalPresets (view, fa, broken, [] { return true; });
-    EXPECT_EQ (view.status.joinIntoString ("|"), "BLEND: A X B|BLEND: COULD NOT READ C.FXP");
+    EXPECT_EQ (view.status.joinIntoString ("|"), "BLEND: COULD NOT READ C.FXP");
     EXPECT_TRUE (view.originalStatus.isEmpty());
     EXPECT_EQ (view.selection, 0);
 }

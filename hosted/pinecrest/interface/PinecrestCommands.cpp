@@ -404,8 +404,7 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
     const auto b = a.ok ? readPresetAsOriginalPatch (p, second) : OriginalFxpResult {};
     const bool onOriginal = p.isOriginalSelected();
     const auto show = [&] (const juce::String& text) {
-        // Without its panel the original engine's message goes to the
-        // editor's own display rather than nowhere.
+        // Without its panel a read failure still shows, on the editor's own display.
         if (onOriginal && view.hasOriginalPanel())
             view.showOriginalStatus (text);
         else
@@ -422,7 +421,10 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
     {
         applyOriginalPatch (p.state, blended);
         if (view.hasOriginalPanel())
+        {
             view.setFactorySelection (0, false);
+            view.showOriginalStatus ("BLEND: " + name.toUpperCase());
+        }
     }
     else
     {
@@ -432,8 +434,8 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
         transferOriginalToNative (p.state);
         restoreEngineParameters (originalSide);
         view.refreshControls();
+        view.showStatus ("BLEND: " + name.toUpperCase());
     }
-    show ("BLEND: " + name.toUpperCase());
     PinecrestAudioProcessor::setPatchName (p.state, name);
 }
 
