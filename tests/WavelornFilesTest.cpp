@@ -138,10 +138,11 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     const int expectedCutoff = juce::jlimit (cutoff.minValue, cutoff.maxValue, (recordOffset (cutoff) * 5 + 3) % 120);
 
     auto two = singleDump();
-    const auto second = singleDump ("Bell Keys ");
+    // A name's leading blank is part of it; only the trailing ones go.
+    const auto second = singleDump (" Bell Keys");
     two.insert (two.end(), second.begin(), second.end());
     auto midiEvents = sysExEvent (singleDump());
-    const auto more = sysExEvent (singleDump ("Bell Keys "));
+    const auto more = sysExEvent (singleDump (" Bell Keys"));
     midiEvents.insert (midiEvents.end(), more.begin(), more.end());
 
     const struct
@@ -150,8 +151,8 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         Bytes bytes;
         juce::StringArray names;
     } cases[] = {
-        { "two.syx", two, { "Glass Pad", "Bell Keys" } },
-        { "two.mid", midiFile (midiEvents), { "Glass Pad", "Bell Keys" } },
+        { "two.syx", two, { "Glass Pad", " Bell Keys" } },
+        { "two.mid", midiFile (midiEvents), { "Glass Pad", " Bell Keys" } },
         { "bank.fxb", fxb (bankChunk ({ "First", "Second", "Third" })), { "First", "Second", "Third" } },
     };
     for (const auto& c : cases)
