@@ -87,6 +87,50 @@ juce::String readPresetName (const juce::String& text, const juce::File& file)
     return file.getFileNameWithoutExtension();
 }
 
+bool presetNumber (const juce::var& value, double& number)
+{
+    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+    {
+        number = (double) value;
+        return std::isfinite (number);
+    }
+    if (! value.isString())
+        return false;
+    // A text that is a number, as a hand-edited file may hold it: a sign,
+    // digits with at most one point, an exponent; blanks around it allowed.
+    const auto text = value.toString().trim();
+    auto p = text.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    int digits = 0;
+    auto skipDigits = [&p, &digits] {
+        for (; juce::CharacterFunctions::isDigit (*p); ++p)
+            ++digits;
+    };
+    skipDigits();
+    if (*p == '.')
+    {
+        ++p;
+        skipDigits();
+    }
+    if (digits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        const int before = digits;
+        skipDigits();
+        if (digits == before)
+            return false;
+    }
+    if (! p.isEmpty())
+        return false;
+    number = text.getDoubleValue();
+    return std::isfinite (number);
+}
+
 bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals)
 {
     if (! isWavelornPreset (preset))
@@ -98,17 +142,15 @@ bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeStat
     for (const auto& member : object->getProperties())
     {
         auto* parameter = parameters.getParameter (member.name.toString());
-        const auto& v = member.value;
-        // Only numbers: a text or an object in a damaged file moves nothing.
-        if (parameter == nullptr || ! (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
+        // A number, or a text holding one; anything else (a word, an object,
+        // null) in a damaged file moves nothing.
+        double x = 0.0;
+        if (parameter == nullptr || ! presetNumber (member.value, x))
             continue;
         if (skipGlobals)
             if (const int index = findPatchParameterIndex (member.name.toString());
                 index >= 0 && parameterScope (index) == ParameterScope::global)
                 continue;
-        const double x = (double) v;
-        if (! std::isfinite (x))
-            continue;
         setAsHostEdit (*parameter, (float) juce::jlimit (0.0, 1.0, x));
     }
     return true;
