@@ -3,6 +3,7 @@
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
+#include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
 
@@ -87,6 +88,10 @@ juce::String readPresetName (const juce::String& text, const juce::File& file)
     return file.getFileNameWithoutExtension();
 }
 
+namespace
+{
+// A "parameters" value as a number: a JSON number or boolean, or a text that
+// holds a plain decimal number ("0.25", " 1e-1 "); false for anything else.
 bool presetNumber (const juce::var& value, double& number)
 {
     if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
@@ -94,42 +99,13 @@ bool presetNumber (const juce::var& value, double& number)
         number = (double) value;
         return std::isfinite (number);
     }
-    if (! value.isString())
+    // A text that is a number, as a hand-edited file may hold it.
+    if (! value.isString() || ! ::brimvale::plugins::isFiniteDecimalText (value.toString()))
         return false;
-    // A text that is a number, as a hand-edited file may hold it: a sign,
-    // digits with at most one point, an exponent; blanks around it allowed.
-    const auto text = value.toString().trim();
-    auto p = text.getCharPointer();
-    if (*p == '+' || *p == '-')
-        ++p;
-    int digits = 0;
-    auto skipDigits = [&p, &digits] {
-        for (; juce::CharacterFunctions::isDigit (*p); ++p)
-            ++digits;
-    };
-    skipDigits();
-    if (*p == '.')
-    {
-        ++p;
-        skipDigits();
-    }
-    if (digits == 0)
-        return false;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        const int before = digits;
-        skipDigits();
-        if (digits == before)
-            return false;
-    }
-    if (! p.isEmpty())
-        return false;
-    number = text.getDoubleValue();
-    return std::isfinite (number);
+    number = value.toString().trim().getDoubleValue();
+    return true;
 }
+} // namespace
 
 bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals)
 {

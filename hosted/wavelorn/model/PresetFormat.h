@@ -34,10 +34,6 @@ bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeSta
 
 bool isWavelornPreset (const juce::var& preset);
 
-// A "parameters" value as a number: a JSON number or boolean, or a text that
-// holds a number ("0.25", " 1e-1 "); false for anything else.
-bool presetNumber (const juce::var& value, double& number);
-
 // Every LF not already after a CR becomes CR LF.
 juce::String withCrLf (const juce::String& text);
 
