@@ -6,12 +6,14 @@
 #include "GuiTestSupport.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/FileSourceOverlay.h"
 #include "hosted/lumaro/interface/wavetable/FrequencyFilterOverlay.h"
 #include "hosted/lumaro/interface/wavetable/PhaseEditor.h"
 #include "hosted/lumaro/interface/wavetable/PhaseModifierOverlay.h"
 #include "hosted/lumaro/interface/wavetable/SlewLimiterOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveFoldOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveLineSourceOverlay.h"
+#include "hosted/lumaro/interface/wavetable/WaveSourceOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveWarpOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveWindowEditor.h"
 #include "hosted/lumaro/interface/wavetable/WaveWindowOverlay.h"
@@ -586,6 +588,13 @@ TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)
         { "phase", 4, make<PhaseModifierOverlay>, 690, { 160, 485 }, { "STYLE", "", "MIX" } },
         { "window", 5, make<WaveWindowOverlay>, 610, { 200, 405 }, { "", "LEFT POSITION", "RIGHT POSITION" } },
         { "line source", 1, make<WaveLineSourceOverlay>, 250, { 80, 165, 250 }, { "PULL POWER", "GRID X", "GRID Y" } },
+        // Selector 8h, two grid knobs of 2h.
+        { "wave source", 0, make<WaveSourceOverlay>, 490, { 320, 405 }, { "", "GRID X", "GRID Y" } },
+        // The file source's strip spans the area less 1.5h on each side; the
+        // viewer takes what the two boxes, the knob and the three 3h
+        // controls leave.
+        { "file source", 2, make<FileSourceOverlay>, 880, { 190, 295, 400, 525, 650, 775 },
+          { "", "POSITION", "WINDOW SIZE", "WINDOW FADE", "BLEND STYLE", "PHASE STYLE", "" } },
     };
     for (const Case& c : cases)
     {

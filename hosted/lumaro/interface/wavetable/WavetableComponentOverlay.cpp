@@ -186,10 +186,8 @@ WavetableKeyframe* WavetableComponentOverlay::keyframeOf (const WavetableCompone
 {
     if (focused == nullptr || owner == nullptr || focused->owner != owner)
         return nullptr;
-    for (int i = 0; i < owner->numKeyframes(); ++i)
-        if (owner->keyframe (i) == focused)
-            return owner->keyframe (i);
-    return nullptr;
+    const int index = focused->indexInOwner();
+    return index >= 0 ? owner->keyframe (index) : nullptr;
 }
 
 void WavetableComponentOverlay::addStripKnob (SynthSlider& knob, double lo, double hi, double doubleClickValue)
