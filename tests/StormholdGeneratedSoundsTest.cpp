@@ -1,5 +1,4 @@
-// What the sound generator's pad, keys, rhythm and effect types hold: each
-// type is rolled over many seeds, saved as a preset and read back, and every
+// What the sound generator's typed sounds hold: each type is rolled over many seeds, saved as a preset and read back, and every
 // knob, switch, routing and macro its recipe sets is checked against the
 // range or choices that recipe draws from. Choices that are drawn uniformly
 // must all turn up over the seeds.
@@ -26,7 +25,8 @@ namespace knob = brvl_stormhold::stormhold::knob;
 namespace source = brvl_stormhold::stormhold::source;
 
 constexpr int rolls = 48;
-constexpr float slack = 2.0e-6f;
+// Depths and stepper values travel in a fixed decimal form.
+constexpr float slack = 1.0e-5f;
 
 // Filter, insert, effect and oscillator mode numbers as the sound stores them.
 namespace flt
@@ -216,12 +216,12 @@ struct Check
         envelope (1, { 0.0f, attackHi }, decay, level, { 0.25f, 0.45f });
         route (f1Cutoff, 1, env1, depth);
     }
-    void lfo (int page, Range rate, const std::vector<int>& curveA, int curveB, float morph) const
+    void lfo (int page, Range rate, const std::vector<int>& curveA, int curveB, float morph, float amp = 1.0f) const
     {
         const auto m = (size_t) page;
         EXPECT_EQ (p.modType[m], 0) << "page " << page << " is an LFO";
         knobIn (knob::modRate + page, { sh::lfoRateKnob (rate.lo), sh::lfoRateKnob (rate.hi) });
-        knobIs (knob::modAmp + page, 1.0f);
+        knobIs (knob::modAmp + page, amp);
         knobIs (knob::modMorph + page, morph);
         EXPECT_TRUE (contains (curveA, p.lfo[m].curveA)) << "page " << page << " curve A " << p.lfo[m].curveA;
         EXPECT_EQ (p.lfo[m].curveB, curveB) << "page " << page << " curve B";
@@ -285,6 +285,22 @@ struct Check
         EXPECT_EQ (p.uniPitchRangeMin, 0.0f);
     }
     void noUnison() const { EXPECT_EQ (p.unison, 1); }
+    // The bass voice: one voice, maybe gliding, maybe legato.
+    void monoVoice() const
+    {
+        EXPECT_EQ (p.voiceMode, 1) << "monophonic";
+        if (p.knobs[knob::glide] != 0.0f)
+            knobIn (knob::glide, { 0.1f, 0.35f });
+        EXPECT_TRUE (p.trigger == 0 || p.trigger == 1);
+        seen["mono trigger"].insert (p.trigger);
+        ampEnvelope (0.0f, 0.05f, 0.4f, 0.6f, 0.85f, 1.0f, 0.1f, 0.25f);
+    }
+    void legatoVoice (Range glide) const
+    {
+        EXPECT_EQ (p.voiceMode, 1) << "monophonic";
+        EXPECT_EQ (p.trigger, 1) << "legato";
+        knobIn (knob::glide, glide);
+    }
     void driveInsert (Range knob2) const
     {
         oneOf ("drive insert", p.insertType[0], driveInserts);
@@ -1063,5 +1079,366 @@ TEST_F (StormholdRolledSounds, DubTechnoChordsAreVoicedAndMixedByTheirMacros)
     expectAllSeen ("chord effect 2", { fx::delayShort, fx::reverb });
     expectAllSeen ("chord wavetable spread", { 0, 1 });
     expectAllSeen ("chord eq", { 0, 1 });
+}
+
+//==============================================================================
+TEST_F (StormholdRolledSounds, BassesAreMonophonicWithTheirOscillatorsFiltersAndMacros)
+{
+    for (int type = 0; type <= 6; ++type)
+    {
+        forEachRoll (type, 0, [&] (const Check& c) {
+            const auto& p = c.p;
+            switch (type)
+            {
+                case 0:
+                    c.oscillator (1, { { 5, 6 } }, "sub osc 1 slot");
+                    c.pitch (1, { -12.0f });
+                    if (p.oscOn[1])
+                    {
+                        c.oscillator (2, { softSlots, { osc::spectrum }, { 0.1f, 0.6f }, exactly (1.0f), { 0.15f, 0.35f } });
+                        c.pitch (2, { 0.0f, -12.0f });
+                    }
+                    else
+                        c.oscillatorOff (2);
+                    c.seen["sub osc 2 on"].insert (p.oscOn[1] ? 1 : 0);
+                    c.filter1 ({ flt::lp4, flt::lp2 }, { 180.0f, 600.0f }, { 0.0f, 0.2f });
+                    c.monoVoice();
+                    if (p.insertType[0] != ins::none)
+                        c.driveInsert ({ 0.1f, 0.35f });
+                    if (p.mods[(size_t) oscKnob (1, knob::oscPitch)].slots[0].source != -1)
+                    {
+                        c.envelope (2, exactly (0.0f), { 0.3f, 0.45f }, exactly (0.0f), exactly (0.2f));
+                        c.route (oscKnob (1, knob::oscPitch), 1, env2, { 0.05f, 0.15f });
+                    }
+                    if (p.fxType[0] != fx::none)
+                        c.effect (0, { fx::brightTube, fx::classicTube, fx::tubeTube }, { 0.2f, 0.45f }, { 0.3f, 0.6f },
+                                  exactly (0.5f), exactly (0.5f), "sub effect");
+                    c.seen["sub effect"].insert (p.fxType[0]);
+                    c.macro (1, "Drive");
+                    c.macroRoute (1, knob::insert1Knob1 + 1, 1, 0.4f);
+                    c.macro (2, "Harmonics");
+                    c.macroRoute (2, oscKnob (2, knob::oscAmp), 1, 0.4f);
+                    c.macro (3, "Tone");
+                    c.macroRoute (3, f1Cutoff, 2, 0.3f);
+                    c.macro (4, "Glide");
+                    c.macroRoute (4, knob::glide, 1, 0.4f);
+                    break;
+                case 1:
+                    c.oscillator (1, { join ({ 0 }, analogSlots), { osc::spectrum }, { 0.5f, 1.0f } });
+                    c.pitch (1, { -12.0f });
+                    c.oscillator (2, { analogSlots, { osc::spectrum }, { 0.0f, 1.0f }, exactly (1.0f), { 0.35f, 0.7f } });
+                    c.pitch (2, { -12.0f, -24.0f, 0.0f }, { -0.12f, 0.12f });
+                    if (p.oscOn[2])
+                    {
+                        c.oscillator (3, { { 5, 6 }, { osc::spectrum }, exactly (0.0f), exactly (1.0f), { 0.3f, 0.6f } });
+                        c.pitch (3, { -24.0f });
+                    }
+                    else
+                        c.oscillatorOff (3);
+                    c.oneOf ("analog filter", p.filterType[0], { flt::lp4, flt::lp2, 10, flt::acid });
+                    c.filter1 ({ flt::lp4, flt::lp2, 10, flt::acid }, { 200.0f, 700.0f }, { 0.1f, 0.45f });
+                    c.filterEnvelope ({ 0.2f, 0.45f }, { 0.4f, 0.6f }, { 0.0f, 0.2f }, 0.02f);
+                    c.route (f1Cutoff, 2, source::velocity, { 0.05f, 0.15f });
+                    c.monoVoice();
+                    if (p.insertType[0] != ins::none)
+                        c.driveInsert ({ 0.15f, 0.45f });
+                    c.colourEffect (0);
+                    c.macro (1, "Cutoff");
+                    c.macroRoute (1, f1Cutoff, 3, { 0.25f, 0.4f });
+                    c.macro (2, "Reso");
+                    c.macroRoute (2, f1Resonance, 2, { 0.2f, 0.35f });
+                    // The cutoff's three slots are taken: "Env Depth" lifts the
+                    // filter envelope's level instead.
+                    c.macro (3, "Env Depth");
+                    c.macroRoute (3, envKnob (knob::envDecayLevel, 1), 1, 0.2f);
+                    c.macro (4, "Attack");
+                    c.macroRoute (4, envKnob (knob::envAttack, 4), 1, 0.45f);
+                    break;
+                case 2:
+                    c.oscillator (1, { join (digitalSlots, driveSlots), { osc::spectrum, osc::bendBoth, osc::formant },
+                                       { 0.0f, 1.0f }, { 0.4f, 1.0f } });
+                    c.pitch (1, { -12.0f });
+                    c.oscillator (2, { { 5, 6 }, { osc::spectrum }, exactly (0.0f), exactly (1.0f), { 0.3f, 0.6f } });
+                    c.pitch (2, { -12.0f });
+                    c.filter1 ({ flt::lp4, flt::bandpass, flt::scream, 10, flt::comb }, { 300.0f, 1400.0f }, { 0.15f, 0.45f },
+                               { 0.3f, 0.7f });
+                    c.filterEnvelope ({ 0.1f, 0.3f }, { 0.45f, 0.6f }, { 0.2f, 0.6f }, 0.02f);
+                    c.lfo (0, { 0.2f, 0.45f }, { 3 }, 0, 1.0f);
+                    c.route (oscKnob (1, knob::oscPosition), 1, mod5, { 0.1f, 0.3f });
+                    c.monoVoice();
+                    c.driveInsert ({ 0.2f, 0.5f });
+                    c.effect (0, { fx::brightTube, fx::tubeTube, fx::dimension }, { 0.25f, 0.5f }, { 0.3f, 0.6f }, exactly (0.5f),
+                              exactly (0.5f), "digital effect");
+                    c.macro (1, "Cutoff");
+                    c.macroRoute (1, f1Cutoff, 3, { 0.25f, 0.4f });
+                    c.macro (2, "Reso");
+                    c.macroRoute (2, f1Resonance, 2, { 0.2f, 0.35f });
+                    c.macro (3, "Timbre");
+                    c.macroRoute (3, oscKnob (1, knob::oscPosition), 2, 0.5f);
+                    c.macro (4, "Attack");
+                    c.macroRoute (4, envKnob (knob::envAttack, 4), 1, 0.45f);
+                    break;
+                case 3:
+                case 4:
+                {
+                    const bool wobble = type == 4;
+                    const std::vector<int> dirtySlots { 34, 35, 36, 39, 40, 43, 47, 49, 51, 52, 53, 60, 61, 64, 65, 73, 74, 78 };
+                    c.oscillator (1, { dirtySlots, { osc::spectrum, osc::bendBoth, osc::formant, 3 }, { 0.0f, 0.6f }, { 0.3f, 0.8f } });
+                    c.pitch (1, { -12.0f });
+                    c.oscillator (2, { dirtySlots, { osc::spectrum }, { 0.2f, 0.9f }, exactly (1.0f), { 0.4f, 0.8f } });
+                    c.pitch (2, { -12.0f, 0.0f }, { -0.1f, 0.1f });
+                    c.oscillator (3, { { 5, 6 }, { osc::spectrum }, exactly (0.0f), exactly (1.0f), { 0.4f, 0.7f }, exactly (0.0f) });
+                    c.pitch (3, { -24.0f });
+                    EXPECT_TRUE (contains ({ flt::scream, flt::bandpass, flt::lp4, flt::comb, 10 }, p.filterType[0]));
+                    c.cutoffHz (f1Cutoff, { 500.0f, 1600.0f });
+                    c.knobIn (f1Resonance, { 0.2f, 0.45f });
+                    c.knobIn (f1Bandwidth, { 0.3f, 0.65f });
+                    EXPECT_EQ (p.filterType[1], flt::lp4);
+                    c.cutoffHz (f2Cutoff, { 2000.0f, 6000.0f });
+                    c.knobIs (f2Resonance, 0.1f);
+                    c.knobIs (knob::serPar, 1.0f);
+                    c.knobIs (knob::filterMix, 0.0f);
+
+                    c.lfo (0, exactly (0.5f), { 0, 3, 1, 31 }, 0, 0.0f, wobble ? 1.0f : 0.6f);
+                    c.knobIs (knob::modSync, 1.0f);
+                    EXPECT_EQ (p.syncNumerator[0], 1);
+                    c.oneOf ("wobble period", p.syncDenominator[0], { 4, 8, 16 });
+                    const float a = p.mods[(size_t) oscKnob (1, knob::oscPosition)].slots[0].depth;
+                    c.route (oscKnob (1, knob::oscPosition), 1, mod5, wobble ? Range { 0.35f, 0.6f } : Range { 0.1f, 0.25f });
+                    c.route (f1Cutoff, 1, mod5, 0.6f * a);
+                    if (p.mods[(size_t) oscKnob (1, knob::oscIntensity)].slots[0].source != -1)
+                        c.route (oscKnob (1, knob::oscIntensity), 1, mod5, 0.5f * a);
+                    c.legatoVoice ({ 0.1f, 0.3f });
+                    c.ampEnvelope (0.0f, 0.03f, 0.5f, 0.6f, 1.0f, 1.0f, 0.08f, 0.2f);
+                    c.driveInsert ({ 0.3f, 0.7f });
+                    if (p.insertType[1] != ins::none)
+                    {
+                        EXPECT_EQ (p.insertType[1], ins::sineShaper);
+                        EXPECT_EQ (p.insertPosition[1], 7) << "before the amplifier";
+                        c.knobIn (knob::insert2Knob1, { 0.4f, 0.8f });
+                        c.knobIn (knob::insert2Knob1 + 1, { 0.2f, 0.5f });
+                    }
+                    c.effect (0, { fx::brightTube, fx::tubeTube, fx::classicTube }, { 0.3f, 0.6f }, { 0.4f, 0.7f }, exactly (0.5f),
+                              exactly (0.5f));
+                    if (p.fxType[1] != fx::none)
+                        c.effect (1, { fx::dimension }, { 0.2f, 0.4f }, exactly (0.5f), exactly (0.5f), exactly (0.5f));
+                    c.macro (1, "Wobble");
+                    c.macroRoute (1, knob::modAmp, 1, 0.0f);
+                    c.macroRoute (1, oscKnob (1, knob::oscPosition), 2, 0.3f);
+                    c.macro (2, "Throat");
+                    c.macroRoute (2, oscKnob (1, knob::oscIntensity), 2, 0.4f);
+                    c.macro (3, "Grit");
+                    c.macroRoute (3, knob::insert1Knob1 + 1, 1, 0.35f);
+                    c.macro (4, "Cutoff");
+                    c.macroRoute (4, f1Cutoff, 2, 0.35f);
+                    c.macro (5, "Rate");
+                    c.macroRoute (5, knob::modRate, 1, 0.3f);
+                    break;
+                }
+                case 5:
+                {
+                    c.oscillator (1, { analogSlots, { osc::spectrum }, { 0.7f, 1.0f }, exactly (1.0f), exactly (0.9f) });
+                    c.oscillator (2, { { p.oscWavetable[0] }, { osc::spectrum }, { 0.7f, 1.0f }, exactly (1.0f), exactly (0.9f) });
+                    const float down = semitonesOf (p.knobs[(size_t) oscKnob (1, knob::oscPitch)]);
+                    const float up = semitonesOf (p.knobs[(size_t) oscKnob (2, knob::oscPitch)]);
+                    EXPECT_NEAR (down + up, -24.0f, 1.0e-3f) << "the two detune around one octave down";
+                    EXPECT_TRUE ((Range { 0.08f - 1.0e-3f, 0.18f + 1.0e-3f }.holds (up + 12.0f))) << "detune " << up + 12.0f;
+                    c.oscillator (3, { { 5, 6 }, { osc::spectrum }, exactly (0.0f), exactly (1.0f), { 0.4f, 0.65f } });
+                    c.pitch (3, { -24.0f });
+                    c.filter1 ({ flt::lp4, flt::lp2, 10 }, { 250.0f, 900.0f }, { 0.1f, 0.35f });
+                    c.lfo (0, { 0.05f, 0.18f }, { 0 }, 0, 1.0f);
+                    c.route (f1Cutoff, 1, mod5, { 0.05f, 0.15f });
+                    if (p.mods[(size_t) oscKnob (1, knob::oscPosition)].slots[0].source != -1)
+                    {
+                        c.lfo (1, { 0.05f, 0.15f }, { 3 }, 3, 1.0f);
+                        c.route (oscKnob (1, knob::oscPosition), 1, mod6, 0.2f);
+                        c.route (oscKnob (2, knob::oscPosition), 1, mod6, -0.2f);
+                    }
+                    c.legatoVoice ({ 0.15f, 0.35f });
+                    c.ampEnvelope (0.0f, 0.05f, 0.5f, 0.6f, 1.0f, 1.0f, 0.15f, 0.3f);
+                    if (p.insertType[0] != ins::none)
+                        c.driveInsert ({ 0.15f, 0.4f });
+                    c.effect (0, { fx::dimension }, { 0.25f, 0.45f }, exactly (0.5f), exactly (0.5f), exactly (0.5f));
+                    if (p.fxType[1] != fx::none)
+                        c.effect (1, { fx::classicTube }, { 0.2f, 0.4f }, exactly (0.4f), exactly (0.5f), exactly (0.5f));
+                    c.macro (1, "Cutoff");
+                    c.macroRoute (1, f1Cutoff, 2, 0.4f);
+                    c.macro (2, "Detune");
+                    c.macroRoute (2, oscKnob (1, knob::oscPitch), 1, -0.004f);
+                    c.macroRoute (2, oscKnob (2, knob::oscPitch), 1, 0.004f);
+                    c.macro (3, "Movement");
+                    c.macroRoute (3, knob::modAmp, 1, 0.0f);
+                    c.macro (4, "Sub");
+                    c.macroRoute (4, oscKnob (3, knob::oscAmp), 1, 0.3f);
+                    break;
+                }
+                default:
+                    c.oscillator (1, { { 2, 0 }, { osc::spectrum }, p.knobs[(size_t) oscKnob (1, knob::oscPosition)] == 0.0f ? exactly (0.0f) : exactly (1.0f),
+                                       // The pulse oscillator at width 1 would be silent.
+                                       p.oscWavetable[0] == 0 ? exactly (0.5f) : exactly (1.0f) },
+                                  "acid slot");
+                    c.pitch (1, { -12.0f, 0.0f });
+                    c.oscillatorOff (2);
+                    c.filter1 ({ flt::acid, flt::lp4 }, { 300.0f, 700.0f }, { 0.55f, 0.75f });
+                    c.filterEnvelope ({ 0.25f, 0.45f }, { 0.42f, 0.56f }, { 0.0f, 0.1f }, 0.02f);
+                    c.route (f1Cutoff, 2, source::velocity, { 0.1f, 0.2f });
+                    c.legatoVoice ({ 0.15f, 0.3f });
+                    c.ampEnvelope (0.0f, 0.01f, 0.5f, 0.6f, 0.8f, 1.0f, 0.08f, 0.2f);
+                    if (p.insertType[0] != ins::none)
+                        c.driveInsert ({ 0.2f, 0.5f });
+                    c.effect (0, { fx::classicTube }, { 0.3f, 0.5f }, { 0.3f, 0.5f }, exactly (0.5f), exactly (0.5f));
+                    c.effect (1, { fx::delayShort }, { 0.12f, 0.25f }, exactly (0.5f), exactly (0.45f), exactly (0.5f));
+                    EXPECT_EQ (p.fxSync[1], (std::array<std::int32_t, 4> { 3, 16, 3, 16 }));
+                    c.macro (1, "Cutoff");
+                    c.macroRoute (1, f1Cutoff, 3, 0.4f);
+                    c.macro (2, "Reso");
+                    c.macroRoute (2, f1Resonance, 1, 0.25f);
+                    c.macro (3, "Env Mod");
+                    c.macroRoute (3, envKnob (knob::envDecay, 1), 1, 0.25f);
+                    c.macro (4, "Accent");
+                    c.macroRoute (4, knob::insert1Knob1 + 1, 1, 0.4f);
+                    break;
+            }
+            c.seen["bass drive"].insert (p.insertType[0] != ins::none ? 1 : 0);
+        });
+        if (type != 2 && type != 3 && type != 4)
+            expectAllSeen ("bass drive", { 0, 1 });
+        seen.erase ("bass drive");
+    }
+    expectAllSeen ("sub osc 1 slot", { 5, 6 });
+    expectAllSeen ("sub osc 2 on", { 0, 1 });
+    expectAllSeen ("sub effect", { fx::none, fx::brightTube, fx::classicTube, fx::tubeTube });
+    expectAllSeen ("analog filter", { flt::lp4, flt::lp2, 10, flt::acid });
+    expectAllSeen ("digital effect", { fx::brightTube, fx::tubeTube, fx::dimension });
+    expectAllSeen ("wobble period", { 4, 8, 16 });
+    expectAllSeen ("acid slot", { 2, 0 });
+    expectAllSeen ("mono trigger", { 0, 1 });
+}
+
+TEST_F (StormholdRolledSounds, BassesFollowTheirGenres)
+{
+    // A Dubstep wobble runs in quarters, eighths, twelfths or three sixteenths.
+    forEachRoll (4, 1, [] (const Check& c) {
+        const int period = c.p.syncNumerator[0] * 100 + c.p.syncDenominator[0];
+        c.oneOf ("dubstep period", period, { 104, 108, 112, 316 });
+    });
+    expectAllSeen ("dubstep period", { 104, 108, 112, 316 });
+    // Drum & Bass wobbles faster and detunes a Reese wider.
+    forEachRoll (4, 2, [] (const Check& c) { c.oneOf ("drum and bass period", c.p.syncDenominator[0], { 8, 16 }); });
+    expectAllSeen ("drum and bass period", { 8, 16 });
+    float widest = 0.0f;
+    forEachRoll (5, 2, [&] (const Check& c) {
+        const float detune = semitonesOf (c.p.knobs[(size_t) oscKnob (2, knob::oscPitch)]) + 12.0f;
+        EXPECT_TRUE ((Range { 0.08f - 1.0e-3f, 0.25f + 1.0e-3f }.holds (detune))) << detune;
+        widest = std::max (widest, detune);
+    });
+    EXPECT_GT (widest, 0.18f);
+    // Hip Hop drops the sub's pitch at every note.
+    forEachRoll (0, 7, [] (const Check& c) { c.route (oscKnob (1, knob::oscPitch), 1, env2, { 0.05f, 0.15f }); });
+}
+
+TEST_F (StormholdRolledSounds, LeadsHoldTheirVoicingAndGlideMacro)
+{
+    for (int type = 7; type <= 13; ++type)
+    {
+        const bool poly = type == 8, huge = type == 9, dirty = type == 10, sync = type == 11, soft = type == 12, vox = type == 13;
+        forEachRoll (type, 0, [&] (const Check& c) {
+            const auto& p = c.p;
+            const std::vector<int> slots1 = vox    ? vocalSlots
+                                            : soft  ? softSlots
+                                            : sync  ? std::vector<int> { 1 }
+                                            : dirty ? join (driveSlots, analogSlots)
+                                                    : brightSlots;
+            c.oscillator (1, { slots1,
+                               vox ? std::vector<int> { osc::formant, osc::spectrum }
+                                   : std::vector<int> { osc::spectrum, osc::formant, osc::bendBoth },
+                               sync ? Range { 0.1f, 0.4f } : Range { 0.3f, 1.0f }, { 0.5f, 1.0f } });
+            c.pitch (1, { 0.0f });
+            c.oscillator (2, { join (analogSlots, { p.oscWavetable[0] }), { osc::spectrum }, { 0.0f, 1.0f }, exactly (1.0f),
+                               { 0.3f, 0.6f } });
+            c.pitch (2, { 0.0f, 12.0f, -12.0f, 7.0f }, { -0.08f, 0.08f });
+            if (huge || p.oscOn[2])
+            {
+                c.oscillator (3, { analogSlots, { osc::spectrum }, { 0.5f, 1.0f }, exactly (1.0f), { 0.25f, 0.45f } });
+                c.pitch (3, { -12.0f, 12.0f });
+            }
+            else
+                c.oscillatorOff (3);
+            c.filter1 (dirty  ? std::vector<int> { flt::bandpass, flt::scream, flt::lp4, flt::hp2 }
+                       : soft ? std::vector<int> { flt::lp2 }
+                              : std::vector<int> { flt::lp2, flt::lp4, flt::bandpass, 10, flt::acid },
+                       soft ? Range { 900.0f, 2500.0f } : Range { 1600.0f, 5500.0f }, { 0.05f, 0.3f }, { 0.3f, 0.6f });
+            c.filterEnvelope ({ 0.05f, 0.25f }, { 0.45f, 0.6f }, { 0.3f, 0.7f }, 0.02f);
+
+            if (poly || huge)
+                EXPECT_EQ (p.voiceMode, 0) << "polyphonic";
+            else if (! dirty || p.voiceMode == 1)
+            {
+                EXPECT_EQ (p.voiceMode, 1);
+                c.knobIn (knob::glide, { 0.15f, 0.4f });
+            }
+            c.knobIn (knob::vibratoRate, { 0.45f, 0.65f });
+            c.knobIs (knob::vibratoDepth, 0.0f);
+            c.route (knob::vibratoDepth, 1, source::aftertouch, 0.2f);
+            c.spaceEffect ({ 0.15f, 0.35f }, 0);
+            if (soft)
+                c.ampEnvelope (0.1f, 0.3f, 0.45f, 0.6f, 0.8f, 1.0f, 0.15f, 0.35f);
+            else
+                c.ampEnvelope (0.0f, 0.08f, 0.45f, 0.6f, 0.8f, 1.0f, 0.15f, 0.35f);
+            if (sync)
+            {
+                c.envelope (2, exactly (0.0f), { 0.45f, 0.6f }, { 0.2f, 0.5f }, exactly (0.3f));
+                c.route (oscKnob (1, knob::oscPosition), 1, env2, { 0.3f, 0.5f });
+            }
+            if (huge)
+                c.unisonOf (8, { 0.2f, 0.5f });
+            else if (poly && p.unison > 1)
+                c.unisonOf (4, { 0.2f, 0.35f });
+            else if (! poly)
+                c.noUnison();
+            if (poly)
+                c.seen["poly unison"].insert (p.unison > 1 ? 1 : 0);
+            if (dirty)
+                c.driveInsert ({ 0.25f, 0.6f });
+            else
+                c.is ("insert 1", p.insertType[0], ins::none);
+            c.colourEffect (0);
+            if (vox)
+            {
+                c.lfo (0, { 0.2f, 0.4f }, { 3 }, 0, 1.0f);
+                c.route (oscKnob (1, knob::oscPosition), 2, mod5, 0.2f);
+            }
+
+            c.macro (1, "Cutoff");
+            c.macroRoute (1, f1Cutoff, 3, { 0.25f, 0.4f });
+            c.macro (2, "Reso");
+            c.macroRoute (2, f1Resonance, 2, { 0.2f, 0.35f });
+            c.macro (3, "Space");
+            c.macroRoute (3, knob::fx2DryWet, 1, { 0.3f, 0.5f });
+            // Macro 4 glides; the amplifier's attack carries no modulation.
+            c.macro (4, "Glide");
+            c.macroRoute (4, knob::glide, 1, 0.3f);
+            const auto& attack = p.mods[(size_t) envKnob (knob::envAttack, 4)];
+            for (int s = 1; s <= 3; ++s)
+                c.noRoute (envKnob (knob::envAttack, 4), s);
+            EXPECT_FALSE (attack.sideChain);
+            EXPECT_EQ (attack.scaledBySideChain, (std::array<bool, 3> { true, true, false }));
+            c.macro (5, "Vibrato");
+            c.macroRoute (5, knob::vibratoDepth, 2, 0.25f);
+            if (sync || vox)
+            {
+                c.macro (6, sync ? "Sync" : "Vowel");
+                c.macroRoute (6, oscKnob (1, knob::oscPosition), 3, 0.5f);
+            }
+            else
+                EXPECT_EQ (p.macroNames[5], "");
+        });
+    }
+    expectAllSeen ("poly unison", { 0, 1 });
+    expectAllSeen ("space effect", { fx::delayShort, fx::reverb, fx::reverbSmall });
+
+    // Trance spreads every lead.
+    for (int type : { 7, 12 })
+        forEachRoll (type, 5, [] (const Check& c) { c.unisonOf (8, { 0.2f, 0.35f }); });
 }
 } // namespace stormhold_rolls
