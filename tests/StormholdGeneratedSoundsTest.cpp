@@ -1441,4 +1441,220 @@ TEST_F (StormholdRolledSounds, LeadsHoldTheirVoicingAndGlideMacro)
     for (int type : { 7, 12 })
         forEachRoll (type, 5, [] (const Check& c) { c.unisonOf (8, { 0.2f, 0.35f }); });
 }
+
+//==============================================================================
+// The shared pieces the recipes are made of, and the genre accents.
+TEST (StormholdRecipePieces, TablePickersDrawTheirSlotsByWeight)
+{
+    using Picker = int (*) (sh::GeneratorRandom&);
+    struct Row
+    {
+        const char* name;
+        Picker pick;
+        std::vector<std::pair<int, float>> weights;
+    };
+    const std::vector<Row> rows {
+        { "analog", sh::recipe::pickAnalogTable, { { 2, 6 }, { 3, 2 }, { 4, 2 }, { 5, 3 }, { 6, 2 }, { 7, 1 }, { 8, 1 } } },
+        { "soft", sh::recipe::pickSoftTable, { { 5, 3 }, { 6, 3 }, { 4, 2 }, { 2, 2 }, { 16, 1 }, { 24, 1 } } },
+        { "harmonic", sh::recipe::pickHarmonicTable,
+          { { 14, 1 }, { 15, 1 }, { 16, 1 }, { 17, 1 }, { 18, 1 }, { 19, 1 }, { 20, 1 }, { 21, 1 }, { 22, 1 }, { 23, 1 }, { 24, 1 }, { 25, 1 } } },
+        { "dirty", sh::recipe::pickDirtyTable,
+          { { 34, 1 }, { 35, 1 }, { 36, 1 }, { 39, 1 }, { 40, 1 }, { 43, 1 }, { 47, 1 }, { 49, 1 }, { 51, 1 },
+            { 52, 1 }, { 53, 1 }, { 60, 1 }, { 61, 1 }, { 64, 1 }, { 65, 1 }, { 73, 1 }, { 74, 1 }, { 78, 1 } } },
+        { "vocal", sh::recipe::pickVocalTable, { { 51, 1 }, { 52, 1 }, { 53, 1 }, { 54, 1 }, { 55, 1 }, { 58, 1 }, { 59, 1 } } },
+        { "chord", sh::recipe::pickChordTable, { { 81, 1 }, { 82, 1 }, { 83, 1 }, { 84, 1 } } },
+        { "bright", sh::recipe::pickBrightTable, { { 2, 4 }, { 7, 3 }, { 8, 3 }, { 0, 2 }, { 3, 2 }, { 69, 1 }, { 72, 1 } } },
+    };
+    constexpr int draws = 40000;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        sh::GeneratorRandom random (17);
+        std::map<int, int> counts;
+        for (int i = 0; i < draws; ++i)
+            ++counts[row.pick (random)];
+        float sum = 0.0f;
+        for (const auto& [slot, weight] : row.weights)
+            sum += weight;
+        for (const auto& [slot, weight] : row.weights)
+            EXPECT_NEAR ((double) counts[slot] / draws, weight / sum, 0.012) << "slot " << slot;
+        EXPECT_EQ (counts.size(), row.weights.size()) << "no other slot is drawn";
+    }
+
+    // The first entry for a draw just above 0, the last just below 1.
+    std::uint32_t low = 0, high = 0;
+    for (std::uint32_t seed = 1; low == 0 || high == 0; ++seed)
+    {
+        sh::GeneratorRandom probe (seed);
+        const float u = probe.unit();
+        if (u < 0.002f && low == 0)
+            low = seed;
+        if (u > 0.998f && high == 0)
+            high = seed;
+    }
+    sh::GeneratorRandom first (low), last (high);
+    EXPECT_EQ (sh::recipe::pickAnalogTable (first), 2);
+    EXPECT_EQ (sh::recipe::pickAnalogTable (last), 8);
+}
+
+TEST (StormholdRecipePieces, UnisonAndStandardMacros)
+{
+    std::map<std::string, std::set<int>> seen;
+    for (std::uint32_t seed = 1; seed <= 64; ++seed)
+    {
+        sh::GeneratorRandom random (seed);
+        Patch two, many;
+        sh::recipe::addUnison ({ &two, &random, 0 }, 2, 0.2f, 0.4f);
+        EXPECT_EQ (two.unison, 2);
+        sh::recipe::addUnison ({ &many, &random, 0 }, 8, 0.0f, 0.0f);
+        const Check c { many, seen };
+        EXPECT_GE (many.unison, 2);
+        EXPECT_LE (many.unison, 8);
+        seen["voices"].insert (many.unison);
+        EXPECT_FALSE (many.uniPitchOn) << "a spread of 0 leaves the pitch spread off";
+        c.knobIn (knob::unisonPanSpread, { 0.7f, 1.0f });
+        EXPECT_TRUE (many.uniPanOn);
+        EXPECT_EQ (many.uniPitchRangeMax, 0.5f);
+
+        Patch none, effect2;
+        sh::recipe::addStandardMacros ({ &none, &random, 0 }, -1);
+        EXPECT_EQ (none.macroNames[2], "") << "no effect, no Space macro";
+        EXPECT_EQ (none.mods[knob::fx1DryWet].slots[0].source, -1);
+        EXPECT_EQ (none.mods[knob::fx2DryWet].slots[0].source, -1);
+        const Check n { none, seen };
+        n.macro (1, "Cutoff");
+        n.macroRoute (1, f1Cutoff, 3, { 0.25f, 0.4f });
+        n.macro (4, "Attack");
+        n.macroRoute (4, envKnob (knob::envAttack, 4), 1, 0.45f);
+        sh::recipe::addStandardMacros ({ &effect2, &random, 0 }, 1);
+        Check { effect2, seen }.standardMacros (1);
+    }
+    for (int v = 2; v <= 8; ++v)
+        EXPECT_EQ (seen["voices"].count (v), 1u) << v;
+}
+
+TEST (StormholdRecipePieces, GenreAccents)
+{
+    // A small sound for the accents to work on: a dirty-table oscillator, a
+    // soft one and a digital one, no effects, no second insert.
+    const auto fixture = [] {
+        Patch p;
+        p.oscWavetable = { 40, 5, 70 };
+        p.oscOn = { true, true, true };
+        p.knobs[f1Cutoff] = 0.05f;
+        p.knobs[(size_t) envKnob (knob::envRelease, 4)] = 0.2f;
+        return p;
+    }();
+    const auto same = [] (const Patch& a, const Patch& b) {
+        return a.knobs == b.knobs && a.fxType == b.fxType && a.insertType == b.insertType
+               && a.insertPosition == b.insertPosition && a.filterType == b.filterType && a.oscWavetable == b.oscWavetable;
+    };
+    std::map<std::string, std::set<int>> seen;
+    for (std::uint32_t seed = 1; seed <= 64; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        const auto accented = [&] (int genre, int type, const Patch& from) {
+            Patch p = from;
+            sh::GeneratorRandom random (seed);
+            sh::recipe::applyGenreAccent ({ &p, &random, genre }, type);
+            return p;
+        };
+        for (int genre : { 0, 1, 2, 5, 6, 11 })
+            EXPECT_TRUE (same (accented (genre, 19, fixture), fixture)) << "genre " << genre << " changes nothing";
+
+        // House: a small room for chord pads, keys, organs and stabs only.
+        for (int type : { 19, 22, 23, 29 })
+        {
+            const auto p = accented (3, type, fixture);
+            EXPECT_EQ (p.fxType[1], fx::reverbSmall);
+            Check { p, seen }.knobIn (knob::fx2DryWet, { 0.15f, 0.3f });
+        }
+        EXPECT_TRUE (same (accented (3, 0, fixture), fixture)) << "a house sub bass keeps its effects";
+        EXPECT_EQ (accented (4, 19, fixture).fxType, fixture.fxType) << "the house room is for house only";
+
+        // Techno: half the time a clipper before the amplifier, never over an insert the recipe set.
+        {
+            const auto p = accented (4, 1, fixture);
+            if (p.insertType[1] != ins::none)
+            {
+                EXPECT_EQ (p.insertType[1], ins::clipper);
+                EXPECT_EQ (p.insertPosition[1], 7);
+                Check c { p, seen };
+                c.knobIs (knob::insert2Knob1, 0.7f);
+                c.knobIn (knob::insert2Knob1 + 1, { 0.2f, 0.4f });
+            }
+            seen["techno clipper"].insert (p.insertType[1]);
+            auto shaped = fixture;
+            shaped.insertType[1] = ins::sineShaper;
+            EXPECT_EQ (accented (4, 1, shaped).insertType[1], ins::sineShaper);
+        }
+
+        // Hip Hop: a darker filter and, on a sound without one, a tube effect.
+        {
+            const auto p = accented (7, 1, fixture);
+            const float lowered = fixture.knobs[f1Cutoff] - p.knobs[f1Cutoff];
+            EXPECT_TRUE (p.knobs[f1Cutoff] == 0.0f || (Range { 0.03f, 0.08f }.holds (lowered))) << lowered;
+            EXPECT_GE (p.knobs[f1Cutoff], 0.0f);
+            Check { p, seen }.effect (0, { fx::tubeTube }, { 0.25f, 0.4f }, exactly (0.4f), exactly (0.5f), exactly (0.5f));
+        }
+
+        // Ambient: a long release outside the pads, and a big reverb for all.
+        for (int type : { 1, 15 })
+        {
+            const auto p = accented (8, type, fixture);
+            const Check c { p, seen };
+            if (type == 15)
+                c.knobIs (envKnob (knob::envRelease, 4), 0.2f);
+            else
+                c.knobIn (envKnob (knob::envRelease, 4), { 0.5f, 0.65f });
+            c.effect (1, { fx::reverb }, { 0.4f, 0.6f }, { 0.85f, 1.0f }, exactly (0.5f), exactly (0.6f));
+        }
+
+        // Industrial: a crushing insert where the recipe left none, sometimes a comb.
+        {
+            const auto p = accented (9, 1, fixture);
+            const Check c { p, seen };
+            c.oneOf ("industrial insert", p.insertType[1], { ins::bitcrusher, ins::sampleHold, ins::freqShifter });
+            EXPECT_EQ (p.insertPosition[1], 7);
+            c.knobIn (knob::insert2Knob1, { 0.4f, 0.8f });
+            c.knobIn (knob::insert2Knob1 + 1, { 0.3f, 0.6f });
+            if (p.filterType[1] != flt::none)
+            {
+                EXPECT_EQ (p.filterType[1], flt::comb);
+                c.cutoffHz (f2Cutoff, { 300.0f, 1500.0f });
+                c.knobIn (f2Resonance, { 0.3f, 0.6f });
+                c.knobIs (knob::filterMix, 0.7f);
+            }
+            seen["industrial comb"].insert (p.filterType[1]);
+            auto shaped = fixture;
+            shaped.insertType[1] = ins::sineShaper;
+            EXPECT_EQ (accented (9, 3, shaped).insertType[1], ins::sineShaper) << "the recipe's insert stays";
+        }
+
+        // Synthwave: oscillators on tables above 8 may go analog; leads get a little vibrato.
+        for (int type : { 9, 1 })
+        {
+            const auto p = accented (10, type, fixture);
+            const Check c { p, seen };
+            EXPECT_EQ (p.oscWavetable[1], 5) << "an analog table stays";
+            for (size_t o : { (size_t) 0, (size_t) 2 })
+            {
+                EXPECT_TRUE (p.oscWavetable[o] == fixture.oscWavetable[o] || contains ({ 0, 2, 7 }, p.oscWavetable[o]));
+                seen["synthwave slot"].insert (p.oscWavetable[o] == fixture.oscWavetable[o] ? 1 : 0);
+            }
+            c.knobIs (knob::vibratoDepth, type == 9 ? 0.04f : fixture.knobs[knob::vibratoDepth]);
+            c.effect (0, { fx::ensemble }, { 0.35f, 0.5f }, exactly (0.5f), exactly (0.5f), exactly (0.5f));
+        }
+        auto off = fixture;
+        off.oscOn = { false, false, false };
+        EXPECT_EQ (accented (10, 1, off).oscWavetable, off.oscWavetable) << "switched-off oscillators keep their tables";
+    }
+    for (const auto& [what, values] : std::vector<std::pair<const char*, std::vector<int>>> {
+             { "techno clipper", { ins::none, ins::clipper } },
+             { "industrial insert", { ins::bitcrusher, ins::sampleHold, ins::freqShifter } },
+             { "industrial comb", { flt::none, flt::comb } },
+             { "synthwave slot", { 0, 1 } } })
+        for (int v : values)
+            EXPECT_EQ (seen[what].count (v), 1u) << what << " never gave " << v;
+}
 } // namespace stormhold_rolls
