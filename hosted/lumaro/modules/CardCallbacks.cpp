@@ -10,8 +10,13 @@ using brvl_lumaro::ValueDetails;
 namespace
 {
 // A number with a fixed count of decimals, 0 included (juce::String takes
-// 0 as "as many as needed").
-juce::String withDecimals (double x, int decimals) { return juce::String::formatted ("%.*f", decimals, x); }
+// 0 as "as many as needed"), whatever the process's C locale.
+juce::String withDecimals (double x, int decimals)
+{
+    if (decimals > 0 || ! (std::abs (x) < 9.0e18))
+        return juce::String (x, decimals);
+    return juce::String ((juce::int64) std::llround (x));
+}
 } // namespace
 
 bool resampleShape160 (const float* values, int count, std::vector<float>& points)
