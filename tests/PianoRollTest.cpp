@@ -94,6 +94,22 @@ TEST (PianoRoll, StateTextRoundTripsAndKeepsNotesInsideTheLimits)
     EXPECT_EQ (copy.roll.saveExtraState(), saved);
 }
 
+TEST (PianoRoll, AStateTextOfMoreNotesThanARollHoldsKeepsTheOnesThatSortFirst)
+{
+    // 8193 notes, latest first and two blanks apart: all of them are read and
+    // sorted, so the one that sorts last goes and the last written stays.
+    RollRig rig;
+    juce::String text ("PR1");
+    constexpr int count = 8193;
+    for (int i = 0; i < count; ++i)
+        text << "  " << juce::String ((count - i) * 0.1, 1) << ":0.1:60:0.5";
+    rig.roll.restoreExtraState (text);
+    const auto& n = rig.roll.notes;
+    ASSERT_EQ (n.size(), 8192u);
+    EXPECT_NEAR (n.front().start, 0.1, 1.0e-9);
+    EXPECT_NEAR (n.back().start, 819.2, 1.0e-9);
+}
+
 TEST (PianoRoll, TransportStartsItFromTheBeginningAndStopReleases)
 {
     RollRig rig;
