@@ -83,6 +83,15 @@ TEST (HostedTable, CardsDescribeWhatTheyCarry)
         { "chordwick",
           { "Adds notes around the ones you play - manual, scale and custom modes, animation, humanize and decay. Its "
             "Midi Out plays whatever is patched to it; Audio Out is its Audit sine." } },
+        { "pinecrestfx",
+          { "Pinecrest's drive, liquid filter (with its envelope, on the input level or on Midi In) and chorus as an "
+            "effect, in both models: Native and Original." } },
+        { "quillon",
+          { "The four-sound transwave synth: two transwave oscillators per sound, the arpeggiator, the insert effects, "
+            "global reverb and the performance macros." } },
+        { "binwise",
+          { "Two spectrograms over each other: the sound on Audio In and the one on Side In, to see where they clash. "
+            "Audio passes through unchanged." } },
         { "starwell", { "three oscillators", "oscillator matrix", "filter matrix", "42-band vocoder", "effects",
                         "Audio In feeds its audio-in oscillators and the vocoder" } },
     };

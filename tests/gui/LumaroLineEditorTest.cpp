@@ -51,10 +51,10 @@ juce::MouseEvent at (juce::Component& c, juce::Point<float> p,
     return mouseEvent (c, p, p, mods);
 }
 
-struct TempFolder
+struct LumaroLineEditorTempFolder
 {
-    TempFolder() : folder (juce::File::createTempFile ("lumaro-shapes")) { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+    LumaroLineEditorTempFolder() : folder (juce::File::createTempFile ("lumaro-shapes")) { folder.createDirectory(); }
+    ~LumaroLineEditorTempFolder() { folder.deleteRecursively(); }
     juce::File folder;
 };
 } // namespace
@@ -446,7 +446,7 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
 {
     LfoBench bench;
     LineGenerator& shape = *bench.plugin.getLfoSource (0);
-    TempFolder temp;
+    LumaroLineEditorTempFolder temp;
 
     shape.setName ("Wobble");
     shape.addPoint (1, { 0.3f, 0.7f });
@@ -513,7 +513,7 @@ TEST (LumaroLfoShapeFiles, TheMenuEntriesAskWithTheirOwnDialogs)
 {
     LfoBench bench;
     LineGenerator& shape = *bench.plugin.getLfoSource (0);
-    TempFolder temp;
+    LumaroLineEditorTempFolder temp;
     std::vector<FileChoiceRequest> asked;
     setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
     struct HookReset
@@ -741,6 +741,17 @@ TEST (LumaroEnvelopeSection, TheMagnifyingGlassPutsThePointerBackWhereTheDragSta
     EXPECT_EQ (returned.front(), pressed) << "released where it was pressed";
     bench.removeFromDesktop();
     setPointerReturnWatcher ([] (juce::Point<int>) {});
+}
+
+// The sync type knob is narrow: it shows "Sustain Env" where its list
+// offers "Sustain Envelope"; the other names fit as they are.
+TEST (LumaroLfoPanel, TheSyncTypeShowsShortNamesAndListsTheFullOnes)
+{
+    LfoBench bench;
+    auto* syncType = dynamic_cast<TextSelector*> (bench.panel.getControl ("_sync_type"));
+    ASSERT_NE (syncType, nullptr);
+    brimvale::test::expectShownAndListedNames (*syncType, { "Trigger", "Sync", "Envelope", "Sustain Env", "Loop Point", "Loop Hold" },
+                                               { "Trigger", "Sync", "Envelope", "Sustain Envelope", "Loop Point", "Loop Hold" });
 }
 
 TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)
