@@ -382,8 +382,11 @@ TEST (CurveCV, RestoredNumbersThatAreNotFiniteAreRefused)
     for (int i = 1; i < 63; ++i)
         EXPECT_EQ (kept[(size_t) i].x, juce::String (i / 69.0, 5).getFloatValue()) << i;
     EXPECT_EQ (kept.back().x, 1.0f);
-    curve.restoreExtraState ("CV2 0:1:0 1:1:0");
-    EXPECT_EQ (curve.getCurvePoints().size(), 64u);
+    for (const char* ignored : { "CV2 0:1:0 1:1:0", "CV10 0:1:0 1:1:0", " CV1 0:1:0 1:1:0", "CV1:0:1:0" })
+    {
+        curve.restoreExtraState (ignored);
+        EXPECT_EQ (curve.getCurvePoints().size(), 64u) << ignored;
+    }
     curve.restoreExtraState ("CV1");
     EXPECT_EQ (curve.getCurvePoints(), brimvale::envutil::getDefaultCurvePoints());
 }

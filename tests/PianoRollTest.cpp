@@ -82,7 +82,7 @@ TEST (PianoRoll, StateTextRoundTripsAndKeepsNotesInsideTheLimits)
 
     const auto saved = rig.roll.saveExtraState();
     const int edits = rig.roll.editCounter.load();
-    for (const char* ignored : { "", "PR2 0:1:60:1", " PR1 0:1:60:1" })
+    for (const char* ignored : { "", "PR2 0:1:60:1", " PR1 0:1:60:1", "PR10 0:1:60:1", "PR1:0:1:60:1" })
     {
         rig.roll.restoreExtraState (ignored);
         EXPECT_EQ (rig.roll.saveExtraState(), saved) << ignored;
