@@ -315,7 +315,7 @@ std::unique_ptr<juce::AudioProcessor> createHostedProcessor (const juce::String&
 
 bool registerHostedImporter (const juce::String& id, PresetLoader presetLoader, PatchConverter patchConverter)
 {
-    auto& importer = importerMap()[id];
+    HostedImporter importer;
     importer.presetLoader = std::move (presetLoader);
     importer.patchConverter = std::move (patchConverter);
 
@@ -324,6 +324,12 @@ bool registerHostedImporter (const juce::String& id, PresetLoader presetLoader, 
         for (auto& entry : list.entries)
             if (entry.id == id)
                 joinImporter (entry, importer);
+
+    // Registering neither a loader nor a converter takes the id's importer away.
+    if (! importer.presetLoader && ! importer.patchConverter)
+        importerMap().erase (id);
+    else
+        importerMap()[id] = std::move (importer);
     return true;
 }
 
@@ -331,7 +337,11 @@ const std::map<juce::String, HostedImporter>& getHostedImporterMap() { return im
 
 bool registerSampleExchange (const juce::String& id, SampleExchange exchange)
 {
-    sampleExchangeMap()[id] = std::move (exchange);
+    // An exchange that can neither get nor set a sample is no exchange.
+    if (! exchange.get && ! exchange.set)
+        sampleExchangeMap().erase (id);
+    else
+        sampleExchangeMap()[id] = std::move (exchange);
     return true;
 }
 

@@ -201,10 +201,17 @@ TEST (HostedRegistries, SampleExchangesAreFoundByExactId)
     EXPECT_TRUE (exchange->get && exchange->set);
     EXPECT_EQ (findSampleExchange ("test.Exchange"), nullptr);
     EXPECT_EQ (&getSampleExchangeMap().at ("test.exchange"), exchange);
+
+    // An exchange of nothing takes the id's exchange away.
+    registerSampleExchange ("test.exchange", {});
+    EXPECT_EQ (findSampleExchange ("test.exchange"), nullptr);
+    EXPECT_EQ (getSampleExchangeMap().count ("test.exchange"), 0u);
 }
 
 TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
 {
+    // What this test registers is gone again when it ends.
+    const brimvale::test::ScopedHostedRegistrations keepTugwave ("tugwave"), keepOrphan ("test.orphan");
     const auto& entries = getPluginEntries();
     ASSERT_EQ (entries.size(), getHostedPluginTable().size());
     for (size_t i = 0; i < entries.size(); ++i)
@@ -241,6 +248,11 @@ TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
     registerHostedImporter ("test.orphan", [] (juce::AudioProcessor&, const juce::File&) { return true; }, {});
     EXPECT_EQ (getPluginEntries().size(), getHostedPluginTable().size());
     EXPECT_EQ (findPluginEntry ("test.orphan"), nullptr);
+
+    // Registering nothing takes an importer away, from its entry too.
+    registerHostedImporter ("tugwave", {}, {});
+    EXPECT_EQ (getHostedImporterMap().count ("tugwave"), 0u);
+    EXPECT_FALSE (tugwave->patchConverter);
 }
 
 //==============================================================================
