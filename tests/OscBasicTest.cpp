@@ -108,6 +108,15 @@ TEST (OscBasic, VoiceLimitMutesTheOldestWithAFourMillisecondFade)
     for (size_t i = (size_t) fadeSamples; i < oldest.size(); ++i)
         EXPECT_EQ (oldest[i], 0.0f);
     EXPECT_NEAR (std::abs (newest.back()), 0.8f, 1e-5f);
+
+    // A reset brings the muted voice's fade gain back to 1: its next note,
+    // shaped by Env In alone, starts at full level without a fade-in.
+    osc->resetVoice (0);
+    osc->noteOn (0, 72, false);
+    osc->setVelocity (0, 1.0f);
+    osc.connect (1);
+    osc.inputs[1].left = 1.0f;
+    EXPECT_NEAR (std::abs (osc.voice (0).left), 0.8f, 1e-6f);
 }
 
 TEST (OscBasic, FmInputWrapsAndNonFiniteValuesAreIgnored)

@@ -212,6 +212,7 @@ public:
         lastOut[v] = 0.0f;
 
         limiter.resetVoice (v);
+        limiter.restoreGain (v);
         glide.current[v] = glide.target[v];
         phase[v] = 0.0;
         frequency[v] = 0.0;
