@@ -119,6 +119,33 @@ TEST (OscBasic, VoiceLimitMutesTheOldestWithAFourMillisecondFade)
     EXPECT_NEAR (std::abs (osc.voice (0).left), 0.8f, 1e-6f);
 }
 
+TEST (OscBasic, ANoteOffForAVoiceThatIsNotHeldTakesNoPlaceInTheVoiceLimit)
+{
+    // Env In holds every voice at full level, so a voice sounds until it is muted.
+    ModuleDriver osc ("osc.basic", rate);
+    osc.set ("voices", 2.0f);
+    osc.set ("waveform", 3.0f);
+    osc.connect (1);
+    osc.inputs[1].left = 1.0f;
+
+    osc->noteOn (0, 60, false);
+    osc->noteOn (5, 62, false);
+    osc->noteOff (5);
+    osc->resetVoice (5); // voice 5 is free again
+    osc->noteOff (0);    // voice 0 sounds on in its release
+    osc->noteOff (5);    // a note-off for the free voice changes nothing
+    osc->noteOn (1, 64, false);
+
+    float released = 0.0f;
+    for (int i = 0; i < 400; ++i)
+    {
+        released = osc.voice (0).left;
+        osc.voice (1);
+    }
+    // Two voices sound within the limit of two: the released one is not muted.
+    EXPECT_NEAR (std::abs (released), 0.8f, 1e-6f);
+}
+
 TEST (OscBasic, FmInputWrapsAndNonFiniteValuesAreIgnored)
 {
     const float fmValues[] = { 1.0f, -3.0f, 1.0e30f, std::numeric_limits<float>::infinity(),

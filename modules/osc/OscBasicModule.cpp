@@ -194,8 +194,13 @@ public:
 
     void noteOff (int v) override
     {
-        limiter.noteOff (v);
-        limiter.setVoiceCount (currentVoiceLimit());
+        // Only a held voice becomes a released one: a note-off for a free
+        // voice must not give it a place in the voice count.
+        if (limiter.isHeld (v))
+        {
+            limiter.noteOff (v);
+            limiter.setVoiceCount (currentVoiceLimit());
+        }
         gate[v] = false;
     }
 
