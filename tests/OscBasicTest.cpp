@@ -144,6 +144,24 @@ TEST (OscBasic, ANoteOffForAVoiceThatIsNotHeldTakesNoPlaceInTheVoiceLimit)
     }
     // Two voices sound within the limit of two: the released one is not muted.
     EXPECT_NEAR (std::abs (released), 0.8f, 1e-6f);
+
+    // A note counts its voices against the Voices value it finds: raised from
+    // 1 to 3, a second note leaves the released first one sounding.
+    ModuleDriver raised ("osc.basic", rate);
+    raised.set ("voices", 1.0f);
+    raised.set ("waveform", 3.0f);
+    raised.connect (1);
+    raised.inputs[1].left = 1.0f;
+    raised->noteOn (0, 60, false);
+    raised->noteOff (0);
+    raised.set ("voices", 3.0f);
+    raised->noteOn (1, 64, false);
+    for (int i = 0; i < 400; ++i)
+    {
+        released = raised.voice (0).left;
+        raised.voice (1);
+    }
+    EXPECT_NEAR (std::abs (released), 0.8f, 1e-6f);
 }
 
 TEST (OscBasic, FmInputWrapsAndNonFiniteValuesAreIgnored)

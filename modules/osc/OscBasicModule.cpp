@@ -171,8 +171,9 @@ public:
 
     void noteOn (int v, int note, bool retrigger) override
     {
-        limiter.noteOn (v);
+        // The new note is counted against the Voices value it finds.
         limiter.setVoiceCount (currentVoiceLimit());
+        limiter.noteOn (v);
 
         glide.target[v] = (float) note;
         glide.current[v] = (currentVoiceLimit() == 1 && glide.produced) ? glide.last : (float) note;
