@@ -189,10 +189,8 @@ void RenderPanel::applyButtonColours()
         return;
     }
     const auto accent = theme.activeColour (ThemeColour::oscillator);
-    const auto blended = panelColour().interpolatedWith (accent, 0.35f);
-    const auto lift = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) / 1.15); };
-    const auto off = juce::Colour (lift (blended.getRed()), lift (blended.getGreen()), lift (blended.getBlue()),
-                                   blended.getAlpha());
+    // JUCE's brighter: each channel 255 - (255 - c) / 1.15, truncated.
+    const auto off = panelColour().interpolatedWith (accent, 0.35f).brighter (0.15f);
     for (auto* b : { &wavButton, &flacButton, &eachButton, &allButton, &renderButton, &cancelButton })
     {
         b->setColour (juce::TextButton::buttonColourId, off);

@@ -460,9 +460,11 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     // given its room up front.
     mergedMidi.clear();
     // A host's events come in order: appended, not searched for one by one.
+    // One placed before the block is due at its first sample; one at or past
+    // its end is never handled.
     for (const auto meta : midi)
-        if (meta.samplePosition >= 0 && meta.samplePosition < numSamples)
-            brimvale::appendMidiInOrder (mergedMidi, meta.data, meta.numBytes, meta.samplePosition);
+        if (meta.samplePosition < numSamples)
+            brimvale::appendMidiInOrder (mergedMidi, meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
     passIncomingNotesToKeyboard (midi);
     if (uiMidiLock.tryEnter())
     {

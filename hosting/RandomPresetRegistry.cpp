@@ -1,5 +1,7 @@
 #include "hosting/RandomPresetRegistry.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace brimvale::plugins::randompreset
@@ -13,9 +15,29 @@ std::vector<Generator>& registry()
 }
 } // namespace
 
+namespace
+{
+// The delivered generators stand in this order whatever order their units
+// are initialised in; any other comes after them, in registration order.
+int rankOf (const juce::String& id)
+{
+    static const char* const order[] = { "gullwind", "kestrel",  "stormhold", "pinecrest",
+                                         "starwell", "quillon", "wavelorn",  "opaltone" };
+    for (int i = 0; i < (int) std::size (order); ++i)
+        if (id == order[i])
+            return i;
+    return (int) std::size (order);
+}
+} // namespace
+
 bool registerGenerator (Generator&& generator)
 {
-    registry().push_back (std::move (generator));
+    // Registrations run during static initialisation, before anyone holds a
+    // record, so inserting in place moves nothing that is in use.
+    auto& list = registry();
+    const int rank = rankOf (generator.id);
+    auto at = std::find_if (list.begin(), list.end(), [rank] (const Generator& g) { return rankOf (g.id) > rank; });
+    list.insert (at, std::move (generator));
     return true;
 }
 

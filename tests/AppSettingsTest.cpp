@@ -41,21 +41,27 @@ TEST_F (AppSettings, FileLivesInTheAppDataFolderUnderItsOwnName)
     EXPECT_EQ (o.processLock, nullptr);
 }
 
-TEST_F (AppSettings, WithoutOverrideTheFolderIsUnderDotConfigOnLinux)
+// Without an override the file goes to the user's application-data folder:
+// on Linux $XDG_CONFIG_HOME or ~/.config (JUCE's own choice there is the home
+// folder itself), elsewhere JUCE's user application-data folder (the roaming
+// one on Windows, ~/Library on macOS, where the options add "Application
+// Support").
+TEST_F (AppSettings, WithoutOverrideTheFolderIsTheUsersAppDataFolder)
 {
-#if JUCE_LINUX
     brimvale::platform::clearUserAppDataFolderOverride();
     const auto folder = brimvale::platform::getUserAppDataFolder();
     brimvale::platform::setUserAppDataFolderOverride (temp.folder);
 
+#if JUCE_LINUX || JUCE_BSD
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     if (juce::File::isAbsolutePath (xdg))
         EXPECT_EQ (folder, juce::File (xdg));
     else
         EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config"));
 #else
-    GTEST_SKIP();
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 #endif
+    EXPECT_NE (folder, juce::File());
 }
 
 TEST_F (AppSettings, FreshSystemGivesTheDefaults)

@@ -4,6 +4,7 @@
 
 #include "engine/CatalogueMakeUp.h"
 #include "engine/HostedPlugins.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,65 @@ TEST (Catalogue, TheCheckNamesATypeThatStoppedRegistering)
         ASSERT_EQ (problems.size(), 1u) << dropped;
         EXPECT_TRUE (problems.front().startsWith (juce::String (dropped) + ": in the catalogue")) << problems.front();
     }
+}
+
+// What start-up registers beside the module types: a preset importer for 32
+// sub-instruments (18 of them with a preset loader), 6 sample exchanges and
+// the 8 random-preset generators, these in their registration order (the
+// test binary's own fixtures come in between).
+TEST (StartupRegistrations, ImportersSampleExchangesAndRandomPresetGenerators)
+{
+    struct Importer
+    {
+        const char* id;
+        bool loader;
+    };
+    const Importer importers[] = {
+        { "pinecrest", true },   { "lumaro", true },     { "pinecrestfx", false }, { "tesselwave", true },
+        { "loomtine", false },   { "grovelet", true },   { "kestrel", true },      { "wavelorn", true },
+        { "starwell", true },    { "quillon", true },    { "bayrhythm", true },    { "midtine", false },
+        { "belltrove", false },  { "gullwind", true },   { "truegain", false },    { "chordwick", true },
+        { "voxmire", false },    { "dholari", false },   { "humtape", false },     { "duskfold", false },
+        { "pomerillgui", false }, { "coilhall", false }, { "fernhollow", true },   { "opaltone", true },
+        { "stormhold", true },   { "shiftwelleq", false }, { "tollbell", true },   { "rilleq", false },
+        { "thicketon", false },  { "frostmote", true },  { "jaggle", true },       { "choplet", true },
+    };
+    const auto& map = brimvale::plugins::getHostedImporterMap();
+    int delivered = 0;
+    for (const auto& i : importers)
+    {
+        auto it = map.find (i.id);
+        ASSERT_NE (it, map.end()) << i.id;
+        EXPECT_TRUE ((bool) it->second.patchConverter) << i.id;
+        EXPECT_EQ ((bool) it->second.presetLoader, i.loader) << i.id;
+        delivered += brimvale::plugins::findHostedPluginRecord (i.id) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ (delivered, 32);
+    // No other sub-instrument offers a patch version (a preset loader alone
+    // serves its card).
+    for (const auto& [id, importer] : map)
+        if (brimvale::plugins::findHostedPluginRecord (id) != nullptr
+            && std::none_of (std::begin (importers), std::end (importers),
+                             [&id = id] (const Importer& i) { return id == i.id; }))
+            EXPECT_FALSE ((bool) importer.patchConverter) << id << " offers a patch version";
+
+    for (const char* id : { "grovelet", "belltrove", "tugwave", "frostmote", "jaggle", "choplet" })
+    {
+        const auto* exchange = brimvale::plugins::findSampleExchange (id);
+        ASSERT_NE (exchange, nullptr) << id;
+        EXPECT_TRUE (exchange->get && exchange->set) << id;
+    }
+    for (const auto& [id, exchange] : brimvale::plugins::getSampleExchangeMap())
+        if (brimvale::plugins::findHostedPluginRecord (id) != nullptr)
+            EXPECT_TRUE (juce::StringArray ({ "grovelet", "belltrove", "tugwave", "frostmote", "jaggle", "choplet" })
+                             .contains (id))
+                << id;
+
+    const juce::StringArray generators { "gullwind", "kestrel", "stormhold", "pinecrest",
+                                         "starwell", "quillon",  "wavelorn",  "opaltone" };
+    juce::StringArray registered;
+    for (const auto& g : brimvale::plugins::randompreset::getRegistry())
+        if (generators.contains (g.id))
+            registered.add (g.id);
+    EXPECT_EQ (registered, generators);
 }

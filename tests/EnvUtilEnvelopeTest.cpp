@@ -47,13 +47,15 @@ TEST_P (CurveEnvStages, StageTimesOnTheOutput)
     rig.note (0);
     auto samples = [rate] (float ms) { return (int) std::ceil (ms * 0.001 * rate - 1.0e-9); };
 
+    // A delay or hold of 0.05 ms or less is skipped altogether.
     const int delayed = c.delayMs > 0.05f ? samples (c.delayMs) : 0;
+    const int held = c.holdMs > 0.05f ? samples (c.holdMs) : 0;
     const int atTop = samplesUntil (rig, 0, 100000, [] (float v) { return v >= 1.0f; });
     EXPECT_NEAR (atTop, delayed + samples (c.attackMs) + (c.delayMs > 0.05f ? 1 : 0), 1);
 
     const float sustain = c.sustainPercent * 0.01f;
     const int toSustain = samplesUntil (rig, 0, 100000, [sustain] (float v) { return v <= sustain + 1.0e-6f; });
-    EXPECT_NEAR (toSustain, samples (c.holdMs) + samples (c.decayMs), 2);
+    EXPECT_NEAR (toSustain, held + samples (c.decayMs), 2);
 
     for (int i = 0; i < 1000; ++i)
         ASSERT_FLOAT_EQ (rig.stepVoice (0).left, sustain);
@@ -74,7 +76,8 @@ TEST_P (CurveEnvStages, StageTimesOnTheOutput)
 INSTANTIATE_TEST_SUITE_P (Stages, CurveEnvStages,
                           ::testing::Values (CurveStageCase { "plain", 0, 10, 0, 100, 50, 50 },
                                              CurveStageCase { "delayAndHold", 20, 5, 30, 40, 70, 200 },
-                                             CurveStageCase { "fastest", 0, 0.1f, 0, 1, 0, 1 }));
+                                             CurveStageCase { "fastest", 0, 0.1f, 0, 1, 0, 1 },
+                                             CurveStageCase { "delayAndHoldAtTheirThreshold", 0.05f, 10, 0.05f, 100, 50, 50 }));
 
 TEST (CurveEnv, SegmentCurveShape)
 {
@@ -439,6 +442,28 @@ TEST (MultiLFO, OneShotMinMaxAndSmoothing)
         const auto& out = rig.stepVoice (0);
         ASSERT_NEAR (out.left + rig.output ("invOut").left, 1.0f, 1.0e-6f);
     }
+
+    // Retrigger reads between entry 1023 and entry 0 with wrap: 40 Hz at 48 kHz
+    // puts sample 1199 at position 1023.15 of Saw Down, on its way back up to 1.
+    ModuleRig saw ("util.multilfo", 48000.0);
+    saw.set ("shape", 0).set ("smooth", 0).set ("sync", 3).set ("rate", 40);
+    saw.module->beginBlock();
+    saw.note (0);
+    for (int i = 0; i < 1198; ++i)
+        saw.stepVoice (0);
+    const double pos = 1199.0 / 1200.0 * 1024.0;
+    const float last = 1.0f - 1023.0f / 1024.0f;
+    EXPECT_NEAR (saw.stepVoice (0).left, last + (1.0f - last) * (float) (pos - 1023.0), 1.0e-4f);
+
+    // Smooth 50 ms at 48 kHz: after Square's drop each step keeps e^(-1/2400) of the way left.
+    ModuleRig square ("util.multilfo", 48000.0);
+    square.set ("shape", 6).set ("smooth", 50).set ("sync", 3).set ("rate", 1);
+    square.module->beginBlock();
+    square.note (0);
+    for (int i = 0; i < 24000 + 10; ++i)
+        square.stepVoice (0);
+    const float a = square.out[0].left, b = square.stepVoice (0).left;
+    EXPECT_NEAR (b / a, std::exp (-1.0f / 2400.0f), 1.0e-6f);
 
     // Before a block has taken a table the outputs are 0.
     ModuleRig fresh ("util.multilfo");

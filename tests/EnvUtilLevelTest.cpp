@@ -2,6 +2,7 @@
 // stereo width, driven module by module.
 
 #include "EnvUtilTestRig.h"
+#include "TestModules.h"
 #include "modules/envutil/TunerModule.h"
 #include "modules/envutil/WaveformViewerModule.h"
 
@@ -141,6 +142,67 @@ TEST (Reroute, BusNumbersAndLevels)
     StereoFrame i { 0.3f, 0.3f }, o;
     unprepared->process (&i, &o);
     EXPECT_FLOAT_EQ (o.left, 0.3f);
+}
+
+// Through the engine: the compile wires every send to the returns on its bus.
+TEST (Reroute, SendsReachEveryReturnOnTheirBusAndNoOther)
+{
+    using P = BrimvaleZuzaderAudioProcessor;
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    auto render = [&] (P& p) {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        return buffer.getSample (0, 127);
+    };
+    auto addSource = [] (P& p, float value, float bus, float level) {
+        const int dc = p.addModule ("util.dcoffset", 0, 0);
+        const int send = p.addModule ("util.reroutesend", 0, 0);
+        p.setModuleParameter (dc, "offset", value);
+        p.setModuleParameter (send, "bus", bus);
+        p.setModuleParameter (send, "level", level);
+        EXPECT_TRUE (p.addCable (dc, "modOut", send, "audioIn"));
+    };
+    auto addReturn = [] (P& p, int out, float bus, float level) {
+        const int ret = p.addModule ("util.reroutereturn", 0, 0);
+        p.setModuleParameter (ret, "bus", bus);
+        p.setModuleParameter (ret, "level", level);
+        EXPECT_TRUE (p.addCable (ret, "audioOut", out, "audioIn"));
+        return ret;
+    };
+
+    // A send of 0.1 on Bus 3; two returns on Bus 3 (x1, x2) and one on Bus 4 (x1.5).
+    P p;
+    p.prepareToPlay (48000.0, 128);
+    int bus4 = -1;
+    {
+        const P::EditBatch batch (p);
+        const int out = p.addModule ("util.testout", 0, 0);
+        addSource (p, 0.2f, 2.0f, 0.5f);
+        addReturn (p, out, 2.0f, 1.0f);
+        addReturn (p, out, 2.0f, 2.0f);
+        bus4 = addReturn (p, out, 3.0f, 1.5f);
+    }
+    EXPECT_NEAR (render (p), 0.3f, 1.0e-6f);
+    // Turned to Bus 3 on its card, the third return joins in (the engine fades the new wiring in).
+    p.setModuleParameter (bus4, "bus", 2.0f);
+    const float fading = render (p);
+    EXPECT_GT (fading, 0.3f);
+    render (p);
+    EXPECT_NEAR (render (p), 0.45f, 1.0e-6f);
+
+    // Two sends on Bus 1 at Levels 1 and 0.5 sum at one return; a return with no send is silent.
+    P q;
+    q.prepareToPlay (48000.0, 128);
+    {
+        const P::EditBatch batch (q);
+        const int out = q.addModule ("util.testout", 0, 0);
+        addSource (q, 0.2f, 0.0f, 1.0f);
+        addSource (q, 0.4f, 0.0f, 0.5f);
+        addReturn (q, out, 0.0f, 1.0f);
+        addReturn (q, out, 7.0f, 1.0f);
+    }
+    EXPECT_NEAR (render (q), 0.4f, 1.0e-6f);
 }
 
 //==============================================================================

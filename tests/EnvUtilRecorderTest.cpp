@@ -166,6 +166,19 @@ TEST (RecordingFiles, ReplacingAFileNeverAppendsAndFailuresKeepIt)
     EXPECT_EQ (folder.inner.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+TEST (RecordingFiles, ADestinationThatCannotBeWrittenIsReportedAndLeavesNothing)
+{
+    Folder folder;
+    // A folder where the file should go: the take cannot be written there.
+    const auto blocked = folder.inner.getChildFile ("Take.wav");
+    ASSERT_TRUE (blocked.createDirectory());
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (makeTake (100, 16), 48000.0, false, 16, folder.inner, "Take"),
+               "the file could not be written");
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (blocked.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (folder.inner.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
 TEST (RecordingFiles, FullScaleClampsAndNonFiniteIsSilence)
 {
     Folder folder;
@@ -277,6 +290,18 @@ TEST (Recorder, CopiedTakeSurvivesANewTakeAndAPrepare)
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ (snapshot->getSample (0, i), exactSample (i, 0, 24));
     EXPECT_EQ (rate, 48000.0);
+}
+
+TEST (Recorder, SaveWithoutATakeOpensNoDialog)
+{
+    ModuleRig rig ("util.record", 48000.0);
+    rig.module->buttonPressed ("save");
+    EXPECT_EQ (rig.module->fileChooser, nullptr);
+    rig.module->buttonPressed ("start");
+    rig.module->buttonPressed ("clear"); // Delete: no take again
+    rig.module->buttonPressed ("save");
+    EXPECT_EQ (rig.module->fileChooser, nullptr);
+    EXPECT_FALSE (dynamic_cast<RecordModule*> (rig.module.get())->isRecording());
 }
 
 TEST (Recorder, StopsItselfAfterTwoMinutes)

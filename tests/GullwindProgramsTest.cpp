@@ -357,5 +357,231 @@ TEST (GullwindPrograms, WritersBuildTheirIds)
     EXPECT_EQ (noteName (60), "C4");
     EXPECT_EQ (noteName (61), "C#4");
     EXPECT_EQ (noteName (0), "C-1");
-    EXPECT_EQ (noteName (128), "");
+    EXPECT_EQ (noteName (128), "G9") << "clamped to 0..127";
+}
+
+namespace
+{
+// What a factory program's layer differs from the defaults in: its wave,
+// footage (1 16', 2 8', 3 4'), transpose, tune, reverse, skip attack, start
+// delay, pitch slope (-1: not written), LFO 1 and LFO 2 waveforms (-1: the LFO
+// is not used) and whether the filter is "Low-Pass + High-Pass".
+struct FactoryLayer
+{
+    const char* wave = nullptr; // null: the program has no such layer
+    int octave = 2, transpose = 0, tune = 0;
+    bool reverse = false, skipAttack = false;
+    int delay = 0, pitchSlope = -1, lfo1 = -1, lfo2 = -1;
+    bool highPass = false;
+};
+
+struct FactoryRow
+{
+    const char* name;
+    int category;
+    FactoryLayer a, b;
+    std::vector<std::pair<const char*, int>> effects; // slot prefix and type
+    int volume;
+    int voice; // -1 poly, else the glide of a mono program
+    bool legato;
+};
+
+FactoryLayer factoryWave (const char* name) { FactoryLayer l; l.wave = name; return l; }
+FactoryLayer withPitch (FactoryLayer l, int octave, int transpose, int tune)
+{
+    l.octave = octave;
+    l.transpose = transpose;
+    l.tune = tune;
+    return l;
+}
+FactoryLayer withLfos (FactoryLayer l, int first, int second = -1)
+{
+    l.lfo1 = first;
+    l.lfo2 = second;
+    return l;
+}
+FactoryLayer withHighPass (FactoryLayer l)
+{
+    l.highPass = true;
+    return l;
+}
+
+} // namespace
+
+TEST (GullwindPrograms, EachFactoryProgramPlaysItsWavesPitchesLfosAndEffects)
+{
+    // LFO waveform choices.
+    constexpr int tri = 0, sine = 3, glide = 13, driftSlow = 15, drift = 16;
+    auto reversed = [] (FactoryLayer l) { l.reverse = true; return l; };
+    auto skipping = [] (FactoryLayer l) { l.skipAttack = true; return l; };
+    auto delayed = [] (FactoryLayer l, int ms) { l.delay = ms; return l; };
+    auto sloped = [] (FactoryLayer l, int slope) { l.pitchSlope = slope; return l; };
+    const FactoryLayer none;
+
+    const std::vector<FactoryRow> rows {
+        { "Dolphin Drift", 8, delayed (withLfos (withPitch (factoryWave ("Dolphin Clicks"), 2, 12, 1200), tri), 700),
+          skipping (withLfos (withPitch (factoryWave ("Soft Ah"), 1, -4, 400), sine, tri)),
+          { { "ifx1", 6 }, { "ifx2", 1 }, { "mfx1", 2 }, { "mfx2", 14 } }, 100, -1, false },
+        { "Ember Fifths", 8, reversed (withPitch (factoryWave ("Tide Sweep"), 1, 0, 0)),
+          withLfos (withPitch (factoryWave ("Bamboo Breath"), 2, 12, -500), tri),
+          { { "ifx1", 1 }, { "ifx2", 7 }, { "mfx1", 8 }, { "mfx2", 15 } }, 100, -1, false },
+        { "Hydrophonics", 8, withHighPass (withPitch (factoryWave ("Noise Spectrum"), 1, -2, 893)), factoryWave ("Bamboo Breath"),
+          { { "ifx1", 7 }, { "ifx2", 9 }, { "mfx1", 4 }, { "mfx2", 15 } }, 104, -1, false },
+        { "Swirling Shoals", 8, withHighPass (withLfos (factoryWave ("Glass Choir"), sine)), withHighPass (delayed (factoryWave ("Stream Flow"), 6)),
+          { { "ifx1", 11 }, { "ifx2", 1 }, { "mfx1", 7 }, { "mfx2", 15 } }, 104, -1, false },
+        { "Sonar Drift", 8, withPitch (factoryWave ("Sonar Clicks"), 3, 7, 0), withLfos (factoryWave ("Airy Vox"), driftSlow),
+          { { "ifx1", 1 }, { "ifx2", 6 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Tide Turner", 8, withLfos (factoryWave ("Tide Sweep"), tri), reversed (withLfos (withPitch (factoryWave ("Tide Sweep"), 2, 0, 9), tri)),
+          { { "ifx1", 1 }, { "mfx1", 2 }, { "mfx2", 13 } }, 105, -1, false },
+        { "Glass Lagoon", 4, withLfos (factoryWave ("Glass Choir"), sine), withPitch (factoryWave ("Airy Vox"), 2, 0, 7),
+          { { "mfx1", 2 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Ooh Tide Choir", 4, factoryWave ("Choir Ooh"), withPitch (factoryWave ("Soft Ah"), 2, 0, -6),
+          { { "mfx1", 3 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Moonlit Choir", 4, withPitch (factoryWave ("Glass Choir"), 3, 0, 0), factoryWave ("Choir Ooh"),
+          { { "mfx1", 3 }, { "mfx2", 13 } }, 105, -1, false },
+        { "Siren Voices", 4, withLfos (factoryWave ("Soft Ah"), sine), withPitch (factoryWave ("Breakwater Whistle"), 3, 0, 0),
+          { { "mfx1", 6 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Whisper Waves", 4, withLfos (factoryWave ("Noise Spectrum"), -1, driftSlow), withPitch (factoryWave ("Airy Vox"), 2, 0, 6),
+          { { "ifx1", 10 }, { "mfx2", 15 } }, 105, -1, false },
+        { "Breezy Air Pad", 5, withLfos (factoryWave ("Airy Vox"), tri), withLfos (withPitch (factoryWave ("White Pad"), 3, 0, 5), tri),
+          { { "ifx1", 1 }, { "mfx2", 13 } }, 105, -1, false },
+        { "Bamboo Breeze", 5, factoryWave ("Bamboo Breath"), withPitch (factoryWave ("Breakwater Whistle"), 3, 0, 0),
+          { { "mfx1", 6 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Haze Current", 5, withLfos (factoryWave ("Air Vortex"), drift), withPitch (factoryWave ("Analog Strings"), 2, 0, -8),
+          { { "ifx1", 1 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Seafoam Strings", 3, factoryWave ("Ensemble Strings"), withPitch (factoryWave ("Ensemble Strings"), 2, 4, -393),
+          { { "ifx1", 12 }, { "mfx1", 3 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Lighthouse Strings", 3, factoryWave ("Analog Strings"), withPitch (factoryWave ("Dream Strings"), 2, 0, 7),
+          { { "mfx1", 3 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Super Surf", 6, factoryWave ("Super Saw"), withPitch (factoryWave ("Super Saw"), 3, 0, 10),
+          { { "ifx1", 2 }, { "mfx1", 7 }, { "mfx2", 13 } }, 105, -1, false },
+        { "PWM Current", 6, withLfos (factoryWave ("Detuned PWM"), tri), none, { { "ifx1", 3 }, { "mfx2", 13 } }, 105, -1, false },
+        { "Tide Pluck", 6, factoryWave ("Saw"), withPitch (factoryWave ("Glass Choir"), 3, 0, 0), { { "ifx1", 7 }, { "mfx2", 15 } }, 105,
+          -1, false },
+        { "Gull Lead", 7, withLfos (factoryWave ("Saw"), sine), withLfos (withPitch (factoryWave ("Square"), 2, 0, 8), sine),
+          { { "mfx1", 6 }, { "mfx2", 13 } }, 105, 40, true },
+        { "Dolphin Lead", 7, factoryWave ("Dolphin Whistle"), withLfos (withPitch (factoryWave ("Sine"), 3, 0, 0), sine),
+          { { "mfx1", 6 }, { "mfx2", 14 } }, 105, 30, true },
+        { "Deep Current Bass", 9, withPitch (factoryWave ("Saw"), 1, 0, 0), withPitch (factoryWave ("Sine"), 1, 0, 0), {}, 110, 0, false },
+        { "Undertow Bass", 9, withPitch (factoryWave ("Square"), 1, 0, 0), none, { { "ifx1", 16 } }, 110, 0, false },
+        { "Coral Bells", 2, factoryWave ("Digital Bell"), withPitch (factoryWave ("Glass Bell"), 3, 0, 4),
+          { { "mfx1", 2 }, { "mfx2", 15 } }, 92, -1, false },
+        { "Harbour Keys", 0, factoryWave ("Tine Keys"), withPitch (factoryWave ("Glass Choir"), 3, 0, 0),
+          { { "ifx1", 2 }, { "mfx2", 13 } }, 105, -1, false },
+        { "Deck Organ", 1, factoryWave ("Drawbar Organ"), none, { { "ifx1", 3 }, { "ifx2", 10 }, { "mfx2", 13 } }, 105, -1,
+          false },
+        { "Ocean Swell", 10, factoryWave ("Surf Swell"), withPitch (factoryWave ("Hydrophone"), 1, 0, 0),
+          { { "ifx1", 16 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Reef Sparkle", 10, withPitch (factoryWave ("Reef Sparkle"), 3, 0, 0), factoryWave ("Glass Choir"),
+          { { "mfx1", 6 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Whale Call", 10, factoryWave ("Whale Song"), withPitch (factoryWave ("Hydrophone"), 1, 0, 0),
+          { { "ifx1", 16 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Bubble Choir Pad", 10, factoryWave ("Bubble Choir"), withPitch (factoryWave ("Airy Vox"), 2, 0, -7),
+          { { "mfx1", 2 }, { "mfx2", 14 } }, 105, -1, false },
+        { "Rain Stream", 10, factoryWave ("Stream Flow"), withPitch (factoryWave ("Bubble Choir"), 3, 0, 0), { { "mfx2", 13 } }, 105, -1,
+          false },
+        { "Sonar Arp", 11, factoryWave ("Glass Bell"), withPitch (factoryWave ("Sonar Clicks"), 3, 0, 0),
+          { { "ifx1", 7 }, { "mfx2", 15 } }, 72, -1, false },
+        { "Lagoon Arp", 11, factoryWave ("Tine Keys"), withPitch (factoryWave ("Bamboo Breath"), 3, 0, 0),
+          { { "ifx1", 7 }, { "mfx1", 2 }, { "mfx2", 13 } }, 105, -1, false },
+        { "Breakwater Breeze", 12, withHighPass (withLfos (factoryWave ("Breakwater Whistle"), driftSlow)),
+          withHighPass (withLfos (withPitch (factoryWave ("Noise Spectrum"), 3, 0, 0), drift)),
+          { { "ifx1", 17 }, { "ifx2", 1 }, { "mfx2", 14 } }, 127, -1, false },
+        { "Dune Grass", 12, withLfos (factoryWave ("Bamboo Breath"), sine), withHighPass (sloped (withPitch (factoryWave ("Swish"), 2, 12, 0), 3)),
+          { { "ifx1", 17 }, { "ifx2", 10 }, { "mfx1", 3 }, { "mfx2", 13 } }, 127, -1, false },
+        { "Pulse Mistral", 12, withHighPass (withLfos (factoryWave ("Pulse 25%"), glide)),
+          withHighPass (withLfos (withPitch (factoryWave ("Pulse 10%"), 3, 0, 6), sine)),
+          { { "ifx1", 17 }, { "ifx2", 3 }, { "mfx2", 15 } }, 127, -1, false },
+        { "Sea Oat Lullaby", 12, withLfos (factoryWave ("Triangle"), tri), withLfos (withPitch (factoryWave ("Airy Vox"), 3, 0, -5), driftSlow),
+          { { "ifx1", 17 }, { "mfx1", 2 }, { "mfx2", 14 } }, 112, -1, false },
+        { "Zephyr Veil", 12, withLfos (factoryWave ("White Pad"), drift), withHighPass (withLfos (withPitch (factoryWave ("Air Vortex"), 2, 7, 0), driftSlow)),
+          { { "ifx1", 17 }, { "ifx2", 9 }, { "mfx2", 13 } }, 118, -1, false },
+        { "Init Preset", 5, factoryWave ("Saw"), none, {}, 105, -1, false },
+    };
+
+    const auto& programs = getFactoryPrograms();
+    ASSERT_EQ (programs.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        const auto& program = programs[i];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (program.name, row.name);
+        EXPECT_EQ (program.category, row.category);
+        RecordingTarget r;
+        program.program (r.target);
+        auto valueOf = [&r] (const juce::String& id, float fallback) { return r.wrote (id) ? r.last (id) : fallback; };
+
+        EXPECT_EQ (r.last ("mode"), row.b.wave != nullptr ? 1.0f : 0.0f);
+        const FactoryLayer* layers[2] = { &row.a, &row.b };
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            const auto& l = *layers[layer];
+            const juce::String o = "o" + juce::String (layer + 1) + "_";
+            if (l.wave == nullptr)
+            {
+                EXPECT_FALSE (r.wrote (o + "hiWave"));
+                continue;
+            }
+            const float index = (float) findWaveIndex (l.wave);
+            ASSERT_EQ (juce::String (getWaveCatalogue()[(size_t) index].name), juce::String (l.wave));
+            EXPECT_EQ (r.last (o + "hiWave"), index);
+            EXPECT_EQ (r.last (o + "loWave"), index);
+            EXPECT_EQ (valueOf (o + "octave", 2), (float) l.octave);
+            EXPECT_EQ (valueOf (o + "transpose", 0), (float) l.transpose);
+            EXPECT_EQ (valueOf (o + "tune", 0), (float) l.tune);
+            EXPECT_EQ (valueOf (o + "hiRev", 0), l.reverse ? 1.0f : 0.0f);
+            EXPECT_EQ (valueOf (o + "loRev", 0), l.reverse ? 1.0f : 0.0f);
+            EXPECT_EQ (valueOf (o + "hiOfs", 0), l.skipAttack ? 1.0f : 0.0f);
+            EXPECT_EQ (valueOf (o + "loOfs", 0), l.skipAttack ? 1.0f : 0.0f);
+            EXPECT_EQ (valueOf (o + "delay", 0), (float) l.delay);
+            if (l.pitchSlope >= 0)
+                EXPECT_EQ (r.last (o + "pSlope"), (float) l.pitchSlope);
+            else
+                EXPECT_FALSE (r.wrote (o + "pSlope"));
+            EXPECT_EQ (valueOf (o + "fType", 0), l.highPass ? 1.0f : 0.0f);
+            const int expectedLfo[2] = { l.lfo1, l.lfo2 };
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto id = o + "l" + juce::String (k + 1) + "Wave";
+                if (expectedLfo[k] < 0)
+                    EXPECT_FALSE (r.wrote (id)) << id;
+                else
+                    EXPECT_EQ (r.last (id), (float) expectedLfo[k]) << id;
+            }
+        }
+
+        for (const char* prefix : { "ifx1", "ifx2", "ifx3", "mfx1", "mfx2" })
+        {
+            int type = 0;
+            for (const auto& e : row.effects)
+                if (juce::String (e.first) == prefix)
+                    type = e.second;
+            EXPECT_EQ (valueOf (juce::String (prefix) + "_type", 0), (float) type) << prefix;
+            EXPECT_EQ (valueOf (juce::String (prefix) + "_on", 0), type != 0 ? 1.0f : 0.0f) << prefix;
+        }
+        EXPECT_EQ (valueOf ("volume", 105), (float) row.volume);
+        EXPECT_EQ (valueOf ("voiceMode", 0), row.voice >= 0 ? 1.0f : 0.0f);
+        if (row.voice >= 0)
+        {
+            EXPECT_EQ (r.last ("legato"), row.legato ? 1.0f : 0.0f);
+            EXPECT_EQ (r.last ("porta"), (float) row.voice);
+        }
+    }
+
+    // The two arpeggio programs switch it on with their pattern and gate.
+    RecordingTarget sonar, lagoon;
+    programs[31].program (sonar.target);
+    programs[32].program (lagoon.target);
+    const std::vector<std::pair<RecordingTarget*, std::array<float, 5>>> arps { { &sonar, { 0, 2, 2, 50, 0 } },
+                                                                               { &lagoon, { 8, 2, 2, 60, 0 } } };
+    for (const auto& [r, values] : arps)
+    {
+        EXPECT_EQ (r->last ("arpOn"), 1.0f);
+        EXPECT_EQ (r->last ("arpPat"), values[0]);
+        EXPECT_EQ (r->last ("arpRes"), values[1]);
+        EXPECT_EQ (r->last ("arpOct"), values[2]);
+        EXPECT_EQ (r->last ("arpGate"), values[3]);
+        EXPECT_EQ (r->last ("arpVel"), values[4]);
+    }
 }

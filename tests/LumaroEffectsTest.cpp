@@ -413,6 +413,24 @@ TEST (LumaroCompressor, ABandModeChangeResetsAndMixZeroReturnsTheInput)
         ASSERT_NEAR (rig.outLeft[i], x[i], 1e-6f) << i;
 }
 
+// A stored band mode outside 0..2, negative ones too, is the single band.
+TEST (LumaroCompressor, BandModesOutsideTheSplitsAreTheSingleBand)
+{
+    std::vector<float> x ((size_t) 2048);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.4f * std::sin (0.031f * (float) i) + 0.2f * std::sin (0.9f * (float) i);
+    auto render = [&] (float mode) {
+        EffectRig<CompressorModule> rig (44100);
+        rig.set ("compressor_enabled_bands", mode);
+        rig.run (x);
+        return rig.outLeft;
+    };
+    const std::vector<float> single = render (3.0f);
+    EXPECT_NE (render (0.0f), single);
+    for (float mode : { -1.0f, -7.0f, 4.0f, 7.0f })
+        EXPECT_EQ (render (mode), single) << mode;
+}
+
 TEST (LumaroReverb, PostDelayGlidesAndASameRateKeepsTheTail)
 {
     EffectRig<ReverbModule> rig (44100);

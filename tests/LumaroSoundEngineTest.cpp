@@ -403,3 +403,36 @@ TEST (LumaroSoundEngine, MonoSourcedConnectionsKeepMovingWithoutVoices)
     rig.render (256);
     EXPECT_NE (out->buffer[0][0], first);
 }
+
+namespace
+{
+// The first oscillator alone (a plain saw, no random start phase) sent to
+// one destination; the other settings are applied before the note.
+std::vector<float> renderOscillatorSentTo (float destination, const std::vector<std::pair<const char*, float>>& settings = {})
+{
+    EngineRig rig (44100, false);
+    rig.engine.setControl ("osc_1_random_phase", 0.0f);
+    rig.engine.setControl ("osc_1_destination", destination);
+    for (const auto& [name, value] : settings)
+        rig.engine.setControl (name, value);
+    rig.engine.noteOn (57, 1.0f, 0, 0);
+    rig.render (8192);
+    return rig.left;
+}
+} // namespace
+
+// Destinations 0 to 4 are the producer's buses: the filters, the effects and
+// the direct out. A stored destination above 4 (the interface shows 5 to 13
+// by the effects' names) sends the producer to no bus.
+TEST (LumaroSoundEngine, AProducerPastTheFiveBusesIsHeardNowhere)
+{
+    ASSERT_TRUE (EngineRig (44100, false).engine.getVoiceHandler()->hasOscillators());
+    for (int destination = 0; destination <= 4; ++destination)
+        EXPECT_GT (peak (renderOscillatorSentTo ((float) destination), 2048), 0.05f) << destination;
+    const std::vector<std::pair<const char*, float>> everyEffectOn {
+        { "chorus_on", 1.0f },    { "compressor_on", 1.0f }, { "delay_on", 1.0f },   { "distortion_on", 1.0f },
+        { "eq_on", 1.0f },        { "filter_fx_on", 1.0f },  { "flanger_on", 1.0f }, { "phaser_on", 1.0f },
+        { "reverb_on", 1.0f } };
+    for (int destination = 5; destination <= 14; ++destination)
+        EXPECT_EQ (peak (renderOscillatorSentTo ((float) destination, everyEffectOn)), 0.0f) << destination;
+}

@@ -554,7 +554,8 @@ double splitDifferenceDb (const SplitCase& c)
 // and warp curve (Spectral Filter), each note starting at random phases;
 // a filter that is switched on but that the oscillator passes by, to the
 // amp or to its direct input; and an oscillator warped (FM, RM) by a second
-// one that is heard only through it. The stages run at the host rate, so the
+// one that is heard only through it (destination 14, past the named ones:
+// 5 to 13 send it to one effect). The stages run at the host rate, so the
 // card renders its voices at the host rate too: oversampled, its voices
 // pass a half-band decimator that no stage patch has.
 namespace
@@ -573,12 +574,12 @@ std::vector<SplitCase> noteCases()
         { "two serial filters the oscillator passes by",
           { { "filter_1_on", 1.0f }, { "filter_2_on", 1.0f }, { "filter_1_filter_input", 1.0f } } },
         { "FM from a second oscillator routed nowhere",
-          { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 12.0f }, { "osc_1_distortion_type", 7.0f },
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 14.0f }, { "osc_2_transpose", 12.0f }, { "osc_1_distortion_type", 7.0f },
             { "osc_1_distortion_amount", 0.7f } },
           false,
           15 * 256 + 512 },
         { "RM from a second oscillator routed nowhere",
-          { { "osc_2_on", 1.0f }, { "osc_2_destination", 5.0f }, { "osc_2_transpose", 7.0f }, { "osc_1_distortion_type", 10.0f },
+          { { "osc_2_on", 1.0f }, { "osc_2_destination", 14.0f }, { "osc_2_transpose", 7.0f }, { "osc_1_distortion_type", 10.0f },
             { "osc_1_distortion_amount", 0.8f } },
           false,
           15 * 256 + 512 },

@@ -135,3 +135,39 @@ TEST (PomerillAudioClips, ClipsPlayThroughTheFeedOfTheirTrack)
     EXPECT_NEAR (peakOf (middle), 0.5f * 0.8f * 0.8f, 0.02f);
     EXPECT_LT (std::abs (out[0]), 0.01f) << "the clip fades in";
 }
+
+// The feed a track's clips play through: what the clip renderer hands it for
+// the block, sample for sample on both sides, then silence once it runs out;
+// each block starts reading from the front again.
+TEST (PomerillAudioClips, AFeedPlaysItsBlockThenSilence)
+{
+    ModuleDriver driver ("pomerill.audiofeed");
+    auto* feed = dynamic_cast<PomerillAudioFeed*> (driver.module.get());
+    ASSERT_NE (feed, nullptr);
+    std::vector<float> left (256), right (256);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.001f * (float) i + 0.1f;
+        right[i] = -0.5f * left[i];
+    }
+
+    struct Case { const char* what; bool given; int available; int sounding; };
+    for (const auto& c : { Case { "a short block", true, 100, 100 }, Case { "a full block", true, 256, 256 },
+                           Case { "nothing available", true, 0, 0 }, Case { "no buffer", false, 256, 0 } })
+    {
+        feed->leftSamples = c.given ? left.data() : nullptr;
+        feed->rightSamples = c.given ? right.data() : nullptr;
+        feed->available = c.available;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            driver->beginBlock();
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto out = driver.global();
+                const bool sounds = i < c.sounding;
+                EXPECT_EQ (out.left, sounds ? left[(size_t) i] : 0.0f) << c.what << " sample " << i << " pass " << pass;
+                EXPECT_EQ (out.right, sounds ? right[(size_t) i] : 0.0f) << c.what << " sample " << i << " pass " << pass;
+            }
+        }
+    }
+}

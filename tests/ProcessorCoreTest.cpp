@@ -412,6 +412,33 @@ TEST (BlockProcessing, TempoRequestIsClampedWithoutHostTempo)
     EXPECT_EQ (rig.p.takeRequestedTempo(), 0.0);
 }
 
+// A host note-on is handled right before the sample it is placed at, so the
+// test oscillator (sine from phase 0) is first heard one sample later. One
+// placed before the block counts from its first sample; one at the block's
+// length or later is never handled.
+TEST (BlockProcessing, HostEventsAreHandledAtTheirSample)
+{
+    struct Case
+    {
+        int position, firstSounding; // -1: nothing sounds
+    };
+    const Case cases[] = { { 10, 11 }, { 0, 1 }, { -5, 1 }, { 63, -1 }, { 64, -1 }, { 200, -1 } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.simpleSynth();
+        rig.noteOn (69, c.position);
+        rig.block (64);
+        int first = -1;
+        for (int i = 0; i < 64 && first < 0; ++i)
+            if (rig.buffer.getSample (0, i) != 0.0f)
+                first = i;
+        EXPECT_EQ (first, c.firstSounding) << "note-on at " << c.position;
+        const bool handled = c.position < 64;
+        EXPECT_EQ (rig.p.getNumActiveVoices(), handled ? 1 : 0) << "note-on at " << c.position;
+    }
+}
+
 TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
 {
     Rig rig;

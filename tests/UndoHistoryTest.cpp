@@ -51,8 +51,8 @@ bool patchWriterAvailable()
 
 TEST (UndoHistory, EveryEditIsUndoneAndRedoneExactly)
 {
-    if (! patchWriterAvailable())
-        GTEST_SKIP() << "the patch reader and writer are not part of this build yet";
+    // Undo stands on the patch writer: without its document every step is lost.
+    ASSERT_TRUE (patchWriterAvailable()) << "the patch writer gave no document";
 
     brimvale::test::StandInTypes standIns;
     standIns.addDefaultPatchTypes();
@@ -124,8 +124,8 @@ TEST (UndoHistory, EveryEditIsUndoneAndRedoneExactly)
 
 TEST (UndoHistory, UndoRightAfterAnEditTakesItBack)
 {
-    if (! patchWriterAvailable())
-        GTEST_SKIP() << "the patch reader and writer are not part of this build yet";
+    // Undo stands on the patch writer: without its document every step is lost.
+    ASSERT_TRUE (patchWriterAvailable()) << "the patch writer gave no document";
 
     // No timer tick between the edit and the undo: undo records the edit first.
     P p;
@@ -144,8 +144,8 @@ TEST (UndoHistory, UndoRightAfterAnEditTakesItBack)
 
 TEST (UndoHistory, SnapshotsLeaveOutTheThemeAndShareSamples)
 {
-    if (! patchWriterAvailable())
-        GTEST_SKIP() << "the patch reader and writer are not part of this build yet";
+    // Undo stands on the patch writer: without its document every step is lost.
+    ASSERT_TRUE (patchWriterAvailable()) << "the patch writer gave no document";
 
     P p;
     buildBasePatch (p);

@@ -63,12 +63,13 @@ juce::Path CurveEnvDisplay::buildShape (const std::array<float, 9>& k, float w, 
 
 void CurveEnvDisplay::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0x8c000000));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
-
+    // With its module gone the view draws nothing at all.
     auto* m = dynamic_cast<CurveEnvModule*> (module.get());
     if (m == nullptr)
         return;
+
+    g.setColour (juce::Colour (0x8c000000));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
 
     std::array<float, 9> k {};
     for (int i = 0; i < 9; ++i)

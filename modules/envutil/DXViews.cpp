@@ -160,12 +160,12 @@ EnvelopeView::EnvelopeView (brimvale::SynthModule& m) : module (&m)
 {
     setInterceptsMouseClicks (false, false);
     startTimer (100);
-    timerCallback();
+    refresh();
 }
 
 EnvelopeView::~EnvelopeView() { stopTimer(); }
 
-void EnvelopeView::timerCallback()
+void EnvelopeView::refresh()
 {
     auto* m = module.get();
     if (m == nullptr)
@@ -221,12 +221,12 @@ PitchEnvView::PitchEnvView (brimvale::SynthModule& m) : module (&m)
 {
     setInterceptsMouseClicks (false, false);
     startTimer (100);
-    timerCallback();
+    refresh();
 }
 
 PitchEnvView::~PitchEnvView() { stopTimer(); }
 
-void PitchEnvView::timerCallback()
+void PitchEnvView::refresh()
 {
     auto* m = module.get();
     if (m == nullptr)
@@ -298,12 +298,12 @@ LfoView::LfoView (brimvale::SynthModule& m) : module (&m)
 {
     setInterceptsMouseClicks (false, false);
     startTimer (100);
-    timerCallback();
+    refresh();
 }
 
 LfoView::~LfoView() { stopTimer(); }
 
-void LfoView::timerCallback()
+void LfoView::refresh()
 {
     auto* m = module.get();
     if (m == nullptr)
@@ -345,7 +345,7 @@ void LfoView::timerCallback()
 void LfoView::resized()
 {
     signature.clear();
-    timerCallback();
+    refresh();
 }
 
 void LfoView::paint (juce::Graphics& g)

@@ -42,12 +42,15 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // What the timer does: reads the knobs and rebuilds the shape when they changed.
+    void refresh();
 
     const EnvelopeShape& getShape() const noexcept { return shape; }
+    const std::vector<float>& getPoints() const noexcept { return points; }
     const juce::String& getSignature() const noexcept { return signature; }
 
 private:
-    void timerCallback() override;
+    void timerCallback() override { refresh(); }
 
     juce::WeakReference<brimvale::SynthModule> module;
     EnvelopeShape shape;
@@ -63,12 +66,17 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // What the timer does: reads the knobs and rebuilds the shape when they changed.
+    void refresh();
 
     float getRange() const noexcept { return range; }
     bool hasNoMovement() const noexcept { return noMovement; }
+    float getKeyOffTime() const noexcept { return keyOffTime; }
+    float getTotalTime() const noexcept { return totalTime; }
+    const std::vector<float>& getPoints() const noexcept { return points; }
 
 private:
-    void timerCallback() override;
+    void timerCallback() override { refresh(); }
 
     juce::WeakReference<brimvale::SynthModule> module;
     std::vector<float> samples, points;
@@ -85,13 +93,15 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // What the timer does: reads the knobs and rebuilds the shape when they changed.
+    void refresh();
 
     const std::vector<float>& getSamples() const noexcept { return samples; }
     const juce::String& getLabel() const noexcept { return label; }
     float getWindowSeconds() const noexcept { return window; }
 
 private:
-    void timerCallback() override;
+    void timerCallback() override { refresh(); }
 
     juce::WeakReference<brimvale::SynthModule> module;
     std::vector<float> samples;

@@ -18,7 +18,7 @@ juce::File resolveRecordingFile (const juce::File& folder, const juce::String& n
 
     const auto file = folder.getChildFile (clean);
     // Belt and braces: whatever the name held, the result must sit directly in the folder.
-    if (file.getParentDirectory() != folder || file.isDirectory())
+    if (file.getParentDirectory() != folder)
         return {};
     return file;
 }
@@ -31,12 +31,15 @@ juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sa
         return "no file was chosen";
     if (take.getNumSamples() < 1 || take.getNumChannels() < 1 || ! (sampleRate > 0.0))
         return "there was nothing to write";
+    // A folder of that name, or a folder that takes no new file: the destination cannot be written.
+    if (target.isDirectory())
+        return "the file could not be written";
 
     // A fresh file beside the target: never appended to, and renamed over the target only when complete.
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
     if (! stream->openedOk())
-        return "the file could not be opened for writing";
+        return "the file could not be written";
 
     std::unique_ptr<juce::AudioFormat> format;
     if (flac)

@@ -10,7 +10,11 @@ const juce::Colour traceColours[] = { juce::Colour (63, 230, 242), juce::Colour 
 
 } // namespace
 
-WaveformView::WaveformView (WaveformViewerModule& m) : module (&m) { startTimer (33); }
+WaveformView::WaveformView (WaveformViewerModule& m) : module (&m)
+{
+    setOpaque (true);
+    startTimer (33);
+}
 
 WaveformView::~WaveformView() { stopTimer(); }
 
@@ -107,7 +111,7 @@ void WaveformView::paint (juce::Graphics& g)
         {
             g.setColour (ink.withAlpha ((juce::uint8) 115));
             g.drawText (v > 0 ? "+1" : "-1", juce::Rectangle<float> (10.0f, v > 0 ? y + 1.0f : y - 11.0f, 20.0f, 10.0f),
-                        juce::Justification::centredLeft);
+                        juce::Justification::topLeft);
         }
     }
 
@@ -121,7 +125,7 @@ void WaveformView::paint (juce::Graphics& g)
 
     g.setColour (ink.withAlpha ((juce::uint8) 115));
     g.drawText (brimvale::timeText (windowMs) + " across, " + brimvale::timeText (windowMs / 10.0) + " / div",
-                juce::Rectangle<float> (8.0f, 8.0f + H, A, 11.0f), juce::Justification::centredLeft);
+                juce::Rectangle<float> (8.0f, H + 9.0f, A, 11.0f), juce::Justification::centredLeft);
 
     bool any = false;
     {

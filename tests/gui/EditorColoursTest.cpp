@@ -8,27 +8,6 @@ using namespace brimvale::test;
 
 namespace
 {
-// Puts the Theme back as it was when the test began.
-struct ThemeGuard
-{
-    ThemeGuard() : saved (Theme::get().colours), savedGlass (Theme::get().glassColours)
-    {
-        auto& t = Theme::get();
-        skeuo = t.skeuomorphic;
-        glassOn = t.glass;
-    }
-    ~ThemeGuard()
-    {
-        auto& t = Theme::get();
-        t.colours = saved;
-        t.glassColours = savedGlass;
-        t.skeuomorphic = skeuo;
-        t.glass = glassOn;
-    }
-    std::array<juce::Colour, numThemeColours> saved, savedGlass;
-    bool skeuo = false, glassOn = false;
-};
-
 juce::Colour expectedButtonColour (juce::Colour base, juce::Colour accent)
 {
     const auto mixed = base.interpolatedWith (accent, 0.35f);

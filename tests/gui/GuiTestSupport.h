@@ -163,6 +163,27 @@ inline void expectFullSizeViewShows (const char* typeId)
     EXPECT_EQ (e.fullView, nullptr);
 }
 
+// Puts the Theme's palettes and style switches back as they were when it was made.
+struct ThemeGuard
+{
+    ThemeGuard() : saved (Theme::get().colours), savedGlass (Theme::get().glassColours)
+    {
+        auto& t = Theme::get();
+        skeuo = t.skeuomorphic;
+        glassOn = t.glass;
+    }
+    ~ThemeGuard()
+    {
+        auto& t = Theme::get();
+        t.colours = saved;
+        t.glassColours = savedGlass;
+        t.skeuomorphic = skeuo;
+        t.glass = glassOn;
+    }
+    std::array<juce::Colour, numThemeColours> saved, savedGlass;
+    bool skeuo = false, glassOn = false;
+};
+
 // A mouse event from the main mouse source, as if at `position` in `component`.
 inline juce::MouseEvent
 mouseEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downAt,

@@ -21,6 +21,7 @@
 #include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
@@ -1310,6 +1311,19 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesThe
     EXPECT_NEAR (rig.control ("distortion_drive"), drive->getValue(), 1.0e-4);
     drag ({ 5, 40 }, { 5, 40 + 4 * viewer->getWidth() });
     EXPECT_EQ (drive->getValue(), drive->getMinimum());
+}
+
+// The type knob is narrow: it shows the short name of each shape, while its
+// list offers the full names.
+TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    auto* type = dynamic_cast<TextSelector*> (section->getKnob ("distortion_type"));
+    ASSERT_NE (type, nullptr);
+    brimvale::test::expectShownAndListedNames (*type, { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" },
+                                               { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" });
 }
 
 // The distortion's filter is in the chain only with an order: at "None" its

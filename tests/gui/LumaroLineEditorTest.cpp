@@ -743,6 +743,17 @@ TEST (LumaroEnvelopeSection, TheMagnifyingGlassPutsThePointerBackWhereTheDragSta
     setPointerReturnWatcher ([] (juce::Point<int>) {});
 }
 
+// The sync type knob is narrow: it shows "Sustain Env" where its list
+// offers "Sustain Envelope"; the other names fit as they are.
+TEST (LumaroLfoPanel, TheSyncTypeShowsShortNamesAndListsTheFullOnes)
+{
+    LfoBench bench;
+    auto* syncType = dynamic_cast<TextSelector*> (bench.panel.getControl ("_sync_type"));
+    ASSERT_NE (syncType, nullptr);
+    brimvale::test::expectShownAndListedNames (*syncType, { "Trigger", "Sync", "Envelope", "Sustain Env", "Loop Point", "Loop Hold" },
+                                               { "Trigger", "Sync", "Envelope", "Sustain Envelope", "Loop Point", "Loop Hold" });
+}
+
 TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)
 {
     LfoBench bench;

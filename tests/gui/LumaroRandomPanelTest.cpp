@@ -154,3 +154,13 @@ TEST (LumaroRandomPanel, AViewerOutsideAnEditorNeverPlots)
     for (int i = 0; i < RandomViewer::kResolution; ++i)
         ASSERT_FLOAT_EQ (viewer.getXAt (i), 10000.0f);
 }
+
+// The style knob shows a short name for each style; its list the full ones.
+TEST (LumaroRandomPanel, TheStyleShowsShortNamesAndListsTheFullOnes)
+{
+    RandomBench bench;
+    auto* style = dynamic_cast<TextSelector*> (bench.panel.getControl ("_style"));
+    ASSERT_NE (style, nullptr);
+    brimvale::test::expectShownAndListedNames (*style, { "Perlin", "S & H", "Sine", "Lorenz" },
+                                               { "Perlin", "Sample & Hold", "Sine Interpolate", "Lorenz Attractor" });
+}

@@ -6,12 +6,30 @@
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <vector>
 
 namespace brimvale::test
 {
+// A text selector draws name `shown[v]` on its knob for value v and lists
+// `listed[v]` in its popup.
+inline void expectShownAndListedNames (const brvl_lumaro::TextSelector& selector, const std::vector<const char*>& shown,
+                                       const std::vector<const char*>& listed)
+{
+    const brvl_lumaro::PopupItems items = selector.createSelectionItems();
+    ASSERT_EQ (items.size(), (int) listed.size());
+    for (size_t v = 0; v < shown.size(); ++v)
+    {
+        EXPECT_EQ (selector.getSliderTextFromValue ((double) v), juce::String (shown[v])) << v;
+        EXPECT_EQ (items.items[v].name, listed[v]) << v;
+    }
+}
+
 struct LumaroTestHost : juce::Component, brvl_lumaro::SynthGuiInterface
 {
     explicit LumaroTestHost (int width, int height)

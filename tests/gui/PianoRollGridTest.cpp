@@ -75,7 +75,7 @@ struct GridRig
 
 const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys shiftLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
-const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
+const juce::ModifierKeys rightClick (juce::ModifierKeys::rightButtonModifier);
 } // namespace
 
 TEST (PianoRollGrid, TapsAddOnTheCellDragsLandOnTheNearestLine)
@@ -176,7 +176,7 @@ TEST (PianoRollGrid, DoubleAndRightClicksDeleteSelectModeToggles)
     ASSERT_EQ (rig.roll.notes.size(), 2u);
     EXPECT_EQ (rig.roll.notes[0].note, 62);
 
-    rig.tap (2.5, 64, rightButton);
+    rig.tap (2.5, 64, rightClick);
     ASSERT_EQ (rig.roll.notes.size(), 1u);
     EXPECT_EQ (rig.roll.notes[0].note, 62);
 
@@ -192,7 +192,7 @@ TEST (PianoRollGrid, DoubleAndRightClicksDeleteSelectModeToggles)
     ASSERT_EQ (rig.grid->selection.size(), 1u);
     EXPECT_EQ (rig.grid->selection[0].note, 60);
     rig.tap (2.5, 64);
-    rig.tap (0.5, 60, rightButton);
+    rig.tap (0.5, 60, rightClick);
     ASSERT_EQ (rig.roll.notes.size(), 1u);
     EXPECT_EQ (rig.roll.notes[0].note, 62);
     EXPECT_TRUE (rig.grid->selection.empty());

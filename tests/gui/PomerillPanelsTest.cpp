@@ -206,6 +206,29 @@ TEST (PomerillMixerPanel, LevelsClearsAndScrolling)
     EXPECT_FLOAT_EQ (slots.scrollY, 0.0f) << "a taller panel brings the scroll back";
 }
 
+// The panel is moss (0xff59867f): its header, and darker by 0.14 its empty
+// insert rows.
+TEST (PomerillMixerPanel, PaintsInMoss)
+{
+    WorkspaceView v;
+    auto& slots = v.editor.mixer->slots;
+    slots.setSize (250, 748);
+    *v.editor.selectedMixerTrack = 2;
+    juce::Image image (juce::Image::ARGB, 250, 748, true);
+    {
+        juce::Graphics g (image);
+        slots.paint (g);
+    }
+    const auto moss = juce::Colour (0xff59867f);
+    EXPECT_EQ (image.getPixelAt (246, 28).getARGB(), moss.getARGB()) << "below the header text";
+    juce::Image expected (juce::Image::ARGB, 250, 748, true);
+    {
+        juce::Graphics g (expected);
+        pomerillui::paintSunken (g, { 6.0f, 30.0f, 250.0f - 18.0f, 25.0f }, 3.0f, moss.darker (0.14f), 0.6f);
+    }
+    EXPECT_EQ (image.getPixelAt (10, 42).getARGB(), expected.getPixelAt (10, 42).getARGB()) << "an empty insert row";
+}
+
 TEST (PomerillMixerPanel, ALoadedInsertOpensItsCard)
 {
     WorkspaceView v;
@@ -263,6 +286,27 @@ TEST (PomerillRack, TheNumberPicksThePatternsSynthAndTheNameOpensItsCard)
     const auto lamp = [&] (int slot) { return image.getPixelAt (12, 32 * (slot - 1) + 16); };
     EXPECT_EQ (lamp (2).getARGB(), pomerillui::colours::accentColour.getARGB()) << "the edited pattern's slot is lit";
     EXPECT_EQ (lamp (5).getARGB(), 0xff0e6d69u);
+
+    // The number box is pine (0xff3b5f55) a fifth of the way to sage
+    // (0xff628f88); an empty slot's name is sage a quarter of the way to
+    // mist (0xff8ab2b2). Each is compared where no text lies over it.
+    const auto painted = [] (juce::Rectangle<float> r, juce::Colour base, bool raised, float depth, juce::Point<int> at) {
+        juce::Image expected (juce::Image::ARGB, 400, 300, true);
+        juce::Graphics eg (expected);
+        if (raised)
+            pomerillui::paintRaised (eg, r, 3.0f, base, depth);
+        else
+            pomerillui::paintSunken (eg, r, 3.0f, base, depth);
+        return expected.getPixelAt (at.x, at.y);
+    };
+    const auto pine = juce::Colour (0xff3b5f55), sage = juce::Colour (0xff628f88), mist = juce::Colour (0xff8ab2b2);
+    const int row = 32 * 6; // slot 7, empty
+    const juce::Point<int> numberAt (24, row + 16), nameAt (65, row + 16);
+    EXPECT_EQ (image.getPixelAt (numberAt.x, numberAt.y).getARGB(),
+               painted ({ 22.0f, (float) row + 4.0f, 34.0f, 24.0f }, pine.interpolatedWith (sage, 0.2f), true, 1.0f, numberAt).getARGB());
+    EXPECT_EQ (image.getPixelAt (nameAt.x, nameAt.y).getARGB(),
+               painted ({ 62.0f, (float) row + 3.0f, (float) rows.getWidth() - 72.0f, 26.0f }, sage.interpolatedWith (mist, 0.25f),
+                        false, 0.6f, nameAt).getARGB());
 }
 
 //==============================================================================

@@ -293,6 +293,47 @@ TEST (PomerillPlaylist, FarClipsPaintOnlyWhatIsOnScreen)
     EXPECT_GT (lit, 0);
 }
 
+// A pattern clip's title and an automation clip's label sit at the clip's
+// start: scrolled past it, the header strip left on screen is bare.
+TEST (PomerillPlaylist, ClipTitlesStayAtTheClipsStart)
+{
+    WorkspaceView v;
+    auto& song = v.processor.song;
+    Clip pattern;
+    pattern.length = 32.0;
+    song.clips = { pattern };
+    AutoClip automation;
+    automation.track = 2;
+    automation.length = 32.0;
+    automation.label = "Insert 03 Volume: Level";
+    automation.points = { { 0.0f, 0.5f }, { 1.0f, 0.5f } };
+    song.autos = { automation };
+    auto& grid = v.editor.playlist->grid;
+    const auto paintAt = [&] (double scroll) {
+        grid.scrollBeats = scroll;
+        juce::Image image (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+        juce::Graphics g (image);
+        grid.paint (g);
+        return image;
+    };
+    struct Strip { int track; juce::uint32 colour; };
+    for (const auto& strip : { Strip { 1, 0xff3c6a6au }, Strip { 2, 0xff955e61u } })
+    {
+        const int top = (int) grid.trackTop (strip.track) + 1;
+        const auto textPixels = [&] (const juce::Image& image, int from) {
+            int n = 0;
+            for (int x = from; x < from + 60; ++x)
+                for (int y = top + 2; y < top + 10; ++y)
+                    n += image.getPixelAt (x, y).getARGB() != strip.colour ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT (textPixels (paintAt (0.0), PomerillEditor::Playlist::Grid::header + 4), 0)
+            << "track " << strip.track << ": the title shows at the start";
+        EXPECT_EQ (textPixels (paintAt (16.0), PomerillEditor::Playlist::Grid::header + 4), 0)
+            << "track " << strip.track << ": scrolled a text's width past its start";
+    }
+}
+
 TEST (PomerillPlaylist, TheListPicksWhatAClickPlacesAndTheButtonsZoom)
 {
     WorkspaceView v;
@@ -362,6 +403,26 @@ TEST (PomerillMixer, StripsAndSlotsShareTheWindow)
     } meters[] = { { 0.25f, 0.5f }, { 1.0f, 1.0f }, { 4.0f, 1.0f }, { -1.0f, 0.0f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
     for (const auto& m : meters)
         EXPECT_FLOAT_EQ (S::meterFill (m.peak), m.fill) << m.peak;
+}
+
+// The fader knob sits at 112 + L - L x level / 1.25 whatever the travel L:
+// in a strip too low for any travel it is still drawn, above the rail's start.
+TEST (PomerillMixer, AStripTooLowForATravelStillShowsItsFader)
+{
+    WorkspaceView v;
+    auto& strips = v.editor.mixer->strips;
+    strips.setSize (400, 150);
+    const float L = strips.travel();
+    ASSERT_LT (L, 0.0f);
+    juce::Image image (juce::Image::RGB, 400, 150, true);
+    {
+        juce::Graphics g (image);
+        strips.paint (g);
+    }
+    const int k = (int) (112.0f + L - L * 0.8f / 1.25f);
+    // Strip 1 (not selected): the light knob face against the dark strip.
+    EXPECT_GT (image.getPixelAt (46 + 32, k - 3).getBrightness(), 0.75f);
+    EXPECT_LT (image.getPixelAt (46 + 32, k - 12).getBrightness(), 0.5f);
 }
 
 TEST (PomerillMixer, FaderPanAndPolarityAreEditedOnTheStrip)

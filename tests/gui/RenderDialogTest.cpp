@@ -126,22 +126,41 @@ TEST (RenderDialog, ColoursFollowTheTheme)
         EXPECT_FALSE (panel.flacButton.isColourSpecified (juce::TextButton::buttonColourId));
         EXPECT_FALSE (panel.renderButton.isColourSpecified (juce::TextButton::buttonColourId));
     }
-    theme.glass = true;
+    // Otherwise all six take the sidebar colour mixed 35 % toward the accent,
+    // each channel then lifted to 255 - (255 - c) / 1.15 and truncated. With
+    // sidebar and accent alike the mix is the colour itself: 0x97, 0x40 and
+    // 0x10 lift to 164.57, 88.91 and 47.17; 0 lifts to 33.26.
+    struct Case
     {
+        bool glass;
+        juce::uint32 sidebarAndAccent, off;
+    };
+    const Case cases[] = {
+        { true, 0xff974010, 0xffa4582f },
+        { false, 0xff974010, 0xffa4582f }, // an own sidebar colour other than black
+        { true, 0xff000000, 0xff212121 },  // black, but in the glass palette
+    };
+    for (const auto& c : cases)
+    {
+        theme.resetToDefaults();
+        theme.glass = c.glass;
+        auto& palette = c.glass ? theme.glassColours : theme.colours;
+        palette[(size_t) ThemeColour::sidebar] = juce::Colour (c.sidebarAndAccent);
+        palette[(size_t) ThemeColour::oscillator] = juce::Colour (c.sidebarAndAccent);
+
         EditorRig rig;
         addRenderablePatch (rig.p(), 100.0f);
         rig.e().showRenderDialog();
         auto& panel = *rig.e().renderPanel;
-        const auto accent = theme.activeColour (ThemeColour::oscillator);
-        const auto blended = theme.activeColour (ThemeColour::sidebar).interpolatedWith (accent, 0.35f);
-        const auto lift = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) / 1.15); };
-        const juce::Colour off (lift (blended.getRed()), lift (blended.getGreen()), lift (blended.getBlue()));
-        EXPECT_GT (off.getBrightness(), blended.getBrightness());
+        const juce::Colour off (c.off), accent (c.sidebarAndAccent);
         for (auto* b : { &panel.wavButton, &panel.flacButton, &panel.eachButton, &panel.allButton, &panel.renderButton,
                          &panel.cancelButton })
         {
-            EXPECT_EQ (b->findColour (juce::TextButton::buttonColourId), off) << b->getButtonText();
+            EXPECT_EQ (b->findColour (juce::TextButton::buttonColourId), off)
+                << b->getButtonText() << " glass " << c.glass << " " << juce::String::toHexString ((int) c.off);
             EXPECT_EQ (b->findColour (juce::TextButton::buttonOnColourId), accent);
+            EXPECT_EQ (b->findColour (juce::TextButton::textColourOffId), theme.textColourOn (off, 0.55f));
+            EXPECT_EQ (b->findColour (juce::TextButton::textColourOnId), theme.textColourOn (accent, 0.55f));
         }
     }
     theme.resetToDefaults();

@@ -477,7 +477,7 @@ TEST (AudioThread, LumaroProducersNeitherAllocateNorFree)
     auto play = [&] (int round) {
         loop->set ((float) (round & 1));
         bounce->set ((float) ((round >> 1) & 1));
-        destination->set ((float) (round % 6));
+        destination->set ((float) (round % 15));
         transpose->set ((float) (round * 7 % 48 - 24));
         distortion->set ((float) (round % 13));
         for (int i = 0; i < 12; ++i)
@@ -794,6 +794,7 @@ TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
     engine.setSampleRate (48000);
     engine.applyOversamplingControl();
     Value* order = engine.getControls().at ("effect_chain_order");
+    Value* oscillatorDestination = engine.getControls().at ("osc_1_destination");
     engine.getControls().at ("modulation_1_amount")->set (1.0f);
     // A control of a module nested in the voices where the filters exist.
     const std::string target = engine.getPolyModulationDestination ("filter_1_cutoff") != nullptr ? "filter_1_cutoff" : "voice_tune";
@@ -810,6 +811,8 @@ TEST (AudioThread, LumaroSoundEngineNeitherAllocatesNorFrees)
         for (int e = 0; e < ReorderableEffectChain::kNumEffects; ++e)
             engine.getEffectChain()->getOnControl (e)->set ((e + round) % 3 != 0 ? 1.0f : 0.0f);
         order->set ((float) (round * 4099 % 362880));
+        // Every destination in turn, the single effects among them.
+        oscillatorDestination->set ((float) ((round * 2 + 5) % 15));
         for (int i = 0; i < 6; ++i)
             engine.noteOn (48 + (i * 5 + round) % 40, 0.8f, i * 7, 0);
         for (int b = 0; b < 6; ++b)

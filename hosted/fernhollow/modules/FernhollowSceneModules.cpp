@@ -213,9 +213,10 @@ void FernhollowHabitatModule::process (const StereoFrame* in, StereoFrame* out)
 void FernhollowOutputModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    const double seconds = std::floor (0.02 * newSampleRate) / newSampleRate;
-    widthSmoother.reset (newSampleRate, seconds);
-    levelSmoother.reset (newSampleRate, seconds);
+    // Counted in steps: seconds times the rate can land a step short.
+    const int steps = (int) std::floor (0.02 * newSampleRate);
+    widthSmoother.reset (steps);
+    levelSmoother.reset (steps);
     widthSmoother.setCurrentAndTargetValue (getParamValue (0));
     levelSmoother.setCurrentAndTargetValue (getParamValue (1));
 }

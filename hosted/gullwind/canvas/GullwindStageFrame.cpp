@@ -2,6 +2,7 @@
 
 #include "engine/HostedPlugins.h"
 #include "hosted/gullwind/engine/ArchetypeWaves.h"
+#include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosting/PatchPlacer.h"
 
@@ -78,10 +79,5 @@ const juce::StringArray& getWaveChoiceNames()
     return names;
 }
 
-juce::String noteName (int note)
-{
-    static const char* const letters[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const int n = juce::jlimit (0, 127, note);
-    return juce::String (letters[n % 12]) + juce::String (n / 12 - 1);
-}
+juce::String noteName (int note) { return gwnd::noteName (note); }
 } // namespace brvl_gullwind

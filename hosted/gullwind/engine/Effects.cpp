@@ -41,7 +41,7 @@ void Effect::setParams (const float* values, double bpm) noexcept
 //==============================================================================
 void DelayLine::prepare (double seconds, double sampleRate)
 {
-    const auto wanted = 4 + (long long) std::ceil (seconds * sampleRate);
+    const auto wanted = 4 + (long long) std::floor (seconds * sampleRate);
     int size = 1;
     while (size < wanted)
         size <<= 1;

@@ -94,6 +94,7 @@ const Voicing waterFilter { 0, 82, 12, 10, 0, 10, 8, 0, { 0, 50, 40, 30, 0, 62, 
 const Voicing waterHighPass { 1, 84, 14, 10, 26, 10, 8, 0, { 0, 50, 40, 30, 0, 62, 70, 74, 68 } };
 const Voicing bellFilter { 0, 92, 4, 10, 0, 6, 20, 0, { 60, 99, 40, 20, 0, 0, 56, 66, 60 } };
 const Voicing breezeFilter { 1, 72, 28, 20, 30, 6, 0, 0, { 0, 40, 30, 20, 0, 64, 72, 76, 68 } };
+const Voicing breezeLowPass { 0, 70, 24, 20, 0, 6, 0, 0, { 0, 40, 30, 20, 0, 64, 72, 76, 68 } };
 
 // Amp voicings.
 const AmpVoicing padAmp { { 0, 99, 99, 92, 58, 70, 74, 68 } };
@@ -413,7 +414,7 @@ std::vector<ProgramPlan> makePlans()
                127 });
     }
     {
-        auto a = withLfo (layer ("Bamboo Breath", &breezeFilter, &slowPadAmp, 100, -12, 25), sine);
+        auto a = withLfo (layer ("Bamboo Breath", &breezeLowPass, &slowPadAmp, 100, -12, 25), sine);
         auto b = pitched (layer ("Swish", &breezeFilter, &textureAmp, 84, 12, 25), 2, 12, 0);
         b.pitchSlope = 3;
         add ({ "Dune Grass", 12, { a, b },

@@ -108,9 +108,8 @@ juce::String slotParamId (const juce::String& prefix, int slot, const juce::Stri
 
 juce::String noteName (int note)
 {
-    if (note < 0 || note > 127)
-        return {};
     static const char* const names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[note % 12]) + juce::String (note / 12 - 1);
+    const int n = juce::jlimit (0, 127, note);
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
 }
 } // namespace brvl_gullwind::gwnd

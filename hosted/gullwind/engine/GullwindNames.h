@@ -27,7 +27,8 @@ juce::String lfoParamId (int layer, int lfo, const juce::String& name);
 // prefix + (slot + 1) + "_" + name, the slot counted from 0: slotParamId ("mfx", 0, "send") is "mfx1_send".
 juce::String slotParamId (const juce::String& prefix, int slot, const juce::String& name);
 
-// The name of a MIDI note with C4 = 60 ("C#4", "A-1"); empty outside 0..127.
+// The name of a MIDI note with C4 = 60: 61 is "C#4", 0 "C-1", 127 "G9"; numbers
+// outside 0..127 are clamped.
 juce::String noteName (int note);
 
 // The accent of Gullwind's interface (ARGB FF8FE3F2).

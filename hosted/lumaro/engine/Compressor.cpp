@@ -139,7 +139,11 @@ void MultibandCompressor::processInput (const poly_float* audio, int n)
 {
     if (n <= 0)
         return;
-    const int mode = toIndex (inputValue (kEnabledBands)[0], 0, 3);
+    // Truncated toward zero; anything outside 0..2 (negative values too) is
+    // the single band.
+    int mode = toClampedInt (inputValue (kEnabledBands)[0], -1, 3);
+    if (mode < 0 || mode > 2)
+        mode = 3;
     const bool wantLow = mode == 0 || mode == 1;
     const bool wantHigh = mode == 0 || mode == 2;
 

@@ -103,6 +103,13 @@ void Distortion::processInput (const poly_float* audio, int n)
         return;
     const int type = toIndex (inputValue (kType)[0], -1, kNumTypes);
     poly_float* out = outputBuffer (0);
+    // Any change of type (one that passes the signal through too) starts the
+    // down-sampler's hold afresh.
+    if (type != lastType)
+    {
+        lastType = type;
+        held = counter = 0.0f;
+    }
     if (type < 0 || type >= kNumTypes)
     {
         if (audio != out)
@@ -114,12 +121,6 @@ void Distortion::processInput (const poly_float* audio, int n)
     pack (audio, out, n);
     poly_float* drive = outputBuffer (1);
     pack (inputBuffer (kDrive), drive, n);
-
-    if (type != lastType)
-    {
-        lastType = type;
-        held = counter = 0.0f;
-    }
 
     if (type == kDownSample)
     {

@@ -116,6 +116,9 @@ void RandomLfo::writeRamp (poly_float out, const Block& b)
 
 void RandomLfo::runLorenz (RandomState& r, const Block& b)
 {
+    // The sides as the block found them: identical ones would stay identical
+    // for ever, so the left one is nudged (its new draw, after a note-on).
+    const poly_float x0 = r.lorenzX;
     if (! b.synced && b.noteOn.any())
     {
         const poly_float x = drawSet (b.stereo), y = drawSet (b.stereo), z = drawSet (b.stereo);
@@ -123,13 +126,11 @@ void RandomLfo::runLorenz (RandomState& r, const Block& b)
         r.lorenzY = select (b.noteOn, y, r.lorenzY);
         r.lorenzZ = select (b.noteOn, 37.6f + z, r.lorenzZ);
     }
-    const poly_float x0 = r.lorenzX;
     if (b.stereo)
     {
-        // Identical sides would stay identical for ever: nudge the left one.
         for (int l = 0; l < 4; l += 2)
             if (x0[l] == x0[l + 1])
-                r.lorenzX.set (l, 0.5f * x0[l]);
+                r.lorenzX.set (l, 0.5f * r.lorenzX[l]);
     }
     else
     {

@@ -13,6 +13,7 @@ namespace brvl_lumaro::rozoz
 namespace
 {
 std::string numbered (const char* prefix, int n) { return prefix + std::to_string (n); }
+
 } // namespace
 
 SynthVoiceHandler::SynthVoiceHandler (const Output* beatsPerSecond)
@@ -232,8 +233,9 @@ void SynthVoiceHandler::reserveModulationInputs (SynthModule& module)
 void SynthVoiceHandler::init()
 {
     buildArticulation();
+    buildProducers();
     buildModulators();
-    buildSoundPath();
+    buildFilters();
     buildAmplitude();
     buildConnections();
     publishSources();

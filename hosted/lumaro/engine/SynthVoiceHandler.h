@@ -75,7 +75,8 @@ private:
     void buildModulators();
     // The producers and the two filters feeding the audio buses, where the
     // library holds them (SynthVoiceSoundPath.cpp).
-    void buildSoundPath();
+    void buildProducers();
+    void buildFilters();
     void buildAmplitude();
     void reserveModulationInputs (SynthModule& module);
     void buildConnections();

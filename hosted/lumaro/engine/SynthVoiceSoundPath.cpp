@@ -103,7 +103,7 @@ bool SynthVoiceHandler::hasOscillators() const
     return made != nullptr && dynamic_cast<SilentOscillatorModule*> (made->getOscillator (0)) == nullptr;
 }
 
-void SynthVoiceHandler::buildSoundPath()
+void SynthVoiceHandler::buildProducers()
 {
     auto* producers = new ProducersModule (makeOscillator);
     this->producers = producers;
@@ -117,7 +117,13 @@ void SynthVoiceHandler::buildSoundPath()
     // Where the newest voice plays the sample: the sample display lights up
     // the stretch it has just passed.
     addStatusProbe ("sample_phase", producers->getSampleModule()->getSource()->getPositionOutput());
+}
 
+void SynthVoiceHandler::buildFilters()
+{
+    auto* producers = static_cast<ProducersModule*> (this->producers);
+    if (producers == nullptr)
+        return;
     auto* filters = new EarlyFilters();
     filters->plug (producers->output (ProducersModule::kFilter1Bus), FiltersModule::kFilter1Audio);
     filters->plug (producers->output (ProducersModule::kFilter2Bus), FiltersModule::kFilter2Audio);
@@ -138,7 +144,8 @@ void SynthVoiceHandler::buildSoundPath()
 #else
 namespace brvl_lumaro::rozoz
 {
-void SynthVoiceHandler::buildSoundPath() {}
+void SynthVoiceHandler::buildProducers() {}
+void SynthVoiceHandler::buildFilters() {}
 std::shared_ptr<Sample> SynthVoiceHandler::getSample() const { return nullptr; }
 bool SynthVoiceHandler::hasOscillators() const { return false; }
 } // namespace brvl_lumaro::rozoz

@@ -44,7 +44,7 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
         if (x + stripWidth < 0.0f || x > W)
             continue;
         const bool selected = i == *editor.selectedMixerTrack;
-        const auto base = selected ? deep.brighter (0.22f) : deep;
+        const auto base = selected ? palette::deep.brighter (0.22f) : palette::deep;
         g.setGradientFill (juce::ColourGradient (base.brighter (0.1f), x, 0.0f, base.darker (0.12f), x + stripWidth, 0.0f, false));
         g.fillRect (juce::Rectangle<float> (x, 0.0f, (float) stripWidth, H));
         g.setColour (white.withAlpha ((juce::uint8) 18));
@@ -64,19 +64,21 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
             g.drawText (p.getTrackName (i), juce::Rectangle<float> (x - 22.0f, 58.0f, 88.0f, 16.0f), juce::Justification::centred, true);
         }
 
-        if (L > 0.0f)
+        // A window too low for any travel still shows the knob; the bars
+        // and the rail then have no height.
         {
             const float peak = p.getTrackPeak (i);
             const float v = meterFill (peak);
             g.setColour (black.withAlpha ((juce::uint8) 102));
-            g.fillRect (juce::Rectangle<float> (x + 4.0f, (float) meterTop, 5.0f, L));
-            g.setColour (v > 0.97f ? rose.brighter (0.4f) : accentColour);
+            g.fillRect (juce::Rectangle<float> (x + 4.0f, (float) meterTop, 5.0f, juce::jmax (0.0f, L)));
+            g.setColour (v > 0.97f ? palette::rust.brighter (0.4f) : accentColour);
             g.fillRect (juce::Rectangle<float> (x + 4.0f, meterTop + (1.0f - v) * L, 5.0f, juce::jmax (0.0f, L - (1.0f - v) * L)));
 
             g.setColour (black.withAlpha ((juce::uint8) 115));
-            g.fillRoundedRectangle (x + 20.0f, (float) meterTop, 4.0f, L, 2.0f);
+            if (L > 0.0f)
+                g.fillRoundedRectangle (x + 20.0f, (float) meterTop, 4.0f, L, 2.0f);
             g.setColour (white.withAlpha ((juce::uint8) 20));
-            g.fillRect (juce::Rectangle<float> (x + 24.0f, (float) meterTop, 1.0f, L));
+            g.fillRect (juce::Rectangle<float> (x + 24.0f, (float) meterTop, 1.0f, juce::jmax (0.0f, L)));
 
             const float level = p.getTrackVolume (i);
             const float f = juce::jlimit (0.0f, 1.0f, std::isfinite (level) ? level / 1.25f : 0.0f);
@@ -102,7 +104,7 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
         const juce::Rectangle<float> polarity (x + 10.0f, H - 49.0f, 24.0f, 17.0f);
         const bool inverted = p.isTrackInverted (i);
         if (inverted)
-            paintRaised (g, polarity, 3.0f, rose.brighter (0.1f), 1.0f);
+            paintRaised (g, polarity, 3.0f, palette::rust.brighter (0.1f), 1.0f);
         else
             paintSunken (g, polarity, 3.0f, panBox, 0.8f);
         g.setColour (lightTextColour.withAlpha ((juce::uint8) (inverted ? 255 : 140)));

@@ -145,7 +145,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
     auto& p = editor.processor;
     const int t = track();
     const float W = (float) getWidth(), H = (float) getHeight();
-    g.fillAll (moss);
+    g.fillAll (palette::moss);
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (0, 30, getWidth(), juce::jmax (0, getHeight() - 30));
@@ -157,7 +157,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
             const auto* m = insertModule (p, t, r);
             const juce::Rectangle<float> row (6.0f, y, W - 18.0f, 25.0f);
             if (m == nullptr)
-                paintSunken (g, row, 3.0f, moss.darker (0.14f), 0.6f);
+                paintSunken (g, row, 3.0f, palette::moss.darker (0.14f), 0.6f);
             else
                 paintRaised (g, row, 3.0f, mist.darker (0.1f), 1.0f);
             g.setColour (m != nullptr ? accentColour : slate.withAlpha (0.6f));
@@ -188,7 +188,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
                 const int shown = showingDrag ? previewTarget : send.target;
                 const juce::Rectangle<float> box (6.0f, y, 50.0f, 28.0f);
                 paintSunken (g, box, 3.0f,
-                             shown == 0 ? toMaster : (shown > 0 ? rose.darker (0.15f) : moss.darker (0.2f)), 0.8f);
+                             shown == 0 ? toMaster : (shown > 0 ? palette::rust.darker (0.15f) : palette::moss.darker (0.2f)), 0.8f);
                 const float boxAlpha = showingDrag && ! isSendTargetAllowed (shown) ? 0.35f : (shown < 0 ? 0.4f : 1.0f);
                 g.setColour (paper.withAlpha (boxAlpha));
                 g.setFont (juce::Font (14.0f, juce::Font::bold));
@@ -200,7 +200,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
                     g.drawRoundedRectangle (6.5f, y + 0.5f, 49.0f, 27.0f, 3.0f, 1.5f);
                 }
 
-                paintSunken (g, { 62.0f, y, barWidth, 28.0f }, 3.0f, moss.darker (0.28f), 0.8f);
+                paintSunken (g, { 62.0f, y, barWidth, 28.0f }, 3.0f, palette::moss.darker (0.28f), 0.8f);
                 juce::String text;
                 if (shown >= 0)
                 {
@@ -233,7 +233,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (moss);
+    g.setColour (palette::moss);
     g.fillRect (0.0f, 0.0f, W, 30.0f);
     g.setColour (paper);
     g.setFont (juce::Font (14.0f, juce::Font::bold));

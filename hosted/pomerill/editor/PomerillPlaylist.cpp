@@ -252,16 +252,16 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
     auto& proc = editor.processor;
     const auto& song = proc.song;
     const float W = (float) getWidth(), H = (float) getHeight();
-    g.fillAll (teal);
+    g.fillAll (palette::backdrop);
 
     for (int t = 1; t <= numTracks; ++t)
     {
         const float top = trackTop (t);
         if (top + trackHeight < (float) ruler || top > H)
             continue;
-        g.setColour (t % 2 == 1 ? stripe : teal);
+        g.setColour (t % 2 == 1 ? stripe : palette::backdrop);
         g.fillRect (juce::Rectangle<float> ((float) header, top, W, trackHeight));
-        g.setColour (pine.darker (0.25f));
+        g.setColour (palette::lagoon.darker (0.25f));
         g.fillRect (juce::Rectangle<float> ((float) header, std::floor (top), juce::jmax (0.0f, W - header), 1.0f));
     }
 
@@ -269,7 +269,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
     if (H > (float) ruler)
         for (double b = std::floor (scrollBeats); b <= lastBeat; b += 1.0)
         {
-            g.setColour (std::fmod (b, 4.0) < 1.0e-6 ? pine.brighter (0.5f) : pine.brighter (0.12f));
+            g.setColour (std::fmod (b, 4.0) < 1.0e-6 ? palette::lagoon.brighter (0.5f) : palette::lagoon.brighter (0.12f));
             g.fillRect (juce::Rectangle<float> (std::floor (xOf (b)), (float) ruler, 1.0f, H - ruler));
         }
 
@@ -294,7 +294,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
             g.fillRect (box.withHeight (12.0f));
             g.setColour (lightTextColour);
             g.drawText ("Pattern " + juce::String (c.pattern),
-                        juce::Rectangle<float> (vx0 + 4.0f, box.getY(), juce::jmax (0.0f, vx1 - vx0 - 8.0f), 12.0f),
+                        juce::Rectangle<float> (box.getX() + 4.0f, box.getY(), juce::jmax (0.0f, box.getWidth() - 8.0f), 12.0f),
                         juce::Justification::centredLeft, true);
             const auto& p = song.patterns[(size_t) juce::jlimit (1, 99, c.pattern)];
             if (! p.notes.empty())
@@ -365,7 +365,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
                 const float hh = juce::jmax (0.0f, trackHeight - 17.0f) / 2.0f, cy = box.getY() + 14.0f + hh;
                 const auto count = (juce::int64) blocks.size();
                 g.setColour (juce::Colour (0xff9fe6f2));
-                for (float x = std::floor (vx0); x < vx1; x += 1.0f)
+                for (float x = vx0; x < vx1; x += 1.0f)
                 {
                     const double q = (x - box.getX()) / pixelsPerBeat + c.offset;
                     const auto i0 = (juce::int64) (q * perBeat);
@@ -394,13 +394,12 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
         if (! visible (box))
             continue;
         const auto shown = box.getIntersection ({ -2.0f, -2.0f, W + 4.0f, H + 4.0f });
-        g.setColour (rose.darker (0.45f).withAlpha (0.92f));
+        g.setColour (palette::rust.darker (0.45f).withAlpha (0.92f));
         g.fillRect (shown);
-        g.setColour (rose);
+        g.setColour (palette::rust);
         g.fillRect (shown.withHeight (12.0f));
         g.setColour (lightTextColour);
-        g.drawText (a.label, juce::Rectangle<float> (juce::jmax ((float) header, box.getX()) + 4.0f, box.getY(),
-                                                     juce::jmax (0.0f, shown.getWidth() - 8.0f), 12.0f),
+        g.drawText (a.label, juce::Rectangle<float> (box.getX() + 4.0f, box.getY(), juce::jmax (0.0f, box.getWidth() - 8.0f), 12.0f),
                     juce::Justification::centredLeft, true);
         const float cx = box.getX() + 1.0f, cw = juce::jmax (0.0f, box.getWidth() - 2.0f);
         const float cy = box.getY() + 15.0f, ch = juce::jmax (0.0f, box.getHeight() - 17.0f);
@@ -426,7 +425,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
     if (song.hasLoop())
     {
         const float a = juce::jmax ((float) header, xOf (song.loopStart)), b = juce::jmax (a, xOf (song.loopEnd));
-        paintRaised (g, { a, 2.0f, juce::jmin (b, W + 4.0f) - a, 8.0f }, 2.0f, rose.brighter (0.15f), 1.0f);
+        paintRaised (g, { a, 2.0f, juce::jmin (b, W + 4.0f) - a, 8.0f }, 2.0f, palette::rust.brighter (0.15f), 1.0f);
         if (b - a > 10.0f)
         {
             g.setColour (lightTextColour.withAlpha (0.8f));
@@ -437,7 +436,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
     else
     {
         const float a = juce::jmax ((float) header, xOf (0.0)), b = juce::jmin (W, xOf (song.lengthBeats()));
-        g.setColour (rose.withAlpha (0.55f));
+        g.setColour (palette::rust.withAlpha (0.55f));
         g.fillRect (juce::Rectangle<float> (a, 2.0f, juce::jmax (0.0f, b - a), 8.0f));
     }
     g.setColour (lightTextColour.withAlpha (0.8f));
@@ -459,7 +458,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
         if (top + trackHeight < (float) ruler || top > H)
             continue;
         const float yh = juce::jmax ((float) ruler, top);
-        g.setColour (t == *editor.selectedPlaylistTrack ? moss.brighter (0.25f) : moss);
+        g.setColour (t == *editor.selectedPlaylistTrack ? palette::fern.brighter (0.25f) : palette::fern);
         g.fillRect (juce::Rectangle<float> (0.0f, yh + 0.5f, (float) header, juce::jmax (0.0f, trackHeight - 1.0f)));
         g.setColour (lightTextColour.withAlpha (0.85f));
         g.drawText ("Track " + juce::String (t), juce::Rectangle<float> (6.0f, yh, 70.0f, trackHeight),

@@ -58,14 +58,14 @@ void PomerillEditor::Rack::Rows::paint (juce::Graphics& g)
         g.fillEllipse (8.0f, y + 12.0f, 8.0f, 8.0f);
 
         const juce::Rectangle<float> number (22.0f, y + 4.0f, 34.0f, 24.0f);
-        paintRaised (g, number, 3.0f, pine.interpolatedWith (sage, 0.2f), 1.0f);
+        paintRaised (g, number, 3.0f, palette::pine.interpolatedWith (palette::sage, 0.2f), 1.0f);
         g.setColour (paper);
         g.setFont (juce::Font (14.0f));
         g.drawText (twoDigits (i), number, juce::Justification::centred, true);
 
         const juce::Rectangle<float> name (62.0f, y + 3.0f, W - 72.0f, 26.0f);
         if (! loaded)
-            paintSunken (g, name, 3.0f, sage.interpolatedWith (mist, 0.25f), 0.6f);
+            paintSunken (g, name, 3.0f, palette::sage.interpolatedWith (mist, 0.25f), 0.6f);
         else
             paintRaised (g, name, 3.0f, hasOpenCard (editor, s.synth) ? mist.brighter (0.25f) : mist, 1.0f);
         if (i == lit)

@@ -161,16 +161,16 @@ void PomerillEditor::Roll::Grid::paint (juce::Graphics& g)
 {
     const auto& p = patternOf (editor.processor, *editor.selectedPattern);
     const float W = (float) getWidth(), H = (float) getHeight();
-    g.fillAll (teal);
+    g.fillAll (palette::backdrop);
 
     const int bottomKey = keyAt (H), top = keyAt (0.0f);
     for (int k = bottomKey; k <= top; ++k)
     {
-        g.setColour (isBlackKey (k) ? teal.darker (0.18f) : juce::Colour (0xff12655b));
+        g.setColour (isBlackKey (k) ? palette::backdrop.darker (0.18f) : juce::Colour (0xff12655b));
         g.fillRect (juce::Rectangle<float> ((float) keyColumn, rowTop (k), W, rowHeight));
         if (W > (float) keyColumn)
         {
-            g.setColour (pine.darker (0.2f));
+            g.setColour (palette::lagoon.darker (0.2f));
             g.fillRect (juce::Rectangle<float> ((float) keyColumn, std::floor (rowTop (k)), W - (float) keyColumn, 1.0f));
         }
     }
@@ -180,7 +180,7 @@ void PomerillEditor::Roll::Grid::paint (juce::Graphics& g)
     for (long q = (long) std::floor (scrollBeats) * 4; q <= (long) std::floor (lastBeat * 4.0) && H > 0.0f; ++q)
     {
         const double b = (double) q * 0.25;
-        g.setColour (q % 16 == 0 ? lightTextColour.withAlpha (0.35f) : (q % 4 == 0 ? pine.brighter (0.4f) : pine.brighter (0.1f)));
+        g.setColour (q % 16 == 0 ? lightTextColour.withAlpha (0.35f) : (q % 4 == 0 ? palette::lagoon.brighter (0.4f) : palette::lagoon.brighter (0.1f)));
         g.fillRect (juce::Rectangle<float> (std::floor (xOf (b)), 0.0f, 1.0f, H));
     }
 

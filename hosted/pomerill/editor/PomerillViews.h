@@ -5,6 +5,16 @@
 #include "hosted/pomerill/editor/PomerillKit.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 
+namespace brvl_pomerill::pomerillui::palette
+{
+// The workspace's fifteen colours under the names the windows' drawing is
+// described by (the kit's own names for some of them differ).
+const juce::Colour white { 0xffffffff }, black { 0xff000000 }, sage { 0xff628f88 }, slate { 0xff949da2 },
+    rust { 0xff955e61 }, ink { 0xff10302c }, paper { 0xffe1f5f3 }, pine { 0xff3b5f55 }, moss { 0xff59867f },
+    fern { 0xff406b61 }, deep { 0xff214847 }, lagoon { 0xff1a6358 }, accent { 0xff1fd5c9 }, mist { 0xff8ab2b2 },
+    backdrop { 0xff136358 };
+} // namespace brvl_pomerill::pomerillui::palette
+
 namespace brvl_pomerill
 {
 // Pattern n, limited to 1..99.

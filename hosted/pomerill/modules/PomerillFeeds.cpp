@@ -187,6 +187,12 @@ ModuleInfo makeMeterInfo()
     ParamInfo pan ("pan", "Pan", -100.0f, 100.0f, 0.0f, 0, "%");
     auto invert = ParamInfo::makeChoice ("invert", "Polarity", { "Normal", "Inverted" }, 0, 0, 2);
     invert.modulatable = false;
+    // A patch that leaves either out plays the track centred and upright.
+    for (auto* p : { &pan, &invert })
+    {
+        p->hasMissingValue = true;
+        p->missingValue = 0.0f;
+    }
     info.params = { pan, invert };
     return info;
 }

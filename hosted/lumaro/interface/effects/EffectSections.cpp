@@ -18,6 +18,8 @@ namespace
 {
 const std::string kDelayStyleNames[] = { "Mono", "Stereo", "Ping Pong", "Mid Ping Pong" };
 const std::string kDistortionTypeNames[] = { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" };
+// What the type selector shows on the panel; its popup lists the long names.
+const std::string kDistortionTypeShortNames[] = { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" };
 const std::string kDistortionFilterNames[] = { "None", "Pre", "Post" };
 const std::string kCompressorBandNames[] = { "Multiband", "Low Band", "High Band", "Single Band" };
 
@@ -391,7 +393,7 @@ DistortionSection::DistortionSection (const juce::String& name, const OutputMap&
 {
     auto type = std::make_unique<TextSelector> ("distortion_type");
     type->setLongStringLookup (kDistortionTypeNames, (int) std::size (kDistortionTypeNames));
-    type->setStringLookup (kDistortionTypeNames, (int) std::size (kDistortionTypeNames));
+    type->setStringLookup (kDistortionTypeShortNames, (int) std::size (kDistortionTypeShortNames));
     addKnob (std::move (type), "TYPE", kText);
     auto order = std::make_unique<TextSelector> ("distortion_filter_order");
     order->setLongStringLookup (kDistortionFilterNames, (int) std::size (kDistortionFilterNames));

@@ -20,6 +20,8 @@ namespace
 const juce::String kSmoothModeNames[] = { "FADE IN", "SMOOTH" };
 const std::string kPaintPatternNames[] = { "Step", "Half", "Down", "Up", "Tri" };
 const std::string kSyncTypeNames[] = { "Trigger", "Sync", "Envelope", "Sustain Envelope", "Loop Point", "Loop Hold" };
+// The selector's own text; its list shows the names above.
+const std::string kSyncTypeShortNames[] = { "Trigger", "Sync", "Envelope", "Sustain Env", "Loop Point", "Loop Hold" };
 constexpr int kKeytrackMode = 4;
 
 void useTextLook (SynthSlider& slider)
@@ -122,6 +124,7 @@ LfoSection::LfoSection (const juce::String& name, const std::string& lfoName, Li
     syncType = static_cast<TextSelector*> (addControl (std::make_unique<TextSelector> (prefix + "_sync_type")));
     useTextLook (*syncType);
     syncType->setLongStringLookup (kSyncTypeNames, (int) std::size (kSyncTypeNames));
+    syncType->setStringLookup (kSyncTypeShortNames, (int) std::size (kSyncTypeShortNames));
 
     paintPattern = static_cast<PaintPatternSelector*> (addControl (createPaintPatternSelector()));
 

@@ -13,6 +13,8 @@ namespace brvl_lumaro
 namespace
 {
 const std::string kStyleNames[] = { "Perlin", "Sample & Hold", "Sine Interpolate", "Lorenz Attractor" };
+// The selector's own text; its list shows the names above.
+const std::string kStyleShortNames[] = { "Perlin", "S & H", "Sine", "Lorenz" };
 constexpr int kKeytrackMode = 4;
 
 void useTextLook (SynthSlider& slider)
@@ -167,6 +169,7 @@ RandomSection::RandomSection (const juce::String& name, const std::string& contr
     style = static_cast<TextSelector*> (addControl (std::make_unique<TextSelector> (prefix + "_style")));
     useTextLook (*style);
     style->setLongStringLookup (kStyleNames, (int) std::size (kStyleNames));
+    style->setStringLookup (kStyleShortNames, (int) std::size (kStyleShortNames));
 
     const auto textButton = [this] (const std::string& control, const juce::String& text) {
         auto button = SynthButton::create (control);

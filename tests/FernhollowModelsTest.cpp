@@ -1,0 +1,347 @@
+// Fernhollow's water, fire, wind, road, thunder and rumble models, each heard
+// through one call of one individual: the spectrum band, event rate, swell,
+// pass-by or strike time that the model's knobs set.
+#include "SignalTestSupport.h"
+
+#include "hosted/fernhollow/engine/FernhollowModels.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace brvl_fernhollow;
+using namespace brimvale::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+int modelIndex (int phony, const char* name)
+{
+    int count = 0;
+    const auto* table = modelTable (phony, &count);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp (table[i].name, name) == 0)
+            return i;
+    ADD_FAILURE() << "no model " << name;
+    return 0;
+}
+
+// One individual at the centre (pitch, Q and rate factors 1) of a slot whose
+// envelope is flat from the first to the last sample of the call.
+struct OneCall
+{
+    juce::Random rng { 20240611 };
+    std::array<float, 8> k {};
+    ModelContext context;
+    Individual ind;
+
+    OneCall (int phony, const char* name)
+    {
+        context.sampleRate = rate;
+        context.rng = &rng;
+        context.k = k.data();
+        context.phony = phony;
+        context.model = modelIndex (phony, name);
+        context.attack = context.decay = 0.0f;
+        context.jitter = 0.0f;
+        context.weather = 0.0f;
+        ind.reflectionLine.assign (4096, 0.0f);
+        sizeThunderBuffers (ind, rate);
+    }
+
+    // The call's first `seconds` (the whole call when it is shorter); the
+    // call lasts `seconds` unless the model sounds continuously.
+    std::vector<float> play (float seconds)
+    {
+        context.duration = seconds;
+        startEvent (context, ind);
+        const int n = std::min (ind.length, (int) (seconds * rate));
+        std::vector<float> out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            ind.side = 0.0f;
+            out[(size_t) i] = renderEventSample (context, ind, (float) ind.count / (float) ind.length);
+            ++ind.count;
+        }
+        return out;
+    }
+};
+
+// Power spectrum averaged over 4096-sample Hann windows, half overlapping.
+struct AveragedSpectrum
+{
+    static constexpr int order = 12, size = 1 << order;
+    std::vector<double> power = std::vector<double> (size / 2 + 1, 0.0);
+
+    explicit AveragedSpectrum (const std::vector<float>& x)
+    {
+        juce::dsp::FFT fft (order);
+        std::vector<float> frame (2 * size);
+        int frames = 0;
+        for (size_t start = 0; start + size <= x.size(); start += size / 2, ++frames)
+        {
+            std::fill (frame.begin(), frame.end(), 0.0f);
+            for (int i = 0; i < size; ++i)
+                frame[(size_t) i] = x[start + (size_t) i]
+                                    * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (size - 1)));
+            fft.performFrequencyOnlyForwardTransform (frame.data());
+            for (int b = 0; b <= size / 2; ++b)
+                power[(size_t) b] += (double) frame[(size_t) b] * frame[(size_t) b];
+        }
+        for (auto& p : power)
+            p /= std::max (frames, 1);
+    }
+
+    static double binHz() { return rate / size; }
+
+    double band (double lo, double hi) const
+    {
+        double sum = 0.0;
+        for (int b = (int) std::ceil (lo / binHz()); b <= std::min ((int) (hi / binHz()), size / 2); ++b)
+            sum += power[(size_t) b];
+        return sum;
+    }
+
+    // The lowest local maximum within `db` of the strongest bin of the band.
+    double firstPeak (double lo, double hi, double db) const
+    {
+        const int first = (int) std::ceil (lo / binHz()), last = std::min ((int) (hi / binHz()), size / 2 - 1);
+        const double floor = power[(size_t) (strongest (lo, hi) / binHz())] * std::pow (10.0, -db / 10.0);
+        for (int b = first + 1; b < last; ++b)
+            if (power[(size_t) b] > floor && power[(size_t) b] >= power[(size_t) b - 1] && power[(size_t) b] >= power[(size_t) b + 1])
+                return b * binHz();
+        return 0.0;
+    }
+
+    double strongest (double lo, double hi) const
+    {
+        int best = (int) std::ceil (lo / binHz());
+        for (int b = best; b <= std::min ((int) (hi / binHz()), size / 2); ++b)
+            if (power[(size_t) b] > power[(size_t) best])
+                best = b;
+        return best * binHz();
+    }
+};
+
+double windowRms (const std::vector<float>& x, double fromSeconds, double toSeconds)
+{
+    return rmsOf (x, (size_t) (fromSeconds * rate), (size_t) (toSeconds * rate));
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+} // namespace
+
+//==============================================================================
+// "Impact" tunes the click's one mode: 5000 k3 + 1200 Hz, from 1200 to 6200.
+// The drops and their draws do not depend on it, so what a call with clicks
+// adds to one without is the ringing of that mode alone.
+TEST (FernhollowWaterModels, RainImpactRingsItsModeAtTheKnobsFrequency)
+{
+    const auto rain = [] (float impact) {
+        OneCall call (1, "Rain");
+        call.k = { 1.0f, 0.0f, 0.0f, impact, 0.0f, 0.3f, 0.0f, 0.0f }; // big drops near 680 Hz, no bed
+        return call.play (4.0f);
+    };
+    const auto dry = rain (0.0f);
+    ASSERT_TRUE (allFinite (dry));
+    for (const float impact : { 1.0f, 0.4f })
+    {
+        auto clicks = rain (impact);
+        ASSERT_TRUE (allFinite (clicks));
+        for (size_t i = 0; i < clicks.size(); ++i)
+            clicks[i] -= dry[i];
+        ASSERT_GT (rmsOf (clicks, 0, clicks.size()), 1.0e-4) << "Impact " << impact;
+        const AveragedSpectrum spectrum (clicks);
+        const double mode = 5000.0 * impact + 1200.0;
+        EXPECT_NEAR (spectrum.strongest (200.0, 15000.0), mode, 0.12 * mode) << "Impact " << impact;
+    }
+}
+
+// "Swell Depth" at 1 lets the bubbles and the roar die away at the start of
+// each swell and come back at its crest; at 0 the surf is steady.
+TEST (FernhollowWaterModels, SurfBreathesWithItsSwell)
+{
+    struct Case { float depth; double lowest, highest; };
+    for (const auto& c : { Case { 1.0f, 0.0, 0.1 }, Case { 0.0f, 0.6, 1.7 } })
+    {
+        OneCall call (1, "Surf");
+        call.k = { 0.5f, 0.5f, 1.0f, c.depth, 0.5f, 0.3f, 0.0f, 0.3f }; // swell 0.38 Hz: crest at 1.32 s
+        const auto out = call.play (2.6f);
+        ASSERT_TRUE (allFinite (out));
+        const double trough = windowRms (out, 0.0, 0.1), crest = windowRms (out, 1.22, 1.42);
+        ASSERT_GT (crest, 0.0);
+        EXPECT_GE (trough / crest, c.lowest) << "Swell Depth " << c.depth;
+        EXPECT_LE (trough / crest, c.highest) << "Swell Depth " << c.depth;
+    }
+}
+
+// "Flow" multiplies the stream's bubble rate by 1.8 k2 + 0.4: from 0.4 to 2.2
+// times, so the bubbling is sqrt(5.5) = 2.35 times as loud.
+TEST (FernhollowWaterModels, StreamFlowSetsHowManyBubblesRise)
+{
+    auto level = [] (float flow) {
+        OneCall call (1, "Stream");
+        call.k = { 0.5f, 0.5f, flow, 0.0f, 0.0f, 0.1f, 0.0f, 0.3f }; // no roar bed
+        const auto out = call.play (6.0f);
+        EXPECT_TRUE (allFinite (out));
+        return windowRms (out, 0.5, 6.0);
+    };
+    EXPECT_NEAR (level (1.0f) / level (0.0f), std::sqrt (2.2 / 0.4), 0.4);
+}
+
+// "Rainfall" sounds for as long as it is left on, and "Canopy" closes its
+// low-pass from 16 kHz to 5 kHz: small bright drops lose most of their top.
+TEST (FernhollowWaterModels, RainfallIsContinuousAndItsCanopyDarkensIt)
+{
+    auto highShare = [] (float canopy) {
+        OneCall call (1, "Rainfall");
+        call.k = { 0.0f, 0.0f, 0.5f, 0.0f, canopy, 0.6f, 0.0f, 0.0f }; // drops near 9 kHz, no bed
+        const auto out = call.play (0.5f);
+        EXPECT_GT (call.ind.length, 100 * (int) rate) << "a continuous layer";
+        EXPECT_EQ (out.size(), (size_t) (0.5 * rate)) << "the call outlasts a half-second duration";
+        EXPECT_GT (windowRms (out, 0.45, 0.5), 0.0) << "still sounding";
+        const AveragedSpectrum spectrum (out);
+        return spectrum.band (8000.0, 20000.0) / spectrum.band (50.0, 3000.0);
+    };
+    // A one-pole at 5 kHz against one at 16 kHz: the top loses three times
+    // (or more) as much as the bottom.
+    const double open = highShare (0.0f), closed = highShare (1.0f);
+    EXPECT_GT (open, 1.0) << "the drops are bright";
+    EXPECT_LT (closed, open / 3.0);
+}
+
+// "Swell Depth" makes the ocean's level follow the two slow swells; at 0 the
+// roar and bubbles hold one level.
+TEST (FernhollowWaterModels, OceanSurfLevelFollowsItsSwellDepth)
+{
+    auto swing = [] (float depth) {
+        OneCall call (1, "Ocean Surf");
+        call.k = { 0.5f, 0.5f, 1.0f, depth, 0.5f, 0.5f, 0.5f, 0.3f }; // swells of 3.7 s and 6.1 s
+        const auto out = call.play (8.0f);
+        EXPECT_TRUE (allFinite (out));
+        double lowest = 1e9, highest = 0.0;
+        for (double t = 0.0; t + 0.25 <= 8.0; t += 0.25)
+        {
+            const double r = windowRms (out, t, t + 0.25);
+            lowest = std::min (lowest, r);
+            highest = std::max (highest, r);
+        }
+        return highest / std::max (lowest, 1e-9);
+    };
+    EXPECT_GT (swing (1.0f), 5.0);
+    EXPECT_LT (swing (0.0f), 1.6);
+}
+
+// "Surface Pitch" sets the panel's lowest mode, 1500 k2 + 90 Hz: the first
+// peak of the spectrum (the higher modes ring longer and are louder).
+TEST (FernhollowWaterModels, RainSurfaceRingsThePanelAtItsSurfacePitch)
+{
+    for (const float pitch : { 0.2f, 0.6f })
+    {
+        OneCall call (1, "Rain Surface");
+        call.k = { 0.0f, 0.0f, pitch, 0.5f, 0.5f, 0.3f, 0.0f, 0.0f }; // drop bubbles near 10.9 kHz, no bed
+        const auto out = call.play (4.0f);
+        ASSERT_TRUE (allFinite (out));
+        const AveragedSpectrum spectrum (out);
+        const double lowest = 1500.0 * pitch + 90.0;
+        EXPECT_NEAR (spectrum.firstPeak (100.0, 9000.0, 20.0), lowest, juce::jmax (0.04 * lowest, 2.0 * AveragedSpectrum::binHz()))
+            << "Surface Pitch " << pitch;
+    }
+}
+
+// "Crackle Rate" sets 3 + 260 k2 crackles a second: the crackling's energy
+// grows with the count, 16 to 133 crackles a second is sqrt(133/16) = 2.9 times.
+TEST (FernhollowWaterModels, FireCrackleRateSetsHowOftenItPops)
+{
+    auto level = [] (float crackleRate) {
+        OneCall call (1, "Fire");
+        call.k = { 0.3f, 0.3f, crackleRate, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f }; // no rumble, hiss or spit
+        const auto out = call.play (20.0f);
+        EXPECT_TRUE (allFinite (out));
+        return windowRms (out, 0.0, 20.0);
+    };
+    EXPECT_NEAR (level (0.5f) / level (0.05f), std::sqrt (133.0 / 16.0), 0.6);
+}
+
+//==============================================================================
+// The Aeolian tones of the obstacles are shed at 0.2 V / D, four sizes half
+// an octave apart around the nominal D0: twice the wind speed, twice the pitch.
+TEST (FernhollowWindModels, WindsAeolianToneFollowsTheSpeed)
+{
+    std::vector<double> centres;
+    for (const float speed : { 0.25f, 0.5f })
+    {
+        OneCall call (1, "Wind");
+        call.k = { speed, 0.0f, 0.05f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f }; // steady, narrowest spread, Q 17
+        const auto out = call.play (3.0f);
+        ASSERT_TRUE (allFinite (out));
+        const AveragedSpectrum spectrum (out);
+        const double tone = 0.2 * (0.5 + 24.0 * speed) / (0.09 * 0.05 + 0.0012);
+        double sum = 0.0, weighted = 0.0;
+        for (int b = (int) (0.6 * tone / AveragedSpectrum::binHz()); b <= (int) (1.6 * tone / AveragedSpectrum::binHz()); ++b)
+        {
+            sum += spectrum.power[(size_t) b];
+            weighted += spectrum.power[(size_t) b] * b * AveragedSpectrum::binHz();
+        }
+        centres.push_back (weighted / sum);
+        EXPECT_NEAR (centres.back(), tone, 0.1 * tone) << "Speed " << speed;
+        EXPECT_GT (spectrum.band (0.8 * tone, 1.25 * tone), 10.0 * spectrum.band (3.0 * tone, 3.45 * tone))
+            << "the tone stands above the turbulence";
+    }
+    EXPECT_NEAR (centres[1] / centres[0], 12.5 / 6.5, 0.06);
+}
+
+// A vehicle passes: loudest at the middle of the call, where it is closest
+// (H = G gives half the gain, 1/(1 + 4.9) at a tenth of the way, and the
+// ground comb takes less away close by), the same on the way in and out.
+TEST (FernhollowWindModels, DistantRoadIsLoudestAsItPassesClosest)
+{
+    OneCall call (2, "Distant Road");
+    call.k = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f }; // no engine tone
+    const auto out = call.play (10.0f);
+    ASSERT_TRUE (allFinite (out));
+    double loudest = 0.0, at = 0.0;
+    for (double t = 0.0; t + 0.25 <= 10.0; t += 0.25)
+        if (const double r = windowRms (out, t, t + 0.25); r > loudest)
+        {
+            loudest = r;
+            at = t + 0.125;
+        }
+    EXPECT_NEAR (at, 5.0, 0.75) << "closest at the middle of the call";
+    const double early = windowRms (out, 0.5, 1.5), middle = windowRms (out, 4.5, 5.5), late = windowRms (out, 8.5, 9.5);
+    ASSERT_GT (early, 0.0);
+    EXPECT_GT (middle / early, 2.5) << "the distance alone gives 2.95 at a tenth of the way";
+    EXPECT_NEAR (early / late, 1.0, 0.15);
+}
+
+// "Strike Position" puts the strike at 0.62 k0 + 0.08 of the call: 8 % at
+// 0 and 70 % at 1; before it only the quiet approach rumbles.
+TEST (FernhollowWindModels, ThunderAndRumbleStrikeWhereTheKnobPutsIt)
+{
+    struct Case { const char* model; float position; };
+    for (const auto& c : { Case { "Thunder", 0.0f }, Case { "Thunder", 1.0f }, Case { "Rumble", 0.0f },
+                           Case { "Rumble", 1.0f } })
+    {
+        OneCall call (1, c.model);
+        call.k = { c.position, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 0.0f }; // full punch
+        const float seconds = 2.0f;
+        const auto out = call.play (seconds);
+        ASSERT_TRUE (allFinite (out)) << c.model;
+        const float peak = peakOf (out);
+        ASSERT_GT (peak, 0.0f) << c.model;
+        size_t first = 0;
+        while (first < out.size() && std::abs (out[first]) < 0.3f * peak)
+            ++first;
+        const double strike = (0.62 * c.position + 0.08) * seconds;
+        EXPECT_NEAR (first / rate, strike, 0.02) << c.model << " Strike Position " << c.position;
+        EXPECT_LT (peakOf (out, 0, (size_t) ((strike - 0.01) * rate)), 0.3f * peak) << c.model;
+    }
+}
