@@ -10,7 +10,7 @@ using brvl_gullwind::gwnd::Arpeggiator;
 
 namespace
 {
-struct Event
+struct GullwindArpeggiatorEvent
 {
     juce::int64 time;
     int note;
@@ -18,10 +18,10 @@ struct Event
 };
 
 // Runs the arpeggiator for `samples` in blocks, collecting its events.
-std::vector<Event> run (Arpeggiator& arp, const ArpSettings& s, int samples, double tempo = 120.0, int block = 512,
+std::vector<GullwindArpeggiatorEvent> run (Arpeggiator& arp, const ArpSettings& s, int samples, double tempo = 120.0, int block = 512,
                         juce::int64 startTime = 0)
 {
-    std::vector<Event> events;
+    std::vector<GullwindArpeggiatorEvent> events;
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     for (int start = 0; start < samples; start += block)
@@ -38,7 +38,7 @@ std::vector<Event> run (Arpeggiator& arp, const ArpSettings& s, int samples, dou
     return events;
 }
 
-std::vector<int> onNotes (const std::vector<Event>& events, size_t count)
+std::vector<int> onNotes (const std::vector<GullwindArpeggiatorEvent>& events, size_t count)
 {
     std::vector<int> notes;
     for (const auto& e : events)

@@ -85,9 +85,9 @@ const juce::String& cardPluginId()
 
 juce::String cardType() { return "plugin." + cardPluginId(); }
 
-struct Rig
+struct HostedPatchOperationsRig
 {
-    Rig()
+    HostedPatchOperationsRig()
     {
         standIns.add ("io.audioOut", { PortInfo::audioIn ("audioIn", "Audio In") }, {}, inputOutput);
         standIns.add ("io.audioIn", { PortInfo::audioOut ("audioOut", "Audio Out") }, {}, inputOutput);
@@ -188,7 +188,7 @@ TEST (HostedOperations, AddingACardOfAnUnknownOrUnbuiltPluginChangesNothing)
 TEST (HostedOperations, AddedEffectCardIsWiredToTheOutputAndInTheEffectPluginFromTheInput)
 {
     REQUIRE_CARD_PLUGIN();
-    Rig rig;
+    HostedPatchOperationsRig rig;
     for (bool effectVariant : { false, true })
     {
         P p (effectVariant);
@@ -223,7 +223,7 @@ TEST (HostedOperations, AddedEffectCardIsWiredToTheOutputAndInTheEffectPluginFro
 TEST (HostedOperations, AddedCardUsesTheExistingInputAndOutput)
 {
     REQUIRE_CARD_PLUGIN();
-    Rig rig;
+    HostedPatchOperationsRig rig;
     P p;
     const int out = p.addModule ("io.audioOut", 0, 0);
     const int in = p.addModule ("io.audioIn", 0, 0);
@@ -239,7 +239,7 @@ TEST (HostedOperations, WiringAConvertedPatchAddsTheMissingCardsBesideIt)
     REQUIRE_CARD_PLUGIN();
     for (bool effectVariant : { false, true })
     {
-        Rig rig;
+        HostedPatchOperationsRig rig;
         P p (effectVariant);
         const int a = p.addModule ("util.teststage", 500, 80);
         const int b = p.addModule ("util.teststage", 700, 80);
@@ -286,7 +286,7 @@ TEST (HostedOperations, WiringAConvertedPatchAddsTheMissingCardsBesideIt)
 TEST (HostedOperations, ExplodingACardRewiresItsCablesToTheStages)
 {
     REQUIRE_CARD_PLUGIN();
-    Rig rig;
+    HostedPatchOperationsRig rig;
     P p;
     const int source = p.addModule ("util.teststage", 0, 0);
     const int midiSource = p.addModule ("util.teststage", 0, 100);
@@ -330,7 +330,7 @@ TEST (HostedOperations, ExplodingACardRewiresItsCablesToTheStages)
 TEST (HostedOperations, ExplodingThatCannotSucceedKeepsTheCardAndItsCables)
 {
     REQUIRE_CARD_PLUGIN();
-    Rig rig;
+    HostedPatchOperationsRig rig;
     P p;
     const int source = p.addModule ("util.teststage", 0, 0);
     const int card = p.addModule (cardType(), 300, 40);
@@ -375,7 +375,7 @@ TEST (HostedOperations, ExplodingThatCannotSucceedKeepsTheCardAndItsCables)
 TEST (HostedOperations, ExplodedPatchWithoutANameIsNamedAfterThePlugin)
 {
     REQUIRE_CARD_PLUGIN();
-    Rig rig;
+    HostedPatchOperationsRig rig;
     P p;
     const int card = p.addModule (cardType(), 0, 0);
     registerHostedImporter (cardPluginId(), {}, [] (P& q, juce::AudioProcessor&, juce::Point<int> origin) {
@@ -390,7 +390,7 @@ TEST (HostedOperations, ExplodedPatchWithoutANameIsNamedAfterThePlugin)
 TEST (HostedOperations, PresetHolderBecomesAFullCardWithItsSoundAndCables)
 {
     REQUIRE_CARD_PLUGIN();
-    Rig rig;
+    HostedPatchOperationsRig rig;
     P p;
     const int keys = p.addModule ("util.teststage", 0, 0);
     const int holderId = p.addModule ("util.testpresetholder", 250, 90);

@@ -74,10 +74,10 @@ struct HostileThrower : brimvale::SynthModule
 };
 BRIMVALE_REGISTER_MODULE (HostileThrower, makeHostileThrowerInfo)
 
-struct ScopedLimits
+struct HostileInputsScopedLimits
 {
     PatchLimits saved = getPatchLimits();
-    ~ScopedLimits() { getPatchLimits() = saved; }
+    ~HostileInputsScopedLimits() { getPatchLimits() = saved; }
 };
 
 juce::String reportOf (const P& p) { return p.getLastLoadReport().joinIntoString ("\n"); }
@@ -202,7 +202,7 @@ TEST (HostileStates, EveryTypeSurvivesLongRunsBehindItsOwnState)
 
 TEST (HostileStates, AStateTextBeyondTheLimitIsReportedAndTheRestLoads)
 {
-    ScopedLimits limits;
+    HostileInputsScopedLimits limits;
     getPatchLimits().maxStateBytes = 1 << 20;
     const auto text = "PR1 0:1:60:0.8" + juce::String::repeatedString (" ", 2 << 20);
     P p;
@@ -383,7 +383,7 @@ TEST (HostileBudgets, HostedCardsCountTowardTheLoadBudget)
     const auto oneCard = TokenBudget::heapBytesInUse() - before;
     ASSERT_GT (oneCard, 1 << 20);
 
-    ScopedLimits limits;
+    HostileInputsScopedLimits limits;
     getPatchLimits().maxLoadBytes = oneCard * 5 / 2;
     juce::String modules;
     for (int i = 1; i <= 6; ++i)

@@ -52,7 +52,7 @@ struct StageFrames
 
 // Counts listener calls and remembers whether any came from another thread
 // than the test's.
-struct CountingListener : juce::AudioProcessorParameter::Listener
+struct KestrelStageModulesCountingListener : juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float) override { ++calls; }
     void parameterGestureChanged (int, bool) override {}
@@ -189,7 +189,7 @@ TEST (KestrelStage, KnobsReachTheProcessorWithoutListenersOnTheAudioPath)
     ASSERT_NE (voice, nullptr);
     auto* cutoff = brimvale::plugins::kit::findPluginParameter (*voice->getProcessor(), "p7");
     ASSERT_NE (cutoff, nullptr);
-    CountingListener listener;
+    KestrelStageModulesCountingListener listener;
     cutoff->addListener (&listener);
     StageFrames f (*voice->info);
     // Knob alone, knob plus modulation clamped at the top, and at the bottom.

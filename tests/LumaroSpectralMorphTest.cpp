@@ -30,18 +30,18 @@ float richSample (int n, int f)
     return 0.5f * x;
 }
 
-struct Rendered
+struct LumaroSpectralMorphRendered
 {
     std::vector<float> buffer = std::vector<float> ((size_t) FrameRender::kBufferSize);
     const float* frame = nullptr;
     float at (int n) const { return frame[n + 1]; }
 };
 
-Rendered render (const Wavetable& table, int kind, float amount, int harmonics = 1024, int frame = 0, float phase = 0.5f)
+LumaroSpectralMorphRendered render (const Wavetable& table, int kind, float amount, int harmonics = 1024, int frame = 0, float phase = 0.5f)
 {
     static brimvale::RealFft fft (11);
     static auto random = RandomValues::getForSeed (4);
-    Rendered r;
+    LumaroSpectralMorphRendered r;
     SpectralMorphInput in;
     in.data = &table.currentBlock();
     in.frame = frame;
@@ -53,7 +53,7 @@ Rendered render (const Wavetable& table, int kind, float amount, int harmonics =
     return r;
 }
 
-std::vector<std::complex<float>> binsOf (const Rendered& r)
+std::vector<std::complex<float>> binsOf (const LumaroSpectralMorphRendered& r)
 {
     static brimvale::RealFft fft (11);
     std::vector<float> cycle (r.frame + 1, r.frame + 1 + 2048);
@@ -62,7 +62,7 @@ std::vector<std::complex<float>> binsOf (const Rendered& r)
     return bins;
 }
 
-void expectSameCycle (const Rendered& r, const Wavetable& table, int frame, const char* what, float tolerance = 1e-4f)
+void expectSameCycle (const LumaroSpectralMorphRendered& r, const Wavetable& table, int frame, const char* what, float tolerance = 1e-4f)
 {
     const float* cycle = table.currentBlock().frames[(size_t) frame].cycle;
     for (int n = 0; n < 2048; n += 7)
@@ -89,7 +89,7 @@ TEST (LumaroSpectralMorph, NeutralAmountsReproduceTheFrame)
         ASSERT_NEAR (shown[n + 1], table->currentBlock().frames[1].cycle[n], 1e-4f) << "the display's render";
 
     auto one = tableOf (richSample, 1);
-    const Rendered skew = render (*one, 11, 0.8f), copy = render (*one, 0, 0.0f);
+    const LumaroSpectralMorphRendered skew = render (*one, 11, 0.8f), copy = render (*one, 0, 0.0f);
     for (int n = 0; n < 2048; n += 11)
         EXPECT_EQ (skew.at (n), copy.at (n)) << "time skew on one frame plays the frame";
 }
@@ -134,7 +134,7 @@ TEST (LumaroSpectralMorph, KindsKeepTheirFixedPointsAndTheBandLimit)
     for (int kind = 0; kind <= 16; ++kind)
         for (float amount : { 0.0f, 0.3f, 1.0f, 4.0f, -2.0f, NAN, INFINITY })
         {
-            const Rendered r = render (*table, kind, amount, 40, 0, 0.3f);
+            const LumaroSpectralMorphRendered r = render (*table, kind, amount, 40, 0, 0.3f);
             const auto bins = binsOf (r);
             for (int k = 41; k < 1025; ++k)
                 ASSERT_LT (std::abs (bins[(size_t) k]), 0.02f) << "kind " << kind << " amount " << amount << " bin " << k;

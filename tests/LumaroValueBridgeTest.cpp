@@ -9,7 +9,7 @@ using namespace brvl_lumaro;
 
 namespace
 {
-struct Heard : ValueBridge::Listener
+struct LumaroValueBridgeHeard : ValueBridge::Listener
 {
     void parameterChanged (const std::string& n, float v) override
     {
@@ -31,7 +31,7 @@ struct Bridged
     }
     rozoz::cr::Value control;
     ValueBridge bridge;
-    Heard heard;
+    LumaroValueBridgeHeard heard;
 };
 
 const ValueDetails* findDetails (const std::function<bool (const ValueDetails&)>& matches)

@@ -11,11 +11,11 @@ namespace
 {
 double et (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
 
-struct ClientDeleter
+struct MicrotuningClientDeleter
 {
     void operator() (MtsClient* c) const { destroyMtsClient (c); }
 };
-using ClientPtr = std::unique_ptr<MtsClient, ClientDeleter>;
+using ClientPtr = std::unique_ptr<MtsClient, MicrotuningClientDeleter>;
 
 // A binding to the fake master with a client of it, the master running.
 class MicrotuningWithMaster : public ::testing::Test

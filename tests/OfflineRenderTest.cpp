@@ -18,19 +18,19 @@ namespace
 {
 // A folder of its own for each test, removed with what is in it. The name is
 // unique across the test processes that run side by side.
-struct ScratchFolder
+struct OfflineRenderScratchFolder
 {
     juce::File folder =
         brimvale::platform::getTempFolder().getChildFile ("brimvale-render-test-" + juce::Uuid().toString());
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
+    OfflineRenderScratchFolder() { folder.createDirectory(); }
+    ~OfflineRenderScratchFolder() { folder.deleteRecursively(); }
     juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
     int count() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
 };
 
 juce::File examplesFolder() { return juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples"); }
 
-juce::File savedDemo (const ScratchFolder& scratch, const char* fileName)
+juce::File savedDemo (const OfflineRenderScratchFolder& scratch, const char* fileName)
 {
     const auto f = scratch / fileName;
     EXPECT_EQ (writeDemoPatches (scratch.folder), juce::String());
@@ -54,7 +54,7 @@ std::vector<float> readLeft (const juce::File& f)
     return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
 }
 // a4.mid: one A4 at full velocity for half a second at 120 BPM.
-juce::File writeHalfSecondOfA4 (const ScratchFolder& scratch)
+juce::File writeHalfSecondOfA4 (const OfflineRenderScratchFolder& scratch)
 {
     const auto file = scratch / "a4.mid";
     if (! brimvale::test::writeHalfSecondOfA4 (file))
@@ -65,7 +65,7 @@ juce::File writeHalfSecondOfA4 (const ScratchFolder& scratch)
 
 TEST (OfflineRender, RendersTheSubtractiveDemoTo24BitWavAtTheAskedLength)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     RenderRequest request;
     request.patch = savedDemo (scratch, "subtractive-poly.brim");
     request.output = scratch / "demo.wav";
@@ -99,7 +99,7 @@ TEST (OfflineRender, RendersTheSubtractiveDemoTo24BitWavAtTheAskedLength)
 
 TEST (OfflineRender, TwoRendersOfOnePatchAreBitIdentical)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     for (const char* extension : { "wav", "flac" })
     {
         SCOPED_TRACE (extension);
@@ -124,7 +124,7 @@ TEST (OfflineRender, TwoRendersOfOnePatchAreBitIdentical)
 // the patch's own roll, a MIDI file's notes and the built-in chord.
 TEST (OfflineRender, TheLoadedPatchAndItsCopyRenderTheSame)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     EXPECT_EQ (writeDemoPatches (scratch.folder), juce::String());
     const auto midi = writeHalfSecondOfA4 (scratch);
     const auto rollPatch = scratch / "roll.brim";
@@ -179,7 +179,7 @@ TEST (OfflineRender, TheLoadedPatchAndItsCopyRenderTheSame)
 
 TEST (OfflineRender, BadRequestsAndUnreadablePatchesLeaveNoFileBehind)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     const auto garbage = scratch / "broken.brim";
     garbage.replaceWithText ("this is not a patch");
     const auto good = savedDemo (scratch, "init.brim");
@@ -226,7 +226,7 @@ TEST (OfflineRender, BadRequestsAndUnreadablePatchesLeaveNoFileBehind)
 
 TEST (OfflineRender, NotesFromAMidiFilePlayAndSetTheLength)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     const auto midiFile = writeHalfSecondOfA4 (scratch);
     ASSERT_TRUE (midiFile.existsAsFile());
 
@@ -324,7 +324,7 @@ TEST (RenderCommand, EveryDemoPatchIsAnExample)
 
 TEST_P (ExamplePatch, SoundsWhenRenderedAsTheReadmeShows)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     const auto patch = examplesFolder().getChildFile (GetParam() + ".brim");
     const auto output = scratch / "out.wav";
     const auto run = runCommand ({ patch.getFullPathName(), output.getFullPathName(), "--seconds", "2" });
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P (Examples, ExamplePatch, ::testing::ValuesIn (examplePa
 
 TEST (RenderCommand, PrintsTheLoadProblemsAndStrictRefusesToRender)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor p;
     p.initialisePatch();
     auto xml = p.writePatchXml (false, nullptr);
@@ -394,7 +394,7 @@ TEST (RenderCommand, PrintsTheLoadProblemsAndStrictRefusesToRender)
 
 TEST (RenderCommand, PlaysThePatchsOwnRollWhenNoMidiFileIsGiven)
 {
-    ScratchFolder scratch;
+    OfflineRenderScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor p;
     int roll = 0;
     {

@@ -16,11 +16,11 @@ using brvl_opaltone::OPLTAudioProcessor;
 
 namespace
 {
-struct ClientDeleter
+struct OpaltoneTuningHooksClientDeleter
 {
     void operator() (MtsClient* c) const { destroyMtsClient (c); }
 };
-using ClientPtr = std::unique_ptr<MtsClient, ClientDeleter>;
+using ClientPtr = std::unique_ptr<MtsClient, OpaltoneTuningHooksClientDeleter>;
 } // namespace
 
 TEST (OpaltoneTuningHooks, TheMasterIsHeardOnlyWhileActiveAndRunning)

@@ -35,10 +35,10 @@ juce::MemoryBlock makeZip (const std::vector<std::pair<juce::String, juce::Memor
 
 const char* const minimalPatch = "<?xml version=\"1.0\"?><BrimvalePatch version=\"1\"/>";
 
-struct ScopedLimits
+struct PatchFilesScopedLimits
 {
     PatchLimits saved = getPatchLimits();
-    ~ScopedLimits() { getPatchLimits() = saved; }
+    ~PatchFilesScopedLimits() { getPatchLimits() = saved; }
 };
 } // namespace
 
@@ -218,7 +218,7 @@ TEST (PatchData, LoadFromMemoryRoutesEachKind)
     }
     EXPECT_EQ (xmls, 2);
 
-    ScopedLimits limits;
+    PatchFilesScopedLimits limits;
     getPatchLimits().maxFileBytes = 10;
     EXPECT_FALSE (loadPatchFromMemory (bytesOf (minimalPatch), "/f", onZip, onXml, &failure));
     EXPECT_TRUE (failure.contains ("too large"));
@@ -275,7 +275,7 @@ TEST (PatchArchive, LoaderServesOnlySafeSamplePathsWithinBounds)
 
     {
         // A small compressed entry that inflates beyond the entry limit.
-        ScopedLimits limits;
+        PatchFilesScopedLimits limits;
         getPatchLimits().maxEntryBytes = 1 << 20;
         EXPECT_FALSE (loader ("samples/3_bomb.wav", b));
         EXPECT_TRUE (b.isEmpty());
@@ -302,7 +302,7 @@ TEST (PatchArchive, LyingEntrySizesAreBounded)
         }
     juce::MemoryInputStream in (zip, false);
     juce::ZipFile archive (in);
-    ScopedLimits limits;
+    PatchFilesScopedLimits limits;
     getPatchLimits().maxEntryBytes = 1 << 20;
     juce::int64 budget = (juce::int64) 1 << 30;
     juce::MemoryBlock out;

@@ -5,7 +5,7 @@
 
 namespace
 {
-struct Event
+struct PianoRollEvent
 {
     juce::int64 sample;
     int note;
@@ -13,7 +13,7 @@ struct Event
 };
 
 // Positions add up in beats per sample, so an event may land one sample either side.
-void expectEvents (const std::vector<Event>& heard, const std::vector<Event>& expected)
+void expectEvents (const std::vector<PianoRollEvent>& heard, const std::vector<PianoRollEvent>& expected)
 {
     ASSERT_EQ (heard.size(), expected.size());
     for (size_t i = 0; i < heard.size(); ++i)
@@ -32,7 +32,7 @@ struct RollRig
     PianoRollModule& roll = *dynamic_cast<PianoRollModule*> (owned.get());
     double rate = 48000.0;
     juce::int64 now = 0;
-    std::vector<Event> events;
+    std::vector<PianoRollEvent> events;
 
     RollRig() { roll.prepare (rate); }
 
@@ -136,9 +136,9 @@ TEST (PianoRoll, OnceStopsAtTheEndOfThePass)
 namespace
 {
 // Events of one generateMidi call, in order.
-std::vector<Event> eventsAt (const std::vector<Event>& all, juce::int64 sample)
+std::vector<PianoRollEvent> eventsAt (const std::vector<PianoRollEvent>& all, juce::int64 sample)
 {
-    std::vector<Event> at;
+    std::vector<PianoRollEvent> at;
     for (auto& e : all)
         if (e.sample == sample)
             at.push_back (e);
@@ -172,7 +172,7 @@ TEST (PianoRoll, PlayerTimesAtAKnownTempoAndRate)
         EXPECT_NEAR ((double) rig.events[0].sample, 0.3125 * 24000.0, 1.0);
         EXPECT_EQ (rig.events[0].note, 62);
         const auto eighth = std::find_if (rig.events.begin(), rig.events.end(),
-                                          [] (const Event& e) { return e.note == 64 && e.on; });
+                                          [] (const PianoRollEvent& e) { return e.note == 64 && e.on; });
         ASSERT_NE (eighth, rig.events.end());
         EXPECT_NEAR ((double) eighth->sample, 12000.0, 1.0);
     }
@@ -204,7 +204,7 @@ TEST (PianoRoll, AtOneSampleAnOffComesBeforeAnOnOfThePitch)
             if (eventsAt (rig.events, s).size() == 2)
                 return eventsAt (rig.events, s);
         ADD_FAILURE() << "no sample with two events near beat " << beat << " for note " << note;
-        return std::vector<Event>();
+        return std::vector<PianoRollEvent>();
     };
     for (auto [note, beat] : { std::pair { 60, 1.0 }, std::pair { 62, 2.5 } })
     {
@@ -217,7 +217,7 @@ TEST (PianoRoll, AtOneSampleAnOffComesBeforeAnOnOfThePitch)
     }
     // The cut note's pitch now ends with the newer note, at beat 3.
     const auto last = std::find_if (rig.events.rbegin(), rig.events.rend(),
-                                    [] (const Event& e) { return e.note == 62 && ! e.on; });
+                                    [] (const PianoRollEvent& e) { return e.note == 62 && ! e.on; });
     ASSERT_NE (last, rig.events.rend());
     EXPECT_NEAR ((double) last->sample, 72000.0, 1.0);
 }
@@ -323,7 +323,7 @@ TEST (PianoRoll, RecordingEchoesKeysAndStoresThemOnTheStraightGrid)
         key (rig, 70, false);
         rig.run (1);
         const auto echoes = std::count_if (rig.events.begin(), rig.events.end(),
-                                           [] (const Event& e) { return e.note == 70; });
+                                           [] (const PianoRollEvent& e) { return e.note == 70; });
         EXPECT_EQ (echoes, 2);
 
         rig.roll.setRecording (false);

@@ -24,7 +24,7 @@ struct StatusView : EditorView
     void refreshControls() override {}
 };
 
-struct CountingListener : juce::AudioProcessorListener
+struct PinecrestPresetReadCountingListener : juce::AudioProcessorListener
 {
     int changes = 0, gestures = 0;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
@@ -52,7 +52,7 @@ TEST (PinecrestPresetRead, APcpresetBlendsWithAnFxpAndNothingLiveMovesWhileReadi
     StatusView view;
     set (view.processor, ids::engine, 1);
     set (view.processor, originalWaveId (0, false), 3);
-    CountingListener listener;
+    PinecrestPresetReadCountingListener listener;
     view.processor.addListener (&listener);
     const auto read = readPresetAsOriginalPatch (view.processor, preset);
     view.processor.removeListener (&listener);

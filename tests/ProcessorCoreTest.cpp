@@ -9,13 +9,13 @@ namespace
 {
 using Access = ProcessorTestAccess;
 
-struct Rig
+struct ProcessorCoreRig
 {
     BrimvaleZuzaderAudioProcessor p;
     juce::AudioBuffer<float> buffer { 2, 256 };
     juce::MidiBuffer midi;
 
-    explicit Rig (double rate = 48000.0) { p.prepareToPlay (rate, 256); }
+    explicit ProcessorCoreRig (double rate = 48000.0) { p.prepareToPlay (rate, 256); }
 
     void block (int n = 256)
     {
@@ -83,7 +83,7 @@ TEST (ProcessorBasics, BusLayouts)
 
 TEST (ProcessGraph, RetiredGraphWaitsForAcknowledgement)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     rig.simpleSynth();
     rig.block();
 
@@ -108,7 +108,7 @@ TEST (ProcessGraph, ManyRecompilesWhileAudioRunsLeakNothing)
 {
     const int before = brimvale::test::liveTestModules().load();
     {
-        Rig rig;
+        ProcessorCoreRig rig;
         auto [osc, out] = rig.simpleSynth();
         std::atomic<bool> stop { false };
         std::thread audio ([&] {
@@ -200,7 +200,7 @@ TEST (ProcessGraph, UnwiredLfoTypesRunGloballyAndMoveAGlobalKnob)
                 cvOut = port.id;
         ASSERT_TRUE (cvOut.isNotEmpty());
 
-        Rig rig;
+        ProcessorCoreRig rig;
         const int lfo = Access::add (rig.p, type);
         const int gain = Access::add (rig.p, "util.testgain");
         rig.p.findModule (gain)->module->setParameter ("gain", 2.0f);
@@ -227,7 +227,7 @@ TEST (ProcessGraph, UnwiredLfoTypesRunGloballyAndMoveAGlobalKnob)
 
 TEST (ProcessGraph, AOneShotMultiLfoRunsPerVoiceLikeAnEnvelope)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     const int lfo = Access::add (rig.p, "util.multilfo");
     const auto* mode = rig.p.findModule (lfo)->info->findParam ("mode");
     ASSERT_NE (mode, nullptr);
@@ -269,7 +269,7 @@ TEST (ProcessGraph, ModulationLinkScalesByPolarity)
                            { 1.0f, true, -1.0f, -4.0f } };
     for (auto& c : cases)
     {
-        Rig rig;
+        ProcessorCoreRig rig;
         const int k = Access::add (rig.p, "util.testconst");
         const int gain = Access::add (rig.p, "util.testgain");
         rig.p.findModule (k)->module->setParameter ("value", c.source);
@@ -284,7 +284,7 @@ TEST (ProcessGraph, ModulationLinkScalesByPolarity)
 
 TEST (Voices, AllocationStealingRetriggerAndRelease)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     auto [oscId, outId] = rig.simpleSynth();
     auto& osc = rig.moduleAs<brimvale::test::TestOscillator> (oscId);
 
@@ -322,7 +322,7 @@ TEST (Voices, AllocationStealingRetriggerAndRelease)
 
 TEST (Voices, SustainPedalHoldsUntilReleasedInAscendingOrder)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     rig.simpleSynth();
     rig.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
     rig.noteOn (64, 1);
@@ -344,7 +344,7 @@ TEST (Voices, SustainPedalHoldsUntilReleasedInAscendingOrder)
 
 TEST (Voices, MpeBendReachesOnlyItsVoice)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     rig.simpleSynth();
     rig.p.mpeEnabled = true;
     rig.noteOn (60, 0, 3);
@@ -361,7 +361,7 @@ TEST (Voices, MpeBendReachesOnlyItsVoice)
 
 TEST (BlockProcessing, NonFiniteSampleSilencesBlockAndResets)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     const int poison = Access::add (rig.p, "util.testpoison");
     const int out = Access::add (rig.p, "util.testout");
     Access::cable (rig.p, poison, "audioOut", out, "audioIn");
@@ -384,7 +384,7 @@ TEST (BlockProcessing, NonFiniteSampleSilencesBlockAndResets)
 
 TEST (BlockProcessing, SineAtA4ReachesTheHost)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     rig.simpleSynth();
     rig.noteOn (69);
     rig.block (4800);
@@ -402,7 +402,7 @@ TEST (BlockProcessing, TempoRequestIsClampedWithoutHostTempo)
     {
         double getRequestedTempo() override { return 1200.0; }
     };
-    Rig rig;
+    ProcessorCoreRig rig;
     const int id = Access::add (rig.p, "util.testgain");
     rig.p.findModule (id)->module = std::make_unique<Requester>();
     rig.p.findModule (id)->module->info = rig.p.findModule (id)->info;
@@ -425,7 +425,7 @@ TEST (BlockProcessing, HostEventsAreHandledAtTheirSample)
     const Case cases[] = { { 10, 11 }, { 0, 1 }, { -5, 1 }, { 63, -1 }, { 64, -1 }, { 200, -1 } };
     for (const auto& c : cases)
     {
-        Rig rig;
+        ProcessorCoreRig rig;
         rig.simpleSynth();
         rig.noteOn (69, c.position);
         rig.block (64);
@@ -441,7 +441,7 @@ TEST (BlockProcessing, HostEventsAreHandledAtTheirSample)
 
 TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     rig.simpleSynth();
     rig.p.keyboardState.noteOn (1, 69, 0.8f);
     rig.block();
@@ -453,7 +453,7 @@ TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
 
 TEST (BlockProcessing, HostNotesShowOnTheKeyboardStateWithoutPlayingTwice)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     const auto [osc, out] = rig.simpleSynth();
     rig.noteOn (64, 10, 2);
     rig.block();
@@ -514,7 +514,7 @@ TEST (OutputStage, SoftClipLevels)
 
 TEST (OutputStage, ClipsHostOutputOnlyWhenAsked)
 {
-    Rig rig;
+    ProcessorCoreRig rig;
     const int k = Access::add (rig.p, "util.testconst");
     const int out = Access::add (rig.p, "util.testout");
     Access::cable (rig.p, k, "cvOut", out, "audioIn");

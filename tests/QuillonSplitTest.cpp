@@ -28,9 +28,9 @@ void fillSeededWave (QuillonAudioProcessor& q, int slot)
     ASSERT_TRUE (q.generateTranswave (slot, 0x5eed0000u + (std::uint64_t) slot, 8, 2048, status, 0)) << status;
 }
 
-struct Split : brimvale::test::SplitPatch
+struct QuillonSplitSplit : brimvale::test::SplitPatch
 {
-    explicit Split (juce::AudioProcessor& source)
+    explicit QuillonSplitSplit (juce::AudioProcessor& source)
         : SplitPatch ("plugin.quillon.", { 100, 50 },
                       [&source] (auto& patch, juce::Point<int> at) { return splitQuillonPreset (patch, source, at); })
     {
@@ -88,7 +88,7 @@ TEST (QuillonSplit, SoundsGiveTheirCardsCablesAndBands)
             source.setParameterValue ("ringMod", c.ring);
         }
         source.setEditSound (0);
-        Split split (source);
+        QuillonSplitSplit split (source);
         const juce::String label = "sounds " + juce::String ((int) c.sounds.size()) + " ring " + juce::String (c.ring);
         EXPECT_EQ ((int) split.added.size(), c.modules) << label;
         EXPECT_EQ ((int) split.patch.cables.size(), c.cables) << label;
@@ -126,7 +126,7 @@ TEST (QuillonSplit, MacroNCarriesOverOnlyToTheReverbOrTheInsertMix)
         source.setParameterValue ("revAmount", 0.8f);
         source.setParameterValue ("fxMix", 0.35f);
         source.setParameterValue ("quilO", 1.0f);
-        Split split (source);
+        QuillonSplitSplit split (source);
         EXPECT_NEAR (split.value (split.one ("reverb"), "revAmount"), c.amount, 1e-5) << c.destination;
         EXPECT_NEAR (split.value (split.one ("insert"), "fxMix"), c.mix, 1e-5) << c.destination;
     }
@@ -139,7 +139,7 @@ TEST (QuillonSplit, TheEffectModMacroCarriesOverToTheInsert)
     {
         QuillonAudioProcessor source;
         source.setParameterValue ("quilQ", q);
-        Split split (source);
+        QuillonSplitSplit split (source);
         EXPECT_NEAR (split.value (split.one ("insert"), "quilF"), q, 1e-3) << q;
     }
 }
@@ -159,7 +159,7 @@ TEST (QuillonSplit, EachOscillatorTakesItsSlotItsBusAndItsSoundsValues)
     source.setParameterValue ("bitCrush", 9.0f);
     source.setEditSound (1);
 
-    Split split (source);
+    QuillonSplitSplit split (source);
     EXPECT_EQ (source.getEditSound(), 0);
     const auto voices = split.of ("voice"), oscs = split.of ("osc"), filters = split.of ("filter");
     ASSERT_EQ (voices.size(), (size_t) 2);
@@ -204,7 +204,7 @@ TEST (QuillonSplit, AnotherInstrumentsProcessorGetsTheSharedEndOnly)
 {
     auto other = brimvale::plugins::createHostedProcessor ("stormhold", 48000.0);
     ASSERT_NE (other, nullptr);
-    Split split (*other);
+    QuillonSplitSplit split (*other);
     EXPECT_EQ (split.of ("voice").size(), (size_t) 1) << "Sound 1 counts as on";
     EXPECT_EQ (split.of ("osc").size(), (size_t) 2);
     for (int osc : split.of ("osc"))

@@ -20,12 +20,12 @@ namespace
 {
 using Channels = std::array<std::vector<float>, 2>;
 
-struct ScratchFolder
+struct RenderJobScratchFolder
 {
     juce::File folder =
         brimvale::platform::getTempFolder().getChildFile ("brimvale-job-test-" + juce::Uuid().toString());
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
+    RenderJobScratchFolder() { folder.createDirectory(); }
+    ~RenderJobScratchFolder() { folder.deleteRecursively(); }
     juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
     int count() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"); }
 };
@@ -203,7 +203,7 @@ bool quiet (const Channels& c, size_t i) { return std::abs (c[0][i]) < 3.2e-5f &
 //==============================================================================
 TEST (RenderJob, EveryRateHasItsLengthAndMatchesTheBlocksPlayedHere)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0 })
     {
         for (bool flac : { false, true })
@@ -257,7 +257,7 @@ TEST (RenderJob, EveryRateHasItsLengthAndMatchesTheBlocksPlayedHere)
 
 TEST (RenderJob, FixedNotesRenderMatchesTheBlocksPlayedHere)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor live;
     buildSubtractivePoly (live);
     juce::MemoryBlock state;
@@ -499,7 +499,7 @@ TEST (RenderJob, TheBackgroundWorkOfModulesAndCardsIsDoneBeforeTheFirstBlock)
 
 TEST (RenderJob, APatchWithoutSourcesRendersNothingAndSaysWhy)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor live;
     RollOptions loose;
     loose.cabled = false;
@@ -521,7 +521,7 @@ TEST (RenderJob, APatchWithoutSourcesRendersNothingAndSaysWhy)
 
 TEST (RenderJob, ATailThatNeverEndsStopsAtEightSecondsFadingOut)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor live;
     RollOptions drone;
     drone.notes = { { 0.0, 4.0, 45, 1.0f } };
@@ -579,7 +579,7 @@ TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ScratchFolder scratch;
+        RenderJobScratchFolder scratch;
         const auto target = scratch / "take.wav";
         target.replaceWithText ("the take from yesterday");
 
@@ -606,7 +606,7 @@ TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
 
 TEST (RenderJob, AnUnwritablePlaceGivesAPlainMessage)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     const auto notAFolder = scratch / "notes.txt";
     notAFolder.replaceWithText ("a file where a folder should be");
     const auto folderInTheWay = scratch / "taken.wav";
@@ -677,7 +677,7 @@ TEST (RenderJob, TheLivePatchPlaysOnUndisturbed)
     makeLive (alone);
     const auto expected = playLive (alone, {});
 
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor beside;
     makeLive (beside);
     const auto signature = beside.getPatchSignature();
@@ -696,7 +696,7 @@ TEST (RenderJob, TheLivePatchPlaysOnUndisturbed)
 
 TEST (RenderJob, TheEndReachesTheMessageThreadOnlyFromALiveJob)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor live;
     buildRollPatch (live);
 
@@ -728,7 +728,7 @@ TEST (RenderJob, TheEndReachesTheMessageThreadOnlyFromALiveJob)
 
 TEST (RenderJob, OneForAllPlaysEveryRollAtThatTempo)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor live;
     RollOptions o;
     o.notes = { { 0.0, 4.0, 69, 1.0f } };
@@ -809,7 +809,7 @@ void expectNotesWhereTheRollPutsThem (const Channels& audio, double rate)
 
 TEST (RenderJob, APatchDrivenByARollHasItsNotesWhereTheRollPutsThem)
 {
-    ScratchFolder scratch;
+    RenderJobScratchFolder scratch;
     BrimvaleZuzaderAudioProcessor live;
     RollOptions o;
     o.notes = { { 0.0, 1.0, 57, 0.8f }, { 2.0, 1.0, 64, 0.8f } };

@@ -13,12 +13,12 @@ using namespace brimvale::test;
 
 namespace
 {
-struct Rig
+struct SpectrogramViewRig
 {
     ModuleDriver driver { "util.spectrogram" };
     ReassignedSpectrogramModule& m = static_cast<ReassignedSpectrogramModule&> (*driver);
 
-    Rig()
+    SpectrogramViewRig()
     {
         driver.set ("freeze", 1.0f); // the analysis writes nothing; the test queues frames itself
         driver.connect (0);
@@ -70,7 +70,7 @@ TEST (SpectrogramView, NoteNamesOfFrequencies)
 
 TEST (SpectrogramView, DrainsTheRingAndDropsFramesOfAnOldGeneration)
 {
-    Rig rig;
+    SpectrogramViewRig rig;
     SpectrogramView view (rig.m);
     view.setSize (560, 300);
     const int generation = rig.m.generation.load();
@@ -106,7 +106,7 @@ TEST (SpectrogramView, DrainsTheRingAndDropsFramesOfAnOldGeneration)
 
 TEST (SpectrogramView, SharpPointOnARowLightsOnlyThatRowSmoothLightsSix)
 {
-    Rig rig;
+    SpectrogramViewRig rig;
     SpectrogramView view (rig.m);
     view.setSize (404, 118); // 100 rows
     rig.driver.set ("speed", 1.0f);
@@ -128,7 +128,7 @@ TEST (SpectrogramView, SharpPointOnARowLightsOnlyThatRowSmoothLightsSix)
 
 TEST (SpectrogramView, TapBelowThePictureClampsToTheLowestRow)
 {
-    Rig rig;
+    SpectrogramViewRig rig;
     SpectrogramView view (rig.m);
     view.setSize (404, 118);
     juce::MouseEvent below (juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 117.0f }, {}, 1.0f, 0, 0, 0, 0,

@@ -18,15 +18,15 @@ namespace
 {
 using CardSetUp = std::function<void (juce::AudioProcessor&)>;
 
-struct Rendered
+struct SplitTimingRendered
 {
     std::vector<float> left;
     int latency = 0;
 };
 
-Rendered renderCard (const char* typeId, const CardSetUp& setUp, bool exploded)
+SplitTimingRendered renderCard (const char* typeId, const CardSetUp& setUp, bool exploded)
 {
-    Rendered out;
+    SplitTimingRendered out;
     BrimvaleZuzaderAudioProcessor patch;
     patch.clearPatch();
     const int card = patch.addModule (typeId, 60, 60);

@@ -23,9 +23,9 @@ using namespace brimvale::test;
 
 namespace
 {
-struct Split : brimvale::test::SplitPatch
+struct StarwellSplitSplit : brimvale::test::SplitPatch
 {
-    explicit Split (StarwellProcessor& source, juce::Point<int> origin = { 100, 50 })
+    explicit StarwellSplitSplit (StarwellProcessor& source, juce::Point<int> origin = { 100, 50 })
         : SplitPatch ("plugin.starwell.", origin,
                       [&source] (auto& patch, juce::Point<int> at) { return buildStarwellStageModules (patch, source, at); })
     {
@@ -42,7 +42,7 @@ void set (StarwellProcessor& p, std::initializer_list<std::pair<int, int>> value
 TEST (StarwellSplit, InitSoundGivesTheFullChainWithoutRingArpOrChainCables)
 {
     StarwellProcessor source;
-    Split s (source);
+    StarwellSplitSplit s (source);
     EXPECT_EQ (s.added.size(), 22u);
     EXPECT_TRUE (s.of ("ring").empty());
     EXPECT_TRUE (s.of ("arp").empty());
@@ -91,17 +91,17 @@ TEST (StarwellSplit, SettingsChooseStagesAndCables)
         const char* what;
         std::initializer_list<std::pair<int, int>> values;
         size_t stages;
-        std::function<void (const Split&)> check;
+        std::function<void (const StarwellSplitSplit&)> check;
     };
     const Case cases[] = {
         { "effects bypassed", { { 279, 1 } }, 13,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               EXPECT_TRUE (s.cable (s.one ("amp"), "audioOut", s.one ("output"), "audioIn"));
               EXPECT_TRUE (s.of ("vocoder").empty());
           } },
         { "bypassed with ring and arpeggiator", { { 279, 1 }, { 134, 10 }, { 245, 1 } }, 15, nullptr },
         { "mono", { { 344, 1 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               for (int id : s.of ("osc"))
               {
                   EXPECT_EQ (s.value (id, "voices"), 0.0f);
@@ -113,52 +113,52 @@ TEST (StarwellSplit, SettingsChooseStagesAndCables)
                       EXPECT_EQ (s.value (id, "legato"), 1.0f) << part;
           } },
         { "triggering S/M/S", { { 238, 5 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               const auto env = s.of ("env");
               EXPECT_EQ (s.value (env[0], "trigger"), 1.0f);
               EXPECT_EQ (s.value (env[1], "trigger"), 0.0f);
               EXPECT_EQ (s.value (env[2], "trigger"), 1.0f);
           } },
         { "reverb first, full morph", { { 346, 4 }, { 277, 127 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               EXPECT_FLOAT_EQ (s.value (s.one ("fxmix"), "reverbLevel"), 1.5f);
               EXPECT_EQ (s.cablesInto (s.one ("delay"), "chainIn"), 0);
           } },
         { "chorus into delay and reverb", { { 346, 15 }, { 277, 100 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               EXPECT_TRUE (s.cable (s.one ("chorus"), "audioOut", s.one ("delay"), "chainIn"));
               EXPECT_EQ (s.value (s.one ("delay"), "chain"), 100.0f);
               EXPECT_EQ (s.cablesInto (s.one ("reverb"), "chainIn"), 0);
               EXPECT_FLOAT_EQ (s.value (s.one ("fxmix"), "reverbLevel"), 1.0f);
           } },
         { "delay into reverb", { { 346, 1 }, { 277, 30 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               EXPECT_TRUE (s.cable (s.one ("delay"), "audioOut", s.one ("reverb"), "chainIn"));
               EXPECT_EQ (s.value (s.one ("reverb"), "chain"), 30.0f);
           } },
         { "one ring depth off centre", { { 135, 65 } }, 23,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               const int ring = s.one ("ring");
               EXPECT_TRUE (s.cable (s.of ("osc")[2], "waveOut", ring, "osc3In"));
               EXPECT_TRUE (s.cable (ring, "audioOut", s.one ("mixer"), "audioIn"));
           } },
         { "2x3 ring path", { { 143, 10 } }, 23, nullptr },
         { "arpeggiator", { { 245, 1 } }, 23,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               const int arp = s.one ("arp");
               for (int id : s.of ("osc"))
                   EXPECT_TRUE (s.cable (arp, "midiOut", id, "addMidiIn"));
               EXPECT_TRUE (s.cable (arp, "midiOut", s.one ("noise"), "addMidiIn"));
           } },
         { "vocoder on the card input, oscillator 2 on Audio In 2", { { 320, 40 }, { 325, 0 }, { 41, 3 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               ASSERT_EQ (s.ports.audioIns.size(), 2u);
               EXPECT_EQ (s.ports.audioIns[0].moduleId, s.one ("vocoder"));
               EXPECT_EQ (s.ports.audioIns[0].portId, "extIn");
               EXPECT_EQ (s.ports.audioIns[1].moduleId, s.of ("osc")[1]);
           } },
         { "vocoder on oscillators 1 and 3", { { 320, 40 }, { 325, 5 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               const int vocoder = s.one ("vocoder");
               EXPECT_TRUE (s.cable (s.of ("osc")[0], "waveOut", vocoder, "modIn"));
               EXPECT_TRUE (s.cable (s.of ("osc")[2], "waveOut", vocoder, "modIn"));
@@ -166,7 +166,7 @@ TEST (StarwellSplit, SettingsChooseStagesAndCables)
               EXPECT_TRUE (s.ports.audioIns.empty());
           } },
         { "FM from oscillator 2 and the noise", { { 347, 20 }, { 348, 5 } }, 22,
-          [] (const Split& s) {
+          [] (const StarwellSplitSplit& s) {
               const int osc3 = s.of ("osc")[2];
               EXPECT_TRUE (s.cable (s.of ("osc")[1], "waveOut", osc3, "fmIn"));
               EXPECT_TRUE (s.cable (s.one ("noise"), "waveOut", osc3, "fmIn"));
@@ -178,7 +178,7 @@ TEST (StarwellSplit, SettingsChooseStagesAndCables)
         SCOPED_TRACE (c.what);
         StarwellProcessor source;
         set (source, c.values);
-        Split s (source);
+        StarwellSplitSplit s (source);
         EXPECT_EQ (s.added.size(), c.stages);
         if (c.check)
             c.check (s);
@@ -193,7 +193,7 @@ TEST (StarwellSplit, StagesTakeTheirInstancesNumbersAndReadThemBack)
     set (source, { { 84, 0 }, { 81, 1 }, { 274, 90 }, { 4, 127 }, { 201, 33 }, { 226, 77 }, { 327, 1 },
                    { 147 + 14, 99 } });
     StarwellProcessor reference; // defaults for comparison
-    Split s (source);
+    StarwellSplitSplit s (source);
     const auto osc = s.of ("osc");
     const auto env = s.of ("env");
     const auto lfo = s.of ("lfo");

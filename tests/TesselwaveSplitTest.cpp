@@ -21,9 +21,9 @@ using brvl_tesselwave::test::sineFrames;
 
 namespace
 {
-struct Split : brimvale::test::SplitPatch
+struct TesselwaveSplitSplit : brimvale::test::SplitPatch
 {
-    explicit Split (juce::AudioProcessor& source)
+    explicit TesselwaveSplitSplit (juce::AudioProcessor& source)
         : SplitPatch ("plugin.tesselwave.", { 100, 50 },
                       [&source] (auto& patch, juce::Point<int> at) { return buildTesselwavePatch (patch, source, at); })
     {
@@ -72,12 +72,12 @@ juce::File splitExample (const juce::File& folder,
     return p.savePatchFile (file) ? file : juce::File();
 }
 
-struct Heard
+struct TesselwaveSplitHeard
 {
     double hertz = 0.0, rms = 0.0;
 };
 
-Heard hear (const juce::File& patch)
+TesselwaveSplitHeard hear (const juce::File& patch)
 {
     const auto rendered = renderHalfSecondOfA4 (patch, true);
     EXPECT_EQ (rendered.error, juce::String());
@@ -101,7 +101,7 @@ TEST (TesselwaveSplit, ChainsForTheFilterAndMonoSettings)
         TranswaveAudioProcessor source;
         setParam (source, "mono", c.mono ? 1.0f : 0.0f);
         setParam (source, "filterPerVoice", c.perVoice ? 1.0f : 0.0f);
-        Split s (source);
+        TesselwaveSplitSplit s (source);
         const auto where = juce::String ("mono ") + (c.mono ? "on" : "off") + ", per-voice " + (c.perVoice ? "on" : "off");
         EXPECT_EQ (s.added.size(), 14u) << where; // four envelopes, two oscillators, eight more
         ASSERT_EQ (s.of ("osc").size(), 2u) << where;
@@ -161,7 +161,7 @@ TEST (TesselwaveSplit, StagesTakeTheCardsSettingsCurvesAndTables)
     source.setEvoPoint (4, 0.9f, false);
     source.setEvoPoint (7, 0.05f, true);
     installSine (source, 0, 3, 1024);
-    Split s (source);
+    TesselwaveSplitSplit s (source);
 
     const auto env = s.of ("env"); // amp A, amp B, filter, transwave
     ASSERT_EQ (env.size(), 4u);
@@ -207,7 +207,7 @@ TEST (TesselwaveSplit, AnotherProcessorGivesDefaultsAndEmptyOscillators)
 {
     auto other = brimvale::plugins::createHostedProcessor ("quillon", 48000.0);
     ASSERT_NE (other, nullptr);
-    Split s (*other);
+    TesselwaveSplitSplit s (*other);
     ASSERT_EQ (s.added.size(), 14u);
     for (int slot = 0; slot < 2; ++slot)
         EXPECT_EQ (s.osc (slot)->getTable(), nullptr);

@@ -7,16 +7,16 @@ using namespace brimvale::test;
 
 namespace
 {
-struct PanelRig
+struct AppearancePanelPanelRig
 {
-    PanelRig()
+    AppearancePanelPanelRig()
     {
         Theme::get().resetToDefaults();
         saveThemeToSettings();
         panel = std::make_unique<ThemePanel> ([this] { ++changes; });
         panel->setBounds (0, 0, 740, 420);
     }
-    ~PanelRig()
+    ~AppearancePanelPanelRig()
     {
         panel.reset();
         Theme::get().resetToDefaults();
@@ -40,7 +40,7 @@ struct PanelRig
 
 TEST (AppearancePanel, AColourDragIsSavedOnceWhenItEnds)
 {
-    PanelRig r;
+    AppearancePanelPanelRig r;
     auto& theme = Theme::get();
     r.panel->selectSlot (5);
     const auto before = brimvale::getSettingsFile().getLastModificationTime();
@@ -69,7 +69,7 @@ TEST (AppearancePanel, AColourDragIsSavedOnceWhenItEnds)
 
 TEST (AppearancePanel, SlotsChipsAndThePaletteTheyEdit)
 {
-    PanelRig r;
+    AppearancePanelPanelRig r;
     auto& theme = Theme::get();
     auto& p = *r.panel;
 
@@ -124,7 +124,7 @@ TEST (AppearancePanel, SlotsChipsAndThePaletteTheyEdit)
 
 TEST (AppearancePanel, LayoutNarrowsStepByStep)
 {
-    PanelRig r;
+    AppearancePanelPanelRig r;
     auto& p = *r.panel;
     p.setBounds (0, 0, 740, 420);
     EXPECT_EQ (p.resetViewButton.getY(), 12) << "in the header";

@@ -19,12 +19,12 @@ const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
 
 juce::String stateText (BayrhythmProcessor& p) { return p.createStateTree().toXmlString(); }
 
-struct TempFolder
+struct BayrhythmEditorTempFolder
 {
     juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
                          .getNonexistentChildFile ("bayrhythm-editor", "", false);
-    TempFolder() { dir.createDirectory(); }
-    ~TempFolder()
+    BayrhythmEditorTempFolder() { dir.createDirectory(); }
+    ~BayrhythmEditorTempFolder()
     {
         dir.setReadOnly (false, true);
         dir.deleteRecursively();
@@ -272,7 +272,7 @@ TEST (BayrhythmEditor, HeaderAndLaneActions)
     EXPECT_EQ (processor.getLaneSample (2).sample, nullptr);
 
     // A sound file that is silent leaves the lane as it was and says so.
-    TempFolder temp;
+    BayrhythmEditorTempFolder temp;
     const auto silent = temp.dir.getChildFile ("quiet.wav");
     {
         juce::WavAudioFormat wav;
@@ -294,7 +294,7 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     BayrhythmProcessor processor;
     auto editor = std::make_unique<BayrhythmEditor> (processor);
     juce::Component::SafePointer<BayrhythmEditor> live (editor.get());
-    TempFolder temp;
+    BayrhythmEditorTempFolder temp;
 
     // A chosen name with another extension is saved as .bayrhythm.
     processor.setParameterPlain ("tempo", 131.0f);

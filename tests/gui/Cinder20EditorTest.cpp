@@ -15,17 +15,17 @@ using namespace brvl_cinder20;
 
 namespace
 {
-struct Rig
+struct Cinder20EditorRig
 {
     Cinder20Processor processor;
     std::unique_ptr<Cinder20Editor> editor;
     std::vector<juce::String> warnings;
-    Rig()
+    Cinder20EditorRig()
     {
         editor = std::make_unique<Cinder20Editor> (processor);
         editor->showWarning = [this] (const juce::String& m) { warnings.push_back (m); };
     }
-    ~Rig()
+    ~Cinder20EditorRig()
     {
         editor.reset();
         drainMessages();
@@ -45,7 +45,7 @@ void addCables (Cinder20Processor& p, int count)
 TEST (Cinder20Editor, LaysOutItsSurfaceAtOneScale)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    Cinder20EditorRig rig;
     auto& e = *rig.editor;
     EXPECT_EQ (e.getWidth(), 1100);
     EXPECT_EQ (e.getHeight(), 720);
@@ -73,7 +73,7 @@ TEST (Cinder20Editor, LaysOutItsSurfaceAtOneScale)
 TEST (Cinder20Editor, ProgramButtonsWrapAndTheMenuNamesTheSound)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    Cinder20EditorRig rig;
     auto& e = *rig.editor;
     rig.processor.setCurrentProgram (0);
     e.previous.onClick();
@@ -103,7 +103,7 @@ TEST (Cinder20Editor, ProgramButtonsWrapAndTheMenuNamesTheSound)
 TEST (Cinder20Editor, PatchPanelListsRefusesAndRemoves)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    Cinder20EditorRig rig;
     auto& e = *rig.editor;
     e.showPage (1);
     EXPECT_TRUE (e.patchPageView.isVisible());
@@ -152,7 +152,7 @@ TEST (Cinder20Editor, PatchPanelListsRefusesAndRemoves)
 TEST (Cinder20Editor, SavingAsksAgainForTheCorrectedNameAndSaysWhenItFails)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    Cinder20EditorRig rig;
     const auto folder = juce::File::createTempFile ("cinder20-save");
     folder.createDirectory();
     const auto existing = folder.getChildFile ("Set.fxb");
@@ -193,7 +193,7 @@ TEST (Cinder20Editor, SavingAsksAgainForTheCorrectedNameAndSaysWhenItFails)
 TEST (Cinder20Editor, ChoicesAndKnobsFollowTheirParameters)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    Cinder20EditorRig rig;
     auto* wave = dynamic_cast<CnChoice*> (rig.editor->controls[0].get());
     ASSERT_NE (wave, nullptr);
     ASSERT_EQ (wave->parameterIndex, pVco1Wave);

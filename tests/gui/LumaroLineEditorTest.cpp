@@ -51,10 +51,10 @@ juce::MouseEvent at (juce::Component& c, juce::Point<float> p,
     return mouseEvent (c, p, p, mods);
 }
 
-struct TempFolder
+struct LumaroLineEditorTempFolder
 {
-    TempFolder() : folder (juce::File::createTempFile ("lumaro-shapes")) { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+    LumaroLineEditorTempFolder() : folder (juce::File::createTempFile ("lumaro-shapes")) { folder.createDirectory(); }
+    ~LumaroLineEditorTempFolder() { folder.deleteRecursively(); }
     juce::File folder;
 };
 } // namespace
@@ -446,7 +446,7 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
 {
     LfoBench bench;
     LineGenerator& shape = *bench.plugin.getLfoSource (0);
-    TempFolder temp;
+    LumaroLineEditorTempFolder temp;
 
     shape.setName ("Wobble");
     shape.addPoint (1, { 0.3f, 0.7f });
@@ -513,7 +513,7 @@ TEST (LumaroLfoShapeFiles, TheMenuEntriesAskWithTheirOwnDialogs)
 {
     LfoBench bench;
     LineGenerator& shape = *bench.plugin.getLfoSource (0);
-    TempFolder temp;
+    LumaroLineEditorTempFolder temp;
     std::vector<FileChoiceRequest> asked;
     setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
     struct HookReset

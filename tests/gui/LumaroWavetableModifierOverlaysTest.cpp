@@ -55,9 +55,9 @@ struct Heard : WavetableComponentOverlay::Listener
 
 // A component of one type with keyframes at 0 and 128, bound to its
 // overlay, which sits in the bench with its strip laid out.
-struct Rig
+struct LumaroWavetableModifierOverlaysRig
 {
-    Rig (int type, std::unique_ptr<WavetableComponentOverlay> made)
+    LumaroWavetableModifierOverlaysRig (int type, std::unique_ptr<WavetableComponentOverlay> made)
         : component (WavetableComponentFactory::createComponentOfType (type)), overlay (std::move (made))
     {
         component->insertKeyframe (0);
@@ -148,7 +148,7 @@ TEST (LumaroWavetableModifierOverlays, EveryKnobWritesTheFocusedKeyframeOnly)
     for (const KnobCase& c : kKnobCases)
     {
         SCOPED_TRACE (c.what);
-        Rig rig (c.type, c.makeOverlay());
+        LumaroWavetableModifierOverlaysRig rig (c.type, c.makeOverlay());
         juce::Slider& knob = c.knob (*rig.overlay);
         const float otherBefore = static_cast<ValueKeyframe*> (rig.other())->value (c.valueIndex);
 
@@ -265,7 +265,7 @@ TEST (LumaroWavetableModifierOverlays, SwitchesAndSelectorsWriteTheComponentAndF
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Rig rig (c.type, c.makeOverlay());
+        LumaroWavetableModifierOverlaysRig rig (c.type, c.makeOverlay());
         rig.overlay->keyframeFocused (rig.focused());
         EXPECT_EQ (c.change (*rig.overlay, *rig.component), c.expected);
         // The whole table renders again, not just the frame under the playhead.
@@ -274,7 +274,7 @@ TEST (LumaroWavetableModifierOverlays, SwitchesAndSelectorsWriteTheComponentAndF
     }
 
     // The window editor redraws its curve in the new shape.
-    Rig window (5, make<WaveWindowOverlay>());
+    LumaroWavetableModifierOverlaysRig window (5, make<WaveWindowOverlay>());
     auto& overlay = static_cast<WaveWindowOverlay&> (*window.overlay);
     overlay.placeTimeDomainEditor ({ 0, 0, 400, 200 });
     overlay.keyframeFocused (window.focused());
@@ -284,7 +284,7 @@ TEST (LumaroWavetableModifierOverlays, SwitchesAndSelectorsWriteTheComponentAndF
 
 TEST (LumaroWavetableModifierOverlays, TheWindowEdgesNeverCross)
 {
-    Rig rig (5, make<WaveWindowOverlay>());
+    LumaroWavetableModifierOverlaysRig rig (5, make<WaveWindowOverlay>());
     auto& overlay = static_cast<WaveWindowOverlay&> (*rig.overlay);
     auto& editor = overlay.getWindowEditor();
     EXPECT_TRUE (overlay.placeTimeDomainEditor ({ 0, 0, 400, 200 }));
@@ -435,7 +435,7 @@ TEST (LumaroWavetableModifierOverlays, PhaseEditorsTurnThePhaseTogether)
     }
 
     // In the phase shifter both editors show the phase dragged in either.
-    Rig rig (4, make<PhaseModifierOverlay>());
+    LumaroWavetableModifierOverlaysRig rig (4, make<PhaseModifierOverlay>());
     auto& overlay = static_cast<PhaseModifierOverlay&> (*rig.overlay);
     EXPECT_FALSE (overlay.placeTimeDomainEditor ({ 0, 0, 400, 200 }));
     EXPECT_FALSE (overlay.getDisplayEditor().isVisible());
@@ -459,7 +459,7 @@ TEST (LumaroWavetableModifierOverlays, PhaseEditorsTurnThePhaseTogether)
 
 TEST (LumaroWavetableModifierOverlays, LineSourceEditsTheKeyframesLineAndKeepsPointCountsEqual)
 {
-    Rig rig (1, make<WaveLineSourceOverlay>());
+    LumaroWavetableModifierOverlaysRig rig (1, make<WaveLineSourceOverlay>());
     auto& overlay = static_cast<WaveLineSourceOverlay&> (*rig.overlay);
     auto& source = static_cast<WaveLineSource&> (*rig.component);
     auto& editor = overlay.getLineEditor();
@@ -590,7 +590,7 @@ TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Rig rig (c.type, c.makeOverlay());
+        LumaroWavetableModifierOverlaysRig rig (c.type, c.makeOverlay());
         auto& strip = rig.overlay->getControlsBackground();
         EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> ((1000 - c.stripWidth) / 2, 300, c.stripWidth, 40));
         EXPECT_EQ (rig.overlay->getEditBounds(), juce::Rectangle<int> (0, 300, 1000, 40));
@@ -622,21 +622,21 @@ TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)
         EXPECT_GE (inStrip, 1);
     }
 
-    Rig fold (8, make<WaveFoldOverlay>());
+    LumaroWavetableModifierOverlaysRig fold (8, make<WaveFoldOverlay>());
     EXPECT_EQ (static_cast<WaveFoldOverlay&> (*fold.overlay).getFoldAmount().getBounds(),
                juce::Rectangle<int> (420, 316, 160, 24));
-    Rig slew (7, make<SlewLimiterOverlay>());
+    LumaroWavetableModifierOverlaysRig slew (7, make<SlewLimiterOverlay>());
     auto& slewOverlay = static_cast<SlewLimiterOverlay&> (*slew.overlay);
     EXPECT_EQ (slewOverlay.getUpLimit().getBounds(), juce::Rectangle<int> (337, 316, 160, 24));
     EXPECT_EQ (slewOverlay.getDownLimit().getBounds(), juce::Rectangle<int> (502, 316, 160, 24));
-    Rig filter (6, make<FrequencyFilterOverlay>());
+    LumaroWavetableModifierOverlaysRig filter (6, make<FrequencyFilterOverlay>());
     EXPECT_TRUE (filter.overlay->placeAmplitudeEditor ({ 0, 0, 100, 100 }));
     EXPECT_FALSE (filter.overlay->placeTimeDomainEditor ({ 0, 0, 100, 100 }));
 }
 
 TEST (LumaroWavetableModifierOverlays, BindingTheEditedComponentAndLettingItGo)
 {
-    Rig rig (8, make<WaveFoldOverlay>());
+    LumaroWavetableModifierOverlaysRig rig (8, make<WaveFoldOverlay>());
     auto& overlay = static_cast<WaveFoldOverlay&> (*rig.overlay);
     auto* modifier = static_cast<WaveFoldModifier*> (rig.component.get());
     EXPECT_EQ (overlay.getEditedComponent(), modifier);
@@ -670,7 +670,7 @@ TEST (LumaroWavetableModifierOverlays, BindingTheEditedComponentAndLettingItGo)
     EXPECT_EQ (rig.heard.finished + rig.heard.inProgress, 0);
 
     // The same for an overlay with a display editor: it hides it.
-    Rig window (5, make<WaveWindowOverlay>());
+    LumaroWavetableModifierOverlaysRig window (5, make<WaveWindowOverlay>());
     auto& windowOverlay = static_cast<WaveWindowOverlay&> (*window.overlay);
     windowOverlay.keyframeFocused (window.focused());
     EXPECT_TRUE (windowOverlay.getWindowEditor().isVisible());

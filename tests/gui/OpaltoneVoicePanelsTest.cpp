@@ -18,9 +18,9 @@ namespace opltui = brvl_opaltone::opltui;
 
 namespace
 {
-struct PanelRig
+struct OpaltoneVoicePanelsPanelRig
 {
-    PanelRig() : created (processor.createEditorIfNeeded()), editor (dynamic_cast<OpaltoneEditor*> (created.get()))
+    OpaltoneVoicePanelsPanelRig() : created (processor.createEditorIfNeeded()), editor (dynamic_cast<OpaltoneEditor*> (created.get()))
     {
         if (editor != nullptr)
             editor->setSize (1180, 594);
@@ -37,7 +37,7 @@ const juce::String plusMinus = juce::String::fromUTF8 ("\xc2\xb1");
 TEST (OpaltoneGlobalPanel, TheCardLaysOutItsScopesKnobsAndTranspose)
 {
     BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& p = rig.panel();
     ASSERT_EQ (p.getBounds().getWidth(), 826);
@@ -60,7 +60,7 @@ TEST (OpaltoneGlobalPanel, TheCardLaysOutItsScopesKnobsAndTranspose)
 TEST (OpaltoneGlobalPanel, TransposeReadsInSemitonesAndTheScreensReadOnlyTheirKnobs)
 {
     BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& p = rig.panel();
     auto& t = p.transposeKnob->slider;
@@ -149,7 +149,7 @@ TEST (OpaltoneGlobalPanel, ThePitchScreenHoldsTheNoteUntilItSettlesThenReleasesI
 TEST (OpaltoneGlobalPanel, TheScreensRecomputeOnlyWhileShown)
 {
     BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& p = rig.panel();
     for (int i = 0; i < 4; ++i)
@@ -179,7 +179,7 @@ TEST (OpaltoneGlobalPanel, TheScreensRecomputeOnlyWhileShown)
 TEST (OpaltoneOperatorPanel, TheKnobsStandInTheirGroupsOverTheReadouts)
 {
     BRIMVALE_NEEDS_DISPLAY ("the panel is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& p = *rig.editor->operatorPanels[0];
     ASSERT_EQ (p.getWidth(), 826);
@@ -334,7 +334,7 @@ TEST (OpaltoneEnvelopeView, TheWindowZoomsAndPansInsideTheWholeTime)
 TEST (OpaltoneEnvelopeView, EditsKeepTheZoomAndAnotherVoiceShowsEverything)
 {
     BRIMVALE_NEEDS_DISPLAY ("the view is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& view = rig.editor->envelopeView;
     auto& p = rig.processor;
@@ -523,7 +523,7 @@ TEST (OpaltoneAlgorithmCard, TheTopRowHoldsTheKnobsAndKeySyncOverTheDiagram)
 TEST (OpaltoneAlgorithmCard, ItsControlsEditTheVoiceAndReadOneToThirtyTwo)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& card = rig.editor->algorithmCard;
     auto& p = rig.processor;
@@ -560,7 +560,7 @@ TEST (OpaltoneAlgorithmCard, ItsControlsEditTheVoiceAndReadOneToThirtyTwo)
 TEST (OpaltoneOperatorPanel, VoiceKnobsFollowTheHostAndDragAsOneGesture)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    PanelRig rig;
+    OpaltoneVoicePanelsPanelRig rig;
     ASSERT_NE (rig.editor, nullptr);
     auto& p = rig.processor;
     auto* coarse = p.getParameterTree().getParameter ("p123"); // OP1 Frequency Coarse

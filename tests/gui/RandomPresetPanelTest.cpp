@@ -12,9 +12,9 @@ namespace
 {
 const bool registered = test::registerTestPresetGenerators();
 
-struct PanelRig
+struct RandomPresetPanelRig
 {
-    explicit PanelRig (bool restore = false)
+    explicit RandomPresetPanelRig (bool restore = false)
     {
         auto made = createModule (getModuleRegistry(), "osc.randompreset");
         module.reset (dynamic_cast<RandomPresetModule*> (made.release()));
@@ -52,7 +52,7 @@ TEST (RandomPresetPanel, LaysOutItsMenusAndButtons)
 {
     ASSERT_TRUE (registered);
     test::ScopedHostedCardType card ("coilhall");
-    PanelRig rig (true);
+    RandomPresetPanelRig rig (true);
     ASSERT_EQ (rig.boxes.size(), 4u);
     ASSERT_EQ (rig.buttons.size(), 4u);
     EXPECT_EQ (rig.boxes[0]->getBounds(), juce::Rectangle<int> (50, 3, 246, 24));
@@ -88,7 +88,7 @@ TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
 {
     test::ScopedHostedCardType card ("coilhall");
     {
-        PanelRig fresh;
+        RandomPresetPanelRig fresh;
         EXPECT_FALSE (fresh.button ("Save Preset")->isEnabled());
         test::drainMessages();
         EXPECT_TRUE (fresh.module->rolled);
@@ -113,7 +113,7 @@ TEST (RandomPresetPanel, ANewModuleRollsOnceShownAndARestoredOneDoesNot)
         EXPECT_EQ (lender->lendEditor(), nullptr);
     }
 
-    PanelRig restored (true);
+    RandomPresetPanelRig restored (true);
     test::drainMessages();
     EXPECT_EQ (restored.module->getCard(), nullptr);
 
@@ -133,7 +133,7 @@ TEST (RandomPresetPanel, LendsThePlayingEditorAndKeepsItsCardWhileLent)
         juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
     };
     test::ScopedHostedCardType card ("coilhall", [] { return (juce::AudioProcessor*) new WithEditor(); });
-    PanelRig rig (true);
+    RandomPresetPanelRig rig (true);
     rig.module->roll();
     auto* lender = dynamic_cast<plugins::PluginEditorLender*> (rig.panel.get());
     ASSERT_NE (lender, nullptr);

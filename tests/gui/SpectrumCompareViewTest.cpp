@@ -13,9 +13,9 @@ namespace
 {
 using P = SpectrumCompareModule;
 
-struct Rig
+struct SpectrumCompareViewRig
 {
-    Rig()
+    SpectrumCompareViewRig()
     {
         auto m = createModule (getModuleRegistry(), "util.spectrumcompare");
         module.reset (dynamic_cast<SpectrumCompareModule*> (m.release()));
@@ -53,7 +53,7 @@ struct Rig
 
 TEST (SpectrumCompareView, TracesSmoothingEnvelopesAndFloor)
 {
-    Rig rig;
+    SpectrumCompareViewRig rig;
     auto& v = *rig.view;
     rig.module->setParameter ("speed", 3.0f); // Slow: k = 0.94
     rig.module->setParameter ("hold", 2.0f);  // Hold
@@ -94,7 +94,7 @@ TEST (SpectrumCompareView, TracesSmoothingEnvelopesAndFloor)
 
 TEST (SpectrumCompareView, ReassignedPointsAndTheReadout)
 {
-    Rig rig;
+    SpectrumCompareViewRig rig;
     auto& v = *rig.view;
     rig.module->setParameter ("precision", 1.0f);
     rig.module->setParameter ("speed", 0.0f);

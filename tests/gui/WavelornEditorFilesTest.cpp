@@ -22,9 +22,9 @@ struct Told
     juce::String text;
 };
 
-struct Rig
+struct WavelornEditorFilesRig
 {
-    Rig()
+    WavelornEditorFilesRig()
     {
         editor.showMessage = [this] (juce::MessageBoxIconType icon, const juce::String& text) { told.push_back ({ icon, text }); };
     }
@@ -50,7 +50,7 @@ void writeWav (const juce::File& file, int length)
 TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    WavelornEditorFilesRig rig;
     auto& e = rig.editor;
     auto& box = e.bankPresetBox;
     EXPECT_EQ (box.getTextWhenNothingSelected(), "No presets loaded");
@@ -98,7 +98,7 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 TEST (WavelornEditorFiles, LoadSaysWhatItCouldNotReadAndNamesTheFirstMissingWaveform)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    WavelornEditorFilesRig rig;
     auto& e = rig.editor;
     e.loadPresetFile (write (rig.temp.folder.getChildFile ("noise"), "noise.syx", Bytes (300, 0x11)));
     ASSERT_EQ (rig.told.size(), 1u);
@@ -149,7 +149,7 @@ TEST (WavelornEditorFiles, LoadSaysWhatItCouldNotReadAndNamesTheFirstMissingWave
 TEST (WavelornEditorFiles, SaveWritesJsonAndListsItsFolder)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    WavelornEditorFilesRig rig;
     auto& e = rig.editor;
     write (rig.temp.folder, "a Other.json", juce::String ("{\"format\": \"WavelornPreset\", \"name\": \"Other\", "
                                                          "\"parameters\": {}}"));
@@ -169,7 +169,7 @@ TEST (WavelornEditorFiles, SaveWritesJsonAndListsItsFolder)
 TEST (WavelornEditorFiles, HeaderTextsFactoryBoxAndTheStripsPlace)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
+    WavelornEditorFilesRig rig;
     auto& e = rig.editor;
     EXPECT_EQ (e.characterBox.getText(), "Pad");
     EXPECT_EQ (e.strengthBox.getText(), "Medium");
@@ -200,7 +200,7 @@ TEST (WavelornEditorFiles, HeaderTextsFactoryBoxAndTheStripsPlace)
     EXPECT_EQ (e.getPanelViewport().getY(), 46);
 
     // The engine switch rewrites every knob's value text for the other engine.
-    std::map<ParamControl*, juce::String> before;
+    std::map<brvl_wavelorn::wavelorn::ParamControl*, juce::String> before;
     for (auto* c : e.getControls())
         if (c->knob != nullptr)
             before[c] = c->knob->getTextFromValue (c->knob->getValue());

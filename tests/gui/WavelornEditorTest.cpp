@@ -147,7 +147,7 @@ TEST (WavelornEditor, ChoiceBoxesMapByValueOnAListShorterThanItsRange)
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "ShortList", 1 }, "Short List", padded, 0));
     juce::AudioProcessorValueTreeState state (host, nullptr, "STATE", std::move (layout));
     const PatchParameterDef def { "ShortList", "Short List", "A short list", "", 112, 0, 0, 6, 0, PatchParameterKind::choice, "" };
-    ParamControl control (state, def, juce::Colours::green, nullptr);
+    brvl_wavelorn::wavelorn::ParamControl control (state, def, juce::Colours::green, nullptr);
     ASSERT_NE (control.choice, nullptr);
     auto* parameter = state.getParameter ("ShortList");
     EXPECT_EQ (control.choice->getNumItems(), 7);

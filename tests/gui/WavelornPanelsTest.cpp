@@ -152,7 +152,7 @@ TEST (WavelornPanels, SectionPanelsPlaceChoicesInPairsAndKnobsInCellsOfAtLeast52
     // An odd last choice takes the whole width; the step grid sits under the knobs.
     RegionPanel arp (processor.parameters, sectionOf ("arp"), true, &processor.noteLayers);
     arp.setSize (308, 500);
-    std::vector<ParamControl*> choices, others;
+    std::vector<brvl_wavelorn::wavelorn::ParamControl*> choices, others;
     for (auto& c : arp.controls)
         (c->choice != nullptr ? choices : others).push_back (c.get());
     ASSERT_EQ (choices.size(), 3u);
@@ -172,7 +172,7 @@ TEST (WavelornPanels, NoteLockLocksGlobalControlsAndOutlinesEditedOnes)
     WavelornProcessor processor;
     RegionPanel common (processor.parameters, sectionOf ("common"), true, &processor.noteLayers);
     RegionPanel filter (processor.parameters, sectionOf ("filterA"), true, &processor.noteLayers);
-    const auto find = [] (RegionPanel& panel, const char* id) -> ParamControl& {
+    const auto find = [] (RegionPanel& panel, const char* id) -> brvl_wavelorn::wavelorn::ParamControl& {
         for (auto& c : panel.controls)
             if (juce::String (c->def.id) == id)
                 return *c;
