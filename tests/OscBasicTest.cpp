@@ -122,12 +122,26 @@ TEST (OscBasic, VoiceLimitMutesTheOldestWithAFourMillisecondFade)
 TEST (OscBasic, ANoteOffForAVoiceThatIsNotHeldTakesNoPlaceInTheVoiceLimit)
 {
     // Env In holds every voice at full level, so a voice sounds until it is muted.
-    ModuleDriver osc ("osc.basic", rate);
-    osc.set ("voices", 2.0f);
-    osc.set ("waveform", 3.0f);
-    osc.connect (1);
-    osc.inputs[1].left = 1.0f;
+    const auto heldSquares = [] (float voices) {
+        ModuleDriver osc ("osc.basic", rate);
+        osc.set ("voices", voices);
+        osc.set ("waveform", 3.0f);
+        osc.connect (1);
+        osc.inputs[1].left = 1.0f;
+        return osc;
+    };
+    // Voice 0's level after 400 samples of voices 0 and 1.
+    const auto releasedLevel = [] (ModuleDriver& osc) {
+        float level = 0.0f;
+        for (int i = 0; i < 400; ++i)
+        {
+            level = osc.voice (0).left;
+            osc.voice (1);
+        }
+        return std::abs (level);
+    };
 
+    auto osc = heldSquares (2.0f);
     osc->noteOn (0, 60, false);
     osc->noteOn (5, 62, false);
     osc->noteOff (5);
@@ -135,33 +149,17 @@ TEST (OscBasic, ANoteOffForAVoiceThatIsNotHeldTakesNoPlaceInTheVoiceLimit)
     osc->noteOff (0);    // voice 0 sounds on in its release
     osc->noteOff (5);    // a note-off for the free voice changes nothing
     osc->noteOn (1, 64, false);
-
-    float released = 0.0f;
-    for (int i = 0; i < 400; ++i)
-    {
-        released = osc.voice (0).left;
-        osc.voice (1);
-    }
     // Two voices sound within the limit of two: the released one is not muted.
-    EXPECT_NEAR (std::abs (released), 0.8f, 1e-6f);
+    EXPECT_NEAR (releasedLevel (osc), 0.8f, 1e-6f);
 
     // A note counts its voices against the Voices value it finds: raised from
     // 1 to 3, a second note leaves the released first one sounding.
-    ModuleDriver raised ("osc.basic", rate);
-    raised.set ("voices", 1.0f);
-    raised.set ("waveform", 3.0f);
-    raised.connect (1);
-    raised.inputs[1].left = 1.0f;
+    auto raised = heldSquares (1.0f);
     raised->noteOn (0, 60, false);
     raised->noteOff (0);
     raised.set ("voices", 3.0f);
     raised->noteOn (1, 64, false);
-    for (int i = 0; i < 400; ++i)
-    {
-        released = raised.voice (0).left;
-        raised.voice (1);
-    }
-    EXPECT_NEAR (std::abs (released), 0.8f, 1e-6f);
+    EXPECT_NEAR (releasedLevel (raised), 0.8f, 1e-6f);
 }
 
 TEST (OscBasic, FmInputWrapsAndNonFiniteValuesAreIgnored)
