@@ -9,6 +9,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/engine/PinecrestTransfer.h"
 #include "hosted/pinecrest/modules/PinecrestPartModules.h"
 #include "hosted/pinecrest/modules/PinecrestSplit.h"
 #include "hosting/HostedPluginModule.h"
@@ -489,4 +490,39 @@ TEST (PinecrestParts, ReleaseTimesAndSuccessiveRandomStreams)
     lfo->reset();
     lfo->noteOn (1, 62, false);
     EXPECT_NE (state.lfos[1].held, second);
+}
+
+TEST (PinecrestParts, NativeEnvelopesConvertToTheModelledTimesAndFade)
+{
+    // Attack / 0.78, decay and release / 0.41, within 0.001..10 s; the fade
+    // from how far the native Fade is from 0.5 and how much room the sustain leaves.
+    struct Case
+    {
+        double attack, decay, release, sustain, fade;
+        double wantAttack, wantDecay, wantRelease, wantFade;
+    };
+    const Case cases[] = {
+        { 0.78, 0.41, 0.82, 0.5, 0.5, 1.0, 1.0, 2.0, 0.0 },
+        { 0.78, 0.41, 0.82, 0.5, 0.75, 1.0, 1.0, 2.0, 10.0 - 0.5 / 0.15 },   // +6.6667
+        { 0.78, 0.41, 0.82, 0.5, 0.25, 1.0, 1.0, 2.0, -(10.0 - 0.5 / 0.15) }, // -6.6667
+        { 0.78, 0.41, 0.82, 0.5, 0.505, 1.0, 1.0, 2.0, 0.0 },                 // within the dead zone
+        { 0.78, 0.41, 0.82, 1.0, 1.0, 1.0, 1.0, 2.0, 10.0 },                  // full sustain: the fastest rise
+        { 0.78, 0.41, 0.82, 0.0, 1.0, 1.0, 1.0, 2.0, 10.0 - 1.0 / 0.3 },      // the rise has the whole way to go
+    };
+    for (const auto& c : cases)
+    {
+        PinecrestAudioProcessor p;
+        const std::pair<const juce::String*, double> values[] = { { &ids::a_att, c.attack }, { &ids::a_dec, c.decay },
+                                                                  { &ids::a_rel, c.release }, { &ids::a_sus, c.sustain },
+                                                                  { &ids::a_fade, c.fade } };
+        for (const auto& [id, v] : values)
+            setParameterPlain (p.state, *id, v);
+        PinecrestEnvelopeParams e;
+        nativeEnvelopeToOriginal (p.state, e, ids::a_att, ids::a_dec, ids::a_sus, ids::a_rel, ids::a_fade);
+        EXPECT_NEAR (e.attack, c.wantAttack, 1e-3) << c.fade;
+        EXPECT_NEAR (e.decay, c.wantDecay, 1e-3) << c.fade;
+        EXPECT_NEAR (e.release, c.wantRelease, 1e-3) << c.fade;
+        EXPECT_NEAR (e.sustain, c.sustain, 1e-5) << c.fade;
+        EXPECT_NEAR (e.fade, c.wantFade, 1e-3) << c.fade << " at sustain " << c.sustain;
+    }
 }
