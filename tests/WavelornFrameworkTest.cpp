@@ -92,7 +92,10 @@ TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
         auto m = factory().createInstance (info.id);
         ASSERT_NE (m, nullptr);
         EXPECT_EQ (m->info, &info);
-        EXPECT_GE (m->numOutputs, 1);
+        int outputs = 0;
+        for (const auto& port : info.ports)
+            outputs += port.direction == 1 ? 1 : 0;
+        EXPECT_EQ (m->numOutputs, std::max (outputs, 1));
         EXPECT_FALSE (info.name.isEmpty());
         EXPECT_FALSE (info.description.isEmpty());
         EXPECT_TRUE (info.category >= 1 && info.category <= 4);
@@ -110,10 +113,17 @@ TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
                 EXPECT_EQ ((int) p.max, p.choices.size() - 1) << p.id;
             if (p.conditionParam.isNotEmpty())
                 EXPECT_GE (m->getParameterIndex (p.conditionParam), 0) << p.id;
+            // Glide applies in single-voice play only; a voice count is not
+            // modulated (the chorus's "voices" counts taps and is).
+            if (p.id == "glide")
+                EXPECT_TRUE (p.conditionParam == "voices" && p.conditionValue == 1.0f) << info.id;
+            if (p.id == "voices" && p.max == (float) wlb::moduleVoices)
+                EXPECT_FALSE (p.modulatable) << info.id;
         }
     }
     EXPECT_EQ (factory().createInstance ("OSC.LORNWAVE"), nullptr);
     EXPECT_EQ (factory().createInstance ("osc.nothing"), nullptr);
+    EXPECT_EQ (factory().createInstance (juce::String()), nullptr);
 
     auto lfo = factory().createInstance ("util.lornwavelfo");
     EXPECT_EQ (lfo->getModulatedIntParam(), 24);
