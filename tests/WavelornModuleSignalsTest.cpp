@@ -873,3 +873,69 @@ TEST (WavelornModuleSignals, AdsrDelayTapsAndRoutings)
     EXPECT_NEAR (ramped.left[start + cycle / 4], 0.25f, 0.01f);
     EXPECT_NEAR (ramped.left[start + cycle * 3 / 4], 0.5f, 0.01f);
 }
+
+//==============================================================================
+// LFO and envelope follower
+
+TEST (WavelornModuleSignals, LfoShapesAndEnvelopeFollowerTimes)
+{
+    constexpr double rate = 48000.0;
+    // One cycle of "util.lfo" at 1 Hz after a note-on, read at a few phases.
+    const struct
+    {
+        const char* what;
+        Settings settings;
+        double phase;
+        float expected;
+    } shapes[] = {
+        { "Saw Up starts at -1", { { "waveform", 2.0f } }, 0.0, -1.0f },
+        { "Saw Up halfway", { { "waveform", 2.0f } }, 0.5, 0.0f },
+        { "Saw Up just below +1 at the end", { { "waveform", 2.0f } }, 0.9999, 0.9998f },
+        { "Saw Down halfway through its fall", { { "waveform", 3.0f } }, 0.25, 0.5f },
+        { "Sine at a quarter", { { "waveform", 0.0f } }, 0.25, 1.0f },
+        { "Triangle at a quarter", { { "waveform", 1.0f } }, 0.25, 0.0f },
+        { "Square in its second half", { { "waveform", 4.0f } }, 0.75, -1.0f },
+        { "Level scales", { { "waveform", 0.0f }, { "level", 0.5f } }, 0.25, 0.5f },
+        { "Offset 0.5 clips the top at +1", { { "waveform", 0.0f }, { "offset", 0.5f } }, 0.25, 1.0f },
+        { "Offset 0.5 lifts the bottom", { { "waveform", 0.0f }, { "offset", 0.5f } }, 0.75, -0.5f },
+    };
+    for (const auto& c : shapes)
+    {
+        SCOPED_TRACE (c.what);
+        auto m = makeModule ("util.lfo", rate, c.settings);
+        m->noteOn (0, 60, false);
+        const int at = (int) std::lround (c.phase * rate);
+        const auto out = run (*m, at + 1, [] (int, Frame*) {}, true);
+        // The first sample already steps the phase by one sample's worth.
+        EXPECT_NEAR (out.left[(size_t) std::max (at - 1, 0)], c.expected, 2e-3f);
+    }
+    // It restarts at the note-on.
+    auto lfo = makeModule ("util.lfo", rate, { { "waveform", 2.0f } });
+    lfo->noteOn (0, 60, false);
+    run (*lfo, 20000, [] (int, Frame*) {}, true);
+    lfo->noteOn (0, 62, false);
+    EXPECT_NEAR (run (*lfo, 1, [] (int, Frame*) {}, true).left[0], -1.0f, 1e-3f);
+
+    // "util.envfollow" on a constant 0.5: it rises towards 0.5 with its
+    // attack time constant (63 % after one attack time) and Gain 8
+    // saturates at 1.
+    const struct
+    {
+        float attackMs, gain;
+        int after;
+        float expected;
+    } follows[] = {
+        { 5.0f, 1.0f, 240, 0.5f * (1.0f - std::exp (-1.0f)) },
+        { 20.0f, 1.0f, 960, 0.5f * (1.0f - std::exp (-1.0f)) },
+        { 5.0f, 1.0f, 4800, 0.5f },
+        { 5.0f, 8.0f, 4800, 1.0f },
+        { 0.01f, 1.0f, 5, 0.5f * (1.0f - std::exp (-5.0f / 4.8f)) }, // below 0.1 ms: as 0.1 ms (4.8 samples)
+    };
+    for (const auto& c : follows)
+    {
+        SCOPED_TRACE (juce::String (c.attackMs) + " ms, gain " + juce::String (c.gain));
+        auto m = makeModule ("util.envfollow", rate, { { "attack", c.attackMs }, { "gain", c.gain } });
+        const auto out = run (*m, c.after, [] (int, Frame* in) { in[0] = { 0.5f, -0.5f }; });
+        EXPECT_NEAR (out.left.back(), c.expected, 2e-3f);
+    }
+}
