@@ -939,3 +939,123 @@ TEST (WavelornModuleSignals, LfoShapesAndEnvelopeFollowerTimes)
         EXPECT_NEAR (out.left.back(), c.expected, 2e-3f);
     }
 }
+
+//==============================================================================
+// Arpeggiator
+
+TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
+{
+    constexpr double rate = 48000.0;
+    struct Event
+    {
+        int at, note;
+    };
+    struct Played
+    {
+        std::vector<Event> ons, offs;
+    };
+    // 120 BPM, "1/16": a step every 6000 samples.
+    auto play = [] (Settings settings, std::initializer_list<int> held, int samples) {
+        auto arp = makeModule ("util.arp", rate, settings);
+        arp->setTempo (120.0);
+        for (int n : held)
+            arp->addHeldNote (n);
+        Played p;
+        for (int i = 0; i < samples; ++i)
+        {
+            int on = -1, off = -1;
+            arp->getNotes (rate, on, off);
+            if (on >= 0)
+                p.ons.push_back ({ i, on });
+            if (off >= 0)
+                p.offs.push_back ({ i, off });
+        }
+        return p;
+    };
+    auto notesOf = [] (const std::vector<Event>& events) {
+        std::vector<int> notes;
+        for (const auto& e : events)
+            notes.push_back (e.note);
+        return notes;
+    };
+
+    const struct
+    {
+        const char* what;
+        Settings settings;
+        std::initializer_list<int> held;
+        std::vector<int> expected;
+    } orders[] = {
+        { "Up starts at the second sorted note", { { "mode", 0.0f } }, { 64, 60, 67 }, { 64, 67, 60, 64, 67, 60 } },
+        { "Down", { { "mode", 1.0f } }, { 64, 60, 67 }, { 67, 64, 60, 67, 64, 60 } },
+        { "Up/Down turns at the ends", { { "mode", 2.0f } }, { 64, 60, 67 }, { 64, 67, 64, 60, 64, 67 } },
+        { "As Played keeps the order they came in", { { "mode", 4.0f } }, { 64, 60, 67 }, { 60, 67, 64, 60, 67, 64 } },
+        { "two octaves", { { "mode", 0.0f }, { "octaves", 2.0f } }, { 60, 64 }, { 64, 72, 76, 60, 64, 72 } },
+        { "octaves never pass note 127", { { "mode", 0.0f }, { "octaves", 2.0f } }, { 120 }, { 120, 120, 120 } },
+    };
+    for (const auto& c : orders)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = play (c.settings, c.held, 6000 * (int) c.expected.size() + 10);
+        auto got = notesOf (p.ons);
+        got.resize (c.expected.size());
+        EXPECT_EQ (got, c.expected);
+    }
+
+    // Step times, the gate and the swing.
+    const struct
+    {
+        const char* what;
+        Settings settings;
+        std::vector<int> gaps; // samples between successive note-ons
+        int offAfterOn;        // samples from a note-on to its note-off
+    } timings[] = {
+        { "1/16 at 120 BPM", {}, { 6000, 6000, 6000 }, 3000 },
+        // The wait for the first note is the first, long step, so the first
+        // note sits in a short one.
+        { "swing 50 % alternates long and short", { { "swing", 50.0f } }, { 4500, 7500, 4500 }, 2250 },
+        { "1/8", { { "division", 5.0f } }, { 12000, 12000, 12000 }, 6000 },
+        { "gate 100 % holds to the next step", { { "gate", 100.0f } }, { 6000, 6000, 6000 }, 6000 },
+        { "gate 5 %", { { "gate", 5.0f } }, { 6000, 6000, 6000 }, 300 },
+    };
+    for (const auto& c : timings)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = play (c.settings, { 60, 64 }, 72000);
+        ASSERT_GT (p.ons.size(), c.gaps.size());
+        for (size_t i = 0; i < c.gaps.size(); ++i)
+            EXPECT_NEAR (p.ons[i + 1].at - p.ons[i].at, c.gaps[i], 1) << i;
+        ASSERT_FALSE (p.offs.empty());
+        EXPECT_EQ (p.offs[0].note, p.ons[0].note);
+        EXPECT_NEAR (p.offs[0].at - p.ons[0].at, c.offAfterOn, 1);
+    }
+
+    // Letting go of every note stops the sounding one on the next sample,
+    // and the next chord starts the pattern again.
+    auto arp = makeModule ("util.arp", rate);
+    arp->setTempo (120.0);
+    for (int n : { 60, 64, 67 })
+        arp->addHeldNote (n);
+    int on = -1, off = -1, sounding = -1;
+    for (int i = 0; i < 14000; ++i)
+    {
+        arp->getNotes (rate, on, off);
+        sounding = on >= 0 ? on : sounding;
+    }
+    arp->setParameter ("gate", 100.0f);
+    for (int n : { 60, 64, 67 })
+        arp->removeHeldNote (n);
+    arp->getNotes (rate, on, off);
+    EXPECT_EQ (off, sounding);
+    EXPECT_EQ (on, -1);
+    arp->addHeldNote (62);
+    arp->addHeldNote (65);
+    std::vector<int> again;
+    for (int i = 0; i < 13000; ++i)
+    {
+        arp->getNotes (rate, on, off);
+        if (on >= 0)
+            again.push_back (on);
+    }
+    EXPECT_EQ (again, std::vector<int> ({ 65, 62 }));
+}
