@@ -1059,3 +1059,34 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
     }
     EXPECT_EQ (again, std::vector<int> ({ 65, 62 }));
 }
+
+//==============================================================================
+// Three-bell EQ
+
+TEST (WavelornModuleSignals, BellEqRaisesAndCutsAtItsBands)
+{
+    const struct
+    {
+        const char* what;
+        double rate;
+        Settings settings;
+        double toneHz, expectedDb, tolerance;
+    } cases[] = {
+        { "all gains 0 dB pass unchanged", 48000.0, {}, 1000.0, 0.0, 0.01 },
+        { "+12 dB at the bell's frequency", 48000.0, { { "freq0", 1000.0f }, { "gain0", 12.0f } }, 1000.0, 12.0,
+          0.2 },
+        { "far from the bell, no change", 48000.0, { { "freq0", 1000.0f }, { "gain0", 12.0f } }, 40.0, 0.0, 0.5 },
+        { "a cut on the middle band", 48000.0, { { "freq1", 3000.0f }, { "gain1", -18.0f } }, 3000.0, -18.0, 0.2 },
+        { "two bells on one frequency add up", 48000.0,
+          { { "freq0", 500.0f }, { "gain0", 6.0f }, { "freq2", 500.0f }, { "gain2", 6.0f } }, 500.0, 12.0, 0.2 },
+        { "a frequency past the limit works at 0.45 x the rate", 44100.0, { { "freq0", 30000.0f }, { "gain0", 12.0f } },
+          19845.0, 12.0, 0.3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto m = makeModule ("filter.belleq", c.rate, c.settings);
+        EXPECT_NEAR (gainDb (*m, c.toneHz, c.rate, 0.25f), c.expectedDb, c.tolerance);
+        EXPECT_EQ (m->extraContentHeight(), 104);
+    }
+}
