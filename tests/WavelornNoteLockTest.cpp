@@ -10,6 +10,7 @@
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PresetFormat.h"
 
+#include <array>
 #include <thread>
 
 using namespace WavelornProcessorTest;
@@ -317,4 +318,46 @@ TEST (WavelornNoteLayers, RacksGrowOnlyOnThePlayingEngineAndNeverOnTheHostsState
     EXPECT_EQ (p.originalEngine.getPartCount(), 7);
     EXPECT_EQ (p.nativeEngine.getPartCount(), 4);
     p.releaseResources();
+}
+
+TEST (WavelornNoteLayers, LayersReadBackAreNumberedOnceAndEachNoteBelongsToOne)
+{
+    auto tree = [] (std::initializer_list<std::array<const char*, 3>> layers) {
+        juce::ValueTree t ("NoteLayers");
+        for (const auto& l : layers)
+        {
+            juce::ValueTree layer ("Layer");
+            layer.setProperty ("number", l[0], nullptr);
+            layer.setProperty ("notes", l[1], nullptr);
+            layer.setProperty ("values", l[2], nullptr);
+            t.appendChild (layer, nullptr);
+        }
+        return NoteLayerManager::normaliseLayers (NoteLayerManager::readLayersFromTree (t));
+    };
+
+    // Two layers numbered 2: the second takes the lowest free number, then
+    // they sort by number.
+    const auto twice = tree ({ { { "2", "60", "Cutoff:10" } }, { { "2", "62", "Cutoff:20" } } });
+    ASSERT_EQ (twice.size(), 2u);
+    EXPECT_EQ (twice[0].number, 1);
+    EXPECT_EQ (twice[0].notes, notes ({ 62 }));
+    EXPECT_EQ (twice[1].number, 2);
+    EXPECT_EQ (twice[1].notes, notes ({ 60 }));
+
+    // Two layers naming note 60: the first keeps it; the second, left with
+    // no note, goes. A layer with notes but no values goes too.
+    const auto shared = tree ({ { { "1", "60 61", "Cutoff:10" } },
+                                { { "2", "60", "Cutoff:20" } },
+                                { { "3", "64", "" } },
+                                { { "4", "66", "Cutoff:30" } } });
+    ASSERT_EQ (shared.size(), 2u);
+    EXPECT_EQ (shared[0].number, 1);
+    EXPECT_EQ (shared[0].notes, notes ({ 60, 61 }));
+    EXPECT_EQ (shared[1].number, 4);
+
+    // "values" pieces: a piece without ":" stores 0, a global row and an
+    // unknown id are skipped.
+    const auto pieces = tree ({ { { "1", "60", "Cutoff:64;KeyMode:2;OscBalance;NoSuchRow:5" } } });
+    ASSERT_EQ (pieces.size(), 1u);
+    EXPECT_EQ (pieces[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f }, { row ("OscBalance"), 0.0f } }));
 }
