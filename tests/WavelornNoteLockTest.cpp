@@ -361,3 +361,43 @@ TEST (WavelornNoteLayers, LayersReadBackAreNumberedOnceAndEachNoteBelongsToOne)
     ASSERT_EQ (pieces.size(), 1u);
     EXPECT_EQ (pieces[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f }, { row ("OscBalance"), 0.0f } }));
 }
+
+TEST (WavelornNoteLayers, ThePublishedNoteMapSendsEachNoteToItsLayerAndLockedNotesToTheLock)
+{
+    WavelornProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    auto adopted = [&p] {
+        play (p, 256, -1); // the engine takes a new map at the start of a block
+        return p.nativeEngine.noteLayers;
+    };
+
+    // No layers, no Note Lock: one entry, every note on it, no racks asked for.
+    p.noteLayers.publishNoteMap();
+    const auto* plain = adopted();
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (plain->layers.size(), 1u);
+    for (int n = 0; n < 128; ++n)
+        ASSERT_EQ (plain->layerOfNote[n], 0) << n;
+    const int partsBefore = p.noteLayers.getRequiredParts();
+
+    // Layer 1 on {60, 62}, Note Lock on {60, 64}: base, layer 1, the lock.
+    NoteLayer layer;
+    layer.number = 1;
+    layer.notes = notes ({ 60, 62 });
+    layer.values[row ("Cutoff")] = 10.0f;
+    p.noteLayers.setLayers ({ layer });
+    p.noteLayers.setLockedNotes (notes ({ 60, 64 }));
+    p.noteLayers.publishNoteMap();
+    const auto* locked = adopted();
+    ASSERT_NE (locked, nullptr);
+    ASSERT_EQ (locked->layers.size(), 3u);
+    EXPECT_EQ (locked->layerOfNote[62], 1);
+    EXPECT_EQ (locked->layerOfNote[60], 2);
+    EXPECT_EQ (locked->layerOfNote[64], 2);
+    EXPECT_EQ (locked->layerOfNote[61], 0);
+    EXPECT_TRUE (locked->layers[2].followsPatch);
+    EXPECT_FALSE (locked->layers[1].followsPatch);
+    EXPECT_EQ (p.noteLayers.getLayerForNote (62), 1);
+    EXPECT_EQ (p.noteLayers.getLayerForNote (61), 0);
+    EXPECT_GE (p.noteLayers.getRequiredParts(), std::max (partsBefore, 2)); // the lock asks for racks
+}
