@@ -401,3 +401,47 @@ TEST (WavelornNoteLayers, ThePublishedNoteMapSendsEachNoteToItsLayerAndLockedNot
     EXPECT_EQ (p.noteLayers.getLayerForNote (61), 0);
     EXPECT_GE (p.noteLayers.getRequiredParts(), std::max (partsBefore, 2)); // the lock asks for racks
 }
+
+TEST (WavelornNoteLock, NewLayersTakeTheLowestFreeNumberAndAnEmptyLockChangesNothing)
+{
+    WavelornProcessor p;
+    auto& m = p.noteLayers;
+    setParameter (p, "Cutoff", 50.0f);
+    auto layerOf = [] (int number, std::initializer_list<int> list, float cutoff) {
+        NoteLayer l;
+        l.number = number;
+        l.notes = notes (list);
+        l.values[row ("Cutoff")] = cutoff;
+        return l;
+    };
+    m.setLayers ({ layerOf (1, { 60 }, 10.0f), layerOf (3, { 62 }, 30.0f) });
+    EXPECT_EQ (m.nextFreeLayerNumber(), 2);
+
+    // A lock committed without an edit leaves the layers as they were.
+    const auto before = m.getLayers();
+    m.setLockedNotes (notes ({ 70 }));
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayers(), before);
+
+    // An edit of new notes becomes layer 2, between 1 and 3.
+    m.setLockedNotes (notes ({ 72 }));
+    setParameter (p, "Cutoff", 80.0f);
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayerForNote (72), 2);
+
+    // Locking all of layer 2 again and changing it keeps the number 2.
+    m.lockLayerNotes (2);
+    setParameter (p, "Cutoff", 85.0f);
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayerForNote (72), 2);
+    ASSERT_EQ (m.getLayers().size(), 3u);
+    EXPECT_EQ (m.getLayers()[1].values.at (row ("Cutoff")), 85.0f);
+
+    // Taking the only locked note out turns Note Lock off and puts the base back.
+    m.setLockedNotes (notes ({ 75 }));
+    setParameter (p, "Cutoff", 99.0f);
+    m.setNoteLocked (75, false);
+    EXPECT_FALSE (m.isNoteLockOn());
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+    EXPECT_EQ (m.getLayerForNote (75), 0);
+}
