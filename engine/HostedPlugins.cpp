@@ -37,8 +37,8 @@ const HostedPluginRecord records[] = {
       "Plays notes from Midi In. Loads .pcpreset presets, FXP programs and FXB banks.",
       0xff4fb3d9, 1, true, false, false, false, 1140, 586, "*.pcpreset;*.fxp;*.fxb", nullptr },
     { "quillon", "Quillon",
-      "A generative synthesizer of two wavetable oscillators whose waves it grows itself, with ring modulation, bus "
-      "effects and reverb. Plays notes from Midi In. Loads .quillon sounds.",
+      "The four-sound transwave synth: two transwave oscillators per sound, the arpeggiator, the insert effects, "
+      "global reverb and the performance macros.",
       0xffa77bdc, 1, true, false, false, false, 1300, 714, "*.quillon", nullptr },
     { "tesselwave", "Tesselwave",
       "The two-oscillator transwave synth with its evolution envelopes, filter, chorus and reverb. Presets carry "
@@ -132,8 +132,8 @@ const HostedPluginRecord records[] = {
       "A rack effect of chorus, delay, phaser and reverb units for the signal at Audio In. Loads no files.",
       0xff7fd1c9, 3, false, false, true, false, 760, 400, "", nullptr },
     { "pinecrestfx", "PinecrestFX",
-      "The effect variant of Pinecrest: its filter and chorus on the signal at Audio In, with Midi In for "
-      "keyboard-tracked filtering. Loads no files.",
+      "Pinecrest's drive, liquid filter (with its envelope, on the input level or on Midi In) and chorus as an "
+      "effect, in both models: Native and Original.",
       0xff8ec9e8, 3, true, false, true, false, 900, 240, "", nullptr },
     { "shiftwelleq", "ShiftwellEQ",
       "Seven bell filters, each morphing on its own between a start and an end frequency and level in one of seven "
@@ -193,8 +193,8 @@ const HostedPluginRecord records[] = {
       "curve and shows the spectrum of the signal at Side In beside it. Loads no files.",
       0xff6fdc8c, 3, false, false, true, true, 960, 540, "", "Side In" },
     { "binwise", "Binwise",
-      "A spectrum compare effect that shows the spectra of Audio In and Side In over each other and can shape, morph, "
-      "gate and enhance the main signal bin by bin. Loads no files.",
+      "Two spectrograms over each other: the sound on Audio In and the one on Side In, to see where they clash. "
+      "Audio passes through unchanged.",
       0xffd96fb8, 3, false, false, true, true, 1220, 660, "", "Side In" },
     { "lookwell", "Lookwell",
       "A spectral analyser that passes the signal at Audio In through unchanged and draws its spectral features in six "
@@ -315,7 +315,7 @@ std::unique_ptr<juce::AudioProcessor> createHostedProcessor (const juce::String&
 
 bool registerHostedImporter (const juce::String& id, PresetLoader presetLoader, PatchConverter patchConverter)
 {
-    auto& importer = importerMap()[id];
+    HostedImporter importer;
     importer.presetLoader = std::move (presetLoader);
     importer.patchConverter = std::move (patchConverter);
 
@@ -324,6 +324,12 @@ bool registerHostedImporter (const juce::String& id, PresetLoader presetLoader, 
         for (auto& entry : list.entries)
             if (entry.id == id)
                 joinImporter (entry, importer);
+
+    // Registering neither a loader nor a converter takes the id's importer away.
+    if (! importer.presetLoader && ! importer.patchConverter)
+        importerMap().erase (id);
+    else
+        importerMap()[id] = std::move (importer);
     return true;
 }
 
@@ -331,7 +337,11 @@ const std::map<juce::String, HostedImporter>& getHostedImporterMap() { return im
 
 bool registerSampleExchange (const juce::String& id, SampleExchange exchange)
 {
-    sampleExchangeMap()[id] = std::move (exchange);
+    // An exchange that can neither get nor set a sample is no exchange.
+    if (! exchange.get && ! exchange.set)
+        sampleExchangeMap().erase (id);
+    else
+        sampleExchangeMap()[id] = std::move (exchange);
     return true;
 }
 

@@ -73,6 +73,11 @@ void writeSeeds (const juce::File& folder)
         seed ("preset", 1, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
     preset.deleteFile();
+    // A hand-edited preset: values as texts, a number text, a word, null.
+    const juce::String edited ("{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Edited\", "
+                               "\"parameters\": {\"Cutoff\": \"0.25\", \"Osc1Semitone\": \" 1e-1 \", "
+                               "\"PatchVolume\": \"soft\", \"AmpEnvRelease\": null, \"NoiseVolume\": \"-0.2\"}}");
+    seed ("preset-texts", 1, edited.toRawUTF8(), edited.getNumBytesAsUTF8());
     std::vector<std::uint8_t> dump { 0xf0, 0x00, 0x20, 0x33, 0x01, 0x00, 0x10, 0x00, 0x00 };
     for (int i = 0; i < 256; ++i)
         dump.push_back ((std::uint8_t) (i == 240 ? 'A' : i % 100));

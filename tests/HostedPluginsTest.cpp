@@ -83,6 +83,15 @@ TEST (HostedTable, CardsDescribeWhatTheyCarry)
         { "chordwick",
           { "Adds notes around the ones you play - manual, scale and custom modes, animation, humanize and decay. Its "
             "Midi Out plays whatever is patched to it; Audio Out is its Audit sine." } },
+        { "pinecrestfx",
+          { "Pinecrest's drive, liquid filter (with its envelope, on the input level or on Midi In) and chorus as an "
+            "effect, in both models: Native and Original." } },
+        { "quillon",
+          { "The four-sound transwave synth: two transwave oscillators per sound, the arpeggiator, the insert effects, "
+            "global reverb and the performance macros." } },
+        { "binwise",
+          { "Two spectrograms over each other: the sound on Audio In and the one on Side In, to see where they clash. "
+            "Audio passes through unchanged." } },
         { "starwell", { "three oscillators", "oscillator matrix", "filter matrix", "42-band vocoder", "effects",
                         "Audio In feeds its audio-in oscillators and the vocoder" } },
     };
@@ -192,10 +201,17 @@ TEST (HostedRegistries, SampleExchangesAreFoundByExactId)
     EXPECT_TRUE (exchange->get && exchange->set);
     EXPECT_EQ (findSampleExchange ("test.Exchange"), nullptr);
     EXPECT_EQ (&getSampleExchangeMap().at ("test.exchange"), exchange);
+
+    // An exchange of nothing takes the id's exchange away.
+    registerSampleExchange ("test.exchange", {});
+    EXPECT_EQ (findSampleExchange ("test.exchange"), nullptr);
+    EXPECT_EQ (getSampleExchangeMap().count ("test.exchange"), 0u);
 }
 
 TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
 {
+    // What this test registers is gone again when it ends.
+    const brimvale::test::ScopedHostedRegistrations keepTugwave ("tugwave"), keepOrphan ("test.orphan");
     const auto& entries = getPluginEntries();
     ASSERT_EQ (entries.size(), getHostedPluginTable().size());
     for (size_t i = 0; i < entries.size(); ++i)
@@ -232,6 +248,11 @@ TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
     registerHostedImporter ("test.orphan", [] (juce::AudioProcessor&, const juce::File&) { return true; }, {});
     EXPECT_EQ (getPluginEntries().size(), getHostedPluginTable().size());
     EXPECT_EQ (findPluginEntry ("test.orphan"), nullptr);
+
+    // Registering nothing takes an importer away, from its entry too.
+    registerHostedImporter ("tugwave", {}, {});
+    EXPECT_EQ (getHostedImporterMap().count ("tugwave"), 0u);
+    EXPECT_FALSE (tugwave->patchConverter);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 // Wavelorn's arpeggiator and effect values: the step lengths at a tempo,
-// the order of Up&Down, a key released mid-run, and the delay and shifter
-// values the effect section derives.
+// the note order of every mode, the generated rhythms, a key released
+// mid-run, and the delay and shifter values the effect section derives.
 
 #include "WavelornTestRig.h"
 
@@ -142,4 +142,80 @@ TEST (WavelornEffects, DelayClockAndShifterValues)
     } shifts[] = { { 0.5f, 0.0f }, { 0.0f, -2500.0f }, { 1.0f, 2500.0f }, { 0.75f, 625.0f }, { 0.25f, -625.0f } };
     for (const auto& s : shifts)
         EXPECT_FLOAT_EQ (brvl_wavelorn::FrequencyShifter::shiftForPosition (s.position), s.hz) << s.position;
+}
+
+// The notes each mode plays from a held chord, step by step: the order of
+// the list, the octaves above it, the keys the list leaves out and the
+// chord's own limits.
+TEST (WavelornArpeggiator, EachModePlaysItsListInOrder)
+{
+    const int maxStepNotes = 16;
+    struct Case
+    {
+        const char* what;
+        int mode;
+        int octaveRange; // "ArpOctaveRange": 0 is one octave
+        std::vector<int> keys;
+        std::vector<std::vector<int>> steps; // the notes sounding at each step
+    };
+    std::vector<int> twenty;
+    for (int k = 40; k < 60; ++k)
+        twenty.push_back (k);
+    std::vector<int> lowest16 (twenty.begin(), twenty.begin() + 16);
+    const Case cases[] = {
+        { "Down starts at the top and wraps", 2, 0, { 60, 64, 67 }, { { 67 }, { 64 }, { 60 }, { 67 } } },
+        { "Up over two octaves leaves out what passes 127",
+          1,
+          1,
+          { 60, 64, 120 },
+          { { 60 }, { 64 }, { 120 }, { 72 }, { 76 }, { 60 } } },
+        { "As Played keeps the order the keys went down", 4, 0, { 67, 60, 64 }, { { 67 }, { 60 }, { 64 }, { 67 } } },
+        { "Chord alternates its octaves and holds its top at 127",
+          6,
+          1,
+          { 64, 60, 120 },
+          { { 60, 64, 120 }, { 72, 76, 127 }, { 60, 64, 120 } } },
+        { "Chord sounds the lowest sixteen of twenty keys", 6, 0, twenty, { lowest16, lowest16 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig<NativeEngine> rig (44100.0);
+        rig.engine.hostTempoValid = true;
+        rig.engine.hostTempo = 120.0;
+        rig.live.set ("ArpMode", (float) c.mode);
+        rig.live.set ("ArpOctaveRange", (float) c.octaveRange);
+        rig.live.set ("ArpClock", 4.0f);
+        rig.render (16);
+        for (int k : c.keys)
+            rig.note (k);
+        std::vector<std::vector<int>> steps;
+        auto last = rig.engine.stepCounter;
+        for (int s = 0; s < 6000 * (int) c.steps.size() && steps.size() < c.steps.size(); ++s)
+        {
+            rig.render (1);
+            if (rig.engine.stepCounter == last)
+                continue;
+            last = rig.engine.stepCounter;
+            const int count = std::min (rig.engine.arpSoundingCount, maxStepNotes);
+            std::vector<int> notes (rig.engine.arpSoundingNotes, rig.engine.arpSoundingNotes + count);
+            std::sort (notes.begin(), notes.end());
+            steps.push_back (notes);
+        }
+        EXPECT_EQ (steps, c.steps);
+    }
+}
+
+// A generated rhythm of the native engine always sounds its first step of
+// every sixteen and leaves some of the others silent.
+TEST (WavelornArpeggiator, GeneratedRhythmsSoundEverySixteenthStepFromTheFirst)
+{
+    Rig<NativeEngine> rig (44100.0);
+    setUpArp (rig, 1);
+    rig.live.set ("ArpPatternSelct", 5.0f);
+    const auto run = runArp (rig, 33);
+    ASSERT_EQ (run.notes.size(), 33u);
+    for (size_t step : { 0u, 16u, 32u })
+        EXPECT_NE (run.notes[step], -1) << step;
+    EXPECT_NE (std::count (run.notes.begin(), run.notes.end(), -1), 0) << "a rhythm, not every step";
 }

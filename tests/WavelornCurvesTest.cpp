@@ -100,6 +100,14 @@ TEST (WavelornCurves, NumberTexts)
         { signedText (-3.0, " st", 0), "-3 st" },
         { signedText (0.0, " ct", 0), "0 ct" },
         { percentText (0.507), "51 %" },
+        // An exact tie rounds away from zero; a value just below one (0.15
+        // is stored as 0.1499...) rounds down, as its digits say.
+        { frequencyText (12.25), "12.3 Hz" },
+        { timeText (1125.0), "1.13 s" },
+        { signedText (-0.25, " dB", 1), "-0.3 dB" },
+        { fixedText (0.15, 1), "0.1" },
+        { fixedText (2.675, 2), "2.67" },
+        { fixedText (1.0e20, 1), "100000000000000000000.0" },
     };
     for (auto& c : cases)
         EXPECT_EQ (c.got, juce::String (c.expected));

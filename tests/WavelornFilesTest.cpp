@@ -138,10 +138,11 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     const int expectedCutoff = juce::jlimit (cutoff.minValue, cutoff.maxValue, (recordOffset (cutoff) * 5 + 3) % 120);
 
     auto two = singleDump();
-    const auto second = singleDump ("Bell Keys ");
+    // A name's leading blank is part of it; only the trailing ones go.
+    const auto second = singleDump (" Bell Keys");
     two.insert (two.end(), second.begin(), second.end());
     auto midiEvents = sysExEvent (singleDump());
-    const auto more = sysExEvent (singleDump ("Bell Keys "));
+    const auto more = sysExEvent (singleDump (" Bell Keys"));
     midiEvents.insert (midiEvents.end(), more.begin(), more.end());
 
     const struct
@@ -150,8 +151,8 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         Bytes bytes;
         juce::StringArray names;
     } cases[] = {
-        { "two.syx", two, { "Glass Pad", "Bell Keys" } },
-        { "two.mid", midiFile (midiEvents), { "Glass Pad", "Bell Keys" } },
+        { "two.syx", two, { "Glass Pad", " Bell Keys" } },
+        { "two.mid", midiFile (midiEvents), { "Glass Pad", " Bell Keys" } },
         { "bank.fxb", fxb (bankChunk ({ "First", "Second", "Third" })), { "First", "Second", "Third" } },
     };
     for (const auto& c : cases)
@@ -320,4 +321,50 @@ TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsF
     play (p, 256 * 12, -1);
     EXPECT_LT (rms (play (p, 256 * 4, -1)), 0.05 * held);
     (void) second;
+}
+
+// A hand-edited preset may write its values as texts: a text that holds a
+// number gives that number, held to 0..1; a word, an object or null leaves
+// the parameter as it was. The same preset with plain numbers gives the
+// same values.
+TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto asTexts = write (temp.folder, "Texts/Texts.json",
+                                juce::String ("{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Texts\", "
+                                              "\"parameters\": {\"Cutoff\": \"0.25\", \"Osc1Semitone\": \" 1.7 \", "
+                                              "\"Filter1Resonance\": \"1e-1\", \"PatchVolume\": \"-0.2\", "
+                                              "\"FilterEnvAttack\": \"soft\", \"Osc1Shape\": {\"v\": 1}, "
+                                              "\"AmpEnvRelease\": null, \"NoiseVolume\": \"0.5 dB\"}}"));
+    const auto asNumbers = write (temp.folder, "Numbers/Numbers.json",
+                                  juce::String ("{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Numbers\", "
+                                                "\"parameters\": {\"Cutoff\": 0.25, \"Osc1Semitone\": 1.0, "
+                                                "\"Filter1Resonance\": 0.1, \"PatchVolume\": 0.0}}"));
+    WavelornProcessor texts, numbers;
+    for (auto* p : { &texts, &numbers })
+    {
+        setParameter (*p, "FilterEnvAttack", 21.0f);
+        setParameter (*p, "Osc1Shape", 22.0f);
+        setParameter (*p, "AmpEnvRelease", 23.0f);
+        setParameter (*p, "NoiseVolume", 24.0f);
+    }
+    ASSERT_EQ (texts.importPresetOrBank (asTexts), 1) << texts.importMessage;
+    ASSERT_EQ (numbers.importPresetOrBank (asNumbers), 1) << numbers.importMessage;
+    ASSERT_EQ (texts.selectedImport, 0);
+    for (auto* parameter : numbers.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->getParameterID();
+        EXPECT_EQ (texts.parameters.getParameter (id)->getValue(), parameter->getValue()) << id;
+    }
+    const auto plain = [&texts] (const char* id) {
+        auto* parameter = texts.parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+    EXPECT_EQ (plain ("Cutoff"), 32.0f);
+    EXPECT_EQ (plain ("Osc1Semitone"), 112.0f);
+    EXPECT_EQ (plain ("PatchVolume"), 0.0f);
+    EXPECT_EQ (plain ("FilterEnvAttack"), 21.0f);
+    EXPECT_EQ (plain ("Osc1Shape"), 22.0f);
+    EXPECT_EQ (plain ("AmpEnvRelease"), 23.0f);
+    EXPECT_EQ (plain ("NoiseVolume"), 24.0f);
 }

@@ -51,6 +51,44 @@ TEST (WavelornModel, TableRowsAreUniqueConsistentAndFitTheirLists)
     EXPECT_TRUE (patchParameterIdMap().hashesDistinct());
 }
 
+// The names the editor's controls and the host's parameter list show, where
+// they say more than the id.
+TEST (WavelornModel, RowsCarryTheirControlAndHostNames)
+{
+    const struct
+    {
+        const char* id;
+        const char* name;
+        const char* description;
+    } cases[] = {
+        { "Osc1WavetableWavetableindex", "Osc1 Wavetable/WaveTableIndex", nullptr },
+        { "ChorusType", "Chorus/Type", nullptr },
+        { "Envelope3Attack", "Envelope 3/Attack", nullptr },
+        { "PatchDistortionTrebleBooster", "Patch Distortion/Treble Booster", nullptr },
+        { "Osc1Semitone", nullptr, "Oscillator 1 Semitone" },
+        { "FilterEnvDecay", nullptr, "Filter Envelope/Decay" },
+        { "AmpEnvRelease", nullptr, "Amplifier Envelope/Release" },
+        { "Lfo2Shape", nullptr, "LFO 2/Waveform Shape" },
+        { "ReverbPredelay", nullptr, "Reverb/Predelay" },
+        { "Resonance1Velocity", nullptr, "Velocity > Filter 1 Resonance" },
+        { "Cutoff1Lfo2Amount", nullptr, "LFO 2 > Cutoff 1" },
+        { "DlyDepth", "Dly Depth ", "Delay LFO Depth" },
+        { "Osc2HypersawCrossoscsyncfreq", "Osc2 Multi Saw/CrossOscSyncFreq", "Oscillator 2 Sync Frequency" },
+        { "Assign4Amount", nullptr, "Assign Slot 4/Amount 1" },
+        { "Assign4Amount2", nullptr, "Mod Matrix Assign Slot 4/Amount 2" },
+    };
+    for (const auto& c : cases)
+    {
+        const int i = findPatchParameterIndex (c.id);
+        ASSERT_GE (i, 0) << c.id;
+        const auto& row = getPatchParameterDefs()[(size_t) i];
+        if (c.name != nullptr)
+            EXPECT_STREQ (row.name, c.name) << c.id;
+        if (c.description != nullptr)
+            EXPECT_STREQ (row.description, c.description) << c.id;
+    }
+}
+
 TEST (WavelornModel, ScopesAndLookups)
 {
     EXPECT_EQ (parametersOfScope (0).size(), 221u);

@@ -4,6 +4,8 @@
 
 #include "WavelornProcessorRig.h"
 
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PatchParameterTable.h"
 #include "hosted/wavelorn/model/ValueTexts.h"
 
 using namespace WavelornProcessorTest;
@@ -92,4 +94,67 @@ TEST (WavelornParameterTexts, TypedTextsMatchInAnyCase)
         const float value = ranged->convertFrom0to1 (ranged->getValueForText (c.text));
         EXPECT_EQ (juce::roundToInt (value), c.value) << c.id << " [" << c.text << "]";
     }
+}
+
+// What a control or the host shows for a value, per rule, with each engine.
+// A fixed number of decimals rounds a tie half away from zero: 0.25 dB
+// shows as 0.3, not 0.2.
+TEST (WavelornParameterTexts, ValuesShowTheirQuantities)
+{
+    using brvl_wavelorn::findPatchParameterIndex;
+    using brvl_wavelorn::getPatchParameterDefs;
+    const struct
+    {
+        const char* id;
+        int value;
+        bool original;
+        const char* text;
+    } cases[] = {
+        { "Cutoff", 0, false, "25.9 Hz" },
+        { "Cutoff", 64, false, "807 Hz" },
+        { "Cutoff", 127, false, "20.0 kHz" },
+        { "FilterEnvSustainTime", 64, false, "Hold" },
+        { "AmpEnvSustainTime", 0, false, "Fall 100 %" },
+        { "Envelope3SustainTime", 127, false, "Rise 98 %" },
+        { "OscMainvolume", 32, false, "-6.0 dB" },
+        { "OscMainvolume", 64, false, "0 dB" },
+        { "OscMainvolume", 127, false, "Drive 98 %" },
+        { "ClockTempo", 0, false, "63.0 bpm" },
+        { "ClockTempo", 127, false, "240.0 bpm" },
+        { "VocoderBands", 10, false, "8 bands" },
+        { "VocoderBands", 11, false, "16 bands" },
+        { "VocoderBands", 22, false, "32 bands" },
+        { "ArpPatternSelct", 0, false, "User" },
+        { "ArpPatternSelct", 1, false, "All steps" },
+        { "ArpPatternSelct", 2, false, "Groove 1" },
+        { "Osc1Semitone", 64, false, "0 st" },
+        { "Osc1Semitone", 76, false, "+12 st" },
+        { "Lfo1Keytrigger", 0, false, "Free" },
+        { "Lfo3FadeInTime", 0, false, "Off" },
+        { "Lfo1Symmetry", 96, false, "+50 %" }, // bipolar, no rule of its own
+        { "ArpOctaveRange", 2, false, "2" },    // plain over 0..3
+        { "DelayTime", 10, false, "10.3 ms" },
+        { "DelayTime", 10, true, "54.0 ms" },
+        { "LoweqGain", 65, false, "+0.3 dB" },
+        { "LoweqGain", 63, false, "-0.3 dB" },
+        { "GranulatorPitch", 70, false, "+2.3 st" },
+        { "Osc2Detune", 4, true, "+0.3 ct" },
+        { "Osc3Detune", 4, true, "-0.3 ct" },
+        { "Cutoff", 64, true, "797 Hz" },
+        { "FilterEnvSustainTime", 64, true, "Hold" },
+        { "PortamentoTime", 0, true, "Off" },
+        { "AmpEnvSustain", 0, true, "-inf dB" },
+    };
+    for (const auto& c : cases)
+    {
+        const int row = findPatchParameterIndex (c.id);
+        ASSERT_GE (row, 0) << c.id;
+        const auto& def = getPatchParameterDefs()[(size_t) row];
+        const brvl_wavelorn::ParameterTextDescriptor d { def.id, def.kind, def.maxValue };
+        EXPECT_EQ (brvl_wavelorn::getParameterText (d, c.value, c.original), juce::String (c.text))
+            << c.id << " " << c.value << (c.original ? " original" : " native");
+    }
+    EXPECT_EQ (brvl_wavelorn::getValueText ("FilterKeytrackBase", 0, false), "C-1");
+    EXPECT_EQ (brvl_wavelorn::getValueText ("FilterKeytrackBase", 61, false), "C#4");
+    EXPECT_EQ (brvl_wavelorn::getValueText ("NoSuchParameter", 10, true), "");
 }

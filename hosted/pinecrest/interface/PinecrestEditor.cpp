@@ -165,7 +165,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
         slot->getLoadedName = [this, k] { return pinecrest.getWavetableName (k); };
         slot->onClear = [this, k] { pinecrest.clearWavetable (k); };
         slot->onLoad = [this, k] (int frameSize) {
-            launchChooser ("Load a wavetable into " + wavetableSlotLabel (k), {}, "*.wav;*.aif;*.aiff;*.flac", false,
+            launchChooser ("Load wavetable for " + wavetableSlotLabel (k), {}, "*.wav;*.aif;*.aiff;*.flac", false,
                            [k, frameSize] (PinecrestAudioProcessorEditor& e, const juce::File& f) {
                                loadWavetableCommand (e, k, f, frameSize);
                            });
@@ -574,14 +574,14 @@ void PinecrestAudioProcessorEditor::runRandom (unsigned seed)
 
 void PinecrestAudioProcessorEditor::blendTwoFiles()
 {
-    launchChooser ("Blend: the first preset", pinecrestPresetFolder(), "*.pcpreset;*.fxp;*.fxb", false,
+    launchChooser ("Blend: choose the FIRST preset (.pcpreset / .fxp)", pinecrestPresetFolder(), "*.pcpreset;*.fxp;*.fxb", false,
                    [] (PinecrestAudioProcessorEditor& e, const juce::File& first) {
                        // The second dialog opens once the first one has gone.
                        juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (&e);
                        juce::MessageManager::callAsync ([safe, first] {
                            if (safe == nullptr)
                                return;
-                           safe->launchChooser ("Blend: the second preset", first.getParentDirectory(),
+                           safe->launchChooser ("Blend: choose the SECOND preset (.pcpreset / .fxp)", first.getParentDirectory(),
                                                 "*.pcpreset;*.fxp;*.fxb", false,
                                                 [first] (PinecrestAudioProcessorEditor& e2, const juce::File& second) {
                                                     auto& random = juce::Random::getSystemRandom();

@@ -419,6 +419,32 @@ float driveLevelByType (int type, float x) noexcept
     return dbToGain (db);
 }
 
+juce::String fixedText (double value, int decimals)
+{
+    if (decimals <= 0 || decimals > 6 || ! std::isfinite (value))
+        return juce::String (value, decimals);
+    juce::int64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const double a = std::abs (value);
+    const double p = a * (double) scale;
+    if (! (p < 4.0e15))
+        return juce::String (value, decimals);
+    // The scaled magnitude and the exact error of that product: a tie is a
+    // product that lands on a half with nothing lost, and only then does the
+    // rounding differ from the stream's (which takes an exact tie to even).
+    const double error = std::fma (a, (double) scale, -p);
+    double whole = std::floor (p);
+    const double fraction = p - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && error >= 0.0))
+        whole += 1.0;
+    const auto units = (juce::int64) whole;
+    juce::String digits (units % scale);
+    while (digits.length() < decimals)
+        digits = "0" + digits;
+    return (std::signbit (value) ? "-" : "") + juce::String (units / scale) + "." + digits;
+}
+
 namespace
 {
 juce::String scaledText (double value, const char* bigUnit, const char* smallUnit)
@@ -426,11 +452,11 @@ juce::String scaledText (double value, const char* bigUnit, const char* smallUni
     if (value >= 1000.0)
     {
         const double k = value / 1000.0;
-        return juce::String (k, value >= 10000.0 ? 1 : 2) + bigUnit;
+        return fixedText (k, value >= 10000.0 ? 1 : 2) + bigUnit;
     }
     if (value >= 100.0)
         return juce::String (juce::roundToInt (value)) + smallUnit;
-    return juce::String (value, value >= 10.0 ? 1 : 2) + smallUnit;
+    return fixedText (value, value >= 10.0 ? 1 : 2) + smallUnit;
 }
 } // namespace
 
@@ -439,7 +465,7 @@ juce::String timeText (double ms) { return scaledText (ms, " s", " ms"); }
 
 juce::String signedText (double value, const juce::String& suffix, int decimals)
 {
-    juce::String number = decimals > 0 ? juce::String (value, decimals) : juce::String (juce::roundToInt (value));
+    juce::String number = decimals > 0 ? fixedText (value, decimals) : juce::String (juce::roundToInt (value));
     return (value > 0.0 ? "+" : "") + number + suffix;
 }
 

@@ -85,7 +85,9 @@ float saturationGainCompensationAt (int type, float x) noexcept;
 float driveFactorByType (int type, float x) noexcept;
 float driveLevelByType (int type, float x) noexcept;
 
-// Number texts.
+// Number texts. Fixed decimals round half away from zero (an exact tie,
+// such as 2.25 to one place, gives 2.3); whole numbers round halves to even.
+juce::String fixedText (double value, int decimals);
 juce::String frequencyText (double hz);
 juce::String timeText (double ms);
 juce::String signedText (double value, const juce::String& suffix, int decimals);

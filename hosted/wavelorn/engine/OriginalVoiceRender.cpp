@@ -581,20 +581,22 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
 
     const int curve = p.saturationCurve;
     const bool saturation = curve >= 1 && p.filterMode[0] < 4;
-    if (saturation && curve <= 6 && ! (x127 == voice.saturationCache))
+    // Unmodulated, the layer's own drive and make-up hold (they follow its
+    // curve and level); a modulated level recomputes them, cached by curve
+    // and level together so a curve change while a note sounds is heard.
+    float saturationIn = p.saturationDrive, saturationOut = p.saturationMakeup;
+    if (saturation && curve <= 6 && d[18] != 0.0f)
     {
-        voice.saturationCache = x127;
-        if (d[18] != 0.0f)
+        const float key = x127 + 256.0f * (float) curve;
+        if (! (key == voice.saturationCache))
         {
+            voice.saturationCache = key;
             voice.saturationIn = curves::driveFactorByType (curve, x127);
             voice.saturationOut =
                 curves::driveLevelByType (curve, x127) * curves::saturationGainCompensationAt (curve, x127);
         }
-        else
-        {
-            voice.saturationIn = p.saturationDrive;
-            voice.saturationOut = p.saturationMakeup;
-        }
+        saturationIn = voice.saturationIn;
+        saturationOut = voice.saturationOut;
     }
     auto saturateStage = [&] (float x, int ch) {
         if (! saturation)
@@ -611,7 +613,7 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
         }
         if (curve >= 8)
             return saturate (curve, x, ch, x127 / 127.0f, noteHz, sampleRate, voice) * p.saturationMakeup;
-        return curves::shapeSample (curve, x / 0.7071f * voice.saturationIn) * voice.saturationOut * 0.7071f;
+        return curves::shapeSample (curve, x / 0.7071f * saturationIn) * saturationOut * 0.7071f;
     };
 
     const float bal = juce::jlimit (0.0f, 1.0f, p.filterBalance + d[31]) * 127.0f;

@@ -12,7 +12,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
         { "Osc1HypersawDensity", "Osc1 Multi Saw/Density", "Oscillator 1 Density (Multi Saw / Wavetable stack)", "oscA",
           112, 17, 0, 127, 0, K::plain, "" },                                                                      // 0
         { "Osc1Shape", "Osc1 Shape", "Oscillator 1 Waveform Shape", "oscA", 112, 17, 0, 127, 64, K::bipolar, "" }, // 1
-        { "Osc1WavetableWavetableindex", "Osc1 Wavetable Wavetableindex", "Oscillator 1 Wavetable Wavetableindex",
+        { "Osc1WavetableWavetableindex", "Osc1 Wavetable/WaveTableIndex", "Oscillator 1 Wavetable Wavetableindex",
           "oscA", 112, 17, 0, 127, 0, K::plain, "" }, // 2
         { "Osc1HypersawDetunespread", "Osc1 Multi Saw/DetuneSpread", "Oscillator 1 Local Detune", "oscA", 112, 18, 0,
           127, 64, K::plain, "" }, // 3
@@ -40,7 +40,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
         { "Osc2HypersawDensity", "Osc2 Hypersaw Density", "Oscillator 2 Hypersaw Density", "oscB", 112, 22, 0, 127, 0,
           K::plain, "" },                                                                                 // 15
         { "Osc2Shape", "Osc2 Shape", "Oscillator 2 Shape", "oscB", 112, 22, 0, 127, 64, K::bipolar, "" }, // 16
-        { "Osc2WavetableWavetableindex", "Osc2 Wavetable Wavetableindex", "Oscillator 2 Wavetable Wavetableindex",
+        { "Osc2WavetableWavetableindex", "Osc2 Wavetable/WaveTableIndex", "Oscillator 2 Wavetable Wavetableindex",
           "oscB", 112, 22, 0, 127, 0, K::plain, "" }, // 17
         { "Osc2HypersawDetunespread", "Osc2 Hypersaw Detunespread", "Oscillator 2 Hypersaw Detunespread", "oscB", 112,
           23, 0, 127, 10, K::plain, "" }, // 18
@@ -127,7 +127,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
           "negPos" }, // 65
         { "Flt1EnvamtVelocity", "Flt1 Envamt Velocity", "Flt1 Envamt Velocity", "filterA", 113, 54, 0, 127, 64,
           K::bipolarPercent, "" }, // 66
-        { "Resonance1Velocity", "Resonance1 Velocity", "Resonance1 Velocity", "filterA", 113, 56, 0, 127, 64,
+        { "Resonance1Velocity", "Resonance1 Velocity", "Velocity > Filter 1 Resonance", "filterA", 113, 56, 0, 127, 64,
           K::bipolarPercent, "" },                                                         // 67
         { "Cutoff2", "Cutoff2", "Cutoff2", "filterB", 112, 41, 0, 127, 64, K::plain, "" }, // 68
         { "OffsetForFilterlink", "Offset for FilterLink", "Filter 2 Offset (For Filter Link)", "filterB", 112, 41, 0,
@@ -144,7 +144,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
           "" }, // 75
         { "Flt2EnvamtVelocity", "Flt2 Envamt Velocity", "Flt2 Envamt Velocity", "filterB", 113, 55, 0, 127, 64,
           K::bipolarPercent, "" }, // 76
-        { "Resonance2Velocity", "Resonance2 Velocity", "Resonance2 Velocity", "filterB", 113, 57, 0, 127, 64,
+        { "Resonance2Velocity", "Resonance2 Velocity", "Velocity > Filter 2 Resonance", "filterB", 113, 57, 0, 127, 64,
           K::bipolarPercent, "" }, // 77
         { "FilterBalance", "Filter Balance", "Filter Balance", "filterCommon", 112, 48, 0, 127, 64, K::bipolar,
           "" }, // 78
@@ -191,11 +191,11 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
         { "Envelope4SustainTime", "Envelope 4/Sustain Time", "Envelope 4/Sustain Time", "env4", 110, 88, 0, 127, 64,
           K::bipolar, "" }, // 100
         { "Envelope4Release", "Envelope 4/Release", "Envelope 4/Release", "env4", 110, 89, 0, 127, 70, K::plain,
-          "" },                                                                                         // 101
-        { "Lfo1Rate", "Lfo1 Rate", "LFO 1 Rate", "lfoA", 112, 67, 0, 127, 48, K::plain, "" },           // 102
-        { "Lfo1Shape", "Lfo1 Shape", "LFO 1 Shape", "lfoA", 112, 68, 0, 67, 1, K::choice, "lfoShape" }, // 103
-        { "Lfo1EnvMode", "Lfo1 Env Mode", "LFO 1 Env Mode", "lfoA", 112, 69, 0, 1, 0, K::plain, "" },   // 104
-        { "Lfo1Mode", "Lfo1 Mode", "LFO 1 Mode", "lfoA", 112, 70, 0, 1, 0, K::choice, "lfoMode" },      // 105
+          "" },                                                                                                  // 101
+        { "Lfo1Rate", "Lfo1 Rate", "LFO 1 Rate", "lfoA", 112, 67, 0, 127, 48, K::plain, "" },                    // 102
+        { "Lfo1Shape", "Lfo1 Shape", "LFO 1/Waveform Shape", "lfoA", 112, 68, 0, 67, 1, K::choice, "lfoShape" }, // 103
+        { "Lfo1EnvMode", "Lfo1 Env Mode", "LFO 1 Env Mode", "lfoA", 112, 69, 0, 1, 0, K::plain, "" },            // 104
+        { "Lfo1Mode", "Lfo1 Mode", "LFO 1 Mode", "lfoA", 112, 70, 0, 1, 0, K::choice, "lfoMode" },               // 105
         { "Lfo1Symmetry", "Lfo1 Symmetry", "LFO 1/Waveform Contour", "lfoA", 112, 71, 0, 127, 64, K::bipolar,
           "" },                                                                                                   // 106
         { "Lfo1Keyfollow", "Lfo1 Keyfollow", "LFO 1 Keyfollow", "lfoA", 112, 72, 0, 127, 0, K::percent, "" },     // 107
@@ -217,21 +217,21 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
         { "Lfo1AssignAmount", "Lfo1 Assign Amount", "LFO 1 Assign Amount", "lfoA", 113, 80, 0, 127, 64,
           K::bipolarPercent, "" }, // 116
         { "Lfo1Backupshape", "Lfo1 Backupshape", "LFO 1 Backupshape", "lfoA", 110, 110, 0, 67, 0, K::choice,
-          "lfoShape" },                                                                                        // 117
-        { "Lfo2Rate", "Lfo2 Rate", "LFO 2 Rate", "lfoB", 112, 79, 0, 127, 48, K::plain, "" },                  // 118
-        { "Lfo2Shape", "Lfo2 Shape", "LFO 2 Shape", "lfoB", 112, 80, 0, 67, 1, K::choice, "lfoShape" },        // 119
-        { "Lfo2EnvMode", "Lfo2 Env Mode", "LFO 2 Env Mode", "lfoB", 112, 81, 0, 1, 0, K::plain, "" },          // 120
-        { "Lfo2Mode", "Lfo2 Mode", "LFO 2 Mode", "lfoB", 112, 82, 0, 1, 0, K::choice, "lfoMode" },             // 121
-        { "Lfo2Symmetry", "Lfo2 Symmetry", "LFO 2 Symmetry", "lfoB", 112, 83, 0, 127, 64, K::bipolar, "" },    // 122
-        { "Lfo2Keyfollow", "Lfo2 Keyfollow", "LFO 2 Keyfollow", "lfoB", 112, 84, 0, 127, 0, K::percent, "" },  // 123
-        { "Lfo2Keytrigger", "Lfo2 Keytrigger", "LFO 2 Keytrigger", "lfoB", 112, 85, 0, 127, 0, K::plain, "" }, // 124
+          "lfoShape" },                                                                                          // 117
+        { "Lfo2Rate", "Lfo2 Rate", "LFO 2 Rate", "lfoB", 112, 79, 0, 127, 48, K::plain, "" },                    // 118
+        { "Lfo2Shape", "Lfo2 Shape", "LFO 2/Waveform Shape", "lfoB", 112, 80, 0, 67, 1, K::choice, "lfoShape" }, // 119
+        { "Lfo2EnvMode", "Lfo2 Env Mode", "LFO 2 Env Mode", "lfoB", 112, 81, 0, 1, 0, K::plain, "" },            // 120
+        { "Lfo2Mode", "Lfo2 Mode", "LFO 2 Mode", "lfoB", 112, 82, 0, 1, 0, K::choice, "lfoMode" },               // 121
+        { "Lfo2Symmetry", "Lfo2 Symmetry", "LFO 2 Symmetry", "lfoB", 112, 83, 0, 127, 64, K::bipolar, "" },      // 122
+        { "Lfo2Keyfollow", "Lfo2 Keyfollow", "LFO 2 Keyfollow", "lfoB", 112, 84, 0, 127, 0, K::percent, "" },    // 123
+        { "Lfo2Keytrigger", "Lfo2 Keytrigger", "LFO 2 Keytrigger", "lfoB", 112, 85, 0, 127, 0, K::plain, "" },   // 124
         { "ShapeLfo2Amount", "Shape Lfo2 Amount", "Shape LFO 2 Amount", "lfoB", 112, 86, 0, 127, 64, K::bipolarPercent,
           "" }, // 125
         { "FmLfo2Amount", "Fm Lfo2 Amount", "Fm LFO 2 Amount", "lfoB", 112, 87, 0, 127, 64, K::bipolarPercent,
           "" }, // 126
-        { "Cutoff1Lfo2Amount", "Cutoff1 Lfo2 Amount", "Cutoff1 LFO 2 Amount", "lfoB", 112, 88, 0, 127, 64,
+        { "Cutoff1Lfo2Amount", "Cutoff1 Lfo2 Amount", "LFO 2 > Cutoff 1", "lfoB", 112, 88, 0, 127, 64,
           K::bipolarPercent, "" }, // 127
-        { "Cutoff2Lfo2Amount", "Cutoff2 Lfo2 Amount", "Cutoff2 LFO 2 Amount", "lfoB", 112, 89, 0, 127, 64,
+        { "Cutoff2Lfo2Amount", "Cutoff2 Lfo2 Amount", "LFO 2 > Cutoff 2", "lfoB", 112, 89, 0, 127, 64,
           K::bipolarPercent, "" }, // 128
         { "PanLfo2Amount", "Pan Lfo2 Amount", "Pan LFO 2 Amount", "lfoB", 112, 90, 0, 127, 64, K::bipolarPercent,
           "" }, // 129
@@ -242,11 +242,11 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
         { "Lfo2AssignAmount", "Lfo2 Assign Amount", "LFO 2 Assign Amount", "lfoB", 113, 82, 0, 127, 64,
           K::bipolarPercent, "" }, // 132
         { "Lfo2Backupshape", "Lfo2 Backupshape", "LFO 2 Backupshape", "lfoB", 110, 111, 0, 67, 0, K::choice,
-          "lfoShape" },                                                                                       // 133
-        { "Lfo3Rate", "Lfo3 Rate", "LFO 3 Rate", "lfoC", 113, 7, 0, 127, 92, K::plain, "" },                  // 134
-        { "Lfo3Shape", "Lfo3 Shape", "LFO 3 Shape", "lfoC", 113, 8, 0, 67, 1, K::choice, "lfoShape" },        // 135
-        { "Lfo3Mode", "Lfo3 Mode", "LFO 3 Mode", "lfoC", 113, 9, 0, 1, 0, K::choice, "lfoMode" },             // 136
-        { "Lfo3Keyfollow", "Lfo3 Keyfollow", "LFO 3 Keyfollow", "lfoC", 113, 10, 0, 127, 0, K::percent, "" }, // 137
+          "lfoShape" },                                                                                         // 133
+        { "Lfo3Rate", "Lfo3 Rate", "LFO 3 Rate", "lfoC", 113, 7, 0, 127, 92, K::plain, "" },                    // 134
+        { "Lfo3Shape", "Lfo3 Shape", "LFO 3/Waveform Shape", "lfoC", 113, 8, 0, 67, 1, K::choice, "lfoShape" }, // 135
+        { "Lfo3Mode", "Lfo3 Mode", "LFO 3 Mode", "lfoC", 113, 9, 0, 1, 0, K::choice, "lfoMode" },               // 136
+        { "Lfo3Keyfollow", "Lfo3 Keyfollow", "LFO 3 Keyfollow", "lfoC", 113, 10, 0, 127, 0, K::percent, "" },   // 137
         { "Lfo3Destination", "Lfo3 Destination", "LFO 3 Destination", "lfoC", 113, 11, 0, 6, 1, K::choice,
           "lfoDest" },                                                                                          // 138
         { "OscLfo3Amount", "Osc Lfo3 Amount", "Osc LFO 3 Amount", "lfoC", 113, 12, 0, 127, 0, K::percent, "" }, // 139
@@ -277,7 +277,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
           "" }, // 155
         { "UnisonLfoPhase", "Unison Lfo Phase", "Unison Lfo Phase", "unison", 112, 100, 0, 127, 64, K::bipolar,
           "" },                                                                                                  // 156
-        { "ChorusType", "Chorus Type", "Chorus Type", "chorus", 112, 103, 0, 6, 1, K::choice, "chorusType" },    // 157
+        { "ChorusType", "Chorus/Type", "Chorus Type", "chorus", 112, 103, 0, 6, 1, K::choice, "chorusType" },    // 157
         { "ChorusMix2", "Chorus Mix2", "Chorus Mix2", "chorus", 112, 104, 0, 127, 0, K::plain, "" },             // 158
         { "ChorusMix", "Chorus Mix", "Chorus Mix", "chorus", 112, 105, 0, 127, 0, K::plain, "" },                // 159
         { "ChorusRate", "Chorus Rate", "Chorus Rate", "chorus", 112, 106, 0, 127, 64, K::plain, "" },            // 160
@@ -330,7 +330,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
         { "ReverbTime", "Reverb Time", "Reverb Time", "reverb", 110, 4, 0, 127, 64, K::plain, "" },            // 192
         { "ReverbDamping", "Reverb Damping", "Reverb Damping", "reverb", 110, 5, 0, 127, 10, K::percent, "" }, // 193
         { "ReverbColor", "Reverb Color", "Reverb Color", "reverb", 110, 6, 0, 127, 64, K::bipolar, "" },       // 194
-        { "ReverbPredelay", "Reverb Predelay", "Reverb Predelay", "reverb", 110, 7, 0, 92, 20, K::plain, "" }, // 195
+        { "ReverbPredelay", "Reverb Predelay", "Reverb/Predelay", "reverb", 110, 7, 0, 92, 20, K::plain, "" }, // 195
         { "ReverbClock", "Reverb Clock", "Reverb Clock", "reverb", 110, 8, 0, 16, 0, K::choice,
           "numDelayClockdividers" },                                                                              // 196
         { "ReverbFeedback", "Reverb Feedback", "Reverb Feedback", "reverb", 110, 9, 0, 127, 64, K::plain, "" },   // 197
@@ -558,7 +558,7 @@ const std::vector<PatchParameterDef>& getPatchParameterDefs()
           "NameDistortionModes" }, // 365
         { "DistortionIntensity", "Distortion Intensity", "Distortion Intensity", "distortion", 113, 101, 0, 127, 0,
           K::percent, "" }, // 366
-        { "PatchDistortionTrebleBooster", "Patch Distortion Treble Booster", "Patch Distortion Treble Booster",
+        { "PatchDistortionTrebleBooster", "Patch Distortion/Treble Booster", "Patch Distortion Treble Booster",
           "distortion", 110, 70, 0, 127, 0, K::percent, "" }, // 367
         { "PatchDistortionHighCut", "Patch Distortion High Cut", "Patch Distortion High Cut", "distortion", 110, 71, 0,
           127, 127, K::percent, "" }, // 368

@@ -3,6 +3,7 @@
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
+#include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
 
@@ -87,6 +88,25 @@ juce::String readPresetName (const juce::String& text, const juce::File& file)
     return file.getFileNameWithoutExtension();
 }
 
+namespace
+{
+// A "parameters" value as a number: a JSON number or boolean, or a text that
+// holds a plain decimal number ("0.25", " 1e-1 "); false for anything else.
+bool presetNumber (const juce::var& value, double& number)
+{
+    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+    {
+        number = (double) value;
+        return std::isfinite (number);
+    }
+    // A text that is a number, as a hand-edited file may hold it.
+    if (! value.isString() || ! ::brimvale::plugins::isFiniteDecimalText (value.toString()))
+        return false;
+    number = value.toString().trim().getDoubleValue();
+    return true;
+}
+} // namespace
+
 bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeState& parameters, bool skipGlobals)
 {
     if (! isWavelornPreset (preset))
@@ -98,17 +118,15 @@ bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeStat
     for (const auto& member : object->getProperties())
     {
         auto* parameter = parameters.getParameter (member.name.toString());
-        const auto& v = member.value;
-        // Only numbers: a text or an object in a damaged file moves nothing.
-        if (parameter == nullptr || ! (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
+        // A number, or a text holding one; anything else (a word, an object,
+        // null) in a damaged file moves nothing.
+        double x = 0.0;
+        if (parameter == nullptr || ! presetNumber (member.value, x))
             continue;
         if (skipGlobals)
             if (const int index = findPatchParameterIndex (member.name.toString());
                 index >= 0 && parameterScope (index) == ParameterScope::global)
                 continue;
-        const double x = (double) v;
-        if (! std::isfinite (x))
-            continue;
         setAsHostEdit (*parameter, (float) juce::jlimit (0.0, 1.0, x));
     }
     return true;

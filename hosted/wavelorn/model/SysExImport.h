@@ -47,7 +47,7 @@ std::vector<SingleRecord> readSysExBank (const std::uint8_t* data, size_t size);
 void setRecordName (SingleRecord& record, const juce::String& name);
 
 // The record's name, or its data bytes 240..249 with bytes outside 32..127
-// as blanks, trimmed.
+// as blanks, trailing blanks removed (leading ones are part of the name).
 juce::String recordDisplayName (const SingleRecord& record);
 
 } // namespace brvl_wavelorn

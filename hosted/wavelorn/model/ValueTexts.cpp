@@ -35,7 +35,7 @@ juce::String dbText (double gain)
     return signedText (db, " dB", 1);
 }
 
-juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
+juce::String fixed (double value, int decimals) { return fixedText (value, decimals); }
 
 juce::String degrees (int value) { return juce::String (value) + juce::String::charToString (0x00b0); }
 
