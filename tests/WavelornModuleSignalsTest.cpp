@@ -1090,3 +1090,51 @@ TEST (WavelornModuleSignals, BellEqRaisesAndCutsAtItsBands)
         EXPECT_EQ (m->extraContentHeight(), 104);
     }
 }
+
+//==============================================================================
+// Lornwave distortion curves
+
+TEST (WavelornModuleSignals, DistortionCurvesOnOneSample)
+{
+    // Drive 1, Level 1, High Cut 1, fully wet, tone 0.5 unless set: the first
+    // output sample for an input of 0.3 (left) and -0.3 (right).
+    const auto tanhN = [] (float n, float x) { return std::tanh (n * x) / std::tanh (n); };
+    const struct
+    {
+        const char* what;
+        float curve, tone;
+        float expected;
+    } cases[] = {
+        { "Light", 1, 0.5f, tanhN (1.5f, 0.3f) },
+        { "Hard", 4, 0.5f, tanhN (14.0f, 0.3f) },
+        { "Digital", 5, 0.5f, 0.6f },
+        { "Wave Shaper", 6, 0.5f, 1.5f * 0.3f - 0.5f * 0.027f },
+        { "Rectifier", 7, 0.5f, -0.4f },
+        { "Bit Reducer Old", 8, 0.5f, 0.25f },
+        { "Low Pass, first step", 10, 0.5f, 0.15f },
+        { "High Pass, first step", 11, 0.5f, 0.15f },
+        { "Wide", 12, 0.5f, (std::tanh (0.55f * 5.0f) - std::tanh (1.25f)) / std::tanh (5.0f) },
+        { "Sine Fold", 15, 0.5f, std::sin (1.5f * 3.14159265f * 0.3f) },
+        { "Bit Reducer, tone 0: 2 steps a unit", 19, 0.0f, 0.5f },
+        { "Bit Reducer, tone 1: 4096 steps a unit", 19, 1.0f, 1229.0f / 4096.0f },
+        { "Mint", 20, 0.5f, (std::tanh (2.0f * 0.35f) - std::tanh (0.1f)) / std::tanh (2.0f) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto m = makeModule ("fx.lornwavedistortion", 48000.0,
+                             { { "curve", c.curve }, { "tone", c.tone }, { "level", 1.0f } });
+        const auto out = run (*m, 1, [] (int, Frame* in) { in[0] = { 0.3f, 0.3f }; });
+        EXPECT_NEAR (out.left[0], c.expected, 1e-5f);
+        EXPECT_EQ (out.left[0], out.right[0]);
+    }
+
+    // Dry/Wet 0 gives back the input for every curve.
+    for (int curve = 0; curve < 26; ++curve)
+    {
+        auto m = makeModule ("fx.lornwavedistortion", 48000.0,
+                             { { "curve", (float) curve }, { "dryWet", 0.0f }, { "drive", 5.0f } });
+        const auto x = sineTone (220.0, 48000.0, 512, 0.7f);
+        EXPECT_EQ (run (*m, 512, onInput0 (x)).left, x) << curve;
+    }
+}
