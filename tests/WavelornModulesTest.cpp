@@ -163,6 +163,26 @@ TEST (WavelornModules, MeasuredEnvelopeRatesAndReleaseTimes)
         ++n;
     }
     EXPECT_NEAR (n, 0.8 * 48000.0, 10.0);
+
+    // A rising sustain of +6 dB/s climbs from full level (6 dB in 1 s would
+    // be about twice) but stops at 1.16; -6 dB/s halves it in a second.
+    for (const float slope : { 6.0f, -6.0f })
+    {
+        auto rising = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+        rising->setParameter ("attack", 0.05f);
+        rising->setParameter ("sustainTime", slope);
+        rising->noteOn (0, 60, false);
+        for (int i = 0; i < 4800 + 48; ++i) // a 0.05 ms attack, then about 0.1 s of sustain
+            voiceSample (*rising);
+        EXPECT_NEAR (rising->getLevel (0), std::pow (10.0f, slope * 0.1f / 20.0f), 0.003f) << slope;
+        float highest = 0.0f;
+        for (int i = 0; i < 48000 * 2; ++i)
+            highest = std::max (highest, voiceSample (*rising).left);
+        if (slope > 0.0f)
+            EXPECT_NEAR (highest, 1.16f, 1e-4f);
+        else
+            EXPECT_NEAR (rising->getLevel (0), std::pow (10.0f, -6.0f * 2.1f / 20.0f), 0.01f);
+    }
 }
 
 TEST (WavelornModules, EnvelopeSegmentsRunInTheirTimes)
