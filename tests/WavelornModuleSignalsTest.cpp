@@ -3,6 +3,7 @@
 // sits, how long a tail or a stage lasts, which band a tone comes out of.
 
 #include "hosted/wavelorn/model/ModuleFactory.h"
+#include "hosted/wavelorn/modules/BellEQModule.h"
 
 #include "SignalTestSupport.h"
 
@@ -1137,4 +1138,38 @@ TEST (WavelornModuleSignals, DistortionCurvesOnOneSample)
         const auto x = sineTone (220.0, 48000.0, 512, 0.7f);
         EXPECT_EQ (run (*m, 512, onInput0 (x)).left, x) << curve;
     }
+}
+
+TEST (WavelornModuleSignals, BellEqDisplayDragsADotAndAnswersCableDrops)
+{
+    auto m = makeModule ("filter.belleq", 48000.0, { { "freq1", 1000.0f }, { "gain1", 6.0f } });
+    auto content = m->createExtraContentComponent();
+    auto* display = dynamic_cast<brvl_wavelorn::BellEQDisplay*> (content.get());
+    ASSERT_NE (display, nullptr);
+    display->setSize (300, m->extraContentHeight());
+
+    const auto dot = display->bandPosition (1);
+    EXPECT_EQ (display->paramAt (dot), "freq1");
+    EXPECT_EQ (display->positionOf ("freq2"), display->bandPosition (2));
+    EXPECT_EQ (display->positionOf ("gain0"), juce::Point<int> (-1, -1));
+
+    // A drag to the top edge asks for +26 dB and gets the +24 dB limit; to
+    // the bottom, -24 dB.
+    auto event = [&] (juce::Point<float> at) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, display, display, now, dot.toFloat(), now, 1,
+                                 true);
+    };
+    display->mouseDown (event (dot.toFloat()));
+    EXPECT_EQ (display->getSelectedBand(), 1);
+    display->mouseDrag (event ({ (float) dot.x, 0.0f }));
+    EXPECT_EQ (m->getValue (m->getParameterIndex ("gain1")), 24.0f);
+    display->mouseDrag (event ({ (float) dot.x, 104.0f }));
+    EXPECT_EQ (m->getValue (m->getParameterIndex ("gain1")), -24.0f);
+    display->mouseUp (event ({ (float) dot.x, 104.0f }));
+    EXPECT_EQ (display->getSelectedBand(), -1);
 }
