@@ -4,6 +4,7 @@
 
 #include "hosted/wavelorn/model/ModuleFactory.h"
 #include "hosted/wavelorn/modules/BellEQModule.h"
+#include "hosted/wavelorn/modules/OscillatorModule.h"
 
 #include "SignalTestSupport.h"
 
@@ -1172,4 +1173,68 @@ TEST (WavelornModuleSignals, BellEqDisplayDragsADotAndAnswersCableDrops)
     EXPECT_EQ (m->getValue (m->getParameterIndex ("gain1")), -24.0f);
     display->mouseUp (event ({ (float) dot.x, 104.0f }));
     EXPECT_EQ (display->getSelectedBand(), -1);
+}
+
+//==============================================================================
+// Oscillator
+
+TEST (WavelornModuleSignals, OscillatorWavesFmAsPhaseAndItsSampleCycle)
+{
+    constexpr double rate = 48000.0;
+    // Note 69 at 48 kHz: 440 / 48000 cycles a sample. The first sample after
+    // a fresh note-on sits one step into the cycle; an FM input of 0.25 moves
+    // the read a quarter cycle on. Envelope input connected at 1.
+    const double step = 440.0 / rate;
+    const struct
+    {
+        const char* what;
+        float waveform, fm;
+        double expected;
+    } waves[] = {
+        { "sine", 0, 0.0f, std::sin (2.0 * 3.141592653589793 * step) },
+        { "sine a quarter on", 0, 0.25f, std::sin (2.0 * 3.141592653589793 * (step + 0.25)) },
+        { "triangle", 1, 0.25f, 1.0 - 4.0 * std::abs (step + 0.25 - 0.5) },
+        { "saw", 2, 0.5f, 2.0 * (step + 0.5) - 1.0 },
+        { "square, second half", 3, 0.6f, -1.0 },
+        { "sample without a file is silent", 4, 0.0f, 0.0 },
+    };
+    for (const auto& c : waves)
+    {
+        SCOPED_TRACE (c.what);
+        auto m = makeModule ("osc.basic", rate, { { "waveform", c.waveform }, { "volume", 1.0f } });
+        m->inputConnected[1] = true;
+        m->noteOn (0, 69, false);
+        m->setVelocity (0, 1.0f);
+        const auto out = run (
+            *m, 1, [&] (int, Frame* in) { in[0] = { c.fm, c.fm }, in[1] = { 1.0f, 1.0f }; }, true);
+        EXPECT_NEAR (out.left[0], c.expected, 1e-5);
+    }
+
+    // A 100-sample cycle read from a 50-sample file: past the file it reads 0.
+    auto file = std::make_shared<juce::AudioBuffer<float>> (1, 50);
+    for (int i = 0; i < 50; ++i)
+        file->setSample (0, i, 0.5f);
+    auto m = makeModule ("osc.basic", rate, { { "waveform", 4.0f }, { "cycleLength", 100.0f }, { "volume", 1.0f } });
+    m->storeSample (file, rate);
+    m->inputConnected[1] = true;
+    m->noteOn (0, 69, false);
+    m->setVelocity (0, 1.0f);
+    const auto out = run (*m, 4800, [] (int, Frame* in) { in[1] = { 1.0f, 1.0f }; }, true);
+    int loud = 0, silent = 0;
+    for (float s : out.left)
+        (s >= 0.5f - 1e-6f ? loud : (s == 0.0f ? silent : loud)) += 1;
+    EXPECT_NEAR ((double) silent / (double) out.left.size(), 0.49, 0.03);
+
+    // Without an envelope input a note fades in over 3 ms, or starts at
+    // once when the engine asks for an instant attack.
+    for (const bool instant : { false, true })
+    {
+        auto osc = makeModule ("osc.basic", rate, { { "waveform", 3.0f }, { "volume", 1.0f } });
+        dynamic_cast<brvl_wavelorn::OscillatorModule&> (*osc).instantAttack = instant;
+        osc->noteOn (0, 69, false);
+        osc->setVelocity (0, 1.0f);
+        const auto o = run (*osc, 200, [] (int, Frame*) {}, true);
+        EXPECT_NEAR (o.left[0], instant ? 1.0f : 1.0f / 144.0f, 1e-4f) << instant;
+        EXPECT_NEAR (o.left[50], instant ? 1.0f : 51.0f / 144.0f, 1e-3f) << instant; // still the high half
+    }
 }
