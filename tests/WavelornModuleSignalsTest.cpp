@@ -1238,3 +1238,49 @@ TEST (WavelornModuleSignals, OscillatorWavesFmAsPhaseAndItsSampleCycle)
         EXPECT_NEAR (o.left[50], instant ? 1.0f : 51.0f / 144.0f, 1e-3f) << instant; // still the high half
     }
 }
+
+TEST (WavelornModuleSignals, VocoderKeepsItsEnvelopesThroughARetuneButNotABandChange)
+{
+    constexpr double rate = 48000.0;
+    int t = 0;
+    const auto feed = [&t] (int, Frame* in) {
+        const double s = (double) t++ / rate;
+        const float carrier = 0.2f * (float) std::sin (2.0 * 3.141592653589793 * 700.0 * s);
+        const float mod = 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 700.0 * s);
+        in[0] = { carrier, carrier };
+        in[1] = { mod, mod };
+    };
+    const auto meanAbs = [] (const std::vector<float>& x, size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += std::abs (x[i]);
+        return sum / (double) (to - from);
+    };
+    const struct
+    {
+        const char* what;
+        const char* param;
+        float value;
+        bool cleared;
+    } cases[] = {
+        { "Mod Q retunes and keeps the envelopes", "modQ", 2.0f, false },
+        { "Carrier Freq retunes and keeps them", "carrierCentre", 900.0f, false },
+        { "a band count change clears them", "bands", 2.0f, true },
+        { "the same value again changes nothing", "bands", 1.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        t = 0;
+        auto m = makeModule ("fx.voxmire", rate);
+        const auto before = run (*m, 9600, feed);
+        m->setParameter (c.param, c.value);
+        const auto after = run (*m, 128, feed);
+        const double was = meanAbs (before.left, 9600 - 110, 9600), now = meanAbs (after.left, 0, 110);
+        ASSERT_GT (was, 0.01);
+        if (c.cleared)
+            EXPECT_LT (now, 0.3 * was);
+        else
+            EXPECT_GT (now, 0.6 * was);
+    }
+}
