@@ -7,6 +7,7 @@
 #include "hosted/wavelorn/modules/OscillatorModule.h"
 
 #include "SignalTestSupport.h"
+#include "engine/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ namespace
 {
 namespace wlb = ::brvl_wavelorn::brimvale;
 using Frame = wlb::StereoFrame;
-using Settings = std::initializer_list<std::pair<const char*, float>>;
+// Owned, so a table of cases keeps its settings alive for as long as it lives.
+using Settings = std::vector<std::pair<const char*, float>>;
 using ::brimvale::test::sineTone;
 using ::brimvale::test::toDb;
 using ::brimvale::test::toneAmplitude;
@@ -957,7 +959,7 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
         std::vector<Event> ons, offs;
     };
     // 120 BPM, "1/16": a step every 6000 samples.
-    auto play = [] (Settings settings, std::initializer_list<int> held, int samples) {
+    auto play = [] (Settings settings, const std::vector<int>& held, int samples) {
         auto arp = makeModule ("util.arp", rate, settings);
         arp->setTempo (120.0);
         for (int n : held)
@@ -985,7 +987,7 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
     {
         const char* what;
         Settings settings;
-        std::initializer_list<int> held;
+        std::vector<int> held;
         std::vector<int> expected;
     } orders[] = {
         { "Up starts at the second sorted note", { { "mode", 0.0f } }, { 64, 60, 67 }, { 64, 67, 60, 64, 67, 60 } },
@@ -1282,5 +1284,50 @@ TEST (WavelornModuleSignals, VocoderKeepsItsEnvelopesThroughARetuneButNotABandCh
             EXPECT_LT (now, 0.3 * was);
         else
             EXPECT_GT (now, 0.6 * was);
+    }
+}
+
+TEST (WavelornModuleSignals, CopiesWithTheirAddedKnobsAtRestSoundAsTheCatalogueTypes)
+{
+    // The catalogue's own types of the same ids, driven the same way from
+    // their first sample: no pre-delay shows the reverb core's first 10 ms.
+    const struct
+    {
+        const char* id;
+        Settings settings;
+    } cases[] = {
+        { "fx.reverb", { { "preDelay", 30.0f }, { "dryWet", 60.0f }, { "decay", 3.0f } } },
+        { "fx.reverb", { { "preDelay", 0.0f }, { "dryWet", 100.0f } } },
+        { "fx.phaser", { { "rate", 2.0f }, { "depth", 80.0f }, { "stages", 3.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto copy = makeModule (c.id, 48000.0, c.settings);
+        auto generic = ::createModule (::getModuleRegistry(), c.id);
+        ASSERT_NE (generic, nullptr);
+        for (const auto& [param, value] : c.settings)
+            generic->setParameter (param, value);
+        generic->prepare (48000.0);
+        std::vector<::StereoFrame> gin ((size_t) generic->getNumInputFrames()),
+            gout ((size_t) generic->getNumOutputFrames());
+        juce::Random noise (11);
+        Frame in[1], out[1];
+        for (int i = 0; i < 24000; ++i)
+        {
+            if (i % 32 == 0)
+            {
+                copy->beginBlock();
+                generic->beginBlock();
+            }
+            const float l = i < 12000 ? noise.nextFloat() - 0.5f : 0.0f;
+            const float r = i < 12000 ? noise.nextFloat() - 0.5f : 0.0f;
+            in[0] = { l, r };
+            gin[0] = { l, r };
+            copy->process (in, out);
+            generic->process (gin.data(), gout.data());
+            ASSERT_NEAR (out[0].left, gout[0].left, 1e-5f) << i;
+            ASSERT_NEAR (out[0].right, gout[0].right, 1e-5f) << i;
+        }
     }
 }

@@ -13,6 +13,10 @@ public:
     void prepare (double newSampleRate) override
     {
         sampleRate = newSampleRate;
+        // The core's gains glide from whatever it was set to when its rate is
+        // set; set the module's first: from the core's own defaults a dry copy
+        // of the input would sound for the first 10 ms.
+        beginBlock();
         reverb.setSampleRate (newSampleRate);
         reverb.reset();
         const int length = (int) (newSampleRate / 4.0);
