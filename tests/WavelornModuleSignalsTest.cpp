@@ -1331,3 +1331,41 @@ TEST (WavelornModuleSignals, CopiesWithTheirAddedKnobsAtRestSoundAsTheCatalogueT
         }
     }
 }
+
+TEST (WavelornModuleSignals, DelayEchoesOnTheBeatAndKeepsItsFeedbackBounded)
+{
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        const char* what;
+        double tempo;
+        Settings settings;
+        int clickAt, echoAfter;
+    } cases[] = {
+        // The delay starts at half a second, so a quarter at 120 BPM needs no glide.
+        { "1/4 at 120 BPM", 120.0, {}, 100, 24000 },
+        { "no tempo plays as 120 BPM", 0.0, {}, 100, 24000 },
+        { "a stored 2.9 truncates to 1/4", 120.0, { { "timeL", 2.9f }, { "timeR", 2.9f } }, 100, 24000 },
+        { "1/4 at 60 BPM once the time has glided there", 60.0, {}, 40000, 48000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto m = makeModule ("fx.delay", rate, c.settings);
+        m->setTempo (c.tempo);
+        const int n = c.clickAt + c.echoAfter + 2000;
+        const auto out = run (*m, n, onInput0 (impulse (n, c.clickAt)));
+        EXPECT_NEAR (peakIndex (out.left, (size_t) c.clickAt + 1), c.clickAt + c.echoAfter, 2);
+        EXPECT_NEAR (peakIndex (out.right, (size_t) c.clickAt + 1), c.clickAt + c.echoAfter, 2);
+        EXPECT_NEAR (out.left[(size_t) c.clickAt], 0.5f, 1e-6f); // half dry at the default mix
+    }
+
+    // Feedback 1.2 on a loud tone: the line holds at most 4, so the echoes
+    // stay bounded.
+    auto m = makeModule ("fx.delay", rate, { { "feedback", 1.2f }, { "dryWet", 100.0f }, { "timeL", 0.0f },
+                                             { "timeR", 0.0f }, { "highPass", 20.0f } });
+    const auto x = sineTone (300.0, rate, 96000, 1.0f);
+    const auto out = run (*m, 96000, onInput0 (x));
+    EXPECT_LE (::brimvale::test::peakOf (out.left), 4.0f);
+    EXPECT_GT (::brimvale::test::peakOf (out.left, 48000), 2.0f);
+}
