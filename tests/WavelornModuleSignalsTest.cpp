@@ -587,6 +587,21 @@ TEST (WavelornModuleSignals, PhaserNotchSitsAtTheCentreAndMovesWithTheRate)
     }
 }
 
+TEST (WavelornModuleSignals, PhaserStageChoiceTruncatesAndStopsAtTwelve)
+{
+    constexpr double rate = 48000.0;
+    const auto x = sineTone (1234.0, rate, 4800, 0.5f);
+    auto through = [&] (float stages) {
+        auto m = makeModule ("fx.phaser", rate, { { "stages", stages }, { "dryWet", 100.0f } });
+        return run (*m, 4800, onInput0 (x)).left;
+    };
+    const auto twelve = through (5.0f);
+    EXPECT_EQ (through (7.0f), twelve);  // a stored value past the list: still 12
+    EXPECT_EQ (through (5.9f), twelve);  // truncated, not rounded
+    EXPECT_NE (through (4.0f), twelve);  // 10 stages
+    EXPECT_EQ (through (-3.0f), through (0.0f));
+}
+
 TEST (WavelornModuleSignals, ReverbWaitsOutItsPreDelayAndDecayLengthensTheTail)
 {
     constexpr double rate = 48000.0;
@@ -657,6 +672,21 @@ TEST (WavelornModuleSignals, GranulationShiftsThePitchOfItsGrains)
     EXPECT_NE (first.left[9000], 0.5f * x[9000]);
     m->reset();
     EXPECT_EQ (run (*m, 9600, onInput0 (x)).left, first.left);
+
+    // More than 24 grains play as 24; Stereo spreads the grains apart.
+    auto cloud = [&] (Settings settings) {
+        auto g = makeModule ("fx.granulation", rate, settings);
+        g->reset();
+        return run (*g, 24000, onInput0 (x));
+    };
+    EXPECT_EQ (cloud ({ { "grains", 32.0f }, { "size", 200.0f } }).left,
+               cloud ({ { "grains", 24.0f }, { "size", 200.0f } }).left);
+    EXPECT_NE (cloud ({ { "grains", 23.0f }, { "size", 200.0f } }).left,
+               cloud ({ { "grains", 24.0f }, { "size", 200.0f } }).left);
+    const auto spread = cloud ({ { "stereo", 100.0f } });
+    EXPECT_NE (spread.left, spread.right);
+    const auto centred = cloud ({ { "stereo", 0.0f } });
+    EXPECT_EQ (centred.left, centred.right);
 
     // Frozen from the start nothing is recorded: dry only.
     auto frozen = makeModule ("fx.granulation", rate, { { "freeze", 1.0f } });
