@@ -477,6 +477,23 @@ TEST (WavelornModuleSignals, StereoWidthScalesTheSideAndHaasDelaysTheRight)
         }
     }
 
+    // Bass Mono 300 Hz takes the side out below it: a 50 Hz tone on the left
+    // comes out on both sides, a 5 kHz one stays left.
+    const struct
+    {
+        double hz, least, most; // the right output's share of the left's level
+    } bands[] = { { 50.0, 0.85, 1.0 }, { 5000.0, 0.0, 0.05 } };
+    for (const auto& [hz, least, most] : bands)
+    {
+        SCOPED_TRACE (hz);
+        auto bass = makeModule ("fx.stereowidth", rate, { { "bassMono", 300.0f } });
+        const auto tone = sineTone (hz, rate, 48000, 0.5f);
+        const auto o = run (*bass, 48000, [&] (int i, Frame* in) { in[0] = { tone[(size_t) i], 0.0f }; });
+        const double l = toneAmplitude (o.left, hz, rate, 24000), r = toneAmplitude (o.right, hz, rate, 24000);
+        EXPECT_GE (r / l, least);
+        EXPECT_LE (r / l, most);
+    }
+
     // Haas 10 ms, once its smoothing has settled: an impulse reaches the
     // right output 480 samples after the left.
     auto m = makeModule ("fx.stereowidth", rate, { { "width", 0.0f }, { "haas", 10.0f } });
