@@ -360,6 +360,16 @@ TEST (WavelornModuleSignals, CombFilterRingsAtItsPitch)
         EXPECT_GT (level (c.peakHz), level (c.dipHz) + 12.0);
     }
 
+    // A feedback stored past its range (setParameter does not clamp) rings
+    // as the 0.995 limit does, and dies away.
+    auto ring = [&] (float feedback) {
+        auto m = makeModule ("filter.combfilter", rate, { { "feedback", feedback } });
+        return run (*m, 96000, onInput0 (impulse (96000))).left;
+    };
+    const auto limited = ring (150.0f);
+    EXPECT_EQ (limited, ring (400.0f));
+    EXPECT_LT (::brimvale::test::peakOf (limited, 90000), 0.5f * ::brimvale::test::peakOf (limited, 1000, 5000));
+
     // The pitch input moves the comb only while its port is marked connected:
     // +12 semitones (0.2 at 100 % depth) moves the 220 Hz peak to 440 Hz.
     for (const bool connected : { false, true })
