@@ -91,6 +91,30 @@ TEST (LumaroWavetableModel, KeyframesBlendAsPlaced)
 
     // The smooth blend has zero slope at both ends of a single segment.
     EXPECT_FLOAT_EQ (blendValueSmooth (1.0f, 0.0f, 1.0f, 0.0f, -10.0f, 10.0f, -10.0f, 0.5f), 0.5f);
+
+    // Where a position falls among the keyframes (at 10 and 20).
+    struct After
+    {
+        int position, index;
+    };
+    for (const After& a : { After { -5, 0 }, After { 9, 0 }, After { 10, 1 }, After { 19, 1 }, After { 20, 2 },
+                            After { 256, 2 } })
+    {
+        SCOPED_TRACE (a.position);
+        EXPECT_EQ (source->indexAfter (a.position), a.index);
+        EXPECT_EQ (source->keyframeAfter (a.position), a.index < 2 ? source->keyframe (a.index) : nullptr);
+    }
+    EXPECT_EQ (source->keyframe (1)->indexInOwner(), 1);
+    EXPECT_EQ (dest.indexInOwner(), -1);
+    EXPECT_EQ (source->endPosition(), 20);
+
+    // Resetting starts again from one keyframe at frame 0, blended from none.
+    auto* fresh = source->resetKeyframes();
+    ASSERT_EQ (source->numKeyframes(), 1);
+    EXPECT_EQ (source->keyframe (0), fresh);
+    EXPECT_EQ (fresh->position, 0);
+    EXPECT_EQ (fresh->owner, source);
+    EXPECT_EQ (source->endPosition(), 0);
 }
 
 TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
@@ -137,6 +161,16 @@ TEST (LumaroWavetableModel, SaveThenLoadGivesTheSameTextAndFrames)
     EXPECT_FALSE (WavetableCreator::isValidJson (emptyDoc));
     ASSERT_TRUE (none.jsonToState (emptyDoc));
     EXPECT_EQ (none.stateToJson().dump(), emptyDoc.dump());
+    EXPECT_EQ (empty.frameCount, 1);
+
+    // A null document is an empty one of no version: no groups, no name,
+    // and both flags off, whatever the table held before.
+    none.init();
+    ASSERT_TRUE (none.jsonToState (json()));
+    EXPECT_EQ (none.numGroups(), 0);
+    EXPECT_EQ (none.getName(), "");
+    EXPECT_FALSE (none.fullNormalize());
+    EXPECT_FALSE (none.removeAllDc());
     EXPECT_EQ (empty.frameCount, 1);
 }
 
@@ -360,6 +394,17 @@ TEST (LumaroWavetableModel, FactoryNamesAreExact)
     EXPECT_TRUE (group.isShepardToneOnly());
     EXPECT_TRUE (WavetableGroup().isShepardToneOnly());
     EXPECT_EQ (WavetableGroup().endPosition(), 0);
+
+    // Without a keyframe it reaches nothing: the table stays one frame.
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    auto bare = std::make_unique<WavetableGroup>();
+    bare->addComponent (WavetableComponentFactory::createComponentOfType (3));
+    EXPECT_EQ (bare->endPosition(), 0);
+    creator.addGroup (std::move (bare));
+    creator.render();
+    EXPECT_EQ (sink.frameCount, 1);
+    EXPECT_TRUE (sink.shepardOnly);
 }
 
 TEST (LumaroWavetableModel, SampleModifiersReshapeTheCycle)

@@ -14,6 +14,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 using namespace brimvale::render;
 using namespace brimvale::test;
 using brvl_pinecrest::PinecrestAudioProcessor;
@@ -33,6 +35,19 @@ void buildCardPatch (BrimvaleZuzaderAudioProcessor& p)
     for (const auto& demo : getDemoPatches())
         if (juce::String (demo.name) == "pinecrest-card")
             demo.build (p);
+}
+
+// The card patch with a plain native saw, changed further by `sound`, saved.
+bool saveNativeCardPatch (const juce::File& file, const std::function<void (PinecrestAudioProcessor&)>& sound)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    buildCardPatch (p);
+    auto* pinecrest = pinecrestOf (p);
+    if (pinecrest == nullptr)
+        return false;
+    PinecrestTest::plainNativeSaw (*pinecrest);
+    sound (*pinecrest);
+    return p.savePatchFile (file);
 }
 
 // The left channel of an A4 held for half a second, rendered strictly.
@@ -108,14 +123,7 @@ TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
 {
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("native.brim");
-    {
-        BrimvaleZuzaderAudioProcessor p;
-        buildCardPatch (p);
-        auto* pinecrest = pinecrestOf (p);
-        ASSERT_NE (pinecrest, nullptr);
-        PinecrestTest::plainNativeSaw (*pinecrest);
-        ASSERT_TRUE (p.savePatchFile (file));
-    }
+    ASSERT_TRUE (saveNativeCardPatch (file, [] (PinecrestAudioProcessor&) {}));
     {
         BrimvaleZuzaderAudioProcessor loaded;
         ASSERT_TRUE (loaded.loadPatchFile (file));
@@ -129,6 +137,28 @@ TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
     const auto held = PinecrestTest::slice (left, 4800, 21600);
     EXPECT_GT (peakOf (held), 0.05f);
     EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 1.0);
+}
+
+// A render of a native sound whose analog drift and per-voice random LFO
+// draw numbers is the same file every time it is rendered.
+TEST (PinecrestCard, ANativePatchWithRandomPartsRendersTheSameSamplesTwice)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("drifting.brim");
+    ASSERT_TRUE (saveNativeCardPatch (file, [] (PinecrestAudioProcessor& pinecrest) {
+        PinecrestTest::set (pinecrest, brvl_pinecrest::ids::analog, 1.0);
+        PinecrestTest::set (pinecrest, brvl_pinecrest::lfoWaveId (0), 4); // smooth random
+        PinecrestTest::set (pinecrest, brvl_pinecrest::lfoModeId (0), 1); // one per voice
+        PinecrestTest::set (pinecrest, brvl_pinecrest::matrixSrcId (0), 16);
+        PinecrestTest::set (pinecrest, brvl_pinecrest::matrixDstId (0), 9);
+        PinecrestTest::set (pinecrest, brvl_pinecrest::matrixAmtId (0), 50);
+    }));
+    double rate = 0.0;
+    const auto first = renderA4 (file, temp, rate);
+    const auto second = renderA4 (file, temp, rate);
+    ASSERT_FALSE (first.empty());
+    EXPECT_GT (peakOf (first), 0.05f);
+    EXPECT_TRUE (first == second);
 }
 
 // What a patch file hands the card: a damaged state text leaves the

@@ -65,6 +65,57 @@ juce::File writeFxp (const juce::File& f, const OriginalPatch& patch, const std:
 }
 } // namespace
 
+// The file dialogs' titles, patterns, start places and modes, as the editor
+// opens them.
+TEST (PinecrestCommands, FileDialogsShowTheirTitlesPatternsAndStartPlaces)
+{
+    PinecrestAudioProcessor p;
+    PinecrestAudioProcessor::setPatchName (p.state, "Warm Keys");
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto presets = documents.getChildFile ("Pinecrest");
+    const auto first = presets.getChildFile ("Blends").getChildFile ("one.pcpreset");
+
+    struct Case
+    {
+        DialogSetup got;
+        const char* title;
+        juce::File start;
+        const char* patterns;
+        bool saving;
+    };
+    const Case cases[] = {
+        { dialogSetup (Dialog::savePreset, p), "Save preset", presets.getChildFile ("Warm Keys"), "*.pcpreset", true },
+        { dialogSetup (Dialog::loadPreset, p), "Load preset", presets, "*.pcpreset", false },
+        { dialogSetup (Dialog::loadWavetable, p, 0),
+          "Load wavetable for OSC 1 A",
+          {},
+          "*.wav;*.aif;*.aiff;*.flac",
+          false },
+        { dialogSetup (Dialog::loadWavetable, p, 3),
+          "Load wavetable for OSC 2 B",
+          {},
+          "*.wav;*.aif;*.aiff;*.flac",
+          false },
+        { dialogSetup (Dialog::importRidgeline, p), "Import Ridgeline preset", {}, "*.fxp;*.fxb", false },
+        { dialogSetup (Dialog::exportProgram, p), "Export for Ridgeline", documents.getChildFile ("Warm Keys.fxp"),
+          "*.fxp", true },
+        { dialogSetup (Dialog::exportBank, p), "Export for Ridgeline", documents.getChildFile ("Warm Keys.fxb"),
+          "*.fxb", true },
+        { dialogSetup (Dialog::firstBlendPreset, p), "Blend: choose the FIRST preset (.pcpreset / .fxp)", presets,
+          "*.pcpreset;*.fxp", false },
+        { dialogSetup (Dialog::secondBlendPreset, p, 0, first), "Blend: choose the SECOND preset (.pcpreset / .fxp)",
+          presets.getChildFile ("Blends"), "*.pcpreset;*.fxp", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        EXPECT_EQ (c.got.title, c.title);
+        EXPECT_EQ (c.got.start, c.start);
+        EXPECT_EQ (c.got.patterns, c.patterns);
+        EXPECT_EQ (c.got.saving, c.saving);
+    }
+}
+
 TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
 {
     TempFolder tmp;
@@ -425,7 +476,9 @@ TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)
 
 // With the original engine selected but its panel not there, the blend's
 // message, and its failure, go to the editor's own display.
-TEST (PinecrestCommands, BlendWithoutTheOriginalPanelStillReports)
+// Without the modelled engine's panel a blend on that engine is applied and
+// named without a word, while a file that does not read is still reported.
+TEST (PinecrestCommands, BlendWithoutTheOriginalPanelReportsOnlyAFileItCannotRead)
 {
     TempFolder tmp;
     OriginalPatch a, b;
@@ -440,8 +493,10 @@ TEST (PinecrestCommands, BlendWithoutTheOriginalPanelStillReports)
     view.panel = false;
     blendExternalPresets (view, fa, fb, [] { return true; });
     EXPECT_EQ ((int) plain (view.processor, ids::a3_f_type), 4);
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), "a x b");
+    EXPECT_TRUE (view.status.isEmpty());
     blendExternalPresets (view, fa, broken, [] { return true; });
-    EXPECT_EQ (view.status.joinIntoString ("|"), "BLEND: A X B|BLEND: COULD NOT READ C.FXP");
+    EXPECT_EQ (view.status.joinIntoString ("|"), "BLEND: COULD NOT READ C.FXP");
     EXPECT_TRUE (view.originalStatus.isEmpty());
     EXPECT_EQ (view.selection, 0);
 }

@@ -227,6 +227,56 @@ TEST (PinecrestState, SavedStateReloadsBitExactAndPlaysTheSameSamples)
     EXPECT_EQ (first.right, second.right);
 }
 
+// Every random part of a sound (analog detune and drift, random and
+// sample-and-hold LFO shapes per voice, the modelled engine's noise LFO) is
+// seeded by the processor itself: two processors given one state and one
+// stream of notes render the same samples, however many notes other
+// processors have played before.
+TEST (PinecrestState, TwoProcessorsGivenOneStatePlayBitIdenticalRandomParts)
+{
+    const auto playFresh = [] (const juce::MemoryBlock& saved) {
+        PinecrestAudioProcessor p;
+        EXPECT_TRUE (p.tryRestoreState (saved.getData(), (int) saved.getSize()));
+        p.prepareToPlay (48000.0, 256);
+        const std::vector<Note> notes {
+            { 0, 48, 100 }, { 0, 55, 90 }, { 4000, 60, 110 }, { 9000, 48, 0 }, { 12000, 64, 80 }
+        };
+        return render (p, 24000, notes);
+    };
+
+    PinecrestAudioProcessor native;
+    plainNativeSaw (native);
+    set (native, ids::analog, 1.0);
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        set (native, lfoWaveId (lfo), lfo == 0 ? 4 : 5); // smooth random, sample and hold
+        set (native, lfoModeId (lfo), 1);                // one per voice
+        set (native, lfoRateId (lfo), 7.0);
+    }
+    set (native, matrixSrcId (0), 16);
+    set (native, matrixDstId (0), 9); // LFO 1 moves the cutoff
+    set (native, matrixAmtId (0), 60);
+    set (native, matrixSrcId (1), 17);
+    set (native, matrixDstId (1), 13); // LFO 2 moves the pitch
+    set (native, matrixAmtId (1), 10);
+
+    PinecrestAudioProcessor modelled;
+    set (modelled, ids::a3_lfo_wave, 4);        // noise
+    set (modelled, originalMatrixSrcId (0), 9); // LFO 1
+    set (modelled, originalMatrixAmtId (0), 40);
+    set (modelled, originalMatrixDstId (0), 7); // onto the cutoff
+
+    for (auto* source : { &native, &modelled })
+    {
+        const auto saved = stateOf (*source);
+        const auto first = playFresh (saved);
+        const auto second = playFresh (saved);
+        EXPECT_GT (brimvale::test::peakOf (first.left), 0.01f);
+        EXPECT_TRUE (first.left == second.left) << (source == &native ? "native" : "modelled");
+        EXPECT_TRUE (first.right == second.right) << (source == &native ? "native" : "modelled");
+    }
+}
+
 TEST (PinecrestState, ADamagedOrForeignStateChangesNothing)
 {
     PinecrestAudioProcessor p;

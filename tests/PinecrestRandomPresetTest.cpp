@@ -138,6 +138,12 @@ TEST (PinecrestRandomPreset, TheRegistryOffersPinecrestWithItsKindsAndEngines)
     EXPECT_EQ (lists.kinds[27], "Keys");
     EXPECT_EQ (lists.kinds[30], "Anything");
     EXPECT_EQ (lists.kinds[31], "Super Random");
+    // The headings the kind menu shows above a kind.
+    ASSERT_EQ (lists.kindHeadings.size(), 32);
+    EXPECT_EQ (lists.kindHeadings[0], "Low end");
+    EXPECT_EQ (lists.kindHeadings[27], "From the factory programs");
+    EXPECT_EQ (lists.kindHeadings[30], "Surprise");
+    EXPECT_EQ (lists.kindHeadings[31], "");
     EXPECT_EQ (lists.defaultKind, 30);
     EXPECT_EQ (lists.engines, juce::StringArray ({ "Native", "Original" }));
     EXPECT_TRUE (lists.genres.isEmpty());

@@ -1410,6 +1410,16 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     save.setFileData (nlohmann::json { { "groups", nlohmann::json::array() } });
     save.setVisible (true);
     EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()));
+    {
+        // The overwrite question: 340 x 160 at the size ratio, centred.
+        const float r = save.getOverlaySizeRatio();
+        const auto question = save.getOverwriteBounds();
+        EXPECT_EQ (question.getWidth(), (int) (340.0f * r));
+        EXPECT_EQ (question.getHeight(), (int) (160.0f * r));
+        EXPECT_EQ (question.getX(), (int) (((float) save.getWidth() - 340.0f * r) * 0.5f));
+        EXPECT_EQ (question.getY(), (int) (((float) save.getHeight() - 160.0f * r) * 0.5f));
+        EXPECT_TRUE (save.getBodyBounds().contains (question.getCentre()));
+    }
     EXPECT_FALSE (save.getCommentsEditor().isVisible());
     EXPECT_FALSE (save.getStyleButton (0).isVisible());
     save.getNameEditor().setText ("Glass", false);

@@ -6,12 +6,14 @@
 #include "GuiTestSupport.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/wavetable/FileSourceOverlay.h"
 #include "hosted/lumaro/interface/wavetable/FrequencyFilterOverlay.h"
 #include "hosted/lumaro/interface/wavetable/PhaseEditor.h"
 #include "hosted/lumaro/interface/wavetable/PhaseModifierOverlay.h"
 #include "hosted/lumaro/interface/wavetable/SlewLimiterOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveFoldOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveLineSourceOverlay.h"
+#include "hosted/lumaro/interface/wavetable/WaveSourceOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveWarpOverlay.h"
 #include "hosted/lumaro/interface/wavetable/WaveWindowEditor.h"
 #include "hosted/lumaro/interface/wavetable/WaveWindowOverlay.h"
@@ -586,6 +588,13 @@ TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)
         { "phase", 4, make<PhaseModifierOverlay>, 690, { 160, 485 }, { "STYLE", "", "MIX" } },
         { "window", 5, make<WaveWindowOverlay>, 610, { 200, 405 }, { "", "LEFT POSITION", "RIGHT POSITION" } },
         { "line source", 1, make<WaveLineSourceOverlay>, 250, { 80, 165, 250 }, { "PULL POWER", "GRID X", "GRID Y" } },
+        // Selector 8h, two grid knobs of 2h.
+        { "wave source", 0, make<WaveSourceOverlay>, 490, { 320, 405 }, { "", "GRID X", "GRID Y" } },
+        // The file source's strip spans the area less 1.5h on each side; the
+        // viewer takes what the two boxes, the knob and the three 3h
+        // controls leave.
+        { "file source", 2, make<FileSourceOverlay>, 880, { 190, 295, 400, 525, 650, 775 },
+          { "", "POSITION", "WINDOW SIZE", "WINDOW FADE", "BLEND STYLE", "PHASE STYLE", "" } },
     };
     for (const Case& c : cases)
     {
@@ -632,6 +641,77 @@ TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)
     LumaroWavetableModifierOverlaysRig filter (6, make<FrequencyFilterOverlay>());
     EXPECT_TRUE (filter.overlay->placeAmplitudeEditor ({ 0, 0, 100, 100 }));
     EXPECT_FALSE (filter.overlay->placeTimeDomainEditor ({ 0, 0, 100, 100 }));
+}
+
+TEST (LumaroWavetableModifierOverlays, TheStripDrawsItsOutlineTitleBandsAndTitlesInTheSkinColours)
+{
+    // The window overlay's strip: 610 wide at x = 195, y = 300, 40 high;
+    // lines at 200 and 405, titles "", "LEFT POSITION", "RIGHT POSITION";
+    // the title band is the top 16 rows.
+    LumaroWavetableModifierOverlaysRig rig (5, make<WaveWindowOverlay>());
+    const juce::Colour body (0xff202020), primary (0xffff0000), lighten (0xff00ff00), text (0xff0000ff);
+    // Neighbouring colours a strip must not take.
+    brimvale::test::setColours (*rig.overlay,
+                                { { Skin::kBody, body },
+                                  { Skin::kWidgetPrimary1, primary },
+                                  { Skin::kLightenScreen, lighten },
+                                  { Skin::kBodyText, text },
+                                  { Skin::kBorder, juce::Colour (0xffff00ff) },
+                                  { Skin::kBodyHeading, juce::Colour (0xffffff00) },
+                                  { Skin::kHeadingText, juce::Colour (0xff00ffff) } });
+    rig.overlay->layoutControls ({ 0, 300, 1000, 40 });
+    auto& strip = rig.overlay->getControlsBackground();
+    ASSERT_EQ (strip.getBounds(), juce::Rectangle<int> (195, 300, 610, 40));
+
+    juce::Image image (juce::Image::ARGB, 1000, 400, true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        strip.renderOpenGlComponents (wrapper, false);
+        wrapper.restoreViewPort();
+    }
+    auto at = [&] (int x, int y) { return image.getPixelAt (195 + x, 300 + y); };
+    auto near = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                   + std::abs (a.getBlue() - b.getBlue())
+               < 40;
+    };
+
+    // The outline runs round the strip in "Widget Primary 1"; inside it the
+    // body shows, and the column lines in "Lighten Screen".
+    for (int x : { 100, 300, 500 })
+    {
+        SCOPED_TRACE (x);
+        bool outlined = false;
+        for (int y = 36; y < 40; ++y)
+            outlined = outlined || near (at (x, y), primary);
+        EXPECT_TRUE (outlined) << at (x, 39).toDisplayString (true);
+        EXPECT_TRUE (near (at (x, 28), body)) << at (x, 28).toDisplayString (true);
+    }
+    for (int line : { 200, 405 })
+        EXPECT_TRUE (near (at (line, 28), lighten)) << at (line, 28).toDisplayString (true);
+
+    // Title bands in "Lighten Screen" over the named columns only, and each
+    // title in "Body Text" within its own cell.
+    EXPECT_TRUE (near (at (100, 4), body)) << "the unnamed first column has no band";
+    for (int column : { 1, 2 })
+    {
+        SCOPED_TRACE (column);
+        const int left = column == 1 ? 200 : 405, right = column == 1 ? 405 : 610;
+        EXPECT_EQ (strip.getTitleText (column).getBounds(), juce::Rectangle<int> (left, 0, right - left, 16));
+        EXPECT_TRUE (near (at (left + 3, 2), lighten)) << at (left + 3, 2).toDisplayString (true);
+        EXPECT_TRUE (near (at (left + 3, 18), body)) << "the band ends above the controls";
+        int lettered = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = left + 1; x < right - 1; ++x)
+            {
+                const juce::Colour c = at (x, y);
+                lettered += c.getBlue() - c.getGreen() > 100 && c.getRed() < 60;
+            }
+        EXPECT_GT (lettered, 10);
+    }
+    EXPECT_EQ (strip.getTitleText (0).getBounds().getX(), 0);
+    EXPECT_EQ (strip.getNumShownTitles(), 3);
 }
 
 TEST (LumaroWavetableModifierOverlays, BindingTheEditedComponentAndLettingItGo)

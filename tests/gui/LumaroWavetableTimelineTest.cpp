@@ -675,7 +675,7 @@ TEST (LumaroWavetableComponentList, ModelsPastTheWidgetsAndTheDocumentLimitsStay
 
     // And keyframes at the limit per component.
     busy->resetKeyframes();
-    for (int i = 0; i < WavetableComponent::kMaxKeyframes; ++i)
+    for (int i = 1; i < WavetableComponent::kMaxKeyframes; ++i)
         busy->insertKeyframe (i % 200);
     t.organizer.rebuildMarkers();
     const juce::Point<int> p (t.frameX (240), t.rowY (1));

@@ -1151,10 +1151,23 @@ TEST (LumaroWidgetPieces, FileDropsIncrementersAndTheWavetableControlStrip)
         strip.addTitle (title);
     EXPECT_EQ (strip.getNumShownLines(), 2);
     EXPECT_EQ (strip.getNumShownTitles(), 3);
-    EXPECT_EQ (strip.getTitleText (1).getBounds(), juce::Rectangle<int> (61, 0, 69, 16));
+    // A cell runs from one divider to the next: (60, 0, 70, 16).
+    EXPECT_EQ (strip.getTitleText (1).getBounds(), juce::Rectangle<int> (60, 0, 70, 16));
     EXPECT_EQ (strip.getTitleText (2).getRight(), 200);
     strip.clearTitles();
     EXPECT_EQ (strip.getNumShownTitles(), 0);
+
+    // One title and no dividers: the title spans the whole strip. Dividers
+    // past the sixteenth are not drawn.
+    strip.clearLines();
+    strip.addTitle ("BOOST");
+    EXPECT_EQ (strip.getNumShownTitles(), 1);
+    EXPECT_EQ (strip.getTitleText (0).getBounds(), juce::Rectangle<int> (0, 0, 200, 16));
+    for (int i = 0; i < 20; ++i)
+        strip.addLine (5 + 10 * i);
+    strip.recompute();
+    EXPECT_EQ (strip.getNumShownLines(), 16);
+    strip.clearTitles();
     EXPECT_FALSE (overlay.isInitialized());
     juce::Image image (juce::Image::ARGB, 10, 10, true);
     juce::Graphics g (image);

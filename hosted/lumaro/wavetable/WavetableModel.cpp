@@ -86,6 +86,14 @@ float blendValueSmooth (float prev, float from, float to, float next, float prev
     return from + d * t + (1.0f - t) * t * ((slopeIn - d) * (1.0f - t) + (d - slopeOut) * t);
 }
 
+int WavetableKeyframe::indexInOwner() const
+{
+    for (int i = 0; owner != nullptr && i < owner->numKeyframes(); ++i)
+        if (owner->keyframe (i) == this)
+            return i;
+    return -1;
+}
+
 json WavetableKeyframe::stateToJson() const { return json { { "position", position } }; }
 
 void WavetableKeyframe::jsonToState (const json& data) { position = readPosition (data); }
@@ -122,17 +130,39 @@ void WavetableComponent::resortKeyframe (WavetableKeyframe* keyframe)
     keyframes.insert (at, std::move (held));
 }
 
-int WavetableComponent::lastKeyframePosition() const { return keyframes.empty() ? 0 : keyframes.back()->position; }
+WavetableKeyframe* WavetableComponent::resetKeyframes()
+{
+    keyframes.clear();
+    return insertKeyframe (0);
+}
+
+int WavetableComponent::endPosition() const
+{
+    if (keyframes.empty())
+        return 0;
+    return lengthFollowsKeyframes() ? keyframes.back()->position : kMaxKeyframePosition;
+}
+
+int WavetableComponent::indexAfter (int position) const
+{
+    int i = 0;
+    while (i < (int) keyframes.size() && keyframes[(size_t) i]->position <= position)
+        ++i;
+    return i;
+}
+
+WavetableKeyframe* WavetableComponent::keyframeAfter (int position) const
+{
+    const int i = indexAfter (position);
+    return i < numKeyframes() ? keyframe (i) : nullptr;
+}
 
 void WavetableComponent::blendKeyframesAt (WavetableKeyframe* dest, float position) const
 {
     const int n = (int) keyframes.size();
     if (n == 0)
         return;
-    const int p = (int) position;
-    int i = 0;
-    while (i < n && keyframes[(size_t) i]->position <= p)
-        ++i;
+    const int i = indexAfter ((int) position);
     const auto* from = keyframes[(size_t) std::clamp (i - 1, 0, n - 1)].get();
     if (i - 1 < 0 || i - 1 >= n - 1 || interpolation_style == 0)
     {
@@ -417,6 +447,19 @@ void WavetableGroup::addDefaultSource()
     components.push_back (std::move (source));
 }
 
+void WavetableGroup::prepareForRender()
+{
+    for (const auto& c : components)
+        c->prepareForRender();
+}
+
+void WavetableGroup::render (WaveFrame* frame, float position)
+{
+    frame->index = (int) position;
+    for (const auto& c : components)
+        c->render (frame, position);
+}
+
 bool WavetableGroup::isShepardToneOnly() const
 {
     return std::all_of (components.begin(), components.end(), [] (const auto& c) { return c->componentType() == 3; });
@@ -426,7 +469,7 @@ int WavetableGroup::endPosition() const
 {
     int last = 0;
     for (const auto& c : components)
-        last = std::max (last, ! c->lengthFollowsKeyframes() ? kMaxKeyframePosition : c->lastKeyframePosition());
+        last = std::max (last, c->endPosition());
     return last;
 }
 
@@ -505,9 +548,7 @@ float WavetableCreator::renderPosition (int position)
     combine.index = position;
     for (const auto& g : groups)
     {
-        scratch.index = position;
-        for (int c = 0; c < g->numComponents(); ++c)
-            g->component (c)->render (&scratch, (float) position);
+        g->render (&scratch, (float) position);
         combine.addFrom (scratch);
     }
     if (groups.size() > 1)
@@ -532,8 +573,7 @@ void WavetableCreator::render()
     bool shepard = ! groups.empty();
     for (const auto& g : groups)
     {
-        for (int c = 0; c < g->numComponents(); ++c)
-            g->component (c)->prepareForRender();
+        g->prepareForRender();
         last = std::max (last, g->endPosition());
         shepard = shepard && g->isShepardToneOnly();
     }
@@ -555,8 +595,7 @@ float WavetableCreator::renderFrame (int position)
 {
     position = std::clamp (position, 0, kMaxKeyframePosition);
     for (const auto& g : groups)
-        for (int c = 0; c < g->numComponents(); ++c)
-            g->component (c)->prepareForRender();
+        g->prepareForRender();
     wavetable->beginFrames();
     const float span = renderPosition (position);
     if (full_normalize)
@@ -578,8 +617,7 @@ void WavetableCreator::renderForExport (float* out)
         combine.index = scratch.index = (int) position;
         for (const auto& g : groups)
         {
-            for (int c = 0; c < g->numComponents(); ++c)
-                g->component (c)->render (&scratch, position);
+            g->render (&scratch, position);
             combine.addFrom (scratch);
         }
         std::copy (combine.samples.begin(), combine.samples.end(), out + i * kWaveFrameSize);
@@ -616,14 +654,8 @@ bool WavetableCreator::jsonToState (const json& input, std::string* error)
 {
     try
     {
-        if (input.is_null())
-        {
-            groups.clear();
-            full_normalize = remove_all_dc = true;
-            render();
-            return true;
-        }
-        if (! input.is_object())
+        // A null document reads as an empty one: no groups, no name.
+        if (! input.is_object() && ! input.is_null())
             refuse ("A wavetable must be a JSON object.");
         if (LineGenerator::isValidJson (input))
         {
@@ -634,7 +666,7 @@ bool WavetableCreator::jsonToState (const json& input, std::string* error)
             return true;
         }
 
-        const json data = updateJson (input);
+        const json data = updateJson (input.is_null() ? json::object() : input);
         std::vector<std::unique_ptr<WavetableGroup>> fresh;
         if (const json* list = listAt (data, "groups"))
         {

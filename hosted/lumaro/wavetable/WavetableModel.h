@@ -94,6 +94,10 @@ public:
     // Throws nlohmann's errors or std::runtime_error on bad values.
     virtual void jsonToState (const nlohmann::json& data);
 
+    // Where the keyframe stands in its owner's list; -1 when the owner does
+    // not hold it.
+    int indexInOwner() const;
+
     int position = 0;
     WavetableComponent* owner = nullptr;
 };
@@ -123,11 +127,19 @@ public:
     WavetableKeyframe* insertKeyframe (int position);
     void removeKeyframe (WavetableKeyframe* keyframe);
     void resortKeyframe (WavetableKeyframe* keyframe);
-    void resetKeyframes() { keyframes.clear(); }
+    // Destroys every keyframe and starts again from one at frame 0.
+    WavetableKeyframe* resetKeyframes();
     void blendKeyframesAt (WavetableKeyframe* dest, float position) const;
     int numKeyframes() const { return (int) keyframes.size(); }
     WavetableKeyframe* keyframe (int i) const { return keyframes[(size_t) i].get(); }
-    int lastKeyframePosition() const;
+    // The last frame the component reaches: 0 without keyframes, the last
+    // frame of the table for a component that spans it whatever its
+    // keyframes say, else the last keyframe's position.
+    int endPosition() const;
+    // How many keyframes, from the first, stand at or before position (the
+    // index of the first keyframe after it), and that keyframe or none.
+    int indexAfter (int position) const;
+    WavetableKeyframe* keyframeAfter (int position) const;
 
     int interpolation_style = 1;
 
@@ -223,6 +235,10 @@ public:
     int numComponents() const { return (int) components.size(); }
     WavetableComponent* component (int i) const { return components[(size_t) i].get(); }
     void addDefaultSource();
+    void prepareForRender();
+    // Every component in order into frame at position (the frame's index
+    // becomes the position truncated); the frame is not cleared first.
+    void render (WaveFrame* frame, float position);
     bool isShepardToneOnly() const;
     int endPosition() const;
     nlohmann::json stateToJson() const;

@@ -17,12 +17,6 @@ float hashToBipolar (std::uint64_t x) noexcept
     return (float) u * 2.0f - 1.0f;
 }
 
-std::atomic<std::uint64_t>& pineNoteCounter()
-{
-    static std::atomic<std::uint64_t> counter { 0 };
-    return counter;
-}
-
 namespace
 {
 // A voice that lost its note fades out in this time rather than droning on.
@@ -80,7 +74,7 @@ float PineEnvelopeState::step (const PineEnvelopeSettings& s) noexcept
 }
 
 //==============================================================================
-PineVoice::PineVoice (int index) : voiceIndex (index) {}
+PineVoice::PineVoice (int index) : voiceIndex (index), random (0x2545f491 + 7919 * (juce::int64) index) {}
 
 bool PineVoice::canPlaySound (juce::SynthesiserSound* sound) { return dynamic_cast<PineSound*> (sound) != nullptr; }
 
@@ -135,7 +129,7 @@ void PineVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthesi
     ampEnv.stage = 1;
     filterEnv.releaseOverride = ampEnv.releaseOverride = 0.0f;
 
-    const auto count = ++pineNoteCounter();
+    const std::uint64_t count = modState != nullptr ? ++modState->noteCounter : 0;
     for (auto& p : lfoPhase)
         p = 0.0;
     elapsed = 0.0f;

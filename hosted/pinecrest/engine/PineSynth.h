@@ -16,7 +16,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <atomic>
 
 namespace brvl_pinecrest
 {
@@ -48,14 +47,13 @@ struct PineModState
     float bendRange = 2.0f;
     double tempo = 120.0;
     double lfoPhase[3] {};
+    // Note starts of this processor's voices; it keys the per-note LFO
+    // randomness, so a render never depends on what other processors played.
+    std::uint64_t noteCounter = 0;
 };
 
 // (x >> 11) 2^-53 of the 64-bit hash finaliser of `key`, as -1..1.
 float hashToBipolar (std::uint64_t key) noexcept;
-
-// Every note start of every voice of every processor counts here; it only
-// seeds the per-note LFO randomness.
-std::atomic<std::uint64_t>& pineNoteCounter();
 
 struct PineSound : juce::SynthesiserSound
 {
@@ -156,6 +154,8 @@ private:
     float unisonLfoPhase[2] { 0.0f, 0.5f };
     bool unisonOn = false;
     float wtPosition[4] {};
+    // Seeded from the voice index, so one stream of notes always draws the
+    // same analog detune and drift.
     juce::Random random;
     float noteOffsetCents = 0.0f;
     float cutoffFactor = 1.0f;

@@ -404,8 +404,7 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
     const auto b = a.ok ? readPresetAsOriginalPatch (p, second) : OriginalFxpResult {};
     const bool onOriginal = p.isOriginalSelected();
     const auto show = [&] (const juce::String& text) {
-        // Without its panel the original engine's message goes to the
-        // editor's own display rather than nowhere.
+        // Without its panel a read failure still shows, on the editor's own display.
         if (onOriginal && view.hasOriginalPanel())
             view.showOriginalStatus (text);
         else
@@ -422,7 +421,10 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
     {
         applyOriginalPatch (p.state, blended);
         if (view.hasOriginalPanel())
+        {
             view.setFactorySelection (0, false);
+            view.showOriginalStatus ("BLEND: " + name.toUpperCase());
+        }
     }
     else
     {
@@ -432,8 +434,8 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
         transferOriginalToNative (p.state);
         restoreEngineParameters (originalSide);
         view.refreshControls();
+        view.showStatus ("BLEND: " + name.toUpperCase());
     }
-    show ("BLEND: " + name.toUpperCase());
     PinecrestAudioProcessor::setPatchName (p.state, name);
 }
 
@@ -441,6 +443,32 @@ void blendExternalPresets (EditorView& view, const juce::File& first, const juce
 juce::String wavetableSlotLabel (int slot)
 {
     return "OSC " + juce::String (slot / 2 + 1) + ((slot % 2) == 0 ? " A" : " B");
+}
+
+DialogSetup dialogSetup (Dialog dialog, PinecrestAudioProcessor& processor, int slot, const juce::File& first)
+{
+    switch (dialog)
+    {
+        case Dialog::savePreset:
+            return { "Save preset",
+                     pinecrestPresetFolder().getChildFile (PinecrestAudioProcessor::getPatchName (processor.state)),
+                     "*.pcpreset", true };
+        case Dialog::loadPreset: return { "Load preset", pinecrestPresetFolder(), "*.pcpreset", false };
+        case Dialog::loadWavetable:
+            return { "Load wavetable for " + wavetableSlotLabel (slot), {}, "*.wav;*.aif;*.aiff;*.flac", false };
+        case Dialog::importRidgeline: return { "Import Ridgeline preset", {}, "*.fxp;*.fxb", false };
+        case Dialog::exportProgram:
+            return { "Export for Ridgeline", ridgelineExportStartFile (processor, false), "*.fxp", true };
+        case Dialog::exportBank:
+            return { "Export for Ridgeline", ridgelineExportStartFile (processor, true), "*.fxb", true };
+        case Dialog::firstBlendPreset:
+            return { "Blend: choose the FIRST preset (.pcpreset / .fxp)", pinecrestPresetFolder(), "*.pcpreset;*.fxp",
+                     false };
+        case Dialog::secondBlendPreset:
+            return { "Blend: choose the SECOND preset (.pcpreset / .fxp)", first.getParentDirectory(),
+                     "*.pcpreset;*.fxp", false };
+    }
+    return {};
 }
 
 void loadWavetableCommand (EditorView& view, int slot, const juce::File& chosen, int frameSize)

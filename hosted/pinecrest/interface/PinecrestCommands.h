@@ -121,6 +121,28 @@ OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor,
 void blendExternalPresets (EditorView& view, const juce::File& first, const juce::File& second,
                            const std::function<bool()>& coin);
 
+// What each of the editor's file dialogs shows: its title, where it starts,
+// its file patterns and whether it saves.
+struct DialogSetup
+{
+    juce::String title;
+    juce::File start;
+    juce::String patterns;
+    bool saving = false;
+};
+enum class Dialog
+{
+    savePreset,
+    loadPreset,
+    loadWavetable, // for the slot given
+    importRidgeline,
+    exportProgram,
+    exportBank,
+    firstBlendPreset,
+    secondBlendPreset // starts in the folder of the first file given
+};
+DialogSetup dialogSetup (Dialog dialog, PinecrestAudioProcessor& processor, int slot = 0, const juce::File& first = {});
+
 // The completion of a wavetable slot's load dialog (slot 0..3).
 void loadWavetableCommand (EditorView& view, int slot, const juce::File& chosen, int frameSize);
 juce::String wavetableSlotLabel (int slot);

@@ -165,7 +165,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
         slot->getLoadedName = [this, k] { return pinecrest.getWavetableName (k); };
         slot->onClear = [this, k] { pinecrest.clearWavetable (k); };
         slot->onLoad = [this, k] (int frameSize) {
-            launchChooser ("Load wavetable for " + wavetableSlotLabel (k), {}, "*.wav;*.aif;*.aiff;*.flac", false,
+            launchChooser (dialogSetup (Dialog::loadWavetable, pinecrest, k),
                            [k, frameSize] (PinecrestAudioProcessorEditor& e, const juce::File& f) {
                                loadWavetableCommand (e, k, f, frameSize);
                            });
@@ -218,16 +218,15 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
                              + ridgelineImportReportFolder().getFullPathName() + ".");
     exportButton.setTooltip ("Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
     saveButton.onClick = [this] {
-        launchChooser ("Save a Pinecrest preset",
-                       pinecrestPresetFolder().getChildFile (PinecrestAudioProcessor::getPatchName (pinecrest.state)),
-                       "*.pcpreset", true, [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.savePresetFile (f); });
+        launchChooser (dialogSetup (Dialog::savePreset, pinecrest),
+                       [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.savePresetFile (f); });
     };
     loadButton.onClick = [this] {
-        launchChooser ("Load a Pinecrest preset", pinecrestPresetFolder(), "*.pcpreset", false,
+        launchChooser (dialogSetup (Dialog::loadPreset, pinecrest),
                        [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.loadPresetFile (f); });
     };
     importButton.onClick = [this] {
-        launchChooser ("Import Ridgeline preset", {}, "*.fxp;*.fxb", false,
+        launchChooser (dialogSetup (Dialog::importRidgeline, pinecrest),
                        [] (PinecrestAudioProcessorEditor& e, const juce::File& f) { e.importFile (f); });
     };
     exportButton.onClick = [this] { showExportMenu(); };
@@ -574,15 +573,14 @@ void PinecrestAudioProcessorEditor::runRandom (unsigned seed)
 
 void PinecrestAudioProcessorEditor::blendTwoFiles()
 {
-    launchChooser ("Blend: choose the FIRST preset (.pcpreset / .fxp)", pinecrestPresetFolder(), "*.pcpreset;*.fxp;*.fxb", false,
+    launchChooser (dialogSetup (Dialog::firstBlendPreset, pinecrest),
                    [] (PinecrestAudioProcessorEditor& e, const juce::File& first) {
                        // The second dialog opens once the first one has gone.
                        juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (&e);
                        juce::MessageManager::callAsync ([safe, first] {
                            if (safe == nullptr)
                                return;
-                           safe->launchChooser ("Blend: choose the SECOND preset (.pcpreset / .fxp)", first.getParentDirectory(),
-                                                "*.pcpreset;*.fxp;*.fxb", false,
+                           safe->launchChooser (dialogSetup (Dialog::secondBlendPreset, safe->pinecrest, 0, first),
                                                 [first] (PinecrestAudioProcessorEditor& e2, const juce::File& second) {
                                                     auto& random = juce::Random::getSystemRandom();
                                                     blendExternalPresets (e2, first, second,
@@ -602,21 +600,18 @@ void PinecrestAudioProcessorEditor::showExportMenu()
         if (safe == nullptr || result < 1)
             return;
         const bool bank = result == 2;
-        safe->launchChooser ("Export for Ridgeline", ridgelineExportStartFile (safe->pinecrest, bank),
-                             bank ? "*.fxb" : "*.fxp", true,
-                             [bank] (PinecrestAudioProcessorEditor& e, const juce::File& f) {
-                                 writeRidgelineExportFile (e, f, bank);
-                             });
+        safe->launchChooser (
+            dialogSetup (bank ? Dialog::exportBank : Dialog::exportProgram, safe->pinecrest),
+            [bank] (PinecrestAudioProcessorEditor& e, const juce::File& f) { writeRidgelineExportFile (e, f, bank); });
     });
 }
 
-void PinecrestAudioProcessorEditor::launchChooser (const juce::String& title, const juce::File& start,
-                                                   const juce::String& patterns, bool saving,
-                                                   std::function<void (PinecrestAudioProcessorEditor&, const juce::File&)> completion)
+void PinecrestAudioProcessorEditor::launchChooser (
+    const DialogSetup& setup, std::function<void (PinecrestAudioProcessorEditor&, const juce::File&)> completion)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, start, patterns);
-    auto flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                        : juce::FileBrowserComponent::openMode;
+    chooser = std::make_unique<juce::FileChooser> (setup.title, setup.start, setup.patterns);
+    auto flags = setup.saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                              : juce::FileBrowserComponent::openMode;
     juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (this);
     chooser->launchAsync (flags | juce::FileBrowserComponent::canSelectFiles,
                           [safe, completion] (const juce::FileChooser& fc) {

@@ -118,7 +118,7 @@ private:
     void setFactorySelection (int id, bool notify) override;
     void applyThemeColours() override { applyTheme(); }
 
-    void launchChooser (const juce::String& title, const juce::File& start, const juce::String& patterns, bool saving,
+    void launchChooser (const DialogSetup& setup,
                         std::function<void (PinecrestAudioProcessorEditor&, const juce::File&)> completion);
     void showExportMenu();
     void blendTwoFiles();

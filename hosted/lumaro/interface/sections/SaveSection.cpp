@@ -95,6 +95,13 @@ juce::Rectangle<int> SaveSection::getBodyBounds() const
     return { (getWidth() - bw) / 2, (getHeight() - bh) / 2, bw, bh };
 }
 
+juce::Rectangle<int> SaveSection::getOverwriteBounds() const
+{
+    const float r = getOverlaySizeRatio();
+    return { (int) (((float) getWidth() - 340.0f * r) * 0.5f), (int) (((float) getHeight() - 160.0f * r) * 0.5f),
+             (int) (340.0f * r), (int) (160.0f * r) };
+}
+
 juce::String SaveSection::chosenStyle() const
 {
     for (const auto& style : styles)
@@ -216,9 +223,12 @@ void SaveSection::mouseUp (const juce::MouseEvent& e)
 
 juce::File SaveSection::proposedFile() const
 {
-    const juce::File documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return documents.getChildFile (
-        juce::File::createLegalFileName (nameEditor.getText().trim() + "." + fileExtension));
+    // A bare machine may have no documents folder: then the home folder.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto name = juce::File::createLegalFileName (nameEditor.getText().trim() + "." + fileExtension);
+    return folder.isDirectory() ? folder.getChildFile (name) : juce::File();
 }
 
 void SaveSection::saveFromDialog()

@@ -74,6 +74,9 @@ public:
     juce::Button& getSaveButton() { return saveButton; }
     juce::Button& getCancelButton() { return cancelButton; }
     juce::Rectangle<int> getBodyBounds() const;
+    // Where a question about replacing a file goes: 340 x 160 at the size
+    // ratio, centred.
+    juce::Rectangle<int> getOverwriteBounds() const;
     juce::String chosenStyle() const;
 
 private:

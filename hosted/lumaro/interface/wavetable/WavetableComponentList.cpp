@@ -305,7 +305,6 @@ void WavetableComponentList::resetChosenComponent()
         return;
     announceRemoval (component);
     component->resetKeyframes();
-    component->insertKeyframe (0);
     announceAddition (component);
     announceChange();
 }

@@ -65,42 +65,48 @@ void WavetableComponentOverlay::ControlsBackground::recompute()
         return;
     const float width = (float) std::max (1, getWidth()), height = (float) std::max (1, getHeight());
     background.setColor (findColour (Skin::kBody, true));
-    border.setColor (findColour (Skin::kBorder, true));
+    border.setColor (findColour (Skin::kWidgetPrimary1, true));
     border.setThickness (1.0f, true);
-    lines.setColor (findColour (Skin::kLightenScreen, true));
-    titleBackgrounds.setColor (findColour (Skin::kBodyHeading, true));
+    const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
+    lines.setColor (lighten);
+    titleBackgrounds.setColor (lighten);
+    const juce::Colour textColour = findColour (Skin::kBodyText, true);
 
     const int numLines = std::min ((int) linePositions.size(), kMaxLines);
     lines.setNumQuads (numLines);
     for (int i = 0; i < numLines; ++i)
         lines.setQuad (i, 2.0f * (float) linePositions[(size_t) i] / width - 1.0f, -1.0f, 2.0f / width, 2.0f);
 
-    // Column i runs from divider i - 1 (or the left edge) to divider i (or
-    // the right edge); its title sits in a band at the top.
+    // Column j runs from divider j - 1 (or the left edge) to divider j (or
+    // the right edge); its title sits in a band at the top. Titles past the
+    // last column keep no cell.
     const int band = (int) (height * 0.4f);
-    const int numTitles = std::min ((int) titles.size(), std::min (numLines + 1, kMaxTitles));
+    const int numTitles = std::min ((int) titles.size(), kMaxTitles);
+    const int numPlaced = std::min (numTitles, (int) linePositions.size() + 1);
     titleBackgrounds.setNumQuads (numTitles);
-    for (int i = 0; i < kMaxTitles; ++i)
+    for (int j = 0; j < kMaxTitles; ++j)
     {
-        PlainTextComponent& text = *titleTexts[(size_t) i];
-        if (i >= numTitles)
+        PlainTextComponent& text = *titleTexts[(size_t) j];
+        if (j >= numPlaced)
         {
+            if (j < numTitles)
+                titleBackgrounds.setQuad (j, -2.0f, -2.0f, 0.0f, 0.0f);
             text.setActive (false);
             continue;
         }
-        const int left = i == 0 ? 0 : linePositions[(size_t) (i - 1)] + 1;
-        const int right = i < numLines ? linePositions[(size_t) i] : getWidth();
+        const int left = j == 0 ? 0 : linePositions[(size_t) (j - 1)];
+        const int right = j < (int) linePositions.size() ? linePositions[(size_t) j] : getWidth();
         // An unnamed column keeps its cell but shows no title band.
-        if (titles[(size_t) i].isEmpty())
-            titleBackgrounds.setQuad (i, -2.0f, -2.0f, 0.0f, 0.0f);
+        if (titles[(size_t) j].isEmpty())
+            titleBackgrounds.setQuad (j, -2.0f, -2.0f, 0.0f, 0.0f);
         else
-            titleBackgrounds.setQuad (i, 2.0f * (float) left / width - 1.0f, 1.0f - 2.0f * (float) band / height,
+            titleBackgrounds.setQuad (j, 2.0f * (float) left / width - 1.0f, 1.0f - 2.0f * (float) band / height,
                                       2.0f * (float) (right - left) / width, 2.0f * (float) band / height);
-        text.setBounds (left, 0, std::max (0, right - left), band);
+        text.setColor (textColour);
         text.setTextSize ((float) band * 0.6f);
-        text.setColor (findColour (Skin::kHeadingText, true));
         text.setActive (true);
-        text.setText (titles[(size_t) i]);
+        text.setBounds (left, 0, std::max (0, right - left), band);
+        text.setText (titles[(size_t) j]);
         text.redrawImage (true);
     }
     lines.markDirty();
@@ -180,10 +186,8 @@ WavetableKeyframe* WavetableComponentOverlay::keyframeOf (const WavetableCompone
 {
     if (focused == nullptr || owner == nullptr || focused->owner != owner)
         return nullptr;
-    for (int i = 0; i < owner->numKeyframes(); ++i)
-        if (owner->keyframe (i) == focused)
-            return owner->keyframe (i);
-    return nullptr;
+    const int index = focused->indexInOwner();
+    return index >= 0 ? owner->keyframe (index) : nullptr;
 }
 
 void WavetableComponentOverlay::addStripKnob (SynthSlider& knob, double lo, double hi, double doubleClickValue)
