@@ -355,11 +355,11 @@ TEST (WavelornNoteLayers, LayersReadBackAreNumberedOnceAndEachNoteBelongsToOne)
     EXPECT_EQ (shared[0].notes, notes ({ 60, 61 }));
     EXPECT_EQ (shared[1].number, 4);
 
-    // "values" pieces: a piece without ":" stores 0, a global row and an
+    // "values" items: an item without ":" stores 0, a global row and an
     // unknown id are skipped.
-    const auto pieces = tree ({ { { "1", "60", "Cutoff:64;KeyMode:2;OscBalance;NoSuchRow:5" } } });
-    ASSERT_EQ (pieces.size(), 1u);
-    EXPECT_EQ (pieces[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f }, { row ("OscBalance"), 0.0f } }));
+    const auto items = tree ({ { { "1", "60", "Cutoff:64;KeyMode:2;OscBalance;NoSuchRow:5" } } });
+    ASSERT_EQ (items.size(), 1u);
+    EXPECT_EQ (items[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f }, { row ("OscBalance"), 0.0f } }));
 }
 
 TEST (WavelornNoteLayers, ThePublishedNoteMapSendsEachNoteToItsLayerAndLockedNotesToTheLock)
