@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (sample.getLength() < 4 || sample.getLength() > Sample::kMaxSamples)
+    if (sample.getLength() < 1 || sample.getLength() > Sample::kMaxSamples)
         std::abort();
     if (sample.getSampleRate() < Sample::kMinRate || sample.getSampleRate() > Sample::kMaxRate)
         std::abort();

@@ -15,6 +15,10 @@ TEST (LumaroCardCallbacks, ParameterTextsReadBackWhatTheyShow)
     EXPECT_EQ (noteToFrequencyText (105.4), "3.60k");
     EXPECT_EQ (noteToFrequencyText (69.0 + 12.0 * std::log2 (20000.0 / 440.0)), "20.0k");
     EXPECT_EQ (noteToFrequencyText (69.0 - 12.0 * std::log2 (440.0 / 5.0)), "5.00 Hz");
+    // No decimals above 100 Hz, whatever the number's digits.
+    EXPECT_EQ (noteToFrequencyText (70.0), "466 Hz");
+    EXPECT_EQ (noteToFrequencyText (69.0 + 12.0 * std::log2 (123.456 / 440.0)), "123 Hz");
+    EXPECT_EQ (noteToFrequencyText (69.0 + 12.0 * std::log2 (45.678 / 440.0)), "45.7 Hz");
     for (const char* text : { "2k", "2 K", "2000" })
         EXPECT_NEAR (frequencyTextToNote (text), 95.2131, 1e-3) << text;
     EXPECT_EQ (frequencyTextToNote ("0"), 0.0);
@@ -26,6 +30,11 @@ TEST (LumaroCardCallbacks, ParameterTextsReadBackWhatTheyShow)
     d.displayUnits = "%";
     EXPECT_EQ (unitTextFor (d), "%");
     EXPECT_EQ (valueToText (d, unitTextFor (d), 0.5), "25.0%");
+    brvl_lumaro::ValueDetails plain;
+    plain.displayMultiplier = 1.0f;
+    for (auto [value, text] : { std::pair { 1234.56, "1235" }, { 2500000.4, "2500000" }, { -345.6, "-346" }, { 12.345, "12.3" },
+                                { 0.126, "0.13" } })
+        EXPECT_EQ (valueToText (plain, {}, value), text) << value;
     EXPECT_NEAR (textToValue (d, "25"), 0.5, 1e-9);
 
     struct Case { brvl_lumaro::ValueDetails::ValueScale scale; double value; };

@@ -368,6 +368,26 @@ TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
     }
 }
 
+// A cutoff far above the rate's reach stops every comb at its shortest
+// period: the highest pitch, 0.4535 of the rate (2.205 samples), and four
+// samples for the negative flange, which reads half a period back; the
+// loop stays finite.
+TEST (LumaroFilters, CombPeriodsStopAtTheirShortestAboveTheRatesReach)
+{
+    for (auto [style, shortest] : { std::pair { 0.0f, 2.205f }, { 1.0f, 2.205f }, { 2.0f, 4.0f }, { 5.0f, 4.0f } })
+    {
+        SCOPED_TRACE (style);
+        CombFilter comb (25000);
+        FilterRig rig (comb);
+        rig.set (kFilterCutoff, 140.0f);
+        rig.set (kFilterStyle, style);
+        rig.set (kFilterResonance, 1.0f);
+        for (float v : rig.run (FilterRig::noise (4096)))
+            ASSERT_TRUE (std::isfinite (v));
+        EXPECT_NEAR (comb.getBlockPeriod()[0], shortest, 1e-3f);
+    }
+}
+
 // The four-lane tangent read gives exactly the scalar read, NaN and the
 // ends included.
 TEST (LumaroFilters, VectorTangentReadMatchesTheScalarOne)

@@ -146,22 +146,15 @@ TEST (LumaroSample, JsonRoundTripsTo16Bits)
 
 TEST (LumaroSample, HostileJsonIsRefusedAndTheOldSampleKept)
 {
-    const std::vector<int16_t> three = { 100, 200, 300 };
     const std::vector<int16_t> many (2000, 1000);
     const std::string data = base64Of (many);
     const nlohmann::json cases[] = {
-        { { "name", "huge" }, { "length", 1.0e12 }, { "sample_rate", 44100 }, { "samples", data } },
-        { { "name", "int huge" }, { "length", 2147483647 }, { "sample_rate", 44100 }, { "samples", data } },
         { { "name", "negative rate" }, { "length", 2000 }, { "sample_rate", -1 }, { "samples", data } },
         { { "name", "zero rate" }, { "length", 2000 }, { "sample_rate", 0 }, { "samples", data } },
         { { "name", "NaN-ish rate" }, { "length", 2000 }, { "sample_rate", "fast" }, { "samples", data } },
-        { { "name", "three" }, { "length", 3 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } },
-        { { "name", "claims more" }, { "length", 1000 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } },
         { { "name", "zero" }, { "length", 0 }, { "sample_rate", 44100 }, { "samples", "" } },
         { { "name", "empty data" }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", "" } },
         { { "name", "negative" }, { "length", -5 }, { "sample_rate", 44100 }, { "samples", data } },
-        { { "name", "stereo over the cap" }, { "length", Sample::kMaxSamples + 1 }, { "sample_rate", 44100 },
-          { "samples", data }, { "samples_stereo", data } },
         { { "name", "no data" }, { "length", 2000 }, { "sample_rate", 44100 } },
         { { "name", "mistyped data" }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", 12 } },
         { { "name", 5 }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", data } },
@@ -186,6 +179,45 @@ TEST (LumaroSample, HostileJsonIsRefusedAndTheOldSampleKept)
     ASSERT_TRUE (s.jsonToState (shorter));
     EXPECT_EQ (s.getLength(), 10);
     EXPECT_EQ (s.getName(), "");
+}
+
+// What a stored length promises beyond the data or beyond the cap is not
+// allocated: the load takes what decodes, up to the cap, down to one sample.
+TEST (LumaroSample, JsonLengthsLoadWhatTheDataHoldsUpToTheCap)
+{
+    const std::vector<int16_t> three = { 100, 200, 300 };
+    const std::vector<int16_t> many (2000, 1000);
+    const std::string data = base64Of (many);
+    struct Case { nlohmann::json state; int length; bool stereo; };
+    const Case cases[] = {
+        { { { "length", 1.0e12 }, { "sample_rate", 44100 }, { "samples", data } }, 2000, false },
+        { { { "length", 2147483647 }, { "sample_rate", 44100 }, { "samples", data } }, 2000, false },
+        { { { "length", 3 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 3, false },
+        { { { "length", 1 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 1, false },
+        { { { "length", 1000 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 3, false },
+        { { { "length", Sample::kMaxSamples + 1 }, { "sample_rate", 44100 }, { "samples", data }, { "samples_stereo", data } },
+          2000, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.state.dump().substr (0, 60));
+        Sample s;
+        std::string error;
+        ASSERT_TRUE (s.jsonToState (c.state, &error)) << error;
+        EXPECT_EQ (s.getLength(), c.length);
+        EXPECT_EQ (s.isStereo(), c.stereo);
+        EXPECT_NEAR (s.getChannel (0)[c.length - 1], (c.length == 2000 ? 1000.0f : (float) three[(size_t) c.length - 1]) / 32767.0f,
+                     1e-6f);
+    }
+
+    // More data than the cap: the cap, as for a load of that many samples.
+    std::vector<int16_t> longer ((size_t) Sample::kMaxSamples + 10);
+    for (size_t i = 0; i < longer.size(); ++i)
+        longer[i] = (int16_t) (i % 2000);
+    Sample s;
+    ASSERT_TRUE (s.jsonToState ({ { "length", (int) longer.size() }, { "sample_rate", 44100 }, { "samples", base64Of (longer) } }));
+    EXPECT_EQ (s.getLength(), Sample::kMaxSamples);
+    EXPECT_NEAR (s.getChannel (0)[Sample::kMaxSamples - 1], (float) ((Sample::kMaxSamples - 1) % 2000) / 32767.0f, 1e-6f);
 }
 
 TEST (LumaroSampleSource, ALongMonoSamplePlaysAtItsOwnRateFromLevelOne)
@@ -259,6 +291,28 @@ TEST (LumaroSampleSource, OneShotLoopAndBounceEndings)
         for (size_t j = 2100; j < out.size(); ++j)
             ASSERT_EQ (out[j], 0.0f);
     }
+}
+
+// Recordings shorter than the four-sample guard (a preset may hold one)
+// play in every ending and at every speed without leaving their buffers.
+TEST (LumaroSampleSource, RecordingsOfOneToThreeSamplesPlayInEveryEnding)
+{
+    const float x[] = { 0.5f, -0.25f, 0.75f };
+    for (int length = 1; length <= 3; ++length)
+        for (auto [loop, bounce] : { std::pair { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f } })
+            for (float transpose : { -36.0f, 0.0f, 36.0f })
+            {
+                SCOPED_TRACE (testing::Message() << length << " samples, loop " << loop << " bounce " << bounce << " at " << transpose);
+                SourceRig rig;
+                ASSERT_TRUE (rig.source.getSample()->loadMono (x, length, 44100));
+                rig.controls[SampleSource::kLoop].set (loop);
+                rig.controls[SampleSource::kBounce].set (bounce);
+                rig.controls[SampleSource::kTranspose].set (transpose);
+                for (float v : rig.run (1024))
+                    ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 2.0f) << v;
+                const float where = rig.source.getPositionOutput()->buffer[0][0];
+                EXPECT_TRUE (where >= 1.0f && where <= 1.9f) << where;
+            }
 }
 
 TEST (LumaroSampleSource, AVoiceStartingInsideTheBlockIsSilentBeforeIt)

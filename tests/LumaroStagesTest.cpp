@@ -261,7 +261,8 @@ TEST (LumaroStages, HostileExtraStatesLeaveTheStateThatWasThere)
         "{\"wavetable\": {\"groups\": [{\"components\": [{\"type\": \"Wave Source\", \"keyframes\": 7}]}]}}",
         "{\"warp\": {\"num_points\": 1000000000, \"points\": [], \"powers\": []}}",
         "{\"num_points\": 4, \"points\": [0, 0], \"powers\": [0]}",
-        "{\"name\": \"x\", \"length\": 99999999, \"sample_rate\": 44100, \"samples\": \"AAAA\"}",
+        // A huge length over data that decodes to nothing.
+        "{\"name\": \"x\", \"length\": 99999999, \"sample_rate\": 44100, \"samples\": \"\"}",
         "{\"num_points\": -2, \"points\": [0, 1, 1, 0], \"powers\": [0, 0]}",
     };
     for (const char* type : { "plugin.lumaro.osc", "plugin.lumaro.sampler", "plugin.lumaro.lfo", "plugin.lumaro.monolfo" })

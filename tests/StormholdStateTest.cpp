@@ -422,6 +422,16 @@ TEST (StormholdExtra, WrittenAndReadBack)
     EXPECT_EQ (extra.getProperty ("nmsvKeep").toString(), "0a1b");
     EXPECT_TRUE (extra.getProperty ("intEnv").toString().endsWith (","));
     EXPECT_EQ (extra.getProperty ("sync2").toString(), "3/8");
+    juce::StringArray order;
+    for (int i = 0; i < extra.getNumProperties(); ++i)
+        order.add (extra.getPropertyName (i).toString());
+    juce::String pages;
+    for (int n = 0; n < 4; ++n)
+        for (const char* name : { "env", "lfo", "step", "perf", "sync" })
+            pages << name << n << " ";
+    EXPECT_EQ (order.joinIntoString (" "), "name macroNames mods ampMod " + pages
+                                               + "fxSync0 fxSync1 uniRange bend nmsvKeep glideRate phase keytrack intEnv "
+                                                 "oscCurve fltCut0 fltRes0 fltCut1 fltRes1 tune bpm");
 
     Patch read;
     readExtraBlock (extra, read);

@@ -44,13 +44,14 @@ int strokeRow (juce::Component& view, int x)
     return best;
 }
 
-// A wave source going from a sine at frame 0 to the inverted sine at 256.
-juce::String invertingWavetableState()
+// A wave source going from a sine at frame 0 to the inverted sine at the
+// last frame (256 unless given).
+juce::String invertingWavetableState (int last = 256)
 {
     using namespace brvl_lumaro::test;
     nlohmann::json keyframes = nlohmann::json::array();
     keyframes.push_back (waveKeyframe (0, sineCycle (1.0f, 0.8f)));
-    keyframes.push_back (waveKeyframe (256, sineCycle (1.0f, -0.8f)));
+    keyframes.push_back (waveKeyframe (last, sineCycle (1.0f, -0.8f)));
     nlohmann::json component = { { "type", "Wave Source" }, { "interpolation_style", 1 }, { "keyframes", keyframes } };
     nlohmann::json state = { { "wavetable", oneComponentDocument (component) } };
     return juce::String (state.dump());
@@ -91,6 +92,32 @@ TEST (LumaroStageCards, TheOscillatorViewShowsTheFrameItsKnobPicksAndItsDieFollo
     EXPECT_TRUE (runMessagesUntil ([&] { return ! dice->isEnabled(); })) << "the die goes dark with its module";
     dice->applySeed (9u);
     EXPECT_GE (strokeRow (*content, quarter), 0) << "the view still paints";
+}
+
+// The knob's 0..256 spans the table's frames; a position half way between
+// two frames shows the even one.
+TEST (LumaroStageCards, TheOscillatorViewRoundsTheFrameKnobToTheNearestFrameTiesToEven)
+{
+    auto osc = placeStage<brvl_lumaro::stages::OscStage> ("plugin.lumaro.osc");
+    ASSERT_NE (osc, nullptr);
+    // Three frames: the sine, silence half way (the source's blend), the inverted sine.
+    osc->restoreExtraState (invertingWavetableState (2));
+    auto content = osc->createExtraContentComponent();
+    ASSERT_NE (content, nullptr);
+    content->setSize (320, osc->getExtraContentHeight());
+    const int quarter = 10 + (int) std::lround (40.0 * (320 - 20) / 159.0);
+    const int zero = 7 + (content->getHeight() - 14) / 2;
+    enum Shown { kSine, kFlat, kInverted };
+    auto shows = [&] (Shown what) {
+        const int row = strokeRow (*content, quarter);
+        return what == kSine ? row < zero - 10 : what == kInverted ? row > zero + 10 : std::abs (row - zero) <= 3;
+    };
+    // Knob 64 is frame 0.5 (ties to 0), 96 frame 0.75, 192 frame 1.5 (ties to 2).
+    for (auto [knob, what] : { std::pair { 96.0f, kFlat }, { 64.0f, kSine }, { 160.0f, kFlat }, { 192.0f, kInverted } })
+    {
+        osc->setParameter ("wave_frame", knob);
+        EXPECT_TRUE (runMessagesUntil ([&] { return shows (what); })) << "knob " << knob;
+    }
 }
 
 TEST (LumaroStageCards, TheLfoViewFollowsItsShapeUntilItsModuleGoes)

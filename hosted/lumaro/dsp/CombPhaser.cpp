@@ -8,6 +8,9 @@ namespace brvl_lumaro::rozoz
 namespace
 {
 poly_float safeNote (poly_float note) { return poly_float::clamp (note, -300.0f, 300.0f); }
+// The negative flange reads half its period back, so its period stops at 4
+// where the others stop at 2: no mode reads closer than 2 samples.
+constexpr float shortestPeriod (int mode) { return mode == CombFilter::kNegativeFlange ? 4.0f : 2.0f; }
 } // namespace
 
 // ------------------------------------------------------------------- comb
@@ -133,7 +136,7 @@ void CombFilter::process (int n)
     const poly_float firstNote = safeNote (controls.cutoffAt (0));
     const poly_float lastNote = safeNote (controls.lastCutoff());
     const poly_float slowest = poly_float::clamp (midiNoteToFrequency (poly_float::min (firstNote, lastNote)), 1.0f, 0.45351472f * sr);
-    blockPeriod = poly_float::clamp (sr / slowest, 2.0f, longestAllowed);
+    blockPeriod = poly_float::clamp (sr / slowest, shortestPeriod (controls.style % 3), longestAllowed);
 
     const poly_lane_mask mask = resetLanes (source (kFilterReset));
     if (mask.any())
@@ -183,7 +186,7 @@ void CombFilter::run (Memory& ring, const poly_float* audio, int step, int n, po
             ramp[t] += rampDelta[t];
         const poly_float x = audio[i * step];
         const poly_float f = base * fastPow2 ((controls.cutoffAt (i) - lastNote) * 0.083333336f);
-        const poly_float p = poly_float::clamp (sr / f, 2.0f, longestAllowed);
+        const poly_float p = poly_float::clamp (sr / f, shortestPeriod (M), longestAllowed);
         // The negative flange reads half a period back: its inverted loop
         // resonates at odd harmonics of twice the delay, so the pitch still
         // matches the cutoff note.

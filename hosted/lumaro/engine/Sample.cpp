@@ -271,21 +271,23 @@ bool Sample::jsonToState (const nlohmann::json& state, std::string* error)
         return refuse ("The sample's name is not text.");
 
     // Checked as floating point: a huge or fractional number never reaches
-    // an integer conversion.
+    // an integer conversion. A length above the cap loads the capped part,
+    // as a load of that many samples would.
     const double claimedLength = length->get<double>();
     const double claimedRate = rate->get<double>();
-    if (! (claimedLength >= 1.0 && claimedLength <= (double) kMaxSamples))
+    if (! (claimedLength >= 1.0))
         return refuse ("The sample's length is out of range.");
     if (! (claimedRate > 0.0 && claimedRate <= 1.0e9))
         return refuse ("The sample's rate is out of range.");
+    const size_t wanted = (size_t) std::min (claimedLength, (double) kMaxSamples);
 
     // The size comes from the decoded data, never from the stored length alone.
     const std::string& leftText = samples->get_ref<const std::string&>();
-    std::vector<uint8_t> leftBytes ((size_t) claimedLength * 2, 0);
+    std::vector<uint8_t> leftBytes (wanted * 2, 0);
     const size_t decoded = decodeBase64Into (leftText, leftBytes);
-    const int n = (int) std::min<size_t> ((size_t) claimedLength, decoded / 2);
-    if (n < 4)
-        return refuse ("The sample holds fewer than four samples.");
+    const int n = (int) std::min (wanted, decoded / 2);
+    if (n < 1)
+        return refuse ("The sample holds no samples.");
     std::vector<float> left, right;
     decodeChannel (leftBytes, n, left);
     bool ok;

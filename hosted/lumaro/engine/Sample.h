@@ -50,9 +50,9 @@ public:
 
     nlohmann::json stateToJson() const;
     // Refuses (false, with a plain reason, the old sample kept) a missing or
-    // mistyped key, a "length" outside 1 .. the cap, a "sample_rate" of 0 or
-    // less, and data of fewer than 4 samples. The length loaded is never
-    // more than the decoded data holds.
+    // mistyped key, a "length" below 1, a "sample_rate" of 0 or less, and
+    // data that decodes to no sample. The length loaded is never more than
+    // the decoded data holds, nor than the cap.
     bool jsonToState (const nlohmann::json& state, std::string* error = nullptr);
 
     const std::string& getName() const { return name; }

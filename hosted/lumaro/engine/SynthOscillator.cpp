@@ -226,11 +226,12 @@ void SynthOscillator::process (int numSamples)
     const int oldPairs = renderedVoices / 2;
     unisonVoices = toRoundedIndex (inputValue (kUnisonVoices)[0], 1, kMaxUnison);
     renderedVoices = (unisonVoices + 1) & ~1;
+    // Rows coming into use are silent until their voice's next regeneration
+    // (at most one crossfade away), which fades their cycles in.
     for (int k = oldPairs; k < renderedVoices / 2; ++k)
     {
         setSlotFrames (k, FrameRender::silentFrame(), true);
         setSlotFrames (k, FrameRender::silentFrame(), false);
-        reloadAll = true;
     }
 
     morphType = toRoundedIndex (inputValue (kSpectralMorphType)[0], 0, 16);

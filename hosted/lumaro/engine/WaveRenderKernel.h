@@ -283,7 +283,9 @@ __m128i renderWaveLanes (const WaveRenderParams& params, poly_float* output, con
         const __m128i p = kernel::add (ph, params.phaseModulation[s]);
 
         __m128 g = _mm_set1_ps (1.0f);
-        const __m128i position = (shape == Shape::Octave) ? kernel::add (p, c) : readPosition<mode> (p, c, e, params.modulator, s, g);
+        // The octave-shift reads play the cycles undistorted, at the phase
+        // and its phase modulation alone.
+        const __m128i position = (shape == Shape::Octave) ? p : readPosition<mode> (p, c, e, params.modulator, s, g);
         __m128i index;
         __m128 t;
         splitPosition (position, index, t);

@@ -7,6 +7,18 @@ namespace lumaropatch
 {
 using brvl_lumaro::ValueDetails;
 
+namespace
+{
+// A number with a fixed count of decimals, 0 included (juce::String takes
+// 0 as "as many as needed"), whatever the process's C locale.
+juce::String withDecimals (double x, int decimals)
+{
+    if (decimals > 0 || ! (std::abs (x) < 9.0e18))
+        return juce::String (x, decimals);
+    return juce::String ((juce::int64) std::llround (x));
+}
+} // namespace
+
 bool resampleShape160 (const float* values, int count, std::vector<float>& points)
 {
     constexpr int kPoints = 160;
@@ -62,7 +74,7 @@ juce::String valueToText (const ValueDetails& d, const juce::String& unit, doubl
         c = c == 0.0 ? 0.0 : 1.0 / c;
     const double x = (double) d.displayMultiplier * c;
     const int decimals = std::abs (x) >= 100.0 ? 0 : (std::abs (x) >= 10.0 ? 1 : 2);
-    return juce::String (x, decimals) + unit;
+    return withDecimals (x, decimals) + unit;
 }
 
 double textToValue (const ValueDetails& d, const juce::String& text)
@@ -89,8 +101,8 @@ juce::String noteToFrequencyText (double note)
 {
     const double f = 440.0 * std::exp2 ((note - 69.0) / 12.0);
     if (f >= 1000.0)
-        return juce::String (f / 1000.0, f >= 10000.0 ? 1 : 2) + "k";
-    return juce::String (f, f < 10.0 ? 2 : (f < 100.0 ? 1 : 0)) + " Hz";
+        return withDecimals (f / 1000.0, f >= 10000.0 ? 1 : 2) + "k";
+    return withDecimals (f, f < 10.0 ? 2 : (f < 100.0 ? 1 : 0)) + " Hz";
 }
 
 double frequencyTextToNote (const juce::String& text)

@@ -43,9 +43,14 @@ public:
         startTimer (125);
     }
 
+    // The source updates a copy of the points shown, so "changed" is
+    // always against what the view paints.
     void refresh()
     {
-        if (source && source (scratch) && scratch != shown)
+        if (! source)
+            return;
+        scratch = shown;
+        if (source (scratch) && scratch != shown)
         {
             std::swap (scratch, shown);
             repaint();
@@ -243,7 +248,8 @@ std::unique_ptr<juce::Component> OscStage::createExtraContentComponent()
             if (n <= 0)
                 return false;
             const float knob = frameIndex >= 0 && frameIndex < (int) m->knobs.size() ? m->knobs[(size_t) frameIndex] : 0.0f;
-            const float position = std::isfinite (knob) ? std::round ((float) (n - 1) * knob / 256.0f) : 0.0f;
+            // To the nearest frame, ties to the even one.
+            const float position = std::isfinite (knob) ? std::nearbyint (knob * 0.00390625f * (float) (n - 1)) : 0.0f;
             const int frame = juce::jlimit (0, n - 1, (int) juce::jlimit (0.0f, (float) (n - 1), position));
             float cycle[brvl_lumaro::kWaveFrameSize];
             for (int i = 0; i < brvl_lumaro::kWaveFrameSize; ++i)

@@ -223,10 +223,6 @@ juce::ValueTree writeExtraBlock (const Patch& s)
                            juce::String (s.syncNumerator[(size_t) n]) + "/" + juce::String (s.syncDenominator[(size_t) n]), nullptr);
     }
 
-    juce::String intEnv;
-    for (size_t i = 0; i < 5; ++i)
-        intEnv << fixedNumber (s.intEnvAttack[i], 4) << "," << fixedNumber (s.intEnvRelease[i], 4) << ",";
-    extra.setProperty ("intEnv", intEnv, nullptr);
     for (int n = 0; n < 2; ++n)
     {
         const auto& f = s.fxSync[(size_t) n];
@@ -255,6 +251,10 @@ juce::ValueTree writeExtraBlock (const Patch& s)
                                       intText (s.oscKeytrack[3]), intText (s.oscKeytrack[4]), intText (s.filterKeytrack[0]),
                                       intText (s.filterKeytrack[1]) }),
                        nullptr);
+    juce::String intEnv;
+    for (size_t i = 0; i < 5; ++i)
+        intEnv << fixedNumber (s.intEnvAttack[i], 4) << "," << fixedNumber (s.intEnvRelease[i], 4) << ",";
+    extra.setProperty ("intEnv", intEnv, nullptr);
     extra.setProperty ("oscCurve", formatCurvePoints (s.oscCurve), nullptr);
     extra.setProperty ("fltCut0", formatCurvePoints (s.fltCut[0]), nullptr);
     extra.setProperty ("fltRes0", formatCurvePoints (s.fltRes[0]), nullptr);
