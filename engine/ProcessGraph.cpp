@@ -451,9 +451,9 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
                     granted[k] = s;
                     break;
                 }
-            auto* m = graph->nodes[(size_t) dawModPositions[k]]->module.get();
-            if (granted[k] >= 0)
-                m->setParameter ("slot", (float) granted[k]);
+            // Also -1 when all 24 are taken, so a stored slot that lost its
+            // claim does not come back ahead of the order next time.
+            graph->nodes[(size_t) dawModPositions[k]]->module->setParameter ("slot", (float) granted[k]);
         }
         for (size_t k = 0; k < dawModPositions.size(); ++k)
             graph->hostParameterSlots[(size_t) dawModPositions[k]] = granted[k];

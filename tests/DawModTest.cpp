@@ -91,15 +91,18 @@ TEST (DawMod, SlotsAreClaimedInModuleOrderAndExtrasAreOff)
     EXPECT_EQ (rig.slotKnob (c), 1.0f);
 
     // Up to 24; the 25th shows " (off)" and sends 0 whatever the hosts do.
+    // Its stored slot was taken by another, so the compile writes -1 there.
     std::vector<int> more;
     {
         const P::EditBatch batch (rig.p);
         for (int i = 0; i < 22; ++i)
             more.push_back (rig.p.addModule ("util.dawmod", 0, 0));
+        rig.p.setModuleParameter (more.back(), "slot", 2.0f);
     }
     rig.block();
     EXPECT_EQ (rig.subtitle (more[20]), " 24");
     EXPECT_EQ (rig.subtitle (more[21]), " (off)");
+    EXPECT_EQ (rig.slotKnob (more[21]), -1.0f);
     for (auto* param : rig.p.getParameters())
         param->setValueNotifyingHost (1.0f);
     rig.block();

@@ -369,15 +369,24 @@ TEST (CurveCV, RestoredNumbersThatAreNotFiniteAreRefused)
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE (std::isfinite (rig.step().left));
 
-    // Seventy points keep the 64 lowest; another word leaves the curve alone.
+    // Seventy points, written latest first and two blanks apart, keep the 64
+    // with the lowest x (the ends then pinned to 0 and 1); another word
+    // leaves the curve alone.
     juce::String many ("CV1");
     for (int i = 69; i >= 0; --i)
-        many << " " << juce::String (i / 69.0, 5) << ":0.5:0";
+        many << "  " << juce::String (i / 69.0, 5) << ":0.5:0";
     curve.restoreExtraState (many);
-    EXPECT_EQ (curve.getCurvePoints().size(), 64u);
-    EXPECT_EQ (curve.getCurvePoints().back().x, 1.0f);
-    curve.restoreExtraState ("CV2 0:1:0 1:1:0");
-    EXPECT_EQ (curve.getCurvePoints().size(), 64u);
+    const auto kept = curve.getCurvePoints();
+    ASSERT_EQ (kept.size(), 64u);
+    EXPECT_EQ (kept.front().x, 0.0f);
+    for (int i = 1; i < 63; ++i)
+        EXPECT_EQ (kept[(size_t) i].x, juce::String (i / 69.0, 5).getFloatValue()) << i;
+    EXPECT_EQ (kept.back().x, 1.0f);
+    for (const char* ignored : { "CV2 0:1:0 1:1:0", "CV10 0:1:0 1:1:0", " CV1 0:1:0 1:1:0", "CV1:0:1:0" })
+    {
+        curve.restoreExtraState (ignored);
+        EXPECT_EQ (curve.getCurvePoints().size(), 64u) << ignored;
+    }
     curve.restoreExtraState ("CV1");
     EXPECT_EQ (curve.getCurvePoints(), brimvale::envutil::getDefaultCurvePoints());
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using brimvale::test::ModuleRig;
@@ -464,6 +466,25 @@ TEST (NoteRandom, PerKeyValuesGlideDriftAndPolarity)
     EXPECT_NE (valueOf (a, 1, 61), key60);
     b.set ("seed", 2.0f);
     EXPECT_NE (valueOf (b, 3, 60), key60);
+
+    // The key's value is fixed by its own 48-bit generator: seeded with
+    // note x 7919 + seed x 1000003 + 17 and drawn at once (Even
+    // spread: 2u - 1; Centred: three draws summed x 0.6666667, minus 1).
+    const auto keyValue = [] (int note, int seed, bool centred) {
+        std::uint64_t state = (std::uint64_t) (note * 7919 + seed * 1000003 + 17);
+        const auto step = [&state] {
+            state = (state * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            return std::min ((float) (std::uint32_t) (state >> 16) / 4294967296.0f, 0.9999999f);
+        };
+        if (! centred)
+            return 2.0f * step() - 1.0f;
+        const float u1 = step(), u2 = step(), u3 = step();
+        return (u1 + u2 + u3) * 0.6666667f - 1.0f;
+    };
+    EXPECT_FLOAT_EQ (key60, keyValue (60, 1, true));
+    EXPECT_FLOAT_EQ (valueOf (b, 4, 61), keyValue (61, 2, true));
+    b.set ("spread", 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (b, 5, 100), keyValue (100, 2, false));
 
     // Every Note draws anew; Both stays within -1..1; Even spreads wider than Centred.
     ModuleRig every ("util.noterandom", rate);

@@ -82,7 +82,7 @@ TEST (PianoRoll, StateTextRoundTripsAndKeepsNotesInsideTheLimits)
 
     const auto saved = rig.roll.saveExtraState();
     const int edits = rig.roll.editCounter.load();
-    for (const char* ignored : { "", "PR2 0:1:60:1", " PR1 0:1:60:1" })
+    for (const char* ignored : { "", "PR2 0:1:60:1", " PR1 0:1:60:1", "PR10 0:1:60:1", "PR1:0:1:60:1" })
     {
         rig.roll.restoreExtraState (ignored);
         EXPECT_EQ (rig.roll.saveExtraState(), saved) << ignored;
@@ -92,6 +92,22 @@ TEST (PianoRoll, StateTextRoundTripsAndKeepsNotesInsideTheLimits)
     RollRig copy;
     copy.roll.restoreExtraState (saved);
     EXPECT_EQ (copy.roll.saveExtraState(), saved);
+}
+
+TEST (PianoRoll, AStateTextOfMoreNotesThanARollHoldsKeepsTheOnesThatSortFirst)
+{
+    // 8193 notes, latest first and two blanks apart: all of them are read and
+    // sorted, so the one that sorts last goes and the last written stays.
+    RollRig rig;
+    juce::String text ("PR1");
+    constexpr int count = 8193;
+    for (int i = 0; i < count; ++i)
+        text << "  " << juce::String ((count - i) * 0.1, 1) << ":0.1:60:0.5";
+    rig.roll.restoreExtraState (text);
+    const auto& n = rig.roll.notes;
+    ASSERT_EQ (n.size(), 8192u);
+    EXPECT_NEAR (n.front().start, 0.1, 1.0e-9);
+    EXPECT_NEAR (n.back().start, 819.2, 1.0e-9);
 }
 
 TEST (PianoRoll, TransportStartsItFromTheBeginningAndStopReleases)

@@ -3,6 +3,7 @@
 #include "engine/StateText.h"
 
 #include <cmath>
+#include <cstring>
 
 using brimvale::envutil::CurvePoint;
 using brimvale::envutil::CurvePointList;
@@ -187,11 +188,16 @@ juce::String CurveCVModule::saveExtraState() const
 // Non-finite numbers ("nan", "inf") are dropped with their point by the normalisation.
 void CurveCVModule::restoreExtraState (const juce::String& state)
 {
-    const auto tokens = brimvale::splitStateText (state, ' ', brimvale::envutil::maxCurvePoints + 1);
-    if (tokens.isEmpty() || tokens[0] != "CV1")
+    // The first token must be "CV1" itself; empty tokens between points are
+    // skipped, and points past a generous bound are not read at all. Every
+    // point read takes part in the sort, so the 64 kept are the 64 earliest.
+    const char* raw = state.toRawUTF8();
+    if (std::strncmp (raw, "CV1", 3) != 0 || (raw[3] != 0 && raw[3] != ' '))
         return;
+    constexpr int maxPointsRead = 4096;
+    const auto tokens = brimvale::splitStateText (state, ' ', maxPointsRead, true, 3);
     CurvePointList points;
-    for (int i = 1; i < tokens.size(); ++i)
+    for (int i = 0; i < tokens.size(); ++i)
     {
         const auto parts = brimvale::splitStateText (tokens[i], ':', 4);
         if (parts.size() == 3)

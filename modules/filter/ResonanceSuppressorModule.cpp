@@ -92,8 +92,7 @@ void ResonanceSuppressorModule::controlUpdate()
     if (n != bandCount)
     {
         bandCount = n;
-        reset();
-        controlCountdown = 15;
+        reset(); // the next sample runs a control update again
         cachedLow = -1.0f;
     }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 ModuleInfo makePianoRollInfo()
@@ -295,16 +296,19 @@ juce::String PianoRollModule::saveExtraState() const
 
 void PianoRollModule::restoreExtraState (const juce::String& text)
 {
-    // The header and at most as many notes as a roll holds.
-    const auto tokens = brimvale::splitStateText (text, ' ', (int) maxNotes + 1);
-    if (tokens.isEmpty() || tokens[0] != "PR1")
+    // The first token must be "PR1" itself. Empty tokens are skipped, and
+    // notes past a generous bound are not read at all; every note read takes
+    // part in the sort, so a roll keeps the 8192 that sort first.
+    const char* raw = text.toRawUTF8();
+    if (std::strncmp (raw, "PR1", 3) != 0 || (raw[3] != 0 && raw[3] != ' '))
         return;
+    const auto tokens = brimvale::splitStateText (text, ' ', 8 * (int) maxNotes, true, 3);
 
     NoteList list;
-    for (int i = 1; i < tokens.size(); ++i)
+    for (int i = 0; i < tokens.size(); ++i)
     {
         const auto parts = brimvale::splitStateText (tokens[i], ':', 5);
-        if (tokens[i].isEmpty() || parts.size() != 4)
+        if (parts.size() != 4)
             continue;
         PianoRollNote n;
         // "nan" and "inf" read as numbers; setNotes drops or clamps them.

@@ -1,5 +1,5 @@
 // The cards' views of the envelope and utility modules, painted as the card
-// paints them: the oscilloscope's capture, trigger and traces, the FM
+// paints them: the oscilloscope's capture, trigger, traces, grid and caption, the FM
 // envelope, pitch envelope and LFO pictures, the recorder's status line and
 // the curve envelope's view once its module is gone.
 
@@ -333,6 +333,225 @@ TEST (WaveformViewCard, TwoSecondsAtNinetySixKilohertzIsAFilledEnvelope)
         EXPECT_NEAR (rows.front(), top, 2) << x;
         EXPECT_NEAR (rows.back(), bottom, 2) << x;
         EXPECT_EQ ((int) rows.size(), rows.back() - rows.front() + 1) << x;
+    }
+}
+
+TEST (WaveformViewCard, TheCopyWrapsAroundTheRingsEndOldestFirstAndUnpatchedInputsStayZero)
+{
+    using namespace envutil_views;
+    // 300000 samples at 96 kHz: more than a ring's worth, so the newest 262136
+    // run across the ring's end. Left carries a pattern, Right something else.
+    ScopeRig rig (96000.0);
+    rig.module->inputConnected[0] = true;
+    rig.module->inputConnected[1] = true;
+    rig.module->setParameter ("time", 2000.0f);
+    rig.module->setParameter ("channel", 1.0f); // Left
+    const auto pattern = [] (int t) { return (float) ((t * 7919) % 65536) / 65536.0f - 0.5f; };
+    rig.feed (300000, [&pattern] (int k, int t) {
+        const float v = k == 1 ? -pattern (t) : k == 2 ? 0.75f : pattern (t);
+        return StereoFrame { v, 5.0f };
+    });
+    rig.scope->refresh();
+    constexpr int n = 262136;
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ (rig.scope->getSnapshot (k).size(), (size_t) n) << k;
+    for (int i = 0; i < n; ++i)
+    {
+        const int t = rig.t - n + i;
+        ASSERT_EQ (rig.scope->getSnapshot (0)[(size_t) i], pattern (t)) << i;
+        ASSERT_EQ (rig.scope->getSnapshot (1)[(size_t) i], -pattern (t)) << i;
+        ASSERT_EQ (rig.scope->getSnapshot (2)[(size_t) i], 0.0f) << i; // Yellow is fed but not patched
+    }
+    EXPECT_FALSE (rig.scope->isShown (2));
+}
+
+TEST (WaveformViewCard, TheTriggerLooksBackAsFarAsTheWindowOrFiftyMilliseconds)
+{
+    using namespace envutil_views;
+    // One step from -0.5 to +0.5 on Cyan; j is the snapshot index of its first
+    // high sample. At 20 ms and 48 kHz the snapshot holds 3364 samples, the
+    // newest full window starts at 2404 and the search reaches back 2400
+    // samples (50 ms is more than the window): pairs ending at 4 to 2404.
+    struct Case
+    {
+        double timeMs;
+        int n, j;
+        double start;
+    };
+    const Case cases[] = {
+        { 20.0, 3364, 2304, 2303.5 }, // within reach: the window starts at the step
+        { 20.0, 3364, 4, 3.5 },       // the oldest pair searched
+        { 20.0, 3364, 3, 2404.0 },    // one further back: nothing found, the newest window
+        { 20.0, 3364, 2405, 2404.0 }, // newer than the newest full window: not searched
+        // 100 ms: the window (4800) is the longer reach; n = 4800 + 4800 + 4.
+        { 100.0, 9604, 4, 3.5 },
+        { 100.0, 9604, 3, 4804.0 },
+    };
+    for (const auto& c : cases)
+    {
+        ScopeRig rig;
+        rig.module->inputConnected[0] = true;
+        rig.module->setParameter ("time", (float) c.timeMs);
+        constexpr int fed = 12000;
+        const int firstHigh = fed - c.n + c.j;
+        rig.feed (fed, [firstHigh] (int k, int t) {
+            const float v = k == 0 ? (t >= firstHigh ? 0.5f : -0.5f) : 0.0f;
+            return StereoFrame { v, v };
+        });
+        rig.scope->refresh();
+        ASSERT_EQ (rig.scope->getSnapshot (0).size(), (size_t) c.n) << c.timeMs;
+        EXPECT_DOUBLE_EQ (rig.scope->getWindowStart(), c.start) << c.timeMs << " ms, step at " << c.j;
+    }
+}
+
+namespace envutil_views
+{
+namespace
+{
+// The colour `ink` at `alpha` over the card's background, as the renderer blends it.
+juce::Colour overBackground (juce::Colour ink, float alpha)
+{
+    return juce::Colour (11, 13, 16).interpolatedWith (ink, alpha);
+}
+
+bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// How much brighter than the background the red channel of a box is, summed.
+int redAboveBackground (const juce::Image& image, juce::Rectangle<int> box)
+{
+    int sum = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getRed() - 11;
+    return sum;
+}
+} // namespace
+} // namespace envutil_views
+
+TEST (WaveformViewCard, GridLevelLinesAndTriggerMarkSitWhereTheScaleDoes)
+{
+    using namespace envutil_views;
+    ScopeRig rig;
+    rig.module->inputConnected[0] = true;
+    rig.feed (4000, [] (int, int) { return StereoFrame { 0.25f, 0.25f }; }); // a trace on row 91 only
+    rig.module->setParameter ("level", 0.4f);                                 // its mark at y = 74.6
+    rig.scope->refresh();
+    const auto image = paintView (*rig.view);
+    const auto background = juce::Colour (11, 13, 16);
+    EXPECT_EQ (image.getPixelAt (35, 200), background);
+
+    // Nine 1-pixel bars at 8 + i x 54.4: 6 % white, the middle one 12 %.
+    for (int i = 1; i <= 9; ++i)
+    {
+        const double x = 8.0 + i * 54.4;
+        const int ink = redAboveBackground (image, { (int) x - 1, 200, 4, 1 });
+        EXPECT_NEAR (ink, (i == 5 ? 0.12 : 0.06) * 244.0, 3.0) << "bar " << i;
+    }
+    EXPECT_TRUE (closeTo (image.getPixelAt (280, 200), overBackground (juce::Colours::white, 0.12f)));
+
+    // Horizontal lines across the plot: zero at 41 of 255, +-1 at 28 %, +-0.5 at 8 %
+    // (the half lines fall between two rows).
+    struct Line
+    {
+        int top, rows;
+        double alpha;
+    };
+    const Line lines[] = { { 119, 1, 41.0 / 255.0 }, { 8, 1, 0.28 }, { 230, 1, 0.28 }, { 63, 2, 0.08 }, { 174, 2, 0.08 } };
+    for (const auto& line : lines)
+        for (int x : { 35, 150, 300, 420 })
+            EXPECT_NEAR (redAboveBackground (image, { x, line.top, 1, line.rows }), line.alpha * 244.0, 3.0)
+                << "row " << line.top << ", column " << x;
+
+    // The trigger level's mark: 3-pixel dashes in white at 89 of 255 over the
+    // plot's last 24 pixels (528 to 552), nothing to their left.
+    const auto markInk = [&image] (int x) { return redAboveBackground (image, { x, 72, 1, 6 }); };
+    for (int x = 500; x < 552; ++x)
+    {
+        const int expected = x < 528 ? 0 : ((x - 528) / 3) % 2 == 0 ? 85 : 0;
+        EXPECT_NEAR (markInk (x), expected, 20) << "column " << x;
+    }
+    // Free: no mark.
+    rig.module->setParameter ("trigger", 0.0f);
+    const auto free = paintView (*rig.view);
+    for (int x = 520; x < 552; ++x)
+        EXPECT_EQ (redAboveBackground (free, { x, 72, 1, 6 }), 0) << "column " << x;
+}
+
+TEST (WaveformViewCard, TracesTakeTheirColoursAndYellowIsBrighterAsTheDifference)
+{
+    using namespace envutil_views;
+    const auto cyan = juce::Colour (0xff3fe6f2), pink = juce::Colour (0xffff6fbe), yellow = juce::Colour (0xffffd23f);
+    // Cyan 0.25, Pink -0.375 and Yellow 0.625 each fully cover one row:
+    // y = 119 - v x 111 gives rows 91, 160 and 49.
+    ScopeRig rig;
+    for (int k = 0; k < 3; ++k)
+        rig.module->inputConnected[k] = true;
+    const float own[] = { 0.25f, -0.375f, 0.625f };
+    rig.feed (4000, [&own] (int k, int) { return StereoFrame { own[k], own[k] }; });
+    rig.scope->refresh();
+    auto image = paintView (*rig.view);
+    for (int x : { 35, 150, 300, 420 })
+    {
+        EXPECT_TRUE (closeTo (image.getPixelAt (x, 91), overBackground (cyan, 0.9f))) << x;
+        EXPECT_TRUE (closeTo (image.getPixelAt (x, 160), overBackground (pink, 0.9f))) << x;
+        EXPECT_TRUE (closeTo (image.getPixelAt (x, 49), overBackground (yellow, 0.9f))) << x;
+    }
+
+    // Delta: Yellow is Cyan minus Pink (0.625 again, whatever reaches its own
+    // input) and drawn at 95 %.
+    rig.module->setParameter ("delta", 1.0f);
+    rig.feed (4000, [&own] (int k, int) { return k == 2 ? StereoFrame { -0.8f, -0.8f } : StereoFrame { own[k], own[k] }; });
+    rig.scope->refresh();
+    image = paintView (*rig.view);
+    for (int x : { 35, 150, 300, 420 })
+    {
+        EXPECT_TRUE (closeTo (image.getPixelAt (x, 49), overBackground (yellow, 0.95f))) << x;
+        EXPECT_EQ (image.getPixelAt (x, 207), image.getPixelAt (x, 200)) << x; // not at -0.8
+    }
+}
+
+TEST (WaveformViewCard, CaptionGivesTheWindowAndATenthOfItPerDivision)
+{
+    using namespace envutil_views;
+    struct Case
+    {
+        float timeMs;
+        const char* caption;
+    };
+    const Case cases[] = { { 20.0f, "20 ms across, 2.00 ms / div" },
+                           { 500.0f, "500 ms across, 50 ms / div" },
+                           { 2000.0f, "2.00 s across, 200 ms / div" },
+                           { 0.5f, "0.50 ms across, 0.05 ms / div" } };
+    for (const auto& c : cases)
+    {
+        ScopeRig rig;
+        rig.module->setParameter ("time", c.timeMs);
+        rig.scope->refresh();
+        const auto image = paintView (*rig.view);
+
+        // The same text in white at 115 of 255, 9-point plain, left-aligned
+        // and centred in the 11 pixels below the plot.
+        juce::Image expected (juce::Image::ARGB, 560, 250, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colour (11, 13, 16));
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 115));
+            g.setFont (9.0f);
+            g.drawText (c.caption, juce::Rectangle<float> (8.0f, 231.0f, 544.0f, 11.0f), juce::Justification::centredLeft);
+        }
+        int differing = 0, inked = 0;
+        for (int y = 231; y < 250; ++y)
+            for (int x = 0; x < 560; ++x)
+            {
+                differing += closeTo (image.getPixelAt (x, y), expected.getPixelAt (x, y), 2) ? 0 : 1;
+                inked += expected.getPixelAt (x, y) != juce::Colour (11, 13, 16) ? 1 : 0;
+            }
+        EXPECT_GT (inked, 50) << c.caption;
+        EXPECT_EQ (differing, 0) << c.caption;
     }
 }
 
