@@ -389,3 +389,88 @@ TEST (AcidPanel, ButtonsEditTheModuleAndLanesEditThePattern)
     juce::Graphics g (image);
     panel->paint (g);
 }
+
+namespace
+{
+// Pixels of `area` within `tolerance` of `colour` in each of red, green and blue.
+int acidPanelPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) <= tolerance
+                && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+juce::Image paintAcidPanel (acidpanel::Acid303Panel& panel)
+{
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paint (g);
+    return image;
+}
+} // namespace
+
+TEST (AcidPanel, PaintsTheClockKeyNoteNamesAndPlayingStepAsTheyStand)
+{
+    auto m = makeAcid();
+    m->setParameter ("play", 1.0f);
+    m->setParameter ("bars", 1.0f);
+    auto component = m->createExtraContentComponent();
+    auto* panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get());
+    ASSERT_NE (panel, nullptr);
+    panel->setSize (640, 206);
+
+    const juce::Rectangle<int> tempoBox (192, 3, 92, 22), keyBox (346, 3, 84, 22);
+    const juce::Colour plainText (0xffeee2c9), hostGreen (0xff35e08a), keyOrange (0xffffb648);
+
+    // Host clock chosen but no host tempo: the own tempo in the plain colour.
+    m->setParameter ("sync", 1.0f);
+    m->setParameter ("running", 1.0f);
+    m->beginBlock();
+    StereoFrame in[2] {}, out[1] {};
+    m->process (in, out);
+    ASSERT_FALSE (m->isHostTempoInUse());
+    auto image = paintAcidPanel (*panel);
+    EXPECT_GT (acidPanelPixelsNear (image, tempoBox, plainText), 0);
+    EXPECT_EQ (acidPanelPixelsNear (image, tempoBox, hostGreen), 0);
+    EXPECT_EQ (acidPanelPixelsNear (image, keyBox, keyOrange), 0) << "key 0 is drawn in the label colour";
+
+    // Once the host's tempo drives the steps it shows in green; a key off 0 in orange.
+    m->transport.hostTempoValid = true;
+    m->transport.hostBpm = 90.0;
+    m->process (in, out);
+    ASSERT_TRUE (m->isHostTempoInUse());
+    m->setParameter ("transpose", 3.0f);
+    image = paintAcidPanel (*panel);
+    EXPECT_GT (acidPanelPixelsNear (image, tempoBox, hostGreen), 0);
+    EXPECT_GT (acidPanelPixelsNear (image, keyBox, keyOrange), 0);
+
+    // The playing step: its column is tinted and a bright mark sits on the
+    // grid's top edge. One bar: columns 37 px wide from x 44, grid top 30.
+    ASSERT_EQ (m->getShownStep(), 0);
+    EXPECT_GT (acidPanelPixelsNear (image, { 46, 30, 33, 2 }, juce::Colour (0xff1ad6ec), 40), 30);
+    EXPECT_EQ (acidPanelPixelsNear (image, { 44 + 37 + 2, 30, 33, 2 }, juce::Colour (0xff1ad6ec), 40), 0);
+
+    // Note names stand in the top 12 px of the NOTE cells while a column is
+    // 13 px or wider (one bar: 37 px), not at four bars (9.25 px).
+    const auto lightPixels = [] (const juce::Image& im) {
+        int n = 0;
+        for (int y = 31; y < 31 + 12; ++y)
+            for (int x = 44; x < 636; ++x)
+                if (const auto p = im.getPixelAt (x, y); p.getRed() > 180 && p.getGreen() > 180 && p.getBlue() > 150)
+                    ++n;
+        return n;
+    };
+    m->setParameter ("running", 0.0f);
+    m->process (in, out);
+    EXPECT_GT (lightPixels (paintAcidPanel (*panel)), 50);
+    m->setParameter ("bars", 4.0f);
+    EXPECT_EQ (lightPixels (paintAcidPanel (*panel)), 0);
+}

@@ -1,4 +1,4 @@
-// Bayrhythm's processor: programs, keys, the clock against bad host
+// Bayrhythm's processor: programs, the Randomize kinds, keys, the clock against bad host
 // positions and tempos, the mono fold, the reported drive latency, the fault
 // guard of the block renderer, and its state: bit-exact round trips and
 // hostile states that change nothing else.
@@ -9,6 +9,9 @@
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace brvl_bayrhythm
 {
@@ -134,6 +137,159 @@ TEST (BayrhythmProcessor, ProgramsSetTheirValuesAndStopTheClock)
     for (int lane = 0; lane < 8; ++lane)
         for (int s = 0; s < 32; ++s)
             ASSERT_EQ (grown.steps[lane][s + 32].velocity, pattern.steps[lane][s].velocity);
+}
+
+// Every Randomize kind changes only its own parameters, keeps each drawn value
+// inside the span its menu item promises, and regenerates only the lanes whose
+// pattern family changed. The draws are seeded afresh by every processor, so
+// each kind is rolled many times.
+TEST (BayrhythmProcessor, EachRandomizeKindStaysInItsOwnParametersAndRanges)
+{
+    struct Span
+    {
+        const char* id;
+        float lo, hi;
+    };
+    const Span effectSpans[] = {
+        { "phaser", 0.0f, 60.0f },         { "phaserRate", 0.05f, 0.6f },     { "filterFreq", 600.0f, 3899.5f },
+        { "filterReso", 10.0f, 60.0f },    { "filterMotion", 10.0f, 85.0f },  { "filterMix", 0.0f, 45.0f },
+        { "filterRate", 1.0f, 4.0f },      { "filterShape", 0.0f, 2.0f },     { "delayTime", 1.0f, 5.0f },
+        { "delayFeedback", 20.0f, 60.0f }, { "delayTone", 2000.0f, 9189.6f }, { "delayMix", 8.0f, 32.0f },
+        { "delayPing", 0.0f, 1.0f },       { "driveMode", 0.0f, 3.0f },       { "drive", 5.0f, 50.0f },
+        { "driveTone", -35.0f, 30.0f },    { "driveMix", 65.0f, 100.0f }
+    };
+    const float defaultLevels[8] = { 46, 22, 60, 72, 58, 60, 75, 60 };
+    const auto isLane = [] (const juce::String& id, std::initializer_list<const char*> suffixes) {
+        for (int lane = 0; lane < 8; ++lane)
+            for (auto* suffix : suffixes)
+                if (id == laneParameterId (lane, suffix))
+                    return true;
+        return false;
+    };
+    const auto isEffect = [&] (const juce::String& id) {
+        for (const auto& s : effectSpans)
+            if (id == s.id)
+                return true;
+        return false;
+    };
+    const struct
+    {
+        int kind;
+        const char* name;
+        std::function<bool (const juce::String&)> mayChange;
+        bool otherLanesKeepTheirSteps;
+    } kinds[] = {
+        { 1, "groove",
+          [] (const juce::String& id) {
+              return id == "style" || id == "density" || id == "variation" || id == "swing";
+          },
+          false },
+        { 2, "kit",
+          [&] (const juce::String& id) {
+              return isLane (id, { "model", "level", "tune", "decay", "tone" });
+          },
+          true },
+        { 3, "sounds",
+          [&] (const juce::String& id) {
+              return isLane (id, { "model", "tune", "decay", "tone" });
+          },
+          true },
+        { 4, "effects", isEffect, true },
+        { 5, "mix",
+          [&] (const juce::String& id) {
+              return isLane (id, { "level", "pan", "send", "top" });
+          },
+          true },
+    };
+    const auto within = [] (float v, float lo, float hi) { return v >= lo - 0.06f && v <= hi + 0.06f; };
+
+    for (const auto& k : kinds)
+    {
+        BayrhythmProcessor p;
+        p.setParameterPlain ("l0top", 1.0f); // the mix leaves the Kick's and Bass's switches alone
+        for (int roll = 0; roll < 25; ++roll)
+        {
+            std::map<juce::String, float> before;
+            for (auto* param : static_cast<juce::AudioProcessor&> (p).getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                    before[ranged->paramID] = p.parameterValue (ranged->paramID);
+            const auto stepsBefore = p.getPattern();
+            p.randomize (k.kind);
+            SCOPED_TRACE (juce::String (k.name) + " roll " + juce::String (roll));
+
+            for (const auto& [id, value] : before)
+                if (! k.mayChange (id))
+                    ASSERT_EQ (p.parameterValue (id), value) << id;
+            if (k.otherLanesKeepTheirSteps)
+            {
+                const auto steps = p.getPattern();
+                for (int lane : { 0, 1, 2, 3, 4, 6 })
+                    for (int s = 0; s < 64; ++s)
+                        ASSERT_EQ (steps.steps[lane][s].velocity, stepsBefore.steps[lane][s].velocity)
+                            << lane << " " << s;
+            }
+
+            switch (k.kind)
+            {
+                case 1:
+                    EXPECT_TRUE (within (p.parameterValue ("style"), 0.0f, 4.0f));
+                    EXPECT_TRUE (within (p.parameterValue ("density"), 25.0f, 80.0f));
+                    EXPECT_TRUE (within (p.parameterValue ("variation"), 20.0f, 70.0f));
+                    EXPECT_TRUE (within (p.parameterValue ("swing"), 54.0f, 70.0f));
+                    break;
+                case 2:
+                case 3:
+                    for (int lane = 0; lane < 8; ++lane)
+                    {
+                        EXPECT_NE (p.parameterValue (laneParameterId (lane, "model")), 10.0f) << lane; // never "Sample"
+                        if (k.kind == 2)
+                            continue;
+                        const float range = lane == 0 ? 2.0f : lane == 1 ? 5.0f : 3.0f;
+                        const float tune = p.parameterValue (laneParameterId (lane, "tune"));
+                        EXPECT_TRUE (within (tune, -range, range)) << lane << " " << tune;
+                        EXPECT_FLOAT_EQ (tune, std::round (tune)) << lane;
+                        EXPECT_TRUE (within (p.parameterValue (laneParameterId (lane, "decay")), 70.0f, 150.0f))
+                            << lane;
+                        EXPECT_TRUE (within (p.parameterValue (laneParameterId (lane, "tone")), 25.0f, 75.0f)) << lane;
+                    }
+                    break;
+                case 4:
+                    for (const auto& s : effectSpans)
+                    {
+                        const float v = p.parameterValue (s.id);
+                        EXPECT_TRUE (within (v, s.lo, s.hi) || v == 0.0f) << s.id << " " << v;
+                    }
+                    EXPECT_TRUE (p.parameterValue ("phaser") == 0.0f
+                                 || within (p.parameterValue ("phaser"), 10.0f, 60.0f));
+                    EXPECT_TRUE (p.parameterValue ("filterMix") == 0.0f
+                                 || within (p.parameterValue ("filterMix"), 10.0f, 45.0f));
+                    EXPECT_NE (p.parameterValue ("delayTime"), 4.0f); // 1/4 is never drawn
+                    break;
+                case 5:
+                    for (int lane = 0; lane < 8; ++lane)
+                    {
+                        const float level = p.parameterValue (laneParameterId (lane, "level"));
+                        EXPECT_TRUE (within (level, 0.8f * defaultLevels[lane], 1.2f * defaultLevels[lane]))
+                            << lane << " " << level;
+                        const float pan = p.parameterValue (laneParameterId (lane, "pan"));
+                        const float send = p.parameterValue (laneParameterId (lane, "send"));
+                        if (lane < 2)
+                        {
+                            EXPECT_EQ (pan, 0.0f);
+                            EXPECT_EQ (send, 0.0f);
+                            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "top")), lane == 0 ? 1.0f : 0.0f);
+                        }
+                        else
+                        {
+                            EXPECT_TRUE (within (pan, -45.0f, 45.0f)) << lane << " " << pan;
+                            EXPECT_TRUE (send == 0.0f || within (send, 5.0f, 45.0f)) << lane << " " << send;
+                        }
+                    }
+                    break;
+                default: break;
+            }
+        }
+    }
 }
 
 TEST (BayrhythmProcessor, KeysPlayTheLanes)

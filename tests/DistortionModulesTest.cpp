@@ -52,6 +52,20 @@ TEST (SplineFolder, RestoreSortsAndPinsTheEnds)
     ModuleRig other ("fx.splinefold");
     other->restoreExtraState (text);
     EXPECT_EQ (other->saveExtraState(), text);
+
+    // Tokens that are no points take no room: 32 points after three of them
+    // all arrive, a 33rd is dropped.
+    juce::String full ("spline1;;7;");
+    juce::StringArray expected { "spline1" };
+    for (int i = 0; i < 33; ++i)
+    {
+        const juce::String x (-1.0 + 2.0 * i / 31.0, 4), y (i % 2 == 0 ? "0.5000" : "-0.5000");
+        full << x << "," << y << ";";
+        if (i < 32)
+            expected.add ((i == 31 ? juce::String ("1.0000") : x) + "," + y);
+    }
+    other->restoreExtraState (full);
+    EXPECT_EQ (other->saveExtraState(), expected.joinIntoString (";"));
 }
 
 TEST (SplineFolder, StraightMirrorGivesTheMidpointOfTwoSamples)

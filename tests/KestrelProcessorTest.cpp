@@ -1,6 +1,6 @@
 // The Kestrel processor: value texts, latency and pitch behind the
-// resampler, its saved state, and its preset and bank files, hostile ones
-// included.
+// resampler, its program list, its saved state, and its preset and bank
+// files, hostile ones included.
 
 #include "KestrelTestRig.h"
 #include "TestSupport.h"
@@ -178,6 +178,71 @@ TEST (KestrelProcessor, StateRoundTripsBitExactAndDamagedStatesChangeNothing)
     EXPECT_EQ (t.getCurrentProgram(), 2);
     EXPECT_EQ (t.programName, "Untitled");
     EXPECT_EQ (t.getNumPrograms(), 3);
+}
+
+// What a host sees of the program list: one "Init" program at first, a bank
+// restored from a state selected by index, indexes out of range ignored,
+// renames that leave the current name alone, the editor scale kept in its
+// range, and stereo as the only output layout.
+TEST (KestrelProcessor, ProgramListSelectionRenamesAndLayouts)
+{
+    KestrelProcessor p;
+    EXPECT_EQ (p.getName(), "Kestrel");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (0), "Init");
+    EXPECT_EQ (p.getProgramName (1), "");
+    {
+        juce::MemoryBlock fresh;
+        p.getStateInformation (fresh);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.getData(), (int) fresh.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("current", -1), 0);
+        ASSERT_NE (xml->getChildByName ("Bank"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("Bank")->getNumChildElements(), 1);
+    }
+
+    const struct
+    {
+        const char* uiScale;
+        float expected;
+    } scales[] = { { "5", 2.0f }, { "0.1", 0.5f }, { "1.25", 1.25f } };
+    for (const auto& s : scales)
+    {
+        const auto xml = juce::parseXML (juce::String ("<KestrelState uiScale=\"") + s.uiScale
+                                         + "\"><Bank><Preset name=\"a\"><Param index=\"7\" value=\"0.1\"/></Preset>"
+                                           "<Preset name=\"b\"><Param index=\"7\" value=\"0.2\"/></Preset>"
+                                           "<Preset name=\"c\"><Param index=\"7\" value=\"0.3\"/></Preset></Bank>"
+                                           "</KestrelState>");
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.uiScale, s.expected) << s.uiScale;
+    }
+    ASSERT_EQ (p.getNumPrograms(), 3);
+    EXPECT_EQ (p.getProgramName (2), "c");
+
+    p.setCurrentProgram (1);
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+    EXPECT_EQ (p.programName, "b");
+    EXPECT_FLOAT_EQ (getParam (p, 7), 0.2f);
+    for (int outside : { -1, 3 })
+    {
+        p.setCurrentProgram (outside);
+        EXPECT_EQ (p.getCurrentProgram(), 1) << outside;
+        EXPECT_EQ (p.programName, "b") << outside;
+        EXPECT_FLOAT_EQ (getParam (p, 7), 0.2f) << outside;
+    }
+    p.changeProgramName (2, "Glass");
+    p.changeProgramName (3, "Nowhere");
+    EXPECT_EQ (p.getProgramName (2), "Glass");
+    EXPECT_EQ (p.programName, "b");
+    EXPECT_EQ (p.getNumPrograms(), 3);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout));
 }
 
 TEST (KestrelFiles, WrittenFilesHaveTheirLayoutAndReadBackIdentical)

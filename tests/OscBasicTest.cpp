@@ -108,6 +108,58 @@ TEST (OscBasic, VoiceLimitMutesTheOldestWithAFourMillisecondFade)
     for (size_t i = (size_t) fadeSamples; i < oldest.size(); ++i)
         EXPECT_EQ (oldest[i], 0.0f);
     EXPECT_NEAR (std::abs (newest.back()), 0.8f, 1e-5f);
+
+    // A reset brings the muted voice's fade gain back to 1: its next note,
+    // shaped by Env In alone, starts at full level without a fade-in.
+    osc->resetVoice (0);
+    osc->noteOn (0, 72, false);
+    osc->setVelocity (0, 1.0f);
+    osc.connect (1);
+    osc.inputs[1].left = 1.0f;
+    EXPECT_NEAR (std::abs (osc.voice (0).left), 0.8f, 1e-6f);
+}
+
+TEST (OscBasic, ANoteOffForAVoiceThatIsNotHeldTakesNoPlaceInTheVoiceLimit)
+{
+    // Env In holds every voice at full level, so a voice sounds until it is muted.
+    const auto heldSquares = [] (float voices) {
+        ModuleDriver osc ("osc.basic", rate);
+        osc.set ("voices", voices);
+        osc.set ("waveform", 3.0f);
+        osc.connect (1);
+        osc.inputs[1].left = 1.0f;
+        return osc;
+    };
+    // Voice 0's level after 400 samples of voices 0 and 1.
+    const auto releasedLevel = [] (ModuleDriver& osc) {
+        float level = 0.0f;
+        for (int i = 0; i < 400; ++i)
+        {
+            level = osc.voice (0).left;
+            osc.voice (1);
+        }
+        return std::abs (level);
+    };
+
+    auto osc = heldSquares (2.0f);
+    osc->noteOn (0, 60, false);
+    osc->noteOn (5, 62, false);
+    osc->noteOff (5);
+    osc->resetVoice (5); // voice 5 is free again
+    osc->noteOff (0);    // voice 0 sounds on in its release
+    osc->noteOff (5);    // a note-off for the free voice changes nothing
+    osc->noteOn (1, 64, false);
+    // Two voices sound within the limit of two: the released one is not muted.
+    EXPECT_NEAR (releasedLevel (osc), 0.8f, 1e-6f);
+
+    // A note counts its voices against the Voices value it finds: raised from
+    // 1 to 3, a second note leaves the released first one sounding.
+    auto raised = heldSquares (1.0f);
+    raised->noteOn (0, 60, false);
+    raised->noteOff (0);
+    raised.set ("voices", 3.0f);
+    raised->noteOn (1, 64, false);
+    EXPECT_NEAR (releasedLevel (raised), 0.8f, 1e-6f);
 }
 
 TEST (OscBasic, FmInputWrapsAndNonFiniteValuesAreIgnored)

@@ -486,7 +486,11 @@ TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
     m->setParameter ("partials", 0.0f);
     AdditiveDisplay display (*m);
     display.setSize (160, 72);
-    EXPECT_GT (countPixels (paintOf (display, 160, 72), juce::Colour (0xffe58ac4)), 10);
+    const auto bars = paintOf (display, 160, 72);
+    EXPECT_GT (countPixels (bars, juce::Colour (0xffe58ac4)), 10);
+    // The background fills the whole area, corners included.
+    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (159, 0) })
+        EXPECT_EQ (bars.getPixelAt (corner.x, corner.y).getARGB(), 0x8c000000u) << corner.toString();
 
     // Press on partial 2 at level 1, one drag event on partial 6 at level 0.
     display.press ({ 2 * 10 + 5, 0 });

@@ -380,3 +380,51 @@ TEST (PinecrestFX, KernelFiguresAndUnpreparedChoruses)
     EXPECT_EQ (left[3], -0.4f);
     EXPECT_EQ (right[2], -0.7f);
 }
+
+TEST (PinecrestFX, LineLengthsVelocityAndTheEnvelopesCutoffCeiling)
+{
+    // Chorus lines at three rates: the modelled pair and the native one.
+    struct LineCase
+    {
+        double rate;
+        int original, native;
+    };
+    for (const auto& c : { LineCase { 44100.0, 1024, 5300 }, LineCase { 48000.0, 1024, 5768 },
+                           LineCase { 96000.0, 2048, 11528 } })
+    {
+        FxChorusStage chorus;
+        chorus.prepare (c.rate);
+        EXPECT_EQ (chorus.original.lineLength(), c.original) << c.rate;
+        EXPECT_EQ ((int) chorus.native.left.size(), c.native) << c.rate;
+        EXPECT_EQ ((int) chorus.native.right.size(), c.native) << c.rate;
+    }
+
+    // Velocity 127 opens the envelope fully, velocity 1 to 0.3 + 0.7 / 127.
+    for (const auto& [velocity, scale] : { std::pair { 127, 1.0f }, std::pair { 1, 0.305512f } })
+    {
+        FxFilterEnvelope e;
+        e.prepare (48000.0);
+        e.noteOn ((float) velocity / 127.0f);
+        EXPECT_NEAR (e.velocityScale, scale, 1e-6f) << velocity;
+    }
+
+    // With Env Amount 1 and a full envelope the cutoff is three octaves up,
+    // never above 20 kHz.
+    for (const auto& [cutoff, opened] : { std::pair { 1000.0f, 8000.0 }, std::pair { 5000.0f, 20000.0 } })
+    {
+        FxFilterStage stage;
+        stage.prepare (48000.0);
+        FxFilterSettings s;
+        s.cutoff = cutoff;
+        s.envelopeOn = true;
+        s.midiMode = true;
+        s.amount = 1.0f;
+        s.attack = 0.001f;
+        s.original = true;
+        stage.apply (s);
+        stage.envelope.noteOn (1.0f);
+        float left = 0.0f, right = 0.0f;
+        EXPECT_FLOAT_EQ (stage.process (left, right), 1.0f);
+        EXPECT_EQ (stage.lastCutoff, opened) << cutoff;
+    }
+}

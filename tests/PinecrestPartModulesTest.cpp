@@ -9,6 +9,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
+#include "hosted/pinecrest/engine/PinecrestTransfer.h"
 #include "hosted/pinecrest/modules/PinecrestPartModules.h"
 #include "hosted/pinecrest/modules/PinecrestSplit.h"
 #include "hosting/HostedPluginModule.h"
@@ -390,4 +391,138 @@ TEST (PinecrestParts, AmpEnvelopeLfoAndOutputLaws)
     for (int i = 0; i < (int) rate; ++i)
         out.global();
     EXPECT_LT (std::abs (out.global().left), 1e-6f);
+}
+
+TEST (PinecrestParts, FirstControlStepTakesItsTargets)
+{
+    // The first sample after a note-on lands on the targets, with nothing
+    // left to ramp: ranges, symmetry, cutoff position, damping and LFO speed.
+    struct OscCase
+    {
+        int rangeA, rangeB;
+        float symIn;
+        double frequency; // of the base increment
+        int multiplierA, multiplierB;
+        double symmetry;
+    };
+    const OscCase oscCases[] = {
+        { 2, 2, 0.0f, 440.0, 1, 1, 0.48985 },          // "0" / "0"
+        { 4, 0, 0.0f, 110.0, 16, 1, 0.48985 },         // "+2" / "-2": two octaves down, A at 16 times
+        { 0, 4, 1.0f, 110.0, 1, 16, 0.97185 },         // full Sym Mod
+        { 3, 2, -1.0f, 440.0, 2, 1, 0.026 },           // Sym Mod -1 stops at the floor
+        { 2, 2, 10.0f, 440.0, 1, 1, 0.974 },           // and +10 at the ceiling
+    };
+    for (const auto& c : oscCases)
+    {
+        ModuleDriver osc (parts::osc, rate);
+        osc.set ("rangeA", (float) c.rangeA);
+        osc.set ("rangeB", (float) c.rangeB);
+        osc->noteOn (0, 69, false);
+        osc.inputs[PinecrestOscModule::symIn].left = c.symIn;
+        osc.voice (0);
+        const auto& v = dynamic_cast<PinecrestOscModule&> (*osc).records[0];
+        EXPECT_NEAR (v.ramp.value[0] * rate, c.frequency, 1e-6) << c.rangeA << "/" << c.rangeB;
+        EXPECT_EQ (v.multiplierA, c.multiplierA) << c.rangeA << "/" << c.rangeB;
+        EXPECT_EQ (v.multiplierB, c.multiplierB) << c.rangeA << "/" << c.rangeB;
+        EXPECT_NEAR (v.ramp.value[1], c.symmetry, 1e-12) << c.symIn;
+    }
+
+    struct FilterCase
+    {
+        float cutoff, resonance, resIn, envDepth, envIn;
+        double position, damping;
+    };
+    const FilterCase filterCases[] = {
+        { 20000.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0, 0.01 },                           // the law's top; full resonance
+        { 40.0f, 1.0f, -1.0f, 0.0f, 0.0f, std::log2 (40.0 / 78.125) * 0.125, 1.0 }, // -0.1207; Res Mod -1 removes it
+        { 78.125f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0, 0.3025 },                         // full positive depth opens fully
+        { 20000.0f, 0.0f, 0.0f, -1.0f, 1.0f, 0.0, 1.0 },                          // full negative depth closes
+    };
+    for (const auto& c : filterCases)
+    {
+        ModuleDriver f (parts::filter, rate);
+        f.set ("cutoff", c.cutoff);
+        f.set ("resonance", c.resonance);
+        f.set ("envDepth", c.envDepth);
+        f->noteOn (0, 60, false);
+        f.inputs[PinecrestFilterModule::resIn].left = c.resIn;
+        f.inputs[PinecrestFilterModule::envIn].left = c.envIn;
+        f.voice (0);
+        const auto& v = dynamic_cast<PinecrestFilterModule&> (*f).records[0];
+        EXPECT_NEAR (v.ramp.value[0], cutoffCoefficient (c.position, rate), 1e-12) << c.cutoff << " " << c.envDepth;
+        EXPECT_NEAR (v.ramp.value[1], c.damping, 1e-12) << c.resonance << " " << c.resIn;
+    }
+    EXPECT_NEAR (std::log2 (40.0 / 78.125) * 0.125, -0.1207, 1e-4);
+
+    // Speed Mod 1 multiplies the LFO's rate by 16, -1 divides it by 16.
+    for (const auto& [speed, factor] : { std::pair { 0.0f, 1.0 }, std::pair { 1.0f, 16.0 }, std::pair { -1.0f, 1.0 / 16.0 } })
+    {
+        ModuleDriver lfo (parts::lfo, rate);
+        lfo.set ("rate", 2.0f);
+        lfo->noteOn (0, 60, false);
+        lfo.inputs[0].left = speed;
+        lfo.voice (0);
+        EXPECT_NEAR (dynamic_cast<PinecrestLfoModule&> (*lfo).state.rates[0].rate, 2.0 * factor, 1e-9) << speed;
+    }
+}
+
+TEST (PinecrestParts, ReleaseTimesAndSuccessiveRandomStreams)
+{
+    // The engine keeps a released voice alive for release * 1.01 + 0.05 s.
+    for (const auto& [release, seconds] : { std::pair { 0.001f, 0.05101 }, std::pair { 10.0f, 10.15 } })
+    {
+        ModuleDriver env (parts::env, rate);
+        env.set ("release", release);
+        EXPECT_NEAR (env->getReleaseSeconds(), seconds, 1e-6) << release;
+    }
+
+    // The second note after creation takes the stream of seed 3668352332,
+    // and a reset does not start the streams over.
+    const auto valueOf = [] (std::uint32_t s) { return (float) ((s >> 8) * std::ldexp (1.0, -23) - 1.0); };
+    const auto next = [] (std::uint32_t s) { return 1664525u * s + 1013904223u; };
+    ModuleDriver lfo (parts::lfo, rate);
+    auto& state = dynamic_cast<PinecrestLfoModule&> (*lfo).state;
+    lfo->noteOn (0, 60, false);
+    lfo->noteOn (1, 62, false);
+    EXPECT_NEAR (state.lfos[1].noiseTo, valueOf (next (3668352332u)), 1e-6f);
+    EXPECT_NEAR (state.lfos[1].held, valueOf (next (next (3668352332u))), 1e-6f);
+    const float second = state.lfos[1].held;
+    lfo->reset();
+    lfo->noteOn (1, 62, false);
+    EXPECT_NE (state.lfos[1].held, second);
+}
+
+TEST (PinecrestParts, NativeEnvelopesConvertToTheModelledTimesAndFade)
+{
+    // Attack / 0.78, decay and release / 0.41, within 0.001..10 s; the fade
+    // from how far the native Fade is from 0.5 and how much room the sustain leaves.
+    struct Case
+    {
+        double attack, decay, release, sustain, fade;
+        double wantAttack, wantDecay, wantRelease, wantFade;
+    };
+    const Case cases[] = {
+        { 0.78, 0.41, 0.82, 0.5, 0.5, 1.0, 1.0, 2.0, 0.0 },
+        { 0.78, 0.41, 0.82, 0.5, 0.75, 1.0, 1.0, 2.0, 10.0 - 0.5 / 0.15 },   // +6.6667
+        { 0.78, 0.41, 0.82, 0.5, 0.25, 1.0, 1.0, 2.0, -(10.0 - 0.5 / 0.15) }, // -6.6667
+        { 0.78, 0.41, 0.82, 0.5, 0.505, 1.0, 1.0, 2.0, 0.0 },                 // within the dead zone
+        { 0.78, 0.41, 0.82, 1.0, 1.0, 1.0, 1.0, 2.0, 10.0 },                  // full sustain: the fastest rise
+        { 0.78, 0.41, 0.82, 0.0, 1.0, 1.0, 1.0, 2.0, 10.0 - 1.0 / 0.3 },      // the rise has the whole way to go
+    };
+    for (const auto& c : cases)
+    {
+        PinecrestAudioProcessor p;
+        const std::pair<const juce::String*, double> values[] = { { &ids::a_att, c.attack }, { &ids::a_dec, c.decay },
+                                                                  { &ids::a_rel, c.release }, { &ids::a_sus, c.sustain },
+                                                                  { &ids::a_fade, c.fade } };
+        for (const auto& [id, v] : values)
+            setParameterPlain (p.state, *id, v);
+        PinecrestEnvelopeParams e;
+        nativeEnvelopeToOriginal (p.state, e, ids::a_att, ids::a_dec, ids::a_sus, ids::a_rel, ids::a_fade);
+        EXPECT_NEAR (e.attack, c.wantAttack, 1e-3) << c.fade;
+        EXPECT_NEAR (e.decay, c.wantDecay, 1e-3) << c.fade;
+        EXPECT_NEAR (e.release, c.wantRelease, 1e-3) << c.fade;
+        EXPECT_NEAR (e.sustain, c.sustain, 1e-5) << c.fade;
+        EXPECT_NEAR (e.fade, c.wantFade, 1e-3) << c.fade << " at sustain " << c.sustain;
+    }
 }

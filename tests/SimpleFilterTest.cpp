@@ -52,6 +52,11 @@ TEST (SimpleFilters, MeasuredResponseMatchesTheSlopesAndTheCardCurve)
         { "filter.highpass", { { "cutoff", 1000.0f }, { "slope", 1.0f } }, 500.0, -24.1, 0.5 },
         { "filter.notch", { { "freq", 1000.0f } }, 1000.0, -60.0, 0.0 }, // deep: below -30 dB
         { "filter.notch", { { "freq", 1000.0f } }, 8000.0, 0.0, 0.5 },
+        // Width is the notch's -3 dB span in octaves, centred on Freq.
+        { "filter.notch", { { "freq", 1000.0f }, { "width", 1.0f } }, 1000.0 * std::sqrt (2.0), -3.01, 0.1 },
+        { "filter.notch", { { "freq", 1000.0f }, { "width", 1.0f } }, 1000.0 / std::sqrt (2.0), -3.01, 0.1 },
+        { "filter.notch", { { "freq", 1000.0f }, { "width", 2.0f } }, 2000.0, -3.01, 0.1 },
+        { "filter.notch", { { "freq", 1000.0f }, { "width", 0.25f } }, 1000.0 * std::pow (2.0, 0.125), -3.01, 0.1 },
         { "filter.bell", { { "freq", 1000.0f } }, 1000.0, 6.0, 0.05 },
         { "filter.bell", { { "freq", 1000.0f }, { "gain", -12.0f } }, 1000.0, -12.0, 0.05 },
         { "filter.bell", { { "freq", 1000.0f }, { "gain", 0.0f } }, 3000.0, 0.0, 1e-4 },

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace brvl_tesselwave;
@@ -321,5 +323,67 @@ TEST (TesselwaveCard, ADryReverbKeepsTheClippedBusBelowFullScale)
         const float peak = brimvale::test::peakOf (*channel);
         EXPECT_LT (peak, 1.0f);
         EXPECT_GT (peak, 0.55f);
+    }
+}
+
+// What reaches the card's output after the voice sum: noise of peak 0.25 per
+// channel (left draws first) goes in before the soft clipper x' = 0.3x /
+// (1 + 0.3|x|), so a full-scale voice leaves the card at 0.3 / 1.3; with the
+// per-voice filter on, the bus filter stays out of the way and the noise
+// comes out sample for sample as drawn. No table, no sound: not even noise.
+TEST (TesselwaveCard, NoiseAndAFullScaleVoiceThroughTheSoftClipper)
+{
+    const auto clip = [] (float x) {
+        x *= 0.3f;
+        return x / (std::abs (x) + 1.0f);
+    };
+
+    {
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "sine.wav", 256, 0));
+        setParam (r.p, "noiseLevel", 1.0f);
+        setParam (r.p, "filterPerVoice", 1.0f);
+        setParam (r.p, "gain", 1.0f);
+        r.p.prepareToPlay (48000.0, 512);
+        TesselwaveRandom mirror;
+        const auto out = render (r.p, 4096, {}, 512);
+        float peak = 0.0f;
+        for (size_t i = 0; i < out.left.size(); ++i)
+        {
+            const float u1 = mirror.next(), u2 = mirror.next();
+            peak = std::max ({ peak, std::abs (out.left[i]), std::abs (out.right[i]) });
+            // The reverb's dry share settles within its first few hundred samples.
+            if (i < 1024)
+                continue;
+            ASSERT_NEAR (out.left[i], clip ((2.0f * u1 - 1.0f) * 0.25f), 1.0e-6f) << i;
+            ASSERT_NEAR (out.right[i], clip ((2.0f * u2 - 1.0f) * 0.25f), 1.0e-6f) << i;
+        }
+        EXPECT_GT (peak, 0.06f) << "noise of peak 0.25 before the clipper";
+        EXPECT_LE (peak, clip (0.25f) + 1.0e-6f);
+    }
+    {
+        Prepared r;
+        setParam (r.p, "noiseLevel", 1.0f);
+        r.p.prepareToPlay (48000.0, 512);
+        const auto out = render (r.p, 2048, { noteOn (60) }, 512);
+        EXPECT_EQ (brimvale::test::peakOf (out.left), 0.0f);
+        EXPECT_EQ (brimvale::test::peakOf (out.right), 0.0f);
+    }
+    {
+        // A constant full-scale frame at full velocity and sustain, all of it
+        // oscillator A: the voice sum is exactly 1.
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
+        setParam (r.p, "oscMix", 0.0f);
+        setParam (r.p, "sustain", 1.0f);
+        setParam (r.p, "gain", 1.0f);
+        r.p.prepareToPlay (48000.0, 512);
+        const auto out = render (r.p, 24576, { noteOn (60, 127) }, 512);
+        for (const auto* channel : { &out.left, &out.right })
+        {
+            const std::vector<float> held (channel->end() - 4096, channel->end());
+            EXPECT_NEAR (brimvale::test::peakOf (held), 0.3f / 1.3f, 1.0e-3f);
+            EXPECT_NEAR (held.front(), 0.3f / 1.3f, 1.0e-3f);
+        }
     }
 }

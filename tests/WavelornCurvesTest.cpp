@@ -1,12 +1,16 @@
 // The engines' curves, filter kernels, wave table and output clipper: the
 // numbers they are pinned to.
 
+#include "hosted/wavelorn/engine/BreakpointCurves.h"
 #include "hosted/wavelorn/engine/Curves.h"
 #include "hosted/wavelorn/engine/FilterKernels.h"
 #include "hosted/wavelorn/engine/WaveTable.h"
 #include "hosted/wavelorn/engine/WavelornEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 using namespace brvl_wavelorn;
 using namespace brvl_wavelorn::curves;
@@ -196,4 +200,59 @@ TEST (WavelornWaveTable, ReadsWrapWithoutLeavingTheRow)
     };
     for (auto m : { Mip { 80, 0 }, Mip { 100, 1 }, Mip { 5000, 6 }, Mip { 10000, 7 }, Mip { -80, 0 }, Mip { 0, 0 } })
         EXPECT_EQ (selectMipLevel (m.hz, 44100.0), m.level) << m.hz;
+}
+
+TEST (WavelornCurves, BreakpointTablesReadLinearlyAndHoldTheirEnds)
+{
+    // One ramp of breakpoints per table length, with uneven gaps and a fall
+    // in the middle so a wrong segment or a wrong side of a breakpoint shows.
+    struct Reader
+    {
+        int n;
+        std::function<float (float)> read;
+    };
+    static const float xs10[10] = { -2, 0, 1, 3, 4, 8, 9, 12, 20, 50 };
+    static const float ys10[10] = { 5, 7, 3, 4, 10, 0, 2, 6, 1, 9 };
+    static const BreakpointCurve10 c10 { { -2, 0, 1, 3, 4, 8, 9, 12, 20, 50 } };
+    static const BreakpointCurve9 c9 { { -2, 0, 1, 3, 4, 8, 9, 12, 20 } };
+    static const BreakpointCurve8 c8 { { -2, 0, 1, 3, 4, 8, 9, 12 } };
+    static const float ys9[9] = { 5, 7, 3, 4, 10, 0, 2, 6, 1 };
+    static const float ys8[8] = { 5, 7, 3, 4, 10, 0, 2, 6 };
+    static const float xs5[5] = { -2, 0, 1, 3, 4 }, ys5[5] = { 5, 7, 3, 4, 10 };
+    static const float xs4[4] = { -2, 0, 1, 3 }, ys4[4] = { 5, 7, 3, 4 };
+    const Reader readers[] = {
+        { 10, [] (float x) { return c10.evaluate (ys10, x); } },
+        { 9, [] (float x) { return c9.evaluate (ys9, x); } },
+        { 8, [] (float x) { return c8.evaluate (ys8, x); } },
+        { 5, [] (float x) { return interpolateBreakpoints5 (xs5, ys5, x); } },
+        { 4, [] (float x) { return interpolateBreakpoints4 (xs4, ys4, x); } },
+    };
+    for (const auto& r : readers)
+    {
+        SCOPED_TRACE (r.n);
+        const float last = ys10[r.n - 1];
+        const struct
+        {
+            float x, expected;
+        } cases[] = {
+            { -100.0f, 5.0f },     // below the first breakpoint: the first value
+            { -2.0f, 5.0f },       // on the first breakpoint
+            { -1.0f, 6.0f },       // halfway up the first segment
+            { 0.0f, 7.0f },        // on a breakpoint: the segment ending there
+            { 0.25f, 6.0f },       // a falling segment
+            { 2.0f, 3.5f },        // a two-wide segment
+            { 1e9f, last },        // above the last: the last value, no extrapolation
+            { xs10[r.n - 1], last } // on the last breakpoint
+        };
+        for (const auto& c : cases)
+            EXPECT_FLOAT_EQ (r.read (c.x), c.expected) << c.x;
+        EXPECT_EQ (r.read (std::numeric_limits<float>::quiet_NaN()), last);
+        EXPECT_EQ (r.read (std::numeric_limits<float>::infinity()), last);
+        EXPECT_EQ (r.read (-std::numeric_limits<float>::infinity()), 5.0f);
+    }
+    // The segments past the first four, where only the long tables reach.
+    EXPECT_FLOAT_EQ (c10.evaluate (ys10, 6.0f), 5.0f);  // 10 -> 0 over 4 .. 8
+    EXPECT_FLOAT_EQ (c10.evaluate (ys10, 16.0f), 3.5f); // 6 -> 1 over 12 .. 20
+    EXPECT_FLOAT_EQ (c10.evaluate (ys10, 35.0f), 5.0f); // 1 -> 9 over 20 .. 50
+    EXPECT_FLOAT_EQ (c8.evaluate (ys8, 10.5f), 4.0f);
 }

@@ -5,6 +5,7 @@
 #include "engine/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace brvl_wavelorn;
 namespace wlb = brvl_wavelorn::brimvale;
@@ -91,7 +92,10 @@ TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
         auto m = factory().createInstance (info.id);
         ASSERT_NE (m, nullptr);
         EXPECT_EQ (m->info, &info);
-        EXPECT_GE (m->numOutputs, 1);
+        int outputs = 0;
+        for (const auto& port : info.ports)
+            outputs += port.direction == 1 ? 1 : 0;
+        EXPECT_EQ (m->numOutputs, std::max (outputs, 1));
         EXPECT_FALSE (info.name.isEmpty());
         EXPECT_FALSE (info.description.isEmpty());
         EXPECT_TRUE (info.category >= 1 && info.category <= 4);
@@ -109,10 +113,17 @@ TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
                 EXPECT_EQ ((int) p.max, p.choices.size() - 1) << p.id;
             if (p.conditionParam.isNotEmpty())
                 EXPECT_GE (m->getParameterIndex (p.conditionParam), 0) << p.id;
+            // Glide applies in single-voice play only; a voice count is not
+            // modulated (the chorus's "voices" counts taps and is).
+            if (p.id == "glide")
+                EXPECT_TRUE (p.conditionParam == "voices" && p.conditionValue == 1.0f) << info.id;
+            if (p.id == "voices" && p.max == (float) wlb::moduleVoices)
+                EXPECT_FALSE (p.modulatable) << info.id;
         }
     }
     EXPECT_EQ (factory().createInstance ("OSC.LORNWAVE"), nullptr);
     EXPECT_EQ (factory().createInstance ("osc.nothing"), nullptr);
+    EXPECT_EQ (factory().createInstance (juce::String()), nullptr);
 
     auto lfo = factory().createInstance ("util.lornwavelfo");
     EXPECT_EQ (lfo->getModulatedIntParam(), 24);
@@ -246,5 +257,62 @@ TEST (WavelornFramework, EveryAudioProcessorRecoversFromOneNonFiniteInput)
             }
         }
         EXPECT_GT (tailEnergy, 0.0) << info.id << " fell silent";
+    }
+}
+
+TEST (WavelornFramework, LoadedFilesKeepTheirChannelsAndStopAtFourMinutes)
+{
+    const juce::TemporaryFile dir;
+    ASSERT_TRUE (dir.getFile().createDirectory());
+    auto write = [&] (const char* name, int channels, int samples, double rate) {
+        const auto file = dir.getFile().getChildFile (name);
+        juce::AudioBuffer<float> audio (channels, samples);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                audio.setSample (c, i, (c + 1) * 0.1f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, 16, {}, 0));
+        EXPECT_TRUE (writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, samples)) << name;
+        return file;
+    };
+    const struct
+    {
+        const char* name;
+        int channels, samples;
+        double rate;
+        int expectedChannels, expectedLength;
+    } cases[] = {
+        { "mono.wav", 1, 1000, 48000.0, 1, 1000 },
+        { "stereo.wav", 2, 1000, 44100.0, 2, 1000 },
+        { "three.wav", 3, 500, 48000.0, 2, 500 },
+        { "long.wav", 1, 8000 * 250, 8000.0, 1, 8000 * 240 }, // 250 s: the first 240 s
+    };
+    auto m = factory().createInstance ("osc.wavetable");
+    int version = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (m->loadSampleFile (write (c.name, c.channels, c.samples, c.rate)));
+        EXPECT_EQ (m->getSampleVersion(), ++version);
+        const auto s = m->getSample();
+        ASSERT_NE (s, nullptr);
+        EXPECT_EQ (s->getNumChannels(), c.expectedChannels);
+        EXPECT_EQ (s->getNumSamples(), c.expectedLength);
+        EXPECT_EQ (m->getSampleFileRate(), c.rate);
+        EXPECT_NEAR (s->getSample (s->getNumChannels() - 1, 10), s->getNumChannels() * 0.1f, 1e-3f);
+    }
+
+    // A file no reader takes, a folder or a missing file: the previous sample,
+    // its rate and the version stay.
+    const auto text = dir.getFile().getChildFile ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+    const auto before = m->getSample();
+    for (const auto& bad : { text, dir.getFile(), dir.getFile().getChildFile ("missing.wav") })
+    {
+        EXPECT_FALSE (m->loadSampleFile (bad)) << bad.getFileName();
+        EXPECT_EQ (m->getSample(), before);
+        EXPECT_EQ (m->getSampleVersion(), version);
+        EXPECT_EQ (m->getSampleFileRate(), 8000.0);
     }
 }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+#include <vector>
+
 using namespace brvl_wavelorn;
 namespace wlb = brvl_wavelorn::brimvale;
 using Frame = wlb::StereoFrame;
@@ -159,6 +163,26 @@ TEST (WavelornModules, MeasuredEnvelopeRatesAndReleaseTimes)
         ++n;
     }
     EXPECT_NEAR (n, 0.8 * 48000.0, 10.0);
+
+    // A rising sustain of +6 dB/s climbs from full level (6 dB in 1 s would
+    // be about twice) but stops at 1.16; -6 dB/s halves it in a second.
+    for (const float slope : { 6.0f, -6.0f })
+    {
+        auto rising = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+        rising->setParameter ("attack", 0.05f);
+        rising->setParameter ("sustainTime", slope);
+        rising->noteOn (0, 60, false);
+        for (int i = 0; i < 4800 + 48; ++i) // a 0.05 ms attack, then about 0.1 s of sustain
+            voiceSample (*rising);
+        EXPECT_NEAR (rising->getLevel (0), std::pow (10.0f, slope * 0.1f / 20.0f), 0.003f) << slope;
+        float highest = 0.0f;
+        for (int i = 0; i < 48000 * 2; ++i)
+            highest = std::max (highest, voiceSample (*rising).left);
+        if (slope > 0.0f)
+            EXPECT_NEAR (highest, 1.16f, 1e-4f);
+        else
+            EXPECT_NEAR (rising->getLevel (0), std::pow (10.0f, -6.0f * 2.1f / 20.0f), 0.01f);
+    }
 }
 
 TEST (WavelornModules, EnvelopeSegmentsRunInTheirTimes)
@@ -286,13 +310,68 @@ TEST (WavelornModules, DistortionFoldsAreBoundedForAnyInput)
 TEST (WavelornModules, CopiedModuleFacts)
 {
     {
-        // The vocoder's default banks at 48 kHz: 16 bands from 850 / 5.1 to 850 * 5.1.
-        auto m = brvl_wavelorn::ModuleFactory::instance().createInstance ("fx.voxmire");
-        m->prepare (48000.0);
-        m->beginBlock();
-        Frame in[2], out[1];
-        m->process (in, out);
-        EXPECT_EQ (out[0].left, 0.0f);
+        // The vocoder's banks at 48 kHz, heard through the signal: a carrier
+        // holding a tone on every carrier band and a modulator tone on one mod
+        // band let through only that band. Default layout: 16 bands from
+        // 850 / 5.1 to 850 * 5.1; 8 bands span the same range; a mod bank
+        // centred an octave up hears its first band at twice the frequency.
+        struct Case
+        {
+            const char* what;
+            float bandsChoice, modCentre;
+            int modBand, outBand;
+        };
+        const Case cases[] = {
+            { "16 bands, lowest", 1.0f, 850.0f, 0, 0 },
+            { "16 bands, middle", 1.0f, 850.0f, 7, 7 },
+            { "16 bands, highest", 1.0f, 850.0f, 15, 15 },
+            { "8 bands", 0.0f, 850.0f, 3, 3 },
+            { "mod bank an octave up", 1.0f, 1700.0f, 0, 0 },
+            { "mod bank an octave up, further in", 1.0f, 1700.0f, 9, 9 },
+        };
+        constexpr double rate = 48000.0;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const int n = c.bandsChoice == 0.0f ? 8 : 16;
+            auto bandHz = [n] (double centre, int i) {
+                const double lowest = centre / 5.1, highest = centre * 5.1;
+                return lowest * std::pow (highest / lowest, (double) i / (n - 1));
+            };
+            auto m = brvl_wavelorn::ModuleFactory::instance().createInstance ("fx.voxmire");
+            m->setParameter ("bands", c.bandsChoice);
+            m->setParameter ("modCentre", c.modCentre);
+            m->prepare (rate);
+            const double modHz = bandHz (c.modCentre, c.modBand);
+            const int samples = 24000;
+            std::vector<float> outL;
+            Frame in[2], out[1];
+            for (int i = 0; i < samples; ++i)
+            {
+                if (i % 32 == 0)
+                    m->beginBlock();
+                float carrier = 0.0f;
+                for (int b = 0; b < n; ++b)
+                    carrier += 0.02f * (float) std::sin (2.0 * 3.141592653589793 * bandHz (850.0, b) * i / rate);
+                const float mod = 0.5f * (float) std::sin (2.0 * 3.141592653589793 * modHz * i / rate);
+                in[0] = { carrier, carrier };
+                in[1] = { mod, mod };
+                m->process (in, out);
+                outL.push_back (out[0].left);
+            }
+            auto level = [&] (int band) {
+                const double hz = bandHz (850.0, band), w = 2.0 * 3.141592653589793 * hz / rate;
+                std::complex<double> sum;
+                for (int i = samples / 2; i < samples; ++i)
+                    sum += (double) outL[(size_t) i] * std::polar (1.0, -w * i);
+                return std::abs (sum);
+            };
+            const double own = level (c.outBand);
+            EXPECT_GT (own, 0.0);
+            for (int b = 0; b < n; ++b)
+                if (std::abs (b - c.outBand) >= 3)
+                    EXPECT_GT (own, 8.0 * level (b)) << "band " << b;
+        }
     }
     {
         // The arpeggiator walks the sorted notes from the second entry in "Up".

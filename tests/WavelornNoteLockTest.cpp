@@ -10,6 +10,7 @@
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PresetFormat.h"
 
+#include <array>
 #include <thread>
 
 using namespace WavelornProcessorTest;
@@ -317,4 +318,130 @@ TEST (WavelornNoteLayers, RacksGrowOnlyOnThePlayingEngineAndNeverOnTheHostsState
     EXPECT_EQ (p.originalEngine.getPartCount(), 7);
     EXPECT_EQ (p.nativeEngine.getPartCount(), 4);
     p.releaseResources();
+}
+
+TEST (WavelornNoteLayers, LayersReadBackAreNumberedOnceAndEachNoteBelongsToOne)
+{
+    auto tree = [] (std::initializer_list<std::array<const char*, 3>> layers) {
+        juce::ValueTree t ("NoteLayers");
+        for (const auto& l : layers)
+        {
+            juce::ValueTree layer ("Layer");
+            layer.setProperty ("number", l[0], nullptr);
+            layer.setProperty ("notes", l[1], nullptr);
+            layer.setProperty ("values", l[2], nullptr);
+            t.appendChild (layer, nullptr);
+        }
+        return NoteLayerManager::normaliseLayers (NoteLayerManager::readLayersFromTree (t));
+    };
+
+    // Two layers numbered 2: the second takes the lowest free number, then
+    // they sort by number.
+    const auto twice = tree ({ { { "2", "60", "Cutoff:10" } }, { { "2", "62", "Cutoff:20" } } });
+    ASSERT_EQ (twice.size(), 2u);
+    EXPECT_EQ (twice[0].number, 1);
+    EXPECT_EQ (twice[0].notes, notes ({ 62 }));
+    EXPECT_EQ (twice[1].number, 2);
+    EXPECT_EQ (twice[1].notes, notes ({ 60 }));
+
+    // Two layers naming note 60: the first keeps it; the second, left with
+    // no note, goes. A layer with notes but no values goes too.
+    const auto shared = tree ({ { { "1", "60 61", "Cutoff:10" } },
+                                { { "2", "60", "Cutoff:20" } },
+                                { { "3", "64", "" } },
+                                { { "4", "66", "Cutoff:30" } } });
+    ASSERT_EQ (shared.size(), 2u);
+    EXPECT_EQ (shared[0].number, 1);
+    EXPECT_EQ (shared[0].notes, notes ({ 60, 61 }));
+    EXPECT_EQ (shared[1].number, 4);
+
+    // "values" items: an item without ":" stores 0, a global row and an
+    // unknown id are skipped.
+    const auto items = tree ({ { { "1", "60", "Cutoff:64;KeyMode:2;OscBalance;NoSuchRow:5" } } });
+    ASSERT_EQ (items.size(), 1u);
+    EXPECT_EQ (items[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f }, { row ("OscBalance"), 0.0f } }));
+}
+
+TEST (WavelornNoteLayers, ThePublishedNoteMapSendsEachNoteToItsLayerAndLockedNotesToTheLock)
+{
+    WavelornProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    auto adopted = [&p] {
+        play (p, 256, -1); // the engine takes a new map at the start of a block
+        return p.nativeEngine.noteLayers;
+    };
+
+    // No layers, no Note Lock: one entry, every note on it, no racks asked for.
+    p.noteLayers.publishNoteMap();
+    const auto* plain = adopted();
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (plain->layers.size(), 1u);
+    for (int n = 0; n < 128; ++n)
+        ASSERT_EQ (plain->layerOfNote[n], 0) << n;
+    const int partsBefore = p.noteLayers.getRequiredParts();
+
+    // Layer 1 on {60, 62}, Note Lock on {60, 64}: base, layer 1, the lock.
+    NoteLayer layer;
+    layer.number = 1;
+    layer.notes = notes ({ 60, 62 });
+    layer.values[row ("Cutoff")] = 10.0f;
+    p.noteLayers.setLayers ({ layer });
+    p.noteLayers.setLockedNotes (notes ({ 60, 64 }));
+    p.noteLayers.publishNoteMap();
+    const auto* locked = adopted();
+    ASSERT_NE (locked, nullptr);
+    ASSERT_EQ (locked->layers.size(), 3u);
+    EXPECT_EQ (locked->layerOfNote[62], 1);
+    EXPECT_EQ (locked->layerOfNote[60], 2);
+    EXPECT_EQ (locked->layerOfNote[64], 2);
+    EXPECT_EQ (locked->layerOfNote[61], 0);
+    EXPECT_TRUE (locked->layers[2].followsPatch);
+    EXPECT_FALSE (locked->layers[1].followsPatch);
+    EXPECT_EQ (p.noteLayers.getLayerForNote (62), 1);
+    EXPECT_EQ (p.noteLayers.getLayerForNote (61), 0);
+    EXPECT_GE (p.noteLayers.getRequiredParts(), std::max (partsBefore, 2)); // the lock asks for racks
+}
+
+TEST (WavelornNoteLock, NewLayersTakeTheLowestFreeNumberAndAnEmptyLockChangesNothing)
+{
+    WavelornProcessor p;
+    auto& m = p.noteLayers;
+    setParameter (p, "Cutoff", 50.0f);
+    auto layerOf = [] (int number, std::initializer_list<int> list, float cutoff) {
+        NoteLayer l;
+        l.number = number;
+        l.notes = notes (list);
+        l.values[row ("Cutoff")] = cutoff;
+        return l;
+    };
+    m.setLayers ({ layerOf (1, { 60 }, 10.0f), layerOf (3, { 62 }, 30.0f) });
+    EXPECT_EQ (m.nextFreeLayerNumber(), 2);
+
+    // A lock committed without an edit leaves the layers as they were.
+    const auto before = m.getLayers();
+    m.setLockedNotes (notes ({ 70 }));
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayers(), before);
+
+    // An edit of new notes becomes layer 2, between 1 and 3.
+    m.setLockedNotes (notes ({ 72 }));
+    setParameter (p, "Cutoff", 80.0f);
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayerForNote (72), 2);
+
+    // Locking all of layer 2 again and changing it keeps the number 2.
+    m.lockLayerNotes (2);
+    setParameter (p, "Cutoff", 85.0f);
+    m.commitLockedNotes();
+    EXPECT_EQ (m.getLayerForNote (72), 2);
+    ASSERT_EQ (m.getLayers().size(), 3u);
+    EXPECT_EQ (m.getLayers()[1].values.at (row ("Cutoff")), 85.0f);
+
+    // Taking the only locked note out turns Note Lock off and puts the base back.
+    m.setLockedNotes (notes ({ 75 }));
+    setParameter (p, "Cutoff", 99.0f);
+    m.setNoteLocked (75, false);
+    EXPECT_FALSE (m.isNoteLockOn());
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+    EXPECT_EQ (m.getLayerForNote (75), 0);
 }

@@ -36,9 +36,9 @@ ModuleInfo makePinecrestFXFilterInfo()
     auto info = pinecrestfxModuleInfo ("filter", "Filter", filters, 0);
     info.description =
         "PinecrestFX's drive and filter with its envelope, in either model: Native (tanh drive, transistor ladder for "
-        "the low-passes, state variable for BP / HP, with the quadratic or cubic resonance curve) or Original (its "
-        "drive curves and Chamberlin filter). The envelope sweeps the cutoff up to 3 octaves either way (Amount); it "
-        "starts on the input's level (Auto) or on the notes at Midi In (MIDI). Env Out is the envelope.";
+        "the low-passes, state variable for BP / HP, with the quadratic or cubic resonance curve) or Original "
+        "(Ridgeline Free: its drive curves and Chamberlin filter). The envelope sweeps the cutoff up to 3 octaves "
+        "either way (Amount); it starts on the input's level (Auto) or on the notes at Midi In (MIDI). Env Out is the envelope.";
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::midiIn ("midiIn", "Midi In"),
                    PortInfo::audioOut ("audioOut", "Audio Out"), PortInfo::controlOut ("envOut", "Env Out") };
     info.params = {
@@ -113,7 +113,8 @@ ModuleInfo makePinecrestFXChorusInfo()
 {
     auto info = pinecrestfxModuleInfo ("chorus", "Chorus", effects, 1);
     info.description = "PinecrestFX's stereo chorus in either model: Native (two modulated taps, Time and Rate) or "
-                       "Original (four triangle-swept taps with its own Time and Rate laws). Wet 0 is dry.";
+                       "Original (Ridgeline Free's four triangle-swept taps with its own Time and Rate laws). Wet 0 "
+                       "is dry.";
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     info.params = {
         modelParam(),

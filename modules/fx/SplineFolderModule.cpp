@@ -3,6 +3,7 @@
 #include "engine/StateText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace brimvale
@@ -462,16 +463,22 @@ juce::String SplineFolderModule::saveExtraState() const
 
 void SplineFolderModule::restoreExtraState (const juce::String& state)
 {
-    const auto tokens = brimvale::splitStateText (state, ';', SplinePointSet::capacity + 1);
-    if (tokens.size() < 3 || tokens[0] != "spline1")
+    const char* text = state.toRawUTF8();
+    const char* separator = std::strchr (text, ';');
+    if (separator == nullptr || juce::String::fromUTF8 (text, (int) (separator - text)) != "spline1")
         return;
 
+    // Token by token: a token that is no point (too few fields) takes no room
+    // from the points after it, and a huge text is walked, never split whole.
     SplinePointSet s;
-    for (int i = 1; i < tokens.size() && s.count < SplinePointSet::capacity; ++i)
+    while (separator != nullptr && s.count < SplinePointSet::capacity)
     {
-        const auto fields = brimvale::splitStateText (tokens[i], ',', 3);
-        if (fields.size() < 2)
-            continue;
+        const char* token = separator + 1;
+        separator = std::strchr (token, ';');
+        const auto length = (size_t) (separator != nullptr ? separator - token : (std::ptrdiff_t) std::strlen (token));
+        if (std::memchr (token, ',', length) == nullptr)
+            continue; // one field at most
+        const auto fields = brimvale::splitStateText (juce::String::fromUTF8 (token, (int) length), ',', 3);
         SplinePoint p;
         p.x = (float) fields[0].getDoubleValue();
         p.y = (float) fields[1].getDoubleValue();

@@ -171,8 +171,9 @@ public:
 
     void noteOn (int v, int note, bool retrigger) override
     {
-        limiter.noteOn (v);
+        // The new note is counted against the Voices value it finds.
         limiter.setVoiceCount (currentVoiceLimit());
+        limiter.noteOn (v);
 
         glide.target[v] = (float) note;
         glide.current[v] = (currentVoiceLimit() == 1 && glide.produced) ? glide.last : (float) note;
@@ -194,8 +195,13 @@ public:
 
     void noteOff (int v) override
     {
-        limiter.noteOff (v);
-        limiter.setVoiceCount (currentVoiceLimit());
+        // Only a held voice becomes a released one: a note-off for a free
+        // voice must not give it a place in the voice count.
+        if (limiter.isHeld (v))
+        {
+            limiter.noteOff (v);
+            limiter.setVoiceCount (currentVoiceLimit());
+        }
         gate[v] = false;
     }
 
@@ -212,6 +218,7 @@ public:
         lastOut[v] = 0.0f;
 
         limiter.resetVoice (v);
+        limiter.restoreGain (v);
         glide.current[v] = glide.target[v];
         phase[v] = 0.0;
         frequency[v] = 0.0;

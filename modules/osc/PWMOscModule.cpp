@@ -49,7 +49,7 @@ public:
         double phase = 0.0;
         double lfoPhase = 0.0;
         PitchDrift drift;
-        std::int32_t cycleCount = 0;
+        std::uint32_t cycleCount = 0; // wraps at 2^32, where counts mod 2 and mod 4 run on unbroken
     };
 
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override
@@ -74,7 +74,7 @@ public:
         const double inc = juce::jmin (freq / sampleRate, 0.45);
         const double p = v.phase;
         // The sub-oscillator reads the cycle count that belongs to `p`.
-        const std::int32_t cyclesAtP = v.cycleCount;
+        const std::uint32_t cyclesAtP = v.cycleCount;
         v.phase = p + inc;
         if (v.phase >= 1.0)
         {
@@ -101,8 +101,8 @@ public:
         const int sub = (int) getParamValue (pSub);
         if (sub > 0)
         {
-            const int m = sub == 1 ? 2 : 4;
-            const double cycles = (double) (((cyclesAtP % m) + m) % m);
+            const std::uint32_t m = sub == 1 ? 2u : 4u;
+            const double cycles = (double) (cyclesAtP % m);
             sample += getParamValue (pSubLevel) * polyBlepPulse ((cycles + p) / m, inc / m, 0.5);
         }
 

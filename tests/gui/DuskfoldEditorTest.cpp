@@ -38,11 +38,16 @@ Scope* scopeOf (dsk83ui::FxPanel& panel, int unit)
     return dynamic_cast<Scope*> (panel.units[(size_t) unit]->scope.get());
 }
 
-// Waits until the display's worker hands its first picture over.
+// Waits until the display's worker has handed its first picture over. The
+// display's own tick may already have taken it (when the worker was quick):
+// what counts is that one has been taken to show.
 template <typename Scope>
 bool waitForResult (Scope& scope)
 {
-    return brimvale::test::waitUntil ([&scope] { return scope.takeNewResult(); });
+    return brimvale::test::waitUntil ([&scope] {
+        scope.takeNewResult();
+        return scope.takenResultCount() > 0;
+    });
 }
 } // namespace
 

@@ -1,12 +1,13 @@
 // Starwell's own window: the header that shrinks with narrow windows, the
 // board that always spans the visible width, the section cards and their
-// labels, the look's sizes, the name field, the file actions and the patch
+// labels, the look's sizes, the name field, Randomise, the file actions and the patch
 // built from a ".starwell" file.
 
 #include "GuiTestSupport.h"
 #include "hosted/starwell/StarwellEditor.h"
 #include "hosted/starwell/StarwellLookAndFeel.h"
 #include "hosted/starwell/StarwellProcessor.h"
+#include "hosted/starwell/StarwellRandom.h"
 #include "hosted/starwell/StarwellSections.h"
 
 #include <set>
@@ -252,4 +253,61 @@ TEST (StarwellEditor, OpensInTheCardsFullSizeView)
     e.fullView->getReturnButton().onClick();
     drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
+}
+
+// The Randomise button follows the character box: a character builds that
+// kind and names it after it ("Anything" picks a recipe at random and always
+// ends its name in "Bass"), "Super Random" takes the randomise-everything
+// path with its own adjective-noun names. The name field shows the new name.
+TEST (StarwellEditor, RandomiseFollowsTheChosenCharacter)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    // The first words each path can give, from one fixed seed.
+    std::set<juce::String> kindWords, superWords;
+    juce::Random a (1), b (2);
+    for (int draw = 0; draw < 400; ++draw)
+    {
+        kindWords.insert (makeStarwellKindName (0, a).upToFirstOccurrenceOf (" ", false, false));
+        superWords.insert (makeStarwellSuperRandomName (b).upToFirstOccurrenceOf (" ", false, false));
+    }
+    for (const auto& w : kindWords)
+        ASSERT_EQ (superWords.count (w), 0u) << w;
+
+    StarwellProcessor processor;
+    StarwellEditor editor (processor);
+    EXPECT_EQ (editor.getCharacterBox().getText(), "Pad");
+    juce::TextButton* randomiseButton = nullptr;
+    for (auto* child : editor.getHeader().getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "Randomise")
+            randomiseButton = b;
+    ASSERT_NE (randomiseButton, nullptr);
+
+    struct Case
+    {
+        const char* character;
+        const char* lastWord; // nullptr: an adjective-noun name
+    };
+    for (const auto c : { Case { "Pad", "Pad" }, Case { "Anything", "Bass" }, Case { "Super Random", nullptr },
+                          Case { "Bass", "Bass" } })
+    {
+        if (juce::String (c.character) != editor.getCharacterBox().getText())
+            for (int i = 0; i < editor.getCharacterBox().getNumItems(); ++i)
+                if (editor.getCharacterBox().getItemText (i) == c.character)
+                    editor.getCharacterBox().setSelectedItemIndex (i);
+        ASSERT_EQ (editor.getCharacterBox().getText(), c.character);
+        randomiseButton->triggerClick();
+        drainMessages();
+
+        const auto name = processor.getPatchName();
+        EXPECT_EQ (editor.getNameEditor().getText(), name) << c.character;
+        const auto first = name.upToFirstOccurrenceOf (" ", false, false);
+        const auto last = name.fromLastOccurrenceOf (" ", false, false);
+        if (c.lastWord != nullptr)
+        {
+            EXPECT_EQ (kindWords.count (first), 1u) << c.character << ": " << name;
+            EXPECT_EQ (last, c.lastWord) << c.character << ": " << name;
+        }
+        else
+            EXPECT_EQ (superWords.count (first), 1u) << c.character << ": " << name;
+    }
 }

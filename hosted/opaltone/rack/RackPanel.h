@@ -217,8 +217,16 @@ public:
     }
     using Analysis = std::optional<Result> (*) (const Params&, const StopCheck&);
 
-    bool takeNewResult() override { return handOver.take (shown); }
+    bool takeNewResult() override
+    {
+        if (! handOver.take (shown))
+            return false;
+        ++resultsTaken;
+        return true;
+    }
     const Result& shownResult() const noexcept { return shown; }
+    // How many results the display has taken to show since it was made.
+    int takenResultCount() const noexcept { return resultsTaken; }
 
 protected:
     void submit (const Params& p, Analysis analyse)
@@ -236,6 +244,7 @@ protected:
     Result shown;
 
 private:
+    int resultsTaken = 0;
     Params lastSubmitted;
     HandOver<Result> handOver;
     ScopeWorker worker; // last: stopped before anything a job writes goes

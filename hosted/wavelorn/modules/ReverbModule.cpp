@@ -13,6 +13,10 @@ public:
     void prepare (double newSampleRate) override
     {
         sampleRate = newSampleRate;
+        // The core's gains glide from whatever it was set to when its rate is
+        // set; set the module's first: from the core's own defaults a dry copy
+        // of the input would sound for the first 10 ms.
+        beginBlock();
         reverb.setSampleRate (newSampleRate);
         reverb.reset();
         const int length = (int) (newSampleRate / 4.0);
@@ -58,9 +62,12 @@ public:
         int r = writeIndex - d;
         if (r < 0)
             r += length;
-        float wet[2] = { lines[0][(size_t) r], lines[1][(size_t) r] };
-        lines[0][(size_t) writeIndex] = finiteOrZero (in[0].left);
-        lines[1][(size_t) writeIndex] = finiteOrZero (in[0].right);
+        const float inL = finiteOrZero (in[0].left), inR = finiteOrZero (in[0].right);
+        // The line is read before the write, so a delay of 0 would read the
+        // oldest entry (a whole line late): no pre-delay takes the input itself.
+        float wet[2] = { d == 0 ? inL : lines[0][(size_t) r], d == 0 ? inR : lines[1][(size_t) r] };
+        lines[0][(size_t) writeIndex] = inL;
+        lines[1][(size_t) writeIndex] = inR;
         writeIndex = (writeIndex + 1) % length;
 
         reverb.processStereo (&wet[0], &wet[1], 1);
