@@ -21,8 +21,9 @@ juce::String stateText (BayrhythmProcessor& p) { return p.createStateTree().toXm
 
 struct BayrhythmEditorTempFolder
 {
+    // A name of its own: tests in other processes make theirs at the same time.
     juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("bayrhythm-editor", "", false);
+                         .getChildFile ("bayrhythm-editor-" + juce::Uuid().toString());
     BayrhythmEditorTempFolder() { dir.createDirectory(); }
     ~BayrhythmEditorTempFolder()
     {
