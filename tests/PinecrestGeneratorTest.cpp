@@ -202,3 +202,52 @@ TEST (PinecrestGenerator, RecipeRules)
     }
     EXPECT_EQ ((int) plain (p, matrixSrcId (4)), 0);
 }
+
+// Every range and candidate list of every sound type lies inside what its
+// parameter can hold: a row that strays outside is clamped silently, and a
+// recipe that picked "Table" would play nothing without a loaded table.
+TEST (PinecrestGenerator, EveryRecipeDrawsInsideItsParameters)
+{
+    PinecrestAudioProcessor p;
+    const auto rangeOf = [&p] (const juce::String& id) {
+        return dynamic_cast<juce::RangedAudioParameter*> (p.state.getParameter (id))->getNormalisableRange();
+    };
+    for (const auto& r : getSoundTypes())
+    {
+        SCOPED_TRACE (r.name.toStdString());
+        const std::pair<const char*, GeneratorRange> ranges[] = {
+            { "o1_morph", r.morph }, { "o1_detune", r.detune }, { "osc_mix", r.oscMix }, { "fm", r.fm },
+            { "ringmod", r.ringmod }, { "noise", r.noise }, { "f_cut", r.fCut },      { "f_res", r.fRes },
+            { "drive", r.drive },    { "f_depth", r.fDepth }, { "f_att", r.fAtt },    { "f_dec", r.fDec },
+            { "f_sus", r.fSus },     { "f_rel", r.fRel },     { "f_fade", r.fFade },  { "a_att", r.aAtt },
+            { "a_dec", r.aDec },     { "a_sus", r.aSus },     { "a_rel", r.aRel },    { "a_fade", r.aFade },
+            { "h_wet", r.hWet },     { "unison", r.unison },  { "spread", r.spread }, { "glide", r.glide },
+            { "analog", r.analog },  { "a_vel", r.aVel },
+        };
+        for (const auto& [id, range] : ranges)
+        {
+            const auto legal = rangeOf (id);
+            EXPECT_LE (range.lo, range.hi) << id;
+            EXPECT_GE (range.lo, legal.start) << id;
+            EXPECT_LE (range.hi, legal.end) << id;
+        }
+        // The noise a flag adds on top stays inside the parameter too.
+        if ((r.flags & 0x0400) != 0)
+            EXPECT_LE (r.noise.hi + 0.12f, rangeOf ("noise").end);
+
+        const auto waves = getOscWaveChoices();
+        for (const auto* list : { &r.osc1Waves, &r.osc2Waves })
+            for (int w : *list)
+            {
+                EXPECT_TRUE (juce::isPositiveAndBelow (w, waves.size())) << w;
+                EXPECT_NE (waves[w], "Table");
+            }
+        for (int o : r.octaves)
+            EXPECT_TRUE (juce::isPositiveAndBelow (o, 5)) << o;
+        for (int t : r.filterTypes)
+            EXPECT_TRUE (juce::isPositiveAndBelow (t, 5)) << t;
+        for (int m : r.voiceModes)
+            EXPECT_TRUE (juce::isPositiveAndBelow (m, 3)) << m;
+        EXPECT_GT (r.level, 0.0f);
+    }
+}

@@ -4,10 +4,12 @@
 // chorus and limiter.
 
 #include "hosted/pinecrest/engine/PinecrestOriginalDsp.h"
+#include "hosted/pinecrest/engine/PinecrestParameters.h"
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -319,4 +321,121 @@ TEST (PinecrestOriginalWaves, BandLimitedCacheFollowsTheRateRules)
     }
     EXPECT_NEAR (organ1, 1.0f, 1e-6f);
     EXPECT_EQ (organ2, 0.0f);
+}
+
+namespace
+{
+// Which harmonics a modelled wave carries.
+enum class Harmonics
+{
+    all,
+    oddOnly,       // no even harmonic
+    mainlyOdd,     // even harmonics at most a thousandth of the strongest
+    evenOnly,      // odd harmonics at most a thousandth of the strongest
+    noneAtTwoMod4, // 2, 6, 10, ... absent
+};
+
+// Relative magnitudes of harmonics 1..511 of one 1024-sample cycle.
+std::vector<double> spectrumOf (const float* table)
+{
+    using namespace original;
+    std::vector<double> magnitude (tableLength / 2);
+    for (int h = 1; h < tableLength / 2; ++h)
+    {
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < tableLength; ++k)
+        {
+            const double angle = juce::MathConstants<double>::twoPi * (double) ((h * k) % tableLength) / tableLength;
+            re += table[k] * std::cos (angle);
+            im += table[k] * std::sin (angle);
+        }
+        magnitude[(size_t) h] = std::hypot (re, im);
+    }
+    const double strongest = *std::max_element (magnitude.begin(), magnitude.end());
+    for (auto& m : magnitude)
+        m /= strongest;
+    return magnitude;
+}
+} // namespace
+
+// The lowest band keeps every stored harmonic, so its table shows each wave's
+// whole measured shape: how many harmonics, which ones, and the balance of
+// the first four.
+TEST (PinecrestOriginalWaves, EachWaveKeepsItsMeasuredHarmonicShape)
+{
+    struct Shape
+    {
+        const char* name;
+        int harmonics;
+        Harmonics kind;
+        double first[4];
+    };
+    using H = Harmonics;
+    const Shape shapes[original::numWaves] = {
+        { "Sine", 1, H::all, { 1, 0, 0, 0 } },
+        { "Triangle", 91, H::oddOnly, { 0.8131, 0, 0.09032, 0 } },
+        { "Sawtooth", 238, H::all, { 0.6141, 0.307, 0.2046, 0.1535 } },
+        { "Square1", 237, H::oddOnly, { 1.219, 0, 0.4063, 0 } },
+        { "Square2", 237, H::noneAtTwoMod4, { 0.8076, 0, 0.2691, 0.2691 } },
+        { "Square3", 238, H::mainlyOdd, { 0.1594, 0.0000198, 0.09199, 0.0000266 } },
+        { "Organ1", 238, H::evenOnly, { 0.0000138, 0.1127, 0.000023, 0.07969 } },
+        { "Organ2", 158, H::evenOnly, { 0, 0.9851, 0.0001011, 0.2462 } },
+        { "Organ3", 238, H::evenOnly, { 0, 0.6173, 0.00009214, 0.3086 } },
+        { "RichSaw1", 238, H::all, { 0.07975, 0.05638, 0.04603, 0.03986 } },
+        { "RichSaw2", 238, H::all, { 0.1594, 0.1461, 0.1594, 0.1948 } },
+        { "RichSaw3", 238, H::all, { 0.0875, 0.07498, 0.08747, 0.1312 } },
+        { "RichSaw4", 238, H::all, { 0.4206, 0.2103, 0.1402, 0.1051 } },
+        { "SawSpec1", 238, H::all, { 0.2429, 0.1214, 0.08095, 0.06071 } },
+        { "SawSpec2", 238, H::all, { 0.702, 0.2457, 0.2339, 0.1228 } },
+        { "VintSaw1", 237, H::all, { 0.9607, 0.2401, 0.3201, 0.06002 } },
+        { "VintSaw2", 238, H::all, { 0.8531, 0.3586, 0.216, 0.1508 } },
+        { "VintSaw3", 92, H::all, { 0.9851, 0.2462, 0.1094, 0.06154 } },
+        { "SawBass1", 238, H::all, { 0.8702, 0.435, 0.09666, 0.2175 } },
+        { "SawBass2", 92, H::all, { 0.9851, 0.2462, 0.1094, 0.06154 } },
+        { "SawBass3", 21, H::all, { 1.005, 0.1257, 0.03723, 0.0157 } },
+        { "SawBass4", 92, H::all, { 0.5989, 0.2994, 0.1996, 0.1497 } },
+        { "SawBass5", 92, H::all, { 0.7169, 0.3584, 0.2389, 0.04479 } },
+        { "SawBass6", 8, H::all, { 0.5972, 0.2986, 0.199, 0.1493 } },
+        { "SawBass7", 4, H::all, { 0.6547, 0.3273, 0.2182, 0.1636 } },
+        { "SawBass8", 2, H::all, { 0.7697, 0.3848, 0, 0 } },
+        { "Spectra1", 238, H::all, { 0.1964, 0.09818, 0.6545, 0.04908 } },
+        { "Spectra2", 238, H::all, { 0.4291, 0.429, 0.143, 0.3575 } },
+        { "Spectra3", 238, H::all, { 0.3879, 0.1939, 0.4308, 0.09693 } },
+        { "Spectra4", 238, H::all, { 0.6604, 0.1321, 0.11, 0.11 } },
+    };
+    const float* cache = getBandLimitedWaves (44100.0);
+    for (int w = 0; w < original::numWaves; ++w)
+    {
+        const auto& shape = shapes[w];
+        SCOPED_TRACE (shape.name);
+        ASSERT_STREQ (a3WaveNames[w], shape.name);
+        const auto m = spectrumOf (bandLimitedTable (cache, w, 0));
+
+        // Silent above the stored count (float rounding aside), and the last
+        // stored harmonic, however faint, well above that floor.
+        const double floor = 1e-6;
+        const double above = shape.harmonics + 1 < (int) m.size()
+                                 ? *std::max_element (m.begin() + shape.harmonics + 1, m.end())
+                                 : 0.0;
+        EXPECT_LT (above, floor);
+        EXPECT_GT (m[(size_t) shape.harmonics], 10.0 * above);
+
+        for (int h = 1; h <= shape.harmonics; ++h)
+        {
+            const bool absent = (shape.kind == H::oddOnly && h % 2 == 0) || (shape.kind == H::noneAtTwoMod4 && h % 4 == 2);
+            if (absent)
+                ASSERT_LT (m[(size_t) h], floor) << "harmonic " << h;
+            if ((shape.kind == H::evenOnly && h % 2 == 1) || (shape.kind == H::mainlyOdd && h % 2 == 0))
+                ASSERT_LT (m[(size_t) h], 1e-3) << "harmonic " << h;
+        }
+
+        // The first four in their measured proportions.
+        const double loudest = *std::max_element (shape.first, shape.first + 4);
+        const double scale = *std::max_element (m.begin() + 1, m.begin() + 5);
+        for (int h = 1; h <= 4; ++h)
+            EXPECT_NEAR (m[(size_t) h] / scale, shape.first[h - 1] / loudest, 1e-3) << "harmonic " << h;
+    }
+    // Wave 19 is wave 17's data.
+    for (int k = 0; k < original::tableLength; ++k)
+        ASSERT_EQ (bandLimitedTable (cache, 19, 0)[k], bandLimitedTable (cache, 17, 0)[k]);
 }

@@ -9,7 +9,9 @@
 #include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
 #include "hosted/pinecrest/engine/PinecrestTransfer.h"
 
+#include <cmath>
 #include <set>
+#include <string>
 
 using namespace PinecrestTest;
 using namespace brvl_pinecrest;
@@ -220,4 +222,47 @@ TEST (PinecrestRandomPreset, SaveCarriesTheNameAndForeignProcessorsAreLeftAlone)
     juce::MemoryBlock none;
     EXPECT_FALSE (saveRandomPreset (foreign, "x", none));
     EXPECT_TRUE (none.isEmpty());
+}
+
+// Every fragment row of every category holds values its parameters can take:
+// a choice as a whole index of its list, a float inside its range, and in the
+// volume-and-matrix rows a source, an amount of -1..1 and a destination.
+TEST (PinecrestOriginalGenerator, FragmentRowsHoldValuesTheirParametersCanTake)
+{
+    PinecrestAudioProcessor p;
+    const auto& groups = getOriginalParamGroups();
+    for (int g = 0; g < 8; ++g)
+    {
+        const auto& ids = groups[(size_t) g].ids;
+        for (int c = 0; c < 6; ++c)
+        {
+            const float* rows = originalFragmentBlock (g, c);
+            for (int k = 0; k < originalFragmentCounts[g][c]; ++k)
+            {
+                const float* row = rows + (size_t) k * (size_t) originalFragmentStrides[g];
+                SCOPED_TRACE ("group " + std::to_string (g) + ", category " + std::to_string (c) + ", row "
+                              + std::to_string (k));
+                for (size_t j = 0; j < ids.size(); ++j)
+                {
+                    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.state.getParameter (ids[j]));
+                    ASSERT_NE (parameter, nullptr) << ids[j];
+                    const auto& range = parameter->getNormalisableRange();
+                    EXPECT_TRUE (row[j] >= range.start && row[j] <= range.end) << ids[j] << " " << row[j];
+                    if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr || range.interval == 1.0f)
+                        EXPECT_EQ (row[j], std::round (row[j])) << ids[j];
+                }
+                if (g != 7)
+                    continue;
+                for (int s = 0; s < numMatrixSlots; ++s)
+                {
+                    const float source = row[1 + 3 * s], amount = row[2 + 3 * s], destination = row[3 + 3 * s];
+                    EXPECT_TRUE (source == std::round (source) && source >= 0.0f && source <= 10.0f) << source;
+                    EXPECT_TRUE (amount >= -1.0f && amount <= 1.0f) << amount;
+                    EXPECT_TRUE (destination == std::round (destination) && destination >= 0.0f
+                                 && destination <= 19.0f)
+                        << destination;
+                }
+            }
+        }
+    }
 }
