@@ -57,25 +57,57 @@ float runModule (wlb::SynthModule& m, double rate, int input, bool perVoice)
 
 TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
 {
-    const char* const expected[] = { "util.adsr",        "fx.adelaysr",
-                                     "osc.drift",        "filter.brimfilter",
-                                     "util.arp",         "filter.belleq",
-                                     "fx.chorus",        "filter.combfilter",
-                                     "fx.delay",         "util.envfollow",
-                                     "filter.formant",   "fx.granulation",
-                                     "util.lfo",         "osc.noise",
-                                     "osc.basic",        "fx.phaser",
-                                     "fx.reverb",        "util.ringmod",
-                                     "filter.svf",       "fx.stereowidth",
-                                     "fx.tapewobble",    "fx.voxmire",
-                                     "fx.waveshaper",    "osc.wavetable",
-                                     "util.measuredenv", "fx.lornwavedistortion",
-                                     "util.lornwaveenv", "util.lornwavelfo",
-                                     "osc.lornwave" };
+    // id, display name, category, sort order, voice mode (0 global, 1 per voice, 2 either)
+    const struct
+    {
+        const char* id;
+        const char* name;
+        int category, order, voiceMode;
+    } expected[] = {
+        { "util.adsr", "ADSR", 4, 1, 1 },
+        { "fx.adelaysr", "ADSR Delay", 3, 5, 0 },
+        { "osc.drift", "Analog Drift", 1, 17, 1 },
+        { "filter.brimfilter", "BrimFilter", 2, 7, 2 },
+        { "util.arp", "Arp", 4, 22, 0 },
+        { "filter.belleq", "3-Bell EQ", 2, 4, 0 },
+        { "fx.chorus", "Chorus", 3, 2, 0 },
+        { "filter.combfilter", "Comb Filter", 2, 5, 2 },
+        { "fx.delay", "Delay", 3, 0, 0 },
+        { "util.envfollow", "Env Follow", 4, 16, 2 },
+        { "filter.formant", "Formant Filter", 2, 6, 2 },
+        { "fx.granulation", "Granulation", 3, 25, 0 },
+        { "util.lfo", "LFO", 4, 0, 1 },
+        { "osc.noise", "Noise", 1, 3, 1 },
+        { "osc.basic", "Oscillator", 1, 0, 1 },
+        { "fx.phaser", "Phaser", 3, 3, 0 },
+        { "fx.reverb", "Reverb", 3, 1, 0 },
+        { "util.ringmod", "Ring Mod", 4, 9, 2 },
+        { "filter.svf", "SVF Filter", 2, 0, 2 },
+        { "fx.stereowidth", "Stereo Width", 3, 20, 0 },
+        { "fx.tapewobble", "Tape Wobble", 3, 24, 0 },
+        { "fx.voxmire", "Vocoder", 3, 15, 0 },
+        { "fx.waveshaper", "Waveshaper", 3, 12, 2 },
+        { "osc.wavetable", "Wavetable", 1, 15, 1 },
+        { "util.measuredenv", "Measured Envelope", 4, 2, 1 },
+        { "fx.lornwavedistortion", "Lornwave Distortion", 3, 3, 2 },
+        { "util.lornwaveenv", "Lornwave Envelope", 4, 1, 1 },
+        { "util.lornwavelfo", "Lornwave LFO", 4, 2, 1 },
+        { "osc.lornwave", "Lornwave Oscillator", 1, 0, 1 },
+    };
     ASSERT_TRUE (linkAllModuleTypes());
     ASSERT_EQ (factory().getNumTypes(), (int) std::size (expected));
     for (int i = 0; i < factory().getNumTypes(); ++i)
-        EXPECT_EQ (factory().getInfo (i).id, juce::String (expected[i])) << i;
+    {
+        const auto& info = factory().getInfo (i);
+        const auto& row = expected[i];
+        EXPECT_EQ (info.id, juce::String (row.id)) << i;
+        EXPECT_EQ (info.name, juce::String (row.name)) << row.id;
+        EXPECT_EQ (info.category, row.category) << row.id;
+        EXPECT_EQ (info.order, row.order) << row.id;
+        const auto module = factory().createInstance (row.id);
+        ASSERT_NE (module, nullptr) << row.id;
+        EXPECT_EQ (module->voiceMode(), row.voiceMode) << row.id;
+    }
 
     // Wavelorn's own types never reach the system's catalogue, whose ids the copies share.
     for (auto* own :

@@ -1234,6 +1234,54 @@ TEST (WavelornModuleSignals, BellEqDisplayDragsADotAndAnswersCableDrops)
     EXPECT_EQ (display->getSelectedBand(), -1);
 }
 
+TEST (WavelornModuleSignals, BellEqDisplayPaintsPlaneCurveDotsAndOutline)
+{
+    auto m = makeModule ("filter.belleq", 48000.0);
+    auto content = m->createExtraContentComponent();
+    auto* display = dynamic_cast<brvl_wavelorn::BellEQDisplay*> (content.get());
+    ASSERT_NE (display, nullptr);
+    display->setSize (300, 104);
+    juce::Image image (juce::Image::RGB, 300, 104, true);
+    {
+        juce::Graphics g (image);
+        display->paint (g);
+    }
+    const auto background = juce::Colour (0xff141414);
+    const auto over = [&] (juce::uint32 argb) { return background.overlaidWith (juce::Colour (argb)); };
+    // Within a few levels of anti-aliasing; the outline lifts the edge
+    // 0x1d levels above the background.
+    const auto near = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) <= 6 && std::abs (a.getGreen() - b.getGreen()) <= 6
+               && std::abs (a.getBlue() - b.getBlue()) <= 6;
+    };
+    const struct
+    {
+        const char* what;
+        int x, y;
+        juce::Colour expected;
+    } pixels[] = {
+        { "plain background", 150, 20, background },
+        { "left outline at white 0x1f", 0, 20, over (0x1fffffff) },
+        { "right outline", 299, 80, over (0x1fffffff) },
+        { "top outline", 150, 0, over (0x1fffffff) },
+        { "1 kHz grid line at white 0x14", (int) display->frequencyToX (1000.0), 20, over (0x14ffffff) },
+    };
+    for (const auto& p : pixels)
+        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), p.expected))
+            << p.what << ": " << image.getPixelAt (p.x, p.y).toDisplayString (false) << " vs "
+            << p.expected.toDisplayString (false);
+
+    // The flat response runs along the 0 dB line in the curve colour; the
+    // middle bell's dot is filled in its own colour.
+    const auto curve = image.getPixelAt (60, 52);
+    EXPECT_GT (curve.getGreen(), 0x80) << curve.toDisplayString (false);
+    EXPECT_GT (curve.getBlue(), 0x80) << curve.toDisplayString (false);
+    const auto dot = display->bandPosition (1);
+    const auto fill = image.getPixelAt (dot.x - 3, dot.y - 2);
+    EXPECT_GT (fill.getRed(), fill.getBlue()) << fill.toDisplayString (false);
+    EXPECT_GT (fill.getGreen(), fill.getBlue()) << fill.toDisplayString (false);
+}
+
 //==============================================================================
 // Oscillator
 

@@ -182,9 +182,9 @@ struct Plane
     }
 
     // The background, the grid, the summed curve from `response` (dB at a
-    // frequency) and the dots; the outline when `outlined`.
+    // frequency), the dots and the outline.
     template <typename Response, typename DotOf>
-    void paint (juce::Graphics& g, Response&& response, DotOf&& dotOf, int selected, bool outlined) const
+    void paint (juce::Graphics& g, Response&& response, DotOf&& dotOf, int selected) const
     {
         static constexpr juce::uint32 bandColours[numBands] = { 0xffd970b0, 0xffd9b070, 0xff70b0d9 };
         const int w = width, h = height;
@@ -227,11 +227,8 @@ struct Plane
             g.drawText (juce::String (n + 1), dot, juce::Justification::centred, false);
         }
 
-        if (outlined)
-        {
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
-            g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (w - 1, 0), (float) std::max (h - 1, 0), 3.0f, 1.0f);
-        }
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
+        g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (w - 1, 0), (float) std::max (h - 1, 0), 3.0f, 1.0f);
     }
 };
 } // namespace brimvale::belleq

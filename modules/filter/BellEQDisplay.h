@@ -17,7 +17,6 @@ struct BellEQCard
     static juce::String freqId (int band) { return freqParamId (band); }
     static juce::String gainId (int band) { return gainParamId (band); }
     static juce::String qId (int band) { return qParamId (band); }
-    static constexpr bool outlined = true;
 };
 
 // The bell EQ's card display: one dot per bell on a frequency/gain plane over

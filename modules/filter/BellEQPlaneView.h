@@ -14,7 +14,6 @@
 //   static float stored (const Module&, const juce::String& id);
 //   static void set (Module&, const juce::String& id, float value);
 //   static juce::String freqId (int band), gainId (int band), qId (int band);
-//   static constexpr bool outlined;   // the curve drawn with its outline
 
 #include "modules/filter/BellEQCore.h"
 
@@ -66,7 +65,7 @@ public:
         if (auto* m = getModule())
             plane().paint (
                 g, [m] (double f) { return m->responseDb (f); }, [this] (int n) { return bandPosition (n); },
-                selected, Card::outlined);
+                selected);
     }
 
     void mouseDown (const juce::MouseEvent& e) override

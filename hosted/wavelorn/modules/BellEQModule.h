@@ -47,7 +47,6 @@ struct BellEQCard
     static juce::String freqId (int band) { return BellEQModule::freqId (band); }
     static juce::String gainId (int band) { return BellEQModule::gainId (band); }
     static juce::String qId (int band) { return BellEQModule::qId (band); }
-    static constexpr bool outlined = false;
 };
 
 // The curve display: one dot per bell on a frequency/gain plane over the
