@@ -141,6 +141,53 @@ TEST (PinecrestFX, PinnedLawsAndDefaults)
     EXPECT_TRUE (fresh.acceptsMidi());
 }
 
+TEST (PinecrestFX, TheHostsQuestionsHaveFixedAnswers)
+{
+    PinecrestFXAudioProcessor p;
+    EXPECT_EQ (p.getName(), "PinecrestFX");
+    EXPECT_EQ (p.getBusCount (true), 1);
+    EXPECT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_FALSE (p.supportsMPE());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+
+    using Set = juce::AudioChannelSet;
+    struct Layout
+    {
+        Set in, out;
+        bool accepted;
+    };
+    for (const auto& c : { Layout { Set::stereo(), Set::stereo(), true }, Layout { Set::mono(), Set::stereo(), true },
+                           Layout { Set::mono(), Set::mono(), false }, Layout { Set::stereo(), Set::mono(), false },
+                           Layout { Set::disabled(), Set::stereo(), false },
+                           Layout { Set::create5point1(), Set::stereo(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    // The tail and the latency stay put whatever the chorus does.
+    p.prepareToPlay (rate, 512);
+    setPlain (p, "h_wet", 1);
+    setPlain (p, "h_time", 50);
+    setPlain (p, "mode", 1);
+    setPlain (p, "o_h_time", 6);
+    run (p, 1024, [] (int i) { return std::sin (0.05f * (float) i); });
+    EXPECT_EQ (p.getTailLengthSeconds(), 2.0);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
 TEST (PinecrestFX, DriveZeroAndAnOpenLp24PassASineWithinHalfADecibel)
 {
     for (const float model : { 0.0f, 1.0f })
@@ -313,6 +360,52 @@ TEST (PinecrestFX, TheEnvelopeFollowsTheLevelOrTheNotes)
     EXPECT_NEAR (e.velocityScale, 0.3f + 0.7f / 127.0f, 1e-6f);
     e.noteOn (1.0f);
     EXPECT_FLOAT_EQ (e.velocityScale, 1.0f);
+}
+
+TEST (PinecrestFX, NotesAtOneSampleApplyInBufferOrderAndTheBlockConsumesThem)
+{
+    // A note-off and a note-on at the same position: whichever comes last
+    // in the buffer decides whether the envelope is open.
+    for (const bool offLast : { true, false })
+    {
+        PinecrestFXAudioProcessor p;
+        p.prepareToPlay (rate, 64);
+        setPlain (p, "env_midi", 1);
+        setPlain (p, "env_on", 1);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        const auto on = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+        const auto off = juce::MidiMessage::noteOff (1, 60);
+        midi.addEvent (offLast ? on : off, 10);
+        midi.addEvent (offLast ? off : on, 10);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 20); // not a note: ignored
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (p.filter.envelope.gate, ! offLast) << offLast;
+        EXPECT_TRUE (midi.isEmpty());
+    }
+}
+
+TEST (PinecrestFX, ReturningToTheNativeModelStartsItsFilterFromRest)
+{
+    // A resonant native filter rings on after a loud block; a trip through
+    // the modelled form clears it, so silence then gives silence.
+    const auto tailAfter = [] (bool roundTrip) {
+        PinecrestFXAudioProcessor p;
+        p.prepareToPlay (rate, 512);
+        setPlain (p, "f_res", 0.9f);
+        setPlain (p, "f_cut", 500);
+        run (p, 512, [] (int i) { return (i / 40) % 2 == 0 ? 0.8f : -0.8f; });
+        if (roundTrip)
+        {
+            setPlain (p, "mode", 1);
+            run (p, 512, [] (int) { return 0.0f; });
+            setPlain (p, "mode", 0);
+        }
+        return brimvale::test::peakOf (run (p, 512, [] (int) { return 0.0f; }));
+    };
+    EXPECT_GT (tailAfter (false), 1e-4f);
+    EXPECT_EQ (tailAfter (true), 0.0f);
 }
 
 TEST (PinecrestFX, TheSplitIsTwoWiredPartsAndSoundsLikeTheCard)

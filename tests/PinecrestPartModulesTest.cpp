@@ -204,6 +204,133 @@ TEST (PinecrestParts, OscillatorPlaysTheNoteAndKeepsItsVoiceCount)
     EXPECT_GT (brimvale::test::peakOf (z, 500), 0.1f);
 }
 
+TEST (PinecrestParts, OscillatorRangesSpreadGlideLegatoAndLevel)
+{
+    using brimvale::test::peakOf;
+    using brimvale::test::zeroCrossingFrequency;
+    const auto slice = [] (const std::vector<float>& y, size_t from, size_t to) {
+        return std::vector<float> (y.begin() + (std::ptrdiff_t) from, y.begin() + (std::ptrdiff_t) to);
+    };
+    const auto sineOsc = [] (ModuleDriver& d) {
+        d.set ("waveA", 0);
+        d.set ("waveB", 0);
+    };
+
+    // Ranges "+2" and "-2": the base is two octaves below the note, wave A
+    // reads at 16 times it. Mix 0 reads only A, 1 only B.
+    for (const auto& [mix, expected] : { std::pair { 0.0f, 1760.0 }, std::pair { 1.0f, 110.0 } })
+    {
+        ModuleDriver osc (parts::osc, rate);
+        sineOsc (osc);
+        osc.set ("rangeA", 4);
+        osc.set ("rangeB", 0);
+        osc.set ("mix", mix);
+        osc->noteOn (0, 69, false);
+        EXPECT_NEAR (zeroCrossingFrequency (osc.runVoice (0, 22050), rate, 100), expected, expected * 0.005) << mix;
+    }
+
+    // Spread above zero: three copies summed and halved, so 1.5 times one
+    // copy while their phases still agree.
+    {
+        ModuleDriver one (parts::osc, rate), three (parts::osc, rate);
+        for (auto* d : { &one, &three })
+        {
+            sineOsc (*d);
+            d->set ("mix", 0);
+            (*d)->noteOn (0, 69, false);
+        }
+        three.set ("spread", 50);
+        const auto a = one.runVoice (0, 8), b = three.runVoice (0, 8);
+        for (size_t i = 2; i < 8; ++i)
+            EXPECT_NEAR (b[i] / a[i], 1.5f, 0.01f) << i;
+    }
+
+    // "Bend" starts each note glideBend semitones away and slides home in glideTime.
+    {
+        ModuleDriver osc (parts::osc, rate);
+        sineOsc (osc);
+        osc.set ("glideMode", 3);
+        osc.set ("glideBend", 12);
+        osc.set ("glideTime", 0.5f);
+        osc->noteOn (0, 69, false);
+        const auto y = osc.runVoice (0, 44100);
+        EXPECT_NEAR (zeroCrossingFrequency (slice (y, 0, 2205), rate), 855.0, 20.0);
+        EXPECT_NEAR (zeroCrossingFrequency (slice (y, 26460, 44100), rate), 440.0, 1.0);
+    }
+
+    // "Held" glides only from a note that is still held.
+    {
+        ModuleDriver osc (parts::osc, rate);
+        sineOsc (osc);
+        osc.set ("glideMode", 1);
+        osc.set ("glideTime", 0.2f);
+        osc->noteOn (0, 57, false);
+        EXPECT_NEAR (zeroCrossingFrequency (osc.runVoice (0, 4410), rate), 220.0, 1.0) << "nothing held: no glide";
+        osc->noteOn (1, 69, false);
+        const auto y = osc.runVoice (1, 22050);
+        EXPECT_LT (zeroCrossingFrequency (slice (y, 0, 2205), rate), 260.0);
+        EXPECT_NEAR (zeroCrossingFrequency (slice (y, 13230, 22050), rate), 440.0, 1.0);
+    }
+
+    // Legato with a key held: the new voice carries on the held voice's
+    // phase, then plays its own note. Without it a note starts at phase 0,
+    // as on a fresh oscillator.
+    float fresh = 0.0f;
+    {
+        ModuleDriver osc (parts::osc, rate);
+        sineOsc (osc);
+        osc.set ("mix", 0);
+        osc->noteOn (0, 69, false);
+        fresh = osc.runVoice (0, 1)[0];
+    }
+    for (const bool legato : { true, false })
+    {
+        ModuleDriver osc (parts::osc, rate);
+        sineOsc (osc);
+        osc.set ("mix", 0);
+        osc.set ("legato", legato ? 1.0f : 0.0f);
+        osc->noteOn (0, 57, false);
+        osc.runVoice (0, 1150);
+        osc->noteOn (1, 69, false);
+        const float held = osc.runVoice (0, 1)[0];
+        const auto y = osc.runVoice (1, 22050);
+        EXPECT_FLOAT_EQ (y[0], legato ? held : fresh) << legato;
+        EXPECT_GT (std::abs (held - fresh), 0.5f);
+        EXPECT_NEAR (zeroCrossingFrequency (y, rate, 2000), 440.0, 1.0) << legato;
+    }
+
+    // Amp Mod sets the level only when it is wired.
+    for (const bool wired : { false, true })
+    {
+        ModuleDriver osc (parts::osc, rate);
+        sineOsc (osc);
+        osc.set ("mix", 0);
+        if (wired)
+            osc.connect (PinecrestOscModule::ampIn);
+        osc->noteOn (0, 69, false);
+        const auto y = osc.runVoice (0, 4410, [&] (int) { osc.inputs[PinecrestOscModule::ampIn].left = 0.25f; });
+        EXPECT_NEAR (peakOf (y, 100), wired ? 0.25f : 1.0f, 0.02f) << wired;
+    }
+
+    // "mono" keeps only the newest note; "24" mutes none of 24.
+    {
+        ModuleDriver mono (parts::osc, rate);
+        sineOsc (mono);
+        mono.set ("voices", 0);
+        mono->noteOn (0, 60, false);
+        mono->noteOn (1, 64, false);
+        EXPECT_LT (peakOf (mono.runVoice (0, 400), 300), 1e-6f);
+        EXPECT_GT (peakOf (mono.runVoice (1, 400), 300), 0.1f);
+
+        ModuleDriver all (parts::osc, rate);
+        sineOsc (all);
+        for (int v = 0; v < 24; ++v)
+            all->noteOn (v, 48 + v, false);
+        for (int v = 0; v < 24; ++v)
+            EXPECT_GT (peakOf (all.runVoice (v, 600), 300), 0.5f) << v;
+    }
+}
+
 TEST (PinecrestParts, RunawayLp24PlusRecoversAndStaysFinite)
 {
     // Full resonance driven with a +-4 square for 2 s, then half resonance:

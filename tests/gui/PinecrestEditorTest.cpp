@@ -215,6 +215,78 @@ TEST (PinecrestEditor, MatrixSlotsClearAndPickFromTheirLists)
     EXPECT_EQ (m.getRowHeight(), 14);
 }
 
+TEST (PinecrestEditor, MatrixMenusGroupTheirNamesTickTheChoiceAndClearBySlot)
+{
+    PinecrestAudioProcessor p;
+    setPlain (p, ids::engine, 0.0f);
+    PinecrestAudioProcessorEditor e (p);
+
+    // Each menu as (text, ticked) lines, a separator as "--".
+    const auto linesOf = [] (const juce::PopupMenu& menu) {
+        juce::StringArray lines;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            lines.add (item.isSeparator ? juce::String ("--")
+                                        : juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : ""));
+        }
+        return lines;
+    };
+
+    const auto clear = linesOf (e.matrix.makeClearMenu (2));
+    EXPECT_EQ (clear.joinIntoString ("|"), "1 Clear slot 3");
+
+    struct Picker
+    {
+        CrtMatrix* view;
+        int column;
+        juce::String selectedId;
+        float selected;
+        juce::StringArray names;
+        std::vector<int> separators;
+    };
+    juce::StringArray originalSources, originalDests;
+    for (auto* name : a3MatrixSourceNames)
+        originalSources.add (name);
+    for (auto* name : a3MatrixDestNames)
+        originalDests.add (name);
+    for (const auto& c : { Picker { &e.matrix, 0, matrixSrcId (4), 3.0f, getModSourceNames(), { 1, 3, 14, 16, 19 } },
+                           Picker { &e.matrix, 2, matrixDstId (4), 13.0f, getModDestNames(), { 1, 4, 8, 12, 14, 17, 19 } },
+                           Picker { &e.origPanel->matrix, 0, originalMatrixSrcId (4), 10.0f, originalSources, { 1, 3, 7, 9 } },
+                           Picker { &e.origPanel->matrix, 2, originalMatrixDstId (4), 7.0f, originalDests,
+                                    { 1, 4, 7, 9, 11, 19 } } })
+    {
+        setPlain (p, c.selectedId, c.selected);
+        juce::StringArray expected;
+        for (int i = 0; i < c.names.size(); ++i)
+        {
+            if (std::find (c.separators.begin(), c.separators.end(), i) != c.separators.end())
+                expected.add ("--");
+            expected.add (juce::String (i + 1) + " " + c.names[i] + (i == (int) c.selected ? " *" : ""));
+        }
+        EXPECT_EQ (linesOf (c.view->makePickerMenu (c.column, 4)), expected) << c.selectedId;
+    }
+
+    // A drag on an amount is one gesture for the host, however far it goes.
+    auto* amount = p.state.getParameter (matrixAmtId (1));
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        int begun = 0, ended = 0;
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
+    } gestures;
+    amount->addListener (&gestures);
+    const auto cell = centreOf (e.matrix.cellBounds (1, 1));
+    e.matrix.mouseDown (at (e.matrix, cell, cell));
+    for (const float dy : { -3.0f, -6.0f, -9.0f })
+        e.matrix.mouseDrag (at (e.matrix, cell + juce::Point<float> (0, dy), cell));
+    e.matrix.mouseUp (at (e.matrix, cell + juce::Point<float> (0, -9.0f), cell));
+    amount->removeListener (&gestures);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+    EXPECT_NEAR (plain (p, matrixAmtId (1)), 4.5f, 1.0e-4f);
+}
+
 TEST (PinecrestEditor, StatusLineBlinksFadesAndGoes)
 {
     PinecrestAudioProcessor p;

@@ -247,6 +247,13 @@ void CrtMatrix::clearSlot (int slot)
     setParamValue (setup.destParamId (slot), 0.0f);
 }
 
+juce::PopupMenu CrtMatrix::makeClearMenu (int slot) const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Clear slot " + juce::String (slot + 1));
+    return menu;
+}
+
 juce::PopupMenu CrtMatrix::makePickerMenu (int column, int slot) const
 {
     const auto& names = column == 0 ? setup.sourceNames : setup.destNames;
@@ -295,9 +302,7 @@ void CrtMatrix::mouseDown (const juce::MouseEvent& e)
     juce::Component::SafePointer<CrtMatrix> safe (this);
     if (e.mods.isPopupMenu())
     {
-        juce::PopupMenu menu;
-        menu.addItem (1, "Clear slot " + juce::String (slot + 1));
-        menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safe, slot] (int result) {
+        makeClearMenu (slot).showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safe, slot] (int result) {
             if (safe != nullptr && result == 1)
                 safe->clearSlot (slot);
         });

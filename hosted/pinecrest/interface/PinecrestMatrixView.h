@@ -66,6 +66,7 @@ public:
     // What a right click's menu and the picker's result do.
     void clearSlot (int slot);
     void chooseFromPicker (int column, int slot, int menuResult);
+    juce::PopupMenu makeClearMenu (int slot) const;
     juce::PopupMenu makePickerMenu (int column, int slot) const;
 
     void mouseMove (const juce::MouseEvent&) override;
