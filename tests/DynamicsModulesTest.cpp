@@ -147,6 +147,46 @@ TEST (SidechainComp, LookaheadIsReportedAndMatchesTheDelay)
     }
 }
 
+TEST (SidechainComp, GainOutLeavesOutMakeupAndMixBlendsTheDelayedDry)
+{
+    // A loud tone keys itself hard into reduction. Audio Out is the audio
+    // delayed by the lookahead, blended with itself times Gain Out and the
+    // makeup; Gain Out never carries the makeup, and Mix 0 passes the delayed
+    // dry while Gain Out still shows the reduction.
+    struct Case
+    {
+        float makeupDb, mixPercent, lookaheadMs;
+    };
+    const Case cases[] = { { 0.0f, 100.0f, 0.0f }, { 12.0f, 100.0f, 0.0f }, { 12.0f, 0.0f, 5.0f },
+                           { 6.0f, 50.0f, 10.0f } };
+    const auto tone = sineTone (1000.0, rate, 24000, 0.9f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "makeup " << c.makeupDb << " mix " << c.mixPercent << " lookahead "
+                                         << c.lookaheadMs);
+        ModuleDriver d ("fx.sidechaincomp", rate);
+        d.set ("knee", 0.0f);
+        d.set ("makeup", c.makeupDb);
+        d.set ("mix", c.mixPercent);
+        d.set ("lookahead", c.lookaheadMs);
+        const int delay = (int) (c.lookaheadMs * 0.001 * rate);
+        const float w = c.mixPercent * 0.01f, makeup = std::pow (10.0f, c.makeupDb / 20.0f);
+        float lowestGain = 1.0f;
+        for (int i = 0; i < (int) tone.size(); ++i)
+        {
+            d.inputs[0] = { tone[(size_t) i], tone[(size_t) i] };
+            d.global();
+            const float gain = d.outputs[1].left;
+            lowestGain = std::min (lowestGain, gain);
+            ASSERT_LE (gain, 1.0f);
+            const float dry = i >= delay ? tone[(size_t) (i - delay)] : 0.0f;
+            ASSERT_NEAR (d.outputs[0].left, dry * ((1.0f - w) + w * gain * makeup), 1e-5f) << i;
+            ASSERT_EQ (d.outputs[0].left, d.outputs[0].right);
+        }
+        EXPECT_LT (lowestGain, 0.25f); // 0.9 peak against -24 dB at 6:1
+    }
+}
+
 TEST (SidechainComp, KeyComesFromSideInOnlyWhilePatched)
 {
     // Unpatched: the audio is its own key. Listen "Key" outputs the

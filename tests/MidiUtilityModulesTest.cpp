@@ -481,10 +481,11 @@ TEST (NoteRandom, PerKeyValuesGlideDriftAndPolarity)
         const float u1 = step(), u2 = step(), u3 = step();
         return (u1 + u2 + u3) * 0.6666667f - 1.0f;
     };
-    EXPECT_FLOAT_EQ (key60, keyValue (60, 1, true));
-    EXPECT_FLOAT_EQ (valueOf (b, 4, 61), keyValue (61, 2, true));
+    // Within rounding: a build may fuse the sum and the scale differently.
+    EXPECT_NEAR (key60, keyValue (60, 1, true), 1.0e-6f);
+    EXPECT_NEAR (valueOf (b, 4, 61), keyValue (61, 2, true), 1.0e-6f);
     b.set ("spread", 0.0f);
-    EXPECT_FLOAT_EQ (valueOf (b, 5, 100), keyValue (100, 2, false));
+    EXPECT_NEAR (valueOf (b, 5, 100), keyValue (100, 2, false), 1.0e-6f);
 
     // Every Note draws anew; Both stays within -1..1; Even spreads wider than Centred.
     ModuleRig every ("util.noterandom", rate);

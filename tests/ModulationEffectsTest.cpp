@@ -264,6 +264,28 @@ TEST (ModulationEffects, DryWetZeroAndFixedDelaysPassTheInput)
         ASSERT_NEAR (track[i], 40.0, 1e-2);
 }
 
+TEST (ModulationEffects, EnsemblePhaseModeWithoutDepthIsOneTapOnBothSides)
+{
+    // Phase mode at Depth 0: every tap reads the same 2.2 ms, so Spread has
+    // nothing to set apart and a mono input leaves with left equal to right.
+    for (float spread : { 0.0f, 50.0f, 100.0f })
+    {
+        SCOPED_TRACE (spread);
+        ModuleRig rig ("fx.ensemble");
+        rig.set ("mode", 1).set ("depth", 0).set ("spread", spread).set ("mix", 100);
+        filtertest::TestNoise noise;
+        double energy = 0.0;
+        for (int s = 0; s < 4000; ++s)
+        {
+            const float x = 0.5f * noise.next(); // mono: the dry half must match too
+            const auto o = rig.step (x, x);
+            ASSERT_FLOAT_EQ (o.left, o.right) << s;
+            energy += (double) o.left * o.left;
+        }
+        EXPECT_GT (energy, 1.0);
+    }
+}
+
 TEST (ModulationEffects, EnsembleAtFullMixKeepsHalfTheDry)
 {
     // Phase mode at Depth 0 reads one 2.2 ms tap on both sides.

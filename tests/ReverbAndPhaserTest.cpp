@@ -44,6 +44,32 @@ TEST (SmoothHall, DecaysToMinusSixtyDecibelsInTheReverbTime)
     }
 }
 
+TEST (SmoothHall, DryWetEndsAndAMonoInputComesOutOnTwoDifferentSides)
+{
+    // Dry/Wet 0 is the input to the bit, whatever the shelves and the tail
+    // do; at 100 a mono input leaves as two different sides, since the two
+    // outputs tap the lines differently.
+    ModuleRig dry ("fx.smoothhall");
+    dry.set ("dryWet", 0).set ("lowGain", 6).set ("highGain", -6);
+    TestNoise noise;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float l = 0.5f * noise.next(), r = 0.5f * noise.next();
+        const auto o = dry.step (l, r);
+        ASSERT_EQ (o.left, l) << i;
+        ASSERT_EQ (o.right, r) << i;
+    }
+
+    ModuleRig wet ("fx.smoothhall");
+    wet.set ("dryWet", 100);
+    const auto y = impulseResponse (wet, 48000);
+    std::vector<float> difference (y.left.size());
+    for (size_t i = 0; i < difference.size(); ++i)
+        difference[i] = y.left[i] - y.right[i];
+    EXPECT_GT (rms (y.left, 0, 48000), 1e-4);
+    EXPECT_GT (rms (difference, 0, 48000), 0.5 * rms (y.left, 0, 48000));
+}
+
 TEST (SmoothHall, HighDampShortensTheTailAndPreDelayHoldsItBack)
 {
     ModuleRig bright ("fx.smoothhall"), dark ("fx.smoothhall");

@@ -175,6 +175,54 @@ TEST (StormholdEngine, MonoRotateFadesThePreviousVoices)
     EXPECT_EQ (activeSlots (rig.engine).size(), 1u);
 }
 
+TEST (StormholdEngine, MonophonicTriggerModes)
+{
+    // A second key pressed while the first is held: "Always" restarts the
+    // envelopes, "Legato" and "Legato Trill" keep them; all three glide.
+    struct Row
+    {
+        int trigger;
+        bool restarts;
+    };
+    auto play = [] (int trigger, std::int32_t& stageBefore, std::int32_t& stageAfter, float& pitchAfter) {
+        SoundParams s = withKnob (SoundParams(), knob::glide, 0.5f);
+        s.voiceMode = 1;
+        s.trigger = trigger;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        auto out = rig.render (9600);
+        const int slot = activeSlots (rig.engine).at (0);
+        stageBefore = rig.engine.getVoice (slot).envelopes[3].stage;
+        rig.engine.noteOn (67, 100);
+        stageAfter = rig.engine.getVoice (slot).envelopes[3].stage;
+        const auto later = rig.render (2400);
+        pitchAfter = rig.engine.getVoice (slot).pitch;
+        out.left.insert (out.left.end(), later.left.begin(), later.left.end());
+        rig.engine.noteOff (67);
+        const auto back = rig.render (4800);
+        out.left.insert (out.left.end(), back.left.begin(), back.left.end());
+        return out.left;
+    };
+    std::vector<float> outputs[3];
+    for (const auto& row : { Row { 0, true }, Row { 1, false }, Row { 2, false } })
+    {
+        SCOPED_TRACE (row.trigger);
+        std::int32_t before = 0, after = 0;
+        float pitch = 0.0f;
+        outputs[row.trigger] = play (row.trigger, before, after, pitch);
+        EXPECT_NE (before, EnvelopeState::attack) << "the first note's attack is over";
+        if (row.restarts)
+            EXPECT_TRUE (after == EnvelopeState::attack || after == EnvelopeState::delay);
+        else
+            EXPECT_EQ (after, before);
+        EXPECT_GT (pitch, 60.5f);
+        EXPECT_LT (pitch, 66.5f) << "on its way by glide";
+        EXPECT_TRUE (allFinite (outputs[row.trigger]));
+    }
+    EXPECT_EQ (outputs[2], outputs[1]) << "Legato Trill sounds exactly like Legato";
+    EXPECT_NE (outputs[0], outputs[1]);
+}
+
 TEST (StormholdEngine, AmplifierFollowingTheGateEndsAtNoteOff)
 {
     SoundParams s;

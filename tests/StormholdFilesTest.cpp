@@ -360,6 +360,14 @@ TEST (StormholdFiles, FolderWalkIsBounded)
     ASSERT_TRUE (root.folder.createSymbolicLink (root.folder.getChildFile ("d0/loop"), true));
     const auto files = listWavetableFolderFiles (root.folder);
     EXPECT_EQ (files.size(), 3) << "four levels are walked: the top and three below it";
+
+    // A table file reached through a link is found like any other.
+    brimvale::test::TemporaryFolder linked;
+    const auto target = root.folder.getChildFile ("d0/sync.wav");
+    ASSERT_TRUE (target.createSymbolicLink (linked.folder.getChildFile ("va-sync.wav"), true));
+    const auto throughLink = listWavetableFolderFiles (linked.folder);
+    ASSERT_EQ (throughLink.size(), 1);
+    EXPECT_EQ (throughLink[0].getFileName(), "va-sync.wav");
 }
 
 TEST (StormholdFiles, FileWriterReportsFailures)

@@ -435,3 +435,183 @@ TEST (StormholdNmsv, HostileFilesEndQuicklyWithAReason)
             EXPECT_FALSE (nmsv::writeNmsvSound (Patch(), row.bytes, out, &error));
     }
 }
+
+//==============================================================================
+namespace
+{
+void setU32 (Bytes& b, size_t at, std::uint32_t v) { nmsv::writeU32 (b, (std::int64_t) at, v); }
+void setF32 (Bytes& b, size_t at, float v) { nmsv::writeF32 (b, (std::int64_t) at, v); }
+void setEntry (Bytes& b, size_t at, float depth, std::int32_t source)
+{
+    setF32 (b, at, depth);
+    setU32 (b, at + 4, (std::uint32_t) source);
+    b[at + 8] = b[at + 9] = 0;
+}
+
+// A range record in the four-float form at 0: low, span, low again, high.
+Bytes fourFloatRecord (float lowAgain, float high)
+{
+    Bytes b (64, 0);
+    setU32 (b, 0, 2);
+    setF32 (b, 4, 0.25f);
+    setF32 (b, 8, 0.5f);
+    setF32 (b, 12, lowAgain);
+    setF32 (b, 16, high);
+    setU32 (b, 20, 1);
+    setEntry (b, 24, 0.5f, 3);
+    setU32 (b, 34, 50);
+    return b;
+}
+
+// A header record at 0 (id 56, value 1) whose one entry sits after a gap of `gap`.
+Bytes headerRecord (int gap, bool anotherHeaderFollows)
+{
+    Bytes b (80, 0);
+    setU32 (b, 0, 56);
+    setU32 (b, 5, 1);
+    setU32 (b, (size_t) gap + 9, 1);
+    setEntry (b, (size_t) gap + 13, 1.0f, 5);
+    if (anotherHeaderFollows)
+    {
+        const size_t q = (size_t) gap + 23;
+        setU32 (b, q, 10);
+        setU32 (b, q + 5, 1);
+    }
+    return b;
+}
+
+// Eight one-letter macro names from `start`, and the marker at 900 (so the
+// names must end at 896).
+Bytes macroNames (size_t start)
+{
+    Bytes b (1000, 0);
+    for (size_t i = 0; i < 8; ++i)
+    {
+        setU32 (b, start + 5 * i, 1);
+        b[start + 5 * i + 4] = (std::uint8_t) ('A' + i);
+    }
+    setF32 (b, 904, 10.5833f);
+    return b;
+}
+} // namespace
+
+TEST (StormholdNmsv, RecognisersAcceptOnlyWhatTheirTestsAllow)
+{
+    // Range records: the four-float form is taken when the two-float entry
+    // test fails and low + span matches the high float.
+    {
+        const auto records = nmsv::findRangeRecords (fourFloatRecord (0.25f, 0.75f));
+        ASSERT_EQ (records.size(), 1u);
+        EXPECT_EQ (records[0].id, 50);
+        EXPECT_EQ (records[0].offset, 34);
+        EXPECT_EQ (records[0].low, 0.25f);
+        EXPECT_EQ (records[0].high, 0.75f);
+        ASSERT_EQ (records[0].entries.size(), 1u);
+        EXPECT_EQ (records[0].entries[0].source, 3);
+        EXPECT_TRUE (nmsv::findRangeRecords (fourFloatRecord (0.3f, 0.75f)).empty()) << "low repeated wrongly";
+        EXPECT_TRUE (nmsv::findRangeRecords (fourFloatRecord (0.25f, 0.8f)).empty()) << "high is not low + span";
+    }
+
+    // Header records: a gap is taken only with a score above 0 (a header
+    // right after its entries, or a gap of 8, 12 or 16).
+    {
+        struct Row
+        {
+            int gap;
+            bool followed;
+            int expectedGap; // -1: not reported
+        };
+        const Row rows[] = { { 0, false, -1 }, { 0, true, 0 }, { 8, false, 8 }, { 20, false, -1 }, { 20, true, 20 } };
+        for (const auto& row : rows)
+        {
+            const auto headers = nmsv::findHeaderRecords (headerRecord (row.gap, row.followed));
+            const nmsv::HeaderRecord* found = nullptr;
+            for (const auto& h : headers)
+                if (h.offset == 0)
+                    found = &h;
+            SCOPED_TRACE (testing::Message() << "gap " << row.gap << (row.followed ? ", followed" : ""));
+            if (row.expectedGap < 0)
+            {
+                EXPECT_EQ (found, nullptr);
+                continue;
+            }
+            ASSERT_NE (found, nullptr);
+            EXPECT_EQ (found->id, 56);
+            EXPECT_EQ (found->gap, row.expectedGap);
+            ASSERT_EQ (found->entries.size(), 1u);
+            EXPECT_EQ (found->entries[0].source, 5);
+        }
+    }
+
+    // A kind 2 curve of two points holds y0 and y1 and spans 21 bytes.
+    {
+        Bytes b (320, 0);
+        setU32 (b, 256, 2);
+        setU32 (b, 260, 128);
+        setU32 (b, 264, 128);
+        b[268] = 2;
+        setF32 (b, 269, 0.25f);
+        setF32 (b, 273, 0.75f);
+        nmsv::CurveRecord curve;
+        ASSERT_TRUE (nmsv::curveRecordAt (b, 256, curve));
+        EXPECT_EQ (curve.end, 277);
+        EXPECT_EQ (curve.points, 2);
+        EXPECT_EQ (curve.values, (std::vector<float> { 0.25f, 0.75f }));
+        setF32 (b, 273, 1.02f);
+        EXPECT_FALSE (nmsv::curveRecordAt (b, 256, curve)) << "a value beyond 1.01";
+    }
+
+    // The macro names must end exactly 4 bytes before the marker.
+    {
+        struct Row
+        {
+            size_t start;
+            bool found;
+        };
+        for (const auto& row : { Row { 856, true }, Row { 855, false }, Row { 857, false } })
+        {
+            const auto block = nmsv::findMacroBlock (macroNames (row.start));
+            EXPECT_EQ (block.found, row.found) << row.start;
+            if (row.found)
+            {
+                EXPECT_EQ (block.start, 856);
+                EXPECT_EQ (block.names[0], "A");
+                EXPECT_EQ (block.names[7], "H");
+            }
+        }
+    }
+
+    // Of two range records with one id, only the first counts.
+    {
+        Bytes b (96, 0);
+        for (const size_t at : { (size_t) 0, (size_t) 40 })
+        {
+            setU32 (b, at, 2);
+            setF32 (b, at + 4, 0.0f);
+            setF32 (b, at + 8, 1.0f);
+            setU32 (b, at + 12, 1);
+            setEntry (b, at + 16, at == 0 ? 0.5f : -0.5f, 2);
+            setU32 (b, at + 26, 23);
+        }
+        const nmsv::RecordIndex index (b);
+        ASSERT_EQ (index.ranges.size(), 2u);
+        EXPECT_EQ (index.B (23), 26);
+        EXPECT_EQ (index.R (23), 26);
+        EXPECT_EQ (index.firstRange (23)->entries[0].depth, 0.5f);
+    }
+
+    // The tempo trailer's eight signature bytes: any one changed, no trailer.
+    {
+        Bytes b (300, 0);
+        const std::uint8_t signature[] = { 0x00, 0x00, 0x0D, 0x62, 0x65, 0x85, 0x01, 0x00 };
+        std::copy (std::begin (signature), std::end (signature), b.end() - 14);
+        EXPECT_TRUE (nmsv::hasTempoTrailer (b));
+        for (size_t i = 0; i < 8; ++i)
+        {
+            auto changed = b;
+            changed[changed.size() - 14 + i] ^= 0x10;
+            EXPECT_FALSE (nmsv::hasTempoTrailer (changed)) << "byte " << i;
+        }
+        EXPECT_FALSE (nmsv::hasTempoTrailer (Bytes (199, 0))) << "too short to hold one";
+    }
+}

@@ -392,7 +392,9 @@ juce::Array<juce::File> listWavetableFolderFiles (const juce::File& folder)
         children.sort();
         for (const auto& child : children)
         {
-            if (child.isSymbolicLink())
+            // A linked table file is the user's own; a linked folder could
+            // lead back up the tree, so it is not walked.
+            if (child.isSymbolicLink() && child.isDirectory())
                 continue;
             if (child.isDirectory())
             {
