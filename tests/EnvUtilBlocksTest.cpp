@@ -45,6 +45,29 @@ TEST (CurvePoints, NormaliseAndValue)
     EXPECT_FLOAT_EQ (curveValueAt (line, 2.0f, 0), 1.0f);
 }
 
+TEST (CurvePoints, StepHoldsAndASharedPositionJumps)
+{
+    // Two points at 0.5: below it the curve heads for the first (0.2), from it on
+    // it starts from the second (0.8).
+    const CurvePointList jump { { 0.0f, 0.0f, 0.0f }, { 0.5f, 0.2f, 0.0f }, { 0.5f, 0.8f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+    struct Case
+    {
+        float x;
+        int interp;
+        float expected;
+    };
+    const Case cases[] = {
+        { 0.4999f, 0, 0.2f * 0.4999f / 0.5f }, { 0.5f, 0, 0.8f }, { 0.75f, 0, 0.9f },
+        { 0.25f, 2, 0.0f }, { 0.4999f, 2, 0.0f }, { 0.5f, 2, 0.8f }, { 0.99f, 2, 0.8f },
+        { 0.75f, 1, 0.9f } // smooth is symmetric about the segment's middle
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (curveValueAt (jump, c.x, c.interp), c.expected, 1.0e-5f) << "x " << c.x << " interp " << c.interp;
+
+    // A bend below zero starts fast: 2^(3 x -1) = 1/8 as the exponent.
+    EXPECT_FLOAT_EQ (curveValueAt ({ { 0, 0, -1.0f }, { 1, 1, 0 } }, 0.5f, 0), std::pow (0.5f, 0.125f));
+}
+
 TEST (CurveEditGesture, TapAddsMoveClampsDeleteSparesTheEnds)
 {
     CurveEditGesture g;

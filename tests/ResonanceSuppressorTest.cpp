@@ -130,3 +130,34 @@ TEST (ResonanceSuppressor, SwitchingTo64BandsRestartsTheBands)
     for (float v : r.out)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+// The band range at its limits: High below 1.5 x Low tops out at 1.5 x Low, and
+// band centres past 0.45 x the sample rate sit there (at 8 kHz, bands 23 to 31
+// share 3.6 kHz), so a tone in the range is still found and cut and nothing
+// turns to NaN.
+TEST (ResonanceSuppressor, BandRangeLimitsStillFindTheTone)
+{
+    struct Case
+    {
+        const char* what;
+        double sampleRate;
+        float low, high, tone;
+        int band;
+    };
+    const Case cases[] = {
+        { "High below 1.5 x Low", 48000.0, 1000.0f, 1000.0f, ResonanceSuppressorModule::bandCentre (1000.0f, 1500.0f, 16, 32), 16 },
+        { "centres above 0.45 x rate", 8000.0, 80.0f, 16000.0f, ResonanceSuppressorModule::bandCentre (80.0f, 16000.0f, 20, 32), 20 },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("filter.resonance", c.sampleRate);
+        d.set ("depth", 100.0f);
+        d.set ("low", c.low);
+        d.set ("high", c.high);
+        const auto r = run (d, sineTone (c.tone, c.sampleRate, (int) c.sampleRate, 0.5f));
+        for (size_t i = 0; i < r.out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (r.out[i])) << c.what << " at " << i;
+        EXPECT_GT (suppressorOf (d).shownDepth[(size_t) c.band].load(), 1.0f) << c.what;
+        EXPECT_LT (toDb (toneAmplitude (r.out, c.tone, c.sampleRate, (int) c.sampleRate / 2) / 0.5), -1.0) << c.what;
+    }
+}

@@ -48,7 +48,7 @@ float curveValueAt (const CurvePointList& points, float x, int interpolation) no
         if (a.x <= x && x < b.x)
         {
             const float width = b.x - a.x;
-            float t = width < 0.000001f ? 1.0f : (x - a.x) / width;
+            float t = width > 0.000001f ? (x - a.x) / width : 1.0f;
             if (interpolation == 1)
                 t = t * t * (3.0f - 2.0f * t);
             else if (interpolation == 2)

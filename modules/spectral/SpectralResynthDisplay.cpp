@@ -849,6 +849,7 @@ void SpectralResynthDisplay::paint (juce::Graphics& g)
                 renderPartialImage (w);
         }
     }
+    g.setOpacity (1.0f); // an image takes the current colour's alpha: the picture is drawn as rendered
     g.drawImageAt (image, spectrumArea.getX(), spectrumArea.getY());
 
     juce::Graphics::ScopedSaveState saved (g);

@@ -294,7 +294,7 @@ void SpectrumCompareView::paint (juce::Graphics& g)
         if (labels)
         {
             g.setColour (juce::Colours::white.withAlpha (0.5f));
-            g.drawText (formatFrequency (f), (int) x + 2, (int) B - 12, 60, 11, juce::Justification::centredLeft, true);
+            g.drawText (formatFrequency (f), (int) x + 2, (int) B - 12, 60, 11, juce::Justification::left, true);
         }
     }
 
@@ -309,8 +309,7 @@ void SpectrumCompareView::paint (juce::Graphics& g)
             if (labels)
             {
                 g.setColour (juce::Colours::white.withAlpha (0.4f));
-                g.drawText (juce::String ((int) L) + " dB", (W + 2) - 46, (int) y, 44, 11, juce::Justification::centredRight,
-                            true);
+                g.drawText (juce::String ((int) L) + " dB", (W + 2) - 46, (int) y, 44, 11, juce::Justification::right, true);
             }
         }
     if (deltaMode && W > 0)

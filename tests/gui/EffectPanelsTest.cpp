@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 #include "modules/filter/ResonanceSuppressorModule.h"
 #include "modules/fx/ConvolverModule.h"
+#include "modules/fx/GrMeter.h"
 
 #include "engine/ModuleRegistry.h"
 
@@ -152,4 +153,74 @@ TEST (TailwrightPanel, SwitchButtonsToggleTheirChoicesAndGapsDoNothing)
     module.reset();
     paintOnce (*panel);
     click (*panel, { 170.0f, 10.0f });
+}
+
+// The compressors' needle meter: a held reduction swings the needle from the
+// 0 dB end at the right to the 20 dB end at the left, and the readout names it.
+TEST (GrMeterFace, NeedleSwingsLeftWithReductionAndTheReadoutNamesIt)
+{
+    auto owner = createModule (getModuleRegistry(), "fx.opto");
+    ASSERT_NE (owner, nullptr);
+    std::atomic<float> reduction { 0.0f };
+    const juce::Colour face (0xffe9d9a8u);
+    GrMeter meter (*owner, reduction, face.getARGB(), "OPTO");
+    meter.setSize (200, 110); // face 8..192 x 4..106, pivot (100, 98), radius 84
+
+    const auto render = [&] {
+        juce::Image image (juce::Image::ARGB, 200, 110, true);
+        juce::Graphics g (image);
+        meter.paintEntireComponent (g, true);
+        return image;
+    };
+    // Halfway out along the needle at 0 dB (angle 0.78 rad right of vertical) and at 20 dB (0.78 left).
+    const auto along = [] (float t) {
+        return juce::Point<int> ((int) std::lround (100.0f + 42.0f * std::sin (t)), (int) std::lround (98.0f - 42.0f * std::cos (t)));
+    };
+    // Needle red anywhere in the 3 x 3 pixels around a point.
+    const auto needleAt = [] (const juce::Image& image, juce::Point<int> p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const auto c = image.getPixelAt (p.x + dx, p.y + dy);
+                if (c.getRed() > 140 && c.getGreen() < 90 && c.getBlue() < 90)
+                    return true;
+            }
+        return false;
+    };
+
+    meter.tick();
+    auto image = render();
+    EXPECT_EQ (image.getPixelAt (30, 95), face);
+    EXPECT_TRUE (needleAt (image, along (0.78f)));
+    EXPECT_FALSE (needleAt (image, along (-0.78f)));
+
+    // A reduction held at 20 dB (more is drawn at the stop) for a few seconds of ticks.
+    for (int i = 0; i < 120; ++i)
+    {
+        reduction.store (25.0f);
+        meter.tick();
+    }
+    EXPECT_FLOAT_EQ (reduction.load(), 0.0f); // each tick takes what it shows
+    image = render();
+    EXPECT_TRUE (needleAt (image, along (-0.78f)));
+    EXPECT_FALSE (needleAt (image, along (0.78f)));
+
+    // The readout, left-aligned in the lower right of the face, over the face colour.
+    juce::Image expected (juce::Image::ARGB, 200, 110, true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (face);
+        g.setColour (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) 178));
+        g.setFont (juce::Font (9.0f));
+        g.drawText ("GR -25.0 dB", juce::Rectangle<float> (8.0f + 0.58f * 184.0f, 92.0f, 0.42f * 184.0f, 14.0f),
+                    juce::Justification::centredLeft, false);
+    }
+    int inked = 0;
+    for (int y = 93; y < 104; ++y)
+        for (int x = 116; x < 188; ++x)
+        {
+            ASSERT_NEAR (image.getPixelAt (x, y).getBrightness(), expected.getPixelAt (x, y).getBrightness(), 0.02f) << x << "," << y;
+            inked += expected.getPixelAt (x, y).getBrightness() < face.getBrightness() - 0.2f ? 1 : 0;
+        }
+    EXPECT_GT (inked, 30);
 }

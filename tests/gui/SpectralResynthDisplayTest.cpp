@@ -284,3 +284,31 @@ TEST (SpectralResynthDisplay, PartialsModelIsDrawnAndDescribed)
     d.setTimeView (0.0f, 0.01f); // zoomed in as far as it goes
     paintOnce (d);
 }
+
+// The spectrogram of a steady 440 Hz sine: its own bin is drawn close to
+// white (the sound's loudest level), a row far from any partial in the
+// darkest colour of the scale.
+TEST (SpectralResynthDisplay, SpectrogramRunsFromDarkToWhite)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    ASSERT_TRUE (d.getModel()->isBins);
+    juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        d.paintEntireComponent (g, true);
+    }
+    const auto area = d.getSpectrumArea();
+    const int x = area.getX() + area.getWidth() / 3; // mid-sound, clear of the playback range's edges
+
+    juce::Colour brightest;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        if (image.getPixelAt (x, y).getBrightness() > brightest.getBrightness())
+            brightest = image.getPixelAt (x, y);
+    EXPECT_GE (brightest.getRed(), 245) << brightest.toDisplayString (false);
+    EXPECT_GE (brightest.getGreen(), 245) << brightest.toDisplayString (false);
+    EXPECT_GE (brightest.getBlue(), 240) << brightest.toDisplayString (false);
+
+    const int quiet = (int) d.frequencyToY (7000.0f) + 1; // between the 5k and 10k grid lines
+    EXPECT_EQ (image.getPixelAt (x, quiet), juce::Colour (0xFF05070D)) << image.getPixelAt (x, quiet).toDisplayString (false);
+}

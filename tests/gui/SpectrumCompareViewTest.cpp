@@ -130,3 +130,88 @@ TEST (SpectrumCompareView, ReassignedPointsAndTheReadout)
     rig.paintOnce();
     EXPECT_TRUE (v.readoutText().isEmpty());
 }
+
+namespace
+{
+juce::Image paintedView (SpectrumCompareView& view)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    juce::Graphics g (image);
+    view.paintEntireComponent (g, true);
+    return image;
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+const juce::Colour viewBackground (0xff0b0d10), cyan (0xff3fe6f2), pink (0xffff6fbe), yellow (0xffffd23f);
+} // namespace
+
+// The legend's swatches: lit for connected inputs, faint (alpha 0.3) for the
+// others; with Delta on the third one stands for Cyan minus Pink and lights
+// only while both are patched.
+TEST (SpectrumCompareView, LegendSwatchesLightForConnectedInputs)
+{
+    struct Case
+    {
+        const char* what;
+        bool connected[3];
+        bool delta;
+        bool lit[3];
+    };
+    const Case cases[] = {
+        { "nothing patched", { false, false, false }, false, { false, false, false } },
+        { "Cyan and Yellow", { true, false, true }, false, { true, false, true } },
+        { "delta, Pink missing", { true, false, true }, true, { true, false, false } },
+        { "delta, Cyan and Pink", { true, true, false }, true, { true, true, true } },
+    };
+    const juce::Colour colours[3] = { cyan, pink, yellow };
+    const int swatchX[3] = { 7, 63, 119 }; // slots of 56, 56 and 84 from x = 6, each swatch 8 x 3 at y 5
+    for (const auto& c : cases)
+    {
+        SpectrumCompareViewRig rig;
+        rig.module->setParameter ("delta", c.delta ? 1.0f : 0.0f);
+        for (int i = 0; i < 3; ++i)
+            rig.module->inputConnected[i] = c.connected[i];
+        const auto image = paintedView (*rig.view);
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto expected = c.lit[i] ? colours[i] : viewBackground.overlaidWith (colours[i].withAlpha (0.3f));
+            for (int x = swatchX[i]; x < swatchX[i] + 8; ++x)
+                EXPECT_TRUE (near (image.getPixelAt (x, 6), expected))
+                    << c.what << ": swatch " << i << " at x " << x << " is " << image.getPixelAt (x, 6).toDisplayString (false);
+        }
+    }
+}
+
+// A flat Cyan spectrum drawn as a graph: the line at its level, the faint
+// area under it down to the baseline, nothing above it. Bars fill 2 of every
+// 3 columns at alpha 140.
+TEST (SpectrumCompareView, TraceIsDrawnAtItsLevel)
+{
+    for (const bool bars : { false, true })
+    {
+        SpectrumCompareViewRig rig;
+        auto& v = *rig.view;
+        rig.module->setParameter ("style", bars ? 1.0f : 0.0f);
+        rig.module->setParameter ("speed", 0.0f);
+        rig.module->setParameter ("labels", 0.0f);
+        rig.publish (0, -30.0f);
+        v.refresh();
+        const auto image = paintedView (v);
+        const int y = (int) v.levelToY (-30.0f);
+        const int below = (int) std::lround ((v.levelToY (-60.0f) + v.levelToY (-72.0f)) * 0.5f); // between grid lines
+        const int above = (int) std::lround ((v.levelToY (-12.0f) + v.levelToY (-24.0f)) * 0.5f);
+        const int x = 300; // column 298; in bars, the group from column 297 fills x 299 and 300
+        const auto fill = viewBackground.overlaidWith (bars ? cyan.withAlpha ((juce::uint8) 140) : cyan.withAlpha (0.16f));
+        EXPECT_TRUE (near (image.getPixelAt (x, below), fill, 4)) << bars << " " << image.getPixelAt (x, below).toDisplayString (false);
+        EXPECT_TRUE (near (image.getPixelAt (x, above), viewBackground)) << bars;
+        // The line (1.4 pixels at alpha 0.95, or the bar's opaque 1.5-pixel top) covers most of row y.
+        const auto atLine = image.getPixelAt (x, y);
+        const bool line = atLine.getGreen() > 140 && atLine.getBlue() > 140 && atLine.getRed() < atLine.getGreen() / 2;
+        EXPECT_TRUE (line) << bars << " no trace at y " << y << ": " << atLine.toDisplayString (false);
+    }
+}
