@@ -291,6 +291,56 @@ TEST (QuillonEditor, SlotMenuItemsActOnTheSlotAndItsSettings)
     EXPECT_FALSE (p.isSlotLoaded (0));
 }
 
+// The wave folder's files head the slot menu by item number; a folder of
+// thousands of waves must never reach "Load from file..." (9000) or the
+// generator's items.
+TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
+{
+    struct Case
+    {
+        int files;
+        int waveItems;
+        bool cut;
+    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        for (int i = 0; i < c.files; ++i)
+            scratch.folder.getChildFile ("w" + juce::String (i).paddedLeft ('0', 4) + ".wav").create();
+        scratch.folder.getChildFile ("notes.txt").create();
+        juce::PopupMenu menu;
+        const auto files = QuillonAudioProcessorEditor::addWaveFileItems (menu, scratch.folder);
+        menu.addItem (9000, "Load from file...");
+
+        int waveItems = 0, highestWave = 0;
+        juce::StringArray disabled;
+        bool sawLoad = false;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                continue;
+            if (! item.isEnabled)
+                disabled.add (item.text);
+            else if (item.itemID == 9000)
+                sawLoad = true;
+            else
+            {
+                ++waveItems;
+                highestWave = std::max (highestWave, item.itemID);
+                EXPECT_FALSE (item.text.endsWith (".wav")) << item.text;
+            }
+        }
+        EXPECT_EQ (files.size(), c.waveItems) << c.files;
+        EXPECT_EQ (waveItems, c.waveItems) << c.files;
+        EXPECT_EQ (highestWave, c.waveItems) << c.files;
+        EXPECT_TRUE (sawLoad) << c.files;
+        EXPECT_EQ (disabled, c.cut ? juce::StringArray ("...") : juce::StringArray()) << c.files;
+        if (c.files == 2)
+            EXPECT_EQ (files[1].getFileName(), "w0001.wav");
+    }
+}
+
 TEST (QuillonEditor, CurveButtonsAndPressesSetThePoints)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
