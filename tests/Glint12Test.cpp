@@ -378,6 +378,35 @@ TEST (Glint12Editor, RatioRightDragStepsAndOperatorViews)
         EXPECT_EQ (Editor::visibleOperators (v.view), std::make_pair (v.first, v.count)) << v.view;
 }
 
+// A bank offers its voices by number and name under the file's name.
+TEST (Glint12Editor, ABanksVoicesAreOfferedByNumberUnderTheFilesName)
+{
+    std::vector<brimvale::VcedVoice> voices (32);
+    for (size_t k = 0; k < voices.size(); ++k)
+        voices[k].name = "E.PIANO " + juce::String ((int) k + 1);
+    const auto menu = brvl_glint12::Glint12SynthAudioProcessorEditor::makeVoiceMenu (voices, "piano");
+    juce::StringArray headers, items;
+    juce::Array<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            headers.add (item.text);
+        else if (! item.isSeparator)
+        {
+            items.add (item.text);
+            ids.add (item.itemID);
+        }
+    }
+    EXPECT_EQ (headers, juce::StringArray ("piano"));
+    ASSERT_EQ (items.size(), 32);
+    EXPECT_EQ (items[0], "01  E.PIANO 1");
+    EXPECT_EQ (items[8], "09  E.PIANO 9");
+    EXPECT_EQ (items[31], "32  E.PIANO 32");
+    EXPECT_EQ (ids.getFirst(), 1);
+    EXPECT_EQ (ids.getLast(), 32);
+}
+
 // Under a thread sanitizer this shows the tables crossing threads without a
 // race; in any build every block stays finite while the writer runs.
 TEST (Glint12Sound, LoadingWavesWhileTwelveNotesPlayStaysClean)

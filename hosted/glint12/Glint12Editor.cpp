@@ -577,6 +577,16 @@ void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
     });
 }
 
+juce::PopupMenu Glint12SynthAudioProcessorEditor::makeVoiceMenu (const std::vector<brimvale::VcedVoice>& voices,
+                                                                 const juce::String& name)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (name);
+    for (size_t k = 0; k < voices.size(); ++k)
+        menu.addItem ((int) k + 1, juce::String ((int) k + 1).paddedLeft ('0', 2) + "  " + voices[k].name);
+    return menu;
+}
+
 void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>& voices, const juce::String& name)
 {
     if (voices.empty())
@@ -589,10 +599,7 @@ void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<br
         loadOpaltoneVoice (processor, voices.front());
         return;
     }
-    juce::PopupMenu menu;
-    menu.addSectionHeader (name);
-    for (size_t k = 0; k < voices.size(); ++k)
-        menu.addItem ((int) k + 1, juce::String ((int) k + 1).paddedLeft ('0', 2) + "  " + voices[k].name);
+    auto menu = makeVoiceMenu (voices, name);
     juce::Component::SafePointer<Glint12SynthAudioProcessorEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&opaltone), [safe, voices] (int result) {
         if (safe != nullptr && result >= 1 && result <= (int) voices.size())
