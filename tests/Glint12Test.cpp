@@ -4,7 +4,12 @@
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "hosted/glint12/Glint12Editor.h"
+#include "hosted/glint12/Glint12Actions.h"
 #include "hosted/glint12/Glint12Processor.h"
+#include "engine/HostedPlugins.h"
+#include "engine/ModuleRegistry.h"
+#include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +347,49 @@ TEST (Glint12State, HostileStatesLeaveTheSoundThatWasThere)
     juce::MemoryBlock huge (20u << 20, true);
     p.setStateInformation (huge.getData(), (int) huge.getSize());
     EXPECT_EQ (stateOf (p), before);
+}
+
+// Glint12 joins a patch as one card of its own processor, made by id too,
+// and brings no importer, split, random presets or sample exchange.
+TEST (Glint12Card, OneCardTypeWhoseCardsEachHoldTheirOwnProcessor)
+{
+    int entries = 0;
+    for (const auto& entry : getModuleRegistry())
+        entries += entry.info.id == "plugin.glint12" ? 1 : 0;
+    EXPECT_EQ (entries, 1);
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.glint12");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.name, "Glint12");
+    EXPECT_EQ (entry->info.category, 1);
+    ASSERT_EQ (entry->info.ports.size(), 2u);
+    EXPECT_EQ (entry->info.ports[0].id, "midiIn");
+    EXPECT_EQ (entry->info.ports[0].name, "Midi In");
+    EXPECT_EQ (entry->info.ports[1].id, "audioOut");
+    EXPECT_EQ (entry->info.ports[1].name, "Audio Out");
+
+    const auto byId = brimvale::plugins::createHostedProcessor ("glint12", 48000.0);
+    EXPECT_NE (dynamic_cast<Glint12SynthAudioProcessor*> (byId.get()), nullptr);
+
+    auto first = createModule (getModuleRegistry(), "plugin.glint12");
+    auto second = createModule (getModuleRegistry(), "plugin.glint12");
+    const auto processorOf = [] (brimvale::SynthModule& m) {
+        auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&m);
+        return card != nullptr ? dynamic_cast<Glint12SynthAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
+    };
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    auto* a = processorOf (*first);
+    auto* b = processorOf (*second);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a, b);
+    brvl_glint12::setGlint12Parameter (*a, "op0_ratio", 3.0f);
+    EXPECT_EQ (a->getParameterTree().getRawParameterValue ("op0_ratio")->load(), 3.0f);
+    EXPECT_EQ (b->getParameterTree().getRawParameterValue ("op0_ratio")->load(), 1.0f);
+
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("glint12"), 0u);
+    EXPECT_EQ (brimvale::plugins::randompreset::findPresetGenerator ("glint12"), nullptr);
+    EXPECT_EQ (brimvale::plugins::findSampleExchange ("glint12"), nullptr);
 }
 
 TEST (Glint12Card, TheExamplePlaysA4At440HzThroughTheStrictRender)
