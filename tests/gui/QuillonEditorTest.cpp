@@ -68,7 +68,9 @@ TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
         double interval;
         float tempo; // 0: unchanged
     };
-    for (const auto& c : { Case { 500, 120 }, Case { 250, 240 }, Case { 2500, 25 }, Case { 150, 0 }, Case { 3500, 0 } })
+    // Both bounds are outside: 200 ms and 3000 ms apart change nothing.
+    for (const auto& c : { Case { 500, 120 }, Case { 250, 240 }, Case { 2500, 25 }, Case { 150, 0 }, Case { 200, 0 },
+                           Case { 3000, 0 }, Case { 3500, 0 } })
     {
         Rig rig;
         setRaw (rig.processor, "tempo", 97);
@@ -78,6 +80,15 @@ TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
         e.tapTempoAt (10000.0 + c.interval);
         EXPECT_NEAR (raw (rig.processor, "tempo"), c.tempo == 0 ? 97.0f : c.tempo, 0.5f) << c.interval;
     }
+
+    // A pause that measured nothing still starts the next measurement.
+    Rig rig;
+    setRaw (rig.processor, "tempo", 97);
+    rig.editor->tapTempoAt (10000.0);
+    rig.editor->tapTempoAt (13000.0);
+    EXPECT_EQ (raw (rig.processor, "tempo"), 97.0f);
+    rig.editor->tapTempoAt (13500.0);
+    EXPECT_NEAR (raw (rig.processor, "tempo"), 120.0f, 0.5f);
 }
 
 TEST (QuillonEditor, SteppingButtonsWrapAndTheTimerNamesTheirValues)
