@@ -448,6 +448,28 @@ TEST (QuillonSoundModule, ASoundSwitchEndsTheNotesOfTheSoundLeft)
     }
 }
 
+// Every note of a 32-sample block reaches the engine, wherever in the block
+// it came; the engine plays them from the start of the block it renders.
+TEST (QuillonSoundModule, EveryNoteOfABlockPlays)
+{
+    for (int offset : { 0, 5, 19 })
+    {
+        SoundRig rig;
+        rig.run (offset);
+        rig.sound->handleMidi (juce::MidiMessage::noteOn (1, 69, 1.0f));
+        rig.run (24 - offset);
+        rig.sound->handleMidi (juce::MidiMessage::noteOn (1, 76, 1.0f));
+        rig.run (8 + 64);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (rig.insert[(size_t) i], 0.0f) << offset << ": the block they came in is still silent";
+        EXPECT_GT (peakOf (std::vector<float> (rig.insert.begin() + 32, rig.insert.end())), 0.0f) << offset;
+        int sounding = 0;
+        for (int v = 0; v < numQuillonVoices; ++v)
+            sounding += rig.sound->getQuillon()->isVoiceActive (v) ? 1 : 0;
+        EXPECT_EQ (sounding, 2) << offset;
+    }
+}
+
 TEST (QuillonSoundModule, ABusyLockSilencesExactlyOneBlock)
 {
     SoundRig rig;
