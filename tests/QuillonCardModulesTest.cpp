@@ -570,6 +570,38 @@ TEST (QuillonVoiceModule, ANoteGivesPitchPositionAmpAndCutoff)
     EXPECT_EQ (rig.out[2].left, 0.0f);
 }
 
+// In the "Finish" envelope mode a note-off changes nothing: the note runs its
+// envelopes to their end. In "Normal" it releases them.
+TEST (QuillonVoiceModule, AFinishingEnvelopeIgnoresTheNoteOff)
+{
+    for (const float mode : { 0.0f, 1.0f })
+    {
+        VoiceRig released, held;
+        std::vector<float> a, b;
+        for (auto* rig : { &released, &held })
+        {
+            auto* envMode = rig->voice->getQuillon()->getTree().getParameter ("envMode");
+            ASSERT_NE (envMode, nullptr);
+            envMode->setValueNotifyingHost (envMode->convertTo0to1 (mode));
+            rig->voice->noteOn (0, 60, true);
+            rig->voice->setVelocity (0, 1.0f);
+            rig->run (2400);
+        }
+        released.voice->noteOff (0);
+        for (int i = 0; i < 4800; ++i)
+        {
+            released.tick();
+            held.tick();
+            a.push_back (released.out[2].left);
+            b.push_back (held.out[2].left);
+        }
+        if (mode == 1.0f)
+            EXPECT_EQ (a, b) << "Finish";
+        else
+            EXPECT_LT (a.back(), 0.5f * b.back()) << "Normal releases";
+    }
+}
+
 TEST (QuillonVoiceModule, ANoteOutsideTheKeyZoneStaysSilent)
 {
     VoiceRig rig;
