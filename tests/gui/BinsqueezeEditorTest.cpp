@@ -281,4 +281,21 @@ TEST (BinsqueezeEditor, TheLegendListsWhatIsDrawnAndTheReadoutWhatLiesUnderThePo
     EXPECT_FALSE (editor.readoutText().isEmpty());
     editor.mouseExit (mouseEvent (editor, { 800.0f, 100.0f }, { 800.0f, 100.0f }));
     EXPECT_TRUE (editor.readoutText().isEmpty());
+
+    // The Delta banner, in the turned-down colour, shows only while Delta is on.
+    const auto bannerPixels = [&editor] {
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        const int x0 = editor.panelWidth() + 10;
+        int count = 0;
+        for (int y = 10; y < 26; ++y)
+            for (int x = x0; x < x0 + 200; ++x)
+            {
+                const auto px = image.getPixelAt (x, y);
+                count += px.getRed() > 180 && px.getGreen() < 140 && px.getBlue() < 130 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_EQ (bannerPixels(), 0);
+    editor.button (Editor::deltaButton).setToggleState (true, juce::sendNotificationSync);
+    EXPECT_GT (bannerPixels(), 20) << "\"Delta mode: Hear difference only\"";
 }
