@@ -593,3 +593,51 @@ TEST (BinwiseEditor, TheRangeMarkersAndTheEnhanceFillShowWhereTheyAct)
         EXPECT_EQ (image.getPixelAt (x, 300) != background, ! attenuate) << attenuate;
     }
 }
+
+TEST (BinwiseEditor, TracesFallBackWithoutPartialsAndDeltaGapsWhereASideIsQuiet)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's painting");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    const auto picture = [&e] {
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paint (g);
+        return image;
+    };
+    // The strongest red or green in the rows around y at column x.
+    const auto around = [] (const juce::Image& image, int x, float y, bool red) {
+        int best = 0;
+        for (int row = (int) y - 1; row <= (int) y + 1; ++row)
+        {
+            const auto px = image.getPixelAt (x, row);
+            best = std::max (best, red ? (int) px.getRed() : (int) px.getGreen() - (int) px.getRed());
+        }
+        return best;
+    };
+    const int x = 590;
+    e.liveSpectra[Editor::mainLayer].fill (0.1f); // -20 dB
+    e.liveSpectra[Editor::sideLayer].fill (0.01f);
+    const float mainY = e.levelToY (0.1f);
+
+    // With Reassign on, Main stays a trace until a partial list arrives.
+    setParameter (p, "reassign", 1.0f);
+    EXPECT_GT (around (picture(), x, mainY, false), 100) << "the Main trace";
+    e.hasMainPeaks = true;
+    e.mainPeakFrequencies.clear();
+    e.mainPeakMagnitudes.clear();
+    EXPECT_LT (around (picture(), x, mainY, false), 60) << "an empty partial list draws nothing";
+    setParameter (p, "reassign", 0.0f);
+
+    // Delta +12 dB everywhere, drawn only where Main and Side both sound.
+    setParameter (p, "showDelta", 1.0f);
+    e.liveSpectra[Editor::deltaLayer].fill (12.0f);
+    const int gapBin = e.xToBin ((float) x);
+    for (int bin = gapBin - 20; bin <= gapBin + 20; ++bin)
+        e.liveSpectra[Editor::sideLayer][(size_t) bin] = 0.00005f;
+    const auto image = picture();
+    const float deltaY = e.deltaToY (12.0f);
+    EXPECT_LT (around (image, x, deltaY, true), 100) << "a gap where Side is quiet";
+    EXPECT_GT (around (image, 450, deltaY, true), 150) << "the Delta trace elsewhere";
+}
