@@ -56,7 +56,7 @@ TEST (AudioThread, GroveletFieldCardBlocksNeitherAllocateNorFree)
     field->setParameter ("timeLock", 2.0f);
     std::vector<StereoFrame> in (4), out (4);
     const auto on = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-    expectNoAudioThreadAllocations ([&] {
+    expectNoAudioThreadHeapUse ([&] {
         field->handleMidi (on);
         for (int i = 0; i < 48000; ++i)
             field->process (in.data(), out.data());

@@ -87,6 +87,7 @@ TEST (AudioThread, MidtineAndLoomtineStagesNeitherAllocateNorFree)
     StereoFrame in[1], out[1];
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     for (int b = 0; b < 300; ++b)
     {
         bank->setParameter ("freq", 200.0f + 30.0f * (float) (b % 40));
@@ -107,4 +108,5 @@ TEST (AudioThread, MidtineAndLoomtineStagesNeitherAllocateNorFree)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0);
 }
