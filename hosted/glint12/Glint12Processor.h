@@ -10,6 +10,7 @@
 // while it is written.
 
 #include "hosted/glint12/Glint12Voice.h"
+#include "hosting/StealingSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -95,7 +96,7 @@ private:
     float modWheel = 0.0f;
     double lfoPhase = 0.0;
     std::int64_t lfoCycle = 0;
-    juce::Synthesiser synth;
+    brimvale::plugins::StealingSynthesiser synth;
     std::array<float, 8192> chorusLeft {}, chorusRight {};
     int chorusWriteIndex = 0;
     float chorusPhase = 0.0f;

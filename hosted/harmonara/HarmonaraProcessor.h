@@ -11,6 +11,7 @@
 
 #include "hosted/harmonara/HarmonaraPresets.h"
 #include "hosted/harmonara/HarmonaraVoice.h"
+#include "hosting/StealingSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -108,7 +109,7 @@ private:
     std::atomic<float>* bandValues[numFormantBands][3] {};
     std::atomic<bool> parametersChanged { true };
 
-    juce::Synthesiser synth;
+    brimvale::plugins::StealingSynthesiser synth;
     FormantTable formant;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain;
     int gainRampLength = 0;

@@ -11,6 +11,7 @@
 // message thread.
 
 #include "hosted/jaggle/JaggleOscillator.h"
+#include "hosting/StealingSynthesiser.h"
 #include "modules/osc/TableHandoff.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -146,7 +147,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     brimvale::TableHandoff<Sample> samples;
-    juce::Synthesiser synth;
+    brimvale::plugins::StealingSynthesiser synth;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     BlockSettings block;

@@ -54,7 +54,7 @@ TEST (Glint12Realtime, ATwelveNoteChordWithEveryRouteNeitherAllocatesNorFrees)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 48 + 2 * k), k);
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b % 128), 5);
         midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 97) % 16384), 9);
-        expectNoAudioThreadAllocations ([&] { p.processBlock (buffer, midi); });
+        expectNoAudioThreadHeapUse ([&] { p.processBlock (buffer, midi); });
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 32; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));

@@ -39,7 +39,7 @@ TEST (AudioThread, HarmonaraBlocksNeitherAllocateNorFree)
     for (int i = 0; i < (int) blocks.size(); ++i)
     {
         buffer.clear();
-        expectNoAudioThreadAllocations ([&] { harmonara.processBlock (buffer, blocks[(size_t) i]); });
+        expectNoAudioThreadHeapUse ([&] { harmonara.processBlock (buffer, blocks[(size_t) i]); });
         band->setValueNotifyingHost (0.1f * (float) (i + 1));
         harmonara.setHarmonic (0, i, 0.5f, i);
     }

@@ -60,12 +60,14 @@ TEST (AudioThread, JaggleSampleSwapsUnderSixteenNotesNeitherAllocateNorFree)
                 midi.ensureSize (2048);
             audioThreadAllocations = 0;
             audioThreadFrees = 0;
+            audioThreadMallocs = 0;
             {
                 CountingScope counting;
                 jaggle.processBlock (buffer, midi);
             }
             ASSERT_EQ (audioThreadAllocations.load(), 0) << swap << " " << b;
             ASSERT_EQ (audioThreadFrees.load(), 0) << swap << " " << b;
+            ASSERT_EQ (audioThreadMallocs.load(), 0) << swap << " " << b;
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 32; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));

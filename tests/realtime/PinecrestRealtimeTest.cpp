@@ -90,6 +90,7 @@ TEST (PinecrestRealtime, BothEnginesNeitherAllocateNorFreeWhileSettingsChangeBet
     float heard[2] {}; // the loudest block of each engine
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     for (int b = 0; b < 480; ++b)
     {
         if (b % 20 == 0)
@@ -105,6 +106,7 @@ TEST (PinecrestRealtime, BothEnginesNeitherAllocateNorFreeWhileSettingsChangeBet
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0) << "voices are stolen without the C library's allocator";
     EXPECT_GT (heard[0], 0.01f) << "the native engine played";
     EXPECT_GT (heard[1], 0.01f) << "the modelled engine played";
     for (auto* buffer : { &stereo, &mono })

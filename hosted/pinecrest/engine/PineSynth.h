@@ -12,6 +12,7 @@
 // never waited for); nothing allocates while rendering.
 
 #include "hosted/pinecrest/engine/PinecrestNativeDsp.h"
+#include "hosting/StealingSynthesiser.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -183,7 +184,7 @@ private:
     Smoothed osc1Level, osc2Level, mainLevel, noiseLevel, ringLevel, cutoffMod, unisonLevel;
 };
 
-class PineSynth : public juce::Synthesiser
+class PineSynth : public brimvale::plugins::StealingSynthesiser
 {
 public:
     static constexpr int maxHeldNotes = 128;
