@@ -9,6 +9,7 @@
 #include "hosted/cinder20/Cinder20Processor.h"
 #include "hosted/cinder20/Cinder20Registration.h"
 #include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <complex>
 #include <set>
@@ -631,6 +632,11 @@ TEST (Cinder20Card, RegistersOneCardWithMidiInAndAudioOut)
     EXPECT_EQ (a->getName(), "Cinder-20");
     EXPECT_EQ (a->getTailLengthSeconds(), 8.0);
     EXPECT_TRUE (a->acceptsMidi() && ! a->producesMidi());
+
+    // The card is all there is: no importer or split, no random presets, no sample exchange.
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("cinder20"), 0u);
+    EXPECT_EQ (brimvale::plugins::randompreset::findPresetGenerator ("cinder20"), nullptr);
+    EXPECT_EQ (brimvale::plugins::findSampleExchange ("cinder20"), nullptr);
 }
 
 TEST (Cinder20Card, TheExamplePlaysAnA4At440HzStrictly)
