@@ -9,6 +9,7 @@
 #include "hosted/cinder20/Cinder20Processor.h"
 #include "hosted/cinder20/Cinder20Registration.h"
 #include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <complex>
 #include <set>
@@ -251,6 +252,185 @@ TEST (Cinder20Engine, ASelfFeedingMvcaThatOverflowsSoundsAgainWithinABlock)
     EXPECT_GT (rmsOf (again, 8, 32), 1e-4);
 }
 
+namespace
+{
+// A prepared engine at the Init values with `changes` applied.
+void initEngine (Cinder20Engine& engine, std::initializer_list<std::pair<int, float>> changes = {})
+{
+    for (int i = 0; i < numParameters; ++i)
+        engine.params[(size_t) i] = getParameterDefault (i);
+    for (const auto& [index, value] : changes)
+        engine.params[(size_t) index] = value;
+    engine.prepare (48000.0);
+}
+
+void midi (Cinder20Engine& engine, std::initializer_list<std::uint8_t> bytes)
+{
+    const std::vector<std::uint8_t> data (bytes);
+    engine.handleMidi (data.data(), (int) data.size());
+}
+
+// The engine's left output for `seconds`, with the control update every 16 samples.
+std::vector<float> render (Cinder20Engine& engine, double seconds)
+{
+    std::vector<float> out ((size_t) (seconds * 48000.0));
+    for (size_t n = 0; n < out.size(); ++n)
+    {
+        if (n % 16 == 0)
+            engine.updateControls();
+        float l = 0.0f, r = 0.0f;
+        engine.renderHostSample (l, r);
+        out[n] = l;
+    }
+    return out;
+}
+
+std::vector<int> heldNotes (const Cinder20Engine& engine)
+{
+    std::vector<int> notes;
+    for (const auto& v : engine.voices)
+        if (v.active && v.gate)
+            notes.push_back (v.note);
+    std::sort (notes.begin(), notes.end());
+    return notes;
+}
+} // namespace
+
+TEST (Cinder20Voices, MidiStartsAndEndsVoicesByItsRules)
+{
+    {
+        SCOPED_TRACE ("a note on with velocity 0 ends the note");
+        Cinder20Engine engine;
+        initEngine (engine);
+        midi (engine, { 0x90, 60, 100 });
+        EXPECT_EQ (heldNotes (engine), (std::vector<int> { 60 }));
+        midi (engine, { 0x93, 60, 0 }); // any channel
+        EXPECT_TRUE (heldNotes (engine).empty());
+    }
+    {
+        SCOPED_TRACE ("transpose +24 plays 120 as 127, and its note off closes it");
+        Cinder20Engine engine;
+        initEngine (engine, { { pTranspose, 1.0f } });
+        midi (engine, { 0x90, 120, 100 });
+        EXPECT_EQ (heldNotes (engine), (std::vector<int> { 127 }));
+        midi (engine, { 0x80, 120, 0 });
+        EXPECT_TRUE (heldNotes (engine).empty());
+    }
+    {
+        SCOPED_TRACE ("poly: a key pressed again starts a further group; its note off closes both");
+        Cinder20Engine engine;
+        initEngine (engine);
+        engine.noteOn (60, 100);
+        engine.noteOn (60, 100);
+        EXPECT_EQ (heldNotes (engine), (std::vector<int> { 60, 60 }));
+        engine.noteOff (60);
+        EXPECT_TRUE (heldNotes (engine).empty());
+        EXPECT_EQ (engine.activeVoiceCount(), 2) << "both release";
+    }
+    {
+        SCOPED_TRACE ("mono: legato keeps the envelopes, the newest key wins, releasing it returns");
+        Cinder20Engine engine;
+        initEngine (engine, { { pAssign, 0.0f } });
+        engine.noteOn (60, 100);
+        render (engine, 0.2);
+        const int stage = engine.voices[0].eg2Stage;
+        ASSERT_GT (stage, 1) << "past the attack";
+        engine.noteOn (64, 100);
+        EXPECT_EQ (engine.voices[0].note, 64);
+        EXPECT_EQ (engine.voices[0].targetPitch, 64.0f);
+        EXPECT_EQ (engine.voices[0].eg2Stage, stage) << "single trigger: no restart";
+        EXPECT_EQ (engine.activeVoiceCount(), 1);
+        engine.noteOff (64);
+        EXPECT_EQ (engine.voices[0].note, 60);
+        EXPECT_TRUE (engine.voices[0].gate);
+        engine.noteOff (60);
+        EXPECT_FALSE (engine.voices[0].gate);
+    }
+    {
+        SCOPED_TRACE ("controller 123 releases, controller 120 silences at once");
+        Cinder20Engine engine;
+        initEngine (engine);
+        engine.noteOn (60, 100);
+        engine.noteOn (67, 100);
+        render (engine, 0.05);
+        midi (engine, { 0xB0, 123, 0 });
+        EXPECT_TRUE (heldNotes (engine).empty());
+        EXPECT_EQ (engine.activeVoiceCount(), 2);
+        for (const auto& v : engine.voices)
+            if (v.active)
+                EXPECT_EQ (v.eg2Stage, 4);
+        midi (engine, { 0xB0, 120, 0 });
+        EXPECT_EQ (engine.activeVoiceCount(), 0);
+    }
+    {
+        SCOPED_TRACE ("a change of the assign mode stops every voice");
+        Cinder20Engine engine;
+        initEngine (engine);
+        engine.noteOn (60, 100);
+        engine.params[pAssign] = 0.0f;
+        engine.updateControls();
+        EXPECT_EQ (engine.activeVoiceCount(), 0);
+    }
+}
+
+TEST (Cinder20Voices, TheEnvelopeAndTheInitialGainDecideHowLongANoteSounds)
+{
+    {
+        SCOPED_TRACE ("sustain 0: silent after the decay although the key is held");
+        Cinder20Engine engine;
+        initEngine (engine, { { pEg2Sustain, 0.0f } });
+        engine.noteOn (60, 100);
+        const auto out = render (engine, 2.5);
+        const double early = rmsOf (out, 2400, 7200), late = rmsOf (out, 108000, 120000);
+        EXPECT_GT (early, 1e-2);
+        EXPECT_LT (late, early * 1e-3);
+        EXPECT_EQ (heldNotes (engine), (std::vector<int> { 60 }));
+    }
+    {
+        SCOPED_TRACE ("sustain 1 holds the level of the attack's peak");
+        Cinder20Engine engine;
+        initEngine (engine, { { pEg2Sustain, 1.0f } });
+        engine.noteOn (60, 100);
+        const auto out = render (engine, 1.5);
+        EXPECT_NEAR (engine.voices[0].eg2Level, 1.1f, 1e-6f);
+        EXPECT_NEAR (rmsOf (out, 62400, 72000), rmsOf (out, 24000, 33600), rmsOf (out, 24000, 33600) * 0.02);
+    }
+    {
+        SCOPED_TRACE ("with INITIAL GAIN patched a released voice keeps sounding");
+        Cinder20Engine engine;
+        initEngine (engine);
+        const JackPair cable { jKbdCvOut, jInitialGain };
+        JackLists lists;
+        lists.build (&cable, 1);
+        engine.setJackLists (lists);
+        engine.noteOn (60, 100);
+        render (engine, 0.1);
+        engine.noteOff (60);
+        const auto out = render (engine, 1.0);
+        EXPECT_EQ (engine.activeVoiceCount(), 1);
+        EXPECT_GT (rmsOf (out, 38400, 48000), 1e-2);
+        // Unpatched, the same release ends the voice.
+        lists.build (nullptr, 0);
+        engine.setJackLists (lists);
+        render (engine, 0.5);
+        EXPECT_EQ (engine.activeVoiceCount(), 0);
+    }
+}
+
+TEST (Cinder20Processor, TurningHighQualityOffSilencesEveryVoiceAtTheNextBlock)
+{
+    Cinder20Processor p;
+    p.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (p.getEngine().rate, 96000.0);
+    const auto before = play (p, 60);
+    EXPECT_GT (rmsOf (before, 1280, 1920), 1e-4);
+    EXPECT_GT (p.getEngine().activeVoiceCount(), 0);
+    p.highQuality = false;
+    play (p, 1, -1);
+    EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+    EXPECT_EQ (p.getEngine().rate, 48000.0);
+}
+
 TEST (Cinder20Programs, TheFactoryBankAndInit)
 {
     const auto bank = makeFactoryPrograms();
@@ -452,6 +632,11 @@ TEST (Cinder20Card, RegistersOneCardWithMidiInAndAudioOut)
     EXPECT_EQ (a->getName(), "Cinder-20");
     EXPECT_EQ (a->getTailLengthSeconds(), 8.0);
     EXPECT_TRUE (a->acceptsMidi() && ! a->producesMidi());
+
+    // The card is all there is: no importer or split, no random presets, no sample exchange.
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("cinder20"), 0u);
+    EXPECT_EQ (brimvale::plugins::randompreset::findPresetGenerator ("cinder20"), nullptr);
+    EXPECT_EQ (brimvale::plugins::findSampleExchange ("cinder20"), nullptr);
 }
 
 TEST (Cinder20Card, TheExamplePlaysAnA4At440HzStrictly)

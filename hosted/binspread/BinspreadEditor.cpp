@@ -65,10 +65,21 @@ BinspreadAudioProcessorEditor::BinspreadAudioProcessorEditor (BinspreadAudioProc
     gainLabel.setColour (juce::Label::textColourId, juce::Colour (labelColour));
     addAndMakeVisible (gainLabel);
 
+    // The readout follows the pointer over the controls as well.
+    for (auto* child : { (juce::Component*) &fftSizeLabel, (juce::Component*) &fftSizeBox,
+                         (juce::Component*) &gainSlider, (juce::Component*) &gainLabel })
+        child->addMouseListener (&hoverTracker, true);
+
     startTimer (33);
 }
 
-BinspreadAudioProcessorEditor::~BinspreadAudioProcessorEditor() { stopTimer(); }
+BinspreadAudioProcessorEditor::~BinspreadAudioProcessorEditor()
+{
+    stopTimer();
+    for (auto* child : { (juce::Component*) &fftSizeLabel, (juce::Component*) &fftSizeBox,
+                         (juce::Component*) &gainSlider, (juce::Component*) &gainLabel })
+        child->removeMouseListener (&hoverTracker);
+}
 
 void BinspreadAudioProcessorEditor::resized()
 {
@@ -234,9 +245,9 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
         g.strokePath (line, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    if (isMouseOverOrDragging (true))
+    if (hover.has_value())
     {
-        const auto mouse = getMouseXYRelative();
+        const auto mouse = *hover;
         const float f = xToFrequency ((float) mouse.x);
         const float width = processor.activeWidth (binAtX ((float) mouse.x));
         const auto frequencyText =
@@ -257,8 +268,25 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+void BinspreadAudioProcessorEditor::trackHover (const juce::MouseEvent& e)
+{
+    hover = e.getEventRelativeTo (this).getPosition();
+}
+
+void BinspreadAudioProcessorEditor::endHover (const juce::MouseEvent&)
+{
+    // Moving between the panel and a control sends the exit before the
+    // enter, so the readout stays while the pointer is anywhere over the panel.
+    hover.reset();
+}
+
+void BinspreadAudioProcessorEditor::mouseMove (const juce::MouseEvent& e) { trackHover (e); }
+void BinspreadAudioProcessorEditor::mouseEnter (const juce::MouseEvent& e) { trackHover (e); }
+void BinspreadAudioProcessorEditor::mouseExit (const juce::MouseEvent& e) { endHover (e); }
+
 void BinspreadAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    trackHover (e);
     dragging = true;
     lastMousePosition = e.position;
     const int bin = binAtX (e.position.x);
@@ -268,6 +296,7 @@ void BinspreadAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 void BinspreadAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    trackHover (e);
     if (! dragging)
         return;
     processor.setCurveRange (binAtX (lastMousePosition.x), binAtX (e.position.x), yToWidth (lastMousePosition.y),

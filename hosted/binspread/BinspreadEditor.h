@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace brvl_binspread
@@ -26,6 +27,9 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -49,6 +53,19 @@ public:
     juce::Slider gainSlider;
 
 private:
+    // Follows the pointer over the controls too, without drawing from their clicks.
+    struct HoverTracker : juce::MouseListener
+    {
+        explicit HoverTracker (BinspreadAudioProcessorEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent& e) override { editor.trackHover (e); }
+        void mouseMove (const juce::MouseEvent& e) override { editor.trackHover (e); }
+        void mouseDrag (const juce::MouseEvent& e) override { editor.trackHover (e); }
+        void mouseExit (const juce::MouseEvent& e) override { editor.endHover (e); }
+        BinspreadAudioProcessorEditor& editor;
+    };
+    void trackHover (const juce::MouseEvent&);
+    void endHover (const juce::MouseEvent&);
+
     void timerCallback() override;
     void drawButterfly (juce::Graphics&, const std::vector<float>& spectrum, juce::Colour colour);
     float binFrequency (int bin) const;
@@ -58,6 +75,10 @@ private:
     std::vector<float> outputSpectrum, sideInSpectrum;
     bool dragging = false;
     juce::Point<float> lastMousePosition;
+    // Where the pointer is over the panel or one of its controls, in panel
+    // coordinates, as the mouse events report it; empty when it is not.
+    std::optional<juce::Point<int>> hover;
+    HoverTracker hoverTracker { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BinspreadAudioProcessorEditor)
 };

@@ -123,3 +123,42 @@ TEST (BinspreadEditor, StrokesWriteRampsOverTheBinsUnderThePointer)
     editor.paint (g);
     EXPECT_EQ (image.getPixelAt (480, 5).getARGB(), 0xFFFFFFFFu);
 }
+
+TEST (BinspreadEditor, TheReadoutFollowsThePointerOverThePanelAndGoesWhenItLeaves)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's mouse handling");
+    BinspreadAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    Editor editor (p);
+    editor.refreshFromProcessor();
+    const auto paintPanel = [&editor] {
+        juce::Image image (juce::Image::ARGB, 960, 540, true);
+        juce::Graphics g (image);
+        editor.paint (g);
+        return image;
+    };
+    const auto brightness = [] (const juce::Image& image, int x, int y) {
+        return image.getPixelAt (x, y).getBrightness();
+    };
+
+    // Pointer position -> where the readout box's text starts: to the right
+    // and above, to the left near the right edge, below near the top.
+    struct Case
+    {
+        juce::Point<int> pointer, text;
+    };
+    for (const auto& c : { Case { { 300, 400 }, { 312, 375 } }, Case { { 900, 400 }, { 740, 375 } },
+                           Case { { 300, 20 }, { 312, 40 } } })
+    {
+        SCOPED_TRACE (c.pointer.toString());
+        const auto at = c.pointer.toFloat();
+        // A corner of the box below the text line, away from the glyphs.
+        const int bx = c.text.x + 146, by = c.text.y + 15;
+        EXPECT_GT (brightness (paintPanel(), bx, by), 0.8f) << "no readout before the pointer comes";
+        editor.mouseEnter (mouseEvent (editor, at, at, {}));
+        editor.mouseMove (mouseEvent (editor, at, at, {}));
+        EXPECT_LT (brightness (paintPanel(), bx, by), 0.35f) << "the dark readout box";
+        editor.mouseExit (mouseEvent (editor, at, at, {}));
+        EXPECT_GT (brightness (paintPanel(), bx, by), 0.8f) << "the readout goes with the pointer";
+    }
+}

@@ -84,6 +84,20 @@ TEST (CharacterEffectsEditor, TruegainLayoutTypedDelayAndSliderMiddle)
     editor.delaySlider.setValue (editor.delaySlider.proportionOfLengthToValue (0.5));
     drainMessages();
     EXPECT_NEAR (plain (tree, "delay"), 100.0f, 0.05f);
+
+    // A host or automation change moves the slider and the typed box with it.
+    auto* delay = tree.getParameter ("delay");
+    delay->setValueNotifyingHost (delay->convertTo0to1 (2500.0f));
+    drainMessages();
+    EXPECT_NEAR (editor.delaySlider.getValue(), 2500.0, 0.05);
+    EXPECT_EQ (editor.delayText.getText(), "2500.0");
+
+    // Narrower, the last columns narrow and then empty: Vol Right keeps 80,
+    // Pan Left gets the 50 left, Pan Right nothing.
+    editor.setSize (450, 500);
+    const int widths[] = { 80, 80, 80, 50, 0 };
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (editor.sliders[i].getWidth(), widths[i]) << i;
 }
 
 TEST (CharacterEffectsEditor, HumtapeReadoutsPadsAndToneButton)

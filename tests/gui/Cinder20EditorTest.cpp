@@ -70,6 +70,63 @@ TEST (Cinder20Editor, LaysOutItsSurfaceAtOneScale)
     rig.processor.uiScale = 1.0;
 }
 
+TEST (Cinder20Editor, SectionsAndControlsCarryTheirTitlesLabelsAndTooltips)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Cinder20EditorRig rig;
+    auto& e = *rig.editor;
+    const char* titles[] = { "VCO 1", "VCO 2", "VCO MIXER", "PITCH", "HIGH PASS FILTER", "LOW PASS FILTER", "LFO  (MG)",
+                             "OUTPUT", "ENVELOPE 1  (EG1)", "ENVELOPE 2  (EG2)", "VOICES", "PATCH PANEL",
+                             "EXTERNAL MODULATION", "EXTERNAL SIGNAL PROCESSOR", "LFO SYNC" };
+    ASSERT_EQ (e.sections.size(), std::size (titles));
+    for (size_t i = 0; i < e.sections.size(); ++i)
+        EXPECT_EQ (e.sections[i]->title, titles[i]) << i;
+
+    // Parameter -> label and tooltip; most tooltips are the display name.
+    struct Case
+    {
+        int index;
+        const char* label;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { pVco1Pw, "Pulse Width", "VCO 1 Pulse Width" },
+        { pPitchMg, "LFO Amount",
+          "How far the LFO bends the pitch (MG / T.EXT on the original; a cable into TOTAL takes the LFO's place)" },
+        { pLpfPeak, "Resonance", "Resonance (PEAK on the original); far up the filter sings on its own" },
+        { pLpfEg2, "Env 2 Amount",
+          "How far Envelope 2 moves the cutoff (EG2 / EXT on the original; a cable into LPF CUTOFF takes the envelope's place)" },
+        { pEspCvAdjust, "CV Tune",
+          "How much F-V OUT moves per octave of the pitch the signal processor hears: set it so a patch into a VCO follows "
+          "the input in tune (CV ADJUST on the original)" },
+        { pPolyVoices, "Poly", "Poly Voices" },
+        { pSrc2Amp, "Amp", "Src 2 > Amp" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (getParameterId (c.index));
+        bool found = false;
+        for (const auto& control : e.controls)
+        {
+            if (auto* knob = dynamic_cast<CnKnob*> (control.get()); knob != nullptr && knob->parameterIndex == c.index)
+            {
+                EXPECT_EQ (knob->label, c.label);
+                EXPECT_EQ (knob->slider.getTooltip(), c.tooltip);
+                found = true;
+            }
+            if (auto* choice = dynamic_cast<CnChoice*> (control.get()); choice != nullptr && choice->parameterIndex == c.index)
+            {
+                EXPECT_EQ (choice->label, c.label);
+                EXPECT_EQ (choice->menu.getTooltip(), c.tooltip);
+                found = true;
+            }
+        }
+        EXPECT_TRUE (found);
+    }
+    EXPECT_EQ (e.hq.getTooltip(), "High quality: the voices run at twice the sample rate, as measured. Off is lighter on the CPU.");
+    EXPECT_EQ (e.wheel.getTooltip(), "The control wheel: CC 1, and -5..+5 V at the WHEEL jack");
+}
+
 TEST (Cinder20Editor, ProgramButtonsWrapAndTheMenuNamesTheSound)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
