@@ -2,13 +2,18 @@
 // readers that undo the stored offsets, and the signal of the effect and
 // output stages.
 
+#include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/starwell/StarwellParameters.h"
 #include "hosted/starwell/StarwellStageModules.h"
+#include "hosting/PatchPlacer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 using namespace brvl_starwell::starwell;
 
@@ -489,4 +494,319 @@ TEST (StarwellStages, ArpeggiatorStepsHeldKeysAndStopsOnRelease)
     for (int i = 0; i < (int) (rate * 0.3); ++i)
         arp->generateMidi (rate, events, 0);
     EXPECT_EQ (arp->soundingNote(), 50);
+}
+
+namespace
+{
+// A port as "id/" + kind (a audio, c control, m MIDI) + direction (i, o).
+juce::String portCodes (const ModuleInfo& info)
+{
+    juce::StringArray codes;
+    for (const auto& p : info.ports)
+        codes.add (p.id + "/" + juce::String::charToString ("acm"[p.kind]) + juce::String::charToString ("io"[p.direction]));
+    return codes.joinIntoString (" ");
+}
+} // namespace
+
+// Every stage type on the registry with its card name, category, place in the
+// catalogue, voice mode, ports and the parameters it adds after its list.
+TEST (StarwellStages, StageDescriptorsHoldTheirNamesOrderPortsAndExtras)
+{
+    struct Row
+    {
+        const char* part;
+        const char* name;
+        int category, sortOrder, voiceMode;
+        const char* ports;
+        const char* extras; // ids of the parameters after the stage list
+    };
+    const juce::String m ("env2In/ci env3In/ci lfo1In/ci lfo2In/ci ");
+    const Row rows[] = {
+        { "osc", "Oscillator", 1, 400, 1, nullptr, "voices legato" },
+        { "noise", "Noise", 1, 401, 1, nullptr, "voices" },
+        { "ring", "Ring Mod", 3, 402, 1, nullptr, "" },
+        { "mixer", "Mixer", 4, 403, 2, "audioIn/ai levelIn/ci audioOut/ao", "" },
+        { "filter", "Filter", 2, 404, 1, nullptr, "" },
+        { "amp", "Amp", 4, 405, 1, "audioIn/ai envIn/ci audioOut/ao", "" },
+        { "env", "Envelope", 4, 410, 1, "envOut/co", "trigger legato ampEnv" },
+        { "lfo", "LFO", 4, 411, 1, "env3In/ci lfoOut/co", "legato" },
+        { "arp", "Arpeggiator", 4, 430, 0, "midiIn/mi midiOut/mo", "" },
+        { "vocoder", "Vocoder", 3, 420, 0, "audioIn/ai modIn/ai extIn/ai audioOut/ao", "dcBlock dcSpeed" },
+        { "eq", "EQ", 3, 421, 0, "audioIn/ai audioOut/ao", "" },
+        { "distortion", "Distortion", 3, 422, 0, "audioIn/ai audioOut/ao", "" },
+        { "comb", "Comb", 3, 423, 0, "audioIn/ai audioOut/ao", "" },
+        { "chorus", "Chorus", 3, 424, 0, "audioIn/ai audioOut/ao", "" },
+        { "delay", "Delay", 3, 425, 0, "audioIn/ai chainIn/ai audioOut/ao", "chain" },
+        { "reverb", "Reverb", 3, 426, 0, "audioIn/ai chainIn/ai audioOut/ao", "chain" },
+        { "fxmix", "Effects Mix", 3, 427, 0, "dryIn/ai chorusIn/ai delayIn/ai reverbIn/ai audioOut/ao", "reverbLevel" },
+        { "panner", "Panner", 3, 428, 0, "audioIn/ai audioOut/ao", "" },
+        { "output", "Output", 3, 429, 0, "audioIn/ai audioOut/ao", "dcBlock dcSpeed" },
+    };
+    const std::map<juce::String, juce::String> sourcePorts = {
+        { "osc", m + "fmIn/ai extIn/ai addMidiIn/mi audioOut/ao waveOut/ao levelOut/co" },
+        { "noise", m + "addMidiIn/mi audioOut/ao waveOut/ao levelOut/co" },
+        { "ring", m + "osc1In/ai osc2In/ai osc3In/ai audioOut/ao levelOut/co" },
+        { "filter", "audioIn/ai " + m + "audioOut/ao" },
+    };
+
+    int seen = 0;
+    for (const auto& entry : getModuleRegistry())
+    {
+        if (! entry.info.id.startsWith ("plugin.starwell."))
+            continue;
+        ++seen;
+        const auto part = entry.info.id.fromFirstOccurrenceOf ("plugin.starwell.", false, false);
+        const auto* row = std::find_if (std::begin (rows), std::end (rows), [&] (const Row& r) { return part == r.part; });
+        ASSERT_NE (row, std::end (rows)) << entry.info.id;
+        SCOPED_TRACE (entry.info.id);
+        const auto& info = entry.info;
+        EXPECT_EQ (info.name, brimvale::plugins::pluginPartDisplayName ("starwell", row->name));
+        EXPECT_EQ (info.category, row->category);
+        EXPECT_EQ (info.sortOrder, row->sortOrder);
+        EXPECT_EQ (info.colour, brimvale::plugins::makeHostedPluginInfo ("starwell").colour);
+        EXPECT_FALSE (info.description.isEmpty());
+        EXPECT_EQ (portCodes (info), row->ports != nullptr ? juce::String (row->ports) : sourcePorts.at (part));
+        auto module = createModule (getModuleRegistry(), info.id);
+        ASSERT_NE (module, nullptr);
+        EXPECT_EQ (module->getVoiceMode(), row->voiceMode);
+
+        const auto extras = juce::StringArray::fromTokens (row->extras, " ", "");
+        ASSERT_GE (info.params.size(), (size_t) extras.size());
+        for (int i = 0; i < extras.size(); ++i)
+            EXPECT_EQ (info.params[info.params.size() - (size_t) extras.size() + (size_t) i].id, extras[i]);
+    }
+    EXPECT_EQ (seen, (int) std::size (rows));
+
+    // The extra parameters as the card offers them.
+    auto param = [] (const char* type, const char* id) {
+        const auto* entry = findModuleType (getModuleRegistry(), type);
+        return entry != nullptr ? entry->info.findParam (id) : nullptr;
+    };
+    for (const char* type : { "plugin.starwell.osc", "plugin.starwell.noise" })
+    {
+        const auto* voices = param (type, "voices");
+        ASSERT_NE (voices, nullptr) << type;
+        ASSERT_EQ (voices->options.size(), 24) << type;
+        EXPECT_EQ (voices->options[0], "mono");
+        EXPECT_EQ (voices->options[1], "2");
+        EXPECT_EQ (voices->options[23], "24");
+        EXPECT_EQ (voices->options[(int) voices->defaultValue], "16");
+        EXPECT_FALSE (voices->modulatable);
+        EXPECT_EQ (voices->column, juce::String (type).endsWith ("osc") ? 9 : 2);
+    }
+    const auto* trigger = param ("plugin.starwell.env", "trigger");
+    ASSERT_NE (trigger, nullptr);
+    EXPECT_EQ (trigger->options.joinIntoString ("|"), "Multi|Single");
+    // The split sets Amp Env; the card shows no control for it.
+    const auto* ampEnv = param ("plugin.starwell.env", "ampEnv");
+    ASSERT_NE (ampEnv, nullptr);
+    EXPECT_TRUE (ampEnv->hidden);
+    EXPECT_FALSE (param ("plugin.starwell.env", "legato")->hidden);
+    const auto* dcSpeed = param ("plugin.starwell.output", "dcSpeed");
+    ASSERT_NE (dcSpeed, nullptr);
+    EXPECT_EQ (dcSpeed->unit, "Hz");
+    EXPECT_EQ (dcSpeed->min, 1.0f);
+    EXPECT_EQ (dcSpeed->max, 5.0f);
+    const auto* dcBlock = param ("plugin.starwell.vocoder", "dcBlock");
+    ASSERT_NE (dcBlock, nullptr);
+    EXPECT_EQ (dcBlock->options.joinIntoString ("|"), "Off|On");
+    EXPECT_EQ (dcBlock->defaultValue, 1.0f);
+    const auto* reverbLevel = param ("plugin.starwell.fxmix", "reverbLevel");
+    ASSERT_NE (reverbLevel, nullptr);
+    EXPECT_EQ (reverbLevel->max, 1.5f);
+    EXPECT_EQ (reverbLevel->defaultValue, 1.0f);
+}
+
+TEST (StarwellStages, OscillatorNoteStartFollowsGlideAndStartPhase)
+{
+    // A fresh voice stands at note 60; the note struck is 72.
+    struct GlideCase { float porta, glideType, startPitch; };
+    for (const auto& c : { GlideCase { 40.0f, 2.0f, 70.0f },  // "2 Semi Down"
+                           GlideCase { 40.0f, 9.0f, 84.0f },  // an octave up
+                           GlideCase { 40.0f, 0.0f, 60.0f },  // from where the voice stood
+                           GlideCase { 40.0f, 1.0f, 72.0f },  // a fresh note starts on its pitch
+                           GlideCase { 0.0f, 2.0f, 72.0f } }) // no portamento: the type has no effect
+    {
+        auto osc = makeStage<StarwellOscModule> ("plugin.starwell.osc");
+        ASSERT_NE (osc, nullptr);
+        osc->setParameter ("portaTime", c.porta);
+        osc->setParameter ("glideType", c.glideType);
+        osc->noteOn (0, 72, false);
+        EXPECT_FLOAT_EQ (osc->voiceState (0).currentPitch, c.startPitch) << c.porta << " " << c.glideType;
+        runVoice (*osc, 0, 1);
+        const float afterOne = osc->voiceState (0).currentPitch;
+        runVoice (*osc, 0, (int) rate);
+        EXPECT_NEAR (osc->voiceState (0).currentPitch, 72.0f, 1e-3f);
+        if (c.startPitch != 72.0f)
+        {
+            EXPECT_NE (afterOne, 72.0f);
+            EXPECT_LT (std::abs (afterOne - 72.0f), std::abs (c.startPitch - 72.0f));
+        }
+    }
+
+    // The second note of a voice: where its oscillators start.
+    struct PhaseCase { float startPhase, keySync; bool runsOn; float phase; };
+    for (const auto& c : { PhaseCase { 64.0f, 0.0f, false, 0.5f }, PhaseCase { 0.0f, 1.0f, false, 0.0f },
+                           PhaseCase { 0.0f, 0.0f, true, 0.0f } })
+    {
+        auto osc = makeStage<StarwellOscModule> ("plugin.starwell.osc");
+        ASSERT_NE (osc, nullptr);
+        osc->setParameter ("type", 1.0f);
+        osc->setParameter ("startPhase", c.startPhase);
+        osc->setParameter ("keySync", c.keySync);
+        osc->noteOn (0, 60, false);
+        runVoice (*osc, 0, 123);
+        osc->noteOff (0);
+        const float before = osc->voiceState (0).copies[0].phase;
+        ASSERT_GT (before, 0.0f);
+        osc->noteOn (0, 60, false);
+        EXPECT_FLOAT_EQ (osc->voiceState (0).copies[0].phase, c.runsOn ? before : c.phase)
+            << "start phase " << c.startPhase << " key sync " << c.keySync;
+    }
+}
+
+TEST (StarwellStages, OscillatorAudioInTypesAndFmIn)
+{
+    constexpr int extIn = 5, fmIn = 4;
+    // "Audio In 1" and "Audio In 2" take one side of Ext In for every copy, at
+    // the level and the centred copy's gains.
+    struct Case { float type, expected; };
+    for (const auto& c : { Case { 2.0f, 0.3f }, Case { 3.0f, -0.6f } })
+    {
+        auto osc = makeStage<StarwellOscModule> ("plugin.starwell.osc");
+        ASSERT_NE (osc, nullptr);
+        osc->setParameter ("type", c.type);
+        osc->setParameter ("level", 127.0f);
+        osc->noteOn (0, 60, false);
+        StereoFrame in[8] = {}, out[3] = {};
+        in[extIn] = { 0.3f, -0.6f };
+        osc->processVoice (0, in, out);
+        EXPECT_NEAR (out[0].left, c.expected * 0.70710677f, 1e-6f) << c.type;
+        EXPECT_NEAR (out[0].right, c.expected * 0.70710677f, 1e-6f) << c.type;
+        EXPECT_FLOAT_EQ (out[1].left, c.expected) << c.type;
+        EXPECT_FLOAT_EQ (out[2].left, 1.0f);
+    }
+
+    // A connected FM In, even silent, passes the wave through tanh; an
+    // unconnected one leaves it as it is.
+    auto plain = makeStage<StarwellOscModule> ("plugin.starwell.osc");
+    auto fed = makeStage<StarwellOscModule> ("plugin.starwell.osc");
+    ASSERT_TRUE (plain != nullptr && fed != nullptr);
+    fed->inputConnected[fmIn] = true;
+    for (auto* osc : { plain.get(), fed.get() })
+    {
+        osc->setParameter ("type", 1.0f);
+        osc->setParameter ("drift", 0.0f);
+        osc->noteOn (0, 57, false);
+    }
+    StereoFrame in[8] = {}, a[3] = {}, b[3] = {};
+    float widest = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        plain->processVoice (0, in, a);
+        fed->processVoice (0, in, b);
+        ASSERT_NEAR (b[1].left, std::tanh (a[1].left), 1e-6f) << i;
+        widest = std::max (widest, std::abs (a[1].left));
+    }
+    EXPECT_GT (widest, 0.9f); // the plain saw reaches where tanh would bend it
+}
+
+TEST (StarwellStages, FilterBypassMixesInTheDryInput)
+{
+    struct Case { float bypass; bool dry; };
+    for (const auto& c : { Case { 127.0f, true }, Case { 0.0f, false } })
+    {
+        auto filter = makeStage<StarwellFilterModule> ("plugin.starwell.filter");
+        ASSERT_NE (filter, nullptr);
+        filter->setParameter ("cutoff", 40.0f);
+        filter->setParameter ("bypass", c.bypass);
+        filter->noteOn (0, 60, false);
+        StereoFrame in[5] = {}, out[1] = {};
+        float largestDifference = 0.0f;
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float x = (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * i / rate);
+            in[0] = { x, -x };
+            filter->processVoice (0, in, out);
+            largestDifference = std::max ({ largestDifference, std::abs (out[0].left - x), std::abs (out[0].right + x) });
+        }
+        if (c.dry)
+            EXPECT_EQ (largestDifference, 0.0f);
+        else
+            EXPECT_GT (largestDifference, 0.5f);
+    }
+}
+
+TEST (StarwellStages, EnvelopeSingleTriggerCarriesALegatoLevel)
+{
+    // The second key comes while the first is held, in a new voice.
+    struct Case { float trigger; bool continues; };
+    for (const auto& c : { Case { 1.0f, true }, Case { 0.0f, false } })
+    {
+        auto env = makeStage<StarwellEnvModule> ("plugin.starwell.env");
+        ASSERT_NE (env, nullptr);
+        env->setParameter ("legato", 1.0f);
+        env->setParameter ("trigger", c.trigger);
+        env->setParameter ("attack", 90.0f);
+        env->setParameter ("sustain", 127.0f);
+        env->noteOn (0, 60, false);
+        env->setVelocity (0, 1.0f);
+        const float level = runVoice (*env, 0, 4800).back();
+        ASSERT_GT (level, 0.02f);
+        ASSERT_LT (level, 0.9f);
+        env->noteOn (1, 64, false);
+        env->setVelocity (1, 1.0f);
+        const float next = runVoice (*env, 1, 1).back();
+        if (c.continues)
+            EXPECT_NEAR (next, level, 0.05f * level + 1e-3f);
+        else
+            EXPECT_LT (next, 0.25f * level);
+    }
+}
+
+TEST (StarwellStages, LfoDelayTriggerMultiRestartsTheDelayOnEveryNote)
+{
+    struct Case { float delayTrigger; bool restarts; };
+    for (const auto& c : { Case { 0.0f, true }, Case { 1.0f, false } })
+    {
+        auto lfo = makeStage<StarwellLfoModule> ("plugin.starwell.lfo");
+        ASSERT_NE (lfo, nullptr);
+        lfo->setParameter ("type", 0.0f); // square
+        lfo->setParameter ("delay", 64.0f); // about 0.1 s
+        lfo->setParameter ("delayTrigger", c.delayTrigger);
+        lfo->noteOn (0, 60, false);
+        // The first note after a reset waits out the delay either way.
+        EXPECT_EQ (runVoice (*lfo, 0, 1).back(), 0.0f);
+        EXPECT_EQ (std::abs (runVoice (*lfo, 0, 9600).back()), 1.0f);
+        lfo->noteOff (0);
+        lfo->noteOn (0, 62, false);
+        const float next = std::abs (runVoice (*lfo, 0, 1).back());
+        EXPECT_EQ (next, c.restarts ? 0.0f : 1.0f) << "delay trigger " << c.delayTrigger;
+    }
+}
+
+TEST (StarwellStages, LatchedChordPlaysOnUntilANewKeyReplacesIt)
+{
+    auto arp = makeStage<StarwellArpModule> ("plugin.starwell.arp");
+    ASSERT_NE (arp, nullptr);
+    arp->setParameter ("latch", 127.0f);
+    MidiNoteEvent events[4];
+    auto playedNotes = [&] (double seconds) {
+        std::set<int> notes;
+        for (int i = 0; i < (int) (rate * seconds); ++i)
+        {
+            const int n = arp->generateMidi (rate, events, 4);
+            for (int k = 0; k < n; ++k)
+                if (events[k].on)
+                    notes.insert (events[k].note);
+        }
+        return notes;
+    };
+    for (int note : { 60, 64 })
+        arp->transformMidi ({ note, 1.0f, true }, events, 4);
+    for (int note : { 60, 64 })
+        arp->transformMidi ({ note, 0.0f, false }, events, 4);
+    EXPECT_EQ (playedNotes (1.0), (std::set<int> { 60, 64 }));
+    arp->transformMidi ({ 67, 1.0f, true }, events, 4);
+    EXPECT_EQ (playedNotes (1.0), (std::set<int> { 67 }));
 }

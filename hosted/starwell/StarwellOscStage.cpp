@@ -41,12 +41,17 @@ StarwellOscModule::StarwellOscModule()
 void StarwellOscModule::prepare (double newSampleRate)
 {
     HwModule::prepare (newSampleRate);
+    // Every prepare seeds the voices' drift generators afresh.
+    thread_local juce::Random seeder;
     for (auto& v : voices)
+    {
+        v.random = brimvale::Lcg48 ((std::uint64_t) seeder.nextInt64());
         for (auto& o : v.copies)
         {
             o = StarwellOscillator {};
             o.sampleRate = newSampleRate;
         }
+    }
     legatoIndex = findParamIndex ("legato");
     voiceLimit.prepare (*this);
     lastVoice = -1;

@@ -47,7 +47,9 @@ ModuleInfo envInfo()
                        "Single trigger reshapes from the current level on legato notes.";
     info.params.push_back (ParamInfo::makeChoice ("trigger", "Trigger", { "Multi", "Single" }, 0, 2, 2));
     info.params.push_back (offOn ("legato", "Legato", 2));
+    // Set by the split on the envelope that drives the amp; the card shows no control for it.
     info.params.push_back (offOn ("ampEnv", "Amp Env", 2));
+    info.params.back().hidden = true;
     info.ports = { PortInfo::controlOut ("envOut", "Env Out") };
     return info;
 }
