@@ -191,6 +191,15 @@ TEST (RillEQEditor, PanelsDrawPointsAndStepFrames)
     d.stepFrame (1);
     EXPECT_EQ (p.getFrameIndex (0, 1), 0);
 
+    // Reset takes the table away: the panel returns to its drawing controls
+    // by itself (Smooth usable again, no Draw, no frame knob).
+    loadFrames (p, 0, 1, 8);
+    d.refreshWavetableControls();
+    ASSERT_FALSE (d.smoothButton.isEnabled());
+    e.resetButton.triggerClick();
+    EXPECT_TRUE (runMessagesUntil ([&] { return d.smoothButton.isEnabled(); }));
+    EXPECT_FALSE (d.drawButton.isVisible() || d.frameKnob.isVisible());
+
     // Sync swaps the time knob for the division box in the same place.
     d.syncButton.triggerClick();
     drainMessages();
