@@ -91,8 +91,13 @@ TEST (LoomtineEditor, TogglesLightUpAndTheDisplayDrawsBothBanksOfTheLastNote)
 
     // The direction and Note Lock buttons are navy while off and mint while
     // on; clicking one sets its parameter.
-    const auto face = [] (juce::Component& c) {
-        return c.createComponentSnapshot (c.getLocalBounds()).getPixelAt (6, c.getHeight() / 2);
+    // A click shows a button pressed until it has been painted so: its face
+    // is read once it is up again.
+    const auto face = [] (juce::Button& b) {
+        const auto snapshot = [&b] { return b.createComponentSnapshot (b.getLocalBounds()); };
+        snapshot();
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&b] { return b.getState() == juce::Button::buttonNormal; }));
+        return snapshot().getPixelAt (6, b.getHeight() / 2);
     };
     for (auto* button : { &one.direction, &one.noteLock })
     {
