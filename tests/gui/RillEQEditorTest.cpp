@@ -67,16 +67,30 @@ TEST (RillEQEditor, LaysOutItsTitleGraphAndPanelsExactly)
     EXPECT_EQ (d.getTitleArea(), juce::Rectangle<int> (10, 10, 264, 16));
     EXPECT_EQ (d.getPlotArea(), juce::Rectangle<float> (12, 66, 260, 168));
 
-    // Rec toggles the graph's recording; Reset leaves it on.
+    // Rec toggles the graph's recording and is red only while on; Reset
+    // leaves it on.
+    // A click shows the button pressed until it has been painted so: its
+    // face is read once it is up again.
+    const auto recFace = [&e] {
+        const auto snapshot = [&e] { return e.recButton.createComponentSnapshot (e.recButton.getLocalBounds()); };
+        snapshot();
+        EXPECT_TRUE (runMessagesUntil ([&e] { return e.recButton.getState() == juce::Button::buttonNormal; }));
+        return snapshot().getPixelAt (8, 13);
+    };
+    const auto isSky = [] (juce::Colour c) { return c.getBlue() > 0xd0 && c.getRed() > 0x90; };
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 0xb0 && c.getGreen() < 0x50 && c.getBlue() < 0x70; };
+    EXPECT_TRUE (isSky (recFace())) << recFace().toDisplayString (true);
     e.recButton.triggerClick();
     drainMessages();
     EXPECT_TRUE (e.graph.recording);
+    EXPECT_TRUE (isRed (recFace())) << recFace().toDisplayString (true);
     e.resetButton.triggerClick();
     drainMessages();
     EXPECT_TRUE (e.graph.recording && e.recButton.getToggleState());
     e.recButton.triggerClick();
     drainMessages();
     EXPECT_FALSE (e.graph.recording);
+    EXPECT_TRUE (isSky (recFace())) << recFace().toDisplayString (true);
 }
 
 TEST (RillEQEditor, GraphSelectsDragsWheelsAndRecords)
