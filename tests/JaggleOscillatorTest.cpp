@@ -232,6 +232,20 @@ TEST (JaggleOscillator, SampleModesStepByRootAndRecordedRateAndStopAtTheEnd)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (renderOscillator<Form::voice> (u, 3, 8000.0f, 0.0f, 2.0f, 22050.0f, 48000.0, absurd), 0.0f);
 
+    // The index is the position truncated toward zero: a position a little
+    // below 0 (where an FM sweep below 0 Hz leaves it with nothing folded)
+    // still reads the first sample and moves on; from -1 down it is silence
+    // and stays there.
+    for (const double start : { -0.5, -1.0 })
+    {
+        OscState back;
+        back.samplePosition = start;
+        const float root = std::nextafter ((float) sampleRootFor (4), 1.0e9f);
+        const float out = renderOscillator<Form::voice> (back, 4, root, 0.0f, 2.0f, 22050.0f, 44100.0, sample);
+        EXPECT_EQ (out, start > -1.0 ? data[0] : 0.0f) << start;
+        EXPECT_NEAR (back.samplePosition, start > -1.0 ? start + 1.0 : start, 1.0e-6) << start;
+    }
+
     // A negative mode is silence in the voice; the module clamps to 0..5.
     OscState v;
     EXPECT_EQ (renderOscillator<Form::voice> (v, -1, 440.0f, 0.0f, 2.0f, 22050.0f, 48000.0, {}), 0.0f);

@@ -207,6 +207,20 @@ TEST (PenstrokeState, RestoredValuesPassTheDrawingsLimits)
             EXPECT_LE (events[i - 1].time, events[i].time) << "restored grains are sorted";
     }
 
+    {
+        // "count" counts records read, also one that has no place in the
+        // drawing: the record after them stays unread.
+        juce::XmlElement root ("Penstroke");
+        auto* e = root.createNewChildElement ("Events");
+        e->setAttribute ("count", 2);
+        e->addTextElement (grainsText ({ grain (-5, 100), grain (1, 200), grain (2, 300) }));
+        PenstrokeAudioProcessor p;
+        restore (p, binaryOf (root));
+        const auto events = p.getEvents();
+        ASSERT_EQ (events.size(), 1u);
+        EXPECT_EQ (events[0].frequency, 200.0);
+    }
+
     // Restored grains and points meet the same limits as drawn ones.
     juce::XmlElement root ("Penstroke");
     root.setAttribute ("blur", "inf");

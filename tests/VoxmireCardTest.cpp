@@ -154,6 +154,50 @@ TEST (VoxmireVocoderModule, SoundsAsTheProcessorInThirtyTwoSampleBlocks)
     }
 }
 
+TEST (VoxmireVocoderModule, WidthAndOrderRedesignInPlaceWhileTheLayoutClearsTheBank)
+{
+    auto module = makeVocoder();
+    ASSERT_NE (module, nullptr);
+    int j = 0;
+    const auto run = [&module, &j] (int samples) {
+        for (int end = j + samples; j < end; ++j)
+        {
+            StereoFrame in[2] = { { 0.5f * sine (440.0f, j), 0.5f * sine (440.0f, j) }, {} }, out[1];
+            module->process (in, out);
+            ASSERT_TRUE (std::isfinite (out[0].left));
+        }
+    };
+    // 150 control periods: the next sample runs an update first.
+    run (4800);
+    const auto& engine = module->getEngine();
+    int loudest = 0;
+    for (int i = 1; i < engine.getNumBands(); ++i)
+        if (engine.getEnvelope (i) > engine.getEnvelope (loudest))
+            loudest = i;
+    const float envelope = engine.getEnvelope (loudest);
+    const float q = engine.getQ (loudest);
+    ASSERT_GT (envelope, 1.0e-3f);
+
+    // Width and Band Order: new coefficients at the next update, the
+    // filters and envelopes carry on.
+    module->setParameter ("width", 2.0f);
+    run (32);
+    EXPECT_NEAR (engine.getQ (loudest), q / 2.0f, q * 1.0e-4f);
+    EXPECT_GT (engine.getEnvelope (loudest), 0.5f * envelope);
+    module->setParameter ("bandOrder", 2.0f);
+    run (1);
+    EXPECT_EQ (engine.getOrder(), 2);
+    EXPECT_GT (engine.getEnvelope (loudest), 0.5f * envelope);
+
+    // A new band count lays the bank out anew and clears it.
+    run (31);
+    module->setParameter ("numBands", 64.0f);
+    run (1);
+    EXPECT_EQ (engine.getNumBands(), 64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_LT (engine.getEnvelope (i), 0.01f * envelope) << i;
+}
+
 TEST (VoxmireVocoderModule, ExtraStateResetCurvesAndAConnectedSilentModIn)
 {
     auto module = makeVocoder();

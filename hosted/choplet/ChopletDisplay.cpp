@@ -85,8 +85,8 @@ void WaveformDisplay::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0xff808080));
         g.setFont (14.0f);
-        g.drawFittedText ("Drag and drop an audio file here or click 'Load Sample'", getLocalBounds(),
-                          juce::Justification::centred, 2);
+        g.drawText ("Drag and drop an audio file here or click 'Load Sample'", getLocalBounds(),
+                    juce::Justification::centred, true);
         return;
     }
 

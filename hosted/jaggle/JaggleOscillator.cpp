@@ -192,9 +192,11 @@ float renderOscillator (OscState& s, int mode, float f, float fmAmount, float fm
 
     if (sample.data == nullptr || sample.length <= 0)
         return 0.0f;
-    // Compared as a double first: a crafted rate can carry the position far
-    // past what an int holds.
-    if (! (s.samplePosition >= 0.0 && s.samplePosition < (double) sample.length))
+    // The read index is the position truncated toward zero, so a position a
+    // little below 0 (an FM sweep below 0 Hz with nothing folded) still reads
+    // the first sample and moves on. Compared as a double first: a crafted
+    // rate can carry the position far past what an int holds.
+    if (! (s.samplePosition > -1.0 && s.samplePosition < (double) sample.length))
         return 0.0f;
     const float out = sample.data[(int) s.samplePosition];
     s.samplePosition += ((double) foldAroundLimit (m, limit) / sampleRootFor (mode)) * (sample.sourceRate / sr);

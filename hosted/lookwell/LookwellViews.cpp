@@ -145,8 +145,8 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         const auto q = at (1.0f);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
         g.setColour (ink (178));
-        g.drawText (labels[(size_t) axis], box (q.x - 55.0f, q.y - 22.0f, 110.0f, 16.0f), juce::Justification::centred,
-                    false);
+        g.drawText (labels[(size_t) axis], juce::Rectangle<float> (q.x - 55.0f, q.y - 22.0f, 110.0f, 16.0f),
+                    juce::Justification::centred, false);
     }
 }
 
@@ -570,7 +570,7 @@ void Editor::drawRadarPanel (juce::Graphics& g, juce::Rectangle<float> r)
         {
             g.setFont (juce::Font (9.0f));
             g.setColour (ink (178));
-            g.drawText (juce::String (value, 2), box (p.x - 15.0f, p.y - 14.0f, 30.0f, 12.0f),
+            g.drawText (juce::String (value, 2), juce::Rectangle<float> (p.x - 15.0f, p.y - 14.0f, 30.0f, 12.0f),
                         juce::Justification::centred, false);
         }
     }

@@ -164,7 +164,10 @@ bool readDrawingState (const void* data, size_t size, DrawingState& s)
             const auto n = grains.getSize();
             // The block bounds the list: at most one grain per 29 bytes.
             read.events.reserve (std::min<size_t> ((size_t) count, n / eventBytes + 1));
-            for (size_t at = 0; at < n && read.events.size() < (size_t) count; at += eventBytes)
+            // "count" records are read; one that has no place in the drawing
+            // still counts as read.
+            size_t records = 0;
+            for (size_t at = 0; at < n && records < (size_t) count; at += eventBytes, ++records)
             {
                 DrawnEvent e;
                 e.time = getDouble (g, n, at);

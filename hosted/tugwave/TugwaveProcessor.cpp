@@ -347,10 +347,15 @@ juce::String TugwaveAudioProcessor::loadAudioFile (const juce::URL& url)
 {
     logLine ("loadAudioFile: url=\"" + urlForLog (url) + "\" isLocalFile=" + (url.isLocalFile() ? "yes" : "no"));
     const auto limits = trackLimits();
+    logLine ("loadAudioFile: JUCE_USE_MP3AUDIOFORMAT is ON - MP3 reader registered");
 
     brimvale::DecodedSample decoded;
     if (url.isLocalFile())
+    {
         decoded = brimvale::decodeSampleFile (url.getLocalFile(), limits);
+        if (decoded.buffer == nullptr)
+            logLine ("loadAudioFile: createReaderFor(local file) returned null - " + decoded.error);
+    }
     else
     {
         // A document the user picked that is no local file: read it whole,
@@ -359,13 +364,26 @@ juce::String TugwaveAudioProcessor::loadAudioFile (const juce::URL& url)
                                                  .withNumRedirectsToFollow (5));
         juce::MemoryBlock bytes;
         if (stream == nullptr)
+        {
+            logLine ("loadAudioFile: createInputStream() returned null - could not open a stream for this document at all");
             decoded.error = "The document could not be opened.";
+        }
         else if (! readStreamBounded (*stream, bytes, limits.maxFileBytes))
             decoded.error = "The document is too large.";
         else
         {
             logLine ("loadAudioFile: read " + juce::String ((juce::int64) bytes.getSize()) + " bytes from the document stream");
-            decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (std::move (bytes)), limits);
+            if (bytes.getSize() == 0)
+                decoded.error = "The document is empty.";
+            else
+            {
+                decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (std::move (bytes)), limits);
+                if (decoded.buffer == nullptr)
+                    logLine ("loadAudioFile: createReaderFor(memory data) returned null - the bytes came through, but no "
+                             "registered format could parse them (check the file really is a valid WAV, and consider "
+                             "whether the content provider handed back something other than raw audio - e.g. a "
+                             "redirect or a thumbnail stub)");
+            }
         }
     }
     if (decoded.buffer == nullptr)

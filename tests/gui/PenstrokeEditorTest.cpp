@@ -5,6 +5,7 @@
 #include "hosted/penstroke/PenstrokeEditor.h"
 #include "GuiTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -226,6 +227,59 @@ TEST (PenstrokeCanvas, GesturesMakeGrainsStrokesAndPlayheadMoves)
     rig.events.clear();
     rig.click (10, 10);
     EXPECT_TRUE (rig.events.empty());
+}
+
+TEST (PenstrokeCanvas, PaintsItsMarginsPlayheadModeAndDots)
+{
+    CanvasRig rig;
+    const auto picture = [&rig] {
+        juce::Image image (juce::Image::ARGB, rig.canvas.getWidth(), rig.canvas.getHeight(), true);
+        juce::Graphics g (image);
+        rig.canvas.paintEntireComponent (g, false);
+        return image;
+    };
+    // The brightest channel value inside an area.
+    const auto brightest = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int most = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                most = std::max ({ most, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
+            }
+        return most;
+    };
+
+    rig.processor.seekTo (15.0);
+    auto image = picture();
+    // The margins: left of the plot beside the frequency labels, below the time labels.
+    EXPECT_EQ (image.getPixelAt (52, 300).getARGB(), 0xff2a2a2au);
+    EXPECT_EQ (image.getPixelAt (300, 620).getARGB(), 0xff2a2a2au);
+    // The playhead at 15 s stands halfway across the plot: x = 54 + 958 / 2.
+    const auto head = image.getPixelAt (533, 300);
+    EXPECT_GT (head.getRed(), 150);
+    EXPECT_LT (head.getGreen(), 60);
+    EXPECT_LT (image.getPixelAt (400, 300).getRed(), 60) << "nowhere else";
+    // " [DRAW]" at the plot's top left, and no text at all without a mode.
+    const juce::Rectangle<int> modeBox (58, 8, 120, 14);
+    EXPECT_GT (brightest (image, modeBox), 100);
+    rig.canvas.drawMode = false;
+    EXPECT_LT (brightest (picture(), modeBox), 40);
+    rig.canvas.drawMode = true;
+
+    // A dot takes its hue from its height: red low down, violet near the top.
+    const int low = rig.yOf (30.0), high = rig.yOf (15000.0);
+    rig.click (300, low);
+    rig.click (700, high);
+    image = picture();
+    const auto lowDot = image.getPixelAt (300, low), highDot = image.getPixelAt (700, high);
+    EXPECT_GT (lowDot.getRed(), 150);
+    EXPECT_LT (lowDot.getBlue(), 80);
+    EXPECT_GT (highDot.getBlue(), 150);
+    EXPECT_LT (highDot.getGreen(), 80);
+    // Clearing the canvas takes the dots away.
+    rig.canvas.clearCanvas();
+    EXPECT_LT (brightest (picture(), { 297, low - 2, 5, 5 }), 60);
 }
 
 TEST (PenstrokeEditor, ExportAsksBeforeReplacingAnotherFileAndReportsWhenDone)

@@ -305,3 +305,53 @@ TEST (TugwaveEditor, OpensInTheFullSizeViewAndDrawsItsTrack)
         blush += image.getPixelAt (x, 54 + 60).getARGB() == 0xffffb7c5 ? 1 : 0;
     EXPECT_GT (blush, 200);
 }
+
+TEST (TugwaveEditor, ADropLoadsItsFirstPathOnly)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component");
+    TemporaryFolder temp;
+    const auto wavFile = [&temp] (const char* name, int frames) {
+        const auto file = temp.folder.getChildFile (name);
+        std::unique_ptr<juce::OutputStream> out (new juce::FileOutputStream (file));
+        EXPECT_TRUE (brvl_tugwave::writeToWav (*tone (frames), 44100.0, 24, out));
+        return file;
+    };
+    const auto a = wavFile ("a.wav", 4410), b = wavFile ("b.wav", 8820);
+    const auto text = temp.folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not a sound"));
+
+    TugwaveAudioProcessor p;
+    TugwaveAudioProcessorEditor e (p);
+    struct Interest
+    {
+        juce::StringArray paths;
+        bool wanted;
+    };
+    for (const auto& c : { Interest { { "/x/LOOP.WAV" }, true }, Interest { { "/x/a.txt", "/x/b.Aif" }, true },
+                           Interest { { "/x/a.txt", "/x/b" }, false }, Interest { {}, false } })
+        EXPECT_EQ (e.isInterestedInFileDrag (c.paths), c.wanted) << c.paths.joinIntoString (",");
+
+    // Two files: the first is loaded, the second ignored; the status line stays.
+    e.statusLabel.setText ("Nothing to play", juce::dontSendNotification);
+    e.filesDropped ({ a.getFullPathName(), b.getFullPathName() }, 10, 10);
+    drainMessages();
+    EXPECT_EQ (p.getTrackName(), "a.wav");
+    EXPECT_EQ (p.getTrackLength(), 4410);
+    EXPECT_EQ (e.statusLabel.getText(), "Nothing to play");
+    EXPECT_EQ (p.selectionEnd.load(), 4410);
+
+    // A folder, a missing path, or a text file ahead of a sound: nothing new
+    // loads, but a readable first path that fails still resets the controls.
+    e.pitchSlider.setValue (5.0, juce::sendNotificationSync);
+    ASSERT_FLOAT_EQ (p.pitchShift->get(), 5.0f);
+    e.filesDropped ({ temp.folder.getFullPathName() }, 10, 10);
+    e.filesDropped ({ temp.folder.getChildFile ("gone.wav").getFullPathName() }, 10, 10);
+    drainMessages();
+    EXPECT_FLOAT_EQ (p.pitchShift->get(), 5.0f);
+    e.filesDropped ({ text.getFullPathName(), b.getFullPathName() }, 10, 10);
+    drainMessages();
+    EXPECT_EQ (p.getTrackName(), "a.wav");
+    EXPECT_EQ (p.getTrackLength(), 4410);
+    EXPECT_FLOAT_EQ (p.pitchShift->get(), 0.0f);
+    EXPECT_EQ (e.statusLabel.getText(), "Nothing to play");
+}

@@ -69,6 +69,57 @@ TEST (VoxmireEditor, LaysOutHeaderKnobsAndDisplayAtEverySize)
     }
 }
 
+TEST (VoxmireEditor, ShowsItsLabelsButtonsPalettesAndValueTexts)
+{
+    VoxmireAudioProcessor p;
+    VoxmireAudioProcessorEditor e (p);
+
+    const char* const knobTexts[] = { "BANDS", "ATTACK", "RELEASE", "BAND ORDER", "COMP", "DRY / WET", "GAIN" };
+    for (size_t i = 0; i < e.knobLabels.size(); ++i)
+        EXPECT_EQ (e.knobLabels[i].getText(), knobTexts[i]) << i;
+    const std::pair<juce::Label*, const char*> headerLabels[] = {
+        { &e.freqStartLabel, "FREQ START" },
+        { &e.freqEndLabel, "FREQ END" },
+        { &e.normalizeLabel, "NORMALIZE" },
+        { &e.widthLabel, "WIDTH" },
+    };
+    for (const auto& [label, text] : headerLabels)
+        EXPECT_EQ (label->getText(), text);
+    const std::pair<juce::Button*, const char*> buttons[] = {
+        { &e.saveButton, "SAVE PRESET" },   { &e.loadButton, "LOAD PRESET" },
+        { &e.randomizeButton, "RANDOMIZE" }, { &e.smoothButton, "SMOOTH" },
+        { &e.chromaticLockButton, "CHROMATIC LOCK" },
+    };
+    for (const auto& [button, text] : buttons)
+        EXPECT_EQ (button->getButtonText(), text);
+    EXPECT_TRUE (e.chromaticLockButton.getClickingTogglesState());
+
+    const char* const palettes[] = { "Green Black", "Green White", "Brown White", "Blue White" };
+    ASSERT_EQ (e.paletteBox.getNumItems(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (e.paletteBox.getItemId (i), i + 1);
+        EXPECT_EQ (e.paletteBox.getItemText (i), palettes[i]);
+    }
+    EXPECT_EQ (e.widthSlider.getTooltip(),
+               "Band width against the spacing of the bands: 1 = neighbouring bands meet, lower = narrow ringing bands "
+               "(about 0.2 is the metallic sound of the first versions), higher = overlapping, washy bands");
+
+    // The value boxes: Width to two places, the frequency ends in hertz,
+    // every knob's box editable.
+    EXPECT_EQ (e.widthSlider.getTextFromValue (1.0), "1.00");
+    EXPECT_EQ (e.widthSlider.getTextFromValue (0.25), "0.25");
+    EXPECT_EQ (e.freqStartSlider.getTextFromValue (80.0), "80 Hz");
+    EXPECT_EQ (e.freqEndSlider.getTextFromValue (12000.0), "12000 Hz");
+    EXPECT_EQ (e.knobs[0].getTextFromValue (133.0), "133");
+    for (auto& knob : e.knobs)
+    {
+        EXPECT_TRUE (knob.isTextBoxEditable());
+        EXPECT_EQ (knob.getTextBoxWidth(), 72);
+        EXPECT_EQ (knob.getTextBoxHeight(), 16);
+    }
+}
+
 TEST (VoxmireEditor, PaletteComesFromTheStateAndFollowsRestores)
 {
     struct Case
