@@ -24,12 +24,13 @@ void SampleCardModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<floa
         ++sampleVersion;
 }
 
-void SampleCardModule::chooseAudioFiles (const juce::String& title, bool several, FilesChosen chosen)
+void SampleCardModule::chooseAudioFiles (const juce::String& title, bool several, FilesChosen chosen,
+                                         const juce::String& patterns)
 {
     auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (several)
         flags |= juce::FileBrowserComponent::canSelectMultipleItems;
-    fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), audioFilePatterns, true);
+    fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
     juce::WeakReference<SynthModule> self (this);
     fileChooser->launchAsync (flags, [self, chosen = std::move (chosen)] (const juce::FileChooser& chooser) {
         auto* card = dynamic_cast<SampleCardModule*> (self.get());

@@ -32,10 +32,11 @@ protected:
 
     using FilesChosen = std::function<void (SampleCardModule&, const juce::Array<juce::File>&)>;
 
-    // Opens a chooser over audio files (several when `several`); `chosen`
-    // gets the picked files that exist, and runs only while this card and
-    // its processor are still there.
-    void chooseAudioFiles (const juce::String& title, bool several, FilesChosen chosen);
+    // Opens a chooser over audio files (several when `several`) with the
+    // given patterns; `chosen` gets the picked files that exist, and runs
+    // only while this card and its processor are still there.
+    void chooseAudioFiles (const juce::String& title, bool several, FilesChosen chosen,
+                           const juce::String& patterns = audioFilePatterns);
 
 private:
     const juce::String pluginId;

@@ -67,6 +67,19 @@ TEST (BinwiseCard, BothCardsRegisterOnceWithTheirPortsSizesAndLatency)
         EXPECT_EQ (processor->getName().toLowerCase(), c.id);
         // Prepared, the processor reports its frame; the card adds its block.
         EXPECT_EQ (processor->getLatencySamples() + 32, c.cardLatency) << c.id;
+
+        // Two cards hold two processors: a curve drawn in one stays there.
+        auto first = createModule (getModuleRegistry(), typeId), second = createModule (getModuleRegistry(), typeId);
+        auto& a = dynamic_cast<brimvale::plugins::HostedPluginModule&> (*first);
+        auto& b = dynamic_cast<brimvale::plugins::HostedPluginModule&> (*second);
+        ASSERT_NE (a.getHostedProcessor().get(), b.getHostedProcessor().get()) << c.id;
+        const auto untouched = b.saveExtraState();
+        if (auto* binwise = dynamic_cast<brvl_binwise::BinwiseAudioProcessor*> (a.getHostedProcessor().get()))
+            binwise->setMainCurveRange (0, 500, -3.0f, -20.0f);
+        if (auto* binspread = dynamic_cast<brvl_binspread::BinspreadAudioProcessor*> (a.getHostedProcessor().get()))
+            binspread->setCurveRange (0, 500, 0.0f, 2.0f);
+        EXPECT_NE (a.saveExtraState(), untouched) << c.id;
+        EXPECT_EQ (b.saveExtraState(), untouched) << c.id;
     }
 }
 

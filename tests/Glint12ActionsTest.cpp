@@ -7,6 +7,10 @@
 #include "hosted/glint12/Glint12Processor.h"
 #include "hosting/PresetFileChoice.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -105,5 +109,69 @@ TEST (Glint12Actions, RandomizeAndStabKeepTheirStacks)
         if (! bSounds)
             for (int n = 5; n < 12; ++n)
                 EXPECT_EQ (plainOf (p, brvl_glint12::makeOperatorParamId (n, "level")), 0.0f);
+    }
+}
+
+// A single-cycle wave is the start of the file, first channel only, cut or
+// padded to the table size and scaled to a peak of 1; what is no audio file
+// leaves the table that was there.
+TEST (Glint12Actions, SingleCycleWavesTakeTheFilesStartAtFullScale)
+{
+    brimvale::test::TemporaryFolder temp;
+    const auto writeWav = [&temp] (const char* name, int channels, int length, std::function<float (int, int)> sample) {
+        const auto file = temp.folder.getChildFile (name);
+        juce::AudioBuffer<float> audio (channels, length);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (c, i, sample (c, i));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 44100.0, (unsigned) channels, 32,
+                                                    {}, 0));
+        EXPECT_NE (writer, nullptr) << name;
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (audio, 0, length);
+        return file;
+    };
+    const auto ramp = [] (int, int i) { return 0.5f * (float) (i % 100) / 99.0f; };
+    const struct
+    {
+        juce::File file;
+        int size;
+        std::function<float (int)> expected;
+    } cases[] = {
+        // 300 samples into 512: the ramp at full scale, zeros after it.
+        { writeWav ("short.wav", 1, 300, ramp), 512,
+          [] (int i) { return i < 300 ? (float) (i % 100) / 99.0f : 0.0f; } },
+        // 4000 samples into 512: only the first 512.
+        { writeWav ("long.wav", 1, 4000, [] (int, int i) { return i < 512 ? 0.25f : 0.9f; }), 512,
+          [] (int) { return 1.0f; } },
+        // Stereo: the left channel alone.
+        { writeWav ("stereo.wav", 2, 1024, [] (int c, int i) { return c == 0 ? (i < 512 ? 0.2f : -0.4f) : 0.8f; }),
+          1024, [] (int i) { return i < 512 ? 0.5f : -1.0f; } },
+        // Silence stays silence, at the asked length.
+        { writeWav ("silent.wav", 1, 2048, [] (int, int) { return 0.0f; }), 2048, [] (int) { return 0.0f; } },
+    };
+    for (const auto& c : cases)
+    {
+        Glint12SynthAudioProcessor p;
+        ASSERT_EQ (brvl_glint12::loadGlint12SingleCycleWave (p, 3, c.file, c.size), juce::String()) << c.file.getFileName();
+        const auto table = p.getUserWave (3);
+        ASSERT_EQ ((int) table.size(), c.size) << c.file.getFileName();
+        for (int i = 0; i < c.size; ++i)
+            ASSERT_NEAR (table[(size_t) i], c.expected (i), 1e-6f) << c.file.getFileName() << " sample " << i;
+        EXPECT_EQ (p.getUserWaveSize (2), 0) << "only the chosen operator changes";
+    }
+
+    const auto text = temp.folder.getChildFile ("notes.wav");
+    text.replaceWithText ("no audio in here");
+    for (const auto& bad : { text, temp.folder.getChildFile ("missing.wav"), temp.folder })
+    {
+        Glint12SynthAudioProcessor p;
+        ASSERT_EQ (brvl_glint12::loadGlint12SingleCycleWave (p, 0, cases[0].file, 512), juce::String());
+        const auto before = p.getUserWave (0);
+        EXPECT_EQ (brvl_glint12::loadGlint12SingleCycleWave (p, 0, bad, 1024),
+                   "Could not open the audio file.  Please use a standard WAV, AIFF or FLAC.")
+            << bad.getFileName();
+        EXPECT_EQ (p.getUserWave (0), before) << bad.getFileName();
     }
 }

@@ -4,7 +4,12 @@
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
 #include "hosted/glint12/Glint12Editor.h"
+#include "hosted/glint12/Glint12Actions.h"
 #include "hosted/glint12/Glint12Processor.h"
+#include "engine/HostedPlugins.h"
+#include "engine/ModuleRegistry.h"
+#include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +349,49 @@ TEST (Glint12State, HostileStatesLeaveTheSoundThatWasThere)
     EXPECT_EQ (stateOf (p), before);
 }
 
+// Glint12 joins a patch as one card of its own processor, made by id too,
+// and brings no importer, split, random presets or sample exchange.
+TEST (Glint12Card, OneCardTypeWhoseCardsEachHoldTheirOwnProcessor)
+{
+    int entries = 0;
+    for (const auto& entry : getModuleRegistry())
+        entries += entry.info.id == "plugin.glint12" ? 1 : 0;
+    EXPECT_EQ (entries, 1);
+    const auto* entry = findModuleType (getModuleRegistry(), "plugin.glint12");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->info.name, "Glint12");
+    EXPECT_EQ (entry->info.category, 1);
+    ASSERT_EQ (entry->info.ports.size(), 2u);
+    EXPECT_EQ (entry->info.ports[0].id, "midiIn");
+    EXPECT_EQ (entry->info.ports[0].name, "Midi In");
+    EXPECT_EQ (entry->info.ports[1].id, "audioOut");
+    EXPECT_EQ (entry->info.ports[1].name, "Audio Out");
+
+    const auto byId = brimvale::plugins::createHostedProcessor ("glint12", 48000.0);
+    EXPECT_NE (dynamic_cast<Glint12SynthAudioProcessor*> (byId.get()), nullptr);
+
+    auto first = createModule (getModuleRegistry(), "plugin.glint12");
+    auto second = createModule (getModuleRegistry(), "plugin.glint12");
+    const auto processorOf = [] (brimvale::SynthModule& m) {
+        auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&m);
+        return card != nullptr ? dynamic_cast<Glint12SynthAudioProcessor*> (card->getHostedProcessor().get()) : nullptr;
+    };
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    auto* a = processorOf (*first);
+    auto* b = processorOf (*second);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a, b);
+    brvl_glint12::setGlint12Parameter (*a, "op0_ratio", 3.0f);
+    EXPECT_EQ (a->getParameterTree().getRawParameterValue ("op0_ratio")->load(), 3.0f);
+    EXPECT_EQ (b->getParameterTree().getRawParameterValue ("op0_ratio")->load(), 1.0f);
+
+    EXPECT_EQ (brimvale::plugins::getHostedImporterMap().count ("glint12"), 0u);
+    EXPECT_EQ (brimvale::plugins::randompreset::findPresetGenerator ("glint12"), nullptr);
+    EXPECT_EQ (brimvale::plugins::findSampleExchange ("glint12"), nullptr);
+}
+
 TEST (Glint12Card, TheExamplePlaysA4At440HzThroughTheStrictRender)
 {
     const auto example = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/glint12-card.brim");
@@ -376,6 +424,35 @@ TEST (Glint12Editor, RatioRightDragStepsAndOperatorViews)
                   { 21, 8, 4 }, { 23, 6, 6 }, { 99, 0, 12 } };
     for (const auto& v : views)
         EXPECT_EQ (Editor::visibleOperators (v.view), std::make_pair (v.first, v.count)) << v.view;
+}
+
+// A bank offers its voices by number and name under the file's name.
+TEST (Glint12Editor, ABanksVoicesAreOfferedByNumberUnderTheFilesName)
+{
+    std::vector<brimvale::VcedVoice> voices (32);
+    for (size_t k = 0; k < voices.size(); ++k)
+        voices[k].name = "E.PIANO " + juce::String ((int) k + 1);
+    const auto menu = brvl_glint12::Glint12SynthAudioProcessorEditor::makeVoiceMenu (voices, "piano");
+    juce::StringArray headers, items;
+    juce::Array<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            headers.add (item.text);
+        else if (! item.isSeparator)
+        {
+            items.add (item.text);
+            ids.add (item.itemID);
+        }
+    }
+    EXPECT_EQ (headers, juce::StringArray ("piano"));
+    ASSERT_EQ (items.size(), 32);
+    EXPECT_EQ (items[0], "01  E.PIANO 1");
+    EXPECT_EQ (items[8], "09  E.PIANO 9");
+    EXPECT_EQ (items[31], "32  E.PIANO 32");
+    EXPECT_EQ (ids.getFirst(), 1);
+    EXPECT_EQ (ids.getLast(), 32);
 }
 
 // Under a thread sanitizer this shows the tables crossing threads without a

@@ -448,6 +448,28 @@ TEST (QuillonSoundModule, ASoundSwitchEndsTheNotesOfTheSoundLeft)
     }
 }
 
+// Every note of a 32-sample block reaches the engine, wherever in the block
+// it came; the engine plays them from the start of the block it renders.
+TEST (QuillonSoundModule, EveryNoteOfABlockPlays)
+{
+    for (int offset : { 0, 5, 19 })
+    {
+        SoundRig rig;
+        rig.run (offset);
+        rig.sound->handleMidi (juce::MidiMessage::noteOn (1, 69, 1.0f));
+        rig.run (24 - offset);
+        rig.sound->handleMidi (juce::MidiMessage::noteOn (1, 76, 1.0f));
+        rig.run (8 + 64);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (rig.insert[(size_t) i], 0.0f) << offset << ": the block they came in is still silent";
+        EXPECT_GT (peakOf (std::vector<float> (rig.insert.begin() + 32, rig.insert.end())), 0.0f) << offset;
+        int sounding = 0;
+        for (int v = 0; v < numQuillonVoices; ++v)
+            sounding += rig.sound->getQuillon()->isVoiceActive (v) ? 1 : 0;
+        EXPECT_EQ (sounding, 2) << offset;
+    }
+}
+
 TEST (QuillonSoundModule, ABusyLockSilencesExactlyOneBlock)
 {
     SoundRig rig;
@@ -546,6 +568,38 @@ TEST (QuillonVoiceModule, ANoteGivesPitchPositionAmpAndCutoff)
     rig.run (96000);
     EXPECT_FALSE (rig.voice->getQuillon()->isVoiceActive (0)) << "the release ends the voice";
     EXPECT_EQ (rig.out[2].left, 0.0f);
+}
+
+// In the "Finish" envelope mode a note-off changes nothing: the note runs its
+// envelopes to their end. In "Normal" it releases them.
+TEST (QuillonVoiceModule, AFinishingEnvelopeIgnoresTheNoteOff)
+{
+    for (const float mode : { 0.0f, 1.0f })
+    {
+        VoiceRig released, held;
+        std::vector<float> a, b;
+        for (auto* rig : { &released, &held })
+        {
+            auto* envMode = rig->voice->getQuillon()->getTree().getParameter ("envMode");
+            ASSERT_NE (envMode, nullptr);
+            envMode->setValueNotifyingHost (envMode->convertTo0to1 (mode));
+            rig->voice->noteOn (0, 60, true);
+            rig->voice->setVelocity (0, 1.0f);
+            rig->run (2400);
+        }
+        released.voice->noteOff (0);
+        for (int i = 0; i < 4800; ++i)
+        {
+            released.tick();
+            held.tick();
+            a.push_back (released.out[2].left);
+            b.push_back (held.out[2].left);
+        }
+        if (mode == 1.0f)
+            EXPECT_EQ (a, b) << "Finish";
+        else
+            EXPECT_LT (a.back(), 0.5f * b.back()) << "Normal releases";
+    }
 }
 
 TEST (QuillonVoiceModule, ANoteOutsideTheKeyZoneStaysSilent)

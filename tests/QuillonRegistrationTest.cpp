@@ -71,3 +71,28 @@ TEST (QuillonRegistration, RollsAlwaysAskForAnOddSeed)
     EXPECT_EQ (before, after);
     EXPECT_FALSE (generator->save (*other, "x", saved));
 }
+
+// The random preset module saves a rolled preset under the name the user
+// typed; no name keeps the preset's own.
+TEST (QuillonRegistration, SavingARollKeepsItsNameUnlessGivenOne)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("quillon");
+    ASSERT_NE (generator, nullptr);
+    QuillonAudioProcessor q;
+    const auto label = generator->roll (q, 0, 0, 0, 5);
+    ASSERT_TRUE (label.isNotEmpty());
+    EXPECT_EQ (q.getPresetName(), label);
+
+    const struct
+    {
+        const char* given;
+        juce::String expected;
+    } cases[] = { { "", label }, { "Night Pad", "Night Pad" }, { "", "Night Pad" } };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock saved;
+        EXPECT_TRUE (generator->save (q, c.given, saved)) << c.given;
+        EXPECT_GT (saved.getSize(), 0u) << c.given;
+        EXPECT_EQ (q.getPresetName(), c.expected) << "after saving as \"" << c.given << "\"";
+    }
+}

@@ -196,6 +196,44 @@ TEST (SwaybandProcessor, MidiLockFollowsHeldNotesUntilAllNotesOff)
     EXPECT_GT (offE, 350);
 }
 
+// The held notes the editor outlines, event by event: channels are not told
+// apart, a note-on of velocity 0 releases, all-sound-off clears like
+// all-notes-off, and other messages (a long system message among them)
+// change nothing.
+TEST (SwaybandProcessor, HeldPitchClassesFollowEveryKindOfNoteEvent)
+{
+    SwaybandAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    const juce::uint8 longMessage[24] {};
+    const struct
+    {
+        const char* what;
+        juce::MidiMessage message;
+        int held; // pitch classes after the event
+    } steps[] = {
+        { "C4 on channel 1", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1 << 0 },
+        { "E5 on channel 16", juce::MidiMessage::noteOn (16, 76, (juce::uint8) 1), (1 << 0) | (1 << 4) },
+        { "system message", juce::MidiMessage::createSysExMessage (longMessage, (int) sizeof (longMessage)),
+          (1 << 0) | (1 << 4) },
+        { "pitch bend", juce::MidiMessage::pitchWheel (1, 9000), (1 << 0) | (1 << 4) },
+        { "C4 off on channel 9", juce::MidiMessage::noteOff (9, 60), 1 << 4 },
+        { "E5 on at velocity 0", juce::MidiMessage::noteOn (3, 76, (juce::uint8) 0), 0 },
+        { "G2 on", juce::MidiMessage::noteOn (2, 43, (juce::uint8) 90), 1 << 7 },
+        { "all sound off", juce::MidiMessage::allSoundOff (5), 0 },
+        { "A1 on", juce::MidiMessage::noteOn (1, 33, (juce::uint8) 90), 1 << 9 },
+        { "all notes off", juce::MidiMessage::allNotesOff (1), 0 },
+    };
+    for (const auto& step : steps)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (step.message, 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (p.heldPitchClasses.load(), step.held) << step.what;
+    }
+}
+
 // The 1/8. echo at 120 BPM is 0.375 s, 18000 samples at 48 kHz: an impulse's
 // band ringing comes back that far later at Delay Vol times its level.
 TEST (SwaybandProcessor, TheDottedEighthEchoIsEighteenThousandSamples)

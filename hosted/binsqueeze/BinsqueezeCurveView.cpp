@@ -198,7 +198,6 @@ void BinsqueezeAudioProcessorEditor::paint (juce::Graphics& g)
     const int n = processor.getNumBins();
     const float nyquist = (float) processor.getCurrentSampleRate() * 0.5f;
     const int mode = (int) rawValue ("mode");
-    const float morphAmount = rawValue ("morphAmount");
 
     g.fillAll (c.backgroundColour);
 
@@ -319,7 +318,7 @@ void BinsqueezeAudioProcessorEditor::paint (juce::Graphics& g)
     g.strokePath (buildSpectrumPath (displayCurve.data(), false),
                   juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    paintLegend (g, mode, morphAmount);
+    paintLegend (g);
 
     if (rawValue ("delta") >= 0.5f)
     {
@@ -338,17 +337,12 @@ void BinsqueezeAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (juce::jmin (getWidth(), panel) - 1, 0, 1, h);
 }
 
-void BinsqueezeAudioProcessorEditor::paintLegend (juce::Graphics& g, int mode, float morphAmount)
+std::vector<BinsqueezeAudioProcessorEditor::LegendEntry> BinsqueezeAudioProcessorEditor::legendEntries() const
 {
     const auto& c = processor.getPalette();
-    const float s = uiScale;
-    struct Entry
-    {
-        juce::Colour colour;
-        const char* text;
-        bool dashed;
-    };
-    std::vector<Entry> entries;
+    const int mode = (int) rawValue ("mode");
+    const float morphAmount = rawValue ("morphAmount");
+    std::vector<LegendEntry> entries;
     entries.push_back ({ c.inputColour.brighter (0.5f), "Input spectrum", false });
     if (showOutput)
         entries.push_back ({ c.outputColour, "Output (input + reduction)", false });
@@ -364,7 +358,14 @@ void BinsqueezeAudioProcessorEditor::paintLegend (juce::Graphics& g, int mode, f
         entries.push_back ({ c.downColour, "Downwards threshold", true });
     if (rawValue ("upRatio") > 1.005f)
         entries.push_back ({ c.upColour, "Upwards threshold", true });
+    return entries;
+}
 
+void BinsqueezeAudioProcessorEditor::paintLegend (juce::Graphics& g)
+{
+    const auto& c = processor.getPalette();
+    const float s = uiScale;
+    const auto entries = legendEntries();
     const juce::Font font (10.5f * s);
     float widest = 0.0f;
     for (auto& e : entries)
@@ -397,20 +398,29 @@ void BinsqueezeAudioProcessorEditor::paintLegend (juce::Graphics& g, int mode, f
     }
 }
 
+juce::String BinsqueezeAudioProcessorEditor::readoutText() const
+{
+    const float hx = hoverPoint.x;
+    if (! (hx >= (float) panelWidth() && hx <= rightEdge()))
+        return {};
+    const int k = xToBin (hx);
+    const float f = processor.binToFrequency (k);
+    juce::String text = f >= 1000.0f ? juce::String (f / 1000.0f, 2) + " kHz" : juce::String (f, 1) + " Hz";
+    text << "   bin " << k << "   in " << juce::String (linearToDb (inputMagnitudes[(size_t) k]), 1) << " dB"
+         << "   curve " << juce::String (displayCurve[(size_t) k], 1) << " dB"
+         << "   gr " << juce::String (gainChangeDb[(size_t) k], 1) << " dB";
+    return text;
+}
+
 void BinsqueezeAudioProcessorEditor::paintReadout (juce::Graphics& g)
 {
     const auto& c = processor.getPalette();
     const float s = uiScale;
     const float hx = hoverPoint.x;
-    const int k = xToBin (hx);
-    const float f = processor.binToFrequency (k);
+    const auto text = readoutText();
     g.setColour (c.gridColour.withAlpha (alphaOf (0.6f)));
     g.fillRect ((int) hx, 0, 1, getHeight());
 
-    juce::String text = f >= 1000.0f ? juce::String (f / 1000.0f, 2) + " kHz" : juce::String (f, 1) + " Hz";
-    text << "   bin " << k << "   in " << juce::String (linearToDb (inputMagnitudes[(size_t) k]), 1) << " dB"
-         << "   curve " << juce::String (displayCurve[(size_t) k], 1) << " dB"
-         << "   gr " << juce::String (gainChangeDb[(size_t) k], 1) << " dB";
     const juce::Font font (11.0f * s);
     const int l = (int) font.getStringWidthFloat (text);
     int x = (int) hx + 8;

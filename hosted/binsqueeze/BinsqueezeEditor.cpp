@@ -174,8 +174,8 @@ BinsqueezeAudioProcessorEditor::~BinsqueezeAudioProcessorEditor()
 {
     stopTimer();
     setLookAndFeel (nullptr);
-    for (auto& attachment : comboAttachments)
-        attachment.reset();
+    for (auto it = comboAttachments.rbegin(); it != comboAttachments.rend(); ++it)
+        it->reset();
     sliderAttachments.clear();
     deltaAttachment.reset();
 }

@@ -53,6 +53,18 @@ public:
     // One timer tick: copy, status, enabling, repaint of the view.
     void refreshFromProcessor() { timerCallback(); }
 
+    // What the view writes: the legend's entries in their order, and the
+    // readout under the pointer (empty while the pointer is off the view).
+    struct LegendEntry
+    {
+        juce::Colour colour;
+        const char* text;
+        bool dashed;
+    };
+    std::vector<LegendEntry> legendEntries() const;
+    juce::String readoutText() const;
+    void hoverAt (juce::Point<float> p) noexcept { hoverPoint = p; }
+
     struct Knob
     {
         juce::Slider slider;
@@ -110,7 +122,7 @@ private:
     void layoutKnobRow (juce::Rectangle<int>& area, std::initializer_list<int> indices, int knobRowHeight,
                         int knobCaption, int valueBoxHeight, int gap);
     juce::Path buildSpectrumPath (const float* values, bool peak) const;
-    void paintLegend (juce::Graphics&, int mode, float morphAmount);
+    void paintLegend (juce::Graphics&);
     void paintReadout (juce::Graphics&);
     float rightEdge() const noexcept;
     bool insideView (juce::Point<float> p) const noexcept;

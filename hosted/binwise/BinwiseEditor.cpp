@@ -84,10 +84,10 @@ float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 
 int BinwiseAudioProcessorEditor::colourRoleOfField (int field) noexcept
 {
-    static const int roles[] = { BinwiseAudioProcessor::bg,      BinwiseAudioProcessor::grid,
-                                 BinwiseAudioProcessor::sidebar, BinwiseAudioProcessor::main,
+    static const int roles[] = { BinwiseAudioProcessor::bg,        BinwiseAudioProcessor::grid,
+                                 BinwiseAudioProcessor::sidebar,   BinwiseAudioProcessor::main,
                                  BinwiseAudioProcessor::sidechain, BinwiseAudioProcessor::delta,
-                                 BinwiseAudioProcessor::morph,   BinwiseAudioProcessor::output,
+                                 BinwiseAudioProcessor::morph,     BinwiseAudioProcessor::output,
                                  BinwiseAudioProcessor::text };
     return roles[juce::jlimit (0, 8, field)];
 }
@@ -122,9 +122,12 @@ BinwiseAudioProcessorEditor::BinwiseAudioProcessorEditor (BinwiseAudioProcessor&
     styleLabel (fftCaption, "FFT Size", 11.0f, false);
     styleLabel (fromCaption, "Inspect From Hz", 11.0f, false);
     styleLabel (toCaption, "Inspect To Hz", 11.0f, false);
-    for (auto [label, text] : { std::pair { &gateLowCaption, "Low Hz" }, { &gateHighCaption, "High Hz" },
-                                { &enhanceLowCaption, "Low Hz" }, { &enhanceHighCaption, "High Hz" },
-                                { &amountCaption, "Amount" }, { &clarityCaption, "Clarity" } })
+    for (auto [label, text] : { std::pair { &gateLowCaption, "Low Hz" },
+                                { &gateHighCaption, "High Hz" },
+                                { &enhanceLowCaption, "Low Hz" },
+                                { &enhanceHighCaption, "High Hz" },
+                                { &amountCaption, "Amount" },
+                                { &clarityCaption, "Clarity" } })
         styleLabel (*label, text, 10.5f, false);
     for (int i = 0; i < 9; ++i)
         styleLabel (colourCaptions[(size_t) i], fieldCaptions[i], 11.0f, false);
@@ -244,13 +247,15 @@ BinwiseAudioProcessorEditor::BinwiseAudioProcessorEditor (BinwiseAudioProcessor&
     }
 
     auto& tree = processor.getValueTreeState();
-    fftSizeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "fftSize",
-                                                                                                   fftSizeBox);
+    fftSizeAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "fftSize", fftSizeBox);
     auto attachSlider = [&] (const char* id, juce::Slider& s) {
-        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, s));
+        sliderAttachments.push_back (
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, s));
     };
     auto attachButton = [&] (const char* id, juce::Button& b) {
-        buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, id, b));
+        buttonAttachments.push_back (
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, id, b));
     };
     attachSlider ("freqFrom", viewLowSlider);
     attachSlider ("freqTo", viewHighSlider);
@@ -303,8 +308,9 @@ BinwiseAudioProcessorEditor::~BinwiseAudioProcessorEditor()
 
 juce::Component* BinwiseAudioProcessorEditor::sidebarComponents (int index)
 {
-    std::vector<juce::Component*> all { &generalHeader, &waterfallButton, &sidebarButton, &fftCaption, &fromCaption,
-                                        &toCaption, &fftSizeBox, &viewLowSlider, &viewHighSlider, &visualsHeader };
+    std::vector<juce::Component*> all { &generalHeader,  &waterfallButton, &sidebarButton, &fftCaption,
+                                        &fromCaption,    &toCaption,       &fftSizeBox,    &viewLowSlider,
+                                        &viewHighSlider, &visualsHeader };
     for (int i = 0; i < numLayers; ++i)
         for (juce::Component* c : std::initializer_list<juce::Component*> {
                  &showButtons[(size_t) i], &speedSliders[(size_t) i], &freezeButtons[(size_t) i] })
@@ -315,11 +321,12 @@ juce::Component* BinwiseAudioProcessorEditor::sidebarComponents (int index)
         all.push_back (&colourFields[(size_t) i]);
     }
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &resetVisualsButton, &resetColoursButton, &interpolateButton, &audioHeader, &hearDeltaButton,
-             &monitorSideButton, &reassignButton, &gateButton, &gateLowCaption, &gateLowSlider, &gateHighCaption,
-             &gateHighSlider, &enhanceButton, &compressButton, &enhanceLowCaption, &enhanceLowSlider,
-             &enhanceHighCaption, &enhanceHighSlider, &morphHeader, &amountCaption, &amountSlider, &clarityCaption,
-             &claritySlider, &useSmoothButton, &drawSelector, &resetDrawsButton })
+             &resetVisualsButton, &resetColoursButton, &interpolateButton, &audioHeader,     &hearDeltaButton,
+             &monitorSideButton,  &reassignButton,     &gateButton,        &gateLowCaption,  &gateLowSlider,
+             &gateHighCaption,    &gateHighSlider,     &enhanceButton,     &compressButton,  &enhanceLowCaption,
+             &enhanceLowSlider,   &enhanceHighCaption, &enhanceHighSlider, &morphHeader,     &amountCaption,
+             &amountSlider,       &clarityCaption,     &claritySlider,     &useSmoothButton, &drawSelector,
+             &resetDrawsButton })
         all.push_back (c);
     return index >= 0 && index < (int) all.size() ? all[(size_t) index] : nullptr;
 }
@@ -379,8 +386,7 @@ void BinwiseAudioProcessorEditor::applyColours()
 
     for (int i = 0; i < 9; ++i)
     {
-        colourFields[(size_t) i].setColour (juce::TextEditor::backgroundColourId,
-                                            colour (colourRoleOfField (i)));
+        colourFields[(size_t) i].setColour (juce::TextEditor::backgroundColourId, colour (colourRoleOfField (i)));
         colourFields[(size_t) i].setColour (juce::TextEditor::textColourId, textColour);
         colourFields[(size_t) i].applyColourToAllText (textColour);
     }
@@ -462,7 +468,7 @@ void BinwiseAudioProcessorEditor::resized()
         c->setVisible (sidebarVisible || c == &sidebarButton);
     }
     for (auto* sl : { &viewLowSlider, &viewHighSlider, &gateLowSlider, &gateHighSlider, &enhanceLowSlider,
-                      &enhanceHighSlider, &amountSlider, (juce::Slider*) &claritySlider })
+                      &enhanceHighSlider, &amountSlider, &claritySlider })
         sl->setTextBoxStyle (juce::Slider::TextBoxRight, false, k (54), RH);
     for (auto& sl : speedSliders)
         sl.setTextBoxStyle (juce::Slider::TextBoxRight, false, k (38), RH);

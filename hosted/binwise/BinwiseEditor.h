@@ -79,6 +79,11 @@ public:
     float deltaToY (float dB) const noexcept;
     float offsetToY (float dB) const noexcept;
     float curveValueForY (int curve, float y) const noexcept;
+    // The texts the display shows: the legend of the visible layers (with
+    // the layer of each entry when asked) and the readout under the mouse,
+    // empty while no readout shows.
+    juce::StringArray legendLabels (juce::Array<int>* layers = nullptr) const;
+    juce::String hoverReadout() const;
     // The frequency grid's candidate lines: those up to the Nyquist frequency.
     std::vector<int> gridFrequencies() const;
 
@@ -131,11 +136,9 @@ public:
     juce::TextButton gateButton { "Gate: OFF" }, enhanceButton { "Enhance: OFF" }, compressButton { "Compress Up" };
     juce::Label gateLowCaption, gateHighCaption, enhanceLowCaption, enhanceHighCaption, amountCaption, clarityCaption;
     juce::Slider gateLowSlider, gateHighSlider, enhanceLowSlider, enhanceHighSlider, amountSlider;
-    struct ReversedSlider : juce::Slider
-    {
-        double proportionOfLengthToValue (double p) override { return juce::Slider::proportionOfLengthToValue (1.0 - p); }
-        double valueToProportionOfLength (double v) override { return 1.0 - juce::Slider::valueToProportionOfLength (v); }
-    } claritySlider;
+    // Its attachment carries the parameter's reversed travel: 0.5 at the
+    // left end, 0.01 at the right.
+    juce::Slider claritySlider;
     juce::TextButton useSmoothButton { "Use Smooth" }, resetDrawsButton { "Reset Draws" };
     juce::ComboBox drawSelector;
 
@@ -174,8 +177,7 @@ private:
     void paintWaterfall (juce::Graphics&);
     const float* shown (int layer) const noexcept
     {
-        return layerFrozen[(size_t) layer] ? frozenSpectra[(size_t) layer].data()
-                                           : liveSpectra[(size_t) layer].data();
+        return layerFrozen[(size_t) layer] ? frozenSpectra[(size_t) layer].data() : liveSpectra[(size_t) layer].data();
     }
     juce::Colour roleColour (int role) const { return juce::Colour (processor.getColour (role)); }
     bool onDivider (juce::Point<float> p) const noexcept;

@@ -293,8 +293,8 @@ void Editor::paintSpectrumTrace (juce::Graphics& g, int layer, float weight)
     g.setColour (withAlphaFraction (colour, a * 0.35f));
     g.fillPath (trace.fill);
     g.setColour (withAlphaFraction (colour, a));
-    g.strokePath (trace.stroke, juce::PathStrokeType (1.5f * uiScale, juce::PathStrokeType::mitered,
-                                                      juce::PathStrokeType::butt));
+    g.strokePath (trace.stroke,
+                  juce::PathStrokeType (1.5f * uiScale, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void Editor::paintPartials (juce::Graphics& g, bool side, float weight)
@@ -387,8 +387,8 @@ void Editor::paintDelta (juce::Graphics& g)
     }
     trace.endRun();
     g.setColour (withAlphaFraction (colour, 0.9f));
-    g.strokePath (trace.stroke, juce::PathStrokeType (2.0f * uiScale, juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
+    g.strokePath (trace.stroke,
+                  juce::PathStrokeType (2.0f * uiScale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (withAlphaFraction (colour, 0.18f));
     g.fillPath (trace.fill);
 }
@@ -411,8 +411,28 @@ void Editor::paintLevelTrace (juce::Graphics& g, int layer)
     g.setColour (withAlphaFraction (colour, a * 0.3f));
     g.fillPath (trace.fill);
     g.setColour (withAlphaFraction (colour, a * 0.95f));
-    g.strokePath (trace.stroke, juce::PathStrokeType (2.0f * uiScale, juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
+    g.strokePath (trace.stroke,
+                  juce::PathStrokeType (2.0f * uiScale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+juce::StringArray Editor::legendLabels (juce::Array<int>* layers) const
+{
+    juce::StringArray labels;
+    const float morph = rawParameter ("morph");
+    const char* names[] = { "Main", "Sidechain", "Delta", "Morph", "Output" };
+    for (int i = 0; i < numLayers; ++i)
+    {
+        if (! layerVisible[(size_t) i] || (i == morphLayer && ! (morph > 0.0f)))
+            continue;
+        juce::String label = i == morphLayer ? "Morph (" + juce::String (juce::roundToInt (morph * 100.0f)) + "%)"
+                                             : juce::String (names[i]);
+        if (layerFrozen[(size_t) i])
+            label << " [frozen]";
+        labels.add (label);
+        if (layers != nullptr)
+            layers->add (i);
+    }
+    return labels;
 }
 
 void Editor::paintLegend (juce::Graphics& g)
@@ -421,34 +441,25 @@ void Editor::paintLegend (juce::Graphics& g)
     g.setFont (juce::Font (11.0f * s, juce::Font::plain));
     const float x = 8.0f * s;
     float y = spectrumTop() + 8.0f * s;
-    const float morph = rawParameter ("morph");
-    const char* labels[] = { "Main", "Sidechain", "Delta", "Morph", "Output" };
-    for (int i = 0; i < numLayers; ++i)
+    juce::Array<int> layers;
+    const auto labels = legendLabels (&layers);
+    for (int k = 0; k < labels.size(); ++k)
     {
-        if (! layerVisible[(size_t) i] || (i == morphLayer && ! (morph > 0.0f)))
-            continue;
-        juce::String label = i == morphLayer ? "Morph (" + juce::String (juce::roundToInt (morph * 100.0f)) + "%)"
-                                             : juce::String (labels[i]);
-        if (layerFrozen[(size_t) i])
-            label << " [frozen]";
-        g.setColour (roleColour (layerRoles[i]));
+        g.setColour (roleColour (layerRoles[layers[k]]));
         g.fillRect (x, y + 2.0f * s, 12.0f * s, 8.0f * s);
         g.setColour (roleColour (BinwiseAudioProcessor::text));
-        g.drawText (label, (int) x + (int) (16.0f * s), (int) y, (int) (160.0f * s), (int) (12.0f * s),
+        g.drawText (labels[k], (int) x + (int) (16.0f * s), (int) y, (int) (160.0f * s), (int) (12.0f * s),
                     juce::Justification::centredLeft);
         y += 16.0f * s;
     }
 }
 
-void Editor::paintHover (juce::Graphics& g)
+juce::String Editor::hoverReadout() const
 {
     const int VW = viewWidth();
     const int n = processor.numBins;
     if (! (hoverX >= 0.0f && hoverX <= (float) VW) || n < 2 || nyquist() < 1.0f)
-        return;
-    const float s = uiScale, top = spectrumTop(), bottom = spectrumBottom();
-    g.setColour (juce::Colours::white.withAlpha (0.2f));
-    g.fillRect ((float) (int) hoverX, top, 1.0f, bottom - top);
+        return {};
     const int bin = juce::jlimit (0, juce::jmin (n, bins) - 1, xToBin (hoverX));
     const float f = nyquist() * (float) bin / (float) (n - 1);
     auto level = [] (float v) { return v > 0.0f ? 20.0f * std::log10 (v) : -144.0f; };
@@ -459,17 +470,29 @@ void Editor::paintHover (juce::Graphics& g)
     if (layerVisible[deltaLayer] && live (mainLayer) > quiet && live (sideLayer) > quiet)
     {
         const float d = mainLevel - sideLevel;
-        text << "  " << juce::String::fromUTF8 ("\xce\x94") << ": " << (d >= 0.0f ? "+" : "") << juce::String (d, 1) << " dB";
+        text << "  " << juce::String::fromUTF8 ("\xce\x94") << ": " << (d >= 0.0f ? "+" : "") << juce::String (d, 1)
+             << " dB";
     }
     if (layerVisible[morphLayer] && rawParameter ("morph") > 0.0f)
         text << "  Morph: " << juce::String (level (live (morphLayer)), 1) << " dB";
     if (layerVisible[outputLayer])
         text << "  Out: " << juce::String (level (live (outputLayer)), 1) << " dB";
+    return text;
+}
+
+void Editor::paintHover (juce::Graphics& g)
+{
+    const auto text = hoverReadout();
+    if (text.isEmpty())
+        return;
+    const int VW = viewWidth();
+    const float s = uiScale, top = spectrumTop(), bottom = spectrumBottom();
+    g.setColour (juce::Colours::white.withAlpha (0.2f));
+    g.fillRect ((float) (int) hoverX, top, 1.0f, bottom - top);
     g.setColour (roleColour (BinwiseAudioProcessor::text));
     g.setFont (juce::Font (11.0f * s, juce::Font::plain));
-    g.drawText (text, (int) (8.0f * s),
-                (int) bottom - (int) (4.0f * s) - (int) (18.0f * s), VW - (int) (16.0f * s), (int) (18.0f * s),
-                juce::Justification::centred);
+    g.drawText (text, (int) (8.0f * s), (int) bottom - (int) (4.0f * s) - (int) (18.0f * s), VW - (int) (16.0f * s),
+                (int) (18.0f * s), juce::Justification::centred);
 }
 
 //==============================================================================
@@ -491,14 +514,12 @@ void Editor::paintMarkers (juce::Graphics& g)
     {
         const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (rawParameter (m.enable) >= 0.5f ? 0.8f : 0.3f);
         g.setColour (colour);
-        int startColumn = INT_MIN;
+        const int startColumn = (int) binToX (frequencyToBin (rawParameter (m.start)));
         for (const char* id : { m.start, m.end })
         {
             const float x = binToX (frequencyToBin (rawParameter (id)));
             if (! (x >= 0.0f && x <= (float) VW) || (id == m.end && (int) x == startColumn))
                 continue;
-            if (id == m.start)
-                startColumn = (int) x;
             g.fillRect ((float) (int) x, top, 1.0f, bottom - top);
             g.drawText (m.label, (int) x + 2, (int) top + m.labelY, (int) (52.0f * s), (int) (14.0f * s),
                         juce::Justification::centredLeft);
@@ -532,6 +553,12 @@ void Editor::paintCurves (juce::Graphics& g)
         trace.endRun();
         if (trace.points == 0)
             return;
+        // The fill closes along the base under the first and the last bin,
+        // wherever they lie, so the area reaches both ends of the axis.
+        juce::Path fill (trace.stroke);
+        fill.lineTo (binToX (n - 1), base);
+        fill.lineTo (binToX (0), base);
+        fill.closeSubPath();
         const juce::Colour colour = curve == drawMain   ? roleColour (BinwiseAudioProcessor::main)
                                     : curve == drawSide ? roleColour (BinwiseAudioProcessor::sidechain)
                                     : curve == drawGate ? juce::Colour (0xffdd4444)
@@ -540,7 +567,7 @@ void Editor::paintCurves (juce::Graphics& g)
         const float strokeAlpha = offset ? (selected ? 0.85f : 0.45f) : (selected ? 0.9f : 0.5f);
         const float thickness = (selected ? 2.0f : (offset ? 1.2f : 1.4f)) * uiScale;
         g.setColour (withAlphaFraction (colour, fillAlpha));
-        g.fillPath (trace.fill);
+        g.fillPath (fill);
         g.setColour (withAlphaFraction (colour, strokeAlpha));
         g.strokePath (trace.stroke,
                       juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
@@ -567,8 +594,7 @@ void Editor::strokeTo (juce::Point<float> from, juce::Point<float> to)
 //==============================================================================
 bool Editor::onDivider (juce::Point<float> p) const noexcept
 {
-    return waterfallVisible && std::abs (p.y - (float) splitY()) <= 4.0f && p.x >= 0.0f
-           && p.x <= (float) viewWidth();
+    return waterfallVisible && std::abs (p.y - (float) splitY()) <= 4.0f && p.x >= 0.0f && p.x <= (float) viewWidth();
 }
 
 void Editor::mouseMove (const juce::MouseEvent& e)

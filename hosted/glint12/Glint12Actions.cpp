@@ -2,6 +2,7 @@
 
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
+#include "engine/SampleArchive.h"
 #include "hosted/glint12/Glint12Processor.h"
 
 namespace brvl_glint12
@@ -27,6 +28,33 @@ juce::String loadGlint12PresetFile (Glint12SynthAudioProcessor& p, const juce::F
         return failed;
     if (p.getVoiceName().isEmpty())
         p.setVoiceName (file.getFileNameWithoutExtension());
+    return {};
+}
+
+const char* const singleCycleWaveError = "Could not open the audio file.  Please use a standard WAV, AIFF or FLAC.";
+
+juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor& p, int n, const juce::File& file, int size)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (isRegularFile (file))
+        if (auto in = file.createInputStream(); in != nullptr && waveChunksFit (*in))
+            reader.reset (soundFileFormats().createReaderFor (file));
+    if (reader == nullptr || size <= 0)
+        return singleCycleWaveError;
+    juce::AudioBuffer<float> wave (1, size);
+    wave.clear();
+    reader->read (&wave, 0, (int) juce::jlimit<juce::int64> (0, size, reader->lengthInSamples), 0, true, false);
+    auto* x = wave.getWritePointer (0);
+    float peak = 0.0f;
+    for (int i = 0; i < size; ++i)
+    {
+        // A sample that is no number would make the whole table one.
+        x[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
+        peak = juce::jmax (peak, std::abs (x[i]));
+    }
+    if (peak > 0.0f)
+        juce::FloatVectorOperations::multiply (x, 1.0f / peak, size);
+    p.setUserWave (n, x, size);
     return {};
 }
 

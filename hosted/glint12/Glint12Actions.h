@@ -23,6 +23,16 @@ juce::String saveGlint12PresetFile (Glint12SynthAudioProcessor&, const juce::Fil
 // nothing changed (a file too big, unreadable, or holding no state of ours).
 juce::String loadGlint12PresetFile (Glint12SynthAudioProcessor&, const juce::File&);
 
+// The text shown when a single-cycle wave cannot be read.
+extern const char* const singleCycleWaveError;
+
+// Makes the start of an audio file operator n's table of `size` samples
+// (512, 1024 or 2048): the file's first channel from its first sample, cut
+// to `size` or padded with zeros, no resampling, then scaled to a peak of 1
+// (a silent file stays silent). An empty text on success, else
+// singleCycleWaveError and the table unchanged.
+juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor&, int n, const juce::File&, int size);
+
 // Sets a parameter in its own units, snapped to its range; unknown ids are
 // skipped.
 void setGlint12Parameter (Glint12SynthAudioProcessor&, const juce::String& id, float plain);

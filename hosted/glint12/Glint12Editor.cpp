@@ -472,28 +472,9 @@ void Glint12SynthAudioProcessorEditor::loadSingleCycleWave (int n, int size)
                      const auto file = c.getResult();
                      if (file == juce::File())
                          return;
-                     std::unique_ptr<juce::AudioFormatReader> reader;
-                     if (isRegularFile (file))
-                         if (auto in = file.createInputStream(); in != nullptr && waveChunksFit (*in))
-                             reader.reset (soundFileFormats().createReaderFor (file));
-                     if (reader == nullptr)
-                     {
-                         warn ("Load Error", "Could not open the audio file.  Please use a standard WAV, AIFF or FLAC.");
-                         return;
-                     }
-                     juce::AudioBuffer<float> wave (1, size);
-                     wave.clear();
-                     reader->read (&wave, 0, (int) juce::jmin<juce::int64> (reader->lengthInSamples, size), 0, true, false);
-                     auto* x = wave.getWritePointer (0);
-                     float peak = 0.0f;
-                     for (int i = 0; i < size; ++i)
-                     {
-                         x[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
-                         peak = juce::jmax (peak, std::abs (x[i]));
-                     }
-                     if (peak > 0.0f)
-                         wave.applyGain (1.0f / peak);
-                     processor.setUserWave (n, x, size);
+                     const auto error = loadGlint12SingleCycleWave (processor, n, file, size);
+                     if (error.isNotEmpty())
+                         warn ("Load Error", error);
                  });
 }
 
@@ -596,6 +577,16 @@ void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
     });
 }
 
+juce::PopupMenu Glint12SynthAudioProcessorEditor::makeVoiceMenu (const std::vector<brimvale::VcedVoice>& voices,
+                                                                 const juce::String& name)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (name);
+    for (size_t k = 0; k < voices.size(); ++k)
+        menu.addItem ((int) k + 1, juce::String ((int) k + 1).paddedLeft ('0', 2) + "  " + voices[k].name);
+    return menu;
+}
+
 void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>& voices, const juce::String& name)
 {
     if (voices.empty())
@@ -608,10 +599,7 @@ void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<br
         loadOpaltoneVoice (processor, voices.front());
         return;
     }
-    juce::PopupMenu menu;
-    menu.addSectionHeader (name);
-    for (size_t k = 0; k < voices.size(); ++k)
-        menu.addItem ((int) k + 1, juce::String ((int) k + 1).paddedLeft ('0', 2) + "  " + voices[k].name);
+    auto menu = makeVoiceMenu (voices, name);
     juce::Component::SafePointer<Glint12SynthAudioProcessorEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&opaltone), [safe, voices] (int result) {
         if (safe != nullptr && result >= 1 && result <= (int) voices.size())

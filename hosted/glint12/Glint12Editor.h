@@ -65,6 +65,10 @@ public:
     static std::pair<int, int> visibleOperators (int view);
     void setOperatorView (int view);
 
+    // The choice among a file's voices: headed by the file's name, item k
+    // (from 1) reading k in two digits, two blanks and the voice's name.
+    static juce::PopupMenu makeVoiceMenu (const std::vector<brimvale::VcedVoice>&, const juce::String& name);
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;

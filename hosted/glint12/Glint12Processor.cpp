@@ -237,6 +237,15 @@ bool Glint12SynthAudioProcessor::setUserWave (int n, const float* samples, int s
     return true;
 }
 
+std::vector<float> Glint12SynthAudioProcessor::getUserWave (int n) const
+{
+    if (n < 0 || n >= numOperators)
+        return {};
+    const juce::SpinLock::ScopedLockType lock (userWaveLock);
+    const auto& table = userWaves.samples[(size_t) n];
+    return { table.begin(), table.begin() + userWaves.sizes[(size_t) n] };
+}
+
 int Glint12SynthAudioProcessor::getUserWaveSize (int n) const
 {
     if (n < 0 || n >= numOperators)

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 namespace brvl_glint12
 {
@@ -67,6 +68,9 @@ public:
     // are held finite and within -1 to 1. Size 0 removes the table.
     bool setUserWave (int n, const float* samples, int size);
     int getUserWaveSize (int n) const;
+    // Message thread: operator n's table as the voices will read it
+    // (getUserWaveSize samples).
+    std::vector<float> getUserWave (int n) const;
 
     // Read by the voices inside processBlock.
     float getModWheel() const noexcept { return modWheel; }

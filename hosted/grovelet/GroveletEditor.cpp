@@ -221,7 +221,7 @@ GroveletAudioProcessorEditor::GroveletAudioProcessorEditor (GroveletAudioProcess
     loadButton.onClick = [this] {
         chooser = std::make_unique<juce::FileChooser> ("Load samples",
                                                        juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                                                       "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3");
+                                                       samplePatterns);
         juce::Component::SafePointer<GroveletAudioProcessorEditor> self (this);
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectMultipleItems,

@@ -165,7 +165,8 @@ void GroveletModule::buttonPressed (const juce::String& paramId)
                           for (const auto& file : files)
                               paths.add (file.getFullPathName());
                           static_cast<GroveletModule&> (card).getGrovelet()->loadSamples (paths);
-                      });
+                      },
+                      samplePatterns);
 }
 
 std::unique_ptr<juce::Component> GroveletModule::createExtraContentComponent()

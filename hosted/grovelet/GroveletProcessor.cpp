@@ -393,13 +393,18 @@ void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                     hostTempo = *bpm;
 
     buffer.clear();
+    // Read from the raw bytes: a MidiMessage of a long system message would
+    // allocate on the audio thread.
     for (const auto metadata : midi)
     {
-        const auto message = metadata.getMessage();
-        if (message.isNoteOn())
-            noteOn (message.getNoteNumber());
-        else if (message.isNoteOff())
-            noteOff (message.getNoteNumber());
+        if (metadata.numBytes < 3 || metadata.data == nullptr)
+            continue;
+        const int status = metadata.data[0] & 0xf0;
+        const int note = metadata.data[1] & 0x7f;
+        if (status == 0x90 && (metadata.data[2] & 0x7f) > 0)
+            noteOn (note);
+        else if (status == 0x80 || status == 0x90)
+            noteOff (note);
     }
 
     const int numSamples = buffer.getNumSamples();

@@ -27,6 +27,9 @@
 
 namespace brvl_grovelet
 {
+// What the editor's and the field card's Load dialogs offer.
+inline constexpr const char* samplePatterns = "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3";
+
 struct PoolSample
 {
     std::shared_ptr<const juce::AudioBuffer<float>> buffer; // one or two channels, at least one frame

@@ -191,14 +191,20 @@ void SwaybandAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void SwaybandAudioProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
 {
+    // Read from the raw bytes: a MidiMessage of a long system message would
+    // allocate on the audio thread.
     for (const auto event : midi)
     {
-        const auto m = event.getMessage();
-        if (m.isNoteOn())
-            heldNotes[(size_t) (m.getNoteNumber() & 127)] = true;
-        else if (m.isNoteOff())
-            heldNotes[(size_t) (m.getNoteNumber() & 127)] = false;
-        else if (m.isAllNotesOff() || m.isAllSoundOff())
+        if (event.numBytes < 3 || event.data == nullptr)
+            continue;
+        const int status = event.data[0] & 0xf0;
+        const int number = event.data[1] & 0x7f;
+        const int value = event.data[2] & 0x7f;
+        if (status == 0x90 && value > 0)
+            heldNotes[(size_t) number] = true;
+        else if (status == 0x80 || status == 0x90)
+            heldNotes[(size_t) number] = false;
+        else if (status == 0xb0 && (number == 123 || number == 120))
             heldNotes.fill (false);
     }
     int held = 0;

@@ -188,3 +188,114 @@ TEST (BinsqueezeEditor, StrokesLandWhereThePointerWasThroughTheCurveShift)
     EXPECT_NEAR (wrapped[8], -10.0f, 0.01f); // display 520
     EXPECT_FLOAT_EQ (wrapped[9], -45.0f);
 }
+
+TEST (BinsqueezeEditor, TheLegendListsWhatIsDrawnAndTheReadoutWhatLiesUnderThePointer)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's curve view");
+    BinsqueezeAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    Editor editor (p);
+    struct Case
+    {
+        float mode, morph, downRatio, upRatio;
+        bool output, reduction, sidechain;
+        std::vector<juce::String> entries;
+    };
+    const Case cases[] = {
+        { 0,
+          0,
+          4,
+          1,
+          true,
+          true,
+          true,
+          { "Input spectrum", "Output (input + reduction)", "Turned down", "Turned up", "Target curve (drawn)",
+            "Downwards threshold" } },
+        { 0, 0, 4, 1, false, false, true, { "Input spectrum", "Target curve (drawn)", "Downwards threshold" } },
+        // Morph lends the side input its place in the legend, even in Level Curve.
+        { 0,
+          0.5f,
+          1,
+          2,
+          false,
+          false,
+          true,
+          { "Input spectrum", "Sidechain", "Target curve (drawn)", "Upwards threshold" } },
+        { 2,
+          0,
+          1.004f,
+          1,
+          true,
+          false,
+          false,
+          { "Input spectrum", "Output (input + reduction)", "Target curve (drawn)" } },
+        { 1,
+          0,
+          2,
+          3,
+          false,
+          true,
+          true,
+          { "Input spectrum", "Turned down", "Turned up", "Sidechain", "Target curve (drawn)", "Downwards threshold",
+            "Upwards threshold" } },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (p, "mode", c.mode);
+        setPlain (p, "morphAmount", c.morph);
+        setPlain (p, "downRatio", c.downRatio);
+        setPlain (p, "upRatio", c.upRatio);
+        editor.button (Editor::outputButton).setToggleState (c.output, juce::sendNotificationSync);
+        editor.button (Editor::reductionButton).setToggleState (c.reduction, juce::sendNotificationSync);
+        editor.button (Editor::sidechainButton).setToggleState (c.sidechain, juce::sendNotificationSync);
+        std::vector<juce::String> texts;
+        for (const auto& entry : editor.legendEntries())
+        {
+            texts.push_back (entry.text);
+            EXPECT_EQ (entry.dashed, texts.back().endsWith ("threshold")) << entry.text;
+        }
+        EXPECT_EQ (texts, c.entries) << c.mode << " " << c.morph;
+    }
+
+    // Bin 101 at 48 kHz and 1025 bins lies at 2367.19 Hz.
+    p.setCurveRamp (101, 101, -20.0f, -20.0f);
+    editor.refreshFromProcessor();
+    editor.hoverAt ({ editor.binToX (101), 100.0f });
+    EXPECT_EQ (editor.readoutText(), "2.37 kHz   bin 101   in -100.0 dB   curve -20.0 dB   gr 0.0 dB");
+    editor.hoverAt ({ editor.binToX (5), 100.0f });
+    EXPECT_EQ (editor.readoutText(), "117.2 Hz   bin 5   in -100.0 dB   curve -45.0 dB   gr 0.0 dB");
+    // "Tilt +" lowers what lies below 1 kHz, "Reset" brings -45 dB back.
+    editor.button (Editor::tiltUpButton).triggerClick();
+    drainMessages();
+    editor.refreshFromProcessor();
+    EXPECT_TRUE (editor.readoutText().contains ("curve -49.6 dB")) << editor.readoutText();
+    editor.button (Editor::resetButton).triggerClick();
+    drainMessages();
+    editor.refreshFromProcessor();
+    EXPECT_TRUE (editor.readoutText().contains ("curve -45.0 dB"));
+
+    // Over the panel, or after the pointer has left, no readout.
+    editor.mouseMove (mouseEvent (editor, { 100.0f, 100.0f }, { 100.0f, 100.0f }));
+    EXPECT_TRUE (editor.readoutText().isEmpty());
+    editor.mouseMove (mouseEvent (editor, { 800.0f, 100.0f }, { 800.0f, 100.0f }));
+    EXPECT_FALSE (editor.readoutText().isEmpty());
+    editor.mouseExit (mouseEvent (editor, { 800.0f, 100.0f }, { 800.0f, 100.0f }));
+    EXPECT_TRUE (editor.readoutText().isEmpty());
+
+    // The Delta banner, in the turned-down colour, shows only while Delta is on.
+    const auto bannerPixels = [&editor] {
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        const int x0 = editor.panelWidth() + 10;
+        int count = 0;
+        for (int y = 10; y < 26; ++y)
+            for (int x = x0; x < x0 + 200; ++x)
+            {
+                const auto px = image.getPixelAt (x, y);
+                count += px.getRed() > 180 && px.getGreen() < 140 && px.getBlue() < 130 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_EQ (bannerPixels(), 0);
+    editor.button (Editor::deltaButton).setToggleState (true, juce::sendNotificationSync);
+    EXPECT_GT (bannerPixels(), 20) << "\"Delta mode: Hear difference only\"";
+}

@@ -106,7 +106,8 @@ TEST (BinwiseEditor, LayoutScalesWithTheWidthAndTheSidebarHidesToOneButton)
     EXPECT_EQ (e.sidebarButton.getBounds(), juce::Rectangle<int> (610 - 4 - 50, 4, 50, 10));
     int shown = 0;
     for (auto* child : e.getChildren())
-        if (child->isVisible() && child != &e.sidebarButton && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+        if (child->isVisible() && child != &e.sidebarButton
+            && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
             ++shown;
     EXPECT_EQ (shown, 0) << "only the sidebar button stays (and the corner resizer)";
     EXPECT_FALSE (e.waterfallButton.isVisible());
@@ -247,10 +248,8 @@ TEST (BinwiseEditor, ColourFieldsCommitOnlyWholeColours)
         const char* shown;
     };
     const Case cases[] = {
-        { "#00ff00", 0xFF00FF00, "FF00FF00" },
-        { "12345", 0xFF00FF00, "12345" },
-        { "80ff0000", 0x80FF0000, "80FF0000" },
-        { "80ff00zz", 0x80FF0000, "80ff00zz" },
+        { "#00ff00", 0xFF00FF00, "FF00FF00" },    { "12345", 0xFF00FF00, "12345" },
+        { "80ff0000", 0x80FF0000, "80FF0000" },   { "80ff00zz", 0x80FF0000, "80ff00zz" },
         { "  #1a2b3c ", 0xFF1A2B3C, "FF1A2B3C" },
     };
     for (const auto& c : cases)
@@ -420,4 +419,225 @@ TEST (BinwiseEditor, ATraceKeepsAtMostTwoPointsPerPixelColumnAndTheLoudest)
     delta.endRun();
     EXPECT_EQ (delta.points, 1);
     EXPECT_FLOAT_EQ (delta.stroke.getBounds().getY(), 80.0f);
+}
+
+TEST (BinwiseEditor, TheLegendAndTheReadoutNameTheVisibleLayersAndTheirLevels)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's display texts");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    EXPECT_EQ (e.legendLabels(), juce::StringArray ({ "Main", "Sidechain", "Output" }))
+        << "Morph stays out of the legend while its amount is 0";
+
+    setParameter (p, "morph", 0.5f);
+    setParameter (p, "showDelta", 1.0f);
+    e.freezeButtons[1].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (e.legendLabels(),
+               juce::StringArray ({ "Main", "Sidechain [frozen]", "Delta", "Morph (50%)", "Output" }));
+
+    // Main 20 dB over Side at bin 300 (6459.96 Hz at 1025 bins and 44.1 kHz).
+    const int bin = 300;
+    e.liveSpectra[Editor::mainLayer][bin] = 0.1f;
+    e.liveSpectra[Editor::sideLayer][bin] = 0.01f;
+    e.liveSpectra[Editor::morphLayer][bin] = 0.5f;
+    e.hoverX = e.binToX (bin);
+    const auto delta = juce::String::fromUTF8 ("\xce\x94");
+    EXPECT_EQ (e.hoverReadout(),
+               "6.46 kHz  Main: -20.0 dB  Side: -40.0 dB  " + delta + ": +20.0 dB  Morph: -6.0 dB  Out: -144.0 dB");
+    // The readout reads the live buffers whatever the freeze flags hold.
+    e.frozenSpectra[Editor::sideLayer][bin] = 1.0f;
+    EXPECT_TRUE (e.hoverReadout().contains ("Side: -40.0 dB"));
+
+    // A quiet side drops the difference; hidden layers drop their parts.
+    e.liveSpectra[Editor::sideLayer][bin] = 0.00005f;
+    e.showButtons[Editor::outputLayer].setToggleState (false, juce::sendNotificationSync);
+    setParameter (p, "morph", 0.0f);
+    EXPECT_EQ (e.hoverReadout(), "6.46 kHz  Main: -20.0 dB  Side: -86.0 dB");
+    e.hoverX = e.binToX (10);
+    EXPECT_EQ (e.hoverReadout(), "215 Hz  Main: -144.0 dB  Side: -144.0 dB") << "below 1 kHz the whole hertz";
+
+    // No readout after the pointer left, nor over the sidebar.
+    for (float x : { -1.0f, (float) e.viewWidth() + 1.0f })
+    {
+        e.hoverX = x;
+        EXPECT_TRUE (e.hoverReadout().isEmpty()) << x;
+    }
+    e.mouseMove (mouseEvent (e, { 200.0f, 100.0f }, { 200.0f, 100.0f }));
+    EXPECT_FLOAT_EQ (e.hoverX, 200.0f);
+    e.mouseExit (mouseEvent (e, { 200.0f, 100.0f }, { 200.0f, 100.0f }));
+    EXPECT_FLOAT_EQ (e.hoverX, -1.0f);
+}
+
+TEST (BinwiseEditor, SidebarControlsFollowHearDeltaResetAndFreeze)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    auto& tree = p.getValueTreeState();
+
+    // Clarity runs from 0.5 at the left end to 0.01 at the right.
+    EXPECT_NEAR (e.claritySlider.valueToProportionOfLength (0.5), 0.0, 1.0e-6);
+    EXPECT_NEAR (e.claritySlider.valueToProportionOfLength (0.01), 1.0, 1.0e-6);
+    EXPECT_NEAR (e.claritySlider.proportionOfLengthToValue (0.0), 0.5, 1.0e-6);
+
+    // The Morphing header tells why its controls ignore input.
+    EXPECT_EQ (e.morphHeader.getText(), "Morphing");
+    e.tick();
+    EXPECT_EQ (e.morphHeader.getText(), "Morphing and drawable spectral filters");
+    EXPECT_TRUE (e.amountSlider.isEnabled());
+    e.hearDeltaButton.setToggleState (true, juce::sendNotificationSync);
+    e.tick();
+    EXPECT_EQ (e.morphHeader.getText(), "Morphing: To activate, turn off Hear Delta");
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { &e.amountSlider, &e.claritySlider, &e.useSmoothButton })
+        EXPECT_FALSE (c->isEnabled());
+
+    // Toggle texts follow their states.
+    struct Toggle
+    {
+        juce::TextButton& button;
+        const char *on, *off;
+    };
+    for (auto& t :
+         { Toggle { e.gateButton, "Gate: ON", "Gate: OFF" }, Toggle { e.enhanceButton, "Enhance: ON", "Enhance: OFF" },
+           Toggle { e.compressButton, "Compress Down", "Compress Up" } })
+    {
+        EXPECT_EQ (t.button.getButtonText(), t.off);
+        t.button.triggerClick();
+        drainMessages();
+        EXPECT_EQ (t.button.getButtonText(), t.on);
+    }
+
+    // A frozen layer keeps its picture; unfrozen, the next tick refreshes it.
+    e.liveSpectra[Editor::mainLayer].fill (0.3f);
+    e.freezeButtons[Editor::mainLayer].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (e.frozenSpectra[Editor::mainLayer][100], 0.3f);
+    e.tick();
+    EXPECT_FLOAT_EQ (e.liveSpectra[Editor::mainLayer][100], 0.3f);
+    e.freezeButtons[Editor::mainLayer].setToggleState (false, juce::sendNotificationSync);
+    e.tick();
+    EXPECT_FLOAT_EQ (e.liveSpectra[Editor::mainLayer][100], 0.0f) << "the processor's silent spectrum";
+
+    // "Reset Visuals": Main and Side shown, the rest hidden, nothing frozen,
+    // every speed back at 0.7, in the parameters too.
+    e.showButtons[Editor::deltaLayer].setToggleState (true, juce::sendNotificationSync);
+    e.freezeButtons[Editor::outputLayer].setToggleState (true, juce::sendNotificationSync);
+    e.speedSliders[Editor::sideLayer].setValue (0.2, juce::sendNotificationSync);
+    e.resetVisualsButton.triggerClick();
+    drainMessages();
+    const bool shown[] = { true, true, false, false, false };
+    const char* const showIds[] = { "showMain", "showSidechain", "showDelta", "showMorph", "showOutput" };
+    const char* const speedIds[] = { "smoothMain", "smoothSidechain", "smoothDelta", "smoothMorph", "smoothOutput" };
+    for (int i = 0; i < Editor::numLayers; ++i)
+    {
+        EXPECT_EQ (e.layerVisible[(size_t) i], shown[i]) << i;
+        EXPECT_EQ (tree.getRawParameterValue (showIds[i])->load() >= 0.5f, shown[i]) << i;
+        EXPECT_FALSE (e.layerFrozen[(size_t) i]) << i;
+        EXPECT_NEAR (tree.getRawParameterValue (speedIds[i])->load(), 0.7f, 1.0e-6f) << i;
+    }
+}
+
+TEST (BinwiseEditor, TheRangeMarkersAndTheEnhanceFillShowWhereTheyAct)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's painting");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    e.tick();
+    const auto picture = [&e] {
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paint (g);
+        return image;
+    };
+    const auto background = juce::Colour (0xFF1A1A1A);
+
+    // Gate lines at 1.5 kHz and 5 kHz: two red columns at a height where
+    // nothing else draws; both at 1.5 kHz share one column and draw once,
+    // no brighter than a line of their own.
+    struct Case
+    {
+        float start, end;
+        int columns;
+    };
+    juce::Colour firstLine;
+    for (const auto& c : { Case { 1500.0f, 5000.0f, 2 }, Case { 1500.0f, 1500.0f, 1 } })
+    {
+        setParameter (p, "gateBinStart", c.start);
+        setParameter (p, "gateBinEnd", c.end);
+        const auto image = picture();
+        std::vector<juce::Colour> lines;
+        for (int x = 40; x < e.viewWidth() - 10; ++x)
+        {
+            const auto px = image.getPixelAt (x, 250);
+            if (px.getRed() > px.getGreen() + 20)
+                lines.push_back (px);
+        }
+        ASSERT_EQ ((int) lines.size(), c.columns) << c.start << " " << c.end;
+        if (c.columns == 2)
+            firstLine = lines.front();
+        else
+            EXPECT_EQ (lines.front(), firstLine);
+    }
+
+    // The Enhance curve sits at -30 dB (y 220): its fill lies below it, and
+    // above it while the enhancer attenuates.
+    const int x = 590;
+    for (bool attenuate : { false, true })
+    {
+        setParameter (p, "enhanceAttenuate", attenuate ? 1.0f : 0.0f);
+        const auto image = picture();
+        EXPECT_EQ (image.getPixelAt (x, 100) != background, attenuate) << attenuate;
+        EXPECT_EQ (image.getPixelAt (x, 300) != background, ! attenuate) << attenuate;
+    }
+}
+
+TEST (BinwiseEditor, TracesFallBackWithoutPartialsAndDeltaGapsWhereASideIsQuiet)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's painting");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    const auto picture = [&e] {
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paint (g);
+        return image;
+    };
+    // The strongest red or green in the rows around y at column x.
+    const auto around = [] (const juce::Image& image, int x, float y, bool red) {
+        int best = 0;
+        for (int row = (int) y - 1; row <= (int) y + 1; ++row)
+        {
+            const auto px = image.getPixelAt (x, row);
+            best = std::max (best, red ? (int) px.getRed() : (int) px.getGreen() - (int) px.getRed());
+        }
+        return best;
+    };
+    const int x = 590;
+    e.liveSpectra[Editor::mainLayer].fill (0.1f); // -20 dB
+    e.liveSpectra[Editor::sideLayer].fill (0.01f);
+    const float mainY = e.levelToY (0.1f);
+
+    // With Reassign on, Main stays a trace until a partial list arrives.
+    setParameter (p, "reassign", 1.0f);
+    EXPECT_GT (around (picture(), x, mainY, false), 100) << "the Main trace";
+    e.hasMainPeaks = true;
+    e.mainPeakFrequencies.clear();
+    e.mainPeakMagnitudes.clear();
+    EXPECT_LT (around (picture(), x, mainY, false), 60) << "an empty partial list draws nothing";
+    setParameter (p, "reassign", 0.0f);
+
+    // Delta +12 dB everywhere, drawn only where Main and Side both sound.
+    setParameter (p, "showDelta", 1.0f);
+    e.liveSpectra[Editor::deltaLayer].fill (12.0f);
+    const int gapBin = e.xToBin ((float) x);
+    for (int bin = gapBin - 20; bin <= gapBin + 20; ++bin)
+        e.liveSpectra[Editor::sideLayer][(size_t) bin] = 0.00005f;
+    const auto image = picture();
+    const float deltaY = e.deltaToY (12.0f);
+    EXPECT_LT (around (image, x, deltaY, true), 100) << "a gap where Side is quiet";
+    EXPECT_GT (around (image, 450, deltaY, true), 150) << "the Delta trace elsewhere";
 }

@@ -125,6 +125,49 @@ TEST (CharacterEffectsEditor, HumtapeReadoutsPadsAndToneButton)
     EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand Tone");
 }
 
+// The pads draw their handle where the band's frequency (left to right) and
+// gain (bottom to top) put it, in the band's colour, and follow a change.
+TEST (CharacterEffectsEditor, HumtapePadHandlesSitAtTheirBandsSettings)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor paints itself");
+    brvl_humtape::HumtapeAudioProcessor p;
+    brvl_humtape::HumtapeAudioProcessorEditor editor (p);
+    auto& tree = p.getParameterTree();
+    const auto handleCentre = [&] (int band) {
+        const float x[3] = { 200.0f, 320.0f, 440.0f };
+        const auto n = juce::String (band + 1);
+        return juce::Point<float> (x[band] + 100.0f * tree.getParameter ("eqFreq" + n)->getValue(),
+                                   25.0f + 35.0f * (1.0f - tree.getParameter ("eqGain" + n)->getValue()));
+    };
+    const auto colourAt = [&editor] (juce::Point<float> at) {
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        return image.getPixelAt (juce::roundToInt (at.x), juce::roundToInt (at.y));
+    };
+    const juce::uint32 colours[3] = { 0xff6699ff, 0xff99ff66, 0xffff9966 };
+
+    // Defaults: LOW at 20 Hz / 17.4 dB (the left edge, near the top), MID at
+    // 6.2 kHz / -4 dB, HIGH at 8 kHz / 0 dB (the centre line).
+    for (int band = 0; band < 3; ++band)
+    {
+        auto at = handleCentre (band);
+        at.x = juce::jmax (at.x, 202.0f); // the LOW handle's right half
+        EXPECT_EQ (colourAt (at).getARGB(), colours[band]) << "band " << band << " at " << at.toString();
+    }
+    EXPECT_NEAR (handleCentre (2).y, 42.5f, 0.01f);
+    EXPECT_EQ (colourAt ({ 100.0f, 80.0f }).getARGB(), 0xff222222u); // the header band
+
+    // A new MID setting moves its handle: the old place shows the pad again.
+    const auto before = handleCentre (1);
+    tree.getParameter ("eqFreq2")->setValueNotifyingHost (0.2f);
+    tree.getParameter ("eqGain2")->setValueNotifyingHost (0.8f);
+    editor.timerCallback();
+    const auto after = handleCentre (1);
+    EXPECT_NEAR (after.x, 340.0f, 0.01f);
+    EXPECT_NEAR (after.y, 32.0f, 0.01f);
+    EXPECT_EQ (colourAt (after).getARGB(), colours[1]);
+    EXPECT_NE (colourAt (before).getARGB(), colours[1]);
+}
+
 TEST (CharacterEffectsEditor, CoilhallLayoutPitchMiddleAndWetOnly)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");

@@ -68,7 +68,9 @@ TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
         double interval;
         float tempo; // 0: unchanged
     };
-    for (const auto& c : { Case { 500, 120 }, Case { 250, 240 }, Case { 2500, 25 }, Case { 150, 0 }, Case { 3500, 0 } })
+    // Both bounds are outside: 200 ms and 3000 ms apart change nothing.
+    for (const auto& c : { Case { 500, 120 }, Case { 250, 240 }, Case { 2500, 25 }, Case { 150, 0 }, Case { 200, 0 },
+                           Case { 3000, 0 }, Case { 3500, 0 } })
     {
         Rig rig;
         setRaw (rig.processor, "tempo", 97);
@@ -78,6 +80,15 @@ TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
         e.tapTempoAt (10000.0 + c.interval);
         EXPECT_NEAR (raw (rig.processor, "tempo"), c.tempo == 0 ? 97.0f : c.tempo, 0.5f) << c.interval;
     }
+
+    // A pause that measured nothing still starts the next measurement.
+    Rig rig;
+    setRaw (rig.processor, "tempo", 97);
+    rig.editor->tapTempoAt (10000.0);
+    rig.editor->tapTempoAt (13000.0);
+    EXPECT_EQ (raw (rig.processor, "tempo"), 97.0f);
+    rig.editor->tapTempoAt (13500.0);
+    EXPECT_NEAR (raw (rig.processor, "tempo"), 120.0f, 0.5f);
 }
 
 TEST (QuillonEditor, SteppingButtonsWrapAndTheTimerNamesTheirValues)
@@ -289,6 +300,56 @@ TEST (QuillonEditor, SlotMenuItemsActOnTheSlotAndItsSettings)
     rig.editor.reset();
     drainMessages();
     EXPECT_FALSE (p.isSlotLoaded (0));
+}
+
+// The wave folder's files head the slot menu by item number; a folder of
+// thousands of waves must never reach "Load from file..." (9000) or the
+// generator's items.
+TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
+{
+    struct Case
+    {
+        int files;
+        int waveItems;
+        bool cut;
+    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        for (int i = 0; i < c.files; ++i)
+            scratch.folder.getChildFile ("w" + juce::String (i).paddedLeft ('0', 4) + ".wav").create();
+        scratch.folder.getChildFile ("notes.txt").create();
+        juce::PopupMenu menu;
+        const auto files = QuillonAudioProcessorEditor::addWaveFileItems (menu, scratch.folder);
+        menu.addItem (9000, "Load from file...");
+
+        int waveItems = 0, highestWave = 0;
+        juce::StringArray disabled;
+        bool sawLoad = false;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                continue;
+            if (! item.isEnabled)
+                disabled.add (item.text);
+            else if (item.itemID == 9000)
+                sawLoad = true;
+            else
+            {
+                ++waveItems;
+                highestWave = std::max (highestWave, item.itemID);
+                EXPECT_FALSE (item.text.endsWith (".wav")) << item.text;
+            }
+        }
+        EXPECT_EQ (files.size(), c.waveItems) << c.files;
+        EXPECT_EQ (waveItems, c.waveItems) << c.files;
+        EXPECT_EQ (highestWave, c.waveItems) << c.files;
+        EXPECT_TRUE (sawLoad) << c.files;
+        EXPECT_EQ (disabled, c.cut ? juce::StringArray ("...") : juce::StringArray()) << c.files;
+        if (c.files == 2)
+            EXPECT_EQ (files[1].getFileName(), "w0001.wav");
+    }
 }
 
 TEST (QuillonEditor, CurveButtonsAndPressesSetThePoints)

@@ -23,11 +23,14 @@ TEST (AudioThread, BelltrovePlaysTwoHundredKeysWithTheEditorOpen)
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = std::sin (0.003f * (float) (i * i % 2048));
 
+    // A long system message now and then, which must not become a heap copy.
+    const juce::uint8 longMessage[24] {};
     std::atomic<bool> finite { true };
     std::atomic<int> keys { 0 };
     std::atomic<bool> done { false };
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 32);
         juce::MidiBuffer midi;
@@ -45,6 +48,8 @@ TEST (AudioThread, BelltrovePlaysTwoHundredKeysWithTheEditorOpen)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 30 + ((n - 20) * 7) % 70), 0);
             if (n % 97 == 96)
                 midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            if (n % 41 == 40)
+                midi.addEvent (juce::MidiMessage::createSysExMessage (longMessage, (int) sizeof (longMessage)), 3);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 32; ++i)
                     buffer.setSample (c, i, 0.2f * std::sin (0.05f * (float) (n * 32 + i)));
@@ -82,6 +87,7 @@ TEST (AudioThread, BelltrovePlaysTwoHundredKeysWithTheEditorOpen)
     EXPECT_TRUE (finite.load());
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0);
 }
 
 TEST (AudioThread, BelltroveBankModuleNeitherAllocatesNorFrees)
@@ -90,7 +96,7 @@ TEST (AudioThread, BelltroveBankModuleNeitherAllocatesNorFrees)
     ASSERT_NE (module, nullptr);
     module->prepare (48000.0);
     StereoFrame in[1], out[1];
-    expectNoAudioThreadAllocations ([&] {
+    expectNoAudioThreadHeapUse ([&] {
         for (int i = 0; i < 48000; ++i)
         {
             if (i % 4000 == 0)

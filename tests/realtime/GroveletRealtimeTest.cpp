@@ -1,5 +1,6 @@
 // Grovelet's audio path neither allocates nor frees: chords, steals, echoes,
-// cuts and tails, a block longer than prepared, and the field card's block.
+// cuts and tails, a long system message, a block longer than prepared, and
+// the field card's block.
 #include "AllocationCounting.h"
 
 #include "engine/ModuleRegistry.h"
@@ -32,7 +33,11 @@ TEST (AudioThread, GroveletBlocksNeitherAllocateNorFree)
             for (int n = 0; n < 8; ++n)
                 midi[(size_t) b].addEvent (juce::MidiMessage::noteOff (1, 30 + (b - 10 + n * 5) % 60), 0);
     }
-    expectNoAudioThreadAllocations ([&] {
+    // A long system message among the notes (one of more than eight bytes
+    // would need a heap copy to become a MidiMessage).
+    const juce::uint8 longMessage[24] {};
+    midi[20].addEvent (juce::MidiMessage::createSysExMessage (longMessage, (int) sizeof (longMessage)), 5);
+    expectNoAudioThreadHeapUse ([&] {
         for (int round = 0; round < 10; ++round)
             for (auto& m : midi)
                 p.processBlock (buffer, m);
@@ -51,7 +56,7 @@ TEST (AudioThread, GroveletFieldCardBlocksNeitherAllocateNorFree)
     field->setParameter ("timeLock", 2.0f);
     std::vector<StereoFrame> in (4), out (4);
     const auto on = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
-    expectNoAudioThreadAllocations ([&] {
+    expectNoAudioThreadHeapUse ([&] {
         field->handleMidi (on);
         for (int i = 0; i < 48000; ++i)
             field->process (in.data(), out.data());

@@ -28,6 +28,7 @@ TEST (AudioThread, MidtineBlocksNeitherAllocateNorFree)
     int offset = 0;
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     for (int b = 0; b <= 1000; ++b)
     {
         const int n = b == 1000 ? 4096 : 32;
@@ -50,6 +51,7 @@ TEST (AudioThread, MidtineBlocksNeitherAllocateNorFree)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0);
 }
 
 TEST (AudioThread, MidtineModuleNeitherAllocatesNorFrees)
@@ -60,6 +62,7 @@ TEST (AudioThread, MidtineModuleNeitherAllocatesNorFrees)
     StereoFrame in, out;
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     for (int b = 0; b < 200; ++b)
     {
         // The message thread's part: new settings, so every block designs.
@@ -75,5 +78,6 @@ TEST (AudioThread, MidtineModuleNeitherAllocatesNorFrees)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0);
     EXPECT_TRUE (std::isfinite (out.left));
 }

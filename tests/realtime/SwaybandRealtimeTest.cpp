@@ -11,7 +11,8 @@
 
 // The band locked to notes that change every block (so the lock list is built
 // again and again), held notes from Midi In, the echo on, a playing host that
-// jumps, and a NaN at the input: 1,000 blocks of 32, then one of 4096.
+// jumps, a long system message and a NaN at the input: 1,000 blocks of 32,
+// then one of 4096.
 TEST (AudioThread, SwaybandBlocksNeitherAllocateNorFree)
 {
     brvl_swayband::SwaybandAudioProcessor sway;
@@ -39,9 +40,14 @@ TEST (AudioThread, SwaybandBlocksNeitherAllocateNorFree)
         if (b % 4 == 3)
             notes[(size_t) b].addEvent (juce::MidiMessage::allNotesOff (1), 30);
     }
+    // A long system message among the notes (one of more than eight bytes
+    // would need a heap copy to become a MidiMessage).
+    const juce::uint8 longMessage[24] {};
+    notes[5].addEvent (juce::MidiMessage::createSysExMessage (longMessage, (int) sizeof (longMessage)), 7);
     juce::AudioBuffer<float> buffer (2, 4096);
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     for (int b = 0; b <= 1000; ++b)
     {
         const int n = b == 1000 ? 4096 : 32;
@@ -62,6 +68,7 @@ TEST (AudioThread, SwaybandBlocksNeitherAllocateNorFree)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0);
 }
 
 // The bank module re-planning 129 sections on every tick, and a Loomtine bank
@@ -80,6 +87,7 @@ TEST (AudioThread, MidtineAndLoomtineStagesNeitherAllocateNorFree)
     StereoFrame in[1], out[1];
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
+    audioThreadMallocs = 0;
     for (int b = 0; b < 300; ++b)
     {
         bank->setParameter ("freq", 200.0f + 30.0f * (float) (b % 40));
@@ -100,4 +108,5 @@ TEST (AudioThread, MidtineAndLoomtineStagesNeitherAllocateNorFree)
     }
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+    EXPECT_EQ (audioThreadMallocs.load(), 0);
 }

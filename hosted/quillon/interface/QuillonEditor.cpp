@@ -1,6 +1,7 @@
 #include "hosted/quillon/interface/QuillonEditor.h"
 
 #include "hosted/quillon/engine/QuillonParameters.h"
+#include "hosted/quillon/waves/QuillonWaves.h"
 
 #include <QuillonLogoData.h>
 
@@ -896,18 +897,26 @@ void QuillonAudioProcessorEditor::addGeneratorItems (juce::PopupMenu& menu, int 
     }
 }
 
-void QuillonAudioProcessorEditor::showSlotMenu (int slot)
+juce::Array<juce::File> QuillonAudioProcessorEditor::addWaveFileItems (juce::PopupMenu& menu, const juce::File& folder)
 {
-    const auto folder = quillonDocumentsFolder ("Wavetables");
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (&lookAndFeel);
-    juce::Array<juce::File> files;
-    if (folder.isDirectory())
-        files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+    bool more = false;
+    const auto files = folder.isDirectory() ? listedWaveFiles (folder, more) : juce::Array<juce::File>();
     for (int i = 0; i < files.size(); ++i)
         menu.addItem (i + 1, withoutExtension (files[i].getFullPathName()));
+    // The item numbers of the waves stay below the menu's own; a folder with
+    // more waves than that shows where the list was cut.
+    if (more)
+        menu.addItem (maxListedWaveFiles + 1, "...", false);
     if (! files.isEmpty())
         menu.addSeparator();
+    return files;
+}
+
+void QuillonAudioProcessorEditor::showSlotMenu (int slot)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    const auto files = addWaveFileItems (menu, quillonDocumentsFolder ("Wavetables"));
     menu.addItem (9000, "Load from file...");
     addGeneratorItems (menu, slot);
     juce::Component::SafePointer<QuillonAudioProcessorEditor> self (this);

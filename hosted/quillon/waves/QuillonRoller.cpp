@@ -404,14 +404,17 @@ brimvale::plugins::randompreset::Generator makeQuillonGenerator()
         juce::String name;
         if (quillon == nullptr || ! quillon->rollRandomPreset (kind, (std::uint64_t) seed | 1u, name))
             return {};
-        return quillon->getPresetName();
+        const auto presetName = quillon->getPresetName();
+        return presetName.isNotEmpty() ? presetName : name;
     };
     g.extension = "quillon";
     g.save = [] (juce::AudioProcessor& processor, const juce::String& presetName, juce::MemoryBlock& out) {
         auto* quillon = dynamic_cast<QuillonAudioProcessor*> (&processor);
         if (quillon == nullptr)
             return false;
-        quillon->setPresetName (presetName);
+        // No name keeps the one the preset has.
+        if (presetName.isNotEmpty())
+            quillon->setPresetName (presetName);
         return brimvale::plugins::randompreset::saveViaTemporaryFile (
             "quillon", [quillon] (const juce::File& f) { return quillon->savePresetFile (f); }, out);
     };
