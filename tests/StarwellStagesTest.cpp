@@ -810,3 +810,55 @@ TEST (StarwellStages, LatchedChordPlaysOnUntilANewKeyReplacesIt)
     arp->transformMidi ({ 67, 1.0f, true }, events, 4);
     EXPECT_EQ (playedNotes (1.0), (std::set<int> { 67 }));
 }
+
+TEST (StarwellStages, VocoderTakesItsModulatorFromTheChosenInput)
+{
+    struct Setting { float source, audioInput; };
+    enum Feed { modInBoth, extLeft, extRight };
+    // Renders a carrier through a fresh vocoder with the modulator on one input.
+    auto render = [] (Setting s, Feed feed, float modScale) {
+        auto vocoder = makeStage<StarwellVocoderModule> ("plugin.starwell.vocoder");
+        std::vector<float> out;
+        if (vocoder == nullptr)
+            return out;
+        vocoder->setParameter ("balance", 127.0f);
+        vocoder->setParameter ("modSource", s.source);
+        vocoder->setParameter ("audioInput", s.audioInput);
+        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+        for (int i = 0; i < 9600; ++i)
+        {
+            const float carrier = (float) std::sin (twoPi * 220.0 * i / rate);
+            const float m = modScale * (float) (0.5 * std::sin (twoPi * 300.0 * i / rate) + 0.3 * std::sin (twoPi * 2100.0 * i / rate));
+            StereoFrame in[3] = { { carrier, carrier }, {}, {} }, o[1];
+            if (feed == modInBoth)
+                in[1] = { m, m };
+            else
+                in[2] = feed == extLeft ? StereoFrame { m, 0.0f } : StereoFrame { 0.0f, m };
+            vocoder->process (in, o);
+            out.push_back (o[0].left);
+        }
+        return out;
+    };
+    auto energy = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += (double) v * v;
+        return sum;
+    };
+    auto expectSame = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR (a[i], b[i], 1e-4f) << i;
+    };
+
+    // "Osc 1+2" sums the two oscillators' waves at 0.7: the same as one wave at 0.7.
+    const auto pair = render ({ 4.0f, 0.0f }, modInBoth, 1.0f);
+    ASSERT_GT (energy (pair), 1e-3);
+    expectSame (pair, render ({ 1.0f, 0.0f }, modInBoth, 0.7f));
+
+    // "Audio In" takes the side of Ext In that the Audio In setting names.
+    const auto left = render ({ 0.0f, 0.0f }, extLeft, 1.0f);
+    ASSERT_GT (energy (left), 1e-3);
+    expectSame (left, render ({ 0.0f, 1.0f }, extRight, 1.0f));
+    EXPECT_LT (energy (render ({ 0.0f, 1.0f }, extLeft, 1.0f)), 0.1 * energy (left));
+}
