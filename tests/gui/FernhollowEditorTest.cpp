@@ -286,6 +286,54 @@ TEST (FernhollowEditor, PresetBoxListsFactoryScenesAndLoadsTheChosenOne)
     EXPECT_EQ (e.presetBox.getSelectedItemIndex(), 5);
 }
 
+TEST (FernhollowEditor, UserPresetsFollowAUserHeadingAndSavesAreNamedAfterTheFile)
+{
+    TemporaryFolder temp;
+    FernhollowAudioProcessor p;
+    auto& store = p.getPresetStore();
+    store.setUserPresetFolder (temp.folder);
+    FernhollowAudioProcessorEditor e (p);
+    const int factory = store.factoryPresetCount();
+    EXPECT_EQ (e.presetBox.getNumItems(), factory) << "no user presets: the factory scenes only";
+
+    struct Case
+    {
+        const char* chosen;
+        const char* file;
+        const char* name;
+    };
+    for (const auto& c : { Case { "Field.xml", "Field.xml", "Field" }, Case { "Canopy", "Canopy.xml", "Canopy" },
+                           Case { "Dawn.Chorus.xml", "Dawn.Chorus.xml", "Dawn.Chorus" } })
+    {
+        e.savePresetAs (temp.folder.getChildFile (c.chosen));
+        EXPECT_TRUE (temp.folder.getChildFile (c.file).existsAsFile()) << c.chosen;
+        EXPECT_EQ (store.currentPresetName(), c.name) << c.chosen;
+    }
+    e.savePresetAs ({}); // a cancelled dialog
+    ASSERT_EQ (store.presetNames().size(), factory + 3);
+
+    // The box: the factory scenes, a "User" heading, then the user presets,
+    // each with its list position plus one as its id.
+    EXPECT_EQ (e.presetBox.getNumItems(), factory + 3);
+    const auto names = store.presetNames();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (e.presetBox.getItemText (i), names[i]);
+        EXPECT_EQ (e.presetBox.getItemId (i), i + 1);
+    }
+    juce::StringArray headings;
+    auto* root = e.presetBox.getRootMenu();
+    for (juce::PopupMenu::MenuItemIterator it (*root); it.next();)
+        if (it.getItem().isSectionHeader)
+            headings.add (it.getItem().text);
+    EXPECT_EQ (headings, juce::StringArray ({ "Factory", "User" }));
+
+    setPlain (p, slotParamId (0, "_rate"), 9.0f);
+    e.presetBox.setSelectedItemIndex (factory + 1, juce::sendNotificationSync);
+    EXPECT_EQ (store.getCurrentIndex(), factory + 1);
+    EXPECT_EQ (store.currentPresetName(), names[factory + 1]);
+}
+
 TEST (FernhollowFieldMap, RingStepsZoomLimitsAndPulses)
 {
     struct Case
