@@ -5,6 +5,7 @@
 // cards; and the split of a hosted generator into them.
 
 #include "CardRenderSupport.h"
+#include "ConditionWait.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/fernhollow/engine/FernhollowParameters.h"
@@ -74,6 +75,22 @@ TEST (FernhollowCards, DescriptorsPortsAndProcessorIds)
     EXPECT_EQ (fieldInfo.params.size(), 36u) << "the field has no MIDI knobs";
     EXPECT_EQ (fieldInfo.params.back().id, "weather");
     EXPECT_EQ (slot.sortOrder, 400);
+    EXPECT_EQ (fieldInfo.sortOrder, 400);
+    EXPECT_EQ (slot.name, "Fernhollow - Slot");
+    EXPECT_EQ (fieldInfo.name, "Fernhollow - Field");
+    for (const auto* info : { &slot, &fieldInfo })
+    {
+        EXPECT_EQ (info->colour, 0xff6abf69u) << info->id;
+        EXPECT_EQ (info->category, 1) << info->id;
+    }
+    // The knobs a user reads on the card, in order.
+    juce::StringArray names;
+    for (const auto& param : slot.params)
+        names.add (param.name);
+    EXPECT_EQ (names.joinIntoString (","),
+               "Slot,Class,Model,On,Level,P1,P2,P3,P4,P5,P6,P7,P8,Rate,Phrase,Rhythm,Jitter,Hold,Attack,Decay,Duration,"
+               "Population,Spread,Distance,Diversity,Synchrony,Elevation,Parallax,Draw Pitch,Draw Amp,Draw Depth,Temp,"
+               "Humidity,Time of Day,Niche,Weather,MIDI,Attack,Release,Velocity,Root,Pitch Amt");
     EXPECT_FALSE (slot.params[0].modulatable);
     EXPECT_GE (slot.getInputIndex ("midiIn"), 0);
     for (auto* port : { "gateIn", "trigIn", "pitchIn" })
@@ -234,6 +251,54 @@ TEST (FernhollowCards, HostileCardStateLeavesThePrivateProcessorAsItWas)
     again->prepare (48000.0);
     again->restoreExtraState (saved);
     EXPECT_EQ (again->saveExtraState(), saved);
+}
+
+// What a card sends its private processor from the audio thread reaches that
+// processor's listeners on the message thread, so the card's saved state
+// holds the values it plays: its slot's knobs, and the field's forced Free Run.
+TEST (FernhollowCards, SavedCardStateHoldsTheValuesTheCardPlays)
+{
+    struct Case
+    {
+        const char* type;
+        int slot;
+        float midimode; // what the saved processor runs
+    };
+    for (const auto& c : { Case { "plugin.fernhollow.slot", 2, 1.0f }, Case { "plugin.fernhollow.field", 1, 0.0f } })
+    {
+        SCOPED_TRACE (c.type);
+        auto card = makeCard (c.type);
+        ASSERT_NE (card, nullptr);
+        setKnob (*card, "slot", (float) c.slot);
+        setKnob (*card, "rate", 3.0f);
+        setKnob (*card, "pop", 17.0f);
+        setKnob (*card, "humidity", 0.9f);
+        card->prepare (48000.0);
+        auto& p = *card->getFernhollow();
+        if (c.midimode == 0.0f)
+            p.getValueTreeState().getParameter ("midimode")->setValueNotifyingHost (0.5f);
+        Frames f (*card->info);
+        for (int n = 0; n < 32; ++n)
+            card->process (f.in.data(), f.out.data());
+
+        auto& tree = p.getValueTreeState();
+        const auto rate = slotParamId (c.slot, "_rate"), pop = slotParamId (c.slot, "_pop");
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] {
+            return std::abs (tree.getRawParameterValue (rate)->load() - 3.0f) < 1.0e-3f
+                   && tree.getRawParameterValue (pop)->load() == 17.0f
+                   && std::abs (tree.getRawParameterValue ("humidity")->load() - 0.9f) < 1.0e-4f
+                   && tree.getRawParameterValue ("midimode")->load() == c.midimode;
+        }));
+
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        FernhollowAudioProcessor reloaded;
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_NEAR (plain (reloaded, rate), 3.0f, 1.0e-3f);
+        EXPECT_EQ (plain (reloaded, pop), 17.0f);
+        EXPECT_NEAR (plain (reloaded, "humidity"), 0.9f, 1.0e-4f);
+        EXPECT_EQ (plain (reloaded, "midimode"), c.midimode);
+    }
 }
 
 namespace
@@ -403,6 +468,41 @@ TEST (FernhollowSplit, OnlySlotOneOnGivesOneFieldAndTheSurroundingCards)
     for (const auto& c : patch.cables)
         fieldCables += (c.fromModule == field.id || c.toModule == field.id) ? 1 : 0;
     EXPECT_EQ (fieldCables, 4);
+}
+
+// With every slot off the split leaves the four stage cards and no field; the
+// climate card starts on the hosted climate, so nothing jumps when its links act.
+TEST (FernhollowSplit, AllSlotsOffGivesTheStageCardsOnTheHostedClimate)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    FernhollowAudioProcessor source;
+    const std::pair<const char*, float> values[] = { { "s0_on", 0.0f },        { "s1_on", 0.0f },     { "s2_on", 0.0f },
+                                                     { "temperature", -2.0f }, { "humidity", 0.8f },  { "timeofday", 0.1f },
+                                                     { "niche", 0.6f },        { "weather", 0.9f } };
+    for (const auto& [id, v] : values)
+    {
+        auto* p = source.getValueTreeState().getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (v));
+    }
+    buildModulesFromHostedInstance (patch, source, { 0, 0 });
+
+    std::vector<juce::String> types;
+    ModuleInstance* climate = nullptr;
+    for (auto& m : patch.modules)
+    {
+        if (m->info->id.startsWith ("plugin.fernhollow."))
+            types.push_back (m->info->id);
+        if (m->info->id == "plugin.fernhollow.climate")
+            climate = m.get();
+    }
+    std::sort (types.begin(), types.end());
+    EXPECT_EQ (types, (std::vector<juce::String> { "plugin.fernhollow.climate", "plugin.fernhollow.gate",
+                                                     "plugin.fernhollow.habitat", "plugin.fernhollow.output" }));
+    ASSERT_NE (climate, nullptr);
+    for (const auto& [id, v] : values)
+        if (! juce::String (id).endsWith ("_on"))
+            EXPECT_NEAR (climate->module->knobs[(size_t) climate->module->findParamIndex (id)], v, 1.0e-4f) << id;
 }
 
 TEST (FernhollowCards, TheCardInFreeRunRendersStereoFiniteAndBelowFullScale)

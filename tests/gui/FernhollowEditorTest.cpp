@@ -74,6 +74,79 @@ TEST (FernhollowEditor, LaysOutTheHeaderSlotPanelsAndStripAtEverySize)
     }
 }
 
+TEST (FernhollowLookAndFeel, KnobsPlaceTheirSliderBesideOrAboveTheLabel)
+{
+    struct Case
+    {
+        bool linear;
+        int w, h;
+        juce::Rectangle<int> slider;
+    };
+    const Case cases[] = {
+        { false, 52, 60, { 3, 0, 46, 46 } },  // rotary: a square above the 14-pixel label
+        { false, 52, 14, { 26, 0, 0, 0 } },   // only the label fits
+        { true, 200, 20, { 92, 3, 106, 14 } }, // the label takes 45 % of the width
+        { true, 100, 6, { 54, 3, 44, 0 } },   // ...but at least 52 pixels; too low for a bar
+        { true, 400, 20, { 98, 3, 300, 14 } }, // ...and at most 96
+    };
+    for (const auto& c : cases)
+    {
+        fernui::FhKnob knob;
+        knob.setLinear (c.linear);
+        knob.setSize (c.w, c.h);
+        EXPECT_EQ (knob.slider.getBounds(), c.slider) << c.w << " x " << c.h << (c.linear ? " linear" : " rotary");
+        EXPECT_EQ (knob.slider.getSliderStyle(),
+                   c.linear ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag);
+    }
+}
+
+TEST (FernhollowLookAndFeel, SwitchThumbAndPanelLeafAreWhereTheyShow)
+{
+    fernui::FhLookAndFeel lf;
+    const auto render = [] (juce::Component& c) {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    // A switch narrower than its 30-pixel track: the track starts left of the
+    // button, the thumb sits right when on and left when off.
+    juce::ToggleButton toggle;
+    toggle.setLookAndFeel (&lf);
+    toggle.setSize (20, 20);
+    for (bool on : { true, false })
+    {
+        toggle.setToggleState (on, juce::dontSendNotification);
+        const auto image = render (toggle);
+        const auto thumbSide = image.getPixelAt (on ? 16 : 3, 10), trackSide = image.getPixelAt (on ? 3 : 16, 10);
+        EXPECT_GT (thumbSide.getBrightness(), 0.85f) << on;
+        EXPECT_LT (trackSide.getBrightness(), 0.85f) << on;
+        if (on)
+            EXPECT_GT ((int) trackSide.getGreen(), (int) trackSide.getBlue() + 40) << "an on track is the accent";
+    }
+    toggle.setLookAndFeel (nullptr);
+
+    // The leaf before a panel's title is drawn in its accent; an untitled panel is glass only.
+    struct Case
+    {
+        const char* title;
+        bool leaf;
+    };
+    for (const auto& c : { Case { "Habitat", true }, Case { "", false } })
+    {
+        fernui::GlassPanel panel (c.title);
+        panel.setAccent (juce::Colour (0xff17b8d4));
+        panel.setSize (200, 60);
+        const auto px = render (panel).getPixelAt (21, 16);
+        if (c.leaf)
+            EXPECT_GT ((int) px.getBlue(), (int) px.getRed() + 60) << "the leaf";
+        else
+            EXPECT_NEAR ((int) px.getBlue(), (int) px.getRed(), 2) << "plain glass";
+    }
+}
+
 TEST (FernhollowEditor, KnobTooltipsAreTheLabelADashAndTheHelpSentence)
 {
     const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
@@ -211,6 +284,54 @@ TEST (FernhollowEditor, PresetBoxListsFactoryScenesAndLoadsTheChosenOne)
     drainMessages();
     EXPECT_EQ (store.getCurrentIndex(), 5);
     EXPECT_EQ (e.presetBox.getSelectedItemIndex(), 5);
+}
+
+TEST (FernhollowEditor, UserPresetsFollowAUserHeadingAndSavesAreNamedAfterTheFile)
+{
+    TemporaryFolder temp;
+    FernhollowAudioProcessor p;
+    auto& store = p.getPresetStore();
+    store.setUserPresetFolder (temp.folder);
+    FernhollowAudioProcessorEditor e (p);
+    const int factory = store.factoryPresetCount();
+    EXPECT_EQ (e.presetBox.getNumItems(), factory) << "no user presets: the factory scenes only";
+
+    struct Case
+    {
+        const char* chosen;
+        const char* file;
+        const char* name;
+    };
+    for (const auto& c : { Case { "Field.xml", "Field.xml", "Field" }, Case { "Canopy", "Canopy.xml", "Canopy" },
+                           Case { "Dawn.Chorus.xml", "Dawn.Chorus.xml", "Dawn.Chorus" } })
+    {
+        e.savePresetAs (temp.folder.getChildFile (c.chosen));
+        EXPECT_TRUE (temp.folder.getChildFile (c.file).existsAsFile()) << c.chosen;
+        EXPECT_EQ (store.currentPresetName(), c.name) << c.chosen;
+    }
+    e.savePresetAs ({}); // a cancelled dialog
+    ASSERT_EQ (store.presetNames().size(), factory + 3);
+
+    // The box: the factory scenes, a "User" heading, then the user presets,
+    // each with its list position plus one as its id.
+    EXPECT_EQ (e.presetBox.getNumItems(), factory + 3);
+    const auto names = store.presetNames();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (e.presetBox.getItemText (i), names[i]);
+        EXPECT_EQ (e.presetBox.getItemId (i), i + 1);
+    }
+    juce::StringArray headings;
+    auto* root = e.presetBox.getRootMenu();
+    for (juce::PopupMenu::MenuItemIterator it (*root); it.next();)
+        if (it.getItem().isSectionHeader)
+            headings.add (it.getItem().text);
+    EXPECT_EQ (headings, juce::StringArray ({ "Factory", "User" }));
+
+    setPlain (p, slotParamId (0, "_rate"), 9.0f);
+    e.presetBox.setSelectedItemIndex (factory + 1, juce::sendNotificationSync);
+    EXPECT_EQ (store.getCurrentIndex(), factory + 1);
+    EXPECT_EQ (store.currentPresetName(), names[factory + 1]);
 }
 
 TEST (FernhollowFieldMap, RingStepsZoomLimitsAndPulses)

@@ -159,14 +159,16 @@ void FernhollowAudioProcessorEditor::openSaveDialog()
     fileChooser = std::make_unique<juce::FileChooser> ("Save a Fernhollow preset", start, "*.xml");
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this] (const juce::FileChooser& chooser) {
-                                  auto file = chooser.getResult();
-                                  if (file == juce::File())
-                                      return;
-                                  if (! file.hasFileExtension ("xml"))
-                                      file = file.withFileExtension ("xml");
-                                  processor.getPresetStore().savePreset (file.getFileNameWithoutExtension(), file);
-                              });
+                              [this] (const juce::FileChooser& chooser) { savePresetAs (chooser.getResult()); });
+}
+
+void FernhollowAudioProcessorEditor::savePresetAs (juce::File chosen)
+{
+    if (chosen == juce::File())
+        return;
+    if (! chosen.hasFileExtension ("xml"))
+        chosen = chosen.withFileExtension ("xml");
+    processor.getPresetStore().savePreset (chosen.getFileNameWithoutExtension(), chosen);
 }
 
 void FernhollowAudioProcessorEditor::openLoadDialog()

@@ -14,6 +14,9 @@ public:
     ~FernhollowAudioProcessorEditor() override;
 
     void refreshPresetBox();
+    // What the save dialog does with the file the user chose: a name without
+    // ".xml" gets it, and the preset is named after the file.
+    void savePresetAs (juce::File chosen);
     // One step of the backdrop animation (the timer calls it).
     void advanceAnimation();
 

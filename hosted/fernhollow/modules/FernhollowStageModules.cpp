@@ -141,11 +141,14 @@ juce::String FernhollowSlotModule::hostedParamId (const ParamInfo& param) const
 
 void FernhollowSlotModule::buildTables()
 {
+    listenerPoll.stopTimer();
     slotParamIndex = findParamIndex ("slot");
+    bool any = false;
     for (int s = 0; s < 3; ++s)
     {
         auto& table = tables[(size_t) s];
         table.clear();
+        unheard[(size_t) s].reset();
         if (processor == nullptr || info == nullptr)
             continue;
         for (size_t i = 0; i < info->params.size(); ++i)
@@ -156,9 +159,26 @@ void FernhollowSlotModule::buildTables()
             if (auto* p = brimvale::plugins::kit::findPluginParameter (*processor, processorParamId (id, s)))
                 table.push_back ({ p, (int) i, -1.0f });
         }
+        unheard[(size_t) s].reset (new std::atomic<bool>[juce::jmax ((size_t) 1, table.size())]);
+        for (size_t i = 0; i < table.size(); ++i)
+            unheard[(size_t) s][i].store (false);
+        any = any || ! table.empty();
     }
     midiModeParam = field && processor != nullptr ? brimvale::plugins::kit::findPluginParameter (*processor, "midimode")
                                                   : nullptr;
+    midiModeUnheard.store (false);
+    if (any || midiModeParam != nullptr)
+        listenerPoll.startTimer (listenerPollMs);
+}
+
+void FernhollowSlotModule::announceSentValues()
+{
+    for (size_t s = 0; s < tables.size(); ++s)
+        for (size_t i = 0; i < tables[s].size(); ++i)
+            if (unheard[s][i].exchange (false, std::memory_order_acq_rel))
+                tables[s][i].parameter->sendValueChangedMessageToListeners (tables[s][i].parameter->getValue());
+    if (midiModeParam != nullptr && midiModeUnheard.exchange (false, std::memory_order_acq_rel))
+        midiModeParam->sendValueChangedMessageToListeners (midiModeParam->getValue());
 }
 
 void FernhollowSlotModule::markUnsent() noexcept
@@ -223,21 +243,27 @@ void FernhollowSlotModule::beforeBlock()
         if (s != slotIndex)
             selectSlot (s);
     }
-    for (auto& b : tables[(size_t) slotIndex])
+    auto& table = tables[(size_t) slotIndex];
+    for (size_t i = 0; i < table.size(); ++i)
     {
+        auto& b = table[i];
         const float v = getParamValue (b.cardIndex);
         const float n = b.parameter->convertTo0to1 (b.parameter->getNormalisableRange().snapToLegalValue (v));
         if (n == b.lastSent || ! std::isfinite (n))
             continue;
         b.parameter->setValue (n);
         b.lastSent = n;
+        unheard[(size_t) slotIndex][i].store (true, std::memory_order_release);
     }
 
     silentBlock = false;
     if (! field)
         return;
     if (midiModeParam != nullptr && midiModeParam->getValue() != 0.0f)
+    {
         midiModeParam->setValue (0.0f); // the field always runs free; the gate card gates it
+        midiModeUnheard.store (true, std::memory_order_release);
+    }
     fern->externalTranspose.store (std::exp2 (transposeSemitones / 12.0f));
     silentBlock = gateInIndex >= 0 && inputConnected[gateInIndex] && ! gateSeen;
     gateSeen = false;

@@ -8,6 +8,8 @@
 #include "hosting/KitInstanceModule.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace brvl_fernhollow
@@ -56,16 +58,32 @@ private:
 
     void buildTables();
     void markUnsent() noexcept;
+    void announceSentValues();
+
+    // Tells the listeners of the private processor's parameters, on the
+    // message thread, of the values the audio thread sent: the processor's
+    // saved state then holds what the card plays.
+    struct ListenerPoll : juce::Timer
+    {
+        explicit ListenerPoll (FernhollowSlotModule& m) : owner (m) {}
+        void timerCallback() override { owner.announceSentValues(); }
+        FernhollowSlotModule& owner;
+    };
 
     const bool field;
     // One table per slot, built in prepare, so a "Slot" change on the audio
     // thread only switches tables.
     std::array<std::vector<Binding>, 3> tables;
+    // One flag per table entry: its listeners still have to hear the value.
+    std::array<std::unique_ptr<std::atomic<bool>[]>, 3> unheard;
+    std::atomic<bool> midiModeUnheard { false };
     int slotIndex = 0, slotParamIndex = -1;
     juce::RangedAudioParameter* midiModeParam = nullptr;
     int gateInIndex = -1, trigInIndex = -1, pitchInIndex = -1, position = 0, restartCount = 0;
     float lastTrig = 0.0f, transposeSemitones = 0.0f;
     bool restartPending = false, gateSeen = false, silentBlock = false;
+    // Last, so it stops before the tables go.
+    ListenerPoll listenerPoll { *this };
 };
 
 class FernhollowSlotCard : public FernhollowSlotModule
