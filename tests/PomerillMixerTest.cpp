@@ -187,6 +187,11 @@ TEST (PomerillMixer, SlotListsFollowTheirCategories)
             EXPECT_FALSE (seenHosted && ! c.hosted) << "plain types come before hosted cards: " << c.id;
             seenHosted = seenHosted || c.hosted;
         }
+        // Within each group by name, whatever the case.
+        for (size_t i = 1; i < list->size(); ++i)
+            if ((*list)[i - 1].hosted == (*list)[i].hosted)
+                EXPECT_LE ((*list)[i - 1].name.compareIgnoreCase ((*list)[i].name), 0)
+                    << (*list)[i - 1].name << " before " << (*list)[i].name;
     }
     for (auto& c : inserts)
     {
