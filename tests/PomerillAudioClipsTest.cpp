@@ -171,3 +171,35 @@ TEST (PomerillAudioClips, AFeedPlaysItsBlockThenSilence)
         }
     }
 }
+
+TEST (PomerillAudioClips, AFileOfSixChannelsIsReadAsItsFirstTwo)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    // Each channel holds its own level: 0.1, 0.2, ... 0.6.
+    juce::AudioBuffer<float> six (6, 4800);
+    for (int ch = 0; ch < 6; ++ch)
+        juce::FloatVectorOperations::fill (six.getWritePointer (ch), 0.1f * (float) (ch + 1), six.getNumSamples());
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 6, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (six, 0, six.getNumSamples());
+    }
+    ASSERT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (bytes, true), "surround"), 1);
+    const auto& s = p.song.samples[0];
+    EXPECT_EQ (s.name, "surround");
+    ASSERT_NE (s.audio, nullptr);
+    ASSERT_EQ (s.audio->getNumChannels(), 2);
+    EXPECT_EQ (s.audio->getNumSamples(), 4800);
+    EXPECT_NEAR (s.audio->getSample (0, 100), 0.1f, 1.0e-5f);
+    EXPECT_NEAR (s.audio->getSample (1, 100), 0.2f, 1.0e-5f);
+    EXPECT_TRUE (s.flacText.isNotEmpty()) << "kept as FLAC text for the state";
+
+    // Nothing readable: nothing is added.
+    const char junk[] = "not audio at all";
+    EXPECT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (junk, sizeof junk, false), "junk"), 0);
+    EXPECT_EQ (p.song.samples.size(), 1u);
+}
