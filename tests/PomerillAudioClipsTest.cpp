@@ -203,3 +203,33 @@ TEST (PomerillAudioClips, AFileOfSixChannelsIsReadAsItsFirstTwo)
     EXPECT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (junk, sizeof junk, false), "junk"), 0);
     EXPECT_EQ (p.song.samples.size(), 1u);
 }
+
+// A clip crossed by the loop's end plays its start again after the wrap; its
+// first 4 ms (192 samples at 48 kHz) fade in linearly.
+TEST (PomerillAudioClips, ALoopedClipStartsAgainAfterTheWrapAndFadesIn)
+{
+    PomerillRig rig (120.0, 512);
+    auto& p = *rig.processor;
+    // A rising line over two seconds tells where in the sample a block reads.
+    auto ramp = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
+    for (int i = 0; i < ramp->getNumSamples(); ++i)
+        ramp->setSample (0, i, (float) i / 96000.0f);
+    ASSERT_EQ (p.addSample (ramp, 48000.0, "ramp"), 1);
+    ASSERT_EQ (p.song.clips.size(), 1u);
+    EXPECT_DOUBLE_EQ (p.song.clips[0].length, 4.0);
+    p.song.loopStart = 0.0;
+    p.song.loopEnd = 2.0; // one second: the clip runs on past it
+    p.publishSong();
+    p.playSong();
+    const auto out = rig.play (3 * 48000);
+
+    const float level = out[4800] / (4800.0f / 96000.0f);
+    ASSERT_GT (level, 0.1f);
+    for (const int i : { 1000, 4800, 30000, 47000 })
+        EXPECT_NEAR (out[(size_t) i], level * (float) i / 96000.0f, 1.0e-4f) << i;
+    for (const int i : { 1000, 4800, 30000 })
+        EXPECT_NEAR (out[(size_t) (48000 + i)], out[(size_t) i], 1.0e-4f) << "after the wrap, sample " << i;
+    // Half way through the fade, half the level it would have.
+    EXPECT_NEAR (out[96], 0.5f * level * 96.0f / 96000.0f, 2.0e-5f);
+    EXPECT_LT (std::abs (out[48000 + 10]), 1.0e-3f) << "the start fades in again";
+}
