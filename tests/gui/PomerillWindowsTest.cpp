@@ -375,6 +375,11 @@ TEST (PomerillPlaylist, TheListPicksWhatAClickPlacesAndTheButtonsZoom)
 
     playlist.playSongButton.onClick();
     EXPECT_EQ (v.processor.transportCommand.load(), 2);
+    v.processor.playMode.store (2);
+    playlist.playSongButton.onClick();
+    EXPECT_EQ (v.processor.transportCommand.load(), 3) << "while the song plays it stops it";
+    playlist.refresh();
+    EXPECT_TRUE (playlist.playSongButton.getToggleState());
 }
 
 //==============================================================================
