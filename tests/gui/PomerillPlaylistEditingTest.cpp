@@ -347,3 +347,22 @@ TEST (PomerillPlaylist, ASampleRowShowsItsTempoOnlyWhenOneWasFound)
     EXPECT_EQ (rightOfRow (0.0), 0) << "no tempo, no number";
     EXPECT_GT (rightOfRow (128.0), 0);
 }
+
+TEST (PomerillPlaylist, AHeaderPicksTheTrackAndARightPressOnNothingDoesNothing)
+{
+    WorkspaceView v;
+    auto& grid = v.editor.playlist->grid;
+    brvl_pomerill::viewtest::press (grid, { 20.0f, grid.trackTop (4) + 10.0f });
+    EXPECT_EQ (v.processor.selectedTrack, 4) << "where new material goes";
+    EXPECT_TRUE (v.processor.song.clips.empty()) << "a header press places nothing";
+
+    brvl_pomerill::viewtest::press (grid, { grid.xOf (6.0), grid.trackTop (2) + 10.0f }, brvl_pomerill::viewtest::rightButton);
+    EXPECT_TRUE (v.processor.song.clips.empty());
+    EXPECT_EQ (grid.dragMode, 0);
+    EXPECT_EQ (v.processor.selectedTrack, 4);
+
+    // A press on the ruler's header corner does nothing either.
+    brvl_pomerill::viewtest::press (grid, { 20.0f, 5.0f }, {}, 2);
+    EXPECT_FALSE (v.processor.song.hasLoop());
+    EXPECT_EQ (grid.dragMode, 0);
+}
