@@ -171,3 +171,65 @@ TEST (PomerillAudioClips, AFeedPlaysItsBlockThenSilence)
         }
     }
 }
+
+TEST (PomerillAudioClips, AFileOfSixChannelsIsReadAsItsFirstTwo)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    // Each channel holds its own level: 0.1, 0.2, ... 0.6.
+    juce::AudioBuffer<float> six (6, 4800);
+    for (int ch = 0; ch < 6; ++ch)
+        juce::FloatVectorOperations::fill (six.getWritePointer (ch), 0.1f * (float) (ch + 1), six.getNumSamples());
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 6, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (six, 0, six.getNumSamples());
+    }
+    ASSERT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (bytes, true), "surround"), 1);
+    const auto& s = p.song.samples[0];
+    EXPECT_EQ (s.name, "surround");
+    ASSERT_NE (s.audio, nullptr);
+    ASSERT_EQ (s.audio->getNumChannels(), 2);
+    EXPECT_EQ (s.audio->getNumSamples(), 4800);
+    EXPECT_NEAR (s.audio->getSample (0, 100), 0.1f, 1.0e-5f);
+    EXPECT_NEAR (s.audio->getSample (1, 100), 0.2f, 1.0e-5f);
+    EXPECT_TRUE (s.flacText.isNotEmpty()) << "kept as FLAC text for the state";
+
+    // Nothing readable: nothing is added.
+    const char junk[] = "not audio at all";
+    EXPECT_EQ (p.importSample (std::make_unique<juce::MemoryInputStream> (junk, sizeof junk, false), "junk"), 0);
+    EXPECT_EQ (p.song.samples.size(), 1u);
+}
+
+// A clip crossed by the loop's end plays its start again after the wrap; its
+// first 4 ms (192 samples at 48 kHz) fade in linearly.
+TEST (PomerillAudioClips, ALoopedClipStartsAgainAfterTheWrapAndFadesIn)
+{
+    PomerillRig rig (120.0, 512);
+    auto& p = *rig.processor;
+    // A rising line over two seconds tells where in the sample a block reads.
+    auto ramp = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
+    for (int i = 0; i < ramp->getNumSamples(); ++i)
+        ramp->setSample (0, i, (float) i / 96000.0f);
+    ASSERT_EQ (p.addSample (ramp, 48000.0, "ramp"), 1);
+    ASSERT_EQ (p.song.clips.size(), 1u);
+    EXPECT_DOUBLE_EQ (p.song.clips[0].length, 4.0);
+    p.song.loopStart = 0.0;
+    p.song.loopEnd = 2.0; // one second: the clip runs on past it
+    p.publishSong();
+    p.playSong();
+    const auto out = rig.play (3 * 48000);
+
+    const float level = out[4800] / (4800.0f / 96000.0f);
+    ASSERT_GT (level, 0.1f);
+    for (const int i : { 1000, 4800, 30000, 47000 })
+        EXPECT_NEAR (out[(size_t) i], level * (float) i / 96000.0f, 1.0e-4f) << i;
+    for (const int i : { 1000, 4800, 30000 })
+        EXPECT_NEAR (out[(size_t) (48000 + i)], out[(size_t) i], 1.0e-4f) << "after the wrap, sample " << i;
+    // Half way through the fade, half the level it would have.
+    EXPECT_NEAR (out[96], 0.5f * level * 96.0f / 96000.0f, 2.0e-5f);
+    EXPECT_LT (std::abs (out[48000 + 10]), 1.0e-3f) << "the start fades in again";
+}

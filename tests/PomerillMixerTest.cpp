@@ -176,6 +176,24 @@ TEST (PomerillMixer, SlotListsFollowTheirCategories)
                  && PomerillProcessor::firstAudioIn (info).isNotEmpty() && PomerillProcessor::firstAudioOut (info).isNotEmpty())
             EXPECT_EQ (has (inserts, info.id), inTables) << info.id;
     }
+    // Whole hosted cards are offered even though the browser's sections do
+    // not list them: instruments in the synth list, effects in the inserts.
+    int hostedEffects = 0;
+    for (const auto& entry : getModuleRegistry())
+    {
+        const auto& info = entry.info;
+        if (! info.id.startsWith ("plugin.") || info.id.substring (7).containsChar ('.') || info.id == "plugin.pomerillgui")
+            continue;
+        if (info.category == soundGeneration)
+            EXPECT_TRUE (has (synths, info.id)) << info.id;
+        if ((info.category == filters || info.category == effects) && PomerillProcessor::firstAudioIn (info).isNotEmpty()
+            && PomerillProcessor::firstAudioOut (info).isNotEmpty())
+        {
+            EXPECT_TRUE (has (inserts, info.id)) << info.id;
+            ++hostedEffects;
+        }
+    }
+    EXPECT_GT (hostedEffects, 0);
     EXPECT_TRUE (has (synths, "osc.dxop")) << "an owned type the browser lists";
     EXPECT_TRUE (has (inserts, "fx.tollbell5")) << "an owned type the browser lists";
     for (const auto* list : { &synths, &inserts })
@@ -187,6 +205,11 @@ TEST (PomerillMixer, SlotListsFollowTheirCategories)
             EXPECT_FALSE (seenHosted && ! c.hosted) << "plain types come before hosted cards: " << c.id;
             seenHosted = seenHosted || c.hosted;
         }
+        // Within each group by name, whatever the case.
+        for (size_t i = 1; i < list->size(); ++i)
+            if ((*list)[i - 1].hosted == (*list)[i].hosted)
+                EXPECT_LE ((*list)[i - 1].name.compareIgnoreCase ((*list)[i].name), 0)
+                    << (*list)[i - 1].name << " before " << (*list)[i].name;
     }
     for (auto& c : inserts)
     {

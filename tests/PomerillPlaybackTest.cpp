@@ -3,9 +3,11 @@
 
 #include "ConditionWait.h"
 #include "PomerillTestRig.h"
+#include "SignalTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -290,4 +292,32 @@ TEST (PomerillPlayback, RegionRenderLengthAndLimits)
     p.song.clips[0].length = 31.0 * 60.0 * 2.0; // 31 minutes at 120 BPM
     p.publishSong();
     EXPECT_EQ (p.renderRegion (rate).getNumSamples(), 0);
+}
+
+TEST (PomerillPlayback, RegionRenderSoundsTheSameWhetherOrNotTheWorkspacePlays)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (giveOneA4Song (p));
+    double rate = 0.0;
+    // Without a loop region, the whole song: 16 beats at 120 BPM.
+    EXPECT_EQ (p.renderRegion (rate).getNumSamples(), 8 * 48000);
+
+    p.song.loopStart = 0.0;
+    p.song.loopEnd = 4.0;
+    p.publishSong();
+    const auto still = p.renderRegion (rate);
+    ASSERT_EQ (still.getNumSamples(), 96000);
+    const std::vector<float> note (still.getReadPointer (0) + 4800, still.getReadPointer (0) + 19200);
+    EXPECT_NEAR (zeroCrossingFrequency (note, 48000.0), 440.0, 1.0) << "the A4 at the region's start";
+
+    p.playSong();
+    rig.play (30000);
+    ASSERT_EQ (p.playMode.load(), 2);
+    const auto playing = p.renderRegion (rate);
+    ASSERT_EQ (playing.getNumSamples(), still.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (playing.getReadPointer (ch), still.getReadPointer (ch), sizeof (float) * (size_t) still.getNumSamples()), 0)
+            << "channel " << ch;
+    EXPECT_EQ (p.playMode.load(), 2) << "the workspace keeps playing";
 }

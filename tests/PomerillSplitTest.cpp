@@ -61,6 +61,34 @@ TEST (PomerillCards, SplittingGivesAMixerCardWithTheSameSong)
         EXPECT_EQ (mixer->slots[1].type, "osc.basic");
         EXPECT_TRUE (ports.audioIns.empty());
         EXPECT_TRUE (ports.midiOuts.empty());
+        EXPECT_EQ (ports.name, "Pomerill DAW");
+
+        // Rack, roll, playlist and mixer in a square from the origin, all
+        // of one group; the rack takes the keys.
+        ASSERT_EQ (ports.midiIns.size(), 1u);
+        const struct
+        {
+            const char* type;
+            int x, y;
+        } layout[] = { { "pomerill.part.rack", 100, 100 },
+                       { "pomerill.part.roll", 800, 100 },
+                       { "pomerill.part.playlist", 100, 650 },
+                       { "plugin.pomerillgui.mixer", 800, 650 } };
+        for (const auto& l : layout)
+        {
+            int found = 0;
+            for (int moduleId : patch.getModuleIds())
+            {
+                auto* m = patch.findModule (moduleId);
+                if (m == nullptr || m->info == nullptr || m->info->id != l.type || m->module->getLinkedGroup() != id)
+                    continue;
+                ++found;
+                EXPECT_EQ (m->x, l.x) << l.type;
+                EXPECT_EQ (m->y, l.y) << l.type;
+                EXPECT_EQ (moduleId == ports.midiIns[0].moduleId, juce::String (l.type) == "pomerill.part.rack") << l.type;
+            }
+            EXPECT_EQ (found, 1) << l.type;
+        }
     }
     EXPECT_NE (groups[0], groups[1]) << "each split is a group of its own";
 }

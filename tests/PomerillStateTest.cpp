@@ -141,6 +141,43 @@ TEST (PomerillState, RootValuesAndSendsAreLimited)
     EXPECT_EQ (q.tracks[3].sends[3].target, -1) << "parts not given stay at the default";
 }
 
+// Older states name one "target" per track instead of nine sends: the track
+// keeps its way to the Master and feeds that track's side-chain bus.
+TEST (PomerillState, AnOlderSingleTargetReadsAsASideChainSend)
+{
+    const struct
+    {
+        const char* target; // null: neither "sends" nor "target"
+        int send1Target;
+    } cases[] = { { "5", 5 }, { "3", -1 }, { "0", -1 }, { nullptr, -1 } };
+    for (const auto& c : cases)
+    {
+        PomerillProcessor p;
+        p.setTrackVolume (3, 0.5f);
+        p.setTrackVolume (5, 0.5f);
+        auto xml = documentOf (p);
+        for (auto* insert : xml->getChildByName ("Inserts")->getChildIterator())
+            if (insert->getIntAttribute ("index") == 3)
+            {
+                insert->removeAttribute ("sends");
+                if (c.target != nullptr)
+                    insert->setAttribute ("target", c.target);
+            }
+        PomerillProcessor q;
+        load (q, *xml);
+        const auto label = c.target != nullptr ? c.target : "none";
+        ASSERT_TRUE (q.tracks[3].exists()) << label;
+        const auto& sends = q.tracks[3].sends;
+        EXPECT_EQ (sends[0].target, 0) << label;
+        EXPECT_EQ (sends[0].level, 1.0f) << label;
+        EXPECT_EQ (sends[1].target, c.send1Target) << label;
+        if (c.send1Target >= 0)
+            EXPECT_EQ (sends[1].level, 0.0f) << "the side-chain bus only";
+        for (size_t k = 2; k < sends.size(); ++k)
+            EXPECT_EQ (sends[k].target, -1) << label << " send " << k;
+    }
+}
+
 TEST (PomerillState, AnEmptyTrackLeftOverDisappearsUnlessItWasSet)
 {
     PomerillProcessor p;

@@ -375,6 +375,11 @@ TEST (PomerillPlaylist, TheListPicksWhatAClickPlacesAndTheButtonsZoom)
 
     playlist.playSongButton.onClick();
     EXPECT_EQ (v.processor.transportCommand.load(), 2);
+    v.processor.playMode.store (2);
+    playlist.playSongButton.onClick();
+    EXPECT_EQ (v.processor.transportCommand.load(), 3) << "while the song plays it stops it";
+    playlist.refresh();
+    EXPECT_TRUE (playlist.playSongButton.getToggleState());
 }
 
 //==============================================================================
@@ -542,6 +547,48 @@ TEST (PomerillPartCards, AHolderFindsItsOwnWorkspaceAndFollowsTheViewsSize)
     holder.takeEditorBack();
     EXPECT_TRUE (holder.getView()->getTransform().isIdentity());
     EXPECT_EQ (holder.getView()->getParentComponent(), &holder);
+    drainMessages();
+}
+
+// The holder's own painting: a line of text while it has no view or lent
+// it, nothing while the view fills it.
+TEST (PomerillPartCards, TheHolderSaysWhileItLooksOrLendsItsView)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    auto* workspace = workspaceOf (patch, addWorkspaceCard (patch));
+    ASSERT_NE (workspace, nullptr);
+    workspace->setSplit ("abcd", 4);
+    PomerillRollPart part;
+    PomerillPartHolder holder (part);
+    holder.findPatch = [&patch] { return &patch; };
+    const auto litPixels = [&holder] {
+        juce::Image image (juce::Image::RGB, holder.getWidth(), holder.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            holder.paint (g);
+        }
+        int lit = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); ++x)
+                lit += image.getPixelAt (x, y).getBrightness() > 0.3f ? 1 : 0;
+        return lit;
+    };
+    holder.attachToProcessor();
+    ASSERT_EQ (holder.getView(), nullptr);
+    const int looking = litPixels();
+    EXPECT_GT (looking, 0) << "\"Looking for its Pomerill DAW ...\"";
+
+    part.restoreExtraState ("abcd");
+    holder.attachToProcessor();
+    ASSERT_NE (holder.getView(), nullptr);
+    EXPECT_EQ (holder.getView()->mode, 2);
+    EXPECT_EQ (litPixels(), 0) << "the view fills the card";
+    ASSERT_NE (holder.lendEditor(), nullptr);
+    const int shown = litPixels();
+    EXPECT_GT (shown, 0) << "\"Shown in full size\"";
+    EXPECT_LT (shown, looking) << "the shorter of the two lines";
+    holder.takeEditorBack();
+    EXPECT_EQ (litPixels(), 0);
     drainMessages();
 }
 

@@ -133,6 +133,10 @@ public:
             void mouseUp (const juce::MouseEvent& e) override;
             void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
             void showAudioClipMenu (int clip, int sample);
+            // The menu of an audio clip of `sample` and what its item `result`
+            // does (a clip or sample gone meanwhile is left alone).
+            juce::PopupMenu makeAudioClipMenu (int sample) const;
+            void applyAudioClipChoice (int clip, int sample, int result);
             void drawCurveAt (juce::Point<float> p);
 
             float trackHeight = 34.0f, pixelsPerBeat = 12.0f, scrollY = 0.0f;

@@ -751,11 +751,22 @@ void PomerillEditor::Playlist::Grid::mouseWheelMove (const juce::MouseEvent& e, 
 
 void PomerillEditor::Playlist::Grid::showAudioClipMenu (int clip, int n)
 {
-    auto& proc = editor.processor;
-    if (n < 1 || n > (int) proc.song.samples.size())
+    if (n < 1 || n > (int) editor.processor.song.samples.size())
         return;
-    const auto& s = proc.song.samples[(size_t) n - 1];
+    juce::Component::SafePointer<Grid> safe (this);
+    makeAudioClipMenu (n).showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safe, clip, n] (int r) {
+        if (safe != nullptr)
+            safe->applyAudioClipChoice (clip, n, r);
+    });
+}
+
+juce::PopupMenu PomerillEditor::Playlist::Grid::makeAudioClipMenu (int n) const
+{
+    auto& proc = editor.processor;
     juce::PopupMenu menu;
+    if (n < 1 || n > (int) proc.song.samples.size())
+        return menu;
+    const auto& s = proc.song.samples[(size_t) n - 1];
     menu.addItem (1, "Delete this clip");
     menu.addItem (2, "Remove Sample " + juce::String (n) + " (all its clips)");
     const auto trackItem = [&proc, &s] (juce::PopupMenu& m, int i) {
@@ -784,36 +795,37 @@ void PomerillEditor::Playlist::Grid::showAudioClipMenu (int clip, int n)
     menu.addItem (11, "Stretch to the song's tempo", s.bpm > 0.0, s.synced);
     menu.addItem (12, "Its tempo is half of that", s.bpm >= 40.0);
     menu.addItem (13, "Its tempo is double that", s.bpm > 0.0 && s.bpm <= 400.0);
+    return menu;
+}
 
-    juce::Component::SafePointer<Grid> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safe, clip, n] (int r) {
-        if (safe == nullptr || r < 1)
-            return;
-        auto& ed = safe->editor;
-        auto& p = ed.processor;
-        auto& song = p.song;
-        if (n > (int) song.samples.size())
-            return;
-        auto& sample = song.samples[(size_t) n - 1];
-        if (r == 1)
+void PomerillEditor::Playlist::Grid::applyAudioClipChoice (int clip, int n, int r)
+{
+    if (r < 1)
+        return;
+    auto& p = editor.processor;
+    auto& song = p.song;
+    // The song may have changed while the menu was open.
+    if (n < 1 || n > (int) song.samples.size())
+        return;
+    auto& sample = song.samples[(size_t) n - 1];
+    if (r == 1)
+    {
+        if (clip >= 0 && clip < (int) song.clips.size() && song.clips[(size_t) clip].sample == n)
         {
-            if (clip >= 0 && clip < (int) song.clips.size() && song.clips[(size_t) clip].sample == n)
-            {
-                song.clips.erase (song.clips.begin() + clip);
-                p.publishSong();
-            }
+            song.clips.erase (song.clips.begin() + clip);
+            p.publishSong();
         }
-        else if (r == 2)
-            p.removeSample (n);
-        else if (r == 10 && sample.bpm > 0.0)
-            p.requestedTempo.exchange (sample.bpm);
-        else if (r == 11)
-            p.setSampleSynced (n, ! sample.synced);
-        else if (r == 12 || r == 13)
-            p.setSampleBpm (n, sample.bpm * (r == 12 ? 0.5 : 2.0));
-        else if (r >= 100 && r < 200)
-            p.setSampleInsert (n, juce::jmin (99, r - 100));
-        ed.refreshWindows();
-    });
+    }
+    else if (r == 2)
+        p.removeSample (n);
+    else if (r == 10 && sample.bpm > 0.0)
+        p.requestedTempo.exchange (sample.bpm);
+    else if (r == 11)
+        p.setSampleSynced (n, ! sample.synced);
+    else if (r == 12 || r == 13)
+        p.setSampleBpm (n, sample.bpm * (r == 12 ? 0.5 : 2.0));
+    else if (r >= 100 && r < 200)
+        p.setSampleInsert (n, juce::jmin (99, r - 100));
+    editor.refreshWindows();
 }
 } // namespace brvl_pomerill
