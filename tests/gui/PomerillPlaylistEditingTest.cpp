@@ -190,14 +190,31 @@ TEST (PomerillPlaylist, DrawingACurveReplacesWhatItCrossesAndKeepsBothEnds)
     EXPECT_EQ (grid.dragMode, 7) << "a press in the body below the header draws";
     grid.mouseDrag (brvl_pomerill::viewtest::mouseAt (grid, to, from));
     grid.mouseUp (brvl_pomerill::viewtest::mouseAt (grid, to, from));
+    // The points at 0.3 and 0.5 are gone; the stroke's own two points stay.
     const auto& pts = song.autos[0].points;
-    ASSERT_EQ (pts.size(), 3u);
+    ASSERT_EQ (pts.size(), 4u);
     EXPECT_FLOAT_EQ (pts[0].x, 0.0f);
     EXPECT_FLOAT_EQ (pts[0].y, 0.5f);
     EXPECT_NEAR (pts[1].x, 0.2f, 1.0e-4f);
     EXPECT_NEAR (pts[1].y, 0.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (pts[2].x, 1.0f);
-    EXPECT_FLOAT_EQ (pts[2].y, 0.5f);
+    EXPECT_NEAR (pts[2].x, 0.6f, 1.0e-4f);
+    EXPECT_NEAR (pts[2].y, 1.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (pts[3].x, 1.0f);
+    EXPECT_FLOAT_EQ (pts[3].y, 0.5f);
+
+    // A stroke in many small steps keeps a point at every step it made.
+    song.autos[0].points.clear();
+    const auto start = at (0.1f, 0.1f);
+    grid.mouseDown (brvl_pomerill::viewtest::mouseAt (grid, start, start));
+    for (int k = 2; k <= 9; ++k)
+        grid.mouseDrag (brvl_pomerill::viewtest::mouseAt (grid, at (0.1f * (float) k, 0.1f * (float) k), start));
+    grid.mouseUp (brvl_pomerill::viewtest::mouseAt (grid, at (0.9f, 0.9f), start));
+    ASSERT_EQ (pts.size(), 11u) << "nine stroke points and the two ends";
+    for (size_t k = 1; k <= 9; ++k)
+    {
+        EXPECT_NEAR (pts[k].x, 0.1f * (float) k, 1.0e-3f);
+        EXPECT_NEAR (pts[k].y, 0.1f * (float) k, 1.0e-3f);
+    }
 
     // A click alone on a curve without points sets one and both ends.
     song.autos[0].points.clear();

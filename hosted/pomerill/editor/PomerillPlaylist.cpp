@@ -619,7 +619,14 @@ void PomerillEditor::Playlist::Grid::drawCurveAt (juce::Point<float> p)
     const float lo = lastDrawX < 0.0f ? fx : juce::jmin (lastDrawX, fx), hi = lastDrawX < 0.0f ? fx : juce::jmax (lastDrawX, fx);
     const float tol = 0.5f / juce::jmax (1.0f, cw / 6.0f);
     auto& pts = a.points;
-    pts.erase (std::remove_if (pts.begin(), pts.end(), [=] (const CurvePoint& q) { return q.x >= lo - tol && q.x <= hi + tol; }),
+    // The points the pointer passes over give way; the point this stroke set
+    // at its last step stays, so a dragged stroke keeps its whole shape.
+    const float previous = lastDrawX;
+    const bool keepPrevious = previous >= 0.0f && previous != fx;
+    pts.erase (std::remove_if (pts.begin(), pts.end(),
+                               [=] (const CurvePoint& q) {
+                                   return q.x >= lo - tol && q.x <= hi + tol && ! (keepPrevious && q.x == previous);
+                               }),
                pts.end());
     pts.push_back ({ fx, fy });
     std::stable_sort (pts.begin(), pts.end(), [] (const CurvePoint& l, const CurvePoint& r) { return l.x < r.x; });
