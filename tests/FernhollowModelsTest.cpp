@@ -412,6 +412,42 @@ TEST (FernhollowAnimalModels, HighModesAreRefusedAndRibsFollowTheirKnob)
     }
 }
 
+// The frog's larynx pulses alternate strong and weak: a weight of 1, then
+// 0.55, each scaled by 0.75 .. 1, so every weak pulse rings below both of
+// its strong neighbours, whatever the jitter.
+TEST (FernhollowAnimalModels, FrogPulsesAlternateStrongAndWeak)
+{
+    for (const float jitter : { 0.0f, 1.0f })
+    {
+        OneCall frog (0, "Frog");
+        frog.k = { 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // 12 pulses a second, no rasp
+        frog.context.jitter = jitter;
+        frog.context.attack = frog.context.decay = 0.0f;
+        const auto out = frog.play (1.5f);
+        ASSERT_TRUE (allFinite (out));
+        const float loudest = peakOf (out);
+        ASSERT_GT (loudest, 0.0f);
+        // Each pulse rings for a few milliseconds; the next comes 80 ms later.
+        std::vector<float> pulses;
+        size_t quietSince = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (std::abs (out[i]) < 0.02f * loudest)
+                continue;
+            if (pulses.empty() || i - quietSince > (size_t) (0.04 * rate))
+                pulses.push_back (0.0f);
+            pulses.back() = std::max (pulses.back(), std::abs (out[i]));
+            quietSince = i;
+        }
+        ASSERT_GE (pulses.size(), 8u) << "jitter " << jitter;
+        for (size_t n = 1; n + 1 < pulses.size(); n += 2)
+        {
+            EXPECT_LT (pulses[n], 0.8f * pulses[n - 1]) << "pulse " << n << ", jitter " << jitter;
+            EXPECT_LT (pulses[n], 0.8f * pulses[n + 1]) << "pulse " << n << ", jitter " << jitter;
+        }
+    }
+}
+
 // The owl's hoot at "2nd Harm" 0: a sine whose second harmonic is 45 dB and
 // third 71 dB below the fundamental; the vocal-tract formant on the
 // fundamental takes about 5.5 and 7.5 dB more off them.
