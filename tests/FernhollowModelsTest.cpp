@@ -137,6 +137,25 @@ bool allFinite (const std::vector<float>& x)
 {
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
 }
+
+// The peak of each burst of a pulsed call: a burst is a run of samples above
+// 2 % of the call's peak with no gap longer than `gapSeconds`.
+std::vector<float> pulsePeaks (const std::vector<float>& x, double gapSeconds)
+{
+    const float loudest = peakOf (x);
+    std::vector<float> pulses;
+    size_t last = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (std::abs (x[i]) < 0.02f * loudest)
+            continue;
+        if (pulses.empty() || i - last > (size_t) (gapSeconds * rate))
+            pulses.push_back (0.0f);
+        pulses.back() = std::max (pulses.back(), std::abs (x[i]));
+        last = i;
+    }
+    return pulses;
+}
 } // namespace
 
 //==============================================================================
@@ -425,20 +444,9 @@ TEST (FernhollowAnimalModels, FrogPulsesAlternateStrongAndWeak)
         frog.context.attack = frog.context.decay = 0.0f;
         const auto out = frog.play (1.5f);
         ASSERT_TRUE (allFinite (out));
-        const float loudest = peakOf (out);
-        ASSERT_GT (loudest, 0.0f);
+        ASSERT_GT (peakOf (out), 0.0f);
         // Each pulse rings for a few milliseconds; the next comes 80 ms later.
-        std::vector<float> pulses;
-        size_t quietSince = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-        {
-            if (std::abs (out[i]) < 0.02f * loudest)
-                continue;
-            if (pulses.empty() || i - quietSince > (size_t) (0.04 * rate))
-                pulses.push_back (0.0f);
-            pulses.back() = std::max (pulses.back(), std::abs (out[i]));
-            quietSince = i;
-        }
+        const auto pulses = pulsePeaks (out, 0.04);
         ASSERT_GE (pulses.size(), 8u) << "jitter " << jitter;
         for (size_t n = 1; n + 1 < pulses.size(); n += 2)
         {
@@ -530,5 +538,20 @@ TEST (FernhollowObjectModels, PlatesAndBellsStrikeOncePerCall)
             ASSERT_GT (strike, 1.0e-4) << model << " call " << callNumber;
             EXPECT_LT (end, 0.01 * strike) << model << " call " << callNumber;
         }
+    }
+}
+
+// "Rate" sets how often the machine's drive thumps: 1 + 60 k5 a second.
+TEST (FernhollowObjectModels, MachineryThumpsAtItsRate)
+{
+    struct Case { float rateKnob; size_t thumps; };
+    for (const auto& c : { Case { 0.0f, 1 }, Case { 0.05f, 4 }, Case { 0.15f, 10 } })
+    {
+        OneCall machine (2, "Machinery");
+        machine.k = { 0.3f, 0.0f, 0.5f, 0.0f, 0.0f, c.rateKnob, 0.0f, 0.0f }; // no clatter, no load
+        const auto out = machine.play (1.05f);
+        ASSERT_TRUE (allFinite (out));
+        ASSERT_GT (peakOf (out), 0.0f);
+        EXPECT_EQ (pulsePeaks (out, 0.03).size(), c.thumps) << "Rate " << c.rateKnob;
     }
 }
