@@ -456,6 +456,47 @@ TEST (FernhollowAnimalModels, FrogPulsesAlternateStrongAndWeak)
     }
 }
 
+// A drawn pitch curve moves the voice by up to six octaves either way at
+// full depth: flat at the top it sounds 64 times higher, at the middle it
+// leaves the pitch alone. A drawn amplitude curve at 0 silences the call
+// at full depth and does nothing at depth 0.
+TEST (FernhollowAnimalModels, DrawnCurvesMoveThePitchAndShapeTheLevel)
+{
+    struct Pitch { float curve, depth; double hz; };
+    for (const auto& c : { Pitch { 1.0f, 1.0f, 220.0 * 64.0 }, Pitch { 0.5f, 1.0f, 220.0 }, Pitch { 1.0f, 0.5f, 220.0 * 8.0 },
+                           Pitch { 0.0f, 0.5f, 220.0 / 8.0 } })
+    {
+        brimvale::plugins::DrawnCurve curve (64, 0.0f, 1.0f, c.curve);
+        OneCall owl (0, "Owl");
+        owl.k = {};
+        owl.context.attack = owl.context.decay = 0.1f;
+        owl.context.drawPitch = true;
+        owl.context.drawDepth = c.depth;
+        owl.context.pitchCurve = &curve;
+        const auto out = owl.play (1.0f);
+        ASSERT_TRUE (allFinite (out));
+        const AveragedSpectrum spectrum (out);
+        EXPECT_NEAR (spectrum.strongest (10.0, 16000.0), c.hz, std::max (0.02 * c.hz, 15.0))
+            << "curve " << c.curve << ", depth " << c.depth;
+    }
+
+    struct Level { float curve, depth; bool silent; };
+    for (const auto& c : { Level { 0.0f, 1.0f, true }, Level { 0.0f, 0.0f, false }, Level { 1.0f, 1.0f, false } })
+    {
+        brimvale::plugins::DrawnCurve curve (64, 0.0f, 1.0f, c.curve);
+        OneCall owl (0, "Owl");
+        owl.k = {};
+        owl.context.drawAmp = true;
+        owl.context.drawDepth = c.depth;
+        owl.context.ampCurve = &curve;
+        const auto out = owl.play (0.3f);
+        if (c.silent)
+            EXPECT_EQ (peakOf (out), 0.0f) << "curve " << c.curve << ", depth " << c.depth;
+        else
+            EXPECT_GT (peakOf (out), 0.1f) << "curve " << c.curve << ", depth " << c.depth;
+    }
+}
+
 // The owl's hoot at "2nd Harm" 0: a sine whose second harmonic is 45 dB and
 // third 71 dB below the fundamental; the vocal-tract formant on the
 // fundamental takes about 5.5 and 7.5 dB more off them.
