@@ -134,6 +134,72 @@ TEST (FernhollowTables, ParametersModelsAndHabitatDelays)
     EXPECT_EQ (habitat.delayLength (7), 5638);
 }
 
+// What a fresh layout holds before any scene is loaded: each slot's class
+// follows its number, and the scene's gate, root and climate start where a
+// user expects them.
+TEST (FernhollowTables, LayoutDefaultsAndModelKnobNames)
+{
+    FernhollowAudioProcessor p;
+    auto& tree = p.getValueTreeState();
+    struct Case { const char* id; float plain; const char* text; };
+    for (const auto& c : { Case { "s0_phony", 0.0f, "Biophony" }, Case { "s1_phony", 1.0f, "Geophony" },
+                           Case { "s2_phony", 2.0f, "Anthrophony" }, Case { "midimode", 1.0f, "Gated" },
+                           Case { "midiroot", 60.0f, "60" }, Case { "temperature", 22.0f, nullptr },
+                           Case { "s1_pop", 10.0f, "10" }, Case { "s2_on", 1.0f, nullptr }, Case { "s0_drawp", 0.0f, nullptr },
+                           Case { "timeofday", 0.75f, nullptr }, Case { "width", 1.0f, nullptr } })
+    {
+        auto* parameter = tree.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr) << c.id;
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), c.plain) << c.id;
+        if (c.text != nullptr)
+            EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 40), c.text) << c.id;
+    }
+    // The knob's host name stays generic whatever model the slot plays.
+    auto* third = tree.getParameter ("s0_k2");
+    ASSERT_NE (third, nullptr);
+    for (const float phony : { 0.0f, 1.0f, 2.0f })
+    {
+        auto* cls = tree.getParameter ("s0_phony");
+        cls->setValueNotifyingHost (cls->convertTo0to1 (phony));
+        EXPECT_EQ (third->getName (40), "Slot 1 P3");
+    }
+}
+
+// Mix 0 passes the scene through untouched, mix 1 leaves only the reflected
+// field; a one-channel buffer gets the right-hand wet side over its input.
+TEST (FernhollowTables, HabitatMixRunsFromDryToWet)
+{
+    const int n = 4800;
+    std::vector<float> impulse ((size_t) n, 0.0f);
+    impulse[0] = 1.0f;
+    impulse[100] = -0.5f;
+    struct Case { float mix; bool stereo; };
+    for (const auto& c : { Case { 0.0f, true }, Case { 0.0f, false }, Case { 1.0f, true }, Case { 1.0f, false } })
+    {
+        HabitatReverb habitat;
+        habitat.prepare (48000.0, 512);
+        habitat.reset();
+        habitat.setParameters (0.5f, 0.5f, c.mix);
+        std::vector<float> settle ((size_t) n, 0.0f);
+        habitat.process (settle.data(), nullptr, n); // past the 50 ms mix ramp
+        auto left = impulse, right = impulse;
+        habitat.process (left.data(), c.stereo ? right.data() : nullptr, n);
+        if (c.mix == 0.0f)
+        {
+            EXPECT_EQ (left, impulse) << "stereo " << c.stereo;
+            if (c.stereo)
+                EXPECT_EQ (right, impulse);
+            continue;
+        }
+        EXPECT_NEAR (left[0], 0.0f, 1e-6f) << "no direct sound, stereo " << c.stereo;
+        EXPECT_NEAR (left[100], 0.0f, 1e-6f);
+        EXPECT_GT (rmsOf (left, 0, left.size()), 1e-3) << "the reflected field, stereo " << c.stereo;
+        EXPECT_TRUE (allFinite (left));
+        if (c.stereo)
+            EXPECT_NE (left, right) << "the two sides take different lines";
+    }
+}
+
 TEST (FernhollowTables, ModeBankLimitsAndBarModes)
 {
     ModeBank bank;
@@ -249,6 +315,74 @@ TEST (FernhollowGate, PitchFollowsTheNoteAndASoftReleaseNeverSwells)
 }
 
 //==============================================================================
+//==============================================================================
+// The population: where its members sit, how their clocks pull together and
+// what the two slot meters show.
+TEST (FernhollowSlots, PlacementChorusAndMeters)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, ids::midiMode, 0.0f);
+    p.prepareToPlay (48000.0, 512);
+
+    // Spread 0 and distance 0 keep everyone within a few metres; the widest
+    // field reaches at most 133.2 m, never nearer than its front row.
+    struct Place { float spread, distance, nearest, farthest; };
+    for (const auto& c : { Place { 0.0f, 0.0f, 1.2f, 5.2f }, Place { 1.0f, 1.0f, 19.2f, 133.2f } })
+    {
+        setPlain (p, slotParamId (0, "_spread"), c.spread);
+        setPlain (p, slotParamId (0, "_dist"), c.distance);
+        setPlain (p, slotParamId (0, "_pop"), 48.0f);
+        renderLeft (p, 1);
+        for (int i = 0; i < 48; ++i)
+        {
+            const float d = p.getPopulation (0)[(size_t) i].distance;
+            EXPECT_GE (d, c.nearest - 1e-4f) << "individual " << i;
+            EXPECT_LE (d, c.farthest + 1e-3f) << "individual " << i;
+        }
+    }
+
+    // One individual is always in phase with itself.
+    setPlain (p, slotParamId (0, "_pop"), 1.0f);
+    renderLeft (p, 2);
+    EXPECT_NEAR (p.slotSynchrony (0), 1.0f, 1e-5f);
+
+    // Equal clocks (diversity 0): without coupling the spread of phases never
+    // changes; with full synchrony the chorus pulls into unison.
+    setPlain (p, slotParamId (0, "_div"), 0.0f);
+    setPlain (p, slotParamId (0, "_rate"), 2.0f);
+    struct Chorus { float synchrony; };
+    for (const auto& c : { Chorus { 0.0f }, Chorus { 1.0f } })
+    {
+        setPlain (p, slotParamId (0, "_sync"), c.synchrony);
+        setPlain (p, slotParamId (0, "_pop"), 12.0f);
+        renderLeft (p, 1); // reseeds: twelve fresh random phases
+        const float start = p.slotSynchrony (0);
+        renderLeft (p, 1875); // twenty seconds
+        if (c.synchrony == 0.0f)
+            EXPECT_NEAR (p.slotSynchrony (0), start, 2e-3f);
+        else
+            EXPECT_GT (p.slotSynchrony (0), 0.99f) << "from " << start;
+        setPlain (p, slotParamId (0, "_pop"), 1.0f); // the next case reseeds again
+        renderLeft (p, 1);
+    }
+
+    // A slot switched off is silent and its peak reads 0; its synchrony keeps
+    // what it last showed.
+    setPlain (p, slotParamId (0, "_pop"), 12.0f);
+    setPlain (p, slotParamId (0, "_rate"), 24.0f);
+    setPlain (p, slotParamId (0, "_dur"), 0.5f);
+    renderLeft (p, 40);
+    EXPECT_GT (p.slotPeak (0), 0.0f);
+    const float lastSynchrony = p.slotSynchrony (0);
+    setPlain (p, slotParamId (0, "_on"), 0.0f);
+    setPlain (p, ids::habMix, 0.0f);
+    EXPECT_EQ (peakOf (renderLeft (p, 1)), 0.0f);
+    EXPECT_EQ (p.slotPeak (0), 0.0f);
+    EXPECT_EQ (p.slotSynchrony (0), lastSynchrony);
+}
+
 TEST (FernhollowScenes, OrderFirstSceneAndNightMorph)
 {
     const auto& scenes = factoryScenes();

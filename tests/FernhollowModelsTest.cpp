@@ -1,6 +1,6 @@
-// Fernhollow's water, fire, wind, road, thunder and rumble models, each heard
-// through one call of one individual: the spectrum band, event rate, swell,
-// pass-by or strike time that the model's knobs set.
+// Fernhollow's sound models, each heard through one call of one individual:
+// the pitch, spectrum band, event rate, swell, pass-by or strike time that
+// the model's knobs set, and the modes a struck object rings with.
 #include "SignalTestSupport.h"
 
 #include "hosted/fernhollow/engine/FernhollowModels.h"
@@ -136,6 +136,25 @@ double windowRms (const std::vector<float>& x, double fromSeconds, double toSeco
 bool allFinite (const std::vector<float>& x)
 {
     return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+// The peak of each burst of a pulsed call: a burst is a run of samples above
+// 2 % of the call's peak with no gap longer than `gapSeconds`.
+std::vector<float> pulsePeaks (const std::vector<float>& x, double gapSeconds)
+{
+    const float loudest = peakOf (x);
+    std::vector<float> pulses;
+    size_t last = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (std::abs (x[i]) < 0.02f * loudest)
+            continue;
+        if (pulses.empty() || i - last > (size_t) (gapSeconds * rate))
+            pulses.push_back (0.0f);
+        pulses.back() = std::max (pulses.back(), std::abs (x[i]));
+        last = i;
+    }
+    return pulses;
 }
 } // namespace
 
@@ -343,5 +362,237 @@ TEST (FernhollowWindModels, ThunderAndRumbleStrikeWhereTheKnobPutsIt)
         const double strike = (0.62 * c.position + 0.08) * seconds;
         EXPECT_NEAR (first / rate, strike, 0.02) << c.model << " Strike Position " << c.position;
         EXPECT_LT (peakOf (out, 0, (size_t) ((strike - 0.01) * rate)), 0.3f * peak) << c.model;
+    }
+}
+
+//==============================================================================
+// Each animal voice sounds where its pitch knob puts it: the wing resonance
+// of the crickets, the tymbal, the frog's vocal sac, the dominant band of the
+// anuran and the owl's and songbird's voices.
+TEST (FernhollowAnimalModels, EachVoiceSoundsAtItsKnobsPitch)
+{
+    struct Case { const char* model; std::array<float, 8> k; double hz, tolerance; };
+    const Case cases[] = {
+        { "Cricket", { 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f }, 2000.0, 0.04 },  // 6000 k0 + 2000
+        { "Cricket", { 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f }, 5000.0, 0.04 },
+        { "Katydid", { 1.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f }, 8000.0, 0.04 },
+        { "Cicada", { 0.2f, 0.5f, 0.5f, 5.0f / 9.0f, 0.5f, 0.9f, 0.0f, 0.5f }, 4000.0, 0.04 }, // 12500 k0 + 1500
+        { "Frog", { 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 285.6, 0.08 },      // sac 0.35 x 1.6 x 510
+        { "Anuran", { 0.1f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f }, 2010.0, 0.05 },   // 6200 k2 + 150
+        { "Owl", { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 220.0, 0.03 },       // 700 k0 + 220
+        { "Owl", { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 920.0, 0.03 },
+        { "Songbird", { 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 2000.0, 0.06 }, // 1800 rising to 2000
+    };
+    for (const auto& c : cases)
+    {
+        OneCall call (0, c.model);
+        call.k = c.k;
+        call.context.attack = call.context.decay = 0.1f;
+        const auto out = call.play (1.0f);
+        ASSERT_TRUE (allFinite (out)) << c.model;
+        ASSERT_GT (rmsOf (out, 0, out.size()), 1.0e-5) << c.model;
+        const AveragedSpectrum spectrum (out);
+        EXPECT_NEAR (spectrum.strongest (100.0, 16000.0), c.hz, std::max (c.tolerance * c.hz, 15.0))
+            << c.model << " k0 " << c.k[0];
+    }
+}
+
+// A mode at or above 0.47 of the sample rate is never made: a cricket at the
+// top of its pitch at 22.05 kHz keeps its 8 kHz wing and the 4080 Hz body but
+// not the 16160 Hz overtone. "Ribs" sets how many clicks one tymbal
+// buckling gives: 2 at 0, 7 at 1.
+TEST (FernhollowAnimalModels, HighModesAreRefusedAndRibsFollowTheirKnob)
+{
+    OneCall cricket (0, "Cricket");
+    cricket.k = { 1.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f };
+    cricket.context.sampleRate = 22050.0;
+    cricket.context.duration = 0.5f;
+    startEvent (cricket.context, cricket.ind);
+    ASSERT_EQ (cricket.ind.modes.count, 2);
+    EXPECT_NEAR (cricket.ind.modes.freq[0], 8000.0f, 0.01f);
+    EXPECT_NEAR (cricket.ind.modes.freq[1], 4080.0f, 0.01f);
+
+    struct Ribs { float knob; int clicks; };
+    for (const auto& c : { Ribs { 0.0f, 2 }, Ribs { 0.5f, 4 }, Ribs { 1.0f, 7 } })
+    {
+        OneCall cicada (0, "Cicada");
+        cicada.k = { 0.2f, 0.5f, c.knob, 0.0f, 0.5f, 0.5f, 0.0f, 0.5f }; // 150 buckles a second
+        cicada.context.duration = 1.0f;
+        startEvent (cicada.context, cicada.ind);
+        int clicks = 0;
+        for (int i = 0; i < 300; ++i) // most of one 320-sample muscle cycle
+        {
+            const int before = cicada.ind.ribIndex;
+            renderEventSample (cicada.context, cicada.ind, (float) cicada.ind.count / (float) cicada.ind.length);
+            ++cicada.ind.count;
+            clicks += cicada.ind.ribIndex > before ? 1 : 0;
+        }
+        EXPECT_EQ (clicks, c.clicks) << "Ribs " << c.knob;
+    }
+}
+
+// The frog's larynx pulses alternate strong and weak: a weight of 1, then
+// 0.55, each scaled by 0.75 .. 1, so every weak pulse rings below both of
+// its strong neighbours, whatever the jitter.
+TEST (FernhollowAnimalModels, FrogPulsesAlternateStrongAndWeak)
+{
+    for (const float jitter : { 0.0f, 1.0f })
+    {
+        OneCall frog (0, "Frog");
+        frog.k = { 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // 12 pulses a second, no rasp
+        frog.context.jitter = jitter;
+        frog.context.attack = frog.context.decay = 0.0f;
+        const auto out = frog.play (1.5f);
+        ASSERT_TRUE (allFinite (out));
+        ASSERT_GT (peakOf (out), 0.0f);
+        // Each pulse rings for a few milliseconds; the next comes 80 ms later.
+        const auto pulses = pulsePeaks (out, 0.04);
+        ASSERT_GE (pulses.size(), 8u) << "jitter " << jitter;
+        for (size_t n = 1; n + 1 < pulses.size(); n += 2)
+        {
+            EXPECT_LT (pulses[n], 0.8f * pulses[n - 1]) << "pulse " << n << ", jitter " << jitter;
+            EXPECT_LT (pulses[n], 0.8f * pulses[n + 1]) << "pulse " << n << ", jitter " << jitter;
+        }
+    }
+}
+
+// A drawn pitch curve moves the voice by up to six octaves either way at
+// full depth: flat at the top it sounds 64 times higher, at the middle it
+// leaves the pitch alone. A drawn amplitude curve at 0 silences the call
+// at full depth and does nothing at depth 0.
+TEST (FernhollowAnimalModels, DrawnCurvesMoveThePitchAndShapeTheLevel)
+{
+    struct Pitch { float curve, depth; double hz; };
+    for (const auto& c : { Pitch { 1.0f, 1.0f, 220.0 * 64.0 }, Pitch { 0.5f, 1.0f, 220.0 }, Pitch { 1.0f, 0.5f, 220.0 * 8.0 },
+                           Pitch { 0.0f, 0.5f, 220.0 / 8.0 } })
+    {
+        brimvale::plugins::DrawnCurve curve (64, 0.0f, 1.0f, c.curve);
+        OneCall owl (0, "Owl");
+        owl.k = {};
+        owl.context.attack = owl.context.decay = 0.1f;
+        owl.context.drawPitch = true;
+        owl.context.drawDepth = c.depth;
+        owl.context.pitchCurve = &curve;
+        const auto out = owl.play (1.0f);
+        ASSERT_TRUE (allFinite (out));
+        const AveragedSpectrum spectrum (out);
+        EXPECT_NEAR (spectrum.strongest (10.0, 16000.0), c.hz, std::max (0.02 * c.hz, 15.0))
+            << "curve " << c.curve << ", depth " << c.depth;
+    }
+
+    struct Level { float curve, depth; bool silent; };
+    for (const auto& c : { Level { 0.0f, 1.0f, true }, Level { 0.0f, 0.0f, false }, Level { 1.0f, 1.0f, false } })
+    {
+        brimvale::plugins::DrawnCurve curve (64, 0.0f, 1.0f, c.curve);
+        OneCall owl (0, "Owl");
+        owl.k = {};
+        owl.context.drawAmp = true;
+        owl.context.drawDepth = c.depth;
+        owl.context.ampCurve = &curve;
+        const auto out = owl.play (0.3f);
+        if (c.silent)
+            EXPECT_EQ (peakOf (out), 0.0f) << "curve " << c.curve << ", depth " << c.depth;
+        else
+            EXPECT_GT (peakOf (out), 0.1f) << "curve " << c.curve << ", depth " << c.depth;
+    }
+}
+
+// The owl's hoot at "2nd Harm" 0: a sine whose second harmonic is 45 dB and
+// third 71 dB below the fundamental; the vocal-tract formant on the
+// fundamental takes about 5.5 and 7.5 dB more off them.
+TEST (FernhollowAnimalModels, OwlHarmonicsSitFarBelowItsHoot)
+{
+    OneCall owl (0, "Owl");
+    owl.k = {}; // 220 Hz, no tremolo, no rise, no breath
+    owl.context.attack = owl.context.decay = 0.3f;
+    const auto call = owl.play (2.0f);
+    ASSERT_TRUE (allFinite (call));
+    const std::vector<float> steady (call.begin() + (std::ptrdiff_t) (0.65 * rate), call.begin() + (std::ptrdiff_t) (1.35 * rate));
+    const AveragedSpectrum spectrum (steady);
+    const double h1 = spectrum.band (195.0, 245.0), h2 = spectrum.band (415.0, 465.0), h3 = spectrum.band (635.0, 685.0);
+    ASSERT_GT (h1, 0.0);
+    EXPECT_NEAR (10.0 * std::log10 (h2 / h1), -50.5, 3.0);
+    EXPECT_NEAR (10.0 * std::log10 (h3 / h1), -78.5, 4.0);
+}
+
+//==============================================================================
+// The mode sets of the struck and driven objects, as their knobs shape them.
+TEST (FernhollowObjectModels, ModeSetsFollowTheirKnobs)
+{
+    // "Machinery" at a 2000 Hz housing keeps its partials up to the fifth
+    // (13000 Hz); the sixth (17184 Hz) ends the set.
+    OneCall machine (2, "Machinery");
+    machine.k = { 1.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.2f, 0.0f, 0.0f };
+    machine.context.pitchRatio = 2000.0f / 960.0f;
+    machine.context.duration = 0.5f;
+    startEvent (machine.context, machine.ind);
+    ASSERT_EQ (machine.ind.modes.count, 5);
+    EXPECT_NEAR (machine.ind.modes.freq[4], 13000.0f, 1.0f);
+
+    // "Beating" adds a partner beside each bar mode, only above 0.02.
+    struct Beat { float beating; int modes; };
+    for (const auto& c : { Beat { 0.0f, 5 }, Beat { 0.02f, 5 }, Beat { 0.5f, 10 } })
+    {
+        OneCall bar (2, "Metal Bar");
+        bar.k = { 1.0f, 0.5f, 0.0f, c.beating, 0.5f, 0.5f, 0.0f, 0.0f };
+        bar.context.duration = 0.5f;
+        startEvent (bar.context, bar.ind);
+        EXPECT_EQ (bar.ind.modes.count, c.modes) << "Beating " << c.beating;
+    }
+
+    // "Aspect" reshapes the plate: from one pitch, the next mode above the
+    // lowest sits 2.36 times higher on a near-square plate (k1 0) and 1.23
+    // times on a long one (k1 1). Split partners sit within 2 % of theirs.
+    struct Aspect { float aspect; double ratio; };
+    for (const auto& model : { "Plate Impact", "Bell", "Plate Shear" })
+        for (const auto& c : { Aspect { 0.0f, 5.21 / 2.21 }, Aspect { 1.0f, 16.25 / 13.25 } })
+        {
+            OneCall plate (2, model);
+            plate.k = { 0.5f, c.aspect, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+            plate.context.duration = 0.5f;
+            startEvent (plate.context, plate.ind);
+            const auto& modes = plate.ind.modes;
+            ASSERT_GT (modes.count, 2) << model;
+            const float lowest = *std::min_element (modes.freq.begin(), modes.freq.begin() + modes.count);
+            EXPECT_NEAR (lowest, 229.0f, 0.01f) << model << ": 430 k0 + 14";
+            float next = 1.0e9f;
+            for (int i = 0; i < modes.count; ++i)
+                if (modes.freq[(size_t) i] > 1.05f * lowest)
+                    next = std::min (next, modes.freq[(size_t) i]);
+            EXPECT_NEAR (next / lowest, c.ratio, 0.01) << model << " Aspect " << c.aspect;
+        }
+}
+
+// "Plate Impact" and "Bell" strike once, at the start of each call: the ring
+// dies away within the call, and the next call strikes again.
+TEST (FernhollowObjectModels, PlatesAndBellsStrikeOncePerCall)
+{
+    for (const auto* model : { "Plate Impact", "Bell" })
+    {
+        OneCall plate (2, model);
+        plate.k = { 0.5f, 0.3f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f }; // short decay, no sub body
+        for (int callNumber = 0; callNumber < 2; ++callNumber)
+        {
+            const auto out = plate.play (1.0f);
+            ASSERT_TRUE (allFinite (out)) << model;
+            const double strike = windowRms (out, 0.0, 0.05), end = windowRms (out, 0.8, 0.9);
+            ASSERT_GT (strike, 1.0e-4) << model << " call " << callNumber;
+            EXPECT_LT (end, 0.01 * strike) << model << " call " << callNumber;
+        }
+    }
+}
+
+// "Rate" sets how often the machine's drive thumps: 1 + 60 k5 a second.
+TEST (FernhollowObjectModels, MachineryThumpsAtItsRate)
+{
+    struct Case { float rateKnob; size_t thumps; };
+    for (const auto& c : { Case { 0.0f, 1 }, Case { 0.05f, 4 }, Case { 0.15f, 10 } })
+    {
+        OneCall machine (2, "Machinery");
+        machine.k = { 0.3f, 0.0f, 0.5f, 0.0f, 0.0f, c.rateKnob, 0.0f, 0.0f }; // no clatter, no load
+        const auto out = machine.play (1.05f);
+        ASSERT_TRUE (allFinite (out));
+        ASSERT_GT (peakOf (out), 0.0f);
+        EXPECT_EQ (pulsePeaks (out, 0.03).size(), c.thumps) << "Rate " << c.rateKnob;
     }
 }
