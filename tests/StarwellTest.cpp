@@ -767,6 +767,46 @@ TEST (StarwellEngine, SingleTriggerEnvelopesRunOnThroughOverlappingMonoNotes)
     }
 }
 
+TEST (StarwellEngine, LongHostBlocksSoundAsPreparedSizeBlocks)
+{
+    // A block eight times the prepared size, with a key down and up inside
+    // it, gives the samples that eight prepared-size blocks give.
+    auto settings = [] (StarwellProcessor& p) {
+        setPlain (p, "Env1Release", 50);
+        setPlain (p, "DelaySendLevel", 100);
+        setPlain (p, "DelayTime", 2);
+    };
+    StarwellProcessor whole, pieces;
+    settings (whole);
+    settings (pieces);
+    whole.prepareToPlay (48000.0, 512);
+    pieces.prepareToPlay (48000.0, 512);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1000);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 3000);
+    juce::AudioBuffer<float> longBlock (2, 4096);
+    longBlock.clear();
+    whole.processBlock (longBlock, midi);
+    const std::vector<float> expected (longBlock.getReadPointer (0), longBlock.getReadPointer (0) + 4096);
+
+    std::vector<float> got;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer part;
+        if (b == 1)
+            part.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1000 - 512);
+        if (b == 5)
+            part.addEvent (juce::MidiMessage::noteOff (1, 60), 3000 - 5 * 512);
+        buffer.clear();
+        pieces.processBlock (buffer, part);
+        got.insert (got.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    EXPECT_GT (peakOf (expected), 0.05f);
+    EXPECT_EQ (got, expected);
+}
+
 TEST (StarwellEngine, AudioInputOscillatorPlaysTheLeftInputThroughTheVoice)
 {
     constexpr double rate = 48000.0;
