@@ -464,6 +464,40 @@ TEST (StarwellBlocks, GatedReverbProgramsHaveNoTail)
     }
 }
 
+TEST (StarwellBlocks, VocoderPassesAtMixZeroAndSpreadsBandsByWidth)
+{
+    constexpr double rate = 48000.0;
+    const double bandRatio = std::pow (88.888885, 1.0 / 41.0);
+    // The level of each side for a tone at an even band (90 Hz) and at the
+    // odd band above it, with the tone as modulator and carrier.
+    auto sides = [&] (double hz, float width, float mix) {
+        StarwellVocoder vocoder;
+        vocoder.prepare (rate);
+        double left = 0.0, right = 0.0, passed = 0.0;
+        for (int i = 0; i < (int) rate; ++i)
+        {
+            const float x = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+            float l = x, r = x;
+            vocoder.process (l, r, x, mix, 0.5f, width, 0.0f, false);
+            passed = std::max (passed, (double) std::abs (l - x) + std::abs (r - x));
+            if (i >= (int) rate / 2)
+            {
+                left += (double) l * l;
+                right += (double) r * r;
+            }
+        }
+        return std::array<double, 3> { std::sqrt (left), std::sqrt (right), passed };
+    };
+    EXPECT_EQ (sides (90.0, 1.0f, 0.0f)[2], 0.0); // mix 0: the carrier untouched
+
+    const auto centred = sides (90.0, 0.0f, 1.0f);
+    EXPECT_GT (centred[0], 0.0);
+    EXPECT_EQ (centred[0], centred[1]);
+    const auto even = sides (90.0, 1.0f, 1.0f), odd = sides (90.0 * bandRatio, 1.0f, 1.0f);
+    EXPECT_GT (even[1], 2.0 * even[0]); // even bands lean right
+    EXPECT_GT (odd[0], 2.0 * odd[1]);   // odd bands lean left
+}
+
 TEST (StarwellBlocks, PannerPositionsAndShifts)
 {
     struct Case
