@@ -363,6 +363,16 @@ TEST (LoomtineProcessor, HostileStatesChangeNothing)
             ASSERT_TRUE (std::isfinite (x)) << c.what;
         EXPECT_GT (peakOf (out), 0.01f) << c.what << ": still plays";
     }
+
+    // Text typed into a value box that is not a number keeps the value; a
+    // number with its unit sets it.
+    LoomtineAudioProcessor p;
+    auto* volume = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter ("volume2"));
+    ASSERT_NE (volume, nullptr);
+    setParam (p, "volume2", -6.0f);
+    for (const char* typed : { "nan", "-inf", "loud", "" })
+        EXPECT_NEAR (volume->convertFrom0to1 (volume->getValueForText (typed)), -6.0f, 1e-3f) << typed;
+    EXPECT_NEAR (volume->convertFrom0to1 (volume->getValueForText ("-12 dB")), -12.0f, 1e-3f);
 }
 
 // The example patch, played as the render command plays it: A4 sounds

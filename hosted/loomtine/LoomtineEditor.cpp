@@ -54,14 +54,14 @@ void setupChoiceBox (juce::Component& owner, juce::ComboBox& box, juce::Label& c
     owner.addAndMakeVisible (caption);
 }
 
-void setupToggle (juce::Component& owner, juce::ToggleButton& toggle, const juce::String& text)
+void setupToggle (juce::Component& owner, juce::TextButton& toggle, const juce::String& text)
 {
     toggle.setButtonText (text);
     toggle.setClickingTogglesState (true);
     toggle.setColour (juce::TextButton::buttonColourId, navy);
     toggle.setColour (juce::TextButton::buttonOnColourId, mint);
-    toggle.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
-    toggle.setColour (juce::ToggleButton::tickColourId, mint);
+    toggle.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    toggle.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
     owner.addAndMakeVisible (toggle);
 }
 

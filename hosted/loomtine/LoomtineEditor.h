@@ -31,7 +31,8 @@ public:
         juce::Label harmonicsCaption, hpCutoffCaption, spreadCaption, volumeCaption;
         juce::Slider attack, release, rolloff, tune;
         juce::Label attackCaption, releaseCaption, rolloffCaption, tuneCaption;
-        juce::ToggleButton direction, noteLock;
+        // Buttons that stay down while on: navy off, mint with black text on.
+        juce::TextButton direction, noteLock;
         juce::ComboBox spreadMode, freqMode, harmonicFilter;
         juce::Label spreadModeCaption, freqModeCaption, harmonicFilterCaption;
 

@@ -1,6 +1,7 @@
 #include "hosted/loomtine/LoomtineProcessor.h"
 
 #include "hosted/loomtine/LoomtineEditor.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterStateRestore.h"
 
 #include <cmath>
@@ -9,30 +10,39 @@ namespace brvl_loomtine
 {
 namespace
 {
+// A float parameter whose text that is not a finite number (a typed "nan")
+// keeps the value it holds.
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::ParameterID& id, const juce::String& name,
+                                                      juce::NormalisableRange<float> range, float defaultValue)
+{
+    auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
+    auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
+        brimvale::plugins::finiteTextOrCurrent ([self] { return *self != nullptr ? (*self)->get() : 0.0f; }));
+    auto parameter = std::make_unique<juce::AudioParameterFloat> (id, name, range, defaultValue, attributes);
+    *self = parameter.get();
+    return parameter;
+}
+
 void addOscillatorParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& suffix,
                               float defaultVolume, float defaultTune)
 {
-    using Float = juce::AudioParameterFloat;
     using Range = juce::NormalisableRange<float>;
     auto id = [&suffix] (const char* name) { return juce::ParameterID { juce::String (name) + suffix, 0 }; };
     auto name = [&suffix] (const char* text) { return juce::String (text) + suffix; };
     layout.add (std::make_unique<juce::AudioParameterInt> (id ("amount"), name ("Harmonics"), 0, maxHarmonics, 7));
-    layout.add (std::make_unique<Float> (id ("hpFreq"), name ("HP Cutoff"), Range (20.0f, 2000.0f, 0.1f, 0.3f), 20.0f));
+    layout.add (makeFloat (id ("hpFreq"), name ("HP Cutoff"), Range (20.0f, 2000.0f, 0.1f, 0.3f), 20.0f));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         id ("spreadMode"), name ("Spread Mode"), juce::StringArray { "Linear", "Exponential", "Harmonics" }, 0));
-    layout.add (std::make_unique<Float> (id ("spreadHz"), name ("Spread (Hz)"), Range (1.0f, 5000.0f, 0.1f, 0.4f),
-                                         110.0f));
-    layout.add (std::make_unique<Float> (id ("spreadRatio"), name ("Spread (Ratio)"),
-                                         Range (1.001f, 4.0f, 0.0001f, 0.4f), 2.0f));
-    layout.add (std::make_unique<Float> (id ("volume"), name ("Volume (dB)"), Range (-60.0f, 12.0f), defaultVolume));
+    layout.add (makeFloat (id ("spreadHz"), name ("Spread (Hz)"), Range (1.0f, 5000.0f, 0.1f, 0.4f), 110.0f));
+    layout.add (makeFloat (id ("spreadRatio"), name ("Spread (Ratio)"), Range (1.001f, 4.0f, 0.0001f, 0.4f), 2.0f));
+    layout.add (makeFloat (id ("volume"), name ("Volume (dB)"), Range (-60.0f, 12.0f), defaultVolume));
     layout.add (std::make_unique<juce::AudioParameterBool> (id ("bidirectional"), name ("Bidirectional"), false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         id ("freqMode"), name ("Frequency Mode"), juce::StringArray { "Regular", "Wrap", "Mirror" }, 0));
-    layout.add (std::make_unique<Float> (id ("attack"), name ("Attack (ms)"), Range (1.0f, 5000.0f, 1.0f, 0.3f), 10.0f));
-    layout.add (
-        std::make_unique<Float> (id ("release"), name ("Release (ms)"), Range (1.0f, 5000.0f, 1.0f, 0.3f), 300.0f));
-    layout.add (std::make_unique<Float> (id ("rolloff"), name ("Harmonic Rolloff"), Range (0.0f, 1.0f), 0.0f));
-    layout.add (std::make_unique<Float> (id ("tune"), name ("Fine Tune (cents)"), Range (-100.0f, 100.0f), defaultTune));
+    layout.add (makeFloat (id ("attack"), name ("Attack (ms)"), Range (1.0f, 5000.0f, 1.0f, 0.3f), 10.0f));
+    layout.add (makeFloat (id ("release"), name ("Release (ms)"), Range (1.0f, 5000.0f, 1.0f, 0.3f), 300.0f));
+    layout.add (makeFloat (id ("rolloff"), name ("Harmonic Rolloff"), Range (0.0f, 1.0f), 0.0f));
+    layout.add (makeFloat (id ("tune"), name ("Fine Tune (cents)"), Range (-100.0f, 100.0f), defaultTune));
     layout.add (std::make_unique<juce::AudioParameterBool> (id ("noteLock"), name ("Note Lock"), false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         id ("harmonicFilter"), name ("Harmonic Filter"), juce::StringArray { "All", "Evens Only", "Odds Only" }, 0));

@@ -498,6 +498,12 @@ void CurveDrawer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 
 void CurveDrawer::timerCallback()
 {
+    // A reset or a restored state can take the table away (or bring one)
+    // behind the panel's back: Draw, Smooth and the frame knob follow.
+    const bool wt = processor.isUsingWavetable (band, curve);
+    const bool knobWanted = wt && processor.getWavetableNumFrames (band, curve) >= 2;
+    if (drawButton.isVisible() != wt || smoothButton.isEnabled() == wt || frameKnob.isVisible() != knobWanted)
+        refreshWavetableControls();
     if (frameKnob.isVisible() && ! frameKnob.isMouseButtonDown()
         && std::abs (frameKnob.getValue() - processor.getFrameIndex (band, curve)) > 0.001)
         frameKnob.setValue (processor.getFrameIndex (band, curve), juce::dontSendNotification);

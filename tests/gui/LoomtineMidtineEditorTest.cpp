@@ -81,3 +81,54 @@ TEST (MidtineEditor, LayoutAxisAndSpreadBinding)
     editor.paintEntireComponent (g, false);
     EXPECT_FALSE (image.getPixelAt (20, 20).isTransparent());
 }
+
+TEST (LoomtineEditor, TogglesLightUpAndTheDisplayDrawsBothBanksOfTheLastNote)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_loomtine::LoomtineAudioProcessor processor;
+    brvl_loomtine::LoomtineAudioProcessorEditor editor (processor);
+    auto& one = editor.block (0);
+
+    // The direction and Note Lock buttons are navy while off and mint while
+    // on; clicking one sets its parameter.
+    // A click shows a button pressed until it has been painted so: its face
+    // is read once it is up again.
+    const auto face = [] (juce::Button& b) {
+        const auto snapshot = [&b] { return b.createComponentSnapshot (b.getLocalBounds()); };
+        snapshot();
+        EXPECT_TRUE (brimvale::test::runMessagesUntil ([&b] { return b.getState() == juce::Button::buttonNormal; }));
+        return snapshot().getPixelAt (6, b.getHeight() / 2);
+    };
+    for (auto* button : { &one.direction, &one.noteLock })
+    {
+        const auto off = face (*button);
+        EXPECT_LT (off.getGreen(), 0x40) << off.toDisplayString (true);
+        EXPECT_LT (off.getRed(), 0x40);
+        button->triggerClick();
+        drainMessages();
+        const auto on = face (*button);
+        EXPECT_GT (on.getGreen(), 0xc0) << on.toDisplayString (true);
+        EXPECT_LT (on.getRed(), 0x40);
+    }
+    EXPECT_EQ (one.direction.getButtonText(), "Bidirectional");
+    EXPECT_GT (processor.parameters.getRawParameterValue ("bidirectional")->load(), 0.5f);
+    EXPECT_GT (processor.parameters.getRawParameterValue ("noteLock")->load(), 0.5f);
+    one.direction.triggerClick();
+    one.noteLock.triggerClick();
+    drainMessages();
+    EXPECT_EQ (one.direction.getButtonText(), "Onedirectional");
+
+    // Before any note the display shows A4: OSC 1's fundamental in mint at
+    // x(440) = 315, its 550 Hz partial in teal at 336, and OSC 2's partial
+    // 10 cents higher in white one pixel to the right of it, at 337. The
+    // bars reach 2.5 / sqrt(8) of the 185-pixel display, above y 94.
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto fundamental = image.getPixelAt (315, 250);
+    EXPECT_GT (fundamental.getGreen(), 0xe0) << fundamental.toDisplayString (true);
+    EXPECT_LT (fundamental.getRed(), 0x40);
+    const auto teal = image.getPixelAt (336, 250), white = image.getPixelAt (337, 250);
+    EXPECT_LT (teal.getRed(), 0x50) << teal.toDisplayString (true);
+    EXPECT_GT (teal.getGreen(), 0x80);
+    EXPECT_GT (white.getRed(), 0x90) << white.toDisplayString (true);
+    EXPECT_EQ (image.getPixelAt (336, 90), image.getPixelAt (330, 90)) << "above its height the bar leaves the display";
+}

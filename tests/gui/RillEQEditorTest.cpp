@@ -67,16 +67,30 @@ TEST (RillEQEditor, LaysOutItsTitleGraphAndPanelsExactly)
     EXPECT_EQ (d.getTitleArea(), juce::Rectangle<int> (10, 10, 264, 16));
     EXPECT_EQ (d.getPlotArea(), juce::Rectangle<float> (12, 66, 260, 168));
 
-    // Rec toggles the graph's recording; Reset leaves it on.
+    // Rec toggles the graph's recording and is red only while on; Reset
+    // leaves it on.
+    // A click shows the button pressed until it has been painted so: its
+    // face is read once it is up again.
+    const auto recFace = [&e] {
+        const auto snapshot = [&e] { return e.recButton.createComponentSnapshot (e.recButton.getLocalBounds()); };
+        snapshot();
+        EXPECT_TRUE (runMessagesUntil ([&e] { return e.recButton.getState() == juce::Button::buttonNormal; }));
+        return snapshot().getPixelAt (8, 13);
+    };
+    const auto isSky = [] (juce::Colour c) { return c.getBlue() > 0xd0 && c.getRed() > 0x90; };
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 0xb0 && c.getGreen() < 0x50 && c.getBlue() < 0x70; };
+    EXPECT_TRUE (isSky (recFace())) << recFace().toDisplayString (true);
     e.recButton.triggerClick();
     drainMessages();
     EXPECT_TRUE (e.graph.recording);
+    EXPECT_TRUE (isRed (recFace())) << recFace().toDisplayString (true);
     e.resetButton.triggerClick();
     drainMessages();
     EXPECT_TRUE (e.graph.recording && e.recButton.getToggleState());
     e.recButton.triggerClick();
     drainMessages();
     EXPECT_FALSE (e.graph.recording);
+    EXPECT_TRUE (isSky (recFace())) << recFace().toDisplayString (true);
 }
 
 TEST (RillEQEditor, GraphSelectsDragsWheelsAndRecords)
@@ -190,6 +204,15 @@ TEST (RillEQEditor, PanelsDrawPointsAndStepFrames)
     EXPECT_FALSE (d.frameKnob.isVisible());
     d.stepFrame (1);
     EXPECT_EQ (p.getFrameIndex (0, 1), 0);
+
+    // Reset takes the table away: the panel returns to its drawing controls
+    // by itself (Smooth usable again, no Draw, no frame knob).
+    loadFrames (p, 0, 1, 8);
+    d.refreshWavetableControls();
+    ASSERT_FALSE (d.smoothButton.isEnabled());
+    e.resetButton.triggerClick();
+    EXPECT_TRUE (runMessagesUntil ([&] { return d.smoothButton.isEnabled(); }));
+    EXPECT_FALSE (d.drawButton.isVisible() || d.frameKnob.isVisible());
 
     // Sync swaps the time knob for the division box in the same place.
     d.syncButton.triggerClick();
