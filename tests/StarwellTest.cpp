@@ -307,6 +307,26 @@ TEST (StarwellBlocks, HardSyncResetsTheSlaveToTheSkew)
     }
 }
 
+TEST (StarwellBlocks, OscillatorSoftenSetsItsGain)
+{
+    // A held square (frequency 0) settles through the soften low-pass at
+    // (1 - soften) * 0.6 + 1 times its level; from 0.999 on it is bypassed.
+    struct Case
+    {
+        float soften, settled;
+    };
+    for (const auto& c : std::initializer_list<Case> { { 1.0f, 1.0f }, { 0.999f, 1.0f }, { 0.5f, 1.3f }, { 0.0f, 1.6f } })
+    {
+        StarwellOscillator o;
+        o.sampleRate = 48000.0;
+        o.setPhases (0.25f);
+        float y = 0.0f;
+        for (int i = 0; i < 20000; ++i)
+            y = o.tick (0.0f, 0, 0.5f, 0.0f, 0.0f, 0.0f, c.soften);
+        EXPECT_NEAR (y, c.settled, 1e-4f) << c.soften;
+    }
+}
+
 TEST (StarwellBlocks, LfoDelayFadeAndSampleAndHold)
 {
     constexpr double rate = 48000.0;
