@@ -311,6 +311,38 @@ TEST (BayrhythmProcessor, KeysPlayTheLanes)
     }
 }
 
+TEST (BayrhythmProcessor, LanesChokeTheirOwnRingAndTheClosedHatCutsTheOpenHat)
+{
+    // Two hits a block apart (keys 36 to 43 play lanes 0 to 7), then 20 ms:
+    // longer than every choke fade, shorter than every default sound.
+    struct Case
+    {
+        const char* what;
+        int firstLane, secondLane, lane, sounding;
+    };
+    const Case cases[] = {
+        { "a kick cuts the kick before it", 0, 0, 0, 1 },
+        { "an open hat cuts the open hat before it", 4, 4, 4, 1 },
+        { "the closed hat cuts the open hat", 4, 3, 4, 0 },
+        { "claps ring over each other", 2, 2, 2, 2 },
+        { "cymbals ring over each other", 5, 5, 5, 2 },
+        { "a clap leaves the open hat alone", 4, 2, 4, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        for (const int lane : { c.firstLane, c.secondLane })
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + lane, (juce::uint8) 100), 0);
+            playBlocks (p, 1, 32, 2, &midi);
+        }
+        playBlocks (p, 30);
+        EXPECT_EQ (Access::activeVoices (p, c.lane), c.sounding) << c.what;
+    }
+}
+
 TEST (BayrhythmProcessor, AMonoOutputGetsTheAverageOfBothSides)
 {
     BayrhythmProcessor stereo, mono;

@@ -168,15 +168,24 @@ TEST (BayrhythmVoice, ARetriggerRestartsAtOnceFromTheBeginning)
     EXPECT_EQ (a.right, b.right);
 }
 
-TEST (BayrhythmVoice, TheBassSubSitsAt55HzAndItsSecondNoteAnOctaveUp)
+TEST (BayrhythmVoice, TheBassSubSitsAt55HzItsSecondNoteAnOctaveUpAndTuneMovesIt)
 {
-    for (bool second : { false, true })
+    struct Case
+    {
+        float tune;
+        bool second;
+        double hz;
+    };
+    for (auto c : { Case { 0.0f, false, 55.0 }, Case { 0.0f, true, 110.0 }, Case { 12.0f, false, 110.0 },
+                    Case { 36.0f, false, 440.0 }, Case { 60.0f, false, 440.0 } /* tune stops at +36 */ })
     {
         DrumVoiceSettings s;
         s.model = 0;
-        const auto r = hit (1, s, 1.0f, second, 1, (int) (0.14 * rate));
+        s.tune = c.tune;
+        const auto r = hit (1, s, 1.0f, c.second, 1, (int) (0.14 * rate));
         const std::vector<float> held (r.left.begin() + 2400, r.left.end());
-        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rate), second ? 110.0 : 55.0, 0.5);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, rate), c.hz, 0.5 * c.hz / 55.0)
+            << c.tune << (c.second ? " second" : "");
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using namespace KestrelTest;
 
 TEST (KestrelEngine, PlaysAnA4AnOctaveLowAndAtPitchWithOsc1RaisedAnOctave)
@@ -276,6 +280,50 @@ TEST (KestrelEngine, ReverbLinesAndBesselFunction)
     EXPECT_EQ (reverb.combLength (0, 7), 3);
     EXPECT_EQ (besselI0 (0.0), 1.0);
     EXPECT_NEAR (besselI0 (8.0), 427.564, 1e-3);
+}
+
+TEST (KestrelEngine, ReverbImpulseEchoesAtTheCombLengthsAfterThePredelay)
+{
+    // With no feedback and no damping one input sample reaches the output as
+    // one echo of 0.015 per comb; the shortest all-pass (225) is longer than
+    // the gap up to the third comb, so the first three echoes stand alone.
+    for (const int preDelay : { 0, 100, 8820 })
+    {
+        KestrelReverb reverb;
+        const int length = preDelay + 1300;
+        std::vector<double> left, right;
+        for (int n = 0; n < length; ++n)
+        {
+            double l = 0.0, r = 0.0;
+            reverb.process (n == 0 ? 1.0 : 0.0, 0.0, preDelay, 0.0f, 0.0f, l, r);
+            left.push_back (l);
+            right.push_back (r);
+        }
+        for (const auto& [channel, echoes] : { std::pair { &left, std::vector<int> { 1116, 1188, 1277 } },
+                                               { &right, std::vector<int> { 1139, 1211 } } })
+            for (int n = 0; n < length; ++n)
+            {
+                const bool echo = std::find (echoes.begin(), echoes.end(), n - preDelay) != echoes.end();
+                EXPECT_FLOAT_EQ ((float) (*channel)[(size_t) n], echo ? 0.015f : 0.0f)
+                    << (channel == &left ? "left" : "right") << " sample " << n << ", predelay " << preDelay;
+            }
+    }
+
+    // A rate so low that the lines shrink to a sample or two still rings
+    // finitely and dies away without feedback.
+    KestrelReverb tiny;
+    tiny.prepare (10.0);
+    double peak = 0.0, last = 1.0;
+    for (int n = 0; n < 2000; ++n)
+    {
+        double l = 0.0, r = 0.0;
+        tiny.process (n < 10 ? 1.0 : 0.0, n < 10 ? 1.0 : 0.0, 3, n < 1000 ? 0.98f : 0.0f, 0.2f, l, r);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << n;
+        peak = std::max (peak, std::abs (l));
+        last = std::abs (l) + std::abs (r);
+    }
+    EXPECT_GT (peak, 0.0);
+    EXPECT_LT (last, 1.0e-3);
 }
 
 TEST (KestrelEngine, WavesAtTheirEdges)

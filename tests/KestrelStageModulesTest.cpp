@@ -306,3 +306,59 @@ TEST (KestrelStage, RandomPresetGeneratorRollsAndSaves)
     EXPECT_TRUE (generator->roll (notKestrel, 0, 0, 0, 1).isEmpty());
     EXPECT_FALSE (generator->save (notKestrel, "x", image));
 }
+
+TEST (KestrelStage, AKnobIsWrittenIntoTheProcessorOnlyWhenItMoves)
+{
+    auto voice = makeKestrelStage<KestrelVoiceModule> ("plugin.kestrel.voice", 44100.0);
+    ASSERT_NE (voice, nullptr);
+    auto* cutoff = brimvale::plugins::kit::findPluginParameter (*voice->getProcessor(), "p7");
+    ASSERT_NE (cutoff, nullptr);
+    StageFrames f (*voice->info);
+    const auto runBlock = [&] {
+        for (int n = 0; n < 32; ++n)
+            voice->process (f.in.data(), f.out.data());
+    };
+    setStageKnob (*voice, "p7", 0.25f);
+    runBlock();
+    EXPECT_FLOAT_EQ (cutoff->getValue(), 0.25f);
+    // Something else (an automation lane of the processor, a restore) moves
+    // the parameter: blocks with the knob unchanged leave it there.
+    cutoff->setValue (0.75f);
+    runBlock();
+    runBlock();
+    EXPECT_FLOAT_EQ (cutoff->getValue(), 0.75f) << "an unchanged knob writes nothing";
+    setStageKnob (*voice, "p7", 0.5f);
+    runBlock();
+    EXPECT_FLOAT_EQ (cutoff->getValue(), 0.5f) << "a moved knob is written at the next block";
+}
+
+TEST (KestrelStage, PresetLoaderReadsByTheFileExtension)
+{
+    const auto& importers = brimvale::plugins::getHostedImporterMap();
+    ASSERT_EQ (importers.count ("kestrel"), 1u);
+    const auto& load = importers.at ("kestrel").presetLoader;
+    ASSERT_TRUE ((bool) load);
+
+    juce::TemporaryFile folderFile;
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    KestrelProcessor writer;
+    writer.programName = "Written";
+    const auto xmlUpper = folder.getChildFile ("Lead.XML"), fxpBare = folder.getChildFile ("Bass");
+    const auto xmlBare = folder.getChildFile ("Pad"), fxpAsXml = folder.getChildFile ("Arp.xml");
+    ASSERT_TRUE (writer.writePresetXml (xmlUpper));
+    ASSERT_TRUE (writer.writePresetXml (xmlBare));
+    ASSERT_TRUE (writer.writeProgramFxp (fxpBare));
+    ASSERT_TRUE (writer.writeProgramFxp (fxpAsXml));
+
+    // file, loads
+    for (const auto& [file, loads] : { std::pair { xmlUpper, true }, { fxpBare, true }, { xmlBare, false }, { fxpAsXml, false } })
+    {
+        KestrelProcessor reader;
+        EXPECT_EQ (load (reader, file), loads) << file.getFileName();
+        EXPECT_EQ (reader.programName, loads ? "Written" : "Init") << file.getFileName();
+    }
+    juce::AudioProcessorGraph notKestrel;
+    EXPECT_FALSE (load (notKestrel, xmlUpper));
+    folder.deleteRecursively();
+}

@@ -98,6 +98,29 @@ TEST (QuillonDisplayValues, FollowTheSoundingVoiceAndStayWhenItEnds)
     EXPECT_GT (last, 0.0f);
 }
 
+TEST (QuillonDisplayValues, TheFrameShownIsWhereTheScanStandsOnTheCurve)
+{
+    // A scan that hardly moves, the wave started at 0.3; the velocity offset
+    // and the position LFO move the read, not the position shown. Keytrack
+    // moves both.
+    struct Case
+    {
+        int note;
+        float keytrack, shown;
+    };
+    for (const auto c : { Case { 60, 0.0f, 0.3f }, Case { 120, 1.0f, 0.8f } })
+    {
+        auto q = scanningQuillon();
+        setParam (*q, "evoTime", 100.0f);
+        setParam (*q, "waveStartA", 0.3f);
+        setParam (*q, "keytrack", c.keytrack);
+        setParam (*q, "velToFrame", 1.0f);
+        setParam (*q, "posLFODepth", 0.5f);
+        play (*q, 10, note (true, c.note));
+        EXPECT_NEAR (q->getDisplayedFramePosition (0), c.shown, 0.005f) << c.note;
+    }
+}
+
 TEST (QuillonDisplayValues, TheSharedScanRunsWithoutVoicesAndOnlyForItsOscillator)
 {
     auto q = scanningQuillon();

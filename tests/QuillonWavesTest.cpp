@@ -611,6 +611,7 @@ TEST (QuillonRoller, AKindAndASeedGiveOnePresetEveryTime)
     expectSameFrames (a, b, 1);
     EXPECT_EQ (a.getEditSound(), 0);
     EXPECT_EQ (a.getSound (0).values[SoundLayer::indexOf ("tuneA")], 0.0f);
+    EXPECT_EQ (a.getSound (0).values[SoundLayer::indexOf ("fineA")], 0.0f) << "a Bass detunes oscillator 2 alone";
     for (int n = 1; n < numSounds; ++n)
         EXPECT_FALSE (a.isSoundOn (n)) << "a Bass is one Sound";
 
@@ -624,6 +625,31 @@ TEST (QuillonRoller, AKindAndASeedGiveOnePresetEveryTime)
     for (const char* part : { "Parameters", "SOUNDS" })
         EXPECT_TRUE (rolled->getChildByName (part)->isEquivalentTo (over->getChildByName (part), false)) << part;
     expectSameFrames (a, used, 1);
+}
+
+TEST (QuillonRoller, APadOfTwoSoundsEndsOnTheFirstWithTheOthersOff)
+{
+    // Pads layer two Sounds a little over half the time: take the first
+    // seed that does.
+    for (std::uint64_t seed = 1; seed < 40; ++seed)
+    {
+        QuillonAudioProcessor q;
+        juce::String name;
+        ASSERT_TRUE (q.rollRandomPreset (0, seed, name));
+        if (! q.isSoundOn (1))
+            continue;
+        EXPECT_EQ (name, "Random Pad " + juce::String ((int) seed));
+        EXPECT_EQ (q.getEditSound(), 0);
+        EXPECT_TRUE (q.isSoundOn (0));
+        EXPECT_FALSE (q.isSoundOn (2));
+        EXPECT_FALSE (q.isSoundOn (3));
+        // Two Sounds share the level: the first at 1 / sqrt 2.
+        EXPECT_NEAR (q.getTree().getRawParameterValue ("soundGain0")->load(), 0.7071f, 0.01f);
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_GE (q.getSlotNumFrames (slot), 32) << slot;
+        return;
+    }
+    FAIL() << "no two-Sound pad in 39 seeds";
 }
 
 TEST (QuillonRoller, KindsOutsideTheListAreDrawnAndEveryKindPlays)

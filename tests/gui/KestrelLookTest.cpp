@@ -198,3 +198,64 @@ TEST (KestrelLook, LightSliderThumbStaysTenFromTheEnds)
         EXPECT_LT (image.getPixelAt (beside, 5).getAlpha(), 128) << "only the shadow beside the thumb at " << position;
     }
 }
+
+namespace
+{
+// A toggle or text button drawn by `look` alone into a clear image of its size.
+juce::Image drawnToggle (KestrelLook& look, int w, int h, bool on)
+{
+    juce::ToggleButton toggle ("Arp");
+    toggle.setSize (w, h);
+    toggle.setToggleState (on, juce::dontSendNotification);
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    look.drawToggleButton (g, toggle, false, false);
+    return image;
+}
+
+juce::Image drawnButton (KestrelLook& look, bool hot)
+{
+    juce::TextButton button ("RANDOM");
+    button.setSize (80, 24);
+    button.getProperties().set ("hot", hot);
+    juce::Image image (juce::Image::ARGB, 80, 24, true);
+    juce::Graphics g (image);
+    look.drawButtonBackground (g, button, juce::Colours::grey, false, false);
+    return image;
+}
+
+bool rowsEmpty (const juce::Image& image, int from, int to)
+{
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (KestrelLook, TogglesAndButtonsShowTheirState)
+{
+    KestrelLook look;
+    // Light theme: the thumb sits left when off, right on a green track when on.
+    const auto off = drawnToggle (look, 80, 60, false), on = drawnToggle (look, 80, 60, true);
+    EXPECT_GT (on.getPixelAt (29, 15).getSaturation(), 0.4f) << "the lit track left of the thumb";
+    EXPECT_LT (on.getPixelAt (51, 15).getSaturation(), 0.2f) << "the pale thumb on the right";
+    EXPECT_LT (off.getPixelAt (29, 15).getSaturation(), 0.2f);
+    EXPECT_LT (off.getPixelAt (51, 15).getSaturation(), 0.2f);
+
+    // The label goes below the switch, in at most 16 rows from 29 on; a
+    // toggle too short for it shows none.
+    look.setTheme (1);
+    const auto tall = drawnToggle (look, 80, 60, true), shortOne = drawnToggle (look, 80, 28, true);
+    EXPECT_FALSE (rowsEmpty (tall, 29, 46)) << "the label";
+    EXPECT_TRUE (rowsEmpty (tall, 48, 60));
+    EXPECT_TRUE (rowsEmpty (shortOne, 24, 28));
+    EXPECT_EQ (KestrelLook::toggleTextArea (80, 28).getHeight(), 0.0f);
+    EXPECT_EQ (KestrelLook::toggleTextArea (80, 60).getHeight(), 16.0f);
+
+    // An emphasised ("hot") button is a green pill, a plain one a pale one.
+    look.setTheme (0);
+    EXPECT_GT (drawnButton (look, true).getPixelAt (40, 14).getSaturation(), 0.4f);
+    EXPECT_LT (drawnButton (look, false).getPixelAt (40, 14).getSaturation(), 0.2f);
+}

@@ -1324,6 +1324,10 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
         R[0] = std::round (R[0] * n) / n;
         R[1] = std::round (R[1] * n) / n;
     }
+    // The displays show where the scan stands on the curve, before the
+    // jumps, the velocity offset and the position LFO move the read.
+    v.shownFrame[0] = R[0];
+    v.shownFrame[1] = R[1];
 
     // Glide and frequencies.
     double f0 = st.targetFrequency;
@@ -1362,8 +1366,6 @@ bool QuillonAudioProcessor::stepVoiceControls (Voice& v, double g, const VoiceCo
     step.fB = fB;
     step.F[0] = (float) wrapUnit (v.jump + R[0] + vA + pos);
     step.F[1] = (float) wrapUnit (v.jump + R[1] + vB + pos);
-    v.shownFrame[0] = step.F[0];
-    v.shownFrame[1] = step.F[1];
     step.l2 = l2;
     step.tw = tw;
     step.quilN = quilN;

@@ -270,8 +270,8 @@ public:
 
     // Display values, written once per block by the audio thread and read
     // without a lock (each a single atomic; they may come from different
-    // blocks). The frame position (0..1) the first sounding voice of the
-    // slot's Sound read last, kept while none sounds; a voice's scan
+    // blocks). The frame position on the curve (0..1) of the first sounding
+    // voice of the slot's Sound, kept while none sounds; a voice's scan
     // position (0..1) of an oscillator; a Sound's shared scan phase. Out of
     // range asks give 0 (and -1 for the Sound).
     int getVoiceSound (int voice) const noexcept;
@@ -295,7 +295,7 @@ private:
         bool pitchDone = true;
         bool wrapped[2] = {};
         float slewed[2] = {};
-        float shownFrame[2] = {}; // the frame positions the last sample read
+        float shownFrame[2] = {}; // the positions on the curves of the last sample
         float jump = 0.0f;
         double noisePhase = 0.0;
         float steppedNoise = 0.0f, smoothNoise = 0.0f;

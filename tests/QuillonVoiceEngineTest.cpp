@@ -1,0 +1,317 @@
+// Quillon's voice: where the frame positions land (keytrack, snap, scan
+// styles), how the two reads of an oscillator make its stereo image, ring
+// modulation, the slot fall-back of a Sound without waves, and the LFO shapes
+// and synced rates every voice reads.
+
+#include "SignalTestSupport.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using brvl_quillon::QuillonAudioProcessor;
+
+constexpr double rate = 48000.0;
+
+// One frame of `cycles` sine cycles.
+brvl_quillon::WaveFrames sineFrame (int cycles = 1, int size = 2048)
+{
+    brvl_quillon::WaveFrames frames (1, std::vector<float> ((size_t) size));
+    for (int i = 0; i < size; ++i)
+        frames[0][(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * cycles * i / size);
+    return frames;
+}
+
+void setParam (QuillonAudioProcessor& q, const juce::String& id, float value)
+{
+    auto* p = q.getTree().getParameter (id);
+    ASSERT_NE (p, nullptr) << id;
+    p->setValueNotifyingHost (q.getTree().getParameterRange (id).convertTo0to1 (value));
+}
+
+std::unique_ptr<QuillonAudioProcessor> prepared()
+{
+    auto q = std::make_unique<QuillonAudioProcessor>();
+    q->prepareToPlay (rate, 32);
+    return q;
+}
+
+// Oscillator 1's final frame position of voice 0 after `samples` samples of
+// a note started fresh on Sound 0.
+float framePositionAfter (QuillonAudioProcessor& q, int note, int samples)
+{
+    q.prepareVoiceBlock (32);
+    q.startVoice (0, 0, note, 1.0f);
+    float position = -1.0f;
+    for (int done = 0; done < samples;)
+    {
+        q.prepareVoiceBlock (32);
+        for (int i = 0; i < 32 && done < samples; ++i, ++done)
+            position = q.computeVoiceControls (0).framePosition[0];
+    }
+    return position;
+}
+
+// The voices of Sound `sound` playing `note`, summed over the dry and insert
+// buses (the sound before any effect): left and right.
+std::pair<std::vector<float>, std::vector<float>> voiceSound (QuillonAudioProcessor& q, int note, int samples,
+                                                              int sound = 0)
+{
+    std::vector<std::vector<float>> buses (6, std::vector<float> ((size_t) samples));
+    float* pointers[6];
+    for (int b = 0; b < 6; ++b)
+        pointers[b] = buses[(size_t) b].data();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+    q.renderSounds (1 << sound, midi, samples, pointers);
+    std::pair<std::vector<float>, std::vector<float>> out;
+    for (int i = 0; i < samples; ++i)
+    {
+        out.first.push_back (buses[0][(size_t) i] + buses[2][(size_t) i]);
+        out.second.push_back (buses[1][(size_t) i] + buses[3][(size_t) i]);
+    }
+    return out;
+}
+
+std::vector<float> withoutMean (std::vector<float> x)
+{
+    double mean = 0.0;
+    for (float v : x)
+        mean += v;
+    mean /= (double) x.size();
+    for (auto& v : x)
+        v -= (float) mean;
+    return x;
+}
+} // namespace
+
+TEST (QuillonVoiceEngine, FramePositionsFollowKeytrackSnapAndWaveStart)
+{
+    struct Case
+    {
+        const char* what;
+        float keytrack, frameSnap, waveStart;
+        int note;
+        float expected;
+    };
+    // The default curve starts at 0 and a 4 s scan moves it by about 1e-4 in
+    // the 20 samples played.
+    const Case cases[] = {
+        { "keytrack 1, note 120: half up", 1.0f, 0.0f, 0.0f, 120, 0.5f },
+        { "keytrack 1, note 0: half down, held at the start", 1.0f, 0.0f, 0.3f, 0, 0.0f },
+        { "keytrack 1, note 90", 1.0f, 0.0f, 0.0f, 90, 0.25f },
+        { "keytrack 0.5, note 120", 0.5f, 0.0f, 0.0f, 120, 0.25f },
+        { "wave start alone", 0.0f, 0.0f, 0.3f, 60, 0.3f },
+        { "snap 1 rounds 0.3 to 0.5", 0.0f, 1.0f, 0.3f, 60, 0.5f },
+        { "snap 1 rounds 0.2 to 0", 0.0f, 1.0f, 0.2f, 60, 0.0f },
+        { "snap 1 rounds 0.8 to 1, which wraps to 0", 0.0f, 1.0f, 0.8f, 60, 0.0f },
+        { "snap 0.5: 16 steps", 0.0f, 0.5f, 0.3f, 60, 5.0f / 16.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto q = prepared();
+        setParam (*q, "keytrack", c.keytrack);
+        setParam (*q, "frameSnap", c.frameSnap);
+        setParam (*q, "waveStartA", c.waveStart);
+        EXPECT_NEAR (framePositionAfter (*q, c.note, 20), c.expected, 2.0e-3f) << c.what;
+    }
+}
+
+TEST (QuillonVoiceEngine, ScanStylesRunStayOrReturn)
+{
+    // A 0.1 s scan over the default ramp curve (point i at i / 31).
+    struct Case
+    {
+        const char* style;
+        int index;
+        double seconds;
+        float expected;
+    };
+    const Case cases[] = {
+        { "Forward, three quarters on", 0, 0.075, 0.75f },
+        { "Forward, wrapped and halfway again", 0, 0.15, 0.5f },
+        { "Fwd Stay, on its way", 1, 0.05, 0.5f },
+        { "Back & Forth, on the way out", 2, 0.075, 0.75f },
+        { "Back & Forth, on the way back", 2, 0.175, 0.25f },
+        { "Back & Forth, back at the start", 2, 0.2005, 0.005f },
+        { "Bwd Stay, at once at its end", 3, 0.01, 0.0f },
+        { "Backward, wrapped to the top", 4, 0.025, 0.75f },
+    };
+    const auto positionAt = [] (int style, double seconds) {
+        auto q = prepared();
+        setParam (*q, "evoTime", 0.1f);
+        setParam (*q, "scanStyle", (float) style);
+        return framePositionAfter (*q, 60, (int) std::lround (seconds * rate));
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (positionAt (c.index, c.seconds), c.expected, 0.01f) << c.style;
+    // Once at its end a staying scan holds where it stopped.
+    EXPECT_EQ (positionAt (1, 0.15), positionAt (1, 0.35)) << "Fwd Stay";
+    EXPECT_EQ (positionAt (3, 0.15), positionAt (3, 0.35)) << "Bwd Stay";
+}
+
+TEST (QuillonVoiceEngine, StereoWidthAndPhaseShapeEachOscillator)
+{
+    struct Case
+    {
+        const char* what;
+        float width, phase;
+        bool sidesEqual;
+    };
+    const Case cases[] = {
+        { "width 0 is mono", 0.0f, 0.25f, true },
+        { "phase 0 reads one sample twice", 1.0f, 0.0f, true },
+        { "width 1 with a quarter-cycle phase is wide", 1.0f, 0.25f, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "stereoWidth", c.width);
+        setParam (*q, "stereoPhase", c.phase);
+        const auto [left, right] = voiceSound (*q, 69, 4800);
+        ASSERT_GT (brimvale::test::peakOf (left), 0.05f) << c.what;
+        float worst = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+            worst = std::max (worst, std::abs (left[i] - right[i]));
+        if (c.sidesEqual) // but for the last bit of the two pan gains
+            EXPECT_LT (worst, 1.0e-5f) << c.what;
+        else
+            EXPECT_GT (worst, 0.05f) << c.what;
+    }
+}
+
+TEST (QuillonVoiceEngine, FullRingModulationLeavesOnlyTheProduct)
+{
+    // Oscillator 2 has no wave, so the ring multiplies oscillator 1's sine by
+    // a sine of its own: sin^2 at twice the note's frequency, never below 0.
+    for (const float ring : { 0.0f, 1.0f })
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "ringMod", ring);
+        setParam (*q, "stereoPhase", 0.0f);
+        const auto left = voiceSound (*q, 69, 24000).first;
+        const std::vector<float> held (left.begin() + 9600, left.end());
+        ASSERT_GT (brimvale::test::peakOf (held), 0.05f) << ring;
+        const float lowest = *std::min_element (held.begin(), held.end());
+        const double hz = brimvale::test::zeroCrossingFrequency (withoutMean (held), rate);
+        if (ring > 0.0f)
+        {
+            EXPECT_GT (lowest, -1.0e-3f) << "no dry sine is left";
+            EXPECT_NEAR (hz, 880.0, 1.0);
+        }
+        else
+        {
+            EXPECT_LT (lowest, -0.05f);
+            EXPECT_NEAR (hz, 440.0, 1.0);
+        }
+    }
+}
+
+TEST (QuillonVoiceEngine, ASoundWithoutWavesPlaysTheFirstSoundsSlots)
+{
+    // Sound 2 alone; the first Sound's slots hold one cycle a frame, its own
+    // (when loaded) two.
+    for (const bool ownWaves : { false, true })
+    {
+        auto q = prepared();
+        setParam (*q, "soundOn1", 1.0f);
+        q->setSlotFrames (0, sineFrame(), "One cycle");
+        q->setSlotFrames (1, sineFrame(), "One cycle");
+        if (ownWaves)
+        {
+            q->setSlotFrames (2, sineFrame (2), "Two cycles");
+            q->setSlotFrames (3, sineFrame (2), "Two cycles");
+        }
+        const auto left = voiceSound (*q, 69, 9600, 1).first;
+        ASSERT_GT (brimvale::test::peakOf (left), 0.05f) << ownWaves;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (left, rate, 2400), ownWaves ? 880.0 : 440.0, 0.5)
+            << (ownWaves ? "its own slots" : "borrowed slots");
+    }
+}
+
+TEST (QuillonVoiceEngine, GritOfOneReadsSixPositionsACycle)
+{
+    // A saw, whose six readings a cycle are six different levels.
+    brvl_quillon::WaveFrames saw (1, std::vector<float> (2048));
+    for (int i = 0; i < 2048; ++i)
+        saw[0][(size_t) i] = 2.0f * (float) i / 2048.0f - 1.0f;
+    for (const float grit : { 0.0f, 1.0f })
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, saw, "Saw");
+        setParam (*q, "grit", grit);
+        setParam (*q, "stereoPhase", 0.0f);
+        setParam (*q, "frameInterp", 0.0f);
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "oscMix", 0.0f); // oscillator 1 alone, whole
+        setParam (*q, "filterFreq", 20000.0f);
+        // A low note: a cycle spans about 1,500 samples.
+        const auto left = voiceSound (*q, 24, 48000).first;
+        const std::vector<float> held (left.begin() + 24000, left.end());
+        // Count the jumps: runs of samples that move by more than the slope of
+        // the saw itself, the filter's few samples of a step counted once.
+        int jumps = 0, still = 100;
+        for (size_t i = 1; i < held.size(); ++i)
+        {
+            const bool moving = std::abs (held[i] - held[i - 1]) > 0.01f;
+            if (moving && still > 4)
+                ++jumps;
+            still = moving ? 0 : still + 1;
+        }
+        const double cycles = (double) held.size() * 32.7032 / rate;
+        ASSERT_GT (brimvale::test::peakOf (held), 0.05f) << grit;
+        EXPECT_NEAR (jumps / cycles, grit > 0.0f ? 6.0 : 1.0, 0.3) << grit;
+    }
+}
+
+TEST (QuillonVoiceEngine, LfoShapesAndSyncedRates)
+{
+    struct Shape
+    {
+        int shape;
+        double phase;
+        float expected;
+    };
+    const float tanh16 = (float) std::tanh (1.6);
+    const Shape shapes[] = {
+        { 0, 0.0, -1.0f },  { 0, 0.25, 0.0f },
+        { 0, 0.5, 1.0f },   { 0, 0.75, 0.0f },                              // Triangle
+        { 1, 0.5, 1.0f },   { 1, 0.375, (float) std::tanh (0.8) / tanh16 }, // Sine+Triangle
+        { 2, 0.25, 1.0f },  { 2, 0.75, -1.0f },                             // Sine
+        { 3, 0.25, 0.5f },  { 3, 0.75, 0.5f },
+        { 3, 0.5, 1.0f },                        // Rising Triangle
+        { 4, 0.5, 1.0f },   { 4, 0.0, 0.0f },    // Rising Sine
+        { 5, 0.0, 1.0f },   { 5, 0.75, -0.5f },  // Sawtooth
+        { 6, 0.25, 1.0f },  { 6, 0.75, 0.0f },   // Square
+        { 7, 0.25, 0.75f },                      // Positive Ramp
+        { 8, 0.3, 0.123f }, { 42, 0.3, -0.5f },  // Noise: the draw it is given
+        { 2, 1.25, 1.0f },  { 5, -0.25, -0.5f }, // phases wrap
+    };
+    for (const auto& s : shapes)
+        EXPECT_NEAR (brvl_quillon::lfoShapeValue (s.phase, s.shape, s.shape >= 8 ? s.expected : 0.0f), s.expected,
+                     1.0e-5f)
+            << s.shape << " at " << s.phase;
+
+    struct Rate
+    {
+        int division;
+        double free, bpm, hz;
+    };
+    const Rate rates[] = {
+        { 0, 3.5, 120.0, 3.5 },      // Free
+        { 1, 3.5, 120.0, 0.5 },      // 4 beats
+        { 5, 3.5, 120.0, 2.0 },      // 1 beat
+        { 12, 3.5, 120.0, 24.0 },    // 1/12 beat
+        { 99, 3.5, 120.0, 24.0 },    // past the table: its last entry
+        { 5, 3.5, 0.0, 1.0 / 60.0 }, // no tempo reads as 1 bpm
+    };
+    for (const auto& r : rates)
+        EXPECT_NEAR (brvl_quillon::syncedRate (r.division, r.free, r.bpm), r.hz, 1.0e-9) << r.division;
+}
