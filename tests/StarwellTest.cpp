@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace brvl_starwell::starwell;
 using namespace brimvale::test;
 
@@ -274,6 +276,277 @@ TEST (StarwellBlocks, OutputStageAndEffects)
     EXPECT_EQ (r, -0.2f);
 }
 
+TEST (StarwellBlocks, HardSyncResetsTheSlaveToTheSkew)
+{
+    struct Case
+    {
+        float sync, skew;
+        bool resets;
+        float phaseAfterWrap;
+    };
+    for (const auto& c : std::initializer_list<Case> {
+             { 0.5f, 0.0f, true, 0.0f }, { 0.5f, 1.0f, true, 0.999f }, { 0.0005f, 0.0f, false, 0.0f } })
+    {
+        StarwellOscillator o;
+        o.sampleRate = 48000.0;
+        int wraps = 0;
+        for (int i = 0; i < 4800; ++i) // 100 master cycles at 1 kHz
+        {
+            const float master = o.masterPhase;
+            o.tick (1000.0f, 1, 0.5f, c.sync, c.skew, 0.5f, 1.0f);
+            if (! c.resets)
+                ASSERT_EQ (o.masterPhase, o.phase) << "the master follows the audible phase";
+            if (o.masterPhase < master)
+            {
+                ++wraps;
+                if (c.resets)
+                    ASSERT_EQ (o.phase, c.phaseAfterWrap) << c.skew;
+            }
+        }
+        EXPECT_NEAR (wraps, 100, 1);
+    }
+}
+
+TEST (StarwellBlocks, OscillatorSoftenSetsItsGain)
+{
+    // A held square (frequency 0) settles through the soften low-pass at
+    // (1 - soften) * 0.6 + 1 times its level; from 0.999 on it is bypassed.
+    struct Case
+    {
+        float soften, settled;
+    };
+    for (const auto& c : std::initializer_list<Case> { { 1.0f, 1.0f }, { 0.999f, 1.0f }, { 0.5f, 1.3f }, { 0.0f, 1.6f } })
+    {
+        StarwellOscillator o;
+        o.sampleRate = 48000.0;
+        o.setPhases (0.25f);
+        float y = 0.0f;
+        for (int i = 0; i < 20000; ++i)
+            y = o.tick (0.0f, 0, 0.5f, 0.0f, 0.0f, 0.0f, c.soften);
+        EXPECT_NEAR (y, c.settled, 1e-4f) << c.soften;
+    }
+}
+
+TEST (StarwellBlocks, LfoDelayFadeAndSampleAndHold)
+{
+    constexpr double rate = 48000.0;
+    // Delay 0: full swing at once, whether fade or delay.
+    for (const bool fade : { false, true })
+    {
+        StarwellLfo lfo;
+        lfo.sampleRate = rate;
+        EXPECT_EQ (lfo.tick (1.0f, 0, 0, fade, 0.0f, 0.0f), 1.0f);
+    }
+    // Delay 40 waits (or fades in over) truncate(10000^(40/127) ms) samples.
+    const auto n = (int) (std::pow (10000.0, 40.0 / 127.0) * 0.001 * rate);
+    {
+        StarwellLfo lfo;
+        lfo.sampleRate = rate;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (lfo.tick (1.0f, 0, 40, false, 0.0f, 0.0f), 0.0f) << i;
+        EXPECT_EQ (lfo.tick (1.0f, 0, 40, false, 0.0f, 0.0f), 1.0f);
+    }
+    {
+        StarwellLfo lfo;
+        lfo.sampleRate = rate;
+        float halfway = 0.0f, last = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            last = lfo.tick (1.0f, 0, 40, true, 0.0f, 0.0f);
+            if (i == n / 2)
+                halfway = last;
+        }
+        EXPECT_NEAR (halfway, 0.5f, 0.01f);
+        EXPECT_NEAR (last, 1.0f, 1e-3f);
+    }
+
+    // Sample and hold: a new value at every wrap (100 Hz: every 480 samples)
+    // and on the first sample after a reset; held in between.
+    StarwellLfo lfo;
+    lfo.sampleRate = rate;
+    lfo.random = brimvale::Lcg48 (7);
+    std::vector<float> values;
+    float previous = lfo.tick (100.0f, 3, 0, false, 0.0f, 0.0f);
+    for (int i = 1; i < 4800; ++i)
+    {
+        const float v = lfo.tick (100.0f, 3, 0, false, 0.0f, 0.0f);
+        if (v != previous)
+            values.push_back (v);
+        previous = v;
+        ASSERT_GE (v, -1.0f);
+        ASSERT_LE (v, 1.0f);
+    }
+    EXPECT_NEAR ((int) values.size(), 10, 1);
+    lfo.reset();
+    EXPECT_NE (lfo.tick (100.0f, 3, 0, false, 0.0f, 0.0f), previous);
+}
+
+TEST (StarwellBlocks, SustainTimeEndsTheNoteWhileHeld)
+{
+    StarwellEnvelope e;
+    e.sampleRate = 48000.0;
+    StarwellEnvelopeSettings s;
+    s.sustainTime = 0; // 1 ms
+    e.start (s, 1.0f, 60, true);
+    int samples = 0;
+    while (e.isActive() && samples < 48000)
+    {
+        e.tick();
+        ++samples;
+    }
+    EXPECT_FALSE (e.isActive());
+    EXPECT_LE (samples, 60);
+}
+
+TEST (StarwellBlocks, EchoTimesAndSilentSends)
+{
+    constexpr double rate = 48000.0;
+    // Where an impulse returns from the delay and on which side.
+    struct Case
+    {
+        float seconds;
+        int ratio;
+        int expectedAt;
+        bool left, right;
+    };
+    StarwellDelay probe;
+    probe.prepare (rate);
+    const int longest = (int) probe.lines.left.size() - 4;
+    for (const auto& c : std::initializer_list<Case> { { 0.0f, 0, 1, true, true },
+                                                       { 10.0f, 0, longest, true, true },
+                                                       { 0.01f, 12, 480, false, true },
+                                                       { 0.01f, 11, 480, true, false } })
+    {
+        StarwellDelay delay;
+        delay.prepare (rate);
+        int leftAt = -1, rightAt = -1;
+        for (int i = 0; i < longest + 10; ++i)
+        {
+            float l = i == 0 ? 1.0f : 0.0f, r = l;
+            delay.process (l, r, 1.0f, c.seconds, 0.0f, 0.0f, 0.0f, c.ratio);
+            if (leftAt < 0 && l > 0.5f)
+                leftAt = i;
+            if (rightAt < 0 && r > 0.5f)
+                rightAt = i;
+        }
+        EXPECT_EQ (leftAt, c.left ? c.expectedAt : -1) << c.seconds << " " << c.ratio;
+        EXPECT_EQ (rightAt, c.right ? c.expectedAt : -1) << c.seconds << " " << c.ratio;
+    }
+
+    // At level 0 the delay keeps writing (its echo is there once the level
+    // comes up), while the chorus writes nothing.
+    StarwellDelay delay;
+    delay.prepare (rate);
+    StarwellChorus chorus;
+    chorus.prepare (rate);
+    float peakAtZero = 0.0f, delayEcho = 0.0f, chorusLater = 0.0f;
+    for (int i = 0; i < 960; ++i)
+    {
+        const float in = i < 100 ? 0.5f : 0.0f;
+        const float level = i < 100 ? 0.0f : 1.0f;
+        float l = in, r = in;
+        delay.process (l, r, level, 0.01f, 0.0f, 0.0f, 0.0f, 0);
+        float cl = in, cr = in;
+        chorus.process (cl, cr, level, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0);
+        if (i < 100)
+            peakAtZero = std::max ({ peakAtZero, std::abs (l), std::abs (cl) });
+        else
+        {
+            delayEcho = std::max (delayEcho, std::abs (l));
+            chorusLater = std::max (chorusLater, std::abs (cl));
+        }
+    }
+    EXPECT_EQ (peakAtZero, 0.0f);
+    EXPECT_NEAR (delayEcho, 0.5f, 1e-6f);
+    EXPECT_EQ (chorusLater, 0.0f);
+}
+
+TEST (StarwellBlocks, GatedReverbProgramsHaveNoTail)
+{
+    constexpr double rate = 48000.0;
+    for (int program = 0; program < 16; ++program)
+    {
+        StarwellReverb reverb;
+        reverb.prepare (rate);
+        double early = 0.0, tail = 0.0;
+        for (int i = 0; i < (int) rate; ++i)
+        {
+            float l = i == 0 ? 1.0f : 0.0f, r = l;
+            reverb.process (l, r, 1.0f, 0.5f, 0.3f, 1.0f, program);
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+            (i < (int) (0.2 * rate) ? early : tail) += std::abs (l) + std::abs (r);
+        }
+        EXPECT_GT (early, 0.0) << program;
+        if (program <= 3)
+            EXPECT_EQ (tail, 0.0) << program; // early reflections only: over by 53 ms
+        else
+            EXPECT_GT (tail, 1e-3) << program;
+    }
+}
+
+TEST (StarwellBlocks, VocoderPassesAtMixZeroAndSpreadsBandsByWidth)
+{
+    constexpr double rate = 48000.0;
+    const double bandRatio = std::pow (88.888885, 1.0 / 41.0);
+    // The level of each side for a tone at an even band (90 Hz) and at the
+    // odd band above it, with the tone as modulator and carrier.
+    auto sides = [&] (double hz, float width, float mix) {
+        StarwellVocoder vocoder;
+        vocoder.prepare (rate);
+        double left = 0.0, right = 0.0, passed = 0.0;
+        for (int i = 0; i < (int) rate; ++i)
+        {
+            const float x = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+            float l = x, r = x;
+            vocoder.process (l, r, x, mix, 0.5f, width, 0.0f, false);
+            passed = std::max (passed, (double) std::abs (l - x) + std::abs (r - x));
+            if (i >= (int) rate / 2)
+            {
+                left += (double) l * l;
+                right += (double) r * r;
+            }
+        }
+        return std::array<double, 3> { std::sqrt (left), std::sqrt (right), passed };
+    };
+    EXPECT_EQ (sides (90.0, 1.0f, 0.0f)[2], 0.0); // mix 0: the carrier untouched
+
+    const auto centred = sides (90.0, 0.0f, 1.0f);
+    EXPECT_GT (centred[0], 0.0);
+    EXPECT_EQ (centred[0], centred[1]);
+    const auto even = sides (90.0, 1.0f, 1.0f), odd = sides (90.0 * bandRatio, 1.0f, 1.0f);
+    EXPECT_GT (even[1], 2.0 * even[0]); // even bands lean right
+    EXPECT_GT (odd[0], 2.0 * odd[1]);   // odd bands lean left
+}
+
+TEST (StarwellBlocks, PannerPositionsAndShifts)
+{
+    struct Case
+    {
+        float position;
+        int type;
+        float depth, left, right;
+    };
+    const float half = std::sqrt (0.5f);
+    for (const auto& c : std::initializer_list<Case> { { 0.0f, 0, 0.0f, half, half },
+                                                       { -1.0f, 0, 0.0f, 1.0f, 0.0f },
+                                                       { 1.0f, 1, 0.0f, 0.0f, 1.0f },
+                                                       { 0.0f, 2, 1.0f, 0.0f, 1.0f },
+                                                       { 0.0f, 3, 1.0f, 1.0f, 0.0f },
+                                                       { 0.0f, 2, 0.5f, std::cos (0.375f * juce::MathConstants<float>::pi),
+                                                         std::sin (0.375f * juce::MathConstants<float>::pi) } })
+    {
+        StarwellPanner panner;
+        panner.sampleRate = 48000.0;
+        for (int i = 0; i < 1000; ++i) // no modulation: the same every sample
+        {
+            float l = 1.0f, r = 1.0f;
+            panner.process (l, r, c.position, c.type, 0.7f, c.depth);
+            ASSERT_NEAR (l, c.left, 1e-6f) << c.type << " " << c.depth;
+            ASSERT_NEAR (r, c.right, 1e-6f) << c.type << " " << c.depth;
+        }
+    }
+}
+
 //==============================================================================
 TEST (StarwellEngine, UnisonEightSpreadsVoices)
 {
@@ -370,12 +643,435 @@ TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
     renderLeft (p, off, 2);
     EXPECT_EQ (p.getEngine().activeVoiceCount(), 1); // note-off leaves the gate running
 
+    // All notes off clears the gates but, with the gate held constant, does
+    // not release: the voice sounds on.
+    renderLeft (p, noteOnBuffer (64), 1);
+    juce::MidiBuffer allOff;
+    allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    const auto held = renderLeft (p, allOff, 4);
+    EXPECT_EQ (p.getEngine().activeVoiceCount(), 2);
+    EXPECT_TRUE (std::none_of (p.getEngine().voices.begin(), p.getEngine().voices.end(),
+                               [] (const StarwellVoice& v) { return v.gate; }));
+    EXPECT_GT (peakOf (held), 0.05f);
+
     juce::MidiBuffer panic;
     panic.addEvent (juce::MidiMessage::allSoundOff (1), 0);
     renderLeft (p, panic, 1);
     EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
     const auto after = renderLeft (p, {}, 40);
     EXPECT_LT (peakOf (after, 24000), 1e-4f);
+}
+
+namespace
+{
+int voicesPlaying (const StarwellEngine& engine, int note)
+{
+    return (int) std::count_if (engine.voices.begin(), engine.voices.end(),
+                                [note] (const StarwellVoice& v) { return v.isActive() && v.note == note; });
+}
+
+juce::MidiBuffer eventBuffer (const juce::MidiMessage& message)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 0);
+    return midi;
+}
+
+std::vector<float> slice (const std::vector<float>& x, double sampleRate, double fromSeconds, double toSeconds)
+{
+    return { x.begin() + (long) (fromSeconds * sampleRate), x.begin() + (long) (toSeconds * sampleRate) };
+}
+} // namespace
+
+TEST (StarwellEngine, KeysTakeIdleVoicesThenReleasedOnesThenTheOldest)
+{
+    {
+        // One key, one voice; after its note-off the voice stays busy until
+        // envelope 1 has run its release.
+        StarwellProcessor p;
+        setPlain (p, "Env1Release", 40);
+        p.prepareToPlay (48000.0, 512);
+        renderLeft (p, noteOnBuffer (60), 2);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), 1);
+        renderLeft (p, eventBuffer (juce::MidiMessage::noteOff (1, 60)), 1);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), 1);
+        int blocks = 1;
+        while (p.getEngine().activeVoiceCount() > 0 && blocks < 1000)
+        {
+            renderLeft (p, {}, 1);
+            ++blocks;
+        }
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+        EXPECT_GT (blocks, 2); // the release took several blocks
+    }
+
+    StarwellProcessor p;
+    setPlain (p, "UnisonVoices", 8);
+    setPlain (p, "Env1Release", 127); // released voices sound on for 20 s
+    p.prepareToPlay (48000.0, 512);
+    auto& engine = p.getEngine();
+    renderLeft (p, noteOnBuffer (61), 1);
+    renderLeft (p, noteOnBuffer (62), 1);
+    EXPECT_EQ (engine.activeVoiceCount(), 16);
+    renderLeft (p, eventBuffer (juce::MidiMessage::noteOff (1, 62)), 1);
+    EXPECT_EQ (voicesPlaying (engine, 62), 8); // releasing
+
+    renderLeft (p, noteOnBuffer (63), 1); // takes the released voices, not the oldest
+    EXPECT_EQ (voicesPlaying (engine, 61), 8);
+    EXPECT_EQ (voicesPlaying (engine, 62), 0);
+    EXPECT_EQ (voicesPlaying (engine, 63), 8);
+
+    renderLeft (p, noteOnBuffer (64), 1); // none released: the oldest
+    EXPECT_EQ (voicesPlaying (engine, 61), 0);
+    EXPECT_EQ (voicesPlaying (engine, 63), 8);
+    EXPECT_EQ (voicesPlaying (engine, 64), 8);
+
+    // Unison "On" plays two voices at -spread and +spread cents.
+    StarwellProcessor two;
+    setPlain (two, "UnisonVoices", 1);
+    setPlain (two, "UnisonDetune", 127);
+    two.prepareToPlay (48000.0, 512);
+    renderLeft (two, noteOnBuffer (60), 1);
+    std::vector<float> detunes;
+    for (const auto& v : two.getEngine().voices)
+        if (v.isActive())
+            detunes.push_back (v.detuneCents);
+    std::sort (detunes.begin(), detunes.end());
+    ASSERT_EQ (detunes.size(), 2u);
+    EXPECT_NEAR (detunes[0], -40.0f, 1e-4f);
+    EXPECT_NEAR (detunes[1], 40.0f, 1e-4f);
+}
+
+TEST (StarwellEngine, WheelAndGlideMoveThePitch)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        int bendRange, wheel;
+        double expectedHz;
+    };
+    for (const auto& c : std::initializer_list<Case> {
+             { "wheel at centre", 14, 8192, 440.0 },
+             { "range 14, wheel down", 14, 0, 440.0 * std::pow (2.0, -2.0 / 12.0) },
+             { "range 0, wheel up lowers", 0, 16383, 440.0 * std::pow (2.0, -12.0 * 8191.0 / 8192.0 / 12.0) } })
+    {
+        StarwellProcessor p;
+        setPlain (p, "Osc1BendRange", (float) c.bendRange);
+        p.prepareToPlay (rate, 512);
+        auto midi = eventBuffer (juce::MidiMessage::pitchWheel (1, c.wheel));
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto audio = renderLeft (p, midi, 40);
+        EXPECT_NEAR (zeroCrossingFrequency (audio, rate, 4800), c.expectedHz, 0.5) << c.what;
+    }
+
+    {
+        // "12 Semi Up" starts every note an octave up and glides down at
+        // 2.4 semitones a second (linear, time 127).
+        StarwellProcessor p;
+        setPlain (p, "PortamentoTime", 127);
+        setPlain (p, "GlideType", 9);
+        p.prepareToPlay (rate, 512);
+        const auto audio = renderLeft (p, noteOnBuffer (69), 20);
+        EXPECT_NEAR (zeroCrossingFrequency (slice (audio, rate, 0.05, 0.15), rate), 440.0 * std::pow (2.0, 11.76 / 12.0),
+                     6.0);
+    }
+
+    // "Auto" in mono glides only into a note that overlaps the last one.
+    for (const bool overlap : { true, false })
+    {
+        StarwellProcessor p;
+        setPlain (p, "Polyphony", 1);
+        setPlain (p, "PortamentoTime", 100);
+        setPlain (p, "GlideType", 1);
+        p.prepareToPlay (rate, 512);
+        renderLeft (p, noteOnBuffer (57), 40);
+        juce::MidiBuffer midi;
+        if (! overlap)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto audio = renderLeft (p, midi, 10);
+        const double hz = zeroCrossingFrequency (slice (audio, rate, 0.01, 0.08), rate);
+        if (overlap)
+            EXPECT_LT (hz, 300.0);
+        else
+            EXPECT_NEAR (hz, 440.0, 1.0);
+    }
+}
+
+TEST (StarwellEngine, SingleTriggerEnvelopesRunOnThroughOverlappingMonoNotes)
+{
+    // A slow attack: restarted, the level falls back to nothing.
+    for (const int triggering : { 0, 7 }) // "M/M/M", "S/S/S"
+    {
+        StarwellProcessor p;
+        setPlain (p, "Polyphony", 1);
+        setPlain (p, "EnvsTriggering", (float) triggering);
+        setPlain (p, "Env1Attack", 110);
+        p.prepareToPlay (48000.0, 256);
+        const auto before = renderLeft (p, noteOnBuffer (57), 60, 256);
+        const auto after = renderLeft (p, noteOnBuffer (60), 4, 256);
+        const double levelBefore = rmsOf (before, before.size() - 768, before.size());
+        const double levelAfter = rmsOf (after, 256, after.size()); // past the output stage's settling
+        EXPECT_GT (levelBefore, 0.01);
+        if (triggering == 7)
+            EXPECT_GT (levelAfter, 0.7 * levelBefore);
+        else
+            EXPECT_LT (levelAfter, 0.2 * levelBefore);
+    }
+}
+
+TEST (StarwellEngine, LongHostBlocksSoundAsPreparedSizeBlocks)
+{
+    // A block eight times the prepared size, with a key down and up inside
+    // it, gives the samples that eight prepared-size blocks give.
+    auto settings = [] (StarwellProcessor& p) {
+        setPlain (p, "Env1Release", 50);
+        setPlain (p, "DelaySendLevel", 100);
+        setPlain (p, "DelayTime", 2);
+    };
+    StarwellProcessor whole, pieces;
+    settings (whole);
+    settings (pieces);
+    whole.prepareToPlay (48000.0, 512);
+    pieces.prepareToPlay (48000.0, 512);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1000);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 3000);
+    juce::AudioBuffer<float> longBlock (2, 4096);
+    longBlock.clear();
+    whole.processBlock (longBlock, midi);
+    const std::vector<float> expected (longBlock.getReadPointer (0), longBlock.getReadPointer (0) + 4096);
+
+    std::vector<float> got;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer part;
+        if (b == 1)
+            part.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1000 - 512);
+        if (b == 5)
+            part.addEvent (juce::MidiMessage::noteOff (1, 60), 3000 - 5 * 512);
+        buffer.clear();
+        pieces.processBlock (buffer, part);
+        got.insert (got.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    EXPECT_GT (peakOf (expected), 0.05f);
+    EXPECT_EQ (got, expected);
+}
+
+TEST (StarwellEngine, AudioInputOscillatorPlaysTheLeftInputThroughTheVoice)
+{
+    constexpr double rate = 48000.0;
+    StarwellProcessor p;
+    setPlain (p, "Osc1Type", 2); // "Audio In 1"
+    setPlain (p, "Osc2MixLevel", 0);
+    setPlain (p, "Osc3MixLevel", 0);
+    p.prepareToPlay (rate, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (b * 512 + i) / rate));
+            buffer.setSample (1, i, 0.0f);
+        }
+        if (b == 10)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    EXPECT_EQ (peakOf (out, 0, 10 * 512), 0.0f); // no key: the input is replaced by silence
+    EXPECT_GT (rmsOf (out, 20 * 512, out.size()), 0.02);
+    EXPECT_NEAR (zeroCrossingFrequency (out, rate, 20 * 512), 1000.0, 1.0);
+}
+
+namespace
+{
+// The arpeggiator at its own clock: sixteenths at 120 BPM, 0.125 s a step,
+// exactly 16 blocks of 375 samples at 48 kHz.
+std::unique_ptr<StarwellProcessor> sixteenthArpeggiator (int blockSize = 375)
+{
+    auto p = std::make_unique<StarwellProcessor>();
+    setPlain (*p, "ArpEnabled", 1);
+    setPlain (*p, "ArpKeysync", 1); // "Off": the internal clock
+    setPlain (*p, "ArpSpeed", 56);
+    p->prepareToPlay (48000.0, blockSize);
+    return p;
+}
+
+struct ArpSteps
+{
+    std::vector<int> notes, blocks;
+};
+
+// Plays `blocks` blocks with `midi` in the first; records each step's note
+// and the block it fell in.
+ArpSteps runArp (StarwellProcessor& p, juce::MidiBuffer midi, int blocks, int blockSize = 375)
+{
+    ArpSteps steps;
+    auto& engine = p.getEngine();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto before = engine.arpStepsPlayed;
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        if (engine.arpStepsPlayed != before)
+        {
+            steps.notes.push_back (engine.arpNote);
+            steps.blocks.push_back (b);
+        }
+    }
+    return steps;
+}
+
+juce::MidiBuffer chordOf (std::initializer_list<int> notes)
+{
+    juce::MidiBuffer midi;
+    for (int n : notes)
+        midi.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
+    return midi;
+}
+} // namespace
+
+TEST (StarwellEngine, ArpeggiatorOrdersAndOctaves)
+{
+    EXPECT_NEAR (sixteenthArpeggiator()->getEngine().arpStepSeconds(), 0.125, 1e-12);
+    struct Case
+    {
+        int ordering, octaveRange;
+        std::vector<int> expected;
+    };
+    // E, C, G pressed in that order.
+    for (const auto& c : std::initializer_list<Case> {
+             { 0, 1, { 60, 64, 67, 72, 76, 79, 60, 64 } }, // "Off/Up", "2"
+             { 1, 0, { 60, 64, 67, 60, 64 } },             // "On/Up"
+             { 2, 1, { 67, 64, 60, 79, 76, 72, 67 } },     // "Off/Down"
+             { 3, 2, { 67, 64, 60, 79, 76, 72, 91, 88, 84, 67 } }, // "On/Down", "3"
+             { 4, 0, { 64, 60, 67, 64, 60 } },             // "Off/Played"
+             { 5, 3, { 64, 60, 67, 76, 72, 79, 88, 84, 91, 100, 96, 103, 64 } } }) // "On/Played", "4"
+    {
+        auto p = sixteenthArpeggiator();
+        setPlain (*p, "ArpFillInNoteOrdering", (float) c.ordering);
+        setPlain (*p, "ArpOctaveRange", (float) c.octaveRange);
+        const auto steps = runArp (*p, chordOf ({ 64, 60, 67 }), 16 * (int) c.expected.size());
+        ASSERT_EQ (steps.notes.size(), c.expected.size()) << c.ordering;
+        EXPECT_EQ (steps.notes, c.expected) << "ordering " << c.ordering << " range " << c.octaveRange;
+        for (size_t i = 1; i < steps.blocks.size(); ++i)
+            EXPECT_EQ (steps.blocks[i] - steps.blocks[i - 1], 16); // 0.125 s
+    }
+}
+
+TEST (StarwellEngine, ArpeggiatorLatchGateAndSwitchingOff)
+{
+    {
+        // Latched: the chord plays on after the keys are up; the next key
+        // begins a new chord.
+        auto p = sixteenthArpeggiator();
+        setPlain (*p, "ArpLatch", 1);
+        runArp (*p, chordOf ({ 60, 64 }), 32);
+        juce::MidiBuffer up;
+        up.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        up.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+        auto steps = runArp (*p, up, 64);
+        EXPECT_EQ (steps.notes, (std::vector<int> { 60, 64, 60, 64 }));
+        steps = runArp (*p, chordOf ({ 67 }), 48);
+        EXPECT_EQ (steps.notes, (std::vector<int> { 67, 67, 67 }));
+    }
+
+    // Gate time 0 still holds each note for 5 % of its step; 127 for all of it.
+    // Blocks of 75 samples: 80 to a step.
+    for (const int gate : { 0, 127 })
+    {
+        auto p = sixteenthArpeggiator (75);
+        setPlain (*p, "ArpGateTime", (float) gate);
+        auto& engine = p->getEngine();
+        runArp (*p, chordOf ({ 60 }), 79, 75); // up to the first step
+        int soundingBlocks = 0;
+        juce::AudioBuffer<float> buffer (2, 75);
+        juce::MidiBuffer none;
+        for (int b = 0; b < 79; ++b)
+        {
+            buffer.clear();
+            p->processBlock (buffer, none);
+            soundingBlocks += engine.arpNote >= 0 ? 1 : 0;
+        }
+        if (gate == 0)
+        {
+            // 300 samples: four blocks, and the one the step fell in.
+            EXPECT_GE (soundingBlocks, 4);
+            EXPECT_LE (soundingBlocks, 5);
+        }
+        else
+            EXPECT_GE (soundingBlocks, 78);
+    }
+
+    {
+        // Switched off while a note sounds: that note ends, and the held key
+        // sounds only when pressed again.
+        auto p = sixteenthArpeggiator();
+        setPlain (*p, "ArpGateTime", 127);
+        runArp (*p, chordOf ({ 60 }), 20);
+        ASSERT_GE (p->getEngine().arpNote, 0);
+        setPlain (*p, "ArpEnabled", 0);
+        runArp (*p, {}, 2);
+        EXPECT_EQ (p->getEngine().arpNote, -1);
+        EXPECT_EQ (p->getEngine().activeVoiceCount(), 0);
+    }
+}
+
+namespace
+{
+std::vector<float> renderWith (std::initializer_list<std::pair<const char*, float>> settings, int blocks = 48)
+{
+    StarwellProcessor p;
+    for (const auto& [id, value] : settings)
+        setPlain (p, id, value);
+    p.prepareToPlay (48000.0, 512);
+    return renderLeft (p, noteOnBuffer (57), blocks);
+}
+} // namespace
+
+TEST (StarwellEngine, EffectChainBypassDistortionAndRoutings)
+{
+    // Bypass skips the vocoder too: its balance then changes nothing.
+    const auto bypassed = renderWith ({ { "EffectsBypass", 1 } });
+    EXPECT_GT (peakOf (bypassed), 0.05f);
+    EXPECT_EQ (renderWith ({ { "EffectsBypass", 1 }, { "VocoderBalance", 127 } }), bypassed);
+    EXPECT_NE (renderWith ({ { "VocoderBalance", 127 } }), renderWith ({}));
+    EXPECT_NE (renderWith ({}), bypassed); // the EQ at its defaults shapes the sound
+
+    // Drive with the distortion's output at 0 silences the dry path and the sends.
+    EXPECT_EQ (peakOf (renderWith ({ { "DistortionLevel", 64 }, { "ChorusSendLevel", 127 }, { "DelaySendLevel", 127 },
+                                     { "ReverbSendLevel", 127 } })),
+               0.0f);
+
+    // Every routing sounds parallel at morph 0; at full morph only those that
+    // link two effects differ from the parallel one.
+    auto routed = [] (int order, float morph) {
+        return renderWith ({ { "FxOrder", (float) order }, { "EffectsConfigMorphAmount", morph },
+                             { "ChorusSendLevel", 127 }, { "DelaySendLevel", 127 }, { "DelayTime", 3 },
+                             { "DelayFeedback", 64 }, { "ReverbSendLevel", 127 } },
+                           24);
+    };
+    const auto parallel = routed (0, 0);
+    const auto parallelFull = routed (0, 127);
+    EXPECT_EQ (parallelFull, parallel);
+    const std::set<int> linked { 1, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15 };
+    const int lastOrder = starwellParamTable[(size_t) starwellParamIndex (346)].max;
+    EXPECT_EQ (lastOrder, 18);
+    for (int order = 0; order <= lastOrder; ++order)
+    {
+        EXPECT_EQ (routed (order, 0), parallel) << order;
+        if (linked.count (order) != 0)
+            EXPECT_NE (routed (order, 127), parallel) << order;
+        else
+            EXPECT_EQ (routed (order, 127), parallel) << order;
+    }
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "hosted/starwell/StarwellVoiceDsp.h"
 
+#include "modules/fx/DelayLine.h"
 #include "modules/osc/OscVoiceHelpers.h"
 
 #include <algorithm>
@@ -106,13 +107,8 @@ float StarwellNoise::tick (float soften) noexcept
 //==============================================================================
 float StarwellSvf::tick (float x, int response) noexcept
 {
-    // The shared svfStep gives no band output, which three responses need.
-    const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
-    const float d = x - ic2;
-    const float band = a1 * ic1 + a2 * d;
-    const float low = ic2 + a2 * ic1 + a3 * d;
-    ic1 = 2.0f * band - ic1;
-    ic2 = 2.0f * low - ic2;
+    float band = 0.0f;
+    const float low = brimvale::fxdsp::svfStep (ic1, ic2, x, g, k, nullptr, &band);
     switch (response)
     {
         case 1: return band;

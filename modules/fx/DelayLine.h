@@ -220,8 +220,10 @@ inline float onePoleLowPass (float& state, float x, float g) noexcept
 inline float onePoleHighPass (float& state, float x, float g) noexcept { return x - onePoleLowPass (state, x, g); }
 
 // Two-pole state-variable filter step (damping k, k = sqrt 2 for Butterworth);
-// returns the low-pass output and leaves the high-pass in `highPass`.
-inline float svfStep (float& s1, float& s2, float x, float g, float k, float* highPass = nullptr) noexcept
+// returns the low-pass output and leaves the high-pass in `highPass` and the
+// band-pass in `bandPass`.
+inline float svfStep (float& s1, float& s2, float x, float g, float k, float* highPass = nullptr,
+                      float* bandPass = nullptr) noexcept
 {
     const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
     const float y3 = x - s2;
@@ -231,6 +233,8 @@ inline float svfStep (float& s1, float& s2, float x, float g, float k, float* hi
     s2 = 2.0f * y2 - s2;
     if (highPass != nullptr)
         *highPass = x - k * y1 - y2;
+    if (bandPass != nullptr)
+        *bandPass = y1;
     return y2;
 }
 
