@@ -254,3 +254,85 @@ TEST (Glint12Import, TheFirstBuiltInVoiceOfEachCategoryLoadsAndPlays)
     }
     EXPECT_GT (seen.size(), 1u);
 }
+
+// Exactly 4096 bytes are a bare bank even when they begin like a message.
+TEST (Glint12Import, AFileOfOneBareBankIsNeverReadAsAMessage)
+{
+    auto bank = bankData (32);
+    bank[0] = 0xF0; // operator 6's first rate of voice 1 reads 0x70: out of range
+    bank[1] = 0x43;
+    bank[3] = 0x09;
+    const auto voices = read (bank);
+    ASSERT_EQ (voices.size(), 31u);
+    EXPECT_EQ (voices.front().name, "BANK 02");
+    EXPECT_EQ (voices.back().name, "BANK 32");
+}
+
+// What the conversion makes of a voice's levels, envelope, LFO and pitch
+// envelope, each against the value worked out by hand.
+TEST (Glint12Import, TheConversionsValuesMatchTheirWorkedExamples)
+{
+    struct Case
+    {
+        const char* what;
+        void (*edit) (Image&);
+        float (*read) (const brvl_glint12::OpaltoneConversion&);
+        float expected, tolerance;
+    };
+    using C = brvl_glint12::OpaltoneConversion;
+    constexpr int op1 = 5 * 21, op2 = 4 * 21;
+    const Case cases[] = {
+        { "operator 1 at full output, one of six carriers", [] (Image&) {}, [] (const C& c) { return c.operators[0].level; },
+          1.0f / 6.0f, 1.0e-4f },
+        { "a linear falling scaling of depth 99 takes 7 steps", [] (Image& v) { v[op1 + 10] = 99; v[op1 + 12] = 0; },
+          [] (const C& c) { return c.operators[0].level; }, std::pow (10.0f, -5.25f / 20.0f) / 6.0f, 1.0e-4f },
+        { "velocity sensitivity 7 on top of it", [] (Image& v) { v[op1 + 10] = 99; v[op1 + 12] = 0; v[op1 + 15] = 7; },
+          [] (const C& c) { return c.operators[0].level; }, std::pow (10.0f, -10.875f / 20.0f) / 6.0f, 1.0e-4f },
+        { "level 3 of 80 sustains at -14.25 dB", [] (Image& v) { v[op1 + 6] = 80; },
+          [] (const C& c) { return c.operators[0].sustain; }, std::pow (10.0f, -14.25f / 20.0f), 1.0e-3f },
+        { "an instant envelope has no attack", [] (Image&) {}, [] (const C& c) { return c.operators[0].attack; }, 0.0f, 0.0f },
+        { "rate 4 of 99 releases 81.75 dB at 16600 dB/s", [] (Image& v) { v[op1 + 6] = 80; },
+          [] (const C& c) { return c.operators[0].release; }, 81.75f / 16600.0f, 1.0e-4f },
+        { "LFO speed 35", [] (Image&) {}, [] (const C& c) { return c.lfoRate; }, 5.6173f, 1.0e-3f },
+        { "LFO delay 33 of 99", [] (Image& v) { v[138] = 33; }, [] (const C& c) { return c.lfoDelay; }, 6.0f / 9.0f, 1.0e-5f },
+        { "an LFO wave byte of 7 is sample and hold", [] (Image& v) { v[142] = 7; },
+          [] (const C& c) { return (float) c.lfoWave; }, 5.0f, 0.0f },
+        { "pitch sensitivity 3 at depth 99", [] (Image& v) { v[143] = 3; v[139] = 99; },
+          [] (const C& c) { return c.lfoPitch; }, 90.0f, 1.0e-3f },
+        { "the wheel reaches half the sensitivity", [] (Image& v) { v[143] = 3; }, [] (const C& c) { return c.lfoWheel; },
+          45.0f, 1.0e-3f },
+        { "a carrier's amplitude sensitivity 3 at depth 99", [] (Image& v) { v[op1 + 14] = 3; v[140] = 99; },
+          [] (const C& c) { return c.lfoAmp; }, 44.0f, 1.0e-3f },
+        { "... reaches the carriers", [] (Image& v) { v[op1 + 14] = 3; v[140] = 99; },
+          [] (const C& c) { return (float) c.lfoAmpTarget; }, 0.0f, 0.0f },
+        { "a modulator's sensitivity 3 at depth 50", [] (Image& v) { v[134] = 0; v[op2 + 14] = 3; v[op2 + 16] = 99; v[140] = 50; },
+          [] (const C& c) { return c.lfoAmp; }, 44.0f * std::pow (50.0f / 99.0f, 2.9f), 1.0e-3f },
+        { "... reaches the modulators", [] (Image& v) { v[134] = 0; v[op2 + 14] = 3; v[op2 + 16] = 99; v[140] = 50; },
+          [] (const C& c) { return (float) c.lfoAmpTarget; }, 1.0f, 0.0f },
+        { "a carrier's 1 and a modulator's 2 give 22 dB", [] (Image& v) { v[134] = 0; v[op1 + 14] = 1; v[op2 + 14] = 2; v[op2 + 16] = 99; v[140] = 99; },
+          [] (const C& c) { return c.lfoAmp; }, 22.0f, 1.0e-3f },
+        { "... on all operators", [] (Image& v) { v[134] = 0; v[op1 + 14] = 1; v[op2 + 14] = 2; v[op2 + 16] = 99; v[140] = 99; },
+          [] (const C& c) { return (float) c.lfoAmpTarget; }, 2.0f, 0.0f },
+        { "pitch level 4 of 99 starts the note 47.625 st up", [] (Image& v) { v[133] = 99; v[126] = 99; },
+          [] (const C& c) { return c.peStart; }, 47.625f, 1.0e-4f },
+        { "... gliding at rate 1", [] (Image& v) { v[133] = 99; v[126] = 99; },
+          [] (const C& c) { return c.peTime; }, 47.625f / (255.0f * 0.5634f), 1.0e-4f },
+        { "a quick first stage starts at level 1", [] (Image& v) { v[130] = 60; v[126] = 99; },
+          [] (const C& c) { return c.peStart; }, 3.75f, 1.0e-4f },
+        { "... and glides at rate 2", [] (Image& v) { v[130] = 60; v[126] = 99; v[127] = 0; },
+          [] (const C& c) { return c.peTime; }, 3.75f / 0.5634f, 1.0e-3f },
+        { "a slow first stage is not taken", [] (Image& v) { v[130] = 60; v[126] = 0; },
+          [] (const C& c) { return c.peStart; }, 0.0f, 0.0f },
+        { "a long glide stops at 10 s", [] (Image& v) { v[133] = 0; v[130] = 99; v[126] = 0; },
+          [] (const C& c) { return c.peTime; }, 10.0f, 0.0f },
+        { "... from -48 st", [] (Image& v) { v[133] = 0; v[130] = 99; v[126] = 0; },
+          [] (const C& c) { return c.peStart; }, -48.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        brimvale::VcedVoice voice;
+        voice.image = makeImage ("WORKED");
+        c.edit (voice.image);
+        EXPECT_NEAR (c.read (brvl_glint12::convertOpaltoneVoice (voice)), c.expected, c.tolerance) << c.what;
+    }
+}
