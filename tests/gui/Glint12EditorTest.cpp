@@ -1,0 +1,234 @@
+// Glint12's editor: the operator views and the sizes they give, the routing
+// matrix bound cell by cell, the value texts of the bar sliders and of the
+// Nyquist slider, the waveform selectors kept in step with their parameters,
+// and the voice-name strip.
+
+#include "ConditionWait.h"
+#include "GuiTestSupport.h"
+#include "hosted/glint12/Glint12Editor.h"
+#include "hosted/glint12/Glint12Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using brvl_glint12::Glint12SynthAudioProcessor;
+using brvl_glint12::Glint12SynthAudioProcessorEditor;
+
+template <typename Control>
+Control* controlAt (juce::Component& editor, juce::Rectangle<int> bounds)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* c = dynamic_cast<Control*> (child); c != nullptr && child->getBounds() == bounds)
+            return c;
+    return nullptr;
+}
+
+// Hidden operators' controls sit where row 0's do: this finds the shown one.
+template <typename Control>
+Control* shownAt (juce::Component& editor, juce::Rectangle<int> bounds)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* c = dynamic_cast<Control*> (child); c != nullptr && child->isVisible() && child->getBounds() == bounds)
+            return c;
+    return nullptr;
+}
+
+template <typename Control>
+int visibleCount (juce::Component& editor)
+{
+    int n = 0;
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<Control*> (child) != nullptr && child->isVisible())
+            ++n;
+    return n;
+}
+
+float plainValue (Glint12SynthAudioProcessor& p, const juce::String& id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void setPlain (Glint12SynthAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* parameter = p.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+struct Rig
+{
+    Glint12SynthAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> base { processor.createEditor() };
+    Glint12SynthAudioProcessorEditor& editor = dynamic_cast<Glint12SynthAudioProcessorEditor&> (*base);
+    juce::ComboBox& view = *controlAt<juce::ComboBox> (editor, { 68, 20, 60, 28 });
+
+    void chooseView (int id) { view.setSelectedId (id, juce::sendNotificationSync); }
+};
+} // namespace
+
+TEST (Glint12Editor, TheViewSelectorShowsItsOperatorsAtTheirHeight)
+{
+    Rig rig;
+    EXPECT_EQ (rig.editor.getWidth(), 935);
+    EXPECT_EQ (rig.editor.getHeight(), 771);
+    EXPECT_EQ (rig.view.getText(), "All");
+    EXPECT_EQ (visibleCount<juce::ToggleButton> (rig.editor), 12 * 11 + 12 + 3); // routes, cancels, three switches
+
+    // "7 to 12" shows operators 7 to 12 in the first six rows: the first
+    // row's first route cell is operator 7 modulating operator 1.
+    rig.chooseView (24);
+    EXPECT_EQ (rig.editor.getHeight(), 464);
+    EXPECT_EQ (visibleCount<juce::ToggleButton> (rig.editor), 6 * 11 + 6 + 3);
+    auto* cell = shownAt<juce::ToggleButton> (rig.editor, { 617, 150, 24, 24 });
+    ASSERT_NE (cell, nullptr);
+    cell->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (plainValue (rig.processor, "route_6_0"), 1.0f);
+
+    const struct
+    {
+        int id;
+        const char* text;
+        int height;
+    } views[] = { { 1, "All", 776 }, { 23, "1 to 6", 464 }, { 22, "9 to 12", 360 }, { 14, "1 & 2", 256 }, { 13, "12", 204 },
+                  { 24, "7 to 12", 464 }, { 1, "All", 776 } };
+    for (const auto& v : views)
+    {
+        rig.chooseView (v.id);
+        EXPECT_EQ (rig.view.getText(), v.text);
+        EXPECT_EQ (rig.editor.getWidth(), 935) << v.text;
+        EXPECT_EQ (rig.editor.getHeight(), v.height) << v.text;
+    }
+}
+
+TEST (Glint12Editor, EachMatrixCellIsBoundToItsRouteAndTheDiagonalHoldsFeedback)
+{
+    Rig rig;
+    // Row 3 (operator index 2), column 1: operator 3 modulates operator 1.
+    auto* cell = controlAt<juce::ToggleButton> (rig.editor, { 617, 150 + 52 * 2, 24, 24 });
+    ASSERT_NE (cell, nullptr);
+    cell->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (plainValue (rig.processor, "route_2_0"), 1.0f);
+    EXPECT_EQ (plainValue (rig.processor, "route_0_2"), 0.0f);
+
+    // Row 1, column 1 is no route: operator 1's feedback knob sits there.
+    EXPECT_EQ (controlAt<juce::ToggleButton> (rig.editor, { 617, 150, 24, 24 }), nullptr);
+    auto* feedback = controlAt<juce::Slider> (rig.editor, { 614, 147, 30, 30 });
+    ASSERT_NE (feedback, nullptr);
+    setPlain (rig.processor, "feedback_0", 0.5f);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return feedback->getValue() == 0.5; }));
+}
+
+TEST (Glint12Editor, BarAndNyquistSlidersShowLabelledParameterTexts)
+{
+    Rig rig;
+    const struct
+    {
+        juce::Rectangle<int> bounds;
+        const char* text;
+    } bars[] = { { { 130, 84, 84, 24 }, "Rate 5.00 Hz" },   { { 218, 84, 84, 24 }, "Delay 0.00 s" },
+                 { { 306, 84, 84, 24 }, "Pitch 0 ct" },     { { 394, 84, 84, 24 }, "Wheel 40 ct" },
+                 { { 482, 84, 84, 24 }, "Amp 0.0 dB" },     { { 617, 54, 130, 24 }, "P.Env 0.00 st" },
+                 { { 753, 54, 130, 24 }, "P.Time 0.20 s" } };
+    for (const auto& b : bars)
+    {
+        auto* slider = controlAt<juce::Slider> (rig.editor, b.bounds);
+        ASSERT_NE (slider, nullptr) << b.text;
+        EXPECT_EQ (slider->getSliderStyle(), juce::Slider::LinearBar) << b.text;
+        EXPECT_EQ (slider->getTextFromValue (slider->getValue()), b.text);
+    }
+
+    // Typed text may repeat the label, in any case, or leave it out.
+    auto* rate = controlAt<juce::Slider> (rig.editor, { 130, 84, 84, 24 });
+    ASSERT_NE (rate, nullptr);
+    for (const char* typed : { "Rate 3", "rate 3", " 3 ", "RATE7.5" })
+        EXPECT_DOUBLE_EQ (rate->getValueFromText (typed), juce::String (typed).retainCharacters ("0123456789.").getDoubleValue())
+            << typed;
+    rate->setValue (rate->getValueFromText ("rate 3"), juce::sendNotificationSync);
+    EXPECT_NEAR (plainValue (rig.processor, "lfoRate"), 3.0f, 1.0e-6f);
+    EXPECT_EQ (rate->getTextFromValue (rate->getValue()), "Rate 3.00 Hz");
+
+    auto* nyquist = controlAt<juce::Slider> (rig.editor, { 125, 20, 100, 28 });
+    ASSERT_NE (nyquist, nullptr);
+    EXPECT_EQ (nyquist->getTextFromValue (nyquist->getValue()), "24000 Hz");
+    EXPECT_DOUBLE_EQ (nyquist->getValueFromText ("1000"), 1000.0);
+}
+
+TEST (Glint12Editor, WaveformSelectorsFollowTheirParametersBothWays)
+{
+    Rig rig;
+    auto* wave = controlAt<juce::ComboBox> (rig.editor, { 507, 150 + 52 * 3, 80, 24 });
+    ASSERT_NE (wave, nullptr);
+    EXPECT_EQ (wave->getText(), "Sine");
+    juce::StringArray items;
+    for (int i = 0; i < wave->getNumItems(); ++i)
+        items.add (wave->getItemText (i) + "=" + juce::String (wave->getItemId (i)));
+    EXPECT_EQ (items.joinIntoString (" "), "Sine=1 Tri=2 Saw=3 Square=4 512=5 1024=6 2048=7");
+
+    // A load elsewhere (a preset, a voice) shows on the selector.
+    setPlain (rig.processor, "op3_osc", 3.0f);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return wave->getSelectedId() == 4; }));
+    EXPECT_EQ (wave->getText(), "Square");
+
+    // The user's pick sets the parameter.
+    wave->setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (plainValue (rig.processor, "op3_osc"), 2.0f);
+}
+
+TEST (Glint12Editor, TheVoiceNameShowsInItsStripOnlyWhenThereIsOne)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the name strip is read from the editor's pixels");
+    Rig rig;
+    const juce::Rectangle<int> strip (184, 54, 401, 24);
+    const auto greenPixels = [&] {
+        const auto image = rig.editor.createComponentSnapshot (strip, false, 1.0f);
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += (c.getGreen() > 200 && c.getRed() < 60 && c.getBlue() < 110) ? 1 : 0;
+            }
+        return n;
+    };
+    const auto stripBack = [&] { return rig.editor.createComponentSnapshot ({ 178, 56, 2, 2 }, false, 1.0f).getPixelAt (0, 0); };
+
+    const auto plain = stripBack();
+    EXPECT_EQ (greenPixels(), 0);
+
+    rig.processor.setVoiceName ("E.PIANO 1");
+    EXPECT_GT (greenPixels(), 20);
+    // The strip is a dark brown box over the light panel.
+    const auto boxed = stripBack();
+    EXPECT_LT (boxed.getBrightness(), plain.getBrightness() - 0.3f);
+
+    rig.processor.setVoiceName ({});
+    EXPECT_EQ (greenPixels(), 0);
+    EXPECT_EQ (stripBack(), plain);
+}
+
+TEST (Glint12Editor, ARightDragOnARatioKnobStepsByQuartersUpTo20)
+{
+    Rig rig;
+    auto* ratio = controlAt<brvl_glint12::RatioKnob> (rig.editor, { 410, 136, 55, 50 });
+    ASSERT_NE (ratio, nullptr);
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const struct
+    {
+        float from;
+        int pixelsUp;
+        float reached;
+    } drags[] = { { 1.0f, 20, 1.75f }, { 1.0f, 3, 1.0f }, { 1.0f, -20, 0.25f }, { 19.9f, 4, 20.0f }, { 19.9f, 40, 20.0f } };
+    for (const auto& d : drags)
+    {
+        setPlain (rig.processor, "op0_ratio", d.from);
+        const juce::Point<float> down (27.0f, 25.0f), to (27.0f, 25.0f - (float) d.pixelsUp);
+        ratio->mouseDown (brimvale::test::mouseEvent (*ratio, down, down, right));
+        EXPECT_NEAR (plainValue (rig.processor, "op0_ratio"), d.from, 1.0e-5f) << "a right press alone changes nothing";
+        ratio->mouseDrag (brimvale::test::mouseEvent (*ratio, to, down, right, juce::MouseInputSource::defaultPressure, true));
+        ratio->mouseUp (brimvale::test::mouseEvent (*ratio, to, down, juce::ModifierKeys()));
+        EXPECT_NEAR (plainValue (rig.processor, "op0_ratio"), d.reached, 1.0e-5f) << d.from << " up " << d.pixelsUp;
+    }
+}
