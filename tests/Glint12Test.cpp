@@ -702,3 +702,54 @@ TEST (Glint12Sound, AMonoBufferIsChorusedOnItsOneChannel)
     EXPECT_NE (mono, render (1, 0.0f));
     EXPECT_GT (brimvale::test::peakOf (mono, 4800), 0.05f);
 }
+
+// EXP feedback: the operator sounds its own output of about 1024 samples
+// before, so the note is silent for its first 1024 samples and never passes
+// 0.75 afterwards.
+TEST (Glint12Sound, ExpFeedbackReadsItsOwnPastWithinThreeQuarters)
+{
+    Glint12SynthAudioProcessor p;
+    setPlain (p, "feedbackModeExp", 1.0f);
+    setPlain (p, "feedback_0", 0.5f);
+    const auto x = play (p, 24000);
+    for (const float v : x)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (brimvale::test::peakOf (x, 0, 1024), 0.0f);
+    EXPECT_GT (brimvale::test::peakOf (x, 1024, 2048), 0.0f);
+    EXPECT_GT (brimvale::test::peakOf (x, 9600), 0.3f);
+    EXPECT_LE (brimvale::test::peakOf (x, 9600), 0.76f);
+}
+
+// With key sync every note hears the same sample-and-hold steps; without it
+// a later note joins the free-running LFO where it stands.
+TEST (Glint12Sound, KeySyncRestartsTheSampleAndHoldSequence)
+{
+    for (const bool sync : { true, false })
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "lfoSync", sync ? 1.0f : 0.0f);
+        setPlain (p, "lfoWave", 5.0f);
+        setPlain (p, "lfoRate", 7.0f);
+        setPlain (p, "lfoPitch", 300.0f);
+        for (int n = 0; n < 12; ++n)
+            setPlain (p, brvl_glint12::makeOperatorParamId (n, "release"), 0.01f);
+        p.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (2, 32);
+        std::vector<float> x;
+        for (int b = 0; b < 460; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0 || b == 300)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            if (b == 150 || b == 450)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                x.push_back (buffer.getSample (0, i));
+        }
+        ASSERT_EQ (brimvale::test::peakOf (x, 8000, 9600), 0.0f) << "the first note has ended";
+        const std::vector<float> first (x.begin(), x.begin() + 4800), second (x.begin() + 9600, x.begin() + 14400);
+        EXPECT_GT (brimvale::test::peakOf (first), 0.5f);
+        EXPECT_EQ (first == second, sync) << sync;
+    }
+}
