@@ -488,3 +488,268 @@ TEST (Glint12Sound, LoadingWavesWhileTwelveNotesPlayStaysClean)
     writer.join();
     EXPECT_GT (p.getUserWaveSize (0), 0);
 }
+
+// What a host and the editor show: the parameter order and the value texts.
+TEST (Glint12Layout, HostOrderNamesAndValueTexts)
+{
+    Glint12SynthAudioProcessor p;
+    const auto& params = p.getParameters();
+    const auto idAt = [&params] (int i) {
+        return dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i])->paramID;
+    };
+    const struct
+    {
+        int index;
+        const char* id;
+    } order[] = { { 0, "masterVol" },    { 16, "chorusWidth" }, { 17, "op0_attack" }, { 25, "op0_osc" },
+                  { 26, "op1_attack" },  { 124, "op11_osc" },   { 125, "feedback_0" }, { 136, "feedback_11" },
+                  { 137, "route_0_1" },  { 148, "route_1_0" },  { 268, "route_11_10" } };
+    for (const auto& o : order)
+        EXPECT_EQ (idAt (o.index), o.id) << o.index;
+
+    const struct
+    {
+        const char* id;
+        const char* name;
+        float plain;
+        const char* text;
+    } texts[] = {
+        { "masterVol", "Master Volume", 0.8f, "0.8000" },
+        { "nyquistLimit", "Nyquist Limit", 24000.0f, "24000.0" },
+        { "fmEngineMode", "FM Engine Mode", 2.0f, "Lin. FM Through Zero" },
+        { "lfoWave", "LFO Wave", 5.0f, "S&H" },
+        { "lfoRate", "LFO Rate", 5.0f, "5.00 Hz" },
+        { "lfoRate", "LFO Rate", 12.5f, "12.5 Hz" },
+        { "lfoDelay", "LFO Delay", 2.0f, "2.00 s" },
+        { "lfoPitch", "LFO Pitch", 40.0f, "40 ct" },
+        { "lfoWheel", "LFO Mod Wheel", 40.0f, "40 ct" },
+        { "lfoAmp", "LFO Amp", 6.0f, "6.0 dB" },
+        { "lfoAmpTarget", "LFO Amp Target", 1.0f, "Modulators" },
+        { "peStart", "Pitch Env Start", -12.0f, "-12.00 st" },
+        { "peStart", "Pitch Env Start", 0.0f, "0.00 st" },
+        { "peTime", "Pitch Env Time", 0.2f, "0.20 s" },
+        { "chorusAmount", "Chorus Amount", 0.25f, "0.2500" },
+        { "op0_attack", "Attack", 0.05f, "0.0500" },
+        { "op4_ratio", "Ratio", 1.5f, "1.5000" },
+        { "op2_delay", "Delay 3", 0.5f, "0.50s" },
+        { "op5_osc", "OSC 6", 5.0f, "User (1024)" },
+        { "op2_cancel", "Cancel 3", 0.0f, "Off" },
+        { "feedback_0", "Feedback 0", 0.5f, "0.5000" },
+        { "route_3_7", "Route", 1.0f, "On" },
+    };
+    for (const auto& t : texts)
+    {
+        auto* parameter = p.getParameterTree().getParameter (t.id);
+        ASSERT_NE (parameter, nullptr) << t.id;
+        EXPECT_EQ (parameter->getName (64), t.name) << t.id;
+        EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (t.plain), 64), t.text) << t.id;
+        EXPECT_EQ (parameter->getLabel(), juce::String()) << t.id;
+    }
+    auto* ratio = p.getParameterTree().getParameter ("op0_ratio");
+    EXPECT_FLOAT_EQ (ratio->convertFrom0to1 (ratio->getValueForText ("2.5")), 2.5f);
+
+    const struct
+    {
+        const char* id;
+        float plain;
+    } defaults[] = { { "masterVol", 0.8f }, { "nyquistLimit", 24000.0f }, { "lfoRate", 5.0f }, { "lfoWheel", 40.0f },
+                     { "lfoSync", 1.0f },   { "peTime", 0.2f },          { "chorusWidth", 0.5f }, { "op0_level", 1.0f },
+                     { "op1_level", 0.0f }, { "op0_sustain", 0.8f },     { "op0_release", 0.5f }, { "op7_ratio", 1.0f } };
+    for (const auto& d : defaults)
+        EXPECT_FLOAT_EQ (plainOf (p, d.id), d.plain) << d.id;
+}
+
+// Operator 0 at 1500 Hz under a 1000 Hz limit: the folding modes reflect it
+// to 500 Hz, the through-zero modes hold it at the limit.
+TEST (Glint12Sound, EachEngineModeFoldsOrClampsAtTheLimit)
+{
+    const struct
+    {
+        int mode;
+        double hz;
+    } cases[] = { { 0, 500.0 }, { 1, 500.0 }, { 2, 1000.0 }, { 3, 500.0 }, { 4, 1000.0 } };
+    for (const auto& c : cases)
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "fmEngineMode", (float) c.mode);
+        setPlain (p, "op0_ratio", 3.4091f);
+        setPlain (p, "nyquistLimit", 1000.0f);
+        const auto x = play (p, 24000);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (x, 48000.0, 9600), c.hz, 1.0) << "mode " << c.mode;
+    }
+}
+
+namespace
+{
+// The smallest and largest peak of 5 ms windows in [from, to) seconds at 48 kHz.
+std::pair<float, float> windowPeaks (const std::vector<float>& x, double from, double to)
+{
+    float lo = 1e9f, hi = 0.0f;
+    for (auto a = (size_t) (from * 48000.0); a + 240 <= (size_t) (to * 48000.0); a += 240)
+    {
+        const float peak = brimvale::test::peakOf (x, a, a + 240);
+        lo = std::min (lo, peak);
+        hi = std::max (hi, peak);
+    }
+    return { lo, hi };
+}
+
+std::vector<float> slice (const std::vector<float>& x, double from, double to)
+{
+    return { x.begin() + (long) (from * 48000.0), x.begin() + (long) (to * 48000.0) };
+}
+} // namespace
+
+// The LFO waits out its delay and then fades in; the pitch envelope glides in.
+TEST (Glint12Sound, LfoDelayFadeInAndPitchEnvelope)
+{
+    {
+        // A 20 dB square amplitude LFO delayed by 2 s: untouched before 2 s,
+        // under 2 dB deep in the first 0.1 s of its 1.02 s fade, full after.
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "lfoAmp", 20.0f);
+        setPlain (p, "lfoWave", 3.0f);
+        setPlain (p, "lfoDelay", 2.0f);
+        const auto x = play (p, 4 * 48000);
+        const auto before = windowPeaks (x, 0.5, 1.995);
+        EXPECT_NEAR (before.first, 0.8f, 0.01f);
+        EXPECT_NEAR (before.second, 0.8f, 0.01f);
+        const auto fading = windowPeaks (x, 2.0, 2.1);
+        EXPECT_GT (brimvale::test::toDb (fading.first / 0.8), -2.1);
+        EXPECT_LT (brimvale::test::toDb (fading.first / 0.8), -0.5);
+        const auto full = windowPeaks (x, 3.1, 4.0);
+        EXPECT_NEAR (brimvale::test::toDb (full.first / 0.8), -20.0, 0.5);
+        EXPECT_NEAR (full.second, 0.8f, 0.01f);
+    }
+    {
+        // -12 st over 0.2 s: the note starts an octave low and reaches A4.
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "peStart", -12.0f);
+        setPlain (p, "peTime", 0.2f);
+        const auto x = play (p, 24000);
+        EXPECT_LT (brimvale::test::zeroCrossingFrequency (slice (x, 0.0, 0.03), 48000.0), 260.0);
+        EXPECT_GT (brimvale::test::zeroCrossingFrequency (slice (x, 0.0, 0.03), 48000.0), 215.0);
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (slice (x, 0.21, 0.5), 48000.0), 440.0, 0.5);
+    }
+}
+
+// An operator's start delay, and the Opaltone mode's decibel envelopes.
+TEST (Glint12Sound, OperatorDelayAndOpaltoneEnvelopes)
+{
+    for (const bool releasedEarly : { false, true })
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "op0_delay", 0.5f);
+        const auto x = play (p, 48000, 69, releasedEarly ? 12000 : -1);
+        EXPECT_EQ (brimvale::test::peakOf (x, 0, 23900), 0.0f) << releasedEarly;
+        if (releasedEarly)
+            EXPECT_EQ (brimvale::test::peakOf (x), 0.0f);
+        else
+            EXPECT_NEAR (brimvale::test::peakOf (x, 36000), 0.8f, 0.01f);
+    }
+
+    // Attack 0 and decay 0.1 s to sustain 0: the Opaltone envelope falls
+    // linearly in decibels (-48 dB halfway) and then goes idle, so the voice
+    // ends in silence; the linear envelope is at half level halfway and then
+    // holds 0, leaving only the DC blocker's fading tail.
+    const struct
+    {
+        bool opaltone;
+        float halfway, tail;
+    } cases[] = { { true, 0.004f, 0.0f }, { false, 0.5f, 0.002f } };
+    for (const auto& c : cases)
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "opaltoneMode", c.opaltone ? 1.0f : 0.0f);
+        for (int n = 0; n < 12; ++n)
+        {
+            setPlain (p, brvl_glint12::makeOperatorParamId (n, "attack"), 0.0f);
+            setPlain (p, brvl_glint12::makeOperatorParamId (n, "sustain"), 0.0f);
+        }
+        const auto x = play (p, 9600);
+        EXPECT_GT (brimvale::test::peakOf (x, 0, 60), 0.9f) << c.opaltone;
+        EXPECT_NEAR (brimvale::test::peakOf (x, 2400, 2510) / c.halfway, 1.0f, 0.25f) << c.opaltone;
+        EXPECT_LE (brimvale::test::peakOf (x, 5400), c.tail) << c.opaltone;
+    }
+}
+
+// A mono buffer gets the chorus on its one channel: the same samples as the
+// left channel of a stereo buffer.
+TEST (Glint12Sound, AMonoBufferIsChorusedOnItsOneChannel)
+{
+    const auto render = [] (int channels, float amount) {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "chorusAmount", amount);
+        setPlain (p, "chorusWidth", 1.0f);
+        p.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (channels, 32);
+        std::vector<float> out;
+        for (int b = 0; b < 600; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+        return out;
+    };
+    const auto mono = render (1, 1.0f);
+    for (const float v : mono)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (mono, render (2, 1.0f));
+    EXPECT_NE (mono, render (1, 0.0f));
+    EXPECT_GT (brimvale::test::peakOf (mono, 4800), 0.05f);
+}
+
+// EXP feedback: the operator sounds its own output of about 1024 samples
+// before, so the note is silent for its first 1024 samples and never passes
+// 0.75 afterwards.
+TEST (Glint12Sound, ExpFeedbackReadsItsOwnPastWithinThreeQuarters)
+{
+    Glint12SynthAudioProcessor p;
+    setPlain (p, "feedbackModeExp", 1.0f);
+    setPlain (p, "feedback_0", 0.5f);
+    const auto x = play (p, 24000);
+    for (const float v : x)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (brimvale::test::peakOf (x, 0, 1024), 0.0f);
+    EXPECT_GT (brimvale::test::peakOf (x, 1024, 2048), 0.0f);
+    EXPECT_GT (brimvale::test::peakOf (x, 9600), 0.3f);
+    EXPECT_LE (brimvale::test::peakOf (x, 9600), 0.76f);
+}
+
+// With key sync every note hears the same sample-and-hold steps; without it
+// a later note joins the free-running LFO where it stands.
+TEST (Glint12Sound, KeySyncRestartsTheSampleAndHoldSequence)
+{
+    for (const bool sync : { true, false })
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "lfoSync", sync ? 1.0f : 0.0f);
+        setPlain (p, "lfoWave", 5.0f);
+        setPlain (p, "lfoRate", 7.0f);
+        setPlain (p, "lfoPitch", 300.0f);
+        for (int n = 0; n < 12; ++n)
+            setPlain (p, brvl_glint12::makeOperatorParamId (n, "release"), 0.01f);
+        p.prepareToPlay (48000.0, 32);
+        juce::AudioBuffer<float> buffer (2, 32);
+        std::vector<float> x;
+        for (int b = 0; b < 460; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0 || b == 300)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            if (b == 150 || b == 450)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                x.push_back (buffer.getSample (0, i));
+        }
+        ASSERT_EQ (brimvale::test::peakOf (x, 8000, 9600), 0.0f) << "the first note has ended";
+        const std::vector<float> first (x.begin(), x.begin() + 4800), second (x.begin() + 9600, x.begin() + 14400);
+        EXPECT_GT (brimvale::test::peakOf (first), 0.5f);
+        EXPECT_EQ (first == second, sync) << sync;
+    }
+}
