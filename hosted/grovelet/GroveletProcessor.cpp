@@ -1,6 +1,7 @@
 #include "hosted/grovelet/GroveletProcessor.h"
 
 #include "engine/PatchFiles.h"
+#include "engine/RawNoteEvent.h"
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/SampleFileLoading.h"
 
@@ -393,18 +394,13 @@ void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                     hostTempo = *bpm;
 
     buffer.clear();
-    // Read from the raw bytes: a MidiMessage of a long system message would
-    // allocate on the audio thread.
     for (const auto metadata : midi)
     {
-        if (metadata.numBytes < 3 || metadata.data == nullptr)
-            continue;
-        const int status = metadata.data[0] & 0xf0;
-        const int note = metadata.data[1] & 0x7f;
-        if (status == 0x90 && (metadata.data[2] & 0x7f) > 0)
-            noteOn (note);
-        else if (status == 0x80 || status == 0x90)
-            noteOff (note);
+        const auto e = brimvale::readRawNoteEvent (metadata.data, metadata.numBytes);
+        if (e.kind == brimvale::RawNoteEvent::noteOn)
+            noteOn (e.note);
+        else if (e.kind == brimvale::RawNoteEvent::noteOff)
+            noteOff (e.note);
     }
 
     const int numSamples = buffer.getNumSamples();

@@ -1,6 +1,7 @@
 #include "hosted/swayband/SwaybandProcessor.h"
 
 #include "engine/NoteNames.h"
+#include "engine/RawNoteEvent.h"
 #include "hosted/swayband/SwaybandEditor.h"
 #include "hosting/FiniteParameterValues.h"
 #include "modules/fx/DelayLine.h"
@@ -191,20 +192,14 @@ void SwaybandAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void SwaybandAudioProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
 {
-    // Read from the raw bytes: a MidiMessage of a long system message would
-    // allocate on the audio thread.
     for (const auto event : midi)
     {
-        if (event.numBytes < 3 || event.data == nullptr)
-            continue;
-        const int status = event.data[0] & 0xf0;
-        const int number = event.data[1] & 0x7f;
-        const int value = event.data[2] & 0x7f;
-        if (status == 0x90 && value > 0)
-            heldNotes[(size_t) number] = true;
-        else if (status == 0x80 || status == 0x90)
-            heldNotes[(size_t) number] = false;
-        else if (status == 0xb0 && (number == 123 || number == 120))
+        const auto e = brimvale::readRawNoteEvent (event.data, event.numBytes);
+        if (e.kind == brimvale::RawNoteEvent::noteOn)
+            heldNotes[(size_t) e.note] = true;
+        else if (e.kind == brimvale::RawNoteEvent::noteOff)
+            heldNotes[(size_t) e.note] = false;
+        else if (e.kind == brimvale::RawNoteEvent::allNotesOff)
             heldNotes.fill (false);
     }
     int held = 0;

@@ -1,5 +1,7 @@
 #include "hosted/tollbell/TollbellBank.h"
 
+#include "engine/RawNoteEvent.h"
+
 #include <cmath>
 
 namespace brvl_tollbell
@@ -51,16 +53,12 @@ void NoteSlots::setBlockState (bool on, const std::array<bool, numResonators>& e
 
 void NoteSlots::handleMessage (const juce::uint8* data, int size) noexcept
 {
-    if (size < 1)
-        return;
-    const int status = data[0] & 0xf0;
-    const int first = size > 1 ? data[1] & 0x7f : 0;
-    const int second = size > 2 ? data[2] & 0x7f : 0;
-    if (status == 0x90 && size >= 3 && second > 0)
-        noteOn (first);
-    else if ((status == 0x80 || status == 0x90) && size >= 3)
-        noteOff (first);
-    else if (status == 0xb0 && size >= 3 && (first == 120 || first == 123))
+    const auto e = brimvale::readRawNoteEvent (data, size);
+    if (e.kind == brimvale::RawNoteEvent::noteOn)
+        noteOn (e.note);
+    else if (e.kind == brimvale::RawNoteEvent::noteOff)
+        noteOff (e.note);
+    else if (e.kind == brimvale::RawNoteEvent::allNotesOff)
         for (auto& s : slots)
             s.held = false;
 }
