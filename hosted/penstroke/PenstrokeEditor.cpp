@@ -40,15 +40,8 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
         addAndMakeVisible (*b);
     drawButton.setToggleState (true, juce::dontSendNotification);
 
-    // The row's cells are narrow: captions in a smaller face, squeezed
-    // rather than cut to an ellipsis.
     for (auto* l : { &harmLabel, &blurLabel, &scaleLabel, &engineLabel })
-    {
         addAndMakeVisible (*l);
-        l->setFont (juce::Font (12.0f));
-        l->setBorderSize ({ 0, 1, 0, 1 });
-        l->setMinimumHorizontalScale (0.6f);
-    }
     for (auto* s : { &harmSlider, &blurSlider })
     {
         addAndMakeVisible (*s);
