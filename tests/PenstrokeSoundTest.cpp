@@ -305,7 +305,8 @@ TEST (PenstrokeExport, AChosenNameBecomesFlacAndAnotherFileIsNeverReplacedUnaske
     EXPECT_FALSE (exportNeedsQuestion (wav));
     ASSERT_TRUE (flac.replaceWithText ("old"));
     EXPECT_TRUE (exportNeedsQuestion (wav)) << "the dialog asked about a.wav, not a.flac";
-    EXPECT_FALSE (exportNeedsQuestion (flac)) << "the dialog already asked";
+    EXPECT_FALSE (exportNeedsQuestion (flac)) << "the file chosen is replaced as chosen";
+    EXPECT_EQ (exportChooserFlags, 6) << "save mode for files, no overwrite question";
 }
 
 TEST (PenstrokeExport, RunsOffTheCallersThread)

@@ -98,9 +98,7 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
     exportButton.onClick = [this] {
         auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
         fileChooser = launchExportChooser (desktop.isDirectory() ? desktop : juce::File());
-        const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                          | juce::FileBrowserComponent::warnAboutOverwriting;
-        fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<PenstrokeAudioProcessorEditor> (this)] (
+        fileChooser->launchAsync (exportChooserFlags, [safe = juce::Component::SafePointer<PenstrokeAudioProcessorEditor> (this)] (
                                              const juce::FileChooser& chooser) {
             const auto chosen = chooser.getResult();
             if (safe != nullptr && chosen != juce::File())
