@@ -168,14 +168,13 @@ TEST (BelltroveCard, RegistersCardBankExchangeAndSplit)
     hosted->prepare (48000.0);
     EXPECT_EQ (hosted->getLatencySamples(), 32);
 
-    // A key at the card moves its Root, written on the message thread.
+    // A key at the card moves its Root within the blocks that play it.
     hosted->handleMidi (juce::MidiMessage::noteOn (1, 69, 1.0f));
     StereoFrame in[1] = { { 0.0f, 0.0f } }, out[1];
     for (int i = 0; i < 96; ++i)
         hosted->process (in, out);
     auto* belltrove = dynamic_cast<BelltroveAudioProcessor*> (hosted->getHostedProcessor().get());
     ASSERT_NE (belltrove, nullptr);
-    belltrove->writeFollowedRoot();
     EXPECT_NEAR (plainOf (*belltrove, "root"), 440.0f, 0.01f);
 }
 

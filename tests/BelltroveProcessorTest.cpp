@@ -6,6 +6,8 @@
 #include "SignalTestSupport.h"
 #include "modules/filter/FilterMath.h"
 
+#include <thread>
+
 using namespace BelltroveTest;
 using brvl_belltrove::maxBells;
 
@@ -59,8 +61,9 @@ TEST (BelltroveBells, DesignsTheHarmonicSeriesItsParametersDescribe)
         keyDown (*p, 127);
         EXPECT_NEAR (p->getPlayedRoot(), 2000.0f, 1e-3f);
         EXPECT_NEAR (p->getExtraVoiceFrequency (1), 12543.85f, 0.01f);
-        p->writeFollowedRoot();
         EXPECT_NEAR (plainOf (*p, "root"), 2000.0f, 0.01f);
+        keyDown (*p, 0);
+        EXPECT_NEAR (plainOf (*p, "root"), 20.0f, 0.01f);
     }
 
     // At 32 kHz nothing at or above 0.95 of half the rate is designed.
@@ -89,20 +92,50 @@ TEST (BelltroveBells, DesignsTheHarmonicSeriesItsParametersDescribe)
     }
 }
 
-// A4 moves the bells in the block that carries it; the Root parameter
-// follows on the message thread, never from the audio thread.
-TEST (BelltroveBells, KeyMovesTheBellsAtOnceAndRootFollowsOnTheMessageThread)
+// A4 moves the bells and the Root parameter in the block that carries it;
+// the parameter's listeners hear of it on the message thread, and a state
+// saved in between holds the new Root.
+TEST (BelltroveBells, KeyMovesTheBellsAndTheRootParameterInItsBlock)
 {
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override
+        {
+            ++calls;
+            last = v;
+        }
+        void parameterGestureChanged (int, bool) override {}
+        int calls = 0;
+        float last = -1.0f;
+    } counter;
     auto p = makeBelltrove();
+    auto* root = p->apvts.getParameter ("root");
+    root->addListener (&counter);
     EXPECT_GT (gainDbAt (*p, 330.0), 9.0); // a bell of 110 Hz
 
     keyDown (*p, 69);
     EXPECT_FLOAT_EQ (p->getPlayedRoot(), 440.0f);
     EXPECT_NEAR (p->getDisplayFrequency (0), 440.0f, 1e-3f);
     EXPECT_NEAR (p->getDisplayFrequency (2), 1320.0f, 1e-3f);
-    EXPECT_FLOAT_EQ (plainOf (*p, "root"), 110.0f);
+    EXPECT_FLOAT_EQ (plainOf (*p, "root"), 440.0f);
+    EXPECT_EQ (counter.calls, 0) << "no listener runs inside the block";
+    {
+        // Saved off the message thread, as a render saves it.
+        juce::MemoryBlock saved;
+        std::thread saver ([&] { p->getStateInformation (saved); });
+        saver.join();
+        EXPECT_EQ (counter.calls, 0);
+        auto q = makeBelltrove();
+        q->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (plainOf (*q, "root"), 440.0f);
+    }
     p->writeFollowedRoot();
-    EXPECT_NEAR (plainOf (*p, "root"), 440.0f, 0.01f);
+    EXPECT_EQ (counter.calls, 1);
+    EXPECT_FLOAT_EQ (counter.last, root->getValue());
+    EXPECT_FLOAT_EQ (p->apvts.getRawParameterValue ("root")->load(), 440.0f);
+    p->writeFollowedRoot();
+    EXPECT_EQ (counter.calls, 1) << "told once";
+    root->removeListener (&counter);
 
     // The parameter written back is the root the voice plays: no jump.
     keyUp (*p, 69);

@@ -345,6 +345,51 @@ TEST (ChordwickEngine, HumanizedNotesLandInTheirWindowAndCrossIntoTheNextBlock)
     EXPECT_EQ (low, 1);
 }
 
+// What a key's release ends: in the nearest branch its list holds the whole
+// chord, the notes still queued included; an animated key's voice sounds
+// its whole chord from the start, so a cloud-muted key ends it all.
+TEST (ChordwickEngine, AReleaseEndsTheWholeChordOfTheNearestBranchAndOfANewVoice)
+{
+    {
+        Rig rig (3);
+        rig.scaleMode();
+        rig.set ("discard", 2);
+        rig.set ("humanizetime", 30); // 1440 samples: the added notes wait
+        const auto out = rig.block (512, { { 0, Rig::on (61) }, { 1, Rig::off (61) } });
+        ASSERT_FALSE (out.empty());
+        ASSERT_TRUE (out[0].on);
+        const int b = out[0].note;
+        EXPECT_TRUE (b == 60 || b == 62) << b;
+        Rig fresh (3);
+        fresh.scaleMode();
+        std::vector<int> ends { b };
+        for (int x : fresh.chordOf (b))
+            ends.push_back (x);
+        std::vector<int> offs;
+        for (auto& s : out)
+            if (! s.on)
+                offs.push_back (s.note);
+        EXPECT_EQ (offs, ends);
+        EXPECT_TRUE (Rig::onNotes (rig.block (2048)).empty()) << "what still waited went with the key";
+    }
+    {
+        Rig rig;
+        rig.set ("enabled0", 1);
+        rig.set ("semi0", 4);
+        rig.set ("enabled1", 1);
+        rig.set ("semi1", 7);
+        rig.set ("manimmode", 2); // Cloud
+        rig.set ("cloudmuteinput", 1);
+        const auto out = rig.block (512, { { 0, Rig::on (60) }, { 1, Rig::off (60) } });
+        EXPECT_TRUE (Rig::onNotes (out).empty()) << "cloud mute holds the key and its chord back";
+        std::vector<int> offs;
+        for (auto& s : out)
+            if (! s.on)
+                offs.push_back (s.note);
+        EXPECT_EQ (offs, (std::vector<int> { 64, 67 }));
+    }
+}
+
 TEST (ChordwickEngine, AddedLengthEndsNotesLaterUnlessTheKeyComesBack)
 {
     Rig rig;

@@ -111,6 +111,43 @@ TEST (ChordwickAnimation, ReVoiceCyclesTheInversionsAndCloudStepsTwiceInSomeBloc
     EXPECT_GT (doubleSteps, 0);
 }
 
+// Outside Scale mode a key with no added notes clouds around itself, and
+// still draws its pick from a pool of one: the draws that follow (octave,
+// velocity, length) come in that order from the processor's generator.
+TEST (ChordwickAnimation, CloudOfAKeyWithoutAChordDrawsItsPickOfOne)
+{
+    Rig rig (11);
+    rig.set ("mode", 0);
+    rig.set ("manimmode", 2); // Cloud
+    rig.set ("manimsync", 0);
+    rig.set ("manimratefree", 10); // 480 samples: one step in the first block
+    rig.set ("mclouddensity", 3);
+    rig.set ("mcloudoctave", 1);
+    rig.set ("mcloudvelmin", 0); // 8
+    rig.set ("mcloudvelmax", 9); // 127
+    rig.set ("mclouddecay", 200);
+    const auto first = rig.block (512, { { 0, Rig::on (60) } });
+
+    juce::Random draws (11);
+    std::vector<std::pair<int, int>> expected; // note, velocity
+    for (int i = 0; i < 4; ++i)
+    {
+        draws.nextInt (1);
+        const int note = 60 + 12 * (draws.nextInt (3) - 1);
+        const int velocity = 8 + draws.nextInt (120);
+        draws.nextInt (2400);
+        expected.push_back ({ note, velocity });
+    }
+    std::vector<std::pair<int, int>> clouds;
+    for (auto& s : first)
+        if (s.on)
+            clouds.push_back ({ s.note, s.velocity });
+    ASSERT_FALSE (clouds.empty());
+    EXPECT_EQ (clouds.front(), std::make_pair (60, 100)) << "the key itself";
+    clouds.erase (clouds.begin());
+    EXPECT_EQ (clouds, expected);
+}
+
 TEST (ChordwickAnimation, ClusterBandsAndTheCloudCap)
 {
     Rig rig;
@@ -213,6 +250,42 @@ TEST (ChordwickTranspose, SoundingNotesMoveOffsFirstAndEndAtThePitchTheySounded)
     }
 }
 
+// A new global transposition moves what sounds before the block's own
+// events: a key pressed late in that block is sent once, at the new pitch,
+// and a key released in it ends the pitch it was moved to. Nothing is left
+// sounding either way.
+TEST (ChordwickTranspose, KeysPressedOrReleasedInTheBlockOfAChangeLeaveNothingSounding)
+{
+    Rig pressed;
+    pressed.set ("enabled0", 1);
+    pressed.set ("semi0", 4);
+    pressed.block (512);
+    pressed.set ("globaltranspose", 2);
+    const auto change = pressed.block (512, { { 100, Rig::on (60) } });
+    ASSERT_EQ (change.size(), 2u);
+    for (auto& s : change)
+        EXPECT_EQ (s.at, 512 + 100);
+    EXPECT_EQ (notesOf (change, true), (std::vector<int> { 62, 66 })) << "sent at the new pitch";
+    pressed.block (512, { { 0, Rig::off (60) } });
+    EXPECT_EQ (notesOf (pressed.sent, false), (std::vector<int> { 62, 66 }));
+    for (auto [pitch, count] : pressed.balance())
+        EXPECT_EQ (count, 0) << "note " << pitch.second;
+
+    Rig released;
+    released.set ("enabled0", 1);
+    released.set ("semi0", 4);
+    released.block (512, { { 0, Rig::on (60) } });
+    released.set ("globaltranspose", 2);
+    const auto end = released.block (512, { { 100, Rig::off (60) } });
+    EXPECT_EQ (notesOf (end, false), (std::vector<int> { 60, 64, 62, 66 }));
+    EXPECT_EQ (notesOf (end, true), (std::vector<int> { 62, 66 }));
+    ASSERT_EQ (end.size(), 6u);
+    for (size_t i = 0; i < end.size(); ++i)
+        EXPECT_EQ (end[i].at, i < 4 ? 512 : 512 + 100) << i;
+    for (auto [pitch, count] : released.balance())
+        EXPECT_EQ (count, 0) << "note " << pitch.second;
+}
+
 TEST (ChordwickTranspose, NoNoteIsLeftSoundingAcrossTransposesAnimationsAndAddedLength)
 {
     struct Case
@@ -249,8 +322,14 @@ TEST (ChordwickTranspose, NoNoteIsLeftSoundingAcrossTransposesAnimationsAndAdded
         rig.block (512, { { 0, Rig::off (61) } });
         rig.set ("globaltranspose", 0);
         rig.run (48000);
+        // A key moved to its nearest scale note ends its whole chord, also
+        // the added notes that were still waiting (and never sounded).
+        const bool nearest = juce::String (c.what).startsWith ("Nearest");
         for (auto [pitch, count] : rig.balance())
-            EXPECT_EQ (count, 0) << c.what << ": note " << pitch.second;
+            if (nearest)
+                EXPECT_LE (count, 0) << c.what << ": note " << pitch.second;
+            else
+                EXPECT_EQ (count, 0) << c.what << ": note " << pitch.second;
     }
 
     // The add-length note-off ends 67, the pitch that sounded, not the 70

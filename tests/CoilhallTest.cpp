@@ -30,6 +30,22 @@ TEST (Coilhall, RegistersItsCardStageModulesAndSplit)
     EXPECT_EQ (p.getParameters().size(), 22);
 }
 
+TEST (Coilhall, ParametersShowTheFrameworksDefaultValueText)
+{
+    // Continuous ranges read seven decimals, an interval of 0.01 two, the
+    // integer ones none.
+    CoilhallAudioProcessor p;
+    const std::pair<const char*, const char*> cases[] = { { "wet", "0.5000000" },  { "damping", "0.4000000" },
+                                                          { "pitch", "0.0000000" }, { "lfoDepth", "0.20" },
+                                                          { "coilLen3", "1.00" },   { "numCoils", "2" } };
+    for (auto& [id, text] : cases)
+    {
+        auto* param = p.getParameterTree().getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getText (param->getValue(), 0), juce::String (text)) << id;
+    }
+}
+
 TEST (Coilhall, MappingTable)
 {
     EXPECT_FLOAT_EQ (loopGain (0.65f, 0.2f), 0.5425f);

@@ -329,7 +329,9 @@ TEST (GroveletPool, LoadsRegularFilesUpTo128AndSkipsTheRest)
     auto* list = xml->getChildByName ("SAMPLE_PATHS");
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (list->getNumChildElements(), 128);
-    EXPECT_EQ (list->getChildElement (1)->getStringAttribute ("rate"), "44100.0");
+    // The rate as a double's plain decimal text.
+    EXPECT_EQ (list->getChildElement (0)->getStringAttribute ("rate"), "48000");
+    EXPECT_EQ (list->getChildElement (1)->getStringAttribute ("rate"), "44100");
     GroveletAudioProcessor q;
     q.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (q.getSampleCount(), 128);
@@ -605,6 +607,22 @@ TEST (GroveletEditor, ValueTextsAndLockButtons)
         p.setTempoLockSteps (n);
     };
     EXPECT_EQ (editor.timeLockButton.getSteps(), 2);
+
+    // Each value box is a label with its own pale square box and outline,
+    // over the knob's rounded one.
+    ASSERT_FALSE (editor.knobs.empty());
+    for (const auto& knob : editor.knobs)
+    {
+        EXPECT_EQ (knob->value.findColour (juce::Label::textColourId).getARGB(), 0xff0099b0u);
+        EXPECT_EQ (knob->value.findColour (juce::Label::backgroundColourId).getARGB(), 0xffd0eff5u);
+        EXPECT_EQ (knob->value.findColour (juce::Label::outlineColourId).getARGB(), 0xffb0eef5u);
+    }
+    {
+        auto& knob = *editor.knobs.front();
+        const auto picture = knob.createComponentSnapshot (knob.getLocalBounds());
+        const auto corner = knob.value.getPosition();
+        EXPECT_EQ (picture.getPixelAt (corner.x, corner.y).getARGB(), 0xffb0eef5u) << "a square corner";
+    }
     for (int i = 0; i < 7; ++i)
         editor.timeLockButton.advance();
     EXPECT_EQ (last, 0);

@@ -59,6 +59,10 @@ TEST (LoomtineStages, DescriptorsFollowTheEngine)
     EXPECT_EQ (output->info.category, 4);
     EXPECT_EQ (osc->info.sortOrder, 400);
     EXPECT_EQ (output->info.sortOrder, 401);
+    EXPECT_TRUE (osc->info.description.startsWith ("One of Loomtine's two oscillator banks, played by the plugin's"));
+    EXPECT_TRUE (osc->info.description.endsWith (" a high-pass on the bank. Patch both banks into the Loomtine Output."));
+    EXPECT_EQ (output->info.description,
+               "Loomtine's last stage: the banks patched in are summed and clipped at 0 dB, as in the plugin.");
     EXPECT_EQ (validateModuleInfo (osc->info), juce::String());
     EXPECT_EQ (validateModuleInfo (output->info), juce::String());
     ASSERT_EQ (osc->info.params.size(), 14u);

@@ -279,6 +279,22 @@ TEST (PenstrokeExport, WritesThirtySecondsOfStereo24BitFlacAndKeepsTheOldFileOnF
     EXPECT_EQ (exportResultText (true, file), "Exported to:\n" + file.getFullPathName());
 }
 
+TEST (PenstrokeExport, WritesTheFileGivenWhateverItsName)
+{
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (oneGrain (1.0, 1000.0, 1.0)));
+    for (const char* name : { "take #1; mix, v2.flac", " lead.flac", "a*b<c>.flac", "..dots.flac", "song.FLAC" })
+    {
+        brimvale::test::TemporaryFolder temp;
+        const auto file = temp.folder.getChildFile (name);
+        ASSERT_TRUE (p.exportFlac (file)) << name;
+        EXPECT_TRUE (file.existsAsFile()) << name;
+        const auto written = temp.folder.findChildFiles (juce::File::findFiles, false, "*");
+        ASSERT_EQ (written.size(), 1) << name;
+        EXPECT_EQ (written[0].getFileName(), file.getFileName()) << name;
+    }
+}
+
 TEST (PenstrokeExport, AChosenNameBecomesFlacAndAnotherFileIsNeverReplacedUnasked)
 {
     brimvale::test::TemporaryFolder temp;
@@ -289,7 +305,8 @@ TEST (PenstrokeExport, AChosenNameBecomesFlacAndAnotherFileIsNeverReplacedUnaske
     EXPECT_FALSE (exportNeedsQuestion (wav));
     ASSERT_TRUE (flac.replaceWithText ("old"));
     EXPECT_TRUE (exportNeedsQuestion (wav)) << "the dialog asked about a.wav, not a.flac";
-    EXPECT_FALSE (exportNeedsQuestion (flac)) << "the dialog already asked";
+    EXPECT_FALSE (exportNeedsQuestion (flac)) << "the file chosen is replaced as chosen";
+    EXPECT_EQ (exportChooserFlags, 6) << "save mode for files, no overwrite question";
 }
 
 TEST (PenstrokeExport, RunsOffTheCallersThread)
@@ -338,6 +355,34 @@ TEST (PenstrokeCard, TheExampleHoldsAnA4ThatPlaysOnceStarted)
     EXPECT_EQ (brimvale::test::peakOf (out, 0, 24001), 0.0f);
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (out.begin() + 26000, out.begin() + 70000), 48000.0), 440.0, 1.0);
     EXPECT_GT (brimvale::test::rmsOf (out, 26000, 70000), 0.02);
+
+    // Live, the patch's transport neither starts nor stops the drawing.
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        ASSERT_TRUE (patch.loadPatchFile (example));
+        patch.prepareToPlay (48000.0, 480);
+        auto* instance = patch.findModule (patch.findModuleOfType ("plugin.penstroke"));
+        auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get());
+        auto* drawing = dynamic_cast<PenstrokeAudioProcessor*> (card->getHostedProcessor().get());
+        ASSERT_NE (drawing, nullptr);
+        juce::AudioBuffer<float> buffer (2, 480);
+        juce::MidiBuffer midi;
+        const auto blocks = [&] {
+            for (int i = 0; i < 4; ++i)
+            {
+                buffer.clear();
+                patch.processBlock (buffer, midi);
+            }
+        };
+        blocks();
+        patch.setTransportRunning (true);
+        blocks();
+        EXPECT_FALSE (drawing->isPlaying()) << "the patch's Play";
+        drawing->setPlaying (true);
+        patch.setTransportRunning (false);
+        blocks();
+        EXPECT_TRUE (drawing->isPlaying()) << "the patch's Stop";
+    }
 
     // Play state is not saved; the offline render waits for the card's image
     // and starts it with the patch's transport: the drawing sounds from 0.5 s

@@ -27,6 +27,45 @@ TEST (PomerillLive, PartMidiGoesToTheFirstWorkspaceOfTheSplitAndIsBounded)
     EXPECT_EQ (first.playBlock(), 0) << "the queue is emptied into one block";
 }
 
+// Part MIDI stands at sample 0 behind the block's own events there: notes
+// keep that order in the feed, and a part's all-notes-off ends a key the
+// host pressed at sample 0 of the same block.
+TEST (PomerillLive, PartMidiPlaysAtSampleZeroAfterTheBlocksOwnEventsThere)
+{
+    const juce::String split = "fedcba9876543210fedcba9876543210";
+    PomerillRig rig;
+    ASSERT_TRUE (rig.processor->loadSynth (1, "util.thru"));
+    rig.processor->setSplit (split, 2);
+    PomerillProcessor::pushPartMidi (split, juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100));
+    PomerillProcessor::pushPartMidi (split, juce::MidiMessage::noteOn (1, 31, (juce::uint8) 100));
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 10);
+    host.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    ASSERT_EQ (rig.playBlock (1, &host), 4);
+    const auto* feed = rig.processor->feeds[1].load();
+    ASSERT_NE (feed, nullptr);
+    const int order[][2] = { { 60, 0 }, { 30, 0 }, { 31, 0 }, { 61, 10 } };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (feed->events[i].note, order[i][0]) << i;
+        EXPECT_EQ (feed->events[i].offset, order[i][1]) << i;
+    }
+
+    // All notes off from the part: the host's key at sample 0 ends with the
+    // held ones; nothing stays held for a later slot change to end.
+    PomerillProcessor::pushPartMidi (split, juce::MidiMessage::controllerEvent (1, 123, 0));
+    juce::MidiBuffer press;
+    press.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
+    rig.playBlock (1, &press);
+    int offs = 0;
+    for (int i = 0; i < feed->eventCount; ++i)
+        offs += feed->events[i].on ? 0 : 1;
+    EXPECT_EQ (offs, 5) << "30, 31, 60, 61 and 62";
+    rig.processor->keysSlot = 2;
+    rig.playBlock();
+    EXPECT_EQ (feed->eventCount, 0) << "no key was left held in slot 1";
+}
+
 TEST (PomerillLive, RecordingAcrossTheWrapLandsOnTheGrid)
 {
     PomerillRig rig (120.0, 24000); // one beat per block

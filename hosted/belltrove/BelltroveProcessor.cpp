@@ -343,13 +343,15 @@ void BelltroveAudioProcessor::silenceExtraVoice (BellVoice& voice)
 
 void BelltroveAudioProcessor::setRootFromNote (float f, bool legato)
 {
+    // The value itself is an atomic; its listeners lock and post messages,
+    // so they are told on the message thread.
     const auto& range = rootParam->getNormalisableRange();
-    const float r = range.snapToLegalValue (juce::jlimit (range.start, range.end, f));
-    lastRoot = r;
+    static_cast<juce::AudioProcessorParameter*> (rootParam)
+        ->setValue (range.convertTo0to1 (juce::jlimit (range.start, range.end, f)));
+    rootToTell.store (true);
+    const float r = rootParam->get();
+    lastRoot = lastParamRoot = r;
     playedRoot.store (r);
-    // The parameter listeners (and an open editor's attachment) must not run
-    // here: the message thread writes the parameter.
-    rootToWrite.store (r);
     if (legato && polyphonyCount() == 1)
     {
         const float glide = glideParam->get();
@@ -367,9 +369,11 @@ void BelltroveAudioProcessor::setRootFromNote (float f, bool legato)
 
 void BelltroveAudioProcessor::writeFollowedRoot()
 {
-    const float r = rootToWrite.exchange (std::numeric_limits<float>::quiet_NaN());
-    if (std::isfinite (r) && std::abs (rootParam->get() - r) > 0.0001f)
-        rootParam->setValueNotifyingHost (rootParam->convertTo0to1 (r));
+    if (rootToTell.exchange (false))
+    {
+        auto& root = static_cast<juce::AudioProcessorParameter&> (*rootParam);
+        root.sendValueChangedMessageToListeners (root.getValue());
+    }
 }
 
 void BelltroveAudioProcessor::timerCallback() { writeFollowedRoot(); }
@@ -427,7 +431,6 @@ void BelltroveAudioProcessor::updateVoiceFilters (int numSamples)
         {
             lastRoot = p;
             playedRoot.store (p);
-            rootToWrite.store (std::numeric_limits<float>::quiet_NaN());
             rootGlide.setCurrentAndTargetValue (p);
         }
     }

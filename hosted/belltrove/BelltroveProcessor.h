@@ -113,8 +113,10 @@ public:
     float getDisplayGainDb (int i) const noexcept { return displayGainDb[(size_t) (i & 127)].load(); }
     int getDisplayBellCount() const noexcept { return displayBellCount.load(); }
 
-    // The root the root voice plays (Hz); the Root parameter follows it on
-    // the message thread (writeFollowedRoot, which a timer calls).
+    // The root the root voice plays (Hz). A played key writes the Root
+    // parameter in its block; the parameter's listeners (an open editor's
+    // knob, the host) hear of it on the message thread, in
+    // writeFollowedRoot, which a timer calls.
     float getPlayedRoot() const noexcept { return playedRoot.load(); }
     void writeFollowedRoot();
     // The frequency an extra voice plays (0 when it is free).
@@ -232,7 +234,9 @@ private:
     float lastRoot = 110.0f;      // the root the voice update last settled on
     float lastParamRoot = 110.0f; // the Root parameter as the last block saw it
     std::atomic<float> playedRoot { 110.0f };
-    std::atomic<float> rootToWrite { std::numeric_limits<float>::quiet_NaN() };
+    // Set when the audio thread has written Root and its listeners are yet
+    // to hear of it.
+    std::atomic<bool> rootToTell { false };
     std::atomic<juce::uint32> designCount { 0 };
     std::array<std::atomic<float>, numVoices> extraFrequency {};
 

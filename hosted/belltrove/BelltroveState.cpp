@@ -244,10 +244,15 @@ void BelltroveAudioProcessor::parameterChanged (const juce::String& parameterID,
 //==============================================================================
 void BelltroveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // A key played a moment ago is saved as the Root it set.
+    // A key played a moment ago is saved as the Root it set, also before
+    // the parameter's listeners have heard of it.
     if (juce::MessageManager::existsAndIsCurrentThread())
         writeFollowedRoot();
-    auto xml = apvts.copyState().createXml();
+    auto state = apvts.copyState();
+    auto rootState = state.getChildWithProperty ("id", "root");
+    if (rootState.isValid())
+        rootState.setProperty ("value", rootParam->get(), nullptr);
+    auto xml = state.createXml();
     if (xml == nullptr)
         return;
     xml->setAttribute ("bellVolumeMultipliers", joinMultipliers (bellVolumeMultipliers));

@@ -467,28 +467,6 @@ void BinwiseAudioProcessorEditor::resized()
             break;
         c->setVisible (sidebarVisible || c == &sidebarButton);
     }
-    for (auto* sl : { &viewLowSlider, &viewHighSlider, &gateLowSlider, &gateHighSlider, &enhanceLowSlider,
-                      &enhanceHighSlider, &amountSlider, &claritySlider })
-        sl->setTextBoxStyle (juce::Slider::TextBoxRight, false, k (54), RH);
-    for (auto& sl : speedSliders)
-        sl.setTextBoxStyle (juce::Slider::TextBoxRight, false, k (38), RH);
-
-    // The texts shrink with the window, as the rows do.
-    for (auto* h : { &generalHeader, &visualsHeader, &audioHeader, &morphHeader })
-        h->setFont (juce::Font (11.0f * s, juce::Font::bold));
-    for (auto* c : { &fftCaption, &fromCaption, &toCaption })
-        c->setFont (juce::Font (11.0f * s, juce::Font::plain));
-    for (auto& c : colourCaptions)
-        c.setFont (juce::Font (11.0f * s, juce::Font::plain));
-    for (auto* c : { &gateLowCaption, &gateHighCaption, &enhanceLowCaption, &enhanceHighCaption, &amountCaption,
-                     &clarityCaption })
-        c->setFont (juce::Font (10.5f * s, juce::Font::plain));
-    for (auto& f : colourFields)
-    {
-        f.setFont (juce::Font (10.5f * s, juce::Font::plain));
-        f.applyFontToAllText (juce::Font (10.5f * s, juce::Font::plain));
-    }
-
     const int W = getWidth();
     if (! sidebarVisible)
     {

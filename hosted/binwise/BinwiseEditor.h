@@ -86,6 +86,18 @@ public:
     juce::String hoverReadout() const;
     // The frequency grid's candidate lines: those up to the Nyquist frequency.
     std::vector<int> gridFrequencies() const;
+    // What the traces draw over the first n bins: the level bars or line of
+    // one layer's values, and the Delta layer's bars (bodies from the centre
+    // line, caps at the value) or line.
+    juce::RectangleList<float> levelBars (const float* values, int n) const;
+    TraceBuilder levelTrace (const float* values, int n) const;
+    struct DeltaBars
+    {
+        juce::RectangleList<float> bodies, caps;
+    };
+    DeltaBars deltaBars (int n) const;
+    TraceBuilder deltaTrace (int n) const;
+    bool deltaDrawable (int bin) const noexcept;
 
     static juce::String colourToText (juce::uint32 argb);
     static juce::Colour contrastTextColour (juce::Colour c);
@@ -166,8 +178,6 @@ private:
     void paintGrids (juce::Graphics&);
     void paintMarkers (juce::Graphics&);
     void paintCurves (juce::Graphics&);
-    juce::RectangleList<float> levelBars (const float* values, int n) const;
-    TraceBuilder levelTrace (const float* values, int n) const;
     void paintSpectrumTrace (juce::Graphics&, int layer, float weight);
     void paintPartials (juce::Graphics&, bool side, float weight);
     void paintDelta (juce::Graphics&);

@@ -5,7 +5,6 @@
 #include "hosted/binwise/BinwiseEditor.h"
 #include "hosted/binwise/BinwiseTrace.h"
 
-#include <climits>
 #include <cmath>
 
 namespace brvl_binwise
@@ -228,13 +227,8 @@ void Editor::paintGrids (juce::Graphics& g)
 
 juce::RectangleList<float> Editor::levelBars (const float* values, int n) const
 {
-    // Bars that share a pixel column would only stack their alpha there; the
-    // tallest of them stands for the column, so a paint costs one rectangle
-    // per column however many bins there are.
     const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
     juce::RectangleList<float> bars;
-    juce::Rectangle<float> pending;
-    int pendingColumn = INT_MIN;
     for (int i = 0; i < n; ++i)
     {
         const float x = binToX (i);
@@ -242,22 +236,9 @@ juce::RectangleList<float> Editor::levelBars (const float* values, int n) const
             continue;
         const float y = juce::jlimit (top, bottom, levelToY (values[i]));
         const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
-        if (! (bottom - y > 0.0f))
-            continue;
-        const juce::Rectangle<float> bar { x, y, juce::jmax (next - x - 1.0f, 1.0f), bottom - y };
-        if ((int) x == pendingColumn)
-        {
-            if (bar.getY() < pending.getY())
-                pending = bar.withX (pending.getX());
-            continue;
-        }
-        if (pendingColumn != INT_MIN)
-            bars.addWithoutMerging (pending);
-        pending = bar;
-        pendingColumn = (int) x;
+        if (bottom - y > 0.0f)
+            bars.addWithoutMerging ({ x, y, juce::jmax (next - x - 1.0f, 1.0f), bottom - y });
     }
-    if (pendingColumn != INT_MIN)
-        bars.addWithoutMerging (pending);
     return bars;
 }
 
@@ -324,68 +305,66 @@ void Editor::paintPartials (juce::Graphics& g, bool side, float weight)
     g.fillRectList (caps);
 }
 
-void Editor::paintDelta (juce::Graphics& g)
+bool Editor::deltaDrawable (int bin) const noexcept
 {
-    const int n = juce::jlimit (0, bins, processor.numBins);
-    if (n < 2)
-        return;
+    return shown (mainLayer)[bin] >= quiet && shown (sideLayer)[bin] >= quiet;
+}
+
+Editor::DeltaBars Editor::deltaBars (int n) const
+{
     const float* values = shown (deltaLayer);
-    const float* mainValues = shown (mainLayer);
-    const float* sideValues = shown (sideLayer);
-    const auto colour = roleColour (BinwiseAudioProcessor::delta);
     const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
     const float c = top + 0.5f * spectrumHeight();
-    auto drawable = [&] (int i) { return mainValues[i] >= quiet && sideValues[i] >= quiet; };
-    if (! interpolateTraces)
-    {
-        // One bar per pixel column, the one furthest from the centre.
-        juce::RectangleList<float> bodies, caps;
-        float pendingX = 0.0f, pendingY = 0.0f, pendingWidth = 0.0f;
-        int pendingColumn = INT_MIN;
-        auto flush = [&] {
-            if (pendingColumn == INT_MIN)
-                return;
-            bodies.addWithoutMerging ({ pendingX, juce::jmin (c, pendingY), pendingWidth, std::abs (c - pendingY) });
-            caps.addWithoutMerging ({ pendingX, pendingY, pendingWidth, 1.5f * uiScale });
-        };
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = binToX (i);
-            if (! (x >= 0.0f && x <= VW) || ! drawable (i))
-                continue;
-            const float y = juce::jlimit (top, bottom, deltaToY (values[i]));
-            if (std::abs (c - y) < 1.0f)
-                continue;
-            if ((int) x == pendingColumn)
-            {
-                if (std::abs (c - y) > std::abs (c - pendingY))
-                    pendingY = y;
-                continue;
-            }
-            flush();
-            const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
-            pendingX = x;
-            pendingY = y;
-            pendingWidth = juce::jmax (next - x - 1.0f, 1.0f);
-            pendingColumn = (int) x;
-        }
-        flush();
-        g.setColour (withAlphaFraction (colour, 0.18f));
-        g.fillRectList (bodies);
-        g.setColour (withAlphaFraction (colour, 0.9f));
-        g.fillRectList (caps);
-        return;
-    }
-    TraceBuilder trace (c);
+    DeltaBars bars;
     for (int i = 0; i < n; ++i)
     {
         const float x = binToX (i);
-        if (x >= 0.0f && x <= VW && drawable (i))
+        if (! (x >= 0.0f && x <= VW) || ! deltaDrawable (i))
+            continue;
+        const float y = juce::jlimit (top, bottom, deltaToY (values[i]));
+        if (std::abs (c - y) < 1.0f)
+            continue;
+        const float next = i + 1 < n ? binToX (i + 1) : x + 1.0f;
+        const float width = juce::jmax (next - x - 1.0f, 1.0f);
+        bars.bodies.addWithoutMerging ({ x, juce::jmin (c, y), width, std::abs (c - y) });
+        bars.caps.addWithoutMerging ({ x, y, width, 1.5f * uiScale });
+    }
+    return bars;
+}
+
+TraceBuilder Editor::deltaTrace (int n) const
+{
+    const float* values = shown (deltaLayer);
+    const float top = spectrumTop(), bottom = spectrumBottom(), VW = (float) viewWidth();
+    TraceBuilder trace (top + 0.5f * spectrumHeight());
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = binToX (i);
+        if (x >= 0.0f && x <= VW && deltaDrawable (i))
             trace.add (x, juce::jlimit (top, bottom, deltaToY (values[i])));
         else
             trace.endRun();
     }
     trace.endRun();
+    return trace;
+}
+
+void Editor::paintDelta (juce::Graphics& g)
+{
+    const int n = juce::jlimit (0, bins, processor.numBins);
+    if (n < 2)
+        return;
+    const auto colour = roleColour (BinwiseAudioProcessor::delta);
+    if (! interpolateTraces)
+    {
+        const auto bars = deltaBars (n);
+        g.setColour (withAlphaFraction (colour, 0.18f));
+        g.fillRectList (bars.bodies);
+        g.setColour (withAlphaFraction (colour, 0.9f));
+        g.fillRectList (bars.caps);
+        return;
+    }
+    const auto trace = deltaTrace (n);
     g.setColour (withAlphaFraction (colour, 0.9f));
     g.strokePath (trace.stroke,
                   juce::PathStrokeType (2.0f * uiScale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

@@ -212,7 +212,10 @@ void ChordwickProcessor::stepCloud (int key, AnimVoice& voice) noexcept
         }
         else
         {
-            x = voice.chord.empty() ? voice.note : voice.chord[random.nextInt (voice.chord.size)];
+            // The pool is the key's note alone when the chord is empty: the
+            // draw is made all the same.
+            const int pick = random.nextInt (voice.chord.empty() ? 1 : voice.chord.size);
+            x = voice.chord.empty() ? voice.note : voice.chord[pick];
             if (const int o = a.octave->get(); o > 0)
                 x += 12 * (random.nextInt (2 * o + 1) - o);
         }

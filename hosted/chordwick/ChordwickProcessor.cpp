@@ -554,22 +554,17 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
                 // sounds in the next block at the remaining offset.
                 pendingNoteOns.push ({ c, s, x, (juce::uint8) velocity, p + d });
             }
-            else
-            {
-                if (sendOn (c, x, velocity, q < blockSize ? q : p))
-                    list.add (x);
-            }
+            else if (sendOn (c, x, velocity, q < blockSize ? q : p) && ! nearest)
+                list.add (x);
+            // The nearest branch's list holds the whole chord, queued notes
+            // included.
+            if (nearest)
+                list.add (x);
         }
         else if (nearest)
-        {
-            if (sendOn (c, x, velocity, p))
-                voice.sounding.add (x);
-        }
+            sendOn (c, x, velocity, p);
         else if (! now.cloudMute)
-        {
-            if (sendOn (c, x, velocity, juce::jmin (p + d, blockSize - 1)))
-                voice.sounding.add (x);
-        }
+            sendOn (c, x, velocity, juce::jmin (p + d, blockSize - 1));
     }
 
     if (now.kind != 0)
@@ -579,6 +574,8 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
         voice.note = s;
         voice.buildNote = nearest ? s : n;
         voice.chord = chordScratch;
+        // The whole chord, whether or not its notes were sent.
+        voice.sounding = chordScratch;
         voice.wanderOffsets.size = chordScratch.size;
         std::fill (voice.wanderOffsets.begin(), voice.wanderOffsets.end(), 0);
         voice.revoiceStep = voice.driftStep = 0;
@@ -644,8 +641,9 @@ void ChordwickProcessor::runPendingNoteOns() noexcept
                 return true;
             }
             auto& list = generatedNotes[(size_t) keyOf (r.channel - 1, r.sourceNote)];
-            // A list that is full could not release the note: it stays silent.
-            if (list.size < maxChordNotes)
+            // A list that is full could not release the note, unless it holds
+            // it already: then it stays silent.
+            if (list.size < maxChordNotes || list.contains (r.note))
             {
                 sendPendingOffsFor (r.channel, r.note, r.samplesLeft);
                 if (sendOn (r.channel, r.note, r.velocity, r.samplesLeft))
@@ -700,6 +698,13 @@ void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
         lastAnimKind = now.kind;
     }
 
+    // A new global transposition moves what sounds before the block's first
+    // event, so every note the block sends, and every note-off, is at that
+    // transposition: a key pressed or released in this block sounds or ends
+    // the pitch it should.
+    if (const int g = globaltranspose->get(); g != lastGlobalTranspose)
+        moveForGlobalTranspose (lastGlobalTranspose, g);
+
     workBuffer.clear();
     for (const auto metadata : midi)
         workBuffer.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
@@ -736,8 +741,6 @@ void ChordwickProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::Mi
     else if (activeVoices > 0)
         runAnimations();
 
-    if (const int g = globaltranspose->get(); g != lastGlobalTranspose)
-        moveForGlobalTranspose (lastGlobalTranspose, g);
     if (now.mode == 1 && scaletranspose->get() != lastScaleTranspose)
         rebuildForScaleTranspose();
 

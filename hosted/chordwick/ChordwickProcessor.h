@@ -234,7 +234,7 @@ private:
     void runPendingNoteOns() noexcept;
     void runPendingNoteOffs() noexcept;
     // Notes are kept untransposed; these send them at the transposition the
-    // sounding notes carry.
+    // sounding notes carry, which a block takes on before its first event.
     bool sendOn (int channel, int note, int velocity, int position) noexcept;
     void sendOff (int channel, int note, int position) noexcept;
     int sounded (int note) const noexcept { return juce::jlimit (0, 127, note + lastGlobalTranspose); }
@@ -310,6 +310,7 @@ private:
     int blockSize = 512;
     int lastAnimKind = 0;
     int lastGlobalTranspose = 0, lastScaleTranspose = 0;
+
     juce::uint64 previousEditorKeyMask[2] {};
     juce::MidiBuffer workBuffer, outputBuffer;
 

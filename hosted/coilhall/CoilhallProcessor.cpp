@@ -50,13 +50,9 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
     };
     const auto addFloat = [&] (const juce::String& id, const juce::String& name, float lo, float hi, float interval,
                                float skew, float def) {
-        // Continuous ranges would show seven decimals in the boxes.
-        const int decimals = hi - lo >= 500.0f ? 1 : (hi - lo >= 10.0f ? 2 : 3);
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (lo, hi, interval, skew), def,
-            juce::AudioParameterFloatAttributes()
-                .withValueFromStringFunction (text (id))
-                .withStringFromValueFunction ([decimals] (float v, int) { return juce::String (v, decimals); })));
+            juce::AudioParameterFloatAttributes().withValueFromStringFunction (text (id))));
     };
     const auto addInt = [&] (const juce::String& id, const juce::String& name, int lo, int hi, int def) {
         auto read = text (id);

@@ -103,6 +103,8 @@ LabelledKnob::LabelledKnob (const juce::String& text, const juce::String& id, ju
     caption.setColour (juce::Label::textColourId, captionText);
     caption.setJustificationType (juce::Justification::centred);
     value.setColour (juce::Label::textColourId, deepCyan);
+    value.setColour (juce::Label::backgroundColourId, pale);
+    value.setColour (juce::Label::outlineColourId, paleOutline);
     value.setJustificationType (juce::Justification::centred);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

@@ -627,7 +627,7 @@ void GroveletAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             e->setAttribute ("v", s.path);
             e->setAttribute ("frames", s.frames());
             e->setAttribute ("channels", s.buffer->getNumChannels());
-            e->setAttribute ("rate", s.sampleRate);
+            e->setAttribute ("rate", juce::String (s.sampleRate));
         }
     }
     state.appendChild (juce::ValueTree::fromXml (paths), nullptr);

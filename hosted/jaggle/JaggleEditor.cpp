@@ -48,12 +48,6 @@ void JaggleAudioProcessorEditor::attachSlider (juce::Slider& slider, const char*
 {
     addAndMakeVisible (slider);
     sliderAttachments.push_back (std::make_unique<SliderAttachment> (jaggle.getValueTreeState(), paramId, slider));
-    // The value boxes are narrow: three or four significant figures fit.
-    slider.textFromValueFunction = [] (double v) {
-        const double a = std::abs (v);
-        return juce::String (v, a >= 1000.0 ? 0 : (a >= 100.0 ? 1 : (a >= 10.0 ? 2 : 3)));
-    };
-    slider.updateText();
     // Typed text that is not a finite number ("nan", "inf") keeps the value.
     auto parsed = slider.valueFromTextFunction;
     slider.valueFromTextFunction = [&slider, parsed] (const juce::String& text) {

@@ -36,8 +36,7 @@ ModuleInfo loomtineOscModuleInfo()
           "up to 128 sine partials, spread by Hz (Linear), by a ratio (Exponential) or as the harmonic series, "
           "optionally mirrored below the note too (Both Ways). Out-of-range partials are dropped (Regular) or folded "
           "back (Wrap, Mirror); Note Lock snaps every partial to the nearest note. Five voices, attack / release, a "
-          "high-pass on the bank. Patch both banks into the Loomtine Output. It sounds one 32-sample block after "
-          "its notes.";
+          "high-pass on the bank. Patch both banks into the Loomtine Output.";
     info.ports = { PortInfo::midiIn ("midiIn", "Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     info.params = {
         ParamInfo ("amount", "Partials", 0.0f, 128.0f, 7.0f, 0, {}, false, 1.0f),

@@ -306,14 +306,6 @@ void DrawingCanvas::setDrawing (const std::vector<DrawnEvent>& events, const std
     for (const auto& p : paths)
         recentPaths.push_back ({ p.points, p.harmonics, p.blur, p.blurSecs });
     imageDirty = true;
-    // Drawn once at this size and kept as pixels, as a finished stroke is: a
-    // large restored drawing would otherwise be redrawn from data at every
-    // resize.
-    if (getWidth() >= 1 && getHeight() >= 1)
-    {
-        rebuildImage();
-        commitImage();
-    }
     repaint();
 }
 

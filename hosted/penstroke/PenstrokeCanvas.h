@@ -51,8 +51,11 @@ public:
     double snapToScale (double f) const;
     juce::String modeText() const;
 
-    // What is drawn since the last commit, for tests.
+    // What is drawn since the last commit, and whether a commit has kept
+    // pixels, for tests.
     size_t recentDotCount() const { return recentDots.size(); }
+    size_t recentPathCount() const { return recentPaths.size(); }
+    bool hasCommittedImage() const { return committedImage.isValid(); }
 
 private:
     struct CanvasDot

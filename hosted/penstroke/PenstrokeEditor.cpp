@@ -40,15 +40,8 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
         addAndMakeVisible (*b);
     drawButton.setToggleState (true, juce::dontSendNotification);
 
-    // The row's cells are narrow: captions in a smaller face, squeezed
-    // rather than cut to an ellipsis.
     for (auto* l : { &harmLabel, &blurLabel, &scaleLabel, &engineLabel })
-    {
         addAndMakeVisible (*l);
-        l->setFont (juce::Font (12.0f));
-        l->setBorderSize ({ 0, 1, 0, 1 });
-        l->setMinimumHorizontalScale (0.6f);
-    }
     for (auto* s : { &harmSlider, &blurSlider })
     {
         addAndMakeVisible (*s);
@@ -105,9 +98,7 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
     exportButton.onClick = [this] {
         auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
         fileChooser = launchExportChooser (desktop.isDirectory() ? desktop : juce::File());
-        const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                          | juce::FileBrowserComponent::warnAboutOverwriting;
-        fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<PenstrokeAudioProcessorEditor> (this)] (
+        fileChooser->launchAsync (exportChooserFlags, [safe = juce::Component::SafePointer<PenstrokeAudioProcessorEditor> (this)] (
                                              const juce::FileChooser& chooser) {
             const auto chosen = chooser.getResult();
             if (safe != nullptr && chosen != juce::File())

@@ -14,12 +14,14 @@ namespace brvl_penstroke
 {
 // The file an export writes for a chosen name (".flac" in place of any
 // other extension), and whether writing it would replace a file the user
-// has not been asked about (the save dialog only asked about `chosen`).
+// did not choose (an existing file the user chose is replaced as chosen).
 juce::File exportTargetFor (const juce::File& chosen);
 bool exportNeedsQuestion (const juce::File& chosen);
 juce::String exportResultText (bool ok, const juce::File& file);
 
 std::unique_ptr<juce::FileChooser> launchExportChooser (const juce::File& initialLocation);
+// Save mode for files, without the dialog's own overwrite question.
+constexpr int exportChooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
 class PenstrokeAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {

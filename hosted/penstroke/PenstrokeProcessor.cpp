@@ -1,11 +1,35 @@
 #include "hosted/penstroke/PenstrokeProcessor.h"
 
-#include "modules/envutil/RecordingFile.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
 namespace brvl_penstroke
 {
+namespace
+{
+// Writes the export image to exactly the file given: a 24-bit stereo FLAC at
+// level 8. It goes to a file beside it first and replaces it only when
+// whole, so a failed export keeps the file that was there.
+bool writeExportFile (const juce::AudioBuffer<float>& image, double rate, const juce::File& file)
+{
+    if (image.getNumSamples() < 1 || image.getNumChannels() < 2 || file == juce::File() || file.isDirectory())
+        return false;
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+    if (! stream->openedOk())
+        return false;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, 2, 24, {}, 8));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    const bool written = writer->writeFromFloatArrays (image.getArrayOfReadPointers(), 2, image.getNumSamples());
+    writer.reset();
+    return written && temp.getFile().getSize() > 0 && temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
 void PenstrokeRenderThread::run()
 {
     if (threadShouldExit())
@@ -30,9 +54,7 @@ void PenstrokeExportThread::run()
     auto image = owner.renderExportImage ([this] { return threadShouldExit(); });
     bool ok = false;
     if (image.getNumSamples() > 0)
-        ok = brimvale::envutil::writeRecordingFile (image, PenstrokeAudioProcessor::exportRate, true, 24,
-                                                    target.getParentDirectory(), target.getFileName(), 8)
-                 .isEmpty();
+        ok = writeExportFile (image, PenstrokeAudioProcessor::exportRate, target);
     if (! threadShouldExit() && done)
         done (ok);
     owner.exporting = false;
@@ -215,8 +237,11 @@ juce::String PenstrokeAudioProcessor::waitUntilReadyForOfflineRender (Clock::tim
 
 void PenstrokeAudioProcessor::setSongPlaying (bool shouldPlay)
 {
-    // The patch's Play starts the drawing from its beginning; its Stop takes
-    // the playhead back there.
+    // Live, only the drawing's own Play, Pause, playhead and Clear move it.
+    // An offline render has no one to press Play: its transport starts the
+    // drawing from its beginning, and its stop takes the playhead back there.
+    if (! isNonRealtime())
+        return;
     seekTargetSeconds = 0.0;
     seekPending = true;
     playheadSeconds = 0.0;
@@ -460,8 +485,7 @@ juce::AudioBuffer<float> PenstrokeAudioProcessor::renderExportImage (const std::
 bool PenstrokeAudioProcessor::exportFlac (const juce::File& file)
 {
     const auto image = renderExportImage();
-    return brimvale::envutil::writeRecordingFile (image, exportRate, true, 24, file.getParentDirectory(), file.getFileName(), 8)
-        .isEmpty();
+    return writeExportFile (image, exportRate, file);
 }
 
 bool PenstrokeAudioProcessor::startExport (const juce::File& file, std::function<void (bool)> onDone)

@@ -129,7 +129,8 @@ public:
     // OfflineReadiness: waits until the image is current.
     juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
-    // TransportFollower: the patch's Play plays the drawing from its start.
+    // TransportFollower: in an offline render the patch's transport plays
+    // the drawing from its start; live it changes nothing.
     void setSongPlaying (bool shouldPlay) override;
 
     // Test hooks: count of images published, and whether a pass or request

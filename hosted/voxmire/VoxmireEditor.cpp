@@ -255,6 +255,9 @@ VoxmireAudioProcessorEditor::VoxmireAudioProcessorEditor (VoxmireAudioProcessor&
                             "ringing bands (about 0.2 is the metallic sound of the first versions), higher = "
                             "overlapping, washy bands");
     header (widthSlider, widthLabel, "WIDTH", 40, widthAttachment, "width");
+    // The attachment shows the parameter's own text, three places at its
+    // step; this box shows two.
+    widthSlider.textFromValueFunction = [] (double v) { return juce::String (v, 2); };
     widthSlider.setNumDecimalPlacesToDisplay (2);
 
     for (int i = 0; i < paletteNames().size(); ++i)

@@ -52,13 +52,7 @@ VoxmireAudioProcessor::VoxmireAudioProcessor()
           {
               const juce::String id (s.id);
               // Text that is not a finite number (a typed "nan") keeps the value.
-              // Shown to the steps the value moves in (two places for Width and the 0..1 amounts).
-              const int places = s.interval >= 1.0f ? 0 : (s.interval >= 0.1f ? 1 : 2);
-              auto attributes = juce::AudioParameterFloatAttributes()
-                                    .withStringFromValueFunction ([places] (float v, int) {
-                                        return juce::String (v, places);
-                                    })
-                                    .withValueFromStringFunction (
+              auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
                   [this, id] (const juce::String& text) {
                       const float v = text.getFloatValue();
                       if (brimvale::plugins::isFiniteDecimalText (text) && std::isfinite (v))

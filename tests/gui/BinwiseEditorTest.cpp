@@ -99,6 +99,31 @@ TEST (BinwiseEditor, LayoutScalesWithTheWidthAndTheSidebarHidesToOneButton)
     EXPECT_EQ (e.visualsHeader.getHeight(), 7) << "headers 7 high";
     EXPECT_EQ (e.waterfallButton.getX(), 610 - 185 + 4 + (185 - 8 - 4) / 3 + 2);
 
+    // Captions and text boxes keep their sizes at any width.
+    for (int width : { 610, 2440 })
+    {
+        e.setSize (width, width * 660 / 1220);
+        for (auto* label : { &e.generalHeader, &e.visualsHeader, &e.audioHeader, &e.morphHeader, &e.fftCaption,
+                             &e.fromCaption, &e.toCaption, &e.colourCaptions[0], &e.colourCaptions[8] })
+            EXPECT_FLOAT_EQ (label->getFont().getHeight(), 11.0f) << width << " " << label->getText();
+        for (auto* label : { &e.gateLowCaption, &e.gateHighCaption, &e.enhanceLowCaption, &e.enhanceHighCaption,
+                             &e.amountCaption, &e.clarityCaption })
+            EXPECT_FLOAT_EQ (label->getFont().getHeight(), 10.5f) << width << " " << label->getText();
+        EXPECT_FLOAT_EQ (e.colourFields[3].getFont().getHeight(), 10.5f) << width;
+        for (auto* slider : { &e.viewLowSlider, &e.viewHighSlider, &e.gateLowSlider, &e.gateHighSlider,
+                              &e.enhanceLowSlider, &e.enhanceHighSlider, &e.amountSlider, &e.claritySlider })
+        {
+            EXPECT_EQ (slider->getTextBoxWidth(), 54) << width;
+            EXPECT_EQ (slider->getTextBoxHeight(), 20) << width;
+        }
+        for (auto& slider : e.speedSliders)
+        {
+            EXPECT_EQ (slider.getTextBoxWidth(), 38) << width;
+            EXPECT_EQ (slider.getTextBoxHeight(), 20) << width;
+        }
+    }
+    e.setSize (610, 330);
+
     e.sidebarButton.onClick();
     EXPECT_FALSE (e.sidebarVisible);
     EXPECT_EQ (e.sidebarButton.getButtonText(), "Show Sidebar");
@@ -386,17 +411,20 @@ TEST (BinwiseEditor, NonFiniteDisplayDataIsCopiedAsZeroAndTakingPointsKeepsItsSt
     }
 }
 
-TEST (BinwiseEditor, ATraceKeepsAtMostTwoPointsPerPixelColumnAndTheLoudest)
+TEST (BinwiseEditor, ATraceRunsThroughEveryPointItIsGiven)
 {
-    // 4097 bins over 850 columns: one point per crowded column, its peak.
+    // 4097 bins over 850 columns: every one is a vertex of the line.
     brvl_binwise::TraceBuilder dense (100.0f);
     for (int i = 0; i < 4097; ++i)
         dense.add (850.0f * (float) i / 4096.0f, 50.0f + 40.0f * std::sin ((float) i));
     dense.endRun();
-    EXPECT_LE (dense.points, 2 * 851);
-    EXPECT_NEAR (dense.stroke.getBounds().getY(), 10.0f, 0.05f) << "the peaks survive";
+    EXPECT_EQ (dense.points, 4097);
+    int vertices = 0;
+    for (juce::Path::Iterator it (dense.stroke); it.next();)
+        ++vertices;
+    EXPECT_EQ (vertices, 4097);
 
-    // Two bins in a column keep both; a run break leaves a gap: two
+    // Two points in one column keep both; a run break leaves a gap: two
     // sub-paths, each closed on the base.
     brvl_binwise::TraceBuilder split (100.0f);
     split.add (0.0f, 10.0f);
@@ -411,14 +439,54 @@ TEST (BinwiseEditor, ATraceKeepsAtMostTwoPointsPerPixelColumnAndTheLoudest)
         starts += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
     EXPECT_EQ (starts, 2);
     EXPECT_FLOAT_EQ (split.fill.getBounds().getBottom(), 100.0f);
+}
 
-    // Around a centre line the point furthest from it stands for the column.
-    brvl_binwise::TraceBuilder delta (50.0f);
-    for (float y : { 45.0f, 80.0f, 30.0f })
-        delta.add (3.0f, y);
-    delta.endRun();
-    EXPECT_EQ (delta.points, 1);
-    EXPECT_FLOAT_EQ (delta.stroke.getBounds().getY(), 80.0f);
+TEST (BinwiseEditor, TracesBarsAndDeltaBarsTakeEveryUsableBin)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's traces");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    const int n = p.numBins;
+    ASSERT_EQ (n, 1025);
+    // Above about 5 kHz several bins share a pixel column of the view.
+    auto& main = e.liveSpectra[Editor::mainLayer];
+    auto& side = e.liveSpectra[Editor::sideLayer];
+    auto& delta = e.liveSpectra[Editor::deltaLayer];
+    for (int i = 0; i < n; ++i)
+    {
+        main[(size_t) i] = 0.05f + 0.04f * std::sin ((float) i);
+        side[(size_t) i] = i % 7 == 0 ? 0.00005f : 0.01f; // every seventh bin quiet
+        delta[(size_t) i] = i % 2 == 0 ? 12.0f : -6.0f;
+    }
+    int inView = 0, drawable = 0, crowded = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = e.binToX (i);
+        if (! (x >= 0.0f && x <= (float) e.viewWidth()))
+            continue;
+        ++inView;
+        drawable += i % 7 != 0 ? 1 : 0;
+        crowded += i + 2 < n && (int) e.binToX (i + 2) == (int) x ? 1 : 0;
+    }
+    ASSERT_GT (crowded, 100) << "the fixture crowds columns";
+    ASSERT_GT (inView, 900);
+
+    EXPECT_EQ (e.levelTrace (main.data(), n).points, inView);
+    EXPECT_EQ (e.levelBars (main.data(), n).getNumRectangles(), inView);
+    EXPECT_EQ (e.deltaTrace (n).points, drawable);
+    const auto bars = e.deltaBars (n);
+    EXPECT_EQ (bars.bodies.getNumRectangles(), drawable);
+    EXPECT_EQ (bars.caps.getNumRectangles(), drawable);
+    // Up and down bars alternate: the +12 dB caps sit above the centre, the
+    // -6 dB ones below it, side by side in the crowded columns.
+    int above = 0, below = 0;
+    const float c = e.spectrumTop() + 0.5f * e.spectrumHeight();
+    for (const auto& cap : bars.caps)
+        (cap.getY() < c ? above : below) += 1;
+    EXPECT_GT (above, 0);
+    EXPECT_GT (below, 0);
+    EXPECT_EQ (above + below, drawable);
 }
 
 TEST (BinwiseEditor, TheLegendAndTheReadoutNameTheVisibleLayersAndTheirLevels)

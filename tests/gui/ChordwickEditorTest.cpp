@@ -59,6 +59,20 @@ TEST (ChordwickEditor, MetricsFollowTheWindowSize)
     const auto big = computeEditorMetrics (1680, 1706);
     EXPECT_FLOAT_EQ (big.uiScale, 2.0f);
     EXPECT_EQ (big.rowHeight, juce::roundToInt (36.0f * 1706.0f / 592.0f)); // height keeps scaling
+
+    // The heading and the mode title widen with the window; their boxes keep
+    // their heights.
+    for (const auto& metrics : { m, big, computeEditorMetrics (420, 451) })
+    {
+        const float s = metrics.uiScale;
+        EXPECT_EQ (animationHeadingArea (metrics),
+                   juce::Rectangle<float> (60.0f, (float) metrics.animationTop + 4.0f, 120.0f * s, 16.0f));
+        for (int mode : { 0, 1, 2 })
+            EXPECT_EQ (modeTitleArea (metrics, mode),
+                       juce::Rectangle<float> (60.0f, (float) metrics.panelTop + 4.0f, (mode == 2 ? 140.0f : 130.0f) * s,
+                                               14.0f))
+                << mode;
+    }
 }
 
 TEST (ChordwickEditor, LabelsAndTheSemitoneTable)

@@ -98,6 +98,43 @@ TEST (PenstrokeEditor, LaysItsRowOutAtTheFirstAndTheSmallestSize)
     EXPECT_EQ (editor.getCanvas().getBounds(), juce::Rectangle<int> (4, 34, 792, 442));
 }
 
+// The captions are plain labels; a drawing the processor holds opens as
+// data, with no pixels kept, until the next stroke folds it in.
+TEST (PenstrokeEditor, CaptionsArePlainAndALoadedDrawingStaysDataUntilTheNextStroke)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's canvas");
+    PenstrokeAudioProcessor p;
+    p.addEvents ({ DrawnEvent { 5.0, 440.0 }, DrawnEvent { 10.0, 880.0 }, DrawnEvent { 20.0, 1760.0 } });
+    p.addPath (DrawnPath { { { 2.0, 300.0 }, { 4.0, 600.0 } }, 2, 0.25, false, 0.0f });
+    Editor editor (p);
+    const juce::Label plain;
+    for (auto* label : { &editor.harmLabel, &editor.blurLabel, &editor.scaleLabel, &editor.engineLabel })
+    {
+        EXPECT_EQ (label->getFont(), plain.getFont()) << label->getText();
+        EXPECT_EQ (label->getBorderSize(), plain.getBorderSize()) << label->getText();
+        EXPECT_EQ (label->getMinimumHorizontalScale(), plain.getMinimumHorizontalScale()) << label->getText();
+        EXPECT_EQ (label->getJustificationType(), plain.getJustificationType()) << label->getText();
+        EXPECT_TRUE (label->getName().isEmpty());
+    }
+
+    auto& canvas = editor.getCanvas();
+    EXPECT_FALSE (canvas.hasCommittedImage());
+    EXPECT_EQ (canvas.recentDotCount(), 3u);
+    EXPECT_EQ (canvas.recentPathCount(), 1u);
+    // Redrawn from data at the new size.
+    editor.setSize (900, 560);
+    EXPECT_FALSE (canvas.hasCommittedImage());
+    EXPECT_EQ (canvas.recentDotCount(), 3u);
+
+    // The next stroke commits everything, the loaded drawing with it.
+    const juce::Point<float> at (300.0f, 300.0f);
+    canvas.mouseDown (mouseEvent (canvas, at, at));
+    canvas.mouseUp (mouseEvent (canvas, at, at));
+    EXPECT_TRUE (canvas.hasCommittedImage());
+    EXPECT_EQ (canvas.recentDotCount(), 0u);
+    EXPECT_EQ (canvas.recentPathCount(), 0u);
+}
+
 TEST (PenstrokeEditor, ModeButtonsKeepOneModeOrNone)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor's buttons");

@@ -157,6 +157,15 @@ TEST (PomerillRoll, BarsClearAndTheWheelLimits)
     EXPECT_TRUE (v.pattern().notes.empty());
     EXPECT_DOUBLE_EQ (v.pattern().length, 32.0) << "clearing keeps the length";
 
+    // A stored length shows the choice nearest to it in bars, or none.
+    for (auto [beats, id] : { std::pair { 6.0, 2 }, { 14.0, 4 }, { 30.0, 8 }, { 4.0, 1 }, { 5.0, 1 }, { 24.0, 0 } })
+    {
+        v.pattern().length = beats;
+        v.editor.refreshWindows();
+        EXPECT_EQ (roll.barsBox.getSelectedId(), id) << beats;
+    }
+    v.pattern().length = 32.0;
+
     auto& grid = roll.grid;
     juce::MouseWheelDetails up {}, down {};
     up.deltaY = 1.0f;

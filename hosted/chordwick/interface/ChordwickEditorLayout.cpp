@@ -93,4 +93,13 @@ juce::String intervalLabel (int n)
         return names[0];
     return juce::String (n > 0 ? "+" : "-") + juce::String (magnitude) + "  " + names[magnitude];
 }
+juce::Rectangle<float> animationHeadingArea (const EditorMetrics& m) noexcept
+{
+    return { 60.0f, (float) m.animationTop + 4.0f, 120.0f * m.uiScale, 16.0f };
+}
+
+juce::Rectangle<float> modeTitleArea (const EditorMetrics& m, int mode) noexcept
+{
+    return { 60.0f, (float) m.panelTop + 4.0f, (mode == 2 ? 140.0f : 130.0f) * m.uiScale, 14.0f };
+}
 } // namespace brvl_chordwick

@@ -40,6 +40,11 @@ ColourStrip colourStripOf (const EditorMetrics& m) noexcept;
 // The pitch class of the strip key under editor point (x, y), or -1.
 int scaleKeyAt (const EditorMetrics& m, int x, int y) noexcept;
 
+// Where the ANIMATION heading and the mode title are drawn: their widths
+// follow the window, their heights stay.
+juce::Rectangle<float> animationHeadingArea (const EditorMetrics& m) noexcept;
+juce::Rectangle<float> modeTitleArea (const EditorMetrics& m, int mode) noexcept;
+
 // A white key shows its note colour lightened.
 juce::Colour lightenedKeyColour (juce::Colour c) noexcept;
 bool isBlackPitchClass (int pitchClass) noexcept;

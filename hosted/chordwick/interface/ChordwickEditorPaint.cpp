@@ -84,8 +84,7 @@ void ChordwickEditor::paint (juce::Graphics& g)
     const int animation = intValueOf (processor, mode == 1 ? "animmode" : mode == 2 ? "pnanimmode" : "manimmode");
     g.setFont (juce::Font (M.fontHeight (10.5f), juce::Font::bold));
     g.setColour (animation != 0 ? argb (0xFF73DACA, 230) : argb (0xFF565F89, 128));
-    g.drawText ("ANIMATION", juce::Rectangle<float> (60.0f, (float) M.animationTop + 4, 120.0f * M.uiScale, M.fontHeight (16.0f)),
-                juce::Justification::centredLeft, false);
+    g.drawText ("ANIMATION", animationHeadingArea (M), juce::Justification::centredLeft, false);
 
     const char* help = nullptr;
     if (mode == 1 && animation == 1)
@@ -104,9 +103,7 @@ void ChordwickEditor::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (M.fontHeight (10.0f), juce::Font::bold));
     g.setColour (argb (accent, 128));
-    g.drawText (mode == 1 ? "SCALE MODE" : mode == 2 ? "CUSTOM MODE" : "MANUAL MODE",
-                juce::Rectangle<float> (60.0f, (float) M.panelTop + 4, (mode == 2 ? 140.0f : 130.0f) * M.uiScale,
-                                        M.fontHeight (14.0f)),
+    g.drawText (mode == 1 ? "SCALE MODE" : mode == 2 ? "CUSTOM MODE" : "MANUAL MODE", modeTitleArea (M, mode),
                 juce::Justification::centredLeft, false);
 }
 

@@ -142,7 +142,7 @@ void PomerillEditor::refreshWindows()
     const auto& pattern = patternOf (processor, *selectedPattern);
     showBox (roll->synthBox, pattern.slot);
     showBox (roll->patternBox, *selectedPattern);
-    roll->barsBox.setSelectedId (juce::jlimit (1, 16, (int) std::floor (pattern.length * 0.25)), juce::dontSendNotification);
+    roll->barsBox.setSelectedId (juce::jlimit (1, 16, (int) std::lround (pattern.length * 0.25)), juce::dontSendNotification);
     roll->playButton.setToggleState (processor.playMode.load() == 1, juce::dontSendNotification);
     roll->grid.repaint();
     playlist->refresh();

@@ -321,11 +321,27 @@ void PomerillProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         for (auto& m : startMark)
             m = -1.0;
 
-    // Part MIDI plays at the block's first sample, before the block's own.
-    drainPartMidi (armed, loopLength, bps);
+    // Part MIDI plays as if added to the block's MIDI at sample 0: after the
+    // events already there, before the later ones. It is not written into
+    // the host's buffer, which could grow on this thread (and nothing reads
+    // a workspace's MIDI after its block).
+    PartMessage part[partMidiCapacity];
+    const int partMessages = takePartMidi (part);
+    bool partPlayed = partMessages == 0;
+    const auto playPart = [&] {
+        for (int i = 0; i < partMessages; ++i)
+            handleLiveMessage (juce::MidiMessage (part[i].bytes, part[i].size, 0.0), 0, armed, loopLength, bps);
+        partPlayed = true;
+    };
     for (const auto meta : midi)
+    {
+        if (! partPlayed && meta.samplePosition > 0)
+            playPart();
         handleLiveMessage (meta.getMessage(), juce::jlimit (0, juce::jmax (0, numSamples - 1), meta.samplePosition),
                            armed, loopLength, bps);
+    }
+    if (! partPlayed)
+        playPart();
 
     const int mode = playMode.load();
     if (s != nullptr && (mode != 2 || s->samples.empty()))

@@ -229,18 +229,16 @@ void PomerillProcessor::pushPartMidiTo (const PomerillProcessor* target, const j
     releaseFlag();
 }
 
-void PomerillProcessor::drainPartMidi (bool armed, double loopLength, double beatsPerSample) noexcept
+int PomerillProcessor::takePartMidi (PartMessage (&taken)[partMidiCapacity]) noexcept
 {
     // One try: a busy flag leaves the queue for the next block.
     if (! tryTakeFlag())
-        return;
-    PartMessage taken[partMidiCapacity];
+        return 0;
     const int n = partCount;
     std::copy_n (partQueue, n, taken);
     partCount = 0;
     releaseFlag();
-    for (int i = 0; i < n; ++i)
-        handleLiveMessage (juce::MidiMessage (taken[i].bytes, taken[i].size, 0.0), 0, armed, loopLength, beatsPerSample);
+    return n;
 }
 
 //==============================================================================

@@ -286,7 +286,8 @@ private:
     void applyAutomation (const Song& s, double pos) noexcept;
     void handleLiveMessage (const juce::MidiMessage& msg, int sample, bool armed, double loopLength,
                             double beatsPerSample) noexcept;
-    void drainPartMidi (bool armed, double loopLength, double beatsPerSample) noexcept;
+    // Empties the part-MIDI queue into `taken`; the count taken.
+    int takePartMidi (PartMessage (&taken)[partMidiCapacity]) noexcept;
     // Under the live-list flag.
     void queuePartMessage (const juce::MidiMessage& message) noexcept;
 
