@@ -249,7 +249,11 @@ void OPLTFunctionModule::processVoice (int voice, const StereoFrame*, StereoFram
 }
 
 //==============================================================================
-OPLTChordModule::OPLTChordModule() { scratch.ensureSize ((size_t) reservedMidiBytes); }
+OPLTChordModule::OPLTChordModule()
+{
+    scratch.ensureSize ((size_t) reservedMidiBytes);
+    unit.setRepeatsStack (true);
+}
 
 void OPLTChordModule::prepare (double newSampleRate)
 {
@@ -382,15 +386,9 @@ int OPLTChordModule::transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out,
     const bool isOn = in.on && velocityByte > 0;
     const juce::uint8 bytes[3] = { (juce::uint8) (isOn ? 0x90 : 0x80), (juce::uint8) note,
                                    (juce::uint8) (isOn ? velocityByte : 0) };
-    if (isOn && sustain.takeHeldBack (bytes, 3))
-    {
-        // The key's held-back note-off first: a key struck again is let go before.
-        MidiNoteEvent off = in;
-        off.note = note;
-        off.on = false;
-        off.velocity = 0.0f;
-        pushPending (off);
-    }
+    // With sustain on a note-off is held back; a note-on of that key forgets
+    // it, and the key's second chord sounds beside its first until the key
+    // is let go.
     if (sustain.filter (bytes, 3))
     {
         MidiNoteEvent through = in;
