@@ -69,3 +69,44 @@ TEST (WavelornVoiceRender, ASaturationCurveChosenUnderAHeldNoteDrivesItWithThatC
     }
     EXPECT_GT (peak, 0.01f) << "the note sounds";
 }
+
+// The noise colour's low-pass and high-pass keep their own states per channel:
+// a colour crossing the middle leaves the other filter's state where it was,
+// so neither starts from what the other one last held.
+template <typename EngineType>
+void noiseColourFiltersKeepTheirOwnStates (const char* what)
+{
+    Rig<EngineType> rig;
+    rig.live.set ("NoiseVolume", 127.0f);
+    rig.live.set ("NoiseColor", 0.0f); // fully dark: the low-pass
+    rig.note (60, 127);
+    rig.render (256);
+    const int v = rig.voiceOf (60);
+    ASSERT_GE (v, 0) << what;
+    const auto& voice = rig.engine.voices[v];
+    const float low[2] = { voice.noiseLowState[0], voice.noiseLowState[1] };
+    EXPECT_NE (low[0], 0.0f) << what;
+    EXPECT_NE (low[1], 0.0f) << what;
+    EXPECT_NE (low[0], low[1]) << what << ": left and right run apart";
+    EXPECT_EQ (voice.noiseHighState[0], 0.0f) << what;
+
+    rig.live.set ("NoiseColor", 127.0f); // bright: the high-pass
+    rig.render (64);
+    EXPECT_EQ (voice.noiseLowState[0], low[0]) << what;
+    EXPECT_EQ (voice.noiseLowState[1], low[1]) << what;
+    const float high[2] = { voice.noiseHighState[0], voice.noiseHighState[1] };
+    EXPECT_NE (high[0], 0.0f) << what;
+    EXPECT_NE (high[1], 0.0f) << what;
+
+    rig.live.set ("NoiseColor", 0.0f);
+    rig.render (64);
+    EXPECT_EQ (voice.noiseHighState[0], high[0]) << what;
+    EXPECT_EQ (voice.noiseHighState[1], high[1]) << what;
+    EXPECT_NE (voice.noiseLowState[0], low[0]) << what << ": the low-pass runs on from its own state";
+}
+
+TEST (WavelornVoiceRender, NoiseColourLowAndHighPassKeepTheirOwnStates)
+{
+    noiseColourFiltersKeepTheirOwnStates<NativeEngine> ("native");
+    noiseColourFiltersKeepTheirOwnStates<OriginalEngine> ("modelled");
+}

@@ -483,14 +483,14 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
         float coloured[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            float& st = voice.noiseState[ch][0];
             if (voice.noiseKind == 1)
             {
+                float& st = voice.noiseLowState[ch];
                 st += voice.noiseK[0] * (in[ch] - st);
                 coloured[ch] = st;
             }
             else
-                coloured[ch] = in[ch] - onePoleStep (st, in[ch], voice.noiseK[0]);
+                coloured[ch] = in[ch] - onePoleStep (voice.noiseHighState[ch], in[ch], voice.noiseK[0]);
         }
         const float g = voice.noiseGain * nLevel * 0.79f;
         noiseOut = { coloured[0] * g, coloured[1] * g };
