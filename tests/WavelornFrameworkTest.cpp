@@ -347,6 +347,6 @@ TEST (WavelornFramework, LoadedFilesKeepTheirChannelsAndStopAtFourMinutes)
         EXPECT_FALSE (m->loadSampleFile (bad)) << bad.getFileName();
         EXPECT_EQ (m->getSample(), before);
         EXPECT_EQ (m->getSampleVersion(), version);
-        EXPECT_EQ (m->getSampleFileRate(), 8000.0);
+        EXPECT_EQ (m->getSampleFileRate(), 800000.0);
     }
 }

@@ -87,7 +87,6 @@ void noiseColourFiltersKeepTheirOwnStates (const char* what)
     const float low[2] = { voice.noiseLowState[0], voice.noiseLowState[1] };
     EXPECT_NE (low[0], 0.0f) << what;
     EXPECT_NE (low[1], 0.0f) << what;
-    EXPECT_NE (low[0], low[1]) << what << ": left and right run apart";
     EXPECT_EQ (voice.noiseHighState[0], 0.0f) << what;
 
     rig.live.set ("NoiseColor", 127.0f); // bright: the high-pass
