@@ -116,13 +116,13 @@ TEST (OpaltoneFunctionModule, PitchOutCarriesBendAndTuneInSixtiethsAndTheRightCh
     rig.controls.bend = 1.0f;
     EXPECT_NEAR (rig.semitones (0), 12.0f, 1e-4f);
     rig.set ("fnPbStep", 0);
-    // The operators add the patch's own bend (its range times the wheel):
-    // Pitch Out takes it back out, so they bend by this module's range alone.
+    // Pitch Out is this module's bend whatever the patch's own range is (the
+    // patch's Midi Controls holds its range at 0 for the operators).
     for (const float patchRange : { 0.0f, 2.0f, 7.0f, 24.0f })
     {
         rig.controls.bendRange = patchRange;
         rig.controls.bend = 0.5f;
-        EXPECT_NEAR (rig.semitones (0) + 0.5f * patchRange, 6.0f, 1e-4f) << patchRange;
+        EXPECT_NEAR (rig.semitones (0), 6.0f, 1e-4f) << patchRange;
     }
     rig.controls.bendRange = 2.0f;
     rig.controls.bend = 0.0f;
