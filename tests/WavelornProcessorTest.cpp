@@ -126,3 +126,15 @@ TEST (WavelornProcessor, BusesAndEngineSwitches)
         EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << first << ": and it plays again";
     }
 }
+
+TEST (WavelornProcessor, AChoiceOffersItsListsTextsAsTheyAre)
+{
+    // The first arpeggiator clock has no name: the host's list holds it empty.
+    WavelornProcessor p;
+    auto* clock = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("ArpClock"));
+    ASSERT_NE (clock, nullptr);
+    ASSERT_EQ (clock->choices.size(), 18);
+    EXPECT_EQ (clock->choices[0], juce::String());
+    EXPECT_EQ (clock->choices[1], "1/128");
+    EXPECT_EQ (clock->getIndex(), 4);
+}
