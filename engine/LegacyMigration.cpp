@@ -47,6 +47,8 @@ const LegacyChoiceText legacyChoiceTexts[] = {
     { "util.spectrumcompare", "precision", "Reassigned", 1 },
     { "util.spectrumcompare", "hold", "On", 2 },
     { "util.spectrogram", "window", "Blackman-Harris", 1 },
+    { "util.dxlfo", "keySync", "Free Run", 0 },
+    { "util.dxlfo", "keySync", "Key Sync", 1 },
 };
 
 struct ParamLookup

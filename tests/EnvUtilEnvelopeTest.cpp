@@ -548,6 +548,16 @@ TEST (Velocity, HoldsThroughReleaseUntilTheNextNote)
     EXPECT_EQ (rig.stepVoice (2).left, 0.0f);
 }
 
+TEST (DXLFO, KeySyncOffersOffAndOn)
+{
+    const auto* type = findModuleType (getModuleRegistry(), "util.dxlfo");
+    ASSERT_NE (type, nullptr);
+    const auto* keySync = type->info.findParam ("keySync");
+    ASSERT_NE (keySync, nullptr);
+    EXPECT_EQ (keySync->options, (juce::StringArray { "Off", "On" }));
+    EXPECT_EQ (keySync->defaultValue, 1.0f);
+}
+
 TEST (DXLFO, SharedAdvanceDelayAndHold)
 {
     ModuleRig rig ("util.dxlfo", 48000.0);

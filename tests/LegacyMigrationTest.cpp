@@ -166,6 +166,8 @@ TEST (LegacyMigration, ChoiceTexts)
         { "util.spectrumcompare", "precision", "Reassigned", 1 },
         { "util.spectrumcompare", "hold", "On", 2 },
         { "util.spectrogram", "window", "Blackman-Harris", 1 },
+        { "util.dxlfo", "keySync", "Free Run", 0 },
+        { "util.dxlfo", "keySync", "Key Sync", 1 },
         // No row: another type, parameter or spelling.
         { "osc.grand", "mode", "mode a", -1 },
         { "osc.grand", "style", "Mode A", -1 },

@@ -1,4 +1,5 @@
 #include "FakeMtsMasterControl.h"
+#include "OpaltoneTestFirmware.h"
 #include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
 #include "TestModules.h"
@@ -125,8 +126,20 @@ bool opaltoneFollowsTheMaster()
     refreshMtsMaster();
     const auto mastered = render (69);
     const auto filtered = render (62);
-    return sharpOverPlain (mastered) > 4.0 && brimvale::test::peakOf (filtered) == 0.0f
-           && p.getStatusText() == "Native FM (no ROM) - MTS-ESP (Just intonation)";
+    if (! (sharpOverPlain (mastered) > 4.0 && brimvale::test::peakOf (filtered) == 0.0f
+           && p.getStatusText() == "Native FM (no ROM) - MTS-ESP (Just intonation)"))
+        return false;
+
+    // A loaded firmware image leaves the native engine (which follows every
+    // note meanwhile) on the master's tuning and filter.
+    const auto image = opaltonetest::testFirmware();
+    juce::TemporaryFile temp (".bin");
+    juce::String error;
+    if (! temp.getFile().replaceWithData (image.data(), image.size())
+        || ! p.loadRomFromFile (temp.getFile().getFullPathName(), error))
+        return false;
+    return std::abs (p.noteFrequencyHook (69) - aSharp4) < 1.0e-9 && p.noteFilterHook (62)
+           && ! p.noteFilterHook (69) && std::abs (p.noteFrequencyHook (60) - 440.0 * std::pow (2.0, -9.0 / 12.0)) < 1.0e-9;
 }
 } // namespace
 

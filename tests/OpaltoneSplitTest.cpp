@@ -231,8 +231,8 @@ TEST (OpaltoneSplit, PlaysTheCardsPitchAndBendDepthAndItsNotesEnd)
         const int other = buildCardPatch (split, initVoice (4, 5));
         ASSERT_GE (other, 0);
         ASSERT_EQ (split.explodeToPatch (other), "Opaltone");
-        EXPECT_EQ (knob (split, split.findModuleOfType ("io.midicontrols"), "bendRange"), 2.0f)
-            << "the patch's range, as it was";
+        EXPECT_EQ (knob (split, split.findModuleOfType ("io.midicontrols"), "bendRange"), 0.0f)
+            << "the patch-wide bend is off";
         const auto after = playA4 (split, 40, 160, bend);
 
         const double expected = 440.0 * std::pow (2.0, 2.0 * bend / 12.0); // the card's range of 2
@@ -245,26 +245,33 @@ TEST (OpaltoneSplit, PlaysTheCardsPitchAndBendDepthAndItsNotesEnd)
     }
 }
 
-TEST (OpaltoneSplit, AMidiControlsModuleAlreadyThereIsReusedNotDoubled)
+TEST (OpaltoneSplit, MidiControlsAreAddedAtTheirPlaceAndEveryBendRangeEndsAtZero)
 {
+    // A patch that already holds Midi Controls at 7: the split adds its own at
+    // (0, 800) from the origin, both end at 0 whatever the graph reads first,
+    // and nothing is wired to the new one.
     P p;
-    const int controls = p.addModule ("io.midicontrols", 0, 0);
-    ASSERT_GE (controls, 0);
     const int card = buildCardPatch (p, initVoice (1, 0));
-    (void) card;
-    // buildCardPatch clears the patch: put the controls back after it.
-    const int again = p.addModule ("io.midicontrols", 0, 0);
-    p.findModule (again)->module->setParameter ("bendRange", 7.0f);
-    buildModulesFromHostedInstance (p, *opaltoneOf (p, p.findModuleOfType ("plugin.opaltone")), { 0, 0 });
-    EXPECT_EQ (moduleAt (p, "io.midicontrols", 1), -1);
-    EXPECT_EQ (knob (p, again, "bendRange"), 7.0f) << "the other instruments keep their bend";
+    ASSERT_GE (card, 0);
+    const int before = p.addModule ("io.midicontrols", 0, 0);
+    ASSERT_GE (before, 0);
+    p.findModule (before)->module->setParameter ("bendRange", 7.0f);
+    buildModulesFromHostedInstance (p, *opaltoneOf (p, p.findModuleOfType ("plugin.opaltone")), { 100, 50 });
+    const int added = moduleAt (p, "io.midicontrols", 1);
+    ASSERT_GE (added, 0);
+    const auto* at = p.findModule (added);
+    EXPECT_EQ (juce::Point<int> (at->x, at->y), juce::Point<int> (100, 850));
+    EXPECT_EQ (knob (p, added, "bendRange"), 0.0f);
+    EXPECT_EQ (knob (p, before, "bendRange"), 0.0f);
+    for (const auto& cable : p.cables)
+        EXPECT_TRUE (cable.fromModule != added && cable.toModule != added);
 }
 
-TEST (OpaltoneSplit, InstrumentsBesideTheCardKeepTheirBendAndTheSplitBendsByTheCardsRange)
+TEST (OpaltoneSplit, TheSplitSwitchesThePatchWideBendOffAndBendsByTheCardsRange)
 {
     // A patch whose other instruments bend by 7 semitones, with an Opaltone
-    // card (range 2) beside them: after the split the patch still bends by 7
-    // and the split Opaltone by its own 2, wheel up or down.
+    // card (range 2) beside them: after the split the patch-wide bend is off
+    // and the split Opaltone bends by its own 2, wheel up or down.
     for (const float bend : { 1.0f, -1.0f })
     {
         P split;
@@ -275,12 +282,11 @@ TEST (OpaltoneSplit, InstrumentsBesideTheCardKeepTheirBendAndTheSplitBendsByTheC
         ASSERT_GE (controls, 0);
         split.findModule (controls)->module->setParameter ("bendRange", 7.0f);
         ASSERT_EQ (split.explodeToPatch (card), "Opaltone");
-        EXPECT_EQ (moduleAt (split, "io.midicontrols", 1), -1);
-        EXPECT_EQ (knob (split, controls, "bendRange"), 7.0f);
+        EXPECT_EQ (knob (split, controls, "bendRange"), 0.0f);
         const auto after = playA4 (split, 40, 0, bend);
         ASSERT_NE (split.findModule (other), nullptr);
-        EXPECT_NEAR (split.findModule (other)->module->getPitchBendSemitones(), 7.0f * bend, 2e-3f)
-            << "the instrument beside bends as it did";
+        EXPECT_NEAR (split.findModule (other)->module->getPitchBendSemitones(), 0.0f, 2e-3f)
+            << "the patch-wide bend is off";
         const double expected = 440.0 * std::pow (2.0, 2.0 * bend / 12.0);
         const std::vector<float> held (after.begin() + 2048, after.end());
         EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), expected, 1.0) << "bend " << bend;

@@ -116,13 +116,13 @@ TEST (OpaltoneFunctionModule, PitchOutCarriesBendAndTuneInSixtiethsAndTheRightCh
     rig.controls.bend = 1.0f;
     EXPECT_NEAR (rig.semitones (0), 12.0f, 1e-4f);
     rig.set ("fnPbStep", 0);
-    // The operators add the patch's own bend (its range times the wheel):
-    // Pitch Out takes it back out, so they bend by this module's range alone.
+    // Pitch Out is this module's bend whatever the patch's own range is (the
+    // patch's Midi Controls holds its range at 0 for the operators).
     for (const float patchRange : { 0.0f, 2.0f, 7.0f, 24.0f })
     {
         rig.controls.bendRange = patchRange;
         rig.controls.bend = 0.5f;
-        EXPECT_NEAR (rig.semitones (0) + 0.5f * patchRange, 6.0f, 1e-4f) << patchRange;
+        EXPECT_NEAR (rig.semitones (0), 6.0f, 1e-4f) << patchRange;
     }
     rig.controls.bendRange = 2.0f;
     rig.controls.bend = 0.0f;
@@ -273,20 +273,24 @@ TEST (OpaltoneChordModule, SustainHoldsNoteOffsAndReleasesThemWithTheirChords)
     transform (*chord, 62, true);
     EXPECT_TRUE (transform (*chord, 60, false).empty());
     EXPECT_TRUE (transform (*chord, 62, false).empty());
-    // Struck again while held back: its held-back note-off goes out first,
-    // then its old added note ends (no two note-ons in a row for the key).
+    // Struck again while held back: the held-back note-off is dropped and a
+    // second chord sounds beside the first.
     const auto again = transform (*chord, 62, true);
-    EXPECT_EQ (notesOf (again, false), (std::vector<int> { 62, 74 }));
-    ASSERT_FALSE (again.empty());
-    EXPECT_FALSE (again.front().on);
-    EXPECT_EQ (again.front().note, 62);
+    ASSERT_EQ (again.size(), 2u);
     EXPECT_EQ (notesOf (again, true), (std::vector<int> { 62, 74 }));
 
     chord->setParameter ("fxChordSustain", 0);
     const auto released = generate (*chord, 32);
-    EXPECT_EQ (notesOf (released, false), (std::vector<int> { 60, 72 }));
+    EXPECT_EQ (notesOf (released, false), (std::vector<int> { 60, 72 })) << "62 has no held-back note-off left";
     EXPECT_TRUE (notesOf (released, true).empty());
-    EXPECT_EQ (notesOf (transform (*chord, 62, false), false), (std::vector<int> { 62, 74 }));
+    EXPECT_EQ (notesOf (transform (*chord, 62, false), false), (std::vector<int> { 62, 74, 74 }))
+        << "both chords of the key end with it";
+    EXPECT_TRUE (generate (*chord, 64).empty());
+
+    // Without sustain too, a key struck twice holds two chords until its note-off.
+    transform (*chord, 50, true);
+    EXPECT_EQ (notesOf (transform (*chord, 50, true), true), (std::vector<int> { 50, 62 }));
+    EXPECT_EQ (notesOf (transform (*chord, 50, false), false), (std::vector<int> { 50, 62, 62 }));
 }
 
 TEST (OpaltoneChordModule, SwitchingTheChordOffAndOnStrikesTheHeldNotesAgain)

@@ -1,6 +1,6 @@
 // Opaltone's tuning hooks: what the native engine hears from a tuning master
-// through the processor's own client, and that it hears nothing while a
-// firmware image plays or no master runs.
+// through the processor's own client, and that it hears nothing while no
+// master runs.
 
 #include "FakeMtsMasterControl.h"
 #include "OpaltoneTestFirmware.h"
@@ -23,7 +23,7 @@ struct OpaltoneTuningHooksClientDeleter
 using ClientPtr = std::unique_ptr<MtsClient, OpaltoneTuningHooksClientDeleter>;
 } // namespace
 
-TEST (OpaltoneTuningHooks, TheMasterIsHeardOnlyWhileActiveAndRunning)
+TEST (OpaltoneTuningHooks, TheMasterIsHeardWhileItRuns)
 {
     brimvale::test::FakeMaster fake { brimvale::test::fakeMasterPath() };
     ASSERT_TRUE (fake.ready());
@@ -38,66 +38,55 @@ TEST (OpaltoneTuningHooks, TheMasterIsHeardOnlyWhileActiveAndRunning)
     {
         const char* what;
         const MtsClient* client;
-        bool active;
         int note;
         double frequency;
         bool filtered;
     };
     const Case cases[] = {
-        { "A4 from the master", client.get(), true, 69, 445.0, false },
-        { "the note's low byte: 325 is 69", client.get(), true, 325, 445.0, false },
-        { "a filtered note", client.get(), true, 60, 1060.0, true },
-        { "its low byte too", client.get(), true, 60 + 256, 1060.0, true },
-        { "firmware loaded", client.get(), false, 69, 0.0, false },
-        { "firmware loaded, filtered note", client.get(), false, 60, 0.0, false },
-        { "no client", nullptr, true, 69, 0.0, false },
+        { "A4 from the master", client.get(), 69, 445.0, false },
+        { "the note's low byte: 325 is 69", client.get(), 325, 445.0, false },
+        { "a filtered note", client.get(), 60, 1060.0, true },
+        { "its low byte too", client.get(), 60 + 256, 1060.0, true },
+        { "no client", nullptr, 69, 0.0, false },
     };
     for (const auto& c : cases)
     {
-        EXPECT_DOUBLE_EQ (OPLTAudioProcessor::tuningFrequencyFor (c.client, c.active, c.note), c.frequency) << c.what;
-        EXPECT_EQ (OPLTAudioProcessor::tuningFiltersFor (c.client, c.active, c.note), c.filtered) << c.what;
+        EXPECT_DOUBLE_EQ (OPLTAudioProcessor::tuningFrequencyFor (c.client, c.note), c.frequency) << c.what;
+        EXPECT_EQ (OPLTAudioProcessor::tuningFiltersFor (c.client, c.note), c.filtered) << c.what;
     }
 
     // A master that stops leaves the engine's own table (0) and filters nothing.
     fake.setRunning (false);
-    EXPECT_EQ (OPLTAudioProcessor::tuningFrequencyFor (client.get(), true, 69), 0.0);
-    EXPECT_FALSE (OPLTAudioProcessor::tuningFiltersFor (client.get(), true, 60));
+    EXPECT_EQ (OPLTAudioProcessor::tuningFrequencyFor (client.get(), 69), 0.0);
+    EXPECT_FALSE (OPLTAudioProcessor::tuningFiltersFor (client.get(), 60));
 
     // A library that is not there answers nothing either.
     MtsLibrary missing { "/nonexistent/tuning-library.so" };
     ClientPtr orphan (createMtsClient (missing));
-    EXPECT_EQ (OPLTAudioProcessor::tuningFrequencyFor (orphan.get(), true, 69), 0.0);
-    EXPECT_FALSE (OPLTAudioProcessor::tuningFiltersFor (orphan.get(), true, 60));
+    EXPECT_EQ (OPLTAudioProcessor::tuningFrequencyFor (orphan.get(), 69), 0.0);
+    EXPECT_FALSE (OPLTAudioProcessor::tuningFiltersFor (orphan.get(), 60));
     client.reset();
     fake.reset();
 }
 
-TEST (OpaltoneTuningHooks, TheProcessorsClientIsActiveExactlyWhileNoFirmwarePlays)
+TEST (OpaltoneTuningHooks, WithoutAMasterTheHooksAreNeutralWithOrWithoutFirmware)
 {
     // The test run binds no tuning library: the hooks give the neutral answers.
     OPLTAudioProcessor p;
-    EXPECT_TRUE (p.isTuningClientActive());
-    for (int note : { 0, 60, 69, 127, 325 })
-    {
-        EXPECT_EQ (p.noteFrequencyHook (note), 0.0) << note;
-        EXPECT_FALSE (p.noteFilterHook (note)) << note;
-    }
+    auto neutral = [&p] {
+        for (int note : { 0, 60, 69, 127, 325 })
+            if (p.noteFrequencyHook (note) != 0.0 || p.noteFilterHook (note))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (neutral());
 
-    // Loading and unloading the image, and a restore that loads it again from its file.
     const auto image = opaltonetest::testFirmware();
     juce::TemporaryFile temp (".bin");
     ASSERT_TRUE (temp.getFile().replaceWithData (image.data(), image.size()));
     juce::String error;
     ASSERT_TRUE (p.loadRomFromFile (temp.getFile().getFullPathName(), error)) << error;
-    EXPECT_FALSE (p.isTuningClientActive()) << "the firmware plays its own tuning";
-    EXPECT_EQ (p.noteFrequencyHook (69), 0.0);
-    juce::MemoryBlock withFirmware;
-    p.getStateInformation (withFirmware);
+    EXPECT_TRUE (neutral());
     p.unloadRom();
-    EXPECT_TRUE (p.isTuningClientActive());
-
-    OPLTAudioProcessor restored;
-    restored.setStateInformation (withFirmware.getData(), (int) withFirmware.getSize());
-    ASSERT_TRUE (restored.isRomLoaded());
-    EXPECT_FALSE (restored.isTuningClientActive());
+    EXPECT_TRUE (neutral());
 }

@@ -138,7 +138,7 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     const int expectedCutoff = juce::jlimit (cutoff.minValue, cutoff.maxValue, (recordOffset (cutoff) * 5 + 3) % 120);
 
     auto two = singleDump();
-    // A name's leading blank is part of it; only the trailing ones go.
+    // Blanks at both ends of a name go.
     const auto second = singleDump (" Bell Keys");
     two.insert (two.end(), second.begin(), second.end());
     auto midiEvents = sysExEvent (singleDump());
@@ -151,8 +151,8 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         Bytes bytes;
         juce::StringArray names;
     } cases[] = {
-        { "two.syx", two, { "Glass Pad", " Bell Keys" } },
-        { "two.mid", midiFile (midiEvents), { "Glass Pad", " Bell Keys" } },
+        { "two.syx", two, { "Glass Pad", "Bell Keys" } },
+        { "two.mid", midiFile (midiEvents), { "Glass Pad", "Bell Keys" } },
         { "bank.fxb", fxb (bankChunk ({ "First", "Second", "Third" })), { "First", "Second", "Third" } },
     };
     for (const auto& c : cases)
@@ -243,7 +243,6 @@ TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
         { "nested after a close.json", {}, "[]" + juce::String::repeatedString ("]", 1000) + juce::String::repeatedString ("[", 200000) },
         { "not json.json", {}, "format: WavelornPreset" },
         { "another format.json", {}, "{\"format\": \"SomethingElse\", \"parameters\": {\"Cutoff\": 0.5}}" },
-        { "no parameters.json", {}, "{\"format\": \"WavelornPreset\", \"parameters\": [1, 2, 3]}" },
         { "noise.json", randomBytes, {} },
     };
 
@@ -264,6 +263,23 @@ TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
         EXPECT_TRUE (p.importMessage.endsWith (".")) << p.importMessage;
         EXPECT_TRUE (p.importNames.isEmpty());
         EXPECT_EQ (stateOf (p), before);
+    }
+
+    // A file of the preset format is listed even when its values are no
+    // object; choosing it changes nothing.
+    for (const juce::String text : { "{\"format\": \"WavelornPreset\", \"parameters\": [1, 2, 3]}",
+                                     "{\"format\": \"WavelornPreset\"}" })
+    {
+        SCOPED_TRACE (text);
+        const auto folder = temp.folder.getChildFile ("listed").getNonexistentSibling();
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = write (folder, "no parameters.json", text);
+        WavelornProcessor listing;
+        setParameter (listing, "Cutoff", 21.0f);
+        const auto before = stateOf (listing);
+        EXPECT_EQ (listing.importPresetOrBank (file), 1);
+        EXPECT_EQ (listing.importNames, juce::StringArray { "no parameters" });
+        EXPECT_EQ (stateOf (listing), before);
     }
 
     // A track whose stated length wraps past the file still gives the dump it holds.

@@ -87,7 +87,7 @@ TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
         { "fx.tapewobble", "Tape Wobble", 3, 24, 0 },
         { "fx.voxmire", "Vocoder", 3, 15, 0 },
         { "fx.waveshaper", "Waveshaper", 3, 12, 2 },
-        { "osc.wavetable", "Wavetable", 1, 15, 1 },
+        { "osc.wavetable", "Wavetable", 1, 0, 1 },
         { "util.measuredenv", "Measured Envelope", 4, 2, 1 },
         { "fx.lornwavedistortion", "Lornwave Distortion", 3, 3, 2 },
         { "util.lornwaveenv", "Lornwave Envelope", 4, 1, 1 },
@@ -319,6 +319,8 @@ TEST (WavelornFramework, LoadedFilesKeepTheirChannelsAndStopAtFourMinutes)
         { "stereo.wav", 2, 1000, 44100.0, 2, 1000 },
         { "three.wav", 3, 500, 48000.0, 2, 500 },
         { "long.wav", 1, 8000 * 250, 8000.0, 1, 8000 * 240 }, // 250 s: the first 240 s
+        { "slow.wav", 1, 1000 * 250, 1000.0, 1, 1000 * 240 },  // any rate a reader gives
+        { "fast.wav", 2, 1000, 800000.0, 2, 1000 },
     };
     auto m = factory().createInstance ("osc.wavetable");
     int version = 0;
@@ -345,6 +347,6 @@ TEST (WavelornFramework, LoadedFilesKeepTheirChannelsAndStopAtFourMinutes)
         EXPECT_FALSE (m->loadSampleFile (bad)) << bad.getFileName();
         EXPECT_EQ (m->getSample(), before);
         EXPECT_EQ (m->getSampleVersion(), version);
-        EXPECT_EQ (m->getSampleFileRate(), 8000.0);
+        EXPECT_EQ (m->getSampleFileRate(), 800000.0);
     }
 }

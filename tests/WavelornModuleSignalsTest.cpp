@@ -1190,6 +1190,16 @@ TEST (WavelornModuleSignals, DistortionCurvesOnOneSample)
         EXPECT_EQ (out.left[0], out.right[0]);
     }
 
+    // The curves' names as the Curve control lists them.
+    auto named = makeModule ("fx.lornwavedistortion", 48000.0);
+    ASSERT_NE (named, nullptr);
+    const auto& curveNames = named->info->params[(size_t) named->getParameterIndex ("curve")].choices;
+    EXPECT_EQ (curveNames, (juce::StringArray { "Off", "Light", "Soft", "Medium", "Hard", "Digital", "Wave Shaper",
+                                                "Rectifier", "Bit Reducer Old", "Rate Reducer Old", "Low Pass",
+                                                "High Pass", "Wide", "Soft Bounce", "Hard Bounce", "Sine Fold",
+                                                "Triangle Fold", "Sawtooth Fold", "Rate Reducer", "Bit Reducer", "Mint",
+                                                "Curry", "Saffron", "Onion", "Pepper", "Chili" }));
+
     // Dry/Wet 0 gives back the input for every curve.
     for (int curve = 0; curve < 26; ++curve)
     {

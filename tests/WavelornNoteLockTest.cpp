@@ -217,6 +217,9 @@ TEST (WavelornNoteLock, SavedStateHoldsTheBasePatchAndTheEditAsALayer)
 {
     WavelornProcessor p;
     setParameter (p, "Cutoff", 50.0f);
+    // Choice rows keep their entry, those whose list starts above 0 too.
+    setParameter (p, "Osc3Backupmode", 5.0f);
+    setParameter (p, "FilterRouting", 2.0f);
     p.noteLayers.setLockedNotes (notes ({ 72 }));
     setParameter (p, "Cutoff", 100.0f);
     juce::MemoryBlock state;
@@ -226,6 +229,8 @@ TEST (WavelornNoteLock, SavedStateHoldsTheBasePatchAndTheEditAsALayer)
     q.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FALSE (q.noteLayers.isNoteLockOn()) << "Note Lock itself is never saved";
     EXPECT_EQ (valueOf (q, "Cutoff"), 50.0f);
+    EXPECT_EQ (valueOf (q, "Osc3Backupmode"), 5.0f);
+    EXPECT_EQ (valueOf (q, "FilterRouting"), 2.0f);
     ASSERT_EQ (q.noteLayers.getLayers().size(), 1u);
     EXPECT_EQ (q.noteLayers.getLayers()[0].values.at (row ("Cutoff")), 100.0f);
     EXPECT_EQ (q.noteLayers.getLayers()[0].notes, notes ({ 72 }));

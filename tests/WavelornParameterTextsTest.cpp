@@ -37,7 +37,8 @@ TEST_P (WavelornParameterTextsOfEngine, EveryValueHasATextThatReadsBack)
         {
             const float normalised = range.convertTo0to1 (v);
             const auto text = ranged->getText (normalised, 64);
-            EXPECT_TRUE (text.isNotEmpty()) << id.toStdString() << " " << v;
+            // Only the first arpeggiator clock, which its list leaves unnamed, has no text.
+            EXPECT_EQ (text.isEmpty(), id == "ArpClock" && v == 0.0f) << id.toStdString() << " " << v;
             const float back = ranged->getValueForText (text);
             ASSERT_TRUE (std::isfinite (back)) << id.toStdString() << " " << text.toStdString();
             EXPECT_EQ (ranged->getText (back, 64), text) << id.toStdString() << " " << v;

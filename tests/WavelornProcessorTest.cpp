@@ -68,12 +68,16 @@ TEST (WavelornProcessor, MasterVolumeTextsGainAndRamp)
         EXPECT_GT (ratio, g - 1.0e-4f) << i;
     }
 
-    // At -24 dB with a trim of -24 dB the gain is exactly nothing left at 0 dB;
-    // the lowest setting with the lowest trim is still a plain level.
+    // The trim takes any level: -24 dB with a trim of -80 dB is -104 dB,
+    // below -100, so nothing is left of the note.
     WavelornProcessor quiet;
     quiet.setMasterVolumeDb (-24.0f);
     quiet.setTrimDb (-80.0f);
-    EXPECT_EQ (quiet.getTrimDb(), -24.0f) << "the trim is clamped";
+    EXPECT_EQ (quiet.getTrimDb(), -80.0f);
+    quiet.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (peakOf (play (quiet, 9600, 69)), 0.0f);
+    quiet.setTrimDb (30.0f);
+    EXPECT_EQ (quiet.getTrimDb(), 30.0f);
     quiet.setTrimDb (std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (quiet.getTrimDb(), 0.0f) << "a trim that is no number is none";
 }
@@ -121,4 +125,16 @@ TEST (WavelornProcessor, BusesAndEngineSwitches)
         EXPECT_LT (peakOf (back), 1.0e-6f) << first << ": nothing of what the engine held when it was left";
         EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << first << ": and it plays again";
     }
+}
+
+TEST (WavelornProcessor, AChoiceOffersItsListsTextsAsTheyAre)
+{
+    // The first arpeggiator clock has no name: the host's list holds it empty.
+    WavelornProcessor p;
+    auto* clock = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("ArpClock"));
+    ASSERT_NE (clock, nullptr);
+    ASSERT_EQ (clock->choices.size(), 18);
+    EXPECT_EQ (clock->choices[0], juce::String());
+    EXPECT_EQ (clock->choices[1], "1/128");
+    EXPECT_EQ (clock->getIndex(), 4);
 }

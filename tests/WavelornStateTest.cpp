@@ -187,3 +187,45 @@ TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
     p.setTrimDb (1.5f);
     EXPECT_NE (stateOf (p), second) << "the trim is part of the state";
 }
+
+// Every sampled wave the engine holds goes into the state, a full set of 62
+// waves that do not compress too, so a machine without their folder plays
+// them; a trim restores as it was saved, whatever its size.
+TEST (WavelornState, AFullSetOfSampledWavesAndAnyTrimComeBack)
+{
+    WavelornProcessor p;
+    std::vector<std::vector<float>> waves ((size_t) numSampledWaves);
+    juce::Random random (142);
+    for (auto& w : waves)
+    {
+        w.resize ((size_t) maxSampledWaveLength);
+        for (auto& x : w)
+            x = (float) random.nextInt ({ -8388608, 8388608 }) / 8388608.0f;
+    }
+    ASSERT_EQ (p.originalEngine.getWaveStore()->setSampledWaves (waves), numSampledWaves);
+    p.setTrimDb (-40.0f);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    WavelornProcessor q;
+    ASSERT_EQ (q.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+    q.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (q.getTrimDb(), -40.0f);
+    const auto back = q.originalEngine.getWaveStore()->getSampledWaves();
+    ASSERT_EQ (back.size(), waves.size());
+    for (size_t n = 0; n < waves.size(); ++n)
+    {
+        ASSERT_EQ (back[n].size(), waves[n].size()) << n;
+        for (size_t i = 0; i < waves[n].size(); ++i)
+            ASSERT_NEAR (back[n][i], waves[n][i], 0.5f / 8388608.0f) << n << " " << i;
+    }
+
+    for (const float trim : { 20.0f, -90.0f })
+    {
+        p.setTrimDb (trim);
+        p.getStateInformation (state);
+        WavelornProcessor r;
+        r.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (r.getTrimDb(), trim);
+    }
+}

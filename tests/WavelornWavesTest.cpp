@@ -10,6 +10,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
+
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
 
@@ -103,9 +105,8 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_EQ (p.getSampledWaveFolder(), root.getFullPathName());
     EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
 
-    // Too high up to search: the whole disk and the home folder list
-    // nothing; a folder that leads nowhere lists what is near it, within the
-    // search's bound.
+    // The whole disk is never searched; a folder that leads nowhere lists
+    // what is near it, within the search's bound.
     ::brimvale::test::TemporaryFolder empty;
     WavelornProcessor q;
     struct Refused
@@ -114,13 +115,47 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
         int mostEntries;
     };
     for (const auto& refused : { Refused { juce::File ("/"), 0 },
-                                 Refused { juce::File::getSpecialLocation (juce::File::userHomeDirectory), 0 },
                                  Refused { empty.folder.getChildFile ("nothing/here"), WavelornProcessor::maxWaveSearchEntries } })
     {
         EXPECT_EQ (q.loadSampledWaveforms (refused.folder), 0) << refused.folder.getFullPathName();
         EXPECT_LE (q.getEntriesSearchedByLastWaveLoad(), refused.mostEntries) << refused.folder.getFullPathName();
     }
     EXPECT_EQ (q.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+
+    // The chosen folder, its parent and its grandparent are searched, each
+    // down to four levels below it, whatever folder the user picked: waves
+    // beside a chosen "Waves" folder in a home-like folder, wavetables found
+    // from the grandparent, and waves five levels down left alone.
+    ::brimvale::test::TemporaryFolder near;
+    const auto home = near.folder.getChildFile ("home");
+    ASSERT_TRUE (home.getChildFile ("Waves").createDirectory());
+    ASSERT_TRUE (home.getChildFile ("Wavetables").createDirectory());
+    for (int n = 1; n <= 8; ++n)
+        writeWav (home.getChildFile ("Wavetables").getChildFile (juce::String (n).paddedLeft ('0', 2) + " Table.wav"), 4096);
+    ::brimvale::test::TemporaryFolder elsewhere;
+    const auto far = elsewhere.folder.getChildFile ("far/x/y");
+    ASSERT_TRUE (far.getChildFile ("r/1/2/3/4/5").createDirectory());
+    writeWav (far.getChildFile ("r/1/2/3/4/5/Wave 03.wav"), 600);
+    ASSERT_TRUE (elsewhere.folder.getChildFile ("far/Sounds").createDirectory());
+    writeWav (elsewhere.folder.getChildFile ("far/Sounds/Wave 03.wav"), 600);
+    WavelornProcessor beside;
+    {
+        // The home folder is one the user may pick or search from too.
+        struct HomeFor
+        {
+            const juce::String before = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+            explicit HomeFor (const juce::File& f) { ::setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+            ~HomeFor() { ::setenv ("HOME", before.toRawUTF8(), 1); }
+        } homeForNow (home);
+        ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), home);
+        EXPECT_EQ (beside.loadSampledWaveforms (home.getChildFile ("Waves")), 8) << "the wavetables beside it";
+    }
+    EXPECT_EQ (beside.getSampledWaveFolder(), home.getChildFile ("Waves").getFullPathName());
+    EXPECT_EQ (beside.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+    WavelornProcessor deep;
+    EXPECT_EQ (deep.loadSampledWaveforms (far.getChildFile ("r")), 0) << "five levels down, and from far/x two levels more";
+    EXPECT_EQ (deep.loadSampledWaveforms (far), 1) << "from the grandparent far";
+    EXPECT_EQ (deep.getSampledWaveFolder(), far.getFullPathName());
 
     // A state names its folder: the waves come back from there.
     juce::MemoryBlock state;

@@ -132,6 +132,12 @@ bool heldUserBankBefore (const juce::String& name, const std::array<Vced, bankSi
 {
     return name.isNotEmpty() || voices != initBank();
 }
+
+// A client whose library is bound and reports a connected master.
+bool hasMaster (const MtsClient* client) noexcept
+{
+    return client != nullptr && client->library != nullptr && client->library->masterRunning();
+}
 } // namespace
 
 //==============================================================================
@@ -152,7 +158,6 @@ OPLTAudioProcessor::OPLTAudioProcessor()
     // A tuning master, while one runs, tunes and filters the native engine's
     // notes ahead of its own table (0 leaves the note to the table). Both
     // answer without allocating or locking.
-    tuningClientActive = ! store.hasFirmware();
     engine.tuning.frequencyProvider = [this] (int note) { return noteFrequencyHook (note); };
     engine.tuning.noteFilter = [this] (int note) { return noteFilterHook (note); };
     bank = initBank();
@@ -346,7 +351,7 @@ juce::String OPLTAudioProcessor::getStatusText() const
     if (store.hasFirmware())
         return text;
     const auto* client = tuningClient.get();
-    if (isTuningClientActive() && client != nullptr && client->library != nullptr && client->library->masterRunning())
+    if (hasMaster (client))
     {
         text << " - MTS-ESP";
         const auto scale = mtsClientScaleName (client).substring (0, 16).trim();
@@ -360,26 +365,24 @@ juce::String OPLTAudioProcessor::getStatusText() const
 
 bool OPLTAudioProcessor::isMicrotuned() const { return microtuned.load (std::memory_order_relaxed); }
 
-double OPLTAudioProcessor::tuningFrequencyFor (const MtsClient* client, bool active, int note) noexcept
+double OPLTAudioProcessor::tuningFrequencyFor (const MtsClient* client, int note) noexcept
 {
-    if (client == nullptr || ! active || client->library == nullptr || ! client->library->masterRunning())
-        return 0.0;
-    return mtsClientNoteFrequency (client, note & 0xff);
+    return hasMaster (client) ? mtsClientNoteFrequency (client, note & 0xff) : 0.0;
 }
 
-bool OPLTAudioProcessor::tuningFiltersFor (const MtsClient* client, bool active, int note) noexcept
+bool OPLTAudioProcessor::tuningFiltersFor (const MtsClient* client, int note) noexcept
 {
-    return client != nullptr && active && mtsClientShouldFilterNote (client, note & 0xff);
+    return hasMaster (client) && mtsClientShouldFilterNote (client, note & 0xff);
 }
 
 double OPLTAudioProcessor::noteFrequencyHook (int note) const noexcept
 {
-    return tuningFrequencyFor (tuningClient.get(), tuningClientActive.load(), note);
+    return tuningFrequencyFor (tuningClient.get(), note);
 }
 
 bool OPLTAudioProcessor::noteFilterHook (int note) const noexcept
 {
-    return tuningFiltersFor (tuningClient.get(), tuningClientActive.load(), note);
+    return tuningFiltersFor (tuningClient.get(), note);
 }
 
 //==============================================================================
@@ -646,9 +649,6 @@ void OPLTAudioProcessor::adoptVoiceFromMidi()
 
 void OPLTAudioProcessor::handVoiceToEngine()
 {
-    // Every load or unload of the firmware and every restore ends here: the
-    // master tunes the native engine only while no firmware image plays.
-    tuningClientActive = ! store.hasFirmware();
     toEngine.publish (getEditedVced());
 }
 

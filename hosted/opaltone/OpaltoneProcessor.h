@@ -155,16 +155,16 @@ public:
     bool isMicrotuned() const;
 
     // The tuning master's answers for the native engine through this
-    // processor's own client, given only while no firmware image is loaded:
-    // a note's frequency (0 when there is none, which leaves the engine's own
-    // table) and whether the note is not to sound. Audio thread safe.
+    // processor's own client, whenever a master is connected (a loaded
+    // firmware image does not silence them: the native engine follows every
+    // note meanwhile): a note's frequency (0 when there is none, which leaves
+    // the engine's own table) and whether the note is not to sound. Audio
+    // thread safe.
     double noteFrequencyHook (int note) const noexcept;
     bool noteFilterHook (int note) const noexcept;
-    bool isTuningClientActive() const noexcept { return tuningClientActive.load(); }
-    // The rule behind both, for a client and the active flag; the note is
-    // asked about by its low byte.
-    static double tuningFrequencyFor (const MtsClient* client, bool active, int note) noexcept;
-    static bool tuningFiltersFor (const MtsClient* client, bool active, int note) noexcept;
+    // The rule behind both, for a client; the note is asked about by its low byte.
+    static double tuningFrequencyFor (const MtsClient* client, int note) noexcept;
+    static bool tuningFiltersFor (const MtsClient* client, int note) noexcept;
 
     // Voice parameter edits the audio thread has sent to the engines, one per
     // parameter moved (a whole voice counts none).
@@ -254,7 +254,6 @@ private:
     std::atomic<bool> microtuned { false };
     // Created with the processor and registered with the master while it lives.
     std::unique_ptr<MtsClient, void (*) (MtsClient*)> tuningClient;
-    std::atomic<bool> tuningClientActive { true };
     std::array<float, 128> equalTemperament {};
 
     LatestValue<Vced> toEngine, fromEngine;

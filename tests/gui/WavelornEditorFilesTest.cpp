@@ -47,7 +47,7 @@ void writeWav (const juce::File& file, int length)
 }
 } // namespace
 
-TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
+TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     WavelornEditorFilesRig rig;
@@ -60,11 +60,11 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 
     e.loadPresetFile (write (rig.temp.folder, "three.fxb", fxb (bankChunk ({ "First", "", "Third" }))));
     EXPECT_TRUE (rig.told.empty());
-    ASSERT_EQ (box.getNumItems(), 3) << "an entry without a name keeps its place";
+    ASSERT_EQ (box.getNumItems(), 2) << "an entry without a name is not listed";
     EXPECT_EQ (box.getItemText (0), "001  First");
-    EXPECT_EQ (box.getItemText (1), "002  ");
-    EXPECT_EQ (box.getItemText (2), "003  Third");
-    EXPECT_EQ (box.getItemId (2), 3);
+    EXPECT_EQ (box.getItemText (1), "003  Third");
+    EXPECT_EQ (box.getItemId (0), 1);
+    EXPECT_EQ (box.getItemId (1), 3);
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
@@ -73,7 +73,9 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
     EXPECT_EQ (box.getSelectedId(), 1) << "no wrap-around at the first entry";
     EXPECT_EQ (rig.processor.selectedImport, 0);
 
-    box.setSelectedId (3, juce::sendNotificationSync);
+    e.nextPreset();
+    drainMessages();
+    EXPECT_EQ (box.getSelectedId(), 3) << "the nameless entry is stepped over";
     EXPECT_EQ (rig.processor.selectedImport, 2);
     EXPECT_EQ (e.presetNameLabel.getText(), "Third");
     e.nextPreset();
@@ -83,16 +85,22 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 
     e.previousPreset();
     drainMessages();
-    EXPECT_EQ (box.getSelectedId(), 2);
-    EXPECT_EQ (rig.processor.selectedImport, 1);
-    EXPECT_EQ (e.presetNameLabel.getText(), "");
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_EQ (rig.processor.selectedImport, 0);
+    EXPECT_EQ (e.presetNameLabel.getText(), "First");
+
+    // A nameless entry chosen elsewhere: no item shows it.
+    rig.processor.loadImportEntry (1);
+    e.refreshBankList();
+    EXPECT_EQ (box.getSelectedId(), 0);
 
     // While Note Lock is on a bank entry goes to the locked notes and the name stays.
     std::bitset<128> one;
     one.set (60);
     rig.processor.noteLayers.setLockedNotes (one);
-    box.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (e.presetNameLabel.getText(), "");
+    e.presetNameLabel.setText ("Kept", juce::dontSendNotification);
+    box.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (e.presetNameLabel.getText(), "Kept");
 }
 
 TEST (WavelornEditorFiles, LoadSaysWhatItCouldNotReadAndNamesTheFirstMissingWaveform)

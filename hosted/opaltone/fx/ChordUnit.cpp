@@ -61,7 +61,7 @@ void ChordUnit::setEnabled (bool on, juce::MidiBuffer& out) noexcept
     enabled = on;
     for (int i = 0; i < count; ++i)
         for (int slot = 0; slot < slots; ++slot)
-            refreshSlot (records[(size_t) order[(size_t) i]], slot, out, 0);
+            refreshSlot (records[(size_t) i], slot, out, 0);
 }
 
 void ChordUnit::setIntervals (const std::array<int, slots>& values, juce::MidiBuffer& out) noexcept
@@ -74,59 +74,46 @@ void ChordUnit::setIntervals (const std::array<int, slots>& values, juce::MidiBu
         intervals[(size_t) slot] = v;
         if (enabled)
             for (int i = 0; i < count; ++i)
-                refreshSlot (records[(size_t) order[(size_t) i]], slot, out, 0);
+                refreshSlot (records[(size_t) i], slot, out, 0);
     }
-}
-
-void ChordUnit::removeKey (int key) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        if (order[(size_t) i] == key)
-        {
-            for (int j = i + 1; j < count; ++j)
-                order[(size_t) (j - 1)] = order[(size_t) j];
-            --count;
-            break;
-        }
-    isHeld[(size_t) key] = false;
 }
 
 void ChordUnit::noteOn (int channel, int note, juce::uint8 velocity, juce::MidiBuffer& out, int position) noexcept
 {
     channel = juce::jlimit (1, 16, channel);
     note = juce::jlimit (0, 127, note);
-    const int key = keyOf (channel, note);
-    auto& h = records[(size_t) key];
-    if (isHeld[(size_t) key])
-    {
-        for (int slot = 0; slot < slots; ++slot)
-            endSlot (h, slot, out, position);
-        removeKey (key);
-    }
+    if (! repeatsStack)
+        noteOff (channel, note, out, position);
+    if (count == maxHeld)
+        return;
+    auto& h = records[(size_t) count++];
     h = HeldChordNote { channel, note, velocity, { -1, -1, -1, -1, -1, -1 } };
     for (int slot = 0; slot < slots; ++slot)
         startSlot (h, slot, out, position);
-    isHeld[(size_t) key] = true;
-    order[(size_t) count++] = (juce::int16) key;
 }
 
 void ChordUnit::noteOff (int channel, int note, juce::MidiBuffer& out, int position) noexcept
 {
     channel = juce::jlimit (1, 16, channel);
     note = juce::jlimit (0, 127, note);
-    const int key = keyOf (channel, note);
-    if (! isHeld[(size_t) key])
-        return;
-    for (int slot = 0; slot < slots; ++slot)
-        endSlot (records[(size_t) key], slot, out, position);
-    removeKey (key);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& h = records[(size_t) i];
+        if (h.channel == channel && h.note == note)
+        {
+            for (int slot = 0; slot < slots; ++slot)
+                endSlot (h, slot, out, position);
+            continue;
+        }
+        if (kept != i)
+            records[(size_t) kept] = h;
+        ++kept;
+    }
+    count = kept;
 }
 
-void ChordUnit::clear() noexcept
-{
-    isHeld.fill (false);
-    count = 0;
-}
+void ChordUnit::clear() noexcept { count = 0; }
 
 //==============================================================================
 void ChordSustainFilter::setEnabled (bool on, juce::MidiBuffer& out) noexcept

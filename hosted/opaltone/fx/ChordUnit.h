@@ -5,10 +5,12 @@
 // and velocity, started and ended with it. The chord sustain filter holds
 // note-offs back while it is on and sends them when it is switched off.
 //
-// Both keep fixed tables, one record per (channel, note), so no number of
-// notes makes them grow. A key struck again while its chord still sounds
-// ends that chord, the key's own held-back note-off included, and starts it
-// afresh.
+// Both keep fixed tables, so no number of notes makes them grow. The held
+// chords are kept in the order they were struck. A key struck again while
+// its chord still sounds either ends that chord and starts it afresh (the
+// processor's MIDI pass), or, with repeats stacked (the chord canvas
+// module), adds a second chord beside it; a note-off of the key ends every
+// chord on it.
 //
 // Threads: audio thread, in the owner's MIDI pass; nothing allocates as long
 // as the output buffers have room (a message that would not fit is dropped).
@@ -44,7 +46,12 @@ public:
     void setIntervals (const std::array<int, slots>& values, juce::MidiBuffer& out) noexcept;
     void refreshSlot (HeldChordNote& held, int slot, juce::MidiBuffer& out, int samplePosition) noexcept;
 
+    // Whether a key struck again adds a chord beside its sounding one (on)
+    // or ends that one first (off, the default).
+    void setRepeatsStack (bool on) noexcept { repeatsStack = on; }
+
     // The bookkeeping for one played note-on (velocity above 0) or note-off.
+    // A note-on finding every record taken passes without a chord.
     void noteOn (int channel, int note, juce::uint8 velocity, juce::MidiBuffer& out, int samplePosition) noexcept;
     void noteOff (int channel, int note, juce::MidiBuffer& out, int samplePosition) noexcept;
 
@@ -55,20 +62,20 @@ public:
     const std::array<int, slots>& getIntervals() const noexcept { return intervals; }
     int heldCount() const noexcept { return count; }
     // The held notes in the order they were struck.
-    const HeldChordNote& held (int i) const noexcept { return records[(size_t) order[(size_t) i]]; }
+    const HeldChordNote& held (int i) const noexcept { return records[(size_t) i]; }
+
+    // Room for every key of every channel twice over: far more chords than
+    // any playing keeps sounding at once.
+    static constexpr int maxHeld = 2 * 16 * 128;
 
 private:
-    static constexpr int keys = 16 * 128;
-    static int keyOf (int channel, int note) noexcept { return (channel - 1) * 128 + note; }
     void endSlot (HeldChordNote& held, int slot, juce::MidiBuffer& out, int samplePosition) noexcept;
     void startSlot (HeldChordNote& held, int slot, juce::MidiBuffer& out, int samplePosition) noexcept;
-    void removeKey (int key) noexcept;
 
     bool enabled = false;
+    bool repeatsStack = false;
     std::array<int, slots> intervals {};
-    std::array<HeldChordNote, keys> records {};
-    std::array<bool, keys> isHeld {};
-    std::array<juce::int16, keys> order {};
+    std::array<HeldChordNote, maxHeld> records {};
     int count = 0;
 };
 

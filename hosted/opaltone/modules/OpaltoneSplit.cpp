@@ -154,11 +154,17 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
     if (chord >= 0)
         placer.connect (chord, "midiOut", function, "addMidiIn");
 
-    // One MIDI controls module per patch: a second would make the bend range
-    // depend on the graph's order. Its range is the patch's and stays as it
-    // is: the function module bends the operators by the card's own range.
-    if (patch.findModuleOfType ("io.midicontrols") < 0)
-        placer.add ("io.midicontrols", 0, 800);
+    // The patch-wide bend goes off, so the operators bend through the
+    // function module alone. The graph takes the range from the first Midi
+    // Controls module it meets, so one the patch already held goes to 0 too:
+    // otherwise the operators would bend by its range on top of the card's.
+    for (const int id : patch.getModuleIds())
+        if (const auto* node = patch.findModule (id); node != nullptr && node->info != nullptr
+                                                         && node->info->id == "io.midicontrols")
+            placer.setParam (id, "bendRange", 0.0f);
+    const int controls = placer.add ("io.midicontrols", 0, 800);
+    if (controls >= 0)
+        placer.setParam (controls, "bendRange", 0.0f);
 
     for (const int op : ops)
     {

@@ -59,8 +59,8 @@ ModuleInfo makeFunctionModuleInfo()
         "Opaltone's FUNCTION page for the DX modules: pitch bend (range, or steps), master tune and portamento "
         "(Opaltone time law, retain/follow or fingered/full time, glissando) on Pitch Out, for every operator's Pitch "
         "In; and the wheel, foot (CC 4), breath (CC 2) and aftertouch, each with a range and its PITCH / AMP / EG BIAS "
-        "assignments - into the DX LFO's Wheel, Amp and Hold inputs. Bend comes from here: the DX operators bend by "
-        "this range, whatever the patch's Midi Controls range is.";
+        "assignments - into the DX LFO's Wheel, Amp and Hold inputs. Bend comes from here: the patch's Midi Controls "
+        "has its own bend range at 0.";
     info.ports = { PortInfo::midiIn ("addMidiIn", "Add Midi In"), PortInfo::controlOut ("pitchOut", "Pitch Out"),
                    PortInfo::controlOut ("pitchDepth", "LFO Depth"), PortInfo::controlOut ("ampBias", "Amp Bias"),
                    PortInfo::controlOut ("egHold", "EG Hold") };
@@ -217,10 +217,7 @@ void OPLTFunctionModule::processVoice (int voice, const StereoFrame*, StereoFram
     const float bend = functionBendSemitones (wheelBend, (int) std::lround (getParamValue (pbRange)),
                                               (int) std::lround (getParamValue (pbStep)));
     const float tune = (float) std::lround (getParamValue (masterTune)) * 0.29296875f / 100.0f;
-    // The operators already bend by the patch's range; this takes that back
-    // out, so they bend by this module's range whatever the patch's is.
-    const float patchBend = controllers != nullptr ? controllers->bend * controllers->bendRange : 0.0f;
-    out[outPitch].left = (pitch - v.target + bend - (std::isfinite (patchBend) ? patchBend : 0.0f) + tune) / 60.0f;
+    out[outPitch].left = (pitch - v.target + bend + tune) / 60.0f;
 
     float values[4] = {};
     if (controllers != nullptr)
@@ -249,7 +246,11 @@ void OPLTFunctionModule::processVoice (int voice, const StereoFrame*, StereoFram
 }
 
 //==============================================================================
-OPLTChordModule::OPLTChordModule() { scratch.ensureSize ((size_t) reservedMidiBytes); }
+OPLTChordModule::OPLTChordModule()
+{
+    scratch.ensureSize ((size_t) reservedMidiBytes);
+    unit.setRepeatsStack (true);
+}
 
 void OPLTChordModule::prepare (double newSampleRate)
 {
@@ -382,15 +383,9 @@ int OPLTChordModule::transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out,
     const bool isOn = in.on && velocityByte > 0;
     const juce::uint8 bytes[3] = { (juce::uint8) (isOn ? 0x90 : 0x80), (juce::uint8) note,
                                    (juce::uint8) (isOn ? velocityByte : 0) };
-    if (isOn && sustain.takeHeldBack (bytes, 3))
-    {
-        // The key's held-back note-off first: a key struck again is let go before.
-        MidiNoteEvent off = in;
-        off.note = note;
-        off.on = false;
-        off.velocity = 0.0f;
-        pushPending (off);
-    }
+    // With sustain on a note-off is held back; a note-on of that key forgets
+    // it, and the key's second chord sounds beside its first until the key
+    // is let go.
     if (sustain.filter (bytes, 3))
     {
         MidiNoteEvent through = in;

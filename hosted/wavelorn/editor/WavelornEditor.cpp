@@ -884,13 +884,14 @@ void WavelornEditor::updateWavesButton()
 void WavelornEditor::refreshBankList()
 {
     bankPresetBox.clear (juce::dontSendNotification);
-    // Every entry is listed, one without a name too: its number still shows.
+    // The named entries, each under the id of its place in the bank.
     for (int i = 0; i < processor.importNames.size(); ++i)
-        bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+        if (processor.importNames[i].isNotEmpty())
+            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
     const int c = processor.selectedImport;
     if (c >= 0)
     {
-        bankPresetBox.setSelectedItemIndex (c, juce::dontSendNotification);
+        bankPresetBox.setSelectedId (c + 1, juce::dontSendNotification);
         if (! processor.noteLayers.isNoteLockOn())
             presetNameLabel.setText (currentPatchName(), juce::dontSendNotification);
     }

@@ -255,13 +255,10 @@ void LornwaveOscModule::processVoice (int v, const StereoFrame* in, StereoFrame*
         }
         const double fu = f * p.ratio;
         const double absFu = std::abs (fu);
-        // A formant shift reads the row up to four times faster: the band
-        // limit follows the harmonics as they are heard.
-        const double heard = absFu * std::max (1.0f, formant);
-        if (heard != p.levelCache)
+        if (absFu != p.levelCache)
         {
-            p.levelCache = heard;
-            p.level = selectMipLevel (heard, sr);
+            p.levelCache = absFu;
+            p.level = selectMipLevel (absFu, sr);
         }
 
         const WaveShape W { table, waveIndex, waveFraction, shape, pw, formant, wg, pg, p.level };

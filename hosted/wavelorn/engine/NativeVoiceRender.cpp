@@ -228,13 +228,19 @@ void NativeEngine::renderVoice (int v, const LayerParams& p, float& outLeft, flo
         float coloured[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            float& st = voice.noiseState[ch][0];
             if (voice.noiseKind == 0)
                 coloured[ch] = in[ch];
+            else if (voice.noiseKind == 1)
+            {
+                float& st = voice.noiseLowState[ch];
+                st += (in[ch] - st) * voice.noiseK[0];
+                coloured[ch] = st;
+            }
             else
             {
+                float& st = voice.noiseHighState[ch];
                 st += (in[ch] - st) * voice.noiseK[0];
-                coloured[ch] = voice.noiseKind == 1 ? st : in[ch] - st;
+                coloured[ch] = in[ch] - st;
             }
         }
         noiseOut = { noiseVol * 0.7f * coloured[0], noiseVol * 0.7f * coloured[1] };

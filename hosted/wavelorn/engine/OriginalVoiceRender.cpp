@@ -483,14 +483,14 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
         float coloured[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            float& st = voice.noiseState[ch][0];
             if (voice.noiseKind == 1)
             {
+                float& st = voice.noiseLowState[ch];
                 st += voice.noiseK[0] * (in[ch] - st);
                 coloured[ch] = st;
             }
             else
-                coloured[ch] = in[ch] - onePoleStep (st, in[ch], voice.noiseK[0]);
+                coloured[ch] = in[ch] - onePoleStep (voice.noiseHighState[ch], in[ch], voice.noiseK[0]);
         }
         const float g = voice.noiseGain * nLevel * 0.79f;
         noiseOut = { coloured[0] * g, coloured[1] * g };
@@ -568,7 +568,9 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
     const float cutoff1Base = (p.cutoff[0] + d[25] + lfo2c1) * 127.0f;
     const float cutoff1 = curves::envAmountToCutoffSteps (amount1) * filterEnv * p.envPolarity[0] + cutoff1Base
                           + key * p.keyTrack[0] * 1.0716666f;
-    const float base2 = p.filter2FollowsCutoff ? cutoff1Base + p.linkOffset : (lfo2c2 + p.cutoff[1]) * 127.0f;
+    // Linked, filter 2 starts from the main cutoff with its own LFO 2 amount.
+    const float base2 = p.filter2FollowsCutoff ? (p.cutoff[0] + d[25] + lfo2c2) * 127.0f + p.linkOffset
+                                               : (lfo2c2 + p.cutoff[1]) * 127.0f;
     const float cutoff2 = curves::envAmountToCutoffSteps (amount2) * filterEnv * p.envPolarity[1]
                           + key * p.keyTrack[1] * 1.0716666f + base2 + d[26] * 127.0f;
     const float lfoReso = signedSquare (amount (d[47], p.lfo1Amount[3])) * lfo1 * 0.5f;

@@ -95,8 +95,8 @@ inline void guardVoiceOutput (EngineVoice& voice, float& left, float& right) noe
         return;
     left = right = 0.0f;
     auto clear = [] (auto& array) { std::fill (std::begin (array), std::end (array), 0.0f); };
-    for (auto& c : voice.noiseState)
-        clear (c);
+    clear (voice.noiseLowState);
+    clear (voice.noiseHighState);
     for (auto& signal : voice.mixerEqState)
         for (auto& section : signal)
             clear (section);

@@ -67,7 +67,8 @@ struct EngineVoice
     float envInput[10] = { nanValue, nanValue, nanValue, nanValue, nanValue,
                            nanValue, nanValue, nanValue, nanValue, nanValue };
     float envOutput[10] = {};
-    float noiseState[2][2] = {}; // [channel][low, high]
+    // The noise colour's low-pass and the low-pass inside its high-pass, per channel.
+    float noiseLowState[2] = {}, noiseHighState[2] = {};
     float noiseColourCache = nanValue, noiseK[2] = {}, noiseGain = 1.0f;
     int noiseKind = 0; // 0 none, 1 low-pass, 2 high-pass
     float saturationHold[2] = {};

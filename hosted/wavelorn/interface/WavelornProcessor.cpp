@@ -116,7 +116,7 @@ void WavelornProcessor::setMasterVolumeDb (float db)
 
 void WavelornProcessor::setTrimDb (float db)
 {
-    trimDb.store (std::isfinite (db) ? juce::jlimit (-24.0f, 12.0f, db) : 0.0f);
+    trimDb.store (std::isfinite (db) ? db : 0.0f);
     touchState();
 }
 
@@ -150,7 +150,10 @@ void WavelornProcessor::prepareToPlay (double rate, int)
 float WavelornProcessor::currentGainTarget() const noexcept
 {
     const float db = trimDb.load() + (masterVolumeValue != nullptr ? masterVolumeValue->load() : 0.0f);
-    return db > -100.0f && std::isfinite (db) ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    // A trim past any float gain (some 770 dB, only a damaged file holds
+    // one) silences rather than sending infinities on.
+    const float gain = db > -100.0f && std::isfinite (db) ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    return std::isfinite (gain) ? gain : 0.0f;
 }
 
 void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -89,8 +89,9 @@ public:
     int loadDefaultWaveFolder (const juce::File& folder);
     static juce::File getDefaultWaveFolder();
     // Folder entries the last of those two searches listed; never more than
-    // maxWaveSearchEntries, and none below a folder too high up to search.
-    static constexpr int maxWaveSearchEntries = 20000;
+    // maxWaveSearchEntries (a bound no folder of waves comes near), and none
+    // below the disk's root.
+    static constexpr int maxWaveSearchEntries = 1000000;
     int getEntriesSearchedByLastWaveLoad() const noexcept { return entriesSearchedByLastWaveLoad.load(); }
 
     // The file that holds a bank patch's own waveform `name` (only its last

@@ -12,10 +12,9 @@ namespace
 {
 // The joined sampled waves (62 x 65536) and one wavetable or own wave.
 constexpr int maxJoinedSampledWaves = numSampledWaves * maxSampledWaveLength;
-// Base64 of FLAC needs well under 4 bytes per sample; anything longer is no
-// wave text of ours.
-constexpr int maxWaveTextLength = maxJoinedSampledWaves * 4 + 1024;
-constexpr int maxEmbeddedWaveText = 8 << 20;
+// Base64 of 24-bit FLAC takes about 4 characters a sample even for waves
+// that do not compress at all; anything twice as long is no wave text of ours.
+constexpr int maxWaveTextLength = maxJoinedSampledWaves * 8 + (1 << 20);
 
 std::uint64_t samplesKey (const std::vector<float>& s)
 {
@@ -104,11 +103,9 @@ juce::MemoryBlock WavelornProcessor::buildState()
                 joined.insert (joined.end(), w.begin(), w.end());
                 lengths.add (juce::String ((int) w.size()));
             }
+            // All of them, whatever their size: the state carries them to a
+            // machine without their folder.
             cachedSampledWaves = encodeWaveText (joined.data(), (int) joined.size());
-            // Past this the waves make every saved patch and undo step heavy;
-            // the folder they came from restores them instead.
-            if (cachedSampledWaves.length() > maxEmbeddedWaveText)
-                cachedSampledWaves.clear();
             cachedSampledLengths = lengths.joinIntoString (",");
             cachedSampledVersion = store->getSampledWaveVersion();
         }
@@ -302,8 +299,8 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
     }
     store->setCustomWaves (own);
 
-    const double trim = stored.getProperty ("patchTrimDb", 0.0);
-    trimDb.store (std::isfinite (trim) ? juce::jlimit (-24.0f, 12.0f, (float) trim) : 0.0f);
+    const float trim = (float) (double) stored.getProperty ("patchTrimDb", 0.0);
+    trimDb.store (std::isfinite (trim) ? trim : 0.0f);
 }
 
 } // namespace brvl_wavelorn::wavelorn

@@ -1,6 +1,9 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
 
 namespace brvl_wavelorn::wavelorn
 {
@@ -9,20 +12,17 @@ namespace
 constexpr int maxSearchDepth = 4;
 constexpr int maxSearchEntries = WavelornProcessor::maxWaveSearchEntries;
 
-// Folders too high up to search below: the whole disk, a mount root, the
-// home folder and what holds it. A state names its folder, so a shared patch
-// must not make the program walk the disk.
-bool isRefusedRoot (const juce::File& folder)
-{
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    return folder.isRoot() || folder.getParentDirectory().isRoot() || folder == home
-           || folder == home.getParentDirectory();
-}
+// The whole disk is never searched: a state names its folder, and a patch
+// from elsewhere must not make the program walk every disk it can reach.
+bool isRefusedRoot (const juce::File& folder) { return folder.isRoot(); }
 
 struct Search
 {
     juce::File waves, tables;
     int budget = maxSearchEntries;
+    // Folders already searched, by their real path: a link back up the tree
+    // is followed once.
+    std::set<std::string> seen;
 
     bool done() const { return waves != juce::File() && tables != juce::File(); }
     int entriesListed() const { return std::min (maxSearchEntries, maxSearchEntries - budget); }
@@ -50,33 +50,31 @@ void checkCandidate (const juce::File& folder, Search& s)
         s.tables = folder;
 }
 
-// The folder and the folders below it, level by level and at most
-// `depth` levels down, without following links to folders.
+// The folder, then each folder below it in the order a recursive listing
+// gives them (a folder, then what it holds, then its next sibling), down to
+// `depth` levels below the root.
+void scanTree (const juce::File& folder, int level, int depth, Search& s)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+    if (! s.seen.insert (error ? folder.getFullPathName().toStdString() : real.string()).second)
+        return;
+    checkCandidate (folder, s);
+    if (level == depth)
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    {
+        if (s.done() || --s.budget <= 0)
+            return;
+        scanTree (entry.getFile(), level + 1, depth, s);
+    }
+}
+
 void scanForWaveFolders (const juce::File& root, int depth, Search& s)
 {
-    if (! root.isDirectory() || isRefusedRoot (root))
+    if (! root.isDirectory() || isRefusedRoot (root) || s.done() || s.budget <= 0)
         return;
-    juce::Array<juce::File> level { root };
-    for (int d = 0; d <= depth && ! level.isEmpty() && ! s.done() && s.budget > 0; ++d)
-    {
-        juce::Array<juce::File> next;
-        for (const auto& folder : level)
-        {
-            checkCandidate (folder, s);
-            if (s.done() || s.budget <= 0)
-                return;
-            if (d == depth)
-                continue;
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-            {
-                if (--s.budget <= 0)
-                    break;
-                if (! entry.getFile().isSymbolicLink())
-                    next.add (entry.getFile());
-            }
-        }
-        level = std::move (next);
-    }
+    scanTree (root, 0, depth, s);
 }
 } // namespace
 
@@ -104,10 +102,15 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
 {
     Search s;
     scanForWaveFolders (folder, maxSearchDepth, s);
-    auto candidate = folder.getParentDirectory();
-    for (int up = 0; up < 2 && ! s.done() && candidate != folder && candidate.getParentDirectory() != candidate; ++up)
+    // Then its parent and its grandparent, short of a drive's root.
+    const auto grandparent = folder.getParentDirectory().getParentDirectory();
+    for (auto candidate = folder.getParentDirectory();;)
     {
+        if (s.done() || candidate == folder || candidate.getFullPathName().length() <= 3)
+            break;
         scanForWaveFolders (candidate, maxSearchDepth, s);
+        if (candidate.getParentDirectory() == candidate || candidate == grandparent)
+            break;
         candidate = candidate.getParentDirectory();
     }
     entriesSearchedByLastWaveLoad.store (s.entriesListed());

@@ -20,12 +20,7 @@ void addPatchParameters (juce::AudioProcessorValueTreeState::ParameterLayout& la
         const juce::ParameterID pid { row.id, 1 };
         if (row.kind == PatchParameterKind::choice)
         {
-            auto texts = fitValueList (getValueTextList (row.valueList), row.minValue, row.maxValue, true);
-            // A host shows nothing for an entry without a name (the first
-            // arpeggiator clock); its number at least says which it is.
-            for (int i = 0; i < texts.size(); ++i)
-                if (texts[i].trim().isEmpty())
-                    texts.set (i, juce::String (row.minValue + i));
+            const auto texts = fitValueList (getValueTextList (row.valueList), row.minValue, row.maxValue, true);
             const int def = juce::jlimit (0, std::max (0, texts.size() - 1), row.defaultValue - row.minValue);
             layout.add (std::make_unique<juce::AudioParameterChoice> (pid, row.description, texts, def));
             continue;

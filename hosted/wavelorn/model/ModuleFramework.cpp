@@ -2,6 +2,9 @@
 
 #include "engine/SampleArchive.h"
 
+#include <cmath>
+#include <limits>
+
 namespace brvl_wavelorn::brimvale
 {
 
@@ -231,13 +234,15 @@ bool SynthModule::loadSampleFile (const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader (::soundFileFormats().createReaderFor (file));
     if (reader == nullptr)
         return false;
-    // A header is outside data: a rate or a length it cannot honestly hold
-    // would ask for gigabytes on the message thread.
+    // At most 240 seconds at the file's whole-number rate. A header claiming
+    // more samples than one buffer can index is not a sound file anyone
+    // wrote; a buffer the machine cannot give fails the load below.
     const double rate = reader->sampleRate;
-    if (! (rate >= 8000.0 && rate <= 768000.0))
+    const double seconds = std::isfinite (rate) && rate > 0.0 ? std::trunc (rate) * 240.0 : 0.0;
+    const double wanted = juce::jmin ((double) reader->lengthInSamples, seconds);
+    if (wanted > (double) std::numeric_limits<int>::max())
         return false;
-    const juce::int64 limit = (juce::int64) (juce::jmin (rate, 192000.0) * 240.0);
-    const int length = (int) juce::jlimit ((juce::int64) 1, limit, reader->lengthInSamples);
+    const int length = wanted < 2.0 ? 1 : (int) wanted;
     const int channels = reader->numChannels > 1 ? 2 : 1;
     std::shared_ptr<SampleBuffer> buffer;
     try

@@ -156,16 +156,13 @@ void NoteLayerManager::writeStateTree (juce::ValueTree& tree) const
     if (noteLock.on)
     {
         // Saved as if the edit were kept: the knobs' base patch plus one layer.
-        const auto& defs = getPatchParameterDefs();
+        // The base values are the parameters' own values (a choice's index),
+        // the form the tree stores.
         for (auto child : tree)
         {
             const int index = child.hasType ("PARAM") ? findPatchParameterIndex (child.getProperty ("id").toString()) : -1;
             if (index >= 0 && index < (int) noteLock.baseValues.size())
-            {
-                const auto& row = defs[(size_t) index];
-                const float offset = row.kind == PatchParameterKind::choice ? (float) row.minValue : 0.0f;
-                child.setProperty ("value", noteLock.baseValues[(size_t) index] - offset, nullptr);
-            }
+                child.setProperty ("value", noteLock.baseValues[(size_t) index], nullptr);
         }
     }
     tree.removeChild (tree.getChildWithName (noteLayersType), nullptr);

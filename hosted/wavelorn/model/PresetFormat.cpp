@@ -43,9 +43,7 @@ bool parseJsonBounded (const juce::String& text, juce::var& result)
 
 bool isWavelornPreset (const juce::var& preset)
 {
-    // A file without its values is not listed: choosing it would change nothing.
-    return preset.isObject() && preset.getProperty ("format", {}).toString() == "WavelornPreset"
-           && preset.getProperty ("parameters", {}).getDynamicObject() != nullptr;
+    return preset.isObject() && preset.getProperty ("format", {}).toString() == "WavelornPreset";
 }
 
 juce::String writePresetJson (juce::AudioProcessorValueTreeState& parameters, const juce::String& name,
