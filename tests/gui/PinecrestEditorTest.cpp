@@ -349,11 +349,8 @@ TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
     setPlain (p, ids::engine, 0.0f);
     PinecrestAudioProcessorEditor e (p);
     const auto tip = e.importButton.getTooltip();
-    EXPECT_TRUE (tip.startsWith ("Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an "
-                                 ".fxb). The ORIGINAL engine gets an exact copy; the NATIVE engine gets an "
-                                 "approximate translation."))
-        << tip;
-    EXPECT_TRUE (tip.contains (ridgelineImportReportFolder().getFullPathName())) << tip;
+    EXPECT_EQ (tip, "Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an .fxb). The "
+                    "ORIGINAL engine gets an exact copy; the NATIVE engine gets an approximate translation.");
     EXPECT_EQ (e.exportButton.getTooltip(),
                "Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
 
@@ -414,3 +411,21 @@ TEST (PinecrestEditor, SnapshotIsARealEditorOnBothEngines)
 }
 
 TEST (PinecrestEditor, CardOpensInTheFullSizeView) { expectFullSizeViewShows ("plugin.pinecrest"); }
+
+// Each action opens its own dialog: a second LOAD while the first is open
+// leaves both open.
+TEST (PinecrestEditor, StartingAnActionTwiceOpensTwoDialogs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
+    PinecrestAudioProcessor p;
+    PinecrestAudioProcessorEditor e (p);
+    int completions = 0;
+    const auto none = [&completions] (PinecrestAudioProcessorEditor&, const juce::File&) { ++completions; };
+    e.launchChooser (dialogSetup (Dialog::loadPreset, p), none);
+    auto* first = e.choosers.empty() ? nullptr : e.choosers.front().get();
+    e.launchChooser (dialogSetup (Dialog::loadPreset, p), none);
+    ASSERT_EQ (e.choosers.size(), 2u);
+    EXPECT_EQ (e.choosers.front().get(), first) << "the first dialog stays open";
+    EXPECT_NE (e.choosers.back().get(), first);
+    EXPECT_EQ (completions, 0);
+}
