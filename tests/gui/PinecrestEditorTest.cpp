@@ -417,15 +417,21 @@ TEST (PinecrestEditor, CardOpensInTheFullSizeView) { expectFullSizeViewShows ("p
 TEST (PinecrestEditor, StartingAnActionTwiceOpensTwoDialogs)
 {
     BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
+    const auto openDialogs = [] {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            n += dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+        return n;
+    };
     PinecrestAudioProcessor p;
-    PinecrestAudioProcessorEditor e (p);
-    int completions = 0;
-    const auto none = [&completions] (PinecrestAudioProcessorEditor&, const juce::File&) { ++completions; };
-    e.launchChooser (dialogSetup (Dialog::loadPreset, p), none);
-    auto* first = e.choosers.empty() ? nullptr : e.choosers.front().get();
-    e.launchChooser (dialogSetup (Dialog::loadPreset, p), none);
-    ASSERT_EQ (e.choosers.size(), 2u);
-    EXPECT_EQ (e.choosers.front().get(), first) << "the first dialog stays open";
-    EXPECT_NE (e.choosers.back().get(), first);
-    EXPECT_EQ (completions, 0);
+    {
+        PinecrestAudioProcessorEditor e (p);
+        const int before = openDialogs();
+        e.loadButton.onClick();
+        EXPECT_EQ (openDialogs(), before + 1);
+        e.loadButton.onClick();
+        EXPECT_EQ (openDialogs(), before + 2) << "the first dialog stays open";
+    }
+    EXPECT_EQ (openDialogs(), 0) << "the editor takes its dialogs with it";
 }
