@@ -343,9 +343,9 @@ TEST (GullwindSound, AnOfflineRenderWaitsForItsWaves)
 }
 
 // A key that goes down before its wave is built (a program just chosen asks
-// for its waves then) starts sounding once the wave is there, while it is
-// still held; a key let go before that stays silent.
-TEST (GullwindSound, AKeyHeldWhileItsWaveIsBuiltSoundsOnceTheWaveIsThere)
+// for its waves then) stays silent for that note, held or not, and its voice
+// is free again; the next key plays the wave once it is there.
+TEST (GullwindSound, AKeyDownBeforeItsWaveIsBuiltStaysSilentForThatNote)
 {
     for (const bool letGo : { false, true })
     {
@@ -362,6 +362,7 @@ TEST (GullwindSound, AKeyHeldWhileItsWaveIsBuiltSoundsOnceTheWaveIsThere)
         if (letGo)
             player.run (256, { { 0, off (69) } });
         EXPECT_LT (peakOf (player.left), 1.0e-6f) << "nothing to play yet";
+        EXPECT_EQ (p.getNumActiveVoices(), 0) << "a voice with no live layer is freed";
 
         ASSERT_EQ (p.waveBank.generateUserWave (4, 99, slot), index);
         p.waveBank.requestWave (index);
@@ -369,10 +370,7 @@ TEST (GullwindSound, AKeyHeldWhileItsWaveIsBuiltSoundsOnceTheWaveIsThere)
         ASSERT_NE (p.waveBank.findBuiltWave (index), nullptr);
         const size_t from = player.left.size();
         player.run (4800);
-        if (letGo)
-            EXPECT_LT (peakOf (player.left, from), 1.0e-6f) << "a key let go does not start late";
-        else
-            EXPECT_GT (peakOf (player.left, from + 2400), 0.01f) << "the held key sounds";
+        EXPECT_LT (peakOf (player.left, from), 1.0e-6f) << "the note does not start late";
         player.run (2560, { { 0, on (72) } });
         EXPECT_GT (peakOf (player.left, player.left.size() - 1280), 0.01f) << "and a new key plays";
     }

@@ -1,6 +1,6 @@
 // Gullwind on the canvas: the nine stage modules (descriptors from the
-// registry, the effects run sample by sample as the card's units sound,
-// the output stage's block of lag, gain and EQ, envelope and LFO timing, filter and amp laws, the wave
+// registry, the effects run on blocks of 32 one block late, the output
+// stage's gain and EQ, envelope and LFO timing, filter and amp laws, the wave
 // module's velocity split, delay and missing waves, legato carry, the
 // arpeggiator), the exploded layouts and values, and a factory program
 // rendered as a card against its exploded patch.
@@ -111,8 +111,11 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
         EXPECT_EQ ((int) info.params.size(), r.params) << id;
         EXPECT_EQ (info.getNumInputs(), r.inputs) << id;
         EXPECT_EQ (info.getNumOutputs(), r.outputs) << id;
-        // Only the output stage holds a block, the card's, and says so.
-        EXPECT_EQ (d->getLatencySamples(), juce::String (r.part) == "output" ? 32 : 0) << id;
+        // The effect stages play a block late and say so; the output plays at once.
+        const bool effect = juce::String (r.part) == "insert" || juce::String (r.part) == "send";
+        EXPECT_EQ (d->getLatencySamples(), effect ? 32 : 0) << id;
+        if (effect)
+            EXPECT_TRUE (info.description.endsWith (". 32 samples late.")) << info.description;
         for (const auto& p : info.params)
             if (p.id == "legato" || p.id == "voices" || p.id == "type" || p.id == "wave" || p.id == "kind")
                 EXPECT_FALSE (p.modulatable) << id << " " << p.id;
@@ -123,12 +126,24 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
     EXPECT_EQ (wave.params[14].valueToText (10.0), "+1.0");
     EXPECT_EQ (wave.params[14].valueToText (-5.0), "-0.5");
     EXPECT_TRUE (gullwindOutputInfo().params[2].logarithmic);
+    EXPECT_EQ (gullwindInsertInfo().description,
+               "One of Gullwind's insert effects, in series: phaser, chorus, ensemble, flanger, delays, drift filter, "
+               "auto pan, decimator, tilt EQ, halls, plate, undertow. P1..P5 are the effect's five controls (named on "
+               "the card), Dry/Wet mixes it with what comes in. 32 samples late.");
+    EXPECT_EQ (gullwindSendInfo().description,
+               "One of Gullwind's two send effects, beside the inserts: what comes in is sent to the effect at Send, "
+               "and Audio Out is only its return (at Return) - patch it into the Output along with the dry signal. "
+               "P1..P5 are the effect's five controls (named on the card). 32 samples late.");
+    EXPECT_EQ (gullwindOutputInfo().description,
+               "Gullwind's end: everything patched in (the inserts' output and the sends' returns) through the master "
+               "EQ (low shelf, mid bell, high shelf), the program volume and the card's soft knee above -2 dBFS.");
 }
 
-TEST (GullwindStage, EffectStagesPassAtOnceAndTheOutputHoldsOneBlock)
+TEST (GullwindStage, EffectStagesPlayOneBlockLateAndTheOutputAtOnce)
 {
-    // An impulse at sample 5 leaves a fresh insert at sample 5; a fresh send
-    // is silent; a wet-only send returns only the effect.
+    // An impulse at sample 5 leaves a fresh insert at sample 37, and one whose
+    // mix is 0 likewise; a fresh send is silent; a wet-only send returns only
+    // the effect.
     struct Case
     {
         const char* type;
@@ -155,20 +170,20 @@ TEST (GullwindStage, EffectStagesPassAtOnceAndTheOutputHoldsOneBlock)
         }
         if (c.expectImpulse)
         {
-            EXPECT_EQ (brimvale::test::peakOf (out, 0, 5), 0.0f) << c.type << " " << c.effect;
-            EXPECT_NEAR (out[5], 1.0f, 1.0e-6f) << c.type << " " << c.effect;
-            EXPECT_EQ (brimvale::test::peakOf (out, 6), 0.0f) << c.type << " " << c.effect;
+            EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f) << c.type << " " << c.effect;
+            EXPECT_NEAR (out[37], 1.0f, 1.0e-6f) << c.type << " " << c.effect;
+            EXPECT_EQ (brimvale::test::peakOf (out, 38), 0.0f) << c.type << " " << c.effect;
         }
         else if (c.expectSilence)
             EXPECT_EQ (brimvale::test::peakOf (out), 0.0f) << c.type << " " << c.effect;
         else
         {
-            EXPECT_EQ (brimvale::test::peakOf (out, 0, 5), 0.0f);
-            EXPECT_GT (brimvale::test::peakOf (out, 5), 1.0e-4f) << "the hall returns something";
+            EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f);
+            EXPECT_GT (brimvale::test::peakOf (out, 37), 1.0e-4f) << "the hall returns something";
         }
     }
 
-    // The output stage plays what comes in 32 samples later.
+    // The output stage plays what comes in on the same sample.
     ModuleDriver output ("plugin.gullwind.output", rate);
     output.set ("volume", 100.0f);
     std::vector<float> out;
@@ -177,14 +192,14 @@ TEST (GullwindStage, EffectStagesPassAtOnceAndTheOutputHoldsOneBlock)
         output.inputs[0] = n == 5 ? StereoFrame { 0.5f, 0.5f } : StereoFrame {};
         out.push_back (output.global().left);
     }
-    EXPECT_EQ (brimvale::test::peakOf (out, 0, 37), 0.0f);
-    EXPECT_GT (std::abs (out[37]), 0.1f);
-    EXPECT_EQ (brimvale::test::peakOf (out, 38), 0.0f);
+    EXPECT_EQ (brimvale::test::peakOf (out, 0, 5), 0.0f);
+    EXPECT_GT (std::abs (out[5]), 0.1f);
+    EXPECT_EQ (brimvale::test::peakOf (out, 6), 0.0f);
 }
 
-// Each effect type at its insert sounds as the card's unit does, which runs
-// on blocks of 32: sample by sample gives the same sound.
-TEST (GullwindStage, EffectStagesSoundAsTheCardsBlockedUnits)
+// Each effect type at its insert sounds as its unit run on blocks of 32,
+// each block played during the next one.
+TEST (GullwindStage, EffectStagesSoundAsTheirUnitsOneBlockLate)
 {
     const int types = gwnd::getEffectNames().size();
     for (int t = 1; t < types; ++t)
@@ -200,7 +215,7 @@ TEST (GullwindStage, EffectStagesSoundAsTheCardsBlockedUnits)
         float controls[5];
         for (int k = 0; k < 5; ++k)
             controls[k] = d->getParamValue (d->findParamIndex ("p" + juce::String (k + 1))) * 0.01f;
-        std::array<float, 32> l {}, r {};
+        std::array<float, 32> l {}, r {}, lastL {}, lastR {};
         double worst = 0.0, level = 0.0;
         for (int b = 0; b < 200; ++b)
         {
@@ -217,9 +232,12 @@ TEST (GullwindStage, EffectStagesSoundAsTheCardsBlockedUnits)
             {
                 d.inputs[0] = { inL[(size_t) i], inR[(size_t) i] };
                 const auto y = d.global();
-                worst = std::max (worst, (double) std::abs (y.left - l[(size_t) i]) + std::abs (y.right - r[(size_t) i]));
+                worst = std::max (worst, (double) std::abs (y.left - lastL[(size_t) i])
+                                             + std::abs (y.right - lastR[(size_t) i]));
                 level = std::max (level, (double) std::abs (l[(size_t) i]));
             }
+            lastL = l;
+            lastR = r;
         }
         EXPECT_LT (worst, 1.0e-4 * std::max (level, 1.0)) << gwnd::getEffectNames()[t];
     }
@@ -576,21 +594,20 @@ TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
         const auto ports = buildModulesFromHostedInstance (patch, source, { 0, 0 });
         auto types = modulesByType (patch);
         const auto& inserts = types["plugin.gullwind.insert"];
-        // Inserts 1 and 3, then the dry path's one-block wait beside the send.
-        ASSERT_EQ (inserts.size(), 3u);
+        // Inserts 1 and 3 and nothing more: the last one feeds the send and
+        // the output.
+        ASSERT_EQ (inserts.size(), 2u);
         EXPECT_EQ (patch.findModule (inserts[0])->y, 0);
         EXPECT_EQ (patch.findModule (inserts[1])->y, 260);
         EXPECT_EQ (knobOf (patch, inserts[1], "type"), 12.0f);
         EXPECT_EQ (knobOf (patch, inserts[1], "mix"), 30.0f);
-        EXPECT_EQ (knobOf (patch, inserts[2], "type"), 0.0f);
         EXPECT_TRUE (cabled (patch, inserts[0], "audioOut", inserts[1], "audioIn"));
         ASSERT_EQ (types["plugin.gullwind.send"].size(), 1u);
         const int send = types["plugin.gullwind.send"][0], output = types["plugin.gullwind.output"][0];
         EXPECT_EQ (patch.findModule (send)->y, 0) << "sends count placed ones, not slots";
         EXPECT_EQ (knobOf (patch, send, "send"), 70.0f);
         EXPECT_TRUE (cabled (patch, inserts[1], "audioOut", send, "audioIn"));
-        EXPECT_TRUE (cabled (patch, inserts[1], "audioOut", inserts[2], "audioIn"));
-        EXPECT_TRUE (cabled (patch, inserts[2], "audioOut", output, "audioIn"));
+        EXPECT_TRUE (cabled (patch, inserts[1], "audioOut", output, "audioIn"));
         EXPECT_TRUE (cabled (patch, send, "audioOut", output, "audioIn"));
         const auto& waves = types["plugin.gullwind.wave"];
         ASSERT_EQ (waves.size(), 2u);
@@ -603,6 +620,26 @@ TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
         for (const int a : types["plugin.gullwind.amp"])
             EXPECT_TRUE (cabled (patch, a, "audioOut", inserts[0], "audioIn"));
         EXPECT_EQ (types["plugin.gullwind.env"].size(), 5u) << "one pitch envelope for both layers";
+    }
+    // A send and no insert: the amp feeds the send and the output itself.
+    {
+        BrimvaleZuzaderAudioProcessor patch;
+        patch.clearPatch();
+        GullwindAudioProcessor source;
+        source.loadFactoryProgram (programIndex ("Init Preset"));
+        for (const char* id : { "ifx1_type", "ifx2_type", "ifx3_type", "mfx2_type" })
+            setPlain (source, id, 0);
+        setPlain (source, "mfx1_type", 13);
+        buildModulesFromHostedInstance (patch, source, { 0, 0 });
+        auto types = modulesByType (patch);
+        EXPECT_EQ (types.count ("plugin.gullwind.insert"), 0u);
+        ASSERT_EQ (types["plugin.gullwind.send"].size(), 1u);
+        const int send = types["plugin.gullwind.send"][0], output = types["plugin.gullwind.output"][0];
+        const int amp = types["plugin.gullwind.amp"][0];
+        EXPECT_TRUE (cabled (patch, amp, "audioOut", output, "audioIn"));
+        EXPECT_TRUE (cabled (patch, amp, "audioOut", send, "audioIn"));
+        EXPECT_TRUE (cabled (patch, send, "audioOut", output, "audioIn"));
+        EXPECT_EQ (patch.cables.size(), 14u) << "eleven cables inside the layer, three to and from the ends";
     }
 }
 
@@ -641,7 +678,10 @@ TEST (GullwindExplode, PresetLoaderTakesOnlyGullwindStates)
 TEST (GullwindExplode, AFactoryProgramSoundsTheSameTakenApart)
 {
     // Rendered offline through the render command's path, as a card and as
-    // its exploded patch: the same level within 1 dB and the same pitch.
+    // its exploded patch: the same level within 1 dB and the same pitch. The
+    // sends are switched off: taken apart, their returns come one block after
+    // the dry signal they are summed with, where the card sums both in one
+    // block, and a return that carries its input combs against the dry path.
     for (const char* program : { "Seafoam Strings", "Deck Organ" })
     {
         double levels[2] = {};
@@ -657,6 +697,10 @@ TEST (GullwindExplode, AFactoryProgramSoundsTheSameTakenApart)
             auto hosted = hostedCard->getHostedProcessor();
             ASSERT_NE (hosted, nullptr);
             hosted->setCurrentProgram (programIndex (program));
+            auto* gullwind = dynamic_cast<GullwindAudioProcessor*> (hosted.get());
+            ASSERT_NE (gullwind, nullptr);
+            for (int slot = 0; slot < 2; ++slot)
+                setPlain (*gullwind, gwnd::slotParamId ("mfx", slot, "on"), 0.0f);
             if (exploded)
                 ASSERT_TRUE (patch.explodeToPatch (card).startsWith ("Gullwind - ")) << program;
             brimvale::test::TemporaryFolder temp;

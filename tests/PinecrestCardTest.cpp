@@ -139,9 +139,10 @@ TEST (PinecrestCard, ASavedNativePatchReloadsAndPlaysA4At440Hz)
     EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 1.0);
 }
 
-// A render of a native sound whose analog drift and per-voice random LFO
-// draw numbers is the same file every time it is rendered.
-TEST (PinecrestCard, ANativePatchWithRandomPartsRendersTheSameSamplesTwice)
+// A native sound with analog drift and per-voice random LFOs draws fresh
+// numbers in each render: two renders of one patch both play A4, but not the
+// same samples.
+TEST (PinecrestCard, ANativePatchWithRandomPartsDrawsFreshNumbersEachRender)
 {
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("drifting.brim");
@@ -157,8 +158,15 @@ TEST (PinecrestCard, ANativePatchWithRandomPartsRendersTheSameSamplesTwice)
     const auto first = renderA4 (file, temp, rate);
     const auto second = renderA4 (file, temp, rate);
     ASSERT_FALSE (first.empty());
-    EXPECT_GT (peakOf (first), 0.05f);
-    EXPECT_TRUE (first == second);
+    ASSERT_EQ (first.size(), second.size());
+    for (const auto* left : { &first, &second })
+    {
+        const auto held = PinecrestTest::slice (*left, 4800, 21600);
+        EXPECT_GT (peakOf (held), 0.05f);
+        // The analog detune and drift stay within 10 cents of the key.
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), 440.0, 440.0 * (std::pow (2.0, 12.0 / 1200.0) - 1.0));
+    }
+    EXPECT_FALSE (first == second);
 }
 
 // What a patch file hands the card: a damaged state text leaves the

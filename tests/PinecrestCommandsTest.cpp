@@ -84,7 +84,7 @@ TEST (PinecrestCommands, FileDialogsShowTheirTitlesPatternsAndStartPlaces)
         bool saving;
     };
     const Case cases[] = {
-        { dialogSetup (Dialog::savePreset, p), "Save preset", presets.getChildFile ("Warm Keys"), "*.pcpreset", true },
+        { dialogSetup (Dialog::savePreset, p), "Save preset", presets, "*.pcpreset", true },
         { dialogSetup (Dialog::loadPreset, p), "Load preset", presets, "*.pcpreset", false },
         { dialogSetup (Dialog::loadWavetable, p, 0),
           "Load wavetable for OSC 1 A",

@@ -110,6 +110,28 @@ TEST (PinecrestFX, PinnedLawsAndDefaults)
     EXPECT_NEAR (time->convertFrom0to1 (0.5f), 0.724026f, 1e-5f);
     EXPECT_NEAR (rateParam->convertTo0to1 (0.5f), 0.502526f, 1e-5f);
 
+    // Every continuous range follows its law with nothing snapped: a position
+    // gives the value of the formula, not one rounded to a step of the range.
+    struct Law
+    {
+        const char* id;
+        double start, end, skew; // skew 0: the four-times-exponential law
+    };
+    for (const auto& law : { Law { "drive", 0, 1, 1 }, Law { "f_cut", 20, 20000, 0.28 }, Law { "f_res", 0, 1, 1 },
+                             Law { "h_wet", 0, 1, 1 }, Law { "h_time", 1, 50, 1 }, Law { "h_rate", 0.1, 10, 1 },
+                             Law { "env_atk", 0.001, 2, 0.4 }, Law { "env_dcy", 0.001, 2, 0.4 },
+                             Law { "env_sus", 0, 1, 1 }, Law { "env_rel", 0.001, 4, 0.4 }, Law { "env_amt", -1, 1, 1 },
+                             Law { "env_rtg", 5, 500, 0.35 }, Law { "o_h_time", 0.01, 6, 0 },
+                             Law { "o_h_rate", 0.02, 4, 0 } })
+        for (const double v : { 0.1234567, 0.3141593, 0.7777777 })
+        {
+            const auto* param = p.parameters.getParameter (law.id);
+            ASSERT_NE (param, nullptr) << law.id;
+            const double shaped = law.skew > 0 ? std::pow (v, 1.0 / law.skew) : (std::exp (4.0 * v) - 1.0) / (std::exp (4.0) - 1.0);
+            const double expected = law.start + (law.end - law.start) * shaped;
+            EXPECT_NEAR (param->convertFrom0to1 ((float) v), expected, 1e-6 * (law.end - law.start)) << law.id << " " << v;
+        }
+
     p.prepareToPlay (rate, 512);
     EXPECT_EQ (p.chorus.original.lineLength(), 1024);
     EXPECT_EQ ((int) p.chorus.native.left.size(), 5300);

@@ -245,6 +245,11 @@ TEST (PinecrestOriginalChorusAndLimiter, SizesMixAndGain)
     }
     PinecrestChorus chorus;
     chorus.prepare (44100.0);
+    // Tap rates at a rate of 0.5: 0.5, 0.35, 0.65 and 0.5 Hz.
+    chorus.reset (0.5);
+    const double tapHz[4] = { 0.5, 0.35, 0.65, 0.5 };
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR (chorus.increment[k] * 44100.0, tapHz[k], 1e-9) << k;
     std::vector<float> left (512), right (512);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = (float) std::sin (0.05 * (double) i);

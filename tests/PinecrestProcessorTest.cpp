@@ -11,6 +11,7 @@
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
 
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace PinecrestTest;
 using namespace brvl_pinecrest;
@@ -227,12 +228,13 @@ TEST (PinecrestState, SavedStateReloadsBitExactAndPlaysTheSameSamples)
     EXPECT_EQ (first.right, second.right);
 }
 
-// Every random part of a sound (analog detune and drift, random and
-// sample-and-hold LFO shapes per voice, the modelled engine's noise LFO) is
-// seeded by the processor itself: two processors given one state and one
-// stream of notes render the same samples, however many notes other
-// processors have played before.
-TEST (PinecrestState, TwoProcessorsGivenOneStatePlayBitIdenticalRandomParts)
+// The native engine's random parts are the program's own: each voice's
+// generator is seeded at random (analog detune and drift) and the note counter
+// that keys the per-voice random and sample-and-hold LFOs runs across every
+// processor, so two processors given one state and one stream of notes play
+// different samples. The modelled engine's noise LFO counts its own notes, so
+// there the two agree.
+TEST (PinecrestState, TwoProcessorsGivenOneStateDrawTheirOwnNativeRandomParts)
 {
     const auto playFresh = [] (const juce::MemoryBlock& saved) {
         PinecrestAudioProcessor p;
@@ -244,21 +246,24 @@ TEST (PinecrestState, TwoProcessorsGivenOneStatePlayBitIdenticalRandomParts)
         return render (p, 24000, notes);
     };
 
-    PinecrestAudioProcessor native;
-    plainNativeSaw (native);
-    set (native, ids::analog, 1.0);
+    PinecrestAudioProcessor analog;
+    plainNativeSaw (analog);
+    set (analog, ids::analog, 1.0);
+
+    PinecrestAudioProcessor randomLfos;
+    plainNativeSaw (randomLfos);
     for (int lfo = 0; lfo < 2; ++lfo)
     {
-        set (native, lfoWaveId (lfo), lfo == 0 ? 4 : 5); // smooth random, sample and hold
-        set (native, lfoModeId (lfo), 1);                // one per voice
-        set (native, lfoRateId (lfo), 7.0);
+        set (randomLfos, lfoWaveId (lfo), lfo == 0 ? 4 : 5); // smooth random, sample and hold
+        set (randomLfos, lfoModeId (lfo), 1);                // one per voice
+        set (randomLfos, lfoRateId (lfo), 7.0);
     }
-    set (native, matrixSrcId (0), 16);
-    set (native, matrixDstId (0), 9); // LFO 1 moves the cutoff
-    set (native, matrixAmtId (0), 60);
-    set (native, matrixSrcId (1), 17);
-    set (native, matrixDstId (1), 13); // LFO 2 moves the pitch
-    set (native, matrixAmtId (1), 10);
+    set (randomLfos, matrixSrcId (0), 16);
+    set (randomLfos, matrixDstId (0), 9); // LFO 1 moves the cutoff
+    set (randomLfos, matrixAmtId (0), 60);
+    set (randomLfos, matrixSrcId (1), 17);
+    set (randomLfos, matrixDstId (1), 13); // LFO 2 moves the pitch
+    set (randomLfos, matrixAmtId (1), 10);
 
     PinecrestAudioProcessor modelled;
     set (modelled, ids::a3_lfo_wave, 4);        // noise
@@ -266,14 +271,21 @@ TEST (PinecrestState, TwoProcessorsGivenOneStatePlayBitIdenticalRandomParts)
     set (modelled, originalMatrixAmtId (0), 40);
     set (modelled, originalMatrixDstId (0), 7); // onto the cutoff
 
-    for (auto* source : { &native, &modelled })
+    const std::tuple<const char*, PinecrestAudioProcessor*, bool> cases[] = {
+        { "analog detune and drift", &analog, false },
+        { "per-voice random LFOs", &randomLfos, false },
+        { "modelled noise LFO", &modelled, true },
+    };
+    for (const auto& [what, source, same] : cases)
     {
+        SCOPED_TRACE (what);
         const auto saved = stateOf (*source);
         const auto first = playFresh (saved);
         const auto second = playFresh (saved);
         EXPECT_GT (brimvale::test::peakOf (first.left), 0.01f);
-        EXPECT_TRUE (first.left == second.left) << (source == &native ? "native" : "modelled");
-        EXPECT_TRUE (first.right == second.right) << (source == &native ? "native" : "modelled");
+        EXPECT_TRUE (allFinite (first.left) && allFinite (second.left));
+        EXPECT_EQ (first.left == second.left, same);
+        EXPECT_EQ (first.right == second.right, same);
     }
 }
 
@@ -543,16 +555,18 @@ TEST (PinecrestPresetFiles, LoadSaysWhatWentWrongAndKeepsTheSound)
         EXPECT_EQ (stateOf (p), before);
     }
 
-    // A state saved as a preset under the name "init" takes the file's name.
+    // The loader leaves the name alone: a preset brings the one it was saved
+    // with, a program none at all.
     PinecrestAudioProcessor other;
     PinecrestAudioProcessor::setPatchName (other.state, "init");
     set (other, ids::a3_f_cut, 0.2);
     const auto saved = stateOf (other);
     EXPECT_EQ (loadPinecrestPresetFile (p, write ("Dusk Pad.pcpreset", saved.getData(), saved.getSize())), "");
-    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Dusk Pad");
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "init");
     EXPECT_NEAR (plain (p, ids::a3_f_cut), 0.2, 1e-6);
 
-    // A program selects the modelled engine and brings its name.
+    // A program selects the modelled engine.
+    PinecrestAudioProcessor::setPatchName (p.state, "Held Name");
     set (p, ids::engine, 0);
     OriginalPatch patch;
     patch.filterType = 3;
@@ -560,5 +574,5 @@ TEST (PinecrestPresetFiles, LoadSaysWhatWentWrongAndKeepsTheSound)
     EXPECT_EQ (loadPinecrestPresetFile (p, write ("x.fxp", image.data(), image.size())), "");
     EXPECT_TRUE (p.isOriginalSelected());
     EXPECT_EQ (plain (p, ids::a3_f_type), 3.0f);
-    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Band Pass");
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Held Name");
 }

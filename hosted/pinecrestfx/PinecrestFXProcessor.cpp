@@ -61,7 +61,7 @@ juce::String valueText (float v, const char* unit)
 std::unique_ptr<juce::RangedAudioParameter> floatParam (const char* id, const char* name, float lo, float hi, float skew,
                                                         float def, const char* unit = "")
 {
-    return floatParam (id, name, skewedRange (lo, hi, skew), def, unit);
+    return floatParam (id, name, juce::NormalisableRange<float> (lo, hi, 0.0f, skew), def, unit);
 }
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
@@ -92,33 +92,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 }
 } // namespace
 
-float onGrid (double value, float start, float end) noexcept
-{
-    // A saved value read back gives the same value again: the conversions
-    // in float are not each other's exact inverses, so a value lands on a
-    // grid of a hundred-thousandth of the range's decade.
-    const double step = std::pow (10.0, std::floor (std::log10 ((double) end - (double) start)) - 5.0);
-    return (float) juce::jlimit ((double) start, (double) end, std::round (value / step) * step);
-}
-
-juce::NormalisableRange<float> skewedRange (float start, float end, float skew)
-{
-    return juce::NormalisableRange<float> (
-        start, end,
-        [skew] (float s, float t, float v) {
-            return onGrid (s + (t - s) * std::pow ((double) juce::jlimit (0.0f, 1.0f, v), 1.0 / skew), s, t);
-        },
-        [skew] (float s, float t, float x) {
-            return (float) std::pow (juce::jlimit (0.0, 1.0, ((double) x - s) / ((double) t - s)), (double) skew);
-        });
-}
-
 juce::NormalisableRange<float> exponentialRange (float start, float end)
 {
     const double e4 = std::exp (4.0) - 1.0;
     return juce::NormalisableRange<float> (
         start, end,
-        [e4] (float s, float t, float v) { return onGrid (s + (t - s) * (std::exp (4.0 * v) - 1.0) / e4, s, t); },
+        [e4] (float s, float t, float v) { return (float) (s + (t - s) * (std::exp (4.0 * v) - 1.0) / e4); },
         [e4] (float s, float t, float x) {
             const double v = std::log (e4 * (x - s) / (t - s) + 1.0) / 4.0;
             return (float) juce::jlimit (0.0, 1.0, std::isfinite (v) ? v : 0.0);

@@ -20,12 +20,8 @@ inline constexpr const char* all[] = { "drive",   "f_cut",   "f_res",   "f_type"
                                        "env_midi", "env_rtg", "mode",    "o_h_time", "o_h_rate" };
 } // namespace ids
 
-// The four-times-exponential law of the modelled chorus knobs, and JUCE's
-// skew law; both put their values on a fine grid so a state reads back to
-// itself exactly.
+// The four-times-exponential law of the modelled chorus knobs.
 juce::NormalisableRange<float> exponentialRange (float start, float end);
-juce::NormalisableRange<float> skewedRange (float start, float end, float skew);
-float onGrid (double value, float start, float end) noexcept;
 
 class PinecrestFXAudioProcessor : public brimvale::plugins::ParameterTreeEffect
 {

@@ -431,3 +431,33 @@ TEST (GullwindLook, GlowTextAndTinyControlsDrawSafely)
             }
         }
 }
+
+TEST (GullwindLook, TextButtonCaptionGlowsByItsStateAloneEnabledOrNot)
+{
+    gwndui::LookAndFeel look;
+    const auto caption = [&look] (bool on, bool enabled)
+    {
+        juce::TextButton button ("PLAY");
+        button.setSize (80, 20);
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setEnabled (enabled);
+        juce::Image image (juce::Image::ARGB, 80, 20, true);
+        juce::Graphics g (image);
+        look.drawButtonText (g, button, false, false);
+        return image;
+    };
+    const auto sameImage = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    // Glow 1.0 lit and 0.8 unlit: the bright core differs; disabling changes nothing.
+    const auto offImage = caption (false, true), onImage = caption (true, true);
+    EXPECT_GT (paintedPixels (offImage), 0);
+    EXPECT_FALSE (sameImage (offImage, onImage));
+    for (const bool on : { false, true })
+        EXPECT_TRUE (sameImage (caption (on, false), on ? onImage : offImage)) << on;
+}

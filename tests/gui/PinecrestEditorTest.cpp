@@ -349,11 +349,8 @@ TEST (PinecrestEditor, ImportTellsTheTruthOnTheTooltipAndTheStatusLine)
     setPlain (p, ids::engine, 0.0f);
     PinecrestAudioProcessorEditor e (p);
     const auto tip = e.importButton.getTooltip();
-    EXPECT_TRUE (tip.startsWith ("Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an "
-                                 ".fxb). The ORIGINAL engine gets an exact copy; the NATIVE engine gets an "
-                                 "approximate translation."))
-        << tip;
-    EXPECT_TRUE (tip.contains (ridgelineImportReportFolder().getFullPathName())) << tip;
+    EXPECT_EQ (tip, "Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an .fxb). The "
+                    "ORIGINAL engine gets an exact copy; the NATIVE engine gets an approximate translation.");
     EXPECT_EQ (e.exportButton.getTooltip(),
                "Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
 
@@ -414,3 +411,27 @@ TEST (PinecrestEditor, SnapshotIsARealEditorOnBothEngines)
 }
 
 TEST (PinecrestEditor, CardOpensInTheFullSizeView) { expectFullSizeViewShows ("plugin.pinecrest"); }
+
+// Each action opens its own dialog: a second LOAD while the first is open
+// leaves both open.
+TEST (PinecrestEditor, StartingAnActionTwiceOpensTwoDialogs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
+    const auto openDialogs = [] {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            n += dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+        return n;
+    };
+    PinecrestAudioProcessor p;
+    {
+        PinecrestAudioProcessorEditor e (p);
+        const int before = openDialogs();
+        e.loadButton.onClick();
+        EXPECT_EQ (openDialogs(), before + 1);
+        e.loadButton.onClick();
+        EXPECT_EQ (openDialogs(), before + 2) << "the first dialog stays open";
+    }
+    EXPECT_EQ (openDialogs(), 0) << "the editor takes its dialogs with it";
+}

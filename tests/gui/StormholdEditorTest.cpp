@@ -681,7 +681,7 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     EXPECT_EQ (titles, expected);
 }
 
-TEST (StormholdEditor, TheHeaderShowsTheWorkerAtWorkAndThenTheNewSound)
+TEST (StormholdEditor, GenerateMakesTheSoundAtOnceAndABundleShowsTheWorkerAtWork)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");
     brimvale::test::TemporaryFolder folder;
@@ -691,27 +691,18 @@ TEST (StormholdEditor, TheHeaderShowsTheWorkerAtWorkAndThenTheNewSound)
     e.refreshAll();
     const auto old = e.soundButton.getButtonText();
 
-    // The worker held: the header says what goes on and keeps the sound.
-    const int finished = r.p().getFinishedSoundWork();
+    // Generate makes the sound on the spot, whatever the worker is doing, and
+    // the header shows its name as soon as the click returns.
     auto gate = std::make_shared<std::promise<void>>();
     auto held = gate->get_future().share();
     r.p().runOnSoundWorker ([held] { held.wait(); });
     e.kindBox.setSelectedId (100, juce::dontSendNotification);
     e.generateButton.onClick();
-    EXPECT_EQ (e.soundButton.getButtonText(), "Generating a sound ...");
-    EXPECT_FALSE (e.generateButton.isEnabled()) << "one sound at a time";
-    e.timerCallback();
-    e.refreshLabels();
-    EXPECT_EQ (e.soundButton.getButtonText(), "Generating a sound ...");
-    EXPECT_EQ (r.p().factoryIndex, 1);
-    gate->set_value();
-
-    ASSERT_TRUE (waitUntil ([&] { return r.p().getFinishedSoundWork() > finished; }));
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! r.p().isSoundWorkPending(); }));
-    e.timerCallback();
-    EXPECT_TRUE (e.generateButton.isEnabled());
     EXPECT_NE (e.soundButton.getButtonText(), old);
     EXPECT_TRUE (e.soundButton.getButtonText().startsWith ("Wild ")) << e.soundButton.getButtonText();
+    EXPECT_EQ (r.p().factoryIndex, -1);
+    EXPECT_TRUE (e.generateButton.isEnabled());
+    gate->set_value();
 
     // A bundle chosen in the dialog loads on the worker and reports when done.
     stormhold_nmsv_fixture::Options o;

@@ -95,32 +95,24 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
         c.copy (output, id, id, 0.0f);
     ports.audioOuts.push_back ({ output, "audioOut" });
 
-    std::vector<int> sends;
+    std::vector<int> ampFedSends;
+    int numSends = 0;
     for (int slot = 0; slot < 2; ++slot)
     {
         if (stageInt (c.read (gwnd::slotParamId ("mfx", slot, "type"), 0.0f)) == 0)
             continue;
-        const int fx = placer.add ("plugin.gullwind.send", 1880, 420 * (int) sends.size());
+        const int fx = placer.add ("plugin.gullwind.send", 1880, 420 * numSends++);
         copySlot (fx, "mfx", slot, true);
         placer.connect (fx, "audioOut", output, "audioIn");
-        sends.push_back (fx);
+        if (! inserts.empty())
+            placer.connect (inserts.back(), "audioOut", fx, "audioIn");
+        else
+            ampFedSends.push_back (fx);
     }
 
-    // With sends, the dry signal reaches the output through an empty insert
-    // beside their returns, as the card sums the two together.
-    int dryInto = output;
-    if (! sends.empty())
-    {
-        dryInto = placer.add ("plugin.gullwind.insert", 1880, -260);
-        placer.connect (dryInto, "audioOut", output, "audioIn");
-    }
-    const int chainHead = inserts.empty() ? dryInto : inserts.front();
+    const int chainHead = inserts.empty() ? output : inserts.front();
     if (! inserts.empty())
-    {
-        for (const int send : sends)
-            placer.connect (inserts.back(), "audioOut", send, "audioIn");
-        placer.connect (inserts.back(), "audioOut", dryInto, "audioIn");
-    }
+        placer.connect (inserts.back(), "audioOut", output, "audioIn");
 
     int arp = -1;
     if (c.read ("arpOn", 0.0f) >= 0.5f)
@@ -233,9 +225,8 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
         placer.connect (lfos[0], "lfoOut", amp, "lfo1In");
         placer.connect (lfos[1], "lfoOut", amp, "lfo2In");
         placer.connect (amp, "audioOut", chainHead, "audioIn");
-        if (inserts.empty())
-            for (const int send : sends)
-                placer.connect (amp, "audioOut", send, "audioIn");
+        for (const int send : ampFedSends)
+            placer.connect (amp, "audioOut", send, "audioIn");
     }
     return ports;
 }

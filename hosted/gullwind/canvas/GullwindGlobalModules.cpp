@@ -149,7 +149,7 @@ ModuleInfo gullwindInsertInfo()
     auto info = gullwindModuleInfo ("insert", "Insert FX", effects, 6);
     info.description = "One of Gullwind's insert effects, in series: phaser, chorus, ensemble, flanger, delays, drift "
                        "filter, auto pan, decimator, tilt EQ, halls, plate, undertow. P1..P5 are the effect's five "
-                       "controls (named on the card), Dry/Wet mixes it with what comes in.";
+                       "controls (named on the card), Dry/Wet mixes it with what comes in. 32 samples late.";
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     info.params = gullwindFxParams (false);
     return info;
@@ -160,7 +160,7 @@ ModuleInfo gullwindSendInfo()
     auto info = gullwindModuleInfo ("send", "Send FX", effects, 7);
     info.description = "One of Gullwind's two send effects, beside the inserts: what comes in is sent to the effect at "
                        "Send, and Audio Out is only its return (at Return) - patch it into the Output along with the dry "
-                       "signal. P1..P5 are the effect's five controls (named on the card).";
+                       "signal. P1..P5 are the effect's five controls (named on the card). 32 samples late.";
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     info.params = gullwindFxParams (true);
     return info;
@@ -209,7 +209,9 @@ void GullwindFxModule::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     handledType = -1;
     updateEffect();
-    countdown = 0;
+    for (auto* block : { &inputLeft, &inputRight, &outputLeft, &outputRight })
+        block->fill (0.0f);
+    position = 0;
 }
 
 void GullwindFxModule::reset()
@@ -222,55 +224,80 @@ void GullwindFxModule::reset()
 
 void GullwindFxModule::process (const StereoFrame* in, StereoFrame* out)
 {
-    // The knobs are read once every 32 samples, as the card reads them once a
-    // block; the sound goes through the unit sample by sample, so the stage
-    // adds no delay and a chain of them plays in time with the card.
-    if (--countdown < 0)
-    {
-        countdown = blockSize - 1;
-        controlType = stageInt (getParamValue (type));
-        controlActive = getParamValue (on) >= 0.5f && controlType != 0;
-        for (int i = 0; i < 5; ++i)
-            controls[(size_t) i] = getParamValue (p1 + i) * 0.01f;
-        controlMix = isSend ? getParamValue (mixOrSend) / 127.0f : getParamValue (mixOrSend) * 0.01f;
-        controlReturn = isSend ? getParamValue (sendReturn) / 127.0f : 1.0f;
-        controlTempo = std::isfinite (tempo) && tempo > 0.0 ? tempo : 120.0;
-    }
-    const int t = controlType;
-    const float inL = in[0].left, inR = in[0].right;
+    // A sample leaves at the place it came in, one block later.
+    inputLeft[(size_t) position] = in[0].left;
+    inputRight[(size_t) position] = in[0].right;
+    out[0] = { outputLeft[(size_t) position], outputRight[(size_t) position] };
+    if (++position < blockSize)
+        return;
+    position = 0;
+    processBlock();
+}
+
+void GullwindFxModule::processBlock() noexcept
+{
+    const int t = stageInt (getParamValue (type));
+    const bool active = getParamValue (on) >= 0.5f && t != 0;
+    float controls[5];
+    for (int i = 0; i < 5; ++i)
+        controls[i] = getParamValue (p1 + i) * 0.01f;
+    const double bpm = std::isfinite (tempo) && tempo > 0.0 ? tempo : 120.0;
+
     const bool locked = tryLockUnit();
-    const bool usable = locked && unit != nullptr && effectType == t && controlActive;
-    float l = 0.0f, r = 0.0f;
+    const bool usable = locked && unit != nullptr && effectType == t && active;
     if (! isSend)
     {
-        l = inL;
-        r = inR;
+        workLeft = inputLeft;
+        workRight = inputRight;
         if (usable)
         {
-            unit->setParams (controls.data(), controlTempo);
-            unit->process (&l, &r, 1);
-            const float m = controlMix;
-            l = (1.0f - m) * inL + m * l;
-            r = (1.0f - m) * inR + m * r;
+            unit->setParams (controls, bpm);
+            unit->process (workLeft.data(), workRight.data(), blockSize);
+            const float m = getParamValue (mixOrSend) * 0.01f;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                workLeft[(size_t) i] = (1.0f - m) * inputLeft[(size_t) i] + m * workLeft[(size_t) i];
+                workRight[(size_t) i] = (1.0f - m) * inputRight[(size_t) i] + m * workRight[(size_t) i];
+            }
         }
     }
-    else if (usable && controlMix > 0.0f)
+    else
     {
-        const float send = controlMix;
-        l = inL * send;
-        r = inR * send;
-        unit->setParams (controls.data(), controlTempo);
-        unit->process (&l, &r, 1);
-        // The delay, the reverbs and the band echoes return only their wet
-        // signal; the others give the input back as well, half of which the
-        // return takes away.
-        const bool wetOnly = t == 6 || t == 13 || t == 14 || t == 15 || t == 17;
-        l = (wetOnly ? l : l - 0.5f * send * inL) * controlReturn;
-        r = (wetOnly ? r : r - 0.5f * send * inR) * controlReturn;
+        const float send = getParamValue (mixOrSend) / 127.0f;
+        const float ret = getParamValue (sendReturn) / 127.0f;
+        if (usable && send > 0.0f)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                workLeft[(size_t) i] = inputLeft[(size_t) i] * send;
+                workRight[(size_t) i] = inputRight[(size_t) i] * send;
+            }
+            unit->setParams (controls, bpm);
+            unit->process (workLeft.data(), workRight.data(), blockSize);
+            // The delay, the reverbs and the band echoes return only their wet
+            // signal; the others give the input back as well, half of which the
+            // return takes away.
+            const bool wetOnly = t == 6 || t == 13 || t == 14 || t == 15 || t == 17;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto k = (size_t) i;
+                workLeft[k] = (wetOnly ? workLeft[k] : workLeft[k] - 0.5f * send * inputLeft[k]) * ret;
+                workRight[k] = (wetOnly ? workRight[k] : workRight[k] - 0.5f * send * inputRight[k]) * ret;
+            }
+        }
+        else
+        {
+            workLeft.fill (0.0f);
+            workRight.fill (0.0f);
+        }
+    }
+    for (int i = 0; i < blockSize; ++i)
+    {
+        outputLeft[(size_t) i] = finiteOrZero (workLeft[(size_t) i]);
+        outputRight[(size_t) i] = finiteOrZero (workRight[(size_t) i]);
     }
     if (locked)
         unlockUnit();
-    out[0] = { finiteOrZero (l), finiteOrZero (r) };
 }
 
 //==============================================================================
@@ -279,7 +306,7 @@ ModuleInfo gullwindOutputInfo()
     auto info = gullwindModuleInfo ("output", "Output", utilities, 8);
     info.description = "Gullwind's end: everything patched in (the inserts' output and the sends' returns) through the "
                        "master EQ (low shelf, mid bell, high shelf), the program volume and the card's soft knee above "
-                       "-2 dBFS, 32 samples late as the card is.";
+                       "-2 dBFS.";
     info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
     info.params = {
         knob ("eqLo", "EQ Low", -18, 18, 0, 0, "dB"),
@@ -302,8 +329,6 @@ void GullwindOutputModule::reset()
     for (auto& s : sections)
         s.clear();
     midFrequency = -1.0f;
-    held.fill ({});
-    heldPosition = 0;
 }
 
 void GullwindOutputModule::process (const StereoFrame* in, StereoFrame* out)
@@ -352,11 +377,7 @@ void GullwindOutputModule::process (const StereoFrame* in, StereoFrame* out)
             x = std::copysign (0.8f + 0.2f * std::tanh ((m - 0.8f) * 5.0f), x);
         y[c] = finiteOrZero (x);
     }
-    // One block later, as the card plays.
-    const auto p = (size_t) heldPosition;
-    out[0] = held[p];
-    held[p] = { y[0], y[1] };
-    heldPosition = (heldPosition + 1) % heldSamples;
+    out[0] = { y[0], y[1] };
 }
 } // namespace brvl_gullwind
 

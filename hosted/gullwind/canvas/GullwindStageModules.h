@@ -279,7 +279,9 @@ private:
     int numPendingOffs = 0;
 };
 
-// An effect unit run sample by sample, with its knobs read every 32 samples.
+// An effect unit run on blocks of 32 samples: each block is collected, run
+// through the unit and played during the next one, so the stage is exactly
+// 32 samples late and says so as its latency.
 class GullwindFxModule : public brimvale::SynthModule
 {
 public:
@@ -295,6 +297,7 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 20; }
+    int getLatencySamples() const override { return blockSize; }
 
     void updateEffect();
     int getEffectType() const noexcept { return effectType; }
@@ -309,15 +312,15 @@ private:
         return unitLock.compare_exchange_strong (expected, 1, std::memory_order_acquire);
     }
     void unlockUnit() noexcept { unitLock.store (0, std::memory_order_release); }
+    void processBlock() noexcept;
+
+    using Block = std::array<float, blockSize>;
 
     std::unique_ptr<gwnd::Effect> unit;
     int effectType = -1, handledType = -1;
     std::atomic<int> unitLock { 0 };
-    std::array<float, 5> controls {};
-    int controlType = 0, countdown = 0;
-    bool controlActive = false;
-    float controlMix = 0.0f, controlReturn = 0.0f;
-    double controlTempo = 120.0;
+    Block inputLeft {}, inputRight {}, outputLeft {}, outputRight {}, workLeft {}, workRight {};
+    int position = 0;
 };
 
 class GullwindInsertModule : public GullwindFxModule
@@ -332,23 +335,17 @@ public:
     GullwindSendModule() : GullwindFxModule (true) {}
 };
 
-// The end of the chain: it holds the sound one block of 32 samples, the
-// delay of the card, so an exploded patch plays in time with its card
-// however many effect stages it has.
+// The end of the chain: the master EQ, the program volume and the soft knee.
 class GullwindOutputModule : public brimvale::SynthModule
 {
 public:
     enum Param { eqLo, eqMid, eqMidHz, eqHi, volume };
-    static constexpr int heldSamples = 32;
 
     void prepare (double newSampleRate) override;
     void reset() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override { return heldSamples; }
 
 private:
-    std::array<StereoFrame, heldSamples> held {};
-    int heldPosition = 0;
     // Low, mid and high sections of each channel.
     std::array<gwnd::SvfState, 6> sections {};
     std::array<float, 3> bandGains { 1.0f, 1.0f, 1.0f };

@@ -118,7 +118,7 @@ private:
         int delayLeft = 0;
         bool active = false;
         // A layer whose wave was not there at note-on tries again for a few chunks.
-        int waveIndex = -1, retriesLeft = 0;
+        int waveIndex = -1;
         bool reverse = false, skipAttack = false;
         float level = 0.0f;
     };

@@ -14,8 +14,6 @@ namespace
 {
 constexpr int controlChunk = 16;
 constexpr float maxIncrement = 64.0f;
-// Marks a layer that waits for its wave (see renderVoice).
-constexpr int waveRetryChunks = 1;
 
 // Panel time units to seconds: 0 is instant, 99 is 30 s.
 float panelTime (float v) noexcept { return v <= 0.0f ? 0.0f : 0.001f * std::exp (0.10413081f * v); }
@@ -117,7 +115,6 @@ void GullwindAudioProcessor::releaseVoice (Voice& voice) noexcept
     voice.pitchEnv.release();
     for (auto& layer : voice.layers)
     {
-        layer.retriesLeft = 0;
         if (! layer.active)
             continue;
         if (layer.delayLeft > 0)
@@ -159,11 +156,10 @@ void GullwindAudioProcessor::startVoice (Voice& voice, int note, float velocity,
     {
         auto& layer = voice.layers[li];
         layer.active = false;
-        layer.retriesLeft = 0;
         if (li == 1 && record.mode != 1)
             continue;
-        if (! startLayer (voice, li) && layer.waveIndex >= 0)
-            layer.retriesLeft = waveRetryChunks;
+        // A wave not built yet leaves the layer silent for this note.
+        startLayer (voice, li);
     }
 }
 
@@ -291,27 +287,7 @@ void GullwindAudioProcessor::renderVoice (Voice& voice, float* left, float* righ
             auto& layer = voice.layers[li];
             const auto& r = record.layers[li];
             if (! layer.active)
-            {
-                if (layer.retriesLeft > 0)
-                {
-                    // A layer whose wave was not built yet (a program just
-                    // chosen asks for its waves as the keys go down) tries
-                    // again every chunk while its key is down, and starts
-                    // late rather than never.
-                    if (! voice.gate || ! startLayer (voice, li))
-                    {
-                        if (! voice.gate || layer.waveIndex < 0)
-                            layer.retriesLeft = 0;
-                        alive = alive || layer.retriesLeft > 0;
-                        continue;
-                    }
-                    layer.retriesLeft = 0;
-                }
-                else
-                {
-                    continue;
-                }
-            }
+                continue;
 
             int offset = 0;
             if (layer.delayLeft > 0)

@@ -119,8 +119,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool, 
     }
     const bool small = (bool) b.getProperties().getWithDefault ("small", false);
     g.setFont (monoFont (small ? 10.0f : 11.5f, true));
-    // A disabled button reads dimmer than an unlit one.
-    const float glow = ! b.isEnabled() ? 0.4f : b.getToggleState() ? 1.0f : 0.8f;
+    const float glow = b.getToggleState() ? 1.0f : 0.8f;
     drawGlowText (g, b.getButtonText(), { 3.0f, 0.0f, (float) width, (float) b.getHeight() }, juce::Justification::centred,
                   textColour, glow);
 }

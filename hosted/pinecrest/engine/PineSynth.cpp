@@ -2,6 +2,7 @@
 
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace brvl_pinecrest
@@ -74,7 +75,17 @@ float PineEnvelopeState::step (const PineEnvelopeSettings& s) noexcept
 }
 
 //==============================================================================
-PineVoice::PineVoice (int index) : voiceIndex (index), random (0x2545f491 + 7919 * (juce::int64) index) {}
+namespace
+{
+// Note starts of every voice of every processor in the program; processors
+// can play on different threads, so it counts atomically.
+std::atomic<std::uint64_t> sharedNoteCounter { 0 };
+static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+} // namespace
+
+// juce::Random's default constructor seeds itself randomly, so two voices (or
+// two cards of one patch) never play the same detune and drift.
+PineVoice::PineVoice (int index) : voiceIndex (index) {}
 
 bool PineVoice::canPlaySound (juce::SynthesiserSound* sound) { return dynamic_cast<PineSound*> (sound) != nullptr; }
 
@@ -129,7 +140,7 @@ void PineVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthesi
     ampEnv.stage = 1;
     filterEnv.releaseOverride = ampEnv.releaseOverride = 0.0f;
 
-    const std::uint64_t count = modState != nullptr ? ++modState->noteCounter : 0;
+    const std::uint64_t count = sharedNoteCounter.fetch_add (1, std::memory_order_relaxed) + 1;
     for (auto& p : lfoPhase)
         p = 0.0;
     elapsed = 0.0f;

@@ -48,9 +48,6 @@ struct PineModState
     float bendRange = 2.0f;
     double tempo = 120.0;
     double lfoPhase[3] {};
-    // Note starts of this processor's voices; it keys the per-note LFO
-    // randomness, so a render never depends on what other processors played.
-    std::uint64_t noteCounter = 0;
 };
 
 // (x >> 11) 2^-53 of the 64-bit hash finaliser of `key`, as -1..1.

@@ -448,9 +448,10 @@ void PinecrestChorus::prepare (double rate)
 
 double PinecrestChorus::tapIncrement (int tap, double rateHz) const noexcept
 {
-    // The rate and the factor as 32-bit floats, their product kept wide: a
-    // rate of 0.5 gives 50, 34, 64 and 50 hundredths.
-    const double hundredths = (double) (float) rateHz * (double) tapFactor[tap] * 100.0;
+    // The product is formed in 32-bit floats: a rate of 0.5 gives 50, 35, 65
+    // and 50 hundredths.
+    const float hundredthsFloat = (float) rateHz * tapFactor[tap] * 100.0f;
+    const double hundredths = (double) hundredthsFloat;
     const double whole = hundredths > 0.0 && hundredths < 1.0e9 ? (double) (std::int64_t) hundredths : 0.0;
     return juce::jmax (whole / 100.0, 0.01) / sampleRate;
 }

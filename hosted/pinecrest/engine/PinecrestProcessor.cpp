@@ -587,8 +587,6 @@ juce::String loadPinecrestPresetFile (PinecrestAudioProcessor& processor, const 
     {
         if (! processor.tryRestoreState (bytes.getData(), (int) bytes.getSize()))
             return "it is not a Pinecrest preset";
-        if (PinecrestAudioProcessor::getPatchName (processor.state) == "init")
-            PinecrestAudioProcessor::setPatchName (processor.state, file.getFileNameWithoutExtension());
         return {};
     }
     const auto result = readOriginalFxp (bytes.getData(), bytes.getSize());
@@ -596,9 +594,6 @@ juce::String loadPinecrestPresetFile (PinecrestAudioProcessor& processor, const 
         return result.message;
     applyOriginalPatch (processor.state, result.patch);
     setParameterPlain (processor.state, ids::engine, 1.0);
-    const auto name = textFromUntrustedBytes (result.name.data(), result.name.size());
-    PinecrestAudioProcessor::setPatchName (processor.state,
-                                           name.isNotEmpty() ? name : file.getFileNameWithoutExtension());
     return {};
 }
 } // namespace brvl_pinecrest

@@ -450,9 +450,7 @@ DialogSetup dialogSetup (Dialog dialog, PinecrestAudioProcessor& processor, int 
     switch (dialog)
     {
         case Dialog::savePreset:
-            return { "Save preset",
-                     pinecrestPresetFolder().getChildFile (PinecrestAudioProcessor::getPatchName (processor.state)),
-                     "*.pcpreset", true };
+            return { "Save preset", pinecrestPresetFolder(), "*.pcpreset", true };
         case Dialog::loadPreset: return { "Load preset", pinecrestPresetFolder(), "*.pcpreset", false };
         case Dialog::loadWavetable:
             return { "Load wavetable for " + wavetableSlotLabel (slot), {}, "*.wav;*.aif;*.aiff;*.flac", false };

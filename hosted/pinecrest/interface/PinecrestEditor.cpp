@@ -7,6 +7,8 @@
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
 #include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
 
+#include <algorithm>
+
 namespace brvl_pinecrest
 {
 namespace
@@ -211,11 +213,9 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
         boxAttachments.push_back (
             std::make_unique<juce::ComboBoxParameterAttachment> (*pinecrest.state.getParameter (b.paramId), *b.box));
 
-    // The status line of a NATIVE import points at its report; say where it is.
     importButton.setTooltip ("Import a Ridgeline / Ridgeline Free preset (.fxp, or the first program of an .fxb). "
                              "The ORIGINAL engine gets an exact copy; the NATIVE engine gets an approximate "
-                             "translation. The report of each translation is saved in "
-                             + ridgelineImportReportFolder().getFullPathName() + ".");
+                             "translation.");
     exportButton.setTooltip ("Save the patch as an .fxp program or .fxb bank that Ridgeline / Ridgeline Free can load");
     saveButton.onClick = [this] {
         launchChooser (dialogSetup (Dialog::savePreset, pinecrest),
@@ -260,7 +260,7 @@ PinecrestAudioProcessorEditor::PinecrestAudioProcessorEditor (PinecrestAudioProc
 PinecrestAudioProcessorEditor::~PinecrestAudioProcessorEditor()
 {
     // A dialog still open finds no editor when it finishes.
-    chooser.reset();
+    choosers.clear();
     sliderAttachments.clear();
     boxAttachments.clear();
     setLookAndFeel (nullptr);
@@ -609,16 +609,27 @@ void PinecrestAudioProcessorEditor::showExportMenu()
 void PinecrestAudioProcessorEditor::launchChooser (
     const DialogSetup& setup, std::function<void (PinecrestAudioProcessorEditor&, const juce::File&)> completion)
 {
-    chooser = std::make_unique<juce::FileChooser> (setup.title, setup.start, setup.patterns);
+    choosers.push_back (std::make_unique<juce::FileChooser> (setup.title, setup.start, setup.patterns));
+    auto* chooser = choosers.back().get();
     auto flags = setup.saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                               : juce::FileBrowserComponent::openMode;
     juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (this);
     chooser->launchAsync (flags | juce::FileBrowserComponent::canSelectFiles,
-                          [safe, completion] (const juce::FileChooser& fc) {
+                          [safe, completion, chooser] (const juce::FileChooser& fc) {
                               // The editor may have closed while the dialog was open.
                               if (safe == nullptr)
                                   return;
                               const auto file = fc.getResult();
+                              // The dialog has gone; its chooser is not needed past this call.
+                              auto& open = safe->choosers;
+                              const auto it = std::find_if (open.begin(), open.end(),
+                                                            [chooser] (const auto& c) { return c.get() == chooser; });
+                              std::unique_ptr<juce::FileChooser> finished;
+                              if (it != open.end())
+                              {
+                                  finished = std::move (*it);
+                                  open.erase (it);
+                              }
                               if (file.getFullPathName().isNotEmpty())
                                   completion (*safe, file);
                           });

@@ -123,7 +123,8 @@ private:
     void showExportMenu();
     void blendTwoFiles();
 
-    std::unique_ptr<juce::FileChooser> chooser;
+    // Every dialog still open: starting an action twice opens two.
+    std::vector<std::unique_ptr<juce::FileChooser>> choosers;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> boxAttachments;
 

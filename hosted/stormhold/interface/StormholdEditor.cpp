@@ -1416,8 +1416,8 @@ void StormholdEditor::generate()
     const int id = kindBox.getSelectedId();
     const int kind = id == 100 ? -1 : juce::jmax (0, id - 1);
     const int genre = juce::jmax (0, genreBox.getSelectedId() - 1);
-    processor.generateSoundInBackground (kind, genre);
-    showSoundWork();
+    processor.generateSound (kind, genre);
+    refreshAll();
 }
 
 void StormholdEditor::showSoundWork()

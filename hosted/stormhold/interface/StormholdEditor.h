@@ -74,8 +74,8 @@ public:
     void storeMacroName (int macro);
     void storeEnvelopeSettings();
     void storeModulatorSettings();
-    // Starts the generator on the processor's worker; the sound stays until
-    // the new one is ready, and the header says meanwhile that it works.
+    // Generates a sound of the chosen kind and genre and refreshes the whole
+    // editor for it.
     void generate();
     // The header shows what the worker does, and the whole editor the new
     // sound once it is done.
