@@ -553,15 +553,54 @@ TEST (QuillonStateArchive, SoundsCurvesAndTheirDefaults)
     stray->setAttribute ("index", 7);
     stray->setAttribute ("octaveA", -1.0);
     QuillonAudioProcessor r;
+    const float thirdPoint = r.getSound (1).curveB[2];
     restore (r, withStateXml (saved, *xml));
     const auto sound = r.getSound (1);
     EXPECT_EQ (sound.curveB[0], 0.1f);
     EXPECT_EQ (sound.curveB[1], 0.2f);
-    EXPECT_NEAR (sound.curveB[2], 2.0f / 31.0f, 1e-5f);
+    EXPECT_EQ (sound.curveB[2], thirdPoint) << "a short list changes only its first points";
     EXPECT_EQ (sound.curveA[4], 0.25f);
     EXPECT_EQ (sound.highKey, 127);
     EXPECT_EQ (sound.values[SoundLayer::indexOf ("octaveA")], 2.0f) << "held to its range";
     EXPECT_EQ (r.getSound (3).values[SoundLayer::indexOf ("octaveA")], 0.0f) << "index 7 is no Sound";
+}
+
+TEST (QuillonStateArchive, RecordsKeepWhatTheStateLacksAndTheEditedSoundIsApplied)
+{
+    const auto filterQ = SoundLayer::indexOf ("filterQ"), slew = SoundLayer::indexOf ("evoSlew");
+    QuillonAudioProcessor q;
+    q.setParameterValue ("filterFreq", 2500.0f);
+    const auto saved = stateOf (q);
+    auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    auto* sounds = xml->getChildByName ("SOUNDS");
+    ASSERT_NE (sounds, nullptr);
+    auto* second = sounds->getChildElement (1);
+    second->removeAttribute ("curveA");
+    second->removeAttribute ("filterQ");
+    second->removeAttribute ("evoSlew");
+    auto* third = sounds->getChildElement (2);
+    third->removeAttribute ("index");
+    third->setAttribute ("filterQ", 0.9);
+    // The two copies of the edited Sound disagree: the Sound's record wins.
+    sounds->getChildElement (0)->setAttribute ("filterFreq", 1200.0);
+
+    // A processor whose Sound 2 was edited before the restore.
+    QuillonAudioProcessor r;
+    r.setEditSound (1);
+    r.setCurvePoint (4, 0.75f, false);
+    r.setParameterValue ("filterQ", 0.35f);
+    r.setParameterValue ("evoSlew", 7.0f);
+    r.setEditSound (0);
+    const float thirdQ = r.getSound (2).values[filterQ];
+    restore (r, withStateXml (saved, *xml));
+
+    const auto sound = r.getSound (1);
+    EXPECT_FLOAT_EQ (sound.curveA[4], 0.75f) << "a missing curve keeps its points";
+    EXPECT_NEAR (sound.values[filterQ], 0.35f, 1e-6f) << "a missing value keeps the record's";
+    EXPECT_EQ (sound.values[slew], 4.0f) << "a missing slew reads as 4";
+    EXPECT_EQ (r.getSound (2).values[filterQ], thirdQ) << "a SOUND without an index is skipped";
+    EXPECT_EQ (r.getTree().getRawParameterValue ("filterFreq")->load(), 1200.0f);
 }
 
 TEST (QuillonStateArchive, HostileArchivesLeaveTheProcessorAsItWas)
