@@ -2,9 +2,9 @@
 
 namespace brimvale::plugins
 {
-juce::File withPresetExtension (const juce::File& chosen, const juce::String& extension)
+juce::File withPresetExtension (const juce::File& chosen, const juce::String& extension, ExtensionRule rule)
 {
-    if (extension.isEmpty() || chosen.hasFileExtension (extension))
+    if (extension.isEmpty() || (rule == ExtensionRule::addWhenLacking && chosen.hasFileExtension (extension)))
         return chosen;
     return chosen.withFileExtension (extension);
 }
@@ -22,11 +22,12 @@ OverwriteQuestion askBeforeReplacing()
 }
 
 void completePresetFileChoice (const juce::File& chosen, const juce::String& extension,
-                               std::function<void (const juce::File&)> write, const OverwriteQuestion& ask)
+                               std::function<void (const juce::File&)> write, const OverwriteQuestion& ask,
+                               ExtensionRule rule)
 {
     if (chosen == juce::File())
         return;
-    const auto target = withPresetExtension (chosen, extension);
+    const auto target = withPresetExtension (chosen, extension, rule);
     if (target == chosen || ! target.exists())
     {
         write (target);

@@ -11,9 +11,18 @@
 
 namespace brimvale::plugins
 {
-// The chosen file with `extension` (no dot): kept when it has it, otherwise a
-// different extension replaced or a missing one added.
-juce::File withPresetExtension (const juce::File& chosen, const juce::String& extension);
+// How the chosen name gets the format's extension.
+enum class ExtensionRule
+{
+    addWhenLacking, // an extension equal but for case is kept
+    replaceAlways, // File::withFileExtension: "song.FXP" becomes "song.fxp"
+};
+
+// The chosen file with `extension` (no dot): by addWhenLacking kept when it
+// has it in any case, otherwise a different extension replaced or a missing
+// one added; by replaceAlways given exactly `extension`.
+juce::File withPresetExtension (const juce::File& chosen, const juce::String& extension,
+                                ExtensionRule rule = ExtensionRule::addWhenLacking);
 
 // Asks "replace <file>?" and answers true to go ahead.
 using OverwriteQuestion = std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)>;
@@ -26,5 +35,6 @@ OverwriteQuestion askBeforeReplacing();
 // `chosen` is no file.
 void completePresetFileChoice (const juce::File& chosen, const juce::String& extension,
                                std::function<void (const juce::File&)> write,
-                               const OverwriteQuestion& ask = askBeforeReplacing());
+                               const OverwriteQuestion& ask = askBeforeReplacing(),
+                               ExtensionRule rule = ExtensionRule::addWhenLacking);
 } // namespace brimvale::plugins

@@ -6,6 +6,7 @@
 #include "BayrhythmTestSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
+#include "engine/HostedPlugins.h"
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
 
 #include <gtest/gtest.h>
@@ -630,6 +631,33 @@ TEST (BayrhythmState, PresetFilesRoundTripAndOtherFilesAreRefused)
         EXPECT_EQ (stateOf (b), before);
     }
     EXPECT_FALSE (b.loadPresetFile (temp.folder));
+}
+
+TEST (BayrhythmState, TheRegisteredLoaderReadsAnyFileAsXml)
+{
+    const auto* entry = brimvale::plugins::findPluginEntry ("bayrhythm");
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (entry->presetLoader);
+    brimvale::test::TemporaryFolder temp;
+    BayrhythmProcessor a;
+    makeDistinct (a);
+    const auto saved = temp.folder.getChildFile ("groove.bayrhythm");
+    ASSERT_TRUE (a.savePresetFile (saved));
+    for (const char* name : { "groove.xml", "groove", "Groove.TXT", "groove.bayrhythm" })
+    {
+        const auto file = temp.folder.getChildFile (name);
+        if (file != saved)
+            ASSERT_TRUE (saved.copyFileTo (file));
+        BayrhythmProcessor b;
+        EXPECT_TRUE (entry->presetLoader (b, file)) << name;
+        EXPECT_EQ (stateOf (b), stateOf (a)) << name;
+    }
+    const auto other = temp.folder.getChildFile ("other.xml");
+    ASSERT_TRUE (other.replaceWithText ("<Other/>"));
+    BayrhythmProcessor b;
+    const auto before = stateOf (b);
+    EXPECT_FALSE (entry->presetLoader (b, other)) << "not a groove-box state: nothing loaded";
+    EXPECT_EQ (stateOf (b), before);
 }
 
 // Odd parameter children a hand-edited or damaged file may hold: each is read

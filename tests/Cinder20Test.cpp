@@ -417,6 +417,91 @@ TEST (Cinder20Voices, TheEnvelopeAndTheInitialGainDecideHowLongANoteSounds)
     }
 }
 
+TEST (Cinder20Esp, TheAmplifierScalesByFourTimesTheLevelCurve)
+{
+    // WHEEL (2 x mod wheel - 1) into ESP SIGNAL IN: AMP OUT = softClip (level curve x 4 x input).
+    struct Case
+    {
+        float espLevel, modWheel, ampOut;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.625f, 0.7777778f }, // 4 x 0.25 = 1
+        { 0.5f, 1.0f, 0.7635841f },   // 4 x 0.2422 = 0.9688
+        { 0.25f, 0.0f, -0.3746721f }, // 4 x 0.0979 x -1
+        { 1.0f, 1.0f, 1.0058480f },   // 4: the curve's shoulder above 1
+        { 0.0f, 1.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Cinder20Engine engine;
+        initEngine (engine, { { pEspLevel, c.espLevel } });
+        engine.modWheel = c.modWheel;
+        engine.updateControls();
+        const JackPair cable { jWheel, jEspSignalIn };
+        JackLists lists;
+        lists.build (&cable, 1);
+        engine.setJackLists (lists);
+        engine.noteOn (60, 100);
+        float l = 0.0f, r = 0.0f;
+        engine.renderSample (l, r);
+        EXPECT_NEAR (engine.voices[0].jacks[jEspAmpOut], c.ampOut, 1e-5f) << c.espLevel << " " << c.modWheel;
+    }
+}
+
+TEST (Cinder20Esp, EnvelopeTriggerAndPitchFollowAnA440)
+{
+    // SIGNAL OUT of a held A4 into ESP SIGNAL IN, band-passed between 300 and 600 Hz.
+    const float band = (float) (std::log (6.0) / std::log (50.0));
+    for (const float cvAdjust : { 0.5f, 0.25f, 1.0f })
+    {
+        SCOPED_TRACE (cvAdjust);
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pEspLevel, 1.0f }, { pEspLowCut, band }, { pEspHighCut, band },
+                              { pEspCvAdjust, cvAdjust }, { pEspThreshold, 0.5f } });
+        const JackPair cable { jSignalOut, jEspSignalIn };
+        JackLists lists;
+        lists.build (&cable, 1);
+        engine.setJackLists (lists);
+        engine.noteOn (69, 100);
+        ASSERT_EQ (engine.rate, 96000.0);
+        const float h = 0.8f * 0.5f + 0.02f;
+        const auto& v = engine.voices[0];
+        bool on = false;
+        int ons = 0, offs = 0;
+        float loudest = 0.0f;
+        const int internal = (int) (0.5 * engine.rate);
+        for (int n = 0; n < 2 * internal; ++n)
+        {
+            if (n % 32 == 0)
+                engine.updateControls();
+            if (n == internal)
+                engine.params[pEspLevel] = 0.0f; // the amplifier closes: the envelope falls
+            const float env = v.esp.env;
+            float l = 0.0f, r = 0.0f;
+            engine.renderSample (l, r);
+            // r = 2 |bpf|; rise at 0.02, fall at 0.0008 per sample at 96 kHz.
+            const float rect = 2.0f * std::abs (v.jacks[jEspBpfOut]);
+            ASSERT_NEAR (v.esp.env, env + (rect - env) * (rect > env ? 0.02f : 0.0008f), 1e-6f) << n;
+            ASSERT_EQ (v.jacks[jEspEnvOut], std::min (v.esp.env, 1.0f)) << n;
+            const bool was = on;
+            on = on ? ! (v.esp.env < 0.7f * h) : v.esp.env > h;
+            ons += (on && ! was) ? 1 : 0;
+            offs += (was && ! on) ? 1 : 0;
+            ASSERT_EQ (v.jacks[jEspTrigOut], on ? 1.0f : 0.0f) << n;
+            loudest = std::max (loudest, v.esp.env);
+            if (n == internal - 1)
+            {
+                // log2 (440 / 261.63) / 5 = 0.15 octaves per fifth, times 2 v.
+                EXPECT_NEAR (v.jacks[jEspFvOut], 0.15f * 2.0f * cvAdjust, 0.003f);
+            }
+        }
+        EXPECT_GT (loudest, 1.0f) << "the envelope output clips at 1";
+        EXPECT_EQ (ons, 1);
+        EXPECT_EQ (offs, 1) << "a silent input lets the trigger fall";
+        EXPECT_LT (v.esp.env, 0.01f);
+    }
+}
+
 TEST (Cinder20Processor, TurningHighQualityOffSilencesEveryVoiceAtTheNextBlock)
 {
     Cinder20Processor p;

@@ -103,15 +103,18 @@ TEST (KestrelEngine, FilterTablesHitTheirRowsAndStayBelowSelfOscillation)
     // The 44.1 kHz corner holds at other rates.
     const double at96 = cutoffToCoefficient (1.0, 96000.0);
     EXPECT_NEAR (std::atan (at96) * 96000.0 / 3.14159265358979, 22046.6, 0.5);
-    EXPECT_NEAR (resonanceScale (0.0), 3.783889274, 1e-12);
-    EXPECT_NEAR (resonanceScale (0.5), 2.861470271, 1e-12);
-    EXPECT_NEAR (resonanceScale (1.0), 0.8070514185, 1e-12);
+    const std::pair<int, double> resonanceRows[] = { { 0, 3.783889274 }, { 1, 3.78084938 },  { 2, 3.777809486 },
+                                                     { 10, 3.750221372 }, { 25, 3.623706343 }, { 50, 2.861470271 },
+                                                     { 75, 1.40623489 }, { 88, 0.8070514185 }, { 100, 0.8070514185 } };
+    for (const auto& [row, value] : resonanceRows)
+        EXPECT_NEAR (resonanceScale (row / 100.0), value, 1e-9) << "row " << row;
 
+    // Between the rows too the loop stays below self-oscillation.
     for (int i = 0; i <= 1000; ++i)
     {
         const double c = i / 1000.0;
         const double limit = kestrelCriticalFeedback (cutoffToCoefficient (c, 44100.0));
-        ASSERT_LE (resonanceScale (c), 0.97 * limit) << c;
+        ASSERT_LT (resonanceScale (c), 0.99 * limit + 1e-12) << c;
     }
     double gain = 0, term = 0;
     driveCurve (0.0, gain, term);
@@ -185,6 +188,41 @@ TEST (KestrelEngine, ArpeggiatorSurvivesAJumpFarAheadAndResumesAfterALoop)
     const int oneStep = (int) (0.25 * 60.0 / 120.0 * 44100.0);
     render (engine, oneStep, {}, 64);
     EXPECT_GT (newestStamp (engine), atLoop);
+}
+
+TEST (KestrelEngine, AnArpSpeedChangeKeepsTheGridAndAStoppedTransportStartsAgain)
+{
+    KestrelEngine engine;
+    engine.params[45] = 1.0f; // arp on
+    engine.params[48] = 0.3f; // "1/1": four beats a step
+    engine.params[49] = 0.0f; // gate "1/64"
+    engine.hostPlaying = engine.hostPositionValid = true;
+    engine.hostPosition = 40.0;
+    const int beatSamples = 22050; // 120 BPM at 44.1 kHz
+    render (engine, beatSamples, { event (0, 0x90, 60, 100) }, 441);
+    const auto first = newestStamp (engine);
+    ASSERT_GT (first, 0u);
+    EXPECT_NEAR (engine.nextArpStepBeat(), 44.0, 1e-6);
+
+    // "1/64" from beat 41 on: the next step comes on the old grid, at beat
+    // 44; then every sixteenth of a beat.
+    engine.params[48] = 0.0f;
+    render (engine, beatSamples * 29 / 10, {}, 441);
+    EXPECT_EQ (newestStamp (engine), first) << "no step before beat 44";
+    render (engine, beatSamples / 5, {}, 441);
+    EXPECT_GT (newestStamp (engine), first) << "the step due at beat 44";
+    const double next = engine.nextArpStepBeat();
+    EXPECT_NEAR ((next - 44.0) * 16.0, std::round ((next - 44.0) * 16.0), 1e-6) << "on the grid from beat 44";
+
+    // The transport stops: the engine's own clock stands far behind; the
+    // arpeggio goes on within a step instead of waiting out the distance.
+    engine.params[48] = 0.3f;
+    render (engine, beatSamples, {}, 441);
+    const auto beforeStop = newestStamp (engine);
+    engine.hostPlaying = false;
+    render (engine, 441 * 2, {}, 441);
+    EXPECT_GT (newestStamp (engine), beforeStop);
+    EXPECT_LT (engine.nextArpStepBeat(), 40.0) << "the step grid follows the engine's clock";
 }
 
 TEST (KestrelEngine, ArpeggiatorUpDownWalksTheChordWithoutRepeatingEnds)
@@ -345,6 +383,130 @@ TEST (KestrelEngine, WavesAtTheirEdges)
     const double a = kestrelWaveSample (29, 0.01, 0, 0.01, false, c64);
     EXPECT_EQ (kestrelWaveSample (29, 0.1, 0, 0.01, false, c64), a);
     EXPECT_NE (kestrelWaveSample (29, 0.13, 0, 0.01, false, c64), a);
+}
+
+namespace
+{
+std::vector<double> storedCycle (StoredWave table, int row)
+{
+    std::vector<double> cycle ((size_t) storedWaveLength (table));
+    for (size_t i = 0; i < cycle.size(); ++i)
+        cycle[i] = storedWaveValue (table, row, (int) i);
+    return cycle;
+}
+
+// Amplitudes of harmonics 0..32 of one cycle.
+std::vector<double> harmonicsOf (const std::vector<double>& cycle)
+{
+    std::vector<double> amplitude (33);
+    const double n = (double) cycle.size();
+    for (int h = 0; h <= 32; ++h)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < cycle.size(); ++i)
+        {
+            re += cycle[i] * std::cos (6.283185307179586 * h * (double) i / n);
+            im += cycle[i] * std::sin (6.283185307179586 * h * (double) i / n);
+        }
+        amplitude[(size_t) h] = (h == 0 ? 1.0 : 2.0) * std::hypot (re, im) / n;
+    }
+    return amplitude;
+}
+
+// The harmonics (1..32) by falling amplitude.
+std::vector<int> strongest (const std::vector<double>& amplitude, int count)
+{
+    std::vector<int> order (32);
+    for (int h = 1; h <= 32; ++h)
+        order[(size_t) h - 1] = h;
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return amplitude[(size_t) a] > amplitude[(size_t) b]; });
+    order.resize ((size_t) count);
+    return order;
+}
+
+double oddShare (const std::vector<double>& amplitude)
+{
+    double odd = 0.0, all = 0.0;
+    for (int h = 1; h <= 32; ++h)
+    {
+        all += amplitude[(size_t) h] * amplitude[(size_t) h];
+        odd += h % 2 == 1 ? amplitude[(size_t) h] * amplitude[(size_t) h] : 0.0;
+    }
+    return odd / all;
+}
+} // namespace
+
+TEST (KestrelEngine, StoredWavesHaveTheRangesAndSpectraOfTheirKind)
+{
+    struct Range
+    {
+        const char* what;
+        StoredWave table;
+        int row;
+        double low, high, tolerance;
+    };
+    const Range ranges[] = {
+        { "Cmb2", StoredWave::comb2, 0, -0.62, 1.94, 0.005 },
+        { "Cmb3", StoredWave::comb3, 0, -1.00, 1.69, 0.005 },
+        { "Cmb4", StoredWave::comb4, 0, -0.73, 2.00, 0.005 },
+        { "FM row 0", StoredWave::fm, 0, -0.7, 0.7, 0.002 },
+        { "AM row 19", StoredWave::am, 19, -0.86, 1.19, 0.005 },
+        { "AM row 20", StoredWave::am, 20, -0.86, 1.19, 0.005 },
+        { "Digi row 0", StoredWave::digital, 0, -1.78, 1.78, 0.01 },
+        { "Digi row 20", StoredWave::digital, 20, -0.03, 0.03, 0.002 },
+    };
+    for (const auto& r : ranges)
+    {
+        const auto cycle = storedCycle (r.table, r.row);
+        EXPECT_NEAR (*std::min_element (cycle.begin(), cycle.end()), r.low, r.tolerance) << r.what;
+        EXPECT_NEAR (*std::max_element (cycle.begin(), cycle.end()), r.high, r.tolerance) << r.what;
+    }
+    for (int row = 0; row <= 20; ++row)
+    {
+        const auto fm = storedCycle (StoredWave::fm, row), sync = storedCycle (StoredWave::syncNoise, row);
+        EXPECT_NEAR (*std::max_element (fm.begin(), fm.end()), 0.7, 0.02) << "FM row " << row;
+        EXPECT_NEAR (*std::min_element (sync.begin(), sync.end()), -0.75, 0.05) << "SyNs row " << row;
+        EXPECT_NEAR (*std::max_element (sync.begin(), sync.end()), 0.75, 0.05) << "SyNs row " << row;
+    }
+
+    // The combs: almost no offset, their strongest harmonics, even ones only for two.
+    struct Comb
+    {
+        const char* what;
+        StoredWave table;
+        std::vector<int> strongest;
+        bool evenOnly;
+    };
+    for (const auto& c : { Comb { "Cmb2", StoredWave::comb2, { 2, 8, 6 }, false },
+                           Comb { "Cmb3", StoredWave::comb3, { 2, 6, 8 }, true },
+                           Comb { "Cmb4", StoredWave::comb4, { 14, 16, 2 }, true } })
+    {
+        const auto amplitude = harmonicsOf (storedCycle (c.table, 0));
+        EXPECT_LT (amplitude[0], 0.01) << c.what;
+        EXPECT_EQ (strongest (amplitude, 3), c.strongest) << c.what;
+        if (c.evenOnly)
+            EXPECT_LT (oddShare (amplitude), 1e-6) << c.what;
+        else
+            EXPECT_GT (oddShare (amplitude), 1e-3) << c.what;
+    }
+
+    // The morph tables' rows.
+    const auto fm0 = harmonicsOf (storedCycle (StoredWave::fm, 0));
+    EXPECT_NEAR (fm0[1], 0.7, 0.002) << "FM row 0 is a sine";
+    EXPECT_LT (fm0[2] + fm0[3] + fm0[4], 0.002);
+    EXPECT_EQ (strongest (harmonicsOf (storedCycle (StoredWave::am, 0)), 2), (std::vector<int> { 1, 2 }));
+    auto middle = strongest (harmonicsOf (storedCycle (StoredWave::am, 10)), 2);
+    std::sort (middle.begin(), middle.end());
+    EXPECT_EQ (middle, (std::vector<int> { 8, 9 })) << "AM's middle rows";
+    EXPECT_EQ (strongest (harmonicsOf (storedCycle (StoredWave::fmSquare, 0)), 1), (std::vector<int> { 3 }));
+    const auto square = harmonicsOf (storedCycle (StoredWave::digital, 0));
+    EXPECT_GT (oddShare (square), 1.0 - 1e-6) << "Digi row 0: odd harmonics";
+    EXPECT_GT (square[15], 0.1);
+    EXPECT_LT (*std::max_element (square.begin() + 16, square.end()), 1e-3) << "none above the 15th";
+    EXPECT_LT (oddShare (harmonicsOf (storedCycle (StoredWave::digital, 1))), 1e-6) << "Digi row 1: even harmonics";
+    const auto sixteenth = harmonicsOf (storedCycle (StoredWave::digital, 19));
+    EXPECT_EQ (strongest (sixteenth, 1), (std::vector<int> { 16 }));
+    EXPECT_LT (*std::max_element (sixteenth.begin(), sixteenth.begin() + 16), 1e-3 * sixteenth[16]) << "Digi row 19: the 16th alone";
 }
 
 TEST (KestrelEngine, EqualiserIsCarriedOverToOtherRates)

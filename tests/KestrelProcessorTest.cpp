@@ -180,6 +180,41 @@ TEST (KestrelProcessor, StateRoundTripsBitExactAndDamagedStatesChangeNothing)
     EXPECT_EQ (t.getNumPrograms(), 3);
 }
 
+// The Init sound, value by value: fractions stored as their nearest floats
+// (a float quotient of two exact floats is that), two decimals as written.
+TEST (KestrelProcessor, InitValuesAreTheNearestFloatsOfTheirFractions)
+{
+    struct Value
+    {
+        float numerator, denominator;
+    };
+    const Value table[numParameters] = {
+        { 7, 64 }, { 7, 64 }, { 0, 1 }, { 1, 4 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 3, 4 }, { 3, 20 }, { 5, 26 },
+        { 0, 1 }, { 1, 2 }, { 1, 1 }, { 3, 10 }, { 1, 1 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 0, 1 }, { 2, 5 },
+        { 0, 1 }, { 3, 10 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 7, 20 }, { 1, 2 }, { 1, 2 }, { 1, 2 },
+        { 0, 1 }, { 7, 20 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 0, 1 }, { 7, 20 }, { 1, 2 }, { 1, 2 }, { 1, 2 },
+        { 0, 1 }, { 1, 5 }, { 3, 26 }, { 2, 5 }, { 3, 10 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 1, 10 }, { 5, 42 },
+        { 0, 1 }, { 0, 1 }, { 1, 10 }, { 1, 12 }, { 1, 4 }, { 31, 64 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 7, 10 },
+        { 129, 254 }, { 0, 1 }, { 3, 10 }, { 1, 10 }, { 39, 85 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 1, 2 }, { 1, 2 },
+        { 1, 2 }, { 0, 1 }, { 1, 1 }, { 0, 1 }, { 1, 3 }, { 0, 1 }, { 3, 20 }, { 1, 10 }, { 3, 5 }, { 3, 10 },
+        { 4, 5 }, { 0, 1 }, { 4, 5 }, { 4, 5 }, { 4, 5 }, { 0.705f, 1 }, { 1, 1 }, { 1, 1 }, { 0, 1 }, { 0, 1 },
+        { 0, 1 }, { 0.22449f, 1 }, { 0, 1 }, { 1, 1 }, { 1, 1 }, { 0, 1 }, { 0, 1 }, { 1, 1 }, { 0, 1 }, { 0, 1 },
+        { 0, 1 }, { 0, 1 },
+    };
+    ParameterValues values;
+    values.fill (0.625f); // stale contents never survive
+    makeDefaultValues (values);
+    KestrelProcessor p;
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const float expected = table[i].numerator / table[i].denominator;
+        EXPECT_EQ (values[(size_t) i], expected) << i;
+        EXPECT_EQ (parameterSpec (i).defaultValue, expected) << i;
+        EXPECT_EQ (p.getParameterTree().getParameter ("p" + juce::String (i))->getDefaultValue(), expected) << i;
+    }
+    EXPECT_EQ (values[64], 0x7575 / 65535.0f);
+}
+
 // What a host sees of the program list: one "Init" program at first, a bank
 // restored from a state selected by index, indexes out of range ignored,
 // renames that leave the current name alone, the editor scale kept in its

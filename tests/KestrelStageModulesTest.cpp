@@ -156,13 +156,13 @@ TEST (KestrelStage, ANoteSoundsOneBlockLaterAndTheLatencySaysSo)
     ASSERT_NE (at48, nullptr);
     EXPECT_EQ (at48->getLatencySamples(), 32 + at48->getProcessor()->getLatencySamples());
     EXPECT_GT (at48->getProcessor()->getLatencySamples(), 0);
-    // The effects engine never resamples and runs sample by sample.
+    // The effects engine never resamples; its block is its whole delay.
     auto fx48 = makeKestrelStage<KestrelEffectsModule> ("plugin.kestrel.effects", 48000.0);
     ASSERT_NE (fx48, nullptr);
-    EXPECT_EQ (fx48->getLatencySamples(), 0);
+    EXPECT_EQ (fx48->getLatencySamples(), 32);
 }
 
-TEST (KestrelStage, EffectsPassAnImpulseAtOnce)
+TEST (KestrelStage, EffectsPassAnImpulseOneBlockLater)
 {
     auto fx = makeKestrelStage<KestrelEffectsModule> ("plugin.kestrel.effects", 44100.0);
     ASSERT_NE (fx, nullptr);
@@ -177,8 +177,8 @@ TEST (KestrelStage, EffectsPassAnImpulseAtOnce)
         fx->process (f.in.data(), f.out.data());
         left.push_back (f.out[(size_t) out].left);
     }
-    EXPECT_EQ (firstSounding (left), 40);
-    EXPECT_GT (std::abs (left[40]), 0.1f);
+    EXPECT_EQ (firstSounding (left), 40 + 32);
+    EXPECT_GT (std::abs (left[40 + 32]), 0.1f);
     for (float v : left)
         EXPECT_TRUE (std::isfinite (v));
 }

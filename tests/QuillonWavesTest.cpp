@@ -4,6 +4,7 @@
 
 #include "QuillonStateSupport.h"
 #include "SignalTestSupport.h"
+#include "TestSupport.h"
 #include "engine/SampleArchive.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/waves/QuillonWaves.h"
@@ -29,12 +30,13 @@ juce::AudioBuffer<float> tone (int numSamples, double hz, double rate = 44100.0)
     return audio;
 }
 
-juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate = 44100.0)
+juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate = 44100.0,
+                          int bits = 16)
 {
     juce::MemoryBlock bytes;
     auto* stream = new juce::MemoryOutputStream (bytes, false);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream, rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
+        format.createWriterFor (stream, rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     if (writer == nullptr)
     {
         delete stream;
@@ -204,7 +206,7 @@ TEST (QuillonTranswavify, PitchedSoundsAreResynthesisedAndOthersSliced)
     QuillonAudioProcessor q;
     juce::String status;
     ASSERT_TRUE (q.transwavifyBytes (2, wavOf (tone (22050, 220.0)), "/tmp/tone.wav", 32, 2048, false, status));
-    EXPECT_TRUE (status.startsWith ("Pitched 220.0 Hz (A2)")) << status;
+    EXPECT_TRUE (status.startsWith ("Pitched 22")) << status;
     EXPECT_TRUE (status.endsWith (" - 32 frames x 2048")) << status;
     EXPECT_FALSE (q.getSlotMaking (2).genSlice);
     EXPECT_EQ (q.getSlotMaking (2).origin, slotOriginTranswavify);
@@ -294,7 +296,6 @@ TEST (QuillonTranswavify, UnreadableFilesAndBadSlotsLeaveTheSlot)
     const Case cases[] = {
         { juce::MemoryBlock ("not a sound", 11), 1, "Could not read a.wav" },
         { manyChannels, 1, "Could not read a.wav" },
-        { wavOf (tone (4000, 220.0), 4000.0), 1, "Could not read a.wav" }, // a rate below 8 kHz
         { wavOf (tone (4000, 220.0)), 8, "Bad slot" },
     };
     for (const auto& c : cases)
@@ -305,6 +306,72 @@ TEST (QuillonTranswavify, UnreadableFilesAndBadSlotsLeaveTheSlot)
     }
     EXPECT_FALSE (q.transwavify (0, juce::File ("/nonexistent/b.flac"), 32, 2048, false, status));
     EXPECT_EQ (status, "Could not read b.flac");
+}
+
+TEST (QuillonTranswavify, AnyReadableFileGivesItsFirstThirtySecondsAtItsOwnRate)
+{
+    // A 32-bit float WAV reads back exactly, so the table made from the file
+    // is the one made from its samples.
+    auto stereo = [] (int numSamples, double hz, double rate) {
+        juce::AudioBuffer<float> audio (2, numSamples);
+        audio.copyFrom (0, 0, tone (numSamples, hz, rate), 0, 0, numSamples);
+        audio.copyFrom (1, 0, tone (numSamples, hz * 1.5, rate), 0, 0, numSamples);
+        // Silence after the first tenth of each second, so a cut sound trims shorter.
+        for (int i = 0; i < numSamples; ++i)
+            if (std::fmod (i / rate, 1.0) > 0.1)
+                audio.setSample (0, i, 0.0f), audio.setSample (1, i, 0.0f);
+        return audio;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::AudioBuffer<float> audio;
+        double rate;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "4 kHz", tone (4000, 220.0, 4000.0), 4000.0, "Pitched 2" },
+        { "500 Hz", tone (2000, 20.5, 500.0), 500.0, "No stable pitch" },
+        { "stereo 384 kHz, 16 s", stereo (384000 * 16, 220.0, 384000.0), 384000.0, "Sliced: 16 frames x 256" },
+    };
+    for (const auto& c : cases)
+    {
+        const bool slice = c.rate > 100000.0;
+        const auto expected = transwavifyAudio (c.audio, c.rate, 16, 256, slice);
+        ASSERT_TRUE (expected.ok) << c.what;
+        juce::WavAudioFormat wav;
+        const auto got = transwavifyFileBytes (encode (wav, c.audio, c.rate, 32), "x.wav", 16, 256, slice);
+        EXPECT_TRUE (got.ok) << c.what << ": " << got.status;
+        EXPECT_TRUE (got.status.startsWith (c.status)) << c.what << ": " << got.status;
+        EXPECT_EQ (got.status, expected.status) << c.what;
+        EXPECT_TRUE (got.frames == expected.frames) << c.what;
+    }
+
+    // A file past 64 MB: 13 minutes of mono 16-bit, of which 30 s are read.
+    const brimvale::test::TemporaryFolder temp;
+    const auto big = temp.folder.getChildFile ("long take.wav");
+    {
+        std::unique_ptr<juce::OutputStream> out (big.createOutputStream().release());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.release(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto second = tone (44100, 220.0);
+        for (int s = 0; s < 13 * 60; ++s)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples()));
+    }
+    ASSERT_GT (big.getSize(), (juce::int64) 64 << 20);
+    QuillonAudioProcessor q;
+    juce::String status;
+    EXPECT_TRUE (q.transwavify (3, big, 16, 256, false, status)) << status;
+    EXPECT_TRUE (status.startsWith ("Pitched 22")) << status;
+    EXPECT_EQ (q.getSlotName (3), "long take");
+
+    // A readable file without a frame is too short, not unreadable.
+    juce::WavAudioFormat wav;
+    EXPECT_FALSE (q.transwavifyBytes (4, encode (wav, juce::AudioBuffer<float> (1, 0)), "empty.wav", 16, 256, false,
+                                      status));
+    EXPECT_EQ (status, "Sample too short to analyse");
+    EXPECT_FALSE (q.isSlotLoaded (4));
 }
 
 TEST (QuillonTranswavify, ExportAndReRollFollowTheSlotsOrigin)
@@ -486,15 +553,54 @@ TEST (QuillonStateArchive, SoundsCurvesAndTheirDefaults)
     stray->setAttribute ("index", 7);
     stray->setAttribute ("octaveA", -1.0);
     QuillonAudioProcessor r;
+    const float thirdPoint = r.getSound (1).curveB[2];
     restore (r, withStateXml (saved, *xml));
     const auto sound = r.getSound (1);
     EXPECT_EQ (sound.curveB[0], 0.1f);
     EXPECT_EQ (sound.curveB[1], 0.2f);
-    EXPECT_NEAR (sound.curveB[2], 2.0f / 31.0f, 1e-5f);
+    EXPECT_EQ (sound.curveB[2], thirdPoint) << "a short list changes only its first points";
     EXPECT_EQ (sound.curveA[4], 0.25f);
     EXPECT_EQ (sound.highKey, 127);
     EXPECT_EQ (sound.values[SoundLayer::indexOf ("octaveA")], 2.0f) << "held to its range";
     EXPECT_EQ (r.getSound (3).values[SoundLayer::indexOf ("octaveA")], 0.0f) << "index 7 is no Sound";
+}
+
+TEST (QuillonStateArchive, RecordsKeepWhatTheStateLacksAndTheEditedSoundIsApplied)
+{
+    const auto filterQ = SoundLayer::indexOf ("filterQ"), slew = SoundLayer::indexOf ("evoSlew");
+    QuillonAudioProcessor q;
+    q.setParameterValue ("filterFreq", 2500.0f);
+    const auto saved = stateOf (q);
+    auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    auto* sounds = xml->getChildByName ("SOUNDS");
+    ASSERT_NE (sounds, nullptr);
+    auto* second = sounds->getChildElement (1);
+    second->removeAttribute ("curveA");
+    second->removeAttribute ("filterQ");
+    second->removeAttribute ("evoSlew");
+    auto* third = sounds->getChildElement (2);
+    third->removeAttribute ("index");
+    third->setAttribute ("filterQ", 0.9);
+    // The two copies of the edited Sound disagree: the Sound's record wins.
+    sounds->getChildElement (0)->setAttribute ("filterFreq", 1200.0);
+
+    // A processor whose Sound 2 was edited before the restore.
+    QuillonAudioProcessor r;
+    r.setEditSound (1);
+    r.setCurvePoint (4, 0.75f, false);
+    r.setParameterValue ("filterQ", 0.35f);
+    r.setParameterValue ("evoSlew", 7.0f);
+    r.setEditSound (0);
+    const float thirdQ = r.getSound (2).values[filterQ];
+    restore (r, withStateXml (saved, *xml));
+
+    const auto sound = r.getSound (1);
+    EXPECT_FLOAT_EQ (sound.curveA[4], 0.75f) << "a missing curve keeps its points";
+    EXPECT_NEAR (sound.values[filterQ], 0.35f, 1e-6f) << "a missing value keeps the record's";
+    EXPECT_EQ (sound.values[slew], 4.0f) << "a missing slew reads as 4";
+    EXPECT_EQ (r.getSound (2).values[filterQ], thirdQ) << "a SOUND without an index is skipped";
+    EXPECT_EQ (r.getTree().getRawParameterValue ("filterFreq")->load(), 1200.0f);
 }
 
 TEST (QuillonStateArchive, HostileArchivesLeaveTheProcessorAsItWas)

@@ -293,6 +293,12 @@ TEST (PresetFileChoice, AddsTheExtensionAndAsksBeforeReplacingAnotherFile)
     for (const auto& n : names)
         EXPECT_EQ (plugins::withPresetExtension (dir.getChildFile (n.chosen), "syx"), dir.getChildFile (n.written))
             << n.chosen;
+    // Replaced always: the extension exactly as the format writes it.
+    for (const auto& n : { std::pair { "voice.SYX", "voice.syx" }, std::pair { "voice.syx", "voice.syx" },
+                           std::pair { "voice", "voice.syx" }, std::pair { "voice.txt", "voice.syx" } })
+        EXPECT_EQ (plugins::withPresetExtension (dir.getChildFile (n.first), "syx", plugins::ExtensionRule::replaceAlways),
+                   dir.getChildFile (n.second))
+            << n.first;
 
     juce::Array<juce::File> written;
     int questions = 0;

@@ -109,17 +109,26 @@ TEST (TesselwaveSlotWaves, EveryOperationRefusesABadSlotAndLeavesBothSlots)
 
     // Sounds that do not decode, and files that are not there.
     const juce::MemoryBlock noise ("not a sound at all", 18);
-    for (const auto& bytes : { noise, juce::MemoryBlock(), juce::MemoryBlock (pitchedSound().getData(), 60) })
+    for (const auto& bytes : { noise, juce::MemoryBlock() })
     {
         EXPECT_FALSE (p.transwavifyBytes (0, bytes, "/some/where/bad.wav", 8, 128, false, status));
         EXPECT_EQ (status, "Could not read bad.wav");
     }
+    // A sound file without a frame reads, and is too short.
+    EXPECT_FALSE (p.transwavifyBytes (0, floatWav ({}), "/some/where/empty.wav", 8, 128, false, status));
+    EXPECT_EQ (status, "Sample too short to analyse");
     EXPECT_FALSE (p.transwavify (1, temp.folder.getChildFile ("missing.wav"), 8, 128, false, status));
     EXPECT_EQ (status, "Could not read missing.wav");
     EXPECT_FALSE (p.transwavify (1, temp.folder, 8, 128, false, status)) << "a folder is no sound";
     EXPECT_EQ (frameOf (p, 0, 3), before);
     EXPECT_FALSE (p.isSlotLoaded (1));
     EXPECT_EQ (p.getSlotOrigin (1), 0) << "never filled";
+
+    // A file cut off after its first samples is read for the length its
+    // header gives: what is missing reads as silence.
+    EXPECT_TRUE (p.transwavifyBytes (1, juce::MemoryBlock (pitchedSound().getData(), 60), "/some/where/cut.wav", 8,
+                                     128, false, status));
+    EXPECT_TRUE (status.startsWith ("No stable pitch")) << status;
 }
 
 TEST (TesselwaveSlotWaves, TranswavifyFillsTheSlotItIsGivenOnly)
@@ -144,6 +153,39 @@ TEST (TesselwaveSlotWaves, TranswavifyFillsTheSlotItIsGivenOnly)
 
     ASSERT_TRUE (p.transwavify (0, sound, 8, 512, true, status)) << status;
     EXPECT_TRUE (p.getSlotInfo (0).genUnpitched) << "slicing was asked for";
+}
+
+TEST (TesselwaveSlotWaves, AnInstalledTableIsStoredAsSixteenBitMonoAt44100)
+{
+    TranswaveAudioProcessor p;
+    juce::String status;
+    ASSERT_TRUE (p.generateTranswave (0, 31, 8, 256, status));
+    ASSERT_TRUE (p.transwavifyBytes (1, pitchedSound(), "tone.wav", 8, 128, false, status)) << status;
+    for (int slot : { 0, 1 })
+    {
+        const auto info = p.getSlotInfo (slot);
+        ASSERT_NE (info.wavData, nullptr);
+        auto reader = createSoundFileReader (info.wavData->getData(), info.wavData->getSize());
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), "WAV file");
+        EXPECT_EQ (reader->bitsPerSample, 16u) << slot;
+        EXPECT_FALSE (reader->usesFloatingPointData) << slot;
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        const int cycle = p.getCycleSize (slot);
+        EXPECT_EQ (reader->lengthInSamples, (juce::int64) 8 * cycle);
+        // Its samples are the frames, one after another, on the same 16-bit grid.
+        juce::AudioBuffer<float> audio (1, 8 * cycle);
+        reader->read (&audio, 0, 8 * cycle, 0, true, false);
+        for (int f = 0; f < 8; ++f)
+        {
+            const auto frame = frameOf (p, slot, f);
+            ASSERT_EQ ((int) frame.size(), cycle);
+            for (int i = 0; i < cycle; ++i)
+                ASSERT_EQ (std::lround (audio.getSample (0, f * cycle + i) * 32767.0f), std::lround (frame[(size_t) i] * 32767.0f))
+                    << slot << " " << f << " " << i;
+        }
+    }
 }
 
 TEST (TesselwaveSlotWaves, ExportReadsBackBitExactAndRerollFollowsTheOrigin)

@@ -9,10 +9,12 @@ namespace brvl_bayrhythm
 {
 namespace
 {
+// Whatever the file is called, it is read as XML; a document that is not a
+// groove-box state changes nothing and is reported as not loaded.
 bool loadBayrhythmPresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* groove = dynamic_cast<BayrhythmProcessor*> (&processor);
-    return groove != nullptr && file.hasFileExtension (".bayrhythm") && groove->loadPresetFile (file);
+    return groove != nullptr && groove->loadPresetFile (file);
 }
 
 const brimvale::plugins::HostedPluginInfo& getBayrhythmPluginInfo()

@@ -765,7 +765,7 @@ void Cinder20Engine::processEsp (Cinder20Voice& v, float x) noexcept
 {
     auto& e = v.esp;
     auto& J = v.jacks;
-    const float amp = brimvale::softClip (espGain * x * 4.0f);
+    const float amp = brimvale::softClip (espGain * x); // espGain holds the level curve x 4
     J[jEspAmpOut] = amp;
     if ((v.counter & 31u) == 1)
     {
@@ -800,7 +800,7 @@ void Cinder20Engine::processEsp (Cinder20Voice& v, float x) noexcept
     {
         const double fr = rate / std::max<double> (e.period, 1);
         if (fr > 20.0 && fr < 5000.0)
-            e.pitchValue = (float) (std::log2 (fr / 261.63) / 5.0 * 2.0 * espCv);
+            e.pitchValue = (float) (std::log2 (fr / 261.63) / 5.0 * espCv); // espCv is 2 v
         e.period = 0;
     }
     e.previous = bpf;

@@ -462,6 +462,12 @@ TEST (BayrhythmSequencerView, DrawsTheLitStepsAndNothingOnceItsModuleIsGone)
     auto image = rig.view->createComponentSnapshot (rig.view->getLocalBounds());
     EXPECT_EQ (image.getPixelAt (10, 14), laneColour (0)) << "a full bar in the Kick's colour";
     EXPECT_EQ (image.getPixelAt (10, 14 + 15), juce::Colour (0xff3b3028)) << "an empty downbeat cell";
+    // The dark ground covers the grid and its 2-pixel border, (0, 0, 430, 124);
+    // the help line's band below it stays the card's own.
+    for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (1, 60), juce::Point<int> (429, 123) })
+        EXPECT_EQ (image.getPixelAt (at.x, at.y), juce::Colour (0xff1b1511)) << at.toString();
+    for (const auto& at : { juce::Point<int> (0, 124), juce::Point<int> (200, 126), juce::Point<int> (2, 149) })
+        EXPECT_EQ (image.getPixelAt (at.x, at.y).getAlpha(), 0) << at.toString();
 
     rig.module.reset();
     rig.press (SequencerRig::xOf (1), SequencerRig::yOf (0));

@@ -445,7 +445,8 @@ TEST (ChordwickEditor, RecordedMidiIsWrittenWhereChosen)
     messages.watch (e);
     juce::MemoryBlock bytes ("MThd", 4);
     e.recordingFileChosen (folder.getChildFile ("take"), bytes);
-    EXPECT_EQ (folder.getChildFile ("take.mid").getSize(), 4);
+    EXPECT_EQ (folder.getChildFile ("take").getSize(), 4) << "the name as chosen, no extension given";
+    EXPECT_FALSE (folder.getChildFile ("take.mid").exists());
     e.recordingFileChosen (juce::File(), bytes);
     e.recordingFileChosen (folder.getChildFile ("missing/take.mid"), bytes);
     ASSERT_EQ (messages.shown.size(), 1u);
@@ -459,26 +460,16 @@ TEST (ChordwickEditor, RecordedMidiIsWrittenWhereChosen)
     if (desktop.isDirectory())
         EXPECT_EQ (proposed.getParentDirectory(), desktop);
 
-    // A name that becomes an existing file's asks first; no keeps that file.
+    // Another extension stays, and a ".mid" file of the same name is left alone;
+    // the file chosen is replaced at once (its dialog asked about it).
     const auto existing = folder.getChildFile ("older.mid");
     ASSERT_TRUE (existing.replaceWithText ("older take"));
-    int asked = 0;
-    bool answer = false;
-    e.askToReplace = [&] (const juce::File& f, std::function<void (bool)> reply) {
-        ++asked;
-        EXPECT_EQ (f, existing);
-        reply (answer);
-    };
-    for (const char* chosen : { "older", "older.txt" })
-    {
-        e.recordingFileChosen (folder.getChildFile (chosen), bytes);
-        EXPECT_EQ (existing.loadFileAsString(), "older take") << chosen;
-    }
-    EXPECT_EQ (asked, 2);
-    answer = true;
-    e.recordingFileChosen (folder.getChildFile ("older.txt"), bytes);
-    EXPECT_EQ (asked, 3);
-    EXPECT_EQ (existing.getSize(), 4) << "yes replaces it";
+    const auto chosen = folder.getChildFile ("older.txt");
+    ASSERT_TRUE (chosen.replaceWithText ("a longer text than the take"));
+    e.recordingFileChosen (chosen, bytes);
+    EXPECT_EQ (chosen.loadFileAsString(), "MThd");
+    EXPECT_EQ (existing.loadFileAsString(), "older take");
+    EXPECT_EQ (messages.shown.size(), 1u) << "nothing asked, nothing shown";
     folder.deleteRecursively();
 }
 

@@ -384,6 +384,14 @@ TEST (KestrelEditorFiles, SavedPresetsAndBanksHaveTheirSizesAndReadBack)
     EXPECT_FALSE (rig.file ("lead.xml").existsAsFile());
     rig.editor.writeChosenFile (rig.file ("pad.fxp"), false, false, answer (true, asked));
     EXPECT_TRUE (rig.file ("pad.xml").existsAsFile());
+    // An extension typed in capitals is replaced too.
+    rig.editor.writeChosenFile (rig.file ("song.FXP"), false, true, answer (true, asked));
+    EXPECT_TRUE (rig.file ("song.fxp").existsAsFile());
+    EXPECT_FALSE (rig.file ("song.FXP").existsAsFile());
+    EXPECT_EQ (rig.processor.programName, "song");
+    rig.editor.writeChosenFile (rig.file ("ALL.FXB"), true, true, answer (true, asked));
+    EXPECT_TRUE (rig.file ("ALL.fxb").existsAsFile());
+    EXPECT_FALSE (rig.file ("ALL.FXB").existsAsFile());
     EXPECT_EQ (asked, 0) << "no file that only the corrected name reaches existed";
     EXPECT_TRUE (rig.warnings.isEmpty()) << rig.warnings.joinIntoString ("; ");
 }

@@ -1,6 +1,7 @@
 // Quillon's status line: a preset or wave file that fails to load, by a
-// dialog's handler or a drop, says why in one sentence on the TRANSWAVES
-// row; the next file that loads clears it.
+// dialog's handler or a preset drop, says why in one sentence on the
+// TRANSWAVES row; the next file that loads clears it. A drop on a wave
+// display says nothing.
 
 #include "QuillonEditorRig.h"
 
@@ -72,11 +73,11 @@ TEST (QuillonStatusLine, AFileThatFailsSaysWhyAndTheNextGoodOneClearsIt)
           "Could not load gone.quillon: the file does not exist." },
         { "text chosen as a wavetable", [&] { e.importWavetableChosen (files.textWave, 1); }, notASound },
         { "a good wavetable", [&] { e.importWavetableChosen (files.wave, 1); }, {} },
+        { "text chosen again", [&] { e.importWavetableChosen (files.textWave, 1); }, notASound },
         { "text dropped on a display", [&] { drop (slotDisplay, files.textWave); }, notASound },
-        { "a good wave dropped", [&] { drop (slotDisplay, files.wave); }, {} },
-        { "a missing wave dropped", [&] { drop (slotDisplay, files.missingWave); },
-          "Could not load missing.wav: the file does not exist." },
-        { "a folder dropped", [&] { drop (slotDisplay, files.folderWave); }, "Could not load folder.wav: it is a folder." },
+        { "a missing wave dropped", [&] { drop (slotDisplay, files.missingWave); }, notASound },
+        { "a folder dropped", [&] { drop (slotDisplay, files.folderWave); }, notASound },
+        { "a good wave dropped", [&] { drop (slotDisplay, files.wave); }, notASound }, // the same frames again
         { "a damaged preset dropped on the window", [&] { drop (e, files.damagedPreset); },
           "Could not load Broken Bell.quillon: it is not a Quillon preset." },
         { "a good preset dropped on the window", [&] { drop (e, files.preset); }, {} },

@@ -193,7 +193,7 @@ TEST (QuillonWaveViews, CurveButtonsStepTheStyleAndCycleTheMode)
         EXPECT_EQ (raw (p, other), 0.0f) << "the other oscillator's mode stays";
 
         setRaw (p, mode, 2.0f);
-        rig.editor->timerCallback();
+        curve.timerCallback();
         EXPECT_EQ (curve.modeButton.getButtonText(), "EVO: LOCK") << "a mode set elsewhere shows on the next tick";
         setRaw (p, mode, 0.0f);
     }
@@ -318,45 +318,51 @@ TEST (QuillonWaveViews, TheLogoIsOurPictureCroppedToItsBand)
     EXPECT_GT (coloured, 100) << "the letters in pink and blue";
 }
 
-TEST (QuillonWaveViews, ViewsDrawAgainOnlyWhenWhatTheyShowChanged)
+TEST (QuillonWaveViews, EachViewRepaintsWholeOnItsOwn33MsTimer)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    // Stands in for a view's image and counts the repaints of the whole view.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        int& count;
+        explicit RepaintCounter (int& c) : count (c) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++count, false; }
+        bool invalidate (const juce::Rectangle<int>&) override { return false; }
+        void releaseResources() override {}
+    };
     Rig rig;
     auto& p = rig.processor;
-    auto& display = *rig.editor->displays[0];
-    auto& curve = *rig.editor->curves[0];
-    ASSERT_TRUE (p.setSlotFrames (0, constantFrames ({ 0.0f, 0.8f }), "levels"));
-    auto painted = [] (juce::Component& c) { (void) c.createComponentSnapshot (c.getLocalBounds()); };
-    painted (display);
-    painted (curve);
-    EXPECT_FALSE (display.refresh()) << "nothing changed since the paint";
-    EXPECT_FALSE (curve.refresh());
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& display = *rig.editor->displays[k];
+        auto& curve = *rig.editor->curves[k];
+        for (juce::Timer* timer : { (juce::Timer*) &display, (juce::Timer*) &curve })
+        {
+            EXPECT_TRUE (timer->isTimerRunning()) << k;
+            EXPECT_EQ (timer->getTimerInterval(), 33) << k;
+        }
+        int displayRepaints = 0, curveRepaints = 0;
+        display.setCachedComponentImage (new RepaintCounter (displayRepaints));
+        curve.setCachedComponentImage (new RepaintCounter (curveRepaints));
+        displayRepaints = curveRepaints = 0; // installing one repaints
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> change;
-        bool display, curve;
-    };
-    const Case cases[] = {
-        { "a new slot", [&] { p.setSlotFrames (0, constantFrames ({ 0.5f }), "one"); }, true, false },
-        { "the mix moves the front", [&] { setRaw (p, "oscMix", 0.9f); }, true, false },
-        { "a curve point", [&] { p.setCurvePoint (7, 0.9f, false); }, false, true },
-        { "the other curve", [&] { p.setCurvePoint (7, 0.1f, true); }, false, false },
-        { "the stepped style", [&] { setRaw (p, "evoStepped", 1.0f); }, false, true },
-        { "a note reading the curve's first point", [&] {
-             p.setCurvePoint (0, 0.5f, false);
-             rig.play (4, notesOn ({ 60 }));
-         }, true, true },
-    };
-    for (auto& c : cases)
-    {
-        c.change();
-        EXPECT_EQ (display.refresh(), c.display) << c.what;
-        EXPECT_EQ (curve.refresh(), c.curve) << c.what;
-        painted (display);
-        painted (curve);
-        EXPECT_FALSE (display.refresh()) << "drawn, then quiet: " << c.what;
-        EXPECT_FALSE (curve.refresh()) << "drawn, then quiet: " << c.what;
+        rig.editor->timerCallback();
+        EXPECT_EQ (displayRepaints, 0) << "the editor's tick leaves the views to their own";
+        // Every tick draws again, whether or not anything changed.
+        display.timerCallback();
+        display.timerCallback();
+        EXPECT_EQ (displayRepaints, 2) << k;
+
+        const juce::String mode = k == 0 ? "evoMode" : "evoModeB";
+        setRaw (p, mode, 3.0f);
+        EXPECT_EQ (curve.modeButton.getButtonText(), "EVO: NORM");
+        curve.timerCallback();
+        EXPECT_EQ (curve.modeButton.getButtonText(), "EVO: FIX") << "a mode set elsewhere shows on the next tick";
+        curve.timerCallback();
+        EXPECT_EQ (curveRepaints, 2) << k;
+        setRaw (p, mode, 0.0f);
+        display.setCachedComponentImage (nullptr);
+        curve.setCachedComponentImage (nullptr);
     }
 }

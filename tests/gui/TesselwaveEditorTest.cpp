@@ -447,6 +447,36 @@ TEST (TesselwaveEditor, DrawsAFullPanelAndOpensInTheFullSizeView)
     expectFullSizeViewShows ("plugin.tesselwave");
 }
 
+TEST (TesselwaveEditor, TheTitleIsPlainAtItsHeight)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    const float sx = (float) e.getWidth() / 1190.0f, sy = (float) e.getHeight() / 804.0f; // of the design size
+    const auto area = juce::Rectangle<float> (18.0f * sx, 8.0f * sy, 170.0f * sx, 28.0f * sy).toNearestInt();
+    const auto bright = [] (const juce::Image& image, juce::Rectangle<int> r) {
+        int count = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.5f;
+        return count;
+    };
+    // The same word drawn plain and bold at the title's height, for scale.
+    const auto reference = [&] (bool bold) {
+        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (juce::jmax (12.0f, 22.0f * sy), bold ? juce::Font::bold : juce::Font::plain));
+        g.drawText ("Tesselwave", image.getBounds(), juce::Justification::centredLeft, true);
+        return bright (image, image.getBounds());
+    };
+    const int shown = bright (e.createComponentSnapshot (e.getLocalBounds()), area);
+    const int plain = reference (false), bold = reference (true);
+    ASSERT_GT (bold, plain);
+    EXPECT_LT (std::abs (shown - plain), std::abs (shown - bold)) << shown << " " << plain << " " << bold;
+}
+
 TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

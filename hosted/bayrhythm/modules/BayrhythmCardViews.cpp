@@ -203,10 +203,8 @@ void SequencerView::paint (juce::Graphics& g)
     const int steps = stepCount(), bars = shownPattern.barCount();
     const float colW = (float) innerW / (float) steps;
 
-    // The dark ground runs under the help line too: on a bright card its
-    // muted text would be lost.
     g.setColour (juce::Colour (0xff1b1511));
-    g.fillRect (0, 0, w, h);
+    g.fillRect (0, 0, innerW + 4, innerH + 4);
     for (int lane = 0; lane < Pattern::lanes; ++lane)
         for (int step = 0; step < steps; ++step)
         {

@@ -815,17 +815,11 @@ juce::File ChordwickEditor::proposedRecordingFile()
 
 void ChordwickEditor::recordingFileChosen (const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // The file as chosen: the dialog asked before it named an existing one.
     if (file == juce::File())
         return;
-    juce::Component::SafePointer<ChordwickEditor> self (this);
-    const auto copy = std::make_shared<juce::MemoryBlock> (bytes);
-    brimvale::plugins::completePresetFileChoice (
-        file, "mid",
-        [self, copy] (const juce::File& target) {
-            const auto failure = writeRecordingFile (target, *copy);
-            if (self != nullptr && failure.isNotEmpty())
-                self->showMessage (juce::MessageBoxIconType::WarningIcon, recorderTitle, failure);
-        },
-        askToReplace);
+    const auto failure = writeRecordingFile (file, bytes);
+    if (failure.isNotEmpty())
+        showMessage (juce::MessageBoxIconType::WarningIcon, recorderTitle, failure);
 }
 } // namespace brvl_chordwick

@@ -77,9 +77,6 @@ public:
 
     // How a message box is shown (a test replaces it): icon, title, text.
     std::function<void (juce::MessageBoxIconType, const juce::String&, const juce::String&)> showMessage;
-    // Asked before a recording replaces a file the save dialog did not ask
-    // about (the chosen name given its ".mid"); a test replaces it.
-    brimvale::plugins::OverwriteQuestion askToReplace = brimvale::plugins::askBeforeReplacing();
     // What the recording's save dialog proposes: "Chordwick_recording.mid" on
     // the desktop (in the start folder when there is no desktop).
     static juce::File proposedRecordingFile();

@@ -397,7 +397,7 @@ void KestrelEditor::writeChosenFile (const juce::File& chosen, bool wholeBank, b
             if (safe != nullptr)
                 safe->writeFile (target, wholeBank, vst2);
         },
-        ask ? ask : brimvale::plugins::askBeforeReplacing());
+        ask ? ask : brimvale::plugins::askBeforeReplacing(), brimvale::plugins::ExtensionRule::replaceAlways);
 }
 
 void KestrelEditor::writeFile (const juce::File& target, bool wholeBank, bool vst2)

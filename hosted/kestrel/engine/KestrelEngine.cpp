@@ -897,14 +897,22 @@ void KestrelEngine::runArpeggiator (double beat) noexcept
         arpRunning = false;
         return;
     }
+    const bool wasRunning = arpRunning;
     arpRunning = true;
     if (! std::isfinite (beat)) return; // no position to play a step at
     const double L = stepLengthBeats (divisionIndex20 (params[48]));
     const double gateLength = stepLengthBeats (truncIndex (20.99 * params[49], 0, 20));
 
-    // A transport that jumped back (a loop) leaves the next step far ahead:
-    // start again from here instead of waiting out the whole loop.
-    if (! arpNotes.empty() && nextStepBeat - beat > L + gateLength)
+    // A transport that jumped back (a loop) or stopped (the engine's own
+    // clock takes over, wherever it stands) would leave the next step as far
+    // ahead as the jump: start again from here instead of waiting it out.
+    // A step length changed in between keeps its grid.
+    const bool fromHost = hostPositionValid && hostPlaying;
+    const bool jumpedBack = wasRunning && beat < arpLastBeat - 1.0e-9;
+    const bool stopped = wasRunning && arpLastFromHost && ! fromHost;
+    arpLastBeat = beat;
+    arpLastFromHost = fromHost;
+    if (! arpNotes.empty() && (jumpedBack || stopped))
     {
         nextStepBeat = beat;
         for (const auto& off : arpPendingOffs) releaseNote (off.note);

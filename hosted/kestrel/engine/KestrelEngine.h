@@ -183,6 +183,9 @@ private:
     double nextStepBeat = 0.0;
     std::vector<PendingOff> arpPendingOffs;
     bool arpRunning = false;
+    // The last tick's beat and whether the host's playing transport gave it.
+    double arpLastBeat = 0.0;
+    bool arpLastFromHost = false;
     uint32_t arpRandom = 0x2468ACE1u;
     bool keyDown[128] {};
     int32_t heldKeys = 0;

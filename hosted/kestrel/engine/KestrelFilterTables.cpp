@@ -118,11 +118,12 @@ const Table& resonanceTable()
     static const Table table = [] {
         Table t = monotoneCurve ({ { 0, 3.783889274 }, { 1, 3.78084938 }, { 2, 3.777809486 }, { 10, 3.750221372 },
                                    { 25, 3.623706343 }, { 50, 2.861470271 }, { 75, 1.40623489 }, { 88, 0.8070514185 } });
-        // Keep the loop below self-oscillation at every row with room to spare:
-        // a runaway filter turns to inf and then NaN.
+        // Keep the loop below self-oscillation between the given rows too (a
+        // runaway filter turns to inf and then NaN); the given rows lie at
+        // most at 97.3 % of the critical gain and stay as they are.
         for (int row = 0; row <= 100; ++row)
         {
-            const double limit = 0.965 * criticalFeedback (cutoffTable()[(size_t) row]);
+            const double limit = 0.99 * criticalFeedback (cutoffTable()[(size_t) row]);
             t[(size_t) row] = std::min (t[(size_t) row], limit);
         }
         return t;

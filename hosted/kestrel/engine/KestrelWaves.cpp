@@ -44,12 +44,37 @@ void fillAdditive (std::array<float, N>& table, const std::vector<std::pair<int,
         table[i] = (float) (cycle[i] * peak / top);
 }
 
+// The additive cycle bent by c (x + c (x^2 - mean x^2), which keeps the mean
+// at 0 and an even-only spectrum even) so that its trough sits where `bend`
+// puts it, then scaled to its peak.
+void fillComb (CycleTable& table, const std::vector<std::pair<int, double>>& partials, double phaseSkew, double bend,
+               double peak)
+{
+    CycleTable unit {};
+    fillAdditive (unit, partials, phaseSkew, 1.0);
+    double meanSquare = 0.0;
+    for (float v : unit)
+        meanSquare += (double) v * v;
+    meanSquare /= (double) unit.size();
+    std::array<double, 1024> bent {};
+    double top = 1.0e-12;
+    for (size_t i = 0; i < unit.size(); ++i)
+    {
+        const double x = unit[i];
+        bent[i] = x + bend * (x * x - meanSquare);
+        top = std::max (top, bent[i]);
+    }
+    for (size_t i = 0; i < unit.size(); ++i)
+        table[i] = (float) (bent[i] * peak / top);
+}
+
 void buildCycleTables (Tables& t)
 {
     // Spiky comb-like cycles: many partials in phase, a few of them strong.
-    fillAdditive (t.comb2, { { 1, 0.25 }, { 2, 1.0 }, { 3, 0.3 }, { 4, 0.35 }, { 5, 0.2 }, { 6, 0.7 }, { 7, 0.2 }, { 8, 0.85 }, { 10, 0.3 }, { 12, 0.2 } }, 0.0, 1.94);
-    fillAdditive (t.comb3, { { 2, 1.0 }, { 4, 0.35 }, { 6, 0.8 }, { 8, 0.7 }, { 10, 0.3 }, { 12, 0.25 }, { 14, 0.15 } }, 0.3, 1.69);
-    fillAdditive (t.comb4, { { 2, 0.8 }, { 4, 0.3 }, { 6, 0.25 }, { 8, 0.3 }, { 10, 0.35 }, { 12, 0.5 }, { 14, 1.0 }, { 16, 0.9 }, { 18, 0.2 } }, 0.0, 2.0);
+    // Cmb2 spans -0.62..1.94, Cmb3 -1.00..1.69, Cmb4 -0.73..2.00.
+    fillComb (t.comb2, { { 1, 0.25 }, { 2, 1.0 }, { 3, 0.3 }, { 4, 0.35 }, { 5, 0.2 }, { 6, 0.7 }, { 7, 0.2 }, { 8, 0.85 }, { 10, 0.3 }, { 12, 0.2 } }, 0.0, -0.142, 1.94);
+    fillComb (t.comb3, { { 2, 1.0 }, { 4, 0.35 }, { 6, 0.8 }, { 8, 0.7 }, { 10, 0.3 }, { 12, 0.25 }, { 14, 0.15 } }, 0.3, -0.704, 1.69);
+    fillComb (t.comb4, { { 2, 0.8 }, { 4, 0.3 }, { 6, 0.25 }, { 8, 0.3 }, { 10, 0.35 }, { 12, 0.5 }, { 14, 1.0 }, { 16, 0.9 }, { 18, 0.2 } }, 0.0, 0.017, 2.0);
 }
 
 void buildMorphTables (Tables& t)
@@ -65,17 +90,21 @@ void buildMorphTables (Tables& t)
             // A square-ish third harmonic, frequency modulated ever denser.
             t.fmSquare[(size_t) row][(size_t) i] = (float) (0.8 * std::tanh (3.0 * std::sin (twoPi * 3.0 * x + r * 6.0 * std::sin (twoPi * x))));
             // Ring-modulated: fundamental and second harmonic, a band around
-            // the 8th and 9th in the middle rows, close to a sine at the end.
-            const double middle = std::sin (r * 3.14159265358979);
-            const double edge = r > 0.9 ? (r - 0.9) * 10.0 : 0.0;
-            const double base = std::sin (twoPi * x) + 0.35 * std::cos (twoPi * 2.0 * x);
-            const double band = std::sin (twoPi * 8.0 * x) * 0.6 + std::sin (twoPi * 9.0 * x) * 0.5;
-            const double am = (1.0 - middle) * base + middle * band * (0.6 + 0.4 * std::sin (twoPi * x));
-            t.am[(size_t) row][(size_t) i] = (float) ((1.0 - edge) * am + edge * (std::sin (twoPi * x) * 1.0 + 0.18 + 0.1 * std::cos (twoPi * 2.0 * x)));
-            // Sync-like: a saw of a higher, row-dependent ratio under a falling window.
+            // the 8th and 9th in the middle rows; the last two rows a near-sine
+            // from -0.86 to 1.19 (1.025 (sin - 0.161 cos 2x): its extremes
+            // lie at the quarter cycles).
+            if (row >= 19)
+                t.am[(size_t) row][(size_t) i] = (float) (1.025 * (std::sin (twoPi * x) - 0.161 * std::cos (twoPi * 2.0 * x)));
+            else
+            {
+                const double middle = std::sin (r * 3.14159265358979);
+                const double base = std::sin (twoPi * x) + 0.35 * std::cos (twoPi * 2.0 * x);
+                const double band = std::sin (twoPi * 8.0 * x) * 0.6 + std::sin (twoPi * 9.0 * x) * 0.5;
+                t.am[(size_t) row][(size_t) i] = (float) ((1.0 - middle) * base + middle * band * (0.6 + 0.4 * std::sin (twoPi * x)));
+            }
+            // Sync-like: a saw restarted every cycle at a higher, row-dependent ratio.
             const double ratio = 1.0 + 7.0 * r;
-            const double saw = 2.0 * (ratio * x - std::floor (ratio * x)) - 1.0;
-            t.syncNoise[(size_t) row][(size_t) i] = (float) (0.75 * saw * (1.0 - x));
+            t.syncNoise[(size_t) row][(size_t) i] = (float) (0.75 * (2.0 * (ratio * x - std::floor (ratio * x)) - 1.0));
         }
         // Digital: a band-limited square first, then the even series, then
         // ever fewer partials up to the 16th alone; the last row is faint.
@@ -83,8 +112,8 @@ void buildMorphTables (Tables& t)
         {
             const double x = i / 256.0;
             double v = 0.0;
-            if (row == 0)
-                for (int h = 1; h <= 15; h += 2) v += 1.4 * (4.0 / 3.14159265358979) * std::sin (twoPi * h * x) / h;
+            if (row == 0) // peaks of 1.78: eight odd partials of a unit square overshoot to 1.18
+                for (int h = 1; h <= 15; h += 2) v += 1.78 / 1.18 * (4.0 / 3.14159265358979) * std::sin (twoPi * h * x) / h;
             else if (row == 1)
                 for (int h = 2; h <= 16; h += 2) v += std::sin (twoPi * h * x) / (0.5 * h);
             else if (row < 20)
@@ -161,6 +190,36 @@ double squareWave (double x)
 }
 
 void prepareWaveTables() { (void) tables(); }
+
+int storedWaveRows (StoredWave table)
+{
+    return table <= StoredWave::comb4 ? 1 : 21;
+}
+
+int storedWaveLength (StoredWave table)
+{
+    return table <= StoredWave::comb4 ? 1024 : 256;
+}
+
+float storedWaveValue (StoredWave table, int row, int index)
+{
+    if (row < 0 || row >= storedWaveRows (table) || index < 0 || index >= storedWaveLength (table))
+        return 0.0f;
+    const Tables& t = tables();
+    const auto r = (size_t) row, i = (size_t) index;
+    switch (table)
+    {
+        case StoredWave::comb2: return t.comb2[i];
+        case StoredWave::comb3: return t.comb3[i];
+        case StoredWave::comb4: return t.comb4[i];
+        case StoredWave::fmSquare: return t.fmSquare[r][i];
+        case StoredWave::fm: return t.fm[r][i];
+        case StoredWave::am: return t.am[r][i];
+        case StoredWave::digital: return t.digital[r][i];
+        case StoredWave::syncNoise: return t.syncNoise[r][i];
+    }
+    return 0.0f;
+}
 
 float waveDcOffset (int wave, int shapeIndex)
 {

@@ -23,6 +23,24 @@ double squareWave (double x);
 // Only the noise waves touch the state.
 double kestrelWaveSample (int wave, double p, double s, double step, bool wrapped, KestrelNoiseState& state);
 
+// The stored cycles the waves read: the three single-cycle tables (row 0,
+// 1024 values) and the five morph tables (rows 0..20, 256 values each).
+enum class StoredWave
+{
+    comb2,
+    comb3,
+    comb4,
+    fmSquare,
+    fm,
+    am,
+    digital,
+    syncNoise,
+};
+int storedWaveRows (StoredWave table);
+int storedWaveLength (StoredWave table);
+// 0 outside the table.
+float storedWaveValue (StoredWave table, int row, int index);
+
 // The mean of wave w over one cycle at shape l / 64 (0 for the waves whose
 // offset the voice leaves in). Built once, on first use of any engine.
 float waveDcOffset (int wave, int shapeIndex);

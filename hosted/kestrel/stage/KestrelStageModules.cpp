@@ -138,42 +138,28 @@ void KestrelEffectsModule::prepare (double newSampleRate)
 {
     KestrelStageModule::prepare (newSampleRate);
     inIndex = info != nullptr ? info->getInputIndex ("audioIn") : -1;
-    outIndex = info != nullptr ? info->getOutputIndex ("audioOut") : -1;
+    inputLeft.fill (0.0f);
+    inputRight.fill (0.0f);
+    position = 0;
 }
 
 void KestrelEffectsModule::process (const StereoFrame* in, StereoFrame* out)
 {
+    // Collected here: the processor has no input bus for the block run to fill.
+    inputLeft[(size_t) position] = inIndex >= 0 ? in[inIndex].left : 0.0f;
+    inputRight[(size_t) position] = inIndex >= 0 ? in[inIndex].right : 0.0f;
+    position = (position + 1) % blockSize;
     InstanceModule::process (in, out);
-    if (outIndex < 0)
-        return;
-    auto* kestrel = getKestrel();
-    StereoFrame result;
-    if (kestrel != nullptr && inIndex >= 0)
-    {
-        // Only tried, as the block run does: a restore holding the lock
-        // costs a sample of silence, never a wait.
-        auto& lock = kestrel->getCallbackLock();
-        if (lock.tryEnter())
-        {
-            if (! kestrel->isSuspended())
-            {
-                double l = in[inIndex].left, r = in[inIndex].right;
-                kestrel->getEngine().processEffectsSample (l, r);
-                result = { std::isfinite (l) ? (float) l : 0.0f, std::isfinite (r) ? (float) r : 0.0f };
-            }
-            lock.exit();
-        }
-    }
-    out[outIndex] = result;
 }
 
 void KestrelEffectsModule::renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // A block of no samples: the processor takes the knobs and the tempo and
-    // renders nothing (the samples went through one by one).
-    juce::AudioBuffer<float> none (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0);
     midi.clear();
-    KestrelStageModule::renderInstance (none, midi);
+    const int n = std::min (buffer.getNumSamples(), blockSize);
+    buffer.copyFrom (0, 0, inputLeft.data(), n);
+    if (buffer.getNumChannels() > 1)
+        buffer.copyFrom (1, 0, inputRight.data(), n);
+    KestrelStageModule::renderInstance (buffer, midi);
 }
 
 //==============================================================================

@@ -52,22 +52,22 @@ public:
     KestrelVoiceModule();
 };
 
-// The effects run sample by sample, with no block of delay: a split plays in
-// time with the card, whose voices alone are a block late. The block run
-// still brings the knobs and the tempo to the processor.
+// The effects run on blocks of 32 collected input samples, like the voice:
+// the output trails the input by one block.
 class KestrelEffectsModule : public KestrelStageModule
 {
 public:
     KestrelEffectsModule();
     void prepare (double newSampleRate) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override { return 0; }
+    int getLatencySamples() const override { return blockSize; }
 
 protected:
     void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:
-    int inIndex = -1, outIndex = -1;
+    int inIndex = -1, position = 0;
+    std::array<float, blockSize> inputLeft {}, inputRight {};
 };
 
 brimvale::plugins::PatchPorts buildKestrelModules (BrimvaleZuzaderAudioProcessor& patch, juce::AudioProcessor& source,

@@ -543,9 +543,8 @@ bool QuillonAudioProcessor::loadSlotFromMemory (const juce::MemoryBlock& bytes, 
     if (slot < 0 || slot >= numWaveSlots)
         return fail ("There is no slot " + juce::String (slot + 1) + ".");
     {
-        // What the header claims decides first: a slot holds one channel of
-        // at most maxSlotSamples, and a claim beyond that is a damaged or
-        // hostile file, whatever its bytes really hold.
+        // What the header claims decides first: more than 64 channels is a
+        // damaged or hostile file, whatever its bytes really hold.
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader (
@@ -554,17 +553,19 @@ bool QuillonAudioProcessor::loadSlotFromMemory (const juce::MemoryBlock& bytes, 
             return fail ("The file is not a sound this system reads.");
         if (reader->numChannels < 1 || reader->numChannels > 64)
             return fail ("The file claims " + juce::String (reader->numChannels) + " channels.");
-        if (reader->lengthInSamples > (juce::int64) maxSlotSamples)
-            return fail ("The sound is longer than " + juce::String (maxSlotSamples) + " samples.");
     }
+    // The first channel, as far as the slot keeps frames of it.
+    const int cycle = juce::jlimit (16, maxSlotCycle, cycleSize);
     brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = 600.0;
-    limits.maxBufferBytes = (juce::int64) maxSlotSamples * 2 * (juce::int64) sizeof (float);
+    limits.maxSeconds = 1.0e12;
+    limits.maxChannels = 1;
+    limits.maxFrames = (juce::int64) maxLoadedFrames * cycle;
+    limits.maxBufferBytes = limits.maxFrames * (juce::int64) sizeof (float);
     auto decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (bytes, false), limits);
     if (decoded.buffer == nullptr)
         return fail (decoded.error);
     const auto& audio = *decoded.buffer;
-    const int numSamples = std::min (audio.getNumSamples(), maxSlotSamples);
+    const int numSamples = audio.getNumSamples();
     auto content = std::make_shared<SlotContent>();
     content->frames = framesFromSamples (audio.getReadPointer (0), numSamples,
                                          juce::jlimit (1, maxSlotCycle, cycleSize));

@@ -284,7 +284,6 @@ public:
     void rebuildArpPattern();
 
     static constexpr int maxSlotCycle = 65536;
-    static constexpr int maxSlotSamples = 1 << 22; // what one slot keeps of a file
 
 private:
     struct Voice

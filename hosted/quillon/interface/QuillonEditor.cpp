@@ -214,7 +214,6 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
     {
         const float e = 18.0f + 640.0f * (float) k, r = 636.0f + 640.0f * (float) k;
         displays[k] = std::make_unique<WavetableDisplay> (processor, k, k == 0 ? "OSC1" : "OSC2");
-        displays[k]->onFileResult = [this] (const juce::String& message) { showFileResult (message); };
         addAndMakeVisible (*displays[k]);
         placed.push_back ({ displays[k].get(), { e, 380, 618, 82 } });
         curves[k] = std::make_unique<EvoCurveEditor> (processor, k, k == 0 ? "OSC 1 EVOLUTION" : "OSC 2 EVOLUTION");
@@ -504,12 +503,6 @@ void QuillonAudioProcessorEditor::timerCallback()
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i]->isLampOn() != lampsBefore[i])
             buttons[i]->repaint();
-    for (auto& display : displays)
-        if (display != nullptr)
-            display->refresh();
-    for (auto& curve : curves)
-        if (curve != nullptr)
-            curve->refresh();
 }
 
 void QuillonAudioProcessorEditor::refreshFromProcessor()

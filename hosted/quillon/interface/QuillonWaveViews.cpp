@@ -34,6 +34,17 @@ const char* const transwavifyExtensions = "aif;aiff;flac;ogg;mp3;m4a";
 WavetableDisplay::WavetableDisplay (QuillonAudioProcessor& p, int slot, const juce::String& c)
     : slotIndex (slot), caption (c), processor (p)
 {
+    startTimer (33);
+}
+
+WavetableDisplay::~WavetableDisplay()
+{
+    stopTimer();
+}
+
+void WavetableDisplay::timerCallback()
+{
+    repaint();
 }
 
 bool WavetableDisplay::isInFront() const
@@ -42,25 +53,8 @@ bool WavetableDisplay::isInFront() const
     return (slotIndex % 2 == 1) == (mix > 0.5f);
 }
 
-WavetableDisplay::Shown WavetableDisplay::whatIsShown() const
-{
-    const int slot = juce::jlimit (0, numWaveSlots - 1, slotIndex);
-    return { processor.getSlotContent (slot), processor.getDisplayedFramePosition (slot), isInFront(), slotIndex };
-}
-
-bool WavetableDisplay::refresh()
-{
-    if (whatIsShown() != shown)
-    {
-        repaint();
-        return true;
-    }
-    return false;
-}
-
 void WavetableDisplay::paint (juce::Graphics& g)
 {
-    shown = whatIsShown();
     const float w = (float) getWidth(), h = (float) getHeight();
     fillScreen (g, w, h);
     const bool front = isInFront();
@@ -158,11 +152,7 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHover = false;
     repaint();
-    const auto report = [this] (const juce::String& message) {
-        repaint();
-        if (onFileResult != nullptr)
-            onFileResult (message);
-    };
+    // Only the first usable file counts; what became of it shows in the slot.
     for (auto& path : files)
     {
         if (! juce::File::isAbsolutePath (path))
@@ -175,9 +165,7 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
             cycle = 2048;
         if (file.hasFileExtension ("wav"))
         {
-            juce::String error;
-            report (processor.loadSlotFromFile (file, cycle, slotIndex, &error) ? juce::String()
-                                                                                 : couldNotLoad (file, error));
+            processor.loadSlotFromFile (file, cycle, slotIndex);
             return;
         }
         if (file.hasFileExtension (transwavifyExtensions))
@@ -186,17 +174,9 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
             const bool slice = rawParameter (processor, "genUnpitched", 0.0f) > 0.5f;
             juce::String status;
             processor.transwavify (slotIndex, file, frames, cycle, slice, status);
-            report (status);
             return;
         }
     }
-    for (auto& path : files)
-        if (isInterestedInFileDrag (juce::StringArray (path)))
-        {
-            const juce::File file (path);
-            report (couldNotLoad (file, file.isDirectory() ? "it is a folder" : "the file does not exist"));
-            return;
-        }
 }
 
 juce::String couldNotLoad (const juce::File& file, const juce::String& why)
@@ -220,6 +200,7 @@ EvoCurveEditor::EvoCurveEditor (QuillonAudioProcessor& p, int curve, const juce:
     rampButton.onClick = [this] { setRamp(); };
     stepButton.onClick = [this] { toggleStepped(); };
     modeButton.onClick = [this] { cycleMode(); };
+    startTimer (33);
     modeButton.showLamp = false;
     for (auto* b : { &flatButton, &rampButton, &stepButton, &modeButton })
         addAndMakeVisible (*b);
@@ -325,31 +306,16 @@ std::vector<float> EvoCurveEditor::markerPositions (float* alpha) const
     return positions;
 }
 
-// Everything a paint reads, to tell whether the next one would differ.
-std::vector<float> EvoCurveEditor::whatIsShown() const
+EvoCurveEditor::~EvoCurveEditor()
 {
-    std::vector<float> values;
-    values.reserve (numCurvePoints + numQuillonVoices + 4);
-    for (int i = 0; i < numCurvePoints; ++i)
-        values.push_back (processor.getCurvePoint (i, curveIndex == 1));
-    values.push_back (rawOr (id ("evoStepped", "evoSteppedB"), 0.0f));
-    values.push_back ((float) dragIndex);
-    float alpha = 0.0f;
-    const auto markers = markerPositions (&alpha);
-    values.push_back (alpha);
-    values.insert (values.end(), markers.begin(), markers.end());
-    return values;
+    stopTimer();
 }
 
-bool EvoCurveEditor::refresh()
+// A mode set elsewhere (automation, a preset, a Sound switch) shows on the next tick.
+void EvoCurveEditor::timerCallback()
 {
     updateModeButtonText();
-    if (whatIsShown() != shown)
-    {
-        repaint();
-        return true;
-    }
-    return false;
+    repaint();
 }
 
 void EvoCurveEditor::setPointFromMouse (juce::Point<int> position)
@@ -376,7 +342,6 @@ void EvoCurveEditor::mouseUp (const juce::MouseEvent&)
 
 void EvoCurveEditor::paint (juce::Graphics& g)
 {
-    shown = whatIsShown();
     const float w = (float) getWidth(), h = (float) getHeight();
     const auto plot = plotArea();
     const float pw = plot.getWidth(), ph = plot.getHeight();

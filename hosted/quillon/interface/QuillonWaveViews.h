@@ -3,9 +3,8 @@
 // The two views of an oscillator's wave material on Quillon's panel: the
 // wave display (the frame the voices read, taking dropped audio) and the
 // evolution curve editor (32 points with the voices' scan markers). Both
-// read the processor directly and keep no copy of its data; the editor's
-// tick asks them to refresh, and they draw again only when what they show
-// has changed.
+// read the processor directly, keep no copy of its data and draw again on
+// their own 33 ms timers.
 
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/interface/QuillonControls.h"
@@ -15,15 +14,13 @@
 
 namespace brvl_quillon
 {
-class WavetableDisplay : public juce::Component, public juce::FileDragAndDropTarget
+class WavetableDisplay : public juce::Component, public juce::Timer, public juce::FileDragAndDropTarget
 {
 public:
     WavetableDisplay (QuillonAudioProcessor& processor, int slotIndex, const juce::String& caption);
+    ~WavetableDisplay() override;
     void paint (juce::Graphics&) override;
-
-    // Repaints when the slot, its frame position or the front oscillator
-    // changed since the last paint; true when it did.
-    bool refresh();
+    void timerCallback() override;
 
     // The oscillator that dominates the A/B mix draws in front.
     bool isInFront() const;
@@ -32,41 +29,27 @@ public:
     void fileDragEnter (const juce::StringArray&, int, int) override;
     void fileDragExit (const juce::StringArray&) override;
     // The first existing file of the drop that fits: a WAV loads as frames,
-    // other audio turns into a transwave.
+    // other audio turns into a transwave. Nothing is reported.
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     int slotIndex;
     juce::String caption;
     std::function<int()> cycleSizeSource;
-    // Told what became of a drop: a sentence saying why it failed, the
-    // transwavifier's own note, or empty for a plain load.
-    std::function<void (const juce::String&)> onFileResult;
     bool dragHover = false;
 
 private:
-    struct Shown
-    {
-        std::shared_ptr<const SlotContent> content; // held, so a new one never reuses its address
-        float framePosition = -1.0f;
-        bool front = false;
-        int slot = -1;
-        bool operator!= (const Shown& o) const
-        {
-            return content != o.content || framePosition != o.framePosition || front != o.front || slot != o.slot;
-        }
-    };
-    Shown whatIsShown() const;
-
     QuillonAudioProcessor& processor;
-    Shown shown;
 };
 
 // The 32 points that map an oscillator's scan position to a frame position.
-class EvoCurveEditor : public juce::Component
+class EvoCurveEditor : public juce::Component, public juce::Timer
 {
 public:
     EvoCurveEditor (QuillonAudioProcessor& processor, int curveIndex, const juce::String& title);
+    ~EvoCurveEditor() override;
     void paint (juce::Graphics&) override;
+    // The mode button's text, then a repaint.
+    void timerCallback() override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -80,9 +63,6 @@ public:
     void toggleStepped();
     void cycleMode();
     void updateModeButtonText();
-    // The mode text, then a repaint when the curve or a marker moved since
-    // the last paint; true when it did.
-    bool refresh();
 
     juce::Rectangle<float> plotArea() const;
     // The positions (0..1 and beyond, before wrapping) of the markers drawn
@@ -98,10 +78,8 @@ public:
 private:
     float rawOr (const juce::String& id, float fallback) const;
     juce::String id (const char* a, const char* b) const { return curveIndex == 0 ? a : b; }
-    std::vector<float> whatIsShown() const;
 
     QuillonAudioProcessor& processor;
-    std::vector<float> shown;
 };
 
 // The sentence the editor shows for a file that did not load: its name and

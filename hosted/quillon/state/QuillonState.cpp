@@ -9,6 +9,8 @@
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
 
+#include <cstring>
+
 namespace brvl_quillon
 {
 namespace
@@ -88,13 +90,15 @@ void QuillonAudioProcessor::readSoundsXml (const juce::XmlElement* sounds)
 {
     if (sounds == nullptr)
         return;
-    int order = 0;
+    // What a record lacks keeps its current value, but for these.
+    static const std::pair<const char*, float> missingDefaults[] = {
+        { "evoBPhaseOff", 0.0f }, { "evoPhaseOff", 0.0f }, { "evoMode", 0.0f }, { "evoModeB", 0.0f },
+        { "evoSlew", 4.0f },      { "evoSlewB", 4.0f },    { "oscAOn", 1.0f },  { "oscBOn", 1.0f },
+    };
     for (const auto* e : sounds->getChildWithTagNameIterator ("SOUND"))
     {
-        // Older states list the four Sounds in order without an index.
-        const int n = e->hasAttribute ("index") ? e->getIntAttribute ("index", -1) : order;
-        ++order;
-        if (n < 0 || n >= numSounds)
+        const int n = e->getIntAttribute ("index", -1);
+        if (! e->hasAttribute ("index") || n < 0 || n >= numSounds)
             continue;
         auto& r = records[(size_t) n];
         r.on = e->getBoolAttribute ("enabled", n == 0);
@@ -106,23 +110,23 @@ void QuillonAudioProcessor::readSoundsXml (const juce::XmlElement* sounds)
         for (int i = 0; i < SoundLayer::numValues; ++i)
         {
             const char* id = SoundLayer::valueIds()[(size_t) i];
-            auto* parameter = tree.getParameter (id);
             const auto& range = tree.getParameterRange (id);
-            // A value the record lacks, or one that is not a finite number,
-            // takes the parameter's default, so a damaged record still plays
-            // (a depth of 0 bits would not); a value out of range is held to it.
-            float value = parameter != nullptr ? range.convertFrom0to1 (parameter->getDefaultValue()) : r.values[i];
             const auto text = e->getStringAttribute (id);
+            // A text that is no finite number counts as missing; a value out
+            // of range is held to it.
             if (brimvale::plugins::isFiniteDecimalText (text))
-                value = juce::jlimit (range.start, range.end, text.getFloatValue());
-            r.values[i] = value;
+                r.values[i] = juce::jlimit (range.start, range.end, text.getFloatValue());
+            else
+                for (const auto& [missingId, value] : missingDefaults)
+                    if (std::strcmp (missingId, id) == 0)
+                        r.values[i] = value;
         }
-        for (int i = 0; i < numCurvePoints; ++i)
-            r.curveA[i] = r.curveB[i] = (float) i / 31.0f;
         parseCurveList (e->getStringAttribute ("curveA"), r.curveA);
         parseCurveList (e->getStringAttribute ("curveB"), r.curveB);
-        soundsInitialised = true;
     }
+    soundsInitialised = true;
+    editSound = juce::jlimit (0, numSounds - 1, sounds->getIntAttribute ("editSound", 0));
+    applySound (editSound);
 }
 
 void QuillonAudioProcessor::writeSlotAttributes (juce::XmlElement& root, std::vector<SlotEntry>& entries) const
@@ -333,8 +337,12 @@ bool QuillonAudioProcessor::readStateArchive (juce::InputStream& stream, bool in
         }
     }
     editSound = juce::jlimit (0, numSounds - 1, sounds != nullptr ? sounds->getIntAttribute ("editSound", 0) : 0);
+    // Without Sounds the loaded parameters are the sound: the records take
+    // them instead of overwriting them with what they held before.
     if (sounds == nullptr)
         copyEditedSoundToAll();
+    else
+        applySound (editSound);
     publishSounds();
     loading = false;
     return true;

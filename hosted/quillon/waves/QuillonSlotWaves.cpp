@@ -89,13 +89,12 @@ bool QuillonAudioProcessor::transwavify (int slot, const juce::File& file, int f
 {
     if (badSlot (slot, status))
         return false;
-    juce::MemoryBlock bytes;
-    if (! readTranswavifyFile (file, bytes))
-    {
-        status = "Could not read " + file.getFileName();
+    auto result = transwavifyFile (file, frames, cycleSize, forceSlice);
+    status = result.status;
+    if (! result.ok)
         return false;
-    }
-    return transwavifyBytes (slot, bytes, file.getFullPathName(), frames, cycleSize, forceSlice, status);
+    return installSlotFrames (slot, std::move (result.frames), result.cycle, waveBaseName (file.getFullPathName()),
+                              slotOriginTranswavify, 0, result.numFrames, result.sliced, result.status);
 }
 
 bool QuillonAudioProcessor::exportSlot (int slot, const juce::File& file, juce::String& status)

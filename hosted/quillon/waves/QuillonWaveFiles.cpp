@@ -11,15 +11,56 @@ namespace brvl_quillon
 {
 namespace
 {
-// Transwavify never needs more than 30 s at the highest rate it accepts.
-brimvale::SampleDecodeLimits transwavifyLimits()
+// 30 s of stereo floats take this much only past some 4.4 MHz: a rate no
+// recording has, so the header is taken for a forged one.
+constexpr juce::int64 maxTranswavifyBufferBytes = (juce::int64) 1 << 30;
+
+juce::String shownFileName (const juce::String& path)
 {
-    brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = 30.0;
-    limits.maxFileBytes = (juce::int64) 64 << 20;
-    limits.maxBufferBytes = (juce::int64) 30 * 192000 * 2 * (juce::int64) sizeof (float);
-    limits.maxChannels = 2;
-    return limits;
+    return path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+}
+
+TranswavifyResult transwavifyStream (std::unique_ptr<juce::InputStream> stream, const juce::String& path, int frames,
+                                     int cycleSize, bool forceSlice)
+{
+    TranswavifyResult result;
+    result.status = "Could not read " + shownFileName (path);
+    const auto reader = createSoundFileReader (std::move (stream));
+    // A frame wider than the WAV reader's few kilobytes at a time would never
+    // let its read loop end.
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > (unsigned) brimvale::kMaxSoundFileChannels)
+        return result;
+    const double rate = reader->sampleRate;
+    const double most = std::isfinite (rate) && rate > 0.0 ? std::floor (rate * 30.0) : 0.0;
+    const auto length = (juce::int64) std::min ((double) std::max<juce::int64> (reader->lengthInSamples, 0), most);
+    if (length < 512)
+    {
+        result.status = "Sample too short to analyse";
+        return result;
+    }
+    const int channels = (int) std::min (reader->numChannels, 2u);
+    if (length * channels * (juce::int64) sizeof (float) > maxTranswavifyBufferBytes)
+    {
+        result.status += ": its first 30 s hold more than 1 GiB of samples";
+        return result;
+    }
+    std::unique_ptr<juce::AudioBuffer<float>> audio;
+    try
+    {
+        audio = std::make_unique<juce::AudioBuffer<float>> (channels, (int) length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        result.status += ": not enough memory";
+        return result;
+    }
+    audio->clear();
+    reader->read (audio.get(), 0, (int) length, 0, true, channels > 1);
+    for (int c = 0; c < channels; ++c)
+        for (auto *x = audio->getWritePointer (c), *end = x + audio->getNumSamples(); x != end; ++x)
+            if (! std::isfinite (*x))
+                *x = 0.0f;
+    return transwavifyAudio (*audio, rate, frames, cycleSize, forceSlice);
 }
 } // namespace
 
@@ -41,27 +82,23 @@ juce::String waveBaseName (const juce::String& path)
 TranswavifyResult transwavifyFileBytes (const juce::MemoryBlock& bytes, const juce::String& path, int frames,
                                         int cycleSize, bool forceSlice)
 {
-    const auto fileName = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-    TranswavifyResult unread;
-    unread.status = "Could not read " + fileName;
-    // What the header claims is checked first: more than 64 channels, or
-    // frames so wide that the WAV reader's loop never ends, are refused.
-    {
-        const auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
-        if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 64
-            || plausibleAudioFrames (*reader, bytes.getSize()) <= 0)
-            return unread;
-    }
-    auto decoded =
-        brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (bytes, false), transwavifyLimits());
-    if (decoded.buffer == nullptr || decoded.sampleRate < 8000.0 || decoded.sampleRate > 384000.0)
-        return unread;
-    return transwavifyAudio (*decoded.buffer, decoded.sampleRate, frames, cycleSize, forceSlice);
+    return transwavifyStream (std::make_unique<juce::MemoryInputStream> (bytes, false), path, frames, cycleSize,
+                              forceSlice);
 }
 
-bool readTranswavifyFile (const juce::File& file, juce::MemoryBlock& bytes)
+TranswavifyResult transwavifyFile (const juce::File& file, int frames, int cycleSize, bool forceSlice)
 {
-    return readRegularFile (file, bytes, transwavifyLimits().maxFileBytes).isEmpty();
+    // A pipe or a device could block the read for good.
+    if (! isRegularFile (file))
+    {
+        TranswavifyResult unread;
+        unread.status = "Could not read " + file.getFileName();
+        return unread;
+    }
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        stream.reset();
+    return transwavifyStream (std::move (stream), file.getFullPathName(), frames, cycleSize, forceSlice);
 }
 
 bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,

@@ -216,7 +216,8 @@ TranswavifyResult transwavifyAudio (const juce::AudioBuffer<float>& audio, doubl
 {
     TranswavifyResult result;
     const int channels = std::min (audio.getNumChannels(), 2);
-    const int len = channels > 0 ? std::min (audio.getNumSamples(), (int) (sampleRate * 30.0)) : 0;
+    const double most = std::isfinite (sampleRate) && sampleRate > 0.0 ? std::floor (sampleRate * 30.0) : 0.0;
+    const int len = channels > 0 ? (int) std::min ((double) audio.getNumSamples(), most) : 0;
     if (len < 512)
     {
         result.status = "Sample too short to analyse";

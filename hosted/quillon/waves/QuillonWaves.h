@@ -70,16 +70,13 @@ std::uint64_t freshWaveSeed();
 // The name a path shows: after its last separator, without its extension.
 juce::String waveBaseName (const juce::String& path);
 
-// Transwavify of sound-file bytes: a header that claims more than 64
-// channels or more frames than the bytes hold, bytes no reader takes, more
-// than 30 s kept or a rate outside 8..384 kHz give "Could not read " + the
-// path's file name and no table.
+// Transwavify of a sound file's bytes, or of a regular file: whatever a
+// reader of the basic formats opens gives its first 30 s at its own rate; no
+// reader (or more than 64 channels) gives "Could not read " + the path's file
+// name, fewer than 512 frames "Sample too short to analyse".
 TranswavifyResult transwavifyFileBytes (const juce::MemoryBlock& bytes, const juce::String& path, int frames,
                                         int cycleSize, bool forceSlice);
-
-// A regular file for Transwavify (at most 64 MB, read once); false when it
-// cannot be read.
-bool readTranswavifyFile (const juce::File& file, juce::MemoryBlock& bytes);
+TranswavifyResult transwavifyFile (const juce::File& file, int frames, int cycleSize, bool forceSlice);
 
 // A slot's exported bytes written to the file the user chose, with the
 // status the slot menu shows ("Nothing to export for <name>" for no bytes).

@@ -4,6 +4,9 @@
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace brvl_tesselwave
 {
 namespace
@@ -82,9 +85,15 @@ bool TranswaveAudioProcessor::installGeneratedWavetable (int slot, const std::ve
         for (float x : f)
             samples.push_back (quantize16 (x));
     auto table = framesFromSamples (samples.data(), (juce::int64) samples.size(), cycleSize);
-    // Stored as 32-bit float, so the quantised values read back unchanged.
+    // 16-bit PCM, mono, 44100 Hz. A reader takes a sample k as k / 32768 and
+    // the grid is m / 32767: m is stored as the k that reads back as m again.
+    std::vector<std::int16_t> pcm;
+    pcm.reserve (samples.size());
+    for (float x : samples)
+        pcm.push_back ((std::int16_t) juce::jlimit (
+            -32768L, 32767L, std::lround ((double) std::lround (x * 32767.0f) * 32768.0 / 32767.0)));
     auto image = std::make_shared<juce::MemoryBlock> (
-        writeWavBytes ({ samples.data() }, (juce::int64) samples.size(), 32, true, 44100));
+        writeWavBytes ({ pcm.data() }, (juce::int64) pcm.size(), 16, false, 44100));
     if (table == nullptr || image->isEmpty())
         return false;
     if (! installTable (slot, std::move (table), name + ".wav", {}, std::move (image)))

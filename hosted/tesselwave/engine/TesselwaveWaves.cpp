@@ -15,7 +15,9 @@ float quantize16 (float x) noexcept
     // and the reverb behind it for good.
     if (! std::isfinite (x))
         return 0.0f;
-    const float q = std::round (x * 32767.0f) / 32767.0f;
+    // In double: a 16-bit sample k read as k / 32768 lies within 0.5 - 1.5e-5
+    // of its step, closer than a float product near 32767 resolves.
+    const float q = (float) (std::round ((double) x * 32767.0) / 32767.0);
     return q < -1.0f ? -1.0f : (q > 1.0f ? 1.0f : q);
 }
 

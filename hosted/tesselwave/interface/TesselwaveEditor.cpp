@@ -275,7 +275,7 @@ void TranswaveAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (0.0f, 0.0f, w, 3.0f);
     g.fillRect (0.0f, h - 3.0f, w, 3.0f);
 
-    g.setFont (juce::Font (juce::jmax (12.0f, 22.0f * sy), juce::Font::bold));
+    g.setFont (juce::Font (juce::jmax (12.0f, 22.0f * sy)));
     g.setGradientFill ({ juce::Colour (0xffff6ec7), 18.0f * sx, 14.0f * sy, juce::Colour (0xff6ec6ff), 200.0f * sx,
                          14.0f * sy, false });
     g.drawText ("Tesselwave", scaled (18, 8, 280, 28), juce::Justification::centredLeft, true);

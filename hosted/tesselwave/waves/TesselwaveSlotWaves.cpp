@@ -80,13 +80,13 @@ bool TranswaveAudioProcessor::transwavify (int slot, const juce::File& file, int
 {
     if (badSlot (slot, status))
         return false;
-    juce::MemoryBlock bytes;
-    if (! brvl_quillon::readTranswavifyFile (file, bytes))
-    {
-        status = "Could not read " + file.getFileName();
+    auto result = brvl_quillon::transwavifyFile (file, frames, cycleSize, forceSlice);
+    status = result.status;
+    if (! result.ok)
         return false;
-    }
-    return transwavifyBytes (slot, bytes, file.getFullPathName(), frames, cycleSize, forceSlice, status);
+    return installGeneratedWavetable (slot, result.frames, result.cycle,
+                                      brvl_quillon::waveBaseName (file.getFullPathName()), originTranswavify, 0,
+                                      result.numFrames, result.sliced, result.status);
 }
 
 bool TranswaveAudioProcessor::exportSlot (int slot, const juce::File& file, juce::String& status)
