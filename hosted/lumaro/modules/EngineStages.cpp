@@ -11,6 +11,7 @@
 #include "hosted/lumaro/engine/Envelope.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Lfo.h"
+#include "hosted/lumaro/engine/LightConstruction.h"
 #include "hosted/lumaro/engine/Operators.h"
 #include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/Phaser.h"
@@ -192,7 +193,13 @@ SamplerStage::~SamplerStage() = default;
 
 rz::Processor* SamplerStage::createEngine (Lane& lane)
 {
-    auto* piece = new rz::SampleModule();
+    // Every lane plays the module's shared sample, so its own starts as the
+    // short silent placeholder rather than a second of noise.
+    rz::SampleModule* piece;
+    {
+        rz::ScopedLightConstruction light;
+        piece = new rz::SampleModule();
+    }
     piece->getSource()->setSample (sample);
     piece->init();
     piece->plug (&lane.resetTrigger, rz::SampleModule::kReset);
