@@ -258,23 +258,28 @@ TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
     EXPECT_LT (worst, fade / 4);
 }
 
-TEST (LumaroSynthOscillator, FrameRendersOfVoicesStartedTogetherAreStaggered)
+// A started voice's first crossfade counts from minus its trigger offset:
+// voices started together, in any copy, stand at the same point of their
+// crossfades, the offset later than the block's start.
+TEST (LumaroSynthOscillator, AStartedVoicesCrossfadeCountsFromMinusItsOffset)
 {
-    OscillatorRig rig (tableOf (sawSample));
-    rig.setActive (true, true);
-    std::vector<std::unique_ptr<SynthOscillator>> copies;
-    for (int i = 0; i < 4; ++i)
-        copies.emplace_back (static_cast<SynthOscillator*> (rig.osc->clone()));
-    std::set<int> counters;
-    for (auto& copy : copies)
+    for (int offset : { 0, 10, 40 })
     {
-        rig.osc.swap (copy);
-        rig.block (64, true, true);
-        counters.insert (rig.osc->getFadeCounter (0));
-        counters.insert (rig.osc->getFadeCounter (2));
-        rig.osc.swap (copy);
+        SCOPED_TRACE (offset);
+        OscillatorRig rig (tableOf (sawSample));
+        rig.setActive (true, true);
+        std::vector<std::unique_ptr<SynthOscillator>> copies;
+        for (int i = 0; i < 4; ++i)
+            copies.emplace_back (static_cast<SynthOscillator*> (rig.osc->clone()));
+        for (auto& copy : copies)
+        {
+            rig.osc.swap (copy);
+            rig.block (64, true, true, offset);
+            EXPECT_EQ (rig.osc->getFadeCounter (0), 64 - offset);
+            EXPECT_EQ (rig.osc->getFadeCounter (2), 64 - offset);
+            rig.osc.swap (copy);
+        }
     }
-    EXPECT_EQ (counters.size(), 8u) << "eight voices, eight different points in their crossfades";
 }
 
 TEST (LumaroSynthOscillator, ShepardToneClimbsThroughItsOctaveWrapsWithoutJumps)

@@ -610,19 +610,18 @@ void SynthOscillator::renderBlock (int n)
         if (triggered.lane (voice) || (reloadAll && activeLanes.lane (voice)))
             reloadVoiceFrames (f, voice);
 
-    // 9. Reset; the first crossfade of each started voice is shortened by
-    // its offset and by a stagger, so voices started together do not all
-    // render their cycles in the same block afterwards.
+    // 9. Reset; the first crossfade of each started voice is lengthened by
+    // its trigger offset (the counter starts at -offset), so it begins at
+    // the note's first sample. Each start is counted for the start phases.
     if (resetLanes.any())
     {
         reset (resetLanes);
-        const int fade = FrameRender::fadeSamples (getSampleRate());
         for (int voice = 0; voice < 4; voice += 2)
         {
             if (! resetLanes.lane (voice))
                 continue;
-            const int shift = (int) ((*stagger)++ & 7u) * fade / 8;
-            const int start = shift - lane (offsets, voice);
+            ++*stagger;
+            const int start = -lane (offsets, voice);
             fadeCounters = setLane (setLane (fadeCounters, voice, start), voice + 1, start);
         }
     }
