@@ -715,6 +715,8 @@ TEST (LumaroStages, TheOscillatorsWarpInputsAndNotesKeepInStepWithItsLatency)
             auto osc = makeStage ("plugin.lumaro.osc");
             osc->setParameter ("distortion_type", c.warp);
             osc->setParameter ("distortion_amount", 1.0f);
+            // Each stage draws its own start phases; compared renders start at 0.
+            osc->setParameter ("random_phase", 0.0f);
             for (int k = 1; k <= 3; ++k)
                 osc->inputConnected[k] = true;
             latency = osc->getLatencySamples();

@@ -258,6 +258,24 @@ TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
     EXPECT_LT (worst, fade / 4);
 }
 
+// Start phases come from each oscillator's own generator: two oscillators
+// set alike that start the same note sound alike only with the random
+// phase at 0.
+TEST (LumaroSynthOscillator, EachOscillatorDrawsItsOwnStartPhases)
+{
+    for (float randomPhase : { 0.0f, 1.0f })
+    {
+        OscillatorRig a (tableOf (sawSample)), b (tableOf (sawSample));
+        a.set (SynthOscillator::kRandomPhase, randomPhase);
+        b.set (SynthOscillator::kRandomPhase, randomPhase);
+        const auto x = a.render (1024), y = b.render (1024);
+        if (randomPhase == 0.0f)
+            EXPECT_EQ (x, y);
+        else
+            EXPECT_NE (x, y) << "independent start phases";
+    }
+}
+
 // A started voice's first crossfade counts from minus its trigger offset:
 // voices started together, in any copy, stand at the same point of their
 // crossfades, the offset later than the block's start.

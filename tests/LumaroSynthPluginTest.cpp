@@ -561,6 +561,8 @@ TEST (LumaroSynthBase, AnOscillatorPlaysItsSeedAndItsCustomWarp)
     };
     const auto render = [] (float morphType, const std::function<void (SynthPlugin&)>& edit) {
         SynthPlugin p;
+        // Each instance draws its own start phases; compared renders start at 0.
+        p.valueChanged ("osc_1_random_phase", 0.0f);
         p.valueChanged ("osc_1_spectral_morph_type", morphType);
         p.valueChanged ("osc_1_spectral_morph_amount", 0.7f);
         if (edit)

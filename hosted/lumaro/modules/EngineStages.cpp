@@ -88,10 +88,6 @@ rz::Processor* OscStage::createEngine (Lane& lane)
     osc->setModulatorSource (2, lane.audioFeeds[2].get());
     osc->setRandomValues (rz::RandomValues::getForSeed (seed));
     osc->setMorphCurve (warpLine.get());
-    // The lanes count their note starts together, as a card's voices do,
-    // so their random start phases come in the card's order.
-    if (getLaneCount() > 0 && oscillators[0] != nullptr)
-        osc->shareStartCount (*oscillators[0]);
     setEngineControl (*piece, "osc_1_on", 1.0f);
     piece->setEnabled (true);
     oscillators[(size_t) getLaneCount()] = osc;
