@@ -1,7 +1,7 @@
-// The comb model's rings in the engine: none until a slot's model control
-// first selects the comb on the message thread, then one for the slot's
-// comb and every voice pair's copy of it; and oversampling changes handed
-// over from the message thread while the audio thread plays.
+// The comb model's rings in the engine: one for each slot's comb and every
+// voice pair's copy of it from the start, so a comb chosen by writing its
+// control rings; and oversampling changes handed over from the message
+// thread while the audio thread plays.
 
 #include "hosted/lumaro/dsp/CombPhaser.h"
 #include "hosted/lumaro/engine/FilterModules.h"
@@ -31,7 +31,7 @@ FilterModule* findSlot (SynthModule& module, const std::string& prefix)
 
 } // namespace
 
-TEST (LumaroCombMemory, TheEngineGivesEveryVoicePairsCopyItsRingsWhenTheCombIsChosen)
+TEST (LumaroCombMemory, EveryVoicePairsCopyHasItsRingsAndACombSetStraightIntoItsControlRings)
 {
     SoundEngine engine;
     engine.setSampleRate (48000);
@@ -40,27 +40,17 @@ TEST (LumaroCombMemory, TheEngineGivesEveryVoicePairsCopyItsRingsWhenTheCombIsCh
     for (FilterModule* slot : slots)
     {
         ASSERT_NE (slot, nullptr);
-        EXPECT_FALSE (ringsOf (*slot).isAllocated()) << slot->getPrefix();
-        EXPECT_EQ (ringsOf (*slot).numWithMemory(), 0);
+        EXPECT_TRUE (ringsOf (*slot).isAllocated()) << slot->getPrefix();
+        EXPECT_EQ (ringsOf (*slot).numWithMemory(), ringsOf (*slot).numMembers()) << slot->getPrefix();
     }
     // The voice slots have a copy per voice pair besides the original.
     EXPECT_GE (ringsOf (*slots[0]).numMembers(), engine.getVoiceHandler()->getNumPairs() + 1);
 
-    engine.setControl ("filter_1_model", (float) FilterModule::kLadder);
-    EXPECT_FALSE (ringsOf (*slots[0]).isAllocated());
-    engine.setControl ("filter_1_model", (float) FilterModule::kComb);
-    EXPECT_EQ (ringsOf (*slots[0]).numWithMemory(), ringsOf (*slots[0]).numMembers());
-    EXPECT_FALSE (ringsOf (*slots[1]).isAllocated());
-
-    // A patch written straight into the controls: prepared in one pass.
-    engine.getControls().at ("filter_fx_model")->set ((float) FilterModule::kComb);
-    EXPECT_FALSE (ringsOf (*slots[2]).isAllocated());
-    engine.prepareForControls();
-    EXPECT_TRUE (ringsOf (*slots[2]).isAllocated());
-    EXPECT_FALSE (ringsOf (*slots[1]).isAllocated());
-
-    engine.setControl ("filter_1_on", 1.0f);
-    engine.setControl ("filter_1_mix", 1.0f);
+    // A patch written straight into the controls, with nothing prepared.
+    engine.getControls().at ("filter_1_model")->set ((float) FilterModule::kComb);
+    engine.getControls().at ("filter_1_resonance")->set (0.9f);
+    engine.getControls().at ("filter_1_on")->set (1.0f);
+    engine.getControls().at ("filter_1_mix")->set (1.0f);
     for (int note : { 48, 55, 60, 64 })
         engine.noteOn (note, 0.8f, 0, 0);
     float loudest = 0.0f;

@@ -183,7 +183,7 @@ TEST (LumaroFilterModules, FormantStylesAboveTwoSelectTheSilentVocalTract)
         ASSERT_EQ (v, 0.0f);
 }
 
-TEST (LumaroFilterModules, TheCombIsSilentUntilItsRingsArePreparedThenRings)
+TEST (LumaroFilterModules, TheCombRingsWhenChosenThroughTheControlAlone)
 {
     SlotsRig rig;
     rig.set ("filter_1_on", 1.0f);
@@ -201,23 +201,11 @@ TEST (LumaroFilterModules, TheCombIsSilentUntilItsRingsArePreparedThenRings)
             p = std::isfinite (v) ? std::max (p, std::abs (v)) : NAN;
         return p;
     };
-    // Chosen through the control alone: no rings, and the model is silent
-    // (once the mix has come up from its start at dry).
-    peak();
-    for (int b = 0; b < 4; ++b)
-        EXPECT_EQ (peak(), 0.0f);
-    EXPECT_EQ (ringsOf (0).numWithMemory(), 0);
-
-    // Another slot's name or another model allocates nothing.
-    EXPECT_TRUE (prepareFilterModelControl (rig.filters, "filter_2_model", (float) FilterModule::kPhaser));
-    EXPECT_FALSE (prepareFilterModelControl (rig.filters, "filter_9_model", (float) FilterModule::kComb));
-    EXPECT_FALSE (ringsOf (0).isAllocated());
-    EXPECT_FALSE (ringsOf (1).isAllocated());
-
-    EXPECT_TRUE (prepareFilterModelControl (rig.filters, "filter_1_model", 6.2f));
+    // Chosen through the control alone: every copy holds its memory from
+    // the start, and the comb rings.
     EXPECT_TRUE (ringsOf (0).isAllocated());
     EXPECT_EQ (ringsOf (0).numWithMemory(), ringsOf (0).numMembers());
-    EXPECT_FALSE (ringsOf (1).isAllocated());
+    EXPECT_EQ (ringsOf (1).numWithMemory(), ringsOf (1).numMembers());
     float loudest = 0.0f;
     for (int b = 0; b < 8; ++b)
     {

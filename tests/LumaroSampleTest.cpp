@@ -105,15 +105,27 @@ TEST (LumaroSample, LevelsHalveDownToThreeSamplesWithGuards)
     EXPECT_EQ (s.getLength(), 4);
 }
 
-TEST (LumaroSample, MonoAndStereoLoadsShareOneCap)
+// A mono load keeps 1,764,000 samples; a stereo load keeps all it is
+// given. Both keep the rate they are given.
+TEST (LumaroSample, MonoLoadsAreCutStereoLoadsKeepTheirLengthAndRatesAreKept)
 {
     Sample s;
     const auto x = sine (2000000);
     ASSERT_TRUE (s.loadMono (x.data(), (int) x.size(), 44100));
-    EXPECT_EQ (s.getLength(), Sample::kMaxSamples);
+    EXPECT_EQ (s.getLength(), 1764000);
     ASSERT_TRUE (s.loadStereo (x.data(), x.data(), (int) x.size(), 48000));
-    EXPECT_EQ (s.getLength(), Sample::kMaxSamples);
+    EXPECT_EQ (s.getLength(), 2000000);
     EXPECT_TRUE (s.isStereo());
+    EXPECT_EQ (s.getChannel (1)[1999999], x[1999999]);
+    EXPECT_EQ (s.stateToJson()["length"], 2000000);
+
+    for (int rate : { 500, 999, 768001, 2000000 })
+    {
+        ASSERT_TRUE (s.loadMono (x.data(), 100, rate));
+        EXPECT_EQ (s.getSampleRate(), rate);
+        ASSERT_TRUE (s.loadStereo (x.data(), x.data(), 100, rate));
+        EXPECT_EQ (s.getSampleRate(), rate);
+    }
 }
 
 TEST (LumaroSample, JsonRoundTripsTo16Bits)
@@ -149,11 +161,13 @@ TEST (LumaroSample, HostileJsonIsRefusedAndTheOldSampleKept)
     const std::vector<int16_t> many (2000, 1000);
     const std::string data = base64Of (many);
     const nlohmann::json cases[] = {
-        { { "name", "negative rate" }, { "length", 2000 }, { "sample_rate", -1 }, { "samples", data } },
-        { { "name", "zero rate" }, { "length", 2000 }, { "sample_rate", 0 }, { "samples", data } },
         { { "name", "NaN-ish rate" }, { "length", 2000 }, { "sample_rate", "fast" }, { "samples", data } },
+        { { "name", "rate past an int" }, { "length", 2000 }, { "sample_rate", 1.0e12 }, { "samples", data } },
         { { "name", "zero" }, { "length", 0 }, { "sample_rate", 44100 }, { "samples", "" } },
-        { { "name", "empty data" }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", "" } },
+        { { "name", "far too long" }, { "length", 1.0e12 }, { "sample_rate", 44100 }, { "samples", data } },
+        { { "name", "longest int" }, { "length", 2147483647 }, { "sample_rate", 44100 }, { "samples", data } },
+        { { "name", "far too long, stereo" }, { "length", Sample::kMaxStoredLength + 1 }, { "sample_rate", 44100 },
+          { "samples", data }, { "samples_stereo", data } },
         { { "name", "negative" }, { "length", -5 }, { "sample_rate", 44100 }, { "samples", data } },
         { { "name", "no data" }, { "length", 2000 }, { "sample_rate", 44100 } },
         { { "name", "mistyped data" }, { "length", 2000 }, { "sample_rate", 44100 }, { "samples", 12 } },
@@ -181,22 +195,25 @@ TEST (LumaroSample, HostileJsonIsRefusedAndTheOldSampleKept)
     EXPECT_EQ (s.getName(), "");
 }
 
-// What a stored length promises beyond the data or beyond the cap is not
-// allocated: the load takes what decodes, up to the cap, down to one sample.
-TEST (LumaroSample, JsonLengthsLoadWhatTheDataHoldsUpToTheCap)
+// The stored length is the length loaded (a mono one up to its cap):
+// samples the text does not hold are 0, samples it holds beyond the length
+// are ignored. Every rate is kept.
+TEST (LumaroSample, JsonLengthsAreKeptAndWhatTheTextLacksIsSilence)
 {
     const std::vector<int16_t> three = { 100, 200, 300 };
     const std::vector<int16_t> many (2000, 1000);
     const std::string data = base64Of (many);
-    struct Case { nlohmann::json state; int length; bool stereo; };
+    struct Case { nlohmann::json state; int length, rate, held; bool stereo; };
     const Case cases[] = {
-        { { { "length", 1.0e12 }, { "sample_rate", 44100 }, { "samples", data } }, 2000, false },
-        { { { "length", 2147483647 }, { "sample_rate", 44100 }, { "samples", data } }, 2000, false },
-        { { { "length", 3 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 3, false },
-        { { { "length", 1 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 1, false },
-        { { { "length", 1000 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 3, false },
-        { { { "length", Sample::kMaxSamples + 1 }, { "sample_rate", 44100 }, { "samples", data }, { "samples_stereo", data } },
-          2000, true },
+        { { { "length", 3 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 3, 44100, 3, false },
+        { { { "length", 1 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 1, 44100, 1, false },
+        { { { "length", 1000 }, { "sample_rate", 44100 }, { "samples", base64Of (three) } }, 1000, 44100, 3, false },
+        { { { "length", 2000 }, { "sample_rate", 500 }, { "samples", "" } }, 2000, 500, 0, false },
+        { { { "length", 2000 }, { "sample_rate", 0 }, { "samples", data } }, 2000, 0, 2000, false },
+        { { { "length", 2000 }, { "sample_rate", -1 }, { "samples", data } }, 2000, -1, 2000, false },
+        { { { "length", 99999999 }, { "sample_rate", 44100 }, { "samples", data } }, 1764000, 44100, 2000, false },
+        { { { "length", 1764001 }, { "sample_rate", 44100 }, { "samples", data }, { "samples_stereo", data } },
+          1764001, 44100, 2000, true },
     };
     for (const auto& c : cases)
     {
@@ -204,13 +221,19 @@ TEST (LumaroSample, JsonLengthsLoadWhatTheDataHoldsUpToTheCap)
         Sample s;
         std::string error;
         ASSERT_TRUE (s.jsonToState (c.state, &error)) << error;
-        EXPECT_EQ (s.getLength(), c.length);
+        ASSERT_EQ (s.getLength(), c.length);
+        EXPECT_EQ (s.getSampleRate(), c.rate);
         EXPECT_EQ (s.isStereo(), c.stereo);
-        EXPECT_NEAR (s.getChannel (0)[c.length - 1], (c.length == 2000 ? 1000.0f : (float) three[(size_t) c.length - 1]) / 32767.0f,
-                     1e-6f);
+        for (int ch = 0; ch < (c.stereo ? 2 : 1); ++ch)
+            for (int i = 0; i < c.length; ++i)
+            {
+                const float expected = i >= c.held ? 0.0f : (c.held == 2000 ? 1000.0f : (float) three[(size_t) i]) / 32767.0f;
+                ASSERT_NEAR (s.getChannel (ch)[i], expected, 1e-6f) << "channel " << ch << " sample " << i;
+            }
+        EXPECT_EQ (s.stateToJson()["length"], c.length);
     }
 
-    // More data than the cap: the cap, as for a load of that many samples.
+    // More data than a mono load keeps: the cap, as for a load of that many samples.
     std::vector<int16_t> longer ((size_t) Sample::kMaxSamples + 10);
     for (size_t i = 0; i < longer.size(); ++i)
         longer[i] = (int16_t) (i % 2000);

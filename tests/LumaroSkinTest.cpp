@@ -46,6 +46,29 @@ TEST (LumaroSkin, BuiltInTableAndSectionLookups)
     }
 }
 
+// Override 0 ("All") is applied to a component like any other section's
+// overrides; the global colours stay with the top level.
+TEST (LumaroSkin, TheAllOverrideColoursAreSetOnAComponent)
+{
+    Skin skin;
+    ASSERT_TRUE (skin.jsonTextToState (
+        R"({"synth_version":66821,"Body":"ff4c4f52","overrides":{"All":{"Body Text":"ff00ff00"},"Logo":{"Body Text":"ff0000ff"}}})"));
+    struct Case
+    {
+        int section;
+        juce::uint32 bodyText;
+    };
+    for (const auto& c : { Case { Skin::kNone, 0xff00ff00 }, Case { Skin::kLogo, 0xff0000ff } })
+    {
+        juce::Component component;
+        component.setColour (Skin::kBody, juce::Colours::red);
+        skin.setComponentColors (&component, c.section, false);
+        EXPECT_TRUE (component.isColourSpecified (Skin::kBodyText)) << c.section;
+        EXPECT_EQ (component.findColour (Skin::kBodyText), juce::Colour (c.bodyText)) << c.section;
+        EXPECT_FALSE (component.isColourSpecified (Skin::kBody)) << "a colour the section does not change is removed";
+    }
+}
+
 TEST (LumaroSkin, ColourTextsAndTheRoundTrip)
 {
     const struct

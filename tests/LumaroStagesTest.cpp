@@ -5,6 +5,10 @@
 #include "CardRenderSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
+#include "hosted/lumaro/engine/LightConstruction.h"
+#include "hosted/lumaro/engine/Producers.h"
+#include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/engine/SampleSource.h"
 #include "hosted/lumaro/modules/SoundSplit.h"
 #include "hosted/lumaro/modules/StageTypes.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -250,6 +254,27 @@ TEST (LumaroStages, TheOscillatorsExtraStateSurvivesSaveAndLoadByteForByte)
     EXPECT_EQ (loaded.findModule (again)->module->saveExtraState(), saved);
 }
 
+// Every lane of the sampler plays the module's one sample: building all 24
+// lanes makes no noise recording beyond the module's own.
+TEST (LumaroStages, SamplerLanesShareTheModulesSampleAndBuildNoNoiseOfTheirOwn)
+{
+    const int before = rz::Sample::noiseFillsOnThisThread();
+    auto module = makeStage ("plugin.lumaro.sampler");
+    auto* sampler = dynamic_cast<SamplerStage*> (module.get());
+    ASSERT_NE (sampler, nullptr);
+    EXPECT_EQ (sampler->ensureLanes (24), 24);
+    EXPECT_EQ (rz::Sample::noiseFillsOnThisThread() - before, 1);
+    EXPECT_EQ (sampler->getSample()->getName(), "White Noise");
+    EXPECT_EQ (sampler->getSample()->getLength(), 44100);
+    for (int i = 0; i < 24; ++i)
+    {
+        auto* piece = dynamic_cast<rz::SampleModule*> (sampler->getLane (i)->engine.get());
+        ASSERT_NE (piece, nullptr);
+        EXPECT_EQ (piece->getSource()->getSample(), sampler->getSample()) << "lane " << i;
+    }
+    EXPECT_FALSE (rz::isLightConstruction());
+}
+
 // Damaged extra states change nothing: the next save writes what was there.
 TEST (LumaroStages, HostileExtraStatesLeaveTheStateThatWasThere)
 {
@@ -261,8 +286,8 @@ TEST (LumaroStages, HostileExtraStatesLeaveTheStateThatWasThere)
         "{\"wavetable\": {\"groups\": [{\"components\": [{\"type\": \"Wave Source\", \"keyframes\": 7}]}]}}",
         "{\"warp\": {\"num_points\": 1000000000, \"points\": [], \"powers\": []}}",
         "{\"num_points\": 4, \"points\": [0, 0], \"powers\": [0]}",
-        // A huge length over data that decodes to nothing.
-        "{\"name\": \"x\", \"length\": 99999999, \"sample_rate\": 44100, \"samples\": \"\"}",
+        // A length far beyond any recording, over data that decodes to nothing.
+        "{\"name\": \"x\", \"length\": 999999999, \"sample_rate\": 44100, \"samples\": \"\"}",
         "{\"num_points\": -2, \"points\": [0, 1, 1, 0], \"powers\": [0, 0]}",
     };
     for (const char* type : { "plugin.lumaro.osc", "plugin.lumaro.sampler", "plugin.lumaro.lfo", "plugin.lumaro.monolfo" })
@@ -690,6 +715,8 @@ TEST (LumaroStages, TheOscillatorsWarpInputsAndNotesKeepInStepWithItsLatency)
             auto osc = makeStage ("plugin.lumaro.osc");
             osc->setParameter ("distortion_type", c.warp);
             osc->setParameter ("distortion_amount", 1.0f);
+            // Each stage draws its own start phases; compared renders start at 0.
+            osc->setParameter ("random_phase", 0.0f);
             for (int k = 1; k <= 3; ++k)
                 osc->inputConnected[k] = true;
             latency = osc->getLatencySamples();

@@ -258,23 +258,46 @@ TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
     EXPECT_LT (worst, fade / 4);
 }
 
-TEST (LumaroSynthOscillator, FrameRendersOfVoicesStartedTogetherAreStaggered)
+// Start phases come from each oscillator's own generator: two oscillators
+// set alike that start the same note sound alike only with the random
+// phase at 0.
+TEST (LumaroSynthOscillator, EachOscillatorDrawsItsOwnStartPhases)
 {
-    OscillatorRig rig (tableOf (sawSample));
-    rig.setActive (true, true);
-    std::vector<std::unique_ptr<SynthOscillator>> copies;
-    for (int i = 0; i < 4; ++i)
-        copies.emplace_back (static_cast<SynthOscillator*> (rig.osc->clone()));
-    std::set<int> counters;
-    for (auto& copy : copies)
+    for (float randomPhase : { 0.0f, 1.0f })
     {
-        rig.osc.swap (copy);
-        rig.block (64, true, true);
-        counters.insert (rig.osc->getFadeCounter (0));
-        counters.insert (rig.osc->getFadeCounter (2));
-        rig.osc.swap (copy);
+        OscillatorRig a (tableOf (sawSample)), b (tableOf (sawSample));
+        a.set (SynthOscillator::kRandomPhase, randomPhase);
+        b.set (SynthOscillator::kRandomPhase, randomPhase);
+        const auto x = a.render (1024), y = b.render (1024);
+        if (randomPhase == 0.0f)
+            EXPECT_EQ (x, y);
+        else
+            EXPECT_NE (x, y) << "independent start phases";
     }
-    EXPECT_EQ (counters.size(), 8u) << "eight voices, eight different points in their crossfades";
+}
+
+// A started voice's first crossfade counts from minus its trigger offset:
+// voices started together, in any copy, stand at the same point of their
+// crossfades, the offset later than the block's start.
+TEST (LumaroSynthOscillator, AStartedVoicesCrossfadeCountsFromMinusItsOffset)
+{
+    for (int offset : { 0, 10, 40 })
+    {
+        SCOPED_TRACE (offset);
+        OscillatorRig rig (tableOf (sawSample));
+        rig.setActive (true, true);
+        std::vector<std::unique_ptr<SynthOscillator>> copies;
+        for (int i = 0; i < 4; ++i)
+            copies.emplace_back (static_cast<SynthOscillator*> (rig.osc->clone()));
+        for (auto& copy : copies)
+        {
+            rig.osc.swap (copy);
+            rig.block (64, true, true, offset);
+            EXPECT_EQ (rig.osc->getFadeCounter (0), 64 - offset);
+            EXPECT_EQ (rig.osc->getFadeCounter (2), 64 - offset);
+            rig.osc.swap (copy);
+        }
+    }
 }
 
 TEST (LumaroSynthOscillator, ShepardToneClimbsThroughItsOctaveWrapsWithoutJumps)

@@ -127,9 +127,54 @@ TEST (LumaroPlugin, AnswersAsAStereoInstrumentWithItsControlsAsParameters)
     ASSERT_NE (p.getBypassParameter(), nullptr);
     EXPECT_EQ (dynamic_cast<ValueBridge*> (p.getBypassParameter())->getControlName(), "bypass");
     EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    // The older per-channel queries, asked through the base class as a host does.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    const juce::AudioProcessor& asked = p;
+    for (int channel : { 0, 1, 5 })
+    {
+        EXPECT_EQ (asked.getInputChannelName (channel), juce::String (channel + 1));
+        EXPECT_EQ (asked.getOutputChannelName (channel), juce::String (channel + 1));
+        EXPECT_TRUE (asked.isInputChannelStereoPair (channel));
+        EXPECT_TRUE (asked.isOutputChannelStereoPair (channel));
+    }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     juce::AudioProcessor::BusesLayout five;
     five.outputBuses.add (juce::AudioChannelSet::create5point0());
     EXPECT_FALSE (p.isBusesLayoutSupported (five));
+}
+
+// Each filter slot set to the comb through its control, as a patch or the
+// interface sets it, rings in the plug-in.
+TEST (LumaroPlugin, EveryFilterSlotSetToTheCombRings)
+{
+    for (const std::string slot : { "filter_1", "filter_2", "filter_fx" })
+    {
+        SCOPED_TRACE (slot);
+        SynthPlugin p;
+        p.prepareToPlay (48000.0, 512);
+        if (slot == "filter_2")
+            p.valueChanged ("osc_1_destination", 1.0f);
+        p.valueChanged (slot + "_on", 1.0f);
+        p.valueChanged (slot + "_model", 6.0f);
+        p.valueChanged (slot + "_mix", 1.0f);
+        p.valueChanged (slot + "_resonance", 0.8f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            midi.clear();
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+                peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+            }
+        }
+        EXPECT_GT (peak, 0.01f);
+    }
 }
 
 TEST (LumaroPlugin, BypassSilencesAndHoldsQueuedConnections)
@@ -516,6 +561,8 @@ TEST (LumaroSynthBase, AnOscillatorPlaysItsSeedAndItsCustomWarp)
     };
     const auto render = [] (float morphType, const std::function<void (SynthPlugin&)>& edit) {
         SynthPlugin p;
+        // Each instance draws its own start phases; compared renders start at 0.
+        p.valueChanged ("osc_1_random_phase", 0.0f);
         p.valueChanged ("osc_1_spectral_morph_type", morphType);
         p.valueChanged ("osc_1_spectral_morph_amount", 0.7f);
         if (edit)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace brvl_lumaro;
 using json = nlohmann::json;
 
@@ -316,6 +318,91 @@ TEST (LumaroPresetUpgrade, AnOldPresetRunsEveryStepAndLoads)
     SynthPlugin synth;
     ASSERT_TRUE (synth.loadStateJson (old));
     EXPECT_EQ (synth.getModulationBank()[1]->sourceName, "random_1");
+}
+
+// Distortion types 7 to 9 (after renumbering) move to a square-root amount:
+// each modulation's amount becomes the span of the roots over its range,
+// with a line that maps the old range onto the new one.
+TEST (LumaroPresetUpgrade, SquareRootAmountsOfTheRenumberedDistortionTypes)
+{
+    struct Mod
+    {
+        int osc;
+        double amount, bipolar, expected;
+        double lo, hi; // the range the line maps
+    };
+    const double r08 = std::sqrt (0.8), r025 = 0.5;
+    const Mod mods[] = {
+        { 1, 0.5, 0.0, std::sqrt (1.3) - r08, 0.8, 1.3 },                        // 0.246: the top is not cut at 1
+        { 1, -0.2, 0.0, r08 - std::sqrt (0.6), 0.6, 0.8 },                       // unipolar downwards
+        { 2, 0.4, 1.0, 2.0 * std::max (std::sqrt (0.45) - r025, r025 - std::sqrt (0.05)), 0.05, 0.45 },
+        { 2, -0.3, 0.0, r025, 0.0, 0.25 },                                       // the range starts at 0
+        { 1, 0.0, 0.0, 0.0, 0.0, 0.0 },                                          // amount 0: left alone
+    };
+    json old = presetWith ([&] (json& s) {
+        s["synth_version"] = "0.4.6";
+        auto& st = s["settings"];
+        for (const char* k : { "delay_sync", "delay_frequency", "delay_tempo", "delay_style", "stereo_routing",
+                               "flanger_tempo", "phaser_tempo", "chorus_tempo", "sub_on", "sub_level", "sub_pan",
+                               "sub_transpose", "sub_tune", "sub_waveform", "sub_direct_out", "filter_1_sub_input",
+                               "filter_2_sub_input", "filter_1_osc1_input", "filter_2_osc1_input", "filter_1_osc2_input",
+                               "filter_2_osc2_input", "filter_1_sample_input", "filter_2_sample_input" })
+            if (! st.contains (k))
+                st[k] = 0.0;
+        st["osc_1_distortion_type"] = 8.0; // 7 after renumbering
+        st["osc_2_distortion_type"] = 10.0; // 9
+        st["osc_1_distortion_amount"] = 0.8;
+        st["osc_2_distortion_amount"] = 0.25;
+        for (size_t k = 0; k < std::size (mods); ++k)
+        {
+            const int osc = mods[k].osc;
+            st["modulations"][k] = { { "source", "lfo_1" },
+                                     { "destination", "osc_" + std::to_string (osc) + "_distortion_amount" } };
+            st["modulation_" + std::to_string (k + 1) + "_amount"] = mods[k].amount;
+            st["modulation_" + std::to_string (k + 1) + "_bipolar"] = mods[k].bipolar;
+        }
+    });
+    // With the amount at 0, the downward modulation's range is empty.
+    json zero = old;
+    zero["settings"]["osc_1_distortion_amount"] = 0.0;
+
+    const json upgraded = LoadSave::updateFromOlderVersion (old);
+    const json& s = upgraded["settings"];
+    EXPECT_EQ (s["osc_1_distortion_type"], 7);
+    EXPECT_EQ (s["osc_2_distortion_type"], 9);
+    EXPECT_NEAR (s["osc_1_distortion_amount"].get<double>(), r08, 1e-12);
+    EXPECT_NEAR (s["osc_2_distortion_amount"].get<double>(), r025, 1e-12);
+    EXPECT_NEAR (s["modulation_1_amount"].get<double>(), 0.246, 5e-4);
+    for (size_t k = 0; k < std::size (mods); ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto& m = mods[k];
+        EXPECT_NEAR (s["modulation_" + std::to_string (k + 1) + "_amount"].get<double>(), m.expected, 1e-9);
+        const json& mod = s["modulations"][k];
+        if (m.amount == 0.0)
+        {
+            EXPECT_FALSE (mod.contains ("line_mapping"));
+            continue;
+        }
+        ASSERT_TRUE (mod.contains ("line_mapping"));
+        const json& line = mod["line_mapping"];
+        ASSERT_EQ (line["num_points"], 32);
+        for (int i : { 0, 10, 31 })
+        {
+            const double x = i / 31.0;
+            const double y = 1.0 - (std::sqrt (m.lo + (m.hi - m.lo) * x) - std::sqrt (m.lo)) / m.expected;
+            EXPECT_NEAR (line["points"][(size_t) (2 * i)].get<double>(), x, 1e-6);
+            EXPECT_NEAR (line["points"][(size_t) (2 * i + 1)].get<double>(), y, 1e-6) << "point " << i;
+        }
+    }
+
+    // From 0 downwards the range is empty: m' = 0, and the line is finite.
+    const json fromZero = LoadSave::updateFromOlderVersion (zero);
+    const json& z = fromZero["settings"];
+    EXPECT_EQ (z["modulation_2_amount"].get<double>(), 0.0);
+    ASSERT_TRUE (z["modulations"][1].contains ("line_mapping"));
+    for (const auto& v : z["modulations"][1]["line_mapping"]["points"])
+        EXPECT_TRUE (std::isfinite (v.get<double>()));
 }
 
 TEST (LumaroPresetUpgrade, StereoRoutingStepAndMissingSettingsRaise)
@@ -732,7 +819,11 @@ TEST (LumaroLibraryLink, AFailedPresetLoadLeavesTheLibraryAsItWas)
     }
 }
 
-TEST (LumaroSynthPreferences, FrequencyDisplayAndAuthorOutliveARestartOfTheProcessor)
+// The preferences live in the process's memory only: a saved state holds
+// "tuning" and "lumaro_library" beside the preset's own keys and nothing of
+// the store, and a state from an earlier build that carries
+// "lumaro_preferences" loads with that key ignored.
+TEST (LumaroSynthPreferences, TheSavedStateCarriesNoPreferencesAndOlderStatesWithThemStillLoad)
 {
     struct StoreReset
     {
@@ -742,43 +833,31 @@ TEST (LumaroSynthPreferences, FrequencyDisplayAndAuthorOutliveARestartOfTheProce
     LoadSave::setConfigValue ("hz_frequency", true);
     LoadSave::setConfigValue ("author", "Ada Quill");
     juce::MemoryBlock saved;
-    {
-        SynthPlugin first;
-        first.setAuthor ("Ada Quill");
-        // A state saved before the change is not reused after it.
-        juce::MemoryBlock stale;
-        LoadSave::setConfigValue ("hz_frequency", false);
-        first.getStateInformation (stale);
-        LoadSave::setConfigValue ("hz_frequency", true);
-        first.getStateInformation (saved);
-        EXPECT_NE (stale, saved);
-    }
+    SynthPlugin first;
+    first.setAuthor ("Ada Quill");
+    first.getControls().at ("volume")->set (2500.0f);
+    first.getStateInformation (saved);
+    json state = json::parse (std::string ((const char*) saved.getData()));
+    json keys = json::object();
+    const json own = first.saveToJson();
+    for (const auto& item : own.items())
+        keys[item.key()] = true;
+    keys["tuning"] = true;
+    keys["lumaro_library"] = true;
+    for (const auto& item : state.items())
+        EXPECT_TRUE (keys.contains (item.key())) << "the state adds " << item.key();
+    EXPECT_TRUE (state.contains ("tuning") && state.contains ("lumaro_library"));
 
-    // A new process: the store starts empty; the restored state fills it.
+    // A new process starts with an empty store, whatever the state held.
     LoadSave::setConfigJson (json());
-    ASSERT_FALSE (LoadSave::getHzFrequency());
-    ASSERT_EQ (LoadSave::getAuthor(), "");
+    state["lumaro_preferences"] = { { "hz_frequency", true }, { "author", "Ada Quill" } };
+    const std::string older = state.dump();
     SynthPlugin second;
-    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    second.setStateInformation (older.data(), (int) older.size());
     ASSERT_EQ (second.getLastStateError(), "");
-    EXPECT_TRUE (LoadSave::getHzFrequency());
-    EXPECT_EQ (LoadSave::getAuthor(), "Ada Quill");
-    EXPECT_EQ (second.getAuthor(), "Ada Quill");
-
-    // And through a preset file saved and loaded again.
-    brimvale::test::TemporaryFolder temp;
-    const juce::File preset = temp.folder.getChildFile ("Ada.rozoz");
-    ASSERT_TRUE (second.savePresetFile (preset));
-    SynthPlugin third;
-    std::string error;
-    ASSERT_TRUE (third.loadPresetFileThroughLibrary (preset, error)) << error;
-    EXPECT_EQ (third.getAuthor(), "Ada Quill");
-
-    // What this process chose already wins over an older patch's choice.
-    LoadSave::setConfigValue ("hz_frequency", false);
-    LoadSave::setConfigValue ("author", "Bo");
-    SynthPlugin fourth;
-    fourth.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (second.getControls().at ("volume")->getValue()[0], 2500.0f);
+    EXPECT_EQ (second.getAuthor(), "Ada Quill") << "the preset's own author";
     EXPECT_FALSE (LoadSave::getHzFrequency());
-    EXPECT_EQ (LoadSave::getAuthor(), "Bo");
+    EXPECT_EQ (LoadSave::getAuthor(), "");
+    EXPECT_TRUE (LoadSave::getConfigJson().is_null());
 }

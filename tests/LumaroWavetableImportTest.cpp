@@ -274,6 +274,16 @@ TEST (LumaroWavetableImport, AudioSourceSavesWhatItsKeyframesReach)
     source.insertKeyframe (0);
     EXPECT_EQ (wavetable_data::fromBase64 (source.stateToJson()["audio_file"].get<std::string>()).size(), 8200u);
 
+    // A source saved before any audio reached it (rate 0) loads again and
+    // saves the same.
+    {
+        FileSource fresh, reloaded;
+        const json state = fresh.stateToJson();
+        EXPECT_EQ (state["audio_sample_rate"], 0);
+        EXPECT_NO_THROW (reloaded.jsonToState (state));
+        EXPECT_EQ (reloaded.stateToJson(), state);
+    }
+
     // Without audio: silence at ratio 1; with an empty recording the
     // stored window and rate.
     FileSource empty;
@@ -461,8 +471,10 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
           true },
         { "NaN window", edit ([] (json& c) { c["window_size"] = "nan"; }), false },
         { "window 1e300", edit ([] (json& c) { c["window_size"] = 1.0e300; }), false },
-        { "zero rate", edit ([] (json& c) { c["audio_sample_rate"] = 0; }), false },
-        { "negative rate", edit ([] (json& c) { c["audio_sample_rate"] = -44100; }), false },
+        { "zero rate", edit ([] (json& c) { c["audio_sample_rate"] = 0; }), true },
+        { "negative rate", edit ([] (json& c) { c["audio_sample_rate"] = -44100; }), true },
+        { "rate 1 Hz", edit ([] (json& c) { c["audio_sample_rate"] = 1; }), true },
+        { "rate past an int", edit ([] (json& c) { c["audio_sample_rate"] = 1.0e12; }), false },
         { "no audio key", edit ([] (json& c) { c.erase ("audio_file"); }), false },
         { "bad base64", edit ([] (json& c) { c["audio_file"] = "@@not base64@@"; }), false },
         { "no start", edit ([] (json& c) { c["keyframes"][0].erase ("start_position"); }), false },

@@ -41,6 +41,7 @@ json waveDocument (json keyframes, int style = 1)
              { "groups",
                { { { "components",
                      { { { "type", "Wave Source" },
+                         { "interpolation", 1 },
                          { "interpolation_style", style },
                          { "keyframes", std::move (keyframes) } } } } } } } };
 }
@@ -370,6 +371,21 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         std::string error;
         EXPECT_FALSE (creator.jsonToState (document, &error));
         EXPECT_FALSE (error.empty());
+        EXPECT_EQ (creator.stateToJson().dump(), before);
+        EXPECT_TRUE (sameFrames (sink, framesBefore));
+    }
+
+    // A keyframe without its wave and a wave source without its blend end
+    // the load with the JSON library's type error.
+    json noWave = waveDocument (json::array ({ waveKeyframe (0, cycle), { { "position", 40 } } }));
+    json noInterpolation = waveDocument (json::array ({ waveKeyframe (0, cycle) }));
+    noInterpolation["groups"][0]["components"][0].erase ("interpolation");
+    for (const auto& [document, text] : { std::pair { noWave, "type must be string, but is null" },
+                                          std::pair { noInterpolation, "type must be number, but is null" } })
+    {
+        std::string error;
+        EXPECT_FALSE (creator.jsonToState (document, &error));
+        EXPECT_NE (error.find (text), std::string::npos) << error;
         EXPECT_EQ (creator.stateToJson().dump(), before);
         EXPECT_TRUE (sameFrames (sink, framesBefore));
     }

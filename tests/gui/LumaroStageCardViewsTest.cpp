@@ -52,7 +52,7 @@ juce::String invertingWavetableState (int last = 256)
     nlohmann::json keyframes = nlohmann::json::array();
     keyframes.push_back (waveKeyframe (0, sineCycle (1.0f, 0.8f)));
     keyframes.push_back (waveKeyframe (last, sineCycle (1.0f, -0.8f)));
-    nlohmann::json component = { { "type", "Wave Source" }, { "interpolation_style", 1 }, { "keyframes", keyframes } };
+    nlohmann::json component = { { "type", "Wave Source" }, { "interpolation", 1 }, { "interpolation_style", 1 }, { "keyframes", keyframes } };
     nlohmann::json state = { { "wavetable", oneComponentDocument (component) } };
     return juce::String (state.dump());
 }

@@ -13,11 +13,15 @@
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
+#include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SaveSection.h"
+#include "hosted/lumaro/interface/widgets/PresetSelector.h"
+#include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
@@ -1247,6 +1251,86 @@ TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
     LoadSave::setConfigValue ("hz_frequency", false);
 }
 
+// A MIDI pitch bend and mod wheel move the interface's wheels to their
+// values; only the mod wheel marks the preset modified.
+TEST (LumaroMidiWheels, BendAndModWheelReachTheInterfacesWheelsWithTheirValues)
+{
+    SynthesisRig rig;
+    FullInterface* full = rig.editor->getFullInterface();
+    SynthSlider* pitch = full->getAllSliders().at ("pitch_wheel");
+    SynthSlider* mod = full->getAllSliders().at ("mod_wheel");
+    SynthPresetSelector* selector = full->getHeader()->getPresetSelector();
+    struct Case
+    {
+        juce::MidiMessage message;
+        SynthSlider* wheel;
+        double value;
+        bool marks;
+    };
+    const Case cases[] = {
+        { juce::MidiMessage::pitchWheel (1, 0), pitch, -1.0, false },
+        { juce::MidiMessage::pitchWheel (1, 16383), pitch, 1.0, false },
+        { juce::MidiMessage::controllerEvent (1, 1, 64), mod, 64.0 / 127.0, true },
+        { juce::MidiMessage::controllerEvent (1, 1, 127), mod, 1.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message.getDescription());
+        selector->setModified (false);
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 0);
+        rig.plugin.processBlock (buffer, midi);
+        rig.plugin.flushPendingChanges();
+        EXPECT_NEAR (c.wheel->getValue(), c.value, 1e-6);
+        EXPECT_EQ (selector->isModified(), c.marks);
+    }
+    EXPECT_EQ (rig.control ("pitch_wheel"), 0.0f) << "the wheels' controls are not set by MIDI";
+}
+
+// A chosen skin file is applied and its name recorded; a file that is no
+// skin leaves the built-in skin applied, and its name is recorded too.
+TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumaro-skin-choice");
+    folder.createDirectory();
+    Skin written;
+    written.setColor (Skin::kNone, Skin::kBody, juce::Colour (0xff010203));
+    const auto good = folder.getChildFile ("Night.dedoruziz");
+    ASSERT_TRUE (written.saveToFile (good));
+    const auto bad = folder.getChildFile ("Broken.dedoruziz");
+    ASSERT_TRUE (bad.replaceWithText ("no skin"));
+
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    {
+        SynthesisRig rig;
+        FullInterface* full = rig.editor->getFullInterface();
+        TextSelector* selector = full->getMasterControls()->getDisplaySettings().getSkinSelector();
+        struct Case
+        {
+            juce::File file;
+            juce::uint32 body;
+        };
+        for (const auto& c : { Case { good, 0xff010203 }, Case { bad, 0xff4c4f52 } })
+        {
+            LoadSave::setConfigValue ("loaded_skin", "");
+            asked.clear();
+            selector->setValue (0.0, juce::dontSendNotification);
+            selector->setValue (1.0, juce::sendNotificationSync);
+            ASSERT_EQ (asked.size(), 1u);
+            EXPECT_EQ (asked[0].title, "Open Skin");
+            EXPECT_EQ (asked[0].pattern, "*.dedoruziz");
+            asked[0].callback (c.file);
+            drainMessages();
+            EXPECT_EQ (LoadSave::getConfigJson().value ("loaded_skin", std::string()), c.file.getFileName().toStdString());
+            EXPECT_EQ (full->getSkin().getColor (Skin::kBody), juce::Colour (c.body)) << c.file.getFileName();
+        }
+    }
+    setFileChoiceHook (nullptr);
+    folder.deleteRecursively();
+}
+
 //==============================================================================
 namespace
 {
@@ -1257,7 +1341,7 @@ struct SaveCounter : SaveSection::Listener
 };
 } // namespace
 
-TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
+TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
 {
     SynthesisRig rig;
     SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
@@ -1268,6 +1352,7 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     synth.setPresetName ("Before");
     synth.setAuthor ("Old Author");
     synth.setStyle ("Pad");
+    LoadSave::setConfigValue ("author", "Old Author");
 
     save.setSavePresetMode (true);
     save.setVisible (true);
@@ -1279,41 +1364,48 @@ TEST (LumaroSaveDialog, APresetTakesTheFormOnlyOnceItsFileIsWritten)
     save.getNameEditor().setText ({}, false);
     save.getNameEditor().insertTextAtCaret ("Deep/Bass:\"2\"*?");
     EXPECT_EQ (save.getNameEditor().getText(), "DeepBass2");
-    save.getAuthorEditor().setText ("New \"Author\"", false);
-    save.getCommentsEditor().setText ("warm", false);
+    save.getAuthorEditor().setText ("  New \"Author\" ", false);
+    save.getCommentsEditor().setText (" \"warm\"\n", false);
     save.getStyleButton (0).setToggleState (true, juce::sendNotificationSync);
     save.getStyleButton (2).setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (save.getStyleButton (0).getToggleState()) << "one style at a time";
     EXPECT_EQ (save.proposedFile().getFileName(), "DeepBass2.rozoz");
 
-    // The dialog opened and was cancelled: nothing of the form applies.
+    // Confirming stores the form as the file dialog opens; a cancelled
+    // dialog leaves it stored and writes nothing.
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) {
+        EXPECT_EQ (synth.getPresetName(), "DeepBass2") << "stored before the dialog opens";
+        asked.push_back (std::move (request));
+    });
     save.saveFromDialog();
+    setFileChoiceHook (nullptr);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].mode, 1);
+    EXPECT_EQ (asked[0].title, "Save Preset");
+    EXPECT_EQ (asked[0].pattern, "*.rozoz");
     EXPECT_FALSE (save.isVisible());
-    EXPECT_EQ (synth.getPresetName(), "Before");
-    EXPECT_EQ (synth.getAuthor(), "Old Author");
-    EXPECT_EQ (synth.getStyle(), "Pad");
-    EXPECT_TRUE (counter.saved.empty());
-
-    // A write that fails (the folder cannot be made) keeps everything too.
-    const auto presetsBefore = synth.getLibrary().entries (LumaroLibrary::kPresets);
-    const juce::File blocker = temp.folder.getChildFile ("plain-file");
-    ASSERT_TRUE (blocker.replaceWithText ("x"));
-    EXPECT_FALSE (save.writeChosenFile (blocker.getChildFile ("sub").getChildFile ("DeepBass2.rozoz")).isEmpty());
-    EXPECT_EQ (synth.getPresetName(), "Before");
-    EXPECT_EQ (synth.getAuthor(), "Old Author");
-    EXPECT_TRUE (counter.saved.empty()) << "the modified mark stays after a failed write";
-    EXPECT_EQ (synth.getLibrary().entries (LumaroLibrary::kPresets).size(), presetsBefore.size())
-        << "a preset that was never written stays out of the library";
-
-    // A confirmed write: the file, then the form's texts, then the listener.
-    const juce::File chosen = temp.folder.getChildFile ("DeepBass2");
-    EXPECT_TRUE (save.writeChosenFile (chosen).isEmpty());
-    const juce::File written = temp.folder.getChildFile ("DeepBass2.rozoz");
-    EXPECT_TRUE (written.existsAsFile());
     EXPECT_EQ (synth.getPresetName(), "DeepBass2");
     EXPECT_EQ (synth.getAuthor(), "New Author");
     EXPECT_EQ (synth.getComments(), "warm");
     EXPECT_EQ (synth.getStyle(), "Keys");
+    EXPECT_EQ (LoadSave::getAuthor(), "New \"Author\"") << "the configuration keeps the quotes";
+    EXPECT_TRUE (counter.saved.empty());
+
+    // A write that fails (the folder cannot be made) tells no listener, so
+    // the modified mark stays, and leaves the library as it was.
+    const auto presetsBefore = synth.getLibrary().entries (LumaroLibrary::kPresets);
+    const juce::File blocker = temp.folder.getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    EXPECT_FALSE (save.writeChosenFile (blocker.getChildFile ("sub").getChildFile ("DeepBass2.rozoz")).isEmpty());
+    EXPECT_TRUE (counter.saved.empty()) << "the modified mark stays after a failed write";
+    EXPECT_EQ (synth.getLibrary().entries (LumaroLibrary::kPresets).size(), presetsBefore.size())
+        << "a preset that was never written stays out of the library";
+
+    // The file chosen in the dialog: written with the form, then the listener.
+    asked[0].callback (temp.folder.getChildFile ("DeepBass2"));
+    const juce::File written = temp.folder.getChildFile ("DeepBass2.rozoz");
+    EXPECT_TRUE (written.existsAsFile());
     ASSERT_EQ (counter.saved.size(), 1u);
     EXPECT_EQ (counter.saved[0], written);
     // The written preset is the library's current one, its hash the state's.
@@ -1423,7 +1515,17 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     EXPECT_FALSE (save.getCommentsEditor().isVisible());
     EXPECT_FALSE (save.getStyleButton (0).isVisible());
     save.getNameEditor().setText ("Glass", false);
-    save.getAuthorEditor().setText ("Me", false);
+    save.getAuthorEditor().setText (" Me ", false);
+    LoadSave::setConfigValue ("author", "Preset Author");
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    save.saveFromDialog();
+    setFileChoiceHook (nullptr);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Save Wavetable");
+    EXPECT_EQ (save.getFileData()["name"], "Glass") << "taken on confirm";
+    EXPECT_EQ (save.getFileData()["author"], "Me");
+    EXPECT_EQ (LoadSave::getAuthor(), "Preset Author") << "only a preset's author is kept for next time";
     EXPECT_TRUE (save.writeChosenFile (temp.folder.getChildFile ("Glass")).isEmpty());
     const auto data = nlohmann::json::parse (
         temp.folder.getChildFile (juce::String ("Glass.") + wavetableFileKind).loadFileAsString().toStdString());

@@ -281,30 +281,37 @@ TEST (LumaroWavetableOrganizer, DraggingASelectionMovesItTogetherStoppingAtTheEn
     EXPECT_TRUE (t.recorder.log.empty()) << "a press on a selected marker keeps the selection";
 
     // Past the right end and beyond: 200 and 150 stop at 256, 100 follows
-    // the mouse only, however many drag events arrive out there.
+    // the mouse, however many drag events arrive out there.
     for (int frames : { 40, 120, 130, 130 })
         t.organizer.mouseDrag (t.at (down + juce::Point<int> (2 * frames, 0), down));
     EXPECT_EQ (k100->position, 230);
     EXPECT_EQ (k200->position, 256);
     EXPECT_EQ (k150->position, 256);
     EXPECT_EQ (t.organizer.getMarker (k100)->getX(), 460);
-    // Back left, below zero: the others never run ahead of the mouse.
+    // Back left: each moves on from where it stopped (80 frames from 256
+    // to 176 and on). Below zero the dragged one is pinned at 0 and the
+    // others stop with it, however many events arrive there.
+    t.organizer.mouseDrag (t.at (down + juce::Point<int> (2 * 50, 0), down));
+    EXPECT_EQ (k100->position, 150);
+    EXPECT_EQ (k200->position, 176);
+    EXPECT_EQ (k150->position, 176);
     for (int frames : { -50, -120, -120 })
         t.organizer.mouseDrag (t.at (down + juce::Point<int> (2 * frames, 0), down));
     EXPECT_EQ (k100->position, 0);
-    EXPECT_EQ (k200->position, 80);
-    EXPECT_EQ (k150->position, 30);
-    // Lists are re-sorted only at release: the source's list still holds 0, 0, 80.
+    EXPECT_EQ (k200->position, 26);
+    EXPECT_EQ (k150->position, 26);
+    // Lists are re-sorted only at release: the source's list still holds 0, 0, 26.
     EXPECT_EQ (source->keyframe (1), k100);
     EXPECT_EQ (t.recorder.log, (std::vector<std::string> { "dragging 140", "dragging 220", "dragging 230",
-                                                             "dragging 230", "dragging 50", "dragging 0",
-                                                             "dragging 0" }));
+                                                             "dragging 230", "dragging 150", "dragging 50",
+                                                             "dragging 0", "dragging 0" }));
     t.recorder.log.clear();
     t.organizer.mouseUp (t.at (down + juce::Point<int> (-240, 0), down));
     EXPECT_EQ (t.recorder.log, (std::vector<std::string> { "committed" }));
-    EXPECT_EQ (positionsOf (source), (std::vector<int> { 0, 0, 80 }));
+    EXPECT_EQ (positionsOf (source), (std::vector<int> { 0, 0, 26 }));
     EXPECT_EQ (source->keyframe (2), k200);
-    EXPECT_EQ (positionsOf (window), (std::vector<int> { 30, 30 }));
+    EXPECT_EQ (positionsOf (window), (std::vector<int> { 26, 30 }));
+    EXPECT_EQ (window->keyframe (0), k150);
     EXPECT_EQ (t.organizer.getMouseMode(), WavetableOrganizer::kIdle);
     EXPECT_EQ (t.organizer.getSelection().size(), 3u);
 }

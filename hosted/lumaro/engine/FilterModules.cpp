@@ -22,8 +22,9 @@ Processor* localInstance (ProcessorRouter& router, Processor* p)
 
 void CombModule::init()
 {
-    // 1 MiB per copy: allocated only once the model is chosen.
-    combFilter = new CombFilter (25000, CombFilter::Allocation::kWhenWanted);
+    // Made with its memory (1 MiB), as is every voice's copy: a comb chosen
+    // by any path, a control written straight or a loaded patch, rings.
+    combFilter = new CombFilter (25000);
     addProcessor (combFilter);
     const int wiring[][2] = { { kFilterAudio, kAudio },         { kFilterReset, kReset },   { kFilterCutoff, kCutoff },
                               { kFilterResonance, kResonance }, { kFilterStyle, kStyle },   { kFilterBlend, kBlend },

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <thread>
 
 namespace brvl_lumaro::rozoz
@@ -105,7 +107,7 @@ void buildChannel (const float* x, int n, std::vector<Buffer>& levels, std::vect
     }
 }
 
-int limitedRate (int rate) { return std::clamp (rate, Sample::kMinRate, Sample::kMaxRate); }
+thread_local int noiseFills = 0;
 
 // Standard Base64 into a zeroed buffer of `bytes`: decoding stops at the
 // first invalid character, and bytes past the buffer are ignored. Returns
@@ -160,19 +162,22 @@ void Sample::fillDefaultNoise()
         loadMono (silence, 16, 44100);
         return;
     }
+    ++noiseFills;
     std::vector<float> noise (44100);
     for (auto& v : noise)
         v = random.next();
     loadMono (noise.data(), (int) noise.size(), 44100);
 }
 
+int Sample::noiseFillsOnThisThread() { return noiseFills; }
+
 bool Sample::loadMono (const float* data, int length, int sampleRate)
 {
-    if (data == nullptr || length < 1)
+    if (data == nullptr || length < 1 || length > kMaxStoredLength)
         return false;
     auto block = std::make_unique<SampleData>();
     block->length = std::min (length, kMaxSamples);
-    block->sample_rate = limitedRate (sampleRate);
+    block->sample_rate = sampleRate;
     buildChannel (data, block->length, block->left_levels, block->left_loop_levels);
     publish (std::move (block));
     return true;
@@ -180,11 +185,11 @@ bool Sample::loadMono (const float* data, int length, int sampleRate)
 
 bool Sample::loadStereo (const float* left, const float* right, int length, int sampleRate)
 {
-    if (left == nullptr || right == nullptr || length < 1)
+    if (left == nullptr || right == nullptr || length < 1 || length > kMaxStoredLength)
         return false;
     auto block = std::make_unique<SampleData>();
-    block->length = std::min (length, kMaxSamples);
-    block->sample_rate = limitedRate (sampleRate);
+    block->length = length;
+    block->sample_rate = sampleRate;
     block->stereo = true;
     buildChannel (left, block->length, block->left_levels, block->left_loop_levels);
     buildChannel (right, block->length, block->right_levels, block->right_loop_levels);
@@ -271,37 +276,43 @@ bool Sample::jsonToState (const nlohmann::json& state, std::string* error)
         return refuse ("The sample's name is not text.");
 
     // Checked as floating point: a huge or fractional number never reaches
-    // an integer conversion. A length above the cap loads the capped part,
-    // as a load of that many samples would.
+    // an integer conversion.
     const double claimedLength = length->get<double>();
     const double claimedRate = rate->get<double>();
     if (! (claimedLength >= 1.0))
         return refuse ("The sample's length is out of range.");
-    if (! (claimedRate > 0.0 && claimedRate <= 1.0e9))
+    if (claimedLength > (double) kMaxStoredLength)
+        return refuse ("The sample is longer than 100,000,000 samples and cannot be loaded.");
+    if (! (claimedRate >= (double) std::numeric_limits<int>::min() && claimedRate <= (double) std::numeric_limits<int>::max()))
         return refuse ("The sample's rate is out of range.");
-    const size_t wanted = (size_t) std::min (claimedLength, (double) kMaxSamples);
+    // A mono load keeps no more than its cap, so no more is decoded.
+    const int n = stereo != state.end() ? (int) claimedLength : std::min ((int) claimedLength, kMaxSamples);
 
-    // The size comes from the decoded data, never from the stored length alone.
-    const std::string& leftText = samples->get_ref<const std::string&>();
-    std::vector<uint8_t> leftBytes (wanted * 2, 0);
-    const size_t decoded = decodeBase64Into (leftText, leftBytes);
-    const int n = (int) std::min (wanted, decoded / 2);
-    if (n < 1)
-        return refuse ("The sample holds no samples.");
-    std::vector<float> left, right;
-    decodeChannel (leftBytes, n, left);
-    bool ok;
-    if (stereo != state.end())
+    // What the text does not hold stays 0 up to the stored length; what it
+    // holds beyond that is ignored.
+    try
     {
-        std::vector<uint8_t> rightBytes ((size_t) n * 2, 0);
-        decodeBase64Into (stereo->get_ref<const std::string&>(), rightBytes);
-        decodeChannel (rightBytes, n, right);
-        ok = loadStereo (left.data(), right.data(), n, (int) claimedRate);
+        std::vector<uint8_t> bytes ((size_t) n * 2, 0);
+        decodeBase64Into (samples->get_ref<const std::string&>(), bytes);
+        std::vector<float> left, right;
+        decodeChannel (bytes, n, left);
+        bool ok;
+        if (stereo != state.end())
+        {
+            std::fill (bytes.begin(), bytes.end(), (uint8_t) 0);
+            decodeBase64Into (stereo->get_ref<const std::string&>(), bytes);
+            decodeChannel (bytes, n, right);
+            ok = loadStereo (left.data(), right.data(), n, (int) claimedRate);
+        }
+        else
+            ok = loadMono (left.data(), n, (int) claimedRate);
+        if (! ok)
+            return refuse ("The sample could not be loaded.");
     }
-    else
-        ok = loadMono (left.data(), n, (int) claimedRate);
-    if (! ok)
-        return refuse ("The sample could not be loaded.");
+    catch (const std::bad_alloc&)
+    {
+        return refuse ("There is not enough memory to load the sample.");
+    }
     name = name_ != state.end() ? name_->get<std::string>() : std::string();
     return true;
 }

@@ -17,10 +17,17 @@ namespace brvl_lumaro::rozoz
 class Sample
 {
 public:
-    // One cap per channel for mono and stereo loads alike (40 s at 44.1 kHz).
+    // A mono load keeps at most this many samples (40 s at 44.1 kHz); a
+    // stereo load keeps the length it is given.
     static constexpr int kMaxSamples = 1764000;
+    // The longest recording a load or a stored sample may ask for: over 37
+    // minutes at 44.1 kHz, five times what the sample section ever loads,
+    // and short enough that a playback position (twice the length) stays
+    // an int. Only a damaged or hostile file asks for more.
+    static constexpr int kMaxStoredLength = 100000000;
     static constexpr int kGuard = 4;
-    static constexpr int kMinRate = 1000, kMaxRate = 768000;
+    // The lowest rate the sample section's file limits reckon with.
+    static constexpr int kMinRate = 1000;
 
     struct SampleData
     {
@@ -39,8 +46,9 @@ public:
     Sample& operator= (const Sample&) = delete;
 
     void fillDefaultNoise();
-    // Lengths above the cap are cut to it; an empty recording is refused
-    // (false, the old data kept). Rates are limited to 1 kHz .. 768 kHz.
+    // A mono length above kMaxSamples is cut to it. An empty recording, or
+    // one longer than kMaxStoredLength, is refused (false, the old data
+    // kept). The rate is kept as given.
     bool loadMono (const float* data, int length, int sampleRate);
     bool loadStereo (const float* left, const float* right, int length, int sampleRate);
 
@@ -50,9 +58,9 @@ public:
 
     nlohmann::json stateToJson() const;
     // Refuses (false, with a plain reason, the old sample kept) a missing or
-    // mistyped key, a "length" below 1, a "sample_rate" of 0 or less, and
-    // data that decodes to no sample. The length loaded is never more than
-    // the decoded data holds, nor than the cap.
+    // mistyped key, a "length" below 1 or above kMaxStoredLength, and a
+    // "sample_rate" that is no int. Samples the text does not hold stay 0
+    // up to "length".
     bool jsonToState (const nlohmann::json& state, std::string* error = nullptr);
 
     const std::string& getName() const { return name; }
@@ -71,6 +79,8 @@ public:
     // wait; freed at a later load or with the sample.
     int numRetiredBlocks() const { return (int) retired.size(); }
     static constexpr int kPinWaitRounds = 1 << 14;
+    // How many default noise recordings have been built on this thread.
+    static int noiseFillsOnThisThread();
 
 private:
     void publish (std::unique_ptr<SampleData> block);

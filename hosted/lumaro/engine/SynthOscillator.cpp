@@ -88,8 +88,7 @@ SynthOscillator::SynthOscillator (std::shared_ptr<Wavetable> table)
       increments (std::make_shared<std::vector<poly_float>> ((size_t) kMaxSamples)),
       phaseModulation (std::make_shared<std::vector<poly_lane_int>> ((size_t) kMaxSamples)),
       randomValues (std::make_shared<RandomValuesHolder>()),
-      morphCurve (std::make_shared<std::atomic<const LineGenerator*>> (nullptr)),
-      stagger (std::make_shared<unsigned> (0u))
+      morphCurve (std::make_shared<std::atomic<const LineGenerator*>> (nullptr))
 {
     for (int k = 0; k < kPairs; ++k)
     {
@@ -113,8 +112,7 @@ SynthOscillator::SynthOscillator (const SynthOscillator& other)
       increments (other.increments),
       phaseModulation (other.phaseModulation),
       randomValues (other.randomValues),
-      morphCurve (other.morphCurve),
-      stagger (other.stagger)
+      morphCurve (other.morphCurve)
 {
     version = other.version;
     std::memcpy (phases, other.phases, sizeof (phases));
@@ -437,28 +435,15 @@ void SynthOscillator::updatePhaseIncrements (int n, poly_lane_mask resetLanes, _
 }
 
 //==============================================================================
-uint32_t SynthOscillator::startPhaseSeed (uint32_t tableSeed, unsigned noteCount) noexcept
-{
-    uint32_t h = tableSeed * 0x9e3779b9u ^ (uint32_t) noteCount * 0x85ebca6bu;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    return h;
-}
-
 void SynthOscillator::reset (poly_lane_mask mask)
 {
     const poly_float randomPhase = poly_float::clamp (inputValue (kRandomPhase), 0.0f, 1.0f);
-    // The random start phases of a note follow from the seed and the count
-    // of notes this oscillator's voices have started, so any two oscillators
-    // with the same seed that start their notes in the same order agree.
-    const uint32_t tableSeed = (uint32_t) randomValues->currentSeed();
-    unsigned started = *stagger;
+    // The start phases are drawn from this copy's own generator, so every
+    // oscillator and every voice copy starts its notes independently.
     for (int voice = 0; voice < 4; voice += 2)
     {
         if (! mask.lane (voice))
             continue;
-        random.seed (startPhaseSeed (tableSeed, started++));
         for (int k = 0; k < kPairs; ++k)
         {
             const float u1 = random.next(), u2 = random.next();
@@ -610,19 +595,17 @@ void SynthOscillator::renderBlock (int n)
         if (triggered.lane (voice) || (reloadAll && activeLanes.lane (voice)))
             reloadVoiceFrames (f, voice);
 
-    // 9. Reset; the first crossfade of each started voice is shortened by
-    // its offset and by a stagger, so voices started together do not all
-    // render their cycles in the same block afterwards.
+    // 9. Reset; the first crossfade of each started voice is lengthened by
+    // its trigger offset (the counter starts at -offset), so it begins at
+    // the note's first sample.
     if (resetLanes.any())
     {
         reset (resetLanes);
-        const int fade = FrameRender::fadeSamples (getSampleRate());
         for (int voice = 0; voice < 4; voice += 2)
         {
             if (! resetLanes.lane (voice))
                 continue;
-            const int shift = (int) ((*stagger)++ & 7u) * fade / 8;
-            const int start = shift - lane (offsets, voice);
+            const int start = -lane (offsets, voice);
             fadeCounters = setLane (setLane (fadeCounters, voice, start), voice + 1, start);
         }
     }

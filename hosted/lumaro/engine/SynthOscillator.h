@@ -60,14 +60,8 @@ public:
     // Message thread, any time; shared by every copy.
     void setRandomValues (std::shared_ptr<const RandomValues> table);
     void collectRandomValues() { randomValues->collect(); }
-    // Message thread, before the audio thread runs either: this oscillator
-    // counts its note starts with other's, as the clones of one voice do.
-    void shareStartCount (const SynthOscillator& other) { stagger = other.stagger; }
-    static uint32_t startPhaseSeed (uint32_t tableSeed, unsigned noteCount) noexcept;
     // The owner keeps the shape alive for as long as the oscillator.
     void setMorphCurve (const LineGenerator* curve) { morphCurve->store (curve); }
-    // Where this oscillator's copies start spreading their frame renders.
-    void setStaggerStart (unsigned start) { *stagger = start; }
 
     const std::shared_ptr<Wavetable>& getWavetable() const { return wavetable; }
     int getUnisonVoices() const { return unisonVoices; }
@@ -131,7 +125,6 @@ private:
     std::shared_ptr<std::vector<poly_lane_int>> phaseModulation;
     std::shared_ptr<RandomValuesHolder> randomValues;
     std::shared_ptr<std::atomic<const LineGenerator*>> morphCurve;
-    std::shared_ptr<unsigned> stagger;
     WaveRenderParams params;
 };
 } // namespace brvl_lumaro::rozoz

@@ -11,6 +11,7 @@
 #include "hosted/lumaro/engine/Envelope.h"
 #include "hosted/lumaro/engine/FilterModules.h"
 #include "hosted/lumaro/engine/Lfo.h"
+#include "hosted/lumaro/engine/LightConstruction.h"
 #include "hosted/lumaro/engine/Operators.h"
 #include "hosted/lumaro/engine/OscillatorModule.h"
 #include "hosted/lumaro/engine/Phaser.h"
@@ -87,10 +88,6 @@ rz::Processor* OscStage::createEngine (Lane& lane)
     osc->setModulatorSource (2, lane.audioFeeds[2].get());
     osc->setRandomValues (rz::RandomValues::getForSeed (seed));
     osc->setMorphCurve (warpLine.get());
-    // The lanes count their note starts together, as a card's voices do,
-    // so their random start phases come in the card's order.
-    if (getLaneCount() > 0 && oscillators[0] != nullptr)
-        osc->shareStartCount (*oscillators[0]);
     setEngineControl (*piece, "osc_1_on", 1.0f);
     piece->setEnabled (true);
     oscillators[(size_t) getLaneCount()] = osc;
@@ -192,7 +189,13 @@ SamplerStage::~SamplerStage() = default;
 
 rz::Processor* SamplerStage::createEngine (Lane& lane)
 {
-    auto* piece = new rz::SampleModule();
+    // Every lane plays the module's shared sample, so its own starts as the
+    // short silent placeholder rather than a second of noise.
+    rz::SampleModule* piece;
+    {
+        rz::ScopedLightConstruction light;
+        piece = new rz::SampleModule();
+    }
     piece->getSource()->setSample (sample);
     piece->init();
     piece->plug (&lane.resetTrigger, rz::SampleModule::kReset);

@@ -377,8 +377,7 @@ void SynthPlugin::getStateInformation (juce::MemoryBlock& destination)
         }
         unappliedState.reset();
     }
-    const json preferences = preferencesToJson();
-    if (cacheValid && stateMatches (cachedCounter, cachedValues) && cachedPreferences == preferences)
+    if (cacheValid && stateMatches (cachedCounter, cachedValues))
     {
         destination.append (cachedState.getData(), cachedState.getSize());
         return;
@@ -390,8 +389,6 @@ void SynthPlugin::getStateInformation (juce::MemoryBlock& destination)
         json state = saveToJson();
         state["tuning"] = getTuning().stateToJson();
         state["lumaro_library"] = libraryToJson();
-        state["lumaro_preferences"] = preferences;
-        cachedPreferences = preferences;
         const std::string text = dumpCompact (state);
         cachedState.reset();
         cachedState.append (text.data(), text.size());
@@ -457,7 +454,6 @@ void SynthPlugin::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
     std::swap (getLibrary(), restored);
-    restorePreferences (state);
     unappliedState.reset();
     lastStateError.clear();
     refreshStateHash();
@@ -469,26 +465,6 @@ void SynthPlugin::setStateInformation (const void* data, int sizeInBytes)
             if (SynthGuiInterface* gui = (*self)->getGuiInterface())
                 gui->updateFullGui();
     });
-}
-
-json SynthPlugin::preferencesToJson()
-{
-    return { { "hz_frequency", LoadSave::getHzFrequency() }, { "author", LoadSave::getAuthor() } };
-}
-
-void SynthPlugin::restorePreferences (const json& state)
-{
-    const auto it = state.find ("lumaro_preferences");
-    if (it == state.end() || ! it->is_object())
-        return;
-    const json config = LoadSave::getConfigJson();
-    auto unset = [&] (const char* key) { return ! config.is_object() || ! config.contains (key); };
-    if (const auto hz = it->find ("hz_frequency"); hz != it->end() && hz->is_boolean() && unset ("hz_frequency"))
-        LoadSave::setConfigValue ("hz_frequency", hz->get<bool>());
-    // A name longer than any author field holds is not taken.
-    if (const auto author = it->find ("author");
-        author != it->end() && author->is_string() && author->get_ref<const std::string&>().size() <= 1024 && unset ("author"))
-        LoadSave::setConfigValue ("author", author->get<std::string>());
 }
 
 juce::String SynthPlugin::getLastStateError() const

@@ -108,6 +108,14 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
+    // The older per-channel queries some hosts still ask: channels are
+    // named by their number from 1, and every channel is one of a pair.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -124,11 +132,6 @@ private:
     static bool libraryFromJson (const nlohmann::json& data, LumaroLibrary& library);
     void reportStateError (const juce::String& text);
     bool stateMatches (uint64_t counter, const std::vector<float>& values) const;
-    // The process-wide preferences a saved state carries ("hz_frequency",
-    // "author"), so that they outlive the process; a restored state fills
-    // in only those the process has not set itself.
-    static nlohmann::json preferencesToJson();
-    static void restorePreferences (const nlohmann::json& state);
 
     ValueBridge* bypassParameter = nullptr;
     double lastHostTime = 0.0;
@@ -143,7 +146,6 @@ private:
     uint64_t cachedCounter = 0;
     std::vector<float> cachedValues, scratchValues;
     bool cacheValid = false;
-    nlohmann::json cachedPreferences;
     // A restored block that could not be applied is saved back unchanged
     // until the sound is edited, so a bad load never overwrites the patch.
     juce::MemoryBlock unappliedState;

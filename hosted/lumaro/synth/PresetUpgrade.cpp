@@ -119,10 +119,10 @@ struct Upgrade
                 const bool unipolar = num (settings, key ("modulation_", (int) k + 1, "_bipolar")) == 0.0;
                 double lo = unipolar ? std::min (a + m, a) : std::min (a - m * 0.5, a + m * 0.5);
                 double hi = unipolar ? std::max (a + m, a) : std::max (a - m * 0.5, a + m * 0.5);
-                // Amounts live on 0..1; a sum outside would give the root of
-                // a negative number.
-                lo = std::clamp (lo, 0.0, 1.0);
-                hi = std::clamp (hi, 0.0, 1.0);
+                // A range reaching below 0 would take the root of a negative
+                // number: it starts at 0 (and an end below 0 is 0 too).
+                lo = std::max (lo, 0.0);
+                hi = std::max (hi, lo);
                 const double mNew = unipolar ? std::sqrt (hi) - std::sqrt (lo)
                                              : 2.0 * std::max (std::sqrt (hi) - b, b - std::sqrt (lo));
                 settings[mk] = mNew;

@@ -58,8 +58,12 @@ SynthBase::SynthBase() : engine (createLumaroEngine()), selfReference (std::make
         controlValues.push_back (value);
     }
     pendingChanges.reset (new std::atomic<uint8_t>[controlNames.size()]);
+    pendingValues.reset (new std::atomic<float>[controlNames.size()]);
     for (size_t i = 0; i < controlNames.size(); ++i)
+    {
         pendingChanges[i].store (0);
+        pendingValues[i].store (0.0f);
+    }
     midiManager->loadMidiLearn();
 }
 
@@ -111,7 +115,7 @@ void SynthBase::valueChangedExternal (const std::string& name, float value)
     else if (name == "pitch_wheel")
         for (int c = 0; c < 16; ++c)
             voices.setPitchWheel (value, c);
-    postGuiUpdate (i, false);
+    postGuiUpdate (i, value, false);
 }
 
 void SynthBase::valueChangedThroughMidi (const std::string& name, float value)
@@ -120,11 +124,13 @@ void SynthBase::valueChangedThroughMidi (const std::string& name, float value)
     if (i < 0 || ! std::isfinite (value))
         return;
     controlValues[(size_t) i]->set (value);
-    postGuiUpdate (i, true);
+    postGuiUpdate (i, value, true);
 }
 
-void SynthBase::pitchWheelMidiChanged (float) { postGuiUpdate (controlIndex ("pitch_wheel"), false); }
-void SynthBase::modWheelMidiChanged (float) { postGuiUpdate (controlIndex ("mod_wheel"), false); }
+// The engine holds the wheel's value already; the control is not set, and
+// the interface's wheel takes the value the message carries.
+void SynthBase::pitchWheelMidiChanged (float value) { postGuiUpdate (controlIndex ("pitch_wheel"), value, false); }
+void SynthBase::modWheelMidiChanged (float value) { postGuiUpdate (controlIndex ("mod_wheel"), value, false); }
 
 void SynthBase::pitchWheelGuiChanged (float value)
 {
@@ -138,10 +144,12 @@ void SynthBase::modWheelGuiChanged (float value)
         engine->getVoiceHandler().setModWheel (value, c);
 }
 
-void SynthBase::postGuiUpdate (int index, bool notifyHost)
+void SynthBase::postGuiUpdate (int index, float value, bool notifyHost)
 {
-    if (index >= 0)
-        pendingChanges[(size_t) index].fetch_or ((uint8_t) (kGuiPending | (notifyHost ? kHostPending : 0)),
+    if (index < 0)
+        return;
+    pendingValues[(size_t) index].store (value, std::memory_order_relaxed);
+    pendingChanges[(size_t) index].fetch_or ((uint8_t) (kGuiPending | (notifyHost ? kHostPending : 0)),
                                                  std::memory_order_acq_rel);
 }
 
@@ -155,7 +163,7 @@ void SynthBase::flushPendingChanges()
         const uint8_t bits = pendingChanges[i].exchange (0, std::memory_order_acq_rel);
         if (bits == 0)
             continue;
-        const float value = controlValues[i]->getValue()[0];
+        const float value = pendingValues[i].load (std::memory_order_relaxed);
         if ((bits & kHostPending) != 0)
             setValueNotifyHost (controlNames[i], value);
         if (gui != nullptr)

@@ -268,7 +268,9 @@ public:
 protected:
     // The interface, when open, refreshed for a freshly loaded sound.
     void refreshGuiForNewSound();
-    void postGuiUpdate (int controlIndex, bool notifyHost);
+    // Posts a value-changed message for the control, carrying `value`.
+    // Any thread; never allocates or locks.
+    void postGuiUpdate (int controlIndex, float value, bool notifyHost);
 
 private:
     void applyState (nlohmann::json state);
@@ -304,6 +306,9 @@ private:
     std::vector<std::string> controlNames;
     std::vector<rozoz::Value*> controlValues;
     std::unique_ptr<std::atomic<uint8_t>[]> pendingChanges;
+    // The value each pending message carries (the wheels' messages carry
+    // the wheel's value, which their control does not hold).
+    std::unique_ptr<std::atomic<float>[]> pendingValues;
 
     rozoz::CircularQueue<rozoz::ModulationConnection*> activeConnections { 65 };
     moodycamel::ConcurrentQueue<rozoz::modulation_change> modulationChanges;

@@ -16,7 +16,6 @@ namespace
 using json = nlohmann::json;
 constexpr float kPi = 3.1415927f;
 constexpr int kStoredStyleLimit = 1000;
-constexpr int kMinSampleRate = 1000, kMaxSampleRate = 768000;
 
 int readStyle (const json& data, const char* key)
 {
@@ -352,9 +351,11 @@ void FileSource::jsonToState (const json& data)
                                                    std::numeric_limits<int>::max(), "random seed");
     refreshPhases();
     WavetableComponent::jsonToState (data);
-    const int rate = data.contains ("audio_sample_rate") ? wavetable_data::readInteger (
-                         data.at ("audio_sample_rate"), kMinSampleRate, kMaxSampleRate, "audio sample rate")
-                                                         : 44100;
+    // Any integer rate: a source saved before it had audio stores 0.
+    const int rate = data.contains ("audio_sample_rate")
+                         ? wavetable_data::readInteger (data.at ("audio_sample_rate"), std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max(), "audio sample rate")
+                         : 44100;
     auto pcm =
         wavetable_data::fromBytes<int16_t> (wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
     std::vector<float> samples (pcm.size());

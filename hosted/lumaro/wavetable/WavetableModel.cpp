@@ -18,6 +18,14 @@ using json = nlohmann::json;
 
 [[noreturn]] void refuse (const std::string& why) { throw std::runtime_error (why); }
 
+// What a missing key reads as: null, whose conversion raises the JSON
+// library's type error.
+const json& absentValue()
+{
+    static const json null;
+    return null;
+}
+
 int readPosition (const json& data)
 {
     return wavetable_data::readInteger (data.at ("position"), 0, kMaxKeyframePosition, "keyframe position");
@@ -327,10 +335,9 @@ json WaveSourceKeyframe::stateToJson() const
 void WaveSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
-    if (! data.contains ("wave_data"))
-        return;
-    const auto values =
-        wavetable_data::fromBytes<float> (wavetable_data::fromBase64 (data.at ("wave_data").get<std::string>()));
+    // A keyframe without its wave ends the load with the JSON type error.
+    const json& text = data.contains ("wave_data") ? data.at ("wave_data") : absentValue();
+    const auto values = wavetable_data::fromBytes<float> (wavetable_data::fromBase64 (text.get<std::string>()));
     if (values.size() != (size_t) kWaveFrameSize)
         refuse ("A wave frame does not hold 2048 samples.");
     // One NaN would reach the normalisation and every voice; huge values
@@ -364,8 +371,8 @@ json WaveSource::stateToJson() const
 
 void WaveSource::jsonToState (const json& data)
 {
-    if (data.contains ("interpolation"))
-        interpolation = wavetable_data::readInteger (data.at ("interpolation"), -1000000, 1000000, "interpolation");
+    interpolation = wavetable_data::readInteger (data.contains ("interpolation") ? data.at ("interpolation") : absentValue(),
+                                                 -1000000, 1000000, "interpolation");
     WavetableComponent::jsonToState (data);
     blend.interpolation_mode = interpolation;
 }

@@ -278,12 +278,14 @@ void DisplaySettings::sliderValueChanged (juce::Slider* slider)
     showFileChooser (this, 0, "Open Skin", {}, juce::String ("*.") + skinFileKind, [self] (const juce::File& file) {
         if (self == nullptr)
             return;
+        // A file that cannot be read gives an empty text, which leaves the
+        // new skin as built.
         juce::MemoryBlock bytes;
         if (readRegularFile (file, bytes, (juce::int64) kMaxSkinBytes).isNotEmpty())
-            return;
+            bytes.reset();
         Skin loaded;
-        if (! loaded.jsonTextToState (bytes.toString()))
-            return;
+        loaded.jsonTextToState (bytes.toString());
+        LoadSave::setConfigValue ("loaded_skin", file.getFileName().toStdString());
         if (FullInterface* full = findParentFullInterface (self.getComponent()))
             full->reloadSkin (loaded);
     });

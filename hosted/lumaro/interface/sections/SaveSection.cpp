@@ -233,8 +233,30 @@ juce::File SaveSection::proposedFile() const
 
 void SaveSection::saveFromDialog()
 {
-    if (nameEditor.getText().trim().isEmpty())
+    const juce::String name = nameEditor.getText().trim();
+    if (name.isEmpty())
         return;
+    // The form is taken on confirm, before the file dialog opens.
+    const juce::String author = authorEditor.getText().trim();
+    if (presetMode)
+    {
+        LoadSave::setConfigValue ("author", author.toStdString());
+        if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
+        {
+            SynthBase* synth = gui->getSynth();
+            synth->setAuthor (withoutQuotes (author));
+            synth->setComments (withoutQuotes (commentsEditor.getText().trim()));
+            synth->setStyle (withoutQuotes (chosenStyle()));
+            synth->setPresetName (name);
+        }
+    }
+    else
+    {
+        if (! fileData.is_object())
+            fileData = nlohmann::json::object();
+        fileData["name"] = name.toStdString();
+        fileData["author"] = author.toStdString();
+    }
     setVisible (false);
     juce::Component::SafePointer<SaveSection> self (this);
     showFileChooser (this, 1, "Save " + fileType, proposedFile(), "*." + fileExtension,
@@ -246,8 +268,6 @@ void SaveSection::saveFromDialog()
 
 juce::String SaveSection::writeChosenFile (const juce::File& chosen)
 {
-    const juce::String name = nameEditor.getText().trim();
-    const juce::String author = authorEditor.getText().trim();
     const juce::File file = chosen.withFileExtension (fileExtension);
     juce::String failure;
     // The dialog asked about the name it was given; a corrected extension
@@ -260,41 +280,22 @@ juce::String SaveSection::writeChosenFile (const juce::File& chosen)
         if (gui == nullptr)
             return "There is no synth to save.";
         SynthBase* synth = gui->getSynth();
-        const juce::String oldAuthor = synth->getAuthor(), oldComments = synth->getComments(),
-                           oldStyle = synth->getStyle(), oldName = synth->getPresetName();
-        synth->setAuthor (withoutQuotes (author));
-        synth->setComments (withoutQuotes (commentsEditor.getText()));
-        synth->setStyle (withoutQuotes (chosenStyle()));
-        synth->setPresetName (name);
         if (synth->savePresetFile (file))
         {
             // Only a saved preset becomes the library's current one (with
-            // its state hash), so a failed write leaves the library as it was.
+            // its state hash), and only then are the listeners told (they
+            // clear the modified mark), so a failed write leaves both.
             synth->storeCurrentStateInLibrary (file.getFullPathName());
-            LoadSave::setConfigValue ("author", author.toStdString());
             for (Listener* l : listeners)
                 l->fileSaved (file);
             return {};
         }
-        synth->setAuthor (oldAuthor);
-        synth->setComments (oldComments);
-        synth->setStyle (oldStyle);
-        synth->setPresetName (oldName);
         failure = "The preset could not be written to \"" + file.getFullPathName() + "\".";
     }
     else
     {
-        nlohmann::json data = fileData;
-        if (! data.is_object())
-            data = nlohmann::json::object();
-        data["name"] = name.toStdString();
-        data["author"] = author.toStdString();
-        if (writeTextFileSafely (file, data.dump()))
-        {
-            fileData = data;
-            LoadSave::setConfigValue ("author", author.toStdString());
+        if (writeTextFileSafely (file, fileData.dump()))
             return {};
-        }
         failure = "The " + fileType.toLowerCase() + " could not be written to \"" + file.getFullPathName() + "\".";
     }
     showWarningAlert ("Save " + fileType, failure);

@@ -462,10 +462,6 @@ void WavetableOrganizer::mouseDown (const juce::MouseEvent& e)
     dragStartX = marker != nullptr ? marker->getX() : 0;
     if (! inSelection (hit))
         selectSingleKeyframe (hit);
-    dragStartPositions.clear();
-    for (auto* keyframe : selection)
-        dragStartPositions.push_back (keyframe->position);
-    draggedStartPosition = hit->position;
 }
 
 void WavetableOrganizer::updateSelectionBox (int x, int y)
@@ -502,17 +498,18 @@ void WavetableOrganizer::mouseDrag (const juce::MouseEvent& e)
     if (draggedKeyframe == nullptr)
         return;
 
-    // Every selected keyframe keeps its offset from where it was at the
-    // mouse-down, clamped on its own: one pushed against an end waits there
-    // while the others follow the mouse, and none runs ahead of it.
+    // Every selected keyframe moves on from where it is now by the step of
+    // the dragged one, clamped on its own. The step is taken to the dragged
+    // keyframe's clamped target: while it is pinned at an end, drag events
+    // beyond that end move nothing (else the others would creep on by one
+    // step per event).
     const int target = frameOf ((float) (dragStartX + dx));
-    const int delta = target - draggedStartPosition;
-    for (size_t i = 0; i < selection.size() && i < dragStartPositions.size(); ++i)
+    const int delta = frameCountLimit (target) - draggedKeyframe->position;
+    for (auto* keyframe : selection)
     {
-        auto* keyframe = selection[i];
         if (keyframe->owner == nullptr || ! keyframe->owner->lengthFollowsKeyframes())
             continue;
-        keyframe->position = frameCountLimit (dragStartPositions[i] + delta);
+        keyframe->position = frameCountLimit (keyframe->position + delta);
         if (auto* marker = getMarker (keyframe))
             marker->setTopLeftPosition (truncated ((double) keyframe->position * storedFrameWidth), marker->getY());
     }

@@ -156,8 +156,6 @@ private:
     WavetableKeyframe* draggedKeyframe = nullptr;
     int dragStartX = 0;
     // Where the dragged keyframe and each selected one were at mouse-down.
-    int draggedStartPosition = 0;
-    std::vector<int> dragStartPositions;
     int rowOffset = 0;
     int playheadFrame = 0;
     int frameCount;

@@ -596,7 +596,7 @@ void Skin::setComponentColors (juce::Component* component, int section, bool top
     if (! component->getProperties().isEmpty())
         for (int i = 0; i < kNumColors; ++i)
             component->removeColour (kInitialColor + i);
-    if (section == kNone || ! validSection (section))
+    if (! validSection (section))
         return;
     for (const auto& [index, colour] : colorOverrides[(size_t) section])
         component->setColour (kInitialColor + index, colour);
