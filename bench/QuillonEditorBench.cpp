@@ -45,16 +45,19 @@ int main()
         for (auto& c : editor.curves)
             drawPart (*c);
     };
-    // An idle tick as it runs: the views draw again only when what they
-    // show changed (nothing does while no note plays).
-    auto quietFrame = [&] {
-        editor.timerCallback();
+    // What the views cost on their own: each runs its own 33 ms timer and
+    // draws itself whole on every tick.
+    auto viewFrame = [&] {
         for (auto& d : editor.displays)
-            if (d->refresh())
-                drawPart (*d);
+        {
+            d->timerCallback();
+            drawPart (*d);
+        }
         for (auto& c : editor.curves)
-            if (c->refresh())
-                drawPart (*c);
+        {
+            c->timerCallback();
+            drawPart (*c);
+        }
     };
     auto timed = [] (auto&& frame) {
         frame();
@@ -64,11 +67,11 @@ int main()
             frame();
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / runs;
     };
-    const double full = timed (fullFrame), idle = timed (idleFrame), quiet = timed (quietFrame);
+    const double full = timed (fullFrame), idle = timed (idleFrame), views = timed (viewFrame);
     std::printf ("tick + full paint at 1300 x 714: %.2f ms; a tick with the display, waves and curves drawn again: "
-                 "%.2f ms, at 20 ticks a second %.1f %% of one core; an idle tick as it runs (views drawn only when "
-                 "changed): %.3f ms, %.2f %% of one core\n",
-                 full, idle, idle * 20.0 / 10.0, quiet, quiet * 20.0 / 10.0);
+                 "%.2f ms, at 20 ticks a second %.1f %% of one core; the wave views' and curves' own ticks, each "
+                 "drawn whole: %.3f ms, at 30 ticks a second %.2f %% of one core\n",
+                 full, idle, idle * 20.0 / 10.0, views, views * 30.0 / 10.0);
     processor.editorBeingDeleted (&editor);
     return 0;
 }
