@@ -533,8 +533,11 @@ double splitDifferenceDb (const SplitCase& c)
         return std::pair { out, p.getLatencySamples() };
     };
     const auto setUp = [&] (SplitFixture& f) {
+        // Each oscillator copy draws its start phases from a generator of its
+        // own, so the card and the split can only match with them at 0.
         for (auto [name, value] : { std::pair { "filter_1_on", 0.0f }, { "reverb_on", 0.0f }, { "osc_1_destination", 3.0f },
-                                    { "oversampling", 0.0f } })
+                                    { "oversampling", 0.0f }, { "osc_1_random_phase", 0.0f },
+                                    { "osc_2_random_phase", 0.0f }, { "osc_3_random_phase", 0.0f } })
             f.synth->valueChanged (name, value);
         for (auto [name, value] : c.values)
             f.synth->valueChanged (name, value);
@@ -577,7 +580,7 @@ double splitDifferenceDb (const SplitCase& c)
 // The split renders the card's notes wave for wave once the two outputs
 // are aligned by the latency each patch reports: one plain oscillator, and
 // two oscillators that draw on their own random table (Random Amplitudes)
-// and warp curve (Spectral Filter), each note starting at random phases;
+// and warp curve (Spectral Filter), with the start phases at 0;
 // a filter that is switched on but that the oscillator passes by, to the
 // amp or to its direct input; and an oscillator warped (FM, RM) by a second
 // one that is heard only through it (destination 14, past the named ones:

@@ -176,8 +176,10 @@ TEST (SplitTiming, ExplodedPatchesPlayWithTheDelaysOfTheirStages)
         }
         else
         {
-            EXPECT_EQ (correlationPeak (a, b, 200), 0) << c.name;
-            EXPECT_EQ (split.latency, card.latency) << c.name << ": the split reports the latency it plays with";
+            // The effects stage plays each block one block late, on top of
+            // what the voices' own stages report.
+            EXPECT_EQ (correlationPeak (a, b, 200), 32) << c.name;
+            EXPECT_EQ (split.latency, card.latency + 32) << c.name << ": the split reports the latency it plays with";
         }
     }
 }

@@ -33,12 +33,30 @@ enum Param
 
 juce::String valueText (float v, const char* unit);
 
+// The value a range gives back for its own position of a value. A restore
+// sets each value through its position, and a curved range's two
+// conversions in float are not exact inverses everywhere, so a default that
+// is not such a value would come back one step off and a saved state would
+// not read back bit for bit; every value a host or a knob sets already is one.
+float valueOfItsOwnPosition (const juce::NormalisableRange<float>& range, float v)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        const float next = range.convertFrom0to1 (range.convertTo0to1 (v));
+        if (next == v)
+            break;
+        v = next;
+    }
+    return v;
+}
+
 std::unique_ptr<juce::RangedAudioParameter> floatParam (const char* id, const char* name,
                                                         juce::NormalisableRange<float> range, float def,
                                                         const char* unit)
 {
+    const float reproducibleDefault = valueOfItsOwnPosition (range, def);
     return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 0 }, name, range, def,
+        juce::ParameterID { id, 0 }, name, range, reproducibleDefault,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (
             [unit] (float v, int) { return valueText (v, unit); }));
 }
