@@ -103,6 +103,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
                 *x = 0.0f;
 
     result.buffer = std::move (buffer);
+    result.heldNoSamples = reader->lengthInSamples == 0;
     result.sampleRate = rate;
     result.bitsPerSample = (int) reader->bitsPerSample;
     return result;
