@@ -12,12 +12,15 @@
 #include "modules/spectral/ReassignedAnalyser.h"
 #include "modules/spectral/ResynthAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -178,8 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // the analysis reads in reasonable time here.
     if (! (rate >= 1000.0 && rate <= 768000.0) || sound->getNumSamples() < 1 || sound->getNumChannels() < 1)
         return 0;
-    if (sound->getNumSamples() > maxFrames)
-        sound->setSize (sound->getNumChannels(), maxFrames, true);
+    // At most a second: a slow rate resamples to many times its length.
+    const int keep = (int) std::min<double> (maxFrames, rate);
+    if (sound->getNumSamples() > keep)
+        sound->setSize (sound->getNumChannels(), keep, true);
 
     // Kept between inputs, as a module keeps its own: prepare starts each over.
     static ReassignedAnalyser spectrum;
