@@ -6,11 +6,13 @@
 // crash, a sanitizer report, a hang, or a point, peak, track or level that is
 // not finite or lies outside what its analysis promises.
 
-#include "SoundSeeds.h"
+#include "SeedFiles.h"
 #include "engine/PatchFiles.h"
 #include "modules/spectral/PartialTracking.h"
 #include "modules/spectral/ReassignedAnalyser.h"
 #include "modules/spectral/ResynthAnalysis.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -126,33 +129,52 @@ void analyseBinsOf (const juce::AudioBuffer<float>& sound, double rate, uint8_t 
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    brimvale::fuzz::writeSoundSeedsIfAsked (48000.0, 3000, [] (int c, int i) {
+    const char* where = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS");
+    if (where == nullptr)
+        return 0;
+    // Each seed is a settings byte followed by a sound file (or raw floats).
+    const juce::File folder { juce::String (where) };
+    folder.createDirectory();
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    const auto plain = [] (int c, int i) {
         return (float) (0.8 * std::sin (i * 0.13 * (c + 1)) + (i % 500 == 0 ? 0.2 : 0.0));
+    };
+    const auto seed = [&] (const char* name, char pick, juce::AudioFormat& format, int channels, int bits, double rate,
+                           int frames, const std::function<float (int, int)>& signal) {
+        juce::MemoryBlock block;
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                new juce::MemoryOutputStream (block, false), rate, (unsigned) channels, bits, {}, 0));
+            if (writer == nullptr)
+                return;
+            juce::AudioBuffer<float> b (channels, frames);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < frames; ++i)
+                    b.setSample (c, i, signal (c, i));
+            writer->writeFromAudioSampleBuffer (b, 0, frames);
+        }
+        brimvale::fuzz::writeKindSeed (folder, name, pick, block.getData(), block.getSize());
+    };
+    // Integer and float files of an ordinary sound, and float files of values
+    // no instrument should meet.
+    seed ("mono8.wav", 0x00, wav, 1, 8, 48000.0, 3000, plain);
+    seed ("stereo16.wav", 0x2b, wav, 2, 16, 44100.0, 3000, plain);
+    seed ("mono24.wav", 0x47, wav, 1, 24, 96000.0, 3000, plain);
+    seed ("stereo.flac", 0x61, flac, 2, 16, 48000.0, 3000, plain);
+    seed ("float.wav", 0x18, wav, 2, 32, 48000.0, 3000, plain);
+    seed ("hostile.wav", 0x00, wav, 1, 32, 48000.0, 4800, [] (int, int i) { return hostileValue (i); });
+    seed ("hostile-decimated.wav", 0x7f, wav, 1, 32, 48000.0, 4800, [] (int, int i) { return hostileValue (i); });
+    seed ("sine-with-bad-values.wav", 0x3a, wav, 2, 32, 44100.0, 6000, [] (int c, int i) {
+        return i % 701 == 0 ? hostileValue (i / 701 + c) : (float) std::sin (i * 0.07);
     });
-    if (const char* where = std::getenv ("BRIMVALE_FUZZ_WRITE_SEEDS"))
-    {
-        // Float files of values no instrument should meet, and raw floats.
-        const juce::File folder { juce::String (where) };
-        juce::WavAudioFormat wav;
-        brimvale::fuzz::writeSoundSeed (folder, "hostile.wav", wav, 1, 32, 48000.0, 4800,
-                                        [] (int, int i) { return hostileValue (i); });
-        brimvale::fuzz::writeSoundSeed (folder, "sine-with-bad-values.wav", wav, 2, 32, 44100.0, 6000,
-                                        [] (int c, int i) {
-                                            return i % 701 == 0 ? hostileValue (i / 701 + c)
-                                                                : (float) std::sin (i * 0.07);
-                                        });
-        brimvale::fuzz::writeSoundSeed (folder, "denormals.wav", wav, 1, 32, 48000.0, 3000,
-                                        [] (int, int i) { return (i % 3 - 1) * 1e-40f; });
-        brimvale::fuzz::writeSoundSeed (folder, "one-sample.wav", wav, 1, 32, 48000.0, 1, [] (int, int) { return 0.5f; });
-        brimvale::fuzz::writeSoundSeed (folder, "silence.wav", wav, 1, 16, 48000.0, 3000, [] (int, int) { return 0.0f; });
-        std::vector<float> raw (2400);
-        for (size_t i = 0; i < raw.size(); ++i)
-            raw[i] = i % 2 == 0 ? hostileValue ((int) i / 2) : (float) std::sin ((double) i * 0.2);
-        juce::MemoryBlock b;
-        b.append ("\x15", 1);
-        b.append (raw.data(), raw.size() * sizeof (float));
-        folder.getChildFile ("raw-floats").replaceWithData (b.getData(), b.getSize());
-    }
+    seed ("denormals.wav", 0x09, wav, 1, 32, 48000.0, 3000, [] (int, int i) { return (i % 3 - 1) * 1e-40f; });
+    seed ("one-sample.wav", 0x00, wav, 1, 32, 48000.0, 1, [] (int, int) { return 0.5f; });
+    seed ("silence.wav", 0x21, wav, 1, 16, 48000.0, 3000, [] (int, int) { return 0.0f; });
+    std::vector<float> raw (2400);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = i % 2 == 0 ? hostileValue ((int) i / 2) : (float) std::sin ((double) i * 0.2);
+    brimvale::fuzz::writeKindSeed (folder, "raw-floats", 0x15, raw.data(), raw.size() * sizeof (float));
     return 0;
 }
 
