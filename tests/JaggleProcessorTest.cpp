@@ -265,6 +265,7 @@ TEST (JaggleProcessor, HostileFilesAndSamplesLeaveTheSampleThatWasThere)
         { "zero.wav", wavBytes (0, 2000, 2000) },
         { "nan.aif", aiffWithNaNRate() },
         { "empty.wav", {} },
+        { "no-samples.wav", wavBytes (44100, 0, 0) }, // a sound file that opens but holds nothing
         { "text.wav", juce::MemoryBlock ("not a sound at all", 18) },
     };
     for (const auto& [name, bytes] : files)

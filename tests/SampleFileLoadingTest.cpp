@@ -85,6 +85,7 @@ TEST (SampleFileLoading, ChannelsRateAndLengthFollowTheFile)
         EXPECT_EQ (result.buffer->getNumChannels(), c.expectChannels);
         EXPECT_EQ (result.buffer->getNumSamples(), c.expectFrames);
         EXPECT_DOUBLE_EQ (result.sampleRate, c.rate);
+        EXPECT_EQ (result.heldNoSamples, c.frames == 0); // so a caller can keep what it had
         if (c.frames > 0)
         {
             EXPECT_NEAR (result.buffer->getSample (0, 5), 0.105f, 1e-3f);

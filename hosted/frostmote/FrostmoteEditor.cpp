@@ -151,7 +151,12 @@ FrostmoteAudioProcessorEditor::FrostmoteAudioProcessorEditor (FrostmoteAudioProc
                                   const auto file = c.getResult();
                                   if (self == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
                                       return;
-                                  self->processor.loadAudioFile (file);
+                                  if (! self->processor.loadAudioFile (file)
+                                      && self->processor.getMemoryRefusal().isNotEmpty())
+                                      juce::AlertWindow::showMessageBoxAsync (
+                                          juce::MessageBoxIconType::WarningIcon, "Load",
+                                          "Could not load " + file.getFileName() + ". "
+                                              + self->processor.getMemoryRefusal());
                                   self->processor.isPlaying = false;
                                   self->waveform.repaint();
                               });

@@ -90,8 +90,13 @@ void FrostmotePlayerModule::buttonPressed (const juce::String& paramId)
         return;
     chooseAudioFiles ("Load a sound to play", false, [] (SampleCardModule& card, const juce::Array<juce::File>& files) {
         auto& module = static_cast<FrostmotePlayerModule&> (card);
-        if (module.getFrostmote()->loadAudioFile (files.getFirst()))
+        auto* f = module.getFrostmote();
+        if (f->loadAudioFile (files.getFirst()))
             ++module.sampleVersion;
+        else if (f->getMemoryRefusal().isNotEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load",
+                                                    "Could not load " + files.getFirst().getFileName() + ". "
+                                                        + f->getMemoryRefusal());
     });
 }
 

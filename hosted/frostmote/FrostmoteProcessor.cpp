@@ -27,12 +27,7 @@ double finiteOr (const juce::var& v, double fallback)
     return std::isfinite (d) ? d : fallback;
 }
 
-brimvale::SampleDecodeLimits soundFileLimits()
-{
-    brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = 6.0 * 3600.0; // bounded by the 1 GiB buffer limit first
-    return limits;
-}
+brimvale::SampleDecodeLimits soundFileLimits() { return brimvale::machineBoundSampleLimits (2); }
 } // namespace
 
 //==============================================================================
@@ -208,6 +203,7 @@ void FrostmoteAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 bool FrostmoteAudioProcessor::loadAudioFile (const juce::File& file)
 {
     auto decoded = brimvale::decodeSampleFile (file, soundFileLimits());
+    memoryRefusal = decoded.beyondMemory ? decoded.error : juce::String();
     if (decoded.buffer == nullptr)
         return false;
     setSample (std::move (decoded.buffer), decoded.sampleRate);

@@ -61,8 +61,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Reads a regular file; one that no format reads changes nothing.
-    // Returns whether a sound was taken.
+    // Returns whether a sound was taken. A sound has no length limit but the
+    // computer's memory: a file past it changes nothing either, and
+    // getMemoryRefusal says so (empty after any other load).
     bool loadAudioFile (const juce::File& file);
+    const juce::String& getMemoryRefusal() const noexcept { return memoryRefusal; }
     // Takes over `buffer` (held, never written); an empty one is ignored.
     void setSample (std::shared_ptr<const juce::AudioBuffer<float>> buffer, double rate);
     std::shared_ptr<const juce::AudioBuffer<float>> getSample() const;
@@ -137,6 +140,7 @@ private:
     const juce::AudioBuffer<float>* liveSource = nullptr;
     std::atomic<double> sourceSampleRate { 44100.0 };
     std::atomic<bool> audioLoaded { false };
+    juce::String memoryRefusal; // message thread
     double hostSampleRate = 44100.0;
     std::atomic<double> hostRateShown { 44100.0 };
 

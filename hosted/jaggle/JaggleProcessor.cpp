@@ -247,6 +247,8 @@ juce::String JaggleAudioProcessor::loadSample (const juce::File& file)
     auto decoded = brimvale::decodeSampleFile (file, limits);
     if (decoded.buffer == nullptr)
         return decoded.error.isNotEmpty() ? decoded.error : juce::String ("The file could not be read.");
+    if (decoded.heldNoSamples)
+        return "The file holds no sound.";
     auto buffer = std::move (decoded.buffer);
     if (buffer->getNumChannels() > 1)
     {

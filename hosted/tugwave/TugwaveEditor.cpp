@@ -666,7 +666,10 @@ void TugwaveAudioProcessorEditor::playSelection()
                 editor->statusLabel.setText ("Playing", juce::dontSendNotification);
             }
             else
-                editor->statusLabel.setText ("Nothing to play", juce::dontSendNotification);
+                editor->statusLabel.setText (editor->processor.wasRenderBeyondMemory()
+                                                 ? "Too long for this computer's memory"
+                                                 : "Nothing to play",
+                                             juce::dontSendNotification);
         });
     });
     if (! launched)

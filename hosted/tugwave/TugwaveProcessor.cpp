@@ -7,6 +7,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -335,12 +336,11 @@ void TugwaveAudioProcessor::setTrack (std::shared_ptr<const Track> newTrack, dou
     clearRender();
 }
 
-brimvale::SampleDecodeLimits TugwaveAudioProcessor::trackLimits()
+brimvale::SampleDecodeLimits TugwaveAudioProcessor::trackLimits() { return brimvale::machineBoundSampleLimits (8); }
+
+juce::int64 TugwaveAudioProcessor::maxRenderFloats()
 {
-    brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = 6.0 * 3600.0;
-    limits.maxChannels = 8;
-    return limits;
+    return brimvale::machineMemoryBytes() / (juce::int64) sizeof (float);
 }
 
 juce::String TugwaveAudioProcessor::loadAudioFile (const juce::URL& url)
@@ -368,7 +368,7 @@ juce::String TugwaveAudioProcessor::loadAudioFile (const juce::URL& url)
             logLine ("loadAudioFile: createInputStream() returned null - could not open a stream for this document at all");
             decoded.error = "The document could not be opened.";
         }
-        else if (! readStreamBounded (*stream, bytes, limits.maxFileBytes))
+        else if (! readStreamBounded (*stream, bytes, juce::jmin (limits.maxFileBytes, brimvale::machineMemoryBytes())))
             decoded.error = "The document is too large.";
         else
         {
@@ -549,9 +549,15 @@ juce::AudioBuffer<float> TugwaveAudioProcessor::stretchBuffer (const juce::Audio
         return {};
     // The stretcher's output is about the input times the ratio; refuse what
     // would not fit the bound before any of it is made.
-    const double expected = ((double) length * (double) timeRatio + 65536.0) * (double) channels;
-    if (expected > (double) maxRenderFloats)
+    renderBeyondMemory = false;
+    const juce::int64 floatLimit = maxRenderFloats();
+    const double expectedFrames = (double) length * (double) timeRatio + 65536.0;
+    const double expected = expectedFrames * (double) channels;
+    if (expected > (double) floatLimit || expectedFrames > (double) std::numeric_limits<int>::max())
+    {
+        renderBeyondMemory = true;
         return {};
+    }
 
     // The stretcher gives nothing back for an input shorter than its frame:
     // a short selection is stretched with silence after it, and the render
@@ -628,9 +634,10 @@ juce::AudioBuffer<float> TugwaveAudioProcessor::stretchBuffer (const juce::Audio
     const auto drain = [&] {
         for (int available = stretcher.available(); available > 0; available = stretcher.available())
         {
-            if ((total + available) * channels > maxRenderFloats)
+            if ((total + available) * channels > floatLimit || total + available > std::numeric_limits<int>::max())
             {
                 tooLong = true;
+                renderBeyondMemory = true;
                 return;
             }
             for (int c = 0; c < channels; ++c)
@@ -670,6 +677,7 @@ juce::AudioBuffer<float> TugwaveAudioProcessor::stretchBuffer (const juce::Audio
 
 bool TugwaveAudioProcessor::prerenderSelection()
 {
+    renderBeyondMemory = false;
     const int version = selectionVersion.load();
     const int start = selectionStart.load(), end = selectionEnd.load();
     const auto snapshot = snapshotTrack();
@@ -696,8 +704,11 @@ bool TugwaveAudioProcessor::prerenderSelection()
     const auto newLength = resampledLength (stretched.getNumSamples(), snapshot.rate, host);
     if (newLength != stretched.getNumSamples())
     {
-        if (newLength * stretched.getNumChannels() > maxRenderFloats)
+        if (newLength * stretched.getNumChannels() > maxRenderFloats() || newLength > std::numeric_limits<int>::max())
+        {
+            renderBeyondMemory = true;
             return false;
+        }
         const double speed = snapshot.rate / host;
         juce::AudioBuffer<float> resampled (stretched.getNumChannels(), (int) newLength);
         for (int c = 0; c < stretched.getNumChannels() && keepGoing(); ++c)
@@ -730,6 +741,7 @@ bool TugwaveAudioProcessor::prerenderSelection()
 
 bool TugwaveAudioProcessor::processAndExport (const juce::URL& destination)
 {
+    renderBeyondMemory = false;
     const auto snapshot = snapshotTrack();
     if (snapshot.track == nullptr || snapshot.track->getNumSamples() <= 0)
         return false;
@@ -743,7 +755,7 @@ bool TugwaveAudioProcessor::processAndExport (const juce::URL& destination)
 
     const auto fail = [this] {
         reportProgress (1.0f);
-        reportStatus ("Failed to write file");
+        reportStatus (renderBeyondMemory.load() ? "Failed: too long for this computer's memory" : "Failed to write file");
         return false;
     };
 

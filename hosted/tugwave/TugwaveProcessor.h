@@ -80,8 +80,11 @@ public:
         TugwaveAudioProcessor& owner;
     };
 
-    // A render whose output would pass this many floats is refused.
-    static constexpr juce::int64 maxRenderFloats = ((juce::int64) 1 << 30) / (juce::int64) sizeof (float);
+    // A render has no length limit but the computer's memory: one whose
+    // output would take more floats than that (or more frames than a buffer
+    // holds) is refused, and wasRenderBeyondMemory says so until the next.
+    static juce::int64 maxRenderFloats();
+    bool wasRenderBeyondMemory() const noexcept { return renderBeyondMemory.load(); }
 
     TugwaveAudioProcessor();
     ~TugwaveAudioProcessor() override;
@@ -120,8 +123,8 @@ public:
     void setTrack (std::shared_ptr<const Track> newTrack, double rate, int bits, const juce::String& name,
                    const juce::String& extension);
 
-    // What a track may be: up to six hours, eight channels and 1 GiB of
-    // decoded samples.
+    // What a track may be: eight channels, of any length the computer's
+    // memory holds.
     static brimvale::SampleDecodeLimits trackLimits();
 
     // Loads a local audio file (regular files only). On failure nothing
@@ -205,6 +208,7 @@ private:
     std::function<void (const juce::String&)> onStatus;
     std::atomic<int> activeJobs { 0 };
     std::atomic<bool> closing { false };
+    std::atomic<bool> renderBeyondMemory { false };
 
     std::mutex trackLock; // guards `track` and its facts against a job's snapshot
     std::shared_ptr<const Track> track;

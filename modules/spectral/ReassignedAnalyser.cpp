@@ -48,7 +48,7 @@ void BasicReassignedAnalyser<Point, pointCapacity>::prepare (double newSampleRat
     work.assign (maxFrame, 0.0f);
     for (auto* v : { &fftA, &fftB, &fftC })
         v->assign (maxFrame / 2 + 1, {});
-    spectrumDb.assign (maxFrame / 2, -200.0f);
+    spectrumDb.assign (maxFrame / 2, noLevelDb);
     points.assign ((size_t) pointCapacity, {});
     pointCount = 0;
     configured = false;
@@ -154,6 +154,14 @@ bool BasicReassignedAnalyser<Point, pointCapacity>::pushSample (float x) noexcep
             b.y1 = y;
             x = y;
         }
+        // A sample too large for the filters in single precision would leave
+        // them holding infinity (and then NaN) for the rest of the input.
+        if (! std::isfinite (x))
+        {
+            for (auto& b : lowPass)
+                b.x1 = b.x2 = b.y1 = b.y2 = 0.0f;
+            x = 0.0f;
+        }
         if (++decimationCounter < config.decimation)
             return false;
         decimationCounter = 0;
@@ -197,6 +205,9 @@ void BasicReassignedAnalyser<Point, pointCapacity>::analyse (int pointLimit) noe
     power /= half;
     const float floorLevel = std::max (-140.0f, gainDb + (float) (10.0 * std::log10 (power + 1e-20)) + config.floorDb);
 
+    // A frame whose samples overflow the transform holds NaN or infinite
+    // bins. Their level reads as no level, and no point comes of them: a
+    // frequency, time or window loss that is not a number is never used.
     pointCount = 0;
     const double shiftScale = r / (2.0 * juce::MathConstants<double>::pi);
     const double maxShiftHz = config.maxShiftBins * binHz;
@@ -204,27 +215,29 @@ void BasicReassignedAnalyser<Point, pointCapacity>::analyse (int pointLimit) noe
     {
         const auto A = fftA[(size_t) k];
         const float level = levelOf (A, gainDb);
+        const bool measured = std::isfinite (level);
         if (config.keepSpectrum)
-            spectrumDb[(size_t) k] = level;
-        if (level < floorLevel || pointCount >= pointLimit)
+            spectrumDb[(size_t) k] = measured ? level : noLevelDb;
+        if (! measured || level < floorLevel || pointCount >= pointLimit)
             continue;
 
         const std::complex<float> denominator (A.real() + 1e-12f, A.imag());
         const auto z = fftB[(size_t) k] / denominator;
         const double shift = -shiftScale * (double) z.imag();
-        if (std::abs (shift) > maxShiftHz)
+        if (! (std::abs (shift) <= maxShiftHz))
             continue;
         const double f = k * binHz + shift;
-        if (f < 1.0 || f > r / 2.0)
+        if (! (f >= 1.0 && f <= r / 2.0))
             continue;
         float t = 0.0f;
         if (config.timeReassign)
         {
             t = (fftC[(size_t) k] / denominator).real() / (float) hop;
-            if (std::abs (t) > 2.0f)
+            if (! (std::abs (t) <= 2.0f))
                 continue;
         }
-        const float p = juce::jlimit (0.0f, 200.0f, (float) std::abs (shift / binHz) * 50.0f);
+        const double offset = std::abs (shift / binHz) * 50.0;
+        const float p = offset < 200.0 ? (float) offset : 200.0f; // NaN reads as the table's end
         const int p0 = (int) p;
         const int p1 = std::min (p0 + 1, 201);
         const float loss = attenuationTable[(size_t) p0] + (attenuationTable[(size_t) p1] - attenuationTable[(size_t) p0]) * (p - (float) p0);
@@ -238,10 +251,11 @@ void BasicReassignedAnalyser<Point, pointCapacity>::analyse (int pointLimit) noe
             point.bin = k;
     }
     if (config.keepSpectrum)
-    {
-        spectrumDb[0] = levelOf (fftA[0], gainDb);
-        spectrumDb[(size_t) half - 1] = levelOf (fftA[(size_t) half - 1], gainDb);
-    }
+        for (const int k : { 0, half - 1 })
+        {
+            const float level = levelOf (fftA[(size_t) k], gainDb);
+            spectrumDb[(size_t) k] = std::isfinite (level) ? level : noLevelDb;
+        }
 }
 
 template class BasicReassignedAnalyser<ReassignedPoint, 3072>;

@@ -47,6 +47,9 @@ class BasicReassignedAnalyser
 public:
     static constexpr int minOrder = 10, maxOrder = 14;
     static constexpr int maxFrame = 1 << maxOrder;
+    // What the spectrum holds before the first frame, and for a bin whose
+    // level is not a number.
+    static constexpr float noLevelDb = -200.0f;
 
     struct Config
     {

@@ -26,6 +26,9 @@ double besselI0 (double x) noexcept
 }
 
 float powerOf (float db) noexcept { return std::pow (10.0f, db / 10.0f); }
+
+// A sample that is not a number is analysed as silence, as a loaded file's is.
+float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
 
 double analysisWindowValue (int window, double i, int n) noexcept
@@ -181,22 +184,37 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
         if (std::abs (target - soundRate) < 0.5)
         {
             for (int c = 0; c < channels; ++c)
+            {
                 signal[(size_t) c].assign (sound.getReadPointer (c), sound.getReadPointer (c) + numSamples);
+                for (auto& x : signal[(size_t) c])
+                    x = finiteOrSilence (x);
+            }
         }
         else
         {
             const double ratio = soundRate / target;
             const auto newLength = (int) std::ceil (numSamples / ratio);
+            std::vector<float> cleaned;
             for (int c = 0; c < channels; ++c)
             {
+                // The resampler spreads a sample that is not a number over
+                // its whole kernel: such a channel is read from a copy.
+                const float* source = sound.getReadPointer (c);
+                if (! std::all_of (source, source + numSamples, [] (float x) { return std::isfinite (x); }))
+                {
+                    cleaned.assign (source, source + numSamples);
+                    for (auto& x : cleaned)
+                        x = finiteOrSilence (x);
+                    source = cleaned.data();
+                }
                 signal[(size_t) c].assign ((size_t) newLength, 0.0f);
                 constexpr int piece = 1 << 15;
                 for (int first = 0; first < newLength; first += piece)
                 {
                     if (control.publish (0.0f))
                         return nullptr;
-                    SincResampler::process (sound.getReadPointer (c), numSamples, ratio,
-                                            signal[(size_t) c].data() + first, std::min (piece, newLength - first), first);
+                    SincResampler::process (source, numSamples, ratio, signal[(size_t) c].data() + first,
+                                            std::min (piece, newLength - first), first);
                 }
             }
         }
@@ -240,7 +258,8 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
                 {
                     const auto v = spectrum[(size_t) m];
                     const float mag = std::sqrt (v.real() * v.real() + v.imag() * v.imag());
-                    largest = std::max (largest, mag);
+                    if (std::isfinite (mag))
+                        largest = std::max (largest, mag);
                     frame->magnitudes[(size_t) (c * nb + m)] = encodeMagnitude (mag);
                     frame->phases[(size_t) (c * nb + m)] = encodePhase (std::atan2 (v.imag(), v.real()));
                 }
@@ -287,7 +306,7 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
         const int numChannels = std::max (1, sound.getNumChannels());
         for (int c = 0; c < sound.getNumChannels(); ++c)
             for (int i = 0; i < H; ++i)
-                mono[(size_t) i] += sound.getSample (c, i) / (float) numChannels;
+                mono[(size_t) i] += finiteOrSilence (sound.getSample (c, i)) / (float) numChannels;
 
         const int log2N = juce::jlimit (10, 14, settings.log2FftSize);
         const int N = 1 << log2N;
@@ -380,7 +399,9 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
                                     || (above >= 0 && std::abs (peaks[above].frequencyHz - g) < base->binWidth);
                 if (! (lonely || agreed) || ! (g > 15.0f && g < base->maxFrequency) || ! (h > -110.0f))
                     continue;
-                accepted.push_back ({ g, h > -100.0f ? std::pow (10.0f, h / 20.0f) : 0.0f });
+                const float amplitude = h > -100.0f ? std::pow (10.0f, h / 20.0f) : 0.0f;
+                if (std::isfinite (amplitude))
+                    accepted.push_back ({ g, amplitude });
             }
             std::stable_sort (accepted.begin(), accepted.end(),
                               [] (const SpectralPeak& x, const SpectralPeak& y) { return x.amplitude > y.amplitude; });
@@ -413,7 +434,10 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
                     std::nth_element (bandPowers.begin(), mid, bandPowers.end());
                     P = *mid / 0.6931;
                 }
-                base->noise.push_back (lo > hi ? 0.0f : (float) ((hi - lo + 1) * P * noiseScale));
+                // A band past what a float holds (a frame of samples some
+                // 300 dB over full scale) plays nothing.
+                const auto level = lo > hi ? 0.0f : (float) ((hi - lo + 1) * P * noiseScale);
+                base->noise.push_back (std::isfinite (level) ? level : 0.0f);
             }
 
             const auto pitch = estimateFramePitch (accepted);
@@ -421,7 +445,7 @@ std::shared_ptr<PeakBase> analysePartials (const AnalysisSettings& settings, con
             for (const auto& p : accepted)
                 energy += (double) p.amplitude * p.amplitude;
             totalEnergy += energy;
-            if (pitch.confidence >= 0.6f && energy > 0.0)
+            if (pitch.confidence >= 0.6f && energy > 0.0 && std::isfinite ((float) energy))
                 pairs.push_back ({ pitch.hz, (float) energy });
 
             base->peaks.insert (base->peaks.end(), accepted.begin(), accepted.end());

@@ -45,7 +45,10 @@ inline float principalPhase (float radians) noexcept
 // Phase code: wrapped phase * 32767/pi, rounded, limited to +-32767 (never -32768).
 inline int16_t encodePhase (float radians) noexcept
 {
-    // In float, so that atan2's pi (a float) stays +pi.
+    // In float, so that atan2's pi (a float) stays +pi. A bin that is not a
+    // number (a frame past what a float holds) keeps phase 0.
+    if (! std::isfinite (radians))
+        return 0;
     const float p = std::remainder (radians, 6.2831855f);
     const double n = std::nearbyint ((double) p * 10430.06);
     return (int16_t) (n > 32767.0 ? 32767 : (n < -32767.0 ? -32767 : (int) n));

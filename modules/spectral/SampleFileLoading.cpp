@@ -10,6 +10,23 @@
 
 namespace brimvale
 {
+juce::int64 machineMemoryBytes()
+{
+    const int megabytes = juce::SystemStats::getMemorySizeInMegabytes();
+    // A system that does not say is taken to have 16 GiB.
+    return (megabytes > 0 ? (juce::int64) megabytes : (juce::int64) 16 << 10) << 20;
+}
+
+SampleDecodeLimits machineBoundSampleLimits (int channels)
+{
+    SampleDecodeLimits limits;
+    limits.maxSeconds = 1.0e9; // no limit: the memory is reached first
+    limits.maxFileBytes = std::numeric_limits<juce::int64>::max();
+    limits.maxBufferBytes = machineMemoryBytes();
+    limits.maxChannels = juce::jmax (1, channels);
+    return limits;
+}
+
 SampleDecodeLimits sampleLimitsFor (const SynthModule& module)
 {
     SampleDecodeLimits limits;
@@ -80,7 +97,10 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     const juce::int64 bufferBytes = juce::jmax<juce::int64> (length, 1) * channels * (juce::int64) sizeof (float);
     if (bufferBytes > limits.maxBufferBytes)
     {
-        result.error = "The sound is too long to load.";
+        result.beyondMemory = limits.maxBufferBytes >= machineMemoryBytes();
+        result.error = result.beyondMemory ? "The sound is too long to load: its samples would take more memory "
+                                             "than this computer has."
+                                           : "The sound is too long to load.";
         return result;
     }
 
@@ -103,6 +123,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
                 *x = 0.0f;
 
     result.buffer = std::move (buffer);
+    result.heldNoSamples = reader->lengthInSamples == 0;
     result.sampleRate = rate;
     result.bitsPerSample = (int) reader->bitsPerSample;
     return result;

@@ -35,17 +35,28 @@ struct SampleDecodeLimits
     juce::int64 maxFrames = std::numeric_limits<int>::max();
 };
 
+// The memory this computer has, in bytes: the one bound of a sound or a
+// render that has no length limit of its own.
+juce::int64 machineMemoryBytes();
+
+// Limits of a sound with no length limit of its own: any file whose decoded
+// samples (of up to `channels` channels) fit the computer's memory.
+SampleDecodeLimits machineBoundSampleLimits (int channels = 2);
+
 struct DecodedSample
 {
     std::shared_ptr<juce::AudioBuffer<float>> buffer; // null on failure
     double sampleRate = 0.0;
     bool truncated = false; // the file held more than maxSeconds
+    bool heldNoSamples = false; // the file opened but holds no samples (buffer: one silent frame)
+    bool beyondMemory = false; // refused: its samples would not fit the computer's memory
     int bitsPerSample = 0; // as the file's reader reports it
     juce::String error; // a plain sentence when buffer is null
 };
 
 // Decodes a whole sound from a stream (taken over). As many channels as the
-// file holds, up to maxChannels; at least one sample; NaN and infinite
+// file holds, up to maxChannels; at least one sample (a file that holds none
+// gives one silent frame and says so in heldNoSamples); NaN and infinite
 // samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
 
