@@ -412,6 +412,58 @@ TEST (BlockProcessing, TempoRequestIsClampedWithoutHostTempo)
     EXPECT_EQ (rig.p.takeRequestedTempo(), 0.0);
 }
 
+// The bend range comes from the first module in processing order that names
+// one: of two unwired modules the one added later runs first; a module that
+// feeds another runs before it.
+TEST (BlockProcessing, TheFirstModuleInProcessingOrderSetsTheBendRange)
+{
+    struct Ranged : brimvale::SynthModule
+    {
+        explicit Ranged (float r) : range (r) {}
+        float getBendRange() const override { return range; }
+        float range;
+    };
+    const auto ranged = [] (ProcessorCoreRig& rig, float range) {
+        const int id = Access::add (rig.p, "util.testgain");
+        auto* instance = rig.p.findModule (id);
+        instance->module = std::make_unique<Ranged> (range);
+        instance->module->info = instance->info;
+        return id;
+    };
+    {
+        ProcessorCoreRig rig;
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 2.0f);
+    }
+    {
+        ProcessorCoreRig rig;
+        ranged (rig, 12.0f);
+        ranged (rig, 24.0f);
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 24.0f);
+    }
+    {
+        ProcessorCoreRig rig;
+        const int later = ranged (rig, 12.0f);
+        const int earlier = ranged (rig, 24.0f);
+        Access::cable (rig.p, earlier, "audioOut", later, "audioIn");
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 24.0f);
+    }
+    {
+        ProcessorCoreRig rig;
+        const int earlier = ranged (rig, 12.0f);
+        const int later = ranged (rig, 24.0f);
+        Access::cable (rig.p, earlier, "audioOut", later, "audioIn");
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 12.0f);
+    }
+}
+
 // A host note-on is handled right before the sample it is placed at, so the
 // test oscillator (sine from phase 0) is first heard one sample later. One
 // placed before the block counts from its first sample; one at the block's
