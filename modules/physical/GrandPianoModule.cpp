@@ -81,17 +81,11 @@ public:
         sampleRate = newSampleRate;
         reset();
         buildResonators();
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
     }
 
     void reset() override
     {
         PianoModel::reset();
-        // Every voice forgets its key, so no string stays damped for a key
-        // that is no longer held.
-        for (int v = 0; v < maxVoices; ++v)
-            resetVoice (v);
         for (int v = 0; v < maxVoices; ++v)
             mics[v].clear();
         std::memset (state, 0, sizeof (state));
