@@ -253,6 +253,38 @@ TEST (ProcessGraph, LatencyAddsUpAndSoftClipAddsThirtyOne)
     EXPECT_EQ (p.patchLatency.load(), 95);
 }
 
+// Latencies add up along a path; the output takes the longest path into it,
+// and the host is told the patch's latency when the patch compiles on the
+// message thread and when the processor is prepared.
+TEST (ProcessGraph, TheHostIsToldTheLongestPathsLatency)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    BrimvaleZuzaderAudioProcessor p;
+    const int first = Access::add (p, "util.testgain");
+    const int second = Access::add (p, "util.testgain");
+    const int beside = Access::add (p, "util.testgain");
+    const int out = Access::add (p, "util.testout");
+    Access::cable (p, first, "audioOut", second, "audioIn");
+    Access::cable (p, second, "audioOut", out, "audioIn");
+    Access::cable (p, beside, "audioOut", out, "audioIn");
+    p.findModule (first)->module->setParameter ("latency", 64.0f);
+    p.findModule (second)->module->setParameter ("latency", 16.0f);
+    p.findModule (beside)->module->setParameter ("latency", 70.0f);
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.patchLatency.load(), 80);
+    EXPECT_EQ (p.getLatencySamples(), 80);
+
+    p.findModule (out)->module->setParameter ("softClip", 0.5f);
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.getLatencySamples(), 111);
+
+    // Preparing measures the latencies the modules report now.
+    p.findModule (out)->module->setParameter ("softClip", 0.0f);
+    p.findModule (beside)->module->setParameter ("latency", 90.0f);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.getLatencySamples(), 90);
+}
+
 TEST (ProcessGraph, ModulationLinkScalesByPolarity)
 {
     struct Case
