@@ -221,18 +221,10 @@ int ModuleComponent::layoutContent (bool apply)
             const int type = control.param->type;
             if (apply)
             {
-                if (type == ParamInfo::rangeEnd)
+                if (type == ParamInfo::rangeEnd || type == ParamInfo::continuous || type == ParamInfo::stepped)
                 {
                     control.captionBounds = { x, y, I, 14 };
                     control.component()->setBounds (x + 1, y + 15, juce::jmax (I - 2, 0), t - 16);
-                }
-                else if (type == ParamInfo::continuous || type == ParamInfo::stepped)
-                {
-                    // The knob keeps its column; its value box is wider than
-                    // one column, so the slider is centred over it that wide.
-                    control.captionBounds = { x, y, I, 14 };
-                    const int width = juce::jmax (I - 2, knobValueBoxWidth);
-                    control.component()->setBounds (x + (I - width) / 2, y + 15, width, t - 16);
                 }
                 else if (type == ParamInfo::choice && control.param->name.isNotEmpty())
                 {

@@ -83,8 +83,8 @@ void BrimvaleZuzaderAudioProcessorEditor::startRender (brimvale::render::Setting
     if (renderPanel == nullptr || renderJob != nullptr || target == juce::File())
         return;
 
-    // The job writes a temporary file beside the target and renames it over
-    // the target only once it has been written and checked.
+    // The job writes a temporary file and moves it to the target only once
+    // it has been written and checked.
     renderJob = std::make_unique<brimvale::render::Job> (processor, settings, target);
     const auto serial = renderJob->getSerial();
     renderPanel->showRunning (fileName);

@@ -182,6 +182,17 @@ bool Editor::buildPatchVersion (const juce::String& pluginId, const juce::File& 
     return true;
 }
 
+void Editor::deliverChosenFile (const juce::File& file,
+                                const std::function<void (juce::MemoryBlock, juce::String)>& onLoaded)
+{
+    if (file == juce::File() || file.isDirectory() || ! onLoaded)
+        return;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        bytes.reset();
+    onLoaded (std::move (bytes), file.getFileNameWithoutExtension());
+}
+
 void Editor::runGenerator (const juce::String& generatorId, bool options)
 {
     const auto* generator = brimvale::presets::findGenerator (generatorId);
@@ -203,12 +214,7 @@ void Editor::runGenerator (const juce::String& generatorId, bool options)
             self->launchChooser (std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true),
                                  juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                  [onLoaded] (const juce::FileChooser& chooser) {
-                                     const auto file = chooser.getResult();
-                                     if (! file.existsAsFile())
-                                         return;
-                                     juce::MemoryBlock bytes;
-                                     if (file.loadFileAsData (bytes) && bytes.getSize() > 0 && onLoaded)
-                                         onLoaded (std::move (bytes), file.getFileNameWithoutExtension());
+                                     deliverChosenFile (chooser.getResult(), onLoaded);
                                  });
         };
         context.refresh = [self] {

@@ -444,11 +444,11 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         m->beginBlock();
     }
 
-    // The first module of the patch that names a range sets it.
+    // The first module in processing order that names a range sets it.
     controllers.bendRange = 2.0f;
-    for (int p : graph->patchOrder)
+    for (auto& node : graph->nodes)
     {
-        const float range = graph->nodes[(size_t) p]->module->getBendRange();
+        const float range = node->module->getBendRange();
         if (range >= 0.0f && std::isfinite (range))
         {
             controllers.bendRange = range;

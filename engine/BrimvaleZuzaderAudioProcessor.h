@@ -128,7 +128,6 @@ public:
     struct ProcessGraph
     {
         std::vector<std::shared_ptr<ModuleInstance>> nodes;
-        std::vector<int> patchOrder; // node positions, in the order of the patch's modules
         std::vector<NodeMidiInfo> midiInfo;
         std::vector<MidiRoute> midiRoutes;
         std::vector<int> inputTransformers;

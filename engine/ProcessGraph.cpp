@@ -361,7 +361,6 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
     graph->audioOutputs.assign ((size_t) n, 0);
     graph->hostParameterSlots.assign ((size_t) n, -1);
     graph->globalInputIndex.assign ((size_t) n, -1);
-    graph->patchOrder = positionOf;
     for (int p = 0; p < n; ++p)
     {
         graph->nodes[(size_t) p] = live[(size_t) order[(size_t) p]];

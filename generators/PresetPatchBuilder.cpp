@@ -109,20 +109,6 @@ juce::String buildPresetPatch (PresetPatchContext& c, juce::String& label)
         g *= 0.5f;
     } while (g > 1.0f);
 
-    // The drum roles are trimmed by one hit; a chord of them adds up past
-    // full scale, so they end in a limiter at the ceiling the other roles
-    // keep by their trims (one hit passes it untouched).
-    const auto role = readTextProperty (preset, "cat", {});
-    if (role == "Kick" || role == "Perc")
-    {
-        const int limiter = s.add ("fx.limiter", 4);
-        s.set (limiter, "gain", 0.0f);
-        s.set (limiter, "ceiling", -1.0f);
-        s.set (limiter, "release", 80.0f);
-        s.connect (last, "audioOut", limiter, "audioIn");
-        last = limiter;
-    }
-
     const int out = s.add ("io.audioOut", 4);
     s.connect (last, "audioOut", out, "audioIn");
 

@@ -42,7 +42,8 @@ void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::M
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
+bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
+                            LeftOutParameters leftOut)
 {
     if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxParameterStateBytes)
         return false;
@@ -52,13 +53,20 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
     if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return false;
     settleAttributesForValueTree (*xml);
+    // What the state names is taken before unreadable values go: a parameter
+    // named with a value that is no finite number keeps its value either way.
+    juce::StringArray named;
+    for (auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("id"))
+            named.add (child->getStringAttribute ("id"));
     dropNonFiniteParameterValues (*xml);
 
     // The tree is made anew with one child per parameter, in the order of
     // the present state, holding only its id and value: a parameter the
-    // state leaves out keeps its value (the value-tree state would give it
-    // its default), and whatever else a state carries (other children, stray
-    // attributes) is not taken in, so what is saved next reads back to itself.
+    // state leaves out keeps its value or takes its default, as asked; one
+    // named without a value takes its default, as the value-tree state gives
+    // it; whatever else a state carries (other children, stray attributes) is
+    // not taken in, so what is saved next reads back to itself.
     const auto given = juce::ValueTree::fromXml (*xml);
     juce::ValueTree tree (given.getType());
     std::vector<std::pair<juce::String, float>> exact;
@@ -73,9 +81,12 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
         // whether the parameter moved, so the next save would depend on
         // what played before.
         const auto child = given.getChildWithProperty ("id", id);
+        const bool takesDefault = child.isValid() ? ! child.hasProperty ("value")
+                                                  : leftOut == LeftOutParameters::takeDefault && ! named.contains (id);
         const float stored = child.isValid() && child.hasProperty ("value")
                                  ? (float) child.getProperty ("value").toString().getDoubleValue()
-                                 : ranged->convertFrom0to1 (ranged->getValue());
+                             : takesDefault ? ranged->convertFrom0to1 (ranged->getDefaultValue())
+                                            : ranged->convertFrom0to1 (ranged->getValue());
         const float legal = ranged->convertFrom0to1 (ranged->convertTo0to1 (stored));
         tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", legal } }), nullptr);
         exact.emplace_back (id, stored);

@@ -4,8 +4,9 @@
 // juce::AudioProcessorValueTreeState: the tree's XML in JUCE's binary
 // wrapper. Restoring reads the bytes with a bounded parser, takes the tree
 // only when its root tag is the state's type exactly, drops values that are
-// not finite numbers and keeps the current value of every parameter the
-// state leaves out, so a damaged state changes nothing it cannot read.
+// not finite numbers, and gives every parameter the state leaves out its
+// current value (as the value-tree state's own restore does) or its default,
+// as the caller asks; a damaged state changes nothing it cannot read.
 //
 // Threads: message thread (the value-tree state's own locking applies).
 
@@ -18,7 +19,15 @@ constexpr size_t maxParameterStateBytes = 4u << 20;
 
 void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
 
+// What a parameter that a restored state does not name becomes.
+enum class LeftOutParameters
+{
+    keepValue,
+    takeDefault
+};
+
 // False, with the parameters untouched, for bytes that do not decode, a root
 // of another tag, or an oversized block.
-bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
+bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
+                            LeftOutParameters leftOut = LeftOutParameters::keepValue);
 } // namespace brimvale::plugins

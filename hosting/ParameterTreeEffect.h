@@ -4,8 +4,9 @@
 // tree: one stereo input and output bus (mono allowed when both match), no
 // MIDI, no programs, no tail, and the state saved and restored through
 // ParameterStateRestore (bounded parse, exact root, no non-finite values,
-// parameters a state leaves out keep their values). A subclass gives its
-// tree, its processing and its editor.
+// parameters a state leaves out keep their values unless the subclass asks
+// for their defaults). A subclass gives its tree, its processing and its
+// editor.
 //
 // Threads: as juce::AudioProcessor.
 
@@ -18,10 +19,11 @@ namespace brimvale::plugins
 class ParameterTreeEffect : public juce::AudioProcessor
 {
 public:
-    ParameterTreeEffect()
+    explicit ParameterTreeEffect (LeftOutParameters leftOutOnRestore = LeftOutParameters::keepValue)
         : juce::AudioProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          leftOut (leftOutOnRestore)
     {
     }
 
@@ -53,7 +55,7 @@ public:
     }
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        restoreParameterState (getParameterTree(), data, sizeInBytes);
+        restoreParameterState (getParameterTree(), data, sizeInBytes, leftOut);
     }
 
 protected:
@@ -63,5 +65,8 @@ protected:
         for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels() && c < buffer.getNumChannels(); ++c)
             buffer.clear (c, 0, buffer.getNumSamples());
     }
+
+private:
+    const LeftOutParameters leftOut;
 };
 } // namespace brimvale::plugins

@@ -58,18 +58,8 @@ double syncedRollTempo (double patchTempo)
     return std::isfinite (patchTempo) ? juce::jlimit (20.0, 300.0, patchTempo) : 120.0;
 }
 
-juce::File temporaryBeside (const juce::File& target)
-{
-    const auto folder = target.getParentDirectory();
-    const auto stem = "." + target.getFileNameWithoutExtension() + ".render-";
-    for (;;)
-    {
-        const auto candidate = folder.getChildFile (
-            stem + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + target.getFileExtension());
-        if (! candidate.exists())
-            return candidate;
-    }
-}
+// A new file of the target's extension in the system's temporary folder.
+juce::File temporaryFor (const juce::File& target) { return juce::File::createTempFile (target.getFileExtension()); }
 
 Settings normalised (Settings s)
 {
@@ -265,18 +255,24 @@ bool replaceFile (const juce::File& from, const juce::File& to)
     if (! from.existsAsFile() || to.isDirectory())
         return false;
 #if JUCE_WINDOWS
-    return from.replaceFileIn (to);
+    if (from.replaceFileIn (to))
+        return true;
 #else
     // rename() swaps the directory entry in one step; JUCE's fallbacks copy
     // over the old file, which a failure halfway would leave truncated.
-    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+        return true;
 #endif
+    // On another file system: copied beside the target, then renamed over
+    // it, so an old file stays whole until the new one is complete.
+    juce::TemporaryFile beside (to, juce::TemporaryFile::useHiddenFile);
+    return from.copyFileTo (beside.getFile()) && beside.overwriteTargetFileWithTemporary();
 }
 
 //==============================================================================
 Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::File& targetFile)
     : juce::Thread ("Brimvale render"), settings (normalised (s)), target (targetFile),
-      tempFile (temporaryBeside (targetFile)), serial (++serialCounter), fromSources (true),
+      tempFile (temporaryFor (targetFile)), serial (++serialCounter), fromSources (true),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
     readSources (live);
@@ -286,7 +282,7 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
 
 Job::Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& s, const juce::File& targetFile)
     : juce::Thread ("Brimvale render"), settings (normalised (s)), target (targetFile),
-      tempFile (temporaryBeside (targetFile)), serial (++serialCounter), fromSources (true),
+      tempFile (temporaryFor (targetFile)), serial (++serialCounter), fromSources (true),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
     jassert (loaded != nullptr);
@@ -335,7 +331,7 @@ void Job::readSources (BrimvaleZuzaderAudioProcessor& live)
 
 Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& targetFile, FixedNotes notes)
     : juce::Thread ("Brimvale render"), settings (normalised (s)), target (targetFile),
-      tempFile (temporaryBeside (targetFile)), serial (++serialCounter), patchState (state), fromSources (false),
+      tempFile (temporaryFor (targetFile)), serial (++serialCounter), patchState (state), fromSources (false),
       fixedNotes (std::move (notes)), alive (std::make_shared<std::atomic<bool>> (true))
 {
     lengthSeconds = fixedNotes.seconds;
@@ -467,19 +463,17 @@ juce::String Job::render()
     p.setNonRealtime (true);
     p.prepareToPlay (rate, blockSize);
 
-    // Closes the file on every way out, and removes it unless it was kept.
+    // Closes the file on every way out, and removes whatever is left of it.
     struct Output
     {
         explicit Output (const juce::File& f) : file (f) {}
         const juce::File& file;
         RegisteredTemporaryFile registered { file };
         std::unique_ptr<juce::AudioFormatWriter> writer;
-        bool keep = false;
         ~Output()
         {
             writer.reset();
-            if (! keep)
-                file.deleteFile();
+            file.deleteFile();
         }
     } output (tempFile);
 
@@ -622,9 +616,9 @@ juce::String Job::render()
     const auto frames = playedFrames + kept;
     if (auto problem = checkWrittenFile (frames); problem.isNotEmpty())
         return problem;
+    // Moved, or else copied, into place; what is left of it goes with `output`.
     if (! replaceFile (tempFile, target))
         return "it could not be saved to " + target.getFullPathName();
-    output.keep = true;
 
     renderedSeconds = (double) frames / rate;
     progress.exchange (1.0f);

@@ -9,10 +9,10 @@
 // private processor is built, loaded and played only on the job's thread, so
 // it has no message-thread timers of its own.
 //
-// Files: the job writes a temporary file beside the target, checks it and
-// renames it over the target only when everything succeeded. On failure or
-// cancel the temporary file is removed and an existing target is left as it
-// was.
+// Files: the job writes a temporary file in the system's temporary folder,
+// checks it and moves it (or, across file systems, copies it) to the target
+// only when everything succeeded. The temporary file is removed in every
+// case; a target that could not be replaced is left as it was.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/OfflineReadiness.h"
@@ -112,7 +112,7 @@ public:
 
     const Settings settings;
     const juce::File target;
-    const juce::File tempFile; // beside the target; gone once the job has ended
+    const juce::File tempFile; // in the temporary folder; gone once the job has ended
 
     double lengthSeconds = 0.0;           // the played part
     std::atomic<float> progress { 0.0f }; // 0..1, written by the job thread

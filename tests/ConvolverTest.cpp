@@ -186,7 +186,7 @@ TEST (Convolver, ResponsesFromPatchesAreBounded)
     // Unusable: too short, no rate, an absurd rate.
     convolver.setEmbeddedSample (makeResponse (1, 1), rate);
     convolver.setEmbeddedSample (makeResponse (1, 100), 0.0);
-    convolver.setEmbeddedSample (makeResponse (1, 100), 4.0e9);
+    convolver.setEmbeddedSample (makeResponse (1, 100), 1.0e10); // beyond what any file's header can state
     EXPECT_FALSE (convolver.hasSampleToSave());
 
     // 25 s at 8 kHz keeps 20 s; six channels keep two.
@@ -213,18 +213,15 @@ TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
     small.setSample (0, 0, 1.0f);
     const auto valid = wavBytes (small, 48000.0);
 
-    auto absurdRate = std::make_shared<juce::MemoryBlock> (*valid);
-    putLittleEndian32 (*absurdRate, chunkPayload (*valid, "fmt ") + 4, 4000000000u); // the sample rate
-    auto longHeader = std::make_shared<juce::MemoryBlock> (*valid);
-    putLittleEndian32 (*longHeader, chunkPayload (*valid, "data") - 4, 0x7ffffff0u); // the data chunk claims 2 GB
+    auto zeroRate = std::make_shared<juce::MemoryBlock> (*valid);
+    putLittleEndian32 (*zeroRate, chunkPayload (*valid, "fmt ") + 4, 0u); // the sample rate
     auto garbage = std::make_shared<juce::MemoryBlock> (4096);
     for (size_t i = 0; i < garbage->getSize(); ++i)
         (*garbage)[i] = (char) (i * 37 + 11);
     auto truncated = std::make_shared<juce::MemoryBlock> (valid->getData(), 30);
 
     const struct { const char* what; std::shared_ptr<juce::MemoryBlock> bytes; const char* error; } cases[] = {
-        { "absurd header rate", absurdRate, "Can't read that file" },
-        { "header longer than the data", longHeader, "Can't read that file" },
+        { "no sample rate", zeroRate, "Can't read that file" },
         { "garbage", garbage, "Can't read that file" },
         { "truncated header", truncated, "Can't read that file" },
     };
@@ -292,6 +289,36 @@ TEST (Convolver, AClearedResponseNeverSoundsAgain)
     }
 }
 
+// Only a file without a positive rate is refused for its rate; a data chunk
+// cut short (a recording that was interrupted) gives the frames it holds.
+TEST (Convolver, AnyPositiveRateAndACutShortDataChunkLoad)
+{
+    juce::AudioBuffer<float> click (1, 1000);
+    click.clear();
+    click.setSample (0, 0, 1.0f);
+    const auto valid = wavBytes (click, 48000.0);
+    for (const juce::uint32 fileRate : { 1000u, 5512u, 6000u, 1000000u, 2000000000u })
+    {
+        SCOPED_TRACE (fileRate);
+        juce::MemoryBlock bytes (*valid);
+        putLittleEndian32 (bytes, chunkPayload (*valid, "fmt ") + 4, fileRate);
+        double r = 0.0;
+        juce::String error;
+        const auto decoded = ConvolverModule::decodeResponse (bytes, r, error);
+        ASSERT_NE (decoded, nullptr) << error;
+        EXPECT_EQ (r, (double) fileRate);
+        EXPECT_EQ (decoded->getNumSamples(), (int) std::min (1000.0, std::floor (fileRate * 20.0)));
+    }
+    juce::MemoryBlock cutShort (*valid);
+    putLittleEndian32 (cutShort, chunkPayload (*valid, "data") - 4, 0x7ffffff0u); // the data chunk claims 2 GB
+    double r = 0.0;
+    juce::String error;
+    const auto decoded = ConvolverModule::decodeResponse (cutShort, r, error);
+    ASSERT_NE (decoded, nullptr) << error;
+    EXPECT_EQ (decoded->getNumSamples(), 1000);
+    EXPECT_NEAR (decoded->getSample (0, 0), 1.0f, 1e-6f);
+}
+
 TEST (Convolver, DecodingKeepsTwoChannelsAndTwentySeconds)
 {
     juce::AudioBuffer<float> longFile (3, 8000 * 25);
@@ -331,7 +358,7 @@ TEST (Convolver, AStreamRestatingItsRateKeepsTheHeadersRate)
     juce::String error;
     if (const auto decoded = ConvolverModule::decodeResponse (bytes, r, error))
     {
-        EXPECT_TRUE (r >= ConvolverModule::minRate && r <= ConvolverModule::maxRate) << r;
+        EXPECT_TRUE (r > 0.0 && r <= ConvolverModule::maxRate) << r;
         EXPECT_LE (decoded->getNumSamples(), (int) std::floor (r * ConvolverModule::maxSeconds));
     }
     else

@@ -1,5 +1,5 @@
 // The recorder: takes, embedded samples, and files that read back bit-exact
-// and never land outside their folder.
+// and are written where they were chosen.
 
 #include "EnvUtilTestRig.h"
 #include "modules/envutil/RecordModule.h"
@@ -93,7 +93,7 @@ TEST_P (RecordingFiles, ReadBackBitExact)
     const auto& c = GetParam();
     Folder folder;
     const auto take = makeTake (12345, c.bits);
-    EXPECT_EQ (brimvale::envutil::writeRecordingFile (take, c.rate, c.flac, c.bits, folder.inner, "Take"), "");
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (take, c.rate, c.flac, c.bits, folder.inner, c.flac ? "Take.flac" : "Take.wav"), "");
 
     const auto file = folder.inner.getChildFile (c.flac ? "Take.flac" : "Take.wav");
     auto back = readBack (file);
@@ -116,31 +116,33 @@ INSTANTIATE_TEST_SUITE_P (Formats, RecordingFiles,
                           ::testing::Values (FormatCase { false, 16, 48000.0 }, FormatCase { false, 24, 44100.0 },
                                              FormatCase { true, 16, 96000.0 }, FormatCase { true, 24, 48000.0 }));
 
-TEST (RecordingFiles, NamesNeverLeaveTheFolder)
+// The file chosen in the save dialog is the file written: no character of
+// its name is dropped and no extension is added.
+TEST (RecordingFiles, TheChosenFileIsWrittenAsChosen)
 {
     Folder folder;
     const auto take = makeTake (100, 16);
-    const char* names[] = { "../escape", "../../escape", "/tmp/absolute", "sub/dir/name", "a\\b", "C:drive",
-                            "..",        ".",            ".hidden",       "  ../spaced", "name/../../up" };
+    const char* names[] = { "Take #1 @ 10:30, mix; \"final\" <v2> * ^ | ?.wav", "take without extension",
+                            ".hidden take.wav", "Take.flac.wav" };
     for (auto* name : names)
     {
-        const auto target = brimvale::envutil::resolveRecordingFile (folder.inner, name, ".wav");
-        if (target != juce::File())
-            EXPECT_EQ (target.getParentDirectory(), folder.inner) << name;
-        const auto reason = brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner, name);
-        EXPECT_TRUE (reason.isEmpty() || reason == "no file was chosen") << name << ": " << reason;
+        SCOPED_TRACE (name);
+        const auto chosen = folder.inner.getChildFile (juce::CharPointer_UTF8 (name));
+        ASSERT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, chosen), "");
+        ASSERT_TRUE (chosen.existsAsFile());
+        const auto bytes = contents (chosen);
+        ASSERT_GT (bytes.getSize(), 12u);
+        EXPECT_EQ (juce::String (static_cast<const char*> (bytes.getData()), 4), "RIFF");
+        // The folder-and-name form names the same file.
+        ASSERT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner,
+                                                          chosen.getFileName()),
+                   "");
+        EXPECT_EQ (contents (chosen), bytes);
     }
-    // Nothing beside the folder, nothing in sub-folders, nothing hidden.
-    EXPECT_EQ (folder.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
-    for (const auto& f : juce::RangedDirectoryIterator (folder.inner, false, "*", juce::File::findFilesAndDirectories))
-    {
-        EXPECT_FALSE (f.isDirectory()) << f.getFile().getFullPathName();
-        EXPECT_FALSE (f.isHidden()) << f.getFile().getFullPathName();
-        EXPECT_TRUE (f.getFile().hasFileExtension (".wav"));
-    }
-    EXPECT_EQ (brimvale::envutil::resolveRecordingFile (folder.inner, "..", ".wav"), juce::File());
-    EXPECT_EQ (brimvale::envutil::resolveRecordingFile (folder.inner, "", ".wav"), juce::File());
-    EXPECT_EQ (brimvale::envutil::resolveRecordingFile (folder.inner.getChildFile ("missing"), "a", ".wav"), juce::File());
+    // Exactly the chosen files, nothing else.
+    EXPECT_EQ (folder.inner.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), (int) std::size (names));
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, juce::File()), "no file was chosen");
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner, ""), "no file was chosen");
 }
 
 TEST (RecordingFiles, ReplacingAFileNeverAppendsAndFailuresKeepIt)
@@ -172,7 +174,7 @@ TEST (RecordingFiles, ADestinationThatCannotBeWrittenIsReportedAndLeavesNothing)
     // A folder where the file should go: the take cannot be written there.
     const auto blocked = folder.inner.getChildFile ("Take.wav");
     ASSERT_TRUE (blocked.createDirectory());
-    EXPECT_EQ (brimvale::envutil::writeRecordingFile (makeTake (100, 16), 48000.0, false, 16, folder.inner, "Take"),
+    EXPECT_EQ (brimvale::envutil::writeRecordingFile (makeTake (100, 16), 48000.0, false, 16, folder.inner, "Take.wav"),
                "the file could not be written");
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_EQ (blocked.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
@@ -186,7 +188,7 @@ TEST (RecordingFiles, FullScaleClampsAndNonFiniteIsSilence)
     const float values[] = { 1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f };
     for (int i = 0; i < 4; ++i)
         take.setSample (0, i, values[i]);
-    ASSERT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner, "Edge"), "");
+    ASSERT_EQ (brimvale::envutil::writeRecordingFile (take, 48000.0, false, 16, folder.inner, "Edge.wav"), "");
     auto back = readBack (folder.inner.getChildFile ("Edge.wav"));
     ASSERT_NE (back, nullptr);
     const int expected[] = { 32767, -32768, 0, 32767 };

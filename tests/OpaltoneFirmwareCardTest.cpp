@@ -12,6 +12,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/HostedPluginModule.h"
+#include "hosting/RandomPresetRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,29 @@ TEST (OpaltoneFirmwareCard, PlaysNativeThenTheMachineAndKeepsItsPathInTheState)
     EXPECT_EQ (p->getStatusText(), "Native FM (no ROM)");
     EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (stateOf (*p).getData(), (int) stateOf (*p).getSize())
                       ->hasAttribute ("romPath"));
+}
+
+// A rolled preset always plays on the native engine: the roll unloads a
+// loaded firmware ROM first, also when its kind finds no voice.
+TEST (OpaltoneFirmwareCard, ARollUnloadsTheRomEvenWhenItsKindFindsNoVoice)
+{
+    const auto* generator = brimvale::plugins::randompreset::findPresetGenerator ("opaltone");
+    ASSERT_NE (generator, nullptr);
+    const juce::TemporaryFile temp (".bin");
+    const auto file = writeImage (temp.getFile(), opaltonetest::testFirmware());
+    for (const int kind : { 8, 2 })
+    {
+        SCOPED_TRACE (kind);
+        auto p = prepared();
+        juce::String error;
+        ASSERT_TRUE (p->loadRomFromFile (file.getFullPathName(), error)) << error;
+        p->getEngineHost().waitForBoot();
+        ASSERT_TRUE (p->isRomLoaded());
+        const auto name = generator->roll (*p, kind, 0, 0, 5);
+        EXPECT_EQ (name.isEmpty(), kind == 8);
+        EXPECT_FALSE (p->isRomLoaded());
+        EXPECT_EQ (p->getStatusText(), "Native FM (no ROM)");
+    }
 }
 
 TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)

@@ -239,6 +239,57 @@ TEST (DualVcoShaping, FeetPitchInputAndPulseWidthSetWhatSounds)
     }
 }
 
+TEST (DualVcoShaping, AFreshNoteStartsAtThePhaseItsNoteCountGives)
+{
+    // VCO 1's start phase for the seed a: xorshift32 of a x 7919 + 1, top 24 bits.
+    const auto xorshift = [] (std::uint32_t x) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const auto startPhase = [&] (std::uint32_t a) {
+        std::uint32_t l = a * 7919u + 1u;
+        if (l == 0)
+            l = 0x9E3779B9u;
+        return (double) (xorshift (l) >> 8) * 0x1p-24;
+    };
+    const auto triangle = [] (double p) { return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p; };
+
+    ::brimvale::test::ModuleDriver vco ("osc.dualvco", shapingRate);
+    vco.set ("analog", 0.0f);
+    vco.set ("wave1", 0.0f); // a triangle shows its phase directly
+    const double inc = shapingHz / shapingRate;
+    struct Note
+    {
+        int voice;
+        bool sameNote;
+        std::uint32_t seed; // voice + (fresh notes so far) x 0x9E3779B9
+    };
+    const Note notes[] = {
+        { 0, false, 0u + 1u * 0x9E3779B9u },
+        { 3, false, 3u + 2u * 0x9E3779B9u },
+        { 3, true, 0 }, // a re-struck note keeps its phase and counts nothing
+        { 5, false, 5u + 3u * 0x9E3779B9u },
+    };
+    double phase[8] = {};
+    for (const auto& note : notes)
+    {
+        vco->noteOn (note.voice, shapingNote, note.sameNote);
+        double& p = phase[note.voice];
+        if (! note.sameNote)
+            p = startPhase (note.seed);
+        const auto y = vco.runVoice (note.voice, 16);
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            EXPECT_NEAR (y[i], triangle (p), 1e-5) << "voice " << note.voice << " sample " << i;
+            p += inc;
+            if (p >= 1.0)
+                p -= 1.0;
+        }
+    }
+}
+
 TEST (DualVcoShaping, RingModulationAndVelocity)
 {
     // Ring Mod multiplies two squares a fifth apart: their difference tone

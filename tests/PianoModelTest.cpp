@@ -200,6 +200,49 @@ TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
     EXPECT_LT (std::abs (d.outputs[0].left), 1e-3f);
 }
 
+// A reset or a new preparation forgets every voice's key: the key played
+// before rings sympathetically again, as in a piano just made.
+TEST (GrandPiano, ResetAndPreparationForgetTheKeysOfAllVoices)
+{
+    MidiControllerState controllers;
+    controllers.sustain = true; // every string undamped but the held ones
+    const auto play = [&controllers] (ModuleDriver& d) {
+        d->controllers = &controllers;
+        d->beginBlock();
+        d->noteOn (1, 48, false);
+        d->setVelocity (1, 1.0f);
+        return d.runVoice (1, 24000);
+    };
+    ModuleDriver fresh ("osc.grand", rate);
+    const auto heard = play (fresh);
+
+    for (const bool prepareAgain : { false, true })
+    {
+        SCOPED_TRACE (prepareAgain ? "prepare" : "reset");
+        ModuleDriver used ("osc.grand", rate);
+        used->controllers = &controllers;
+        used->beginBlock();
+        // Keys an octave above and a fifth above that, left sounding on
+        // voices 0 and 23 (64 samples: the key states are looked at every 64).
+        used->noteOn (0, 60, false);
+        used->noteOn (23, 67, false);
+        for (int i = 0; i < 64 * 40; ++i)
+        {
+            used.voice (0);
+            used.voice (23);
+        }
+        if (prepareAgain)
+            used->prepare (rate);
+        else
+            used->reset();
+        const auto y = play (used);
+        float worst = 0.0f;
+        for (size_t i = 0; i < y.size(); ++i)
+            worst = std::max (worst, std::abs (y[i] - heard[i]));
+        EXPECT_LT (worst, 1e-6f);
+    }
+}
+
 //==============================================================================
 #include "modules/physical/ResynthPianoModel.h"
 

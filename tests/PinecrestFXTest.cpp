@@ -361,6 +361,31 @@ TEST (PinecrestFX, HostileStatesAreRefusedAndTheValuesKept)
     EXPECT_EQ (saved, again);
 }
 
+TEST (PinecrestFX, AParameterTheRestoredStateDoesNotNameReturnsToItsDefault)
+{
+    PinecrestFXAudioProcessor p;
+    setPlain (p, "drive", 0.8f);
+    setPlain (p, "f_cut", 750);
+    setPlain (p, "f_res", 0.9f);
+    setPlain (p, "mode", 1);
+    setPlain (p, "env_on", 1);
+    setPlain (p, "h_time", 40);
+
+    // An older or partial state: drive and the chorus time named, the cutoff
+    // named with a value that is no number, the rest left out.
+    const auto bytes = binaryOf ("<PinecrestFX><PARAM id=\"drive\" value=\"0.25\"/>"
+                                 "<PARAM id=\"f_cut\" value=\"nan\"/><PARAM id=\"h_time\"/></PinecrestFX>");
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (plain (p, "drive"), 0.25f);
+    EXPECT_FLOAT_EQ (plain (p, "f_cut"), 750.0f); // named, but unreadable: kept
+    const std::pair<const char*, float> defaults[] = {
+        { "f_res", 0.3f }, { "mode", 0.0f }, { "env_on", 0.0f }, { "h_time", 15.0f }, { "f_type", 1.0f },
+        { "env_rtg", 80.0f }, { "o_h_time", 2.0f },
+    };
+    for (const auto& [id, value] : defaults)
+        EXPECT_NEAR (plain (p, id), value, 1e-5f) << id;
+}
+
 TEST (PinecrestFX, TheEnvelopeFollowsTheLevelOrTheNotes)
 {
     FxFilterEnvelope e;

@@ -253,6 +253,38 @@ TEST (ProcessGraph, LatencyAddsUpAndSoftClipAddsThirtyOne)
     EXPECT_EQ (p.patchLatency.load(), 95);
 }
 
+// Latencies add up along a path; the output takes the longest path into it,
+// and the host is told the patch's latency when the patch compiles on the
+// message thread and when the processor is prepared.
+TEST (ProcessGraph, TheHostIsToldTheLongestPathsLatency)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    BrimvaleZuzaderAudioProcessor p;
+    const int first = Access::add (p, "util.testgain");
+    const int second = Access::add (p, "util.testgain");
+    const int beside = Access::add (p, "util.testgain");
+    const int out = Access::add (p, "util.testout");
+    Access::cable (p, first, "audioOut", second, "audioIn");
+    Access::cable (p, second, "audioOut", out, "audioIn");
+    Access::cable (p, beside, "audioOut", out, "audioIn");
+    p.findModule (first)->module->setParameter ("latency", 64.0f);
+    p.findModule (second)->module->setParameter ("latency", 16.0f);
+    p.findModule (beside)->module->setParameter ("latency", 70.0f);
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.patchLatency.load(), 80);
+    EXPECT_EQ (p.getLatencySamples(), 80);
+
+    p.findModule (out)->module->setParameter ("softClip", 0.5f);
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.getLatencySamples(), 111);
+
+    // Preparing measures the latencies the modules report now.
+    p.findModule (out)->module->setParameter ("softClip", 0.0f);
+    p.findModule (beside)->module->setParameter ("latency", 90.0f);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.getLatencySamples(), 90);
+}
+
 TEST (ProcessGraph, ModulationLinkScalesByPolarity)
 {
     struct Case
@@ -410,6 +442,58 @@ TEST (BlockProcessing, TempoRequestIsClampedWithoutHostTempo)
     rig.block();
     EXPECT_DOUBLE_EQ (rig.p.patchTempo.load(), 999.0);
     EXPECT_EQ (rig.p.takeRequestedTempo(), 0.0);
+}
+
+// The bend range comes from the first module in processing order that names
+// one: of two unwired modules the one added later runs first; a module that
+// feeds another runs before it.
+TEST (BlockProcessing, TheFirstModuleInProcessingOrderSetsTheBendRange)
+{
+    struct Ranged : brimvale::SynthModule
+    {
+        explicit Ranged (float r) : range (r) {}
+        float getBendRange() const override { return range; }
+        float range;
+    };
+    const auto ranged = [] (ProcessorCoreRig& rig, float range) {
+        const int id = Access::add (rig.p, "util.testgain");
+        auto* instance = rig.p.findModule (id);
+        instance->module = std::make_unique<Ranged> (range);
+        instance->module->info = instance->info;
+        return id;
+    };
+    {
+        ProcessorCoreRig rig;
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 2.0f);
+    }
+    {
+        ProcessorCoreRig rig;
+        ranged (rig, 12.0f);
+        ranged (rig, 24.0f);
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 24.0f);
+    }
+    {
+        ProcessorCoreRig rig;
+        const int later = ranged (rig, 12.0f);
+        const int earlier = ranged (rig, 24.0f);
+        Access::cable (rig.p, earlier, "audioOut", later, "audioIn");
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 24.0f);
+    }
+    {
+        ProcessorCoreRig rig;
+        const int earlier = ranged (rig, 12.0f);
+        const int later = ranged (rig, 24.0f);
+        Access::cable (rig.p, earlier, "audioOut", later, "audioIn");
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.p.controllers.bendRange, 12.0f);
+    }
 }
 
 // A host note-on is handled right before the sample it is placed at, so the

@@ -604,7 +604,7 @@ TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
     }
 }
 
-TEST (RenderJob, AnUnwritablePlaceGivesAPlainMessage)
+TEST (RenderJob, AnUnwritablePlaceRendersAndThenSaysWhereItCouldNotBeSaved)
 {
     RenderJobScratchFolder scratch;
     const auto notAFolder = scratch / "notes.txt";
@@ -619,7 +619,8 @@ TEST (RenderJob, AnUnwritablePlaceGivesAPlainMessage)
         juce::String message;
     };
     const Case cases[] = {
-        { "the folder cannot be written", notAFolder.getChildFile ("out.wav"), "the file could not be written" },
+        { "the folder cannot be written", notAFolder.getChildFile ("out.wav"),
+          "it could not be saved to " + notAFolder.getChildFile ("out.wav").getFullPathName() },
         { "a folder has the target's name", folderInTheWay,
           "it could not be saved to " + folderInTheWay.getFullPathName() },
     };
@@ -629,7 +630,14 @@ TEST (RenderJob, AnUnwritablePlaceGivesAPlainMessage)
     {
         SCOPED_TRACE (c.what);
         Job job (live, {}, c.target);
+        // Rendered whole into a file of the temporary folder, which is gone
+        // afterwards; only the move into place failed.
+        EXPECT_EQ (job.tempFile.getParentDirectory(),
+                   juce::File::getSpecialLocation (juce::File::tempDirectory));
+        EXPECT_TRUE (job.tempFile.getFileName().startsWith ("temp_"));
+        EXPECT_EQ (job.tempFile.getFileExtension(), ".wav");
         EXPECT_EQ (runToEnd (job), c.message);
+        EXPECT_FALSE (job.tempFile.exists());
         EXPECT_EQ (scratch.count(), 2);
         EXPECT_TRUE (folderInTheWay.isDirectory());
         EXPECT_EQ (notAFolder.loadFileAsString(), "a file where a folder should be");

@@ -361,6 +361,10 @@ TEST (SpectralResynthModule, StateTextRoundTripsAndRecordsEveryChange)
 {
     auto m = makeModule();
     EXPECT_TRUE (m->saveExtraState().isEmpty());
+    // The card's selection is no part of the state: with no edits the text stays empty.
+    m->selectedRegions = { box (1.0f, 2.0f, 30.0f, 40.0f) };
+    m->selectedNoteTrack = { { 0.5f, 220.0f } };
+    EXPECT_TRUE (m->saveExtraState().isEmpty());
 
     EditStep gain;
     gain.kind = EditKind::gain;
@@ -385,10 +389,12 @@ TEST (SpectralResynthModule, StateTextRoundTripsAndRecordsEveryChange)
     text = m->saveExtraState();
     m->addEdit (rotate);
     m->addEdit (unison);
-    m->selectedRegions = { box (1.0f, 2.0f, 30.0f, 40.0f) };
     EXPECT_NE (m->saveExtraState(), text);
-    m->selectedNoteTrack = { { 0.5f, 220.0f } };
     text = m->saveExtraState();
+    m->selectedRegions.clear();
+    m->selectedNoteTrack.clear();
+    EXPECT_EQ (m->saveExtraState(), text);
+    EXPECT_FALSE (text.contains ("Selection"));
     EXPECT_FALSE (text.containsChar ('\n'));
     EXPECT_TRUE (text.startsWith ("<SpectralResynth version=\"2\""));
     EXPECT_TRUE (text.contains ("shape=\"0.1000,440.00 0.5000,880.00 0.3000,1760.00\""));
@@ -404,8 +410,24 @@ TEST (SpectralResynthModule, StateTextRoundTripsAndRecordsEveryChange)
     EXPECT_FLOAT_EQ (edits[1].regions[0].t0, 0.1f);
     EXPECT_FLOAT_EQ (edits[1].regions[0].f1, 1760.0f);
     EXPECT_EQ (edits[2].notes.size(), 2u);
-    EXPECT_EQ (copy->selectedRegions.size(), 1u);
-    EXPECT_EQ (copy->selectedNoteTrack.size(), 1u);
+    EXPECT_TRUE (copy->selectedRegions.empty());
+    EXPECT_TRUE (copy->selectedNoteTrack.empty());
+
+    // Edits go on being appended past the few hundred a long session makes.
+    auto many = makeModule();
+    EditStep cut;
+    cut.kind = EditKind::remove;
+    cut.regions = { box (0.1f, 0.2f, 100.0f, 200.0f) };
+    for (int i = 0; i < 300; ++i)
+    {
+        cut.regions[0].f1 = 200.0f + (float) i;
+        ASSERT_TRUE (many->addEdit (cut)) << i;
+    }
+    const auto appended = many->getEdits();
+    ASSERT_EQ (appended.size(), 300u);
+    EXPECT_EQ (appended.back().regions[0].f1, 499.0f);
+    copy->restoreExtraState (many->saveExtraState());
+    EXPECT_EQ (copy->getEdits().size(), 300u);
 
     EXPECT_EQ (describeEdit (edits[0]), "Gain +3 dB (2 regions)");
     EXPECT_EQ (describeEdit (edits[1]), juce::String (juce::CharPointer_UTF8 ("Rotate 90\xc2\xb0")));
@@ -635,8 +657,8 @@ TEST (SpectralResynthModule, StopWhileTheAudioThreadWrites)
     EXPECT_EQ (last->getSample (1, 0), -0.5f);
 }
 
-// Edits, the selection and a new sound are each an undo step of the patch.
-TEST (SpectralResynthModule, EditsSelectionAndSoundAreUndoSteps)
+// Edits and a new sound are each an undo step of the patch.
+TEST (SpectralResynthModule, EditsAndSoundAreUndoSteps)
 {
     BrimvaleZuzaderAudioProcessor p;
     const int id = p.addModule ("osc.spectralresynth", 0, 0);
@@ -648,8 +670,6 @@ TEST (SpectralResynthModule, EditsSelectionAndSoundAreUndoSteps)
     e.regions = { box (0.0f, 1.0f, 100.0f, 1000.0f) };
     m.addEdit (e);
     p.recordUndoStep (false);
-    m.selectedRegions = { box (0.5f, 0.7f, 200.0f, 300.0f) };
-    p.recordUndoStep (false);
     m.setEmbeddedSample (sine (440.0, 0.5f, 4800), rate);
     p.recordUndoStep (false);
 
@@ -658,9 +678,6 @@ TEST (SpectralResynthModule, EditsSelectionAndSoundAreUndoSteps)
     };
     ASSERT_TRUE (p.undo());
     EXPECT_EQ (undone().getEmbeddedSample (nullptr), nullptr);
-    EXPECT_EQ (undone().selectedRegions.size(), 1u);
-    ASSERT_TRUE (p.undo());
-    EXPECT_TRUE (undone().selectedRegions.empty());
     EXPECT_EQ (undone().getEdits().size(), 1u);
     ASSERT_TRUE (p.undo());
     EXPECT_TRUE (undone().getEdits().empty());

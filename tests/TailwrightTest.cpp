@@ -6,6 +6,7 @@
 #include "modules/fx/TailwrightModule.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace brimvale;
@@ -132,7 +133,7 @@ TEST (Tailwright, ARestoredResponseIsShapedWithoutASource)
     // Unusable restores are ignored.
     tw.setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (1, 15), rate);
     tw.setEmbeddedSample (raw, 0.0);
-    tw.setEmbeddedSample (raw, 4.0e9);
+    tw.setEmbeddedSample (raw, 1.0e10); // beyond what any file's header can state
     EXPECT_FALSE (tw.hasSampleToSave());
 
     tw.setEmbeddedSample (raw, rate);
@@ -200,6 +201,62 @@ TEST (Tailwright, FilesFromOutside)
     EXPECT_NEAR (end, 180.0, 1e-3);
     EXPECT_GT (tw.getSourceInfo()->maxOverview[200], 0.4f);
     EXPECT_EQ (tw.getSourceInfo()->name, "long take");
+}
+
+// No positive rate is refused, however low; a
+// recording cut short (its data chunk still claiming what was planned) is
+// read up to where its data ends.
+TEST (Tailwright, AnyPositiveRateAndARecordingCutShortAreSources)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    const auto wavOf = [] (int frames, double fileRate) {
+        juce::AudioBuffer<float> take (1, frames);
+        for (int i = 0; i < frames; ++i)
+            take.setSample (0, i, (float) std::sin (i * 0.05) * 0.5f);
+        auto bytes = std::make_shared<juce::MemoryBlock>();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (*bytes, false), fileRate, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (take, 0, frames);
+        writer.reset();
+        return bytes;
+    };
+    // Offset of a RIFF chunk's size field.
+    const auto chunkSize = [] (const juce::MemoryBlock& b, const char* id) {
+        const auto* bytes = static_cast<const char*> (b.getData());
+        for (size_t i = 12; i + 8 <= b.getSize(); ++i)
+            if (std::memcmp (bytes + i, id, 4) == 0)
+                return i + 4;
+        return (size_t) 0;
+    };
+    const auto put32 = [] (juce::MemoryBlock& b, size_t at, juce::uint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
+    };
+
+    int serial = 0;
+    const auto load = [&] (std::shared_ptr<juce::MemoryBlock> bytes) {
+        const auto name = "take " + juce::String (++serial);
+        tw.setPendingFile (bytes, name);
+        EXPECT_TRUE (waitFor ([&] { return ! tw.isReadingFile(); }));
+        const auto info = tw.getSourceInfo();
+        return info != nullptr && info->name == name ? info : nullptr;
+    };
+    for (const double fileRate : { 5512.0, 6000.0, 1000.0 })
+    {
+        SCOPED_TRACE (fileRate);
+        const auto info = load (wavOf ((int) fileRate, fileRate));
+        ASSERT_NE (info, nullptr) << tw.getStatusText();
+        EXPECT_NEAR (info->seconds, 1.0, 1e-9);
+        EXPECT_TRUE (tw.getStatusText().isEmpty());
+    }
+
+    auto cutShort = wavOf (24000, 48000.0);
+    put32 (*cutShort, chunkSize (*cutShort, "data"), 0x7ffffff0u); // claims 2 GB of data
+    const auto info = load (cutShort);
+    ASSERT_NE (info, nullptr) << tw.getStatusText();
+    EXPECT_NEAR (info->seconds, 0.5, 1e-9);
 }
 
 TEST (Tailwright, ImpulseFromAFlatSpectrum)

@@ -106,6 +106,28 @@ TEST (Truegain, DefaultsAreBitExactAndNonFiniteSettingsReadAsDefaults)
     EXPECT_EQ (v.delaySamples (48000.0, 0), 0); // not prepared
 }
 
+TEST (Truegain, AParameterTheRestoredStateLeavesOutKeepsItsValue)
+{
+    TruegainAudioProcessor p;
+    const auto set = [&p] (const char* id, float value) {
+        auto* param = p.getParameterTree().getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    };
+    set ("delay", 12.5f);
+    set ("volLeft", 1.5f);
+    set ("panRight", -20.0f);
+    juce::XmlElement xml ("Parameters");
+    auto* child = xml.createNewChildElement ("PARAM");
+    child->setAttribute ("id", "volLeft");
+    child->setAttribute ("value", 0.5);
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (xml, bytes);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("volLeft")->load(), 0.5f);
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("delay")->load(), 12.5f);
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("panRight")->load(), -20.0f);
+}
+
 TEST (Truegain, UtilityModuleAndAlignFollowTheirLaws)
 {
     auto utilityModule = createModule (getModuleRegistry(), "plugin.truegain.utility");

@@ -121,7 +121,9 @@ TEST (WavelornGenerator, TheHostsRandomPresetRecordRollsNamesAndSaves)
     const auto& lists = ::brimvale::plugins::randompreset::getPresetLists (*g);
     EXPECT_EQ (lists.kinds.size(), 34);
     EXPECT_EQ (lists.defaultKind, 32);
-    EXPECT_EQ (lists.genres, juce::StringArray ({ "Native", "Original" }));
+    EXPECT_TRUE (lists.genres.isEmpty());
+    EXPECT_EQ (lists.engines, juce::StringArray ({ "Native", "Original" }));
+    EXPECT_EQ (lists.defaultEngine, 0);
 
     WavelornProcessor a, b;
     NoteLayer layer;
@@ -129,15 +131,15 @@ TEST (WavelornGenerator, TheHostsRandomPresetRecordRollsNamesAndSaves)
     layer.notes.set (60);
     layer.values[findPatchParameterIndex ("Cutoff")] = 10.0f;
     a.noteLayers.setLayers ({ layer });
-    const auto nameA = g->roll (a, -5, 1, 0, 42u);
-    const auto nameB = g->roll (b, 0, 1, 0, 42u);
+    const auto nameA = g->roll (a, -5, 0, 1, 42u);
+    const auto nameB = g->roll (b, 0, 0, 1, 42u);
     EXPECT_EQ (nameA, nameB) << "kind -5 rolls as Bass";
     EXPECT_EQ (valuesOf (a), valuesOf (b));
     EXPECT_TRUE (a.isOriginalEngine());
     EXPECT_TRUE (a.noteLayers.getLayers().empty()) << "a rolled patch replaces the layers";
     EXPECT_TRUE (juce::StringArray::fromTokens (nameA, " ", "").contains ("Bass")) << nameA;
 
-    const auto wildName = g->roll (b, 33, 0, 0, 7u);
+    const auto wildName = g->roll (b, 33, 1, 0, 7u); // the genre plays no part
     EXPECT_FALSE (b.isOriginalEngine());
     EXPECT_FALSE (wildName.contains ("Patch"));
 

@@ -18,15 +18,15 @@ juce::String rollOpaltone (juce::AudioProcessor& processor, int kind, int, int, 
     auto* opaltone = dynamic_cast<OPLTAudioProcessor*> (&processor);
     if (opaltone == nullptr)
         return {};
+    // A rolled voice plays on the native engine, whatever the kind finds.
+    if (opaltone->isRomLoaded())
+        opaltone->unloadRom();
     std::vector<const brimvale::BuiltinOpaltoneVoice*> candidates;
     for (const auto& entry : brimvale::getBuiltinOpaltoneVoices())
         if (kind <= 0 || entry.category == kind - 1)
             candidates.push_back (&entry);
-    // Looked for before the ROM is touched: a kind with no voice changes nothing.
     if (candidates.empty())
         return {};
-    if (opaltone->isRomLoaded())
-        opaltone->unloadRom();
     brimvale::Lcg48 random (seed);
     const auto& chosen = *candidates[(size_t) random.nextInt ((int) candidates.size())];
     opaltone->setCurrentVoice (chosen.voice.image);

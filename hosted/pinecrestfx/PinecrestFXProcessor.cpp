@@ -122,7 +122,10 @@ juce::NormalisableRange<float> exponentialRange (float start, float end)
         });
 }
 
-PinecrestFXAudioProcessor::PinecrestFXAudioProcessor() : parameters (*this, nullptr, "PinecrestFX", createLayout())
+// A restored state that leaves a parameter out gives it its default.
+PinecrestFXAudioProcessor::PinecrestFXAudioProcessor()
+    : ParameterTreeEffect (brimvale::plugins::LeftOutParameters::takeDefault),
+      parameters (*this, nullptr, "PinecrestFX", createLayout())
 {
     for (int i = 0; i < (int) std::size (ids::all); ++i)
         raw.v[i] = parameters.getRawParameterValue (ids::all[i]);

@@ -267,9 +267,8 @@ void RecordModule::launchSaveDialog()
                                   const auto destination = chooser.getResult();
                                   if (self.get() == nullptr || destination == juce::File())
                                       return;
-                                  const auto reason = brimvale::envutil::writeRecordingFile (
-                                      *snapshot, rate, flac, bits, destination.getParentDirectory(),
-                                      destination.getFileName());
+                                  const auto reason =
+                                      brimvale::envutil::writeRecordingFile (*snapshot, rate, flac, bits, destination);
                                   if (reason.isNotEmpty())
                                       juce::AlertWindow::showMessageBoxAsync (
                                           juce::MessageBoxIconType::WarningIcon, "Record",

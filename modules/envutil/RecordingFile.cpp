@@ -5,28 +5,16 @@
 
 namespace brimvale::envutil
 {
-juce::File resolveRecordingFile (const juce::File& folder, const juce::String& name, const juce::String& extension)
-{
-    if (folder == juce::File() || ! folder.isDirectory())
-        return {};
-
-    auto clean = juce::File::createLegalFileName (name.trim()).trimCharactersAtStart (". ").trimEnd();
-    if (clean.isEmpty())
-        return {};
-    if (! clean.endsWithIgnoreCase (extension))
-        clean += extension;
-
-    const auto file = folder.getChildFile (clean);
-    // Belt and braces: whatever the name held, the result must sit directly in the folder.
-    if (file.getParentDirectory() != folder)
-        return {};
-    return file;
-}
-
 juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sampleRate, bool flac, int bits,
                                  const juce::File& folder, const juce::String& name, int flacQuality)
 {
-    const auto target = resolveRecordingFile (folder, name, flac ? ".flac" : ".wav");
+    const auto target = folder == juce::File() || name.isEmpty() ? juce::File() : folder.getChildFile (name);
+    return writeRecordingFile (take, sampleRate, flac, bits, target, flacQuality);
+}
+
+juce::String writeRecordingFile (const juce::AudioBuffer<float>& take, double sampleRate, bool flac, int bits,
+                                 const juce::File& target, int flacQuality)
+{
     if (target == juce::File())
         return "no file was chosen";
     if (take.getNumSamples() < 1 || take.getNumChannels() < 1 || ! (sampleRate > 0.0))

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -224,7 +225,9 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::boundResponse (std::s
         || buffer->getNumSamples() < 2)
         return nullptr;
     const int channels = juce::jmin (buffer->getNumChannels(), 2);
-    const int length = juce::jmin (buffer->getNumSamples(), (int) std::floor (rate * maxSeconds));
+    const int length = (double) buffer->getNumSamples() < std::floor (rate * maxSeconds)
+                           ? buffer->getNumSamples()
+                           : (int) std::floor (rate * maxSeconds);
     if (channels == buffer->getNumChannels() && length == buffer->getNumSamples())
         return buffer;
     auto copy = std::make_shared<juce::AudioBuffer<float>> (channels, length);
@@ -388,8 +391,11 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::decodeResponse (const
     // decoded, and the reader then takes whatever it says.
     const double fileRate = reader->sampleRate;
     const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);
-    const juce::int64 length = std::min (reader->lengthInSamples, (juce::int64) std::floor (fileRate * maxSeconds));
-    if (! headerFitsData (*reader, (juce::int64) data.getSize()))
+    // What the bytes hold: a data chunk cut short is read up to where it ends.
+    const double longest = std::floor (fileRate * maxSeconds);
+    const juce::int64 held = framesHeld (*reader, data.getData(), data.getSize());
+    const juce::int64 length = (double) held < longest ? held : (juce::int64) longest;
+    if (length < 2 || length > std::numeric_limits<int>::max())
         return nullptr;
 
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) length);

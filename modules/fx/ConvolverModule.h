@@ -31,7 +31,7 @@ public:
     };
 
     static constexpr juce::int64 maxFileBytes = maxSoundFileBytes;
-    static constexpr double minRate = minSoundFileRate, maxRate = maxSoundFileRate;
+    static constexpr double maxRate = maxSoundFileRate;
     // Longest response kept, in seconds at the file's own rate.
     static constexpr double maxSeconds = 20.0;
     static constexpr int blockSize = FramedConvolution::blockSize;

@@ -1,7 +1,9 @@
 #include "modules/fx/FramedConvolution.h"
+
 #include "engine/FileBytes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace brimvale
 {
@@ -139,12 +141,40 @@ PendingSoundFile::Taken PendingSoundFile::take()
     return t;
 }
 
-bool headerFitsData (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+namespace
+{
+// Where the sample data of a WAV ("data") or AIFF ("SSND") file starts, by
+// walking its chunks; the file's size when no such chunk is found.
+juce::int64 sampleDataStart (const juce::uint8* bytes, juce::int64 size, bool aiff)
+{
+    const auto read32 = [&] (juce::int64 at) -> juce::int64 {
+        const auto* b = bytes + at;
+        return aiff ? ((juce::int64) b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+                    : ((juce::int64) b[3] << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+    };
+    juce::int64 at = 12;
+    while (at + 8 <= size)
+    {
+        const juce::int64 length = read32 (at + 4);
+        if (! aiff && std::memcmp (bytes + at, "data", 4) == 0)
+            return at + 8;
+        if (aiff && std::memcmp (bytes + at, "SSND", 4) == 0)
+            return at + 12 <= size ? std::min (size, at + 16 + read32 (at + 8)) : size;
+        at += 8 + length + (length & 1);
+    }
+    return size;
+}
+} // namespace
+
+juce::int64 framesHeld (const juce::AudioFormatReader& reader, const void* data, size_t size)
 {
     const auto name = reader.getFormatName();
-    if (! name.containsIgnoreCase ("wav") && ! name.containsIgnoreCase ("aiff"))
-        return true;
+    const bool aiff = name.containsIgnoreCase ("aiff");
+    if (! aiff && ! name.containsIgnoreCase ("wav"))
+        return reader.lengthInSamples;
     const juce::int64 frameBytes = (juce::int64) std::max (1u, reader.numChannels) * std::max (1u, reader.bitsPerSample / 8);
-    return reader.lengthInSamples <= fileBytes / frameBytes;
+    const auto bytes = (juce::int64) size;
+    const auto start = sampleDataStart (static_cast<const juce::uint8*> (data), bytes, aiff);
+    return std::min (reader.lengthInSamples, (bytes - start) / frameBytes);
 }
 } // namespace brimvale

@@ -44,15 +44,13 @@ private:
     int position = 0;
 };
 
-// Sound files from outside above this size are refused without being read;
-// rates outside this range are taken as a damaged header.
+// Sound files from outside above this size are refused without being read.
+// A rate that is not a positive number is no sound file's; one above what a
+// 32-bit header field can state only a forged header gives.
 constexpr juce::int64 maxSoundFileBytes = 419430400;
-constexpr double minSoundFileRate = 8000.0, maxSoundFileRate = 768000.0;
+constexpr double maxSoundFileRate = 4294967295.0;
 
-inline bool isPlausibleSoundFileRate (double rate) noexcept
-{
-    return rate >= minSoundFileRate && rate <= maxSoundFileRate;
-}
+inline bool isPlausibleSoundFileRate (double rate) noexcept { return rate > 0.0 && rate <= maxSoundFileRate; }
 
 // A sound file chosen on the message thread, by path or as bytes already in
 // memory, and read on a worker thread. The size is checked at both ends: a
@@ -82,7 +80,8 @@ private:
     juce::String name;
 };
 
-// False when an uncompressed file's header claims more frames than its bytes
-// can hold (a damaged or forged header).
-bool headerFitsData (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+// The frames the file in `data` holds: the reader's length, but for an
+// uncompressed file no more than its sample data can hold (a recording cut
+// short, whose header still claims what was planned, or a forged header).
+juce::int64 framesHeld (const juce::AudioFormatReader& reader, const void* data, size_t size);
 } // namespace brimvale

@@ -100,7 +100,7 @@ TailwrightModule::~TailwrightModule()
 std::unique_ptr<juce::AudioFormatReader> TailwrightModule::createSourceReader (const juce::MemoryBlock& data)
 {
     auto reader = createSoundFileReader (data.getData(), data.getSize());
-    // A rate outside any real recording is a damaged header.
+    // A rate that is not a positive number is a damaged header.
     if (reader != nullptr && ! isPlausibleSoundFileRate (reader->sampleRate))
         reader.reset();
     return reader;
@@ -350,7 +350,8 @@ void TailwrightModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<floa
         return;
     // At most two channels and the longest raw response forging makes (4 s).
     const int channels = juce::jmin (sample->getNumChannels(), 2);
-    const int length = juce::jmin (sample->getNumSamples(), (int) (rate * 4.0) + 64);
+    const int length = (double) sample->getNumSamples() < rate * 4.0 + 64.0 ? sample->getNumSamples()
+                                                                            : (int) (rate * 4.0) + 64;
     if (channels != sample->getNumChannels() || length != sample->getNumSamples())
     {
         auto copy = std::make_shared<juce::AudioBuffer<float>> (channels, length);
@@ -421,21 +422,16 @@ juce::String TailwrightModule::waitUntilReadyForOfflineRender (Clock::time_point
 void TailwrightModule::readPendingFile (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name)
 {
     auto reader = createSourceReader (*data);
-    if (reader == nullptr || reader->lengthInSamples < 32)
+    // An uncompressed file holds no more frames than its bytes allow: a data
+    // chunk cut short is read up to where it ends.
+    const juce::int64 length = reader != nullptr ? framesHeld (*reader, data->getData(), data->getSize()) : 0;
+    if (length < 32)
     {
         setStatus ("Can't read that file");
         readingFile = false;
         return;
     }
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
-    juce::int64 length = reader->lengthInSamples;
-    // An uncompressed file cannot hold more frames than its bytes allow.
-    if (! headerFitsData (*reader, (juce::int64) data->getSize()))
-    {
-        setStatus ("Can't read that file");
-        readingFile = false;
-        return;
-    }
 
     // The header's rate: a FLAC stream may restate its stream info while it is
     // decoded, and the reader then takes whatever it says.

@@ -189,7 +189,7 @@ Region readRegionXml (const juce::XmlElement& e)
 
 juce::String writeEditState (const ResynthEditState& state)
 {
-    if (state.edits.empty() && state.selectedRegions.empty() && state.selectedNote.empty())
+    if (state.edits.empty())
         return {};
     juce::XmlElement root ("SpectralResynth");
     root.setAttribute ("version", "2");
@@ -204,13 +204,6 @@ juce::String writeEditState (const ResynthEditState& state)
         for (const auto& r : edit.regions)
             writeRegion (*e, r);
         writeNote (*e, edit.notes);
-    }
-    if (! state.selectedRegions.empty() || ! state.selectedNote.empty())
-    {
-        auto* s = root.createNewChildElement ("Selection");
-        for (const auto& r : state.selectedRegions)
-            writeRegion (*s, r);
-        writeNote (*s, state.selectedNote);
     }
     return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
@@ -277,9 +270,6 @@ ResynthEditState readEditState (const juce::String& text)
         outlinePoints += (size_t) outlinePointsOf ({ *step });
         state.edits.push_back (std::move (*step));
     }
-
-    if (auto* s = root->getChildByName ("Selection"))
-        readChildren (*s, state.selectedRegions, state.selectedNote);
     return state;
 }
 } // namespace brimvale::spectral

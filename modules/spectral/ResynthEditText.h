@@ -7,9 +7,8 @@
 // State text: one line of XML, root "SpectralResynth" version 2; an "E" per
 // edit with "op" (its name), "a" and "b" when not 0, an "R" per region (t0, t1,
 // f0, f1 and an optional "shape" of "time,frequency" pairs) and an "N" per
-// note point (t, f). The card's selection rides along in one "Selection"
-// element (its regions as "R", its picked note as "N"), so undo and reload
-// bring it back. Older texts hold "B" regions with a "keep" flag.
+// note point (t, f). Older texts hold "B" regions with a "keep" flag. The
+// card's selection is not part of it.
 
 #include "modules/spectral/ResynthModel.h"
 
@@ -34,11 +33,9 @@ void updateRegionBounds (Region& region);
 struct ResynthEditState
 {
     EditList edits;
-    std::vector<Region> selectedRegions;
-    std::vector<NotePoint> selectedNote;
 };
 
-// Empty for no edits and no selection.
+// Empty for no edits.
 juce::String writeEditState (const ResynthEditState& state);
 // Anything that is not such a text gives an empty state; edits with an
 // unknown op are skipped, numbers that are not finite read as 0.

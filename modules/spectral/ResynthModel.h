@@ -233,12 +233,12 @@ struct EditStep
 
 using EditList = std::vector<EditStep>;
 
-// What one list may hold: more than a person makes in the editor (which
-// refuses an edit past these, and draws an outline of 200 points at most),
-// and what every edit's rebuild can go through in a moment. Every point of
-// the model is tested against every outline point of every edit, so the
-// outline points of the whole list are bounded as well.
-constexpr int maxEdits = 256;
+// What one list may hold: far more than a person makes in the editor (an
+// edit is one press; the editor draws an outline of 200 points at most and
+// says so when a list is full), and what every edit's rebuild can still go
+// through. Every point of the model is tested against every outline point
+// of every edit, so the outline points of the whole list are bounded as well.
+constexpr int maxEdits = 4096;
 constexpr int maxRegionsPerEdit = 64;
 constexpr int maxOutlinePoints = 4096;
 constexpr int maxOutlinePointsInList = 32768;

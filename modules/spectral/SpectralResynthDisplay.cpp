@@ -590,6 +590,12 @@ void SpectralResynthDisplay::setAmounts (EditStep& edit) const
     }
 }
 
+juce::String SpectralResynthDisplay::fullListText()
+{
+    return "the edit was not added: the list holds " + juce::String (maxEdits) + " edits or "
+           + juce::String (maxOutlinePointsInList) + " outline points, all it can";
+}
+
 void SpectralResynthDisplay::applyRegionEdit (int i)
 {
     auto* m = getModule();
@@ -601,7 +607,11 @@ void SpectralResynthDisplay::applyRegionEdit (int i)
     setAmounts (edit);
     const float ratio = edit.kind == EditKind::transpose ? std::pow (2.0f, edit.amount / 12.0f) : 1.0f;
     if (! m->addEdit (std::move (edit)))
+    {
+        statusText = fullListText();
+        refreshPicture();
         return;
+    }
     if (ratio != 1.0f)
         for (auto& r : m->selectedRegions)
         {
@@ -627,7 +637,11 @@ void SpectralResynthDisplay::applyNoteEdit (int i)
     const auto kind = edit.kind;
     const float ratio = std::pow (2.0f, edit.amount / 12.0f);
     if (! m->addEdit (std::move (edit)))
+    {
+        statusText = fullListText();
+        refreshPicture();
         return;
+    }
     if (kind == EditKind::noteTranspose)
         for (auto& point : m->selectedNoteTrack)
             point.fundamental *= ratio;

@@ -63,6 +63,8 @@ public:
     void shiftFrequency (float fraction);
 
     juce::String headerText() const;
+    // What the header says when an edit does not fit in the list.
+    static juce::String fullListText();
     juce::String editListText() const;
 
     enum class Tool

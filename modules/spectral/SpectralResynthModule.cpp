@@ -322,15 +322,12 @@ std::unique_ptr<juce::Component> SpectralResynthModule::createExtraContentCompon
 
 juce::String SpectralResynthModule::saveExtraState() const
 {
-    return writeEditState ({ getEdits(), selectedRegions, selectedNoteTrack });
+    return writeEditState ({ getEdits() });
 }
 
 void SpectralResynthModule::restoreExtraState (const juce::String& text)
 {
-    auto state = readEditState (text);
-    selectedRegions = std::move (state.selectedRegions);
-    selectedNoteTrack = std::move (state.selectedNote);
-    setEdits (std::move (state.edits));
+    setEdits (readEditState (text).edits);
 }
 
 bool SpectralResynthModule::addEdit (EditStep edit)

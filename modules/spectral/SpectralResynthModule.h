@@ -117,9 +117,9 @@ public:
     // Edits (message thread).
     EditList getEdits() const { return worker.copyEditList(); }
     void setEdits (EditList edits) { worker.setEdits (std::move (edits)); }
-    // False, with nothing changed, past the limits of an edit list
-    // (maxEdits, maxRegionsPerEdit, maxOutlinePoints,
-    // maxOutlinePointsInList).
+    // Appends the edit. False, with nothing changed, only past the limits of
+    // an edit list (maxEdits, maxRegionsPerEdit, maxOutlinePoints,
+    // maxOutlinePointsInList), far beyond what the editor makes.
     bool addEdit (EditStep edit);
     void undoLastEdit();
     int getEditGeneration() const noexcept { return worker.getEditVersion(); }

@@ -206,7 +206,8 @@ TEST_F (Controls, KnobValueBoxesAreFullWidthAndReadableOnTheCardColour)
         freq->setValue (250.0, juce::dontSendNotification);
         auto* box = valueBoxOf (*freq);
         ASSERT_NE (box, nullptr);
-        EXPECT_EQ (box->getWidth(), 52);
+        // Asked for 52 px, held to the knob's own width on a narrow column.
+        EXPECT_EQ (box->getWidth(), juce::jmin (52, freq->getWidth()));
         const auto caption = card.findControl ("freq")->captionBounds;
         EXPECT_EQ (freq->getBounds().getCentreX(), caption.getCentreX()) << "the knob stays over its caption";
         const auto ink = box->findColour (juce::Label::textColourId);

@@ -82,15 +82,15 @@ TEST_F (Layout, RowsPlaceCaptionsAndControls)
 {
     auto& card = cardOf ("util.testcanvas.seven");
     const int y = 18 + 52 + 2;
-    const int unit = (card.getWidth() - 20) / 7;
+    ASSERT_EQ ((card.getWidth() - 20) / 7, 46);
     for (int i = 0; i < 7; ++i)
     {
         auto* c = card.findControl ("k" + juce::String (i));
         ASSERT_NE (c, nullptr);
-        EXPECT_EQ (c->captionBounds, juce::Rectangle<int> (10 + unit * i, y, unit, 14));
-        // The knob is centred over its column, wide enough for its 52 px value box.
-        const int width = juce::jmax (unit - 2, 52);
-        EXPECT_EQ (c->component()->getBounds(), juce::Rectangle<int> (10 + unit * i + (unit - width) / 2, y + 15, width, 82 - 16));
+        EXPECT_EQ (c->captionBounds, juce::Rectangle<int> (10 + 46 * i, y, 46, 14));
+        // Each knob stays inside its own column, a pixel in from each side,
+        // so its neighbours' link targets are theirs.
+        EXPECT_EQ (c->component()->getBounds(), juce::Rectangle<int> (11 + 46 * i, y + 15, 44, 66)) << i;
     }
     EXPECT_EQ (card.getHeight(), y + 82 + 2 + 8);
 }

@@ -4,6 +4,8 @@
 
 #include "GuiTestSupport.h"
 #include "HostedTestSupport.h"
+#include "engine/OpaltoneVoices.h"
+#include "generators/PatchGenerators.h"
 
 using namespace brimvale::test;
 using namespace brimvale::plugins;
@@ -424,4 +426,42 @@ TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
     EXPECT_EQ (rig.p().patchName, "Split Patch");
     EXPECT_EQ (rig.p().findModule (card), nullptr);
     EXPECT_EQ (e.canvas.cards.size(), rig.p().modules.size());
+}
+
+// A generator's file chooser hands on any chosen file that is not a folder,
+// an empty one too, so the FM row can say that it holds no voices.
+TEST (SidebarItems, AChosenFileReachesTheGeneratorEvenWhenItIsEmpty)
+{
+    const juce::TemporaryFile folderFile;
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto empty = folder.getChildFile ("Empty Bank.syx");
+    ASSERT_TRUE (empty.create());
+    const auto small = folder.getChildFile ("small.syx");
+    ASSERT_TRUE (small.replaceWithText ("abc"));
+
+    struct Delivery
+    {
+        size_t size;
+        juce::String name;
+    };
+    std::vector<Delivery> delivered;
+    const std::function<void (juce::MemoryBlock, juce::String)> onLoaded = [&] (juce::MemoryBlock bytes,
+                                                                                juce::String name) {
+        delivered.push_back ({ bytes.getSize(), name });
+        const auto bank = brimvale::parseOpaltoneSysEx (bytes.getData(), bytes.getSize(), name);
+        EXPECT_EQ (brimvale::presets::sysExLoadMessage (bytes.getSize(), bank),
+                   "No Opaltone voices found in that file.");
+    };
+    using E = BrimvaleZuzaderAudioProcessorEditor;
+    E::deliverChosenFile (empty, onLoaded);
+    E::deliverChosenFile (small, onLoaded);
+    E::deliverChosenFile (folder, onLoaded);         // a folder: nothing
+    E::deliverChosenFile (juce::File(), onLoaded);   // cancelled: nothing
+    ASSERT_EQ (delivered.size(), 2u);
+    EXPECT_EQ (delivered[0].size, 0u);
+    EXPECT_EQ (delivered[0].name, "Empty Bank");
+    EXPECT_EQ (delivered[1].size, 3u);
+    EXPECT_EQ (delivered[1].name, "small");
+    folder.deleteRecursively();
 }

@@ -23,8 +23,9 @@ COUNTS = {
     "Psychill":   [22, 4, 9, 1, 1, 0, 5, 1, 10, 6, 10, 9],
 }
 
-# Two records written out by hand: the library's first record and the first
-# Ambient bass, kept as reference points for the builder's tests.
+# Two records written out by hand, their trims too: the library's first
+# record and the first Ambient bass, kept as reference points for the
+# builder's tests. The calibration leaves them as they are.
 FIXED = {
     "Ambient Arp 01": {
         "name": "Ambient Arp 01", "genre": 0, "cat": "Arp", "poly": 8, "glide": 0, "gain": 1.0,
@@ -49,7 +50,7 @@ FIXED = {
                {"t": "eq", "lowMode": 0, "lowF": 82.4, "lowG": 0.0, "lowQ": 0.711, "midMode": 0, "midF": 830.6,
                 "midG": 0.0, "midQ": 0.881, "highMode": 0, "highF": 985.7, "highG": 3.86, "highQ": 0.711},
                {"t": "reverb", "mix": 46, "decay": 1.0, "size": 50, "damp": 27, "pre": 0.0}],
-        "trim": 1.0},
+        "trim": 0.263},
     "Ambient Bass 01": {
         "name": "Ambient Bass 01", "genre": 0, "cat": "Bass", "poly": 8, "glide": 0, "gain": 1.0,
         "osc": [{"i": 1, "vol": 0.5, "tr": 0, "fine": 0.0, "uni": 1, "det": 80.0, "spread": 100, "blend": 80, "pan": 0,
@@ -58,7 +59,7 @@ FIXED = {
         "amp": {"delay": 0.0, "attack": 35.95, "hold": 0.0, "decay": 623.2, "sustain": 0.0, "release": 89.92,
                 "ac": -17.82, "dc": -2.24, "rc": -2.0},
         "mods": [], "fx": [{"t": "dist", "kind": "SoftClip", "drive": 10.31, "mix": 100}],
-        "trim": 1.0},
+        "trim": 0.653},
 }
 
 
@@ -528,7 +529,8 @@ def main():
         for role in sorted(ROLES):
             for n in range(1, COUNTS[genre][ROLES.index(role)] + 1):
                 p = make_preset(g, genre, role, n)
-                p["trim"] = trims.get(p["name"], 1.0)
+                if p["name"] not in FIXED:
+                    p["trim"] = trims.get(p["name"], 1.0)
                 presets.append(p)
     assert len(presets) == 265
     with open(out, "w") as f:

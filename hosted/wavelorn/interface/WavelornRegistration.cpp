@@ -18,13 +18,13 @@ bool loadWavelornPresetFile (juce::AudioProcessor& processor, const juce::File& 
 }
 } // namespace
 
-juce::String rollWavelornPreset (juce::AudioProcessor& processor, int kind, int genre, int, unsigned int seed)
+juce::String rollWavelornPreset (juce::AudioProcessor& processor, int kind, int, int engineIndex, unsigned int seed)
 {
     auto* wavelorn = dynamic_cast<WavelornProcessor*> (&processor);
     if (wavelorn == nullptr)
         return {};
     if (auto* engine = wavelorn->parameters.getParameter ("EngineMode"))
-        engine->setValueNotifyingHost (genre == 1 ? 1.0f : 0.0f);
+        engine->setValueNotifyingHost (engineIndex == 1 ? 1.0f : 0.0f);
     auto random = std::make_shared<juce::Random> ((juce::int64) (juce::uint64) seed);
     const bool locked = wavelorn->noteLayers.isNoteLockOn();
     const bool super = kind >= superRandomKind;
@@ -49,7 +49,8 @@ juce::String rollWavelornPreset (juce::AudioProcessor& processor, int kind, int 
         ::brimvale::plugins::randompreset::Lists lists;
         lists.kinds = getPatchKindNames();
         lists.defaultKind = anythingKind;
-        lists.genres = { "Native", "Original" };
+        lists.engines = { "Native", "Original" };
+        lists.defaultEngine = 0;
         return lists;
     };
     g.roll = rollWavelornPreset;
