@@ -1986,7 +1986,13 @@ TEST (LumaroWavetableLoading, BothWavetableChoosersPutTheFileInTheLibraryBeforeL
                                              } } })
     {
         SCOPED_TRACE (chooser.title);
-        for (const juce::File& file : { tiny, good })
+        // Files of their own per chooser: the library keeps one entry per name.
+        const juce::String suffix (chooser.title[0] == 'L' ? " A" : " B");
+        const juce::File tinyCopy = temp.folder.getChildFile ("Tiny" + suffix + ".wav");
+        const juce::File goodCopy = temp.folder.getChildFile ("Good" + suffix + ".wav");
+        ASSERT_TRUE (tiny.copyFileTo (tinyCopy));
+        ASSERT_TRUE (good.copyFileTo (goodCopy));
+        for (const juce::File& file : { tinyCopy, goodCopy })
         {
             const auto before = library.entries (LumaroLibrary::kWavetables).size();
             creator.setName ("Before");
@@ -1999,7 +2005,8 @@ TEST (LumaroWavetableLoading, BothWavetableChoosersPutTheFileInTheLibraryBeforeL
             const auto& entries = library.entries (LumaroLibrary::kWavetables);
             ASSERT_EQ (entries.size(), before + 1) << file.getFileName();
             EXPECT_EQ (entries.back().name, file.getFileNameWithoutExtension());
-            EXPECT_EQ (creator.getName(), file == good ? "Good" : "Before") << "the load ran and kept or took the table";
+            EXPECT_EQ (juce::String (creator.getName()), file == goodCopy ? "Good" + suffix : juce::String ("Before"))
+                << "the load ran and kept or took the table";
         }
     }
 }
