@@ -177,7 +177,10 @@ TEST (LumaroLabels, ShortLabelsAndSeeds)
     } cases[] = { { "0x1A2B", 6699 }, { "0X1A2B", 6699 }, { "1A2B", 6699 }, { "6699", 6699 }, { "0x1F", 31 },
                   { "Random seed: 0x4", 4 }, { "random seed: 123", 123 }, { "123456789", 123456789 },
                   { "1A2B3C4D5", -1 }, { "-5", -1 }, { "", -1 }, { "0x", -1 }, { "zz", -1 },
-                  { "99999999999", 2147483647 }, { "FFFFFFFF", 0x7fffffff } };
+                  { "RANDOM SEED: 0xff", 255 }, { "FFFFFFFF", 0x7fffffff },
+                  // Decimal numbers past 31 bits keep their value with bit 31 cleared.
+                  { "2147483647", 2147483647 }, { "2147483648", 0 }, { "3000000000", 852516352 },
+                  { "99999999999", 1215752191 }, { "123456789012345678901234567890", 1312754386 } };
     for (const auto& c : cases)
     {
         const auto seed = parseSeedText (c.text);

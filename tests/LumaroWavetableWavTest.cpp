@@ -130,9 +130,10 @@ TEST (LumaroWavetableWavFiles, OurShortExportLoadsWithTheChunksFadeAndAuthor)
 {
     juce::MemoryBlock bytes = shortExport();
     const size_t clm = chunkAt (bytes, "clm ");
-    // Same length as the export's text, so the sizes stay true.
+    // Same length as the export's text, so the sizes stay true; the body's
+    // last byte stays the text's zero.
     const juce::String text ("<!>2048 10000000 [Ada Lind] wavetab");
-    ASSERT_EQ (text.getNumBytesAsUTF8(), (int) juce::ByteOrder::littleEndianInt (static_cast<char*> (bytes.getData()) + clm + 4));
+    ASSERT_EQ (text.getNumBytesAsUTF8() + 1, (int) juce::ByteOrder::littleEndianInt (static_cast<char*> (bytes.getData()) + clm + 4));
     std::memcpy (static_cast<char*> (bytes.getData()) + clm + 8, text.toRawUTF8(), (size_t) text.getNumBytesAsUTF8());
     EXPECT_EQ (wavetableWav::readClmText (bytes.getData(), bytes.getSize()), text);
 

@@ -334,7 +334,8 @@ TEST (LumaroDrawing, ImagesTextsAndFonts)
     EXPECT_EQ (text.getRedrawCount(), redraws + 1);
 
     // White draws the picture as it is at the colour's alpha; any other
-    // colour fills the picture's alpha with itself.
+    // colour scales the picture's red, green and blue by its own (a grey
+    // under red keeps only its red).
     juce::Image picture (juce::Image::ARGB, 4, 4, true);
     picture.setPixelAt (1, 1, juce::Colour (0xff808080));
     OpenGlImage drawn;
@@ -351,7 +352,7 @@ TEST (LumaroDrawing, ImagesTextsAndFonts)
         juce::Graphics g (target);
         drawn.draw (g, target.getBounds().toFloat());
     }
-    EXPECT_EQ (target.getPixelAt (1, 1), red);
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colour (0xff800000));
     EXPECT_EQ (target.getPixelAt (2, 2).getAlpha(), 0);
 }
 

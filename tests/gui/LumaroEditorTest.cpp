@@ -8,12 +8,14 @@
 #include "LumaroEditorSearch.h"
 #include "hosted/lumaro/interface/frame/FileChooser.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace brvl_lumaro;
@@ -121,6 +123,11 @@ TEST (LumaroFrame, LaysOutTheDesignGridAndLetterboxes)
         // The overlays still cover the whole window.
         EXPECT_EQ (frame.getModulationManager()->getBounds(), frame.getLocalBounds());
         EXPECT_EQ (frame.getSaveSection()->getBounds(), frame.getLocalBounds());
+        // A wavetable editor takes the band's size from the window's top.
+        WavetableEditSection* editor = frame.getWavetableEditSection (0);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (c.active.getX(), 0, c.active.getWidth(), c.active.getHeight()))
+            << c.width << "x" << c.height;
         // Everything sits inside the band.
         for (juce::Component* c2 : std::initializer_list<juce::Component*> {
                  frame.getSynthesisInterface(), frame.getModulationInterface(), frame.getKeyboardInterface(),
@@ -480,6 +487,49 @@ TEST (LumaroFrame, ASkinReloadPaintsEverythingAgain)
     // Between the columns, where only the background shows.
     const int x = frame.getSynthesisInterface()->getRight() + 2;
     EXPECT_TRUE (sameColour (image.getPixelAt (x, 400), juce::Colour (0xff804020)));
+}
+
+TEST (LumaroFrame, HoveringTheLogoDimsItsPictureInsteadOfFlatteningIt)
+{
+    LogoSection logo;
+    logo.setSize (60, 48);
+    LogoButton& button = *logo.getLogoButton();
+    OpenGlImage& quad = button.getImageComponent()->getImage();
+    button.mouseEnter (mouseEvent (button, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys()));
+    EXPECT_EQ (quad.getColor(), juce::Colour (0xffdddddd));
+    button.mouseExit (mouseEvent (button, { 90.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys()));
+    EXPECT_EQ (quad.getColor(), juce::Colours::white);
+
+    // That colour keeps the picture's own colours at 0xdd / 0xff of their
+    // brightness.
+    juce::Image picture (juce::Image::ARGB, 16, 16, true);
+    {
+        juce::Graphics g (picture);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff8040), 0.0f, 0.0f, juce::Colour (0xff2060c0), 16.0f,
+                                                 16.0f, false));
+        g.fillAll();
+    }
+    auto drawnWith = [&] (juce::Colour colour) {
+        OpenGlImage drawn;
+        drawn.setOwnImage (picture);
+        drawn.setColor (colour);
+        juce::Image out (juce::Image::ARGB, 16, 16, true);
+        juce::Graphics g (out);
+        drawn.draw (g, { 0.0f, 0.0f, 16.0f, 16.0f });
+        return out;
+    };
+    const juce::Image plain = drawnWith (juce::Colours::white), dimmed = drawnWith (juce::Colour (0xffdddddd));
+    std::set<juce::uint32> shades;
+    for (int y = 0; y < 16; y += 3)
+        for (int x = 0; x < 16; x += 3)
+        {
+            const juce::Colour a = plain.getPixelAt (x, y), b = dimmed.getPixelAt (x, y);
+            EXPECT_NEAR (b.getRed(), a.getRed() * 0xdd / 0xff, 2) << x << "," << y;
+            EXPECT_NEAR (b.getGreen(), a.getGreen() * 0xdd / 0xff, 2) << x << "," << y;
+            EXPECT_NEAR (b.getBlue(), a.getBlue() * 0xdd / 0xff, 2) << x << "," << y;
+            shades.insert (b.getARGB());
+        }
+    EXPECT_GT (shades.size(), 4u) << "not one flat colour";
 }
 
 TEST (LumaroFrame, LogoAndPresetSelectorLayout)

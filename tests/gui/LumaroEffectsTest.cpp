@@ -593,6 +593,46 @@ TEST (LumaroEffectsDisplays, CompressorDragsMoveThresholdsAndRatiosInsideTheirRa
     EXPECT_FLOAT_EQ (E::compressedDb (-30.0f, -20.0f, 0.5f, -40.0f, 0.5f), -30.0f);
 }
 
+TEST (LumaroEffectsDisplays, AShiftDragPastTheBottomAndBackKeepsTheThresholdsSpacing)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    rig.frame().setValue ("compressor_enabled_bands", 0.0f, juce::dontSendNotification);
+    auto* editor = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor))->getEditor();
+    ASSERT_GT (editor->getHeight(), 40);
+    using E = CompressorEditor;
+    const float start[E::kNumBands][2] = { { -10.0f, -30.0f }, { -20.0f, -40.0f }, { -15.0f, -35.0f } };
+    for (int b = 0; b < E::kNumBands; ++b)
+    {
+        rig.plugin.valueChangedExternal (E::controlName (b, E::kUpperThreshold), start[b][0]);
+        rig.plugin.valueChangedExternal (E::controlName (b, E::kLowerThreshold), start[b][1]);
+    }
+    rig.render();
+    ASSERT_FLOAT_EQ (editor->getValue (E::kBand, E::kUpperThreshold), -20.0f);
+
+    // 0.6 of the height is 48 dB: down to -88 dB for the lowest, sent
+    // clamped, then back up, with frames drawn in between.
+    const int h = editor->getHeight();
+    const juce::Point<float> down ((float) editor->getWidth() * 0.5f, editor->yForDb (-20.0f));
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+    editor->mouseDown (mouseEvent (*editor, down, down, shift));
+    ASSERT_EQ (editor->itemAt (down.roundToInt()), E::itemFor (E::kBand, E::kUpperThreshold));
+    const juce::Point<float> low = down + juce::Point<float> (0.0f, 0.6f * (float) h);
+    editor->mouseDrag (mouseEvent (*editor, low, down, shift, juce::MouseInputSource::defaultPressure, true));
+    rig.render();
+    EXPECT_FLOAT_EQ (rig.control ("compressor_band_lower_threshold"), -79.0f) << "sent clamped";
+    EXPECT_NEAR (editor->getValue (E::kBand, E::kLowerThreshold), -88.0f, 80.0f / (float) h + 0.01f) << "kept past the clamp";
+    rig.render();
+    editor->mouseDrag (mouseEvent (*editor, down, down, shift, juce::MouseInputSource::defaultPressure, true));
+    rig.render();
+    editor->mouseUp (mouseEvent (*editor, down, down, shift));
+    for (int b = 0; b < E::kNumBands; ++b)
+    {
+        EXPECT_NEAR (rig.control (E::controlName (b, E::kUpperThreshold)), start[b][0], 0.01f) << b;
+        EXPECT_NEAR (rig.control (E::controlName (b, E::kLowerThreshold)), start[b][1], 0.01f) << b;
+    }
+}
+
 TEST (LumaroEffectsDisplays, FlangerCurveStaysFiniteAndScrollsWithTheDelayFrequency)
 {
     FlangerResponse response;
@@ -807,6 +847,26 @@ TEST (LumaroEffectsDisplays, FilterResponseLevelsAreThoseOfTheFilters)
     EXPECT_TRUE (std::isfinite (peak));
     EXPECT_LE (peak, 3.0f);
     EXPECT_GT (peak, rig.displayLevelAt (40.0f, FilterResponse::kAnalog) + 1.0f);
+}
+
+TEST (LumaroEffectsDisplays, TheDirtyModelsDriveFollowsItsResonanceBeforeTheClamp)
+{
+    // At drive 1 the dirty model's drive is 1 / (1 + 0.5 R^2), with
+    // R = 2.05 * clamp (sqrt (resonance) / max (1, 0.5 g + 0.97), 0, 1) + 0.1;
+    // a low cutoff keeps 0.5 g + 0.97 under 1. Full resonance gives R = 2.15,
+    // shown clamped to 2 but driving with 2.15.
+    FilterRig rig;
+    rig.slider (FilterResponse::kCutoff).setValue (20.0);
+    rig.response.setModel (FilterResponse::kDirty);
+    rig.response.setStyle (0);
+    for (const double resonance : { 0.25, 1.0 })
+    {
+        rig.slider (FilterResponse::kResonance).setValue (resonance);
+        const float r = 2.05f * std::sqrt ((float) resonance) + 0.1f;
+        const auto in = rig.response.inputsFor (FilterResponse::kDirty, 0);
+        EXPECT_NEAR (in.resonance, std::min (r, 2.0f), 1.0e-5f) << resonance;
+        EXPECT_NEAR (in.drive, 1.0f / (1.0f + 0.5f * r * r), 1.0e-5f) << resonance;
+    }
 }
 
 TEST (LumaroEffectsDisplays, DraggingTheFilterMovesCutoffAndResonanceOrTheFormantPosition)
@@ -1494,7 +1554,7 @@ TEST (LumaroEffectsDisplays, TheFilterPanelFollowsAModelTheHostSets)
     }
 }
 
-TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
+TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit)
 {
     EffectsRig rig;
     rig.setAllEnabled (true);
@@ -1550,6 +1610,14 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilRelease)
             EXPECT_EQ (second->getText(), c.secondary->getTextFromValue (c.secondary->getValue()));
         }
         c.display->mouseUp (mouseEvent (*c.display, to, from));
+        if (c.display == filter->getResponse())
+        {
+            // The filter's values stay up after the release and go when
+            // the mouse leaves the display.
+            EXPECT_TRUE (first->isVisible());
+            EXPECT_TRUE (second->isVisible());
+            c.display->mouseExit (mouseEvent (*c.display, to, from));
+        }
         EXPECT_FALSE (first->isVisible()) << c.display->getName();
         EXPECT_FALSE (second->isVisible()) << c.display->getName();
         drainMessages();

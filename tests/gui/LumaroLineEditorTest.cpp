@@ -1035,6 +1035,111 @@ TEST (LumaroLfoEditor, PaintingWritesThePatternIntoOneGridColumn)
     EXPECT_NEAR (shape.getValueAtX (0.01f), 0.5f, 1.0e-3f);
 }
 
+TEST (LumaroLineEditor, CtrlPaintsTheStartingRampWithItsEdgePointsThenABendDrags)
+{
+    struct Calls : LineEditor::Listener
+    {
+        void pointAdded (int index, juce::Point<float>) override { log.push_back ("add " + std::to_string (index)); }
+        void pointsAdded (int index, int count) override
+        {
+            log.push_back ("added " + std::to_string (index) + " " + std::to_string (count));
+        }
+        void pointsRemoved (int index, int count) override
+        {
+            log.push_back ("removed " + std::to_string (index) + " " + std::to_string (count));
+        }
+        void powersChanged (bool up) override { log.push_back (up ? "powers up" : "powers"); }
+        std::vector<std::string> log;
+    } calls;
+    LineGenerator shape;
+    shape.initTriangle();
+    LfoEditor editor ("lfo_1", &shape);
+    editor.setSize (400, 200);
+    editor.addListener (&calls);
+    // A new editor paints a ramp from the mouse's value down to 0.
+    EXPECT_EQ (editor.getPaintPattern(), (std::vector<std::pair<float, float>> { { 0.0f, 1.0f }, { 1.0f, 0.0f } }));
+
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+    using P = LineGenerator::Point;
+    struct Stroke
+    {
+        int grid;
+        juce::Point<float> mouse;
+        std::vector<std::string> calls;
+        std::vector<P> points;
+    };
+    const Stroke strokes[] = {
+        // Column 0.25..0.5: an edge point at 0.25, the old point at 0.5 ends the column.
+        { 4, { 120.0f, 50.0f }, { "add 1", "added 2 2" },
+          { { 0.0f, 1.0f }, { 0.25f, 0.5f }, { 0.25f, 0.25f }, { 0.5f, 1.0f }, { 0.5f, 0.0f }, { 1.0f, 1.0f } } },
+        // Column 0..0.5 holds three points between its edges: one goes.
+        { 2, { 100.0f, 100.0f }, { "removed 1 1" }, { { 0.0f, 1.0f }, { 0.0f, 0.5f }, { 0.5f, 1.0f }, { 0.5f, 0.0f }, { 1.0f, 1.0f } } },
+        // Column 0.625..0.75 has no point at either edge: two edge points.
+        { 8, { 280.0f, 150.0f }, { "add 4", "add 5", "added 5 2" },
+          { { 0.0f, 1.0f }, { 0.0f, 0.5f }, { 0.5f, 1.0f }, { 0.5f, 0.0f }, { 0.625f, 0.25f }, { 0.625f, 0.75f },
+            { 0.75f, 1.0f }, { 0.75f, 0.5f }, { 1.0f, 1.0f } } },
+    };
+    for (const Stroke& stroke : strokes)
+    {
+        SCOPED_TRACE (stroke.calls.front());
+        calls.log.clear();
+        editor.setGridSizeX (stroke.grid);
+        editor.mouseMove (at (editor, stroke.mouse, ctrl));
+        ASSERT_TRUE (editor.isPaintMode());
+        editor.mouseDown (at (editor, stroke.mouse, ctrl));
+        editor.mouseUp (at (editor, stroke.mouse, ctrl));
+        EXPECT_EQ (calls.log, stroke.calls);
+        ASSERT_EQ (shape.getNumPoints(), (int) stroke.points.size());
+        for (int i = 0; i < shape.getNumPoints(); ++i)
+        {
+            EXPECT_FLOAT_EQ (shape.getPoint (i).x, stroke.points[(size_t) i].x) << i;
+            EXPECT_FLOAT_EQ (shape.getPoint (i).y, stroke.points[(size_t) i].y) << i;
+            EXPECT_EQ (shape.getPower (i), 0.0f) << i;
+        }
+    }
+
+    // Without ctrl the segment's handle bends it: 20 pixels down on a rising
+    // segment of a 200-pixel editor is -9 x 0.1.
+    editor.mouseMove (at (editor, { 10.0f, 190.0f }, {}));
+    ASSERT_FALSE (editor.isPaintMode());
+    calls.log.clear();
+    const auto handle = editor.getPowerPosition (3);
+    const juce::Point<float> grab (handle.x * 400.0f, handle.y * (200.0f - 2.0f * LineEditor::kMarginY) + LineEditor::kMarginY);
+    editor.mouseDown (at (editor, grab));
+    ASSERT_EQ (editor.getActivePower(), 3);
+    editor.mouseDrag (at (editor, grab + juce::Point<float> (0.0f, 10.0f)));
+    editor.mouseDrag (at (editor, grab + juce::Point<float> (0.0f, 20.0f)));
+    editor.mouseUp (at (editor, grab + juce::Point<float> (0.0f, 20.0f)));
+    EXPECT_NEAR (shape.getPower (3), -0.9f, 1.0e-5f);
+    EXPECT_EQ (shape.getPower (2), 0.0f);
+    EXPECT_EQ (calls.log, (std::vector<std::string> { "powers", "powers", "powers up" }));
+    EXPECT_GT (std::abs (shape.getValueAtX (0.5625f) - 0.125f), 1.0e-3f) << "the bend moves the middle of the segment";
+}
+
+TEST (LumaroLfoPanel, ThePanelPaintsNoBodyOrBorderOfItsOwn)
+{
+    // The page draws the group's border clipped right of the tabs; the
+    // panel itself leaves its edges and free areas to it.
+    LfoBench bench;
+    const juce::Colour border (0xffff0000), body (0xff00ff00);
+    brimvale::test::setColours (bench.panel, { { Skin::kBorder, border }, { Skin::kBody, body } });
+    juce::Image image (juce::Image::ARGB, bench.panel.getWidth(), bench.panel.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        bench.panel.paintBackground (g);
+    }
+    int borderPixels = 0, bodyPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour p = image.getPixelAt (x, y);
+            borderPixels += p.getRed() > 200 && p.getGreen() < 50 && p.getBlue() < 50 ? 1 : 0;
+            bodyPixels += p.getGreen() > 200 && p.getRed() < 50 && p.getBlue() < 50 ? 1 : 0;
+        }
+    EXPECT_EQ (borderPixels, 0);
+    EXPECT_EQ (bodyPixels, 0);
+}
+
 TEST (LumaroLfoPanel, CtrlHeldOverTheEditorInvertsPaintMode)
 {
     LfoBench bench;

@@ -150,6 +150,7 @@ TEST (LumaroModulationMeters, AModulatedControlShowsWhereTheEngineHoldsIt)
     bench.publish (mono, (float) bench.cutoff.proportionOfLengthToValue (0.95));
     const int swept = bench.pixelsOf (bench.draw(), both, area);
     EXPECT_GT (swept, 20);
+    EXPECT_EQ (bench.pixelsOf (bench.draw (false), both, area), 0) << "with animation off no meter is drawn";
     EXPECT_EQ (bench.pixelsOf (bench.draw(), left, area), 0);
     const_cast<rozoz::StatusProbe*> (mono)->store (
         rozoz::poly_float ((float) bench.cutoff.proportionOfLengthToValue (0.95),
@@ -227,6 +228,7 @@ TEST (LumaroModulationMeters, SourceBarsSmoothTowardsTheLiveValueAndSkipMissingV
     lfo->store (rozoz::poly_float (0.5f));
     const int shown = bench.pixelsOf (bench.draw(), primary, bar);
     EXPECT_GT (shown, 0);
+    EXPECT_EQ (bench.pixelsOf (bench.draw (false), primary, bar), 0) << "with animation off no bar is drawn";
     ASSERT_NE (bench.manager->getSmoothedSourceValues ("lfo_1"), nullptr);
     EXPECT_NEAR ((*bench.manager->getSmoothedSourceValues ("lfo_1"))[0], 0.5f, 1e-4);
 

@@ -839,7 +839,7 @@ TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirG
     const char* const rows[] = { "",       "Oscillator 1", "Oscillator 2", "Oscillator 3", "Sample",     "Filter 1",
                                  "Filter 2", "Filter FX",  "",             "LFOs",         "Randoms",    "Envelopes",
                                  "Mod Matrix", "",         "Chorus",       "Compressor",   "Delay",      "Distortion",
-                                 "Phaser", "Flanger",      "Reverb",       "Equalizer" };
+                                 "Phaser", "Flanger",      "Reverb",       "Delay",        "Equalizer" };
     ASSERT_EQ (menu.size(), 2 + (int) std::size (rows));
     for (size_t r = 0; r < std::size (rows); ++r)
     {
@@ -847,6 +847,16 @@ TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirG
         EXPECT_EQ (item.name, rows[r]) << r;
         if (rows[r][0] == '\0')
             EXPECT_EQ (item.id, -1) << r;
+    }
+    // The delay's group comes twice, both times with the same entries.
+    const PopupItems& firstDelay = menu.items[2 + 16];
+    const PopupItems& secondDelay = menu.items[2 + 21];
+    ASSERT_FALSE (firstDelay.items.empty());
+    ASSERT_EQ (firstDelay.items.size(), secondDelay.items.size());
+    for (size_t i = 0; i < firstDelay.items.size(); ++i)
+    {
+        EXPECT_EQ (firstDelay.items[i].id, secondDelay.items[i].id) << i;
+        EXPECT_EQ (firstDelay.items[i].name, secondDelay.items[i].name) << i;
     }
     auto find = [&] (const PopupItems& group, const std::string& control) -> const PopupItems* {
         for (const auto& item : group.items)

@@ -29,6 +29,8 @@
 #include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/state/FileKinds.h"
 #include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/synth/LumaroLibrary.h"
+#include "hosted/lumaro/wavetable/FileSource.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
@@ -39,6 +41,8 @@
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <set>
 
@@ -183,9 +187,14 @@ TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
     ASSERT_NE (seed, nullptr);
     ASSERT_NE (warp, nullptr);
     ASSERT_NE (morph, nullptr);
+    const char* const morphLabels[] = { "---",      "VOXMIRE",  "FORM SCALE", "HARM STRETCH", "INHARMONIC", "SMEAR",
+                                        "RAND AMP", "LOW PASS", "HIGH PASS",  "PHASE DISP",   "SHEPARD TONE", "TIME SKEW",
+                                        "DATA COMP", "FILTER",  "FLANGER",    "PHASER",       "CONTRAST" };
+    ASSERT_EQ ((int) std::size (morphLabels), OscillatorSection::kNumSpectralMorphTypes);
     for (int type = 0; type < OscillatorSection::kNumSpectralMorphTypes; ++type)
     {
         osc.setSpectralMorphType (type);
+        EXPECT_EQ (osc.getSpectralMorphText(), morphLabels[type]) << type;
         EXPECT_EQ (seed->isVisible(), type == 6) << type;
         EXPECT_EQ (warp->isVisible(), type >= 13 && type <= 15) << type;
         EXPECT_EQ (morph->isActive(), osc.isActive() && type != 0) << type;
@@ -517,13 +526,14 @@ TEST (LumaroWavetableDisplay, DepthInThreeDAndTheSpectrumOffTheComponent)
     wide.display.needsRedraw();
     wide.display.setSpectrumPoints();
     const auto& line = wide.display.getLine();
-    for (int i : { 601, 800, 1024 })
+    // Points 600 to 1024 and their mirrors sit off the display at 1.5 x 600.
+    for (int i : { 600, 601, 800, 1024 })
     {
         EXPECT_FLOAT_EQ (line.getXAt (i), 900.0f) << i;
         EXPECT_FLOAT_EQ (line.getYAt (i), 100.0f) << i;
         EXPECT_FLOAT_EQ (line.getXAt (Wavetable3d::kNumPoints - 1 - i), 900.0f) << i;
     }
-    EXPECT_LE (line.getXAt (600), 600.0f);
+    EXPECT_LT (line.getXAt (599), 600.0f);
     // The sine's one harmonic rises above the centre line, mirrored.
     float highest = 0.0f;
     for (int i = 0; i <= 600; ++i)
@@ -1004,6 +1014,31 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
     rig.toggle (rig.filter (0).getInputButton (3));
     EXPECT_EQ (section.getDestinationText(), "FILTER 2");
     EXPECT_EQ (rig.control ("sample_destination"), 1.0f);
+}
+
+TEST (LumaroSampleSection, LongFilesLoadInsteadOfBeingRefused)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    ASSERT_NE (section.getSample(), nullptr);
+    brimvale::test::TemporaryFolder temp;
+    // 2 000 000 stereo frames (45 s at 44.1 kHz) and 3 600 000 mono ones:
+    // ordinary recordings, far below the 17 640 000 frames a file is cut to.
+    struct Case
+    {
+        const char* name;
+        int frames, channels;
+    };
+    for (const Case c : { Case { "Long Stereo", 2000000, 2 }, Case { "Long Mono", 3600000, 1 } })
+    {
+        const juce::File file = temp.folder.getChildFile (juce::String (c.name) + ".wav");
+        const auto bytes = wavBytes (c.frames, c.channels, [] (int i) { return (float) (i % 100) / 200.0f + 0.1f; });
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (section.loadFromFile (file), juce::String()) << c.name;
+        EXPECT_EQ (section.getSample()->getName(), c.name);
+        EXPECT_EQ (section.getSelector().getText(), c.name);
+        EXPECT_GT (section.getSample()->getLength(), 0) << c.name;
+    }
 }
 
 TEST (LumaroSampleSection, TheBandIsRoundedAtTheBottomOnlyAndDrawnWithTwoPixelLines)
@@ -1552,6 +1587,21 @@ TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
     EXPECT_EQ (wavetableWav::readClmText (bytes.getData(), bytes.getSize()), wavetableWav::clmText());
+    {
+        // The "clm " body: the 35 characters and a zero byte, 36 in all.
+        const auto* p = static_cast<const char*> (bytes.getData());
+        size_t at = 12;
+        while (at + 8 <= bytes.getSize() && std::memcmp (p + at, "clm ", 4) != 0)
+        {
+            const size_t length = juce::ByteOrder::littleEndianInt (p + at + 4);
+            at += 8 + length + (length & 1);
+        }
+        ASSERT_LE (at + 8 + 36, bytes.getSize());
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (p + at + 4), 36u);
+        EXPECT_EQ (std::string (p + at + 8, 35), "<!>2048 20000000 wavetable (lumaro)");
+        EXPECT_EQ (p[at + 8 + 35], '\0');
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (p + 4), (juce::uint32) bytes.getSize() - 8);
+    }
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
         wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
@@ -1991,6 +2041,129 @@ TEST (LumaroWavetableLoading, DocumentsAudioAndLibraryEntriesReachTheOscillators
     osc.loadDefaultWavetable();
     EXPECT_EQ (osc.getPresetSelector()->getText(), "Init");
     EXPECT_EQ (creator.getName(), "Init");
+}
+
+TEST (LumaroWavetableLoading, BothWavetableChoosersPutTheFileInTheLibraryBeforeLoadingIt)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (0);
+    LumaroLibrary& library = rig.plugin.getLibrary();
+    brimvale::test::TemporaryFolder temp;
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    struct HookReset
+    {
+        ~HookReset() { setFileChoiceHook (nullptr); }
+    } hookReset;
+
+    // Our own export loads; three samples are a sound the table refuses.
+    rozoz::Wavetable scratch (kMaxWavetableFrames);
+    WavetableCreator shapes (&scratch);
+    shapes.initWithPresetShapes();
+    shapes.render();
+    const juce::File good = temp.folder.getChildFile ("Good.wav");
+    ASSERT_TRUE (wavetableWav::write (shapes, good).isEmpty());
+    const juce::File tiny = temp.folder.getChildFile ("Tiny.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (tiny), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> three (1, 3);
+        three.clear();
+        three.setSample (0, 1, 0.5f);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (three, 0, 3));
+    }
+
+    struct Chooser
+    {
+        const char* title;
+        std::function<void()> open;
+    };
+    for (const Chooser& chooser : { Chooser { "Load Wavetable", [&] { osc.showWavetableFileChooser(); } },
+                                    Chooser { "Import Wavetable", [&] {
+                                                 osc.getFileActions().handleMenuItem (WavetableFileActions::kImportWavetable);
+                                             } } })
+    {
+        SCOPED_TRACE (chooser.title);
+        // Files of their own per chooser: the library keeps one entry per name.
+        const juce::String suffix (chooser.title[0] == 'L' ? " A" : " B");
+        const juce::File tinyCopy = temp.folder.getChildFile ("Tiny" + suffix + ".wav");
+        const juce::File goodCopy = temp.folder.getChildFile ("Good" + suffix + ".wav");
+        ASSERT_TRUE (tiny.copyFileTo (tinyCopy));
+        ASSERT_TRUE (good.copyFileTo (goodCopy));
+        for (const juce::File& file : { tinyCopy, goodCopy })
+        {
+            const auto before = library.entries (LumaroLibrary::kWavetables).size();
+            creator.setName ("Before");
+            asked.clear();
+            chooser.open();
+            ASSERT_EQ (asked.size(), 1u);
+            EXPECT_EQ (asked[0].title, juce::String (chooser.title));
+            asked[0].callback (file);
+            drainMessages();
+            const auto& entries = library.entries (LumaroLibrary::kWavetables);
+            ASSERT_EQ (entries.size(), before + 1) << file.getFileName();
+            EXPECT_EQ (entries.back().name, file.getFileNameWithoutExtension());
+            EXPECT_EQ (juce::String (creator.getName()), file == goodCopy ? "Good" + suffix : juce::String ("Before"))
+                << "the load ran and kept or took the table";
+        }
+    }
+}
+
+TEST (LumaroWavetableLoading, AFourMinuteSongIsReadWholeByTheLibraryTheFileLoadAndADrop)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (0);
+    WavetableCreator& creator = *rig.plugin.getWavetableCreator (0);
+    brimvale::test::TemporaryFolder temp;
+    // Four minutes of 24-bit stereo at 48 kHz, about 69 MB.
+    const int frames = 4 * 60 * 48000;
+    const juce::File song = temp.folder.getChildFile ("Song.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (song), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> block (2, 48000);
+        for (int start = 0; start < frames; start += block.getNumSamples())
+        {
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const float x = 0.5f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * 220.0 * (start + i) / 48000.0);
+                block.setSample (0, i, x);
+                block.setSample (1, i, -x);
+            }
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()));
+        }
+    }
+    ASSERT_GT (song.getSize(), (juce::int64) 64 << 20);
+
+    // The library keeps every byte.
+    LumaroLibrary& library = rig.plugin.getLibrary();
+    int index = -1;
+    LumaroLibrary::Kind kind = LumaroLibrary::kWavetables;
+    ASSERT_TRUE (importFileIntoLibrary (library, song, index, kind));
+    EXPECT_EQ (kind, LumaroLibrary::kWavetables);
+    EXPECT_EQ ((juce::int64) library.entries (kind)[(size_t) index].audio.getSize(), song.getSize());
+
+    // The oscillator's file load takes it.
+    osc.openFile (song);
+    EXPECT_EQ (creator.getName(), "Song");
+
+    // A pitch-spliced drop sweeps to the recording's very end: the last
+    // keyframe starts 4096 samples before it.
+    juce::FileInputStream stream (song);
+    ASSERT_TRUE (stream.openedOk());
+    osc.loadAudioAsWavetable ("Dropped", &stream, 4);
+    EXPECT_EQ (creator.getName(), "Dropped");
+    ASSERT_EQ (creator.numGroups(), 1);
+    auto* source = dynamic_cast<FileSource*> (creator.group (0)->component (0));
+    ASSERT_NE (source, nullptr);
+    ASSERT_EQ (source->numKeyframes(), 2);
+    const auto* last = static_cast<const FileSource::FileSourceKeyframe*> (source->keyframe (1));
+    EXPECT_EQ (last->start_position, (double) (frames - 4096));
 }
 
 TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTablesFileActions)

@@ -99,3 +99,13 @@ TEST (LumaroTextEditor, KeysAndTextChangesRedrawAndTheLayoutSetsIndentsAndFont)
     EXPECT_FLOAT_EQ (editor.getFont().getHeight(), 3.0f) << "a multi-line box keeps the font it was given";
     section.removeOpenGlComponent (&editor.getImageComponent());
 }
+
+TEST (LumaroTextEditor, TheFieldsKeepTheFrameworksEditMenuAndScrollBars)
+{
+    // Every text field offers cut, copy, paste and select all on a right
+    // click, and a multi-line one scrolls.
+    brvl_lumaro::OpenGlTextEditor editor ("comments");
+    EXPECT_TRUE (editor.isPopupMenuEnabled());
+    EXPECT_TRUE (editor.areScrollbarsShown());
+    EXPECT_FALSE (editor.isMultiLine());
+}

@@ -97,7 +97,7 @@ TEST (LumaroWavetableEditSection, OpensInTheFrameForEachOscillatorAndExitsBack)
         EXPECT_FALSE (frame.getSynthesisInterface()->isVisible());
         EXPECT_FALSE (frame.getHeader()->isVisible());
         EXPECT_FALSE (frame.getKeyboardInterface()->isVisible());
-        EXPECT_EQ (section->getBounds(), frame.getActiveArea());
+        EXPECT_EQ (section->getBounds(), frame.getActiveArea().withY (0));
         // The editor draws through the frame's render pass.
         const juce::Image picture = rig.snapshot();
         EXPECT_GT (distinctColours (picture, section->getOscillatorWave().getBounds() + section->getPosition()), 2);

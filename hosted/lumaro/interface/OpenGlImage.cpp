@@ -41,6 +41,7 @@ void OpenGlImage::draw (juce::Graphics& g, juce::Rectangle<float> area)
             if (pendingImage->getPixelData() != drawnImage.getPixelData())
                 drawnImage = *pendingImage;
             pendingImage = nullptr;
+            tintStale = true;
         }
     }
     if (! drawnImage.isValid() || area.isEmpty() || colour.getAlpha() == 0)
@@ -53,8 +54,26 @@ void OpenGlImage::draw (juce::Graphics& g, juce::Rectangle<float> area)
         g.setOpacity (1.0f);
         return;
     }
-    g.setColour (colour);
-    g.drawImage (drawnImage, area, placement, true);
+    if (tintStale || tintedColour != colour || ! tintedImage.isValid())
+    {
+        tintedImage = drawnImage.convertedToFormat (juce::Image::ARGB);
+        if (tintedImage.getPixelData() == drawnImage.getPixelData())
+            tintedImage = tintedImage.createCopy();
+        const float r = colour.getFloatRed(), gr = colour.getFloatGreen(), b = colour.getFloatBlue();
+        juce::Image::BitmapData pixels (tintedImage, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                const juce::Colour c = pixels.getPixelColour (x, y);
+                pixels.setPixelColour (x, y, juce::Colour::fromFloatRGBA (c.getFloatRed() * r, c.getFloatGreen() * gr,
+                                                                         c.getFloatBlue() * b, c.getFloatAlpha()));
+            }
+        tintStale = false;
+        tintedColour = colour;
+    }
+    g.setOpacity (colour.getFloatAlpha());
+    g.drawImage (tintedImage, area, placement);
+    g.setOpacity (1.0f);
 }
 
 //==============================================================================

@@ -7,9 +7,6 @@ namespace brvl_lumaro
 {
 OpenGlTextEditor::OpenGlTextEditor (const juce::String& name) : OpenGlAutoImageComponent<juce::TextEditor> (name)
 {
-    setMultiLine (false);
-    setScrollbarsShown (false);
-    setPopupMenuEnabled (false);
     addListener (this);
 }
 

@@ -109,9 +109,12 @@ std::optional<unsigned> parseSeedText (const juce::String& input)
             return std::nullopt;
         return (unsigned) (text.getHexValue64() & 0x7fffffff);
     }
-    if (text.length() > 10 || text.getLargeIntValue() > 2147483647)
-        return 2147483647u;
-    return (unsigned) (text.getLargeIntValue() & 0x7fffffff);
+    // Only the low 31 bits count, so the digits are summed modulo 2^64 and
+    // a number of any length keeps its exact low bits.
+    juce::uint64 value = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        value = value * 10u + (juce::uint64) (*p - '0');
+    return (unsigned) (value & 0x7fffffffu);
 }
 
 void applySeedDialogResult (int result, juce::Component::SafePointer<SeedDice> dice, const juce::String& text)

@@ -26,9 +26,9 @@ public:
         kNumKinds
     };
 
-    // Files larger than this are refused on import (they would travel in
-    // every saved patch).
-    static constexpr juce::int64 kMaxFileBytes = 64 << 20;
+    // Files larger than this (2 GiB) are refused: a bound against hostile
+    // or broken files only, far beyond any recording a user loads.
+    static constexpr juce::int64 kMaxFileBytes = (juce::int64) 2 << 30;
 
     struct Entry
     {

@@ -143,9 +143,14 @@ bool WavetableCreator::buildFromAudio (const float* samples, int numSamples, int
 bool WavetableCreator::buildFromAudioStream (std::unique_ptr<juce::InputStream> stream, int loadStyle, int fadeStyle,
                                              std::string* error)
 {
+    // Every sample of the recording is read. The bounds stand only against
+    // hostile files: 2 GiB of file, 4 GiB of decoded first channel (hours of
+    // audio at any rate).
     brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = kMaxImportSeconds;
-    limits.maxBufferBytes = (juce::int64) 256 << 20;
+    limits.maxSeconds = 1.0e9;
+    limits.maxChannels = 1;
+    limits.maxFileBytes = (juce::int64) 2 << 30;
+    limits.maxBufferBytes = (juce::int64) 4 << 30;
     const auto decoded = brimvale::decodeSample (std::move (stream), limits);
     if (decoded.buffer == nullptr)
         return refuse (error, decoded.error.toStdString());

@@ -285,8 +285,6 @@ public:
     bool buildFromAudioFile (const juce::File& file, int loadStyle, int fadeStyle, std::string* error = nullptr);
     bool buildFromAudioStream (std::unique_ptr<juce::InputStream> stream, int loadStyle, int fadeStyle,
                                std::string* error = nullptr);
-    // A wavetable import keeps at most this much of a sound file.
-    static constexpr double kMaxImportSeconds = 60.0;
     static int firstSoundingSample (const float* samples, int count);
     static constexpr int kMinAudioSamples = 4;
     static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;

@@ -12,7 +12,9 @@ namespace brvl_lumaro::wavetableWav
 {
 namespace
 {
-constexpr juce::int64 kMaxImportBytes = (juce::int64) 64 << 20;
+// A bound against hostile streams only (2 GiB), far beyond any recording a
+// table is made from.
+constexpr juce::int64 kMaxImportBytes = (juce::int64) 2 << 30;
 
 void putId (juce::MemoryOutputStream& out, const char* id) { out.write (id, 4); }
 
@@ -29,8 +31,9 @@ juce::MemoryBlock toBytes (WavetableCreator& creator)
     std::vector<float> samples ((size_t) kFrames * kFrameSize, 0.0f);
     creator.renderForExport (samples.data());
 
+    // The "clm " body is the text with its terminating zero byte.
     const juce::String clm (clmText());
-    const int clmSize = clm.getNumBytesAsUTF8();
+    const int clmSize = clm.getNumBytesAsUTF8() + 1;
     const int clmPadded = clmSize + (clmSize & 1);
     const juce::uint32 dataSize = (juce::uint32) (samples.size() * 2);
     juce::MemoryBlock bytes;
@@ -48,7 +51,8 @@ juce::MemoryBlock toBytes (WavetableCreator& creator)
     out.writeShort (16);
     putId (out, "clm ");
     out.writeInt (clmSize);
-    out.write (clm.toRawUTF8(), (size_t) clmSize);
+    out.write (clm.toRawUTF8(), (size_t) clmSize - 1);
+    out.writeByte (0);
     if (clmPadded != clmSize)
         out.writeByte (0);
     putId (out, "data");
@@ -121,14 +125,15 @@ bool import (WavetableCreator& creator, const juce::String& name, std::unique_pt
         return false;
     }
     const juce::int64 length = stream->getTotalLength();
-    if (length > kMaxImportBytes)
+    juce::MemoryBlock bytes;
+    if (length <= kMaxImportBytes)
+        stream->readIntoMemoryBlock (bytes, (ssize_t) kMaxImportBytes + 1);
+    if (length > kMaxImportBytes || (juce::int64) bytes.getSize() > kMaxImportBytes)
     {
         if (error != nullptr)
-            *error = "it is too large for a wavetable.";
+            *error = "it is larger than 2 GB, far beyond any recording a wavetable is made from.";
         return false;
     }
-    juce::MemoryBlock bytes;
-    stream->readIntoMemoryBlock (bytes, kMaxImportBytes);
     const juce::String clm = readClmText (bytes.getData(), bytes.getSize());
     if (! creator.buildFromAudioStream (std::make_unique<juce::MemoryInputStream> (bytes, false), loadStyle,
                                         fadeStyleFor (clm), error))

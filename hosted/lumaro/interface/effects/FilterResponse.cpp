@@ -146,8 +146,9 @@ response::Inputs FilterResponse::inputsFor (int m, int l)
             const float boost = lane (dirty->target (T::kFeedbackBoost), l);
             const float resonance = 2.05f * std::clamp (r / std::max (1.0f, 0.5f * g + 0.97f), 0.0f, 1.0f) + 0.1f + boost;
             in.resonance = std::clamp (resonance, 0.0f, 2.0f);
+            // The drive follows the resonance before its clamp, as the filter's does.
             const float d = lane (dirty->target (T::kDriveGain), l), blend = lane (dirty->target (T::kDriveBlend), l);
-            in.drive = d + (std::max (0.1f, d) / (1.0f + 0.5f * in.resonance * in.resonance) - d) * blend;
+            in.drive = d + (std::max (0.1f, d) / (1.0f + 0.5f * resonance * resonance) - d) * blend;
             analogStages (lane (dirty->target (T::kLowAmount), l), lane (dirty->target (T::kBandAmount), l),
                           lane (dirty->target (T::kHighAmount), l));
             break;
@@ -294,7 +295,13 @@ void FilterResponse::mouseDown (const juce::MouseEvent& e)
         s->showPopup (false);
 }
 
-void FilterResponse::mouseExit (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
+void FilterResponse::mouseExit (const juce::MouseEvent&)
+{
+    if (auto* s = sliders[kCutoff])
+        s->hidePopup (true);
+    if (auto* s = sliders[kResonance])
+        s->hidePopup (false);
+}
 
 void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 {
@@ -304,8 +311,6 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
     response::dragSlider (sliders[formantModel ? kFormantX : kCutoff], (float) delta.x, (float) getWidth(), true);
     response::dragSlider (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight(), false);
 }
-
-void FilterResponse::mouseUp (const juce::MouseEvent&) { response::hideDragPopups (sliders[kCutoff]); }
 
 //==============================================================================
 DistortionFilterResponse::DistortionFilterResponse() { setModel (kDigital); }

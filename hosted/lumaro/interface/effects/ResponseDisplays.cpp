@@ -474,8 +474,12 @@ void CompressorEditor::refreshFromSynth()
                 it != synth->getControls().end() && it->second != nullptr)
             {
                 const float v = it->second->getValue()[0];
-                if (std::isfinite (v))
-                    values[(size_t) band][(size_t) kind] = v;
+                float& stored = values[(size_t) band][(size_t) kind];
+                // A threshold a shift drag took past -79..-1 dB keeps its
+                // value while the control holds what was sent for it.
+                const bool threshold = kind == kUpperThreshold || kind == kLowerThreshold;
+                if (std::isfinite (v) && ! (threshold && std::clamp (stored, -79.0f, -1.0f) == v))
+                    stored = v;
             }
 }
 

@@ -172,7 +172,7 @@ WavetableEditSection* FullInterface::getWavetableEditSection (int i)
                 section->setWaveFrameSlider (it->second);
         section->setSkinValues (skin, false);
         section->setSizeRatio (getSizeRatio());
-        section->setBounds (activeArea);
+        section->setBounds (overlayBounds);
         section->reset();
         // The next render pass sets up the new widgets.
         widgetsInitialised = false;
@@ -208,7 +208,7 @@ void FullInterface::showWavetableEditSection (int i)
                 section->setVisible (false);
         if (shown != nullptr)
         {
-            shown->setBounds (activeArea);
+            shown->setBounds (overlayBounds);
             shown->setVisible (true);
             shownWavetableEditor = i;
         }
@@ -296,6 +296,8 @@ void FullInterface::resized()
         ratio = rw;
     }
     activeArea = { x0, y0, (int) activeWidth, activeHeight };
+    // The wavetable editors take the band's width and height from the top.
+    overlayBounds = { x0, 0, (int) activeWidth, activeHeight };
     setSizeRatio (ratio);
 
     const int padding = (int) findValue (Skin::kPadding);
@@ -339,7 +341,7 @@ void FullInterface::resized()
     masterControls->setBounds (pageX, pageY, pageWidth, pageHeight);
     for (auto& section : wavetableEditSections)
         if (section != nullptr)
-            section->setBounds (activeArea);
+            section->setBounds (overlayBounds);
 
     if (width > 0 && height > 0)
         redoBackground();

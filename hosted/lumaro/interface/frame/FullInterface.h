@@ -225,7 +225,7 @@ private:
     int shownWavetableEditor = -1;
 
     SynthBase* synth = nullptr;
-    juce::Rectangle<int> activeArea;
+    juce::Rectangle<int> activeArea, overlayBounds;
     float renderScale = 1.0f;
     float backgroundScale = 1.0f;
     int pixelMultiple = 1;

@@ -1309,8 +1309,9 @@ void ModulationManager::drawSourceMeters (juce::Graphics& g, SynthBase& synth, i
 
 void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
 {
+    // With animation off no meter, bar or destination mark is drawn.
     SynthBase* synth = getSynthBase();
-    if (synth == nullptr || ! isShowingInHierarchy (this))
+    if (! animate || synth == nullptr || ! isShowingInHierarchy (this))
         return;
     juce::Graphics& g = wrapper.context;
     wrapper.restoreViewPort();
@@ -1335,12 +1336,9 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
 
         // The bars draw from what was smoothed up to the last frame (a source
         // that was not running jumps to its value), then the smoothing steps.
-        // Live values freeze while animation is off: the bars and meters keep
-        // their last frame and the smoothing does not advance.
         drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
         drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
-        if (animate)
-            smoothSourceValues (*synth);
+        smoothSourceValues (*synth);
     }
 
     const rozoz::StatusProbe* voices = synth->getEngine().getStatusOutput ("num_voices");
@@ -1352,15 +1350,14 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
         if (meter->isModulated() && control != nullptr && isShowingInHierarchy (control) && control->isActive())
         {
             meter->setVertices();
-            if (animate)
-                meter->updateDrawing (voicesActive);
+            meter->updateDrawing (voicesActive);
         }
         else
             meter->collapseVertices();
     }
     setMeterColours();
     for (auto& set : meterSets)
-        set.quads->render (wrapper, animate);
+        set.quads->render (wrapper, true);
     wrapper.restoreViewPort();
 }
 

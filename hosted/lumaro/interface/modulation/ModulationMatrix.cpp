@@ -8,6 +8,7 @@
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/state/InterfaceNames.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
 #include <cmath>
@@ -28,39 +29,6 @@ juce::Path bipolarIcon()
     Paths::addUnitBoxCorners (stroked);
     return stroked;
 }
-
-struct DestinationGroup
-{
-    const char* prefix;
-    const char* name;
-    bool shortNames;
-};
-
-// Empty prefixes are separators.
-const DestinationGroup destinationGroups[] = {
-    { "", "", false },
-    { "osc_1_", "Oscillator 1", true },
-    { "osc_2_", "Oscillator 2", true },
-    { "osc_3_", "Oscillator 3", true },
-    { "sample_", "Sample", false },
-    { "filter_1_", "Filter 1", true },
-    { "filter_2_", "Filter 2", true },
-    { "filter_fx_", "Filter FX", true },
-    { "", "", false },
-    { "lfo_", "LFOs", false },
-    { "random_", "Randoms", false },
-    { "env_", "Envelopes", false },
-    { "modulation_", "Mod Matrix", false },
-    { "", "", false },
-    { "chorus_", "Chorus", false },
-    { "compressor_", "Compressor", false },
-    { "delay_", "Delay", false },
-    { "distortion_", "Distortion", false },
-    { "phaser_", "Phaser", false },
-    { "flanger_", "Flanger", false },
-    { "reverb_", "Reverb", false },
-    { "eq_", "Equalizer", false },
-};
 
 std::string displayNameOf (const juce::String& name)
 {
@@ -483,29 +451,31 @@ ModulationMatrix::ModulationMatrix (const OutputMap& sources, const OutputMap& m
     for (size_t i = 1; i < sourceNames.size(); ++i)
         sourceMenu.addItem ((int) i, formatModulationSourceName (sourceNames[i]).toStdString());
 
-    destinationMenu.addItem (0, "-");
+    destinationMenu.addItem (0, noDestinationName[0]);
     PopupItems global ("Global");
     for (size_t i = 1; i < destinationNames.size(); ++i)
     {
+        if (destinationNames[i] == juce::String (noDestinationName[0]))
+            continue;
         bool grouped = false;
-        for (const auto& group : destinationGroups)
+        for (const auto& group : modulationDestinationGroups)
             if (group.prefix[0] != '\0' && destinationNames[i].startsWith (group.prefix))
                 grouped = true;
         if (! grouped)
             global.addItem ((int) i, displayNameOf (destinationNames[i]));
     }
     destinationMenu.addItem (global);
-    for (const auto& group : destinationGroups)
+    for (const auto& group : modulationDestinationGroups)
     {
         if (group.prefix[0] == '\0')
         {
             destinationMenu.addItem (-1, "");
             continue;
         }
-        PopupItems items (group.name);
+        PopupItems items (group.title);
         for (size_t i = 1; i < destinationNames.size(); ++i)
             if (destinationNames[i].startsWith (group.prefix))
-                items.addItem ((int) i, group.shortNames ? shortNameOf (destinationNames[i]) : displayNameOf (destinationNames[i]));
+                items.addItem ((int) i, group.useLocalNames ? shortNameOf (destinationNames[i]) : displayNameOf (destinationNames[i]));
         destinationMenu.addItem (items);
     }
 

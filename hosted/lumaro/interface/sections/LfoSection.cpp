@@ -391,10 +391,8 @@ void LfoSection::paintBackground (juce::Graphics& g)
 {
     if (getWidth() <= 0)
         return;
-    // The LFO's tab names the panel, so its title bar holds the drawing tools.
-    paintBody (g);
-    paintBorder (g);
-
+    // The LFO's tab names the panel, so its title bar holds the drawing
+    // tools; the page around it draws the body and the border.
     drawTextComponentBackground (g, syncType->getBounds(), true);
     const juce::Rectangle<int> rate (tempo->getX(), tempo->getY(), sync->getRight() - tempo->getX(),
                                      tempo->getHeight());

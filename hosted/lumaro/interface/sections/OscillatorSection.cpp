@@ -7,6 +7,8 @@
 #include "hosted/lumaro/interface/wavetable/WavetableEditSection.h"
 #include "hosted/lumaro/interface/widgets/LibraryMenu.h"
 #include "hosted/lumaro/state/FileKinds.h"
+#include "hosted/lumaro/state/InterfaceNames.h"
+#include "hosted/lumaro/state/OptionNames.h"
 
 #include "hosted/lumaro/interface/Paths.h"
 #include "hosted/lumaro/modules/ControlLabels.h"
@@ -50,32 +52,19 @@ enum class Extra
     warp
 };
 
+// The amount's polarity and the extra control each spectral-morph type shows.
 struct MorphInfo
 {
-    const char* menu;
-    const char* shortText;
     bool bipolar;
     Extra extra;
 };
 
 const MorphInfo kSpectralMorphTypes[OscillatorSection::kNumSpectralMorphTypes] = {
-    { "None", "---", true, Extra::none },
-    { "Vocode", "VOCODE", true, Extra::none },
-    { "Formant Scale", "FORM SCALE", true, Extra::none },
-    { "Harmonic Stretch", "HARM STRETCH", true, Extra::none },
-    { "Inharmonic Stretch", "INHARMONIC", true, Extra::none },
-    { "Smear", "SMEAR", false, Extra::none },
-    { "Random Amplitudes", "RAND AMP", false, Extra::seed },
-    { "Low Pass", "LOW PASS", false, Extra::none },
-    { "High Pass", "HIGH PASS", false, Extra::none },
-    { "Phase Disperse", "PHASE DISP", true, Extra::none },
-    { "Shepard Tone", "SHEPARD TONE", false, Extra::none },
-    { "Spectral Time Skew", "TIME SKEW", false, Extra::none },
-    { "Data Compress", "DATA COMP", false, Extra::none },
-    { "Spectral Filter", "FILTER", false, Extra::warp },
-    { "Spectral Flanger", "FLANGER", false, Extra::warp },
-    { "Spectral Phaser", "PHASER", false, Extra::warp },
-    { "Spectral Contrast", "CONTRAST", true, Extra::none },
+    { true, Extra::none },  { true, Extra::none },  { true, Extra::none },  { true, Extra::none },
+    { true, Extra::none },  { false, Extra::none }, { false, Extra::seed }, { false, Extra::none },
+    { false, Extra::none }, { true, Extra::none },  { false, Extra::none }, { false, Extra::none },
+    { false, Extra::none }, { false, Extra::warp }, { false, Extra::warp }, { false, Extra::warp },
+    { true, Extra::none },
 };
 
 const char* const kViewTexts[Wavetable3d::kNumRenderTypes] = { "3D", "2D", "SP" };
@@ -563,7 +552,7 @@ void OscillatorSection::refreshSpectralMorphDisplay()
 {
     const MorphInfo& info = kSpectralMorphTypes[spectralMorphType];
     showAmountType (*spectralMorphAmount, info.bipolar, isActive() && spectralMorphType != 0);
-    spectralMorphText->setText (info.shortText);
+    spectralMorphText->setText (spectralMorphLabels[spectralMorphType]);
     spectralWarp->setVisible (info.extra == Extra::warp);
     randomSeed->setVisible (info.extra == Extra::seed);
 }
@@ -661,7 +650,7 @@ void OscillatorSection::buttonClicked (juce::Button* button)
         {
             if (i == 1)
                 items.addItem (-1, "");
-            items.addItem (i, kSpectralMorphTypes[i].menu);
+            items.addItem (i, rozoz::spectralMorphNames[i]);
         }
         showPopupSelector (this, { button->getX(), button->getBottom() }, items, [self] (int id) {
             if (self != nullptr && id >= 0)
@@ -869,16 +858,16 @@ void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStre
 {
     if (findCreator() == nullptr || stream == nullptr)
         return;
-    // The display keeps its stream; the table gets a bounded copy of it (a
-    // table never needs more than a minute of audio, and a larger file is
-    // refused outright).
+    // The display keeps its stream; the table gets a copy of all of it. Only
+    // a stream beyond any real recording (over 2 GiB) is refused.
     const juce::int64 length = stream->getTotalLength();
     juce::MemoryBlock bytes;
     if (length <= LumaroLibrary::kMaxFileBytes)
-        stream->readIntoMemoryBlock (bytes, LumaroLibrary::kMaxFileBytes);
-    if (length > LumaroLibrary::kMaxFileBytes || bytes.getSize() == 0)
+        stream->readIntoMemoryBlock (bytes, (ssize_t) LumaroLibrary::kMaxFileBytes + 1);
+    if (length > LumaroLibrary::kMaxFileBytes || (juce::int64) bytes.getSize() > LumaroLibrary::kMaxFileBytes)
     {
-        showWarningAlert ("Import Wavetable", "\"" + name + "\" was not loaded: it is too large for a wavetable.");
+        showWarningAlert ("Import Wavetable",
+                          "\"" + name + "\" was not loaded: it is larger than 2 GB, far beyond any recording a wavetable is made from.");
         return;
     }
     if (fileActions.importAudioStream (name, std::make_unique<juce::MemoryInputStream> (std::move (bytes)), style))
@@ -949,11 +938,12 @@ void OscillatorSection::showWavetableFileChooser()
 {
     juce::Component::SafePointer<OscillatorSection> self (this);
     showFileChooser (this, 0, "Load Wavetable", {}, wavetableFileFilter, [self] (const juce::File& file) {
-        if (self == nullptr || file.getFullPathName().isEmpty() || file.isDirectory())
+        if (self == nullptr)
             return;
-        // Only a file that loaded is kept in the patch's library.
-        if (self->loadWavetableFile (file))
+        // The file goes into the patch's library first; the load runs either way.
+        if (file.getFullPathName().isNotEmpty() && ! file.isDirectory())
             addFileToLumaroLibrary (self.getComponent(), file.getFullPathName(), LumaroLibrary::kWavetables);
+        self->loadWavetableFile (file);
     });
 }
 

@@ -21,16 +21,19 @@ constexpr LumaroLibrary::Kind kSampleKind = LumaroLibrary::kSamples;
 // More channels than any recording format carries.
 constexpr unsigned int kMaxFileChannels = 64;
 
-// What the sampler can hold, and no more: two channels, and a decoded
-// buffer no larger than two channels of the sample's longest recording at
-// the highest rate it takes (a header cannot ask for more).
+// A longer file is cut to this many frames and loads.
+constexpr int kSampleLengthLimit = 17640000;
+
+// Two channels of at most kSampleLengthLimit frames, whatever the file's
+// size or rate: the file is read as a stream, so the cut bounds the memory.
 brimvale::SampleDecodeLimits sampleLimits()
 {
     brimvale::SampleDecodeLimits limits;
     limits.maxChannels = 2;
-    limits.maxFileBytes = LumaroLibrary::kMaxFileBytes * 4;
-    limits.maxBufferBytes = (juce::int64) 2 * rozoz::Sample::kMaxSamples * (juce::int64) sizeof (float);
-    limits.maxSeconds = (double) rozoz::Sample::kMaxSamples / (double) rozoz::Sample::kMinRate;
+    limits.maxFileBytes = std::numeric_limits<juce::int64>::max();
+    limits.maxFrames = kSampleLengthLimit;
+    limits.maxBufferBytes = (juce::int64) 2 * kSampleLengthLimit * (juce::int64) sizeof (float);
+    limits.maxSeconds = 1.0e9;
     return limits;
 }
 } // namespace
@@ -235,9 +238,6 @@ juce::String SampleSection::loadFromFile (const juce::File& file)
 {
     if (! file.existsAsFile())
         return "The file cannot be read.";
-    const brimvale::SampleDecodeLimits limits = sampleLimits();
-    if (file.getSize() > limits.maxFileBytes)
-        return "The file is too large for a sample.";
     std::unique_ptr<juce::FileInputStream> stream = file.createInputStream();
     if (stream == nullptr || stream->failedToOpen())
         return "The file cannot be read.";
@@ -248,7 +248,7 @@ juce::String SampleSection::loadFromFile (const juce::File& file)
 
 juce::String SampleSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
 {
-    if (entry.audio.getSize() == 0 || (juce::int64) entry.audio.getSize() > LumaroLibrary::kMaxFileBytes)
+    if (entry.audio.getSize() == 0)
         return "The library entry holds no sound.";
     // An entry is no file of the user's: the sample then names none.
     return loadFromStream (std::make_unique<juce::MemoryInputStream> (entry.audio, true), entry.name, {});

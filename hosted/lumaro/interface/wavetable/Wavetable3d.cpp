@@ -289,7 +289,9 @@ void Wavetable3d::setSpectrumPoints()
             line.setXAt (kNumPoints - 1 - i, t * w);
             line.setYAt (kNumPoints - 1 - i, centre - rise);
         }
-        for (int i = n + 1; i <= kResolution / 2; ++i)
+        // On a display no wider than the points, the last computed point and
+        // everything after it go off the component on the centre line.
+        for (int i = n; getWidth() <= kResolution / 2 && i <= kResolution / 2; ++i)
         {
             line.setXAt (i, 1.5f * w);
             line.setYAt (i, centre);

@@ -339,9 +339,10 @@ void WavetableFileActions::chooseImportFile()
         if (alive == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
             return;
         WavetableFileActions& actions = **alive;
-        // Only a file that loaded is kept in the patch's library.
-        if (actions.openFile (file).isEmpty() && actions.owner != nullptr)
+        // The file goes into the patch's library first; the load runs either way.
+        if (actions.owner != nullptr)
             addFileToLumaroLibrary (actions.owner.getComponent(), file.getFullPathName(), LumaroLibrary::kWavetables);
+        actions.openFile (file);
     });
 }
 

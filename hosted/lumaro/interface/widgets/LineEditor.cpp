@@ -396,50 +396,73 @@ bool LineEditor::paintLine (juce::Point<float> position, bool alt)
     }
     const float a = (float) section / (float) gridSizeX, b = (float) (section + 1) / (float) gridSizeX;
 
-    // The column's points give way to the pattern; the curve keeps its
-    // value at both column edges so only this column changes.
-    std::vector<std::pair<LineGenerator::Point, float>> line;
-    const int n = model->getNumPoints();
-    int i = 0;
-    for (; i < n && model->getPoint (i).x < a; ++i)
-        line.push_back ({ model->getPoint (i), model->getPower (i) });
-    if (i < n && model->getPoint (i).x == a)
-        line.push_back ({ model->getPoint (i), 0.0f });
-    else
-        line.push_back ({ { a, model->getValueAtX (a) }, 0.0f });
-    for (const auto& [px, py] : paintPattern)
-        line.push_back ({ { (1.0f - px) * a + px * b, 1.0f - (1.0f - v) * py }, 0.0f });
-    int o = i;
+    // The column's points give way to the pattern between two edge points
+    // that keep the curve's value at the column's edges.
+    int n = model->getNumPoints();
+    int h = -1;
+    while (h + 1 < n && model->getPoint (h + 1).x < a)
+        ++h;
+    int o = h + 1;
     while (o < n && model->getPoint (o).x <= b)
         ++o;
-    if (o > i && model->getPoint (o - 1).x == b)
-        line.push_back ({ model->getPoint (o - 1), model->getPower (o - 1) });
-    else
-        line.push_back ({ { b, model->getValueAtX (b) }, 0.0f });
-    for (; o < n; ++o)
-        line.push_back ({ model->getPoint (o), model->getPower (o) });
-    if ((int) line.size() >= LineGenerator::kMaxPoints)
+    const float yA = model->getValueAtX (a), yB = model->getValueAtX (b);
+    const bool startEdge = h + 1 >= n || model->getPoint (h + 1).x != a;
+    const bool endEdge = o - 1 <= h || model->getPoint (o - 1).x != b;
+    // Indices from here on count the planned edge points.
+    if (startEdge)
+    {
+        ++o;
+        ++n;
+    }
+    int endIndex = o - 1;
+    if (endEdge)
+    {
+        endIndex = o;
+        ++n;
+    }
+    const int k = (int) paintPattern.size();
+    const int m = std::max (0, endIndex - h - 2);
+    const int total = n + k - m;
+    // The edge points must fit before the column is emptied.
+    if (total >= LineGenerator::kMaxPoints || n > LineGenerator::kMaxPoints)
         return false;
 
-    model->setNumPoints ((int) line.size());
-    for (size_t j = 0; j < line.size(); ++j)
+    if (startEdge)
+        addPointAt (a, yA);
+    if (endEdge)
+        addPointAt (b, yB);
+    const int shift = k - m;
+    if (shift > 0)
     {
-        model->setPoint ((int) j, line[j].first);
-        model->setPower ((int) j, line[j].second);
+        model->setNumPoints (total);
+        for (int i = n - 1; i >= endIndex; --i)
+        {
+            model->setPoint (i + shift, model->getPoint (i));
+            model->setPower (i + shift, model->getPower (i));
+        }
+        for (auto* listener : listeners)
+            listener->pointsAdded (h + 2, shift);
+    }
+    else if (shift < 0)
+    {
+        for (int i = endIndex; i < n; ++i)
+        {
+            model->setPoint (i + shift, model->getPoint (i));
+            model->setPower (i + shift, model->getPower (i));
+        }
+        model->setNumPoints (total);
+        for (auto* listener : listeners)
+            listener->pointsRemoved (h + 2, -shift);
+    }
+    for (int j = 0; j < k; ++j)
+    {
+        const auto [px, py] = paintPattern[(size_t) j];
+        model->setPoint (h + 2 + j, { (1.0f - px) * a + px * b, 1.0f - (1.0f - v) * py });
+        model->setPower (h + 2 + j, 0.0f);
     }
     model->checkLineIsLinear();
     model->render();
     resetPositionsFlag = true;
-    // The column's start point stays at index i; what changed in number lies
-    // after it.
-    const int change = (int) line.size() - n;
-    for (auto* listener : listeners)
-    {
-        if (change > 0)
-            listener->pointsAdded (i + 1, change);
-        else if (change < 0)
-            listener->pointsRemoved (i + 1, -change);
-    }
     return true;
 }
 

@@ -210,7 +210,7 @@ private:
     bool paintOn = false;
     bool temporaryPaintToggle = false;
     int activeGridSection = -1;
-    std::vector<std::pair<float, float>> paintPattern;
+    std::vector<std::pair<float, float>> paintPattern { { 0.0f, 1.0f }, { 1.0f, 0.0f } };
     float sizeRatio = 1.0f;
     OpenGlQuad dragCircle { Shaders::kCircle }, hoverCircle { Shaders::kRing };
     OpenGlMultiQuad grid { kMaxGridQuads, Shaders::kColor };
