@@ -211,6 +211,24 @@ TEST (AnalogEnvelope, NoteOnDuringReleaseClimbsFromWhereItIs)
     EXPECT_DOUBLE_EQ (brimvale::envutil::AnalogEnvelope::releaseSeconds (300.0), 0.65);
 }
 
+// A stolen voice is reset before its new note: the attack starts from 0,
+// not from the level of the note it was taken from.
+TEST (AnalogEnvelope, StolenVoiceStartsItsAttackFromZero)
+{
+    ModuleRig rig ("util.analogeg", 48000.0);
+    rig.note (3, 60, 1.0f);
+    for (int i = 0; i < 48000; ++i)
+        rig.stepVoice (3);
+    ASSERT_NEAR (rig.out[0].left, 0.7f, 1.0e-3f); // sustaining
+
+    rig.module->resetVoice (3);
+    rig.note (3, 64, 1.0f);
+    EXPECT_EQ (rig.stepVoice (3).left, 0.0f); // the delay stage, from the cleared level
+    EXPECT_EQ (rig.out[1].left, 1.0f);
+    const double c = std::exp (-(1.0 / 48000.0) / (0.005 / 1.466));
+    EXPECT_NEAR (rig.stepVoice (3).left, (1.0 - c) * 1.3, 1.0e-6);
+}
+
 //==============================================================================
 TEST (DXEnvelope, DefaultsHoldAtTheThirdLevel)
 {
