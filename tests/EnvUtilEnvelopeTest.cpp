@@ -566,13 +566,13 @@ TEST (Velocity, HoldsThroughReleaseUntilTheNextNote)
     EXPECT_EQ (rig.stepVoice (2).left, 0.0f);
 }
 
-TEST (DXLFO, KeySyncOffersOffAndOn)
+TEST (DXLFO, KeySyncOffersFreeRunAndKeySync)
 {
     const auto* type = findModuleType (getModuleRegistry(), "util.dxlfo");
     ASSERT_NE (type, nullptr);
     const auto* keySync = type->info.findParam ("keySync");
     ASSERT_NE (keySync, nullptr);
-    EXPECT_EQ (keySync->options, (juce::StringArray { "Off", "On" }));
+    EXPECT_EQ (keySync->options, (juce::StringArray { "Free Run", "Key Sync" }));
     EXPECT_EQ (keySync->defaultValue, 1.0f);
 }
 
