@@ -49,6 +49,9 @@ const LegacyChoiceText legacyChoiceTexts[] = {
     { "util.spectrogram", "window", "Blackman-Harris", 1 },
     { "util.dxlfo", "keySync", "Free Run", 0 },
     { "util.dxlfo", "keySync", "Key Sync", 1 },
+    // Briefly saved under these names.
+    { "util.dxlfo", "keySync", "Off", 0 },
+    { "util.dxlfo", "keySync", "On", 1 },
 };
 
 struct ParamLookup

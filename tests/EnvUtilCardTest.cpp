@@ -1,9 +1,10 @@
 // Modules whose purpose is their card: text note, chord name, tuner,
-// inspector and vector pad.
+// inspector and vector pad; and the random LFO's card view.
 
 #include "EnvUtilTestRig.h"
 #include "TestModules.h"
 #include "modules/envutil/ChordNameModule.h"
+#include "modules/envutil/EnvUtilBlocks.h"
 #include "modules/envutil/InspectorModule.h"
 #include "modules/envutil/TextNoteModule.h"
 #include "modules/envutil/TunerModule.h"
@@ -553,4 +554,118 @@ TEST (VectorPad, GeometryClampAndCentre)
     pad.centre();
     EXPECT_EQ (module->getKnobValue ("x"), 0.0f);
     EXPECT_EQ (refreshed, 3);
+}
+
+//==============================================================================
+namespace
+{
+using brimvale::envutil::RandomLfoDisplay;
+using brimvale::envutil::RandomLfoHistory;
+using brimvale::envutil::RandomLfoHistorySource;
+
+constexpr int lfoViewWidth = 128, lfoViewHeight = 41; // e = 33, x runs 4 .. 124
+
+// The module's history set directly: value u of step i (oldest first), with
+// the ring's write index at `writeIndex`.
+void setHistory (brimvale::SynthModule& module, int writeIndex, const std::function<float (int)>& u)
+{
+    auto* source = dynamic_cast<RandomLfoHistorySource*> (&module);
+    ASSERT_NE (source, nullptr);
+    auto& history = const_cast<RandomLfoHistory&> (source->getRandomLfoHistory());
+    history.writeIndex.store (writeIndex);
+    for (int i = 0; i < RandomLfoHistory::size; ++i)
+        history.values[(size_t) ((i + writeIndex) % RandomLfoHistory::size)].store (u (i));
+}
+
+juce::Image paintView (RandomLfoDisplay& view)
+{
+    juce::Image image (juce::Image::ARGB, lfoViewWidth, lfoViewHeight, true);
+    juce::Graphics g (image);
+    view.paint (g);
+    return image;
+}
+
+// Where the line crosses column x: the green-weighted centre of the column,
+// less the dark background's share; -1 when the column holds no line.
+float lineRowAt (const juce::Image& image, int x)
+{
+    double sum = 0.0, weight = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const float green = image.getPixelAt (x, y).getFloatGreen() * image.getPixelAt (x, y).getFloatAlpha();
+        sum += green * (y + 0.5);
+        weight += green;
+    }
+    return weight > 0.05 ? (float) (sum / weight) : -1.0f;
+}
+} // namespace
+
+TEST (RandomLFO, CardViewDrawsTheHistoryOldestFirstInEitherPolarity)
+{
+    auto module = createModule (getModuleRegistry(), "util.randomlfo");
+    ASSERT_NE (module, nullptr);
+    RandomLfoDisplay view (*module);
+    view.setSize (lfoViewWidth, lfoViewHeight);
+    bool clicks = true, childClicks = true;
+    view.getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
+
+    const float e = lfoViewHeight - 8.0f;
+    auto xOf = [] (int i) { return 4.0f + (float) i * (lfoViewWidth - 8.0f) / 119.0f; };
+    struct Case
+    {
+        const char* what;
+        float polarity;
+        int writeIndex;
+        std::function<float (int)> u;
+        std::function<float (float)> y; // the Part's y of the line at x
+    };
+    const Case cases[] = {
+        { "bipolar 0.5", 0.0f, 0, [] (int) { return 0.5f; }, [e] (float) { return e * 0.5f + 4.0f - e * 0.25f; } },
+        { "unipolar 0.5", 1.0f, 0, [] (int) { return 0.5f; }, [e] (float) { return e + 4.0f - e * 0.5f; } },
+        { "bipolar -1", 0.0f, 77, [] (int) { return -1.0f; }, [e] (float) { return e + 4.0f; } },
+        // A ramp from the oldest (left, 0) to the newest (right, 1) with the
+        // ring's write index mid-way: one straight rising line.
+        { "unipolar ramp", 1.0f, 37, [] (int i) { return (float) i / 119.0f; },
+          [e] (float x) { return e + 4.0f - e * (x - 4.0f) / (lfoViewWidth - 8.0f); } },
+        { "bipolar ramp", 0.0f, 91, [] (int i) { return (float) i / 59.5f - 1.0f; },
+          [e] (float x) { return e * 0.5f + 4.0f - e * 0.5f * ((x - 4.0f) / (lfoViewWidth - 8.0f) * 2.0f - 1.0f); } },
+    };
+    for (const auto& c : cases)
+    {
+        module->setParameter ("polarity", c.polarity);
+        setHistory (*module, c.writeIndex, c.u);
+        const auto image = paintView (view);
+        for (int x : { 8, 40, 64, 100, 120 })
+            EXPECT_NEAR (lineRowAt (image, x), c.y ((float) x + 0.5f), 0.35f) << c.what << " at x " << x;
+        EXPECT_EQ (lineRowAt (image, 1), -1.0f) << c.what << ": the line starts at x 4";
+        EXPECT_EQ (lineRowAt (image, lfoViewWidth - 2), -1.0f) << c.what << ": and ends at w - 4";
+
+        // The line in #FFB4F08C; elsewhere the rounded #8C000000 background.
+        const auto line = image.getPixelAt (64, (int) c.y (64.5f));
+        EXPECT_GT (line.getGreen(), line.getRed()) << c.what;
+        EXPECT_GT (line.getRed(), line.getBlue()) << c.what;
+        const auto ground = image.getPixelAt (64, c.y (64.5f) < 20.0f ? 36 : 2);
+        EXPECT_EQ (ground.getARGB(), 0x8c000000u) << c.what;
+        EXPECT_LT (image.getPixelAt (0, 0).getAlpha(), 0x40) << c.what << ": corner radius 4";
+    }
+
+    // The newest value sits at the right edge.
+    module->setParameter ("polarity", 1.0f);
+    setHistory (*module, 5, [] (int i) { return i == 119 ? 1.0f : 0.0f; });
+    const auto spike = paintView (view);
+    EXPECT_NEAR (lineRowAt (spike, 60), e + 4.0f, 0.35f);
+    auto lineShare = [&spike] (int x, int y) {
+        const auto p = spike.getPixelAt (x, y);
+        return p.getFloatGreen() * p.getFloatAlpha() / (0xf0 / 255.0f);
+    };
+    EXPECT_GT (lineShare (lfoViewWidth - 5, 5), 0.3f) << "the rise to 1 at the right end";
+    EXPECT_LT (lineShare (5, 5), 0.05f);
+
+    // With its module gone the view keeps only its background.
+    module.reset();
+    const auto orphan = paintView (view);
+    for (int x : { 8, 64, 120 })
+        EXPECT_EQ (lineRowAt (orphan, x), -1.0f);
+    EXPECT_EQ (orphan.getPixelAt (64, 20).getARGB(), 0x8c000000u);
 }

@@ -211,6 +211,35 @@ TEST (AnalogEnvelope, NoteOnDuringReleaseClimbsFromWhereItIs)
     EXPECT_DOUBLE_EQ (brimvale::envutil::AnalogEnvelope::releaseSeconds (300.0), 0.65);
 }
 
+// A stolen voice is reset before its new note: the attack starts from 0,
+// not from the level of the note it was taken from.
+TEST (Envelopes, StolenVoiceStartsItsAttackFromZero)
+{
+    const double analogStep = 1.3 * (1.0 - std::exp (-(1.0 / 48000.0) / (0.005 / 1.466)));
+    struct Case
+    {
+        const char* type;
+        std::vector<double> firstSamples; // after the new note-on
+    };
+    const Case cases[] = {
+        { "util.analogeg", { 0.0, analogStep } }, // one sample of delay, then 5 ms of attack
+        { "util.adsr", { 1.0 / 480.0, 2.0 / 480.0 } }, // a linear 10 ms attack
+    };
+    for (const auto& c : cases)
+    {
+        ModuleRig rig (c.type, 48000.0);
+        rig.note (3, 60, 1.0f);
+        for (int i = 0; i < 48000; ++i)
+            rig.stepVoice (3);
+        ASSERT_NEAR (rig.out[0].left, 0.7f, 1.0e-3f) << c.type << " sustains";
+
+        rig.module->resetVoice (3);
+        rig.note (3, 64, 1.0f);
+        for (double expected : c.firstSamples)
+            EXPECT_NEAR (rig.stepVoice (3).left, expected, 1.0e-6) << c.type;
+    }
+}
+
 //==============================================================================
 TEST (DXEnvelope, DefaultsHoldAtTheThirdLevel)
 {
@@ -548,13 +577,13 @@ TEST (Velocity, HoldsThroughReleaseUntilTheNextNote)
     EXPECT_EQ (rig.stepVoice (2).left, 0.0f);
 }
 
-TEST (DXLFO, KeySyncOffersOffAndOn)
+TEST (DXLFO, KeySyncOffersFreeRunAndKeySync)
 {
     const auto* type = findModuleType (getModuleRegistry(), "util.dxlfo");
     ASSERT_NE (type, nullptr);
     const auto* keySync = type->info.findParam ("keySync");
     ASSERT_NE (keySync, nullptr);
-    EXPECT_EQ (keySync->options, (juce::StringArray { "Off", "On" }));
+    EXPECT_EQ (keySync->options, (juce::StringArray { "Free Run", "Key Sync" }));
     EXPECT_EQ (keySync->defaultValue, 1.0f);
 }
 

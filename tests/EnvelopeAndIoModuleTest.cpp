@@ -255,17 +255,17 @@ TEST (Adsr, ReleaseSlopeIsFixedAtNoteOff)
     EXPECT_NEAR (first - second, 0.7f / 14400.0f, 1e-6f);
 }
 
-TEST (Adsr, AVoiceTakenForANewNoteClimbsOnAndAFreedVoiceStartsFromSilence)
+TEST (Adsr, AVoiceTakenForANewNoteAndAFreedVoiceBothStartFromSilence)
 {
     ModuleDriver env ("util.adsr", rate);
     env->noteOn (0, 60, false);
     env.runVoice (0, 2000);
-    const float sounding = env.voice (0).left;
+    ASSERT_GT (env.voice (0).left, 0.5f);
 
     // Taken over: reset and note-on in one block.
     env->resetVoice (0);
     env->noteOn (0, 72, false);
-    EXPECT_NEAR (env.voice (0).left, sounding + 1.0f / 480.0f, 1e-5f);
+    EXPECT_NEAR (env.voice (0).left, 1.0f / 480.0f, 1e-6f);
 
     // Freed, then a later note: from 0.
     env->resetVoice (0);

@@ -168,6 +168,8 @@ TEST (LegacyMigration, ChoiceTexts)
         { "util.spectrogram", "window", "Blackman-Harris", 1 },
         { "util.dxlfo", "keySync", "Free Run", 0 },
         { "util.dxlfo", "keySync", "Key Sync", 1 },
+        { "util.dxlfo", "keySync", "Off", 0 },
+        { "util.dxlfo", "keySync", "On", 1 },
         // No row: another type, parameter or spelling.
         { "osc.grand", "mode", "mode a", -1 },
         { "osc.grand", "style", "Mode A", -1 },

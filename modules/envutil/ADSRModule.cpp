@@ -51,13 +51,8 @@ public:
     void reset() override
     {
         for (int v = 0; v < maxVoices; ++v)
-        {
             resetVoice (v);
-            carriedBlock[v] = 0;
-        }
     }
-
-    void beginBlock() override { ++blockCount; }
 
     int getVoiceMode() const override { return 1; }
     bool runsInSubBlocks() const override { return true; }
@@ -99,15 +94,7 @@ public:
         }
     }
 
-    void noteOn (int v, int, bool) override
-    {
-        // Reset and note-on in one block: the voice was taken from a sounding
-        // note, and the attack climbs on from where that note was.
-        if (carriedBlock[v] == blockCount)
-            levels[v] = carriedLevel[v];
-        carriedBlock[v] = 0;
-        stages[v] = attack;
-    }
+    void noteOn (int v, int, bool) override { stages[v] = attack; }
 
     void noteOff (int v) override
     {
@@ -121,8 +108,6 @@ public:
 
     void resetVoice (int v) override
     {
-        carriedLevel[v] = levels[v];
-        carriedBlock[v] = levels[v] > 0.0 ? blockCount : 0;
         stages[v] = idle;
         levels[v] = 0.0;
         releaseSteps[v] = 0.0;
@@ -197,9 +182,6 @@ private:
     double levels[maxVoices] = {};
     double releaseSteps[maxVoices] = {};
     int releaseLeft[maxVoices] = {};
-    double carriedLevel[maxVoices] = {};
-    juce::uint32 carriedBlock[maxVoices] = {};
-    juce::uint32 blockCount = 1;
 };
 
 BRIMVALE_REGISTER_MODULE (ADSRModule, makeADSRInfo)

@@ -52,13 +52,8 @@ public:
     void reset() override
     {
         for (int v = 0; v < maxVoices; ++v)
-        {
             resetVoice (v);
-            carriedBlock[v] = 0;
-        }
     }
-
-    void beginBlock() override { ++blockCount; }
 
     int getVoiceMode() const override { return 1; }
 
@@ -79,26 +74,13 @@ public:
         out[1] = { 1.0f - y, 1.0f - y };
     }
 
-    void noteOn (int v, int, bool) override
-    {
-        // Reset and note-on in one block: the voice was taken from a sounding
-        // note, so the attack charges on from that note's level.
-        if (carriedBlock[v] == blockCount)
-            voices[v].level = carriedLevel[v];
-        carriedBlock[v] = 0;
-        voices[v].noteOn();
-    }
+    void noteOn (int v, int, bool) override { voices[v].noteOn(); }
 
     void setVelocity (int v, float value) override { voices[v].velocity = std::isfinite (value) ? value : 1.0f; }
 
     void noteOff (int v) override { voices[v].noteOff(); }
 
-    void resetVoice (int v) override
-    {
-        carriedLevel[v] = voices[v].level;
-        carriedBlock[v] = voices[v].level > 0.0 ? blockCount : 0;
-        voices[v].reset();
-    }
+    void resetVoice (int v) override { voices[v].reset(); }
 
     double getReleaseSeconds() const override
     {
@@ -107,9 +89,6 @@ public:
 
 private:
     brimvale::envutil::AnalogEnvelope voices[maxVoices];
-    double carriedLevel[maxVoices] = {};
-    juce::uint32 carriedBlock[maxVoices] = {};
-    juce::uint32 blockCount = 1;
 };
 
 BRIMVALE_REGISTER_MODULE (AnalogEGModule, makeAnalogEGInfo)

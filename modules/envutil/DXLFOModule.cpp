@@ -30,7 +30,7 @@ ModuleInfo makeDXLFOInfo()
         ParamInfo ("pmd", "PMD", 0.0f, 99.0f, 0.0f, 1, {}, false, 1.0f),
         ParamInfo ("amd", "AMD", 0.0f, 99.0f, 0.0f, 1, {}, false, 1.0f),
         ParamInfo::makeStepped ("pms", "PMS", { "0", "1", "2", "3", "4", "5", "6", "7" }, 3, 1),
-        ParamInfo::makeChoice ("keySync", "Key Sync", { "Off", "On" }, 1, 1, 2),
+        ParamInfo::makeChoice ("keySync", "Key Sync", { "Free Run", "Key Sync" }, 1, 1, 2),
     };
     return info;
 }
