@@ -358,6 +358,9 @@ TEST (Quantize, SnapsToTheScale)
         { 5, 2, 1, 2 },   // C# is not: up to D
         { 0, 0, 7.6f, 8 },
         { 6, 9, 13, 14 }, // Blues on A: C# is not in it, D is
+        { 0, 0, 180, 180 },   // three octaves up stay three octaves up
+        { 1, 0, -157, -157 }, // and far down: pitch class 11 again
+        { 5, 0, 145, 144 },   // snapped above two octaves as below
     };
     for (auto& c : cases)
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 struct Roll
@@ -260,6 +262,72 @@ TEST (PianoRollMidiFile, ImportReadsTimesTempoAndBars)
     }
 }
 
+// A delta time or a length as a variable-length quantity.
+std::vector<juce::uint8> varLength (juce::uint32 v)
+{
+    std::vector<juce::uint8> bytes { (juce::uint8) (v & 0x7f) };
+    while ((v >>= 7) != 0)
+        bytes.insert (bytes.begin(), (juce::uint8) (0x80 | (v & 0x7f)));
+    return bytes;
+}
+
+TEST (PianoRollMidiFile, LargeFilesAndManyNotesAreReadWhole)
+{
+    {
+        SCOPED_TRACE ("a note behind 6 MB of text in its track");
+        const std::vector<juce::uint8> text ((size_t) 6 << 20, (juce::uint8) 'a');
+        auto track = std::vector<juce::uint8> { 0x00, 0xff, 0x01 } + varLength ((juce::uint32) text.size()) + text
+                     + std::vector<juce::uint8> { 0x00, 0x90, 64, 127, 0x60, 0x80, 64, 0 } + endOfTrack;
+        Roll r;
+        juce::String problem;
+        ASSERT_TRUE (r.import (smf (0, 96, { track }), &problem)) << problem;
+        ASSERT_EQ (r.roll.notes.size(), 1u);
+        EXPECT_EQ (r.roll.notes[0].note, 64);
+        EXPECT_DOUBLE_EQ (r.roll.notes[0].length, 1.0);
+    }
+    {
+        // 40000 notes one tick apart from beat 1 on in the first track, and one
+        // at beat 0 in the second: the roll keeps the 8192 that start first.
+        SCOPED_TRACE ("more notes than a roll holds, over two tracks");
+        std::vector<juce::uint8> first { 0x83, 0x60 }; // 480 ticks: beat 1
+        for (int i = 0; i < 40000; ++i)
+        {
+            const auto pitch = (juce::uint8) (20 + i % 80);
+            first = first + std::vector<juce::uint8> { 0x90, pitch, 100, 0x01, 0x80, pitch, 0, 0x00 };
+        }
+        first.pop_back();
+        first = first + endOfTrack;
+        const auto second = std::vector<juce::uint8> { 0x00, 0x90, 10, 100, 0x83, 0x60, 0x80, 10, 0 } + endOfTrack;
+        Roll r;
+        juce::String problem;
+        ASSERT_TRUE (r.import (smf (1, 480, { first, second }), &problem)) << problem;
+        ASSERT_EQ (r.roll.notes.size(), 8192u);
+        EXPECT_EQ (r.roll.notes[0].note, 10);
+        EXPECT_DOUBLE_EQ (r.roll.notes[0].start, 0.0);
+        EXPECT_DOUBLE_EQ (r.roll.notes[1].start, 1.0);
+        EXPECT_DOUBLE_EQ (r.roll.notes[8191].start, 1.0 + 8190.0 / 480.0);
+    }
+    {
+        // Notes there are, but all past the longest loop: the roll is emptied,
+        // Bars goes to 256, and Undo brings the old notes back.
+        SCOPED_TRACE ("only notes past the longest loop");
+        Roll r;
+        r.roll.setParameter ("tempo", 99.0f);
+        r.roll.setNotes ({ { 1.0, 2.0, 48, 0.6f } });
+        juce::String problem;
+        ASSERT_TRUE (r.import (smf (0, 1, { std::vector<juce::uint8> { 0x88, 0x00, 0x90, 60, 100, 0x01, 0x80, 60, 0 }
+                                            + endOfTrack }),
+                               &problem))
+            << problem;
+        EXPECT_TRUE (r.roll.notes.empty());
+        EXPECT_EQ (r.roll.loopBars(), 256);
+        EXPECT_EQ (r.roll.getKnobValue ("tempo"), 99.0f);
+        ASSERT_TRUE (r.roll.undo());
+        ASSERT_EQ (r.roll.notes.size(), 1u);
+        EXPECT_EQ (r.roll.notes[0].note, 48);
+    }
+}
+
 TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
 {
     const juce::String noNotes = "That file has no notes this Piano Roll can read.";
@@ -268,7 +336,8 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
     truncated.setSize (truncated.getSize() - 3);
     auto trailing = smf (0, 96, { note });
     trailing.append ("junk", 4);
-    juce::MemoryBlock huge (PianoRollModule::maxMidiFileBytes + 1, true);
+    // Past what the reader takes at all (32 MB): refused before it is parsed.
+    juce::MemoryBlock huge ((size_t) (32 << 20) + 1, true);
     huge.copyFrom (smf (0, 96, { note }).getData(), 0, smf (0, 96, { note }).getSize());
     auto headerOnly = smf (0, 96, {});
     const juce::String garbage ("this is not a MIDI file at all");
@@ -285,12 +354,10 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
           "That file's timing is broken: its SMPTE frames have 0 ticks." },
         { "a truncated track", truncated, noNotes },
         { "bytes after the last track", trailing, noNotes },
-        { "a huge file", huge, "That file is too large for a Piano Roll (the limit is 4 MB)." },
+        { "a file far larger than any real one", huge, "The MIDI file is too large (the limit is 32 MB)." },
         { "no tracks", headerOnly, noNotes },
         { "an empty file", juce::MemoryBlock(), noNotes },
         { "not MIDI", juce::MemoryBlock (garbage.toRawUTF8(), garbage.getNumBytesAsUTF8()), noNotes },
-        { "only notes past the longest loop",
-          smf (0, 1, { std::vector<juce::uint8> { 0x88, 0x00, 0x90, 60, 100, 0x01, 0x80, 60, 0 } + endOfTrack }), noNotes },
         { "only a tempo", smf (0, 96, { tempo (400000) + endOfTrack }), noNotes },
         { "only note-ons of velocity 0", smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 0 } + endOfTrack }),
           noNotes },
@@ -317,12 +384,28 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
     }
 }
 
-TEST (PianoRollMidiFile, TheDefaultExportFolderIsMadeAndNeverRelative)
+TEST (PianoRollMidiFile, TheExportStartsInTheDocumentsFolderAndMakesNone)
 {
-    const auto file = PianoRollModule::defaultExportFile();
-    EXPECT_TRUE (juce::File::isAbsolutePath (file.getFullPathName()));
-    EXPECT_EQ (file.getFileName(), "Piano Roll.mid");
-    EXPECT_TRUE (file.getParentDirectory().isDirectory());
+    // A home of our own: with a Documents folder the name goes there; without
+    // one it stands in the home folder, and no folder is made for it.
+    const auto home = juce::File::createTempFile ("home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    const auto oldXdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+
+    const auto documents = home.getChildFile ("Documents");
+    const auto withoutDocuments = PianoRollModule::defaultExportFile();
+    EXPECT_FALSE (documents.exists());
+    EXPECT_EQ (withoutDocuments, home.getChildFile ("Piano Roll.mid"));
+    ASSERT_TRUE (documents.createDirectory().wasOk());
+    EXPECT_EQ (PianoRollModule::defaultExportFile(), documents.getChildFile ("Piano Roll.mid"));
+
+    ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+    if (oldXdg.isNotEmpty())
+        ::setenv ("XDG_CONFIG_HOME", oldXdg.toRawUTF8(), 1);
+    home.deleteRecursively();
 }
 
 TEST (PianoRollMidiFile, ChosenFilesAndPlacesGiveTheirMessages)

@@ -48,19 +48,18 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
         return false;
     };
 
-    // The cap comes before parsing: JUCE alone would take up to 200 MB.
+    // No more is read than the reader takes at all (far beyond any real
+    // file), so a stream without an end cannot fill the memory.
+    const brimvale::MidiFileLimits limits;
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxMidiFileBytes + 1);
-    if (bytes.getSize() > maxMidiFileBytes)
-        return fail ("That file is too large for a Piano Roll (the limit is "
-                     + juce::String ((int) (maxMidiFileBytes >> 20)) + " MB).");
+    in.readIntoMemoryBlock (bytes, (ssize_t) limits.maxBytes + 1);
     if (bytes.isEmpty())
         return fail (noNotesText);
 
     // Notes are paired below in one pass; JUCE's own pairing is quadratic.
     brimvale::MidiFileTracks file;
-    if (auto why = brimvale::readMidiFileTracks (bytes.getData(), bytes.getSize(), file); why.isNotEmpty())
-        return fail (why.contains ("more than") ? why : juce::String (noNotesText));
+    if (auto why = brimvale::readMidiFileTracks (bytes.getData(), bytes.getSize(), file, limits); why.isNotEmpty())
+        return fail (why.contains ("more than") || why.contains ("too large") ? why : juce::String (noNotesText));
 
     const int timeFormat = file.timeFormat;
     double ticksPerSecond = 0.0;
@@ -120,8 +119,6 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
             close (channel, note, beats);
             if (m.isNoteOn())
             {
-                if (found.size() >= 4 * maxNotes)
-                    continue; // setNotes keeps 8192 at most anyway
                 open.index[channel][note] = (int) found.size();
                 found.push_back ({ beats, 1.0, note, (float) m.getVelocity() / 127.0f });
                 ends.push_back (-1.0);
@@ -129,9 +126,7 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
         }
     }
 
-    // Notes that start past the longest loop would be dropped: a file of
-    // only such notes must not empty the roll.
-    if (std::none_of (found.begin(), found.end(), [] (const PianoRollNote& n) { return n.start < longestLoopBeats; }))
+    if (found.empty())
         return fail (noNotesText);
 
     double lastEnd = 0.0;
@@ -220,8 +215,11 @@ bool PianoRollModule::writeMidiFile (juce::OutputStream& out) const
 
 juce::File PianoRollModule::defaultExportFile()
 {
+    // Without a documents folder the name stands alone in the home folder: a
+    // bare relative name would resolve against whatever the host's working
+    // folder happens to be.
     auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    if (! folder.isDirectory())
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     return folder.getChildFile ("Piano Roll.mid");
 }

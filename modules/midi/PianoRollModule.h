@@ -80,8 +80,6 @@ public:
     static constexpr double longestLoopBeats = 1024.0;
     static constexpr size_t maxNotes = 8192;
     static constexpr size_t maxUndoSteps = 64;
-    // A MIDI file larger than this is refused before it is parsed.
-    static constexpr size_t maxMidiFileBytes = 4 << 20;
 
     PianoRollModule();
     ~PianoRollModule() override;

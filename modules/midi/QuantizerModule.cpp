@@ -60,8 +60,9 @@ public:
         const int mask = scaleMasks[juce::jlimit (0, numScales - 1, (int) getParamValue (0))];
         const int root = juce::jlimit (0, 11, (int) getParamValue (1));
         const float x = in[0].left * 60.0f;
-        // A signal far outside any pitch (or not a number) is held to +-10 octaves.
-        int n = std::isfinite (x) ? (int) std::round (juce::jlimit (-120.0f, 120.0f, x)) : 0;
+        // Held far beyond any cable's reach only so that the note fits an int;
+        // a signal that is not a number reads as 0.
+        int n = std::isfinite (x) ? (int) std::round (juce::jlimit (-1.0e6f, 1.0e6f, x)) : 0;
 
         if (! inScale (mask, n - root))
             for (int d = 1; d <= 6; ++d)

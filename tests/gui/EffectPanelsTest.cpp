@@ -5,6 +5,9 @@
 #include "modules/filter/ResonanceSuppressorModule.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/GrMeter.h"
+#include "modules/fx/TailwrightModule.h"
+
+#include "ConditionWait.h"
 
 #include "engine/ModuleRegistry.h"
 
@@ -153,6 +156,122 @@ TEST (TailwrightPanel, SwitchButtonsToggleTheirChoicesAndGapsDoNothing)
     module.reset();
     paintOnce (*panel);
     click (*panel, { 170.0f, 10.0f });
+}
+
+namespace
+{
+// What the Tailwright card writes into one of its two text boxes: the panel's
+// pixels there must match `text` drawn by hand into the same box over the
+// same box fill, in `colour` and the bold face of `height` pixels.
+struct TailwrightText
+{
+    juce::Rectangle<float> fill;    // the rounded box under the text
+    juce::Rectangle<float> textBox; // where the text sits in it
+    float height;
+    bool ellipsis;
+};
+
+const TailwrightText statusBox { { 0.0f, 26.0f, 330.0f, 66.0f }, { 6.0f, 28.0f, 318.0f, 12.0f }, 9.5f, true };
+const TailwrightText headerBox { { 0.0f, 96.0f, 330.0f, 76.0f }, { 6.0f, 98.0f, 318.0f, 11.0f }, 9.0f, false };
+const juce::Colour tailwrightIdleText (0xd1ffffffu), tailwrightAlertText (0xffff8a80u), tailwrightHeaderText (0x73ffffffu);
+
+void expectTailwrightText (juce::Component& panel, const TailwrightText& where, const juce::String& text,
+                           juce::Colour colour)
+{
+    SCOPED_TRACE (text.toStdString());
+    juce::Image shown (juce::Image::ARGB, 330, 172, true);
+    {
+        juce::Graphics g (shown);
+        panel.paintEntireComponent (g, true);
+    }
+    juce::Image expected (juce::Image::ARGB, 330, 172, true);
+    {
+        juce::Graphics g (expected);
+        g.setColour (juce::Colour (0x8c000000u));
+        g.fillRoundedRectangle (where.fill, 4.0f);
+        g.setColour (colour);
+        g.setFont (juce::Font (where.height, juce::Font::bold));
+        g.drawText (text, where.textBox, juce::Justification::centredLeft, where.ellipsis);
+    }
+    const auto box = where.textBox.getSmallestIntegerContainer();
+    const auto plain = juce::Colour (0x8c000000u);
+    int inked = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const auto a = shown.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            ASSERT_EQ (a.getARGB(), b.getARGB()) << x << "," << y;
+            inked += b.getARGB() != plain.getARGB() ? 1 : 0;
+        }
+    EXPECT_GT (inked, 40);
+}
+} // namespace
+
+// The status line says what the source is, or why there is none, and the
+// header how long the forged response is, or that Audio In passes dry.
+TEST (TailwrightPanel, StatusLineAndHeaderSayWhatTheModuleHolds)
+{
+    constexpr double rate = 48000.0;
+    const juce::String noResponse = "IMPULSE RESPONSE  -  none, Audio In passes dry";
+    const juce::String noSource = "No source - REC from Rec In or LOAD a file";
+    const auto makePanel = [] (SynthModule& m) {
+        auto panel = m.createExtraContentComponent();
+        panel->setSize (m.getExtraContentWidth(), m.getExtraContentHeight());
+        return panel;
+    };
+
+    {
+        // Nothing yet; then a response restored from a patch, without its source.
+        auto module = createModule (getModuleRegistry(), "fx.tailwright");
+        ASSERT_NE (module, nullptr);
+        auto& tw = dynamic_cast<TailwrightModule&> (*module);
+        auto panel = makePanel (*module);
+        ASSERT_EQ (panel->getWidth(), 330);
+        ASSERT_EQ (panel->getHeight(), 172);
+        expectTailwrightText (*panel, statusBox, noSource, tailwrightIdleText);
+        expectTailwrightText (*panel, headerBox, noResponse, tailwrightHeaderText);
+
+        module->prepare (rate);
+        auto raw = std::make_shared<juce::AudioBuffer<float>> (1, 9600); // 0.2 s, shorter than Length
+        for (int i = 0; i < 9600; ++i)
+            raw->setSample (0, i, (float) std::exp (-i * 0.001) * (i % 7 == 0 ? 1.0f : -0.3f));
+        tw.setEmbeddedSample (raw, rate);
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return tw.isIrLoaded() && tw.getView() != nullptr && ! tw.isForging(); }));
+        expectTailwrightText (*panel, statusBox, "IR kept in the patch - REC or LOAD to re-forge", tailwrightIdleText);
+        expectTailwrightText (*panel, headerBox, "IMPULSE RESPONSE  -  0.20 s", tailwrightHeaderText);
+    }
+
+    // A file that cannot be read: its message stays in the alert colour, gives
+    // way to the take while recording (with Rec In unpatched), and CLEAR ends it.
+    auto module = createModule (getModuleRegistry(), "fx.tailwright");
+    ASSERT_NE (module, nullptr);
+    auto& tw = dynamic_cast<TailwrightModule&> (*module);
+    module->prepare (rate);
+    auto panel = makePanel (*module);
+    auto garbage = std::make_shared<juce::MemoryBlock> (2048);
+    for (size_t i = 0; i < garbage->getSize(); ++i)
+        (*garbage)[i] = (char) (i * 13 + 5);
+    tw.setPendingFile (garbage, "noise");
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return ! tw.isReadingFile() && tw.getStatusText().isNotEmpty(); }));
+    expectTailwrightText (*panel, statusBox, "Can't read that file", tailwrightAlertText);
+    expectTailwrightText (*panel, headerBox, noResponse, tailwrightHeaderText);
+
+    tw.toggleRecording();
+    ASSERT_TRUE (tw.isRecording());
+    StereoFrame in[2] = {}, out[1] = {};
+    for (int i = 0; i < 168000; ++i) // 3.5 s
+        module->process (in, out);
+    expectTailwrightText (*panel, statusBox, "REC  0:03.5 / 3:00  -  Rec In is not patched", tailwrightAlertText);
+    module->inputConnected[0] = true;
+    for (int i = 0; i < 4800; ++i)
+        module->process (in, out);
+    expectTailwrightText (*panel, statusBox, "REC  0:03.6 / 3:00", tailwrightAlertText);
+    module->inputConnected[0] = false;
+
+    tw.clearAll();
+    ASSERT_FALSE (tw.isRecording());
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return tw.getStatusText().isEmpty() && tw.getSourceInfo() == nullptr; }));
+    expectTailwrightText (*panel, statusBox, noSource, tailwrightIdleText);
 }
 
 // The compressors' needle meter: a held reduction swings the needle from the
