@@ -524,6 +524,15 @@ TEST (OscillatorModules, DualAnalogVcoPresetsWrapAndReportInTheSubtitle)
     m->setParameter ("engine", 1.0f);
     EXPECT_EQ (m->getSubtitle(), " - Oscillators");
     EXPECT_EQ (m->getReleaseSeconds(), 0.0);
+
+    // The subtitle reads the Engine knob; a cable that moves the engine
+    // leaves the title alone.
+    const auto engine = (size_t) m->findParamIndex ("engine");
+    m->modulation[engine] = -1.0f;
+    EXPECT_EQ (m->getSubtitle(), " - Oscillators");
+    m->setParameter ("engine", 0.0f);
+    m->modulation[engine] = 1.0f;
+    EXPECT_EQ (m->getSubtitle(), " - Mono Lead");
 }
 
 TEST (OscillatorModules, AnalogFilterStaysBoundedWithHotInputAtAnyCutoff)
