@@ -214,18 +214,22 @@ TEST (OscBasic, SampleWaveformReadsOneCycleOfTheEmbeddedSample)
     EXPECT_NEAR (peakOf (y, 480), 0.8f, 0.002f);
 }
 
-TEST (OscBasic, EmbeddedSampleIsCutToOneCycleAndSwappedWithoutWaitingOrFreeingOnTheAudioSide)
+TEST (OscBasic, EmbeddedSampleIsKeptWholeAndSwappedWithoutWaitingOrFreeingOnTheAudioSide)
 {
     ModuleDriver osc ("osc.basic", rate);
-    EXPECT_LE (osc->getMaxLoadSeconds(), 1.0);
 
-    // Ten seconds offered: only the frames a cycle can read are kept.
+    // Ten seconds offered: the module keeps the sound as given (the patch
+    // saves what was chosen), however little of it a cycle reads.
     auto longSample = std::make_shared<juce::AudioBuffer<float>> (2, 480000);
     longSample->clear();
+    longSample->setSample (1, 479999, 0.25f);
     osc->setEmbeddedSample (longSample, rate);
+    longSample.reset();
     auto kept = osc->getEmbeddedSample (nullptr);
     ASSERT_NE (kept, nullptr);
-    EXPECT_EQ (kept->getNumSamples(), 2048);
+    EXPECT_EQ (kept->getNumChannels(), 2);
+    ASSERT_EQ (kept->getNumSamples(), 480000);
+    EXPECT_EQ (kept->getSample (1, 479999), 0.25f);
     std::weak_ptr<juce::AudioBuffer<float>> first = kept;
     kept.reset();
     osc->beginBlock(); // the audio side now holds the first buffer

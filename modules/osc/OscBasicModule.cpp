@@ -90,7 +90,7 @@ ModuleInfo makeOscBasicInfo()
 }
 
 //==============================================================================
-class OscillatorModule : public brimvale::WithEmbeddedCycle<brimvale::SynthModule, maxCycleFrames>
+class OscillatorModule : public brimvale::WithEmbeddedCycle<brimvale::SynthModule>
 {
 public:
     enum Param
@@ -206,8 +206,6 @@ public:
     }
 
     double getReleaseSeconds() const override { return 0.02; }
-
-    double getMaxLoadSeconds() const override { return 0.5; }
 
 private:
     // What every voice of one sample reads alike.
