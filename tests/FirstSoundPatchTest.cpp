@@ -166,7 +166,7 @@ TEST (FirstSoundPatch, SoftClipKneeAndLatencyFollowTheHighestAmount)
     EXPECT_NEAR (peakOf (player.left, 4800), 0.284f, 0.003f);
 }
 
-TEST (FirstSoundPatch, AReStruckOrStolenVoiceDoesNotClick)
+TEST (FirstSoundPatch, AReStruckVoiceRunsOnWithoutAJump)
 {
     Player player;
     player.buildSubtractive();
@@ -174,19 +174,27 @@ TEST (FirstSoundPatch, AReStruckOrStolenVoiceDoesNotClick)
     player.set ("util.polysum", "amount", 0.0f);
     player.set ("osc.basic", "waveform", 0.0f); // sines: a jump stands out against their slopes
 
-    // Fill all 24 voices, hold them, then strike one more: the oldest voice is
-    // taken over while it sounds.
+    // Fill all 24 voices and hold them.
     for (int n = 0; n < 24; ++n)
         player.noteOn (28 + n);
     player.play (24000);
     const float steady = largestStep (player.left, 12000, 24000);
     ASSERT_GT (steady, 0.0f);
 
-    player.noteOn (70);
-    player.noteOn (41); // and a re-strike of a held note
+    // A re-strike of a held note keeps its voice's phase and level: no jump.
+    player.noteOn (41);
     player.play (4800);
     const float around = largestStep (player.left, 23990, 24200);
     EXPECT_LT (around, 1.5f * steady) << around << " vs " << steady;
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 24);
+
+    // One more key takes over the oldest voice, which starts afresh as a new
+    // voice (its oscillator from phase 0 with the gate closed) while the
+    // other 23 play on.
+    player.noteOn (70);
+    player.play (4800);
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 24);
+    EXPECT_LT (largestStep (player.left, 28800, 33600), 4.0f * steady);
 }
 
 TEST (FirstSoundPatch, ReleasedNotesFallSilentAndFreeTheirVoices)

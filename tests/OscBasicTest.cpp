@@ -214,18 +214,22 @@ TEST (OscBasic, SampleWaveformReadsOneCycleOfTheEmbeddedSample)
     EXPECT_NEAR (peakOf (y, 480), 0.8f, 0.002f);
 }
 
-TEST (OscBasic, EmbeddedSampleIsCutToOneCycleAndSwappedWithoutWaitingOrFreeingOnTheAudioSide)
+TEST (OscBasic, EmbeddedSampleIsKeptWholeAndSwappedWithoutWaitingOrFreeingOnTheAudioSide)
 {
     ModuleDriver osc ("osc.basic", rate);
-    EXPECT_LE (osc->getMaxLoadSeconds(), 1.0);
 
-    // Ten seconds offered: only the frames a cycle can read are kept.
+    // Ten seconds offered: the module keeps the sound as given (the patch
+    // saves what was chosen), however little of it a cycle reads.
     auto longSample = std::make_shared<juce::AudioBuffer<float>> (2, 480000);
     longSample->clear();
+    longSample->setSample (1, 479999, 0.25f);
     osc->setEmbeddedSample (longSample, rate);
+    longSample.reset();
     auto kept = osc->getEmbeddedSample (nullptr);
     ASSERT_NE (kept, nullptr);
-    EXPECT_EQ (kept->getNumSamples(), 2048);
+    EXPECT_EQ (kept->getNumChannels(), 2);
+    ASSERT_EQ (kept->getNumSamples(), 480000);
+    EXPECT_EQ (kept->getSample (1, 479999), 0.25f);
     std::weak_ptr<juce::AudioBuffer<float>> first = kept;
     kept.reset();
     osc->beginBlock(); // the audio side now holds the first buffer
@@ -297,25 +301,28 @@ TEST (OscBasic, MonoGlideStartsAtItsOwnPitchThenGlidesFromTheLast)
     EXPECT_NEAR (zeroCrossingFrequency (y, rate, (size_t) rate), 440.0, 0.5);
 }
 
-TEST (OscBasic, AVoiceTakenWhileSoundingFadesItsLastValueInsteadOfJumping)
+TEST (OscBasic, AVoiceTakenWhileSoundingStartsAsANewVoice)
 {
-    auto osc = playing (69, 3); // square at full level: any jump would be 0.8 or more
+    auto osc = playing (69, 3); // square at full level, volume 0.8
     osc.runVoice (0, 1000);
-    const float last = osc.voice (0).left;
-    ASSERT_NEAR (std::abs (last), 0.8f, 1e-5f);
+    ASSERT_NEAR (std::abs (osc.voice (0).left), 0.8f, 1e-5f);
 
-    // Taken over: reset and note-on in one block.
+    // Taken over (reset and note-on in one block): the old note leaves
+    // nothing behind; the new one starts at phase 0 with the gate at 0 and
+    // rises over 3 ms (144 samples at 48 kHz). At 82.4 Hz the square holds
+    // +1 for its first 291 samples.
     osc->resetVoice (0);
     osc->noteOn (0, 40, false);
     const auto y = osc.runVoice (0, 400);
-    EXPECT_LT (std::abs (y[0] - last), 0.8f / 144.0f + 0.8f / 144.0f + 1e-4f);
-    EXPECT_LT (largestStep (y, 1, 250), 2.0f * 0.8f / 144.0f + 1e-4f); // before the square first flips
-    EXPECT_NEAR (std::abs (y[399]), 0.8f, 1e-5f);                      // the old value is gone after 3 ms
+    for (int i = 0; i < 144; ++i)
+        ASSERT_NEAR (y[(size_t) i], 0.8f * (float) (i + 1) / 144.0f, 1e-4f) << i;
+    EXPECT_NEAR (y[200], 0.8f, 1e-6f);
+    EXPECT_NEAR (y[399], -0.8f, 1e-6f);
 
-    // Freed, and a note in a later block: it starts from silence.
+    // Freed, and a note in a later block: the same start.
     osc.runVoice (0, 100);
     osc->resetVoice (0);
     osc->beginBlock();
     osc->noteOn (0, 40, false);
-    EXPECT_NEAR (std::abs (osc.voice (0).left), 0.8f / 144.0f, 1e-5f);
+    EXPECT_NEAR (osc.voice (0).left, 0.8f / 144.0f, 1e-5f);
 }

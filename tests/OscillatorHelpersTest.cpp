@@ -488,9 +488,12 @@ TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
     display.setSize (160, 72);
     const auto bars = paintOf (display, 160, 72);
     EXPECT_GT (countPixels (bars, juce::Colour (0xffe58ac4)), 10);
-    // The background fills the whole area, corners included.
-    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (159, 0) })
-        EXPECT_EQ (bars.getPixelAt (corner.x, corner.y).getARGB(), 0x8c000000u) << corner.toString();
+    // The background is a rounded rectangle of corner 3 over the whole area:
+    // black at alpha 140 along the top edge, the corner pixels left almost clear.
+    for (auto edge : { juce::Point<int> (5, 0), juce::Point<int> (80, 0), juce::Point<int> (154, 0) })
+        EXPECT_EQ (bars.getPixelAt (edge.x, edge.y).getARGB(), 0x8c000000u) << edge.toString();
+    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (159, 0), juce::Point<int> (0, 71), juce::Point<int> (159, 71) })
+        EXPECT_LT (bars.getPixelAt (corner.x, corner.y).getAlpha(), 0x46) << corner.toString();
 
     // Press on partial 2 at level 1, one drag event on partial 6 at level 0.
     display.press ({ 2 * 10 + 5, 0 });
@@ -677,6 +680,131 @@ TEST (PhaseDistortion, SawPulseIsSilentForTheSecondHalfAtZeroDcw)
     for (size_t i = 480; i < out.size(); ++i)
         zeros += out[i].left == 0.0f ? 1 : 0;
     EXPECT_NEAR ((double) zeros / (out.size() - 480), 0.5, 0.02);
+}
+
+namespace
+{
+// The phase distortion shapes written out from their definitions, for one
+// phase v and one bend b (the DCW fraction, 0 to 0.999).
+double pdReference (int mode, double v, double b)
+{
+    constexpr double tau = 6.283185307179586, pi = 3.141592653589793;
+    const double d = std::max ((1.0 - b) * 0.5, 0.001);
+    const double w = v < d ? v * 0.5 / d : (v - d) * 0.5 / (1.0 - d) + 0.5;
+    const double r = std::sin ((b * 15.0 + 1.0) * tau * v);
+    switch (mode)
+    {
+        case 0: return -std::cos (tau * w);
+        case 1:
+            if (v < d)
+                return -std::cos (tau * v * 0.5 / d);
+            if (v < 0.5)
+                return -std::cos (pi);
+            if (v < d + 0.5)
+                return -std::cos (tau * ((v - 0.5) * 0.5 / d + 0.5));
+            return -std::cos (tau);
+        case 2: return -std::cos (v < d ? tau * v / d : tau);
+        case 3: return -std::cos (2.0 * tau * w);
+        case 4: return v < 0.5 + b * 0.5 ? -std::cos (tau * w) : 0.0;
+        case 5: return (1.0 - v) * r;
+        case 6: return (1.0 - std::cos (tau * v)) * 0.5 * r;
+        default: return (1.0 - std::abs (2.0 * v - 1.0)) * r;
+    }
+}
+
+// Renders a voice of "osc.pd" on A1 (55 Hz) and compares it, sample by sample
+// once the 3 ms gate fade is done, with the reference shape at volume 0.8.
+// `dcwAt` gives the bend the reference uses at each sample.
+double pdWorstError (SynthModule& m, double sampleRate, int mode, int count,
+                     const std::function<double (int)>& dcwAt)
+{
+    m.setParameter ("mode", (float) mode);
+    m.resetVoice (0);
+    m.noteOn (0, 33, false);
+    m.setVelocity (0, 1.0f);
+    const auto out = renderVoice (m, count);
+    const auto settled = (size_t) std::ceil (sampleRate * 0.004);
+    double phase = 0.0, worst = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        phase += 55.0 / sampleRate;
+        phase -= std::floor (phase);
+        if (i < settled)
+            continue;
+        const double expected = 0.8 * pdReference (mode, phase, dcwAt ((int) i));
+        worst = std::max (worst, std::abs (out[i].left - expected));
+        EXPECT_EQ (out[i].left, out[i].right);
+    }
+    return worst;
+}
+} // namespace
+
+// Every mode against its definition, at bends that cover the identity warp,
+// the middle and the top of the range, where the knee rests on its floor of a
+// thousandth of the cycle (from DCW 99.8 on; DCW 100 plays as 99.9). At 55 Hz
+// about one cycle in two puts a sample in the half-thousandth the floor adds.
+TEST (PhaseDistortion, EveryModeFollowsItsShapeAcrossTheDcwRange)
+{
+    auto m = make ("osc.pd");
+    ASSERT_NE (m, nullptr);
+    struct Case { float dcw; double b; };
+    const Case cases[] = { { 0.0f, 0.0 }, { 37.0f, 0.37 }, { 80.0f, 0.8 }, { 99.8f, 0.998 }, { 100.0f, 0.999 } };
+    for (int mode = 0; mode < 8; ++mode)
+        for (const auto& c : cases)
+        {
+            m->setParameter ("dcw", c.dcw);
+            const double worst = pdWorstError (*m, rate, mode, 48000, [&] (int) { return c.b; });
+            EXPECT_LT (worst, 2.0e-5) << "mode " << mode << " dcw " << c.dcw;
+        }
+
+}
+
+// A DCW jump is followed with a 12 ms time constant at every rate; a voice
+// reset restarts the smoothing from the knob, so a fresh voice starts on the
+// knob's shape without a sweep.
+TEST (PhaseDistortion, DcwJumpsAreSmoothedOverTwelveMilliseconds)
+{
+    for (double sampleRate : { 44100.0, 96000.0 })
+    {
+        auto m = createModule (getModuleRegistry(), "osc.pd");
+        ASSERT_NE (m, nullptr);
+        m->prepare (sampleRate);
+        m->setParameter ("dcw", 0.0f);
+        m->setParameter ("mode", 0.0f);
+        m->resetVoice (0);
+        m->noteOn (0, 69, false);
+        m->setVelocity (0, 1.0f);
+
+        // Run 10 ms on DCW 0, then jump to 100 and follow 40 ms more.
+        const int before = (int) (sampleRate * 0.010);
+        const int after = (int) (sampleRate * 0.040);
+        std::vector<StereoFrame> in ((size_t) m->getNumInputFrames()), out ((size_t) m->getNumOutputFrames());
+        const double k = 1.0 - std::exp (-1.0 / (sampleRate * 0.012));
+        double smoothed = 0.0, phase = 0.0, worst = 0.0, atTwelve = 0.0;
+        for (int i = 0; i < before + after; ++i)
+        {
+            if (i == before)
+                m->setParameter ("dcw", 100.0f);
+            if (i % 64 == 0)
+                m->beginBlock();
+            m->processVoice (0, in.data(), out.data());
+            phase += 440.0 / sampleRate;
+            phase -= std::floor (phase);
+            if (i >= before)
+                smoothed += (100.0 - smoothed) * k;
+            if (i == before + (int) std::lround (sampleRate * 0.012) - 1)
+                atTwelve = smoothed;
+            if (i < (int) (sampleRate * 0.004))
+                continue;
+            const double b = std::min (smoothed * 0.01, 0.999);
+            worst = std::max (worst, std::abs (out[0].left - 0.8 * pdReference (0, phase, b)));
+        }
+        EXPECT_NEAR (atTwelve, 63.2, 0.2) << sampleRate;
+        EXPECT_LT (worst, 5.0e-4) << sampleRate;
+
+        // A reset voice starts on the knob's value: full DCW from the first sample.
+        EXPECT_LT (pdWorstError (*m, sampleRate, 0, 4000, [] (int) { return 0.999; }), 2.0e-5) << sampleRate;
+    }
 }
 
 TEST (UnisonOscillator, OneCopyIsCentredAtTheNormalisedLevel)

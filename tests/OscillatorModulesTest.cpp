@@ -463,6 +463,22 @@ TEST (OscillatorModules, PwmSubOscillatorSwitchesOncePerMainCycle)
     // 220 Hz main cycles over 0.098 s: one sub edge per main cycle.
     const double mainCycles = 220.0 * (a.size() - 101) / rate;
     EXPECT_NEAR (flips, mainCycles, 2.0);
+
+    // Each sub edge falls where the main saw drops, never a sample before:
+    // the sub's phase pairs the main phase of this sample with the cycle
+    // count that phase belongs to, so it never reads a whole cycle ahead.
+    int edges = 0;
+    for (size_t i = 101; i < a.size(); ++i)
+    {
+        const bool flipped = ((a[i] - b[i]) > 0.0f) != ((a[i - 1] - b[i - 1]) > 0.0f);
+        const bool mainWrapped = b[i] - b[i - 1] < -1.0f;
+        if (flipped)
+        {
+            ++edges;
+            EXPECT_TRUE (mainWrapped) << "sub edge at sample " << i << " without a main cycle start";
+        }
+    }
+    EXPECT_NEAR (edges, mainCycles, 2.0);
 }
 
 TEST (OscillatorModules, DualAnalogVcoLegatoNeverGlidesWithoutAHeldKey)
@@ -508,6 +524,15 @@ TEST (OscillatorModules, DualAnalogVcoPresetsWrapAndReportInTheSubtitle)
     m->setParameter ("engine", 1.0f);
     EXPECT_EQ (m->getSubtitle(), " - Oscillators");
     EXPECT_EQ (m->getReleaseSeconds(), 0.0);
+
+    // The subtitle reads the Engine knob; a cable that moves the engine
+    // leaves the title alone.
+    const auto engine = (size_t) m->findParamIndex ("engine");
+    m->modulation[engine] = -1.0f;
+    EXPECT_EQ (m->getSubtitle(), " - Oscillators");
+    m->setParameter ("engine", 0.0f);
+    m->modulation[engine] = 1.0f;
+    EXPECT_EQ (m->getSubtitle(), " - Mono Lead");
 }
 
 TEST (OscillatorModules, AnalogFilterStaysBoundedWithHotInputAtAnyCutoff)

@@ -77,7 +77,7 @@ inline double exp2Small (double y) noexcept
 }
 } // namespace
 
-class AnalogDriftModule : public WithEmbeddedCycle<PerVoiceOscillator, maxCycleFrames>
+class AnalogDriftModule : public WithEmbeddedCycle<PerVoiceOscillator>
 {
 public:
     AnalogDriftModule()
@@ -89,7 +89,6 @@ public:
     }
 
     double getReleaseSeconds() const override { return 0.02; }
-    double getMaxLoadSeconds() const override { return 0.5; }
 
     void beginBlock() override
     {

@@ -203,9 +203,10 @@ public:
         return juce::jmax (1.0f, knobs[pRel]) * 1.1 * 0.001 * 6.91;
     }
 
+    // The card's title follows the knobs, not their modulation.
     juce::String getSubtitle() const override
     {
-        if (engineValue() == 1)
+        if (std::round (knobs[pEngine]) == 1.0f)
             return " - Oscillators";
         const int n = (int) std::round (knobs[pPreset]);
         return n >= 0 && n < numPresets ? juce::String (" - ") + presets[n].name : juce::String();

@@ -90,7 +90,7 @@ ModuleInfo makeOscBasicInfo()
 }
 
 //==============================================================================
-class OscillatorModule : public brimvale::WithEmbeddedCycle<brimvale::SynthModule, maxCycleFrames>
+class OscillatorModule : public brimvale::WithEmbeddedCycle<brimvale::SynthModule>
 {
 public:
     enum Param
@@ -125,17 +125,9 @@ public:
     {
         for (int v = 0; v < maxVoices; ++v)
             resetVoice (v);
-        // A whole reset is a hard stop: nothing carries over.
-        for (int v = 0; v < maxVoices; ++v)
-            residual[v] = residualStep[v] = 0.0f;
     }
 
-    void beginBlock() override
-    {
-        ++blockCount;
-
-        wave.take (*this);
-    }
+    void beginBlock() override { wave.take (*this); }
 
     int getVoiceMode() const override { return 1; }
     bool runsInSubBlocks() const override { return true; }
@@ -184,11 +176,6 @@ public:
             phase[v] = 0.0;
             gateLevel[v] = 0.0f;
         }
-
-        // A reset in this same block means the voice was taken from a sounding
-        // note; anything older is stale.
-        if (residualBlock[v] != blockCount)
-            residual[v] = residualStep[v] = 0.0f;
     }
 
     void setVelocity (int v, float velocity) override { velocityGain[v] = std::isfinite (velocity) ? velocity : 0.0f; }
@@ -207,16 +194,6 @@ public:
 
     void resetVoice (int v) override
     {
-        // When the voice is taken over while it still sounds, its last output
-        // fades out over 3 ms on top of the new note instead of jumping away.
-        if (lastOut[v] != 0.0f && std::isfinite (lastOut[v]))
-        {
-            residual[v] = lastOut[v];
-            residualStep[v] = (float) (std::abs (lastOut[v]) / (0.003 * sampleRate));
-            residualBlock[v] = blockCount;
-        }
-        lastOut[v] = 0.0f;
-
         limiter.resetVoice (v);
         limiter.restoreGain (v);
         glide.current[v] = glide.target[v];
@@ -229,8 +206,6 @@ public:
     }
 
     double getReleaseSeconds() const override { return 0.02; }
-
-    double getMaxLoadSeconds() const override { return 0.5; }
 
 private:
     // What every voice of one sample reads alike.
@@ -305,12 +280,11 @@ private:
         const double increment = (double) knobs.ratio * frequency[v] * knobs.period;
 
         double ph = phase[v];
-        float g = gateLevel[v], residue = residual[v];
-        const float residueStep = residualStep[v], velocity = velocityGain[v], step = knobs.gateStep;
+        float g = gateLevel[v];
+        const float velocity = velocityGain[v], step = knobs.gateStep;
         const bool gateOn = gate[v];
         const int waveform = shape < 0 ? knobs.waveform : shape;
         const bool envelopeWired = envWired < 0 ? inputConnected[1] : envWired == 1;
-        float y = 0.0f;
         // Once the limiter's gain of an unmuted voice is back at unity it
         // stays there for the run, without side effects.
         float fade = 0.0f;
@@ -340,19 +314,11 @@ private:
                 envelope = g;
             }
 
-            y = knobs.volume * (value * envelope * velocity) * fade;
-            if (residue != 0.0f)
-            {
-                y += residue;
-                const float r = residue - residueStep;
-                residue = (r > 0.0f) == (residue > 0.0f) ? r : 0.0f;
-            }
+            const float y = knobs.volume * (value * envelope * velocity) * fade;
             out[0] = { y, y };
         }
         phase[v] = ph;
         gateLevel[v] = g;
-        residual[v] = residue;
-        lastOut[v] = y;
     }
 
     // `shape` and `envWired` of -1 read the knob and the wiring.
@@ -363,8 +329,6 @@ private:
         if (limiter.isMuted (v) && fade <= 0.0f)
         {
             out[0] = {};
-            lastOut[v] = 0.0f;
-            residual[v] = residualStep[v] = 0.0f;
             return;
         }
 
@@ -409,16 +373,7 @@ private:
             envelope = g;
         }
 
-        float y = knobs.volume * (value * envelope * velocityGain[v]) * fade;
-
-        if (residual[v] != 0.0f)
-        {
-            y += residual[v];
-            const float r = residual[v] - residualStep[v];
-            residual[v] = (r > 0.0f) == (residual[v] > 0.0f) ? r : 0.0f;
-        }
-
-        lastOut[v] = y;
+        const float y = knobs.volume * (value * envelope * velocityGain[v]) * fade;
         out[0] = { y, y };
     }
 
@@ -455,12 +410,6 @@ private:
     bool gate[maxVoices] = {};
     float gateLevel[maxVoices] = {};
     float velocityGain[maxVoices];
-
-    float lastOut[maxVoices] = {};
-    float residual[maxVoices] = {};
-    float residualStep[maxVoices] = {};
-    juce::uint32 residualBlock[maxVoices] = {};
-    juce::uint32 blockCount = 1;
 
 };
 

@@ -2,8 +2,8 @@
 
 // The single-cycle waves of the basic oscillators: the shape switch (Sine,
 // Tri, Saw, Square, Sample), the looped cycle they play from an embedded
-// sample, and the embedded sample's life: trimmed to one cycle when stored,
-// handed to the audio thread at block start, retired on the message thread.
+// sample, and the embedded sample's life: stored whole, handed to the audio
+// thread at block start, retired on the message thread.
 
 #include "modules/osc/EmbeddedWaveSnapshot.h"
 #include "modules/osc/OscVoiceHelpers.h"
@@ -51,21 +51,12 @@ inline float basicWave (int shape, double p, SampleValue&& sample) noexcept
 class EmbeddedCycle
 {
 public:
-    explicit EmbeddedCycle (int maxFrames = 0) : frameLimit (maxFrames) {}
     ~EmbeddedCycle() { wave.release(); }
 
-    // Message thread, from the module's setEmbeddedSample: keeps the first
-    // `maxFrames` (when given), since only those are ever read and the rest
-    // would ride along in every patch and undo step.
+    // Message thread, from the module's setEmbeddedSample: the sample is kept
+    // as given, so the patch saves the file the user chose.
     void store (SynthModule& module, std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
     {
-        if (frameLimit > 0 && sample != nullptr && sample->getNumSamples() > frameLimit)
-        {
-            auto trimmed = std::make_shared<juce::AudioBuffer<float>> (sample->getNumChannels(), frameLimit);
-            for (int c = 0; c < sample->getNumChannels(); ++c)
-                trimmed->copyFrom (c, 0, *sample, c, 0, frameLimit);
-            sample = std::move (trimmed);
-        }
         module.SynthModule::setEmbeddedSample (std::move (sample), rate);
         wave.collectRetired();
     }
@@ -84,13 +75,11 @@ public:
 
 private:
     EmbeddedWaveSnapshot wave;
-    int frameLimit = 0;
 };
 
 // A module type that plays a loaded file: the embedded sample, its "Load
-// Sample" button and the hand-off at block start. `frameLimit` 0 keeps the
-// whole file, else that many frames (single-cycle oscillators).
-template <typename Base, int frameLimit>
+// Sample" button and the hand-off at block start.
+template <typename Base>
 class WithEmbeddedCycle : public Base
 {
 public:
@@ -108,6 +97,6 @@ public:
     }
 
 protected:
-    EmbeddedCycle wave { frameLimit };
+    EmbeddedCycle wave;
 };
 } // namespace brimvale

@@ -50,7 +50,7 @@ ModuleInfo makeWavetableInfo()
 }
 } // namespace
 
-class WavetableModule : public WithEmbeddedCycle<FadedPhaseOscillator, 0>
+class WavetableModule : public WithEmbeddedCycle<FadedPhaseOscillator>
 {
 public:
 
