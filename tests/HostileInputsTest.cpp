@@ -454,12 +454,25 @@ TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
     ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy (&actions);
 
-    // Stopped as a time limit stops it, once its hidden file is there (or
-    // at once, should it end before writing anything).
+    // Stopped as a time limit stops it, once its temporary file is there in
+    // the system's temporary folder (or at once, should it end before
+    // writing anything).
+    const auto temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto temporaries = [&] {
+        juce::StringArray names;
+        for (const auto& f : temporaryFolder.findChildFiles (juce::File::findFiles, false, "temp_*.wav"))
+            names.add (f.getFullPathName());
+        return names;
+    };
+    const auto before = temporaries();
+    juce::String written;
     int status = 0;
     bool ended = false;
     const bool writing = brimvale::test::waitUntil ([&] {
-        if (entriesIn (scratch.folder) > 0)
+        for (const auto& name : temporaries())
+            if (! before.contains (name))
+                written = name;
+        if (written.isNotEmpty())
             return true;
         ended = ::waitpid (pid, &status, WNOHANG) == pid;
         return ended;
@@ -469,6 +482,7 @@ TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
     ASSERT_EQ (::waitpid (pid, &status, 0), pid);
     EXPECT_TRUE (writing);
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM);
+    EXPECT_FALSE (juce::File (written).exists()) << written;
     EXPECT_EQ (entriesIn (scratch.folder), 0);
 }
 

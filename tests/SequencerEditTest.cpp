@@ -106,7 +106,8 @@ TEST (SequencerEdits, LearnedControllerReachesTheTargetKnob)
     EXPECT_NEAR (target.getParamValue (width), 5.0f, 1.0e-3f);
 }
 
-// The first Midi Controls of the patch sets its pitch-bend range.
+// The first Midi Controls in processing order sets the patch's pitch-bend
+// range: of two that nothing is wired to, the one added last runs first.
 TEST (SequencerEdits, FirstMidiControlsSetsTheBendRange)
 {
     ProcessorRig rig (256);
@@ -119,6 +120,6 @@ TEST (SequencerEdits, FirstMidiControlsSetsTheBendRange)
     rig.run();
     auto& module = rig.module (second);
     ASSERT_NE (module.controllers, nullptr);
-    EXPECT_FLOAT_EQ (module.controllers->bendRange, 12.0f);
-    EXPECT_NEAR (module.getPitchBendSemitones(), 12.0f, 0.01f);
+    EXPECT_FLOAT_EQ (module.controllers->bendRange, 5.0f);
+    EXPECT_NEAR (module.getPitchBendSemitones(), 5.0f, 0.01f);
 }
