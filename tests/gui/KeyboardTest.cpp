@@ -189,6 +189,7 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
     EXPECT_EQ (KeyboardHeightHandle::heightAfterDrag (120, 0.4f), 120);
 
     KeyboardHeightHandle handle;
+    EXPECT_EQ (handle.getMouseCursor(), juce::MouseCursor()) << "the grip keeps the ordinary pointer";
     int asked = -5;
     handle.setHeight = [&asked] (int h) { asked = h; };
     handle.mouseDoubleClick (mouseEvent (handle, {}, {}));
