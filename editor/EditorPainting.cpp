@@ -201,8 +201,9 @@ void BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip::paintOverChildren (juce:
     const int f = getFadeWidth();
     if (f <= 0)
         return;
+    // Only the own palette's black stands for "no colour of its own".
     const auto sidebarColour = activeSidebar();
-    const auto c = isPlainBlack (sidebarColour) ? juce::Colour (plainBase) : sidebarColour;
+    const auto c = ! Theme::get().glass && isPlainBlack (sidebarColour) ? juce::Colour (plainBase) : sidebarColour;
     const float h = (float) getHeight(), w = (float) getWidth();
 
     if (showsLeftFade())

@@ -52,13 +52,6 @@ void ExpressiveKeyboard::applyKeyWidth()
     const float width = keyWidthFor (baseKeyWidth, currentZoom(), (float) getWidth());
     if (std::abs (width - getKeyWidth()) > 1.0e-4f)
         setKeyWidth (width);
-    // The first layout opens the keys on the octaves below middle C rather
-    // than on the lowest note.
-    if (! opened && getWidth() > 0)
-    {
-        opened = true;
-        setLowestVisibleKey (36);
-    }
 }
 
 void ExpressiveKeyboard::setBaseKeyWidth (float width)

@@ -97,7 +97,6 @@ private:
     int zoomGeneration = 0;
     std::vector<ExpressiveNote> notes;
     int nextChannel = 0;
-    bool opened = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExpressiveKeyboard)
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-KeyboardHeightHandle::KeyboardHeightHandle() { setMouseCursor (juce::MouseCursor::UpDownResizeCursor); }
+KeyboardHeightHandle::KeyboardHeightHandle() = default;
 
 KeyboardHeightHandle::~KeyboardHeightHandle() = default;
 

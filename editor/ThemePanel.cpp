@@ -3,8 +3,6 @@
 
 namespace
 {
-constexpr int colourSaveDelayMs = 400;
-
 juce::Colour& activeEntry (int index)
 {
     auto& theme = Theme::get();
@@ -98,8 +96,6 @@ ThemePanel::ThemePanel (std::function<void()> changed) : onChange (std::move (ch
 
     refreshFromTheme();
     selector.addChangeListener (this);
-    // A colour drag ends on the selector's children: the panel hears their mouse-up.
-    selector.addMouseListener (this, true);
     refreshModeTexts();
     selectSlot (0);
 }
@@ -107,11 +103,6 @@ ThemePanel::ThemePanel (std::function<void()> changed) : onChange (std::move (ch
 ThemePanel::~ThemePanel()
 {
     selector.removeChangeListener (this);
-    selector.removeMouseListener (this);
-    stopTimer();
-    // A colour edit still waiting is not lost by closing the panel.
-    if (colourPending)
-        saveThemeToSettings();
 }
 
 void ThemePanel::refreshFromTheme()
@@ -142,31 +133,11 @@ void ThemePanel::changeListenerCallback (juce::ChangeBroadcaster*)
     activeEntry (selectedEntry) = selector.getCurrentColour().withAlpha ((juce::uint8) 0xff);
     slots.repaint();
     chips.repaint();
-    colourPending = true;
-    startTimer (colourSaveDelayMs);
-    if (onChange)
-        onChange();
-}
-
-void ThemePanel::timerCallback()
-{
-    stopTimer();
-    if (! colourPending)
-        return;
-    colourPending = false;
-    saveThemeToSettings();
-}
-
-void ThemePanel::mouseUp (const juce::MouseEvent&)
-{
-    if (colourPending)
-        timerCallback();
+    changedAndSaved();
 }
 
 void ThemePanel::changedAndSaved()
 {
-    stopTimer();
-    colourPending = false;
     saveThemeToSettings();
     if (onChange)
         onChange();

@@ -6,9 +6,8 @@
 // a view reset and "Done". Every change goes to the Theme at once and is
 // announced through `onChange`.
 //
-// Colour drags send a change message per mouse move; the settings file is
-// written when the drag ends (mouse-up) or after a short quiet spell, not on
-// every message.
+// Every step of a colour drag is stored in the settings file as it happens,
+// so a colour seen on screen is never one the file lacks.
 //
 // Threads: message thread only.
 
@@ -16,7 +15,7 @@
 
 #include <functional>
 
-class ThemePanel : public juce::Component, public juce::ChangeListener, private juce::Timer
+class ThemePanel : public juce::Component, public juce::ChangeListener
 {
 public:
     explicit ThemePanel (std::function<void()> onChange);
@@ -50,12 +49,7 @@ public:
     void refreshFromTheme();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    // Writes a colour edit that is still waiting; public so a test can run the
-    // timer's step without waiting for it.
-    void timerCallback() override;
-    bool hasUnsavedColour() const noexcept { return colourPending; }
 
-    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -71,7 +65,7 @@ public:
     juce::ToggleButton gridToggle { "Grid" }, wireToggle { "Wire" }, leavesToggle { "Leaves" };
 
 private:
-    // Saves at once (buttons and switches), then tells the owner.
+    // Saves at once, then tells the owner.
     void changedAndSaved();
     void styleClicked (bool skeuomorphicClicked);
 
@@ -80,7 +74,6 @@ private:
     int separatorX = -1;
     int selectedEntry = 0;
     bool updating = false;
-    bool colourPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemePanel)
 };

@@ -20,9 +20,6 @@ juce::File getSettingsFile();
 // A fresh file object over the settings file. A file that cannot be parsed
 // reads as empty (defaults); a copy of it is kept beside it as
 // "<name>.unreadable" before any write can replace it.
-// The standalone wrapper is handed one of these too (it then owns it), so its
-// own keys live in the same file and folder rather than where JUCE would put
-// a file built from the options alone (straight in the home folder on Linux).
 std::unique_ptr<juce::PropertiesFile> openSettings();
 
 bool readSettingsBool (const juce::String& key, bool defaultValue);

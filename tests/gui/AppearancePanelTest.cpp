@@ -1,5 +1,5 @@
-// The appearance panel edits the Theme and keeps the settings file in step,
-// without writing it on every message of a colour drag.
+// The appearance panel edits the Theme and keeps the settings file in step
+// with every change it makes.
 
 #include "GuiTestSupport.h"
 
@@ -38,30 +38,25 @@ struct AppearancePanelPanelRig
 };
 } // namespace
 
-TEST (AppearancePanel, AColourDragIsSavedOnceWhenItEnds)
+TEST (AppearancePanel, EveryColourStepIsStoredAsItHappens)
 {
     AppearancePanelPanelRig r;
     auto& theme = Theme::get();
     r.panel->selectSlot (5);
-    const auto before = brimvale::getSettingsFile().getLastModificationTime();
-    for (int step = 0; step < 20; ++step)
-        r.drag (juce::Colour ((juce::uint8) (10 * step), 40, 200, (juce::uint8) 0x80));
-    EXPECT_EQ (r.changes, 20) << "the interface follows every step";
-    EXPECT_EQ (theme.colours[5], juce::Colour ((juce::uint8) 190, 40, 200)) << "stored opaque";
-    EXPECT_TRUE (r.panel->hasUnsavedColour());
-    EXPECT_EQ (r.stored ("colour.oscillator"), "<none>") << "nothing written during the drag";
-    EXPECT_EQ (brimvale::getSettingsFile().getLastModificationTime(), before);
+    for (int step = 0; step < 5; ++step)
+    {
+        const auto c = juce::Colour ((juce::uint8) (10 * step + 10), 40, 200, (juce::uint8) 0x80);
+        r.drag (c);
+        EXPECT_EQ (r.changes, step + 1) << "the interface follows every step";
+        EXPECT_EQ (theme.colours[5], c.withAlpha ((juce::uint8) 0xff)) << "kept opaque";
+        const auto opaque = c.withAlpha ((juce::uint8) 0xff);
+        EXPECT_EQ (r.stored ("colour.oscillator"), juce::String::toHexString ((int) opaque.getARGB()))
+            << "written before the owner hears of it, step " << step;
+    }
 
-    r.panel->timerCallback(); // the quiet spell after the drag
-    EXPECT_FALSE (r.panel->hasUnsavedColour());
-    EXPECT_EQ (r.stored ("colour.oscillator"), "ffbe28c8");
-
-    // A mouse-up on the selector writes at once; closing the panel keeps a waiting edit.
-    r.drag (juce::Colour (0xff102030));
-    r.panel->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
-                                        0.0f, 0.0f, &r.panel->selector, &r.panel->selector, juce::Time(), {},
-                                        juce::Time(), 1, false));
-    EXPECT_EQ (r.stored ("colour.oscillator"), "ff102030");
+    // Back at the default, the key goes; closing the panel has nothing left to write.
+    r.drag (Theme::getNormalDefault (ThemeColour::oscillator));
+    EXPECT_EQ (r.stored ("colour.oscillator"), "<none>");
     r.drag (juce::Colour (0xff203040));
     r.panel.reset();
     EXPECT_EQ (r.stored ("colour.oscillator"), "ff203040");

@@ -148,3 +148,44 @@ TEST (EditorLayout, ToolbarFades)
     strip.setSize (600, 38);
     EXPECT_EQ (strip.getFadeWidth(), 36);
 }
+
+// The edge fades take the sidebar colour in force; only the own palette's
+// opaque black is drawn as the toolbar's dark brown.
+TEST (EditorLayout, ToolbarFadeColours)
+{
+    struct Case
+    {
+        bool glass;
+        juce::uint32 sidebar, fade;
+    };
+    const Case cases[] = { { false, 0xff000000, 0xff141210 },
+                           { false, 0xff000001, 0xff000001 },
+                           { true, 0xff000000, 0xff000000 },
+                           { true, 0xff0c482e, 0xff0c482e } };
+    auto& theme = Theme::get();
+    for (const auto& c : cases)
+    {
+        theme.resetToDefaults();
+        theme.glass = c.glass;
+        (c.glass ? theme.glassColours : theme.colours)[(size_t) ThemeColour::sidebar] = juce::Colour (c.sidebar);
+
+        BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip strip;
+        strip.setSize (240, 38);
+        strip.content.setSize (900, 38);
+        strip.port.setViewPosition (300, 0); // buttons hidden on both sides
+        juce::Image image (juce::Image::ARGB, 240, 38, true);
+        {
+            juce::Graphics g (image);
+            strip.paintOverChildren (g);
+        }
+        for (const int x : { 0, 239 })
+        {
+            const auto seen = image.getPixelAt (x, 19), want = juce::Colour (c.fade);
+            EXPECT_NEAR (seen.getRed(), want.getRed(), 2) << std::hex << c.sidebar << " glass " << c.glass << " x " << x;
+            EXPECT_NEAR (seen.getGreen(), want.getGreen(), 2) << std::hex << c.sidebar << " x " << x;
+            EXPECT_NEAR (seen.getBlue(), want.getBlue(), 2) << std::hex << c.sidebar << " x " << x;
+            EXPECT_GT (seen.getAlpha(), 0xe0) << "the fade is opaque at the edge";
+        }
+    }
+    theme.resetToDefaults();
+}

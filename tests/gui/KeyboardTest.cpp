@@ -82,6 +82,26 @@ TEST (Keyboard, KeyWidthRuleAndZoomLimits)
     EXPECT_LE (k.keys.getKeyWidth(), 840.0f / 4.0f);
 }
 
+// Apart from its width and zoom, the keyboard is JUCE's own: it opens on the
+// keys JUCE's keyboard opens on, however it is laid out.
+TEST (Keyboard, OpensWhereTheStandardKeyboardOpens)
+{
+    EditorRig rig { false, false };
+    juce::MidiKeyboardState state;
+    for (const auto [width, keyWidth] : { std::pair { 840, 30.0f }, { 1200, 33.3f }, { 300, 18.0f } })
+    {
+        ExpressiveKeyboard keys (rig.p(), state, juce::KeyboardComponentBase::horizontalKeyboard);
+        keys.setBounds (0, 0, width, 116);
+        keys.setBaseKeyWidth (keyWidth);
+
+        juce::MidiKeyboardComponent standard (state, juce::KeyboardComponentBase::horizontalKeyboard);
+        standard.setAvailableRange (0, 127);
+        standard.setBounds (0, 0, width, 116);
+        standard.setKeyWidth (keys.getKeyWidth());
+        EXPECT_EQ (keys.getLowestVisibleKey(), standard.getLowestVisibleKey()) << width << " px";
+    }
+}
+
 TEST (Keyboard, AFingerPlaysItsOwnChannelWithExpression)
 {
     BRIMVALE_NEEDS_DISPLAY ("keys are hit-tested on the screen");
@@ -169,6 +189,7 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
     EXPECT_EQ (KeyboardHeightHandle::heightAfterDrag (120, 0.4f), 120);
 
     KeyboardHeightHandle handle;
+    EXPECT_EQ (handle.getMouseCursor(), juce::MouseCursor()) << "the grip keeps the ordinary pointer";
     int asked = -5;
     handle.setHeight = [&asked] (int h) { asked = h; };
     handle.mouseDoubleClick (mouseEvent (handle, {}, {}));
