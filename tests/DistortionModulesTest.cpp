@@ -68,6 +68,18 @@ TEST (SplineFolder, RestoreSortsAndPinsTheEnds)
     EXPECT_EQ (other->saveExtraState(), expected.joinIntoString (";"));
 }
 
+// Positions past the ends sort where they stand; only the outermost two are
+// then moved onto -1 and +1. A restore normalises the points and its commit
+// does so again, so a point the first pass left beyond an end sorts twice.
+TEST (SplineFolder, RestoredPositionsBeyondTheEndsSortWhereTheyStand)
+{
+    ModuleRig rig ("fx.splinefold");
+    rig->restoreExtraState ("spline1;-1,0;0.5,1;1.5,0.5;1,0.25");
+    EXPECT_EQ (rig->saveExtraState(), "spline1;-1.0000,0.0000;0.5000,1.0000;1.0000,0.2500;1.0000,0.5000");
+    rig->restoreExtraState ("spline1;-3,0.75;-2,-0.5;0,0;1,1");
+    EXPECT_EQ (rig->saveExtraState(), "spline1;-1.0000,-0.5000;-1.0000,0.7500;0.0000,0.0000;1.0000,1.0000");
+}
+
 TEST (SplineFolder, StraightMirrorGivesTheMidpointOfTwoSamples)
 {
     ModuleRig rig ("fx.splinefold");

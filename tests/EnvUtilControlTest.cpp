@@ -88,6 +88,31 @@ TEST (Slew, RiseAndFallLimitsPerChannel)
     EXPECT_EQ (rig.stepVoice (5).left, 0.0f);
 }
 
+// Preparing again (the host restarting playback, or a new rate) changes the
+// rate and nothing else: a slewed value and a held gate carry on.
+TEST (SlewAndGate, PrepareKeepsEveryVoiceWhereItIs)
+{
+    ModuleRig slew ("util.slew");
+    slew.set ("rise", 10.0f).set ("fall", 10.0f);
+    slew.in[0] = { 1.0f, -1.0f };
+    for (int i = 0; i < 240; ++i)
+        slew.stepVoice (4);
+    const auto before = slew.out[0];
+    slew.module->prepare (96000.0);
+    slew.in[0] = before;
+    const auto after = slew.stepVoice (4);
+    EXPECT_EQ (after.left, before.left);
+    EXPECT_EQ (after.right, before.right);
+
+    ModuleRig gate ("util.gate");
+    gate.module->noteOn (2, 60, false);
+    for (int i = 0; i < 48; ++i)
+        gate.stepVoice (2);
+    ASSERT_EQ (gate.out[0].left, 1.0f);
+    gate.module->prepare (44100.0);
+    EXPECT_EQ (gate.stepVoice (2).left, 1.0f);
+}
+
 TEST (Gate, RampsWithinHalfAMillisecond)
 {
     ModuleRig rig ("util.gate");

@@ -25,6 +25,8 @@ bool isVoice (int v) noexcept { return v >= 0 && v < maxVoices; }
 class GateModule : public brimvale::PerVoiceStateModule<1>
 {
 public:
+    // Preparing takes the new rate only: held keys stay held.
+    void prepare (double newSampleRate) override { sampleRate = newSampleRate; }
 
     void processVoice (int voice, const StereoFrame*, StereoFrame* out) override
     {

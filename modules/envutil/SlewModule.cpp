@@ -23,6 +23,8 @@ ModuleInfo makeSlewInfo()
 class SlewModule : public brimvale::PerVoiceStateModule<2>
 {
 public:
+    // Preparing takes the new rate only: the voices carry on from where they are.
+    void prepare (double newSampleRate) override { sampleRate = newSampleRate; }
 
     void process (const StereoFrame* in, StereoFrame* out) override { processVoice (0, in, out); }
 

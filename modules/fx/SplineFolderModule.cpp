@@ -75,10 +75,10 @@ void SplinePointSet::normalize() noexcept
         return;
     }
 
-    // Positions outside the ends (possible only from a stored text) would make
-    // segments run backwards: hold them at the ends.
+    // A position that is not a number has no place in the order the sort
+    // needs; it reads as 0, like any other number a text does not hold.
     for (int i = 0; i < count; ++i)
-        points[i].x = juce::jlimit (-1.0f, 1.0f, finiteOr (points[i].x, 0.0f));
+        points[i].x = finiteOr (points[i].x, 0.0f);
     std::stable_sort (points, points + count, [] (const SplinePoint& a, const SplinePoint& b) { return a.x < b.x; });
 
     points[0].x = -1.0f;
