@@ -68,40 +68,6 @@ std::unique_ptr<FrostmoteAudioProcessor> prepared()
     p->prepareToPlay (rate, 32);
     return p;
 }
-// An 8-bit mono WAV of `frames` frames at 1 kHz, written straight to disk:
-// seven hours of it are 25 MB, past a limit in hours without a large file.
-bool writeLongQuietWav (const juce::File& file, juce::uint32 frames)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
-        return false;
-    const auto le = [&out] (juce::uint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.writeByte ((char) ((v >> (8 * i)) & 0xff));
-    };
-    out.write ("RIFF", 4);
-    le (36 + frames, 4);
-    out.write ("WAVEfmt ", 8);
-    le (16, 4);
-    le (1, 2);
-    le (1, 2);
-    le (1000, 4);
-    le (1000, 4);
-    le (1, 2);
-    le (8, 2);
-    out.write ("data", 4);
-    le (frames, 4);
-    std::vector<char> chunk (1 << 16, (char) 0x90);
-    for (juce::uint32 written = 0; written < frames;)
-    {
-        const auto n = std::min<juce::uint32> ((juce::uint32) chunk.size(), frames - written);
-        if (! out.write (chunk.data(), n))
-            return false;
-        written += n;
-    }
-    return true;
-}
 } // namespace
 
 //==============================================================================
@@ -406,7 +372,7 @@ TEST (FrostmoteState, ASevenHourSoundLoadsWhole)
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("long.wav");
     constexpr juce::uint32 frames = 7u * 3600u * 1000u;
-    ASSERT_TRUE (writeLongQuietWav (file, frames));
+    ASSERT_TRUE (brimvale::test::writeLongQuietWav (file, frames));
     auto p = prepared();
     ASSERT_TRUE (p->loadAudioFile (file));
     EXPECT_EQ (p->getMemoryRefusal(), juce::String());

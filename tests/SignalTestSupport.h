@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -32,6 +33,41 @@ inline bool writeSingleNote (const juce::File& file, int note, double ticks)
 
 // One A4 for half a second at 120 BPM.
 inline bool writeHalfSecondOfA4 (const juce::File& file) { return writeSingleNote (file, 69, 960.0); }
+
+// An 8-bit mono WAV of `frames` frames at 1 kHz, written straight to disk:
+// seven hours of it are 25 MB, past a limit in hours without a large file.
+inline bool writeLongQuietWav (const juce::File& file, juce::uint32 frames)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    const auto le = [&out] (juce::uint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.writeByte ((char) ((v >> (8 * i)) & 0xff));
+    };
+    out.write ("RIFF", 4);
+    le (36 + frames, 4);
+    out.write ("WAVEfmt ", 8);
+    le (16, 4);
+    le (1, 2);
+    le (1, 2);
+    le (1000, 4);
+    le (1000, 4);
+    le (1, 2);
+    le (8, 2);
+    out.write ("data", 4);
+    le (frames, 4);
+    std::vector<char> chunk (1 << 16, (char) 0x90);
+    for (juce::uint32 written = 0; written < frames;)
+    {
+        const auto n = std::min<juce::uint32> ((juce::uint32) chunk.size(), frames - written);
+        if (! out.write (chunk.data(), n))
+            return false;
+        written += n;
+    }
+    return true;
+}
 
 // Magnitude of one frequency over the whole signal (Goertzel), scaled so a
 // sine of amplitude a reads a when it fits a whole number of cycles.
