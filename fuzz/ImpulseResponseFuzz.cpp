@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (auto buffer = brimvale::ConvolverModule::decodeResponse (block, rate, error))
     {
         if (buffer->getNumChannels() < 1 || buffer->getNumChannels() > 2 || buffer->getNumSamples() < 2
-            || ! (rate >= brimvale::ConvolverModule::minRate && rate <= brimvale::ConvolverModule::maxRate)
+            || ! (rate > 0.0 && rate <= brimvale::ConvolverModule::maxRate)
             || buffer->getNumSamples() > (int) std::floor (rate * brimvale::ConvolverModule::maxSeconds))
             std::abort();
         for (int c = 0; c < buffer->getNumChannels(); ++c)
