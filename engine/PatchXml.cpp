@@ -21,7 +21,8 @@
 namespace
 {
 const char* const rootTag = "BrimvalePatch";
-constexpr double minTempo = 20.0, maxTempo = 999.0;
+// A stored tempo is read within the range the tempo box offers.
+constexpr double minTempo = 20.0, maxTempo = 400.0;
 constexpr int maxCanvasCoordinate = 1 << 24;
 
 juce::String embeddedSamplePath (int id, const juce::String& typeId, const juce::String& format)
@@ -647,12 +648,11 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
     // Everything the patch's states and samples decode to, together.
     TokenBudget loadBudget (limits.maxLoadBytes);
 
-    // Tempo: one range everywhere.
     if (root.hasAttribute ("bpm"))
     {
         const double bpm = root.getStringAttribute ("bpm").getDoubleValue();
         staged.tempo = std::isfinite (bpm) ? juce::jlimit (minTempo, maxTempo, bpm) : 120.0;
-        if (staged.tempo != bpm)
+        if (! std::isfinite (bpm))
         {
             report.tempoCorrected = true;
             report.tempo = staged.tempo;

@@ -335,6 +335,21 @@ TEST (PatchXml, ParameterAndAttributeForms)
     EXPECT_TRUE (readArchive (dir.file ("64.brim")).patchXml.contains ("format=\"text\">brim-"));
 }
 
+TEST (PatchXml, StoredTempoIsReadWithinTwentyToFourHundred)
+{
+    const std::pair<const char*, double> cases[] = { { "1000", 400.0 }, { "500", 400.0 }, { "400.5", 400.0 },
+                                                      { "400", 400.0 },  { "133.25", 133.25 }, { "20", 20.0 },
+                                                      { "5", 20.0 },     { "-60", 20.0 } };
+    for (auto& [text, expected] : cases)
+    {
+        P p;
+        const auto doc = minimalPatch ("", juce::String (" bpm=\"") + text + "\"");
+        ASSERT_TRUE (p.readPatchXml (*juce::parseXML (doc), {})) << text;
+        EXPECT_EQ (p.patchTempo.load(), expected) << text;
+        EXPECT_FALSE (reportContains (p, "tempo")) << text;
+    }
+}
+
 TEST (PatchXml, ReaderDefaultsAndRules)
 {
     ThemeGuard theme;
@@ -357,7 +372,7 @@ TEST (PatchXml, ReaderDefaultsAndRules)
 
     EXPECT_EQ (p.nextModuleId, 10);
     EXPECT_EQ (p.patchName, "Patch");
-    EXPECT_EQ (p.patchTempo.load(), 999.0);
+    EXPECT_EQ (p.patchTempo.load(), 400.0);
     EXPECT_EQ (p.findModule (9)->graphView, 1);
     EXPECT_TRUE (p.findModule (9)->showGraph);
     EXPECT_FALSE (p.findModule (5)->showGraph);
@@ -381,7 +396,8 @@ TEST (PatchXml, ReaderDefaultsAndRules)
     EXPECT_EQ (t.colours[(size_t) ThemeColour::background], Theme::getNormalDefault (ThemeColour::background));
     EXPECT_TRUE (t.grid);
     EXPECT_TRUE (t.wires);
-    EXPECT_TRUE (reportContains (p, "tempo")) << reportText (p);
+    // A stored tempo outside the range is brought into it without a word.
+    EXPECT_FALSE (reportContains (p, "tempo")) << reportText (p);
 
     // Without bpm: 120. A nested instance leaves the theme alone.
     P nested;
