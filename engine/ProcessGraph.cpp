@@ -454,8 +454,12 @@ void BrimvaleZuzaderAudioProcessor::rebuildProcessGraph()
             // claim does not come back ahead of the order next time.
             graph->nodes[(size_t) dawModPositions[k]]->module->setParameter ("slot", (float) granted[k]);
         }
+        // The card title shows the claim at once, whether or not audio runs.
         for (size_t k = 0; k < dawModPositions.size(); ++k)
+        {
             graph->hostParameterSlots[(size_t) dawModPositions[k]] = granted[k];
+            graph->nodes[(size_t) dawModPositions[k]]->module->setHostParameterSlot (granted[k]);
+        }
     }
 
     // MIDI: per-node info and receivers.

@@ -121,6 +121,21 @@ TEST (DawMod, SlotsAreClaimedInModuleOrderAndExtrasAreOff)
     EXPECT_EQ (rig.subtitle (c), " 2");
 }
 
+TEST (DawMod, TheCompileShowsTheClaimBeforeAnyBlockRuns)
+{
+    // No audio block in between: a stopped host still titles the cards.
+    P p;
+    int a, b;
+    {
+        const P::EditBatch batch (p);
+        a = p.addModule ("util.dawmod", 0, 0);
+        b = p.addModule ("util.dawmod", 0, 0);
+    }
+    p.rebuildProcessGraph();
+    EXPECT_EQ (p.findModule (a)->module->getSubtitle(), " 1");
+    EXPECT_EQ (p.findModule (b)->module->getSubtitle(), " 2");
+}
+
 TEST (DawMod, ReadsNothingBeforeTheEngineHandsItValues)
 {
     auto module = createModule (getModuleRegistry(), "util.dawmod");

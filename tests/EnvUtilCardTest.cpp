@@ -669,3 +669,116 @@ TEST (RandomLFO, CardViewDrawsTheHistoryOldestFirstInEitherPolarity)
         EXPECT_EQ (lineRowAt (orphan, x), -1.0f);
     EXPECT_EQ (orphan.getPixelAt (64, 20).getARGB(), 0x8c000000u);
 }
+
+//==============================================================================
+namespace
+{
+// A 216 x 118 tuner view: pw 200, so the scale runs x = 8 + 2 (cents + 50);
+// the text fills rows 6 to 81 and the meter rows 82 to 111.
+juce::Image paintTuner (TunerDisplay& display)
+{
+    display.setSize (216, 118);
+    juce::Image image (juce::Image::ARGB, 216, 118, true);
+    juce::Graphics g (image);
+    display.paint (g);
+    return image;
+}
+
+template <typename Predicate>
+int pixelsIn (const juce::Image& image, juce::Rectangle<int> area, Predicate&& matches)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
+    return count;
+}
+
+bool isGreen (juce::Colour c) { return c.getGreen() > 170 && c.getRed() < 110 && c.getBlue() < 170; }
+bool isAmber (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 130 && c.getBlue() < 110; }
+bool isWhite (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+bool isCyan (juce::Colour c) { return c.getBlue() > 170 && c.getGreen() > 150 && c.getRed() < 90; }
+bool isBright (juce::Colour c) { return c.getBrightness() > 0.5f; }
+bool isBackground (juce::Colour c) { return c.getARGB() == 0xff121417u; }
+
+const juce::Rectangle<int> noteArea { 8, 6, 90, 76 }, centsArea { 98, 6, 110, 38 }, hertzArea { 98, 44, 110, 38 };
+} // namespace
+
+TEST (Tuner, CardViewDrawsScaleNeedleAndTexts)
+{
+    // Out of tune: a 440 Hz sine against A4 at 442 reads -7.85 cents; the
+    // needle (amber) has moved halfway from 0 towards it.
+    {
+        TunerRig tr;
+        tr.rig.set ("a4", 442.0f);
+        tr.play (440.0);
+        TunerDisplay display (tr.tuner());
+        ASSERT_TRUE (display.analyseInput());
+        const auto image = paintTuner (display);
+        EXPECT_TRUE (isBackground (image.getPixelAt (3, 60)));
+        EXPECT_LT (image.getPixelAt (0, 0).getAlpha(), 0x80) << "corner radius 4";
+
+        // The needle's left edge stands at x, 4 wide, over the whole meter.
+        const double x = 8.0 + (display.getShownCents() + 50.0) * 2.0;
+        ASSERT_NEAR (x, 8.0 + (-7.85 / 2.0 + 50.0) * 2.0, 1.0);
+        const int left = (int) std::ceil (x);
+        for (int column = left; column < left + 3; ++column)
+            for (int row : { 83, 96, 110 })
+                EXPECT_TRUE (isAmber (image.getPixelAt (column, row))) << column << "," << row;
+        EXPECT_TRUE (isBackground (image.getPixelAt (left - 2, 96))) << "nothing left of the needle";
+        EXPECT_TRUE (isBackground (image.getPixelAt (left, 80))) << "nothing above the meter";
+
+        EXPECT_GT (pixelsIn (image, noteArea, isWhite), 20) << "the note in white";
+        EXPECT_EQ (pixelsIn (image, noteArea, isAmber), 0);
+        EXPECT_GT (pixelsIn (image, centsArea, isAmber), 20) << "the cents in amber";
+        EXPECT_GT (pixelsIn (image, hertzArea, isCyan), 20) << "the frequency line";
+        EXPECT_EQ (pixelsIn (image, hertzArea, isAmber), 0);
+    }
+
+    // In tune: needle, note and cents in green.
+    {
+        TunerRig tr;
+        tr.play (440.0);
+        TunerDisplay display (tr.tuner());
+        ASSERT_TRUE (display.analyseInput());
+        const auto image = paintTuner (display);
+        const int left = (int) std::ceil (8.0 + (display.getShownCents() + 50.0) * 2.0);
+        EXPECT_TRUE (isGreen (image.getPixelAt (left + 2, 96)));
+        EXPECT_GT (pixelsIn (image, noteArea, isGreen), 20);
+        EXPECT_EQ (pixelsIn (image, noteArea, isWhite), 0);
+        EXPECT_GT (pixelsIn (image, centsArea, isGreen), 20);
+        EXPECT_GT (pixelsIn (image, hertzArea, isCyan), 20);
+    }
+
+    // No pitch: the scale alone, a faint "-" and "no pitch", no frequency.
+    {
+        TunerRig tr;
+        tr.play (0.0, 8192, 0.0f);
+        TunerDisplay display (tr.tuner());
+        for (int i = 0; i < 5; ++i)
+            display.analyseInput();
+        ASSERT_EQ (display.getFrequency(), 0.0);
+        const auto image = paintTuner (display);
+        EXPECT_EQ (pixelsIn (image, { 8, 82, 200, 30 }, [] (juce::Colour c) { return isGreen (c) || isAmber (c); }), 0);
+        EXPECT_GT (pixelsIn (image, noteArea, [] (juce::Colour c) { return c.getBrightness() > 0.2f; }), 5);
+        EXPECT_EQ (pixelsIn (image, noteArea, isBright), 0) << "faint";
+        EXPECT_GT (pixelsIn (image, centsArea, [] (juce::Colour c) { return c.getBrightness() > 0.2f; }), 20);
+        EXPECT_EQ (pixelsIn (image, centsArea, isBright), 0) << "faint";
+        EXPECT_EQ (pixelsIn (image, hertzArea, [] (juce::Colour c) { return ! isBackground (c); }), 0);
+
+        // Ticks every 10 cents on the meter's bottom edge: full height at 0,
+        // 14 at the ends, 8 between. Each straddles two columns at half cover.
+        struct Tick
+        {
+            int column, height;
+        };
+        for (const auto& tick : { Tick { 7, 14 }, Tick { 27, 8 }, Tick { 107, 30 }, Tick { 127, 8 }, Tick { 207, 14 } })
+        {
+            EXPECT_FALSE (isBackground (image.getPixelAt (tick.column, 112 - tick.height))) << tick.column;
+            EXPECT_FALSE (isBackground (image.getPixelAt (tick.column + 1, 111))) << tick.column;
+            EXPECT_TRUE (isBackground (image.getPixelAt (tick.column, 112 - tick.height - 1))) << tick.column;
+            EXPECT_TRUE (isBackground (image.getPixelAt (tick.column, 112))) << tick.column;
+        }
+        EXPECT_TRUE (isBackground (image.getPixelAt (17, 111))) << "no tick between the tens";
+    }
+}

@@ -234,7 +234,7 @@ void TunerDisplay::paint (juce::Graphics& g)
     {
         const float x = 8.0f + (float) (juce::jlimit (-50.0, 50.0, shownCents) + 50.0) * pw / 100.0f;
         g.setColour (inTune ? green : amber);
-        g.fillRoundedRectangle (x - 2.0f, mt, 4.0f, mh, 2.0f);
+        g.fillRoundedRectangle (x, mt, 4.0f, mh, 2.0f);
     }
 
     g.setFont (juce::Font (40.0f, juce::Font::bold));
