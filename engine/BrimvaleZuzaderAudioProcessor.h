@@ -284,8 +284,8 @@ public:
     // when missing) and, for an effect, from the audio input. New id or -1.
     int addModuleAndAutoWire (const juce::String& pluginId, juce::Point<int> position);
     void wirePatchPorts (const brimvale::plugins::PatchPorts& ports, bool connectAudioInputs);
-    // Splits a hosted card into its stage modules; the name of the stage
-    // patch, empty when nothing changed.
+    // Splits a hosted card into its stage modules; the name the conversion
+    // gives the patch, empty when it gives none or when nothing changed.
     juce::String explodeToPatch (int moduleId);
     // Turns a random-preset card into the full card of what it plays. New id or -1.
     int replaceWithPluginCard (int moduleId);

@@ -188,10 +188,11 @@ juce::String BrimvaleZuzaderAudioProcessor::explodeToPatch (int moduleId)
         }
     }
 
-    const auto name = ports.name.isNotEmpty() ? ports.name : entry->name;
+    // The patch takes the name the conversion gives, and keeps its own when
+    // the conversion gives none.
     removeModule (moduleId);
     scratch->releaseResources();
-    return name;
+    return ports.name;
 }
 
 int BrimvaleZuzaderAudioProcessor::replaceWithPluginCard (int moduleId)

@@ -372,7 +372,7 @@ TEST (HostedOperations, ExplodingThatCannotSucceedKeepsTheCardAndItsCables)
     EXPECT_TRUE (log.made.empty());
 }
 
-TEST (HostedOperations, ExplodedPatchWithoutANameIsNamedAfterThePlugin)
+TEST (HostedOperations, ExplodedPatchWithoutANameKeepsThePatchName)
 {
     REQUIRE_CARD_PLUGIN();
     HostedPatchOperationsRig rig;
@@ -382,9 +382,12 @@ TEST (HostedOperations, ExplodedPatchWithoutANameIsNamedAfterThePlugin)
         q.addModule ("util.teststage", origin.x, origin.y);
         return PatchPorts {};
     });
-    // Success is never reported as a failure (an empty text).
-    EXPECT_EQ (p.explodeToPatch (card), findPluginEntry (cardPluginId())->name);
+    // The stages replace the card, and no name comes back, so the patch keeps
+    // the one it had rather than taking the plug-in's.
+    EXPECT_EQ (p.explodeToPatch (card), "");
     EXPECT_EQ (p.findModule (card), nullptr);
+    ASSERT_EQ (p.modules.size(), 1u);
+    EXPECT_EQ (p.modules.front()->info->id, "util.teststage");
 }
 
 TEST (HostedOperations, PresetHolderBecomesAFullCardWithItsSoundAndCables)
