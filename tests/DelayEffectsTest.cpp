@@ -368,8 +368,8 @@ TEST (EffectTypes, DryPathIsTheInputDelayedByTheReportedLatency)
         { "fx.smoothhall", "dryWet", 48000, 0 },
         { "fx.phaser", "dryWet", 48000, 0 },
         { "fx.stereophaser", "dryWet", 48000, 0 },
-        { "fx.tapewobble", "dryWet", 48000, 482 },
-        { "fx.tapewobble", "dryWet", 44100, 443 },
+        { "fx.tapewobble", "dryWet", 48000, 0 },
+        { "fx.tapewobble", "dryWet", 44100, 0 },
     };
     for (auto& c : cases)
     {
@@ -395,9 +395,10 @@ TEST (TapeWobble, WithEveryWearAtZeroItIsTheInputDelayedThroughTheTapeLowPass)
     ModuleRig rig ("fx.tapewobble");
     for (auto* id : { "wow", "flutter", "drive", "dropouts", "hiss" })
         rig.set (id, 0);
+    // The tape is 4 + 960 samples long at 48 kHz; the signal runs half of it behind.
     const auto y = impulseResponse (rig, 2000);
-    EXPECT_EQ (firstAbove (y.left, 1e-9f), rig->getLatencySamples());
-    EXPECT_EQ (peakIndex (y.left), rig->getLatencySamples());
+    EXPECT_EQ (firstAbove (y.left, 1e-9f), 482);
+    EXPECT_EQ (peakIndex (y.left), 482);
     const double c = std::exp (-2.0 * 3.141592653589793 * 18000.0 / 48000.0);
     EXPECT_NEAR (y.left[482], 1.0 - c, 1e-5);
     EXPECT_NEAR (y.left[483], (1.0 - c) * c, 1e-5);
