@@ -234,15 +234,26 @@ TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
         EXPECT_TRUE (convolver.isReady()) << c.what;
     }
 
-    // Files chosen from disk: a zero-length file and one above 400 MB (sparse,
-    // never read).
+    // Files chosen from disk: a zero-length file (its reading gives no bytes,
+    // so it is let go without a word and the error shown stays) and one above
+    // 400 MB (sparse, never read).
     const auto folder = juce::File::createTempFile ("convolver-files");
     folder.createDirectory();
     const auto empty = folder.getChildFile ("empty.wav");
     empty.create();
     convolver.queueFile (empty);
     ASSERT_TRUE (waitFor ([&] { return ! convolver.isLoading(); }));
-    EXPECT_EQ (convolver.getErrorText(), "Can't read that file");
+    EXPECT_EQ (convolver.getErrorText(), juce::String ("Can't read that file")) << "the garbage's text stays";
+    EXPECT_EQ (convolver.getEmbeddedSample (nullptr).get(), good.get());
+    {
+        // With no error on show, the empty file leaves none.
+        ModuleDriver other ("fx.convolver", rate);
+        auto& fresh = convolverOf (other);
+        fresh.queueFile (empty);
+        ASSERT_TRUE (waitFor ([&] { return ! fresh.isLoading(); }));
+        EXPECT_EQ (fresh.getErrorText(), juce::String());
+        EXPECT_EQ (fresh.getEmbeddedSample (nullptr), nullptr);
+    }
 
     const auto huge = folder.getChildFile ("huge.wav");
     {

@@ -120,9 +120,9 @@ TEST (DelayEffects, FirstRepeatsLandWhereTheTimesSay)
     }
 }
 
-// Feedback past unity (Delay at 1.2, ADSR Delay at 120 %) makes the loop sing on
-// its own, but at full scale at most: it never grows into the hard clamp.
-TEST (DelayEffects, LoopsSetPastUnitySingAtFullScaleAtMost)
+// Feedback past unity (Delay at 1.2, ADSR Delay at 120 %) makes the loop grow
+// until the clamp of what is written back (+-4) holds it.
+TEST (DelayEffects, LoopsSetPastUnityGrowUntilTheWriteClampHoldsThem)
 {
     const std::vector<std::pair<const char*, Settings>> cases = {
         { "fx.delay", { { "feedback", 1.2f }, { "highPass", 20 }, { "timeL", 0 }, { "timeR", 1 }, { "dryWet", 100 } } },
@@ -143,9 +143,27 @@ TEST (DelayEffects, LoopsSetPastUnitySingAtFullScaleAtMost)
             const auto o = rig.step (0.0f, 0.0f);
             peak = std::max ({ peak, std::abs (o.left), std::abs (o.right) });
         }
-        EXPECT_LE (peak, 1.0f) << type;
-        EXPECT_GT (peak, 0.5f) << type << ": the loop still sings";
+        EXPECT_LE (peak, 4.0f) << type;
+        EXPECT_GT (peak, 3.5f) << type << ": the loop grows up to the clamp";
     }
+}
+
+// Feedback 100 % with High-Pass at its floor: each repeat of a loud click comes
+// back at nearly the click's own level (only the 20 Hz high-pass takes a little).
+TEST (DelayEffects, FullFeedbackRepeatsALoudClickAtItsOwnLevel)
+{
+    ModuleRig rig ("fx.delay");
+    apply (rig, { { "feedback", 1.0f }, { "highPass", 20 }, { "timeL", 0 }, { "timeR", 0 }, { "dryWet", 100 } });
+    runSilence (rig, 48000 * 2); // the glide from half a second settles on 1/16 at 120 BPM
+    rig.step (0.95f, 0.95f);
+    float peak = 0.0f;
+    for (int s = 1; s < 6000 * 3 + 10; ++s)
+    {
+        const auto o = rig.step (0.0f, 0.0f);
+        if (s > 6000 * 2 + 5)
+            peak = std::max (peak, std::abs (o.left));
+    }
+    EXPECT_GT (peak, 0.93f) << "the third repeat of a 0.95 click";
 }
 
 TEST (ADSRDelay, EnvelopeShapesEveryCycle)
@@ -350,8 +368,8 @@ TEST (EffectTypes, DryPathIsTheInputDelayedByTheReportedLatency)
         { "fx.smoothhall", "dryWet", 48000, 0 },
         { "fx.phaser", "dryWet", 48000, 0 },
         { "fx.stereophaser", "dryWet", 48000, 0 },
-        { "fx.tapewobble", "dryWet", 48000, 482 },
-        { "fx.tapewobble", "dryWet", 44100, 443 },
+        { "fx.tapewobble", "dryWet", 48000, 0 },
+        { "fx.tapewobble", "dryWet", 44100, 0 },
     };
     for (auto& c : cases)
     {
@@ -377,9 +395,10 @@ TEST (TapeWobble, WithEveryWearAtZeroItIsTheInputDelayedThroughTheTapeLowPass)
     ModuleRig rig ("fx.tapewobble");
     for (auto* id : { "wow", "flutter", "drive", "dropouts", "hiss" })
         rig.set (id, 0);
+    // The tape is 4 + 960 samples long at 48 kHz; the signal runs half of it behind.
     const auto y = impulseResponse (rig, 2000);
-    EXPECT_EQ (firstAbove (y.left, 1e-9f), rig->getLatencySamples());
-    EXPECT_EQ (peakIndex (y.left), rig->getLatencySamples());
+    EXPECT_EQ (firstAbove (y.left, 1e-9f), 482);
+    EXPECT_EQ (peakIndex (y.left), 482);
     const double c = std::exp (-2.0 * 3.141592653589793 * 18000.0 / 48000.0);
     EXPECT_NEAR (y.left[482], 1.0 - c, 1e-5);
     EXPECT_NEAR (y.left[483], (1.0 - c) * c, 1e-5);
@@ -398,7 +417,8 @@ TEST (TapeWobble, FullDriveKeepsAFullScaleInputAtAboutSevenTenths)
 }
 
 // Every type at its most extreme settings, fed 10 s of noise with one NaN
-// sample in it: the output stays finite and within reach of full scale.
+// sample in it: the output stays finite and bounded (the delays' loops by the
+// clamp of what they write back).
 TEST (EffectTypes, FiniteAndBoundedAtTheirMostExtremeSettings)
 {
     struct Case
@@ -410,9 +430,9 @@ TEST (EffectTypes, FiniteAndBoundedAtTheirMostExtremeSettings)
     const std::vector<Case> cases = {
         { "fx.delay",
           { { "feedback", 1.2f }, { "highPass", 20 }, { "timeL", 0 }, { "timeR", 4 }, { "dryWet", 100 } },
-          2.0f },
-        { "fx.adelaysr", { { "tapVolume", 120 }, { "time", 0.02f }, { "mode", 2 }, { "dryWet", 100 } }, 2.0f },
-        { "fx.adelaysr", { { "tapVolume", 120 }, { "time", 5000 }, { "mode", 3 }, { "dryWet", 100 } }, 2.0f },
+          4.0f },
+        { "fx.adelaysr", { { "tapVolume", 120 }, { "time", 0.02f }, { "mode", 2 }, { "dryWet", 100 } }, 4.0f },
+        { "fx.adelaysr", { { "tapVolume", 120 }, { "time", 5000 }, { "mode", 3 }, { "dryWet", 100 } }, 4.0f },
         { "fx.crossdelay",
           { { "timeL", 1 },
             { "timeR", 1 },

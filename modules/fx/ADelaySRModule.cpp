@@ -94,7 +94,7 @@ public:
         float wL, wR, yL, yR;
         if (mode == 0 || mode == 3)
         {
-            wL = wR = (inL + inR) * 0.5f + feedbackLimit (t * n);
+            wL = wR = (inL + inR) * 0.5f + t * n;
             const bool left = mode == 0 || (cycleCount & 1) == 0;
             const bool right = mode == 0 || (cycleCount & 1) != 0;
             yL = left ? gain * n : 0.0f;
@@ -102,15 +102,15 @@ public:
         }
         else if (mode == 2)
         {
-            wL = inL + feedbackLimit (t * dR);
-            wR = inR + feedbackLimit (t * dL);
+            wL = inL + t * dR;
+            wR = inR + t * dL;
             yL = gain * dL;
             yR = gain * dR;
         }
         else
         {
-            wL = inL + feedbackLimit (t * dL);
-            wR = inR + feedbackLimit (t * dR);
+            wL = inL + t * dL;
+            wR = inR + t * dR;
             yL = gain * dL;
             yR = gain * dR;
         }

@@ -361,6 +361,13 @@ void ConvolverModule::decodePending()
         loading = false;
     };
 
+    // A chosen file whose reading gives no bytes is let go without a word:
+    // the response that plays and the card's text stay as they are.
+    if (taken.noBytes)
+    {
+        loading = false;
+        return;
+    }
     if (taken.data == nullptr)
         return fail (taken.error);
     juce::String error;

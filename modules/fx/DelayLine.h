@@ -190,18 +190,6 @@ inline float tapeLimit (float x) noexcept
     return x < 0.0f ? -y : y;
 }
 
-// The feedback of a loop whose gain may exceed 1: linear up to +-0.8 and never
-// beyond +-1, so a loop set past unity sings at full scale at most instead of
-// growing into a hard clamp.
-inline float feedbackLimit (float x) noexcept
-{
-    const float a = std::abs (x);
-    if (a <= 0.8f)
-        return x;
-    const float y = 0.8f + 0.2f * std::tanh ((a - 0.8f) * 5.0f);
-    return x < 0.0f ? -y : y;
-}
-
 //==============================================================================
 // One-pole filters in topology-preserving form; g = tan(pi f / sr).
 inline float prewarp (double frequency, double sampleRate) noexcept

@@ -87,7 +87,7 @@ public:
             const float d = readLinearWrapped (lines[ch], writeIndex, currentDelay[ch]);
             highPassState[ch] = c * highPassState[ch] + (1.0f - c) * d;
             const float x = finiteOrZero (input[ch]);
-            lines[ch][(size_t) writeIndex] = std::clamp (x + feedbackLimit (fb * (d - highPassState[ch])), -4.0f, 4.0f);
+            lines[ch][(size_t) writeIndex] = std::clamp (fb * (d - highPassState[ch]) + x, -4.0f, 4.0f);
             result[ch] = (1.0f - mix) * input[ch] + mix * d;
         }
         writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;

@@ -135,7 +135,10 @@ PendingSoundFile::Taken PendingSoundFile::take()
     }
     auto bytes = std::make_shared<juce::MemoryBlock>();
     if (! isRegularFile (takenFile) || ! takenFile.loadFileAsData (*bytes) || bytes->getSize() == 0)
+    {
         t.error = "Can't read that file";
+        t.noBytes = true;
+    }
     else
         t.data = std::move (bytes);
     return t;

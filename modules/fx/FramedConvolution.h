@@ -68,6 +68,7 @@ public:
         bool any = false;                         // something was queued
         std::shared_ptr<juce::MemoryBlock> data; // null when it could not be read
         juce::String name, error;
+        bool noBytes = false; // the file was read but gave nothing (unreadable or empty)
     };
 
     // Worker thread: takes what is queued, reading a file that came by path.

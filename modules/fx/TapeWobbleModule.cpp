@@ -69,10 +69,6 @@ public:
         hissFollower = 0.0f;
     }
 
-    // The tape runs half its length behind the input; the dry part of the mix
-    // is taken from the tape at the same distance, so both line up.
-    int getLatencySamples() const override { return buffer.empty() ? 0 : channelLength / 2; }
-
     void process (const StereoFrame* in, StereoFrame* out) override
     {
         if (buffer.empty())
@@ -114,7 +110,6 @@ public:
         const float f = (float) (D - i);
         const float g = 1.0f + 6.0f * drive;
         const float driveNorm = drive > 0.0f ? 0.7f / std::tanh (0.7f * g) : 0.0f;
-        const int dryDistance = n / 2;
 
         const float input[2] = { in[0].left, in[0].right };
         float result[2];
@@ -135,8 +130,7 @@ public:
                 hissFollower += 0.0005f * (std::abs (x) - hissFollower);
                 y += (2.0f * random.nextFloat() - 1.0f) * h * 0.02f / (8.0f * hissFollower + 1.0f);
             }
-            const float dry = tape[wrapIndex (writeIndex - dryDistance, n)];
-            result[ch] = (1.0f - mix) * dry + mix * y;
+            result[ch] = (1.0f - mix) * x + mix * y;
         }
         writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
         out[0] = { result[0], result[1] };
