@@ -7,6 +7,7 @@
 // not finite or lies outside what its analysis promises.
 
 #include "SeedFiles.h"
+#include "SoundSeeds.h"
 #include "engine/PatchFiles.h"
 #include "modules/spectral/PartialTracking.h"
 #include "modules/spectral/ReassignedAnalyser.h"
@@ -142,18 +143,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     };
     const auto seed = [&] (const char* name, char pick, juce::AudioFormat& format, int channels, int bits, double rate,
                            int frames, const std::function<float (int, int)>& signal) {
-        juce::MemoryBlock block;
-        {
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-                new juce::MemoryOutputStream (block, false), rate, (unsigned) channels, bits, {}, 0));
-            if (writer == nullptr)
-                return;
-            juce::AudioBuffer<float> b (channels, frames);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < frames; ++i)
-                    b.setSample (c, i, signal (c, i));
-            writer->writeFromAudioSampleBuffer (b, 0, frames);
-        }
+        const auto block = brimvale::fuzz::encodeSound (format, channels, bits, rate, frames, signal);
+        if (block.getSize() == 0)
+            return;
         brimvale::fuzz::writeKindSeed (folder, name, pick, block.getData(), block.getSize());
     };
     // Integer and float files of an ordinary sound, and float files of values

@@ -10,22 +10,32 @@
 
 namespace brimvale::fuzz
 {
-inline void writeSoundSeed (const juce::File& folder, const juce::String& name, juce::AudioFormat& format, int channels,
-                            int bits, double rate, int frames, const std::function<float (int channel, int i)>& signal)
+// A sound of `frames` frames written in `format`; empty when the format
+// cannot write it.
+inline juce::MemoryBlock encodeSound (juce::AudioFormat& format, int channels, int bits, double rate, int frames,
+                                      const std::function<float (int channel, int i)>& signal)
 {
     juce::MemoryBlock block;
     {
         std::unique_ptr<juce::AudioFormatWriter> writer (
             format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned) channels, bits, {}, 0));
         if (writer == nullptr)
-            return;
+            return {};
         juce::AudioBuffer<float> b (channels, frames);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < frames; ++i)
                 b.setSample (c, i, signal (c, i));
         writer->writeFromAudioSampleBuffer (b, 0, frames);
     }
-    folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
+    return block;
+}
+
+inline void writeSoundSeed (const juce::File& folder, const juce::String& name, juce::AudioFormat& format, int channels,
+                            int bits, double rate, int frames, const std::function<float (int channel, int i)>& signal)
+{
+    const auto block = encodeSound (format, channels, bits, rate, frames, signal);
+    if (block.getSize() > 0)
+        folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
 }
 
 // The seed set of every sound-file target: 8, 16, 24 and 32-bit WAV (mono,
