@@ -491,6 +491,28 @@ TEST (OpaltoneState, EarlierElementStatesRestoreAsBefore)
     }
 }
 
+// Name bytes a bank's voices show as blanks (a control byte, 127) in an
+// earlier state's bank and voice: what the processor then saves reads back
+// to itself byte for byte.
+TEST (OpaltoneState, AnEarlierStatesOddNameBytesSaveAsTheyReadBack)
+{
+    auto s = opaltone_state_test::earlierState();
+    s.userBank = "held";
+    for (auto* v : { &s.bank[16], &s.edited })
+    {
+        (*v)[148] = 127;
+        (*v)[150] = 3;
+    }
+    const auto bytes = s.bytes();
+    OPLTAudioProcessor p;
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    juce::MemoryBlock saved, again;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    p.getStateInformation (again);
+    EXPECT_TRUE (again == saved);
+}
+
 TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
 {
     OPLTAudioProcessor p;

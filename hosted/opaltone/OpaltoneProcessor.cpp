@@ -93,10 +93,12 @@ void setRawValue (juce::RangedAudioParameter& p, const std::atomic<float>& now, 
 
 Vced clampVced (const Vced& voice) noexcept
 {
+    // The name's characters as a bank's voices read them, so a voice held
+    // here packs into a bank and reads back the same.
     Vced v;
     for (int i = 0; i < oplt::voiceBytes; ++i)
-        v[(size_t) i] = (juce::uint8) (i < oplt::voiceParameterCount ? oplt::clampVoiceValue (i, voice[(size_t) i])
-                                                                     : juce::jmin<int> (voice[(size_t) i], 127));
+        v[(size_t) i] = i < oplt::voiceParameterCount ? (juce::uint8) oplt::clampVoiceValue (i, voice[(size_t) i])
+                                                      : brimvale::vcedNameCharacter (voice[(size_t) i]);
     return v;
 }
 
