@@ -4,6 +4,7 @@
 // memory or in a temporary folder.
 
 #include "ConditionWait.h"
+#include "RenderCommand.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -24,9 +25,7 @@
 
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <cstring>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -431,48 +430,27 @@ TEST (HostileRenders, AFailingRenderSaysSoAndLeavesNoFile)
 
 TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
 {
-    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getParentDirectory()
-                          .getChildFile ("tools/render/brimvale-render");
+    const auto tool = brimvale::test::renderCommand();
     const auto patch = juce::File (BRIMVALE_TEST_SOURCE_DIR).getChildFile ("examples/init.brim");
-    if (! tool.existsAsFile() || ! patch.existsAsFile())
+    if (tool == juce::File() || ! patch.existsAsFile())
         GTEST_SKIP() << "the render command is not built next to the tests";
 
-    TemporaryFolder scratch;
+    // The render's temporary folder is one of its own, so that no other
+    // render running beside this test writes into the folder watched here.
+    TemporaryFolder scratch, temporaryFolder;
     const auto out = scratch.folder.getChildFile ("long.wav");
-    std::vector<std::string> args { tool.getFullPathName().toStdString(), patch.getFullPathName().toStdString(),
-                                    out.getFullPathName().toStdString(), "--seconds", "3000" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
+    const auto pid = brimvale::test::spawnProgram (
+        { tool.getFullPathName().toStdString(), patch.getFullPathName().toStdString(),
+          out.getFullPathName().toStdString(), "--seconds", "3000" },
+        {}, { "TMPDIR=" + temporaryFolder.folder.getFullPathName().toStdString() });
+    ASSERT_NE (pid, 0);
 
-    // Stopped as a time limit stops it, once its temporary file is there in
-    // the system's temporary folder (or at once, should it end before
-    // writing anything).
-    const auto temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto temporaries = [&] {
-        juce::StringArray names;
-        for (const auto& f : temporaryFolder.findChildFiles (juce::File::findFiles, false, "temp_*.wav"))
-            names.add (f.getFullPathName());
-        return names;
-    };
-    const auto before = temporaries();
-    juce::String written;
+    // Stopped as a time limit stops it, once its temporary file is there (or
+    // at once, should it end before writing anything).
     int status = 0;
     bool ended = false;
     const bool writing = brimvale::test::waitUntil ([&] {
-        for (const auto& name : temporaries())
-            if (! before.contains (name))
-                written = name;
-        if (written.isNotEmpty())
+        if (entriesIn (temporaryFolder.folder) > 0)
             return true;
         ended = ::waitpid (pid, &status, WNOHANG) == pid;
         return ended;
@@ -482,7 +460,7 @@ TEST (HostileRenders, AnInterruptedRenderLeavesNoTemporaryFile)
     ASSERT_EQ (::waitpid (pid, &status, 0), pid);
     EXPECT_TRUE (writing);
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM);
-    EXPECT_FALSE (juce::File (written).exists()) << written;
+    EXPECT_EQ (entriesIn (temporaryFolder.folder), 0) << "the temporary file is gone";
     EXPECT_EQ (entriesIn (scratch.folder), 0);
 }
 

@@ -6,6 +6,7 @@
 // the bad samples is still found. A patch whose resynthesis card carries such
 // a sample renders through the render command.
 
+#include "RenderCommand.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/PatchFiles.h"
@@ -18,10 +19,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <type_traits>
@@ -349,11 +348,8 @@ juce::MemoryBlock hostilePatch()
 
 TEST (HostileSampleAnalysis, AFloatSampleOfNaNAndInfinityRendersInTheResynthesisCard)
 {
-    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getParentDirectory()
-                          .getChildFile ("tools/render/brimvale-render");
-    if (! tool.existsAsFile())
+    const auto tool = brimvale::test::renderCommand();
+    if (tool == juce::File())
         GTEST_SKIP() << "the render command is not built next to the tests";
 
     // The fixture reaches the card with its values as they are.
@@ -373,18 +369,10 @@ TEST (HostileSampleAnalysis, AFloatSampleOfNaNAndInfinityRendersInTheResynthesis
     ASSERT_TRUE (patch.replaceWithData (archive.getData(), archive.getSize()));
     const auto out = scratch.folder.getChildFile ("out.wav");
 
-    std::vector<std::string> args { tool.getFullPathName().toStdString(), patch.getFullPathName().toStdString(),
-                                    out.getFullPathName().toStdString(), "--seconds", "3" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
+    const auto pid = brimvale::test::spawnProgram ({ tool.getFullPathName().toStdString(),
+                                                     patch.getFullPathName().toStdString(),
+                                                     out.getFullPathName().toStdString(), "--seconds", "3" });
+    ASSERT_NE (pid, 0);
     int status = 0;
     ASSERT_EQ (::waitpid (pid, &status, 0), pid);
     ASSERT_TRUE (WIFEXITED (status)) << "the render died of signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);

@@ -7,6 +7,7 @@
 // command on each is measured by the kernel and held under 1.5 GB.
 
 #include "ConditionWait.h"
+#include "RenderCommand.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleState.h"
@@ -23,8 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -318,14 +317,6 @@ class HostileStates : public ::testing::TestWithParam<HostileCase>
 std::string caseName (const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
 
 // The render command next to the tests, or nothing when it is not built.
-juce::File renderCommand()
-{
-    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getParentDirectory()
-                          .getChildFile ("tools/render/brimvale-render");
-    return tool.existsAsFile() ? tool : juce::File();
-}
 } // namespace
 
 TEST_P (HostileStates, LoadsWithItsClauseKeepsTheRestAndRenders)
@@ -343,7 +334,7 @@ TEST_P (HostileStates, LoadsWithItsClauseKeepsTheRestAndRenders)
 // memory the kernel counts for the child alone.
 TEST_P (HostileStates, TheRenderCommandStaysWithinItsMemory)
 {
-    const auto tool = renderCommand();
+    const auto tool = brimvale::test::renderCommand();
     if (tool == juce::File())
         GTEST_SKIP() << "the render command is not built next to the tests";
     const auto& c = GetParam();
@@ -368,18 +359,8 @@ TEST_P (HostileStates, TheRenderCommandStaysWithinItsMemory)
     for (const auto& a : { tool.getFullPathName(), patch.getFullPathName(), out.getFullPathName() })
         args.push_back (a.toStdString());
     args.insert (args.end(), { "--seconds", "3" });
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
-                                      0600);
-    pid_t pid = 0;
-    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
+    const auto pid = brimvale::test::spawnProgram (args, errors);
+    ASSERT_NE (pid, 0);
     int status = 0;
     rusage usage {};
     ASSERT_EQ (::wait4 (pid, &status, 0, &usage), pid);
