@@ -342,8 +342,9 @@ TEST (QuillonProcessor, SlotFilesLoadAndHostileOnesAreRefused)
     EXPECT_FALSE (q.loadSlotFromMemory (wavBytes (3000), "x.wav", 2048, 8)) << "no slot 9";
 }
 
-// A long sound at a small cycle keeps its first 4,096 frames; any length is read.
-TEST (QuillonProcessor, ALoadedSlotKeepsAtMost4096Frames)
+// Every whole cycle of a sound becomes a frame, however long the sound; a
+// partial last cycle is dropped.
+TEST (QuillonProcessor, ALoadedSlotKeepsEveryWholeFrame)
 {
     QuillonAudioProcessor q;
     q.prepareToPlay (48000.0, 32);
@@ -352,8 +353,8 @@ TEST (QuillonProcessor, ALoadedSlotKeepsAtMost4096Frames)
         int samples, cycle, frames;
     };
     // A minute at 96 kHz (5,760,000 samples) is read whole at the editor's 2048.
-    for (auto c : { Case { 16 * 4000, 16, 4000 }, Case { 16 * 4096 + 15, 16, 4096 }, Case { 16 * 5000, 16, 4096 },
-                    Case { 64 * 4500, 64, 4096 }, Case { 5760000, 2048, 2812 } })
+    for (auto c : { Case { 16 * 4000, 16, 4000 }, Case { 16 * 4096 + 15, 16, 4096 }, Case { 16 * 5000, 16, 5000 },
+                    Case { 64 * 4500, 64, 4500 }, Case { 5760000, 2048, 2812 } })
     {
         juce::String error;
         ASSERT_TRUE (q.loadSlotFromMemory (wavBytes (c.samples), "long.wav", c.cycle, 2, &error)) << error;

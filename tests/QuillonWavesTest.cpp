@@ -565,6 +565,34 @@ TEST (QuillonStateArchive, SoundsCurvesAndTheirDefaults)
     EXPECT_EQ (r.getSound (3).values[SoundLayer::indexOf ("octaveA")], 0.0f) << "index 7 is no Sound";
 }
 
+// Applying a Sound sets each point's parameter (on its steps) and then plays
+// the record's point as it stands, off the steps too.
+TEST (QuillonStateArchive, TheAppliedSoundPlaysItsCurvePointsAsStored)
+{
+    QuillonAudioProcessor q;
+    const auto saved = stateOf (q);
+    auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    auto* sounds = xml->getChildByName ("SOUNDS");
+    ASSERT_NE (sounds, nullptr);
+    sounds->setAttribute ("editSound", 1);
+    sounds->getChildElement (1)->setAttribute ("curveA", "0.12345,0.6789");
+
+    QuillonAudioProcessor r;
+    restore (r, withStateXml (saved, *xml));
+    ASSERT_EQ (r.getEditSound(), 1);
+    EXPECT_EQ (r.getCurvePoint (0, false), 0.12345f);
+    EXPECT_EQ (r.getCurvePoint (1, false), 0.6789f);
+    EXPECT_EQ (r.curveValueAt (0.5f / 31.0f, false), 0.12345f + (0.6789f - 0.12345f) * 0.5f);
+    EXPECT_NEAR (r.getTree().getRawParameterValue ("evoPoint_00")->load(), 0.123f, 1e-6f) << "the parameter on its steps";
+
+    // Away and back: the record keeps the point, and it plays again as stored.
+    r.setEditSound (0);
+    EXPECT_EQ (r.getSound (1).curveA[0], 0.12345f);
+    r.setEditSound (1);
+    EXPECT_EQ (r.getCurvePoint (0, false), 0.12345f);
+}
+
 TEST (QuillonStateArchive, RecordsKeepWhatTheStateLacksAndTheEditedSoundIsApplied)
 {
     const auto filterQ = SoundLayer::indexOf ("filterQ"), slew = SoundLayer::indexOf ("evoSlew");

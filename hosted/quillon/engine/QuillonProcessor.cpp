@@ -250,12 +250,27 @@ juce::MemoryBlock wavOfFrames (const WaveFrames& frames)
     return ::writeWavBytes ({ samples.data() }, (juce::int64) samples.size(), 16, false, 44100);
 }
 
+namespace
+{
+int frameCycle (int numSamples, int cycleSize) { return cycleSize < 16 ? 16 : std::min (cycleSize, std::max (16, numSamples)); }
+
+// The memory a slot takes for a sound: its frames and, for each, the ten
+// band-limited levels with their wrap sample.
+juce::int64 slotBytesFor (int numSamples, int cycleSize)
+{
+    const int cycle = frameCycle (numSamples, cycleSize);
+    juce::int64 levelFloats = 0;
+    for (int level = 0; level < numMipLevels; ++level)
+        levelFloats += mipLength (level) + 1;
+    return (juce::int64) (numSamples / cycle) * (cycle + levelFloats) * (juce::int64) sizeof (float);
+}
+} // namespace
+
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize)
 {
-    const int cycle = cycleSize < 16 ? 16 : std::min (cycleSize, std::max (16, numSamples));
-    // A long sound keeps its first maxLoadedFrames frames, as a partial
-    // last frame is dropped.
-    const int numFrames = std::min (numSamples / cycle, maxLoadedFrames);
+    const int cycle = frameCycle (numSamples, cycleSize);
+    // A partial last frame is dropped.
+    const int numFrames = numSamples / cycle;
     WaveFrames frames;
     frames.reserve ((size_t) std::max (numFrames, 0));
     for (int f = 0; f < numFrames; ++f)
@@ -424,8 +439,11 @@ void QuillonAudioProcessor::applySound (int sound)
     {
         setParameterValue (curvePointId (i, false), r.curveA[i]);
         setParameterValue (curvePointId (i, true), r.curveB[i]);
+        // The voices play the record's points as they stand, between the
+        // parameters' steps too.
+        liveCurveA[(size_t) i] = r.curveA[i];
+        liveCurveB[(size_t) i] = r.curveB[i];
     }
-    takeLiveCurvesFromParameters();
 }
 
 // The live curves hold each point as its parameter does (on its steps), so
@@ -554,18 +572,17 @@ bool QuillonAudioProcessor::loadSlotFromMemory (const juce::MemoryBlock& bytes, 
         if (reader->numChannels < 1 || reader->numChannels > 64)
             return fail ("The file claims " + juce::String (reader->numChannels) + " channels.");
     }
-    // The first channel, as far as the slot keeps frames of it.
-    const int cycle = juce::jlimit (16, maxSlotCycle, cycleSize);
-    brimvale::SampleDecodeLimits limits;
-    limits.maxSeconds = 1.0e12;
-    limits.maxChannels = 1;
-    limits.maxFrames = (juce::int64) maxLoadedFrames * cycle;
-    limits.maxBufferBytes = limits.maxFrames * (juce::int64) sizeof (float);
-    auto decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (bytes, false), limits);
+    // The first channel, whole: no length is refused but one whose frames and
+    // their ten band-limited copies would not fit the computer's memory.
+    auto decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (bytes, false),
+                                           brimvale::machineBoundSampleLimits (1));
     if (decoded.buffer == nullptr)
         return fail (decoded.error);
     const auto& audio = *decoded.buffer;
     const int numSamples = audio.getNumSamples();
+    if (slotBytesFor (numSamples, juce::jlimit (1, maxSlotCycle, cycleSize)) > brimvale::machineMemoryBytes())
+        return fail ("The sound is too long to load: its frames and their band-limited tables would take more "
+                     "memory than this computer has.");
     auto content = std::make_shared<SlotContent>();
     content->frames = framesFromSamples (audio.getReadPointer (0), numSamples,
                                          juce::jlimit (1, maxSlotCycle, cycleSize));

@@ -66,8 +66,7 @@ float softClip (float x) noexcept; // x / sqrt (x^2 + 1)
 int bandLimitLevel (double noteHz, double sampleRate) noexcept;
 
 // The frames a decoded sound gives at a cycle size (none when it is shorter
-// than one cycle of 16 samples), at most maxLoadedFrames of them.
-constexpr int maxLoadedFrames = 4096;
+// than one cycle of 16 samples): every whole cycle of it.
 WaveFrames framesFromSamples (const float* samples, int numSamples, int cycleSize);
 // The frames one after another as a mono 16-bit 44.1 kHz WAV file, whose
 // samples read back through framesFromSamples as these frames.
