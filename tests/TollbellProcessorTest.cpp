@@ -182,9 +182,10 @@ TEST (TollbellProcessor, AnEngineChangeCarriesTheTuningButARestoreDoesNot)
     EXPECT_EQ (get (q, "res1_note"), 50.0f);
 }
 
-// A host automating "engine" sets it on its audio thread: that thread only
-// switches the engine, and the tuning the new set takes is set later on the
-// message thread, where hosts and editors expect parameter changes. A restore
+// A host automating "engine" sets it on its audio thread: the new set plays
+// the carried tuning from that block on, and its parameters take it on the
+// message thread, where hosts and editors hear parameter changes (setting
+// them on the audio thread takes the listeners' locks there). A restore
 // between the two carries nothing over.
 TEST (TollbellProcessor, AnEngineChangeOnTheAudioThreadCarriesTheTuningOnTheMessageThread)
 {
@@ -229,6 +230,12 @@ TEST (TollbellProcessor, AnEngineChangeOnTheAudioThreadCarriesTheTuningOnTheMess
         EXPECT_EQ (p.getEngine(), 3) << c.what;
         EXPECT_EQ (watch.offMessageThread.load(), 0) << c.what << ": no parameter was set on the audio thread";
         EXPECT_TRUE (p.isTuningCopyPending()) << c.what;
+        // What the signal path reads of the new set holds the carried tuning
+        // from that block on.
+        auto& tree = p.getValueTreeState();
+        EXPECT_EQ (tree.getRawParameterValue ("drk_res1_note")->load(), 57.0f) << c.what;
+        EXPECT_EQ (tree.getRawParameterValue ("drk_res4_pitch")->load(), 7.0f) << c.what;
+        EXPECT_NEAR (tree.getRawParameterValue ("drk_res2_fine")->load(), 12.5f, 1e-4f) << c.what;
 
         if (c.restoreBetween)
         {

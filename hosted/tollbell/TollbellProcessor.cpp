@@ -197,6 +197,30 @@ void TollbellAudioProcessor::parameterChanged (const juce::String& parameterID, 
     }
     int none = -1;
     pendingTuningFrom.compare_exchange_strong (none, oldEngine);
+    // The new set plays the tuning it takes from this block on: its values
+    // as the signal path reads them follow at once, without a lock; the
+    // parameters themselves (and the host) hear the copy on the message
+    // thread.
+    const int from = pendingTuningFrom.load();
+    if (from >= 0 && from != newEngine)
+        copyTuningValues (from, newEngine);
+}
+
+void TollbellAudioProcessor::copyTuningValues (int fromEngine, int toEngine) noexcept
+{
+    const auto& from = tables[(size_t) fromEngine].values;
+    const auto& to = tables[(size_t) toEngine].values;
+    auto copy = [&] (int entry) {
+        if (from[(size_t) entry] != nullptr && to[(size_t) entry] != nullptr)
+            to[(size_t) entry]->store (from[(size_t) entry]->load());
+    };
+    copy (0);
+    for (int n = 1; n <= numResonators; ++n)
+    {
+        const int base = EngineParamTable::resonatorBase + (n - 1) * EngineParamTable::perResonator;
+        copy (base + 1);
+        copy (base + 2);
+    }
 }
 
 void TollbellAudioProcessor::timerCallback()

@@ -137,6 +137,7 @@ private:
     void copyTuning (int fromEngine, int toEngine);
     void timerCallback() override;
     void cacheEngineParameterPointers();
+    void copyTuningValues (int fromEngine, int toEngine) noexcept;
     float raw (const std::atomic<float>* value, float fallback) const noexcept;
     void renderEngine (int engine, const float* const* input, int numSamples, int numInputs, int numOutputs) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs,
