@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace brvl_lumaro;
 
@@ -134,6 +137,61 @@ TEST (LumaroParameters, OptionListsShowStoredValues)
     EXPECT_EQ (std::string (oscillatorDistortionLabels[8]) + oscillatorDistortionSuffix (8, 2), "FM <- OSC 2");
     EXPECT_EQ (std::string (oscillatorDistortionLabels[10]) + oscillatorDistortionSuffix (10, 0), "RM <- OSC 2");
     EXPECT_EQ (std::string (oscillatorDistortionSuffix (9, 0)), "");
+}
+
+// Every option-name list, whole and in order: a stored choice value is an
+// index into its list, so an entry moved or renamed changes what every saved
+// preset shows.
+TEST (LumaroParameters, EveryOptionListHoldsItsNamesInOrder)
+{
+    struct List
+    {
+        const char* name;
+        const char* const* names;
+        size_t size;
+        std::vector<std::string> expected;
+    };
+#define LUMARO_LIST(list, ...) List { #list, rozoz::list, std::size (rozoz::list), { __VA_ARGS__ } }
+    const List lists[] = {
+        LUMARO_LIST (offOnNames, "Off", "On"),
+        LUMARO_LIST (wavetableViewNames, "3D", "2D", "SP"),
+        LUMARO_LIST (oversamplingNames, "1x", "2x", "4x", "8x"),
+        LUMARO_LIST (delayStyleNames, "Mono", "Stereo", "Ping Pong", "Mid Ping Pong"),
+        LUMARO_LIST (compressorBandNames, "Multiband", "Low Band", "High Band", "Single Band"),
+        LUMARO_LIST (presetStyleNames, "Bass", "Lead", "Keys", "Pad", "Percussion", "Sequence", "Experiment", "SFX", "Template"),
+        LUMARO_LIST (unisonStackNames, "Unison", "Center Drop 12", "Center Drop 24", "Octave", "Octave + 7", "2x Octave", "Power Chord", "2x Power Chord", "Major Chord", "Minor Chord", "Harmonics", "Odd Harmonics", "Sub Harmonics"),
+        LUMARO_LIST (analogFilterStyleNames, "12dB", "24dB", "Notch Blend", "Notch Spread", "B/P/N"),
+        LUMARO_LIST (diodeFilterStyleNames, "Low Shelf", "Low Cut"),
+        LUMARO_LIST (combFilterStyleNames, "Low High Comb", "Low High Flange+", "Low High Flange-", "Band Spread Comb", "Band Spread Flange+", "Band Spread Flange-"),
+        LUMARO_LIST (syncNames, "Seconds", "Tempo", "Tempo Dotted", "Tempo Triplets", "Keytrack"),
+        LUMARO_LIST (distortionTypeNames, "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample"),
+        LUMARO_LIST (distortionFilterOrderNames, "None", "Pre", "Post"),
+        LUMARO_LIST (filterModelNames, "Analog", "Dirty", "Ladder", "Digital", "Diode", "Formant", "Comb", "Phaser"),
+        LUMARO_LIST (effectIds, "chorus", "compressor", "delay", "distortion", "eq", "filter_fx", "flanger", "phaser", "reverb"),
+        LUMARO_LIST (tempoNames, "Freeze", "32/1", "16/1", "8/1", "4/1", "2/1", "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64"),
+        LUMARO_LIST (stereoModeNames, "SPREAD", "ROTATE"),
+        LUMARO_LIST (lfoFadeModeNames, "FADE IN", "SMOOTH"),
+        LUMARO_LIST (lfoSyncTypeNames, "Trigger", "Sync", "Envelope", "Sustain Envelope", "Loop Point", "Loop Hold"),
+        LUMARO_LIST (randomStyleNames, "Perlin", "Sample & Hold", "Sine Interpolate", "Lorenz Attractor"),
+        LUMARO_LIST (paintPatternNames, "Step", "Half", "Down", "Up", "Tri"),
+        LUMARO_LIST (voicePriorityNames, "Newest", "Oldest", "Highest", "Lowest", "Round Robin"),
+        LUMARO_LIST (voiceOverrideNames, "Kill", "Steal"),
+        LUMARO_LIST (eqHighModeNames, "Shelf", "Low Pass"),
+        LUMARO_LIST (eqBandModeNames, "Shelf", "Notch"),
+        LUMARO_LIST (eqLowModeNames, "Shelf", "High Pass"),
+        LUMARO_LIST (destinationShortNames, "FILTER 1", "FILTER 2", "FILTER 1+2", "EFFECTS", "DIRECT OUT", "CHORUS", "COMPRESSOR", "DELAY", "DISTORTION", "EQ", "FX FILTER", "FLANGER", "PHASER", "REVERB"),
+        LUMARO_LIST (destinationNames, "Filter 1", "Filter 2", "Filter 1+2", "Effects", "Direct Out", "Chours", "Compressor", "Delay", "Distortion", "Equalizer", "Effects Filter", "Flanger", "Phaser", "Reverb"),
+        LUMARO_LIST (oscillatorDistortionNames, "None", "Sync", "Formant", "Quantize", "Bend", "Squeeze", "Pulse", "FM <- Osc", "FM <- Osc", "FM <- Sample", "RM <- Osc", "RM <- Osc", "RM <- Sample"),
+        LUMARO_LIST (spectralMorphNames, "None", "Voxmire", "Formant Scale", "Harmonic Stretch", "Inharmonic Stretch", "Smear", "Random Amplitudes", "Low Pass", "High Pass", "Phase Disperse", "Shepard Tone", "Spectral Time Skew", "Data Compress", "Spectral Filter", "Spectral Flanger", "Spectral Phaser", "Spectral Contrast"),
+    };
+#undef LUMARO_LIST
+    EXPECT_EQ (std::size (lists), 30u);
+    for (const auto& list : lists)
+    {
+        ASSERT_EQ (list.size, list.expected.size()) << list.name;
+        for (size_t i = 0; i < list.size; ++i)
+            EXPECT_EQ (std::string (list.names[i]), list.expected[i]) << list.name << " entry " << i;
+    }
 }
 
 TEST (LumaroNames, InterfaceTablesAndFileKinds)
