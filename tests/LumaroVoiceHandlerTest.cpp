@@ -221,3 +221,62 @@ TEST (LumaroVoiceHandler, MonophonicKillHandsTheVoiceBackToTheHeldKey)
         rig.block();
     EXPECT_EQ (rig.handler.getNumActiveVoices(), 0);
 }
+
+// Which note a new key steals and which held key a released voice goes back
+// to, under each voice priority: two voices ("Steal"), keys 60, 72, 48 and 55
+// pressed in turn and held, then 55 released.
+TEST (LumaroVoiceHandler, EachPriorityStealsAndHandsBackItsOwnNotes)
+{
+    struct Case
+    {
+        const char* name;
+        float priority;
+        int stolenBy48, stolenBy55;
+        std::set<int> soundingAfterRelease;
+    };
+    const Case cases[] = {
+        { "Newest", 0.0f, 60, 72, { 48, 72 } },
+        { "Oldest", 1.0f, 72, 48, { 60, 72 } },
+        { "Highest", 2.0f, 60, 48, { 60, 72 } },
+        { "Lowest", 3.0f, 72, 60, { 48, 60 } },
+        { "Round Robin", 4.0f, 60, 72, { 48, 60 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        rig.polyphony.set (2.0f);
+        rig.priority.set (c.priority);
+        rig.override_.set (1.0f); // "Steal"
+        // The inputs are read by a block that has voices to run.
+        rig.handler.noteOn (60, 1.0f, 0, 0);
+        rig.block();
+        rig.handler.noteOn (72, 1.0f, 0, 0);
+        rig.block();
+
+        auto sounding = [&] {
+            std::set<int> notes;
+            for (int note : { 48, 55, 60, 72 })
+                if (rig.handler.isNotePlaying (note, 0))
+                    notes.insert (note);
+            return notes;
+        };
+        auto without = [] (std::set<int> notes, int note) {
+            notes.erase (note);
+            return notes;
+        };
+        rig.handler.noteOn (48, 1.0f, 0, 0);
+        rig.block();
+        EXPECT_EQ (sounding(), without ({ 48, 60, 72 }, c.stolenBy48));
+        rig.handler.noteOn (55, 1.0f, 0, 0);
+        rig.block();
+        EXPECT_EQ (sounding(), without (without ({ 48, 55, 60, 72 }, c.stolenBy48), c.stolenBy55));
+        EXPECT_EQ (rig.handler.getNumActiveVoices(), 2);
+
+        rig.handler.noteOff (55, 0.5f, 0, 0);
+        rig.block();
+        EXPECT_EQ (sounding(), c.soundingAfterRelease);
+        EXPECT_EQ (rig.handler.getNumActiveVoices(), 2);
+        expectConsistentPool (rig);
+    }
+}
