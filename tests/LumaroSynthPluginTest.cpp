@@ -969,3 +969,32 @@ TEST (LumaroSynthPlugin, EditingAnLfoShapeWhileTheEngineRendersStaysFinite)
     EXPECT_GT (peak.load(), 0.0f);
     EXPECT_GT (edits, 0);
 }
+
+// A host block is played in pieces of at most 128 samples, each with its own
+// slice of the block's MIDI: a note at sample 130 of a 300-sample block starts
+// at position 2 of the second piece, so the block's output starts there; an
+// event at the block's end or later is never played.
+TEST (LumaroPlugin, AHostBlocksMidiIsSlicedWithItsPieces)
+{
+    auto firstSound = [] (int notePosition) {
+        SynthPlugin p;
+        p.prepareToPlay (48000.0, 300);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), notePosition);
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, 300);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            midi.clear();
+            for (int i = 0; i < 300; ++i)
+                if (buffer.getSample (0, i) != 0.0f || buffer.getSample (1, i) != 0.0f)
+                    return b * 300 + i;
+        }
+        return -1;
+    };
+    for (int at : { 0, 2, 127, 128, 130, 256, 299 })
+        EXPECT_EQ (firstSound (at), at) << "a note at " << at;
+    EXPECT_EQ (firstSound (300), -1) << "past the block's end";
+    EXPECT_EQ (firstSound (450), -1);
+}
