@@ -213,6 +213,26 @@ TEST (LumaroWavetableModel, OldDocumentsAreUpgraded)
             EXPECT_EQ (text, base64Of (pcm));
     }
 
+    // Before 0.3.7 an audio file source held its audio as floats: it becomes
+    // 16-bit PCM, each sample times 32767, held to ±32767 and truncated; the
+    // bytes past the last whole float are left out.
+    const std::vector<float> stored { 0.5f, -0.5f, 1.5f, 0.99999f, -2.0f, 0.0f };
+    std::vector<uint8_t> bytes (stored.size() * sizeof (float) + 3, 0x7f);
+    std::memcpy (bytes.data(), stored.data(), stored.size() * sizeof (float));
+    for (const char* version : { "0.3.6", "0.3.7" })
+    {
+        SCOPED_TRACE (version);
+        const json up = WavetableCreator::updateJson (
+            { { "version", version },
+              { "groups",
+                { { { "components", { { { "type", "Audio File Source" }, { "audio_file", base64Of (bytes) } } } } } } } });
+        const auto text = up["groups"][0]["components"][0]["audio_file"].get<std::string>();
+        if (std::string (version) == "0.3.6")
+            EXPECT_EQ (valuesOf<int16_t> (text), (std::vector<int16_t> { 16383, -16383, 32767, 32766, -32767, 0 }));
+        else
+            EXPECT_EQ (text, base64Of (bytes));
+    }
+
     // Line sources gain fixed end points at the value across the wrap.
     struct LineCase
     {
