@@ -278,6 +278,30 @@ TEST (LumaroWavetableSources, PhaseShiftRotatesHarmonics)
     const auto evenOdd = shifted (PhaseModifier::kHarmonicEvenOdd, 0.7f);
     EXPECT_NEAR (std::arg (evenOdd.spectrum[1] / input.spectrum[1]), 0.7f, 1.0e-3f);
     EXPECT_NEAR (std::arg (evenOdd.spectrum[2] / input.spectrum[2]), -0.7f, 1.0e-3f);
+    // +Even/-Odd: harmonic k turns by k times the phase, even ones back and
+    // odd ones forward; magnitudes stay.
+    std::vector<float> six (kWaveFrameSize, 0.0f);
+    for (int k = 1; k <= 6; ++k)
+    {
+        const auto harmonic = sineCycle ((float) k, 0.5f / (float) k, 0.1f * (float) k);
+        for (size_t i = 0; i < six.size(); ++i)
+            six[i] += harmonic[i];
+    }
+    WaveFrame sixHarmonics;
+    sixHarmonics.loadTime (six.data());
+    PhaseModifierKeyframe evenOddPhase;
+    evenOddPhase.style = PhaseModifier::kEvenOddPhase;
+    evenOddPhase.setValue (0, 0.1f);
+    evenOddPhase.setValue (1, 1.0f);
+    WaveFrame rotated = sixHarmonics;
+    evenOddPhase.renderInto (&rotated);
+    for (int k = 1; k <= 6; ++k)
+    {
+        const float expected = (k % 2 == 0 ? -0.1f : 0.1f) * (float) k;
+        const auto before = sixHarmonics.spectrum[(size_t) k], after = rotated.spectrum[(size_t) k];
+        EXPECT_NEAR (std::arg (after / before), expected, 1.0e-3f) << k;
+        EXPECT_NEAR (std::abs (after), std::abs (before), 1.0e-3f * std::abs (before)) << k;
+    }
 }
 
 TEST (LumaroWavetableSources, FrequencyFilterGainCurves)
