@@ -147,6 +147,54 @@ TEST (LumaroWavetableSources, SpectralBlendKeepsMagnitudeWhereTheWaveformBlendCa
         }
 }
 
+// The smooth waveform blend is the four-point cubic of each sample, its
+// tangents scaled by the real distances to the neighbouring keyframes, and
+// flat on the open side of the first and last segments.
+TEST (LumaroWavetableSources, SmoothBlendFollowsItsNeighboursAtTheirDistances)
+{
+    const int positions[] = { 0, 64, 128, 256 };
+    std::vector<std::vector<float>> waves (4, std::vector<float> (kWaveFrameSize));
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < kWaveFrameSize; ++i)
+            waves[(size_t) k][(size_t) i] = 0.4f * std::sin (0.003f * (float) (i * (k + 1)) + (float) k) + 0.1f * (float) k;
+    json keyframes = json::array();
+    for (int k = 0; k < 4; ++k)
+        keyframes.push_back (waveKeyframe (positions[k], waves[(size_t) k]));
+    auto source = WavetableComponentFactory::createComponent ("Wave Source");
+    source->jsonToState (waveSource (keyframes, 0, 2));
+
+    auto cubic = [] (float p, float a, float b, float n, float dp, float dm, float dn, float t) {
+        const float m0 = dp > 0.0f ? (b - p) / (dp / dm + 1.0f) : 0.0f;
+        const float m1 = dn > 0.0f ? (n - a) / (dn / dm + 1.0f) : 0.0f;
+        const float d = b - a;
+        return a + d * t + t * (1.0f - t) * ((m0 - d) * (1.0f - t) + (d - m1) * t);
+    };
+    struct Case
+    {
+        float position;
+        int from; // the segment from keyframe `from` to `from + 1`
+    };
+    for (const auto c : { Case { 80.0f, 1 }, Case { 96.0f, 1 }, Case { 32.0f, 0 }, Case { 200.0f, 2 } })
+    {
+        SCOPED_TRACE (c.position);
+        WaveFrame frame;
+        source->render (&frame, c.position);
+        const int f = c.from;
+        const float dm = (float) (positions[f + 1] - positions[f]);
+        const float dp = f > 0 ? (float) (positions[f] - positions[f - 1]) : -1.0f;
+        const float dn = f < 2 ? (float) (positions[f + 2] - positions[f + 1]) : -1.0f;
+        const float t = (c.position - (float) positions[f]) / dm;
+        float worst = 0.0f;
+        for (int i = 0; i < kWaveFrameSize; ++i)
+        {
+            const auto at = [&] (int k) { return waves[(size_t) juce::jlimit (0, 3, k)][(size_t) i]; };
+            const float expected = cubic (at (f - 1), at (f), at (f + 1), at (f + 2), dp, dm, dn, t);
+            worst = std::max (worst, std::abs (frame.samples[(size_t) i] - expected));
+        }
+        EXPECT_LT (worst, 1.0e-5f);
+    }
+}
+
 TEST (LumaroWavetableSources, ShepardToneGlidesUpAnOctaveAcrossTheTable)
 {
     MemoryFrameSink sink;
