@@ -66,6 +66,55 @@ TEST (LumaroWavetableModel, InitGivesTheDescendingSaw)
         ASSERT_LT (frame[(size_t) i], frame[(size_t) i - 1]);
 }
 
+// Groups render one after another and the frame is their average; with DC
+// removal the cycle's mean is taken off that average.
+TEST (LumaroWavetableModel, GroupsAreAveragedAndTheirMeanRemoved)
+{
+    std::vector<std::vector<float>> waves;
+    for (int g = 0; g < 3; ++g)
+    {
+        std::vector<float> wave (kWaveFrameSize);
+        for (int i = 0; i < kWaveFrameSize; ++i)
+            wave[(size_t) i] = 0.3f * (float) (g + 1) * std::sin (6.2831853f * (float) ((g + 1) * i) / kWaveFrameSize)
+                               + 0.25f * (float) g - 0.1f;
+        waves.push_back (wave);
+    }
+    for (const int count : { 1, 2, 3 })
+        for (const bool removeDc : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (count) + (removeDc ? " groups, DC removed" : " groups"));
+            json groups = json::array();
+            for (int g = 0; g < count; ++g)
+                groups.push_back ({ { "components",
+                                      json::array ({ { { "type", "Wave Source" },
+                                                       { "interpolation", 1 },
+                                                       { "interpolation_style", 1 },
+                                                       { "keyframes", json::array ({ waveKeyframe (0, waves[(size_t) g]) }) } } }) } });
+            MemoryFrameSink sink;
+            WavetableCreator creator (&sink);
+            ASSERT_TRUE (creator.jsonToState ({ { "version", "1.5.5" },
+                                                { "name", "Groups" },
+                                                { "remove_all_dc", removeDc },
+                                                { "full_normalize", false },
+                                                { "groups", groups } }));
+            ASSERT_GE (sink.frameCount, 1);
+            std::vector<double> expected (kWaveFrameSize, 0.0);
+            double mean = 0.0;
+            for (int i = 0; i < kWaveFrameSize; ++i)
+            {
+                for (int g = 0; g < count; ++g)
+                    expected[(size_t) i] += waves[(size_t) g][(size_t) i];
+                expected[(size_t) i] /= count;
+                mean += expected[(size_t) i] / kWaveFrameSize;
+            }
+            float worst = 0.0f;
+            for (int i = 0; i < kWaveFrameSize; ++i)
+                worst = std::max (worst, std::abs (sink.frames[0][(size_t) i]
+                                                   - (float) (expected[(size_t) i] - (removeDc ? mean : 0.0))));
+            EXPECT_LT (worst, 1.0e-4f);
+        }
+}
+
 TEST (LumaroWavetableModel, KeyframesBlendAsPlaced)
 {
     MemoryFrameSink sink;
