@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -254,4 +255,145 @@ TEST (LumaroRenderKernel, OctaveShiftReadsPlayTheCyclesUndistortedInEveryMode)
     EXPECT_NEAR (k.output[0][0], std::cos (M_PI / 2.0), 1.0e-5) << "twice an eighth";
     EXPECT_NEAR (k.output[0][1], std::cos (M_PI / 8.0), 1.0e-5) << "half an eighth";
     EXPECT_NEAR (k.output[0][2], std::cos (M_PI / 4.0), 1.0e-5) << "no shift";
+}
+
+namespace
+{
+// The mode formulas worked one lane at a time, in double precision.
+int32_t int32Of (double x)
+{
+    if (! (x >= -2147483648.0 && x < 2147483648.0))
+        return INT32_MIN;
+    return (int32_t) std::nearbyint (x);
+}
+
+double signedOf (uint32_t u) { return (double) (int32_t) u; }
+
+struct ModeStep
+{
+    uint32_t r;
+    float g;
+};
+
+ModeStep expectedStep (WaveRenderMode mode, uint32_t p, uint32_t c, double e, double m)
+{
+    const double two32 = 4294967296.0, two31 = 2147483648.0;
+    switch (mode)
+    {
+        case WaveRenderMode::Sync:
+        case WaveRenderMode::Formant:
+        {
+            const uint32_t r = 16u * (uint32_t) int32Of (signedOf (p + 0x80000000u) * e) + c + 0x80000000u;
+            float g = 1.0f;
+            if (mode == WaveRenderMode::Formant)
+            {
+                const double x = signedOf (p + 0x7fffffffu) / 8589934592.0 + 0.25;
+                const double y = x * (8.0 - 16.0 * std::abs (x));
+                g = (float) (y * (0.776 + 0.224 * std::abs (y)));
+            }
+            return { r, g };
+        }
+        case WaveRenderMode::Quantize:
+        {
+            const double o = signedOf (c) / two32;
+            const int32_t k = int32Of (signedOf (p) * e / two32 + o);
+            return { (uint32_t) int32Of (two32 * ((double) k - o) / e), 1.0f };
+        }
+        case WaveRenderMode::Bend:
+        {
+            const double x = signedOf (p - c) / two32 + 0.5, x2 = x * x, x3 = x2 * x;
+            const double a = 2.0 * (e - e * e);
+            const double y = x3 + (x2 - x3) * (a + 3.0 * e) + (x - 2.0 * x2 + x3) * (3.0 * e - a);
+            return { (uint32_t) int32Of (two32 * (y - 0.5)) + c, 1.0f };
+        }
+        case WaveRenderMode::Squeeze:
+        {
+            const double d = signedOf (p - c), a = std::abs (d);
+            const double s = e * 1073741824.0 < a ? two31 - (two31 - a) / (2.0 - e) : a / e;
+            return { (uint32_t) int32Of (d > 0.0 ? s : -s) + c, 1.0f };
+        }
+        case WaveRenderMode::Pulse:
+        {
+            const double d = std::clamp (signedOf (p) * e, -two31, two31);
+            const int32_t k = int32Of (d);
+            return { (uint32_t) k + c, k == INT32_MIN ? 0.0f : 1.0f };
+        }
+        case WaveRenderMode::FmPerLane:
+            return { p + c + 48u * (uint32_t) int32Of (e * m * 536870912.0), 1.0f };
+        case WaveRenderMode::RmPerLane:
+            return { p + c, (float) (1.0 + e * (m - 1.0)) };
+        default:
+            return { p + c, 1.0f };
+    }
+}
+
+template <WaveRenderMode mode>
+void expectModeFollowsItsFormula (const char* name, float amount)
+{
+    SCOPED_TRACE (name);
+    const uint32_t phases[] = { 0u, 0x12345678u, 0x40000000u, 0x7fffff00u, 0x80000000u, 0x9abcdef0u, 0xc0000000u, 0xfffff000u };
+    const uint32_t offsets[] = { 0u, 0x20000000u, 0xe0000000u, 0x05000000u };
+    const poly_float modulator (0.3f, -0.6f, 0.9f, -0.2f);
+    for (uint32_t p : phases)
+    {
+        alignas (16) uint32_t pLanes[4] = { p, p + 0x01000000u, p - 0x03000000u, p ^ 0x00ff0000u };
+        alignas (16) uint32_t cLanes[4] = { offsets[0], offsets[1], offsets[2], offsets[3] };
+        __m128 g = _mm_set1_ps (1.0f);
+        const __m128i r = kernel::readPosition<mode> (_mm_load_si128 ((const __m128i*) pLanes), _mm_load_si128 ((const __m128i*) cLanes),
+                                                      _mm_set1_ps (amount), &modulator, 0, g);
+        alignas (16) uint32_t rLanes[4];
+        alignas (16) float gLanes[4];
+        _mm_store_si128 ((__m128i*) rLanes, r);
+        _mm_store_ps (gLanes, g);
+        for (int l = 0; l < 4; ++l)
+        {
+            const auto want = expectedStep (mode, pLanes[l], cLanes[l], amount, modulator[l]);
+            // Float arithmetic in the kernel: within 1/4,000,000 of a cycle.
+            EXPECT_LE (std::abs ((double) (int32_t) (rLanes[l] - want.r)), 1024.0)
+                << "phase " << pLanes[l] << " offset " << cLanes[l] << " lane " << l;
+            EXPECT_NEAR (gLanes[l], want.g, 2.0e-6f) << "phase " << pLanes[l] << " lane " << l;
+        }
+    }
+}
+} // namespace
+
+// Each distortion mode at an amount that changes the sound, read position
+// and gain against the formulas; Quantize's reads lie on its grid.
+TEST (LumaroRenderKernel, EveryDistortionModeFollowsItsFormulaAtAWorkingAmount)
+{
+    expectModeFollowsItsFormula<WaveRenderMode::Sync> ("Sync", 0.3f);
+    expectModeFollowsItsFormula<WaveRenderMode::Formant> ("Formant", 0.3f);
+    expectModeFollowsItsFormula<WaveRenderMode::Quantize> ("Quantize", 5.0f);
+    expectModeFollowsItsFormula<WaveRenderMode::Bend> ("Bend", 0.8f);
+    expectModeFollowsItsFormula<WaveRenderMode::Bend> ("Bend", 0.2f);
+    expectModeFollowsItsFormula<WaveRenderMode::Squeeze> ("Squeeze", 0.6f);
+    expectModeFollowsItsFormula<WaveRenderMode::Squeeze> ("Squeeze", 1.7f);
+    expectModeFollowsItsFormula<WaveRenderMode::Pulse> ("Pulse", 2.0f);
+    expectModeFollowsItsFormula<WaveRenderMode::Pulse> ("Pulse", 0.5f);
+    expectModeFollowsItsFormula<WaveRenderMode::FmPerLane> ("FM", 0.2f);
+    expectModeFollowsItsFormula<WaveRenderMode::RmPerLane> ("RM", 0.4f);
+
+    // Quantize at 5 steps with an offset of an eighth of a cycle: every read
+    // lands on (j - 1/8) / 5 of a cycle.
+    const poly_float none;
+    for (uint32_t p = 0; p < 0xff000000u; p += 0x0b000000u)
+    {
+        __m128 g = _mm_set1_ps (1.0f);
+        const __m128i r = kernel::readPosition<WaveRenderMode::Quantize> (_mm_set1_epi32 ((int) p), _mm_set1_epi32 (1 << 29),
+                                                                          _mm_set1_ps (5.0f), &none, 0, g);
+        alignas (16) int32_t lanes[4];
+        _mm_store_si128 ((__m128i*) lanes, r);
+        const double j = std::nearbyint ((double) (int32_t) p / 4294967296.0 * 5.0 + 0.125);
+        if ((j - 0.125) / 5.0 >= 0.5)
+        {
+            // A grid point past half a cycle is beyond the 32-bit range: the
+            // conversion gives the half-cycle point.
+            EXPECT_EQ (lanes[0], INT32_MIN) << "phase " << p;
+            continue;
+        }
+        const double steps = (double) lanes[0] / 4294967296.0 * 5.0 + 0.125;
+        EXPECT_NEAR (steps, j, 1.0e-5) << "phase " << p;
+        // The nearest grid point to the phase itself.
+        EXPECT_LE (std::abs ((double) (int32_t) ((uint32_t) lanes[0] - p)), 4294967296.0 / 10.0 + 1024.0) << "phase " << p;
+    }
 }
