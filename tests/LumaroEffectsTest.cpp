@@ -289,6 +289,55 @@ TEST (LumaroChorus, DryOnlyGivesTheInput)
         ASSERT_FLOAT_EQ (rig.outLeft[i], x[i]) << i;
 }
 
+// The wet output: each stereo pair of taps at half level, the first pair at
+// the first delay (2^-9 s) and the second at the second (2^-7 s); and the
+// dry and wet parts mixed at equal power.
+TEST (LumaroChorus, WetOutputHoldsBothPairsOfTapsAtHalfLevel)
+{
+    auto response = [] (float dryWet) {
+        EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+        rig.set ("chorus_voices", 1.0f);
+        rig.set ("chorus_mod_depth", 0.0f);
+        rig.set ("chorus_feedback", 0.0f);
+        rig.set ("chorus_dry_wet", dryWet);
+        rig.module.setEnabled (true);
+        rig.silence (48000); // the delay lines settle on their periods
+        std::vector<float> x (1024, 0.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = i == 0 ? 1.0f : 0.0f;
+        rig.run (x);
+        return rig.outLeft;
+    };
+    const auto wet = response (1.0f);
+    const auto peakNear = [&] (size_t centre) {
+        size_t at = centre - 8;
+        for (size_t i = centre - 8; i <= centre + 8; ++i)
+            if (std::abs (wet[i]) > std::abs (wet[at]))
+                at = i;
+        return at;
+    };
+    EXPECT_LT (energy (wet, 0, 88), 1.0e-12) << "no dry part and nothing before the first delay";
+    const size_t first = peakNear (94), second = peakNear (375);
+    EXPECT_NEAR ((double) first, 93.75, 1.5);
+    EXPECT_NEAR ((double) second, 375.0, 1.5);
+    // Each tap's response sums to its level (the fractional read spreads it
+    // over neighbouring samples).
+    const auto sum = [&] (size_t from, size_t to) {
+        double total = 0.0;
+        for (size_t i = from; i < to; ++i)
+            total += wet[i];
+        return total;
+    };
+    EXPECT_NEAR (sum (first - 6, first + 7), 0.5, 0.02) << "the first pair at half level";
+    EXPECT_NEAR (sum (second - 6, second + 7), 0.5, 0.02) << "the second pair at half level";
+    EXPECT_LT (energy (wet, first + 8, second - 8), 0.01 * energy (wet, first - 6, first + 7)) << "nothing between the taps";
+
+    const auto dry = response (0.0f), half = response (0.5f);
+    const float gain = std::sqrt (0.5f);
+    for (size_t i = 0; i < 512; ++i)
+        ASSERT_NEAR (half[i], gain * dry[i] + gain * wet[i], 2.0e-3f) << i;
+}
+
 TEST (LumaroPhaser, DepthZeroSitsAtTheCentre)
 {
     EffectRig<PhaserModule> rig (44100, (const Output*) &Processor::nullOutput());
