@@ -528,3 +528,49 @@ TEST (LumaroEqualizer, ACutBandIgnoresItsGain)
     EXPECT_NEAR (lowLevel (1.0f, -15.0f), lowLevel (1.0f, 15.0f), 1e-9);
     EXPECT_GT (lowLevel (0.0f, 15.0f), 4.0 * lowLevel (0.0f, -15.0f));
 }
+
+// Each band's mode picks its filter: the low band a shelf or a low cut, the
+// middle band a peak or a notch, the high band a shelf or a high cut; each
+// heard on a tone where the choice shows.
+TEST (LumaroEqualizer, EachBandsModeSwitchesItsFilter)
+{
+    ASSERT_NE (EffectParts::get().makeDigitalSvf, nullptr) << "the equalizer's state-variable filter is bound";
+    const auto noteHz = [] (float note) { return 440.0f * std::pow (2.0f, (note - 69.0f) / 12.0f); };
+    // The level in dB a tone comes out at, with the other bands flat.
+    auto levelDb = [] (const char* band, float mode, float gain, float hz) {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set (std::string ("eq_") + band + "_mode", mode);
+        rig.set (std::string ("eq_") + band + "_gain", gain);
+        std::vector<float> tone ((size_t) 44100);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * hz * (float) i / 44100.0f);
+        rig.run (tone);
+        return 10.0 * std::log10 (energy (rig.outLeft, 22050, 44100) / energy (tone, 22050, 44100));
+    };
+    struct Case
+    {
+        const char* band;
+        float mode, gain, hz;
+        double lowestDb, highestDb;
+    };
+    const Case cases[] = {
+        // Low band at note 40 (82 Hz): the shelf lifts a 25 Hz tone by its gain, the cut takes it away.
+        { "low", 0.0f, 12.0f, 25.0f, 10.5, 13.5 },
+        { "low", 1.0f, 12.0f, 25.0f, -100.0, -12.0 },
+        { "low", 1.0f, 12.0f, 2000.0f, -1.0, 1.0 },
+        // Band at note 80 (831 Hz): the peak lifts its centre by its gain, the notch removes it.
+        { "band", 0.0f, 12.0f, noteHz (80.0f), 10.5, 13.5 },
+        { "band", 1.0f, 12.0f, noteHz (80.0f), -100.0, -20.0 },
+        { "band", 1.0f, 12.0f, 100.0f, -1.0, 1.0 },
+        // High band at note 100 (2637 Hz): the shelf lowers 15 kHz by its gain, the cut takes it away.
+        { "high", 0.0f, -12.0f, 15000.0f, -13.5, -10.5 },
+        { "high", 1.0f, -12.0f, 15000.0f, -100.0, -15.0 },
+        { "high", 1.0f, -12.0f, 200.0f, -1.0, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const double db = levelDb (c.band, c.mode, c.gain, c.hz);
+        EXPECT_GE (db, c.lowestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
+        EXPECT_LE (db, c.highestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
+    }
+}
