@@ -183,6 +183,61 @@ TEST (LumaroDistortion, HardClipModuleClipsAtOneWithOddBlocks)
     EXPECT_EQ (*std::max_element (rig.outRight.begin(), rig.outRight.end()), 1.0f);
 }
 
+// The filter's place: none (the shaper alone), before the shaper or after
+// it, told apart by a 200 Hz tone hard-clipped at +30 dB and a low pass at
+// note 80 (831 Hz): clipped after the filter the tone keeps the 15th
+// harmonic of its clipped shape, filtered after the clip it loses it. And
+// the dry/wet mix.
+TEST (LumaroDistortion, TheFilterSitsWhereItsOrderSaysAndTheMixBlendsTheDry)
+{
+    const int rate = 44100;
+    const float drive = 30.0f, gain = std::pow (10.0f, drive / 20.0f);
+    std::vector<float> tone ((size_t) rate / 2), clipped (tone.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        tone[i] = 0.5f * std::sin (2.0f * 3.14159265f * 200.0f * (float) i / (float) rate);
+        clipped[i] = std::clamp (gain * tone[i], -1.0f, 1.0f);
+    }
+    auto play = [&] (float order, float mix) {
+        EffectRig<DistortionModule> rig (rate);
+        rig.set ("distortion_type", (float) Distortion::kHardClip);
+        rig.set ("distortion_drive", drive);
+        rig.set ("distortion_filter_order", order);
+        rig.set ("distortion_filter_cutoff", 80.0f);
+        rig.set ("distortion_filter_blend", 0.0f);
+        rig.set ("distortion_mix", mix);
+        rig.silence (rate / 4); // the drive and cutoff controls glide
+        rig.run (tone);
+        return rig.outLeft;
+    };
+    // Amplitude of one harmonic over the second half.
+    auto amplitude = [&] (const std::vector<float>& y, double hz) {
+        double re = 0.0, im = 0.0;
+        const size_t from = y.size() / 2;
+        for (size_t i = from; i < y.size(); ++i)
+        {
+            const double w = 2.0 * M_PI * hz * (double) i / rate;
+            re += y[i] * std::cos (w);
+            im += y[i] * std::sin (w);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / (double) (y.size() - from);
+    };
+    const double expected = amplitude (clipped, 3000.0);
+    ASSERT_GT (expected, 0.05);
+    const auto none = play (0.0f, 1.0f), pre = play (1.0f, 1.0f), post = play (2.0f, 1.0f);
+    EXPECT_NEAR (amplitude (none, 3000.0), expected, 0.02 * expected) << "no filter: the clipped tone";
+    EXPECT_NEAR (amplitude (pre, 3000.0), expected, 0.2 * expected) << "filtered, then clipped";
+    EXPECT_LT (amplitude (post, 3000.0), 0.2 * expected) << "clipped, then filtered";
+
+    // Mix 0 is the dry input; mix 0.5 lies halfway between dry and shaped.
+    const auto dry = play (0.0f, 0.0f), half = play (0.0f, 0.5f);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        ASSERT_EQ (dry[i], tone[i]) << i;
+        ASSERT_NEAR (half[i], 0.5f * (tone[i] + none[i]), 1.0e-5f) << i;
+    }
+}
+
 TEST (LumaroDistortion, DownSampleAtLowestDriveHoldsEachPairsFirstSample)
 {
     EffectRig<DistortionModule> rig (88200);
