@@ -597,34 +597,28 @@ void ExternalPluginModule::setMissing (const juce::PluginDescription& descriptio
     const bool networkPath = recorded.startsWith ("\\\\") || recorded.startsWith ("//");
     if (! networkPath && juce::File::isAbsolutePath (recorded) && juce::File (recorded).exists())
         confirmFile = juce::File (recorded);
-    else if (auto inFolders = findInSearchFolders (recorded); ! inFolders.isEmpty())
-        confirmFile = inFolders.getFirst();
 
-    const auto shownPath = confirmFile != juce::File() ? confirmFile.getFullPathName() : recorded;
-    statusText = "Not on this computer: " + description.name + " (" + shownPath + ")";
+    statusText = "Not on this computer: " + description.name + " (" + recorded + ")";
     refreshStateCache();
     bumpChangeCount();
 }
 
 void ExternalPluginModule::applyRestore (const juce::PluginDescription& description, const juce::String& stateText)
 {
-    // Only a plug-in the user chose here loads unasked, and only from the file
-    // they chose (or, moved, from a standard folder, checked to be the same
-    // plug-in); the path in the patch is never followed by itself.
-    juce::PluginDescription trusted;
+    // The recorded path loads unasked only when it is the very file the user
+    // chose here for this plug-in: a path in a patch is never followed by
+    // itself. Then the standard VST3 folders, where installed plug-ins live,
+    // are searched for the bundle's name, and only the same plug-in is taken.
+    juce::String ignored;
     bool loaded = false;
-    if (findTrustedPlugin (description, trusted))
-    {
-        juce::String ignored;
-        loaded = juce::File (trusted.fileOrIdentifier).exists() && loadPluginDescription (trusted, ignored);
-        if (! loaded)
-            for (const auto& file : findInSearchFolders (trusted.fileOrIdentifier))
-                if ((loaded = resolveAndLoad (file.getFullPathName(), &description, ignored)))
-                {
-                    trustPlugin (pluginDescription);
-                    break;
-                }
-    }
+    juce::PluginDescription trusted;
+    if (findTrustedPlugin (description, trusted) && trusted.fileOrIdentifier == description.fileOrIdentifier
+        && juce::File::isAbsolutePath (description.fileOrIdentifier))
+        loaded = loadPluginDescription (description, ignored);
+    if (! loaded)
+        for (const auto& file : findInSearchFolders (description.fileOrIdentifier))
+            if ((loaded = resolveAndLoad (file.getFullPathName(), &description, ignored)))
+                break;
 
     if (loaded)
         applyState (stateText);

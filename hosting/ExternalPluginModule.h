@@ -69,7 +69,7 @@ public:
     void showPluginWindow (bool open);
     void browseForPlugin();
 
-    // A restored plug-in that was never chosen here but whose file exists:
+    // A restored plug-in whose recorded file exists but was never chosen here:
     // `confirmMissingPlugin` loads it from there once the user agreed.
     bool hasPluginToConfirm() const { return plugin == nullptr && confirmFile != juce::File(); }
     juce::File getFileToConfirm() const { return confirmFile; }
