@@ -346,27 +346,33 @@ bool ExternalPluginModule::loadPluginDescription (const juce::PluginDescription&
     auto instance = getPluginFormatManager().createPluginInstance (description, rate, blockLength, error);
     if (instance == nullptr)
         return false;
-    if (instance->getTotalNumInputChannels() > maxChannels || instance->getTotalNumOutputChannels() > maxChannels)
+    if (! installPlugin (std::move (instance), description))
     {
         error = description.name + " has more than " + juce::String (maxChannels) + " channels";
         return false;
     }
-    installPlugin (std::move (instance), description);
     return true;
 }
 
-void ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+bool ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                                           const juce::PluginDescription& description)
 {
-    pluginWindow.reset();
     std::shared_ptr<juce::AudioPluginInstance> fresh (std::move (instance));
     configurePlugin (*fresh);
-    // Buses the configuration could not shape: the plug-in's own layout,
-    // within what the fixed work buffer holds.
+    // Counted once the buses are shaped: a plug-in with many outputs that
+    // takes a stereo main bus fits, one that keeps more channels than the
+    // fixed work buffer holds is let go before anything changes.
+    const int total = juce::jmax (1, juce::jmax (fresh->getTotalNumInputChannels(), fresh->getTotalNumOutputChannels()));
+    if (total > maxChannels)
+    {
+        fresh->setPlayHead (nullptr);
+        fresh->releaseResources();
+        return false;
+    }
+
+    pluginWindow.reset();
     const int ins = fresh->getBusCount (true) > 0 ? fresh->getChannelCountOfBus (true, 0) : 0;
     const int outs = fresh->getBusCount (false) > 0 ? fresh->getChannelCountOfBus (false, 0) : 0;
-    const int total = juce::jlimit (1, maxChannels,
-                                    juce::jmax (fresh->getTotalNumInputChannels(), fresh->getTotalNumOutputChannels()));
     fresh->addListener (this);
 
     std::shared_ptr<juce::AudioPluginInstance> old;
@@ -398,6 +404,7 @@ void ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInsta
     statusText = describeLoaded();
     refreshStateCache();
     bumpChangeCount();
+    return true;
 }
 
 juce::String ExternalPluginModule::describeLoaded() const

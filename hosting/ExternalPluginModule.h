@@ -31,8 +31,9 @@ class ExternalPluginModule : public SynthModule, private juce::AudioProcessorLis
 public:
     static constexpr int maxBlockLength = 2048;
     // The work buffer never changes shape once made, so the audio thread's
-    // writes can never meet a reallocation. Plug-ins needing more are refused.
-    static constexpr int maxChannels = 31;
+    // writes can never meet a reallocation. Plug-ins that still need more
+    // once their buses are shaped are refused.
+    static constexpr int maxChannels = 64;
     static constexpr int midiReserve = 2048;
 
     class PluginWindow;
@@ -63,7 +64,9 @@ public:
     // recorded in the settings file, so patches may load it again unasked.
     bool loadPluginFile (const juce::String& path, juce::String& error);
     bool loadPluginDescription (const juce::PluginDescription& description, juce::String& error);
-    void installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+    // False, changing nothing, for a plug-in that keeps more than maxChannels
+    // channels once its buses are shaped.
+    bool installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                         const juce::PluginDescription& description);
     void unloadPlugin();
     void showPluginWindow (bool open);

@@ -30,6 +30,15 @@ struct ProbeInstance : brimvale::test::TestPluginInstance
         return b;
     }
 
+    // A stereo input and `count` output buses of `channels` channels each.
+    static BusesProperties wide (int count, int channels)
+    {
+        auto b = BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true);
+        for (int i = 0; i < count; ++i)
+            b = b.withOutput ("Out " + juce::String (i + 1), juce::AudioChannelSet::discreteChannels (channels), true);
+        return b;
+    }
+
     void prepareToPlay (double, int block) override { preparedBlock = block; }
     // Keeps the layout it was made with: what the module meets in plug-ins
     // that refuse stereo.
@@ -113,6 +122,53 @@ TEST (ExternalPluginBlocks, MapsChannelsAndReplacesNonFiniteSamples)
     {
         const auto out = rig.step (0.0f, 0.0f);
         EXPECT_EQ (out.left, i == 3 ? 0.0f : 0.5f) << i;
+    }
+}
+
+// A plug-in with many outputs (a drum sampler's sixteen stereo pairs) plays on
+// its stereo main bus; one that keeps more channels than the module's work
+// buffer holds is refused and changes nothing.
+TEST (ExternalPluginBlocks, ManyOutputsPlayOnTheMainBusAndTooManyKeptAreRefused)
+{
+    struct Wide : ProbeInstance
+    {
+        Wide (const BusesProperties& b, bool takesStereo) : ProbeInstance (b), stereo (takesStereo) {}
+        bool isBusesLayoutSupported (const BusesLayout& layout) const override
+        {
+            return stereo || layout == getBusesLayout();
+        }
+        bool stereo;
+    };
+    const struct
+    {
+        int outputBuses, channelsPerBus;
+        bool takesStereo, installed;
+    } cases[] = {
+        { 16, 2, true, true },
+        { 16, 2, false, true }, // all 32 channels kept
+        { 1, 80, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+        module->prepare (48000.0);
+        auto instance = std::make_unique<Wide> (ProbeInstance::wide (c.outputBuses, c.channelsPerBus), c.takesStereo);
+        const auto description = instance->describe();
+        EXPECT_EQ (module->installPlugin (std::move (instance), description), c.installed);
+        EXPECT_EQ (module->getPlugin() != nullptr, c.installed);
+        EXPECT_EQ (module->getStatusText(), c.installed ? "Probe" : "No plugin loaded");
+        if (! c.installed)
+            continue;
+        EXPECT_EQ (module->getPlugin()->getTotalNumOutputChannels(), c.takesStereo ? 2 : 32);
+        StereoFrame out;
+        for (int i = 0; i < 33; ++i)
+        {
+            const StereoFrame in { i < 32 ? 0.2f : 0.0f, i < 32 ? 0.6f : 0.0f };
+            module->process (&in, &out);
+        }
+        EXPECT_NEAR (out.left, 0.2f, 1.0e-6f);
+        EXPECT_NEAR (out.right, 0.6f, 1.0e-6f);
     }
 }
 
