@@ -7,6 +7,7 @@
 #include "engine/ModuleRegistry.h"
 #include "TestPluginInstance.h"
 #include "hosting/ExternalPluginModule.h"
+#include "hosting/StoredPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,53 @@ TEST (ExternalPluginBlocks, CountsItsOwnPlayHeadWithoutAHostOne)
         EXPECT_EQ (*p.getBpm(), 90.0);
         EXPECT_EQ (p.getTimeSignature()->numerator, 4);
         EXPECT_NEAR (*p.getPpqPosition(), 90.0 * (b * 32 / 48000.0) / 60.0, 1.0e-9);
+    }
+}
+
+// With a host play head the plug-in sees the host's position moved to its
+// block's first sample: the block that ends 16 samples into a host block
+// began 16 samples before it.
+TEST (ExternalPluginBlocks, MovesTheHostsPlayHeadToTheBlocksFirstSample)
+{
+    Rig rig;
+    brimvale::plugins::StoredPlayHead host;
+    host.position.setTimeInSamples (48000);
+    host.position.setTimeInSeconds (1.0);
+    host.position.setBpm (120.0);
+    host.position.setPpqPosition (2.0);
+    host.position.setIsLooping (true);
+    rig.module->playHead = &host;
+
+    // Host blocks of 48: the module's blocks end at 32 (first host block) and
+    // at 16 into the second one.
+    rig.module->beginBlock();
+    for (int i = 0; i < 48; ++i)
+        rig.step (0, 0);
+    host.position.setTimeInSamples (48048);
+    host.position.setTimeInSeconds (1.0 + 48.0 / 48000.0);
+    host.position.setPpqPosition (2.0 + 48.0 / 48000.0 * 2.0);
+    rig.module->beginBlock();
+    for (int i = 0; i < 16; ++i)
+        rig.step (0, 0);
+
+    ASSERT_EQ (rig.probe->positions.size(), 2u);
+    const struct
+    {
+        juce::int64 samples;
+        double seconds, ppq;
+    } expected[] = {
+        { 48000, 1.0, 2.0 },
+        { 48032, 1.0 + 32.0 / 48000.0, 2.0 + 32.0 / 48000.0 * 2.0 },
+    };
+    for (size_t b = 0; b < 2; ++b)
+    {
+        const auto& p = rig.probe->positions[b];
+        EXPECT_EQ (*p.getTimeInSamples(), expected[b].samples) << b;
+        EXPECT_NEAR (*p.getTimeInSeconds(), expected[b].seconds, 1.0e-12) << b;
+        EXPECT_NEAR (*p.getPpqPosition(), expected[b].ppq, 1.0e-12) << b;
+        EXPECT_EQ (*p.getBpm(), 120.0);
+        EXPECT_TRUE (p.getIsLooping());
+        EXPECT_FALSE (p.getTimeSignature().hasValue()); // the host gave none
     }
 }
 
