@@ -208,17 +208,52 @@ void ExternalPluginModule::process (const StereoFrame* in, StereoFrame* out)
     writePosition = 0;
     processPluginBlock();
 
+    // A change made on the message thread is already pending here; only one
+    // made elsewhere is posted from this thread.
+    if (blockLengthDiffers() && ! blockSizeChangePending.exchange (true))
+        postBlockLengthChange();
+}
+
+bool ExternalPluginModule::blockLengthDiffers() const noexcept
+{
     const int requested = requestedBlockLength();
-    const bool differs = requested != blockLength || (pluginLoaded.load() && requested != pluginPreparedLength.load());
-    if (differs && ! blockSizeChangePending.exchange (true))
+    return requested != blockLength || (pluginLoaded.load() && requested != pluginPreparedLength.load());
+}
+
+void ExternalPluginModule::postBlockLengthChange()
+{
+    std::weak_ptr<int> token = aliveToken;
+    juce::MessageManager::callAsync ([this, token] {
+        if (token.expired())
+            return;
+        applyBlockLengthChange();
+    });
+}
+
+void ExternalPluginModule::setParameter (const juce::String& id, float value)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (id != "blockSize" || mm == nullptr || ! mm->isThisTheMessageThread())
     {
-        std::weak_ptr<int> token = aliveToken;
-        juce::MessageManager::callAsync ([this, token] {
-            if (token.expired())
-                return;
-            applyBlockLengthChange();
-        });
+        SynthModule::setParameter (id, value);
+        return;
     }
+    // Marked pending before the value changes, so the audio thread never
+    // sees the new value without the pending mark.
+    const bool alreadyPending = blockSizeChangePending.exchange (true);
+    SynthModule::setParameter (id, value);
+    if (alreadyPending)
+        return; // the posted change reads the value when it runs
+    bool differs;
+    {
+        // The audio thread changes the block length only under the lock.
+        const juce::SpinLock::ScopedLockType sl (pluginLock);
+        differs = blockLengthDiffers();
+    }
+    if (differs)
+        postBlockLengthChange();
+    else
+        blockSizeChangePending = false;
 }
 
 void ExternalPluginModule::fillPlayHead() noexcept

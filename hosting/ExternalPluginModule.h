@@ -50,6 +50,9 @@ public:
     bool acceptsMidi() const override { return true; }
     void handleMidi (const juce::MidiMessage& message) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    // A new "Block Size" set on the message thread posts its change from
+    // there, so the audio thread finds it pending and posts nothing.
+    void setParameter (const juce::String& id, float value) override;
     int getLatencySamples() const override { return pluginLatency.load() + blockLength; }
     bool takesUnwiredMidi (const ModuleInfo&) const override { return true; }
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
@@ -100,6 +103,8 @@ private:
     void processPluginBlock() noexcept;
     void fillPlayHead() noexcept;
     void applyBlockLengthChange();
+    bool blockLengthDiffers() const noexcept;
+    void postBlockLengthChange();
     void configurePlugin (juce::AudioPluginInstance& instance);
     bool resolveAndLoad (const juce::String& path, const juce::PluginDescription* wanted, juce::String& error);
     void applyRestore (const juce::PluginDescription& description, const juce::String& stateText);

@@ -420,7 +420,7 @@ TEST_F (ExternalPlugin, ABlockSizeChangeIsAppliedOnTheMessageThreadThenOutputRes
     const int pluginLatency = module->getPlugin()->getLatencySamples();
     run (*module, std::vector<float> (64, 0.0f));
     module->setParameter ("blockSize", 3.0f);
-    run (*module, std::vector<float> (32, 0.0f)); // a block end posts the change
+    run (*module, std::vector<float> (32, 0.0f)); // the change waits for the message thread
     EXPECT_EQ (module->getBlockLength(), 32);
     drainMessages();
     run (*module, std::vector<float> (32, 0.0f)); // the next block end switches
