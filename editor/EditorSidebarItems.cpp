@@ -221,11 +221,11 @@ void Editor::runGenerator (const juce::String& generatorId, bool options)
             if (self != nullptr)
                 self->sidebar.repaint();
         };
-        context.target = &canvas;
+        context.target = this;
 
         juce::PopupMenu menu;
         generator->buildMenu (menu, context);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&canvas).withMousePosition());
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
         return;
     }
 

@@ -138,26 +138,17 @@ const std::vector<OpaltoneVoiceBank>& getLoadedSysExBanks() { return loadedBanks
 
 juce::PopupMenu makeSysExBankMenu (const OpaltoneVoiceBank& bank, std::function<void (BuildFunction)> applyBuild)
 {
-    // Long banks are grouped by 32, so no menu grows past one screen.
-    juce::PopupMenu menu, group;
-    const int count = (int) bank.voices.size();
-    for (int i = 0; i < count; ++i)
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < bank.voices.size(); ++i)
     {
-        const auto& voice = bank.voices[(size_t) i];
+        const auto& voice = bank.voices[i];
         auto label = voice.name.trim();
         if (label.isEmpty())
             label = bank.name;
-        const auto text = juce::String (i + 1).paddedLeft ('0', 2) + "  " + voice.name;
-        auto& into = count > 32 ? group : menu;
-        into.addItem (text, [applyBuild, voice, label] {
+        menu.addItem (juce::String ((int) i + 1).paddedLeft ('0', 2) + "  " + voice.name, [applyBuild, voice, label] {
             if (applyBuild)
                 applyBuild ([voice, label] (BrimvaleZuzaderAudioProcessor& p) { return buildFmPatchFromVoice (p, voice, label); });
         });
-        if (count > 32 && (i % 32 == 31 || i == count - 1))
-        {
-            menu.addSubMenu (juce::String (i / 32 * 32 + 1) + " - " + juce::String (i + 1), group);
-            group = juce::PopupMenu();
-        }
     }
     return menu;
 }

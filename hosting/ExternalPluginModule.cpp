@@ -208,17 +208,52 @@ void ExternalPluginModule::process (const StereoFrame* in, StereoFrame* out)
     writePosition = 0;
     processPluginBlock();
 
+    // A change made on the message thread is already pending here; only one
+    // made elsewhere is posted from this thread.
+    if (blockLengthDiffers() && ! blockSizeChangePending.exchange (true))
+        postBlockLengthChange();
+}
+
+bool ExternalPluginModule::blockLengthDiffers() const noexcept
+{
     const int requested = requestedBlockLength();
-    const bool differs = requested != blockLength || (pluginLoaded.load() && requested != pluginPreparedLength.load());
-    if (differs && ! blockSizeChangePending.exchange (true))
+    return requested != blockLength || (pluginLoaded.load() && requested != pluginPreparedLength.load());
+}
+
+void ExternalPluginModule::postBlockLengthChange()
+{
+    std::weak_ptr<int> token = aliveToken;
+    juce::MessageManager::callAsync ([this, token] {
+        if (token.expired())
+            return;
+        applyBlockLengthChange();
+    });
+}
+
+void ExternalPluginModule::setParameter (const juce::String& id, float value)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (id != "blockSize" || mm == nullptr || ! mm->isThisTheMessageThread())
     {
-        std::weak_ptr<int> token = aliveToken;
-        juce::MessageManager::callAsync ([this, token] {
-            if (token.expired())
-                return;
-            applyBlockLengthChange();
-        });
+        SynthModule::setParameter (id, value);
+        return;
     }
+    // Marked pending before the value changes, so the audio thread never
+    // sees the new value without the pending mark.
+    const bool alreadyPending = blockSizeChangePending.exchange (true);
+    SynthModule::setParameter (id, value);
+    if (alreadyPending)
+        return; // the posted change reads the value when it runs
+    bool differs;
+    {
+        // The audio thread changes the block length only under the lock.
+        const juce::SpinLock::ScopedLockType sl (pluginLock);
+        differs = blockLengthDiffers();
+    }
+    if (differs)
+        postBlockLengthChange();
+    else
+        blockSizeChangePending = false;
 }
 
 void ExternalPluginModule::fillPlayHead() noexcept
@@ -346,27 +381,33 @@ bool ExternalPluginModule::loadPluginDescription (const juce::PluginDescription&
     auto instance = getPluginFormatManager().createPluginInstance (description, rate, blockLength, error);
     if (instance == nullptr)
         return false;
-    if (instance->getTotalNumInputChannels() > maxChannels || instance->getTotalNumOutputChannels() > maxChannels)
+    if (! installPlugin (std::move (instance), description))
     {
         error = description.name + " has more than " + juce::String (maxChannels) + " channels";
         return false;
     }
-    installPlugin (std::move (instance), description);
     return true;
 }
 
-void ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+bool ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                                           const juce::PluginDescription& description)
 {
-    pluginWindow.reset();
     std::shared_ptr<juce::AudioPluginInstance> fresh (std::move (instance));
     configurePlugin (*fresh);
-    // Buses the configuration could not shape: the plug-in's own layout,
-    // within what the fixed work buffer holds.
+    // Counted once the buses are shaped: a plug-in with many outputs that
+    // takes a stereo main bus fits, one that keeps more channels than the
+    // fixed work buffer holds is let go before anything changes.
+    const int total = juce::jmax (1, juce::jmax (fresh->getTotalNumInputChannels(), fresh->getTotalNumOutputChannels()));
+    if (total > maxChannels)
+    {
+        fresh->setPlayHead (nullptr);
+        fresh->releaseResources();
+        return false;
+    }
+
+    pluginWindow.reset();
     const int ins = fresh->getBusCount (true) > 0 ? fresh->getChannelCountOfBus (true, 0) : 0;
     const int outs = fresh->getBusCount (false) > 0 ? fresh->getChannelCountOfBus (false, 0) : 0;
-    const int total = juce::jlimit (1, maxChannels,
-                                    juce::jmax (fresh->getTotalNumInputChannels(), fresh->getTotalNumOutputChannels()));
     fresh->addListener (this);
 
     std::shared_ptr<juce::AudioPluginInstance> old;
@@ -398,6 +439,7 @@ void ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInsta
     statusText = describeLoaded();
     refreshStateCache();
     bumpChangeCount();
+    return true;
 }
 
 juce::String ExternalPluginModule::describeLoaded() const
@@ -597,34 +639,28 @@ void ExternalPluginModule::setMissing (const juce::PluginDescription& descriptio
     const bool networkPath = recorded.startsWith ("\\\\") || recorded.startsWith ("//");
     if (! networkPath && juce::File::isAbsolutePath (recorded) && juce::File (recorded).exists())
         confirmFile = juce::File (recorded);
-    else if (auto inFolders = findInSearchFolders (recorded); ! inFolders.isEmpty())
-        confirmFile = inFolders.getFirst();
 
-    const auto shownPath = confirmFile != juce::File() ? confirmFile.getFullPathName() : recorded;
-    statusText = "Not on this computer: " + description.name + " (" + shownPath + ")";
+    statusText = "Not on this computer: " + description.name + " (" + recorded + ")";
     refreshStateCache();
     bumpChangeCount();
 }
 
 void ExternalPluginModule::applyRestore (const juce::PluginDescription& description, const juce::String& stateText)
 {
-    // Only a plug-in the user chose here loads unasked, and only from the file
-    // they chose (or, moved, from a standard folder, checked to be the same
-    // plug-in); the path in the patch is never followed by itself.
-    juce::PluginDescription trusted;
+    // The recorded path loads unasked only when it is the very file the user
+    // chose here for this plug-in: a path in a patch is never followed by
+    // itself. Then the standard VST3 folders, where installed plug-ins live,
+    // are searched for the bundle's name, and only the same plug-in is taken.
+    juce::String ignored;
     bool loaded = false;
-    if (findTrustedPlugin (description, trusted))
-    {
-        juce::String ignored;
-        loaded = juce::File (trusted.fileOrIdentifier).exists() && loadPluginDescription (trusted, ignored);
-        if (! loaded)
-            for (const auto& file : findInSearchFolders (trusted.fileOrIdentifier))
-                if ((loaded = resolveAndLoad (file.getFullPathName(), &description, ignored)))
-                {
-                    trustPlugin (pluginDescription);
-                    break;
-                }
-    }
+    juce::PluginDescription trusted;
+    if (findTrustedPlugin (description, trusted) && trusted.fileOrIdentifier == description.fileOrIdentifier
+        && juce::File::isAbsolutePath (description.fileOrIdentifier))
+        loaded = loadPluginDescription (description, ignored);
+    if (! loaded)
+        for (const auto& file : findInSearchFolders (description.fileOrIdentifier))
+            if ((loaded = resolveAndLoad (file.getFullPathName(), &description, ignored)))
+                break;
 
     if (loaded)
         applyState (stateText);

@@ -31,8 +31,9 @@ class ExternalPluginModule : public SynthModule, private juce::AudioProcessorLis
 public:
     static constexpr int maxBlockLength = 2048;
     // The work buffer never changes shape once made, so the audio thread's
-    // writes can never meet a reallocation. Plug-ins needing more are refused.
-    static constexpr int maxChannels = 31;
+    // writes can never meet a reallocation. Plug-ins that still need more
+    // once their buses are shaped are refused.
+    static constexpr int maxChannels = 64;
     static constexpr int midiReserve = 2048;
 
     class PluginWindow;
@@ -49,6 +50,9 @@ public:
     bool acceptsMidi() const override { return true; }
     void handleMidi (const juce::MidiMessage& message) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    // A new "Block Size" set on the message thread posts its change from
+    // there, so the audio thread finds it pending and posts nothing.
+    void setParameter (const juce::String& id, float value) override;
     int getLatencySamples() const override { return pluginLatency.load() + blockLength; }
     bool takesUnwiredMidi (const ModuleInfo&) const override { return true; }
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
@@ -63,13 +67,15 @@ public:
     // recorded in the settings file, so patches may load it again unasked.
     bool loadPluginFile (const juce::String& path, juce::String& error);
     bool loadPluginDescription (const juce::PluginDescription& description, juce::String& error);
-    void installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
+    // False, changing nothing, for a plug-in that keeps more than maxChannels
+    // channels once its buses are shaped.
+    bool installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
                         const juce::PluginDescription& description);
     void unloadPlugin();
     void showPluginWindow (bool open);
     void browseForPlugin();
 
-    // A restored plug-in that was never chosen here but whose file exists:
+    // A restored plug-in whose recorded file exists but was never chosen here:
     // `confirmMissingPlugin` loads it from there once the user agreed.
     bool hasPluginToConfirm() const { return plugin == nullptr && confirmFile != juce::File(); }
     juce::File getFileToConfirm() const { return confirmFile; }
@@ -97,6 +103,8 @@ private:
     void processPluginBlock() noexcept;
     void fillPlayHead() noexcept;
     void applyBlockLengthChange();
+    bool blockLengthDiffers() const noexcept;
+    void postBlockLengthChange();
     void configurePlugin (juce::AudioPluginInstance& instance);
     bool resolveAndLoad (const juce::String& path, const juce::PluginDescription* wanted, juce::String& error);
     void applyRestore (const juce::PluginDescription& description, const juce::String& stateText);

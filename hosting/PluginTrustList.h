@@ -1,9 +1,10 @@
 #pragma once
 
 // The external VST3 plug-ins the user has chosen on this computer, kept in the
-// settings file. A patch names a plug-in by its description; opening the patch
-// loads it without asking only when it matches one of these by id, name and
-// maker, and then from the file the user chose, never from the patch's path.
+// settings file. A patch names a plug-in by its description and path; opening
+// the patch loads it from that path without asking only when the path is the
+// file the user chose here for a plug-in of the same id, name and maker.
+// Plug-ins installed in the standard VST3 folders load as themselves.
 //
 // Message thread (reads and writes the settings file).
 

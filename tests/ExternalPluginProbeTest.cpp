@@ -7,6 +7,7 @@
 #include "engine/ModuleRegistry.h"
 #include "TestPluginInstance.h"
 #include "hosting/ExternalPluginModule.h"
+#include "hosting/StoredPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,15 @@ struct ProbeInstance : brimvale::test::TestPluginInstance
             b = b.withInput ("In", juce::AudioChannelSet::canonicalChannelSet (ins), true);
         if (outs > 0)
             b = b.withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (outs), true);
+        return b;
+    }
+
+    // A stereo input and `count` output buses of `channels` channels each.
+    static BusesProperties wide (int count, int channels)
+    {
+        auto b = BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true);
+        for (int i = 0; i < count; ++i)
+            b = b.withOutput ("Out " + juce::String (i + 1), juce::AudioChannelSet::discreteChannels (channels), true);
         return b;
     }
 
@@ -116,6 +126,53 @@ TEST (ExternalPluginBlocks, MapsChannelsAndReplacesNonFiniteSamples)
     }
 }
 
+// A plug-in with many outputs (a drum sampler's sixteen stereo pairs) plays on
+// its stereo main bus; one that keeps more channels than the module's work
+// buffer holds is refused and changes nothing.
+TEST (ExternalPluginBlocks, ManyOutputsPlayOnTheMainBusAndTooManyKeptAreRefused)
+{
+    struct Wide : ProbeInstance
+    {
+        Wide (const BusesProperties& b, bool takesStereo) : ProbeInstance (b), stereo (takesStereo) {}
+        bool isBusesLayoutSupported (const BusesLayout& layout) const override
+        {
+            return stereo || layout == getBusesLayout();
+        }
+        bool stereo;
+    };
+    const struct
+    {
+        int outputBuses, channelsPerBus;
+        bool takesStereo, installed;
+    } cases[] = {
+        { 16, 2, true, true },
+        { 16, 2, false, true }, // all 32 channels kept
+        { 1, 80, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+        module->prepare (48000.0);
+        auto instance = std::make_unique<Wide> (ProbeInstance::wide (c.outputBuses, c.channelsPerBus), c.takesStereo);
+        const auto description = instance->describe();
+        EXPECT_EQ (module->installPlugin (std::move (instance), description), c.installed);
+        EXPECT_EQ (module->getPlugin() != nullptr, c.installed);
+        EXPECT_EQ (module->getStatusText(), c.installed ? "Probe" : "No plugin loaded");
+        if (! c.installed)
+            continue;
+        EXPECT_EQ (module->getPlugin()->getTotalNumOutputChannels(), c.takesStereo ? 2 : 32);
+        StereoFrame out;
+        for (int i = 0; i < 33; ++i)
+        {
+            const StereoFrame in { i < 32 ? 0.2f : 0.0f, i < 32 ? 0.6f : 0.0f };
+            module->process (&in, &out);
+        }
+        EXPECT_NEAR (out.left, 0.2f, 1.0e-6f);
+        EXPECT_NEAR (out.right, 0.6f, 1.0e-6f);
+    }
+}
+
 TEST (ExternalPluginBlocks, MidiLandsAtItsOffsetAndResetSendsAllNotesOff)
 {
     Rig rig;
@@ -165,6 +222,53 @@ TEST (ExternalPluginBlocks, CountsItsOwnPlayHeadWithoutAHostOne)
         EXPECT_EQ (*p.getBpm(), 90.0);
         EXPECT_EQ (p.getTimeSignature()->numerator, 4);
         EXPECT_NEAR (*p.getPpqPosition(), 90.0 * (b * 32 / 48000.0) / 60.0, 1.0e-9);
+    }
+}
+
+// With a host play head the plug-in sees the host's position moved to its
+// block's first sample: the block that ends 16 samples into a host block
+// began 16 samples before it.
+TEST (ExternalPluginBlocks, MovesTheHostsPlayHeadToTheBlocksFirstSample)
+{
+    Rig rig;
+    brimvale::plugins::StoredPlayHead host;
+    host.position.setTimeInSamples (48000);
+    host.position.setTimeInSeconds (1.0);
+    host.position.setBpm (120.0);
+    host.position.setPpqPosition (2.0);
+    host.position.setIsLooping (true);
+    rig.module->playHead = &host;
+
+    // Host blocks of 48: the module's blocks end at 32 (first host block) and
+    // at 16 into the second one.
+    rig.module->beginBlock();
+    for (int i = 0; i < 48; ++i)
+        rig.step (0, 0);
+    host.position.setTimeInSamples (48048);
+    host.position.setTimeInSeconds (1.0 + 48.0 / 48000.0);
+    host.position.setPpqPosition (2.0 + 48.0 / 48000.0 * 2.0);
+    rig.module->beginBlock();
+    for (int i = 0; i < 16; ++i)
+        rig.step (0, 0);
+
+    ASSERT_EQ (rig.probe->positions.size(), 2u);
+    const struct
+    {
+        juce::int64 samples;
+        double seconds, ppq;
+    } expected[] = {
+        { 48000, 1.0, 2.0 },
+        { 48032, 1.0 + 32.0 / 48000.0, 2.0 + 32.0 / 48000.0 * 2.0 },
+    };
+    for (size_t b = 0; b < 2; ++b)
+    {
+        const auto& p = rig.probe->positions[b];
+        EXPECT_EQ (*p.getTimeInSamples(), expected[b].samples) << b;
+        EXPECT_NEAR (*p.getTimeInSeconds(), expected[b].seconds, 1.0e-12) << b;
+        EXPECT_NEAR (*p.getPpqPosition(), expected[b].ppq, 1.0e-12) << b;
+        EXPECT_EQ (*p.getBpm(), 120.0);
+        EXPECT_TRUE (p.getIsLooping());
+        EXPECT_FALSE (p.getTimeSignature().hasValue()); // the host gave none
     }
 }
 

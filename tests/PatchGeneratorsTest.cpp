@@ -571,4 +571,15 @@ TEST (FmGenerator, BankMenuNumbersTheVoicesAndBuildsTheChosenOne)
     EXPECT_EQ (p.buildGeneratedPatch (chosen), "BRASS  1 (alg " + algorithm (named) + ")");
     lines[1].item->action();
     EXPECT_EQ (p.buildGeneratedPatch (chosen), "My Bank (alg " + algorithm (blank) + ")");
+
+    // A bank of several dumps is one list, numbered on past 32.
+    OpaltoneVoiceBank big;
+    big.name = "Big";
+    big.voices.assign (40, named);
+    const auto bigLines = linesOf (makeSysExBankMenu (big, {}));
+    ASSERT_EQ (bigLines.size(), 40u);
+    EXPECT_EQ (bigLines[32].text, "33  BRASS  1");
+    EXPECT_EQ (bigLines.back().text, "40  BRASS  1");
+    for (auto& line : bigLines)
+        EXPECT_EQ (line.item->subMenu, nullptr) << line.text;
 }

@@ -13,6 +13,7 @@ using namespace brimvale::plugins;
 namespace
 {
 int generatorMenus = 0;
+juce::Component* menuTarget = nullptr;
 
 bool registeredGenerators = [] {
     brimvale::presets::PatchGenerator g;
@@ -28,6 +29,7 @@ bool registeredGenerators = [] {
     };
     g.buildMenu = [] (juce::PopupMenu& menu, const brimvale::presets::MenuContext& context) {
         ++generatorMenus;
+        menuTarget = context.target;
         menu.addItem ("Build", [apply = context.applyBuild] {
             apply ([] (BrimvaleZuzaderAudioProcessor&) { return juce::String ("From menu"); });
         });
@@ -279,6 +281,7 @@ TEST (SidebarItems, GeneratorsBuildWholePatches)
         e.addToDesktop (0);
         e.handleSidebarItem ("test.generator", true);
         EXPECT_EQ (generatorMenus, 1) << "the options menu";
+        EXPECT_EQ (menuTarget, &e) << "follow-up menus are shown at the editor";
         juce::PopupMenu::dismissAllActiveMenus();
         drainMessages();
         e.removeFromDesktop();

@@ -312,6 +312,48 @@ TEST_F (ExternalPlugin, AMovedChosenPluginIsFoundInTheStandardFoldersOnlyAsItsel
     EXPECT_EQ (other->getPlugin(), nullptr);
 }
 
+// A patch from another computer: its plug-in, installed here in a standard
+// VST3 folder, loads from there with its state; a path of the patch that is
+// not there is not replaced by another file of that plug-in chosen here.
+TEST_F (ExternalPlugin, APatchFindsItsPluginInTheStandardFoldersAndOnlyThere)
+{
+    brimvale::test::TemporaryFolder standard, elsewhere, otherComputer;
+    juce::String saved;
+    {
+        auto module = loadedModule();
+        module->getPlugin()->getParameters()[2]->setValueNotifyingHost (0.75f);
+        saved = module->saveExtraState();
+    }
+    auto xml = juce::parseXML (saved);
+    const auto recorded = elsewhere.folder.getChildFile ("gone").getChildFile (effectBundle.getFileName());
+    xml->getChildByName ("PLUGIN")->setAttribute ("file", recorded.getFullPathName());
+    const auto fromThere = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    // Here the user chose the plug-in, but at another path: the patch's own
+    // path is missing, and no standard folder holds it.
+    brimvale::plugins::setVst3SearchFolderOverride ({ standard.folder });
+    {
+        auto module = makeModule();
+        module->restoreExtraState (fromThere);
+        EXPECT_EQ (module->getPlugin(), nullptr);
+        EXPECT_EQ (module->getStatusText(),
+                   "Not on this computer: Brimvale Duzozud FX (" + recorded.getFullPathName() + ")");
+        EXPECT_EQ (module->saveExtraState(), fromThere);
+    }
+
+    // Installed in a standard folder, on a computer where it was never chosen.
+    brimvale::platform::setUserAppDataFolderOverride (otherComputer.folder);
+    ASSERT_TRUE (brimvale::plugins::getTrustedPlugins().isEmpty());
+    const auto installed = standard.folder.getChildFile (effectBundle.getFileName());
+    ASSERT_TRUE (effectBundle.copyDirectoryTo (installed));
+    auto module = makeModule();
+    module->restoreExtraState (fromThere);
+    ASSERT_NE (module->getPlugin(), nullptr) << module->getStatusText();
+    EXPECT_EQ (module->getStatusText(), "Brimvale Duzozud FX  (Brimvale)");
+    EXPECT_NEAR (module->getPlugin()->getParameters()[2]->getValue(), 0.75f, 1.0e-6f);
+    EXPECT_EQ (juce::File (module->getPluginDescription().fileOrIdentifier), installed);
+}
+
 TEST (ExternalPluginSearchFolders, OnlyDirectChildrenOfTheStandardFoldersWithThePatchsFileName)
 {
     brimvale::test::TemporaryFolder standard;
@@ -378,7 +420,7 @@ TEST_F (ExternalPlugin, ABlockSizeChangeIsAppliedOnTheMessageThreadThenOutputRes
     const int pluginLatency = module->getPlugin()->getLatencySamples();
     run (*module, std::vector<float> (64, 0.0f));
     module->setParameter ("blockSize", 3.0f);
-    run (*module, std::vector<float> (32, 0.0f)); // a block end posts the change
+    run (*module, std::vector<float> (32, 0.0f)); // the change waits for the message thread
     EXPECT_EQ (module->getBlockLength(), 32);
     drainMessages();
     run (*module, std::vector<float> (32, 0.0f)); // the next block end switches
