@@ -894,3 +894,64 @@ TEST (LumaroStages, TheStagePatchSpeaksTwoBlocksAfterTheNote)
         ++first;
     EXPECT_EQ (first, (size_t) (2 * kStageBlock));
 }
+
+// The Macros stage gives each knob's effective value on both channels,
+// modulation included and held to the knob's range; the Output stage holds
+// its output within ±2.1.
+TEST (LumaroStages, TheMacrosGiveTheirKnobsAndTheOutputHoldsItsClamp)
+{
+    auto macros = makeStage ("plugin.lumaro.macros");
+    ASSERT_NE (macros, nullptr);
+    macros->setParameter ("macro1", 0.3f);
+    macros->setParameter ("macro3", 0.8f);
+    macros->modulation[(size_t) macros->findParamIndex ("macro3")] = 0.7f; // past the top
+    macros->modulation[(size_t) macros->findParamIndex ("macro4")] = -0.5f; // past the bottom
+    std::vector<StereoFrame> none (1), out (4);
+    macros->process (none.data(), out.data());
+    const float expected[] = { 0.3f, macros->getKnobValue ("macro2"), 1.0f, 0.0f };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ (out[(size_t) i].left, expected[i]) << "macro " << i + 1;
+        EXPECT_FLOAT_EQ (out[(size_t) i].right, expected[i]) << "macro " << i + 1;
+    }
+
+    auto output = makeStage ("plugin.lumaro.output");
+    ASSERT_NE (output, nullptr);
+    output->inputConnected[0] = true;
+    output->setParameter ("volume", 1.0e9f); // the top of its range
+    std::vector<StereoFrame> in (1, StereoFrame { 3.0f, -3.0f }), result (1);
+    float peak = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+    {
+        output->process (in.data(), result.data());
+        peak = std::max ({ peak, std::abs (result[0].left), std::abs (result[0].right) });
+    }
+    EXPECT_GT (peak, 2.0f);
+    EXPECT_LE (peak, 2.1f);
+}
+
+// A card whose sound is its sampler alone splits into a Sampler stage that
+// plays the card's sample at the card's level.
+TEST (LumaroSplit, TheSamplerStagePlaysTheCardsSample)
+{
+    auto samplerCard = [] (SplitFixture& f) {
+        for (auto [name, value] : { std::pair { "osc_1_on", 0.0f }, { "sample_on", 1.0f }, { "sample_destination", 3.0f },
+                                    { "filter_1_on", 0.0f }, { "reverb_on", 0.0f } })
+            f.synth->valueChanged (name, value);
+    };
+    SplitFixture card;
+    ASSERT_NE (card.synth, nullptr);
+    samplerCard (card);
+    const auto before = renderNote (card.p, 1.0);
+    SplitFixture split;
+    samplerCard (split);
+    split.p.explodeToPatch (split.card);
+    ASSERT_GE (moduleOfType (split.p, "plugin.lumaro.sampler"), 0);
+    EXPECT_LT (moduleOfType (split.p, "plugin.lumaro.osc"), 0);
+    const auto after = renderNote (split.p, 1.0);
+    for (float s : after)
+        ASSERT_TRUE (std::isfinite (s));
+    const size_t from = 9600, to = 43200;
+    EXPECT_GT (rmsOf (before, from, to), 0.01);
+    EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 1.0);
+}
