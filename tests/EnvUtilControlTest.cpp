@@ -416,6 +416,30 @@ TEST (CurveCV, RestoredNumbersThatAreNotFiniteAreRefused)
     EXPECT_EQ (curve.getCurvePoints(), brimvale::envutil::getDefaultCurvePoints());
 }
 
+TEST (CurveCV, EveryRestoredPointTakesPartInTheSort)
+{
+    // Five thousand late points, then the two earliest at one x: the curve
+    // starts at the first of those two, and the second follows it.
+    using brimvale::envutil::CurvePoint;
+    ModuleRig rig ("util.curvecv");
+    auto& curve = curveOf (rig);
+    juce::String text ("CV1");
+    for (int i = 0; i < 5000; ++i)
+        text << " 0.9:" << juce::String (i / 5000.0, 5) << ":0";
+    text << " 0.1:0.25:0.5 0.1:0.75:0";
+    curve.restoreExtraState (text);
+    const auto points = curve.getCurvePoints();
+    ASSERT_EQ (points.size(), 64u);
+    EXPECT_EQ (points[0], (CurvePoint { 0.0f, 0.25f, 0.5f }));
+    EXPECT_EQ (points[1], (CurvePoint { 0.1f, 0.75f, 0.0f }));
+    for (size_t i = 2; i < 63; ++i)
+    {
+        const float y = juce::String ((double) (i - 2) / 5000.0, 5).getFloatValue();
+        EXPECT_EQ (points[i], (CurvePoint { 0.9f, y, 0.0f })) << i;
+    }
+    EXPECT_EQ (points.back().x, 1.0f);
+}
+
 TEST (CurveCV, ABusyHandOverKeepsTheOldCurveForThatBlock)
 {
     ModuleRig rig ("util.curvecv");

@@ -29,6 +29,12 @@ CurvePointList getDefaultCurvePoints();
 // (1, y, 0) appended.
 CurvePointList normaliseCurvePoints (CurvePointList points);
 
+// The first steps of normaliseCurvePoints alone: non-finite points dropped,
+// values clamped, a stable sort by x and the first 64 kept. Applied to a list
+// again after more points are appended, it keeps what one pass over the
+// whole list would have kept.
+void keepEarliestCurvePoints (CurvePointList& points);
+
 // Value at x for interpolation 0 "Curved", 1 "Smooth", 2 "Step".
 float curveValueAt (const CurvePointList& points, float x, int interpolation) noexcept;
 
