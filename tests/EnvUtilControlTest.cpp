@@ -377,19 +377,22 @@ namespace
 CurveCVModule& curveOf (ModuleRig& rig) { return *dynamic_cast<CurveCVModule*> (rig.module.get()); }
 } // namespace
 
-TEST (CurveCV, RestoredNumbersThatAreNotFiniteAreRefused)
+TEST (CurveCV, RestoredNumbersThatAreNotANumberAreDroppedAndInfinitiesClamped)
 {
     ModuleRig rig ("util.curvecv");
     auto& curve = curveOf (rig);
     EXPECT_EQ (curve.saveExtraState(), "CV1 0.00000:0.00000:0.0000 1.00000:1.00000:0.0000");
 
-    curve.restoreExtraState ("CV1 0:0.2:0 0.5:nan:0 0.6:0.4:inf 0.7:-inf:0 1:0.9:0.5 junk 0.3:0.3");
+    // A point that is not a number is dropped; an infinity is clamped like
+    // any other value out of range.
+    curve.restoreExtraState ("CV1 0:0.2:0 0.5:nan:0 0.6:0.4:inf 0.7:-inf:0 inf:0.8:-inf 1:0.9:0.5 junk 0.3:0.3");
     const auto points = curve.getCurvePoints();
-    ASSERT_EQ (points.size(), 2u);
-    EXPECT_EQ (points[0].y, 0.2f);
-    EXPECT_EQ (points[1].y, 0.9f);
-    for (const auto& p : points)
-        EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.bend));
+    const brimvale::envutil::CurvePointList expected { { 0.0f, 0.2f, 0.0f },
+                                                       { 0.6f, 0.4f, 1.0f },
+                                                       { 0.7f, 0.0f, 0.0f },
+                                                       { 1.0f, 0.8f, -1.0f },
+                                                       { 1.0f, 0.9f, 0.5f } };
+    EXPECT_EQ (points, expected);
     curve.beginBlock();
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE (std::isfinite (rig.step().left));

@@ -185,7 +185,7 @@ juce::String CurveCVModule::saveExtraState() const
     return text;
 }
 
-// Non-finite numbers ("nan", "inf") are dropped with their point by the normalisation.
+// A "nan" is dropped with its point by the normalisation; "inf" is clamped like any value.
 void CurveCVModule::restoreExtraState (const juce::String& state)
 {
     // The first token must be "CV1" itself; every further token separated by

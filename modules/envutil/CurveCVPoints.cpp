@@ -11,7 +11,7 @@ void keepEarliestCurvePoints (CurvePointList& points)
 {
     points.erase (std::remove_if (points.begin(), points.end(),
                                   [] (const CurvePoint& p) {
-                                      return ! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.bend));
+                                      return std::isnan (p.x) || std::isnan (p.y) || std::isnan (p.bend);
                                   }),
                   points.end());
     for (auto& p : points)
