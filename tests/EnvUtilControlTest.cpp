@@ -387,11 +387,9 @@ TEST (CurveCV, RestoredNumbersThatAreNotANumberAreDroppedAndInfinitiesClamped)
     // any other value out of range.
     curve.restoreExtraState ("CV1 0:0.2:0 0.5:nan:0 0.6:0.4:inf 0.7:-inf:0 inf:0.8:-inf 1:0.9:0.5 junk 0.3:0.3");
     const auto points = curve.getCurvePoints();
-    const brimvale::envutil::CurvePointList expected { { 0.0f, 0.2f, 0.0f },
-                                                       { 0.6f, 0.4f, 1.0f },
-                                                       { 0.7f, 0.0f, 0.0f },
-                                                       { 1.0f, 0.8f, -1.0f },
-                                                       { 1.0f, 0.9f, 0.5f } };
+    const brimvale::envutil::CurvePointList expected {
+        { 0.0f, 0.2f, 0.0f }, { 0.6f, 0.4f, 1.0f }, { 0.7f, 0.0f, 0.0f }, { 1.0f, 0.8f, -1.0f }, { 1.0f, 0.9f, 0.5f }
+    };
     EXPECT_EQ (points, expected);
     curve.beginBlock();
     for (int i = 0; i < 1000; ++i)

@@ -435,8 +435,8 @@ TEST (HostedOperations, PresetHolderLoopOnItselfStaysBehind)
     const int card = p.replaceWithPluginCard (holderId);
     ASSERT_GT (card, 0);
     EXPECT_FALSE (hasCable (p, card, "audioOut", card, "audioIn"));
-    EXPECT_EQ (p.cables, (std::vector<Cable> { { source, "audioOut", card, "audioIn" },
-                                               { card, "audioOut", sink, "audioIn" } }));
+    EXPECT_EQ (p.cables,
+               (std::vector<Cable> { { source, "audioOut", card, "audioIn" }, { card, "audioOut", sink, "audioIn" } }));
 }
 
 TEST (HostedOperations, PresetHolderStaysWhenNoCardCanReplaceIt)

@@ -54,14 +54,14 @@ inline ModuleInfo makeMidiReceiverProbeInfo() { return makeMidiProbeInfo ("util.
 inline ModuleInfo makeMidiKeysProbeInfo() { return makeMidiProbeInfo ("util.testmidikeys", true, false); }
 } // namespace brimvale::test
 
-using brimvale::test::MidiGeneratorProbe;
-using brimvale::test::MidiKeysProbe;
-using brimvale::test::MidiReceiverProbe;
-using brimvale::test::MidiTransformerProbe;
 using brimvale::test::makeMidiGeneratorProbeInfo;
 using brimvale::test::makeMidiKeysProbeInfo;
 using brimvale::test::makeMidiReceiverProbeInfo;
 using brimvale::test::makeMidiTransformerProbeInfo;
+using brimvale::test::MidiGeneratorProbe;
+using brimvale::test::MidiKeysProbe;
+using brimvale::test::MidiReceiverProbe;
+using brimvale::test::MidiTransformerProbe;
 
 BRIMVALE_REGISTER_MODULE (MidiGeneratorProbe, makeMidiGeneratorProbeInfo)
 BRIMVALE_REGISTER_MODULE (MidiTransformerProbe, makeMidiTransformerProbeInfo)
@@ -81,17 +81,17 @@ TEST (MidiRouting, RoutesLoopsAndGeneratorsThatRun)
     const int t2 = Access::add (p, "util.testmidifx");
     const int ear = Access::add (p, "util.testmidiear");
     const int keys = Access::add (p, "util.testmidikeys");
-    const int silent = Access::add (p, "util.testmidigen");   // cabled nowhere
-    const int dead = Access::add (p, "util.testmidigen");     // into a transformer that goes nowhere
+    const int silent = Access::add (p, "util.testmidigen"); // cabled nowhere
+    const int dead = Access::add (p, "util.testmidigen");   // into a transformer that goes nowhere
     const int deadEnd = Access::add (p, "util.testmidifx");
-    const int roll = Access::add (p, "util.testroll");        // a piano roll, cabled nowhere
-    const int loose = Access::add (p, "util.testmidifx");     // no cable in: takes the patch's notes
+    const int roll = Access::add (p, "util.testroll");    // a piano roll, cabled nowhere
+    const int loose = Access::add (p, "util.testmidifx"); // no cable in: takes the patch's notes
     const int direct = Access::add (p, "util.testmidigen");
     const int ear2 = Access::add (p, "util.testmidiear");
-    const int self = Access::add (p, "util.testmidifx");      // cabled into itself
+    const int self = Access::add (p, "util.testmidifx"); // cabled into itself
 
-    const std::pair<int, int> midiCables[] = { { g1, t1 },    { t1, t2 },       { t2, t1 },      { t2, ear },
-                                               { t1, keys },  { dead, deadEnd }, { direct, ear2 }, { self, self } };
+    const std::pair<int, int> midiCables[] = { { g1, t1 },   { t1, t2 },        { t2, t1 },       { t2, ear },
+                                               { t1, keys }, { dead, deadEnd }, { direct, ear2 }, { self, self } };
     for (auto [from, to] : midiCables)
         Access::cable (p, from, "midiOut", to, "midiIn");
     p.rebuildProcessGraph();
@@ -133,16 +133,11 @@ TEST (MidiRouting, RoutesLoopsAndGeneratorsThatRun)
     // The walk starts at the modules without MIDI sources, so it reaches the
     // loop from g1: t1 -> t2 stays, and t2 -> t1, which closes it, goes.
     const Expected expected[] = {
-        { "g1", g1, false, { t1 }, {} },
-        { "t1", t1, true, { t2 }, {} },
-        { "t2", t2, false, {}, { ear } },
-        { "silent", silent, false, {}, {} },
-        { "dead", dead, false, { deadEnd }, {} },
-        { "deadEnd", deadEnd, false, {}, {} },
-        { "roll", roll, false, {}, {} },
-        { "loose", loose, false, {}, {} },
-        { "direct", direct, false, {}, { ear2 } },
-        { "self", self, false, {}, {} },
+        { "g1", g1, false, { t1 }, {} },           { "t1", t1, true, { t2 }, {} },
+        { "t2", t2, false, {}, { ear } },          { "silent", silent, false, {}, {} },
+        { "dead", dead, false, { deadEnd }, {} },  { "deadEnd", deadEnd, false, {}, {} },
+        { "roll", roll, false, {}, {} },           { "loose", loose, false, {}, {} },
+        { "direct", direct, false, {}, { ear2 } }, { "self", self, false, {}, {} },
     };
     for (const auto& e : expected)
     {

@@ -9,10 +9,9 @@ CurvePointList getDefaultCurvePoints() { return { { 0.0f, 0.0f, 0.0f }, { 1.0f, 
 
 void keepEarliestCurvePoints (CurvePointList& points)
 {
-    points.erase (std::remove_if (points.begin(), points.end(),
-                                  [] (const CurvePoint& p) {
-                                      return std::isnan (p.x) || std::isnan (p.y) || std::isnan (p.bend);
-                                  }),
+    points.erase (std::remove_if (
+                      points.begin(), points.end(),
+                      [] (const CurvePoint& p) { return std::isnan (p.x) || std::isnan (p.y) || std::isnan (p.bend); }),
                   points.end());
     for (auto& p : points)
     {
