@@ -241,7 +241,7 @@ TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
     folder.createDirectory();
     const auto empty = folder.getChildFile ("empty.wav");
     empty.create();
-    convolver.queueFile (empty);
+    convolver.handleChosenFile (empty);
     ASSERT_TRUE (waitFor ([&] { return ! convolver.isLoading(); }));
     EXPECT_EQ (convolver.getErrorText(), juce::String ("Can't read that file")) << "the garbage's text stays";
     EXPECT_EQ (convolver.getEmbeddedSample (nullptr).get(), good.get());
@@ -249,7 +249,7 @@ TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
         // With no error on show, the empty file leaves none.
         ModuleDriver other ("fx.convolver", rate);
         auto& fresh = convolverOf (other);
-        fresh.queueFile (empty);
+        fresh.handleChosenFile (empty);
         ASSERT_TRUE (waitFor ([&] { return ! fresh.isLoading(); }));
         EXPECT_EQ (fresh.getErrorText(), juce::String());
         EXPECT_EQ (fresh.getEmbeddedSample (nullptr), nullptr);
@@ -263,7 +263,7 @@ TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
         out.writeByte (0);
     }
     ASSERT_GT (huge.getSize(), ConvolverModule::maxFileBytes);
-    convolver.queueFile (huge);
+    convolver.handleChosenFile (huge);
     EXPECT_FALSE (convolver.isLoading());
     EXPECT_EQ (convolver.getErrorText(), "That file is too large");
     EXPECT_EQ (convolver.getEmbeddedSample (nullptr).get(), good.get());
@@ -275,6 +275,41 @@ TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)
     EXPECT_TRUE (convolver.getErrorText().isEmpty());
     ASSERT_TRUE (waitFor ([&] { return convolver.getView() != nullptr && convolver.getView()->name == "click"; }));
     EXPECT_EQ (convolver.getEmbeddedSample (nullptr)->getNumSamples(), 1000);
+}
+
+TEST (Convolver, AChosenFileIsReadWhenItIsChosen)
+{
+    // Before the first prepare no worker runs, so nothing decodes the file
+    // until it is gone from the disk: the response must come from the bytes
+    // read at the choice.
+    auto module = createModule (getModuleRegistry(), "fx.convolver");
+    auto& convolver = dynamic_cast<ConvolverModule&> (*module);
+    juce::AudioBuffer<float> pair (2, 1000);
+    pair.clear();
+    pair.setSample (0, 0, 1.0f);
+    pair.setSample (1, 5, 0.5f);
+    const auto folder = juce::File::createTempFile ("convolver-chosen");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Small Room.wav");
+    const auto bytes = wavBytes (pair, 44100.0);
+    ASSERT_TRUE (file.replaceWithData (bytes->getData(), bytes->getSize()));
+
+    convolver.handleChosenFile (file);
+    EXPECT_TRUE (convolver.isLoading());
+    ASSERT_TRUE (folder.deleteRecursively());
+    module->prepare (rate);
+    ASSERT_TRUE (waitFor ([&] { return ! convolver.isLoading(); }));
+    EXPECT_EQ (convolver.getErrorText(), juce::String());
+    double kept = 0.0;
+    const auto response = convolver.getEmbeddedSample (&kept);
+    ASSERT_NE (response, nullptr);
+    EXPECT_EQ (kept, 44100.0);
+    EXPECT_EQ (response->getNumChannels(), 2);
+    EXPECT_EQ (response->getNumSamples(), 1000);
+    EXPECT_NEAR (response->getSample (0, 0), 1.0f, 1e-6f);
+    EXPECT_NEAR (response->getSample (1, 5), 0.5f, 1e-6f);
+    ASSERT_TRUE (waitFor ([&] { return convolver.getView() != nullptr; }));
+    EXPECT_EQ (convolver.getView()->name, "Small Room");
 }
 
 TEST (Convolver, AClearedResponseNeverSoundsAgain)

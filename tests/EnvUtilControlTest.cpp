@@ -377,19 +377,20 @@ namespace
 CurveCVModule& curveOf (ModuleRig& rig) { return *dynamic_cast<CurveCVModule*> (rig.module.get()); }
 } // namespace
 
-TEST (CurveCV, RestoredNumbersThatAreNotFiniteAreRefused)
+TEST (CurveCV, RestoredNumbersThatAreNotANumberAreDroppedAndInfinitiesClamped)
 {
     ModuleRig rig ("util.curvecv");
     auto& curve = curveOf (rig);
     EXPECT_EQ (curve.saveExtraState(), "CV1 0.00000:0.00000:0.0000 1.00000:1.00000:0.0000");
 
-    curve.restoreExtraState ("CV1 0:0.2:0 0.5:nan:0 0.6:0.4:inf 0.7:-inf:0 1:0.9:0.5 junk 0.3:0.3");
+    // A point that is not a number is dropped; an infinity is clamped like
+    // any other value out of range.
+    curve.restoreExtraState ("CV1 0:0.2:0 0.5:nan:0 0.6:0.4:inf 0.7:-inf:0 inf:0.8:-inf 1:0.9:0.5 junk 0.3:0.3");
     const auto points = curve.getCurvePoints();
-    ASSERT_EQ (points.size(), 2u);
-    EXPECT_EQ (points[0].y, 0.2f);
-    EXPECT_EQ (points[1].y, 0.9f);
-    for (const auto& p : points)
-        EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.bend));
+    const brimvale::envutil::CurvePointList expected {
+        { 0.0f, 0.2f, 0.0f }, { 0.6f, 0.4f, 1.0f }, { 0.7f, 0.0f, 0.0f }, { 1.0f, 0.8f, -1.0f }, { 1.0f, 0.9f, 0.5f }
+    };
+    EXPECT_EQ (points, expected);
     curve.beginBlock();
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE (std::isfinite (rig.step().left));
@@ -414,6 +415,30 @@ TEST (CurveCV, RestoredNumbersThatAreNotFiniteAreRefused)
     }
     curve.restoreExtraState ("CV1");
     EXPECT_EQ (curve.getCurvePoints(), brimvale::envutil::getDefaultCurvePoints());
+}
+
+TEST (CurveCV, EveryRestoredPointTakesPartInTheSort)
+{
+    // Five thousand late points, then the two earliest at one x: the curve
+    // starts at the first of those two, and the second follows it.
+    using brimvale::envutil::CurvePoint;
+    ModuleRig rig ("util.curvecv");
+    auto& curve = curveOf (rig);
+    juce::String text ("CV1");
+    for (int i = 0; i < 5000; ++i)
+        text << " 0.9:" << juce::String (i / 5000.0, 5) << ":0";
+    text << " 0.1:0.25:0.5 0.1:0.75:0";
+    curve.restoreExtraState (text);
+    const auto points = curve.getCurvePoints();
+    ASSERT_EQ (points.size(), 64u);
+    EXPECT_EQ (points[0], (CurvePoint { 0.0f, 0.25f, 0.5f }));
+    EXPECT_EQ (points[1], (CurvePoint { 0.1f, 0.75f, 0.0f }));
+    for (size_t i = 2; i < 63; ++i)
+    {
+        const float y = juce::String ((double) (i - 2) / 5000.0, 5).getFloatValue();
+        EXPECT_EQ (points[i], (CurvePoint { 0.9f, y, 0.0f })) << i;
+    }
+    EXPECT_EQ (points.back().x, 1.0f);
 }
 
 TEST (CurveCV, ABusyHandOverKeepsTheOldCurveForThatBlock)

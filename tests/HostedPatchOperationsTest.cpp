@@ -49,7 +49,8 @@ inline ModuleInfo makeTestPresetHolderInfo()
     info.name = "Test Preset Holder";
     info.listed = false;
     info.category = soundGeneration;
-    info.ports = { PortInfo::midiIn ("midiIn", "Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::midiIn ("midiIn", "Midi In"),
+                   PortInfo::audioOut ("audioOut", "Audio Out") };
     return info;
 }
 } // namespace brimvale::test
@@ -414,6 +415,28 @@ TEST (HostedOperations, PresetHolderBecomesAFullCardWithItsSoundAndCables)
     EXPECT_TRUE (hasCable (p, keys, "midiOut", card, "midiIn"));
     EXPECT_TRUE (hasCable (p, card, "audioOut", sink, "audioIn"));
     EXPECT_EQ (p.cables.size(), 2u);
+}
+
+TEST (HostedOperations, PresetHolderLoopOnItselfStaysBehind)
+{
+    REQUIRE_CARD_PLUGIN();
+    HostedPatchOperationsRig rig;
+    P p;
+    const int source = p.addModule ("util.teststage", 0, 0);
+    const int holderId = p.addModule ("util.testpresetholder", 250, 90);
+    const int sink = p.addModule ("util.teststage", 600, 0);
+    ASSERT_TRUE (p.addCable (source, "audioOut", holderId, "audioIn"));
+    ASSERT_TRUE (p.addCable (holderId, "audioOut", holderId, "audioIn"));
+    ASSERT_TRUE (p.addCable (holderId, "audioOut", sink, "audioIn"));
+    dynamic_cast<TestPresetHolder&> (*p.findModule (holderId)->module).playing = cardPluginId();
+
+    // Cables into the module end at the card and the others start there; the
+    // loop keeps the old module as its source and goes with it.
+    const int card = p.replaceWithPluginCard (holderId);
+    ASSERT_GT (card, 0);
+    EXPECT_FALSE (hasCable (p, card, "audioOut", card, "audioIn"));
+    EXPECT_EQ (p.cables,
+               (std::vector<Cable> { { source, "audioOut", card, "audioIn" }, { card, "audioOut", sink, "audioIn" } }));
 }
 
 TEST (HostedOperations, PresetHolderStaysWhenNoCardCanReplaceIt)

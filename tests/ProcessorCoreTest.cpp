@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -533,6 +534,49 @@ TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
     rig.p.queueUiMidi (juce::MidiMessage::noteOff (1, 69));
     rig.block();
     EXPECT_FALSE (rig.p.getVoice (0).gated);
+}
+
+// The interface's MIDI queue and its lock: a block that finds the lock taken
+// leaves the queued events for a later block, and messages queued while
+// blocks run wait for the lock rather than being dropped; each is played once.
+TEST (BlockProcessing, InterfaceMidiWaitsForItsLockAndIsNeverLost)
+{
+    ProcessorCoreRig rig;
+    const int osc = rig.simpleSynth().first;
+    auto& oscillator = rig.moduleAs<brimvale::test::TestOscillator> (osc);
+
+    rig.p.queueUiMidi (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100));
+    {
+        const juce::SpinLock::ScopedLockType held (Access::uiMidiLock (rig.p));
+        rig.block();
+    }
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 0);
+    EXPECT_EQ (rig.peak(), 0.0f);
+    rig.block();
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 1);
+    EXPECT_GT (rig.peak(), 0.0f);
+    rig.block();
+    EXPECT_EQ (oscillator.noteOns, 1);
+
+    // The interface queues from its own thread while blocks take the queue.
+    // Once it has finished, the lock is free, so one more block takes the rest.
+    constexpr int notes = 500;
+    std::atomic<bool> allQueued { false };
+    std::thread ui ([&] {
+        for (int i = 0; i < notes; ++i)
+        {
+            rig.p.queueUiMidi (juce::MidiMessage::noteOn (1, 40 + i % 40, (juce::uint8) 100));
+            rig.p.queueUiMidi (juce::MidiMessage::noteOff (1, 40 + i % 40));
+        }
+        allQueued = true;
+    });
+    while (! allQueued.load())
+        rig.block (32);
+    rig.block (32);
+    ui.join();
+    EXPECT_EQ (oscillator.noteOns, 1 + notes);
+    rig.block (32);
+    EXPECT_EQ (oscillator.noteOns, 1 + notes);
 }
 
 TEST (BlockProcessing, HostNotesShowOnTheKeyboardStateWithoutPlayingTwice)

@@ -185,23 +185,30 @@ juce::String CurveCVModule::saveExtraState() const
     return text;
 }
 
-// Non-finite numbers ("nan", "inf") are dropped with their point by the normalisation.
+// A "nan" is dropped with its point by the normalisation; "inf" is clamped like any value.
 void CurveCVModule::restoreExtraState (const juce::String& state)
 {
-    // The first token must be "CV1" itself; empty tokens between points are
-    // skipped, and points past a generous bound are not read at all. Every
-    // point read takes part in the sort, so the 64 kept are the 64 earliest.
+    // The first token must be "CV1" itself; every further token separated by
+    // single spaces is a point when it has three parts. All of them take part
+    // in the sort, so the 64 kept are the 64 earliest; the list is cut back to
+    // those as it grows, so a huge text never holds more than a few thousand.
     const char* raw = state.toRawUTF8();
     if (std::strncmp (raw, "CV1", 3) != 0 || (raw[3] != 0 && raw[3] != ' '))
         return;
-    constexpr int maxPointsRead = 4096;
-    const auto tokens = brimvale::splitStateText (state, ' ', maxPointsRead, true, 3);
     CurvePointList points;
-    for (int i = 0; i < tokens.size(); ++i)
+    for (const char* p = raw + 3; *p == ' ';)
     {
-        const auto parts = brimvale::splitStateText (tokens[i], ':', 4);
-        if (parts.size() == 3)
-            points.push_back ({ parts[0].getFloatValue(), parts[1].getFloatValue(), parts[2].getFloatValue() });
+        const char* start = ++p;
+        while (*p != 0 && *p != ' ')
+            ++p;
+        if (p == start)
+            continue;
+        const auto parts = brimvale::splitStateText (juce::String::fromUTF8 (start, (int) (p - start)), ':', 4);
+        if (parts.size() != 3)
+            continue;
+        points.push_back ({ parts[0].getFloatValue(), parts[1].getFloatValue(), parts[2].getFloatValue() });
+        if (points.size() >= 4096)
+            brimvale::envutil::keepEarliestCurvePoints (points);
     }
     setCurvePoints (points);
 }

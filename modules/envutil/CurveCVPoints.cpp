@@ -7,12 +7,11 @@ namespace brimvale::envutil
 {
 CurvePointList getDefaultCurvePoints() { return { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }; }
 
-CurvePointList normaliseCurvePoints (CurvePointList points)
+void keepEarliestCurvePoints (CurvePointList& points)
 {
-    points.erase (std::remove_if (points.begin(), points.end(),
-                                  [] (const CurvePoint& p) {
-                                      return ! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.bend));
-                                  }),
+    points.erase (std::remove_if (
+                      points.begin(), points.end(),
+                      [] (const CurvePoint& p) { return std::isnan (p.x) || std::isnan (p.y) || std::isnan (p.bend); }),
                   points.end());
     for (auto& p : points)
     {
@@ -23,6 +22,11 @@ CurvePointList normaliseCurvePoints (CurvePointList points)
     std::stable_sort (points.begin(), points.end(), [] (const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
     if (points.size() > (size_t) maxCurvePoints)
         points.resize ((size_t) maxCurvePoints);
+}
+
+CurvePointList normaliseCurvePoints (CurvePointList points)
+{
+    keepEarliestCurvePoints (points);
     if (points.empty())
         return getDefaultCurvePoints();
     if (points.size() == 1)

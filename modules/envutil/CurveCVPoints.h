@@ -23,11 +23,17 @@ constexpr int maxCurvePoints = 64;
 // The straight rising line of a new module and of "Reset".
 CurvePointList getDefaultCurvePoints();
 
-// What setPoints keeps: non-finite values refused (dropped), x and y clamped to
-// 0..1, bend to -1..1, sorted by x (stable), at most 64 points, the ends pinned
-// to x = 0 and x = 1; an empty list gives the default and a single point gets
-// (1, y, 0) appended.
+// What setPoints keeps: a point with a value that is not a number dropped (no
+// clamp or sort can place it), x and y clamped to 0..1, bend to -1..1, sorted
+// by x (stable), at most 64 points, the ends pinned to x = 0 and x = 1; an
+// empty list gives the default and a single point gets (1, y, 0) appended.
 CurvePointList normaliseCurvePoints (CurvePointList points);
+
+// The first steps of normaliseCurvePoints alone: points that are not numbers
+// dropped, values clamped, a stable sort by x and the first 64 kept. Applied
+// to a list again after more points are appended, it keeps what one pass over
+// the whole list would have kept.
+void keepEarliestCurvePoints (CurvePointList& points);
 
 // Value at x for interpolation 0 "Curved", 1 "Smooth", 2 "Step".
 float curveValueAt (const CurvePointList& points, float x, int interpolation) noexcept;

@@ -1,5 +1,6 @@
 #include "modules/fx/ConvolverModule.h"
 
+#include "engine/FileBytes.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/SampleArchive.h"
 
@@ -245,14 +246,26 @@ void ConvolverModule::openImpulseResponseChooser()
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [weak] (const juce::FileChooser& chooser) {
                                   if (auto* module = dynamic_cast<ConvolverModule*> (weak.get()))
-                                      module->queueFile (chooser.getResult());
+                                      module->handleChosenFile (chooser.getResult());
                               });
 }
 
-void ConvolverModule::queueFile (const juce::File& file)
+void ConvolverModule::handleChosenFile (const juce::File& file)
 {
-    juce::String error;
-    queued (pending.queue (file, error), error);
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return;
+    if (file.getSize() > maxFileBytes)
+    {
+        const juce::SpinLock::ScopedLockType lock (irLock);
+        errorText = "That file is too large";
+        return;
+    }
+    // Only a regular file is read (a pipe or a device might never end); a
+    // failed read leaves no bytes, which queueFileData lets go.
+    auto data = std::make_shared<juce::MemoryBlock>();
+    if (readRegularFile (file, *data, maxFileBytes).isNotEmpty())
+        data->reset();
+    queueFileData (std::move (data), file.getFileNameWithoutExtension());
 }
 
 void ConvolverModule::queueFileData (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name)
@@ -302,7 +315,7 @@ void ConvolverModule::clearImpulseResponse()
         ++irVersion;
     }
     ++sampleVersion;
-    notify();
+    // The worker is left to find the new version on its next pass.
 }
 
 std::shared_ptr<const ConvolverModule::View> ConvolverModule::getView() const

@@ -5,9 +5,10 @@
 // cut and width, and mixed with the dry signal.
 //
 // Threads: process and reset run on the audio thread and only try the
-// convolution lock. The module's own worker thread ("Convolver IR") reads and
-// decodes chosen files and prepares the response for the engine. The card and
-// the patch engine call the loading operations on the message thread.
+// convolution lock. The module's own worker thread ("Convolver IR") decodes
+// chosen files and prepares the response for the engine. The card and the
+// patch engine call the loading operations on the message thread, where a
+// chosen file's bytes are read.
 
 #include "engine/OfflineReadiness.h"
 #include "engine/SynthModule.h"
@@ -55,8 +56,8 @@ public:
     //==========================================================================
     // Loading (message thread unless said otherwise).
     void openImpulseResponseChooser();
-    // A chosen file: its size is checked here, its bytes are read on the worker.
-    void queueFile (const juce::File& file);
+    // A chosen file: its size is checked and its bytes read here, then queued.
+    void handleChosenFile (const juce::File& file);
     // Raw file bytes waiting to be decoded by the worker.
     void queueFileData (std::shared_ptr<juce::MemoryBlock> data, const juce::String& name);
     // Any thread: installs a decoded response (not yet prepared).
