@@ -228,14 +228,24 @@ TEST (ModalDrum, HarmonicModesAtInharmZeroAndNoteOffset)
 TEST (ModalDrum, NoiseOnPitchInNeverRunsAway)
 {
     ModuleDriver d ("osc.modaldrum", 44100.0);
+    dynamic_cast<physical::TriggeredVoiceModule&> (*d).setNoiseSeed (1);
     juce::Random noise (7);
-    d->noteOn (0, 60, false);
+    d->noteOn (0, 72, false);
     for (int i = 0; i < 44100; ++i)
     {
         d.inputs[1].left = noise.nextFloat() * 2.0f - 1.0f;
         const auto f = d.voice (0);
         ASSERT_TRUE (std::isfinite (f.left) && std::abs (f.left) <= 1.0f) << i;
     }
+
+    // The resonators that ran away start again from rest, but the voice keeps
+    // its note: a trigger edge (which leaves the note offset) strikes it an
+    // octave above Tune.
+    d.set ("inharm", 0.0f);
+    d.inputs[1].left = 0.0f;
+    const auto y = d.runVoice (0, 44100, [&] (int i) { d.inputs[0].left = i < 4410 ? 0.0f : 1.0f; });
+    const std::vector<float> struck (y.begin() + 4410, y.end());
+    EXPECT_GT (test::toneAmplitude (struck, 240.0, 44100.0, 441), 3.0 * test::toneAmplitude (struck, 120.0, 44100.0, 441));
 }
 
 //==============================================================================
