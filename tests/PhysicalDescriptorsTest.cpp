@@ -1,7 +1,7 @@
-// The descriptors of the drum-like sources and the sustained models, row by
-// row against their tables: ids, names, ranges, defaults, units, knob scales,
-// card rows, steps, which parameters cables may modulate, and the ports in
-// order.
+// The descriptors of the drum-like sources, the sustained models, the sample
+// players and the resynthesised piano, row by row against their tables: ids,
+// names, ranges, defaults, units, knob scales, card rows and spans, steps,
+// which parameters cables may modulate, and the ports in order.
 
 #include "engine/ModuleRegistry.h"
 #include "engine/NoteNames.h"
@@ -12,7 +12,7 @@
 
 namespace
 {
-enum Kind { knob, stepped, choice, trim };
+enum Kind { knob, stepped, choice, button, trim };
 enum Modulation { yes, no, unsaid };
 
 struct ParamRow
@@ -107,6 +107,54 @@ const ParamRow paramRows[] = {
         { "osc.wind", 11, "glide", "Glide", knob, 0.0f, 1000.0f, 0.0f, "ms", false, 3, 1, 0.0f, yes },
         { "osc.wind", 12, "outTrim", "Output Trim", trim, 0.0f, 0.0f, -8.0f, "", false, 0, 1, 0.0f, no },
         { "osc.wind", 13, "afterTouch", "After Touch", knob, 0.0f, 100.0f, 50.0f, "%", false, 3, 1, 0.0f, yes },
+        { "osc.sampler", 0, "volume", "Volume", knob, 0.0f, 1.0f, 0.8f, "", false, 0, 1, 0.0f, yes },
+        { "osc.sampler", 1, "loadSample", "Load Sample", button, 0.0f, 0.0f, 0.0f, "", false, 0, 2, 0.0f, unsaid },
+        { "osc.sampler", 2, "voices", "Voices", knob, 1.0f, 24.0f, 24.0f, "", false, 3, 1, 1.0f, no },
+        { "osc.sampler", 3, "glide", "Glide", knob, 0.0f, 1000.0f, 0.0f, "ms", false, 3, 1, 0.0f, yes },
+        { "osc.sampler", 4, "start", "Start", knob, 0.0f, 1.0f, 0.0f, "", false, 1, 1, 0.0f, yes },
+        { "osc.sampler", 5, "end", "End", knob, 0.0f, 1.0f, 1.0f, "", false, 1, 1, 0.0f, yes },
+        { "osc.sampler", 6, "cycle", "Cycle", choice, 0.0f, 1.0f, 0.0f, "", false, 3, 2, 0.0f, yes },
+        { "osc.sampler", 7, "viewZoom", "Zoom", knob, 1.0f, 1000.0f, 1.0f, "x", true, 2, 1, 0.0f, no },
+        { "osc.sampler", 8, "viewPos", "View Pos", knob, 0.0f, 1.0f, 0.0f, "", false, 2, 1, 0.0f, no },
+        { "osc.multisample", 0, "playing", "Play", choice, 0.0f, 1.0f, 0.0f, "", false, 0, 2, 0.0f, yes },
+        { "osc.multisample", 1, "loop", "Loop", choice, 0.0f, 1.0f, 1.0f, "", false, 0, 2, 0.0f, yes },
+        { "osc.multisample", 2, "track", "Track", choice, 0.0f, 8.0f, 0.0f, "", false, 1, 2, 0.0f, yes },
+        { "osc.multisample", 3, "level", "Level", knob, 0.0f, 2.0f, 1.0f, "", false, 1, 1, 0.0f, yes },
+        { "osc.multisample", 4, "restart", "From Start", button, 0.0f, 0.0f, 0.0f, "", false, 1, 2, 0.0f, unsaid },
+        { "fx.granulation", 0, "grains", "Grains", knob, 1.0f, 32.0f, 8.0f, "", false, 0, 1, 1.0f, yes },
+        { "fx.granulation", 1, "size", "Size", knob, 5.0f, 500.0f, 80.0f, "ms", true, 0, 1, 0.0f, yes },
+        { "fx.granulation", 2, "position", "Position", knob, 0.0f, 100.0f, 0.0f, "%", false, 0, 1, 0.0f, yes },
+        { "fx.granulation", 3, "spray", "Spray", knob, 0.0f, 100.0f, 10.0f, "%", false, 0, 1, 0.0f, yes },
+        { "fx.granulation", 4, "window", "Window", knob, 0.05f, 5.0f, 1.0f, "s", true, 1, 1, 0.0f, yes },
+        { "fx.granulation", 5, "pitch", "Pitch", knob, -24.0f, 24.0f, 0.0f, "st", false, 1, 1, 0.0f, yes },
+        { "fx.granulation", 6, "pitchDisp", "Pitch Disp", knob, 0.0f, 100.0f, 0.0f, "%", false, 1, 1, 0.0f, yes },
+        { "fx.granulation", 7, "stereo", "Stereo", knob, 0.0f, 100.0f, 30.0f, "%", false, 1, 1, 0.0f, yes },
+        { "fx.granulation", 8, "dryWet", "Dry/Wet", knob, 0.0f, 100.0f, 50.0f, "%", false, 1, 1, 0.0f, yes },
+        { "osc.motefield", 0, "volume", "Volume", knob, 0.0f, 1.0f, 0.8f, "", false, 0, 1, 0.0f, yes },
+        { "osc.motefield", 1, "grains", "Grains", knob, 1.0f, 32.0f, 8.0f, "", false, 0, 1, 1.0f, yes },
+        { "osc.motefield", 2, "size", "Size", knob, 1.0f, 20.0f, 8.0f, "%", true, 0, 1, 0.0f, yes },
+        { "osc.motefield", 3, "position", "Position", knob, 0.0f, 100.0f, 0.0f, "%", false, 0, 1, 0.0f, yes },
+        { "osc.motefield", 4, "spray", "Spray", knob, 0.0f, 100.0f, 10.0f, "%", false, 0, 1, 0.0f, yes },
+        { "osc.motefield", 5, "pitchDisp", "Pitch Disp", knob, 0.0f, 100.0f, 0.0f, "%", false, 1, 1, 0.0f, yes },
+        { "osc.motefield", 6, "stereo", "Stereo", knob, 0.0f, 100.0f, 30.0f, "%", false, 1, 1, 0.0f, yes },
+        { "osc.motefield", 7, "loadSample", "Load Sample", button, 0.0f, 0.0f, 0.0f, "", false, 1, 2, 0.0f, unsaid },
+        { "osc.motefield", 8, "voices", "Voices", knob, 1.0f, 24.0f, 24.0f, "", false, 3, 1, 1.0f, no },
+        { "osc.motefield", 9, "glide", "Glide", knob, 0.0f, 1000.0f, 0.0f, "ms", false, 3, 1, 0.0f, yes },
+        { "osc.motefield", 10, "grainAttack", "Grain Atk", knob, 0.0f, 100.0f, 50.0f, "%", false, 1, 1, 0.0f, yes },
+        { "osc.motefield", 11, "grainRelease", "Grain Rel", knob, 0.0f, 100.0f, 50.0f, "%", false, 1, 1, 0.0f, yes },
+        { "osc.resynthpiano", 0, "volume", "Volume", knob, 0.0f, 2.0f, 1.0f, "", false, 0, 1, 0.0f, yes },
+        { "osc.resynthpiano", 1, "voices", "Voices", knob, 1.0f, 24.0f, 16.0f, "", false, 0, 1, 1.0f, no },
+        { "osc.resynthpiano", 2, "velocity", "Velocity", knob, 0.0f, 100.0f, 80.0f, "%", false, 0, 1, 0.0f, yes },
+        { "osc.resynthpiano", 3, "bright", "Bright", knob, -6.0f, 6.0f, 0.0f, "dB", false, 0, 1, 0.0f, yes },
+        { "osc.resynthpiano", 4, "decay", "Decay", knob, 0.25f, 4.0f, 1.0f, "x", true, 1, 1, 0.0f, yes },
+        { "osc.resynthpiano", 5, "release", "Release", knob, 0.03f, 3.0f, 0.25f, "s", true, 1, 1, 0.0f, yes },
+        { "osc.resynthpiano", 6, "hammer", "Hammer", knob, 0.0f, 2.0f, 1.0f, "", false, 1, 1, 0.0f, yes },
+        { "osc.resynthpiano", 7, "body", "Body", knob, 0.0f, 2.0f, 1.0f, "", false, 1, 1, 0.0f, yes },
+        { "osc.resynthpiano", 8, "stretch", "Stretch", knob, 0.0f, 2.0f, 1.0f, "", false, 2, 1, 0.0f, yes },
+        { "osc.resynthpiano", 9, "beat", "Beat", knob, 0.0f, 1.0f, 0.3f, "", false, 2, 1, 0.0f, yes },
+        { "osc.resynthpiano", 10, "width", "Width", knob, 0.0f, 1.0f, 0.5f, "", false, 2, 1, 0.0f, yes },
+        { "osc.resynthpiano", 11, "tune", "Tune", knob, -50.0f, 50.0f, 0.0f, "ct", false, 2, 1, 0.0f, yes },
+        { "osc.resynthpiano", 12, "partials", "Partials", knob, 8.0f, 64.0f, 48.0f, "", false, 2, 1, 1.0f, no },
 };
 
 struct PortRow
@@ -120,13 +168,24 @@ struct ModuleRow
 {
     const char* id;
     const char* name;
-    int sortOrder;
+    int category, sortOrder; // -1: none given
 };
 
 const ModuleRow moduleRows[] = {
-    { "osc.kick", "Kick", 4 },           { "osc.snare", "Snare", 8 },    { "osc.hats", "Hats", 7 },
-    { "osc.clap", "Clap", 9 },           { "osc.modaldrum", "Modal Drum", 5 }, { "osc.pluck", "Pluck", 6 },
-    { "osc.plinkfall", "Plinkfall", 18 }, { "osc.bowed", "Bowed", 14 },   { "osc.wind", "Wind", 15 },
+    { "osc.kick", "Kick", soundGeneration, 4 },
+    { "osc.snare", "Snare", soundGeneration, 8 },
+    { "osc.hats", "Hats", soundGeneration, 7 },
+    { "osc.clap", "Clap", soundGeneration, 9 },
+    { "osc.modaldrum", "Modal Drum", soundGeneration, 5 },
+    { "osc.pluck", "Pluck", soundGeneration, 6 },
+    { "osc.plinkfall", "Plinkfall", soundGeneration, 18 },
+    { "osc.bowed", "Bowed", soundGeneration, 14 },
+    { "osc.wind", "Wind", soundGeneration, 15 },
+    { "osc.sampler", "Sampler", soundGeneration, 1 },
+    { "osc.multisample", "Multi Sample", soundGeneration, 1 },
+    { "fx.granulation", "Granulation", effects, 25 },
+    { "osc.motefield", "Granulator", soundGeneration, 2 },
+    { "osc.resynthpiano", "Resynth Piano", soundGeneration, -1 },
 };
 
 struct PortList
@@ -176,6 +235,23 @@ const PortList portLists[] = {
           { { "envIn", "Env In", PortInfo::control, PortInfo::input },
             { "addMidiIn", "Add Midi In", PortInfo::midi, PortInfo::input },
             { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } } },
+        { "osc.sampler",
+          { { "fmIn", "FM In", PortInfo::control, PortInfo::input },
+            { "envIn", "Env In", PortInfo::control, PortInfo::input },
+            { "addMidiIn", "Add Midi In", PortInfo::midi, PortInfo::input },
+            { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } } },
+        { "osc.multisample", { { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } } },
+        { "fx.granulation",
+          { { "audioIn", "Audio In", PortInfo::audio, PortInfo::input },
+            { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } } },
+        { "osc.motefield",
+          { { "envIn", "Env In", PortInfo::control, PortInfo::input },
+            { "addMidiIn", "Add Midi In", PortInfo::midi, PortInfo::input },
+            { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } } },
+        { "osc.resynthpiano",
+          { { "fmIn", "FM In", PortInfo::control, PortInfo::input },
+            { "addMidiIn", "Add Midi In", PortInfo::midi, PortInfo::input },
+            { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } } },
 };
 
 const ModuleInfo& infoOf (const char* id)
@@ -194,8 +270,9 @@ TEST (PhysicalDescriptors, ModulesAndPortsFollowTheirTables)
         SCOPED_TRACE (m.id);
         const auto& info = infoOf (m.id);
         EXPECT_EQ (info.name, m.name);
-        EXPECT_EQ (info.category, soundGeneration);
-        EXPECT_EQ (info.sortOrder, m.sortOrder);
+        EXPECT_EQ (info.category, m.category);
+        if (m.sortOrder >= 0)
+            EXPECT_EQ (info.sortOrder, m.sortOrder);
         EXPECT_EQ (info.family, 0);
         EXPECT_TRUE (info.listed);
     }
@@ -235,8 +312,17 @@ TEST (PhysicalDescriptors, ParametersFollowTheirTables)
             EXPECT_FALSE (p.canBeModulated());
             continue;
         }
-        const int type = r.kind == knob ? ParamInfo::continuous : r.kind == stepped ? ParamInfo::stepped : ParamInfo::choice;
+        const int type = r.kind == knob      ? ParamInfo::continuous
+                         : r.kind == stepped ? ParamInfo::stepped
+                         : r.kind == choice  ? ParamInfo::choice
+                                             : ParamInfo::button;
         EXPECT_EQ (p.type, type);
+        if (r.kind == button)
+        {
+            EXPECT_EQ (p.column, r.row);
+            EXPECT_EQ (p.rowSpan, r.span);
+            continue;
+        }
         EXPECT_EQ (p.min, r.min);
         EXPECT_EQ (p.max, r.max);
         EXPECT_FLOAT_EQ (p.defaultValue, r.defaultValue);
@@ -262,8 +348,13 @@ TEST (PhysicalDescriptors, ParametersFollowTheirTables)
     EXPECT_EQ (infoOf ("osc.plinkfall").params[11].options, juce::StringArray ({ "By Size", "By Key" }));
     EXPECT_EQ (infoOf ("osc.bowed").params[1].options, juce::StringArray ({ "Bow", "Blow" }));
     EXPECT_EQ (infoOf ("osc.wind").params[1].options, juce::StringArray ({ "Flute", "Pan Flute", "Clarinet" }));
+    EXPECT_EQ (infoOf ("osc.sampler").params[6].options, juce::StringArray ({ "Off", "On" }));
+    EXPECT_EQ (infoOf ("osc.multisample").params[0].options, juce::StringArray ({ "Stopped", "Playing" }));
+    EXPECT_EQ (infoOf ("osc.multisample").params[1].options, juce::StringArray ({ "Off", "On" }));
+    EXPECT_EQ (infoOf ("osc.multisample").params[2].options,
+               juce::StringArray ({ "All", "1", "2", "3", "4", "5", "6", "7", "8" }));
     // Glide shows only while "voices" is 1.
-    for (const char* id : { "osc.bowed", "osc.wind" })
+    for (const char* id : { "osc.bowed", "osc.wind", "osc.sampler", "osc.motefield" })
     {
         const auto& info = infoOf (id);
         const auto* glide = info.findParam ("glide");
