@@ -179,6 +179,47 @@ TEST (DrumVoices, ClapBurstsSpreadThenTail)
     EXPECT_LT (test::peakOf (y, 1500), 0.01f); // tail muted by Tail Mix 0
 }
 
+// Snap 0 leaves only the two shells, at Tune and Tune x 1.4983, each decaying
+// with Shell Dec; the wires' band-passed noise is mixed out.
+TEST (DrumVoices, SnareShellsSitAtTuneAndItsDetunedPartner)
+{
+    ModuleDriver d ("osc.snare", rate);
+    d.set ("snap", 0.0f);
+    d.set ("drive", 0.0f);
+    d.set ("tune", 200.0f);
+    d.set ("shellDecay", 800.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 96000);
+    const std::vector<float> start (y.begin(), y.begin() + 19200);
+    const double low = test::toneAmplitude (start, 200.0, rate), high = test::toneAmplitude (start, 299.66, rate);
+    EXPECT_NEAR (high / low, 1.0, 0.1);
+    for (double off : { 150.0, 250.0, 350.0 })
+        EXPECT_LT (test::toneAmplitude (start, off, rate), 0.1 * low) << off;
+    // Shell Dec 800 ms: once the shells are quiet enough for the tanh to be
+    // nearly straight, 0.2 s later they are exp (-0.2 / 0.8) as loud.
+    EXPECT_NEAR (rmsOf (y, 86400, 91200) / rmsOf (y, 76800, 81600), std::exp (-0.2 / 0.8), 0.01);
+}
+
+//==============================================================================
+// The loop gain falls by 60 dB over Decay: at 100 Hz and 44.1 kHz with Decay
+// 50 ms each period of 441 samples comes back 0.001^(441 / 2205) = 0.251 as
+// loud (Damp 0 leaves the loop filter transparent).
+TEST (Pluck, EachPeriodReturnsAtTheLoopGainOfItsDecay)
+{
+    constexpr double sr = 44100.0;
+    ModuleDriver d ("osc.pluck", sr);
+    d.set ("damp", 0.0f);
+    d.set ("decay", 50.0f);
+    d.set ("note", 43.0f);
+    d.inputs[1].left = (float) ((12.0 * std::log2 (100.0 / 440.0) + 69.0 - 43.0) / 60.0); // 100 Hz
+    const auto y = runWithTrigger (d, 441 * 8, [] (int) { return 1.0f; });
+    for (int period = 2; period < 6; ++period)
+        EXPECT_NEAR (rmsOf (y, (size_t) (441 * (period + 1)), (size_t) (441 * (period + 2)))
+                         / rmsOf (y, (size_t) (441 * period), (size_t) (441 * (period + 1))),
+                     std::pow (0.001, 441.0 / 2205.0), 0.01)
+            << period;
+}
+
 //==============================================================================
 TEST (Pluck, A4SoundsAt440AndDecays)
 {
