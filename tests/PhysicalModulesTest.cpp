@@ -315,6 +315,41 @@ TEST (Plinkfall, BySizeDropsRingAtThreeOverTheRadius)
     EXPECT_TRUE (d->sumsVoicesAtFullLevel());
 }
 
+// Rate 100 ms with Rate Var 0 at 44.1 kHz drips every 4410 samples, the first
+// at the note-on; a 5 mm drop lives 5 x 11 ms + 10 ms, so each has died before
+// the next. With Density 1 and drips every 441 samples, a drip while the drop
+// rings is lost: the next drop falls at the first drip after its end.
+TEST (Plinkfall, DripClockAndDensity)
+{
+    constexpr double sr = 44100.0;
+    const auto play = [] (float rateMs, float density, int samples) {
+        ModuleDriver d ("osc.plinkfall", sr);
+        for (const auto& [id, v] : { std::pair<const char*, float> { "tune", 0.0f }, { "size", 5.0f }, { "sizeVar", 0.0f },
+                                     { "rateVar", 0.0f }, { "rise", 0.0f }, { "width", 0.0f } })
+            d.set (id, v);
+        d.set ("rate", rateMs);
+        d.set ("density", density);
+        d->noteOn (0, 60, false);
+        return d.runVoice (0, samples);
+    };
+    const auto y = play (100.0f, 16.0f, 4410 * 4);
+    for (int k = 1; k < 4; ++k)
+    {
+        const size_t at = (size_t) (4410 * k);
+        EXPECT_LT (test::peakOf (y, at - 60, at), 1e-4f) << k;
+        EXPECT_GT (test::peakOf (y, at, at + 200), 0.01f) << k;
+    }
+    EXPECT_GT (test::peakOf (y, 0, 200), 0.01f);
+
+    // The first drop ends at (5 x 0.011 + 0.01) s = 2866 samples; the drip at
+    // 7 x 441 = 3087 starts the next one.
+    const auto one = play (10.0f, 1.0f, 4410);
+    EXPECT_LT (test::peakOf (one, 2870, 3087), 1e-4f);
+    EXPECT_GT (test::peakOf (one, 3087, 3300), 0.01f);
+    const auto many = play (10.0f, 16.0f, 4410);
+    EXPECT_GT (test::peakOf (many, 2870, 3087), 0.01f);
+}
+
 TEST (Plinkfall, StreamRunsWhileGateHighAndEnvInScalesIt)
 {
     ModuleDriver d ("osc.plinkfall", rate);
