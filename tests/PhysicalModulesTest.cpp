@@ -399,3 +399,29 @@ TEST (SustainedModels, BowAndBlowSpeakAtThePlayedPitch)
         EXPECT_LT (rmsOf (tail, 40000, 48000), 0.1 * rmsOf (y, 24000, 48000));
     }
 }
+
+// The summed breath pressure is limited to 1, so Breath from 100 % up to 150 %
+// blows the same pipe sample for sample; below 100 % it differs. With Env In
+// patched the breath is Env In times the velocity at once, so an Env In of 0
+// keeps the pipe silent although the note is held.
+TEST (SustainedModels, WindBreathAboveFullAndEnvIn)
+{
+    const auto blow = [] (float breath, bool envPatched) {
+        ModuleDriver d ("osc.wind", rate);
+        d.set ("breath", breath);
+        if (envPatched)
+        {
+            d.connect (0);
+            d.inputs[0].left = 0.0f;
+        }
+        d->noteOn (0, 69, false);
+        d->setVelocity (0, 1.0f);
+        return d.runVoice (0, 9600);
+    };
+    const auto full = blow (100.0f, false);
+    EXPECT_GT (rmsOf (full, 4800, 9600), 0.005);
+    EXPECT_EQ (blow (150.0f, false), full);
+    EXPECT_EQ (blow (125.0f, false), full);
+    EXPECT_NE (blow (90.0f, false), full);
+    EXPECT_EQ (test::peakOf (blow (100.0f, true)), 0.0f);
+}
