@@ -16,7 +16,7 @@ DrawnCurve::DrawnCurve (int n, float minValue, float maxValue, float initial)
 
 void DrawnCurve::fill (float value) noexcept
 {
-    if (! std::isfinite (value))
+    if (std::isnan (value))
         return;
     for (int i = 0; i < count; ++i)
         store (i, clampValue (value));
@@ -24,7 +24,7 @@ void DrawnCurve::fill (float value) noexcept
 
 void DrawnCurve::set (int index, float value) noexcept
 {
-    if (index >= 0 && index < count && std::isfinite (value))
+    if (index >= 0 && index < count && ! std::isnan (value))
         store (index, clampValue (value));
 }
 
@@ -106,7 +106,7 @@ bool DrawnCurve::restoreFromBase64 (const juce::String& text)
         std::memcpy (&bits, bytes + (size_t) i * 4, 4);
         bits = juce::ByteOrder::swapIfBigEndian (bits);
         std::memcpy (&values[(size_t) i], &bits, 4);
-        if (! std::isfinite (values[(size_t) i]))
+        if (std::isnan (values[(size_t) i]))
             return false;
     }
     for (int i = 0; i < count; ++i)

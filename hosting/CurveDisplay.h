@@ -32,7 +32,8 @@ public:
     float getMinimum() const noexcept { return minimum; }
     float getMaximum() const noexcept { return maximum; }
 
-    // Values that are not finite are ignored: a NaN point would reach the audio.
+    // A value that is not a number is ignored: it would reach the audio. An
+    // infinity is clamped like any other value.
     void fill (float value) noexcept;
     void set (int index, float value) noexcept;
     void drawLine (int fromIndex, float fromValue, int toIndex, float toValue) noexcept;
@@ -46,8 +47,8 @@ public:
 
     // The points as little-endian floats in JUCE's MemoryBlock base-64 form.
     juce::String toBase64() const;
-    // False, and the curve unchanged, unless the text holds exactly one finite
-    // float per point.
+    // False, and the curve unchanged, unless the text holds exactly one float
+    // per point, none of them not a number.
     bool restoreFromBase64 (const juce::String& text);
 
 private:

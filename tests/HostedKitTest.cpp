@@ -552,8 +552,15 @@ TEST (DrawnCurve, ClampsDrawsSamplesSmoothsAndRejectsBadValues)
     EXPECT_EQ (curve.valueAt (3, false), 1.0f);
     curve.set (3, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (curve.valueAt (3, false), 1.0f);
+    // An infinity is clamped like any value; only a value that is not a
+    // number is ignored.
+    curve.set (3, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ (curve.valueAt (3, false), 0.0f);
     curve.fill (std::numeric_limits<float>::infinity());
-    EXPECT_EQ (curve.valueAt (3, false), 1.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (curve.valueAt (i, false), 1.0f) << i;
+    curve.fill (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (curve.valueAt (0, false), 1.0f);
     curve.set (40, 0.5f); // outside: nothing
 
     curve.fill (0.0f);
@@ -580,7 +587,7 @@ TEST (DrawnCurve, ClampsDrawsSamplesSmoothsAndRejectsBadValues)
     EXPECT_FALSE (spike.isFlatAround (0.0f, 0.5f));
 }
 
-TEST (DrawnCurve, TextFormRoundTripsAndRefusesOtherLengthsAndNonFiniteValues)
+TEST (DrawnCurve, TextFormRoundTripsAndRefusesOtherLengthsAndValuesThatAreNotNumbers)
 {
     DrawnCurve a (32, -1.0f, 1.0f, 0.0f);
     for (int i = 0; i < 32; ++i)
@@ -594,6 +601,17 @@ TEST (DrawnCurve, TextFormRoundTripsAndRefusesOtherLengthsAndNonFiniteValues)
 
     DrawnCurve longer (64, -1.0f, 1.0f, 0.0f);
     EXPECT_FALSE (b.restoreFromBase64 (longer.toBase64()));
+
+    // Stored infinities are clamped into the range.
+    juce::MemoryBlock withInfinities (32 * 4, true);
+    const float inf = std::numeric_limits<float>::infinity(), minusInf = -inf;
+    std::memcpy (static_cast<char*> (withInfinities.getData()) + 4, &inf, 4);
+    std::memcpy (static_cast<char*> (withInfinities.getData()) + 8, &minusInf, 4);
+    DrawnCurve c (32, -1.0f, 1.0f, 0.25f);
+    ASSERT_TRUE (c.restoreFromBase64 (withInfinities.toBase64Encoding()));
+    EXPECT_EQ (c.valueAt (0, false), 0.0f);
+    EXPECT_EQ (c.valueAt (1, false), 1.0f);
+    EXPECT_EQ (c.valueAt (2, false), -1.0f);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     juce::MemoryBlock withNan (32 * 4, true);

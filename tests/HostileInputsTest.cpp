@@ -328,15 +328,21 @@ TEST (HostileSounds, TakesAndTracksAreBoundedByTheirLongest)
     EXPECT_EQ (taken, rate);
     EXPECT_EQ (take->getNumSamples(), (int) (rate * RecordModule::maxTakeSeconds));
 
-    // A track claiming 700 s is refused and the one after it stays in place.
+    // A multi-sample track is bounded by the audio the patch holds, not by
+    // a file's load limit: one of 700 s loads, and so does the one after it.
     auto multi = createModule (getModuleRegistry(), "osc.multisample");
     ASSERT_NE (multi, nullptr);
     multi->restoreExtraState ("v1|700000,1000.000,;2000,1000.000,");
     multi->setEmbeddedSample (silence (702000), 48000.0);
     auto packed = multi->getEmbeddedSample (nullptr);
     ASSERT_NE (packed, nullptr);
-    EXPECT_EQ (packed->getNumSamples(), 2000);
-    EXPECT_TRUE (multi->saveExtraState().startsWith ("v1|0,"));
+    EXPECT_EQ (packed->getNumSamples(), 702000);
+    EXPECT_TRUE (multi->saveExtraState().startsWith ("v1|700000,1000.000,;2000,1000.000,"));
+
+    // One that claims more than the packed audio holds is left empty.
+    multi->restoreExtraState ("v1|702001,1000.000,;2000,1000.000,");
+    multi->setEmbeddedSample (silence (702000), 48000.0);
+    EXPECT_TRUE (multi->saveExtraState().startsWith ("v1|0,48000.000,;2000,1000.000,"));
 }
 
 //==============================================================================

@@ -179,6 +179,47 @@ TEST (DrumVoices, ClapBurstsSpreadThenTail)
     EXPECT_LT (test::peakOf (y, 1500), 0.01f); // tail muted by Tail Mix 0
 }
 
+// Snap 0 leaves only the two shells, at Tune and Tune x 1.4983, each decaying
+// with Shell Dec; the wires' band-passed noise is mixed out.
+TEST (DrumVoices, SnareShellsSitAtTuneAndItsDetunedPartner)
+{
+    ModuleDriver d ("osc.snare", rate);
+    d.set ("snap", 0.0f);
+    d.set ("drive", 0.0f);
+    d.set ("tune", 200.0f);
+    d.set ("shellDecay", 800.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 96000);
+    const std::vector<float> start (y.begin(), y.begin() + 19200);
+    const double low = test::toneAmplitude (start, 200.0, rate), high = test::toneAmplitude (start, 299.66, rate);
+    EXPECT_NEAR (high / low, 1.0, 0.1);
+    for (double off : { 150.0, 250.0, 350.0 })
+        EXPECT_LT (test::toneAmplitude (start, off, rate), 0.1 * low) << off;
+    // Shell Dec 800 ms: once the shells are quiet enough for the tanh to be
+    // nearly straight, 0.2 s later they are exp (-0.2 / 0.8) as loud.
+    EXPECT_NEAR (rmsOf (y, 86400, 91200) / rmsOf (y, 76800, 81600), std::exp (-0.2 / 0.8), 0.01);
+}
+
+//==============================================================================
+// The loop gain falls by 60 dB over Decay: at 100 Hz and 44.1 kHz with Decay
+// 50 ms each period of 441 samples comes back 0.001^(441 / 2205) = 0.251 as
+// loud (Damp 0 leaves the loop filter transparent).
+TEST (Pluck, EachPeriodReturnsAtTheLoopGainOfItsDecay)
+{
+    constexpr double sr = 44100.0;
+    ModuleDriver d ("osc.pluck", sr);
+    d.set ("damp", 0.0f);
+    d.set ("decay", 50.0f);
+    d.set ("note", 43.0f);
+    d.inputs[1].left = (float) ((12.0 * std::log2 (100.0 / 440.0) + 69.0 - 43.0) / 60.0); // 100 Hz
+    const auto y = runWithTrigger (d, 441 * 8, [] (int) { return 1.0f; });
+    for (int period = 2; period < 6; ++period)
+        EXPECT_NEAR (rmsOf (y, (size_t) (441 * (period + 1)), (size_t) (441 * (period + 2)))
+                         / rmsOf (y, (size_t) (441 * period), (size_t) (441 * (period + 1))),
+                     std::pow (0.001, 441.0 / 2205.0), 0.01)
+            << period;
+}
+
 //==============================================================================
 TEST (Pluck, A4SoundsAt440AndDecays)
 {
@@ -228,14 +269,24 @@ TEST (ModalDrum, HarmonicModesAtInharmZeroAndNoteOffset)
 TEST (ModalDrum, NoiseOnPitchInNeverRunsAway)
 {
     ModuleDriver d ("osc.modaldrum", 44100.0);
+    dynamic_cast<physical::TriggeredVoiceModule&> (*d).setNoiseSeed (1);
     juce::Random noise (7);
-    d->noteOn (0, 60, false);
+    d->noteOn (0, 72, false);
     for (int i = 0; i < 44100; ++i)
     {
         d.inputs[1].left = noise.nextFloat() * 2.0f - 1.0f;
         const auto f = d.voice (0);
         ASSERT_TRUE (std::isfinite (f.left) && std::abs (f.left) <= 1.0f) << i;
     }
+
+    // The resonators that ran away start again from rest, but the voice keeps
+    // its note: a trigger edge (which leaves the note offset) strikes it an
+    // octave above Tune.
+    d.set ("inharm", 0.0f);
+    d.inputs[1].left = 0.0f;
+    const auto y = d.runVoice (0, 44100, [&] (int i) { d.inputs[0].left = i < 4410 ? 0.0f : 1.0f; });
+    const std::vector<float> struck (y.begin() + 4410, y.end());
+    EXPECT_GT (test::toneAmplitude (struck, 240.0, 44100.0, 441), 3.0 * test::toneAmplitude (struck, 120.0, 44100.0, 441));
 }
 
 //==============================================================================
@@ -262,6 +313,41 @@ TEST (Plinkfall, BySizeDropsRingAtThreeOverTheRadius)
     // The drop dies within its life of 5 tau + 10 ms, before the next drip.
     EXPECT_LT (test::peakOf (left, 3500, 4790), 1e-3f);
     EXPECT_TRUE (d->sumsVoicesAtFullLevel());
+}
+
+// Rate 100 ms with Rate Var 0 at 44.1 kHz drips every 4410 samples, the first
+// at the note-on; a 5 mm drop lives 5 x 11 ms + 10 ms, so each has died before
+// the next. With Density 1 and drips every 441 samples, a drip while the drop
+// rings is lost: the next drop falls at the first drip after its end.
+TEST (Plinkfall, DripClockAndDensity)
+{
+    constexpr double sr = 44100.0;
+    const auto play = [] (float rateMs, float density, int samples) {
+        ModuleDriver d ("osc.plinkfall", sr);
+        for (const auto& [id, v] : { std::pair<const char*, float> { "tune", 0.0f }, { "size", 5.0f }, { "sizeVar", 0.0f },
+                                     { "rateVar", 0.0f }, { "rise", 0.0f }, { "width", 0.0f } })
+            d.set (id, v);
+        d.set ("rate", rateMs);
+        d.set ("density", density);
+        d->noteOn (0, 60, false);
+        return d.runVoice (0, samples);
+    };
+    const auto y = play (100.0f, 16.0f, 4410 * 4);
+    for (int k = 1; k < 4; ++k)
+    {
+        const size_t at = (size_t) (4410 * k);
+        EXPECT_LT (test::peakOf (y, at - 60, at), 1e-4f) << k;
+        EXPECT_GT (test::peakOf (y, at, at + 200), 0.01f) << k;
+    }
+    EXPECT_GT (test::peakOf (y, 0, 200), 0.01f);
+
+    // The first drop ends at (5 x 0.011 + 0.01) s = 2866 samples; the drip at
+    // 7 x 441 = 3087 starts the next one.
+    const auto one = play (10.0f, 1.0f, 4410);
+    EXPECT_LT (test::peakOf (one, 2870, 3087), 1e-4f);
+    EXPECT_GT (test::peakOf (one, 3087, 3300), 0.01f);
+    const auto many = play (10.0f, 16.0f, 4410);
+    EXPECT_GT (test::peakOf (many, 2870, 3087), 0.01f);
 }
 
 TEST (Plinkfall, StreamRunsWhileGateHighAndEnvInScalesIt)
@@ -312,4 +398,30 @@ TEST (SustainedModels, BowAndBlowSpeakAtThePlayedPitch)
         const auto tail = d.runVoice (0, (int) rate);
         EXPECT_LT (rmsOf (tail, 40000, 48000), 0.1 * rmsOf (y, 24000, 48000));
     }
+}
+
+// The summed breath pressure is limited to 1, so Breath from 100 % up to 150 %
+// blows the same pipe sample for sample; below 100 % it differs. With Env In
+// patched the breath is Env In times the velocity at once, so an Env In of 0
+// keeps the pipe silent although the note is held.
+TEST (SustainedModels, WindBreathAboveFullAndEnvIn)
+{
+    const auto blow = [] (float breath, bool envPatched) {
+        ModuleDriver d ("osc.wind", rate);
+        d.set ("breath", breath);
+        if (envPatched)
+        {
+            d.connect (0);
+            d.inputs[0].left = 0.0f;
+        }
+        d->noteOn (0, 69, false);
+        d->setVelocity (0, 1.0f);
+        return d.runVoice (0, 9600);
+    };
+    const auto full = blow (100.0f, false);
+    EXPECT_GT (rmsOf (full, 4800, 9600), 0.005);
+    EXPECT_EQ (blow (150.0f, false), full);
+    EXPECT_EQ (blow (125.0f, false), full);
+    EXPECT_NE (blow (90.0f, false), full);
+    EXPECT_EQ (test::peakOf (blow (100.0f, true)), 0.0f);
 }

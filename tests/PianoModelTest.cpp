@@ -277,19 +277,33 @@ TEST (ResynthPiano, BuiltInBlockHoldsTheThirtyThreeNotesInTheStoredLayout)
     EXPECT_NEAR (fieldAt<float> (block, 220), 30.0f, 1e-4f);            // first band edge
     EXPECT_NEAR (fieldAt<float> (block, 220 + 4 * 16), 18000.0f, 0.1f); // last band edge
 
-    // The notes and layers the player expects, in stored order, with at most
-    // the partials the table gives each.
+    // The 33 records in stored order: note, layer, partial count, and the
+    // fundamental (to 3 decimals), inharmonicity and attack scale (to 3 or 4
+    // digits) each is stored with.
     struct Record
     {
         int note, layer, partials;
+        double f0, inharmonicity, attackGain;
     };
-    const Record expected[33] = { { 21, 3, 64 },  { 21, 5, 64 }, { 22, 3, 64 },  { 33, 3, 64 },  { 33, 5, 64 },
-                                  { 34, 3, 64 },  { 34, 5, 64 }, { 35, 5, 64 },  { 46, 5, 64 },  { 47, 3, 64 },
-                                  { 48, 3, 64 },  { 51, 5, 64 }, { 52, 5, 64 },  { 63, 5, 43 },  { 64, 5, 41 },
-                                  { 67, 5, 34 },  { 68, 3, 33 }, { 69, 3, 31 },  { 87, 5, 12 },  { 88, 3, 13 },
-                                  { 88, 5, 11 },  { 92, 5, 9 },  { 97, 5, 7 },   { 98, 3, 6 },   { 98, 5, 6 },
-                                  { 99, 3, 6 },   { 99, 5, 6 },  { 101, 5, 5 },  { 102, 3, 5 },  { 102, 5, 5 },
-                                  { 104, 3, 4 },  { 105, 5, 4 }, { 108, 5, 3 } };
+    const Record expected[33] = {
+        { 21, 3, 64, 27.365, 0.000141, 0.0647 }, { 21, 5, 64, 27.364, 0.000141, 0.2181 },
+        { 22, 3, 64, 29.014, 0.000137, 0.0506 }, { 33, 3, 64, 54.888, 3.73e-05, 0.0647 },
+        { 33, 5, 64, 54.904, 3.71e-05, 0.2474 }, { 34, 3, 64, 58.150, 4.28e-05, 0.0666 },
+        { 34, 5, 64, 58.173, 4.11e-05, 0.2473 }, { 35, 5, 64, 61.665, 4.66e-05, 0.1933 },
+        { 46, 5, 64, 116.498, 5.13e-05, 0.1340 }, { 47, 3, 64, 123.417, 5.35e-05, 0.0424 },
+        { 48, 3, 64, 130.706, 7.9e-05, 0.0373 }, { 51, 5, 64, 155.388, 0.000135, 0.1014 },
+        { 52, 5, 64, 164.701, 0.000133, 0.1217 }, { 63, 5, 43, 310.942, 0.000384, 0.3451 },
+        { 64, 5, 41, 329.538, 0.000397, 0.2912 }, { 67, 5, 34, 391.848, 0.000603, 0.3373 },
+        { 68, 3, 33, 415.101, 0.000648, 0.0645 }, { 69, 3, 31, 439.603, 0.000748, 0.0913 },
+        { 87, 5, 12, 1250.815, 0.00192, 0.2122 }, { 88, 3, 13, 1324.929, 0.0005, 0.0430 },
+        { 88, 5, 11, 1325.984, 0.00252, 0.1350 }, { 92, 5, 9, 1674.721, 0.00265, 0.0587 },
+        { 97, 5, 7, 2237.898, 0.00598, 0.1031 }, { 98, 3, 6, 2379.380, 0.00494, 0.0293 },
+        { 98, 5, 6, 2379.346, 0.00494, 0.0799 }, { 99, 3, 6, 2523.908, 0.00502, 0.0392 },
+        { 99, 5, 6, 2523.906, 0.00502, 0.1220 }, { 101, 5, 5, 2841.210, 0.00506, 0.0697 },
+        { 102, 3, 5, 3006.785, 0.0067, 0.0253 }, { 102, 5, 5, 3006.786, 0.00694, 0.0647 },
+        { 104, 3, 4, 3381.657, 0.00758, 0.0564 }, { 105, 5, 4, 3591.531, 0.00827, 0.0996 },
+        { 108, 5, 3, 4292.170, 0.01, 0.0649 },
+    };
     const auto& model = brimvale::physical::getResynthPianoModel();
     ASSERT_TRUE (model.usable);
     ASSERT_EQ (model.records.size(), 33u);
@@ -299,15 +313,19 @@ TEST (ResynthPiano, BuiltInBlockHoldsTheThirtyThreeNotesInTheStoredLayout)
     {
         SCOPED_TRACE ("record " + juce::String (i));
         const auto& r = model.records[(size_t) i];
-        EXPECT_EQ (r.note, expected[i].note);
-        EXPECT_EQ (r.layer, expected[i].layer);
-        EXPECT_GE (r.partialCount, 1);
-        EXPECT_LE (r.partialCount, expected[i].partials);
-        // Tuned to its key within a fifth of a semitone, its fundamental decaying.
-        EXPECT_LT (std::abs (r.cents), 20.0f);
-        EXPECT_GT (r.envelopes[0][1], r.envelopes[0][47]);
+        const auto& e = expected[i];
+        EXPECT_EQ (r.note, e.note);
+        EXPECT_EQ (r.layer, e.layer);
+        EXPECT_EQ (r.partialCount, e.partials);
+        EXPECT_NEAR (r.f0, e.f0, 0.0006);
+        EXPECT_NEAR (r.inharmonicity, e.inharmonicity, 0.005 * e.inharmonicity);
+        EXPECT_NEAR (r.attackGain, e.attackGain, 0.0005 * e.attackGain + 1e-7);
+        EXPECT_NEAR (r.cents, 1200.0 * std::log2 (e.f0 / (440.0 * std::pow (2.0, (e.note - 69) / 12.0))), 0.01);
+        // The attack is scaled by its gain: no sample beyond it.
         EXPECT_EQ (r.attack.size(), 2646u);
-        EXPECT_TRUE (std::all_of (r.attack.begin(), r.attack.end(), [] (float v) { return std::isfinite (v); }));
+        EXPECT_TRUE (std::all_of (r.attack.begin(), r.attack.end(),
+                                  [&] (float v) { return std::isfinite (v) && std::abs (v) <= r.attackGain * 1.0001f; }));
+        EXPECT_GT (r.envelopes[0][1], r.envelopes[0][47]);
     }
 
     // The header is not read, so another magic changes nothing; a block

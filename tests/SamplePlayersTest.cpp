@@ -192,19 +192,45 @@ TEST (MultiSample, HostileStatesLoadNothingOrWhatFits)
     }
 }
 
-// A stored rate far above any real one made a short track's read position
-// overflow its integer index while the longest track still played.
-TEST (MultiSample, AnAbsurdStoredRateIsHeldToARealOne)
+// A stored rate is taken as written, only raised to 1 kHz, and a track is
+// taken at any length the packed audio holds. A rate far above any real one
+// only makes its short track end at once: the read past its end is skipped
+// before the integer cast, while the other track plays on.
+TEST (MultiSample, StoredRatesAndLengthsAreTakenAsWritten)
 {
+    struct Case { const char* text; int samples; double rate0, rate1; };
+    const Case cases[] = {
+        { "v1|100,1e23,;4800,48000,", 4900, 1e23, 48000.0 },
+        { "v1|100,800000.000,;4800,500,", 4900, 800000.0, 1000.0 },
+        { "v1|100,2000,;700000,1000,", 700100, 2000.0, 1000.0 }, // 700 s at 1 kHz: longer than a loaded file may be
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("osc.multisample", 48000.0);
+        auto& m = asMulti (d);
+        m.restoreExtraState (c.text);
+        m.setEmbeddedSample (ramp (c.samples, 1, 1.0f / (float) c.samples), 48000.0);
+        ASSERT_NE (m.getTrack (0).buffer, nullptr) << c.text;
+        ASSERT_NE (m.getTrack (1).buffer, nullptr) << c.text;
+        EXPECT_EQ (m.getTrack (0).rate, c.rate0) << c.text;
+        EXPECT_EQ (m.getTrack (1).rate, c.rate1) << c.text;
+        EXPECT_EQ (m.getTrack (1).buffer->getNumSamples(), c.samples - 100) << c.text;
+    }
+
     ModuleDriver d ("osc.multisample", 48000.0);
     auto& m = asMulti (d);
     m.restoreExtraState ("v1|100,1e23,;4800,48000,");
     m.setEmbeddedSample (ramp (4900, 1, 1.0f / 4900.0f), 48000.0);
-    EXPECT_LE (m.getTrack (0).rate, 768000.0);
     d.set ("playing", 1.0f);
     m.beginBlock();
+    std::vector<float> out;
     for (int i = 0; i < 2000; ++i)
-        ASSERT_TRUE (std::isfinite (d.global().left)) << i;
+        out.push_back (d.global().left);
+    // The first sample adds both tracks' first frames (0 and 100 / 4900);
+    // from the second on only the 48 kHz track sounds, one frame a sample.
+    EXPECT_NEAR (out[0], 100.0f / 4900.0f, 1e-6f);
+    for (int i = 1; i < 2000; ++i)
+        ASSERT_NEAR (out[(size_t) i], (100.0f + (float) i) / 4900.0f, 1e-5f) << i;
 }
 
 TEST (MultiSample, TracksOfDifferentRatesStayAlignedAndLoopOffStops)

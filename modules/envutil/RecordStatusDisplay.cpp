@@ -37,7 +37,7 @@ void RecordStatusDisplay::paint (juce::Graphics& g)
     g.setColour (statusColour (recording));
     g.setFont (11.0f);
     g.drawText (statusText (recording, m->getRecordedLength(), m->sampleRate),
-                juce::Rectangle<int> (8, 0, juce::jmax (getWidth() - 16, 0), juce::jmax (getHeight(), 0)),
+                juce::Rectangle<int> (8, 0, juce::jmax (getWidth() - 8, 0), juce::jmax (getHeight(), 0)),
                 juce::Justification::centredLeft, true);
 }
 

@@ -72,11 +72,12 @@ public:
             sum += y;
         }
         // Pitch swept at audio rate pumps energy into the direct-form
-        // resonators; a runaway voice starts again from rest instead of
-        // sending infinities on.
+        // resonators; runaway resonators start again from rest instead of
+        // sending infinities on. The voice keeps its note and its strike.
         if (! (std::abs (sum) < 1.0e6))
         {
-            clearVoice (v);
+            for (int i = 0; i < numModes; ++i)
+                y1[v][i] = y2[v][i] = 0.0f;
             sum = 0.0;
         }
         writeMono (out, std::tanh (0.8f * (float) sum) * gain);

@@ -238,12 +238,13 @@ void MultiSampleModule::applyPending()
     {
         const auto fields = brimvale::splitStateText (i < entries.size() ? entries[i] : juce::String(), ',', 3);
         const juce::int64 g = fields.size() > 0 ? fields[0].getLargeIntValue() : 0;
-        double rate = juce::jlimit (1000.0, 768000.0, fields.size() > 1 ? fields[1].getDoubleValue() : 0.0);
+        // A rate that is not a number could not be written back; any other is
+        // kept as stored, at least 1 kHz (a read past a track's end is
+        // skipped before its index is cast).
+        double rate = juce::jmax (1000.0, fields.size() > 1 ? fields[1].getDoubleValue() : 0.0);
         if (! std::isfinite (rate))
             rate = 48000.0;
-        // A track holds at most what a file loaded into it may.
-        const bool fits = g <= (juce::int64) (getMaxLoadSeconds() * rate);
-        if (g > 0 && fits && source.getNumChannels() > 0 && g <= (juce::int64) source.getNumSamples() - offset)
+        if (g > 0 && source.getNumChannels() > 0 && g <= (juce::int64) source.getNumSamples() - offset)
         {
             Track t;
             t.buffer = std::make_shared<juce::AudioBuffer<float>> (source.getNumChannels(), (int) g);
@@ -260,15 +261,12 @@ void MultiSampleModule::applyPending()
         }
         else
         {
-            // A track refused for its length keeps the later ones in place.
-            if (g > 0 && ! fits && g <= (juce::int64) source.getNumSamples() - offset)
-                offset += g;
             allTaken = allTaken && g <= 0;
             setTrack (i, {});
         }
     }
     // The buffer just unpacked is what this state packs to: kept for saving,
-    // unless a track was refused (it would save the refused audio too).
+    // unless a track did not fit in it.
     packed = allTaken ? pendingBuffer : nullptr;
     packedVersion = allTaken ? trackVersion.load() : -1;
     pendingBuffer.reset();

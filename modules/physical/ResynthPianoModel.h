@@ -4,7 +4,9 @@
 // partial envelopes, start phases, noise-band envelopes and a 60 ms attack.
 // The data block it is read from ("BRVN", 304416 bytes) is compiled into the
 // program (ResynthPianoData.cpp); tools/resynthpiano makes it by striking this
-// program's own grand piano model and analysing each note.
+// program's own grand piano model and analysing each note, and gives each
+// record the fixed note, layer, partial count, fundamental, inharmonicity and
+// attack scale the player's blend is made for.
 
 #include <juce_core/juce_core.h>
 

@@ -816,6 +816,21 @@ TEST (RecordStatusLine, TextStartsEightPixelsIn)
     EXPECT_NEAR (text.getLength() + 1, juce::Font (11.0f).getStringWidthFloat ("Idle - 48.0 kHz"), 3.0f);
 }
 
+// The text's box is the width less 8 pixels: a line just that much wider
+// than its text shows it whole, without an ellipsis.
+TEST (RecordStatusLine, TextBoxIsTheWidthLessEight)
+{
+    using namespace envutil_views;
+    auto module = preparedModule ("util.record");
+    auto view = module->createExtraContentComponent();
+    const float textWidth = juce::Font (11.0f).getStringWidthFloat ("Idle - 48.0 kHz");
+    const int width = (int) std::ceil (textWidth) + 10;
+    view->setSize (width, module->getExtraContentHeight());
+    const auto text = inkExtent (paintView (*view), { 1, 5, width - 1, 12 }, 90);
+    ASSERT_NE (text.getStart(), -1);
+    EXPECT_NEAR (text.getLength() + 1, textWidth, 3.0f); // whole, no ellipsis
+}
+
 TEST (CurveEnvCard, DrawsNothingOnceItsModuleIsGone)
 {
     using namespace envutil_views;
