@@ -1,0 +1,518 @@
+// The values the seeded recipes write, against the recipes' own tables: each
+// case replays the recipe's draws on a dice of its own (same salt, same order)
+// and writes down, card by card, the type and every value the recipe states.
+// The built patch must hold exactly those cards, in that order, with those
+// values (numbers limited to the parameter's range, as the sketch does).
+
+#include "GeneratorTestSupport.h"
+
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "generators/PatchSketch.h"
+#include "generators/Recipes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <variant>
+
+using namespace brimvale;
+using namespace brimvale::presets;
+
+namespace
+{
+struct Card
+{
+    juce::String type;
+    std::vector<std::pair<juce::String, std::variant<float, juce::String>>> values;
+
+    Card& set (const juce::String& param, float v)
+    {
+        values.push_back ({ param, v });
+        return *this;
+    }
+    Card& choose (const juce::String& param, const juce::String& option)
+    {
+        values.push_back ({ param, option });
+        return *this;
+    }
+};
+
+// What a recipe should build: its cards in order and its label.
+struct Sheet
+{
+    explicit Sheet (std::uint32_t salted) : d (salted) { cards.reserve (256); }
+
+    Dice d;
+    std::vector<Card> cards;
+    juce::String label;
+
+    float u() { return d.nextFloat(); }
+    float range (float lo, float hi) { return d.range (lo, hi); }
+    bool chance (float p) { return d.chance (p); }
+    int pick (int n) { return d.nextInt (n); }
+    // The index, so a later step can still write to the card.
+    size_t add (const juce::String& type)
+    {
+        cards.push_back ({ type, {} });
+        return cards.size() - 1;
+    }
+    Card& operator[] (size_t i) { return cards[i]; }
+};
+
+void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const juce::String& built)
+{
+    EXPECT_EQ (built, sheet.label);
+    ASSERT_EQ (p.modules.size(), sheet.cards.size()) << built;
+    for (size_t i = 0; i < sheet.cards.size(); ++i)
+    {
+        const auto& want = sheet.cards[i];
+        auto& m = *p.modules[i];
+        ASSERT_EQ (m.info->id, want.type) << "card " << i;
+        for (auto& [param, value] : want.values)
+        {
+            SCOPED_TRACE (want.type + " " + param);
+            auto* info = m.info->findParam (param);
+            ASSERT_NE (info, nullptr);
+            const float knob = m.module->getKnobValue (param);
+            if (auto* option = std::get_if<juce::String> (&value))
+            {
+                ASSERT_GE ((int) knob, 0);
+                ASSERT_LT ((int) knob, info->options.size());
+                EXPECT_TRUE (info->options[(int) knob].equalsIgnoreCase (*option)) << info->options[(int) knob];
+            }
+            else
+            {
+                const float v = juce::jlimit (info->min, info->max, std::get<float> (value));
+                EXPECT_NEAR (knob, v, 1.0e-4f * juce::jmax (1.0f, std::abs (v)));
+            }
+        }
+    }
+}
+
+const char* const arpModes[] = { "Up", "Up/Down", "Random", "Random", "As Played" };
+
+// The acid engine's free variant: the acid voice played from the keys.
+void acidFree (Sheet& r)
+{
+    const auto voice = r.add ("osc.acid303");
+    r[voice].choose ("wave", r.chance (0.3f) ? "Square" : "Saw").choose ("voiceMode", "Mono");
+    r[voice].set ("cutoff", r.range (12, 55)).set ("resonance", r.range (55, 95)).set ("envMod", r.range (35, 90));
+    r[voice].set ("decay", r.range (15, 70)).set ("accent", r.range (45, 100)).set ("slide", r.range (45, 90));
+    r[voice].set ("volume", 0).choose ("play", "Free").set ("accVel", r.range (90, 112));
+    const bool line = r.chance (0.5f);
+    if (line)
+    {
+        auto& arp = r[r.add ("util.arp")];
+        arp.choose ("division", r.chance (0.85f) ? "1/16" : "1/8").choose ("mode", arpModes[r.pick (5)]);
+        arp.set ("octaves", r.chance (0.75f) ? 2.0f : 3.0f).set ("gate", r.range (45, 95));
+        arp.set ("swing", r.chance (0.4f) ? r.range (10, 30) : 0.0f);
+    }
+    if (r.chance (0.7f))
+        r[r.add ("fx.waveshaper")].set ("drive", r.range (1.5f, 7)).set ("out", 0.7f).set ("dryWet", r.range (35, 90));
+    if (r.chance (0.6f))
+    {
+        auto& delay = r[r.add ("fx.delay")];
+        delay.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/16").choose ("timeR", r.chance (0.5f) ? "1/8" : "1/4");
+        delay.set ("feedback", r.range (0.2f, 0.5f)).set ("highPass", r.range (250, 700)).set ("dryWet", r.range (10, 26));
+    }
+    if (r.chance (0.35f))
+        r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
+    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    r.label = line ? "303 Acid Line" : "303 Acid Bass";
+}
+
+// The Psychill lines: 0 bass, 1 lead, 2 arp.
+void psy (Sheet& r, int variant)
+{
+    const bool bass = variant == 0, lead = variant == 1;
+    auto& amp = r[r.add ("util.adsr")];
+    amp.set ("attack", 1).set ("decay", lead ? r.u() * 800 + 400 : r.u() * 150 + 110);
+    amp.set ("sustain", lead ? r.u() * 0.35f + 0.5f : r.u() * 0.25f).set ("release", r.u() * 30 + 15);
+    auto& filterEnv = r[r.add ("util.adsr")];
+    filterEnv.set ("attack", 1).set ("decay", bass ? r.u() * 95 + 55 : r.u() * 230 + 90);
+    filterEnv.set ("sustain", lead ? r.u() * 0.2f + 0.1f : 0.0f).set ("release", 40);
+    auto& osc = r[r.add ("osc.warp")];
+    osc.set ("shape", r.u() < 0.75f ? 50.0f : 75.0f).set ("unison", lead ? 3.0f : 1.0f).set ("detune", r.u() * 10 + 8);
+    osc.set ("voices", 1).set ("glide", lead ? r.u() * 50 + 20 : 0.0f).set ("volume", 0.8f);
+    osc.set ("transpose", bass ? -12.0f : (lead ? 12.0f : 0.0f)).choose ("morphType", "None");
+    if (r.u() < 0.35f)
+        osc.choose ("warpMode", r.u() < 0.5f ? "Sync" : "Bend").set ("warp", r.u() * 35 + 10);
+    auto& filter = r[r.add ("filter.ladder")];
+    filter.choose ("mode", "24dB LP").set ("cutoff", bass ? r.u() * 210 + 110 : r.u() * 640 + 260);
+    filter.set ("resonance", bass ? r.u() * 0.27f + 0.55f : r.u() * 0.17f + 0.78f).set ("drive", r.u() * 1.6f + 1.6f);
+    filter.set ("modDepth", r.u() * 35 + 55).set ("outputVolume", 1);
+    r[r.add ("util.polysum")].set ("amount", 0);
+    if (r.u() < (bass ? 0.5f : 0.8f))
+        r[r.add ("fx.waveshaper")].set ("drive", r.u() * 5 + 2).set ("out", 0.7f).set ("dryWet", r.u() * 50 + 40);
+    if (! bass)
+    {
+        if (r.u() < 0.6f)
+        {
+            auto& wah = r[r.add ("fx.wah")];
+            wah.choose ("mode", "Auto").set ("low", r.u() * 200 + 320).set ("high", r.u() * 1200 + 1600);
+            wah.set ("resonance", r.u() * 4.5f + 3.5f).set ("sens", r.u() * 35 + 45).set ("attack", r.u() * 16 + 4);
+            wah.set ("release", r.u() * 280 + 120).set ("mix", r.u() * 30 + 70);
+        }
+        auto& delay = r[r.add ("fx.delay")];
+        delay.choose ("timeL", r.u() < 0.5f ? "1/8" : "1/16").choose ("timeR", "1/8");
+        delay.set ("feedback", r.u() * 0.25f + 0.25f).set ("highPass", r.u() * 500 + 300).set ("dryWet", r.range (15, 32));
+    }
+    if (lead || r.u() < 0.3f)
+    {
+        auto& reverb = r[r.add ("fx.reverb")];
+        reverb.set ("roomSize", r.u() * 35 + 35).set ("decay", r.u() * 1.8f + 1.2f);
+        reverb.set ("dryWet", bass ? r.u() * 5 + 5 : r.u() * 12 + 14);
+    }
+    if (! lead)
+    {
+        auto& arp = r[r.add ("util.arp")];
+        const char* const modes[] = { "Up", "Up/Down", "Random" };
+        arp.choose ("division", "1/16").choose ("mode", bass ? "As Played" : modes[r.pick (3)]);
+        arp.set ("octaves", bass ? 1.0f : 2.0f).set ("gate", bass ? r.u() * 20 + 45 : r.u() * 40 + 50);
+    }
+    r[r.add ("io.audioOut")].set ("level", lead ? 0.7f : 0.9f);
+    r.label = bass ? "Psy Rolling Bass" : (lead ? "Psy Squelch Lead" : "Psy Acid Arp");
+}
+
+using Envelope = std::array<float, 8>;
+
+void dxOperator (Card& op, float coarse, float fine, float level, int detune, float velSens, float feedback, const Envelope& env)
+{
+    op.set ("coarse", coarse).set ("fine", fine).set ("level", level);
+    op.choose ("detune", detune < 1 ? juce::String (detune) : "+" + juce::String (detune));
+    op.set ("velSens", velSens).set ("feedback", feedback);
+    const char* const names[] = { "r1", "r2", "r3", "r4", "l1", "l2", "l3", "l4" };
+    for (size_t i = 0; i < 8; ++i)
+        op.set (names[i], env[i]);
+}
+
+// Modulator, then the carrier at coarse 1, fine 0, level 99, its output halved.
+void fmPair (Sheet& r, const Envelope& carrier, float modCoarse, float modFine, float modLevel, const Envelope& modulator,
+             int detune, float velSens, float feedback)
+{
+    dxOperator (r[r.add ("osc.dxop")], modCoarse, modFine, modLevel, detune, velSens, feedback, modulator);
+    auto& c = r[r.add ("osc.dxop")];
+    dxOperator (c, 1, 0, 99, detune, 1, 0, carrier);
+    c.choose ("com", "/2");
+}
+
+void chordNotes (Sheet& r, const std::vector<int>& notes)
+{
+    auto& chord = r[r.add ("util.graphicmidiadd")];
+    for (int slot = 1; slot <= 7; ++slot)
+        chord.set ("note" + juce::String (slot), slot <= (int) notes.size() ? (float) notes[(size_t) slot - 1] : 0.0f);
+}
+
+void atmospheric (Sheet& r, const juce::String& role)
+{
+    const std::vector<int> m7 { 3, 7, 10 }, m9 { 3, 7, 10, 14 }, m11 { 3, 7, 10, 14, 17 }, m69 { 3, 7, 9, 14 },
+        maj7 { 4, 7, 11 }, maj9 { 4, 7, 11, 14 }, dom9 { 4, 10, 14 }, low { -12, 7, 10, 15, 14 };
+    r[r.add ("util.polysum")].set ("amount", 0.5f);
+    const std::vector<int>* chord = nullptr;
+    if (role == "Pad")
+    {
+        auto& env = r[r.add ("util.adsr")];
+        env.set ("attack", r.u() * 1300 + 500).set ("decay", r.u() * 2500 + 1500);
+        env.set ("sustain", r.u() * 0.25f + 0.7f).set ("release", r.u() * 3000 + 2500);
+        auto& warp = r[r.add ("osc.warp")];
+        warp.set ("shape", r.u() < 0.6f ? 50.0f : r.u() * 20 + 20).set ("unison", (float) (5 + r.pick (3)));
+        warp.set ("detune", r.u() * 16 + 12).set ("spread", 100).set ("volume", 0.6f).choose ("morphType", "None");
+        r[r.add ("util.lfo")].set ("rate", r.u() * 0.19f + 0.06f).choose ("waveform", "Triangle");
+        auto& svf = r[r.add ("filter.svf")];
+        svf.choose ("mode", "Lowpass").set ("cutoff", r.u() * 1700 + 900).set ("resonance", r.u() * 0.25f + 0.1f);
+        svf.set ("modDepth", r.u() * 18 + 12);
+        const std::vector<int>* lists[] = { &m9, &m11, &maj9, &low, nullptr };
+        chord = lists[r.pick (5)];
+        r.label = "Atmospheric Pad";
+    }
+    else if (role == "Bell")
+    {
+        float d[8];
+        for (int i = 1; i <= 7; ++i)
+            d[i] = r.u();
+        const Envelope carrier { 99, d[1] * 10 + 26, d[2] * 8 + 16, d[3] * 10 + 24, 99, d[4] * 12 + 72, 0, 0 };
+        const Envelope modulator { 99, d[5] * 12 + 30, 22, 30, 99, d[6] * 18 + 50, 0, 0 };
+        fmPair (r, carrier, 3, 17, d[7] * 12 + 66, modulator, -1, 3, 0);
+        const float d8 = r.u(), d9 = r.u();
+        fmPair (r, carrier, 1, 0, d9 * 10 + 60, modulator, 2, 2, d8 * 3);
+        const std::vector<int>* lists[] = { &maj7, &m7, &maj9, &m9, &dom9 };
+        chord = lists[r.pick (5)];
+        r.label = chord == &maj7 || chord == &maj9 ? "Atmospheric Maj7 Bell" : "Atmospheric 7th Bell";
+    }
+    else
+    {
+        float d[11];
+        for (int i = 1; i <= 9; ++i)
+            d[i] = r.u();
+        const Envelope carrier { 96, d[1] * 8 + 24, d[2] * 6 + 18, d[3] * 15 + 40, 99, d[4] * 10 + 78, 0, 0 };
+        const Envelope modulator1 { 95, d[5] * 12 + 34, 25, 55, 99, d[6] * 13 + 55, 0, 0 };
+        const Envelope modulator2 { 99, d[7] * 12 + 62, 50, 60, 99, 0, 0, 0 };
+        fmPair (r, carrier, 1, 0, d[9] * 9 + 70, modulator1, -1, 4, d[8] * 3);
+        d[10] = r.u();
+        fmPair (r, carrier, 14, 0, d[10] * 10 + 50, modulator2, 1, 5, 0);
+        if (role == "Chord" || r.u() < 0.7f)
+        {
+            const std::vector<int>* lists[] = { &m9, &m7, &m11, &m69, &low };
+            chord = lists[r.pick (5)];
+        }
+        r.label = chord != nullptr ? "Atmospheric Minor Keys" : "Atmospheric E-Piano";
+    }
+    if (chord != nullptr)
+        chordNotes (r, *chord);
+
+    const bool keys = role == "Keys" || role == "Chord";
+    if (keys)
+    {
+        const bool lfo = r.u() < 0.7f;
+        auto& wah = r[r.add ("fx.wah")];
+        wah.choose ("mode", lfo ? "LFO" : "Auto").set ("low", r.u() * 200 + 320).set ("high", r.u() * 1200 + 1600);
+        wah.set ("resonance", r.u() * 4.5f + 3.5f);
+        if (lfo)
+        {
+            const char* const divisions[] = { "1/1", "1/2", "1/2", "1/4." };
+            wah.choose ("division", divisions[r.pick (4)]).set ("depth", r.u() * 35 + 60);
+        }
+        else
+            wah.set ("sens", r.u() * 35 + 45).set ("attack", r.u() * 16 + 4).set ("release", r.u() * 280 + 120);
+        wah.set ("mix", r.u() * 30 + 70);
+        const float wet = r.u() * 20 + 20;
+        auto& chorus = r[r.add ("fx.chorus")];
+        chorus.set ("rate", r.u() * 0.7f + 0.2f).set ("depth", r.u() * 30 + 30).set ("spread", r.u() * 40 + 60);
+        chorus.set ("dryWet", wet);
+    }
+    else if (role == "Pad")
+        r[r.add ("fx.ensemble")].set ("mix", r.u() * 30 + 40);
+    if (role != "Pad" || r.u() < 0.5f)
+    {
+        auto& delay = r[r.add ("fx.delay")];
+        delay.choose ("timeL", "1/4").choose ("timeR", r.u() < 0.5f ? "1/8" : "1/2");
+        delay.set ("feedback", r.u() * 0.25f + 0.25f).set ("highPass", r.u() * 500 + 300).set ("dryWet", r.range (10, 22));
+    }
+    auto& hall = r[r.add ("fx.smoothhall")];
+    hall.set ("time", role == "Pad" ? r.range (5, 9.5f) : r.range (3, 6.5f)).set ("preDelay", r.u() * 50 + 10);
+    hall.set ("highDamp", r.u() * 6000 + 5000).set ("dryWet", role == "Pad" ? r.range (35, 55) : r.range (25, 42));
+    r[r.add ("fx.stereowidth")].set ("width", r.u() * 40 + 120).set ("bassMono", 150);
+    const bool withChord = chord != nullptr;
+    r[r.add ("io.audioOut")].set ("level", keys ? (withChord ? 1.1f : 1.5f) : (withChord ? 0.6f : 0.8f));
+}
+
+// The Spectra pad, for the values its two warp chord layers receive.
+void spectra (Sheet& r, float amount)
+{
+    const auto vary = [&r, amount] (float base, float spread) { return (2.0f * spread * r.u() - spread) * amount + base; };
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> voicings {
+        { { -17, -12, 5, 12, 14, 17, 19 }, { -10, -3, 4, 9, 16, 21, 24 } },
+        { { -12, -5, 7, 12, 14, 16, 19 }, { -17, 4, 9, 21, 24 } },
+        { { -17, -12, 2, 7, 12, 14, 19 }, { -5, 9, 16, 21, 26 } },
+        { { -12, -5, 5, 12, 14, 17, 21 }, { -17, 2, 9, 19, 24 } },
+        { { -17, -12, 7, 9, 12, 16, 19 }, { -5, 4, 14, 21, 23 } },
+    };
+    const auto& voicing = voicings[(size_t) (amount > 0 ? r.pick (5) : 0)];
+    auto& env = r[r.add ("util.adsr")];
+    env.set ("attack", juce::jmax (30.0f, vary (260, 180))).set ("decay", 3000).set ("sustain", 1);
+    env.set ("release", juce::jmax (800.0f, vary (2600, 1400)));
+    for (int k = 1; k <= 9; ++k)
+    {
+        if (k >= 2)
+            vary (0, 4), r.u();
+        r.u();
+    }
+    const float detune = juce::jlimit (30.0f, 90.0f, vary (52, 14)), blend = juce::jlimit (40.0f, 100.0f, vary (70, 12));
+    const int unison = amount > 0 ? 6 + r.pick (3) : 7;
+    r[r.add ("util.polysum")].set ("amount", 0.35f);
+    const auto layer = [&] (const std::vector<int>& notes, float volume) {
+        chordNotes (r, notes);
+        auto& osc = r[r.add ("osc.warp")];
+        osc.choose ("wave", "Custom").set ("shape", 0).set ("unison", (float) unison).set ("detune", detune);
+        osc.set ("spread", 100).set ("blend", blend).set ("volume", volume).choose ("morphType", "None");
+    };
+    layer (voicing.first, 0.7f);
+    layer (voicing.second, 0.7f * std::pow (10.0f, 0.05f * vary (-7, 2)));
+    r[r.add ("osc.noise")].choose ("type", "Pink").set ("level", vary (0.004f, 0.002f));
+    r.add ("util.volume");
+    r[r.add ("util.polysum")].set ("amount", 0.5f);
+    const float cutoff = vary (800, 150);
+    for (int i = 0; i < 2; ++i)
+        r[r.add ("filter.lowpass")].set ("cutoff", cutoff).set ("resonance", 0).choose ("slope", "24 dB/oct");
+    auto& hall = r[r.add ("fx.smoothhall")];
+    hall.set ("time", vary (4.5f, 1.5f)).set ("preDelay", vary (25, 15)).set ("highDamp", vary (5500, 1500));
+    hall.set ("dryWet", vary (28, 8));
+    r[r.add ("fx.stereowidth")].set ("width", vary (150, 15)).set ("bassMono", vary (70, 20));
+    r[r.add ("io.audioOut")].set ("level", 0.3f);
+    r.label = amount > 0 ? "Spectra Pad" : "Spectra Pad (Reference)";
+}
+
+// The multi-LFO block of the growl; a rolled shape takes one 32-bit draw.
+void multiLfo (Sheet& r, bool retrigger)
+{
+    auto& lfo = r[r.add ("util.multilfo")];
+    juce::String shape;
+    if (retrigger)
+    {
+        const char* const shapes[] = { "Triangle", "Saw Up", "Hold Decay", "Stairs Down" };
+        shape = r.u() < 0.5f ? juce::String ("Rolled") : juce::String (shapes[r.pick (4)]);
+    }
+    else
+    {
+        const char* const shapes[] = { "Saw Up", "Saw Up", "Hold Decay", "Saw Down", "Exp Decay", "Triangle", "Rolled" };
+        shape = shapes[r.pick (7)];
+    }
+    if (shape == "Rolled")
+        r.d.next32();
+    else
+        lfo.choose ("shape", shape);
+    const char* const retriggered[] = { "1/8", "1/4", "1/4", "1/2" };
+    const char* const free[] = { "1/8", "1/4", "1/2", "1/2", "1/1" };
+    lfo.choose ("division", retrigger ? retriggered[r.pick (4)] : free[r.pick (5)]);
+    lfo.choose ("mode", retrigger ? "Retrigger" : "One Shot").set ("smooth", r.u() * 10 + 2);
+}
+
+void randomAmpGrowl (Sheet& r)
+{
+    auto& env = r[r.add ("util.adsr")];
+    env.set ("attack", r.range (20, 180)).set ("decay", r.range (600, 2000)).set ("sustain", r.range (0.8f, 1));
+    env.set ("release", r.range (90, 320));
+    const float r1 = r.u();
+    multiLfo (r, r1 < 0.3f);
+    if (r.chance (0.4f))
+        multiLfo (r, r1 < 0.3f ? true : r.chance (0.3f));
+    auto& c = r[r.add ("util.multilfo")];
+    const char* const pulses[] = { "Pump", "Square", "Gate 3/4", "Triangle" };
+    c.choose ("shape", pulses[r.pick (4)]).choose ("division", r.chance (0.6f) ? "1/4" : "1/8").set ("smooth", r.range (3, 10));
+
+    const auto voice = [&r] (float shape, float transpose, float unison, float volume) -> Card& {
+        auto& w = r[r.add ("osc.warp")];
+        w.set ("shape", shape).set ("transpose", transpose).set ("unison", unison).set ("volume", volume);
+        w.choose ("morphType", "Random Amp");
+        return w;
+    };
+    {
+        const float v = r.range (0.6f, 0.8f);
+        const int unisons[] = { 5, 7, 9, 9, 12 };
+        const float u = (float) unisons[r.pick (5)];
+        const float s = r.range (30, 62);
+        auto& l1 = voice (s, 0, u, v);
+        l1.set ("detune", r.range (14, 45)).set ("spread", r.range (80, 100)).set ("blend", r.range (65, 90));
+        l1.set ("morph", r.range (0, 12));
+        if (r.chance (0.3f))
+        {
+            const char* const modes[] = { "Bend", "Sync", "Mirror", "Formant" };
+            l1.choose ("warpMode", modes[r.pick (4)]).set ("warp", r.range (8, 35));
+        }
+    }
+    {
+        const float v = r.range (0.3f, 0.55f);
+        const float u = r.chance (0.7f) ? 1.0f : 3.0f;
+        const int transposes[] = { 24, 24, 12, 19 };
+        const float t = (float) transposes[r.pick (4)];
+        const float s = r.range (40, 80);
+        voice (s, t, u, v).set ("detune", r.range (6, 20)).set ("morph", r.range (0, 8));
+    }
+    auto& l3 = r[r.add ("osc.warp")];
+    l3.set ("shape", 0).set ("transpose", r.chance (0.5f) ? -12.0f : 0.0f).set ("unison", 1).choose ("morphType", "None");
+    l3.set ("volume", 0.15f);
+    r.range (0.7f, 1), r.range (0.5f, 1), r.chance (0.25f), r.range (0.35f, 0.6f); // the three link depths
+    r[r.add ("util.mixer")].set ("master", 0.75f);
+
+    if (r.chance (0.45f))
+        r[r.add ("fx.waveshaper")].set ("drive", r.range (1.5f, 5)).set ("out", 0.8f).set ("dryWet", r.range (30, 70));
+    if (r.chance (0.5f))
+    {
+        auto& f = r[r.add ("filter.brimfilter")];
+        f.choose ("type", "LP24").set ("cutoff", r.range (5000, 14000)).set ("resonance", r.range (0.05f, 0.3f));
+    }
+    r.add ("util.polysum");
+    if (r.chance (0.75f))
+    {
+        auto& ch = r[r.add ("fx.chorus")];
+        ch.set ("rate", r.range (0.2f, 1)).set ("depth", r.range (30, 70)).set ("baseDelay", r.range (5, 12));
+        ch.set ("spread", r.range (70, 100)).set ("dryWet", r.range (25, 50));
+    }
+    if (r.chance (0.55f))
+    {
+        auto& fl = r[r.add ("fx.flanger")];
+        fl.set ("rate", r.range (0.1f, 0.8f)).set ("depth", r.range (20, 60)).set ("manual", r.range (0.5f, 3));
+        fl.set ("feedback", r.range (-50, 50)).set ("dryWet", r.range (20, 45));
+    }
+    if (r.chance (0.6f))
+    {
+        auto& de = r[r.add ("fx.delay")];
+        de.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/4").choose ("timeR", r.chance (0.5f) ? "1/4" : "1/2");
+        de.set ("feedback", r.range (0.15f, 0.4f)).set ("highPass", r.range (200, 600)).set ("dryWet", r.range (12, 28));
+    }
+    if (r.chance (0.7f))
+    {
+        auto& rv = r[r.add ("fx.reverb")];
+        rv.set ("roomSize", r.range (40, 80)).set ("decay", r.range (1.2f, 3.5f)).set ("damping", r.range (30, 60));
+        rv.set ("dryWet", r.range (12, 28));
+    }
+    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    r.label = "Random Amp Growl";
+}
+
+struct RecipeCase
+{
+    const char* name;
+    std::uint32_t salt;
+    std::function<juce::String (BrimvaleZuzaderAudioProcessor&, std::uint32_t)> build;
+    std::function<void (Sheet&)> sheet;
+    // Seeds the case runs for (the acid case keeps only its free variant).
+    std::function<bool (std::uint32_t)> takes = [] (std::uint32_t) { return true; };
+};
+
+
+const std::vector<RecipeCase>& recipeCases()
+{
+    static const std::vector<RecipeCase> cases {
+        { "acidFree", 0x303303u, buildAcid303, acidFree,
+          [] (std::uint32_t seed) { return Dice (seed ^ 0x3c3c3cu).nextInt (3) == 1; } },
+        { "psyBass", 0x9517u, [] (auto& p, auto seed) { return buildPsyPatch (p, seed, 0); }, [] (Sheet& r) { psy (r, 0); } },
+        { "psyLead", 0x9517u, [] (auto& p, auto seed) { return buildPsyPatch (p, seed, 1); }, [] (Sheet& r) { psy (r, 1); } },
+        { "psyArp", 0x9517u, [] (auto& p, auto seed) { return buildPsyPatch (p, seed, 2); }, [] (Sheet& r) { psy (r, 2); } },
+        { "atmosphericPad", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Pad"); },
+          [] (Sheet& r) { atmospheric (r, "Pad"); } },
+        { "atmosphericBell", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Bell"); },
+          [] (Sheet& r) { atmospheric (r, "Bell"); } },
+        { "atmosphericKeys", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Keys"); },
+          [] (Sheet& r) { atmospheric (r, "Keys"); } },
+        { "atmosphericChord", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Chord"); },
+          [] (Sheet& r) { atmospheric (r, "Chord"); } },
+        { "spectra", 0x5bec7a11u, [] (auto& p, auto seed) { return buildSpectraPad (p, seed, 1.0f); },
+          [] (Sheet& r) { spectra (r, 1.0f); } },
+        { "spectraReference", 0x5bec7a11u, [] (auto& p, auto seed) { return buildSpectraPad (p, seed, 0.0f); },
+          [] (Sheet& r) { spectra (r, 0.0f); } },
+        { "randomAmpGrowl", 0x9e3779b9u, buildRandomAmpGrowl, randomAmpGrowl },
+    };
+    return cases;
+}
+} // namespace
+
+class RecipeValues : public ::testing::TestWithParam<int>
+{
+};
+
+// 24 seeds a case: enough to pass through every branch of each recipe.
+TEST_P (RecipeValues, WritesTheValuesOfItsTable)
+{
+    const auto& c = recipeCases()[(size_t) GetParam()];
+    int run = 0;
+    for (std::uint32_t seed = 1; run < 24 && seed < 400; ++seed)
+    {
+        if (! c.takes (seed))
+            continue;
+        ++run;
+        SCOPED_TRACE ("seed " + juce::String (seed));
+        Sheet sheet (seed ^ c.salt);
+        c.sheet (sheet);
+        BrimvaleZuzaderAudioProcessor p;
+        const auto label = c.build (p, seed);
+        expectSheet (p, sheet, label);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ (run, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, RecipeValues, ::testing::Range (0, 11),
+                          [] (const ::testing::TestParamInfo<int>& info) { return std::string (recipeCases()[(size_t) info.param].name); });
