@@ -92,6 +92,8 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
 
 const char* const arpModes[] = { "Up", "Up/Down", "Random", "Random", "As Played" };
 
+void acidArp (Sheet& r);
+
 // The acid engine's free variant: the acid voice played from the keys.
 void acidFree (Sheet& r)
 {
@@ -102,12 +104,7 @@ void acidFree (Sheet& r)
     r[voice].set ("volume", 0).choose ("play", "Free").set ("accVel", r.range (90, 112));
     const bool line = r.chance (0.5f);
     if (line)
-    {
-        auto& arp = r[r.add ("util.arp")];
-        arp.choose ("division", r.chance (0.85f) ? "1/16" : "1/8").choose ("mode", arpModes[r.pick (5)]);
-        arp.set ("octaves", r.chance (0.75f) ? 2.0f : 3.0f).set ("gate", r.range (45, 95));
-        arp.set ("swing", r.chance (0.4f) ? r.range (10, 30) : 0.0f);
-    }
+        acidArp (r);
     if (r.chance (0.7f))
         r[r.add ("fx.waveshaper")].set ("drive", r.range (1.5f, 7)).set ("out", 0.7f).set ("dryWet", r.range (35, 90));
     if (r.chance (0.6f))
@@ -120,6 +117,80 @@ void acidFree (Sheet& r)
         r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
     r[r.add ("io.audioOut")].set ("level", 0.8f);
     r.label = line ? "303 Acid Line" : "303 Acid Bass";
+}
+
+// The acid arpeggiator both acid voices may take.
+void acidArp (Sheet& r)
+{
+    auto& arp = r[r.add ("util.arp")];
+    arp.choose ("division", r.chance (0.85f) ? "1/16" : "1/8").choose ("mode", arpModes[r.pick (5)]);
+    arp.set ("octaves", r.chance (0.75f) ? 2.0f : 3.0f).set ("gate", r.range (45, 95));
+    arp.set ("swing", r.chance (0.4f) ? r.range (10, 30) : 0.0f);
+}
+
+// The warp oscillator dressed as an acid voice.
+void warpAcid (Sheet& r)
+{
+    const bool bright = r.chance (0.3f);
+    auto& amp = r[r.add ("util.adsr")];
+    amp.set ("attack", r.range (1, 3)).set ("decay", r.range (300, 1400)).set ("sustain", r.range (0.55f, 0.9f));
+    amp.set ("release", r.range (15, 60));
+    auto& filterEnv = r[r.add ("util.adsr")];
+    filterEnv.set ("attack", 1).set ("decay", r.range (110, 520)).set ("sustain", r.range (0, 0.12f));
+    filterEnv.set ("release", r.range (30, 120));
+    r.add ("util.velocity");
+    auto& osc = r[r.add ("osc.warp")];
+    osc.set ("shape", bright ? 75.0f : 50.0f).set ("unison", 1).set ("voices", 1).set ("glide", r.range (35, 90));
+    osc.set ("volume", 0.8f).set ("transpose", r.chance (0.5f) ? -12.0f : 0.0f).choose ("morphType", "None");
+    auto& ladder = r[r.add ("filter.ladder")];
+    ladder.choose ("mode", "24dB LP").set ("cutoff", r.range (180, 650)).set ("resonance", r.range (0.72f, 0.93f));
+    ladder.set ("drive", r.range (1.3f, 2.6f)).set ("modDepth", r.range (50, 85)).set ("outputVolume", 1);
+    r.range (0.015f, 0.035f); // the velocity link's depth
+    r[r.add ("util.polysum")].set ("amount", 0);
+    if (r.chance (0.75f))
+        r[r.add ("fx.waveshaper")].set ("drive", r.range (2, 9)).set ("out", 0.7f).set ("dryWet", r.range (45, 100));
+    if (r.chance (0.6f))
+    {
+        auto& delay = r[r.add ("fx.delay")];
+        delay.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/4").choose ("timeR", r.chance (0.5f) ? "1/8" : "1/4");
+        delay.set ("feedback", r.range (0.2f, 0.5f)).set ("highPass", r.range (250, 700)).set ("dryWet", r.range (12, 30));
+    }
+    if (r.chance (0.35f))
+        r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
+    const bool line = r.chance (0.5f);
+    if (line)
+        acidArp (r);
+    r[r.add ("io.audioOut")].set ("level", line ? 1.0f : 0.75f);
+    r.label = line ? "303 Acid Line" : "303 Acid Bass";
+}
+
+// The acid voice on its own grid; the pattern itself comes from a dice of its own.
+void acidPattern (Sheet& r)
+{
+    const auto voice = r.add ("osc.acid303");
+    r[voice].choose ("wave", r.chance (0.3f) ? "Square" : "Saw").choose ("voiceMode", "Mono");
+    r[voice].set ("cutoff", r.range (12, 55)).set ("resonance", r.range (55, 95)).set ("envMod", r.range (35, 90));
+    r[voice].set ("decay", r.range (15, 70)).set ("accent", r.range (45, 100)).set ("slide", r.range (45, 90));
+    r[voice].set ("volume", 0).choose ("play", "Grid");
+    const int bars = r.chance (0.55f) ? 1 : (r.chance (0.6f) ? 2 : 4);
+    r[voice].set ("bars", (float) bars).set ("tempo", std::nearbyint (r.range (118, 140)));
+    const int transposes[] = { -5, -3, 2, 5, 7 };
+    r[voice].set ("transpose", r.chance (0.6f) ? 0.0f : (float) transposes[r.pick (5)]);
+    if (r.chance (0.35f))
+        r[voice].set ("swing", r.range (15, 45));
+    r[voice].set ("running", 1);
+    if (r.chance (0.7f))
+        r[r.add ("fx.waveshaper")].set ("drive", r.range (1.5f, 7)).set ("out", 0.7f).set ("dryWet", r.range (35, 90));
+    if (r.chance (0.6f))
+    {
+        auto& delay = r[r.add ("fx.delay")];
+        delay.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/16").choose ("timeR", r.chance (0.5f) ? "1/8" : "1/4");
+        delay.set ("feedback", r.range (0.2f, 0.5f)).set ("highPass", r.range (250, 700)).set ("dryWet", r.range (10, 26));
+    }
+    if (r.chance (0.35f))
+        r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
+    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    r.label = "303 Acid Pattern";
 }
 
 // The Psychill lines: 0 bass, 1 lead, 2 arp.
@@ -187,14 +258,79 @@ void dxOperator (Card& op, float coarse, float fine, float level, int detune, fl
         op.set (names[i], env[i]);
 }
 
-// Modulator, then the carrier at coarse 1, fine 0, level 99, its output halved.
+// Modulator, then the carrier at fine 0, level 99, its output halved.
 void fmPair (Sheet& r, const Envelope& carrier, float modCoarse, float modFine, float modLevel, const Envelope& modulator,
-             int detune, float velSens, float feedback)
+             int detune, float velSens, float feedback, float carrierCoarse = 1)
 {
     dxOperator (r[r.add ("osc.dxop")], modCoarse, modFine, modLevel, detune, velSens, feedback, modulator);
     auto& c = r[r.add ("osc.dxop")];
-    dxOperator (c, 1, 0, 99, detune, 1, 0, carrier);
+    dxOperator (c, carrierCoarse, 0, 99, detune, 1, 0, carrier);
     c.choose ("com", "/2");
+}
+
+// The slow FM voices: 0 pad, 1 keys, 2 bell.
+void slowFm (Sheet& r, int variant)
+{
+    r[r.add ("util.polysum")].set ("amount", 0.5f);
+    float d[16];
+    if (variant == 0)
+    {
+        for (int i = 1; i <= 9; ++i)
+            d[i] = r.u();
+        const Envelope carrier { d[1] * 20 + 22, d[2] * 12 + 18, 25, d[3] * 12 + 28, 99, d[4] * 8 + 88, d[5] * 8 + 85, 0 };
+        const Envelope modulator { (d[1] * 20 + 22) - d[6] * 10, d[7] * 13 + 15, 20, 35, 90, d[8] * 20 + 60, d[9] * 20 + 55, 0 };
+        const int ratios[] = { 1, 2, 1, 3 };
+        const float ratio = (float) ratios[r.pick (4)];
+        d[11] = r.u(), d[12] = r.u();
+        fmPair (r, carrier, ratio, 0, d[12] * 16 + 58, modulator, -2, 0, d[11] * 3);
+        d[13] = r.u(), d[14] = r.u(), d[15] = r.u();
+        fmPair (r, carrier, d[15] < 0.5f ? ratio : 2.0f, d[14] < 0.3f ? 1.0f : 0.0f, d[13] * 18 + 52, modulator, 2, 0, 0);
+    }
+    else if (variant == 1)
+    {
+        for (int i = 1; i <= 6; ++i)
+            d[i] = r.u();
+        const Envelope carrier { 95, d[1] * 12 + 22, d[2] * 10 + 15, d[3] * 15 + 35, 99, d[4] * 13 + 75, 0, 0 };
+        const Envelope modulator1 { 95, d[5] * 20 + 30, 25, 45, 99, d[6] * 20 + 40, 0, 0 };
+        d[7] = r.u(), d[8] = r.u();
+        fmPair (r, carrier, 1, 0, d[8] * 12 + 68, modulator1, -1, 3, d[7] * 4);
+        d[9] = r.u(), d[10] = r.u(), d[11] = r.u();
+        const Envelope modulator2 { 99, d[9] * 15 + 60, 50, 60, 99, 0, 0, 0 };
+        fmPair (r, carrier, d[11] < 0.5f ? 14.0f : 7.0f, 0, d[10] * 13 + 45, modulator2, 1, 4, 0);
+    }
+    else
+    {
+        for (int i = 1; i <= 6; ++i)
+            d[i] = r.u();
+        const Envelope carrier { 99, d[1] * 10 + 24, d[2] * 8 + 14, d[3] * 12 + 22, 99, d[4] * 12 + 70, 0, 0 };
+        const Envelope modulator { 99, d[5] * 12 + 28, 20, 30, 99, d[6] * 15 + 55, 0, 0 };
+        const float coarse[] = { 3, 1, 2, 5 }, fine[] = { 17, 41, 38, 0 };
+        const int i = r.pick (4);
+        d[8] = r.u();
+        fmPair (r, carrier, coarse[i], fine[i], d[8] * 14 + 68, modulator, 0, 2, 0);
+        d[9] = r.u(), d[10] = r.u();
+        // The bell's second carrier runs at ratio 2.
+        fmPair (r, carrier, d[10] < 0.5f ? 7.0f : 9.0f, 0, d[9] * 14 + 50, modulator, 3, 2, 0, 2);
+    }
+    const auto chorus = [&r] (float wet) {
+        auto& c = r[r.add ("fx.chorus")];
+        c.set ("rate", r.u() * 0.7f + 0.2f).set ("depth", r.u() * 30 + 30).set ("spread", r.u() * 40 + 60).set ("dryWet", wet);
+    };
+    if (variant == 0)
+        chorus (r.u() * 20 + 25);
+    else if (variant == 1 && r.u() < 0.5f)
+        chorus (r.u() * 15 + 15);
+    if (variant > 1 || r.u() < 0.4f)
+    {
+        auto& delay = r[r.add ("fx.delay")];
+        delay.choose ("timeL", "1/4").choose ("timeR", r.u() < 0.5f ? "1/2" : "1/8");
+        delay.set ("feedback", r.u() * 0.25f + 0.25f).set ("highPass", r.u() * 500 + 300).set ("dryWet", r.range (10, 25));
+    }
+    auto& hall = r[r.add ("fx.smoothhall")];
+    hall.set ("time", variant == 1 ? r.range (1.8f, 3.5f) : r.range (4, 8.5f)).set ("preDelay", r.u() * 50 + 10);
+    hall.set ("highDamp", r.u() * 6000 + 5000).set ("dryWet", variant == 1 ? r.range (18, 30) : r.range (30, 48));
+    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    r.label = variant == 0 ? "Slow FM Pad" : (variant == 1 ? "Slow FM Keys" : "Slow FM Bell");
 }
 
 void chordNotes (Sheet& r, const std::vector<int>& notes)
@@ -467,9 +603,15 @@ const std::vector<RecipeCase>& recipeCases()
     static const std::vector<RecipeCase> cases {
         { "acidFree", 0x303303u, buildAcid303, acidFree,
           [] (std::uint32_t seed) { return Dice (seed ^ 0x3c3c3cu).nextInt (3) == 1; } },
+        { "warpAcid", 0x303303u, buildWarpAcid, warpAcid },
+        { "acidPattern", 0x303303u, buildAcid303, acidPattern,
+          [] (std::uint32_t seed) { return Dice (seed ^ 0x3c3c3cu).nextInt (3) == 2; } },
         { "psyBass", 0x9517u, [] (auto& p, auto seed) { return buildPsyPatch (p, seed, 0); }, [] (Sheet& r) { psy (r, 0); } },
         { "psyLead", 0x9517u, [] (auto& p, auto seed) { return buildPsyPatch (p, seed, 1); }, [] (Sheet& r) { psy (r, 1); } },
         { "psyArp", 0x9517u, [] (auto& p, auto seed) { return buildPsyPatch (p, seed, 2); }, [] (Sheet& r) { psy (r, 2); } },
+        { "slowFmPad", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, 0); }, [] (Sheet& r) { slowFm (r, 0); } },
+        { "slowFmKeys", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, 1); }, [] (Sheet& r) { slowFm (r, 1); } },
+        { "slowFmBell", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, 2); }, [] (Sheet& r) { slowFm (r, 2); } },
         { "atmosphericPad", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Pad"); },
           [] (Sheet& r) { atmospheric (r, "Pad"); } },
         { "atmosphericBell", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Bell"); },
@@ -514,5 +656,5 @@ TEST_P (RecipeValues, WritesTheValuesOfItsTable)
     EXPECT_EQ (run, 24);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, RecipeValues, ::testing::Range (0, 11),
+INSTANTIATE_TEST_SUITE_P (Rows, RecipeValues, ::testing::Range (0, (int) recipeCases().size()),
                           [] (const ::testing::TestParamInfo<int>& info) { return std::string (recipeCases()[(size_t) info.param].name); });
