@@ -7,13 +7,16 @@
 #include "GeneratorTestSupport.h"
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "generators/GeneratorSupport.h"
 #include "generators/PatchSketch.h"
+#include "generators/VaporizationPadPatch.h"
 #include "generators/Recipes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <variant>
 
 using namespace brimvale;
@@ -25,6 +28,8 @@ struct Card
 {
     juce::String type;
     std::vector<std::pair<juce::String, std::variant<float, juce::String>>> values;
+    // Where the recipe places the card, when it places it itself.
+    std::optional<juce::Point<int>> at {};
 
     Card& set (const juce::String& param, float v)
     {
@@ -38,13 +43,24 @@ struct Card
     }
 };
 
-// What a recipe should build: its cards in order and its label.
+// A modulation link the recipe makes, between two cards of the sheet.
+struct Link
+{
+    size_t from;
+    juce::String port;
+    size_t to;
+    juce::String param;
+    float depth;
+};
+
+// What a recipe should build: its cards in order, its links and its label.
 struct Sheet
 {
     explicit Sheet (std::uint32_t salted) : d (salted) { cards.reserve (256); }
 
     Dice d;
     std::vector<Card> cards;
+    std::vector<Link> links;
     juce::String label;
 
     float u() { return d.nextFloat(); }
@@ -69,11 +85,18 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
         const auto& want = sheet.cards[i];
         auto& m = *p.modules[i];
         ASSERT_EQ (m.info->id, want.type) << "card " << i;
+        if (want.at)
+            EXPECT_EQ (juce::Point<int> (m.x, m.y), *want.at) << want.type << " card " << i;
         for (auto& [param, value] : want.values)
         {
             SCOPED_TRACE (want.type + " " + param);
             auto* info = m.info->findParam (param);
-            ASSERT_NE (info, nullptr);
+            if (info == nullptr)
+            {
+                // A value kept for a legacy input's link depth, not a knob.
+                EXPECT_FLOAT_EQ (m.module->getLegacyParamValue (param, -12345.0f), std::get<float> (value));
+                continue;
+            }
             const float knob = m.module->getKnobValue (param);
             if (auto* option = std::get_if<juce::String> (&value))
             {
@@ -87,6 +110,17 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
                 EXPECT_NEAR (knob, v, 1.0e-4f * juce::jmax (1.0f, std::abs (v)));
             }
         }
+    }
+    for (auto& link : sheet.links)
+    {
+        SCOPED_TRACE (sheet.cards[link.to].type + " " + link.param);
+        const ParamCable* found = nullptr;
+        for (auto& c : p.paramCables)
+            if (c.fromModule == p.modules[link.from]->id && c.fromSocket == link.port && c.toModule == p.modules[link.to]->id
+                && c.param == link.param)
+                found = &c;
+        ASSERT_NE (found, nullptr);
+        EXPECT_NEAR (found->depth, link.depth, 1.0e-5f);
     }
 }
 
@@ -145,7 +179,7 @@ void warpAcid (Sheet& r)
     auto& ladder = r[r.add ("filter.ladder")];
     ladder.choose ("mode", "24dB LP").set ("cutoff", r.range (180, 650)).set ("resonance", r.range (0.72f, 0.93f));
     ladder.set ("drive", r.range (1.3f, 2.6f)).set ("modDepth", r.range (50, 85)).set ("outputVolume", 1);
-    r.range (0.015f, 0.035f); // the velocity link's depth
+    r.links.push_back ({ 2, "modOut", r.cards.size() - 1, "cutoff", r.range (0.015f, 0.035f) });
     r[r.add ("util.polysum")].set ("amount", 0);
     if (r.chance (0.75f))
         r[r.add ("fx.waveshaper")].set ("drive", r.range (2, 9)).set ("out", 0.7f).set ("dryWet", r.range (45, 100));
@@ -548,7 +582,14 @@ void randomAmpGrowl (Sheet& r)
     auto& l3 = r[r.add ("osc.warp")];
     l3.set ("shape", 0).set ("transpose", r.chance (0.5f) ? -12.0f : 0.0f).set ("unison", 1).choose ("morphType", "None");
     l3.set ("volume", 0.15f);
-    r.range (0.7f, 1), r.range (0.5f, 1), r.chance (0.25f), r.range (0.35f, 0.6f); // the three link depths
+    {
+        const size_t a = 1, b = r.cards.size() == 7 ? (size_t) 2 : (size_t) 1, c = r.cards.size() - 4, l1 = c + 1;
+        const float depthA = r.range (0.7f, 1);
+        r.links.push_back ({ a, "modOut", l1, "morph", depthA });
+        const float depthB = r.range (0.5f, 1);
+        r.links.push_back ({ b, r.chance (0.25f) ? "invOut" : "modOut", l1 + 1, "morph", depthB });
+        r.links.push_back ({ c, "modOut", l1 + 2, "volume", r.range (0.35f, 0.6f) });
+    }
     r[r.add ("util.mixer")].set ("master", 0.75f);
 
     if (r.chance (0.45f))
@@ -587,6 +628,306 @@ void randomAmpGrowl (Sheet& r)
     r.label = "Random Amp Growl";
 }
 
+// The fixed pad: no dice, the same values every time.
+void vaporizationPad (Sheet& r)
+{
+    r[r.add ("osc.noise")].choose ("type", "Pink").set ("level", 0.6f);
+    r[r.add ("util.skewlfo")].set ("rate", 0.878f).set ("waveform", 10).choose ("sync", "Tempo").choose ("division", "1/4");
+    r[r.add ("util.samplehold")].set ("glide", 0);
+    auto& vco = r[r.add ("osc.dualvcoanalog")];
+    vco.choose ("engine", "Oscillators").set ("preset", -1).set ("level", 0).choose ("oWave1", "Saw").choose ("oScale1", "8'");
+    vco.choose ("oWave2", "Saw").set ("oPitch2", 7).choose ("oScale2", "8'").set ("oLevel1", 2.65f).set ("oLevel2", 2.55f);
+    vco.set ("oAnalog", 50).set ("voices", 8);
+    r[r.add ("util.analogeg")].set ("attack", 13.2f).set ("decay", 100).set ("sustain", 1).set ("release", 126);
+    auto& dual = r[r.add ("filter.dualfilter")];
+    dual.set ("hpfCutoff", 300).set ("hpfPeak", 6.1f).set ("hpfExt", 8.2f).set ("lpfCutoff", 300).set ("lpfPeak", 6);
+    dual.set ("lpfMg", 3.45f);
+    r[r.add ("util.volume")].set ("level", 0.33f);
+    r[r.add ("util.polysum")].set ("amount", 0.5f);
+    r[r.add ("filter.shelfeq")].set ("lowFreq", 20.5f).set ("lowGain", 8).set ("highFreq", 20000).set ("highGain", 8.2f);
+    r[r.add ("util.volume")].set ("level", 0.578f);
+    r[r.add ("util.skewlfo")].set ("rate", 0.178f).set ("waveform", 5);
+    auto& pwm = r[r.add ("osc.pwmosc")];
+    pwm.choose ("octave", "8'").choose ("wave", "PWM").set ("pw", 10).set ("pwmSpeed", 3.8f).choose ("sub", "Off").set ("analog", 50);
+    r[r.add ("util.analogeg")].set ("attack", 43.7f).set ("decay", 1148).set ("sustain", 0.645f).set ("release", 2000);
+    auto& ladder = r[r.add ("filter.warmladder")];
+    ladder.set ("cutoff", 2500).set ("resonance", 6).set ("egInt", 1.667f).set ("kbdTrack", 26.5f).set ("mgLevel", 2.3f);
+    r[r.add ("util.volume")].set ("level", 0.327f);
+    r[r.add ("util.polysum")].set ("amount", 0.5f);
+    r[r.add ("fx.ensemble")].set ("speed", 3.5f);
+    auto& phaser = r[r.add ("fx.stereophaser")];
+    phaser.set ("rate", 0.0303f).set ("lrPhase", 180).set ("manual", 12782).set ("depth", 43).set ("resonance", 80);
+    phaser.set ("highDamp", 20000).set ("dryWet", 75);
+    r[r.add ("util.volume")].set ("level", 0.36f);
+    r[r.add ("util.volume")].set ("level", 1.549f);
+    r[r.add ("util.volume")].set ("level", 1.549f);
+    auto& delay = r[r.add ("fx.crossdelay")];
+    delay.set ("timeL", 750).set ("timeR", 770).set ("feedbackL", 28).set ("feedbackR", 26).set ("highDamp", 20000);
+    delay.set ("lowDamp", 20).set ("dryWet", 100);
+    auto& hall = r[r.add ("fx.smoothhall")];
+    hall.set ("time", 3.63f).set ("preDelay", 120).set ("highDamp", 20000).set ("lowGain", 2.8f).set ("highGain", 4).set ("dryWet", 100);
+    r.add ("util.mixer");
+    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    r.label = "Vaporization Pad";
+}
+
+// The colour-bass patch in its four kinds; `kindArgument` outside 0..3 lets
+// the seed choose. Values go in as drawn; the cards sit in three bands.
+void doreruriz (Sheet& r, int kindArgument)
+{
+    const auto weighted = [&r] (std::vector<std::pair<int, float>> choices) { return pickWeighted (r.d, choices); };
+    const auto element = [&r] (std::vector<float> values) { return values[(size_t) r.pick ((int) values.size())]; };
+    std::vector<int> band;
+    const auto add = [&r, &band] (const char* type, int b) {
+        band.push_back (b);
+        return r.add (type);
+    };
+
+    int kind = weighted ({ { 0, 0.5f }, { 1, 0.25f }, { 2, 0.13f }, { 3, 0.12f } });
+    if (kindArgument >= 0 && kindArgument <= 3)
+        kind = kindArgument;
+    const bool growl = kind == 1, pluck = kind == 2, pad = kind == 3;
+    float chordA, stackB, root;
+    if (r.u() < 0.6f)
+    {
+        chordA = element ({ 1, 2, 3 });
+        stackB = element ({ 6, 7, 4, 2 });
+        root = element ({ 24, 27, 31, 34, 36, 39, 43 });
+    }
+    else
+    {
+        chordA = element ({ 4, 5, 6 });
+        stackB = element ({ 5, 7, 4, 2 });
+        root = element ({ 24, 28, 31, 35, 36, 40, 43 });
+    }
+    {
+        const float table[4][8] = { { 1, 6, 600, 2000, 0.8f, 1, 60, 220 }, { 1, 4, 500, 1500, 0.7f, 1, 50, 150 },
+                                    { 1, 3, 250, 900, 0, 0.15f, 200, 600 }, { 150, 900, 800, 3000, 0.75f, 1, 700, 2500 } };
+        auto& env = r[add ("util.adsr", 0)];
+        const auto* row = table[kind];
+        env.set ("attack", r.range (row[0], row[1])).set ("decay", r.range (row[2], row[3]));
+        env.set ("sustain", r.range (row[4], row[5])).set ("release", r.range (row[6], row[7]));
+    }
+    {
+        const std::vector<std::pair<int, float>> shapes[4] = {
+            { { 0, 0.25f }, { 3, 0.15f }, { 2, 0.12f }, { 9, 0.1f }, { 8, 0.1f }, { 7, 0.08f }, { 4, 0.08f }, { 12, 0.12f } },
+            { { 12, 0.35f }, { 10, 0.15f }, { 6, 0.15f }, { 7, 0.15f }, { 3, 0.2f } },
+            { { 11, 0.5f }, { 0, 0.5f } },
+            { { 2, 0.6f }, { 1, 0.2f }, { 12, 0.2f } },
+        };
+        const std::vector<std::pair<int, float>> divisions[4] = {
+            { { 5, 0.45f }, { 6, 0.25f }, { 4, 0.3f } }, { { 5, 0.4f }, { 4, 0.4f }, { 6, 0.2f } },
+            { { 4, 0.5f }, { 3, 0.5f } }, { { 2, 0.5f }, { 1, 0.5f } },
+        };
+        auto& a = r[add ("util.multilfo", 0)];
+        const int shape = weighted (shapes[kind]);
+        a.set ("division", (float) weighted (divisions[kind]));
+        a.set ("min", pad ? r.range (0.35f, 0.7f) : (pluck ? 0.2f : 0.0f)).set ("smooth", r.range (1, 4));
+        if (shape == 12)
+            r.d.next32();
+        else
+            a.set ("shape", (float) shape);
+    }
+    const size_t lfoB = r.cards.size();
+    {
+        auto& b = r[add ("util.multilfo", 0)];
+        const int shape = weighted ({ { 1, 0.3f }, { 0, 0.25f }, { 2, 0.25f }, { 3, 0.1f }, { 12, 0.1f } });
+        if (shape == 12)
+            r.d.next32();
+        else
+            b.set ("shape", (float) shape);
+        b.set ("division", pad ? element ({ 2, 1, 0 }) : (float) weighted ({ { 5, 0.35f }, { 4, 0.4f }, { 3, 0.25f } }));
+        b.set ("max", r.range (0.6f, 1));
+    }
+    bool lfoD = false;
+    if (growl)
+    {
+        auto& c = r[add ("util.multilfo", 0)];
+        r.d.next32();
+        c.set ("division", element ({ 5, 6, 4 })).set ("smooth", r.range (5, 20));
+        if (r.chance (0.6f))
+        {
+            lfoD = true;
+            auto& d = r[add ("util.multilfo", 0)];
+            d.set ("shape", element ({ 4, 0, 11 })).set ("division", element ({ 5, 4 })).set ("mode", 1);
+        }
+    }
+    const bool keyTracking = r.chance (pad ? 0.25f : 0.55f);
+    if (keyTracking)
+        add ("util.keytrack", 0);
+
+    std::vector<size_t> layers;
+    const auto layer = [&] (float chord, float transpose, float volume) -> Card& {
+        layers.push_back (add ("osc.chordwavetable", 1));
+        return r[layers.back()].set ("chord", chord).set ("transpose", transpose).set ("volume", volume);
+    };
+    {
+        const float v = r.range (0.65f, 0.85f);
+        const float t = pad ? element ({ 0, 12 }) : (float) weighted ({ { 0, 0.6f }, { 12, 0.4f } });
+        float c = chordA;
+        if (growl && r.chance (0.5f))
+            c = element ({ 9, 10 });
+        auto& l1 = layer (c, t, v);
+        l1.set ("keys", (float) weighted ({ { 0, 0.4f }, { 1, 0.3f }, { 2, 0.2f }, { 3, 0.1f } }));
+        l1.set ("bright", r.range (50, 90)).set ("density", r.range (45, 90));
+        l1.set ("morphType", (float) (growl ? weighted ({ { 2, 0.5f }, { 1, 0.3f }, { 4, 0.2f } })
+                                            : weighted ({ { 1, 0.75f }, { 2, 0.15f }, { 4, 0.1f } })));
+        l1.set ("morph", r.range (0, 20)).set ("morphDepth", r.range (50, 100));
+        l1.set ("unison", (float) weighted ({ { 1, 0.5f }, { 2, 0.35f }, { 3, 0.15f } }));
+        l1.set ("detune", r.range (4, 14)).set ("spread", r.range (60, 100));
+        r.d.next32();
+    }
+    {
+        const float v = pad ? r.range (0.5f, 0.75f) : r.range (0.32f, 0.6f);
+        auto& l2 = layer (r.chance (0.6f) ? 9.0f : chordA, root, v);
+        l2.set ("stack", stackB).set ("unison", (float) weighted ({ { 16, 0.55f }, { 12, 0.15f }, { 8, 0.2f }, { 6, 0.1f } }));
+        l2.set ("detune", r.range (6, 28)).set ("spread", 100).set ("bright", r.range (55, 95)).set ("density", r.range (40, 80));
+        l2.set ("morphType", (float) weighted ({ { 1, 0.8f }, { 2, 0.2f } })).set ("morph", r.range (0, 35));
+        l2.set ("morphDepth", r.range (40, 100));
+        r.d.next32();
+    }
+    const bool third = ! pad && r.chance (growl ? 0.7f : 0.5f);
+    if (third)
+    {
+        const float v = r.range (0.4f, 0.65f);
+        auto& l3 = layer (9, element ({ -12, 0 }), v);
+        l3.set ("bright", 0).set ("morphType", 2).set ("morph", r.range (78, 90)).set ("morphDepth", 0).set ("spread", 0);
+        r.d.next32();
+    }
+    if (third)
+        r.chance (0.4f);
+    const auto written = [&r] (size_t card, const char* param) {
+        float v = 0.0f;
+        for (auto& [name, value] : r[card].values)
+            if (name == param)
+                v = std::get<float> (value);
+        return v;
+    };
+    const float morph1 = written (layers[0], "morphDepth"), morph2 = written (layers[1], "morphDepth");
+    r.links.push_back ({ lfoB, "modOut", layers[0], "morph", morph1 * 0.01f });
+    r.links.push_back ({ lfoB, r.chance (0.3f) ? "invOut" : "modOut", layers[1], "morph", morph2 * 0.01f });
+    if (r.chance (0.35f))
+    {
+        const float depth = r.range (40, 100);
+        r[layers[0]].set ("posDepth", depth);
+        r.links.push_back ({ lfoB, "modOut", layers[0], "position", depth * 0.01f });
+    }
+    if (lfoD)
+    {
+        r[layers[0]].set ("pitchDepth", element ({ 12, 7, -12, 24 }));
+        if (third)
+            r[layers[2]].set ("pitchDepth", 12);
+    }
+
+    r[add ("util.mixer", 2)].set ("master", 0.9f);
+    if (keyTracking)
+    {
+        auto& comb = r[add ("filter.combfilter", 2)];
+        comb.set ("freq", element ({ 1, 2, 0.5f }) * 261.63f);
+        const float sign = r.chance (0.25f) ? -1.0f : 1.0f;
+        comb.set ("feedback", r.range (40, 82) * sign).set ("damping", r.range (30, 75)).set ("blend", r.range (40, 100));
+        comb.set ("pitchDepth", 100).set ("dryWet", r.range (25, 60));
+    }
+    if (growl)
+    {
+        auto& formant = r[add ("filter.formant", 2)];
+        formant.set ("vowel", r.range (0, 40)).set ("size", r.range (-4, 4)).set ("resonance", r.range (70, 92));
+        formant.set ("vowelMod", r.range (50, 100)).set ("dryWet", r.range (55, 90));
+    }
+    if (! pad && r.chance (growl ? 0.95f : 0.7f))
+    {
+        auto& shaper = r[add ("fx.waveshaper", 2)];
+        shaper.set ("shape", (float) weighted ({ { 0, 0.6f }, { 1, 0.25f }, { 2, 0.15f } }));
+        shaper.set ("drive", growl ? r.range (6, 16) : r.range (2.5f, 8)).set ("out", 0.85f).set ("dryWet", r.range (50, 100));
+    }
+    if (pad || r.chance (0.5f))
+    {
+        auto& filter = r[add ("filter.brimfilter", 2)];
+        const float cutoff = pad ? r.range (4000, 12000) : r.range (7000, 18000);
+        filter.set ("type", 1).set ("resonance", r.range (0.1f, 0.4f));
+        if (! pad && r.chance (0.5f))
+            filter.set ("cutoff", 0.7f * cutoff).set ("modDepth", r.range (12, 30));
+        else
+            filter.set ("cutoff", cutoff);
+    }
+    add ("util.polysum", 2);
+    if (r.chance (pad ? 0.5f : 0.45f))
+    {
+        auto& f = r[add ("fx.flanger", 2)];
+        f.set ("rate", r.range (0.1f, 1.2f)).set ("depth", r.range (20, 70)).set ("manual", r.range (0.5f, 4));
+        f.set ("feedback", r.range (-60, 60)).set ("dryWet", r.range (25, 50));
+    }
+    if (r.chance (growl ? 0.5f : 0.3f))
+    {
+        auto& f = r[add ("fx.phaser", 2)];
+        f.set ("rate", r.range (0.1f, 1.5f)).set ("depth", r.range (30, 80)).set ("centre", r.range (400, 3000));
+        f.set ("feedback", r.range (20, 60)).set ("dryWet", r.range (30, 70));
+    }
+    if (r.chance (pad ? 0.8f : 0.45f))
+    {
+        auto& f = r[add ("fx.chorus", 2)];
+        f.set ("rate", r.range (0.2f, 1.2f)).set ("depth", r.range (30, 70)).set ("baseDelay", r.range (5, 12));
+        f.set ("spread", r.range (60, 100)).set ("dryWet", r.range (25, 55));
+    }
+    const bool longTail = pluck || pad;
+    if (r.chance (longTail ? 0.7f : 0.2f))
+    {
+        auto& f = r[add ("fx.delay", 2)];
+        f.set ("timeL", element ({ 1, 2 })).set ("timeR", element ({ 1, 2, 3 })).set ("feedback", r.range (0.2f, 0.5f));
+        f.set ("highPass", r.range (200, 700)).set ("dryWet", longTail ? r.range (15, 35) : r.range (8, 18));
+    }
+    {
+        auto& f = r[add ("fx.threebandcomp", 2)];
+        f.set ("depth", pad ? r.range (25, 50) : r.range (45, 85)).set ("time", r.range (30, 70)).set ("lowGain", r.range (3, 6));
+        f.set ("highGain", r.range (5, 10)).set ("inGain", r.range (4, 8));
+    }
+    if (r.chance (pad ? 0.95f : (pluck ? 0.6f : 0.15f)))
+    {
+        auto& f = r[add ("fx.reverb", 2)];
+        f.set ("roomSize", r.range (40, 85)).set ("decay", pad ? r.range (2.5f, 7) : r.range (1, 2.5f));
+        f.set ("damping", r.range (30, 65)).set ("preDelay", r.range (5, 40));
+        f.set ("dryWet", pad ? r.range (25, 45) : r.range (10, 22));
+    }
+    if (! pad)
+        r[add ("fx.stereowidth", 2)].set ("width", r.range (100, 140)).set ("bassMono", r.range (100, 180));
+    r[add ("fx.limiter", 2)].set ("gain", pad ? 12.0f : 9.0f).set ("ceiling", -0.8f);
+    r[add ("io.audioOut", 2)].set ("level", 0.9f);
+
+    // The band layout, from the estimated card heights.
+    const auto height = [] (const juce::String& type) {
+        const std::pair<const char*, int> heights[] = {
+            { "osc.chordwavetable", 610 }, { "util.multilfo", 390 }, { "fx.threebandcomp", 310 }, { "filter.combfilter", 250 },
+            { "filter.formant", 250 },     { "util.mixer", 240 },    { "filter.brimfilter", 230 }, { "fx.phaser", 220 },
+            { "fx.waveshaper", 200 },      { "util.polysum", 185 },  { "fx.stereowidth", 185 },
+        };
+        for (auto& [t, h] : heights)
+            if (type == t)
+                return h;
+        return 170;
+    };
+    int h0 = 0, h1 = 0, x0 = 40, x1 = 40;
+    for (size_t i = 0; i < r.cards.size(); ++i)
+        if (band[i] == 0)
+            r.cards[i].at = juce::Point<int> (x0, 40), x0 += 290, h0 = juce::jmax (h0, height (r.cards[i].type));
+    for (size_t i = 0; i < r.cards.size(); ++i)
+        if (band[i] == 1)
+            r.cards[i].at = juce::Point<int> (x1, h0 + 90), x1 += 290, h1 = juce::jmax (h1, height (r.cards[i].type));
+    int x = x1 + 20, y = h0 + 90;
+    for (size_t i = 0; i < r.cards.size(); ++i)
+        if (band[i] == 2)
+        {
+            const int h = height (r.cards[i].type);
+            if (y > h0 + 90 && y + h > h0 + 90 + juce::jmax (h1, 640))
+                x += 290, y = h0 + 90;
+            r.cards[i].at = juce::Point<int> (x, y);
+            y += h + 30;
+        }
+    const juce::StringArray chords { "Auto", "Minor 9", "Minor 7", "Minor", "Major 9", "Major 7", "Sus 2", "Sus 4",
+                                     "Power", "Saw", "Square" };
+    const juce::StringArray kinds { "Chord", "Growl", "Pluck", "Pad" };
+    r.label = "Doreruriz " + kinds[kind] + " - " + chords[(int) chordA];
+}
+
 struct RecipeCase
 {
     const char* name;
@@ -595,8 +936,11 @@ struct RecipeCase
     std::function<void (Sheet&)> sheet;
     // Seeds the case runs for (the acid case keeps only its free variant).
     std::function<bool (std::uint32_t)> takes = [] (std::uint32_t) { return true; };
+    int seeds = 24;
 };
 
+
+bool everySeed (std::uint32_t) { return true; }
 
 const std::vector<RecipeCase>& recipeCases()
 {
@@ -625,6 +969,17 @@ const std::vector<RecipeCase>& recipeCases()
         { "spectraReference", 0x5bec7a11u, [] (auto& p, auto seed) { return buildSpectraPad (p, seed, 0.0f); },
           [] (Sheet& r) { spectra (r, 0.0f); } },
         { "randomAmpGrowl", 0x9e3779b9u, buildRandomAmpGrowl, randomAmpGrowl },
+        { "vaporizationPad", 0, [] (auto& p, auto) { return buildVaporizationPad (p); }, vaporizationPad },
+        { "dorerurizOfTheSeed", 0, [] (auto& p, auto seed) { return buildDorerurizPatch (p, seed, 9); },
+          [] (Sheet& r) { doreruriz (r, 9); } },
+        { "dorerurizChord", 0, [] (auto& p, auto seed) { return buildDorerurizPatch (p, seed, 0); },
+          [] (Sheet& r) { doreruriz (r, 0); }, everySeed, 8 },
+        { "dorerurizGrowl", 0, [] (auto& p, auto seed) { return buildDorerurizPatch (p, seed, 1); },
+          [] (Sheet& r) { doreruriz (r, 1); }, everySeed, 8 },
+        { "dorerurizPluck", 0, [] (auto& p, auto seed) { return buildDorerurizPatch (p, seed, 2); },
+          [] (Sheet& r) { doreruriz (r, 2); }, everySeed, 8 },
+        { "dorerurizPad", 0, [] (auto& p, auto seed) { return buildDorerurizPatch (p, seed, 3); },
+          [] (Sheet& r) { doreruriz (r, 3); }, everySeed, 8 },
     };
     return cases;
 }
@@ -634,12 +989,13 @@ class RecipeValues : public ::testing::TestWithParam<int>
 {
 };
 
-// 24 seeds a case: enough to pass through every branch of each recipe.
+// 24 seeds a case (8 for the slow-to-build chord wavetable kinds): enough to
+// pass through every branch of each recipe.
 TEST_P (RecipeValues, WritesTheValuesOfItsTable)
 {
     const auto& c = recipeCases()[(size_t) GetParam()];
     int run = 0;
-    for (std::uint32_t seed = 1; run < 24 && seed < 400; ++seed)
+    for (std::uint32_t seed = 1; run < c.seeds && seed < 400; ++seed)
     {
         if (! c.takes (seed))
             continue;
@@ -653,7 +1009,7 @@ TEST_P (RecipeValues, WritesTheValuesOfItsTable)
         if (HasFailure())
             return;
     }
-    EXPECT_EQ (run, 24);
+    EXPECT_EQ (run, c.seeds);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, RecipeValues, ::testing::Range (0, (int) recipeCases().size()),
