@@ -10,11 +10,13 @@
 #include "generators/GeneratorSupport.h"
 #include "generators/PatchSketch.h"
 #include "generators/VaporizationPadPatch.h"
+#include "modules/osc/WarpOscModule.h"
 #include "generators/Recipes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -30,6 +32,8 @@ struct Card
     std::vector<std::pair<juce::String, std::variant<float, juce::String>>> values;
     // Where the recipe places the card, when it places it itself.
     std::optional<juce::Point<int>> at {};
+    // A check of what the card holds beyond its values.
+    std::function<void (ModuleInstance&)> holds {};
 
     Card& set (const juce::String& param, float v)
     {
@@ -87,6 +91,8 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
         ASSERT_EQ (m.info->id, want.type) << "card " << i;
         if (want.at)
             EXPECT_EQ (juce::Point<int> (m.x, m.y), *want.at) << want.type << " card " << i;
+        if (want.holds)
+            want.holds (m);
         for (auto& [param, value] : want.values)
         {
             SCOPED_TRACE (want.type + " " + param);
@@ -482,12 +488,33 @@ void spectra (Sheet& r, float amount)
     auto& env = r[r.add ("util.adsr")];
     env.set ("attack", juce::jmax (30.0f, vary (260, 180))).set ("decay", 3000).set ("sustain", 1);
     env.set ("release", juce::jmax (800.0f, vary (2600, 1400)));
+    // Harmonics 1..9 from their base levels; B sits up to 3 dB off A, in phase.
+    const float baseLevels[] = { 0, -11, -13, -21, -15, -25, -36, -30, -40 };
+    std::vector<std::complex<float>> a (10), b (10);
     for (int k = 1; k <= 9; ++k)
     {
+        float level = baseLevels[k - 1], offset = 0.0f;
         if (k >= 2)
-            vary (0, 4), r.u();
-        r.u();
+        {
+            level += vary (0, 4);
+            offset = r.u() * 6 - 3;
+        }
+        const float phase = r.u() * juce::MathConstants<float>::twoPi;
+        a[(size_t) k] = std::polar (std::pow (10.0f, 0.05f * level), phase);
+        b[(size_t) k] = std::polar (std::pow (10.0f, 0.05f * (level + offset)), phase);
     }
+    const auto spectraHeld = [a, b] (ModuleInstance& m) {
+        auto* warp = dynamic_cast<WarpOscModule*> (m.module.get());
+        ASSERT_NE (warp, nullptr);
+        for (auto [held, want] : { std::pair { &warp->getCustomA(), &a }, { &warp->getCustomB(), &b } })
+        {
+            ASSERT_GE (held->size(), want->size());
+            EXPECT_EQ ((*held)[0], std::complex<float>());
+            EXPECT_NEAR (std::abs ((*held)[1]), 1.0f, 1.0e-6f);
+            for (size_t k = 1; k < want->size(); ++k)
+                EXPECT_LT (std::abs ((*held)[k] - (*want)[k]), 1.0e-5f) << "harmonic " << k;
+        }
+    };
     const float detune = juce::jlimit (30.0f, 90.0f, vary (52, 14)), blend = juce::jlimit (40.0f, 100.0f, vary (70, 12));
     const int unison = amount > 0 ? 6 + r.pick (3) : 7;
     r[r.add ("util.polysum")].set ("amount", 0.35f);
@@ -496,6 +523,7 @@ void spectra (Sheet& r, float amount)
         auto& osc = r[r.add ("osc.warp")];
         osc.choose ("wave", "Custom").set ("shape", 0).set ("unison", (float) unison).set ("detune", detune);
         osc.set ("spread", 100).set ("blend", blend).set ("volume", volume).choose ("morphType", "None");
+        osc.holds = spectraHeld;
     };
     layer (voicing.first, 0.7f);
     layer (voicing.second, 0.7f * std::pow (10.0f, 0.05f * vary (-7, 2)));
