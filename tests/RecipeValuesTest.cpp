@@ -10,6 +10,9 @@
 #include "generators/GeneratorSupport.h"
 #include "generators/PatchSketch.h"
 #include "generators/VaporizationPadPatch.h"
+#include "engine/HostedPlugins.h"
+#include "hosted/gullwind/engine/GullwindProcessor.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
 #include "modules/osc/WarpOscModule.h"
 #include "generators/Recipes.h"
 
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -63,6 +67,7 @@ struct Sheet
     explicit Sheet (std::uint32_t salted) : d (salted) { cards.reserve (256); }
 
     Dice d;
+    std::uint32_t seed = 0; // the recipe's own seed, unsalted
     std::vector<Card> cards;
     std::vector<Link> links;
     juce::String label;
@@ -956,6 +961,94 @@ void doreruriz (Sheet& r, int kindArgument)
     r.label = "Doreruriz " + kinds[kind] + " - " + chords[(int) chordA];
 }
 
+// The hosted card's state against a fresh card of the same type given the
+// program the recipe asks for.
+template <typename Instrument>
+void expectHostedState (ModuleInstance& m, const char* type, const std::function<void (Instrument&)>& roll)
+{
+    auto* card = dynamic_cast<plugins::HostedCard*> (m.module.get());
+    ASSERT_NE (card, nullptr);
+    auto built = card->getHostedProcessor();
+    ASSERT_NE (dynamic_cast<Instrument*> (built.get()), nullptr);
+    BrimvaleZuzaderAudioProcessor other;
+    auto* freshCard = dynamic_cast<plugins::HostedCard*> (other.findModule (other.addModule (type, 0, 0))->module.get());
+    auto fresh = freshCard->getHostedProcessor();
+    auto* instrument = dynamic_cast<Instrument*> (fresh.get());
+    ASSERT_NE (instrument, nullptr);
+    roll (*instrument);
+    juce::MemoryBlock want, held;
+    instrument->getStateInformation (want);
+    built->getStateInformation (held);
+    EXPECT_TRUE (want == held) << type;
+}
+
+void hall (Sheet& r, float timeLo, float timeHi, float wetLo, float wetHi)
+{
+    auto& h = r[r.add ("fx.smoothhall")];
+    h.set ("time", r.range (timeLo, timeHi)).set ("preDelay", r.u() * 50 + 10).set ("highDamp", r.u() * 6000 + 5000);
+    h.set ("dryWet", r.range (wetLo, wetHi));
+}
+
+// One hosted card rolled for the role, with chord notes and effects around it.
+void quillon (Sheet& r, const juce::String& role)
+{
+    // The card's program is the one its own roller makes for the role's kind and the odd seed.
+    const std::map<juce::String, int> kinds { { "Bass", 1 }, { "Lead", 2 }, { "Pluck", 3 }, { "Keys", 4 }, { "Bell", 5 }, { "Arp", 7 } };
+    const int kind = kinds.count (role) != 0 ? kinds.at (role) : 0;
+    r[r.add ("plugin.quillon")].holds = [kind, seed = r.seed] (ModuleInstance& m) {
+        expectHostedState<brvl_quillon::QuillonAudioProcessor> (m, "plugin.quillon", [&] (auto& fresh) {
+            juce::String name;
+            fresh.rollRandomPreset (kind, (std::uint64_t) (seed | 1u), name);
+        });
+    };
+    if (role == "Keys" && r.u() < 0.4f)
+        chordNotes (r, r.u() < 0.5f ? std::vector<int> { 3, 7, 10, 14 } : std::vector<int> { 3, 7, 10 });
+    if ((role == "Pad" || role == "Bell") && r.u() < 0.5f)
+        hall (r, 3, 7, 15, 30);
+    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    r.label = "Quillon " + role;
+}
+
+void gullwind (Sheet& r, const juce::String& role)
+{
+    const auto card = r.add ("plugin.gullwind");
+    const std::map<juce::String, std::pair<int, float>> roles { { "Chord", { 5, 1.0f } }, { "Pad", { 6, 0.5f } },
+                                                                { "Keys", { 3, 0.4f } },  { "Bell", { 1, 0.4f } },
+                                                                { "Arp", { 1, 0.0f } },   { "Lead", { 1, 0.0f } },
+                                                                { "Pluck", { 1, 0.0f } }, { "Bass", { 1, 0.0f } } };
+
+    const std::map<juce::String, std::vector<int>> categories { { "Chord", { 0, 3, 5, 12, 1 } }, { "Pad", { 5, 12, 3, 4, 8, 10 } },
+                                                                { "Keys", { 0, 0, 1 } },          { "Bell", { 2 } },
+                                                                { "Arp", { 11 } },                { "Lead", { 7 } },
+                                                                { "Pluck", { 6 } },               { "Bass", { 9 } } };
+    const auto& list = categories.at (role);
+    const float chordChance = roles.at (role).second;
+    const int category = list[(size_t) r.pick ((int) list.size())];
+    r[card].holds = [category, seed = r.seed] (ModuleInstance& m) {
+        expectHostedState<brvl_gullwind::GullwindAudioProcessor> (m, "plugin.gullwind",
+                                                                   [&] (auto& fresh) { fresh.randomiseProgram (category, seed | 1u); });
+    };
+    const bool withChord = r.u() < chordChance;
+    if (withChord)
+    {
+        const std::vector<int> lists[] = { { 4, -1, -5, -15, -27 }, { 3, 7, 10, 14 },        { 4, 7, 11, 14 }, { 3, 7, 10, 14, 17 },
+                                           { -12, 7, 11, 16 },      { -12, 7, 10, 15, 14 }, { 7, 10, 14, 17 } };
+        chordNotes (r, lists[r.pick (7)]);
+    }
+    if (role == "Keys" && r.u() < 0.35f)
+    {
+        auto& wah = r[r.add ("fx.wah")];
+        wah.choose ("mode", "LFO").set ("low", r.u() * 200 + 320).set ("high", r.u() * 1200 + 1600);
+        wah.set ("resonance", r.u() * 4.5f + 3.5f);
+        const char* const divisions[] = { "1/1", "1/2", "1/2", "1/4." };
+        wah.choose ("division", divisions[r.pick (4)]).set ("depth", r.u() * 35 + 60).set ("mix", r.u() * 30 + 70);
+    }
+    if (r.u() < 0.5f)
+        hall (r, 2.5f, 6, 15, 30);
+    r[r.add ("io.audioOut")].set ("level", withChord ? 0.7f : 0.85f);
+    r.label = withChord ? juce::String ("Gullwind Chord") : "Gullwind " + role;
+}
+
 struct RecipeCase
 {
     const char* name;
@@ -997,6 +1090,24 @@ const std::vector<RecipeCase>& recipeCases()
         { "spectraReference", 0x5bec7a11u, [] (auto& p, auto seed) { return buildSpectraPad (p, seed, 0.0f); },
           [] (Sheet& r) { spectra (r, 0.0f); } },
         { "randomAmpGrowl", 0x9e3779b9u, buildRandomAmpGrowl, randomAmpGrowl },
+        { "quillonPad", 0x9412u, [] (auto& p, auto seed) { return buildQuillonRecipe (p, seed, "Pad"); },
+          [] (Sheet& r) { quillon (r, "Pad"); }, everySeed, 8 },
+        { "quillonKeys", 0x9412u, [] (auto& p, auto seed) { return buildQuillonRecipe (p, seed, "Keys"); },
+          [] (Sheet& r) { quillon (r, "Keys"); }, everySeed, 8 },
+        { "quillonBell", 0x9412u, [] (auto& p, auto seed) { return buildQuillonRecipe (p, seed, "Bell"); },
+          [] (Sheet& r) { quillon (r, "Bell"); }, everySeed, 8 },
+        { "quillonBass", 0x9412u, [] (auto& p, auto seed) { return buildQuillonRecipe (p, seed, "Bass"); },
+          [] (Sheet& r) { quillon (r, "Bass"); }, everySeed, 8 },
+        { "gullwindChord", 0x71deu, [] (auto& p, auto seed) { return buildGullwindRecipe (p, seed, "Chord"); },
+          [] (Sheet& r) { gullwind (r, "Chord"); }, everySeed, 8 },
+        { "gullwindPad", 0x71deu, [] (auto& p, auto seed) { return buildGullwindRecipe (p, seed, "Pad"); },
+          [] (Sheet& r) { gullwind (r, "Pad"); }, everySeed, 8 },
+        { "gullwindKeys", 0x71deu, [] (auto& p, auto seed) { return buildGullwindRecipe (p, seed, "Keys"); },
+          [] (Sheet& r) { gullwind (r, "Keys"); }, everySeed, 8 },
+        { "gullwindBell", 0x71deu, [] (auto& p, auto seed) { return buildGullwindRecipe (p, seed, "Bell"); },
+          [] (Sheet& r) { gullwind (r, "Bell"); }, everySeed, 8 },
+        { "gullwindLead", 0x71deu, [] (auto& p, auto seed) { return buildGullwindRecipe (p, seed, "Lead"); },
+          [] (Sheet& r) { gullwind (r, "Lead"); }, everySeed, 8 },
         { "vaporizationPad", 0, [] (auto& p, auto) { return buildVaporizationPad (p); }, vaporizationPad },
         { "dorerurizOfTheSeed", 0, [] (auto& p, auto seed) { return buildDorerurizPatch (p, seed, 9); },
           [] (Sheet& r) { doreruriz (r, 9); } },
@@ -1030,6 +1141,7 @@ TEST_P (RecipeValues, WritesTheValuesOfItsTable)
         ++run;
         SCOPED_TRACE ("seed " + juce::String (seed));
         Sheet sheet (seed ^ c.salt);
+        sheet.seed = seed;
         c.sheet (sheet);
         BrimvaleZuzaderAudioProcessor p;
         const auto label = c.build (p, seed);
