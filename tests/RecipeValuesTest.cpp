@@ -61,6 +61,16 @@ struct Link
     float depth;
 };
 
+// A cable between two cards of the sheet (into a port, or into a legacy
+// input that the patch turns into a link to the parameter of that name).
+struct Wire
+{
+    size_t from;
+    juce::String fromPort;
+    size_t to;
+    juce::String toPort;
+};
+
 // What a recipe should build: its cards in order, its links and its label.
 struct Sheet
 {
@@ -70,6 +80,7 @@ struct Sheet
     std::uint32_t seed = 0; // the recipe's own seed, unsalted
     std::vector<Card> cards;
     std::vector<Link> links;
+    std::vector<Wire> wires;
     juce::String label;
 
     float u() { return d.nextFloat(); }
@@ -121,6 +132,16 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
                 EXPECT_NEAR (knob, v, 1.0e-4f * juce::jmax (1.0f, std::abs (v)));
             }
         }
+    }
+    for (auto& w : sheet.wires)
+    {
+        const int from = p.modules[w.from]->id, to = p.modules[w.to]->id;
+        bool found = false;
+        for (auto& c : p.cables)
+            found |= c.fromModule == from && c.fromSocket == w.fromPort && c.toModule == to && c.toSocket == w.toPort;
+        for (auto& c : p.paramCables)
+            found |= c.fromModule == from && c.fromSocket == w.fromPort && c.toModule == to && c.param == w.toPort;
+        EXPECT_TRUE (found) << sheet.cards[w.from].type << " " << w.fromPort << " -> " << sheet.cards[w.to].type << " " << w.toPort;
     }
     for (auto& link : sheet.links)
     {
@@ -701,6 +722,17 @@ void vaporizationPad (Sheet& r)
     hall.set ("time", 3.63f).set ("preDelay", 120).set ("highDamp", 20000).set ("lowGain", 2.8f).set ("highGain", 4).set ("dryWet", 100);
     r.add ("util.mixer");
     r[r.add ("io.audioOut")].set ("level", 0.8f);
+    // Layer A, layer B and the master cables, by row of the table above.
+    r.wires = { { 0, "audioOut", 2, "sigIn" },   { 1, "pulseOut", 2, "clockIn" }, { 2, "modOut", 5, "hpfExt" },
+                { 1, "triOut", 5, "lpfMg" },     { 3, "audioOut", 5, "audioIn" }, { 5, "audioOut", 6, "audioIn" },
+                { 4, "modOut", 6, "volMod" },    { 6, "audioOut", 7, "audioIn" }, { 7, "audioOut", 8, "audioIn" },
+                { 8, "audioOut", 9, "audioIn" }, { 11, "audioOut", 13, "audioIn" }, { 12, "modOut", 13, "egIn" },
+                { 10, "triOut", 13, "mgIn" },    { 13, "audioOut", 14, "audioIn" }, { 12, "modOut", 14, "volMod" },
+                { 14, "audioOut", 15, "audioIn" }, { 15, "audioOut", 16, "audioIn" }, { 16, "audioOut", 17, "audioIn" },
+                { 17, "audioOut", 18, "audioIn" }, { 18, "audioOut", 19, "audioIn" }, { 18, "audioOut", 20, "audioIn" },
+                { 9, "audioOut", 21, "audioIn" }, { 19, "audioOut", 21, "audioIn" }, { 20, "audioOut", 22, "audioIn" },
+                { 8, "audioOut", 23, "in1" },     { 18, "audioOut", 23, "in2" },   { 21, "audioOut", 23, "in3" },
+                { 22, "audioOut", 23, "in4" },    { 23, "audioOut", 24, "audioIn" } };
     r.label = "Vaporization Pad";
 }
 
