@@ -159,7 +159,7 @@ bool isPlaceholderVoiceName (const juce::String& name)
 
 void OpaltoneVoiceBank::addVoice (VcedVoice voice)
 {
-    if (! isPlaceholderVoiceName (voice.name) && voices.size() < maxOpaltoneBankVoices)
+    if (! isPlaceholderVoiceName (voice.name))
         voices.push_back (std::move (voice));
 }
 
@@ -167,7 +167,7 @@ OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce:
 {
     OpaltoneVoiceBank bank;
     bank.name = bankName;
-    if (data == nullptr || size > maxOpaltoneSysExBytes)
+    if (data == nullptr || size > maxOpaltoneBankFileBytes)
         return bank;
     const auto* bytes = static_cast<const juce::uint8*> (data);
 

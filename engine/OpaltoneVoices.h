@@ -35,12 +35,15 @@ struct OpaltoneVoiceBank
     juce::String name;
     std::vector<VcedVoice> voices;
 
-    // Appends the voice unless its name is a placeholder or the bank is full.
+    // Appends the voice unless its name is a placeholder.
     void addVoice (VcedVoice voice);
 };
 
 // Largest SysEx file read; anything longer is refused unread.
 constexpr size_t maxOpaltoneSysExBytes = 1 << 20;
+// Largest file the bank reader takes: 16384 bulk dumps (half a million
+// voices), far past any real collection; a longer one is hostile and refused.
+constexpr size_t maxOpaltoneBankFileBytes = (size_t) 64 << 20;
 // Most voices one bank keeps (32 banks of 32); later ones are dropped.
 constexpr size_t maxOpaltoneBankVoices = 1024;
 
@@ -77,7 +80,7 @@ void packVmemImage (const juce::uint8* image155, juce::uint8* packed128) noexcep
 // become a blank, anything else its low 7 bits.
 juce::uint8 vcedNameCharacter (juce::uint8 c) noexcept;
 // Every usable voice of a SysEx file. An empty list is a valid result (the
-// caller says so); a file above maxOpaltoneSysExBytes gives an empty bank.
+// caller says so); a file above maxOpaltoneBankFileBytes gives an empty bank.
 OpaltoneVoiceBank parseOpaltoneSysEx (const void* data, size_t size, const juce::String& bankName);
 
 // The checksum of a dump's data bytes: the two's complement of their sum, low 7 bits.

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto bank = brimvale::parseOpaltoneSysEx (data, size, "fuzz");
-    if (bank.voices.size() > brimvale::maxOpaltoneBankVoices)
+    // Every voice read takes at least 128 bytes of the file.
+    if (bank.voices.size() > size / 128)
         std::abort();
     for (auto& v : bank.voices)
     {

@@ -155,7 +155,7 @@ juce::PopupMenu makeSysExBankMenu (const OpaltoneVoiceBank& bank, std::function<
 
 juce::String sysExLoadMessage (size_t fileSize, const OpaltoneVoiceBank& bank)
 {
-    if (fileSize > maxOpaltoneSysExBytes)
+    if (fileSize > maxOpaltoneBankFileBytes)
         return "That file is too large for an Opaltone SysEx file.";
     if (bank.voices.empty())
         return "No Opaltone voices found in that file.";

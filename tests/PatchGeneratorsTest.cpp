@@ -404,9 +404,8 @@ TEST (OpaltoneSysEx, DumpsReadBackAndBadFilesAreRefused)
 
     juce::MemoryBlock wrongHeader (bulk);
     wrongHeader[1] = 0x41;
-    const juce::MemoryBlock huge (50 * 1024 * 1024);
     const struct { const char* what; const juce::MemoryBlock* data; } refused[] = {
-        { "wrong maker", &wrongHeader }, { "50 MB", &huge }, { "0 bytes", nullptr },
+        { "wrong maker", &wrongHeader }, { "0 bytes", nullptr },
     };
     for (auto& r : refused)
     {
@@ -414,17 +413,20 @@ TEST (OpaltoneSysEx, DumpsReadBackAndBadFilesAreRefused)
         EXPECT_TRUE (b.voices.empty()) << r.what;
         EXPECT_TRUE (sysExLoadMessage (r.data != nullptr ? r.data->getSize() : 0, b).isNotEmpty()) << r.what;
     }
-    EXPECT_EQ (sysExLoadMessage (huge.getSize(), parseOpaltoneSysEx (huge.getData(), huge.getSize(), "x")),
+    EXPECT_EQ (sysExLoadMessage (maxOpaltoneBankFileBytes + 1, OpaltoneVoiceBank {}),
                "That file is too large for an Opaltone SysEx file.");
     EXPECT_EQ (sysExLoadMessage (0, OpaltoneVoiceBank {}), "No Opaltone voices found in that file.");
     EXPECT_TRUE (sysExLoadMessage (bulk.getSize(), bank).isEmpty());
 
-    // A file of nothing but single-voice dumps stops at the bank's cap.
-    juce::MemoryBlock many;
-    const auto one = singleDump (ours[1]);
-    while (many.getSize() + one.getSize() <= maxOpaltoneSysExBytes)
-        many.append (one.getData(), one.getSize());
-    EXPECT_EQ (parseOpaltoneSysEx (many.getData(), many.getSize(), "many").voices.size(), maxOpaltoneBankVoices);
+    // Every usable voice of a long file is read: 40 bulk dumps after 2 MB of
+    // other bytes give 1280 voices, in file order, and no message.
+    juce::MemoryBlock collection (2 * 1024 * 1024, true);
+    for (int k = 0; k < 40; ++k)
+        collection.append (bulk.getData(), bulk.getSize());
+    const auto all = parseOpaltoneSysEx (collection.getData(), collection.getSize(), "collection");
+    ASSERT_EQ (all.voices.size(), 1280u);
+    EXPECT_EQ (all.voices[1279].image, ours[31].image);
+    EXPECT_TRUE (sysExLoadMessage (collection.getSize(), all).isEmpty());
 }
 
 TEST (OpaltoneSysEx, NamesAndLimits)
