@@ -364,6 +364,47 @@ TEST (LumaroModulation, MeterReadoutsFollowConnectedSlotsOnly)
     EXPECT_FLOAT_EQ (readouts.getY (0, 0), 1.0f - 2.0f * 12.0f / 100.0f);
 }
 
+// A live connection's bar runs from the middle of its box towards the end
+// its value gives: -1 the left edge, +1 the right, beyond them held at the
+// edge; each stereo channel reads its own value, the no-value marker reads 0.
+TEST (LumaroModulation, MeterReadoutsGrowWithTheConnectionsValue)
+{
+    ModulationBench bench;
+    auto& readouts = bench.matrix->getReadouts();
+    readouts.setBounds (0, 0, 200, 100);
+    auto* probe = const_cast<brvl_lumaro::rozoz::StatusProbe*> (
+        bench.plugin.getEngine().getStatusOutput ("modulation_amount_3"));
+    ASSERT_NE (probe, nullptr);
+    readouts.setMeterBounds (2, { 100, 40, 50, 2 });
+    readouts.setConnected (2, true);
+    const float left = 2.0f * 100.0f / 200.0f - 1.0f, right = 2.0f * 150.0f / 200.0f - 1.0f;
+    const float centre = 0.5f * (left + right);
+    struct Case
+    {
+        float leftValue, rightValue, leftFraction, rightFraction;
+    };
+    for (const auto c : { Case { 0.5f, -0.5f, 0.75f, 0.25f }, Case { -1.0f, 1.0f, 0.0f, 1.0f },
+                          Case { -3.0f, 7.0f, 0.0f, 1.0f }, Case { -2147483648.0f, 0.2f, 0.5f, 0.6f } })
+    {
+        probe->store (brvl_lumaro::rozoz::poly_float (c.leftValue, c.rightValue, 0.0f, 0.0f));
+        for (int channel : { 0, 1 })
+        {
+            SCOPED_TRACE (std::to_string (c.leftValue) + " / " + std::to_string (c.rightValue) + ", channel "
+                          + std::to_string (channel));
+            readouts.updateBars (channel);
+            const float fraction = channel == 0 ? c.leftFraction : c.rightFraction;
+            EXPECT_FLOAT_EQ (readouts.getX (2, 0), centre);
+            EXPECT_NEAR (readouts.getX (2, 1), left + fraction * (right - left), 1.0e-6f);
+            EXPECT_FLOAT_EQ (readouts.getY (2, 0), 1.0f - 2.0f * 42.0f / 100.0f);
+            EXPECT_FLOAT_EQ (readouts.getY (2, 1), readouts.getY (2, 0));
+        }
+    }
+    // Not connected: nothing, whatever the output holds.
+    readouts.setConnected (2, false);
+    readouts.updateBars (0);
+    EXPECT_EQ (readouts.getX (2, 1), 0.0f);
+}
+
 TEST (LumaroModulation, TheSourceColumnSwitchesPanelsAndShowsSourcesInUsePlusOne)
 {
     SynthPlugin plugin;
