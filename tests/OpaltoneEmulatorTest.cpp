@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -169,6 +170,98 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
     EXPECT_EQ (loop.cpu.illegalOpcodes, 5000u);
     char text[256] {};
     EXPECT_EQ (juce::String (text, (size_t) errors.read (text, 255)), "Illegal opcode 00 PC=0201\n");
+}
+
+// Every defined entry of the opcode table, its size, cycles and memory
+// flags against the rules of the instruction forms; mnemonics in lower case
+// padded to four characters.
+TEST (OpaltoneCpu, TheOpcodeTableFollowsTheRulesOfItsForms)
+{
+    const auto is = [] (const std::string& m, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (m == n)
+                return true;
+        return false;
+    };
+    const std::initializer_list<const char*> wide { "subd", "addd", "cpx", "ldd", "lds", "ldx" };
+    const std::initializer_list<const char*> wideStores { "std", "sts", "stx" };
+    const std::initializer_list<const char*> bitOps { "aim", "oim", "eim" };
+    const std::initializer_list<const char*> readModifyWrite { "neg", "com", "lsr", "ror", "asr", "asl", "rol", "dec", "inc" };
+    int defined = 0;
+    for (int opcode = 0; opcode < 256; ++opcode)
+    {
+        const auto& e = HD6303R::opcodeTable()[(size_t) opcode];
+        if (! e.defined)
+            continue;
+        ++defined;
+        const std::string padded (e.mnemonic), mode (e.mode);
+        SCOPED_TRACE (juce::String::formatted ("opcode %02X ", opcode).toStdString() + padded + " " + mode);
+        ASSERT_EQ (padded.size(), 4u);
+        std::string m = padded;
+        while (! m.empty() && m.back() == ' ')
+            m.pop_back();
+        for (char c : m)
+            EXPECT_FALSE (std::isupper ((unsigned char) c));
+        const std::string group (e.group);
+        const bool relative = mode == "im" && (group == "bra " || group == "bsr ");
+
+        int size = 0, cycles = 0;
+        if (mode == "id")
+        {
+            size = 1;
+            const struct { const char* name; int cycles; } inherent[] = {
+                { "xgdx", 2 }, { "daa", 2 }, { "pula", 3 }, { "pulb", 3 }, { "psha", 4 }, { "pshb", 4 }, { "pulx", 4 },
+                { "slp", 4 },  { "pshx", 5 }, { "rts", 5 }, { "mul", 7 },  { "wai", 9 },  { "rti", 10 }, { "swi", 12 },
+            };
+            cycles = 1;
+            for (const auto& i : inherent)
+                if (m == i.name)
+                    cycles = i.cycles;
+        }
+        else if (relative)
+        {
+            size = 2;
+            cycles = m == "bsr" ? 5 : 3;
+        }
+        else if (mode == "im")
+        {
+            size = is (m, wide) ? 3 : 2;
+            cycles = is (m, wide) ? 3 : 2;
+        }
+        else if (mode == "di")
+        {
+            size = is (m, bitOps) || m == "tim" ? 3 : 2;
+            cycles = is (m, wide) || is (m, wideStores) ? 4 : 3;
+            if (m == "jsr") cycles = 5;
+            if (m == "tim") cycles = 4;
+            if (is (m, bitOps)) cycles = 6;
+        }
+        else if (mode == "in" || mode == "ex")
+        {
+            const bool indexed = mode == "in";
+            size = indexed ? (is (m, bitOps) || m == "tim" ? 3 : 2) : 3;
+            cycles = is (m, wide) || is (m, wideStores) ? 5 : 4;
+            if (m == "jmp") cycles = 3;
+            if (m == "tst") cycles = 4;
+            if (m == "clr") cycles = 5;
+            if (m == "jsr") cycles = indexed ? 5 : 6;
+            if (is (m, readModifyWrite)) cycles = 6;
+            if (indexed && m == "tim") cycles = 5;
+            if (indexed && is (m, bitOps)) cycles = 7;
+        }
+        else
+            ADD_FAILURE() << "no such mode";
+        EXPECT_EQ (e.size, size);
+        EXPECT_EQ (e.cycles, cycles);
+
+        const bool memoryForm = mode == "di" || mode == "in" || mode == "ex";
+        EXPECT_EQ (e.readsMemory, memoryForm && ! is (m, bitOps) ? 1 : 0);
+        const bool writes = memoryForm ? (is (m, { "staa", "stab" }) || is (m, wideStores) || is (m, readModifyWrite)
+                                          || m == "clr" || is (m, bitOps) || m == "jsr")
+                                       : is (m, { "nega", "negb", "psha", "pshb", "pshx" });
+        EXPECT_EQ (e.writesMemory, writes ? 1 : 0);
+    }
+    EXPECT_EQ (defined, 230);
 }
 
 TEST (OpaltoneCpu, TimerCompareAndItsClearingSequence)
