@@ -400,7 +400,7 @@ void SpectralResynthDisplay::refresh()
         playing = playing || m->getPlayPosition (v) >= 0.0f;
     const float start = m->knobs[(size_t) SpectralResynthModule::pStart];
     const float end = m->knobs[(size_t) SpectralResynthModule::pEnd];
-    const bool busy = m->isAnalysing() || m->isRecording() || m->isLoading();
+    const bool busy = m->isAnalysing() || m->isRecording();
     if (playing || busy || playing != shownPlaying || busy != shownBusy || start != shownStart || end != shownEnd)
         needsRepaint = true;
     shownPlaying = playing;
@@ -659,8 +659,6 @@ juce::String SpectralResynthDisplay::headerText() const
     if (m->isRecording())
         return utf8 ("\xe2\x97\x8f") + " REC " + timeText (m->recordedSeconds())
                + " / 2:00.0  - press Record again to stop; the take becomes the sound";
-    if (m->isLoading())
-        return "loading the sound";
     if (m->isAnalysing())
         return (model != nullptr ? "applying edits / analysing " : "analysing ")
                + juce::String (juce::roundToInt (m->getAnalysisProgress() * 100.0f)) + " %";
@@ -844,7 +842,7 @@ void SpectralResynthDisplay::paint (juce::Graphics& g)
     if (m == nullptr || model == nullptr)
     {
         g.setColour (juce::Colours::white.withAlpha (0.5f));
-        g.drawText (m != nullptr && (m->isAnalysing() || m->isLoading()) ? "analysing..."
+        g.drawText (m != nullptr && m->isAnalysing() ? "analysing..."
                                                                         : "Load Sound, or patch Rec In and press Record",
                     spectrumArea, juce::Justification::centred, true);
         return;
