@@ -326,6 +326,52 @@ TEST (SpectralResynthRender, BinsReplayTheAnalysedSound)
     EXPECT_LT (toneAmplitude (tail, 220.0, rate), 0.05);
 }
 
+// One playhead step in each loop mode: Once stops at the end it passed, Loop
+// wraps into [start, end), Ping-Pong reflects at the top and then at the
+// bottom in each of up to four rounds, Freeze pins the head at Position.
+TEST (SpectralResynthRender, PlayheadStepsByLoopMode)
+{
+    using P = ResynthPlayParams;
+    const struct
+    {
+        int mode;
+        bool freeze;
+        double start, end, from;
+        int direction;
+        double step, to;
+        int directionAfter;
+        bool finished;
+    } cases[] = {
+        { P::once, false, 0.0, 10.0, 4.0, 1, 2.0, 6.0, 1, false },
+        { P::once, false, 0.0, 10.0, 9.0, 1, 2.0, 10.0, 1, true },
+        { P::once, false, 0.0, 10.0, 1.0, 1, -2.0, 0.0, 1, true },
+        { P::loop, false, 0.0, 10.0, 9.0, 1, 2.0, 1.0, 1, false },
+        { P::loop, false, 0.0, 10.0, 1.0, 1, -3.0, 8.0, 1, false },
+        { P::loop, false, 2.0, 4.0, 3.5, 1, 5.0, 2.5, 1, false },
+        { P::pingPong, false, 0.0, 10.0, 9.0, 1, 2.0, 9.0, -1, false },
+        { P::pingPong, false, 0.0, 10.0, 1.0, -1, 3.0, 2.0, 1, false },
+        // 8.5 needs eight reflections: four rounds of top and bottom.
+        { P::pingPong, false, 0.0, 1.0, 0.5, 1, 8.0, 0.5, 1, false },
+        { P::pingPong, false, 0.0, 1.0, 0.5, 1, 4.0, 0.5, 1, false },
+        { P::loop, true, 2.0, 6.0, 5.0, 1, 3.0, 3.0, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " from " + juce::String (c.from) + " by " + juce::String (c.step));
+        ResynthVoice v;
+        v.position = c.from;
+        v.direction = c.direction;
+        P p;
+        p.loopMode = c.mode;
+        p.freeze = c.freeze;
+        p.position = 0.25f;
+        EXPECT_NEAR (advanceVoicePosition (v, c.step, c.start, c.end, p), c.to, 1e-9);
+        EXPECT_NEAR (v.position, c.to, 1e-9);
+        EXPECT_EQ (v.direction, c.directionAfter);
+        EXPECT_EQ (v.finished, c.finished);
+    }
+}
+
 TEST (SpectralResynthRender, PartialsReplayTheTonesAndObeyTheirKnobs)
 {
     const auto sines = makeSound (48000, threeSines);
