@@ -608,6 +608,72 @@ TEST (Retuner, BandTableAndDefaultRange)
     EXPECT_EQ (rig->getLatencySamples(), 0);
 }
 
+// The control update's clamps and weights: the active range of a narrow or
+// empty band span, the target frequency held to 10 Hz .. 0.45 of the rate,
+// and the tilt weight of the lowest and highest bands.
+TEST (Retuner, RangeTargetAndTiltLimits)
+{
+    struct Case
+    {
+        const char* what;
+        double rate;
+        std::vector<std::pair<const char*, float>> knobs;
+        int first, last;
+    };
+    const Case ranges[] = {
+        { "both ends at 60 Hz", 48000.0, { { "rangeLo", 60.0f }, { "rangeHi", 60.0f } }, 0, 14 },
+        { "no centre inside", 48000.0, { { "rangeLo", 4000.0f }, { "rangeHi", 4020.0f } }, 219, 219 },
+    };
+    for (const auto& c : ranges)
+    {
+        SCOPED_TRACE (c.what);
+        ModuleRig rig ("fx.spectrallock", c.rate);
+        for (const auto& [id, v] : c.knobs)
+            rig.set (id, v);
+        rig.step (0.0f);
+        auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+        EXPECT_EQ (m.getFirstActive(), c.first);
+        EXPECT_EQ (m.getLastActive(), c.last);
+    }
+
+    // Identity matrix: band 0 hears note 35, the top band note 110; bend and
+    // pitch move them four octaves down or up.
+    const struct
+    {
+        double rate;
+        float shift;
+        int band;
+        float hz;
+    } targets[] = { { 48000.0, -24.0f, 0, 10.0f }, { 22050.0, 24.0f, 227, 0.45f * 22050.0f } };
+    for (const auto& t : targets)
+    {
+        SCOPED_TRACE (t.band);
+        ModuleRig rig ("fx.spectrallock", t.rate);
+        rig.set ("rangeLo", 60.0f).set ("rangeHi", 4800.0f).set ("pitch", t.shift).set ("bendRange", 24.0f);
+        rig.set ("bend", t.shift > 0.0f ? 100.0f : -100.0f);
+        for (int c = 0; c < 12; ++c)
+            rig.set ("matrix" + juce::String (c), (float) c);
+        rig.step (0.0f);
+        auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+        EXPECT_NEAR (m.getBand (t.band).targetHz, t.hz, 0.01f);
+    }
+
+    const struct
+    {
+        float tilt, lowest, highest;
+    } tilts[] = { { 0.0f, 1.0f, 1.0f }, { 100.0f, 0.1096f, 5.599f }, { -100.0f, 8.0f, 0.1786f } };
+    for (const auto& t : tilts)
+    {
+        SCOPED_TRACE (t.tilt);
+        ModuleRig rig ("fx.spectrallock", 48000.0);
+        rig.set ("tilt", t.tilt);
+        rig.step (0.0f);
+        auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+        EXPECT_NEAR (m.getBandWeight (0), t.lowest, 0.002f);
+        EXPECT_NEAR (m.getBandWeight (227), t.highest, 0.002f);
+    }
+}
+
 TEST (Retuner, MixZeroIsTheInputAndAmountZeroTheRecombinedBands)
 {
     filtertest::TestNoise noise;
