@@ -309,6 +309,43 @@ TEST (CepstralMorph, SilentModulatorPullsTheCarrierDownByMaxBoost)
     }
 }
 
+// Flip makes the modulator the heard signal; Dynamics 0 gives the own input's
+// energy back after the envelope transfer, even toward a silent modulator.
+TEST (CepstralMorph, FlipHearsTheModulatorAndNoDynamicsKeepsTheLevel)
+{
+    const struct
+    {
+        const char* what;
+        float flip, morph, dynamics, modulatorLevel;
+        double heardHz, heardLevel, goneHz;
+    } cases[] = {
+        { "flip", 1.0f, 0.0f, 100.0f, 0.2f, 1500.0, 0.2, 600.0 },
+        { "no dynamics", 0.0f, 100.0f, 0.0f, 0.0f, 600.0, 0.3, 1500.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("flip", c.flip);
+        d.set ("morph", c.morph);
+        d.set ("dynamics", c.dynamics);
+        d.set ("maxBoost", 24.0f);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 30000; ++i)
+        {
+            const double t = juce::MathConstants<double>::twoPi * i / rate;
+            in[0].left = in[0].right = 0.3f * (float) std::sin (600.0 * t);
+            in[1].left = in[1].right = c.modulatorLevel * (float) std::sin (1500.0 * t);
+            d->process (in.data(), out.data());
+            if (i >= 12000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toneAmplitude (y, c.heardHz, rate), c.heardLevel, 0.1 * c.heardLevel);
+        EXPECT_LT (toneAmplitude (y, c.goneHz, rate), 0.01);
+    }
+}
+
 TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
 {
     ModuleDriver d ("fx.specgate", rate);
@@ -337,6 +374,52 @@ TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
                                           0.0f, 0.0f, &e, &e, juce::Time(), {}, juce::Time(), 2, false));
     for (int i = 0; i < 64; ++i)
         EXPECT_FLOAT_EQ (point (i), 0.3f);
+}
+
+// The strip: the dark background, the input's spectrum from the bottom edge
+// and the curve stroked at its level; nothing at all once the module is gone.
+TEST (SpectralCurveEditor, PaintsTheSpectrumUnderTheCurve)
+{
+    auto paint = [] (juce::Component& editor) {
+        juce::Image image (juce::Image::ARGB, 630, 64, true);
+        juce::Graphics g (image);
+        editor.paint (g);
+        return image;
+    };
+
+    auto module = std::make_unique<ModuleDriver> ("fx.specgate", rate);
+    auto editor = (*module)->createExtraContentComponent();
+    editor->setSize (630, 64);
+
+    // Silence: the spectrum lies on the bottom edge; the default curve
+    // (0.3) crosses at y = 0.7 * 60 + 2 = 44.
+    {
+        const auto image = paint (*editor);
+        const auto background = image.getPixelAt (300, 20);
+        EXPECT_EQ (background.getAlpha(), 153);
+        EXPECT_EQ (background.getRed(), 0);
+        EXPECT_EQ (image.getPixelAt (3, 60), background);
+        const auto curve = image.getPixelAt (315, 44);
+        EXPECT_GT (curve.getRed(), 180);
+        EXPECT_GT (curve.getAlpha(), 240);
+        EXPECT_EQ (image.getPixelAt (315, 30), background);
+    }
+
+    // A full-scale 20 Hz sine lifts the leftmost bands, and only those.
+    run (**module, 48000, [] (int i) { return (float) std::sin (juce::MathConstants<double>::twoPi * 20.0 * i / rate); });
+    {
+        const auto image = paint (*editor);
+        const auto low = image.getPixelAt (2, 30);
+        EXPECT_GT (low.getBlue(), 60);
+        EXPECT_GT (low.getBlue(), low.getRed());
+        EXPECT_EQ (image.getPixelAt (600, 60), image.getPixelAt (300, 20));
+    }
+
+    module.reset();
+    const auto image = paint (*editor);
+    for (int x = 0; x < 630; x += 7)
+        for (int y = 0; y < 64; y += 3)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
 }
 
 TEST (SpectralPitchQuantizer, MovesA440ToBInEveryEngine)
