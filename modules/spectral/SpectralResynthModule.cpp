@@ -341,7 +341,8 @@ bool SpectralResynthModule::addEdit (EditStep edit)
     size_t points = (size_t) outlinePointsOf (list);
     for (const auto& region : edit.regions)
         points += region.outline.size();
-    if (points > (size_t) maxOutlinePointsInList)
+    if (points > (size_t) maxOutlinePointsInList
+        || (size_t) regionsOf (list) + edit.regions.size() > (size_t) maxRegionsInList)
         return false;
     list.push_back (std::move (edit));
     setEdits (std::move (list));

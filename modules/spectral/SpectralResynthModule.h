@@ -117,8 +117,8 @@ public:
     EditList getEdits() const { return worker.copyEditList(); }
     void setEdits (EditList edits) { worker.setEdits (std::move (edits)); }
     // Appends the edit. False, with nothing changed, only past the limits of
-    // an edit list (maxEdits, maxRegionsPerEdit, maxOutlinePoints,
-    // maxOutlinePointsInList), far beyond what the editor makes.
+    // an edit list (maxEdits, maxRegionsPerEdit, maxRegionsInList,
+    // maxOutlinePoints, maxOutlinePointsInList), far beyond real use.
     bool addEdit (EditStep edit);
     void undoLastEdit();
     int getEditGeneration() const noexcept { return worker.getEditVersion(); }
