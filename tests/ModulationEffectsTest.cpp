@@ -674,6 +674,70 @@ TEST (Retuner, RangeTargetAndTiltLimits)
     }
 }
 
+// A tone for 0.3 s, then silence. Live, the bands fall silent with it;
+// frozen, they keep singing at their last level; frozen with Isolate at
+// 100 %, the tone is ducked away once the mid range's slow envelope (120 ms)
+// has fallen below 0.0006, about 0.8 s into the silence.
+TEST (Retuner, FreezeHoldsTheBandsAndIsolateDucksASilentRange)
+{
+    constexpr double sr = 48000.0;
+    const struct
+    {
+        float freeze, isolate;
+        bool sings;
+    } cases[] = { { 0.0f, 0.0f, false }, { 1.0f, 0.0f, true }, { 1.0f, 100.0f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.freeze) + " / " + juce::String (c.isolate));
+        ModuleRig rig ("fx.spectrallock", sr);
+        rig.set ("muteLow", 1.0f).set ("muteHigh", 1.0f);
+        rig->reset();
+        float late = 0.0f;
+        for (int s = 0; s < (int) (1.6 * sr); ++s)
+        {
+            if (s == (int) (0.3 * sr))
+            {
+                rig.set ("freeze", c.freeze);
+                rig.set ("isolate", c.isolate);
+            }
+            const float x = s < (int) (0.3 * sr) ? 0.3f * (float) std::sin (twoPi * 440.0 * s / sr) : 0.0f;
+            const auto o = rig.step (x);
+            if (s > (int) (1.3 * sr))
+                late = std::max (late, std::abs (o.left));
+        }
+        if (c.sings)
+            EXPECT_GT (late, 0.05f);
+        else
+            EXPECT_LT (late, 1e-3f);
+    }
+}
+
+// Low CPU runs the bank on alternate samples where the rate allows it
+// (above 28.8 kHz); at 22.05 kHz the switch changes nothing.
+TEST (Retuner, LowCpuOnlyWhereTheRateAllowsIt)
+{
+    for (const double sr : { 22050.0, 48000.0 })
+    {
+        SCOPED_TRACE (sr);
+        ModuleRig full ("fx.spectrallock", sr), half ("fx.spectrallock", sr);
+        half.set ("lowcpu", 1.0f);
+        full->reset();
+        half->reset();
+        filtertest::TestNoise noise;
+        int differ = 0;
+        for (int s = 0; s < 4000; ++s)
+        {
+            const float x = 0.3f * noise.next();
+            if (full.step (x).left != half.step (x).left)
+                ++differ;
+        }
+        if (sr < 28800.0)
+            EXPECT_EQ (differ, 0);
+        else
+            EXPECT_GT (differ, 3000);
+    }
+}
+
 TEST (Retuner, MixZeroIsTheInputAndAmountZeroTheRecombinedBands)
 {
     filtertest::TestNoise noise;
