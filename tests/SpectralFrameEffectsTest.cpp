@@ -273,6 +273,40 @@ TEST (SpectralBinOperations, EnhanceAttenuateCapsAndDelayFeedbackDecays)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+// Every bin waits the integer number of hops that Max Time x curve spans, at
+// most D - 1 = 1051 hops at 1024 points (D = 539700 / 513): 5 s at 96 kHz is
+// cut to 1051 x 256 samples, 2.8 s.
+TEST (SpectralDelay, BinsWaitWholeHopsUpToTheRingDepth)
+{
+    const struct
+    {
+        double rate;
+        float maxTime, curve;
+        int hops;
+    } cases[] = { { 48000.0, 1.0f, 0.05f, 9 }, { 48000.0, 5.0f, 1.0f, 937 }, { 96000.0, 5.0f, 1.0f, 1051 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.maxTime * c.curve) + " s");
+        ModuleDriver d ("fx.specdelay", c.rate);
+        d.set ("maxTime", c.maxTime);
+        setCurve (*d, c.curve);
+        // A Hann-shaped 2 kHz burst centred on sample 1024; the frames add n = 1024 more.
+        const int n = 2048 + 256 * c.hops + 4096;
+        const auto y = run (*d, n, [&] (int i) {
+            if (i >= 2048)
+                return 0.0f;
+            const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / 2048.0);
+            return (float) (w * std::sin (juce::MathConstants<double>::twoPi * 2000.0 * i / c.rate));
+        });
+        int loudest = 0;
+        for (int i = 0; i < n; ++i)
+            if (std::abs (y[(size_t) i]) > std::abs (y[(size_t) loudest]))
+                loudest = i;
+        EXPECT_NEAR (loudest, 2048 + 256 * c.hops, 200);
+        EXPECT_GT (std::abs (y[(size_t) loudest]), 0.5f);
+    }
+}
+
 TEST (CepstralMorph, NoMorphIsTheCarrierWithBothPathsEquallyLate)
 {
     ModuleDriver d ("fx.speccepmorph", rate);
