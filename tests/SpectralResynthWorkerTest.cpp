@@ -89,6 +89,45 @@ TEST (SpectralResynthWorker, AnalysesOffTheCallingThreadAndRebuildsForEdits)
     EXPECT_NE (bins->bins, nullptr);
 }
 
+// Building a Model from an analysis, for a new sound or new edits, counts
+// as analysing (the card says "applying edits / analysing"); the empty Model
+// of no sound does not.
+TEST (SpectralResynthWorker, BuildingFromAnAnalysisIsBusy)
+{
+    ResynthWorker worker ([] {
+        AnalysisSettings s;
+        s.engine = 0;
+        s.log2FftSize = 11;
+        s.sampleRate = rate;
+        return s;
+    });
+    std::atomic<int> builds { 0 }, busyBuilds { 0 };
+    worker.whileBuilding = [&] {
+        ++builds;
+        if (worker.isBusy())
+            ++busyBuilds;
+    };
+    worker.start();
+    worker.setSound (tone (24000), rate);
+    auto first = waitForModel (worker, 0);
+    ASSERT_NE (first, nullptr);
+    EditStep quieter;
+    quieter.kind = EditKind::gain;
+    quieter.amount = -6.0f;
+    quieter.regions.push_back ({ 0.0f, 10.0f, 0.0f, 20000.0f, {} });
+    worker.setEdits ({ quieter });
+    auto edited = waitForModel (worker, first->id);
+    ASSERT_NE (edited, nullptr);
+    EXPECT_EQ (edited->editCount, 1);
+    EXPECT_EQ (builds.load(), busyBuilds.load());
+    EXPECT_GE (builds.load(), 2);
+    EXPECT_FALSE (worker.isBusy());
+
+    worker.setSound (nullptr, rate);
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return worker.acquireModel() == nullptr; }));
+    EXPECT_EQ (busyBuilds.load(), builds.load() - 1);
+}
+
 TEST (SpectralResynthWorker, StopsPromptlyDuringALongAnalysis)
 {
     ResynthWorker worker ([] {
