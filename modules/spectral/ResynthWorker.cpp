@@ -264,6 +264,10 @@ void ResynthWorker::buildModel()
     }
 
     busy = false;
+    // Settings changed while it was made: it is dropped, and the next pass
+    // analyses again with the new ones.
+    if (threadShouldExit() || currentSettings() != lastSettings)
+        return;
     builtEditVersion = version;
     modelOutOfDate = false;
 
