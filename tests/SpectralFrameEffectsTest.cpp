@@ -513,6 +513,31 @@ TEST (SpectralPitchQuantizer, ChromaticMapAndDryPathGiveTheInputFourThousandSamp
     }
 }
 
+// "Air" on the wet path: up to 25 % only the high shelf at 2.5 kHz acts, with
+// min(1.4 x air, 1) x 18 dB (6.3 dB at 25 %); lows pass at their level, and
+// "Wet Gain" scales the wet path in dB.
+TEST (SpectralPitchQuantizer, AirShelvesTheHighsAndWetGainScalesTheWetPath)
+{
+    const struct
+    {
+        float air, wetGain;
+        double hz, gainDb;
+    } cases[] = { { 0.0f, 0.0f, 10000.0, 0.0 }, { 25.0f, 0.0f, 10000.0, 6.3 }, { 25.0f, 0.0f, 100.0, 0.0 },
+                  { 0.0f, -6.0f, 1000.0, -6.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.air) + " % at " + juce::String (c.hz) + " Hz");
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("scale", 17.0f); // Chromatic: nothing moves
+        d.set ("air", c.air);
+        d.set ("wetGain", c.wetGain);
+        const auto tone = sineTone (c.hz, rate, 30000, 0.1f);
+        const auto y = run (*d, 30000, [&] (int i) { return tone[(size_t) i]; });
+        const std::vector<float> tail (y.begin() + 12000, y.end());
+        EXPECT_NEAR (toDb (toneAmplitude (tail, c.hz, rate) / 0.1), c.gainDb, 0.35);
+    }
+}
+
 TEST (SpectralPitchQuantizer, ScalePresetsFillTheMapAndHandEditsTurnThemOff)
 {
     // D major: every class to its nearest scale note, halfway going up.
