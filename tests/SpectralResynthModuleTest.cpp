@@ -305,6 +305,24 @@ TEST (SpectralResynthModule, LoadedSoundSetsRootAndFine)
     }
 }
 
+// A stereo file longer than two minutes loads its first 120 s, both
+// channels, at the file's own rate.
+TEST (SpectralResynthModule, ALongFileLoadsItsFirstTwoMinutes)
+{
+    TempFolder temp;
+    constexpr double fileRate = 8000.0;
+    const auto file = writeWav (temp.folder.getChildFile ("long.wav"),
+                                *sine (300.0, 0.5f, (int) (125 * fileRate), fileRate, 2), fileRate);
+    auto m = makeModule();
+    m->loadSoundFile (file);
+    double sr = 0.0;
+    const auto sound = m->getEmbeddedSample (&sr);
+    ASSERT_NE (sound, nullptr) << m->getLoadError();
+    EXPECT_EQ (sound->getNumSamples(), (int) (120 * fileRate));
+    EXPECT_EQ (sound->getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ (sr, fileRate);
+}
+
 TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
 {
     TempFolder temp;
