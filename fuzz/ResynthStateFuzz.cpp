@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto state = readEditState (textFromUntrustedBytes (data, size));
     auto finite = [] (float x) { return std::isfinite (x); };
     // Never more than the editor could have made.
-    if ((int) state.edits.size() > maxEdits || outlinePointsOf (state.edits) > maxOutlinePointsInList)
+    if ((int) state.edits.size() > maxEdits || outlinePointsOf (state.edits) > maxOutlinePointsInList
+        || regionsOf (state.edits) > maxRegionsInList)
         std::abort();
     for (const auto& e : state.edits)
     {

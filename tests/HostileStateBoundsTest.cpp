@@ -522,6 +522,33 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
             << notes.getNotes().joinIntoString ("\n");
     }
 
+    // Regions: an edit keeps its first maxRegionsPerEdit, the list stops at
+    // the edit that would pass maxRegionsInList.
+    {
+        std::string regionTag = "<R t0=\"0\" t1=\"1\" f0=\"100\" f1=\"200\"/>";
+        std::string many = "<SpectralResynth version=\"2\"><E op=\"delete\">";
+        for (int i = 0; i <= maxRegionsPerEdit; ++i)
+            many += regionTag;
+        many += "</E>";
+        const int fit = maxRegionsInList / maxRegionsPerEdit;
+        for (int e = 1; e < fit + 2; ++e)
+        {
+            many += "<E op=\"keep\">";
+            for (int i = 0; i < maxRegionsPerEdit; ++i)
+                many += regionTag;
+            many += "</E>";
+        }
+        many += "</SpectralResynth>";
+        StateNoteScope notes;
+        const auto state = readEditState (juce::String::fromUTF8 (many.data(), (int) many.size()));
+        ASSERT_EQ ((int) state.edits.size(), fit);
+        EXPECT_EQ ((int) state.edits[0].regions.size(), maxRegionsPerEdit);
+        EXPECT_EQ (regionsOf (state.edits), maxRegionsInList);
+        const auto all = notes.getNotes().joinIntoString ("\n");
+        EXPECT_TRUE (all.contains ("has an edit of more than " + juce::String (maxRegionsPerEdit) + " regions")) << all;
+        EXPECT_TRUE (all.contains ("regions in all")) << all;
+    }
+
     // The edits that are left, applied to 3 s of sound in both engines.
     for (const int engine : { 0, 1 })
     {

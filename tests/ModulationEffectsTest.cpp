@@ -608,6 +608,136 @@ TEST (Retuner, BandTableAndDefaultRange)
     EXPECT_EQ (rig->getLatencySamples(), 0);
 }
 
+// The control update's clamps and weights: the active range of a narrow or
+// empty band span, the target frequency held to 10 Hz .. 0.45 of the rate,
+// and the tilt weight of the lowest and highest bands.
+TEST (Retuner, RangeTargetAndTiltLimits)
+{
+    struct Case
+    {
+        const char* what;
+        double rate;
+        std::vector<std::pair<const char*, float>> knobs;
+        int first, last;
+    };
+    const Case ranges[] = {
+        { "both ends at 60 Hz", 48000.0, { { "rangeLo", 60.0f }, { "rangeHi", 60.0f } }, 0, 14 },
+        { "no centre inside", 48000.0, { { "rangeLo", 4000.0f }, { "rangeHi", 4020.0f } }, 219, 219 },
+    };
+    for (const auto& c : ranges)
+    {
+        SCOPED_TRACE (c.what);
+        ModuleRig rig ("fx.spectrallock", c.rate);
+        for (const auto& [id, v] : c.knobs)
+            rig.set (id, v);
+        rig.step (0.0f);
+        auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+        EXPECT_EQ (m.getFirstActive(), c.first);
+        EXPECT_EQ (m.getLastActive(), c.last);
+    }
+
+    // Identity matrix: band 0 hears note 35, the top band note 110; bend and
+    // pitch move them four octaves down or up.
+    const struct
+    {
+        double rate;
+        float shift;
+        int band;
+        float hz;
+    } targets[] = { { 48000.0, -24.0f, 0, 10.0f }, { 22050.0, 24.0f, 227, 0.45f * 22050.0f } };
+    for (const auto& t : targets)
+    {
+        SCOPED_TRACE (t.band);
+        ModuleRig rig ("fx.spectrallock", t.rate);
+        rig.set ("rangeLo", 60.0f).set ("rangeHi", 4800.0f).set ("pitch", t.shift).set ("bendRange", 24.0f);
+        rig.set ("bend", t.shift > 0.0f ? 100.0f : -100.0f);
+        for (int c = 0; c < 12; ++c)
+            rig.set ("matrix" + juce::String (c), (float) c);
+        rig.step (0.0f);
+        auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+        EXPECT_NEAR (m.getBand (t.band).targetHz, t.hz, 0.01f);
+    }
+
+    const struct
+    {
+        float tilt, lowest, highest;
+    } tilts[] = { { 0.0f, 1.0f, 1.0f }, { 100.0f, 0.1096f, 5.599f }, { -100.0f, 8.0f, 0.1786f } };
+    for (const auto& t : tilts)
+    {
+        SCOPED_TRACE (t.tilt);
+        ModuleRig rig ("fx.spectrallock", 48000.0);
+        rig.set ("tilt", t.tilt);
+        rig.step (0.0f);
+        auto& m = dynamic_cast<SpectralLockModule&> (*rig);
+        EXPECT_NEAR (m.getBandWeight (0), t.lowest, 0.002f);
+        EXPECT_NEAR (m.getBandWeight (227), t.highest, 0.002f);
+    }
+}
+
+// A tone for 0.3 s, then silence. Live, the bands fall silent with it;
+// frozen, they keep singing at their last level; frozen with Isolate at
+// 100 %, the tone is ducked away once the mid range's slow envelope (120 ms)
+// has fallen below 0.0006, about 0.8 s into the silence.
+TEST (Retuner, FreezeHoldsTheBandsAndIsolateDucksASilentRange)
+{
+    constexpr double sr = 48000.0;
+    const struct
+    {
+        float freeze, isolate;
+        bool sings;
+    } cases[] = { { 0.0f, 0.0f, false }, { 1.0f, 0.0f, true }, { 1.0f, 100.0f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.freeze) + " / " + juce::String (c.isolate));
+        ModuleRig rig ("fx.spectrallock", sr);
+        rig.set ("muteLow", 1.0f).set ("muteHigh", 1.0f);
+        rig->reset();
+        float late = 0.0f;
+        for (int s = 0; s < (int) (1.6 * sr); ++s)
+        {
+            if (s == (int) (0.3 * sr))
+            {
+                rig.set ("freeze", c.freeze);
+                rig.set ("isolate", c.isolate);
+            }
+            const float x = s < (int) (0.3 * sr) ? 0.3f * (float) std::sin (twoPi * 440.0 * s / sr) : 0.0f;
+            const auto o = rig.step (x);
+            if (s > (int) (1.3 * sr))
+                late = std::max (late, std::abs (o.left));
+        }
+        if (c.sings)
+            EXPECT_GT (late, 0.05f);
+        else
+            EXPECT_LT (late, 1e-3f);
+    }
+}
+
+// Low CPU runs the bank on alternate samples where the rate allows it
+// (above 28.8 kHz); at 22.05 kHz the switch changes nothing.
+TEST (Retuner, LowCpuOnlyWhereTheRateAllowsIt)
+{
+    for (const double sr : { 22050.0, 48000.0 })
+    {
+        SCOPED_TRACE (sr);
+        ModuleRig full ("fx.spectrallock", sr), half ("fx.spectrallock", sr);
+        half.set ("lowcpu", 1.0f);
+        full->reset();
+        half->reset();
+        filtertest::TestNoise noise;
+        int differ = 0;
+        for (int s = 0; s < 4000; ++s)
+        {
+            const float x = 0.3f * noise.next();
+            if (full.step (x).left != half.step (x).left)
+                ++differ;
+        }
+        if (sr < 28800.0)
+            EXPECT_EQ (differ, 0);
+        else
+            EXPECT_GT (differ, 3000);
+    }
+}
+
 TEST (Retuner, MixZeroIsTheInputAndAmountZeroTheRecombinedBands)
 {
     filtertest::TestNoise noise;

@@ -273,6 +273,40 @@ TEST (SpectralBinOperations, EnhanceAttenuateCapsAndDelayFeedbackDecays)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+// Every bin waits the integer number of hops that Max Time x curve spans, at
+// most D - 1 = 1051 hops at 1024 points (D = 539700 / 513): 5 s at 96 kHz is
+// cut to 1051 x 256 samples, 2.8 s.
+TEST (SpectralDelay, BinsWaitWholeHopsUpToTheRingDepth)
+{
+    const struct
+    {
+        double rate;
+        float maxTime, curve;
+        int hops;
+    } cases[] = { { 48000.0, 1.0f, 0.05f, 9 }, { 48000.0, 5.0f, 1.0f, 937 }, { 96000.0, 5.0f, 1.0f, 1051 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.maxTime * c.curve) + " s");
+        ModuleDriver d ("fx.specdelay", c.rate);
+        d.set ("maxTime", c.maxTime);
+        setCurve (*d, c.curve);
+        // A Hann-shaped 2 kHz burst centred on sample 1024; the frames add n = 1024 more.
+        const int n = 2048 + 256 * c.hops + 4096;
+        const auto y = run (*d, n, [&] (int i) {
+            if (i >= 2048)
+                return 0.0f;
+            const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / 2048.0);
+            return (float) (w * std::sin (juce::MathConstants<double>::twoPi * 2000.0 * i / c.rate));
+        });
+        int loudest = 0;
+        for (int i = 0; i < n; ++i)
+            if (std::abs (y[(size_t) i]) > std::abs (y[(size_t) loudest]))
+                loudest = i;
+        EXPECT_NEAR (loudest, 2048 + 256 * c.hops, 200);
+        EXPECT_GT (std::abs (y[(size_t) loudest]), 0.5f);
+    }
+}
+
 TEST (CepstralMorph, NoMorphIsTheCarrierWithBothPathsEquallyLate)
 {
     ModuleDriver d ("fx.speccepmorph", rate);
@@ -309,6 +343,43 @@ TEST (CepstralMorph, SilentModulatorPullsTheCarrierDownByMaxBoost)
     }
 }
 
+// Flip makes the modulator the heard signal; Dynamics 0 gives the own input's
+// energy back after the envelope transfer, even toward a silent modulator.
+TEST (CepstralMorph, FlipHearsTheModulatorAndNoDynamicsKeepsTheLevel)
+{
+    const struct
+    {
+        const char* what;
+        float flip, morph, dynamics, modulatorLevel;
+        double heardHz, heardLevel, goneHz;
+    } cases[] = {
+        { "flip", 1.0f, 0.0f, 100.0f, 0.2f, 1500.0, 0.2, 600.0 },
+        { "no dynamics", 0.0f, 100.0f, 0.0f, 0.0f, 600.0, 0.3, 1500.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("flip", c.flip);
+        d.set ("morph", c.morph);
+        d.set ("dynamics", c.dynamics);
+        d.set ("maxBoost", 24.0f);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 30000; ++i)
+        {
+            const double t = juce::MathConstants<double>::twoPi * i / rate;
+            in[0].left = in[0].right = 0.3f * (float) std::sin (600.0 * t);
+            in[1].left = in[1].right = c.modulatorLevel * (float) std::sin (1500.0 * t);
+            d->process (in.data(), out.data());
+            if (i >= 12000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toneAmplitude (y, c.heardHz, rate), c.heardLevel, 0.1 * c.heardLevel);
+        EXPECT_LT (toneAmplitude (y, c.goneHz, rate), 0.01);
+    }
+}
+
 TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
 {
     ModuleDriver d ("fx.specgate", rate);
@@ -337,6 +408,52 @@ TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
                                           0.0f, 0.0f, &e, &e, juce::Time(), {}, juce::Time(), 2, false));
     for (int i = 0; i < 64; ++i)
         EXPECT_FLOAT_EQ (point (i), 0.3f);
+}
+
+// The strip: the dark background, the input's spectrum from the bottom edge
+// and the curve stroked at its level; nothing at all once the module is gone.
+TEST (SpectralCurveEditor, PaintsTheSpectrumUnderTheCurve)
+{
+    auto paint = [] (juce::Component& editor) {
+        juce::Image image (juce::Image::ARGB, 630, 64, true);
+        juce::Graphics g (image);
+        editor.paint (g);
+        return image;
+    };
+
+    auto module = std::make_unique<ModuleDriver> ("fx.specgate", rate);
+    auto editor = (*module)->createExtraContentComponent();
+    editor->setSize (630, 64);
+
+    // Silence: the spectrum lies on the bottom edge; the default curve
+    // (0.3) crosses at y = 0.7 * 60 + 2 = 44.
+    {
+        const auto image = paint (*editor);
+        const auto background = image.getPixelAt (300, 20);
+        EXPECT_EQ (background.getAlpha(), 153);
+        EXPECT_EQ (background.getRed(), 0);
+        EXPECT_EQ (image.getPixelAt (3, 60), background);
+        const auto curve = image.getPixelAt (315, 44);
+        EXPECT_GT (curve.getRed(), 180);
+        EXPECT_GT (curve.getAlpha(), 240);
+        EXPECT_EQ (image.getPixelAt (315, 30), background);
+    }
+
+    // A full-scale 20 Hz sine lifts the leftmost bands, and only those.
+    run (**module, 48000, [] (int i) { return (float) std::sin (juce::MathConstants<double>::twoPi * 20.0 * i / rate); });
+    {
+        const auto image = paint (*editor);
+        const auto low = image.getPixelAt (2, 30);
+        EXPECT_GT (low.getBlue(), 60);
+        EXPECT_GT (low.getBlue(), low.getRed());
+        EXPECT_EQ (image.getPixelAt (600, 60), image.getPixelAt (300, 20));
+    }
+
+    module.reset();
+    const auto image = paint (*editor);
+    for (int x = 0; x < 630; x += 7)
+        for (int y = 0; y < 64; y += 3)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
 }
 
 TEST (SpectralPitchQuantizer, MovesA440ToBInEveryEngine)
@@ -393,6 +510,31 @@ TEST (SpectralPitchQuantizer, ChromaticMapAndDryPathGiveTheInputFourThousandSamp
         EXPECT_LT (peakOf (y, 0, 4096), 1e-6f);
         for (int i = 12000; i < 30000; i += 131)
             EXPECT_NEAR (y[(size_t) i], tone[(size_t) i - 4096], 2e-3) << "mix " << mix;
+    }
+}
+
+// "Air" on the wet path: up to 25 % only the high shelf at 2.5 kHz acts, with
+// min(1.4 x air, 1) x 18 dB (6.3 dB at 25 %); lows pass at their level, and
+// "Wet Gain" scales the wet path in dB.
+TEST (SpectralPitchQuantizer, AirShelvesTheHighsAndWetGainScalesTheWetPath)
+{
+    const struct
+    {
+        float air, wetGain;
+        double hz, gainDb;
+    } cases[] = { { 0.0f, 0.0f, 10000.0, 0.0 }, { 25.0f, 0.0f, 10000.0, 6.3 }, { 25.0f, 0.0f, 100.0, 0.0 },
+                  { 0.0f, -6.0f, 1000.0, -6.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.air) + " % at " + juce::String (c.hz) + " Hz");
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("scale", 17.0f); // Chromatic: nothing moves
+        d.set ("air", c.air);
+        d.set ("wetGain", c.wetGain);
+        const auto tone = sineTone (c.hz, rate, 30000, 0.1f);
+        const auto y = run (*d, 30000, [&] (int i) { return tone[(size_t) i]; });
+        const std::vector<float> tail (y.begin() + 12000, y.end());
+        EXPECT_NEAR (toDb (toneAmplitude (tail, c.hz, rate) / 0.1), c.gainDb, 0.35);
     }
 }
 

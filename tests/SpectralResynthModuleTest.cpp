@@ -278,8 +278,9 @@ TEST (SpectralResynthModule, RecordingBecomesTheSound)
     EXPECT_EQ (full->getNumSamples(), 120001);
 }
 
-// A loaded 440 Hz file sets Root to A4 and Fine to 0; one 30 cents sharp
-// sets Fine to +30. Decoding happens on the worker.
+// A loaded 440 Hz file is the sound as soon as the load returns, at the
+// file's own rate; its model sets Root to A4 and Fine to 0, and one 30 cents
+// sharp sets Fine to +30.
 TEST (SpectralResynthModule, LoadedSoundSetsRootAndFine)
 {
     TempFolder temp;
@@ -294,7 +295,7 @@ TEST (SpectralResynthModule, LoadedSoundSetsRootAndFine)
         auto m = makeModule();
         const auto file = writeWav (temp.folder.getChildFile ("tone.wav"), *sine (c.hz, 0.5f, 48000, 44100.0), 44100.0);
         m->loadSoundFile (file);
-        ASSERT_TRUE (waitFor (*m, [&] { return m->getEmbeddedSample (nullptr) != nullptr; }));
+        ASSERT_NE (m->getEmbeddedSample (nullptr), nullptr);
         ASSERT_TRUE (waitFor (*m, [&] { return m->knobs[SpectralResynthModule::pRoot] == (float) c.root; }));
         EXPECT_NEAR (m->knobs[SpectralResynthModule::pFine], c.fine, 3.0f);
         double sr = 0.0;
@@ -302,6 +303,24 @@ TEST (SpectralResynthModule, LoadedSoundSetsRootAndFine)
         EXPECT_DOUBLE_EQ (sr, 44100.0);
         EXPECT_TRUE (m->getLoadError().isEmpty());
     }
+}
+
+// A stereo file longer than two minutes loads its first 120 s, both
+// channels, at the file's own rate.
+TEST (SpectralResynthModule, ALongFileLoadsItsFirstTwoMinutes)
+{
+    TempFolder temp;
+    constexpr double fileRate = 8000.0;
+    const auto file = writeWav (temp.folder.getChildFile ("long.wav"),
+                                *sine (300.0, 0.5f, (int) (125 * fileRate), fileRate, 2), fileRate);
+    auto m = makeModule();
+    m->loadSoundFile (file);
+    double sr = 0.0;
+    const auto sound = m->getEmbeddedSample (&sr);
+    ASSERT_NE (sound, nullptr) << m->getLoadError();
+    EXPECT_EQ (sound->getNumSamples(), (int) (120 * fileRate));
+    EXPECT_EQ (sound->getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ (sr, fileRate);
 }
 
 TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
@@ -347,7 +366,7 @@ TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
         m->addEdit (e);
         m->loadSoundFile (file);
         EXPECT_TRUE (m->getEdits().empty()); // cleared even when the file then fails
-        ASSERT_TRUE (waitFor (*m, [&] { return ! m->isLoading() && m->getLoadError().isNotEmpty(); }));
+        EXPECT_TRUE (m->getLoadError().isNotEmpty());
         EXPECT_EQ (m->getEmbeddedSample (nullptr), before);
     }
 

@@ -326,6 +326,89 @@ TEST (SpectralResynthRender, BinsReplayTheAnalysedSound)
     EXPECT_LT (toneAmplitude (tail, 220.0, rate), 0.05);
 }
 
+// The per-bin gain of Tilt, Low Cut and High Cut: Tilt in dB per octave about
+// 1 kHz; each cut falls linearly in log frequency to nothing a third of an
+// octave past its frequency, and does nothing at its end of the range.
+TEST (SpectralResynthRender, TiltAndCutsWeighTheBins)
+{
+    const double sixth = std::pow (2.0, 1.0 / 6.0), third = std::pow (2.0, 1.0 / 3.0);
+    const struct
+    {
+        double hz;
+        float tilt, lowCut, highCut;
+        double weight;
+    } cases[] = {
+        { 1000.0, 0.0f, 20.0f, 20000.0f, 1.0 },
+        { 20.0, 0.0f, 20.5f, 19990.0f, 1.0 },
+        { 20000.0, 0.0f, 20.5f, 19990.0f, 1.0 },
+        { 2000.0, 6.0206f, 20.0f, 20000.0f, 2.0 },
+        { 500.0, 6.0206f, 20.0f, 20000.0f, 0.5 },
+        { 250.0, -6.0206f, 20.0f, 20000.0f, 4.0 },
+        { 400.0, 0.0f, 400.0f, 20000.0f, 1.0 },
+        { 400.0 / sixth, 0.0f, 400.0f, 20000.0f, 0.5 },
+        { 100.0, 0.0f, 400.0f, 20000.0f, 0.0 },
+        { 1000.0 * sixth, 0.0f, 20.0f, 1000.0f, 0.5 },
+        { 1000.0 * third * 1.01, 0.0f, 20.0f, 1000.0f, 0.0 },
+        { 20.0, 0.0f, 20.6f, 20000.0f, 1.0 - 3.0 * std::log2 (20.6 / 20.0) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hz) + " Hz, tilt " + juce::String (c.tilt) + ", cuts " + juce::String (c.lowCut)
+                      + " / " + juce::String (c.highCut));
+        ResynthPlayParams p;
+        p.tilt = c.tilt;
+        p.lowCut = c.lowCut;
+        p.highCut = c.highCut;
+        EXPECT_NEAR (toneWeight ((float) c.hz, p), c.weight, 1e-4);
+    }
+}
+
+// One playhead step in each loop mode: Once stops at the end it passed, Loop
+// wraps into [start, end), Ping-Pong reflects at the top and then at the
+// bottom in each of up to four rounds, Freeze pins the head at Position.
+TEST (SpectralResynthRender, PlayheadStepsByLoopMode)
+{
+    using P = ResynthPlayParams;
+    const struct
+    {
+        int mode;
+        bool freeze;
+        double start, end, from;
+        int direction;
+        double step, to;
+        int directionAfter;
+        bool finished;
+    } cases[] = {
+        { P::once, false, 0.0, 10.0, 4.0, 1, 2.0, 6.0, 1, false },
+        { P::once, false, 0.0, 10.0, 9.0, 1, 2.0, 10.0, 1, true },
+        { P::once, false, 0.0, 10.0, 1.0, 1, -2.0, 0.0, 1, true },
+        { P::loop, false, 0.0, 10.0, 9.0, 1, 2.0, 1.0, 1, false },
+        { P::loop, false, 0.0, 10.0, 1.0, 1, -3.0, 8.0, 1, false },
+        { P::loop, false, 2.0, 4.0, 3.5, 1, 5.0, 2.5, 1, false },
+        { P::pingPong, false, 0.0, 10.0, 9.0, 1, 2.0, 9.0, -1, false },
+        { P::pingPong, false, 0.0, 10.0, 1.0, -1, 3.0, 2.0, 1, false },
+        // 8.5 needs eight reflections: four rounds of top and bottom.
+        { P::pingPong, false, 0.0, 1.0, 0.5, 1, 8.0, 0.5, 1, false },
+        { P::pingPong, false, 0.0, 1.0, 0.5, 1, 4.0, 0.5, 1, false },
+        { P::loop, true, 2.0, 6.0, 5.0, 1, 3.0, 3.0, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " from " + juce::String (c.from) + " by " + juce::String (c.step));
+        ResynthVoice v;
+        v.position = c.from;
+        v.direction = c.direction;
+        P p;
+        p.loopMode = c.mode;
+        p.freeze = c.freeze;
+        p.position = 0.25f;
+        EXPECT_NEAR (advanceVoicePosition (v, c.step, c.start, c.end, p), c.to, 1e-9);
+        EXPECT_NEAR (v.position, c.to, 1e-9);
+        EXPECT_EQ (v.direction, c.directionAfter);
+        EXPECT_EQ (v.finished, c.finished);
+    }
+}
+
 TEST (SpectralResynthRender, PartialsReplayTheTonesAndObeyTheirKnobs)
 {
     const auto sines = makeSound (48000, threeSines);

@@ -89,6 +89,90 @@ TEST (SpectralResynthWorker, AnalysesOffTheCallingThreadAndRebuildsForEdits)
     EXPECT_NE (bins->bins, nullptr);
 }
 
+// Building a Model from an analysis, for a new sound or new edits, counts
+// as analysing (the card says "applying edits / analysing"); the empty Model
+// of no sound does not.
+TEST (SpectralResynthWorker, BuildingFromAnAnalysisIsBusy)
+{
+    ResynthWorker worker ([] {
+        AnalysisSettings s;
+        s.engine = 0;
+        s.log2FftSize = 11;
+        s.sampleRate = rate;
+        return s;
+    });
+    std::atomic<int> builds { 0 }, busyBuilds { 0 };
+    worker.whileBuilding = [&] {
+        ++builds;
+        if (worker.isBusy())
+            ++busyBuilds;
+    };
+    worker.start();
+    worker.setSound (tone (24000), rate);
+    auto first = waitForModel (worker, 0);
+    ASSERT_NE (first, nullptr);
+    EditStep quieter;
+    quieter.kind = EditKind::gain;
+    quieter.amount = -6.0f;
+    quieter.regions.push_back ({ 0.0f, 10.0f, 0.0f, 20000.0f, {} });
+    worker.setEdits ({ quieter });
+    auto edited = waitForModel (worker, first->id);
+    ASSERT_NE (edited, nullptr);
+    EXPECT_EQ (edited->editCount, 1);
+    EXPECT_EQ (builds.load(), busyBuilds.load());
+    EXPECT_GE (builds.load(), 2);
+    EXPECT_FALSE (worker.isBusy());
+
+    worker.setSound (nullptr, rate);
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return worker.acquireModel() == nullptr; }));
+    EXPECT_EQ (busyBuilds.load(), builds.load() - 1);
+}
+
+// A Model whose analysis settings changed while it was being built is not
+// published: the next Model, built after the new analysis, replaces the one
+// from before the change directly.
+TEST (SpectralResynthWorker, AModelOfSettingsChangedDuringItsBuildIsDropped)
+{
+    std::atomic<int> engine { 0 };
+    ResynthWorker worker ([&] {
+        AnalysisSettings s;
+        s.engine = engine.load();
+        s.log2FftSize = 11;
+        s.hopDivisor = 4;
+        s.sampleRate = engine.load() == 0 ? rate : 0.0;
+        return s;
+    });
+    std::atomic<int> editedBuilds { 0 };
+    std::atomic<uint32_t> publishedDuringRebuild { 0 };
+    worker.whileBuilding = [&] {
+        if (worker.copyEditList().empty())
+            return;
+        if (++editedBuilds == 1)
+            engine = 1; // the knob turns while the edits are applied
+        else if (editedBuilds == 2)
+            if (auto m = worker.acquireModel())
+                publishedDuringRebuild = m->id;
+    };
+    worker.setSound (tone (24000), rate);
+    worker.start();
+    auto first = waitForModel (worker, 0);
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->isBins);
+
+    EditStep quieter;
+    quieter.kind = EditKind::gain;
+    quieter.amount = -6.0f;
+    quieter.regions.push_back ({ 0.0f, 10.0f, 0.0f, 20000.0f, {} });
+    worker.setEdits ({ quieter });
+    std::shared_ptr<const ResynthModel> last;
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] {
+        last = worker.acquireModel();
+        return last != nullptr && ! last->isBins && last->editCount == 1;
+    }));
+    EXPECT_EQ (editedBuilds.load(), 2);
+    EXPECT_EQ (publishedDuringRebuild.load(), first->id);
+}
+
 TEST (SpectralResynthWorker, StopsPromptlyDuringALongAnalysis)
 {
     ResynthWorker worker ([] {

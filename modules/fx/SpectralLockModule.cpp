@@ -342,12 +342,17 @@ void SpectralLockModule::updateControls() noexcept
         ++first;
     while (last > 0 && bands[(size_t) last].centreHz > hi)
         --last;
+    last = std::max (last, first);
     // Bands at or above 0.45 of the rate (only at rates below about 10.5 kHz)
     // have no meaningful band-pass design: they never run.
-    while (last > 0 && bands[(size_t) last].centreHz >= 0.45f * (float) rate)
-        --last;
-    first = std::min (first, last);
-    last = std::max (last, first);
+    int top = bandCount - 1;
+    while (top > 0 && bands[(size_t) top].centreHz >= 0.45f * (float) rate)
+        --top;
+    if (last > top)
+    {
+        last = top;
+        first = std::min (first, top);
+    }
     if ((first != firstActive || last != lastActive) && bandCount >= 1)
         for (int n = 0; n < bandCount; ++n)
             if (n < first || n > last)

@@ -53,6 +53,7 @@ public:
     int getFirstActive() const noexcept { return firstActive; }
     int getLastActive() const noexcept { return lastActive; }
     const SineBand& getBand (int i) const noexcept { return bands[(size_t) i]; }
+    float getBandWeight (int i) const noexcept { return bank.weight[i]; }
 
     // Hashed scatter in [-1, 1) for band n's detune, phase and pan.
     static float scatterValue (unsigned int x) noexcept;

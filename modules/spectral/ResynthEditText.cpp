@@ -217,7 +217,7 @@ ResynthEditState readEditState (const juce::String& text)
     if (root == nullptr || ! root->hasTagName ("SpectralResynth"))
         return state;
 
-    size_t outlinePoints = 0;
+    size_t outlinePoints = 0, regionCount = 0;
     for (auto* e : root->getChildWithTagNameIterator ("E"))
     {
         if ((int) state.edits.size() >= maxEdits)
@@ -241,7 +241,14 @@ ResynthEditState readEditState (const juce::String& text)
                                   + " outline points in all; the edits from the one past that on were left out.");
             break;
         }
+        if (regionCount + step.regions.size() > (size_t) maxRegionsInList)
+        {
+            StateNoteScope::note ("holds edits of more than " + juce::String (maxRegionsInList)
+                                  + " regions in all; the edits from the one past that on were left out.");
+            break;
+        }
         outlinePoints += stepPoints;
+        regionCount += step.regions.size();
         state.edits.push_back (std::move (step));
     }
 
@@ -262,12 +269,14 @@ ResynthEditState readEditState (const juce::String& text)
         if (step->regions.empty())
             continue;
         if ((int) state.edits.size() >= maxEdits
-            || outlinePoints + (size_t) outlinePointsOf ({ *step }) > (size_t) maxOutlinePointsInList)
+            || outlinePoints + (size_t) outlinePointsOf ({ *step }) > (size_t) maxOutlinePointsInList
+            || regionCount + step->regions.size() > (size_t) maxRegionsInList)
         {
             StateNoteScope::note ("holds more than its edits can; the older form's regions were left out.");
             break;
         }
         outlinePoints += (size_t) outlinePointsOf ({ *step });
+        regionCount += step->regions.size();
         state.edits.push_back (std::move (*step));
     }
     return state;

@@ -236,12 +236,23 @@ using EditList = std::vector<EditStep>;
 // What one list may hold: far more than a person makes in the editor (an
 // edit is one press; the editor draws an outline of 200 points at most and
 // says so when a list is full), and what every edit's rebuild can still go
-// through. Every point of the model is tested against every outline point
-// of every edit, so the outline points of the whole list are bounded as well.
+// through. Every point of the model is tested against every region and
+// every outline point of every edit, so the regions and the outline points
+// of the whole list are bounded as well.
 constexpr int maxEdits = 4096;
-constexpr int maxRegionsPerEdit = 64;
+constexpr int maxRegionsPerEdit = 4096;
+constexpr int maxRegionsInList = 262144;
 constexpr int maxOutlinePoints = 4096;
 constexpr int maxOutlinePointsInList = 32768;
+
+// The regions of every edit of the list.
+inline int regionsOf (const EditList& list)
+{
+    size_t n = 0;
+    for (const auto& step : list)
+        n += step.regions.size();
+    return (int) std::min (n, (size_t) std::numeric_limits<int>::max());
+}
 
 // The outline points of every region of the list.
 inline int outlinePointsOf (const EditList& list)

@@ -65,10 +65,19 @@ double advanceVoicePosition (ResynthVoice& v, double amount, double start, doubl
         case ResynthPlayParams::pingPong:
         {
             double x = v.position + v.direction * amount;
+            // Each round reflects at the top and then at the bottom.
             for (int i = 0; i < 4 && (x > end || x < start); ++i)
             {
-                x = x > end ? 2.0 * end - x : 2.0 * start - x;
-                v.direction = -v.direction;
+                if (x > end)
+                {
+                    v.direction = -v.direction;
+                    x = 2.0 * end - x;
+                }
+                if (x < start)
+                {
+                    v.direction = -v.direction;
+                    x = 2.0 * start - x;
+                }
             }
             return v.position = juce::jlimit (start, std::max (start, end), x);
         }

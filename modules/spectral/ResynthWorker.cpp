@@ -234,6 +234,10 @@ void ResynthWorker::buildModel()
     model->rootHz = rootHz.load();
     model->rootConfidence = rootConfidence.load();
     model->editCount = (int) steps.size();
+    // Applying the edits to an analysis is shown as analysing too.
+    busy = binResult != nullptr || peakResult != nullptr;
+    if (whileBuilding)
+        whileBuilding();
     try
     {
         if (binResult != nullptr)
@@ -253,11 +257,17 @@ void ResynthWorker::buildModel()
     catch (const std::bad_alloc&)
     {
         // Out of memory: the Model playing now stays; not retried in a loop.
+        busy = false;
         builtEditVersion = version;
         modelOutOfDate = false;
         return;
     }
 
+    busy = false;
+    // Settings changed while it was made: it is dropped, and the next pass
+    // analyses again with the new ones.
+    if (threadShouldExit() || currentSettings() != lastSettings)
+        return;
     builtEditVersion = version;
     modelOutOfDate = false;
 

@@ -69,6 +69,10 @@ public:
 
     static void rootNoteFor (float hz, int& note, float& cents) noexcept;
 
+    // For tests: runs on the worker in the middle of every Model build. Set
+    // it before start().
+    std::function<void()> whileBuilding;
+
 private:
     void run() override;
     AnalysisSettings currentSettings() const;

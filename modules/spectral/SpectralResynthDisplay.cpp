@@ -400,7 +400,7 @@ void SpectralResynthDisplay::refresh()
         playing = playing || m->getPlayPosition (v) >= 0.0f;
     const float start = m->knobs[(size_t) SpectralResynthModule::pStart];
     const float end = m->knobs[(size_t) SpectralResynthModule::pEnd];
-    const bool busy = m->isAnalysing() || m->isRecording() || m->isLoading();
+    const bool busy = m->isAnalysing() || m->isRecording();
     if (playing || busy || playing != shownPlaying || busy != shownBusy || start != shownStart || end != shownEnd)
         needsRepaint = true;
     shownPlaying = playing;
@@ -546,9 +546,8 @@ void SpectralResynthDisplay::releaseAt (juce::Point<float> p)
                 for (size_t i = 0; i < n; i += k)
                     region.outline.push_back ({ xToTime (lassoPoints[i].x), yToFrequency (lassoPoints[i].y) });
                 updateRegionBounds (region);
-                if (region.hasOutline() && region.t1 > region.t0 && region.f1 > region.f0
-                    && (int) regions.size() < maxRegionsPerEdit)
-                    regions.push_back (std::move (region));
+                if (region.hasOutline() && region.t1 > region.t0 && region.f1 > region.f0)
+                    addToSelection (regions, std::move (region));
             }
             lassoPoints.clear();
         }
@@ -559,8 +558,7 @@ void SpectralResynthDisplay::releaseAt (juce::Point<float> p)
             region.t1 = xToTime ((float) std::max (downPosition.x, dragPosition.x));
             region.f0 = yToFrequency ((float) std::max (downPosition.y, dragPosition.y));
             region.f1 = yToFrequency ((float) std::min (downPosition.y, dragPosition.y));
-            if ((int) regions.size() < maxRegionsPerEdit)
-                regions.push_back (region);
+            addToSelection (regions, std::move (region));
         }
         else if (dragMode == DragMode::notePick)
         {
@@ -592,8 +590,17 @@ void SpectralResynthDisplay::setAmounts (EditStep& edit) const
 
 juce::String SpectralResynthDisplay::fullListText()
 {
-    return "the edit was not added: the list holds " + juce::String (maxEdits) + " edits or "
-           + juce::String (maxOutlinePointsInList) + " outline points, all it can";
+    return "the edit was not added: the list holds " + juce::String (maxEdits) + " edits, "
+           + juce::String (maxRegionsInList) + " regions or " + juce::String (maxOutlinePointsInList)
+           + " outline points, all it can";
+}
+
+void SpectralResynthDisplay::addToSelection (std::vector<Region>& regions, Region region)
+{
+    if ((int) regions.size() < maxRegionsPerEdit)
+        regions.push_back (std::move (region));
+    else
+        statusText = "the selection holds " + juce::String (maxRegionsPerEdit) + " regions, all an edit can take";
 }
 
 void SpectralResynthDisplay::applyRegionEdit (int i)
@@ -659,8 +666,6 @@ juce::String SpectralResynthDisplay::headerText() const
     if (m->isRecording())
         return utf8 ("\xe2\x97\x8f") + " REC " + timeText (m->recordedSeconds())
                + " / 2:00.0  - press Record again to stop; the take becomes the sound";
-    if (m->isLoading())
-        return "loading the sound";
     if (m->isAnalysing())
         return (model != nullptr ? "applying edits / analysing " : "analysing ")
                + juce::String (juce::roundToInt (m->getAnalysisProgress() * 100.0f)) + " %";
@@ -844,7 +849,7 @@ void SpectralResynthDisplay::paint (juce::Graphics& g)
     if (m == nullptr || model == nullptr)
     {
         g.setColour (juce::Colours::white.withAlpha (0.5f));
-        g.drawText (m != nullptr && (m->isAnalysing() || m->isLoading()) ? "analysing..."
+        g.drawText (m != nullptr && m->isAnalysing() ? "analysing..."
                                                                         : "Load Sound, or patch Rec In and press Record",
                     spectrumArea, juce::Justification::centred, true);
         return;

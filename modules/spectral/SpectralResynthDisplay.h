@@ -65,6 +65,8 @@ public:
     juce::String headerText() const;
     // What the header says when an edit does not fit in the list.
     static juce::String fullListText();
+    // A region the user made joins the selection while an edit can take it.
+    void addToSelection (std::vector<Region>& regions, Region region);
     juce::String editListText() const;
 
     enum class Tool

@@ -1,6 +1,4 @@
 #include "modules/spectral/SpectralResynthModule.h"
-#include "engine/FileBytes.h"
-
 #include "engine/ModuleRegistry.h"
 #include "engine/NoteNames.h"
 #include "modules/spectral/ResynthEditText.h"
@@ -343,7 +341,8 @@ bool SpectralResynthModule::addEdit (EditStep edit)
     size_t points = (size_t) outlinePointsOf (list);
     for (const auto& region : edit.regions)
         points += region.outline.size();
-    if (points > (size_t) maxOutlinePointsInList)
+    if (points > (size_t) maxOutlinePointsInList
+        || (size_t) regionsOf (list) + edit.regions.size() > (size_t) maxRegionsInList)
         return false;
     list.push_back (std::move (edit));
     setEdits (std::move (list));
@@ -516,33 +515,14 @@ void SpectralResynthModule::openLoadDialog()
 void SpectralResynthModule::loadSoundFile (const juce::File& file)
 {
     clearForNewSource();
+    auto decoded = decodeSampleFile (file, sampleLimitsFor (*this));
     {
         const juce::ScopedLock lock (deliveryLock);
-        loadError.clear();
+        loadError = decoded.buffer == nullptr ? "Could not load " + file.getFileName() + ". " + decoded.error
+                                              : juce::String();
     }
-    const auto limits = sampleLimitsFor (*this);
-    worker.post ([this, file, limits] {
-        DecodedSample decoded;
-        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-            decoded.error = "The file does not exist.";
-        else if (! isRegularFile (file))
-            decoded.error = "The file is not a regular file (a pipe or device), so it was not read.";
-        else
-        {
-            auto stream = std::make_unique<juce::FileInputStream> (file);
-            if (stream->openedOk())
-                decoded = decodeSample (std::move (stream), limits);
-            else
-                decoded.error = "The file could not be opened.";
-        }
-        {
-            const juce::ScopedLock lock (deliveryLock);
-            decodedSound = std::move (decoded.buffer);
-            decodedRate = decoded.sampleRate;
-            loadError = decodedSound == nullptr ? "Could not load " + file.getFileName() + ". " + decoded.error : juce::String();
-        }
-        postDelivery();
-    });
+    if (decoded.buffer != nullptr)
+        setNewSound (std::move (decoded.buffer), decoded.sampleRate);
 }
 
 juce::String SpectralResynthModule::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
@@ -561,8 +541,6 @@ juce::String SpectralResynthModule::waitUntilReadyForOfflineRender (Clock::time_
     return {};
 }
 
-bool SpectralResynthModule::isLoading() const { return worker.hasPendingJob(); }
-
 juce::String SpectralResynthModule::getLoadError() const
 {
     const juce::ScopedLock lock (deliveryLock);
@@ -572,7 +550,7 @@ juce::String SpectralResynthModule::getLoadError() const
 bool SpectralResynthModule::hasWorkerResults() const
 {
     const juce::ScopedLock lock (deliveryLock);
-    return decodedSound != nullptr || rootPending;
+    return rootPending;
 }
 
 void SpectralResynthModule::postDelivery()
@@ -586,21 +564,15 @@ void SpectralResynthModule::postDelivery()
 
 void SpectralResynthModule::deliverWorkerResults()
 {
-    std::shared_ptr<juce::AudioBuffer<float>> sound;
-    double rate = 0.0;
     bool root = false;
     int note = 60;
     float fine = 0.0f;
     {
         const juce::ScopedLock lock (deliveryLock);
-        std::swap (sound, decodedSound);
-        rate = decodedRate;
         root = std::exchange (rootPending, false);
         note = pendingRoot;
         fine = pendingFine;
     }
-    if (sound != nullptr)
-        setNewSound (std::move (sound), rate);
     if (root)
     {
         setParameter ("root", (float) note);

@@ -9,7 +9,7 @@
 // card; the audio thread for beginBlock, the note calls, processVoice and
 // setGlobalInput (no allocation, no waiting: the published Model is taken
 // with one try of its lock per block); the worker (ResynthWorker) for
-// decoding files, analysis and model building.
+// analysis and model building.
 
 #include "engine/OfflineReadiness.h"
 #include "engine/SynthModule.h"
@@ -100,16 +100,15 @@ public:
     // sets Root and Fine from the new sound's pitch.
     void clearForNewSource();
 
-    // Opens "Load Sound"; the chosen file is decoded on the worker.
+    // Opens "Load Sound"; the chosen file is loaded when the dialog closes.
     void openLoadDialog();
-    // Clears the edits and has the worker decode `file`; the sound arrives
-    // on the message thread later (deliverWorkerResults). An unreadable file
-    // leaves the old sound and sets getLoadError.
+    // Clears the edits, then reads `file` (at most 120 s, one channel or two)
+    // and makes it the sound at the file's own rate, all before returning.
+    // An unreadable file leaves the old sound and sets getLoadError.
     void loadSoundFile (const juce::File& file);
-    bool isLoading() const;
     juce::String getLoadError() const;
-    // Message thread: applies what the worker left for it (a decoded sound,
-    // a detected root). Posted by the worker; tests may call it directly.
+    // Message thread: applies what the worker left for it (a detected root).
+    // Posted by the worker; tests may call it directly.
     void deliverWorkerResults();
     bool hasWorkerResults() const;
 
@@ -118,8 +117,8 @@ public:
     EditList getEdits() const { return worker.copyEditList(); }
     void setEdits (EditList edits) { worker.setEdits (std::move (edits)); }
     // Appends the edit. False, with nothing changed, only past the limits of
-    // an edit list (maxEdits, maxRegionsPerEdit, maxOutlinePoints,
-    // maxOutlinePointsInList), far beyond what the editor makes.
+    // an edit list (maxEdits, maxRegionsPerEdit, maxRegionsInList,
+    // maxOutlinePoints, maxOutlinePointsInList), far beyond real use.
     bool addEdit (EditStep edit);
     void undoLastEdit();
     int getEditGeneration() const noexcept { return worker.getEditVersion(); }
@@ -132,8 +131,7 @@ public:
 
     // OfflineReadiness: the worker has analysed the present sound with the
     // present knobs and published the Model of the present edits, which the
-    // next block takes. A file being decoded for the card is left alone: it
-    // reaches the module through the message thread.
+    // next block takes.
     juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
     // The voice's play position in seconds, negative while it is silent.
@@ -185,8 +183,6 @@ private:
 
     // Worker results waiting for the message thread.
     mutable juce::CriticalSection deliveryLock;
-    std::shared_ptr<juce::AudioBuffer<float>> decodedSound;
-    double decodedRate = 0.0;
     juce::String loadError;
     bool rootPending = false;
     int pendingRoot = 60;

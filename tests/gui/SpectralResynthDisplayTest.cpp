@@ -245,6 +245,24 @@ TEST (SpectralResynthDisplay, EditButtonsQueueEditsAndTheSelectionFollows)
     paintOnce (d);
 }
 
+// Every box drawn joins the selection, and one press queues one edit on all
+// of them: seventy small boxes side by side.
+TEST (SpectralResynthDisplay, ManyBoxesAreOneSelectionAndOneEdit)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    auto& m = *rig.module;
+    for (int i = 0; i < 70; ++i)
+        rig.drag ({ 10.0f + 9.0f * (float) i, 100.0f }, { 17.0f + 9.0f * (float) i, 140.0f });
+    ASSERT_EQ (m.selectedRegions.size(), 70u);
+    EXPECT_NEAR (m.selectedRegions[69].t0, d.xToTime (631.0f), 1e-6f);
+    press (d.regionEditButtons[0]); // Delete
+    ASSERT_EQ (m.getEdits().size(), 1u);
+    EXPECT_EQ (m.getEdits()[0].regions.size(), 70u);
+    EXPECT_TRUE (d.editListText().startsWith ("Edits: 1. Delete (70 regions)"));
+    rig.waitForModel();
+}
+
 TEST (SpectralResynthDisplay, AGoneModuleIsIgnored)
 {
     Rig rig;
