@@ -107,8 +107,10 @@ TEST (SpectralResynthWorker, BuildingFromAnAnalysisIsBusy)
         if (worker.isBusy())
             ++busyBuilds;
     };
-    worker.start();
+    // The sound is there before the worker's first pass, which would
+    // otherwise publish an empty Model of no sound first.
     worker.setSound (tone (24000), rate);
+    worker.start();
     auto first = waitForModel (worker, 0);
     ASSERT_NE (first, nullptr);
     EditStep quieter;
