@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -111,6 +113,51 @@ TEST (WavelornCurves, NumberTexts)
     };
     for (auto& c : cases)
         EXPECT_EQ (c.got, juce::String (c.expected));
+}
+
+// The six designs, each row worked from its formula in double precision and
+// divided by a0, at a few frequencies, qualities and gains.
+TEST (WavelornCurves, EachDesignGivesTheCoefficientsOfItsRow)
+{
+    struct Design
+    {
+        double b0, b1, b2, a0, a1, a2;
+    };
+    const auto design = [] (int type, double rate, double hz, double q, double gainDb) {
+        const double f = std::clamp (hz, 10.0, 0.45 * rate), w = 2.0 * M_PI * f / rate, c = std::cos (w), s = std::sin (w);
+        const double alpha = s / (2.0 * std::max (q, 0.05)), A = std::pow (10.0, gainDb / 40.0), r = 2.0 * std::sqrt (A) * alpha;
+        switch (type)
+        {
+            case 0: return Design { A * ((A + 1) - (A - 1) * c + r), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - r),
+                                    (A + 1) + (A - 1) * c + r, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - r };
+            case 1: return Design { A * ((A + 1) + (A - 1) * c + r), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - r),
+                                    (A + 1) - (A - 1) * c + r, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - r };
+            case 2: return Design { 1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A };
+            case 3: return Design { (1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha };
+            case 4: return Design { (1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha };
+            case 5: return Design { alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha };
+            default: return Design { 1, 0, 0, 1, 0, 0 };
+        }
+    };
+    for (int type = 0; type <= 6; ++type)
+        for (const double rate : { 44100.0, 96000.0 })
+            for (const double hz : { 80.0, 1000.0, 12000.0 })
+                for (const double q : { 0.3, 0.707, 6.0 })
+                    for (const double gain : { -9.0, 0.0, 12.0 })
+                    {
+                        SCOPED_TRACE (juce::String::formatted ("type %d at %g Hz, %g Hz, Q %g, %g dB", type, rate, hz, q, gain)
+                                          .toStdString());
+                        const auto want = design (type, rate, hz, q, gain);
+                        const auto got = filterCoefficients (type, rate, hz, q, gain);
+                        const auto near = [] (float value, double expected) {
+                            return std::abs ((double) value - expected) <= 1.0e-6 * std::max (1.0, std::abs (expected));
+                        };
+                        EXPECT_TRUE (near (got.b0, want.b0 / want.a0)) << got.b0 << " " << want.b0 / want.a0;
+                        EXPECT_TRUE (near (got.b1, want.b1 / want.a0)) << got.b1 << " " << want.b1 / want.a0;
+                        EXPECT_TRUE (near (got.b2, want.b2 / want.a0)) << got.b2 << " " << want.b2 / want.a0;
+                        EXPECT_TRUE (near (got.a1, want.a1 / want.a0)) << got.a1 << " " << want.a1 / want.a0;
+                        EXPECT_TRUE (near (got.a2, want.a2 / want.a0)) << got.a2 << " " << want.a2 / want.a0;
+                    }
 }
 
 TEST (WavelornCurves, FilterKernels)
