@@ -8,7 +8,10 @@
 
 #include "TestSupport.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/SysExImport.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
+
+#include <map>
 
 using namespace WavelornBankFixtures;
 using namespace WavelornProcessorTest;
@@ -172,6 +175,109 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         p.loadImportEntry (99);
         EXPECT_EQ (p.selectedImport, 1) << "an entry past the list is no change";
     }
+}
+
+// The message's length decides its form: 524 bytes or more carry all four
+// pages as they are; a shorter one (523 too) takes pages C and D from the
+// table's defaults and moves its combined delay and reverb setting into the
+// reverb's own values.
+TEST (WavelornFiles, ADumpsLengthDecidesItsFormAndTheShortFormMovesItsReverb)
+{
+    const auto dumpOf = [] (size_t length, std::uint8_t delayMode) {
+        Bytes m { 0xf0, 0x00, 0x20, 0x33, 0x01, 0x00, 0x10, 0x00, 0x00 };
+        while (m.size() < length - 1)
+            m.push_back ((std::uint8_t) ((m.size() * 7 + 1) % 100));
+        m.push_back (0xf7);
+        m[9 + 240] = 'N';
+        m[9 + 112] = delayMode;
+        return m;
+    };
+    {
+        const auto message = dumpOf (524, 3);
+        SingleRecord r;
+        ASSERT_TRUE (decodeSingleDump (message.data(), message.size(), r));
+        EXPECT_TRUE (r.is512);
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_EQ (r.data[(size_t) i], message[(size_t) (9 + i)]) << i;
+            ASSERT_EQ (r.data[(size_t) (256 + i)], message[(size_t) (266 + i)]) << 256 + i;
+        }
+    }
+    struct Case
+    {
+        std::uint8_t delayMode;
+        int reverbMode, delayModeAfter;
+        bool feedback;
+    };
+    for (const auto c : { Case { 3, 2, 0, true }, Case { 2, 1, 0, false }, Case { 4, 3, 0, true }, Case { 1, 0, 1, false },
+                          Case { 7, 0, 4, false }, Case { 30, 0, 22, false } })
+    {
+        SCOPED_TRACE ((int) c.delayMode);
+        const auto message = dumpOf (523, c.delayMode);
+        SingleRecord r;
+        ASSERT_TRUE (decodeSingleDump (message.data(), message.size(), r));
+        EXPECT_FALSE (r.is512);
+        const auto page = [&] (int offset, int index) { return (int) r.data[(size_t) (offset + index)]; };
+        const auto sent = [&] (int index) { return (int) message[(size_t) (9 + index)]; };
+        EXPECT_EQ (page (0, 112), c.delayModeAfter);
+        EXPECT_EQ (page (256, 1), c.reverbMode);
+        if (c.reverbMode > 0)
+        {
+            EXPECT_EQ (page (0, 113), 0) << "the delay's send moves to the reverb";
+            EXPECT_EQ (page (256, 2), sent (113));
+            EXPECT_EQ (page (256, 3), std::min (sent (117), 3));
+            EXPECT_EQ (page (256, 4), sent (116));
+            EXPECT_EQ (page (256, 5), sent (118));
+            EXPECT_EQ (page (256, 6), sent (119));
+            EXPECT_EQ (page (256, 7), std::min (sent (114), 92));
+            EXPECT_EQ (page (256, 9), c.feedback ? sent (115) : 0);
+        }
+        else
+        {
+            EXPECT_EQ (page (256, 2), 0);
+            EXPECT_EQ (page (0, 113), sent (113));
+        }
+        // The rest of pages C and D are the table's defaults, row by row in
+        // table order (rows that share a byte: the later one's).
+        std::map<int, int> defaults;
+        for (const auto& row : getPatchParameterDefs())
+            if (row.page == 110 || row.page == 111)
+                defaults[(row.page == 110 ? 256 : 384) + row.index] = juce::jlimit (0, 127, (int) row.defaultValue);
+        for (const auto& [at, value] : defaults)
+            if (at > 256 + 9)
+                EXPECT_EQ ((int) r.data[(size_t) at], value) << "byte " << at;
+    }
+}
+
+// A dump split over an F0 event and F7 continuation packets in a MIDI file
+// is joined into one message; one left unfinished at the track's end is
+// dropped.
+TEST (WavelornFiles, ContinuationPacketsJoinTheirDump)
+{
+    const auto dump = singleDump();
+    Bytes events { 0x00, 0xf0 };
+    appendQuantity (events, 100);
+    events.insert (events.end(), dump.begin() + 1, dump.begin() + 101);
+    for (size_t from = 101; from < dump.size(); from += 80)
+    {
+        const size_t n = std::min<size_t> (80, dump.size() - from);
+        events.push_back (0x00);
+        events.push_back (0xf7);
+        appendQuantity (events, (std::uint32_t) n);
+        events.insert (events.end(), dump.begin() + (std::ptrdiff_t) from, dump.begin() + (std::ptrdiff_t) (from + n));
+    }
+    const auto file = midiFile (events);
+    const auto messages = extractSysExFromMidiFile (file.data(), file.size());
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0], dump);
+    EXPECT_EQ (readSysExBank (file.data(), file.size()).size(), 1u);
+
+    // The last packet missing: nothing.
+    Bytes unfinished { 0x00, 0xf0 };
+    appendQuantity (unfinished, 100);
+    unfinished.insert (unfinished.end(), dump.begin() + 1, dump.begin() + 101);
+    const auto cut = midiFile (unfinished);
+    EXPECT_TRUE (extractSysExFromMidiFile (cut.data(), cut.size()).empty());
 }
 
 TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
