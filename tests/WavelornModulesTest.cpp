@@ -269,6 +269,63 @@ TEST (WavelornModules, LfoKeytriggerOneShotAndShapes)
     EXPECT_NEAR (lfo->sharedPhase - before, 0.001 / 48000.0, 1e-12);
 }
 
+// "Mono" reads the one shared phase in every voice and leaves it to the
+// engine to move; Phase Spread moves voice n on by n x spread / 16 of a
+// cycle at its note-on; the modelled engine's shapes start the sine at its
+// minimum, square or soften it by Symmetry, and let the saw fall.
+TEST (WavelornModules, LfoMonoPhasePhaseSpreadAndTheModelledShapes)
+{
+    const double twoPi = 2.0 * M_PI;
+    {
+        auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo");
+        lfo->setParameter ("mode", 1.0f);
+        lfo->sharedPhase = 0.3;
+        lfo->setParameter ("keytrigger", 0.7f);
+        lfo->noteOn (2, 60, false);
+        for (int voice : { 0, 2, 9 })
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR (voiceSample (*lfo, voice).left, std::sin (twoPi * 0.3), 1e-6) << voice;
+        EXPECT_EQ (lfo->sharedPhase, 0.3) << "the voices do not move the shared phase";
+    }
+    {
+        auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo");
+        lfo->setParameter ("keytrigger", 0.0f);
+        lfo->setParameter ("phaseSpread", 0.5f);
+        for (int voice : { 0, 3, 20 })
+        {
+            lfo->noteOn (voice, 60, false);
+            EXPECT_NEAR (lfo->getPhase (voice), std::fmod (voice * 0.5 * 0.0625, 1.0), 1e-12) << voice;
+        }
+    }
+    struct Case
+    {
+        float shape, symmetry, phase;
+        double expected;
+    };
+    const auto tri = [] (double p) { return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f, -1.0 },
+        { 0.0f, 0.0f, 0.3f, -std::cos (twoPi * 0.3) },
+        { 0.0f, 0.475f, 0.1f, -1.0 }, // squared, then held to -1..1
+        { 0.0f, 0.475f, 0.2f, -std::cos (twoPi * 0.2) / 0.5 },
+        { 0.0f, -0.475f, 0.2f, -std::cos (twoPi * 0.2) + 0.5 * (tri (0.2) + std::cos (twoPi * 0.2)) },
+        { 2.0f, 0.0f, 0.25f, 0.5 },
+        { 2.0f, 0.0f, 0.75f, -0.5 },
+    };
+    for (const auto& c : cases)
+    {
+        auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo");
+        lfo->modelledShapes = true;
+        lfo->setParameter ("rate", 0.001f);
+        lfo->setParameter ("shape", c.shape);
+        lfo->setParameter ("symmetry", c.symmetry);
+        lfo->setParameter ("keytrigger", c.phase);
+        lfo->noteOn (0, 60, false);
+        EXPECT_NEAR (voiceSample (*lfo).left, c.expected, 1e-4) << "shape " << c.shape << ", symmetry " << c.symmetry
+                                                                 << ", phase " << c.phase;
+    }
+}
+
 TEST (WavelornModules, DistortionFoldsAreBoundedForAnyInput)
 {
     for (float x : { 1e6f, -1e6f, 3.0f, -0.75f, 1.5f, std::numeric_limits<float>::infinity(),
