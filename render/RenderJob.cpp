@@ -52,12 +52,6 @@ bool hasMidiOutCable (const BrimvaleZuzaderAudioProcessor& p, int moduleId)
     return false;
 }
 
-// Where a synced roll gets its tempo in the private copy, which has no host.
-double syncedRollTempo (double patchTempo)
-{
-    return std::isfinite (patchTempo) ? juce::jlimit (20.0, 300.0, patchTempo) : 120.0;
-}
-
 // A new file of the target's extension in the system's temporary folder.
 juce::File temporaryFor (const juce::File& target) { return juce::File::createTempFile (target.getFileExtension()); }
 
@@ -173,8 +167,9 @@ std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& proc
         {
             if (roll->notes.empty() || ! hasMidiOutCable (processor, instance->id))
                 continue;
-            const double tempo =
-                roll->isHostSynced() ? syncedRollTempo (patchTempo) : (double) roll->getKnobValue ("tempo");
+            // Also for a roll on the host tempo: the copy has no host, so it
+            // plays at its own.
+            const double tempo = roll->getKnobValue ("tempo");
             rolls.push_back ({ instance->id, juce::jlimit (1.0, 999.0, std::isfinite (tempo) ? tempo : 1.0),
                                4.0 * roll->loopBars() });
         }
@@ -335,13 +330,8 @@ void Job::readSources (BrimvaleZuzaderAudioProcessor& live)
         return;
     }
 
-    patchTempo = live.patchTempo.load();
     effectVariant = live.isEffectVariant;
     acceptedLoadProblems = live.getLastLoadReport();
-    for (auto& instance : live.modules)
-        if (instance != nullptr)
-            if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
-                syncedRolls.push_back (instance->id);
 }
 
 Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& targetFile, FixedNotes notes)
@@ -419,17 +409,6 @@ void Job::prepareCopy()
             {
                 instance->module->setParameter ("sync", 0.0f);
                 storeKnob (*instance->module, "tempo", (float) settings.bpm);
-            }
-    }
-    else if (fromSources)
-    {
-        // The copy has no host: a roll that follows the host tempo plays at
-        // the patch tempo, which is what its length was worked out with.
-        for (int id : syncedRolls)
-            if (auto* instance = p.findModule (id); instance != nullptr && asPianoRoll (*instance) != nullptr)
-            {
-                instance->module->setParameter ("sync", 0.0f);
-                instance->module->setParameter ("tempo", (float) syncedRollTempo (patchTempo));
             }
     }
 }

@@ -143,9 +143,7 @@ private:
     juce::MemoryBlock patchState;
     const bool fromSources;
     FixedNotes fixedNotes;
-    double patchTempo = 120.0;
     bool effectVariant = false;
-    std::vector<int> syncedRolls; // rolls following the host tempo: set to the patch tempo
     std::unique_ptr<BrimvaleZuzaderAudioProcessor> processor;
     std::atomic<bool> ended { false };
     std::shared_ptr<std::atomic<bool>> alive;

@@ -346,15 +346,15 @@ TEST (RenderJob, SourcesAndPlayedLength)
         EXPECT_EQ (sources[1].beats, 1024.0);
     }
     {
-        SCOPED_TRACE ("a roll on the host tempo is measured at the patch tempo");
+        SCOPED_TRACE ("a roll on the host tempo is measured at its own (the render has no host)");
         BrimvaleZuzaderAudioProcessor p;
         const auto ids = rollsWith (p, { { 1, 120.0f } });
         p.setModuleParameter (ids[0], "sync", 1.0f);
         p.patchTempo = 90.0;
         const auto sources = findRenderSources (p);
         ASSERT_EQ (sources.size(), 1u);
-        EXPECT_EQ (sources[0].tempo, 90.0);
-        EXPECT_DOUBLE_EQ (lengthSeconds (sources, {}), 4.0 * 60.0 / 90.0);
+        EXPECT_EQ (sources[0].tempo, 120.0);
+        EXPECT_DOUBLE_EQ (lengthSeconds (sources, {}), 4.0 * 60.0 / 120.0);
     }
     {
         SCOPED_TRACE ("a tempo for all counts from 1 to 999 BPM");
@@ -815,9 +815,11 @@ struct TempoProbe : brimvale::SynthModule
 };
 } // namespace
 
-// "One for all" past the roll knob's 300 BPM: the length is worked out at
-// that tempo, the patch plays at it (20 to 400) and so does every roll.
-TEST (RenderJob, OneForAllPastTheRollsKnobPlaysAtThatTempo)
+// Every roll plays at the tempo its length was counted at. "One for all",
+// also past the roll knob's 300 BPM: the patch plays at that tempo (20 to
+// 400) and so does every roll. "Each its own": a roll on the host tempo plays
+// at its own, as it does wherever no host gives one.
+TEST (RenderJob, RollsPlayAtTheTempoTheirLengthIsCountedAt)
 {
     auto& registry = getModuleRegistry();
     const auto before = registry.size();
@@ -829,33 +831,45 @@ TEST (RenderJob, OneForAllPastTheRollsKnobPlaysAtThatTempo)
     {
         struct Case
         {
-            double bpm, patchTempo;
+            const char* what;
+            double forAll; // 0: each its own
+            bool hostSynced;
+            float rollTempo;
+            double patchTempo, played;
         };
-        for (auto c : { Case { 350.0, 350.0 }, Case { 450.0, 400.0 } })
+        const Case cases[] = {
+            { "one for all at 350", 350.0, false, 120.0f, 350.0, 350.0 },
+            { "one for all at 450", 450.0, false, 120.0f, 400.0, 450.0 },
+            { "each its own, a roll on the host tempo", 0.0, true, 240.0f, 90.0, 240.0 },
+        };
+        for (auto& c : cases)
         {
-            SCOPED_TRACE (c.bpm);
+            SCOPED_TRACE (c.what);
             RenderJobScratchFolder scratch;
             BrimvaleZuzaderAudioProcessor live;
             RollOptions o;
             // A2 for the first half of the bar, A4 for the second.
             o.notes = { { 0.0, 2.0, 45, 1.0f }, { 2.0, 2.0, 69, 1.0f } };
             o.releaseMs = 1.0f;
-            buildRollPatch (live, o);
+            o.tempo = c.rollTempo;
+            const int roll = buildRollPatch (live, o);
+            live.setModuleParameter (roll, "sync", c.hostSynced ? 1.0f : 0.0f);
+            live.patchTempo = 90.0;
             live.addModule ("util.testtempoprobe", 0, 600);
 
             Settings settings;
-            settings.tempoForAll = true;
-            settings.bpm = c.bpm;
+            settings.tempoForAll = c.forAll > 0.0;
+            settings.bpm = c.forAll;
             TempoProbe::lastTempo = 0.0;
-            Job job (live, settings, scratch / "fast.wav");
-            EXPECT_DOUBLE_EQ (job.lengthSeconds, 4.0 * 60.0 / c.bpm);
+            Job job (live, settings, scratch / "take.wav");
+            EXPECT_DOUBLE_EQ (job.lengthSeconds, 4.0 * 60.0 / c.played);
             ASSERT_EQ (runToEnd (job), juce::String());
             EXPECT_EQ (TempoProbe::lastTempo.load(), c.patchTempo);
 
             // The second note starts half a bar in: 0.343 s at 350 BPM
-            // (0.4 s at 300), 0.267 s at 450.
-            const auto file = readAudio (scratch / "fast.wav");
-            const double secondNote = 2.0 * 60.0 / c.bpm;
+            // (0.4 s at 300), 0.267 s at 450, 0.5 s at 240 (1.33 s at 90).
+            const auto file = readAudio (scratch / "take.wav");
+            const double secondNote = 2.0 * 60.0 / c.played;
             const auto from = (size_t) ((secondNote + 0.01) * 48000.0), to = (size_t) ((secondNote + 0.05) * 48000.0);
             ASSERT_GT (file[0].size(), to);
             EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (file[0].begin() + (long) from,
