@@ -344,7 +344,6 @@ void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)
         std::fill (inst.prevVoiceOutputs.begin(), inst.prevVoiceOutputs.end(), StereoFrame {});
     }
     resetVoices();
-    outputStage.clear();
     for (auto& s : sustainedNotes)
         s = false;
 }
@@ -483,12 +482,6 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
             softClipAmount = juce::jmax (softClipAmount, graph->nodes[p]->module->getSoftClipAmount());
     if (! std::isfinite (softClipAmount))
         softClipAmount = 0.0f;
-    if (softClipAmount > 0.0f && ! softClipWasOn)
-    {
-        // Old history would replay (or carry a NaN) when the stage comes back.
-        outputStage.clear();
-    }
-    softClipWasOn = softClipAmount > 0.0f;
 
     // Output trims are hidden and never modulated: one read per block does.
     for (auto& edges : graph->inputs)

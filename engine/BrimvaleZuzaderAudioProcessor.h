@@ -500,7 +500,6 @@ private:
     juce::uint64 stampCounter = 0;
     bool sustainedNotes[128] = {};
     bool blockMpe = false;
-    bool softClipWasOn = false;
     // Events one incoming or generated note may fan out into through transformers.
     static constexpr int maxGeneratedEventsPerInput = 256;
 

@@ -95,13 +95,9 @@ float ParamInfo::sanitise (float value) const noexcept
     if (! std::isfinite (value))
         return defaultValue;
 
-    const float lo = juce::jmin (min, max), hi = juce::jmax (min, max);
-    value = juce::jlimit (lo, hi, value);
-
-    if (isSteppedType())
-        value = juce::jlimit (lo, hi, (float) std::round (value));
-
-    return value;
+    // A fractional step is kept as it is: the effective value rounds it only
+    // while modulation moves it, and the writer stores a choice's index.
+    return juce::jlimit (juce::jmin (min, max), juce::jmax (min, max), value);
 }
 
 int ParamInfo::getDisplayDecimals() const noexcept

@@ -98,7 +98,7 @@ struct ParamInfo
     bool canBeModulated() const noexcept;
 
     // Brings a value from a patch, a host or a card into this parameter's range:
-    // non-finite values give the default, stepped values land on a step.
+    // non-finite values give the default.
     float sanitise (float value) const noexcept;
 
     // Knob decimals the card shows for this parameter.

@@ -122,8 +122,8 @@ struct LoadReport
             out.add (plural (notes.size() - maxListed, "further module", "further modules")
                      + " lost a sample or a saved state.");
         if (droppedCables > 0)
-            out.add (plural (droppedCables, "cable named a module or socket that does not exist and was",
-                             "cables named modules or sockets that do not exist and were")
+            out.add (plural (droppedCables, "cable named a module that does not exist and was",
+                             "cables named modules that do not exist and were")
                      + " dropped.");
         if (repeatedCables > 0)
             out.add (plural (repeatedCables, "repeated cable was", "repeated cables were") + " dropped.");
@@ -131,9 +131,8 @@ struct LoadReport
             out.add ("The patch holds too many cables; " + plural (excessCables, "cable was", "cables were")
                      + " skipped.");
         if (droppedLinks > 0)
-            out.add (plural (droppedLinks,
-                             "modulation link named a module, socket or parameter that does not exist and was",
-                             "modulation links named modules, sockets or parameters that do not exist and were")
+            out.add (plural (droppedLinks, "modulation link named a module that does not exist and was",
+                             "modulation links named modules that do not exist and were")
                      + " dropped.");
         if (excessLinks > 0)
             out.add ("The patch holds too many modulation links; " + plural (excessLinks, "link was", "links were")
@@ -372,8 +371,7 @@ void readCables (const juce::XmlElement* list, StagedPatch& staged, LoadReport& 
             // Inputs of earlier versions that are modulation links now.
             if (auto* row = findLegacyModInput (target->info->id, toSocket))
             {
-                auto* param = target->info->findParam (row->targetParam);
-                if (source->info->findOutput (fromSocket) == nullptr || param == nullptr)
+                if (target->info->findParam (row->targetParam) == nullptr)
                 {
                     ++report.droppedLinks;
                     continue;
@@ -393,9 +391,9 @@ void readCables (const juce::XmlElement* list, StagedPatch& staged, LoadReport& 
             }
         }
 
-        auto* out = source != nullptr ? source->info->findOutput (fromSocket) : nullptr;
-        auto* in = target != nullptr ? target->info->findInput (toSocket) : nullptr;
-        if (out == nullptr || in == nullptr || (out->kind == PortInfo::midi) != (in->kind == PortInfo::midi))
+        // Kept as read, also where a socket is missing or MIDI meets audio:
+        // the compile leaves out what it cannot join, and the next save keeps it.
+        if (source == nullptr || target == nullptr)
         {
             ++report.droppedCables;
             continue;
@@ -438,11 +436,11 @@ void readLinks (const juce::XmlElement* list, StagedPatch& staged, LoadReport& r
                     break;
                 }
 
+        // Kept as read once both modules exist: a socket or parameter the
+        // compile cannot join is left out of the graph, not out of the patch.
         auto* source = staged.find (link.fromModule);
         auto* target = staged.find (link.toModule);
-        auto* param = target != nullptr ? target->info->findParam (link.param) : nullptr;
-        if (source == nullptr || source->info->findOutput (link.fromSocket) == nullptr || param == nullptr
-            || ! param->canBeModulated())
+        if (source == nullptr || target == nullptr)
         {
             ++report.droppedLinks;
             continue;
@@ -724,7 +722,7 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
 
             instance->collapsed = readInt (*element, "collapsed", 0, INT_MIN, INT_MAX) != 0;
             instance->showGraph = readInt (*element, "graph", 0, INT_MIN, INT_MAX) != 0;
-            instance->graphView = readInt (*element, "graphView", 1, 0, 64);
+            instance->graphView = readInt (*element, "graphView", 1, INT_MIN, INT_MAX);
             if (element->hasAttribute ("colour"))
                 instance->colour =
                     juce::Colour::fromString ("ff" + element->getStringAttribute ("colour")).withAlpha (1.0f).getARGB();

@@ -52,12 +52,6 @@ bool hasMidiOutCable (const BrimvaleZuzaderAudioProcessor& p, int moduleId)
     return false;
 }
 
-// Where a synced roll gets its tempo in the private copy, which has no host.
-double syncedRollTempo (double patchTempo)
-{
-    return std::isfinite (patchTempo) ? juce::jlimit (20.0, 300.0, patchTempo) : 120.0;
-}
-
 // A new file of the target's extension in the system's temporary folder.
 juce::File temporaryFor (const juce::File& target) { return juce::File::createTempFile (target.getFileExtension()); }
 
@@ -69,6 +63,24 @@ Settings normalised (Settings s)
 }
 
 juce::String formatName (const Settings& s) { return s.flac ? "FLAC" : "WAV"; }
+
+// The played part has no length limit of its own; only a length whose frames
+// a 64-bit count cannot hold (billions of years) is refused.
+bool fitsInFrames (double seconds, double rate) { return seconds * rate < 4.0e18; }
+
+juce::String tooLongText (double seconds)
+{
+    return "the patch plays for " + juce::String (seconds, 0) + " s, more sample frames than a file can count";
+}
+
+// A knob value stored as given, beyond the knob's own range: a Piano Roll
+// plays any tempo from 10 to 999 BPM, its tempo knob only reaches 300.
+void storeKnob (SynthModule& module, const char* id, float value)
+{
+    const int index = module.findParamIndex (id);
+    if (index >= 0 && (size_t) index < module.knobs.size())
+        module.knobs[(size_t) index] = value;
+}
 
 // The temporary files being written now, as plain bytes a signal handler may
 // read: a slot is filled before its file is created and emptied once the file
@@ -140,9 +152,7 @@ bool isSupportedRenderRate (double sampleRate)
 
 double sharedRollTempo (const Settings& settings)
 {
-    // The Piano Roll's own tempo range: a length worked out at a tempo it
-    // cannot play at would cut its notes or pad the file.
-    return std::isfinite (settings.bpm) ? juce::jlimit (20.0, 300.0, settings.bpm) : 120.0;
+    return std::isfinite (settings.bpm) ? juce::jlimit (1.0, 999.0, settings.bpm) : 120.0;
 }
 
 std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& processor)
@@ -157,8 +167,9 @@ std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& proc
         {
             if (roll->notes.empty() || ! hasMidiOutCable (processor, instance->id))
                 continue;
-            const double tempo =
-                roll->isHostSynced() ? syncedRollTempo (patchTempo) : (double) roll->getKnobValue ("tempo");
+            // Also for a roll on the host tempo: the copy has no host, so it
+            // plays at its own.
+            const double tempo = roll->getKnobValue ("tempo");
             rolls.push_back ({ instance->id, juce::jlimit (1.0, 999.0, std::isfinite (tempo) ? tempo : 1.0),
                                4.0 * roll->loopBars() });
         }
@@ -308,10 +319,9 @@ void Job::readSources (BrimvaleZuzaderAudioProcessor& live)
         error = noSourceText;
         return;
     }
-    if (! (lengthSeconds <= longestSeconds))
+    if (! fitsInFrames (lengthSeconds, settings.sampleRate))
     {
-        error = "the patch's note sources last " + juce::String (lengthSeconds, 1)
-                + " s, longer than a render can be (3600 s)";
+        error = tooLongText (lengthSeconds);
         return;
     }
     if (! isSupportedRenderRate (settings.sampleRate))
@@ -320,13 +330,8 @@ void Job::readSources (BrimvaleZuzaderAudioProcessor& live)
         return;
     }
 
-    patchTempo = live.patchTempo.load();
     effectVariant = live.isEffectVariant;
     acceptedLoadProblems = live.getLastLoadReport();
-    for (auto& instance : live.modules)
-        if (instance != nullptr)
-            if (auto* roll = asPianoRoll (*instance); roll != nullptr && roll->isHostSynced())
-                syncedRolls.push_back (instance->id);
 }
 
 Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& targetFile, FixedNotes notes)
@@ -337,8 +342,8 @@ Job::Job (const juce::MemoryBlock& state, const Settings& s, const juce::File& t
     lengthSeconds = fixedNotes.seconds;
     if (! (lengthSeconds > 0.0) || ! std::isfinite (lengthSeconds))
         error = "nothing to render: the length is not above 0";
-    else if (lengthSeconds > longestSeconds)
-        error = "the notes last " + juce::String (lengthSeconds, 1) + " s, longer than a render can be (3600 s)";
+    else if (! fitsInFrames (lengthSeconds, settings.sampleRate))
+        error = tooLongText (lengthSeconds);
     else if (! isSupportedRenderRate (settings.sampleRate))
         error = "this sample rate cannot be written as " + formatName (settings);
 }
@@ -352,12 +357,13 @@ Job::~Job()
     signalThreadShouldExit();
     waitForThreadToExit (-1);
     processor.reset();
+    tempFile.deleteFile();
 }
 
 void Job::run()
 {
     // JUCE's thread entry would swallow an exception, leaving an empty error
-    // that reads as success; the output has been removed by then.
+    // that reads as success; the output is closed by then.
     if (error.isEmpty())
     {
         try
@@ -397,24 +403,12 @@ void Job::prepareCopy()
     auto& p = *processor;
     if (fromSources && settings.tempoForAll)
     {
-        const double shared = sharedRollTempo (settings);
-        p.patchTempo.store (shared);
+        p.patchTempo.store (juce::jlimit (20.0, 400.0, settings.bpm));
         for (auto& instance : p.modules)
             if (instance != nullptr && asPianoRoll (*instance) != nullptr)
             {
                 instance->module->setParameter ("sync", 0.0f);
-                instance->module->setParameter ("tempo", (float) shared);
-            }
-    }
-    else if (fromSources)
-    {
-        // The copy has no host: a roll that follows the host tempo plays at
-        // the patch tempo, which is what its length was worked out with.
-        for (int id : syncedRolls)
-            if (auto* instance = p.findModule (id); instance != nullptr && asPianoRoll (*instance) != nullptr)
-            {
-                instance->module->setParameter ("sync", 0.0f);
-                instance->module->setParameter ("tempo", (float) syncedRollTempo (patchTempo));
+                storeKnob (*instance->module, "tempo", (float) settings.bpm);
             }
     }
 }
@@ -463,18 +457,15 @@ juce::String Job::render()
     p.setNonRealtime (true);
     p.prepareToPlay (rate, blockSize);
 
-    // Closes the file on every way out, and removes whatever is left of it.
+    // Closes the file on every way out. What a failed or stopped render wrote
+    // stays in the temporary file until the job is deleted.
     struct Output
     {
         explicit Output (const juce::File& f) : file (f) {}
         const juce::File& file;
         RegisteredTemporaryFile registered { file };
         std::unique_ptr<juce::AudioFormatWriter> writer;
-        ~Output()
-        {
-            writer.reset();
-            file.deleteFile();
-        }
+        ~Output() { writer.reset(); }
     } output (tempFile);
 
     {
@@ -616,7 +607,7 @@ juce::String Job::render()
     const auto frames = playedFrames + kept;
     if (auto problem = checkWrittenFile (frames); problem.isNotEmpty())
         return problem;
-    // Moved, or else copied, into place; what is left of it goes with `output`.
+    // Moved, or else copied, into place; what is left of it goes with the job.
     if (! replaceFile (tempFile, target))
         return "it could not be saved to " + target.getFullPathName();
 

@@ -11,8 +11,9 @@
 //
 // Files: the job writes a temporary file in the system's temporary folder,
 // checks it and moves it (or, across file systems, copies it) to the target
-// only when everything succeeded. The temporary file is removed in every
-// case; a target that could not be replaced is left as it was.
+// only when everything succeeded. A failed or stopped render leaves what it
+// wrote in the temporary file, which goes when the job is deleted; a target
+// that could not be replaced is left as it was.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/OfflineReadiness.h"
@@ -50,7 +51,7 @@ std::vector<Source> findRenderSources (const BrimvaleZuzaderAudioProcessor& proc
 // The played length in seconds: the longest source; 0 without sources.
 double lengthSeconds (const std::vector<Source>& sources, const Settings& settings);
 
-// The tempo a Piano Roll plays at when every roll shares one.
+// The tempo the played length is worked out at when every roll shares one.
 double sharedRollTempo (const Settings& settings);
 
 // Notes to play into the patch for a fixed length, for renders that are not
@@ -77,7 +78,6 @@ class Job : public juce::Thread
 public:
     static constexpr int blockSize = 512;
     static constexpr double tailLimitSeconds = 8.0;
-    static constexpr double longestSeconds = 3600.0; // the played part, whoever asks
 
     // Plays the patch's timed sources once, then its tails until half a
     // second of silence (at most 8 s). Copies the live patch now.
@@ -112,7 +112,7 @@ public:
 
     const Settings settings;
     const juce::File target;
-    const juce::File tempFile; // in the temporary folder; gone once the job has ended
+    const juce::File tempFile; // in the temporary folder; gone once the job is deleted
 
     double lengthSeconds = 0.0;           // the played part
     std::atomic<float> progress { 0.0f }; // 0..1, written by the job thread
@@ -143,9 +143,7 @@ private:
     juce::MemoryBlock patchState;
     const bool fromSources;
     FixedNotes fixedNotes;
-    double patchTempo = 120.0;
     bool effectVariant = false;
-    std::vector<int> syncedRolls; // rolls following the host tempo: set to the patch tempo
     std::unique_ptr<BrimvaleZuzaderAudioProcessor> processor;
     std::atomic<bool> ended { false };
     std::shared_ptr<std::atomic<bool>> alive;

@@ -1,5 +1,6 @@
 #include "ModuleTestSupport.h"
 #include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/Theme.h"
 
 #include <gtest/gtest.h>
@@ -376,8 +377,8 @@ TEST (ModuleParameters, SetParameterKeepsStoredValuesUsable)
     const Case cases[] = {
         { "level", qnan, 5.0f },     { "level", inf, 5.0f },      { "level", -inf, 5.0f },
         { "level", 1.0e30f, 10.0f }, { "level", -1.0e30f, 0.0f }, { "level", 7.25f, 7.25f },
-        { "shape", 9999.0f, 3.0f },  { "shape", -3.0f, 0.0f },    { "shape", 1.6f, 2.0f },
-        { "shape", qnan, 0.0f },     { "mode", 2.4f, 2.0f },      { "mode", 0.5f, 1.0f },
+        { "shape", 9999.0f, 3.0f },  { "shape", -3.0f, 0.0f },    { "shape", 1.6f, 1.6f },
+        { "shape", qnan, 0.0f },     { "mode", 2.4f, 2.0f },      { "mode", 0.5f, 0.5f },
         { "trigger", 5.0f, 1.0f },   { "low", -7.0f, -1.0f },     { "freq", 1.0e30f, 20000.0f },
         { "freq", 0.0f, 20.0f },     { "freq", -5.0f, 20.0f },    { "voices", 99.0f, 24.0f },
         { "outTrim", 3.0f, 1.0f },   { "outTrim", -1.0f, 0.0f },
@@ -395,8 +396,24 @@ TEST (ModuleParameters, SetParameterKeepsStoredValuesUsable)
         EXPECT_TRUE (std::isfinite (stored));
         EXPECT_GE (stored, m->paramMin[(size_t) i]);
         EXPECT_LE (stored, m->paramMax[(size_t) i]);
-        if (m->stepped[(size_t) i])
-            EXPECT_EQ (stored, std::round (stored)) << c.param;
+    }
+
+    // A fractional step is stored as it is and rounded only while modulated.
+    for (const bool throughProcessor : { false, true })
+    {
+        SCOPED_TRACE (throughProcessor ? "through the processor" : "on the module");
+        BrimvaleZuzaderAudioProcessor p;
+        const int id = p.addModule ("util.test.params", 0, 0);
+        ASSERT_GT (id, 0);
+        auto& m = *p.findModule (id)->module;
+        if (throughProcessor)
+            p.setModuleParameter (id, "mode", 1.4f);
+        else
+            m.setParameter ("mode", 1.4f);
+        const int i = indexOf (m, "mode");
+        EXPECT_FLOAT_EQ (m.getParamValue (i), 1.4f);
+        m.modulation[(size_t) i] = 0.2f;
+        EXPECT_FLOAT_EQ (m.getParamValue (i), 2.0f);
     }
 
     auto m = makeParamsModule();

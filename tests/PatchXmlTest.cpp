@@ -408,6 +408,73 @@ TEST (PatchXml, ReaderDefaultsAndRules)
     EXPECT_EQ (nested.nextModuleId, 1);
 }
 
+// Cables and links between modules that exist are kept as the file has them,
+// also where the graph cannot join them (a socket the type lacks, MIDI into
+// audio, a parameter nothing may modulate), and so is any graph view: the
+// next save writes them back. The compile leaves out what it cannot join.
+TEST (PatchXml, WhatTheGraphCannotJoinIsKeptThroughASave)
+{
+    const auto doc = minimalPatch (
+        "<Modules>"
+        "<Module id=\"1\" type=\"util.testpatchsampler\" graph=\"1\" graphView=\"99\"/>"
+        "<Module id=\"2\" type=\"util.testpatchstate\" graph=\"1\" graphView=\"-3\"/>"
+        "</Modules><Cables>"
+        "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
+        "<Cable fromModule=\"2\" fromSocket=\"nope\" toModule=\"1\" toSocket=\"audioIn\"/>"
+        "<Cable fromModule=\"1\" fromSocket=\"audioOut\" toModule=\"2\" toSocket=\"gone\"/>"
+        "<Cable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" toSocket=\"midiIn\"/>"
+        "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\"/>"
+        "</Cables><ParamCables>"
+        "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\" depth=\"0.5\"/>"
+        "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"mode\" depth=\"0.25\"/>"
+        "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"trigger\" depth=\"0.5\"/>"
+        "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"nope\" depth=\"0.5\"/>"
+        "<ParamCable fromModule=\"2\" fromSocket=\"lost\" toModule=\"1\" param=\"fine\" depth=\"0.5\"/>"
+        "</ParamCables>");
+    const std::vector<Cable> cables {
+        { 2, "audioOut", 1, "audioIn" }, { 2, "nope", 1, "audioIn" }, { 1, "audioOut", 2, "gone" },
+        { 2, "cvOut", 1, "midiIn" },     { 2, "audioOut", 1, "" },
+    };
+    const std::vector<std::pair<juce::String, juce::String>> links {
+        { "cvOut", "gain" }, { "cvOut", "mode" }, { "cvOut", "trigger" }, { "cvOut", "nope" }, { "lost", "fine" },
+    };
+
+    P p;
+    ASSERT_TRUE (p.readPatchXml (*juce::parseXML (doc), {}));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "as read" : "saved and read again");
+        EXPECT_EQ (p.cables, cables);
+        ASSERT_EQ (p.paramCables.size(), links.size());
+        for (size_t i = 0; i < links.size(); ++i)
+        {
+            EXPECT_EQ (p.paramCables[i].fromSocket, links[i].first) << i;
+            EXPECT_EQ (p.paramCables[i].param, links[i].second) << i;
+        }
+        EXPECT_EQ (p.findModule (1)->graphView, 99);
+        EXPECT_EQ (p.findModule (2)->graphView, -3);
+        EXPECT_TRUE (p.getLastLoadReport().isEmpty()) << reportText (p);
+
+        // One audio edge and the links onto gain, mode and trigger (parameters
+        // of the type) are compiled; the CV cable into the MIDI input is a
+        // MIDI cable, so module 2 is the sampler's MIDI source.
+        auto graph = p.getCurrentGraph();
+        ASSERT_NE (graph, nullptr);
+        size_t edges = 0, linkEdges = 0;
+        for (auto& in : graph->inputs)
+            edges += in.size();
+        for (auto& l : graph->modLinks)
+            linkEdges += l.size();
+        EXPECT_EQ (edges, 1u);
+        EXPECT_EQ (linkEdges, 3u);
+        EXPECT_EQ (p.findModule (1)->midiSourceIds, std::vector<int> { 2 });
+
+        auto saved = p.writePatchXml (false, nullptr);
+        ASSERT_NE (saved, nullptr);
+        ASSERT_TRUE (p.readPatchXml (*saved, {}));
+    }
+}
+
 TEST (PatchXml, ReadingReplacesThePatchInOneStep)
 {
     P p;
@@ -583,7 +650,7 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
           [] (P& p) {
               EXPECT_EQ (p.modules.size(), 2u);
               EXPECT_TRUE (p.cables.empty());
-              EXPECT_TRUE (reportContains (p, "1 cable named a module or socket"));
+              EXPECT_TRUE (reportContains (p, "1 cable named a module that does not exist and was dropped."));
           } },
         { "missing, repeated, negative and huge ids",
           minimalPatch ("<Modules>"
@@ -638,26 +705,23 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
               EXPECT_TRUE (reportContains (p, "7 values were"));
               EXPECT_TRUE (reportContains (p, "tempo"));
           } },
-        { "cables and links to missing ports and parameters",
+        { "repeated cables and links to missing modules",
           minimalPatch (
               juce::String ("<Modules>") + goodModules + "</Modules><Cables>"
               + "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
                 "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
-                "<Cable fromModule=\"2\" fromSocket=\"nope\" toModule=\"1\" toSocket=\"audioIn\"/>"
-                "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"midiIn\"/>"
-                "<Cable fromModule=\"2\" fromSocket=\"audioOut\" toModule=\"1\"/>"
+                "<Cable fromModule=\"7\" fromSocket=\"audioOut\" toModule=\"1\" toSocket=\"audioIn\"/>"
                 "</Cables><ParamCables>"
-                "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"nope\"/>"
-                "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"mode\"/>"
                 "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"8\" param=\"gain\"/>"
+                "<ParamCable fromModule=\"6\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\"/>"
                 "<ParamCable fromModule=\"2\" fromSocket=\"cvOut\" toModule=\"1\" param=\"gain\" depth=\"0.5\"/>"
                 "</ParamCables>"),
-          "3 cables named",
+          "1 repeated cable was dropped.",
           [] (P& p) {
               ASSERT_EQ (p.cables.size(), 1u);
               ASSERT_EQ (p.paramCables.size(), 1u);
-              EXPECT_TRUE (reportContains (p, "1 repeated cable was dropped."));
-              EXPECT_TRUE (reportContains (p, "3 modulation links named"));
+              EXPECT_TRUE (reportContains (p, "1 cable named a module that does not exist and was dropped."));
+              EXPECT_TRUE (reportContains (p, "2 modulation links named modules that do not exist and were dropped."));
           } },
         { "embedded samples that climb out, are missing or damaged",
           minimalPatch ("<Modules>"

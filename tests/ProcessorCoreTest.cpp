@@ -656,6 +656,56 @@ TEST (OutputStage, ClipsHostOutputOnlyWhenAsked)
     EXPECT_LT (rig.buffer.getSample (0, 200), 0.9f);
 }
 
+TEST (OutputStage, HistoryOutlastsSwitchingOffAndResets)
+{
+    // A steady 0.5 through the stage (a knee of 0.80217 at this amount passes
+    // it unchanged), then silence: the stage still holds the 0.5 and lets it
+    // out over its 31 samples of delay, whatever happened in between.
+    struct Case
+    {
+        const char* what;
+        std::function<void (ProcessorCoreRig&, int out)> between;
+    };
+    const Case cases[] = {
+        { "soft clipping off for a block and on again",
+          [] (ProcessorCoreRig& rig, int out) {
+              rig.p.findModule (out)->module->setParameter ("softClip", 0.0f);
+              rig.block();
+              EXPECT_EQ (rig.buffer.getSample (0, 0), 0.0f) << "written as it is while off";
+              rig.p.findModule (out)->module->setParameter ("softClip", 0.01f);
+          } },
+        { "the patch read again", [] (ProcessorCoreRig& rig, int) {
+              juce::MemoryBlock state;
+              rig.p.getStateInformation (state);
+              rig.p.setStateInformation (state.getData(), (int) state.getSize());
+              ASSERT_TRUE (Access::resetPending (rig.p));
+          } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorCoreRig rig;
+        const int k = Access::add (rig.p, "util.testconst");
+        const int out = Access::add (rig.p, "util.testout");
+        Access::cable (rig.p, k, "cvOut", out, "audioIn");
+        rig.p.findModule (k)->module->setParameter ("value", 0.5f);
+        rig.p.findModule (out)->module->setParameter ("softClip", 0.01f);
+        rig.p.rebuildProcessGraph();
+        rig.block();
+        ASSERT_NEAR (rig.buffer.getSample (0, 255), 0.5f, 1e-4f);
+
+        rig.p.findModule (k)->module->setParameter ("value", 0.0f);
+        c.between (rig, out);
+        for (auto& m : rig.p.modules)
+            if (m->info->id == "util.testconst")
+                m->module->setParameter ("value", 0.0f);
+        rig.block();
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR (rig.buffer.getSample (0, i), 0.5f, 1e-3f) << i;
+        EXPECT_EQ (rig.buffer.getSample (0, 64), 0.0f);
+    }
+}
+
 TEST (ProcessorState, HostStateRoundTripsByteForByte)
 {
     BrimvaleZuzaderAudioProcessor a;

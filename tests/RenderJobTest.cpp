@@ -346,22 +346,25 @@ TEST (RenderJob, SourcesAndPlayedLength)
         EXPECT_EQ (sources[1].beats, 1024.0);
     }
     {
-        SCOPED_TRACE ("a roll on the host tempo is measured at the patch tempo");
+        SCOPED_TRACE ("a roll on the host tempo is measured at its own (the render has no host)");
         BrimvaleZuzaderAudioProcessor p;
         const auto ids = rollsWith (p, { { 1, 120.0f } });
         p.setModuleParameter (ids[0], "sync", 1.0f);
         p.patchTempo = 90.0;
         const auto sources = findRenderSources (p);
         ASSERT_EQ (sources.size(), 1u);
-        EXPECT_EQ (sources[0].tempo, 90.0);
-        EXPECT_DOUBLE_EQ (lengthSeconds (sources, {}), 4.0 * 60.0 / 90.0);
+        EXPECT_EQ (sources[0].tempo, 120.0);
+        EXPECT_DOUBLE_EQ (lengthSeconds (sources, {}), 4.0 * 60.0 / 120.0);
     }
     {
-        SCOPED_TRACE ("a tempo for all beyond what a roll can play is the roll's limit");
+        SCOPED_TRACE ("a tempo for all counts from 1 to 999 BPM");
         Settings s;
         s.tempoForAll = true;
-        s.bpm = 5000.0;
-        EXPECT_DOUBLE_EQ (lengthSeconds ({ { 1, 120.0, 4.0 } }, s), 4.0 * 60.0 / 300.0);
+        for (auto [bpm, counted] : { std::pair { 5000.0, 999.0 }, { 350.0, 350.0 }, { 0.5, 1.0 } })
+        {
+            s.bpm = bpm;
+            EXPECT_DOUBLE_EQ (lengthSeconds ({ { 1, 120.0, 4.0 } }, s), 4.0 * 60.0 / counted) << bpm;
+        }
     }
 }
 
@@ -410,6 +413,21 @@ TEST (RenderJob, SongPlayersCountAfterTheRolls)
         EXPECT_EQ (sources[1].moduleId, song);
         EXPECT_EQ (sources[1].tempo, 400.0);
         EXPECT_EQ (sources[1].beats, 32.0);
+
+        // A song of two hours is rendered as long as it is; only one of more
+        // beats than any file can count frames for is refused, before
+        // anything is copied or written.
+        RenderJobScratchFolder scratch;
+        dynamic_cast<Card&> (*p.findModule (song)->module).song->beats = 48000.0;
+        {
+            Job job (p, {}, scratch / "long.wav");
+            EXPECT_EQ (job.error, juce::String());
+            EXPECT_DOUBLE_EQ (job.lengthSeconds, 48000.0 * 60.0 / 400.0);
+        }
+        dynamic_cast<Card&> (*p.findModule (song)->module).song->beats = 1.0e300;
+        Job job (p, {}, scratch / "endless.wav");
+        EXPECT_TRUE (job.error.endsWith ("s, more sample frames than a file can count")) << job.error;
+        EXPECT_FALSE (job.tempFile.exists());
     }
     registry.resize (before);
 }
@@ -555,12 +573,16 @@ TEST (RenderJob, ATailThatNeverEndsStopsAtEightSecondsFadingOut)
     EXPECT_LT (last, 1.0e-4f);
 }
 
-TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
+// A stopped render says "cancelled" and leaves what it wrote in its temporary
+// file, a readable file of the frames so far, until the job is deleted; the
+// target is never touched. The played part has no length limit.
+TEST (RenderJob, AStoppedRenderLeavesWhatItWroteUntilTheJobGoes)
 {
     struct Case
     {
         const char* what;
         RollOptions patch;
+        double tempoForAll; // 0: each roll at its own
         float stopAfterProgress;
         bool destroyOnly;
     };
@@ -572,9 +594,10 @@ TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
     drone.releaseMs = 20000.0f;
     // At 44.1 kHz the played part of the drone ends at 0.95 × 88200 / (88200 + 352800 / 4).
     const Case cases[] = {
-        { "stopped while playing", longRoll, 0.0f, false },
-        { "stopped in the tail", drone, 0.48f, false },
-        { "destroyed while playing", longRoll, 0.0f, true },
+        { "stopped while playing", longRoll, 0.0, 0.0f, false },
+        { "stopped while playing more than an hour (256 bars at 10 BPM)", longRoll, 10.0, 0.0f, false },
+        { "stopped in the tail", drone, 0.0, 0.48f, false },
+        { "destroyed while playing", longRoll, 0.0, 0.0f, true },
     };
     for (auto& c : cases)
     {
@@ -587,8 +610,15 @@ TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
         buildRollPatch (live, c.patch);
         Settings settings;
         settings.sampleRate = 44100.0;
+        settings.tempoForAll = c.tempoForAll > 0.0;
+        settings.bpm = c.tempoForAll;
+        juce::File written;
         {
             Job job (live, settings, target);
+            if (c.tempoForAll > 0.0)
+                EXPECT_DOUBLE_EQ (job.lengthSeconds, 1024.0 * 60.0 / 10.0);
+            ASSERT_EQ (job.error, juce::String());
+            written = job.tempFile;
             job.startThread();
             ASSERT_TRUE (waitForProgress (job, c.stopAfterProgress));
             if (! c.destroyOnly)
@@ -597,8 +627,17 @@ TEST (RenderJob, StoppingLeavesNoFileAndKeepsTheOldTarget)
                 job.waitForThreadToExit (-1);
                 EXPECT_EQ (job.error, "cancelled");
                 EXPECT_LT (job.progress.load(), 1.0f);
+                const auto facts = factsOf (job.tempFile);
+                EXPECT_EQ (facts.rate, 44100.0);
+                EXPECT_EQ (facts.bits, 24u);
+                EXPECT_EQ (facts.channels, 2u);
+                if (c.stopAfterProgress > 0.0f)
+                    EXPECT_EQ (facts.frames, 88200) << "the played part, none of the tail";
+                else
+                    EXPECT_TRUE (facts.frames > 0 && facts.frames % Job::blockSize == 0) << facts.frames;
             }
         }
+        EXPECT_FALSE (written.exists());
         EXPECT_EQ (target.loadFileAsString(), "the take from yesterday");
         EXPECT_EQ (scratch.count(), 1);
     }
@@ -629,15 +668,20 @@ TEST (RenderJob, AnUnwritablePlaceRendersAndThenSaysWhereItCouldNotBeSaved)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Job job (live, {}, c.target);
-        // Rendered whole into a file of the temporary folder, which is gone
-        // afterwards; only the move into place failed.
-        EXPECT_EQ (job.tempFile.getParentDirectory(),
-                   juce::File::getSpecialLocation (juce::File::tempDirectory));
-        EXPECT_TRUE (job.tempFile.getFileName().startsWith ("temp_"));
-        EXPECT_EQ (job.tempFile.getFileExtension(), ".wav");
-        EXPECT_EQ (runToEnd (job), c.message);
-        EXPECT_FALSE (job.tempFile.exists());
+        juce::File written;
+        {
+            Job job (live, {}, c.target);
+            // Rendered whole into a file of the temporary folder, which goes
+            // with the job; only the move into place failed.
+            written = job.tempFile;
+            EXPECT_EQ (job.tempFile.getParentDirectory(),
+                       juce::File::getSpecialLocation (juce::File::tempDirectory));
+            EXPECT_TRUE (job.tempFile.getFileName().startsWith ("temp_"));
+            EXPECT_EQ (job.tempFile.getFileExtension(), ".wav");
+            EXPECT_EQ (runToEnd (job), c.message);
+            EXPECT_GT (factsOf (job.tempFile).frames, 0);
+        }
+        EXPECT_FALSE (written.exists());
         EXPECT_EQ (scratch.count(), 2);
         EXPECT_TRUE (folderInTheWay.isDirectory());
         EXPECT_EQ (notAFolder.loadFileAsString(), "a file where a folder should be");
@@ -759,6 +803,82 @@ TEST (RenderJob, OneForAllPlaysEveryRollAtThatTempo)
                  440.0, 0.5);
     // The live roll is left as it was.
     EXPECT_EQ (rollOf (live, live.getModuleIds().front()).getKnobValue ("tempo"), 240.0f);
+}
+
+namespace
+{
+// The tempo the patch plays at, as the last block handed it to modules.
+struct TempoProbe : brimvale::SynthModule
+{
+    static inline std::atomic<double> lastTempo { 0.0 };
+    void beginBlock() override { lastTempo = tempo; }
+};
+} // namespace
+
+// Every roll plays at the tempo its length was counted at. "One for all",
+// also past the roll knob's 300 BPM: the patch plays at that tempo (20 to
+// 400) and so does every roll. "Each its own": a roll on the host tempo plays
+// at its own, as it does wherever no host gives one.
+TEST (RenderJob, RollsPlayAtTheTempoTheirLengthIsCountedAt)
+{
+    auto& registry = getModuleRegistry();
+    const auto before = registry.size();
+    ModuleInfo info;
+    info.id = "util.testtempoprobe";
+    info.name = "Test Tempo Probe";
+    info.listed = false;
+    addModuleType (registry, std::move (info), [] { return std::make_unique<TempoProbe>(); });
+    {
+        struct Case
+        {
+            const char* what;
+            double forAll; // 0: each its own
+            bool hostSynced;
+            float rollTempo;
+            double patchTempo, played;
+        };
+        const Case cases[] = {
+            { "one for all at 350", 350.0, false, 120.0f, 350.0, 350.0 },
+            { "one for all at 450", 450.0, false, 120.0f, 400.0, 450.0 },
+            { "each its own, a roll on the host tempo", 0.0, true, 240.0f, 90.0, 240.0 },
+        };
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            RenderJobScratchFolder scratch;
+            BrimvaleZuzaderAudioProcessor live;
+            RollOptions o;
+            // A2 for the first half of the bar, A4 for the second.
+            o.notes = { { 0.0, 2.0, 45, 1.0f }, { 2.0, 2.0, 69, 1.0f } };
+            o.releaseMs = 1.0f;
+            o.tempo = c.rollTempo;
+            const int roll = buildRollPatch (live, o);
+            live.setModuleParameter (roll, "sync", c.hostSynced ? 1.0f : 0.0f);
+            live.patchTempo = 90.0;
+            live.addModule ("util.testtempoprobe", 0, 600);
+
+            Settings settings;
+            settings.tempoForAll = c.forAll > 0.0;
+            settings.bpm = c.forAll;
+            TempoProbe::lastTempo = 0.0;
+            Job job (live, settings, scratch / "take.wav");
+            EXPECT_DOUBLE_EQ (job.lengthSeconds, 4.0 * 60.0 / c.played);
+            ASSERT_EQ (runToEnd (job), juce::String());
+            EXPECT_EQ (TempoProbe::lastTempo.load(), c.patchTempo);
+
+            // The second note starts half a bar in: 0.343 s at 350 BPM
+            // (0.4 s at 300), 0.267 s at 450, 0.5 s at 240 (1.33 s at 90).
+            const auto file = readAudio (scratch / "take.wav");
+            const double secondNote = 2.0 * 60.0 / c.played;
+            const auto from = (size_t) ((secondNote + 0.01) * 48000.0), to = (size_t) ((secondNote + 0.05) * 48000.0);
+            ASSERT_GT (file[0].size(), to);
+            EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (file[0].begin() + (long) from,
+                                                                    file[0].begin() + (long) to),
+                                                48000.0),
+                         440.0, 15.0);
+        }
+    }
+    registry.resize (before);
 }
 
 TEST (RenderJob, DefaultFileIsNamedAfterThePatch)

@@ -14,7 +14,7 @@ namespace
 {
 constexpr double chordSeconds = 4.0;
 constexpr double midiTailSeconds = 2.0;
-constexpr double longestRenderSeconds = Job::longestSeconds;
+constexpr double longestRenderSeconds = 3600.0;
 
 bool isFlac (const juce::File& f) { return f.hasFileExtension ("flac"); }
 bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
