@@ -92,7 +92,7 @@ TEST (Tailwright, ARecordedTakeIsForgedAndConvolvedOneBlockLate)
     EXPECT_NEAR (tw.getSourceInfo()->seconds, 1.0, 1e-9);
     EXPECT_EQ (tw.knobs[(size_t) TailwrightModule::pRangeEnd], 100.0f);
     ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && ! tw.isForging(); }));
-    EXPECT_EQ (d->getLatencySamples(), 64);
+    EXPECT_EQ (d->getLatencySamples(), 0); // one block late, not reported
 
     // The engine swaps the response in behind the scenes: wait until an
     // impulse comes back as a response starting one block late.
