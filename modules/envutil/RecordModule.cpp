@@ -214,9 +214,8 @@ void RecordModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> 
         return;
     armedGeneration.store (0, std::memory_order_release);
 
-    // A take is never longer than a recording can be, whatever the file held.
-    const double takeRate = std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
-    const int n = (int) juce::jmin ((juce::int64) sample->getNumSamples(), (juce::int64) (takeRate * maxTakeSeconds));
+    // The stored take comes back whole, however long it is.
+    const int n = sample->getNumSamples();
     auto restored = std::make_unique<Take>();
     restored->generation = ++nextGeneration;
     restored->rate = rate;
