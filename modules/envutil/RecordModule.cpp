@@ -62,7 +62,7 @@ void RecordModule::prepare (double newSampleRate)
 
     const int held = recordedLength.load();
     const double twoMinutes = std::trunc (newSampleRate * maxTakeSeconds);
-    const int room = twoMinutes < 2.0 ? juce::jmax (held, 1)
+    const int room = ! (twoMinutes >= 2.0) ? juce::jmax (held, 1)
                                       : (int) juce::jmax ((double) held, juce::jmin (twoMinutes, (double) INT_MAX));
     const std::lock_guard<std::mutex> lock (takeLock);
     growTake (room);
