@@ -429,11 +429,12 @@ TEST (SRReduce, HoldsForItsPeriodPerVoice)
 }
 
 //==============================================================================
+// The 2x path's delay is the filters' own; the module reports none, at 1x or 2x.
 TEST (ClipDrive, OversamplerPassesDcAndDelaysByFourteenAndAHalf)
 {
     ModuleRig rig ("fx.peakward");
     rig.set ("oversample", 1.0f).set ("preserve", 0.0f);
-    EXPECT_EQ (rig->getLatencySamples(), 15);
+    EXPECT_EQ (rig->getLatencySamples(), 0);
     float y = 0.0f;
     for (int s = 0; s < 40; ++s)
         y = rig.step (0.5f).left;

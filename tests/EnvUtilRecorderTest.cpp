@@ -14,7 +14,7 @@ namespace
 float exactSample (int i, int channel, int bits)
 {
     const int steps = 1 << (bits - 1);
-    const int k = ((i * 7919 + channel * 104729) % (2 * steps - 1)) - (steps - 1);
+    const long long k = (((long long) i * 7919 + channel * 104729) % (2 * steps - 1)) - (steps - 1);
     return (float) k / (float) steps;
 }
 
@@ -198,19 +198,16 @@ TEST (RecordingFiles, FullScaleClampsAndNonFiniteIsSilence)
 }
 
 //==============================================================================
-// Pushes `seconds` of a known signal through the recorder, collecting as the
-// drain thread would.
+// Pushes `samples` frames of a known signal through the recorder, as fast as
+// an offline render would.
 void feed (ModuleRig& rig, int samples, int offset = 0)
 {
-    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
     for (int i = 0; i < samples; ++i)
     {
         rig.in[0] = { exactSample (offset + i, 0, 24), exactSample (offset + i, 1, 24) };
         const auto& out = rig.step();
         ASSERT_EQ (out.left, rig.in[0].left);
         ASSERT_EQ (out.right, rig.in[0].right);
-        if (i % 4096 == 4095)
-            rec->collectPending();
     }
 }
 
@@ -219,7 +216,7 @@ TEST (Recorder, TakeIsKeptBitExactWithThePatch)
     ModuleRig rig ("util.record", 48000.0);
     auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
     ASSERT_NE (rec, nullptr);
-    EXPECT_FALSE (rec->hasSampleToSave()); // idle: nothing allocated, nothing to store
+    EXPECT_FALSE (rec->hasSampleToSave()); // idle: nothing to store
 
     rec->buttonPressed ("start");
     EXPECT_TRUE (rec->isRecording());
@@ -227,7 +224,6 @@ TEST (Recorder, TakeIsKeptBitExactWithThePatch)
     EXPECT_FALSE (rec->hasSampleToSave()); // a patch stored while recording holds no take
     rec->buttonPressed ("stop");
     EXPECT_EQ (rec->getRecordedLength(), 144000);
-    EXPECT_EQ (rec->getDroppedFrames(), 0);
     EXPECT_EQ (RecordStatusDisplay::statusText (false, rec->getRecordedLength(), 48000.0), "Stopped - 0:03 recorded");
 
     double rate = 0.0;
@@ -269,6 +265,60 @@ TEST (Recorder, TakeIsKeptBitExactWithThePatch)
     ASSERT_NE (monoBack, nullptr);
     EXPECT_EQ (monoBack->getSample (1, 2), 0.5f);
     EXPECT_EQ (restoredRate, 32000.0);
+}
+
+// However fast the audio runs (an offline render), every frame lands in the
+// take: half a minute pushed through at once comes back whole and in order.
+TEST (Recorder, AFasterThanRealTimeRunKeepsEveryFrame)
+{
+    ModuleRig rig ("util.record", 48000.0);
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    rec->startRecording();
+    feed (rig, 30 * 48000);
+    rec->stopRecording();
+    ASSERT_EQ (rec->getRecordedLength(), 30 * 48000);
+    double rate = 0.0;
+    const auto take = rec->copyTake (rate);
+    ASSERT_NE (take, nullptr);
+    for (int i = 0; i < 30 * 48000; ++i)
+    {
+        ASSERT_EQ (take->getSample (0, i), exactSample (i, 0, 24)) << i;
+        ASSERT_EQ (take->getSample (1, i), exactSample (i, 1, 24)) << i;
+    }
+}
+
+// Prepare makes room for two minutes at the new rate, never less than the
+// take holds, and at least one frame.
+TEST (Recorder, PrepareSizesTheTakeToTwoMinutesButNeverBelowWhatItHolds)
+{
+    ModuleRig rig ("util.record", 48000.0);
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    EXPECT_EQ (rec->getCapacity(), 48000 * 120);
+    rec->prepare (44100.0);
+    EXPECT_EQ (rec->getCapacity(), 44100 * 120);
+    rec->prepare (0.01); // trunc (1.2) is below 2
+    EXPECT_EQ (rec->getCapacity(), 1);
+
+    auto longTake = std::make_shared<juce::AudioBuffer<float>> (2, 3000000);
+    longTake->clear();
+    longTake->setSample (1, 2999999, 0.25f);
+    rec->setEmbeddedSample (longTake, 48000.0);
+    EXPECT_EQ (rec->getCapacity(), 3000000);
+    rec->prepare (22050.0); // two minutes are 2646000 frames
+    EXPECT_EQ (rec->getCapacity(), 3000000);
+    double rate = 0.0;
+    const auto back = rec->getEmbeddedSample (&rate);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getNumSamples(), 3000000);
+    EXPECT_EQ (back->getSample (1, 2999999), 0.25f);
+    EXPECT_EQ (rate, 48000.0);
+
+    // A new take starts from nothing in the same room.
+    rec->startRecording();
+    feed (rig, 10);
+    rec->stopRecording();
+    EXPECT_EQ (rec->getRecordedLength(), 10);
+    EXPECT_EQ (rec->getCapacity(), 3000000);
 }
 
 TEST (Recorder, CopiedTakeSurvivesANewTakeAndAPrepare)
@@ -314,7 +364,6 @@ TEST (Recorder, StopsItselfAfterTwoMinutes)
     EXPECT_EQ (RecordStatusDisplay::statusText (true, 0, 1000.0), "REC  0:00 / 2:00");
     feed (rig, 125000);
     EXPECT_FALSE (rec->isRecording());
-    rec->collectPending();
     EXPECT_EQ (rec->getRecordedLength(), 120000);
     EXPECT_EQ (RecordStatusDisplay::statusText (false, 0, 48000.0), "Idle - 48.0 kHz");
 

@@ -15,7 +15,6 @@
 #include "engine/StateText.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/synth/LumaroLibrary.h"
-#include "modules/envutil/RecordModule.h"
 #include "modules/spectral/SampleFileLoading.h"
 #include "render/RenderJob.h"
 #include "tools/render/OfflineRender.h"
@@ -310,7 +309,7 @@ TEST (HostileSounds, AFlacStreamClaimingTwoToThe36FramesDecodesWhatItHolds)
     EXPECT_EQ (sample->getNumSamples(), frames);
 }
 
-TEST (HostileSounds, TakesAndTracksAreBoundedByTheirLongest)
+TEST (HostileSounds, TakesComeBackWholeAndTracksAreBoundedByTheirLongest)
 {
     constexpr double rate = 1000.0; // a small buffer stands for minutes
     auto silence = [] (int frames) {
@@ -326,7 +325,8 @@ TEST (HostileSounds, TakesAndTracksAreBoundedByTheirLongest)
     auto take = record->getEmbeddedSample (&taken);
     ASSERT_NE (take, nullptr);
     EXPECT_EQ (taken, rate);
-    EXPECT_EQ (take->getNumSamples(), (int) (rate * RecordModule::maxTakeSeconds));
+    // A take longer than two minutes at its rate keeps every sample.
+    EXPECT_EQ (take->getNumSamples(), (int) (rate * 500.0));
 
     // A multi-sample track is bounded by the audio the patch holds, not by
     // a file's load limit: one of 700 s loads, and so does the one after it.

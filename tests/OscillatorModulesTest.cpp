@@ -587,3 +587,114 @@ TEST (OscillatorModules, AcidMonoReturnsToTheKeyStillHeldWhilePolyGivesEachKeyAV
     render (*poly, 9600);
     EXPECT_EQ (dynamic_cast<Acid303Module&> (*poly).getActiveVoiceCount(), 0);
 }
+
+// Poly voice choice when all eight voices are taken, read from how many voices
+// still sound: a released voice rings out for ln(1e5) release time constants
+// (e^-5.115996 s = 6 ms, so 69.1 ms or 3316 samples at 48 kHz) before it goes
+// idle, and a voice whose key is still held never does.
+TEST (OscillatorModules, AcidPolyTakesTheOldestReleasedVoiceThenTheOldestHeldOne)
+{
+    auto makePoly = [] {
+        auto m = make ("osc.acid303", { { { "voiceMode", 1.0f } } });
+        render (*m, 1);
+        return m;
+    };
+    auto press = [] (brimvale::SynthModule& m, int note) { m.handleMidi (juce::MidiMessage::noteOn (1, note, (juce::uint8) 80)); };
+    auto lift = [] (brimvale::SynthModule& m, int note) { m.handleMidi (juce::MidiMessage::noteOff (1, note)); };
+    auto sounding = [] (brimvale::SynthModule& m) { return dynamic_cast<Acid303Module&> (m).getActiveVoiceCount(); };
+    constexpr int n0 = 40; // keys n0 .. n0 + 7 take voices 0 .. 7, oldest first
+
+    // Released voices first, the one started longest ago among them, whatever
+    // their voice number or the order of their releases. Voice 0 and 1 are
+    // restarted (keys 60, 61), so of the three released below voice 7 holds
+    // the oldest start though it is neither the first voice nor the first or
+    // last released.
+    {
+        auto m = makePoly();
+        for (int k = 0; k < 8; ++k)
+            press (*m, n0 + k);
+        render (*m, 10);
+        lift (*m, n0);
+        press (*m, 60); // the only released voice: voice 0
+        lift (*m, n0 + 1);
+        press (*m, 61); // voice 1
+        render (*m, 10);
+
+        lift (*m, 60); // voice 0 rings out until sample 3316
+        render (*m, 1500);
+        lift (*m, n0 + 7); // voice 7 until 4816
+        render (*m, 1500);
+        lift (*m, 61); // voice 1 until 6316
+        press (*m, 70); // takes voice 7
+
+        render (*m, 1000); // sample 4000
+        EXPECT_EQ (sounding (*m), 7); // five held, key 70, voice 1 ringing
+        render (*m, 1600); // sample 5600
+        EXPECT_EQ (sounding (*m), 7); // voice 1 still ringing
+        render (*m, 1400); // sample 7000
+        EXPECT_EQ (sounding (*m), 6);
+    }
+
+    // No voice released: the held voice started longest ago is taken, not the
+    // lowest one. Voice 0 is restarted, so voice 1 (key n0 + 1) is the oldest.
+    {
+        auto m = makePoly();
+        for (int k = 0; k < 8; ++k)
+            press (*m, n0 + k);
+        render (*m, 10);
+        lift (*m, n0);
+        press (*m, 60);
+        render (*m, 10);
+        press (*m, 70);
+        for (int note : { 60, 70, n0 + 2, n0 + 3, n0 + 4, n0 + 5, n0 + 6, n0 + 7 })
+            lift (*m, note);
+        render (*m, 4000);
+        EXPECT_EQ (sounding (*m), 0); // key n0 + 1 lost its voice to key 70
+    }
+}
+
+// The summed voices leave at Volume + 9 dB: one Mono voice against the same
+// voice model played on its own with the same knob values.
+TEST (OscillatorModules, AcidOutputIsTheVoiceRaisedByVolumePlusNineDecibels)
+{
+    // 10^((Volume + 9) / 20): 2.818 at 0 dB, 10^(-39/20) at -48 dB.
+    const struct
+    {
+        float volume;
+        double gain;
+    } cases[] = { { 0.0f, 2.8183829 }, { -48.0f, 0.011220185 }, { 12.0f, 11.220185 }, { -20.0f, 0.28183829 } };
+    for (const auto& [volume, gain] : cases)
+    {
+        SCOPED_TRACE (volume);
+        auto m = make ("osc.acid303", { { { "volume", volume } } });
+        render (*m, 1);
+        m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 80));
+        const auto out = render (*m, 4800);
+
+        brimvale::AcidVoiceControls c;
+        c.cutoff = 45.0f * 0.01;
+        c.resonance = 60.0f * 0.01;
+        c.envMod = 55.0f * 0.01;
+        c.decay = 40.0f * 0.01;
+        c.accent = 70.0f * 0.01;
+        c.accentDecay = 100.0f * 0.01;
+        c.sweep = 100.0f * 0.01;
+        c.keyTrack = 0.0;
+        c.drive = 0.0;
+        brimvale::AcidVoice v;
+        v.prepare (rate);
+        v.setWaveform (0);
+        v.setSlideTime (60.0 * 0.001 / 3.0);
+        v.startNote (noteToFrequency (45.0), false, false, c);
+
+        double loudest = 0.0;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            v.setTune (0.0);
+            const double expected = (double) v.render (c, 0.0) * gain;
+            loudest = std::max (loudest, std::abs (expected));
+            ASSERT_NEAR (out[i], expected, 5e-6 * std::abs (expected) + 1e-9) << i;
+        }
+        EXPECT_GT (loudest, 0.05 * gain);
+    }
+}

@@ -92,7 +92,7 @@ TEST (Tailwright, ARecordedTakeIsForgedAndConvolvedOneBlockLate)
     EXPECT_NEAR (tw.getSourceInfo()->seconds, 1.0, 1e-9);
     EXPECT_EQ (tw.knobs[(size_t) TailwrightModule::pRangeEnd], 100.0f);
     ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && ! tw.isForging(); }));
-    EXPECT_EQ (d->getLatencySamples(), 64);
+    EXPECT_EQ (d->getLatencySamples(), 0); // one block late, not reported
 
     // The engine swaps the response in behind the scenes: wait until an
     // impulse comes back as a response starting one block late.
@@ -144,6 +144,29 @@ TEST (Tailwright, ARestoredResponseIsShapedWithoutASource)
     // Predelay moves the response: the view grows by the delay.
     d.set ("predelay", 250.0f);
     ASSERT_TRUE (waitFor ([&] { return std::abs (tw.getView()->seconds - 0.45) < 1e-9; }));
+}
+
+// The raw response a patch holds is kept whole, whatever its length and
+// channels, and saved again trimmed to a quarter more than Length.
+TEST (Tailwright, ARestoredResponseIsKeptAsStored)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    d.set ("length", 4000.0f);
+    auto raw = std::make_shared<juce::AudioBuffer<float>> (3, 6000); // 6 s at 1 kHz
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 6000; ++i)
+            raw->setSample (c, i, (float) (c + 1) * 0.001f * (float) (i % 97));
+    tw.setEmbeddedSample (raw, 1000.0);
+
+    double savedRate = 0.0;
+    const auto saved = tw.getEmbeddedSample (&savedRate);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (savedRate, 1000.0);
+    ASSERT_EQ (saved->getNumChannels(), 3);
+    ASSERT_EQ (saved->getNumSamples(), 64 + 5000); // 64 + 1.25 x 4000 ms at 1 kHz
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ (saved->getSample (c, 5063), raw->getSample (c, 5063)) << c;
 }
 
 TEST (Tailwright, AnOfflineRenderWaitsForTheShapedResponse)

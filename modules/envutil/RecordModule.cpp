@@ -3,6 +3,10 @@
 #include "modules/envutil/RecordStatusDisplay.h"
 #include "modules/envutil/RecordingFile.h"
 
+#include <climits>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 ModuleInfo makeRecordInfo()
@@ -28,152 +32,89 @@ ModuleInfo makeRecordInfo()
                     ParamInfo::makeButton ("save", "Save", 1, 1), ParamInfo::makeButton ("clear", "Delete", 1, 2) };
     return info;
 }
-} // namespace
 
-// One thread for every recorder in the process, alive while any recorder is.
-struct RecorderDrainThread : public juce::TimeSliceThread
+// The audio thread is inside process for the time of one frame's write.
+void waitUntilOutOfTake (const std::atomic<bool>& writing) noexcept
 {
-    RecorderDrainThread() : juce::TimeSliceThread ("Recorder") { startThread(); }
-    ~RecorderDrainThread() override { stopThread (2000); }
-};
-
-RecordModule::RecordModule() { drainThread->addTimeSliceClient (this); }
+    while (writing.load())
+        std::this_thread::yield();
+}
+} // namespace
 
 RecordModule::~RecordModule()
 {
-    // An open save dialog goes first, then the take buffers, then the base.
+    // An open save dialog goes first, then the take, then the base.
     fileChooser.reset();
-    // Waits for a slice that may be running on the drain thread.
-    drainThread->removeTimeSliceClient (this);
+}
+
+void RecordModule::growTake (int frames)
+{
+    takeLeft.resize ((size_t) frames, 0.0f);
+    takeRight.resize ((size_t) frames, 0.0f);
+    capacity.store (frames, std::memory_order_release);
 }
 
 void RecordModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    armedGeneration.store (0, std::memory_order_release);
+    recording.store (false);
+    waitUntilOutOfTake (writing);
 
-    // The drain thread reads the FIFO under the same lock, so resizing it here is safe.
+    const int held = recordedLength.load();
+    const double twoMinutes = std::trunc (newSampleRate * maxTakeSeconds);
+    const int room = ! (twoMinutes >= 2.0) ? juce::jmax (held, 1)
+                                      : (int) juce::jmax ((double) held, juce::jmin (twoMinutes, (double) INT_MAX));
     const std::lock_guard<std::mutex> lock (takeLock);
-    collectPendingLocked();
-
-    // Room for two seconds lets the drain thread fall well behind, even in a
-    // faster-than-real-time render, before a frame is lost.
-    const int frames = juce::jmax (8192, (int) (newSampleRate * 2.0));
-    if ((int) fifoFrames.size() != frames + 1)
-    {
-        fifoFrames.assign ((size_t) frames + 1, Frame {});
-        fifo.setTotalSize (frames + 1);
-    }
-    fifo.reset();
+    growTake (room);
 }
 
 void RecordModule::process (const StereoFrame* in, StereoFrame* out)
 {
     out[0] = in[0];
+    if (! recording.load (std::memory_order_relaxed))
+        return;
 
-    int generation = armedGeneration.load (std::memory_order_acquire);
-    if (generation == 0 || fifoFrames.empty())
-        return;
-    if (generation != audioGeneration)
+    // A message-thread action clears `recording` and then waits for `writing`
+    // to drop before it touches the length or the arrays.
+    writing.store (true);
+    if (recording.load())
     {
-        audioGeneration = generation;
-        audioCount = 0;
-    }
-    if (audioCount >= takeCapacity.load (std::memory_order_relaxed))
-    {
-        // Full: the recording stops by itself (unless a new take began meanwhile).
-        armedGeneration.compare_exchange_strong (generation, 0, std::memory_order_acq_rel);
-        return;
-    }
-
-    int start1, size1, start2, size2;
-    fifo.prepareToWrite (1, start1, size1, start2, size2);
-    if (size1 + size2 < 1)
-    {
-        droppedFrames.fetch_add (1, std::memory_order_relaxed);
-        return;
-    }
-    fifoFrames[(size_t) (size1 > 0 ? start1 : start2)] = { in[0].left, in[0].right, generation };
-    fifo.finishedWrite (1);
-    ++audioCount;
-}
-
-void RecordModule::collectPendingLocked() const
-{
-    const int ready = fifo.getNumReady();
-    if (ready <= 0)
-        return;
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (ready, start1, size1, start2, size2);
-    auto move = [this] (int from, int count) {
-        for (int i = from; i < from + count; ++i)
+        const int n = recordedLength.load (std::memory_order_relaxed);
+        if (n < capacity.load (std::memory_order_relaxed))
         {
-            const auto& f = fifoFrames[(size_t) i];
-            // Frames of an earlier take are left behind.
-            if (take != nullptr && f.generation == take->generation && take->left.size() < take->left.capacity())
-            {
-                take->left.push_back (f.left);
-                take->right.push_back (f.right);
-            }
+            takeLeft[(size_t) n] = in[0].left;
+            takeRight[(size_t) n] = in[0].right;
+            recordedLength.store (n + 1, std::memory_order_release);
         }
-    };
-    move (start1, size1);
-    move (start2, size2);
-    fifo.finishedRead (size1 + size2);
-    recordedLength.store (take != nullptr ? (int) take->left.size() : 0, std::memory_order_relaxed);
-}
-
-void RecordModule::collectPending()
-{
-    const std::lock_guard<std::mutex> lock (takeLock);
-    collectPendingLocked();
-}
-
-int RecordModule::useTimeSlice()
-{
-    const bool busy = fifo.getNumReady() > 0;
-    collectPending();
-    return busy ? 1 : 10;
+        else
+        {
+            // Full: the recording stops by itself.
+            recording.store (false);
+        }
+    }
+    writing.store (false);
 }
 
 void RecordModule::startRecording()
 {
-    armedGeneration.store (0, std::memory_order_release);
-    const int capacity = juce::jmax (1, (int) (sampleRate * maxTakeSeconds));
-    auto fresh = std::make_unique<Take>();
-    fresh->generation = ++nextGeneration;
-    fresh->rate = sampleRate;
-    fresh->left.reserve ((size_t) capacity);
-    fresh->right.reserve ((size_t) capacity);
-
-    std::unique_ptr<Take> previous;
-    {
-        const std::lock_guard<std::mutex> lock (takeLock);
-        collectPendingLocked();
-        previous = std::exchange (take, std::move (fresh));
-        recordedLength.store (0, std::memory_order_relaxed);
-    }
-    takeCapacity.store (capacity, std::memory_order_relaxed);
-    armedGeneration.store (nextGeneration, std::memory_order_release);
-    // `previous` is freed here, on the message thread.
+    recording.store (false);
+    waitUntilOutOfTake (writing);
+    recordedLength.store (0);
+    takeRate.store (sampleRate);
+    recording.store (true);
 }
 
 void RecordModule::stopRecording()
 {
-    armedGeneration.store (0, std::memory_order_release);
-    collectPending();
+    recording.store (false);
+    waitUntilOutOfTake (writing);
 }
 
 void RecordModule::deleteTake()
 {
-    armedGeneration.store (0, std::memory_order_release);
-    std::unique_ptr<Take> previous;
-    {
-        const std::lock_guard<std::mutex> lock (takeLock);
-        collectPendingLocked();
-        previous = std::move (take);
-        recordedLength.store (0, std::memory_order_relaxed);
-    }
+    stopRecording();
+    recordedLength.store (0);
+    takeRate.store (0.0);
 }
 
 bool RecordModule::hasSampleToSave() const
@@ -184,14 +125,14 @@ bool RecordModule::hasSampleToSave() const
 std::shared_ptr<const juce::AudioBuffer<float>> RecordModule::copyTake (double& rate) const
 {
     const std::lock_guard<std::mutex> lock (takeLock);
-    collectPendingLocked();
-    if (take == nullptr || take->left.empty())
+    const int n = recordedLength.load (std::memory_order_acquire);
+    if (n < 1)
         return nullptr;
-    const int n = (int) take->left.size();
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, n);
-    buffer->copyFrom (0, 0, take->left.data(), n);
-    buffer->copyFrom (1, 0, take->right.data(), n);
-    rate = take->rate > 0.0 ? take->rate : sampleRate;
+    buffer->copyFrom (0, 0, takeLeft.data(), n);
+    buffer->copyFrom (1, 0, takeRight.data(), n);
+    const double r = takeRate.load();
+    rate = r > 0.0 ? r : sampleRate;
     return buffer;
 }
 
@@ -199,12 +140,12 @@ std::shared_ptr<juce::AudioBuffer<float>> RecordModule::getEmbeddedSample (doubl
 {
     if (! hasSampleToSave())
         return nullptr;
-    double takeRate = sampleRate;
-    auto copy = copyTake (takeRate);
+    double takeAt = sampleRate;
+    auto copy = copyTake (takeAt);
     if (copy == nullptr)
         return nullptr;
     if (rate != nullptr)
-        *rate = takeRate;
+        *rate = takeAt;
     return std::const_pointer_cast<juce::AudioBuffer<float>> (copy);
 }
 
@@ -212,24 +153,19 @@ void RecordModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> 
 {
     if (sample == nullptr || sample->getNumSamples() < 1 || sample->getNumChannels() < 1)
         return;
-    armedGeneration.store (0, std::memory_order_release);
+    // A take being recorded would run on into the restored one.
+    stopRecording();
 
-    // A take is never longer than a recording can be, whatever the file held.
-    const double takeRate = std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
-    const int n = (int) juce::jmin ((juce::int64) sample->getNumSamples(), (juce::int64) (takeRate * maxTakeSeconds));
-    auto restored = std::make_unique<Take>();
-    restored->generation = ++nextGeneration;
-    restored->rate = rate;
+    const std::lock_guard<std::mutex> lock (takeLock);
+    const int n = sample->getNumSamples();
+    if (capacity.load() < n)
+        growTake (n);
     const float* l = sample->getReadPointer (0);
     const float* r = sample->getReadPointer (sample->getNumChannels() > 1 ? 1 : 0);
-    restored->left.assign (l, l + n);
-    restored->right.assign (r, r + n);
-
-    std::unique_ptr<Take> previous;
-    const std::lock_guard<std::mutex> lock (takeLock);
-    collectPendingLocked();
-    previous = std::exchange (take, std::move (restored));
-    recordedLength.store (n, std::memory_order_relaxed);
+    std::copy (l, l + n, takeLeft.begin());
+    std::copy (r, r + n, takeRight.begin());
+    recordedLength.store (n, std::memory_order_release);
+    takeRate.store (rate);
 }
 
 void RecordModule::buttonPressed (const juce::String& id)

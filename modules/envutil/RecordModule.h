@@ -6,21 +6,22 @@
 #include <mutex>
 #include <vector>
 
-struct RecorderDrainThread;
-
 // Passes audio through and, while recording, keeps up to two minutes of it.
 //
-// Threads: the audio thread only pushes frames into a lock-free FIFO sized in
-// prepare; a shared background thread (and the message thread, when it needs
-// the take now) moves them into the take under a lock the audio thread never
-// touches. The take is allocated when recording starts, not in prepare.
-class RecordModule : public brimvale::SynthModule, private juce::TimeSliceClient
+// Threads: prepare sizes the take to two minutes at the running rate (never
+// below what it holds); the audio thread writes frames straight into it and
+// moves the length on. The buttons, the status display, the patch and Save run
+// on the message thread: they flip the flags and read the length, and copy the
+// take out only up to the length the audio thread has published. A restored
+// take longer than the room waits until the audio thread is out of the take
+// before it grows.
+class RecordModule : public brimvale::SynthModule
 {
 public:
     enum Param { format, bitDepth, start, stop, save, clear };
     static constexpr double maxTakeSeconds = 120.0;
 
-    RecordModule();
+    RecordModule() = default;
     ~RecordModule() override;
 
     void prepare (double newSampleRate) override;
@@ -37,44 +38,21 @@ public:
     void startRecording();
     void stopRecording();
     void deleteTake();
-    bool isRecording() const noexcept { return armedGeneration.load (std::memory_order_acquire) != 0; }
-    int getRecordedLength() const noexcept { return recordedLength.load (std::memory_order_relaxed); }
-    int getDroppedFrames() const noexcept { return droppedFrames.load (std::memory_order_relaxed); }
-    // Moves what the audio thread has pushed so far into the take.
-    void collectPending();
+    bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
+    int getRecordedLength() const noexcept { return recordedLength.load (std::memory_order_acquire); }
+    int getCapacity() const noexcept { return capacity.load (std::memory_order_acquire); }
     // A copy of the take as it is now, safe from later takes, prepares and deletes.
     std::shared_ptr<const juce::AudioBuffer<float>> copyTake (double& rate) const;
 
 private:
-    struct Frame
-    {
-        float left, right;
-        int generation;
-    };
-
-    struct Take
-    {
-        int generation = 0;
-        double rate = 0.0;
-        std::vector<float> left, right;
-    };
-
-    int useTimeSlice() override;
-    void collectPendingLocked() const;
     void launchSaveDialog();
+    // Room for `frames` in both arrays, the held samples kept, new room zero.
+    void growTake (int frames);
 
-    // Audio thread side.
-    std::vector<Frame> fifoFrames;
-    mutable juce::AbstractFifo fifo { 1 };
-    std::atomic<int> armedGeneration { 0 }, takeCapacity { 0 };
-    int audioGeneration = 0, audioCount = 0;
-
-    // Consumer side, guarded by takeLock (never taken on the audio thread).
+    std::vector<float> takeLeft, takeRight;
+    std::atomic<int> capacity { 0 }, recordedLength { 0 };
+    std::atomic<bool> recording { false }, writing { false };
+    std::atomic<double> takeRate { 0.0 }; // 0: the rate the module runs at
+    // Resizing the take against copying it, off the audio thread only.
     mutable std::mutex takeLock;
-    mutable std::unique_ptr<Take> take;
-    mutable std::atomic<int> recordedLength { 0 };
-    std::atomic<int> droppedFrames { 0 };
-    int nextGeneration = 0;
-
-    juce::SharedResourcePointer<RecorderDrainThread> drainThread;
 };

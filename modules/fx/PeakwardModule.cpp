@@ -121,9 +121,6 @@ static ModuleInfo makePeakwardInfo()
     m.params.push_back (ParamInfo::makeChoice ("lpon", "LP", { "LP Off", "LP On" }, 0, 2, 1));
     auto oversample = ParamInfo::makeChoice ("oversample", "Oversample", { "1x", "2x" }, 0, 2, 2);
     oversample.modulatable = false;
-    // 2x delays the signal and 1x does not: a change recompiles so the
-    // reported latency follows.
-    oversample.rebuildsGraph = true;
     m.params.push_back (oversample);
     return m;
 }
@@ -133,9 +130,6 @@ namespace
 class PeakwardModule : public SynthModule
 {
 public:
-    // The half-band pair's group delay is 14.5 samples; reported rounded up.
-    static constexpr int oversampledLatency = 15;
-
     void prepare (double newSampleRate) override
     {
         sampleRate = newSampleRate;
@@ -146,11 +140,6 @@ public:
     {
         for (auto& c : channels)
             c = {};
-    }
-
-    int getLatencySamples() const override
-    {
-        return knobs.size() > pOversample && knobs[pOversample] > 0.5f ? oversampledLatency : 0;
     }
 
     void process (const StereoFrame* in, StereoFrame* out) override

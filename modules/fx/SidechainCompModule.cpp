@@ -70,10 +70,6 @@ public:
         cachedKeyHp = -1.0f;
     }
 
-    // The lookahead holds the audio back by its own length; the host is told,
-    // so the track stays in time with the others.
-    int getLatencySamples() const override { return lookaheadSamples (knobs[(size_t) pLookahead]); }
-
     void process (const StereoFrame* in, StereoFrame* out) override
     {
         if (delayLength <= 0)

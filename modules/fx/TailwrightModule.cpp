@@ -348,17 +348,7 @@ void TailwrightModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<floa
     if (sample == nullptr || sample->getNumSamples() <= 15 || sample->getNumChannels() < 1
         || ! isPlausibleSoundFileRate (rate))
         return;
-    // At most two channels and the longest raw response forging makes (4 s).
-    const int channels = juce::jmin (sample->getNumChannels(), 2);
-    const int length = (double) sample->getNumSamples() < rate * 4.0 + 64.0 ? sample->getNumSamples()
-                                                                            : (int) (rate * 4.0) + 64;
-    if (channels != sample->getNumChannels() || length != sample->getNumSamples())
-    {
-        auto copy = std::make_shared<juce::AudioBuffer<float>> (channels, length);
-        for (int c = 0; c < channels; ++c)
-            copy->copyFrom (c, 0, *sample, c, 0, length);
-        sample = std::move (copy);
-    }
+    // Kept as stored: the shape pass reads the first two channels and the length it needs.
     storeRawIr (std::move (sample), rate, knob (pLinear) > 0.5f);
     notify();
 }

@@ -75,8 +75,8 @@ public:
     void prepare (double newSampleRate) override;
     void reset() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    // The wet and dry paths are one block late while a response plays.
-    int getLatencySamples() const override { return irLoaded.load() ? blockSize : 0; }
+    // The wet and dry paths are one block late while a response plays; the
+    // description says so, and no latency is reported.
 
     bool hasSampleToSave() const override;
     std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
