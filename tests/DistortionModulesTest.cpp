@@ -290,13 +290,15 @@ TEST (ClipFold, MirrorTurnsTheTopDownAndWrapBringsItUpFromBelow)
 }
 
 //==============================================================================
-TEST (Drive, DryPathIsDelayedLikeTheCurveAndReportedAsLatency)
+// The curve modes delay wet and dry alike by 15 samples, which the module
+// does not report as latency; Crush does not delay.
+TEST (Drive, DryPathIsDelayedLikeTheCurveAndNotReported)
 {
     for (auto [mode, delay] : { std::pair<float, int> { 0.0f, 15 }, { 1.0f, 15 }, { 2.0f, 15 }, { 3.0f, 0 } })
     {
         ModuleRig rig ("fx.drive");
         rig.set ("mode", mode).set ("mix", 0.0f);
-        EXPECT_EQ (rig->getLatencySamples(), delay);
+        EXPECT_EQ (rig->getLatencySamples(), 0);
         std::vector<float> input, output;
         TestNoise noise;
         for (int s = 0; s < 200; ++s)

@@ -367,11 +367,7 @@ static ModuleInfo makeDriveInfo()
     m.category = effects;
     m.sortOrder = 13;
     m.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
-    auto mode = ParamInfo::makeChoice ("mode", "Mode", { "Tube", "Tape", "Fuzz", "Crush" }, 0, 0, 2);
-    // The curve modes delay the signal and Crush does not: a change recompiles
-    // so the reported latency follows.
-    mode.rebuildsGraph = true;
-    m.params.push_back (mode);
+    m.params.push_back (ParamInfo::makeChoice ("mode", "Mode", { "Tube", "Tape", "Fuzz", "Crush" }, 0, 0, 2));
     m.params.push_back (ParamInfo ("drive", "Drive", 0.0f, 100.0f, 35.0f, 0, "%", false, 0.1f));
     m.params.push_back (ParamInfo ("tone", "Tone", -100.0f, 100.0f, 0.0f, 0, {}, false, 0.1f));
     m.params.push_back (ParamInfo ("bias", "Bias", 0.0f, 100.0f, 25.0f, 0, "%", false, 0.1f));
@@ -399,14 +395,6 @@ public:
     {
         for (auto& s : stages)
             s.reset();
-    }
-
-    int getLatencySamples() const override
-    {
-        if (knobs.empty())
-            return DriveStage::curveLatency;
-        return juce::jlimit (0, 3, (int) std::round (knobs[pMode])) == DriveSettings::crush ? 0
-                                                                                            : DriveStage::curveLatency;
     }
 
     void process (const StereoFrame* in, StereoFrame* out) override
