@@ -114,6 +114,43 @@ TEST (SampleFileLoading, LengthIsCutToTheModuleLimit)
     EXPECT_TRUE (result.error.isNotEmpty());
 }
 
+// A recording of hours (a 2.3 GB file, six and a half hours of 48 kHz mono)
+// loads its first 240 seconds: the module's limit cuts it, not its size.
+TEST (SampleFileLoading, AFileOfHoursGivesItsFirstSecondsUpToTheLimit)
+{
+    juce::WavAudioFormat wav;
+    auto head = encode (wav, 1, 2000, 48000.0);
+    const auto dataAt = findChunk (head, "data");
+    ASSERT_GT (dataAt, 0u);
+    const juce::uint32 dataBytes = 2300000000u; // even: whole 16-bit frames
+    putLe32 (head, dataAt + 4, dataBytes);
+    putLe32 (head, 4, (juce::uint32) (dataAt + 8 - 8) + dataBytes);
+
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("hours.wav");
+    ASSERT_TRUE (file.replaceWithData (head.getData(), head.getSize()));
+    {
+        // The rest of the recording: silence, held sparsely on disk.
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition ((juce::int64) dataAt + 8 + dataBytes - 1));
+        out.writeByte (0);
+    }
+    ASSERT_GT (file.getSize(), (juce::int64) 2 << 30);
+
+    SampleHolder module;
+    module.limitSeconds = 240.0;
+    EXPECT_EQ (loadSampleFile (module, file), juce::String());
+    double rate = 0.0;
+    const auto sample = module.getEmbeddedSample (&rate);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getNumSamples(), 11520000);
+    EXPECT_EQ (sample->getNumChannels(), 1);
+    EXPECT_DOUBLE_EQ (rate, 48000.0);
+    EXPECT_NEAR (sample->getSample (0, 5), 0.105f, 1e-3f);
+    EXPECT_EQ (sample->getSample (0, 5000), 0.0f);
+}
+
 TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
 {
     juce::WavAudioFormat wav;

@@ -168,11 +168,7 @@ void openSampleFileChooser (SynthModule& module)
             const auto file = chooser.getResult();
             if (m == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
                 return;
-            const auto error = loadSampleFile (*m, file);
-            if (error.isNotEmpty())
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load Sample",
-                                                        "Could not load " + file.getFileName() + ". " + error
-                                                            + " The module keeps its previous sample.");
+            loadSampleFile (*m, file);
         });
 }
 } // namespace brimvale
