@@ -569,6 +569,40 @@ TEST (GrandPiano, SympatheticStringsRingWhereTheyAreUndamped)
     EXPECT_LT (toneNear (highUp, 523.25), toneNear (highUp, c7) * 0.01);
 }
 
+// Strings at 0 silences the ring at once but keeps it: turned up again, the
+// strings sound on from where they were, not from silence.
+TEST (GrandPiano, StringsAtZeroSilencesTheRingButKeepsIt)
+{
+    MidiControllerState controllers;
+    controllers.sustain = true;
+    ModuleDriver ringing ("osc.grand", rate), dry ("osc.grand", rate);
+    for (auto* d : { &ringing, &dry })
+    {
+        (*d)->controllers = &controllers;
+        d->set ("strings", d == &ringing ? 100.0f : 0.0f);
+        (*d)->beginBlock();
+        (*d)->noteOn (0, 36, false);
+        (*d)->setVelocity (0, 1.0f);
+    }
+    std::vector<float> bank;
+    const auto run = [&] (int samples) {
+        for (int i = 0; i < samples; ++i)
+            bank.push_back (ringing.voice (0).left - dry.voice (0).left);
+    };
+    run (24000);
+    ringing.set ("strings", 0.0f);
+    run (2400);
+    ringing.set ("strings", 100.0f);
+    run (480);
+
+    const double before = rmsOf (bank, 24000 - 480, 24000);
+    ASSERT_GT (before, 1e-4);
+    EXPECT_EQ (rmsOf (bank, 24000, 26400), 0.0); // silent while Strings is 0
+    const double after = rmsOf (bank, 26400, 26880);
+    EXPECT_GT (after, before * 0.6);
+    EXPECT_LT (after, before * 1.5);
+}
+
 //==============================================================================
 #include "modules/physical/ResynthPianoModel.h"
 
