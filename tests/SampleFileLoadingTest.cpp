@@ -75,7 +75,8 @@ TEST (SampleFileLoading, ChannelsRateAndLengthFollowTheFile)
     };
     const Case cases[] = {
         { &wav, 1, 1000, 44100.0, 1, 1000 },   { &wav, 2, 1000, 48000.0, 2, 1000 },
-        { &wav, 6, 500, 48000.0, 2, 500 },     { &wav, 2, 0, 22050.0, 2, 1 }, // empty: one silent sample
+        { &wav, 6, 500, 48000.0, 2, 500 },     { &wav, 128, 300, 48000.0, 2, 300 }, // a recorder's 128 tracks
+        { &wav, 2, 0, 22050.0, 2, 1 }, // empty: one silent sample
         { &flac, 2, 700, 96000.0, 2, 700 },    { &aiff, 1, 300, 32000.0, 1, 300 },
     };
     for (const auto& c : cases)

@@ -67,10 +67,11 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         result.error = "The file's header is damaged.";
         return result;
     }
-    // JUCE's WAV reader moves through a file in a few kilobytes at a time and
-    // never gets past a frame wider than that: thousands of channels would
+    // JUCE's WAV and AIFF readers move through a file 5760 bytes at a time
+    // and never get past a frame wider than that: thousands of channels would
     // hang the read.
-    if (reader->numChannels > (unsigned) kMaxSoundFileChannels)
+    constexpr juce::int64 readerBlockBytes = 480 * 3 * 4;
+    if ((juce::int64) reader->numChannels * juce::jmax (1u, reader->bitsPerSample / 8) > readerBlockBytes)
     {
         result.error = "The file has more channels than this program reads.";
         return result;

@@ -22,7 +22,7 @@ class AudioFormatManager;
 
 namespace brimvale
 {
-// Files of more channels are refused.
+// A bound on a file's channels that some readers of the program keep.
 constexpr int kMaxSoundFileChannels = 64;
 
 // The memory this computer has, in bytes: the one bound of a sound or a
