@@ -115,6 +115,36 @@ TEST (SampleFileLoading, LengthIsCutToTheModuleLimit)
     EXPECT_TRUE (result.error.isNotEmpty());
 }
 
+// A recording cut off mid-way (its header still claims the whole of it)
+// loads the frames it holds; a header that claims gigabytes never gets a
+// buffer of that size.
+TEST (SampleFileLoading, ARecordingCutShortGivesTheSoundItHolds)
+{
+    juce::WavAudioFormat wav;
+    const auto whole = encode (wav, 2, 4000, 48000.0);
+    const auto dataAt = findChunk (whole, "data");
+    ASSERT_GT (dataAt, 0u);
+    juce::MemoryBlock cut (whole.getData(), dataAt + 8 + 1000 * 4); // 1000 of its 4000 frames
+    auto claims = cut;
+    putLe32 (claims, dataAt + 4, 0x7fffffffu);
+
+    TemporaryFolder temp;
+    SampleHolder module;
+    for (const auto* bytes : { &cut, &claims })
+    {
+        const auto file = temp.folder.getChildFile (bytes == &cut ? "cut.wav" : "claims.wav");
+        ASSERT_TRUE (file.replaceWithData (bytes->getData(), bytes->getSize()));
+        EXPECT_EQ (loadSampleFile (module, file), juce::String());
+        const auto sample = module.getEmbeddedSample (nullptr);
+        ASSERT_NE (sample, nullptr);
+        EXPECT_GE (sample->getNumSamples(), 1000);
+        EXPECT_LE (sample->getNumSamples(), (int) bytes->getSize() / 4); // two 16-bit channels a frame
+        EXPECT_NEAR (sample->getSample (0, 905), 0.105f, 1e-3f);
+        EXPECT_NEAR (sample->getSample (1, 905), 0.205f, 1e-3f);
+        module.setEmbeddedSample (nullptr, 48000.0);
+    }
+}
+
 // A recording of hours (a 2.3 GB file, six and a half hours of 48 kHz mono)
 // loads its first 240 seconds: the module's limit cuts it, not its size.
 TEST (SampleFileLoading, AFileOfHoursGivesItsFirstSecondsUpToTheLimit)
@@ -205,7 +235,7 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
             // Only a file that still decodes to something sane may load.
             const auto now = module.getEmbeddedSample (nullptr);
             ASSERT_NE (now, nullptr) << c.name;
-            EXPECT_LE (now->getNumSamples(), 400) << c.name;
+            EXPECT_LE (now->getNumSamples(), (int) c.data->getSize() / 4) << c.name; // no more than its bytes hold
             module.setEmbeddedSample (original, 48000.0);
             continue;
         }

@@ -77,17 +77,20 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         return result;
     }
 
-    // An uncompressed file cannot hold more frames than its bytes allow.
+    // An uncompressed file cannot hold more frames than its bytes allow, so a
+    // header that claims gigabytes never gets a buffer of that size.
     juce::int64 length = reader->lengthInSamples;
     const auto formatName = reader->getFormatName();
-    if (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff"))
+    if (sourceBytes >= 0 && (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff")))
     {
         const juce::int64 frameBytes = (juce::int64) reader->numChannels * juce::jmax (1u, reader->bitsPerSample / 8);
-        if (sourceBytes >= 0 && length > sourceBytes / juce::jmax<juce::int64> (1, frameBytes))
+        const juce::int64 held = sourceBytes / juce::jmax<juce::int64> (1, frameBytes);
+        if (length > held && ! limits.readWhatTheBytesHold)
         {
             result.error = "The file is damaged: its header claims more sound than it holds.";
             return result;
         }
+        length = juce::jmin (length, held);
     }
 
     const auto limitSamples = juce::jmin ((juce::int64) (limits.maxSeconds * rate), juce::jmax<juce::int64> (0, limits.maxFrames));
@@ -150,7 +153,11 @@ DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits
 
 juce::String loadSampleFile (SynthModule& module, const juce::File& file)
 {
-    auto decoded = decodeSampleFile (file, sampleLimitsFor (module));
+    // A recording cut short (its header still claims the whole) gives the
+    // sound it holds.
+    auto limits = sampleLimitsFor (module);
+    limits.readWhatTheBytesHold = true;
+    auto decoded = decodeSampleFile (file, limits);
     if (decoded.buffer == nullptr)
         return decoded.error;
     module.setEmbeddedSample (std::move (decoded.buffer), decoded.sampleRate);
