@@ -569,6 +569,49 @@ TEST (GrandPiano, SympatheticStringsRingWhereTheyAreUndamped)
     EXPECT_LT (toneNear (highUp, 523.25), toneNear (highUp, c7) * 0.01);
 }
 
+namespace
+{
+// Key 100's string heard in the bank while E6 (note 88) rings, with keys 76
+// and 81 (whose partials lie on key 100's) held by voices that never sound,
+// and key 100 itself held the same way or not.
+double keyHundredRing (bool sustain, bool holdKeyHundred)
+{
+    const auto run = [&] (float strings) {
+        MidiControllerState controllers;
+        controllers.sustain = sustain;
+        ModuleDriver d ("osc.grand", rate);
+        d->controllers = &controllers;
+        d.set ("strings", strings);
+        d->beginBlock();
+        d->noteOn (1, 81, false);
+        d->noteOn (2, 76, false);
+        if (holdKeyHundred)
+            d->noteOn (3, 100, false);
+        d->noteOn (0, 88, false);
+        d->setVelocity (0, 1.0f);
+        return d.runVoice (0, 36000);
+    };
+    const auto with = run (100.0f), without = run (0.0f);
+    std::vector<float> bank (with.size() - 4800);
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank[i] = (with[i + 4800] - without[i + 4800])
+                  * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) bank.size()));
+    // Key 100 of the Felt voicing: +20.75 cents, stiffness B = 0.006144.
+    return toneNear (bank, 2637.02 * std::pow (2.0, 20.75 / 1200.0) * std::sqrt (1.006144));
+}
+} // namespace
+
+// Pedal up the undamped top takes a quarter of the input it takes pedal
+// down; a held key's own string takes none.
+TEST (GrandPiano, HeldKeysTakeNoInputAndThePedalUpTopAQuarter)
+{
+    const double up = keyHundredRing (false, false), down = keyHundredRing (true, false);
+    ASSERT_GT (up, 1e-9);
+    EXPECT_NEAR (down / up, 4.0, 0.2);
+    EXPECT_LT (keyHundredRing (false, true), 0.01 * up);
+    EXPECT_LT (keyHundredRing (true, true), 0.01 * down);
+}
+
 // Strings at 0 silences the ring at once but keeps it: turned up again, the
 // strings sound on from where they were, not from silence.
 TEST (GrandPiano, StringsAtZeroSilencesTheRingButKeepsIt)
