@@ -612,6 +612,52 @@ TEST (GrandPiano, HeldKeysTakeNoInputAndThePedalUpTopAQuarter)
     EXPECT_LT (keyHundredRing (true, true), 0.01 * down);
 }
 
+// A voicing switch at block start retunes the sympathetic strings: key 100
+// is +20.75 cents with B = 0.006144 in Felt, +12 cents with B = 0.005 in
+// Clear, some 15 Hz lower.
+TEST (GrandPiano, SwitchingTheVoicingRetunesTheSympatheticStrings)
+{
+    struct Case
+    {
+        int voicing;
+        double keyHundredHz;
+    };
+    const Case cases[] = {
+        { 1, 2637.02 * std::pow (2.0, 20.75 / 1200.0) * std::sqrt (1.006144) }, // Felt, about 2676.9 Hz
+        { 0, 2637.02 * std::pow (2.0, 12.0 / 1200.0) * std::sqrt (1.005) },     // Clear, about 2662.0 Hz
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.voicing == 1 ? "Felt" : "Clear");
+        // The note is struck, then stopped by its dampers: what rings on in
+        // the bank afterwards are the strings' own frequencies.
+        const auto run = [&c] (float strings) {
+            ModuleDriver d ("osc.grand", rate);
+            d.set ("strings", strings);
+            d.set ("damper", 200.0f);
+            d->beginBlock(); // loads Felt, the default
+            d.set ("mode", (float) c.voicing);
+            d->beginBlock();
+            d->noteOn (0, 88, false);
+            d->setVelocity (0, 1.0f);
+            d.runVoice (0, 14400);
+            d->noteOff (0);
+            d.runVoice (0, 14400);
+            return d.runVoice (0, 48000);
+        };
+        const auto with = run (100.0f), without = run (0.0f);
+        std::vector<float> bank (with.size());
+        for (size_t i = 0; i < bank.size(); ++i)
+            bank[i] = (with[i] - without[i])
+                      * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) bank.size()));
+        double best = 0.0, bestHz = 0.0;
+        for (double hz = 2600.0; hz <= 2720.0; hz += 0.25)
+            if (const double a = test::toneAmplitude (bank, hz, rate); a > best)
+                best = a, bestHz = hz;
+        EXPECT_NEAR (bestHz, c.keyHundredHz, 1.0);
+    }
+}
+
 // Strings at 0 silences the ring at once but keeps it: turned up again, the
 // strings sound on from where they were, not from silence.
 TEST (GrandPiano, StringsAtZeroSilencesTheRingButKeepsIt)
