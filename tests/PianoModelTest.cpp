@@ -487,6 +487,40 @@ TEST (GrandPiano, MicPairDelaysEachSideByTheKeysSpacing)
     }
 }
 
+// Mics and Lid are read when a voice's note changes: turned while a note
+// sounds they leave it as it is, and the voice's next note takes them.
+TEST (GrandPiano, MicsAndLidActFromTheVoicesNextNote)
+{
+    const auto play = [] (bool turn) {
+        ModuleDriver d ("osc.grand", rate);
+        d.set ("mics", 0.0f);
+        d.set ("lid", 0.0f);
+        d.set ("strings", 0.0f);
+        d->beginBlock();
+        d->noteOn (0, 24, false);
+        d->setVelocity (0, 1.0f);
+        std::vector<float> right;
+        for (int i = 0; i < 8000; ++i)
+        {
+            if (turn && i == 2000)
+            {
+                d.set ("mics", 100.0f);
+                d.set ("lid", 100.0f);
+            }
+            if (i == 4000)
+                d->noteOn (0, 36, false);
+            right.push_back (d.voice (0).right);
+        }
+        return right;
+    };
+    const auto still = play (false), turned = play (true);
+    float before = 0.0f, after = 0.0f;
+    for (int i = 0; i < 8000; ++i)
+        (i < 4000 ? before : after) = std::max (i < 4000 ? before : after, std::abs (turned[(size_t) i] - still[(size_t) i]));
+    EXPECT_EQ (before, 0.0f);
+    EXPECT_GT (after, 1e-3f * peakOf (still));
+}
+
 // Lid 100 %: 0.75 of a 5.5 kHz one-pole of the reflection, 3.1 ms (left) and
 // 4.3 ms (right) back, each turned by 0.4 ms across the keys, 0.8 of its own
 // side and 0.2 of the other.
