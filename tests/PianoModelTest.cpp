@@ -6,6 +6,7 @@
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "modules/physical/PianoModel.h"
+#include "modules/physical/PianoVoicings.h"
 
 #include <cstring>
 
@@ -175,7 +176,9 @@ TEST (GrandPiano, BothVoicingsSoundAndStayFinite)
         }
 }
 
-TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
+// The sympathetic strings ring on after the note that fed them, but the voice
+// keeps the engine's answers: it is freed once its release time has passed.
+TEST (GrandPiano, PedalDownRingOutlivesTheNoteButNotItsVoice)
 {
     MidiControllerState controllers;
     controllers.sustain = true;
@@ -190,12 +193,10 @@ TEST (GrandPiano, PedalDownRingOutlivesTheNoteAndKeepsItsVoice)
     const auto tail = d.runVoice (0, 48000);
     // The dampers stop the string; the undamped sympathetic strings ring on.
     EXPECT_GT (rmsOf (tail, 40000, 48000), 1e-6);
-    EXPECT_TRUE (d->hasVoiceRelease());
-    EXPECT_TRUE (d->isVoiceStillSounding (0));
-    EXPECT_FALSE (d->isVoiceStillSounding (1));
+    EXPECT_FALSE (d->hasVoiceRelease());
+    EXPECT_FALSE (d->isVoiceStillSounding (0));
 
     d.set ("strings", 0.0f);
-    EXPECT_FALSE (d->isVoiceStillSounding (0));
     d.voice (0);
     EXPECT_LT (std::abs (d.outputs[0].left), 1e-3f);
 }
@@ -241,6 +242,488 @@ TEST (GrandPiano, ResetAndPreparationForgetTheKeysOfAllVoices)
             worst = std::max (worst, std::abs (y[i] - heard[i]));
         EXPECT_LT (worst, 1e-6f);
     }
+}
+
+//==============================================================================
+// The two grand voicings and the three upright ones, row by row as their
+// tables give them (positions 50 and 133 hold int32 pairs).
+namespace
+{
+struct VoicingRow
+{
+    int first, last;
+    std::vector<std::vector<double>> columns;
+};
+
+void expectVoicingRows (const std::vector<VoicingRow>& rows,
+                        const std::vector<std::pair<const char*, const brimvale::physical::PianoVoicingTable*>>& voicings)
+{
+    int covered = 0;
+    for (const auto& row : rows)
+        for (size_t c = 0; c < voicings.size(); ++c)
+        {
+            const auto& table = *voicings[c].second;
+            const auto& values = row.columns[c];
+            SCOPED_TRACE (juce::String (voicings[c].first) + " positions " + juce::String (row.first) + "-" + juce::String (row.last));
+            if (row.first == 50 || row.first == 133)
+            {
+                int a = -1, b = -1;
+                brimvale::physical::unpackInt32Pair (table[(size_t) row.first], a, b);
+                EXPECT_EQ (a, (int) values[0]);
+                EXPECT_EQ (b, (int) values[1]);
+                covered += c == 0 ? 1 : 0;
+                continue;
+            }
+            ASSERT_EQ ((int) values.size(), row.last - row.first + 1);
+            for (int p = row.first; p <= row.last; ++p)
+                EXPECT_DOUBLE_EQ (table[(size_t) p], values[(size_t) (p - row.first)]) << "position " << p;
+            covered += c == 0 ? row.last - row.first + 1 : 0;
+        }
+    EXPECT_EQ (covered, brimvale::physical::pianoVoicingSize);
+}
+} // namespace
+
+TEST (GrandPiano, VoicingTablesHoldEveryRow)
+{
+    const std::vector<VoicingRow> rows = {
+        { 0, 6, { { 24, 36, 48, 60, 72, 84, 96 }, { 21, 30, 42, 57, 72, 87, 105 } } },
+        { 7, 13, { { 0.00016, 4.7e-05, 0.00012, 0.00035, 0.00108, 0.003, 0.005 }, { 0.00015, 7.1e-05, 5.7e-05, 0.000248, 0.00085, 0.00236, 0.0076 } } },
+        { 14, 20, { { -10, -1, -1, -0.5, 0.5, 4, 12 }, { -17, -3, -2, -1, 1.5, 4.5, 27 } } },
+        { 21, 27, { { 2.05, 1.62, 1.12, 0.64, 0.33, 0.165, 0.075 }, { 2.1, 1.75, 1.3, 0.8, 0.38, 0.16, 0.06 } } },
+        { 28, 34, { { 0.055, 0.026, 0.011, 0.0062, 0.0045, 0.0039, 0.0035 }, { 0.06, 0.03, 0.014, 0.0068, 0.0045, 0.0039, 0.0035 } } },
+        { 35, 41, { { 0.122, 0.122, 0.122, 0.122, 0.117, 0.11, 0.095 }, { 0.122, 0.122, 0.122, 0.122, 0.117, 0.105, 0.09 } } },
+        { 42, 48, { { 0.36, 0.48, 0.56, 0.72, 1.35, 2.5, 4.2 }, { 0.5, 0.38, 0.91, 1.27, 1.35, 1.25, 1.8 } } },
+        { 49, 49, { { 0.6 }, { 0.6 } } },
+        { 50, 50, { { 23, 41 }, { 23, 41 } } },
+        { 51, 52, { { -0.22, 0.22 }, { -0.22, 0.22 } } },
+        { 53, 55, { { -0.28, 0.04, 0.3 }, { -0.28, 0.04, 0.3 } } },
+        { 56, 62, { { 0.0108, 0.0098, 0.0091, 0.0086, 0.0079, 0.0072, 0.0066 }, { 0.011, 0.0102, 0.0094, 0.0087, 0.00886, 0.00744, 0.00644 } } },
+        { 63, 69, { { 24.4, 22.8, 25.2, 23.4, 24.9, 24, 25 }, { 20.9, 19.25, 20.65, 24.2, 23.5, 27.1, 24.6 } } },
+        { 70, 70, { { 2.5 }, { 2.5 } } },
+        { 71, 71, { { 0.4 }, { 0.4 } } },
+        { 72, 79, { { 35, 70, 140, 300, 700, 1600, 4000, 10000 }, { 35, 70, 140, 300, 700, 1600, 4000, 10000 } } },
+        { 80, 87, { { -54, -31, -36.5, -39.5, -36, -39.5, -48.5, -93 }, { -49.5, -25.9, -26.9, -33.2, -46.7, -47.8, -68.3, -82.6 } } },
+        { 88, 94, { { 9.5, 8.3, 6.7, 9, 5.8, 5.2, 13.5 }, { 3.5, 5.5, 1, -2.8, 7.6, 10.5, 28.8 } } },
+        { 95, 95, { { 9 }, { 9 } } },
+        { 96, 96, { { 30 }, { 30 } } },
+        { 97, 97, { { 1500 }, { 1500 } } },
+        { 98, 98, { { 1.2 }, { 1.2 } } },
+        { 99, 108, { { 52, 66.5, 78, 89.5, 104, 121, 139, 166, 196, 231 }, { 52, 66.5, 78, 89.5, 104, 121, 139, 166, 196, 231 } } },
+        { 109, 118, { { 0.6, 1, 0.95, 0.85, 0.75, 0.65, 0.5, 0.42, 0.35, 0.3 }, { 0.6, 1, 0.95, 0.85, 0.75, 0.65, 0.5, 0.42, 0.35, 0.3 } } },
+        { 119, 119, { { 1.3 }, { 1.3 } } },
+        { 120, 120, { { 34 }, { 34 } } },
+        { 121, 121, { { 0.16 }, { 0.027 } } },
+        { 122, 122, { { 0.22 }, { 0.22 } } },
+        { 123, 123, { { 0.36 }, { 0.25 } } },
+        { 124, 124, { { 420 }, { 220 } } },
+        { 125, 125, { { 0.5 }, { 0.5 } } },
+        { 126, 126, { { 0.06 }, { 0.06 } } },
+        { 127, 127, { { 0 }, { 0.05 } } },
+        { 128, 128, { { 6000 }, { 1000 } } },
+        { 129, 129, { { 0.015 }, { 0.08 } } },
+        { 130, 130, { { 10.5 }, { 10.5 } } },
+        { 131, 131, { { 9 }, { 9 } } },
+        { 132, 132, { { 0.04 }, { 0.04 } } },
+        { 133, 133, { { 88, 0 }, { 88, 0 } } },
+        { 134, 134, { { 0.35 }, { 0.35 } } },
+        { 135, 135, { { 1.2 }, { 2.7 } } },
+        { 136, 136, { { 0.07 }, { 0.07 } } },
+        { 137, 143, { { 0, 0, 0, 0, 0, 0, 0 }, { 0.5, 0.5, 0.6, 0.8, 1, 1.2, 1.2 } } },
+        { 144, 150, { { 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 1.8, 7, 15.6, 2.2 } } },
+        { 151, 157, { { 0, 0, 0, 0, 0, 0, 0 }, { -60, -60, -50, -30, -19.4, 0.8, 6.7 } } },
+        { 158, 158, { { 0 }, { 2500 } } },
+        { 159, 159, { { 300 }, { 3000 } } },
+        { 160, 160, { { 1 }, { 1 } } },
+        { 161, 170, { { 21, 24, 30, 36, 42, 48, 93, 96, 108, 0 }, { 21, 23, 24, 30, 36, 40, 45, 93, 96, 108 } } },
+        { 171, 180, { { -1.5, -3, -3, -2, -0.5, 0, 0, -2, -7, 0 }, { -3, -3.5, -6, -7, -4, -2, -0.5, 0, -2, -7 } } },
+        { 181, 186, { { 85, 89, 91, 97, 101, 104 }, { 86, 90, 100, 108, 0, 0 } } },
+        { 187, 192, { { 0, -16, -28, -28, -14, -4 }, { 0, -12, -22, -22, 0, 0 } } },
+    };
+    expectVoicingRows (rows, { { "Clear", &brimvale::physical::getGrandClearVoicing() },
+                               { "Felt", &brimvale::physical::getGrandFeltVoicing() } });
+}
+
+TEST (PianoModel, UprightVoicingTablesHoldEveryRow)
+{
+    const std::vector<VoicingRow> rows = {
+        { 0, 6, { { 24, 36, 48, 60, 72, 84, 96 }, { 36, 48, 60, 72, 84, 96, 108 }, { 24, 36, 48, 60, 72, 84, 98 } } },
+        { 7, 13, { { 0.0001, 8e-05, 0.000105, 0.00033, 0.00087, 0.0017, 0.0038 }, { 8.1e-05, 0.000107, 0.00032, 0.00092, 0.0025, 0.006, 0.014 }, { 8.5e-05, 4.6e-05, 0.00011, 0.00033, 0.0009, 0.0027, 0.0075 } } },
+        { 14, 20, { { -7, 2, -2, -1, 1.4, 5.7, 17 }, { -2.5, -1, -1, -1, 4, 12, 25 }, { -5, -1, -1, 0, 1.5, 6, 20 } } },
+        { 21, 27, { { 1.7, 1.3, 0.95, 0.62, 0.38, 0.18, 0.055 }, { 1.3, 0.95, 0.62, 0.38, 0.18, 0.055, 0.055 }, { 2, 1.5, 1.05, 0.65, 0.38, 0.19, 0.07 } } },
+        { 28, 34, { { 0.06, 0.03, 0.012, 0.0063, 0.0045, 0.0039, 0.0035 }, { 0.03, 0.012, 0.0063, 0.0045, 0.0039, 0.0035, 0.0035 }, { 0.06, 0.03, 0.012, 0.0063, 0.0045, 0.0039, 0.0035 } } },
+        { 35, 41, { { 0.125, 0.125, 0.125, 0.125, 0.12, 0.115, 0.11 }, { 0.125, 0.125, 0.125, 0.12, 0.115, 0.11, 0.11 }, { 0.125, 0.125, 0.125, 0.125, 0.12, 0.115, 0.11 } } },
+        { 42, 48, { { 0.55, 0.8, 0.75, 0.6, 0.9, 3, 3.8 }, { 0.4878, 1.466, 1.718, 1.852, 2.739, 1.288, 11.57 }, { 0.7667, 1.308, 1.13, 1.379, 3.075, 4.154, 1.595 } } },
+        { 49, 49, { { 0.9 }, { 0.7 }, { 1.49e-09 } } },
+        { 50, 50, { { 29, 41 }, { 29, 41 }, { 28, 44 } } },
+        { 51, 52, { { -0.3, 0.3 }, { -0.15, 0.15 }, { -0.1, 0.1 } } },
+        { 53, 55, { { -0.4, 0.05, 0.45 }, { -0.2, 0.025, 0.225 }, { -0.12, 0.015, 0.15 } } },
+        { 56, 62, { { 0.006, 0.0049, 0.0036, 0.00297, 0.0026, 0.0023, 0.0022 }, { 0.0049, 0.0036, 0.00297, 0.0026, 0.0023, 0.0022, 0.0022 }, { 0.01, 0.0095, 0.009, 0.0087, 0.008, 0.0073, 0.0068 } } },
+        { 63, 69, { { 18.6, 18.6, 18.6441, 19.8141, 20.9841, 22.1541, 23.3241 }, { 20.99, 19.75, 20.16, 19.99, 21.8, 23, 24.2 }, { 24.8, 22.92, 25.51, 23.56, 25.17, 24.2, 25.3 } } },
+        { 70, 70, { { 2.5 }, { 2.5 }, { 2.5 } } },
+        { 71, 71, { { 0.4 }, { 0.4 }, { 0.4 } } },
+        { 72, 79, { { 60, 150, 300, 600, 1200, 2400, 4800, 9600 }, { 35, 70, 140, 300, 700, 1600, 4000, 10000 }, { 35, 70, 140, 300, 700, 1600, 4000, 10000 } } },
+        { 80, 87, { { -23.3, -30.7, -38.2, -41, -42.6, -44, -66.4, -88.9 }, { -30.5, -18.66, -25.67, -37.27, -48.45, -51.16, -53.06, -69.73 }, { -59.31, -33.54, -37.39, -41.32, -41.18, -44.67, -49, -78 } } },
+        { 88, 94, { { 6, 7.5, 4.9, 9.4, 10.8, 10.4, 22.9 }, { -2.135, -0.7422, 3.799, 12.85, 12.86, 24.69, -10.36 }, { 9.541, 8.302, 6.729, 9.259, 5.664, 4.857, 14.38 } } },
+        { 95, 95, { { 9 }, { 9 }, { 9 } } },
+        { 96, 96, { { 30 }, { 30 }, { 30 } } },
+        { 97, 97, { { 1500 }, { 1500 }, { 1500 } } },
+        { 98, 98, { { 1.2 }, { 1.2 }, { 1.2 } } },
+        { 99, 108, { { 58.3, 73.5, 77.8, 82.5, 87.3, 103.8, 116.8, 123.5, 130.9, 138.8 }, { 58.3, 73.5, 77.8, 82.5, 87.3, 103.8, 116.8, 123.5, 130.9, 138.8 }, { 58.3, 73.5, 77.8, 82.5, 87.3, 103.8, 116.8, 123.5, 130.9, 138.8 } } },
+        { 109, 118, { { 0.55, 1, 1, 0.9, 0.7, 0.7, 0.45, 0.4, 0.35, 0.3 }, { 0.55, 1, 1, 0.9, 0.7, 0.7, 0.45, 0.4, 0.35, 0.3 }, { 0.55, 1, 1, 0.9, 0.7, 0.7, 0.45, 0.4, 0.35, 0.3 } } },
+        { 119, 119, { { 1.1 }, { 1.1 }, { 1.1 } } },
+        { 120, 120, { { 30 }, { 30 }, { 30 } } },
+        { 121, 121, { { 0.14 }, { 0.14 }, { 0.14 } } },
+        { 122, 122, { { 1.4 }, { 0.6088 }, { 0.202 } } },
+        { 123, 123, { { 0 }, { 0.5445 }, { 0.4022 } } },
+        { 124, 124, { { 1000 }, { 350 }, { 450 } } },
+        { 125, 125, { { 0.7 }, { 0.5 }, { 0.5 } } },
+        { 126, 126, { { 0.03 }, { 0.06 }, { 0.06 } } },
+        { 127, 127, { { 0 }, { 0.0006 }, { 0 } } },
+        { 128, 128, { { 6000 }, { 6000 }, { 6000 } } },
+        { 129, 129, { { 0.015 }, { 0.1 }, { 0.015 } } },
+        { 130, 130, { { 16 }, { 7.11 }, { 10.83 } } },
+        { 131, 131, { { 14 }, { 6.221 }, { 9.48 } } },
+        { 132, 132, { { 0.045 }, { 0.045 }, { 0.045 } } },
+        { 133, 133, { { 127, 0 }, { 127, 0 }, { 90, 0 } } },
+        { 134, 134, { { 0.25 }, { 0.25 }, { 0.25 } } },
+        { 135, 135, { { 0 }, { 5.1 }, { 1.9 } } },
+        { 136, 192, { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } } },
+    };
+    expectVoicingRows (rows, { { "Felt", &brimvale::physical::getFeltVoicing() },
+                               { "Mid", &brimvale::physical::getMidVoicing() },
+                               { "Hard", &brimvale::physical::getHardVoicing() } });
+}
+
+namespace
+{
+struct GrandRun
+{
+    std::vector<float> left, right;
+};
+
+// One struck note on voice 0 of a fresh grand.
+GrandRun playGrand (int note, int voicing, float mics, float lid, float strings, int samples, bool sustain = false)
+{
+    MidiControllerState controllers;
+    controllers.sustain = sustain;
+    ModuleDriver d ("osc.grand", rate);
+    d->controllers = &controllers;
+    d.set ("mode", (float) voicing);
+    d.set ("mics", mics);
+    d.set ("lid", lid);
+    d.set ("strings", strings);
+    d->beginBlock();
+    d->noteOn (0, note, false);
+    d->setVelocity (0, 1.0f);
+    GrandRun run;
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto f = d.voice (0);
+        run.left.push_back (f.left);
+        run.right.push_back (f.right);
+    }
+    return run;
+}
+
+// The voice's own signal `delay` samples back, read with linear
+// interpolation from `direct` (the same note heard through a delay of one).
+double delayedRead (const std::vector<float>& direct, int i, double delay)
+{
+    const double pos = i - delay;
+    const double base = std::floor (pos), t = pos - base;
+    const auto at = [&direct] (double m) { // the voice's own sample m
+        const auto k = (long) m + 1;
+        return k >= 0 && k < (long) direct.size() ? (double) direct[(size_t) k] : 0.0;
+    };
+    return at (base) + (at (base + 1) - at (base)) * t;
+}
+
+float worstOf (const std::vector<float>& y, const std::function<double (int)>& expected)
+{
+    double worst = 0.0;
+    for (int i = 0; i < (int) y.size(); ++i)
+        worst = std::max (worst, std::abs (y[(size_t) i] - expected (i)));
+    return (float) worst;
+}
+
+float peakOf (const std::vector<float>& y)
+{
+    float p = 0.0f;
+    for (float v : y)
+        p = std::max (p, std::abs (v));
+    return p;
+}
+} // namespace
+
+// Mics 70 %: a spacing of 0.0016 s × 0.7, turned by the key and limited to a
+// tenth (Felt) or a fifth (Clear) of the note's period. With Mics 0 both
+// sides hear the voice one sample late, which the delays are measured against.
+TEST (GrandPiano, MicPairDelaysEachSideByTheKeysSpacing)
+{
+    struct Case
+    {
+        int note, voicing;
+        double leftDelay, rightDelay;
+    };
+    const Case cases[] = {
+        { 24, 1, 1.0, 54.76 },        // bass: the whole spacing on the right
+        { 64, 0, 27.88, 27.88 },      // middle: centred
+        { 100, 1, 28.7901, 26.9699 }, // treble, Felt: a tenth of the period
+        { 100, 0, 29.7002, 26.0598 }, // treble, Clear: a fifth
+    };
+    const int n = 6000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("note " + juce::String (c.note) + " voicing " + juce::String (c.voicing));
+        const auto direct = playGrand (c.note, c.voicing, 0.0f, 0.0f, 0.0f, n);
+        const auto spaced = playGrand (c.note, c.voicing, 70.0f, 0.0f, 0.0f, n);
+        const float peak = peakOf (direct.left);
+        ASSERT_GT (peak, 1e-3f);
+        EXPECT_LT (worstOf (spaced.left, [&] (int i) { return delayedRead (direct.left, i, c.leftDelay); }), 1e-4f * peak);
+        EXPECT_LT (worstOf (spaced.right, [&] (int i) { return delayedRead (direct.right, i, c.rightDelay); }), 1e-4f * peak);
+        // Half a sample off is plainly heard in the signal.
+        EXPECT_GT (worstOf (spaced.right, [&] (int i) { return delayedRead (direct.right, i, c.rightDelay + 0.5); }),
+                   1e-3f * peak);
+    }
+}
+
+// Mics and Lid are read when a voice's note changes: turned while a note
+// sounds they leave it as it is, and the voice's next note takes them.
+TEST (GrandPiano, MicsAndLidActFromTheVoicesNextNote)
+{
+    const auto play = [] (bool turn) {
+        ModuleDriver d ("osc.grand", rate);
+        d.set ("mics", 0.0f);
+        d.set ("lid", 0.0f);
+        d.set ("strings", 0.0f);
+        d->beginBlock();
+        d->noteOn (0, 24, false);
+        d->setVelocity (0, 1.0f);
+        std::vector<float> right;
+        for (int i = 0; i < 8000; ++i)
+        {
+            if (turn && i == 2000)
+            {
+                d.set ("mics", 100.0f);
+                d.set ("lid", 100.0f);
+            }
+            if (i == 4000)
+                d->noteOn (0, 36, false);
+            right.push_back (d.voice (0).right);
+        }
+        return right;
+    };
+    const auto still = play (false), turned = play (true);
+    float before = 0.0f, after = 0.0f;
+    for (int i = 0; i < 8000; ++i)
+        (i < 4000 ? before : after) = std::max (i < 4000 ? before : after, std::abs (turned[(size_t) i] - still[(size_t) i]));
+    EXPECT_EQ (before, 0.0f);
+    EXPECT_GT (after, 1e-3f * peakOf (still));
+}
+
+// Lid 100 %: 0.75 of a 5.5 kHz one-pole of the reflection, 3.1 ms (left) and
+// 4.3 ms (right) back, each turned by 0.4 ms across the keys, 0.8 of its own
+// side and 0.2 of the other.
+TEST (GrandPiano, LidReflectionArrivesLowPassedAndCrossMixed)
+{
+    for (const int note : { 24, 64, 108 })
+    {
+        SCOPED_TRACE ("note " + juce::String (note));
+        const double d = juce::jlimit (-1.0, 1.0, (note - 64.0) / 40.0);
+        const double leftLid = rate * (0.0031 + 0.0004 * d), rightLid = rate * (0.0043 - 0.0004 * d);
+        const double k = 0.5132225945; // 1 - e^(-2π 5500 / 48000)
+        const int n = 6000;
+        const auto direct = playGrand (note, 1, 0.0f, 0.0f, 0.0f, n);
+        const auto lid = playGrand (note, 1, 0.0f, 100.0f, 0.0f, n);
+        std::vector<double> wantL ((size_t) n), wantR ((size_t) n);
+        double sl = 0.0, sr = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            sl += (0.8 * delayedRead (direct.left, i, leftLid) + 0.2 * delayedRead (direct.right, i, leftLid) - sl) * k;
+            sr += (0.8 * delayedRead (direct.right, i, rightLid) + 0.2 * delayedRead (direct.left, i, rightLid) - sr) * k;
+            wantL[(size_t) i] = 0.75 * sl + direct.left[(size_t) i];
+            wantR[(size_t) i] = 0.75 * sr + direct.right[(size_t) i];
+        }
+        const float peak = peakOf (direct.left);
+        ASSERT_GT (peak, 1e-3f);
+        EXPECT_LT (worstOf (lid.left, [&] (int i) { return wantL[(size_t) i]; }), 1e-4f * peak);
+        EXPECT_LT (worstOf (lid.right, [&] (int i) { return wantR[(size_t) i]; }), 1e-4f * peak);
+    }
+}
+
+namespace
+{
+// The sympathetic bank alone: the same note with Strings at 100 % minus
+// Strings at 0 (the bank is the only difference, and the voice runs it).
+std::vector<float> bankOf (int note, bool sustain, int samples)
+{
+    const auto with = playGrand (note, 1, 70.0f, 50.0f, 100.0f, samples, sustain);
+    const auto without = playGrand (note, 1, 70.0f, 50.0f, 0.0f, samples, sustain);
+    std::vector<float> b ((size_t) samples);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = with.left[i] - without.left[i];
+    return b;
+}
+
+// The strongest tone within a few hertz of `hz` (a string's partial with its
+// key's tuning and stiffness lies that close).
+double toneNear (const std::vector<float>& x, double hz)
+{
+    double best = 0.0;
+    for (double f = hz - 4.0; f <= hz + 4.0; f += 0.25)
+        best = std::max (best, test::toneAmplitude (x, f, rate));
+    return best;
+}
+} // namespace
+
+// Pedal up only the strings above note 88 have no dampers; pedal down all but
+// the held key's ring along. C2's strike sounds C3's string (its second
+// partial); C6's sounds C7's.
+TEST (GrandPiano, SympatheticStringsRingWhereTheyAreUndamped)
+{
+    const int n = 36000;
+    // From 0.1 s on, under a Hann window, so that the loud treble strings do
+    // not leak into the quiet bins.
+    const auto window = [] (const std::vector<float>& b) {
+        std::vector<float> y (b.begin() + 4800, b.end());
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] *= (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) y.size()));
+        return y;
+    };
+    const auto lowDown = window (bankOf (36, true, n)), lowUp = window (bankOf (36, false, n));
+    const auto c3 = 130.81; // key 48's first partial
+    EXPECT_GT (toneNear (lowDown, c3), 1e-3);
+    EXPECT_LT (toneNear (lowUp, c3), toneNear (lowDown, c3) * 0.01);
+
+    const auto highUp = window (bankOf (84, false, n));
+    // Key 96 of the Felt voicing: +15.75 cents, stiffness B = 0.00498.
+    const auto c7 = 2093.005 * std::pow (2.0, 15.75 / 1200.0) * std::sqrt (1.00498);
+    EXPECT_GT (toneNear (highUp, c7), 1e-7);
+    // Key 72, below the dampers' top, stays silent with the pedal up.
+    EXPECT_LT (toneNear (highUp, 523.25), toneNear (highUp, c7) * 0.01);
+}
+
+namespace
+{
+// Key 100's string heard in the bank while E6 (note 88) rings, with keys 76
+// and 81 (whose partials lie on key 100's) held by voices that never sound,
+// and key 100 itself held the same way or not.
+double keyHundredRing (bool sustain, bool holdKeyHundred)
+{
+    const auto run = [&] (float strings) {
+        MidiControllerState controllers;
+        controllers.sustain = sustain;
+        ModuleDriver d ("osc.grand", rate);
+        d->controllers = &controllers;
+        d.set ("strings", strings);
+        d->beginBlock();
+        d->noteOn (1, 81, false);
+        d->noteOn (2, 76, false);
+        if (holdKeyHundred)
+            d->noteOn (3, 100, false);
+        d->noteOn (0, 88, false);
+        d->setVelocity (0, 1.0f);
+        return d.runVoice (0, 36000);
+    };
+    const auto with = run (100.0f), without = run (0.0f);
+    std::vector<float> bank (with.size() - 4800);
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank[i] = (with[i + 4800] - without[i + 4800])
+                  * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) bank.size()));
+    // Key 100 of the Felt voicing: +20.75 cents, stiffness B = 0.006144.
+    return toneNear (bank, 2637.02 * std::pow (2.0, 20.75 / 1200.0) * std::sqrt (1.006144));
+}
+} // namespace
+
+// Pedal up the undamped top takes a quarter of the input it takes pedal
+// down; a held key's own string takes none.
+TEST (GrandPiano, HeldKeysTakeNoInputAndThePedalUpTopAQuarter)
+{
+    const double up = keyHundredRing (false, false), down = keyHundredRing (true, false);
+    ASSERT_GT (up, 1e-9);
+    EXPECT_NEAR (down / up, 4.0, 0.2);
+    EXPECT_LT (keyHundredRing (false, true), 0.01 * up);
+    EXPECT_LT (keyHundredRing (true, true), 0.01 * down);
+}
+
+// A voicing switch at block start retunes the sympathetic strings: key 100
+// is +20.75 cents with B = 0.006144 in Felt, +12 cents with B = 0.005 in
+// Clear, some 15 Hz lower.
+TEST (GrandPiano, SwitchingTheVoicingRetunesTheSympatheticStrings)
+{
+    struct Case
+    {
+        int voicing;
+        double keyHundredHz;
+    };
+    const Case cases[] = {
+        { 1, 2637.02 * std::pow (2.0, 20.75 / 1200.0) * std::sqrt (1.006144) }, // Felt, about 2676.9 Hz
+        { 0, 2637.02 * std::pow (2.0, 12.0 / 1200.0) * std::sqrt (1.005) },     // Clear, about 2662.0 Hz
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.voicing == 1 ? "Felt" : "Clear");
+        // The note is struck, then stopped by its dampers: what rings on in
+        // the bank afterwards are the strings' own frequencies.
+        const auto run = [&c] (float strings) {
+            ModuleDriver d ("osc.grand", rate);
+            d.set ("strings", strings);
+            d.set ("damper", 200.0f);
+            d->beginBlock(); // loads Felt, the default
+            d.set ("mode", (float) c.voicing);
+            d->beginBlock();
+            d->noteOn (0, 88, false);
+            d->setVelocity (0, 1.0f);
+            d.runVoice (0, 14400);
+            d->noteOff (0);
+            d.runVoice (0, 14400);
+            return d.runVoice (0, 48000);
+        };
+        const auto with = run (100.0f), without = run (0.0f);
+        std::vector<float> bank (with.size());
+        for (size_t i = 0; i < bank.size(); ++i)
+            bank[i] = (with[i] - without[i])
+                      * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) bank.size()));
+        double best = 0.0, bestHz = 0.0;
+        for (double hz = 2600.0; hz <= 2720.0; hz += 0.25)
+            if (const double a = test::toneAmplitude (bank, hz, rate); a > best)
+                best = a, bestHz = hz;
+        EXPECT_NEAR (bestHz, c.keyHundredHz, 1.0);
+    }
+}
+
+// Strings at 0 silences the ring at once but keeps it: turned up again, the
+// strings sound on from where they were, not from silence.
+TEST (GrandPiano, StringsAtZeroSilencesTheRingButKeepsIt)
+{
+    MidiControllerState controllers;
+    controllers.sustain = true;
+    ModuleDriver ringing ("osc.grand", rate), dry ("osc.grand", rate);
+    for (auto* d : { &ringing, &dry })
+    {
+        (*d)->controllers = &controllers;
+        d->set ("strings", d == &ringing ? 100.0f : 0.0f);
+        (*d)->beginBlock();
+        (*d)->noteOn (0, 36, false);
+        (*d)->setVelocity (0, 1.0f);
+    }
+    std::vector<float> bank;
+    const auto run = [&] (int samples) {
+        for (int i = 0; i < samples; ++i)
+            bank.push_back (ringing.voice (0).left - dry.voice (0).left);
+    };
+    run (24000);
+    ringing.set ("strings", 0.0f);
+    run (2400);
+    ringing.set ("strings", 100.0f);
+    run (480);
+
+    const double before = rmsOf (bank, 24000 - 480, 24000);
+    ASSERT_GT (before, 1e-4);
+    EXPECT_EQ (rmsOf (bank, 24000, 26400), 0.0); // silent while Strings is 0
+    const double after = rmsOf (bank, 26400, 26880);
+    EXPECT_GT (after, before * 0.6);
+    EXPECT_LT (after, before * 1.5);
 }
 
 //==============================================================================

@@ -75,7 +75,8 @@ TEST (SampleFileLoading, ChannelsRateAndLengthFollowTheFile)
     };
     const Case cases[] = {
         { &wav, 1, 1000, 44100.0, 1, 1000 },   { &wav, 2, 1000, 48000.0, 2, 1000 },
-        { &wav, 6, 500, 48000.0, 2, 500 },     { &wav, 2, 0, 22050.0, 2, 1 }, // empty: one silent sample
+        { &wav, 6, 500, 48000.0, 2, 500 },     { &wav, 128, 300, 48000.0, 2, 300 }, // a recorder's 128 tracks
+        { &wav, 2, 0, 22050.0, 2, 1 }, // empty: one silent sample
         { &flac, 2, 700, 96000.0, 2, 700 },    { &aiff, 1, 300, 32000.0, 1, 300 },
     };
     for (const auto& c : cases)
@@ -112,6 +113,73 @@ TEST (SampleFileLoading, LengthIsCutToTheModuleLimit)
     result = decode (data, limits);
     EXPECT_EQ (result.buffer, nullptr);
     EXPECT_TRUE (result.error.isNotEmpty());
+}
+
+// A recording cut off mid-way (its header still claims the whole of it)
+// loads the frames it holds; a header that claims gigabytes never gets a
+// buffer of that size.
+TEST (SampleFileLoading, ARecordingCutShortGivesTheSoundItHolds)
+{
+    juce::WavAudioFormat wav;
+    const auto whole = encode (wav, 2, 4000, 48000.0);
+    const auto dataAt = findChunk (whole, "data");
+    ASSERT_GT (dataAt, 0u);
+    juce::MemoryBlock cut (whole.getData(), dataAt + 8 + 1000 * 4); // 1000 of its 4000 frames
+    auto claims = cut;
+    putLe32 (claims, dataAt + 4, 0x7fffffffu);
+
+    TemporaryFolder temp;
+    SampleHolder module;
+    for (const auto* bytes : { &cut, &claims })
+    {
+        const auto file = temp.folder.getChildFile (bytes == &cut ? "cut.wav" : "claims.wav");
+        ASSERT_TRUE (file.replaceWithData (bytes->getData(), bytes->getSize()));
+        EXPECT_EQ (loadSampleFile (module, file), juce::String());
+        const auto sample = module.getEmbeddedSample (nullptr);
+        ASSERT_NE (sample, nullptr);
+        EXPECT_GE (sample->getNumSamples(), 1000);
+        EXPECT_LE (sample->getNumSamples(), (int) bytes->getSize() / 4); // two 16-bit channels a frame
+        EXPECT_NEAR (sample->getSample (0, 905), 0.105f, 1e-3f);
+        EXPECT_NEAR (sample->getSample (1, 905), 0.205f, 1e-3f);
+        module.setEmbeddedSample (nullptr, 48000.0);
+    }
+}
+
+// A recording of hours (a 2.3 GB file, six and a half hours of 48 kHz mono)
+// loads its first 240 seconds: the module's limit cuts it, not its size.
+TEST (SampleFileLoading, AFileOfHoursGivesItsFirstSecondsUpToTheLimit)
+{
+    juce::WavAudioFormat wav;
+    auto head = encode (wav, 1, 2000, 48000.0);
+    const auto dataAt = findChunk (head, "data");
+    ASSERT_GT (dataAt, 0u);
+    const juce::uint32 dataBytes = 2300000000u; // even: whole 16-bit frames
+    putLe32 (head, dataAt + 4, dataBytes);
+    putLe32 (head, 4, (juce::uint32) (dataAt + 8 - 8) + dataBytes);
+
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("hours.wav");
+    ASSERT_TRUE (file.replaceWithData (head.getData(), head.getSize()));
+    {
+        // The rest of the recording: silence, held sparsely on disk.
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition ((juce::int64) dataAt + 8 + dataBytes - 1));
+        out.writeByte (0);
+    }
+    ASSERT_GT (file.getSize(), (juce::int64) 2 << 30);
+
+    SampleHolder module;
+    module.limitSeconds = 240.0;
+    EXPECT_EQ (loadSampleFile (module, file), juce::String());
+    double rate = 0.0;
+    const auto sample = module.getEmbeddedSample (&rate);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getNumSamples(), 11520000);
+    EXPECT_EQ (sample->getNumChannels(), 1);
+    EXPECT_DOUBLE_EQ (rate, 48000.0);
+    EXPECT_NEAR (sample->getSample (0, 5), 0.105f, 1e-3f);
+    EXPECT_EQ (sample->getSample (0, 5000), 0.0f);
 }
 
 TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
@@ -167,7 +235,7 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
             // Only a file that still decodes to something sane may load.
             const auto now = module.getEmbeddedSample (nullptr);
             ASSERT_NE (now, nullptr) << c.name;
-            EXPECT_LE (now->getNumSamples(), 400) << c.name;
+            EXPECT_LE (now->getNumSamples(), (int) c.data->getSize() / 4) << c.name; // no more than its bytes hold
             module.setEmbeddedSample (original, 48000.0);
             continue;
         }

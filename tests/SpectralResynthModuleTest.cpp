@@ -549,6 +549,23 @@ TEST (SpectralResynthResampler, KernelAndAntiAliasing)
         else
             EXPECT_LT (toneAmplitude (middle, folded, 44100.0), 0.5 * 1e-3); // below -60 dB
     }
+
+    // 44.1 kHz to 48 kHz: a click keeps its time (the kernel's half length
+    // is not left as a delay, which would also cut the sound's last samples
+    // off), and the sound's last sample still comes out.
+    {
+        std::vector<float> click (44100, 0.0f);
+        click[4410] = 1.0f;
+        click.back() = 1.0f;
+        const double up = 44100.0 / 48000.0;
+        std::vector<float> y ((size_t) std::ceil (44100 / up));
+        SincResampler::process (click.data(), (int) click.size(), up, y.data(), (int) y.size());
+        const auto loudest = std::max_element (y.begin(), y.begin() + 20000) - y.begin();
+        EXPECT_EQ (loudest, 4800);
+        EXPECT_NEAR (y[4800], 1.0f, 0.02f);
+        const auto lastPeak = std::max_element (y.end() - 200, y.end()) - y.begin();
+        EXPECT_NEAR ((double) lastPeak, 44099.0 / up, 1.0);
+    }
 }
 
 // A tone with harmonics 1..8 at 1/k: a tap on the third harmonic finds the

@@ -140,3 +140,23 @@ TEST (SpectrogramView, TapBelowThePictureClampsToTheLowestRow)
     view.mouseUp (below);
     EXPECT_TRUE (view.isCrosshairShown()); // until 1.5 s after release
 }
+
+// The grid follows the knobs and the size at once, before any frame has built
+// a picture: on the log axis of 20 Hz to 20 kHz over 282 rows, 1 kHz lies at
+// y = (1 - ln 50 / ln 1000) * 281 + 2, about 123.9.
+TEST (SpectrogramView, GridIsDrawnBeforeThePictureIsBuilt)
+{
+    SpectrogramViewRig rig;
+    rig.driver.set ("labels", 1.0f);
+    SpectrogramView view (rig.m);
+    view.setSize (560, 300);
+    ASSERT_FALSE (view.getImage().isValid());
+    juce::Image shot (juce::Image::RGB, 560, 300, true);
+    {
+        juce::Graphics g (shot);
+        view.paint (g);
+    }
+    const auto line = shot.getPixelAt (300, 123), beside = shot.getPixelAt (300, 121);
+    EXPECT_EQ (beside, juce::Colour (0xff0b0d10));
+    EXPECT_GT (line.getGreen(), beside.getGreen() + 10);
+}

@@ -121,22 +121,10 @@ public:
         voiceNotes[v] = -1;
     }
 
-    // The bank keeps ringing after the notes that fed it have gone (a pedal
-    // held down): the voice that runs it stays allocated while it sounds.
-    bool hasVoiceRelease() const override { return true; }
-    bool isVoiceStillSounding (int v) const override
-    {
-        return v == bankRunner && totalEnergy >= 1e-12f && getParamValue (pStrings) > 0.0f;
-    }
-
     void processVoice (int v, const StereoFrame* in, StereoFrame* out) override
     {
-        bool ranBank = false;
         if (v <= lastVoice)
-        {
             runBank (v);
-            ranBank = true;
-        }
         lastVoice = v;
 
         PianoModel::processVoice (v, in, out);
@@ -156,7 +144,7 @@ public:
         mic.write = (mic.write + 1) % ringSize;
         l = mic.lidGain * mic.leftState + directL;
         r = mic.lidGain * mic.rightState + directR;
-        if (ranBank)
+        if (v == bankRunner)
         {
             l += bankLeft;
             r += bankRight;

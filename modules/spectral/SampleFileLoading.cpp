@@ -67,26 +67,30 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         result.error = "The file's header is damaged.";
         return result;
     }
-    // JUCE's WAV reader moves through a file in a few kilobytes at a time and
-    // never gets past a frame wider than that: thousands of channels would
+    // JUCE's WAV and AIFF readers move through a file 5760 bytes at a time
+    // and never get past a frame wider than that: thousands of channels would
     // hang the read.
-    if (reader->numChannels > (unsigned) kMaxSoundFileChannels)
+    constexpr juce::int64 readerBlockBytes = 480 * 3 * 4;
+    if ((juce::int64) reader->numChannels * juce::jmax (1u, reader->bitsPerSample / 8) > readerBlockBytes)
     {
         result.error = "The file has more channels than this program reads.";
         return result;
     }
 
-    // An uncompressed file cannot hold more frames than its bytes allow.
+    // An uncompressed file cannot hold more frames than its bytes allow, so a
+    // header that claims gigabytes never gets a buffer of that size.
     juce::int64 length = reader->lengthInSamples;
     const auto formatName = reader->getFormatName();
-    if (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff"))
+    if (sourceBytes >= 0 && (formatName.containsIgnoreCase ("wav") || formatName.containsIgnoreCase ("aiff")))
     {
         const juce::int64 frameBytes = (juce::int64) reader->numChannels * juce::jmax (1u, reader->bitsPerSample / 8);
-        if (sourceBytes >= 0 && length > sourceBytes / juce::jmax<juce::int64> (1, frameBytes))
+        const juce::int64 held = sourceBytes / juce::jmax<juce::int64> (1, frameBytes);
+        if (length > held && ! limits.readWhatTheBytesHold)
         {
             result.error = "The file is damaged: its header claims more sound than it holds.";
             return result;
         }
+        length = juce::jmin (length, held);
     }
 
     const auto limitSamples = juce::jmin ((juce::int64) (limits.maxSeconds * rate), juce::jmax<juce::int64> (0, limits.maxFrames));
@@ -149,7 +153,11 @@ DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits
 
 juce::String loadSampleFile (SynthModule& module, const juce::File& file)
 {
-    auto decoded = decodeSampleFile (file, sampleLimitsFor (module));
+    // A recording cut short (its header still claims the whole) gives the
+    // sound it holds.
+    auto limits = sampleLimitsFor (module);
+    limits.readWhatTheBytesHold = true;
+    auto decoded = decodeSampleFile (file, limits);
     if (decoded.buffer == nullptr)
         return decoded.error;
     module.setEmbeddedSample (std::move (decoded.buffer), decoded.sampleRate);
@@ -168,11 +176,7 @@ void openSampleFileChooser (SynthModule& module)
             const auto file = chooser.getResult();
             if (m == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
                 return;
-            const auto error = loadSampleFile (*m, file);
-            if (error.isNotEmpty())
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load Sample",
-                                                        "Could not load " + file.getFileName() + ". " + error
-                                                            + " The module keeps its previous sample.");
+            loadSampleFile (*m, file);
         });
 }
 } // namespace brimvale

@@ -22,22 +22,27 @@ class AudioFormatManager;
 
 namespace brimvale
 {
-// Files of more channels are refused.
+// A bound on a file's channels that some readers of the program keep.
 constexpr int kMaxSoundFileChannels = 64;
-
-struct SampleDecodeLimits
-{
-    double maxSeconds = 240.0;
-    juce::int64 maxFileBytes = (juce::int64) 2 << 30; // 2 GiB
-    juce::int64 maxBufferBytes = (juce::int64) 1 << 30; // decoded float data, all channels
-    int maxChannels = 2; // a file of more channels gives its first ones
-    // Frames decoded at most, whatever the rate; a longer file gives its start.
-    juce::int64 maxFrames = std::numeric_limits<int>::max();
-};
 
 // The memory this computer has, in bytes: the one bound of a sound or a
 // render that has no length limit of its own.
 juce::int64 machineMemoryBytes();
+
+struct SampleDecodeLimits
+{
+    double maxSeconds = 240.0;
+    // The reader streams the file, so its size alone bounds nothing.
+    juce::int64 maxFileBytes = std::numeric_limits<juce::int64>::max();
+    // Decoded float data, all channels: only what the computer cannot hold.
+    juce::int64 maxBufferBytes = machineMemoryBytes();
+    int maxChannels = 2; // a file of more channels gives its first ones
+    // Frames decoded at most, whatever the rate; a longer file gives its start.
+    juce::int64 maxFrames = std::numeric_limits<int>::max();
+    // An uncompressed file whose header claims more frames than its bytes
+    // hold: refused as damaged, or (true) read for the frames it holds.
+    bool readWhatTheBytesHold = false;
+};
 
 // Limits of a sound with no length limit of its own: any file whose decoded
 // samples (of up to `channels` channels) fit the computer's memory.
@@ -68,10 +73,12 @@ DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits
 SampleDecodeLimits sampleLimitsFor (const SynthModule& module);
 
 // Reads `file` into the module's embedded sample. On failure the module keeps
-// the sample it had and the returned text says why; empty on success.
+// the sample it had and the returned text says why (for callers and tests;
+// the chooser shows nothing); empty on success.
 juce::String loadSampleFile (SynthModule& module, const juce::File& file);
 
 // Opens the module's "Load Sample" chooser (replacing any open one). The
-// chosen file is loaded if the module still exists; a failure is shown.
+// chosen file is loaded if the module still exists; a file that cannot be
+// read changes nothing, without a message.
 void openSampleFileChooser (SynthModule& module);
 } // namespace brimvale

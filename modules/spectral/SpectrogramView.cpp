@@ -39,18 +39,62 @@ SpectrogramView::SpectrogramView (ReassignedSpectrogramModule& m) : module (&m)
     startTimer (33);
 }
 
-float SpectrogramView::rowToHz (float r) const noexcept
+// A frequency axis over R rows: row 0 is fMax, row R - 1 is fMin.
+struct SpectrogramAxis
 {
-    const float c = 1.0f - r / (float) std::max (1, basisR - 1);
-    return basisLog ? basisMin * std::pow (basisMax / basisMin, c) : basisMin + (basisMax - basisMin) * c;
-}
+    float fMin, fMax;
+    bool log;
+    int R;
 
-float SpectrogramView::hzToRow (float f) const noexcept
+    float rowToHz (float r) const noexcept
+    {
+        const float c = 1.0f - r / (float) std::max (1, R - 1);
+        return log ? fMin * std::pow (fMax / fMin, c) : fMin + (fMax - fMin) * c;
+    }
+
+    float fraction (float f) const noexcept
+    {
+        return log ? std::log (std::max (f, 1.0f) / fMin) / std::log (fMax / fMin) : (f - fMin) / (fMax - fMin);
+    }
+
+    float hzToRow (float f) const noexcept { return (float) (R - 1) * (1.0f - fraction (f)); }
+
+    std::vector<float> gridLines() const
+    {
+        std::vector<float> lines;
+        if (log)
+        {
+            for (float decade = 10.0f; decade <= 50000.0f; decade *= 10.0f)
+                for (float m : { 1.0f, 2.0f, 5.0f })
+                    if (decade * m <= 50000.0f)
+                        lines.push_back (decade * m);
+            return lines;
+        }
+        const float s = (fMax - fMin) / 6.0f;
+        const float p = std::pow (10.0f, std::floor (std::log10 (s)));
+        const float step = s / p < 2.0f ? p : (s / p < 5.0f ? 2.0f * p : 5.0f * p);
+        for (float f = std::ceil (fMin / step) * step; f <= fMax; f += step)
+            lines.push_back (f);
+        return lines;
+    }
+};
+
+namespace
 {
-    const float u = basisLog ? std::log (std::max (f, 1.0f) / basisMin) / std::log (basisMax / basisMin)
-                             : (f - basisMin) / (basisMax - basisMin);
-    return (float) (basisR - 1) * (1.0f - u);
+// The axis the knobs ask for, over the rows of a view of `height` pixels.
+SpectrogramAxis axisOf (const ReassignedSpectrogramModule& m, int height)
+{
+    const float low = m.knobs[M::pLow], high = m.knobs[M::pHigh];
+    const float fMin = std::max (1.0f, std::min (low, high));
+    return { fMin, std::max (std::max (low, high), fMin + 1.0f), m.knobs[M::pScale] < 0.5f, std::max (0, height - 18) };
 }
+} // namespace
+
+SpectrogramAxis SpectrogramView::basisAxis() const noexcept { return { basisMin, basisMax, basisLog, basisR }; }
+
+float SpectrogramView::rowToHz (float r) const noexcept { return basisAxis().rowToHz (r); }
+
+float SpectrogramView::hzToRow (float f) const noexcept { return basisAxis().hzToRow (f); }
 
 float SpectrogramView::brightness (float level) const noexcept
 {
@@ -82,24 +126,7 @@ float SpectrogramView::rowLevel (const float* s, int n, double h, int row) const
     return any ? level : -200.0f;
 }
 
-std::vector<float> SpectrogramView::gridLines() const
-{
-    std::vector<float> lines;
-    if (basisLog)
-    {
-        for (float decade = 10.0f; decade <= 50000.0f; decade *= 10.0f)
-            for (float m : { 1.0f, 2.0f, 5.0f })
-                if (decade * m <= 50000.0f)
-                    lines.push_back (decade * m);
-        return lines;
-    }
-    const float s = (basisMax - basisMin) / 6.0f;
-    const float p = std::pow (10.0f, std::floor (std::log10 (s)));
-    const float step = s / p < 2.0f ? p : (s / p < 5.0f ? 2.0f * p : 5.0f * p);
-    for (float f = std::ceil (basisMin / step) * step; f <= basisMax; f += step)
-        lines.push_back (f);
-    return lines;
-}
+std::vector<float> SpectrogramView::gridLines() const { return basisAxis().gridLines(); }
 
 void SpectrogramView::timerCallback()
 {
@@ -121,10 +148,9 @@ int SpectrogramView::takeFrames()
     if (W < 4 || R < 4)
         return 0;
 
-    const float low = m->knobs[M::pLow], high = m->knobs[M::pHigh];
-    const float fMin = std::max (1.0f, std::min (low, high));
-    const float fMax = std::max (std::max (low, high), fMin + 1.0f);
-    const bool logAxis = m->knobs[M::pScale] < 0.5f;
+    const auto axis = axisOf (*m, getHeight());
+    const float fMin = axis.fMin, fMax = axis.fMax;
+    const bool logAxis = axis.log;
     const int generation = m->generation.load();
     if (! image.isValid() || fMin != basisMin || fMax != basisMax || logAxis != basisLog || W != basisW || R != basisR
         || generation != basisGeneration)
@@ -298,8 +324,11 @@ void SpectrogramView::paint (juce::Graphics& g)
     if (m == nullptr)
         return;
     const int width = getWidth(), height = getHeight();
-    const int W = basisW, R = basisR;
-    const bool haveImage = image.isValid() && W == std::max (0, width - 4) && R == std::max (0, height - 18);
+    const int W = std::max (0, width - 4), R = std::max (0, height - 18);
+    const bool haveImage = image.isValid() && W == basisW && R == basisR;
+    // The grid, the envelopes and the read-out follow the knobs and the size
+    // now, also before a picture has been built for them.
+    const auto axis = axisOf (*m, height);
 
     if (haveImage)
     {
@@ -313,7 +342,7 @@ void SpectrogramView::paint (juce::Graphics& g)
     const float knobGain = m->knobs[M::pGain], knobRange = std::max (m->knobs[M::pRange], 1.0f);
     const bool deltaOn = m->knobs[M::pDelta] > 0.5f;
 
-    if (haveImage && m->knobs[M::pEnvelope] > 0.5f)
+    if (m->knobs[M::pEnvelope] > 0.5f)
         for (int layer = 0; layer < 3; ++layer)
         {
             const auto& env = envelopes[(size_t) layer];
@@ -341,11 +370,10 @@ void SpectrogramView::paint (juce::Graphics& g)
         }
 
     g.setFont (juce::Font (9.5f));
-    if (haveImage && m->knobs[M::pLabels] > 0.5f)
-        for (float f : gridLines())
+    if (m->knobs[M::pLabels] > 0.5f)
+        for (float f : axis.gridLines())
         {
-            const float u = basisLog ? std::log (std::max (f, 1.0f) / basisMin) / std::log (basisMax / basisMin)
-                                     : (f - basisMin) / (basisMax - basisMin);
+            const float u = axis.fraction (f);
             const float y = (1.0f - u) * (float) (R - 1) + 2.0f;
             if (y < 6.0f || y > (float) (R - 2))
                 continue;
@@ -380,11 +408,11 @@ void SpectrogramView::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 115));
     g.drawText (rangeText, x, y0, std::max (0, available), S, juce::Justification::centredRight, false);
 
-    if (crosshairShown && haveImage)
+    if (crosshairShown)
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 153));
         g.fillRect (2, (int) crosshairY, W, 1);
-        const float f = rowToHz (crosshairY - 2.0f);
+        const float f = axis.rowToHz (crosshairY - 2.0f);
         const auto text = formatFrequency (f) + "  " + noteNameOf (f);
         const int boxW = std::min (W, 150), boxH = std::min (R, 18);
         const int bx = juce::jlimit (2, std::max (0, width - 154) + 2, (int) crosshairX - 75);

@@ -10,6 +10,8 @@
 
 namespace brimvale::spectral
 {
+struct SpectrogramAxis;
+
 // "A4", "A4 +12 ct", "C#3 -5 ct"; empty at 0 Hz or below.
 juce::String noteNameOf (float hz);
 
@@ -46,6 +48,7 @@ private:
     void renderFrame (const SpectrogramFrame& frame);
     void deposit (int column, int row, float weight, const float* colour) noexcept;
     void showCrosshair (juce::Point<float> at);
+    SpectrogramAxis basisAxis() const noexcept;
 
     juce::WeakReference<SynthModule> module;
     juce::Image image;
