@@ -249,6 +249,15 @@ TEST (LumaroRandomValues, SameSeedSameTableAndUnusedTablesAreReleased)
     EXPECT_TRUE (rebuilt->data()[0].allEqual (firstValue));
     EXPECT_TRUE (rebuilt->data()[RandomValues::kSize - 1].allEqual (lastValue));
 
+    // Building a table moves the shared seed counter on by one, as making any
+    // generator does; handing out a table already built does not.
+    RandomGenerator::resetSeedCounter (500);
+    auto fresh = RandomValues::getForSeed (424242);
+    EXPECT_EQ (RandomGenerator::takeSeed(), 501u);
+    auto same = RandomValues::getForSeed (424242);
+    EXPECT_EQ (same.get(), fresh.get());
+    EXPECT_EQ (RandomGenerator::takeSeed(), 502u);
+
     // Rolling seeds through a holder keeps at most a couple of tables alive.
     const int before = RandomValues::numCachedTables();
     {
