@@ -108,7 +108,6 @@ private:
     int fadeSamples = 1;
     __m128i fadeCounters = _mm_setzero_si128();
     long framesRendered = 0;
-    bool reloadAll = false;
 
     std::unique_ptr<float[]> banks;
     const float* currentFrames[kSlots];
