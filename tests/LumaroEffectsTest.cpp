@@ -695,3 +695,27 @@ TEST (LumaroEqualizer, EachBandsModeSwitchesItsFilter)
         EXPECT_LE (db, c.highestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
     }
 }
+
+// The equalizer's filters lower no drive as their resonance rises: at full
+// resonance a cut band or the notch passes a tone far from its cutoff at its
+// own level.
+TEST (LumaroEqualizer, FullResonanceLeavesTheLevelAwayFromTheCutoff)
+{
+    const struct
+    {
+        const char* band;
+        float hz;
+    } cases[] = { { "low", 2000.0f }, { "band", 100.0f }, { "high", 200.0f } };
+    for (const auto& c : cases)
+    {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set (std::string ("eq_") + c.band + "_mode", 1.0f);
+        rig.set (std::string ("eq_") + c.band + "_resonance", 1.0f);
+        std::vector<float> tone ((size_t) 44100);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * c.hz * (float) i / 44100.0f);
+        rig.run (tone);
+        const double db = 10.0 * std::log10 (energy (rig.outLeft, 22050, 44100) / energy (tone, 22050, 44100));
+        EXPECT_NEAR (db, 0.0, 0.5) << c.band << " at " << c.hz << " Hz";
+    }
+}
