@@ -246,6 +246,32 @@ TEST (LumaroSynthOscillator, AFrameCountChangeSilencesTheVoicesUntilTheirNextReg
     }
 }
 
+// Rows that come back into use play silence, fading to it from the cycle
+// they last faded from, until their voice's next regeneration.
+TEST (LumaroSynthOscillator, RowsComingIntoUseFadeToSilenceUntilTheirNextCycles)
+{
+    OscillatorRig rig (tableOf (sawSample));
+    rig.set (SynthOscillator::kUnisonVoices, 4.0f);
+    rig.block (128, true, false);
+    playBlocks (rig, 10);
+    rig.set (SynthOscillator::kUnisonVoices, 2.0f);
+    playBlocks (rig, 10);
+    // Step to just after a regeneration, so that none falls in the next sample.
+    const int fade = rig.osc->getFadeSamples();
+    for (int i = 0; i < 2 * fade && rig.osc->getFadeCounter (0) > 8; ++i)
+        rig.block (1);
+    ASSERT_LE (rig.osc->getFadeCounter (0), 8);
+    rig.set (SynthOscillator::kUnisonVoices, 4.0f);
+    rig.block (1);
+    const float* silent = FrameRender::silentFrame();
+    for (int l = 0; l < 2; ++l)
+    {
+        EXPECT_EQ (rig.osc->getSlotCycle (4 + l, false), silent) << "row 1 lane " << l << " plays silence";
+        EXPECT_NE (rig.osc->getSlotCycle (4 + l, true), silent) << "row 1 lane " << l << " fades from its old cycle";
+        EXPECT_NE (rig.osc->getSlotCycle (l, false), silent) << "row 0 lane " << l << " keeps playing";
+    }
+}
+
 // Frame-count changes on another thread under eight notes keep every value
 // finite, and once they stop every voice sounds again within two crossfades.
 TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesStayFiniteAndSoundAgain)

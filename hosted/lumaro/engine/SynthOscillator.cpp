@@ -227,13 +227,11 @@ void SynthOscillator::process (int numSamples)
     const int oldPairs = renderedVoices / 2;
     unisonVoices = toRoundedIndex (inputValue (kUnisonVoices)[0], 1, kMaxUnison);
     renderedVoices = (unisonVoices + 1) & ~1;
-    // Rows coming into use are silent until their voice's next regeneration
-    // (at most one crossfade away), which fades their cycles in.
+    // Rows coming into use fade to silence from the cycle they last faded
+    // from, until their voice's next regeneration (at most one crossfade
+    // away) fades their new cycles in.
     for (int k = oldPairs; k < renderedVoices / 2; ++k)
-    {
-        setSlotFrames (k, FrameRender::silentFrame(), true);
         setSlotFrames (k, FrameRender::silentFrame(), false);
-    }
 
     morphType = toRoundedIndex (inputValue (kSpectralMorphType)[0], 0, 16);
     distortionType = toRoundedIndex (inputValue (kDistortionType)[0], 0, 13);

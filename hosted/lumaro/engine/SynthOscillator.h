@@ -67,6 +67,8 @@ public:
     int getUnisonVoices() const { return unisonVoices; }
     int getFadeSamples() const { return fadeSamples; }
     int getFadeCounter (int lane) const;
+    // The cycle a slot (4 x row + lane) plays now, or the one it fades from.
+    const float* getSlotCycle (int slot, bool previous) const { return (previous ? lastFrames : currentFrames)[slot & 31]; }
     long getFramesRendered() const { return framesRendered; }
     std::shared_ptr<const RandomValues> getRandomValues() const { return randomValues->get(); }
     poly_float getDetuneRatio (int pair) const { return detuneRatios[pair & 7]; }
