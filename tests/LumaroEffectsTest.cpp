@@ -696,6 +696,27 @@ TEST (LumaroEqualizer, EachBandsModeSwitchesItsFilter)
     }
 }
 
+// Switching the equalizer on clears its filters: a ringing low cut falls
+// silent at once, where left running it rings on.
+TEST (LumaroEqualizer, SwitchingOnClearsTheRingingFilters)
+{
+    for (bool switchOn : { false, true })
+    {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set ("eq_low_mode", 1.0f);
+        rig.set ("eq_low_resonance", 1.0f);
+        rig.run (impulse (64));
+        if (switchOn)
+            rig.module.setEnabled (true);
+        rig.silence (4410);
+        const double tail = energy (rig.outLeft, 0, rig.outLeft.size());
+        if (switchOn)
+            EXPECT_EQ (tail, 0.0);
+        else
+            EXPECT_GT (tail, 1.0e-6);
+    }
+}
+
 // The equalizer's filters lower no drive as their resonance rises: at full
 // resonance a cut band or the notch passes a tone far from its cutoff at its
 // own level.
