@@ -277,6 +277,72 @@ TEST (LumaroDelayEffect, FrequencyTwoEchoesAtFourHertz)
     }
 }
 
+// At the default mix of 0.3334 the dry weight is about cos 30 degrees and the
+// wet one about sin 30 degrees (equal power); switching the effect off and on
+// or changing the oversampling drops the echoes that were still to come.
+TEST (LumaroDelayEffect, DefaultMixIsEqualPowerAndOffOrResamplingDropsPendingEchoes)
+{
+    const int rate = 44100;
+    auto make = [] (EffectRig<DelayModule>& rig) {
+        rig.set ("delay_sync", 0.0f);
+        rig.set ("delay_frequency", 2.0f); // 4 Hz: an echo 11025 samples on
+        rig.set ("delay_feedback", 0.0f);
+        rig.silence (8192);                // the period settles on its target
+    };
+    {
+        EffectRig<DelayModule> rig (rate, (const Output*) &Processor::nullOutput());
+        make (rig);
+        // 100 Hz repeats every 441 samples, so the echo lands in phase.
+        std::vector<float> tone ((size_t) rate / 2);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * 100.0f * (float) i / (float) rate);
+        rig.run (tone);
+        auto peak = [&rig] (size_t from, size_t to) {
+            float p = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                p = std::max (p, std::abs (rig.outLeft[i]));
+            return p;
+        };
+        const float dry = peak (2000, 11000) / 0.25f;
+        const float dryAndWet = peak (12000, 22000) / 0.25f;
+        EXPECT_NEAR (dry, 0.8660f, 0.003f) << "cos 30 degrees";
+        // The feedback band's 1 Hz high pass still settles on the tone's start.
+        EXPECT_NEAR (dryAndWet - dry, 0.5f, 0.01f) << "sin 30 degrees";
+    }
+
+    struct Case
+    {
+        const char* what;
+        bool switchOffAndOn, resample;
+        bool echoes;
+    };
+    const Case cases[] = {
+        { "left running", false, false, true },
+        { "switched off and on", true, false, false },
+        { "oversampling changed", false, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        EffectRig<DelayModule> rig (rate, (const Output*) &Processor::nullOutput());
+        make (rig);
+        rig.set ("delay_dry_wet", 1.0f);
+        rig.run (impulse (2048));
+        if (c.switchOffAndOn)
+        {
+            rig.module.setEnabled (false);
+            rig.module.setEnabled (true);
+        }
+        if (c.resample)
+            rig.module.setOversampleAmount (2);
+        rig.silence (rate); // the echo was due 11025 samples after the impulse
+        const double echo = energy (rig.outLeft, 0, rig.outLeft.size());
+        if (c.echoes)
+            EXPECT_GT (echo, 0.1) << c.what;
+        else
+            EXPECT_LT (echo, 1.0e-3) << c.what;
+    }
+}
+
 TEST (LumaroFlanger, CentreSixtyFourIsAboutThreeMillisecondsAtEveryRate)
 {
     for (int rate : { 44100, 48000, 96000 })
@@ -627,5 +693,50 @@ TEST (LumaroEqualizer, EachBandsModeSwitchesItsFilter)
         const double db = levelDb (c.band, c.mode, c.gain, c.hz);
         EXPECT_GE (db, c.lowestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
         EXPECT_LE (db, c.highestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
+    }
+}
+
+// Switching the equalizer on clears its filters: a ringing low cut falls
+// silent at once, where left running it rings on.
+TEST (LumaroEqualizer, SwitchingOnClearsTheRingingFilters)
+{
+    for (bool switchOn : { false, true })
+    {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set ("eq_low_mode", 1.0f);
+        rig.set ("eq_low_resonance", 1.0f);
+        rig.run (impulse (64));
+        if (switchOn)
+            rig.module.setEnabled (true);
+        rig.silence (4410);
+        const double tail = energy (rig.outLeft, 0, rig.outLeft.size());
+        if (switchOn)
+            EXPECT_EQ (tail, 0.0);
+        else
+            EXPECT_GT (tail, 1.0e-6);
+    }
+}
+
+// The equalizer's filters lower no drive as their resonance rises: at full
+// resonance a cut band or the notch passes a tone far from its cutoff at its
+// own level.
+TEST (LumaroEqualizer, FullResonanceLeavesTheLevelAwayFromTheCutoff)
+{
+    const struct
+    {
+        const char* band;
+        float hz;
+    } cases[] = { { "low", 2000.0f }, { "band", 100.0f }, { "high", 200.0f } };
+    for (const auto& c : cases)
+    {
+        EffectRig<EqualizerModule> rig (44100);
+        rig.set (std::string ("eq_") + c.band + "_mode", 1.0f);
+        rig.set (std::string ("eq_") + c.band + "_resonance", 1.0f);
+        std::vector<float> tone ((size_t) 44100);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * c.hz * (float) i / 44100.0f);
+        rig.run (tone);
+        const double db = 10.0 * std::log10 (energy (rig.outLeft, 22050, 44100) / energy (tone, 22050, 44100));
+        EXPECT_NEAR (db, 0.0, 0.5) << c.band << " at " << c.hz << " Hz";
     }
 }

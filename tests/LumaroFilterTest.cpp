@@ -347,12 +347,20 @@ TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
     }
 }
 
-// Every comb style rings at the cutoff's pitch: the negative flange's
-// inverted loop reads half a period back.
-TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
+// Every comb style delays by one period of the cutoff: the comb and the
+// positive flange ring at the cutoff's pitch, the negative flange's inverted
+// loop at the odd harmonics of half of it.
+TEST (LumaroFilters, EveryCombStyleDelaysByOnePeriodOfTheCutoff)
 {
-    for (float style : { 0.0f, 1.0f, 2.0f })
+    const double f0 = frequencyOfNote (60.0);
+    const struct
     {
+        float style;
+        double peak, valley;
+    } cases[] = { { 0.0f, f0, 1.5 * f0 }, { 1.0f, f0, 1.5 * f0 }, { 2.0f, 0.5 * f0, f0 }, { 2.0f, 1.5 * f0, 2.0 * f0 } };
+    for (const auto& c : cases)
+    {
+        const float style = c.style;
         SCOPED_TRACE (style);
         CombFilter comb (25000);
         FilterRig rig (comb);
@@ -362,19 +370,17 @@ TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
         rig.set (kFilterBlend, 1.0f);
         rig.set (kFilterTranspose, 48.0f);
         const auto spectrum = powerSpectrum (rig.run (FilterRig::noise (1 << 16)), 4096);
-        const double f0 = frequencyOfNote (60.0);
-        // The fundamental stands above the valley half a harmonic above it.
-        EXPECT_GT (bandDb (spectrum, f0), bandDb (spectrum, 1.5 * f0) + 6.0);
+        // The resonance stands above the valley half a harmonic above it.
+        EXPECT_GT (bandDb (spectrum, c.peak), bandDb (spectrum, c.valley) + 6.0) << c.peak;
     }
 }
 
 // A cutoff far above the rate's reach stops every comb at its shortest
-// period: the highest pitch, 0.4535 of the rate (2.205 samples), and four
-// samples for the negative flange, which reads half a period back; the
-// loop stays finite.
+// period: the highest pitch, 0.4535 of the rate (2.205 samples), for every
+// style alike; the loop stays finite.
 TEST (LumaroFilters, CombPeriodsStopAtTheirShortestAboveTheRatesReach)
 {
-    for (auto [style, shortest] : { std::pair { 0.0f, 2.205f }, { 1.0f, 2.205f }, { 2.0f, 4.0f }, { 5.0f, 4.0f } })
+    for (auto [style, shortest] : { std::pair { 0.0f, 2.205f }, { 1.0f, 2.205f }, { 2.0f, 2.205f }, { 5.0f, 2.205f } })
     {
         SCOPED_TRACE (style);
         CombFilter comb (25000);

@@ -126,6 +126,27 @@ TEST (LumaroLfo, NoteBehavioursAtControlRate)
     }
 }
 
+// The phase status carries the low four bits of the rounded note id plus one
+// in its whole part, whatever the count has reached.
+TEST (LumaroLfo, StatusCarriesTheLowFourBitsOfTheNoteId)
+{
+    const struct
+    {
+        float noteId, whole;
+    } cases[] = { { 0.0f, 1.0f },  { 5.0f, 6.0f },   { 15.0f, 16.0f },      { 16.0f, 1.0f },
+                  { 17.6f, 3.0f }, { -1.0f, 16.0f }, { 3000003.0f, 4.0f }, { 10000001.0f, 2.0f } };
+    for (const auto& c : cases)
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, 10.0f);
+        rig.set (SynthLfo::kSyncType, 9.0f); // reads position 0: the status is the whole part alone
+        rig.set (SynthLfo::kNoteCount, c.noteId);
+        rig.fire (2.0f);
+        rig.block();
+        EXPECT_FLOAT_EQ (rig.status(), c.whole) << "note id " << c.noteId;
+    }
+}
+
 TEST (LumaroLfo, DelayHoldsTheOffsetAndFadeRamps)
 {
     LfoRig rig;

@@ -108,10 +108,12 @@ TEST (LumaroEnvelope, StageTimesAndShapes)
     for (int b = 0; b < 5; ++b)
         kill.block();
     ASSERT_NEAR (kill.block().back(), 0.5f, 1e-4f);
-    for (float stray : { 0.0f, 3.0f, 99.0f, NAN })
+    // The idle state and a stage number with no stage hold the value they
+    // were entered from; a value that is not a number is no event.
+    for (float stray : { 0.0f, 99.0f, NAN })
     {
         kill.fire (stray, 0);
-        EXPECT_NEAR (kill.block().back(), 0.5f, 1e-4f) << "only note on, note off and kill move the envelope: " << stray;
+        EXPECT_NEAR (kill.block().back(), 0.5f, 1e-4f) << stray;
     }
     kill.fire (6.0f, 0);
     std::vector<float> fade;
@@ -168,6 +170,47 @@ TEST (LumaroEnvelope, ControlRateFollowsTheSameStages)
     EXPECT_NEAR (v, 0.5f, 1e-4f);
     rig.set (Envelope::kSustain, 3.0f);
     EXPECT_EQ (rig.block()[0], 1.0f) << "a sustain above 1 gives a clamped value";
+}
+
+// A trigger enters the stage its value names: 1 the delay even without a
+// delay time, 3 the hold, 4 the decay, 0 the idle state; 2 enters the delay
+// only when there is one.
+TEST (LumaroEnvelope, ATriggerEntersTheStageItsValueNames)
+{
+    const struct
+    {
+        float event, delay;
+        float stage, value;
+    } cases[] = {
+        { 0.0f, 0.0f, 0.0f, 0.0f },   // idle: 0
+        { 1.0f, 0.0f, 2.0f, 0.0f },   // delay: 0 at control rate, over at once (status 1 + phase 1)
+        { 2.0f, 0.0f, 2.0f, -1.0f },  // attack (value rising, not checked)
+        { 2.0f, 0.5f, 1.0f, 0.0f },   // a note on with a delay time waits in the delay
+        { 3.0f, 0.0f, 3.0f, 1.0f },   // hold: 1
+        { 4.0f, 0.0f, 4.0f, -1.0f },  // decay from 1 towards the sustain
+        { 5.0f, 0.0f, 5.0f, -1.0f },  // release
+        { 6.0f, 0.0f, 6.0f, -1.0f },  // kill
+    };
+    for (const auto& c : cases)
+    {
+        EnvelopeRig rig (true);
+        rig.set (Envelope::kDelay, c.delay);
+        rig.set (Envelope::kHold, 1.0f);
+        rig.set (Envelope::kDecay, 1.0f);
+        rig.set (Envelope::kRelease, 1.0f);
+        rig.fire (c.event, 0);
+        const float value = rig.block (64)[0];
+        // One block of 64 samples at 48 kHz moves the phase on by at most 64 / 48000 of a second's stage.
+        EXPECT_GE (rig.phaseStatus(), c.stage) << "event " << c.event;
+        EXPECT_LT (rig.phaseStatus(), c.stage + 0.5f) << "event " << c.event;
+        if (c.value >= 0.0f)
+            EXPECT_FLOAT_EQ (value, c.value) << "event " << c.event;
+    }
+    // The decay starts from 1.
+    EnvelopeRig rig (true);
+    rig.set (Envelope::kDecay, 1.0f);
+    rig.fire (4.0f, 0);
+    EXPECT_NEAR (rig.block (64)[0], 1.0f, 0.01f);
 }
 
 TEST (LumaroEnvelope, NonFiniteControlsKeepTheOutputFinite)
@@ -248,6 +291,15 @@ TEST (LumaroRandomValues, SameSeedSameTableAndUnusedTablesAreReleased)
     auto rebuilt = RandomValues::getForSeed (4);
     EXPECT_TRUE (rebuilt->data()[0].allEqual (firstValue));
     EXPECT_TRUE (rebuilt->data()[RandomValues::kSize - 1].allEqual (lastValue));
+
+    // Building a table moves the shared seed counter on by one, as making any
+    // generator does; handing out a table already built does not.
+    RandomGenerator::resetSeedCounter (500);
+    auto fresh = RandomValues::getForSeed (424242);
+    EXPECT_EQ (RandomGenerator::takeSeed(), 501u);
+    auto same = RandomValues::getForSeed (424242);
+    EXPECT_EQ (same.get(), fresh.get());
+    EXPECT_EQ (RandomGenerator::takeSeed(), 502u);
 
     // Rolling seeds through a holder keeps at most a couple of tables alive.
     const int before = RandomValues::numCachedTables();

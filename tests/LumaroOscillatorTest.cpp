@@ -91,8 +91,8 @@ TEST (LumaroFrameRender, HostileFrequenciesGiveALimitWithoutUndefinedConversions
     struct Case { float cyclesPerSample; int multiplier; int expected; };
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        // A voice standing still keeps all 1024 harmonics.
-        { 0.0f, 1, 1024 }, { -0.01f, 1, 1024 }, { nan, 1, 0 }, { inf, 1, 0 }, { -inf, 2, 0 },
+        // A voice standing still (a negative frequency counts as 0) keeps none.
+        { 0.0f, 1, 0 }, { -0.01f, 1, 0 }, { -0.0f, 4, 0 }, { nan, 1, 0 }, { inf, 1, 0 }, { -inf, 2, 0 },
         { 1e-30f, 1, 1024 }, { 0.5f, 1, 1 }, { 0.25f, 1, 2 }, { 0.25f, 0, 2 }, { 0.25f, 2, 1 }, { 0.9f, 1, 0 },
     };
     for (const Case& c : cases)

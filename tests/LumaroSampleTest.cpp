@@ -198,6 +198,33 @@ TEST (LumaroSample, HostileJsonIsRefusedAndTheOldSampleKept)
 // The stored length is the length loaded (a mono one up to its cap):
 // samples the text does not hold are 0, samples it holds beyond the length
 // are ignored. Every rate is kept.
+// An invalid character ends the decoding where it stands: every sample the
+// characters before it make whole is kept, the rest stay 0; a text without
+// its padding keeps all it holds.
+TEST (LumaroSample, Base64DecodingEndsAtAnInvalidCharacter)
+{
+    // 1000, 2000, 3000 as 16-bit little-endian PCM is "6APQB7gL"; "6A" alone
+    // makes one whole byte, 0xE8 (232).
+    const struct
+    {
+        const char* text;
+        int16_t first, second, third;
+    } cases[] = {
+        { "6APQB7gL", 1000, 2000, 3000 }, { "6APQB7!gL", 1000, 2000, 0 }, { "6APQBw==", 1000, 2000, 0 },
+        { "6APQBw", 1000, 2000, 0 },      { "6AP", 1000, 0, 0 },           { "6A\nPQB7gL", 232, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        Sample s;
+        std::string error;
+        ASSERT_TRUE (s.jsonToState ({ { "length", 3 }, { "sample_rate", 44100 }, { "samples", c.text } }, &error)) << error;
+        ASSERT_EQ (s.getLength(), 3);
+        EXPECT_NEAR (s.getChannel (0)[0], (float) c.first / 32767.0f, 1e-6f) << c.text;
+        EXPECT_NEAR (s.getChannel (0)[1], (float) c.second / 32767.0f, 1e-6f) << c.text;
+        EXPECT_NEAR (s.getChannel (0)[2], (float) c.third / 32767.0f, 1e-6f) << c.text;
+    }
+}
+
 TEST (LumaroSample, JsonLengthsAreKeptAndWhatTheTextLacksIsSilence)
 {
     const std::vector<int16_t> three = { 100, 200, 300 };

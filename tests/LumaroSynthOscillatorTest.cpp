@@ -193,7 +193,88 @@ TEST (LumaroSynthOscillator, EveryDistortionModeAndMorphRendersFinite)
     }
 }
 
-TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
+// Lanes 0 to 3 of `blocks` blocks of 128 samples of output 0.
+static std::vector<poly_float> playBlocks (OscillatorRig& rig, int blocks)
+{
+    std::vector<poly_float> out;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const poly_float* x = rig.block (128);
+        out.insert (out.end(), x, x + 128);
+    }
+    return out;
+}
+
+// A rebuild that changes the frame count silences every slot until its
+// voice's next regeneration, at most one crossfade later, which fades the new
+// table's cycles in: nothing of the old table is heard after it.
+TEST (LumaroSynthOscillator, AFrameCountChangeSilencesTheVoicesUntilTheirNextRegeneration)
+{
+    auto table = tableOf (sawSample);
+    OscillatorRig rig (table);
+    rig.setActive (true, true);
+    rig.set (SynthOscillator::kUnisonVoices, 2.0f);
+    rig.set (SynthOscillator::kWaveFrame, 256.0f);
+    rig.block (128, true, true);
+    playBlocks (rig, 20);
+    const int fade = rig.osc->getFadeSamples();
+
+    table->setFrameCount (3);
+    for (int f = 0; f < 3; ++f)
+    {
+        brvl_lumaro::WaveFrame w;
+        w.index = f;
+        for (int n = 0; n < 2048; ++n)
+            w.samples[(size_t) n] = sawSample (n, 0);
+        w.toFrequencyDomain();
+        table->storeFrame (w);
+    }
+    table->finishFrames (0.0f);
+
+    const auto out = playBlocks (rig, (3 * fade) / 128 + 2);
+    for (int l = 0; l < 4; ++l)
+    {
+        size_t silent = 0;
+        while (silent < out.size() && out[silent][l] == 0.0f)
+            ++silent;
+        EXPECT_GE (silent, 1u) << "lane " << l << ": the old cycles are not heard again";
+        EXPECT_LE (silent, (size_t) fade) << "lane " << l << ": silent only until the next regeneration";
+        float loudest = 0.0f;
+        for (size_t i = silent; i < std::min (out.size(), silent + 2 * (size_t) fade); ++i)
+            loudest = std::max (loudest, std::abs (out[i][l]));
+        EXPECT_GT (loudest, 0.3f) << "lane " << l << ": the new table fades in";
+    }
+}
+
+// Rows that come back into use play silence, fading to it from the cycle
+// they last faded from, until their voice's next regeneration.
+TEST (LumaroSynthOscillator, RowsComingIntoUseFadeToSilenceUntilTheirNextCycles)
+{
+    OscillatorRig rig (tableOf (sawSample));
+    rig.set (SynthOscillator::kUnisonVoices, 4.0f);
+    rig.block (128, true, false);
+    playBlocks (rig, 10);
+    rig.set (SynthOscillator::kUnisonVoices, 2.0f);
+    playBlocks (rig, 10);
+    // Step to just after a regeneration, so that none falls in the next sample.
+    const int fade = rig.osc->getFadeSamples();
+    for (int i = 0; i < 2 * fade && rig.osc->getFadeCounter (0) > 8; ++i)
+        rig.block (1);
+    ASSERT_LE (rig.osc->getFadeCounter (0), 8);
+    rig.set (SynthOscillator::kUnisonVoices, 4.0f);
+    rig.block (1);
+    const float* silent = FrameRender::silentFrame();
+    for (int l = 0; l < 2; ++l)
+    {
+        EXPECT_EQ (rig.osc->getSlotCycle (4 + l, false), silent) << "row 1 lane " << l << " plays silence";
+        EXPECT_NE (rig.osc->getSlotCycle (4 + l, true), silent) << "row 1 lane " << l << " fades from its old cycle";
+        EXPECT_NE (rig.osc->getSlotCycle (l, false), silent) << "row 0 lane " << l << " keeps playing";
+    }
+}
+
+// Frame-count changes on another thread under eight notes keep every value
+// finite, and once they stop every voice sounds again within two crossfades.
+TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesStayFiniteAndSoundAgain)
 {
     auto table = tableOf (sawSample);
     OscillatorRig rig (table);
@@ -226,11 +307,7 @@ TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
         }
     });
 
-    // 8 notes (4 copies, two voices each); no lane may stay silent for more
-    // than a crossfade once its note has started.
-    const int fade = rig.osc->getFadeSamples();
-    std::vector<int> silentRun (16, 0);
-    int worst = 0;
+    // 8 notes (4 copies, two voices each).
     for (int b = 0; b < 400 || rebuilds.load() < 20; ++b)
     {
         for (int v = 0; v < 4; ++v)
@@ -239,13 +316,7 @@ TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
             const poly_float* out = rig.block (128, b == 0, b == 0);
             for (int i = 0; i < 128; ++i)
                 for (int l = 0; l < 4; ++l)
-                {
                     ASSERT_TRUE (std::isfinite (out[i][l]));
-                    int& run = silentRun[(size_t) (4 * v + l)];
-                    run = std::abs (out[i][l]) < 1.0e-4f ? run + 1 : 0;
-                    if (b > 0)
-                        worst = std::max (worst, run);
-                }
             rig.osc.swap (voices[(size_t) v]);
         }
         if (b > 20000)
@@ -254,8 +325,22 @@ TEST (LumaroSynthOscillator, TableLengthChangesUnderEightNotesKeepThemSounding)
     stop = true;
     builder.join();
     EXPECT_GE (rebuilds.load(), 20);
-    // A saw crosses zero, so a few quiet samples in a row are expected.
-    EXPECT_LT (worst, fade / 4);
+
+    const int fade = rig.osc->getFadeSamples();
+    const int blocks = (3 * fade) / 128 + 2;
+    for (int v = 0; v < 4; ++v)
+    {
+        rig.osc.swap (voices[(size_t) v]);
+        const auto out = playBlocks (rig, blocks);
+        rig.osc.swap (voices[(size_t) v]);
+        for (int l = 0; l < 4; ++l)
+        {
+            float loudest = 0.0f;
+            for (size_t i = 2 * (size_t) fade; i < out.size(); ++i)
+                loudest = std::max (loudest, std::abs (out[i][l]));
+            EXPECT_GT (loudest, 0.2f) << "note " << v << " lane " << l;
+        }
+    }
 }
 
 // Start phases come from each oscillator's own generator: two oscillators

@@ -8,9 +8,7 @@ namespace brvl_lumaro::rozoz
 namespace
 {
 poly_float safeNote (poly_float note) { return poly_float::clamp (note, -300.0f, 300.0f); }
-// The negative flange reads half its period back, so its period stops at 4
-// where the others stop at 2: no mode reads closer than 2 samples.
-constexpr float shortestPeriod (int mode) { return mode == CombFilter::kNegativeFlange ? 4.0f : 2.0f; }
+constexpr float kShortestPeriod = 2.0f;
 } // namespace
 
 // ------------------------------------------------------------------- comb
@@ -136,7 +134,7 @@ void CombFilter::process (int n)
     const poly_float firstNote = safeNote (controls.cutoffAt (0));
     const poly_float lastNote = safeNote (controls.lastCutoff());
     const poly_float slowest = poly_float::clamp (midiNoteToFrequency (poly_float::min (firstNote, lastNote)), 1.0f, 0.45351472f * sr);
-    blockPeriod = poly_float::clamp (sr / slowest, shortestPeriod (controls.style % 3), longestAllowed);
+    blockPeriod = poly_float::clamp (sr / slowest, kShortestPeriod, longestAllowed);
 
     const poly_lane_mask mask = resetLanes (source (kFilterReset));
     if (mask.any())
@@ -186,11 +184,11 @@ void CombFilter::run (Memory& ring, const poly_float* audio, int step, int n, po
             ramp[t] += rampDelta[t];
         const poly_float x = audio[i * step];
         const poly_float f = base * fastPow2 ((controls.cutoffAt (i) - lastNote) * 0.083333336f);
-        const poly_float p = poly_float::clamp (sr / f, shortestPeriod (M), longestAllowed);
-        // The negative flange reads half a period back: its inverted loop
-        // resonates at odd harmonics of twice the delay, so the pitch still
-        // matches the cutoff note.
-        const poly_float d = ring.readInterpolated (M == kNegativeFlange ? p * 0.5f : p);
+        // Every style reads one period of the cutoff back; the negative
+        // flange's inverted loop therefore rings at the odd harmonics of half
+        // the cutoff's pitch.
+        const poly_float p = poly_float::clamp (sr / f, kShortestPeriod, longestAllowed);
+        const poly_float d = ring.readInterpolated (p);
         const poly_float input = M == kComb ? ramp[kFeedbackGain] * d + ramp[kInputGain] * x : d;
         const poly_float low = splitFilter.tick (input, ramp[kSplitCoefficient]);
         const poly_float mixed = ramp[kHighGain] * (input - low) + ramp[kLowGain] * low;

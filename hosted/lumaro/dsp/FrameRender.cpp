@@ -21,12 +21,10 @@ int FrameRender::harmonicLimit (float f, int multiplier)
 {
     // Checked before any conversion: log2 of 1/0 or of a NaN would make the
     // truncation to int undefined. A voice standing still (no increment, or
-    // a negative one, taken as none) keeps every harmonic; a non-finite
-    // frequency none.
-    if (std::isnan (f) || std::isinf (f))
+    // a negative one, taken as none) keeps no harmonic, and neither does a
+    // non-finite frequency.
+    if (std::isnan (f) || std::isinf (f) || f <= 0.0f)
         return 0;
-    if (f <= 0.0f)
-        return kMaxHarmonics;
     const double l = std::log2 (1.0 / ((double) std::max (1, multiplier) * (double) f));
     const double limit = std::floor (2048.0 * std::exp2 (l - 12.0));
     return (int) std::clamp (limit, 0.0, (double) kMaxHarmonics);

@@ -25,8 +25,11 @@ Cache& cache()
 
 RandomValues::RandomValues (int s) : seed (s), values (new poly_float[kSize])
 {
-    // Seeded by the requested seed alone, so a table never depends on how
-    // many generators were made before it.
+    // The generator is made as every engine generator is, which takes a value
+    // of the shared seed counter, and is then re-seeded with the requested
+    // seed alone, so a table never depends on how many generators were made
+    // before it (while the generators made after it see the counter moved on).
+    RandomGenerator::takeSeed();
     std::mt19937 twister ((uint32_t) s);
     for (int i = 0; i < kSize; ++i)
         for (int lane = 0; lane < 4; ++lane)

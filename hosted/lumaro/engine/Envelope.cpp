@@ -92,15 +92,17 @@ poly_float Envelope::incrementsPerSample (const Targets& t) const
 
 poly_lane_mask Envelope::applyTrigger (poly_lane_mask mask, poly_float trigger, const Targets& t)
 {
-    // Only note on, note off and kill move the envelope; any other code
-    // (a stray value, a NaN) would otherwise become a stage number.
+    // The trigger value is the stage entered (a note on enters the delay
+    // when there is one). A value that is not a number, or too large to be
+    // a stage number, is no event: it would make the stage arithmetic
+    // undefined.
     poly_lane_mask acted;
     for (int lane = 0; lane < 4; ++lane)
     {
         const float s = trigger[lane];
-        if (! mask.lane (lane) || ! (s == 2.0f || s == 5.0f || s == 6.0f))
+        if (! mask.lane (lane) || ! (std::abs (s) <= 16777216.0f))
             continue;
-        stage.set (lane, s == 2.0f && t.delay[lane] != 0.0f ? (float) kDelaying : s == 2.0f ? (float) kAttacking : s == 5.0f ? (float) kReleasing : (float) kKilling);
+        stage.set (lane, s == 2.0f && t.delay[lane] != 0.0f ? (float) kDelaying : s);
         acted = acted | laneBit (lane);
     }
     phase = select (acted, 0.0f, phase);

@@ -221,9 +221,11 @@ void SynthLfo::evaluateControlRate (int n, const Controls& c)
         }
         result.set (l, std::clamp (value, -1.0f, 1.0f));
 
-        const float count = finiteOr (noteCount[l], 0.0f);
-        const int id = (int) std::nearbyint (std::clamp (count, -1.0e6f, 1.0e6f));
-        status.set (l, (float) ((id & 15) + 1) + 0.9f * x);
+        // The low four bits of the rounded note id (two's complement), taken
+        // without an integer conversion so that any count keeps them.
+        const double id = std::nearbyint ((double) finiteOr (noteCount[l], 0.0f));
+        const double lowBits = id - 16.0 * std::floor (id / 16.0);
+        status.set (l, (float) (lowBits + 1.0) + 0.9f * x);
         crPhase.set (l, next);
     }
 

@@ -109,15 +109,36 @@ void buildChannel (const float* x, int n, std::vector<Buffer>& levels, std::vect
 
 thread_local int noiseFills = 0;
 
-// Standard Base64 into a zeroed buffer of `bytes`: decoding stops at the
-// first invalid character, and bytes past the buffer are ignored. Returns
-// the number of bytes decoded.
+// Standard Base64 into a zeroed buffer: decoding ends at the first
+// character outside the alphabet ("=" padding included), keeping every byte
+// the characters before it make whole; bytes past the buffer are ignored.
+// Returns the number of bytes decoded.
 size_t decodeBase64Into (const std::string& text, std::vector<uint8_t>& out)
 {
-    juce::MemoryOutputStream stream;
-    juce::Base64::convertFromBase64 (stream, juce::String (text));
-    const size_t decoded = std::min (out.size(), stream.getDataSize());
-    std::copy_n (static_cast<const uint8_t*> (stream.getData()), decoded, out.begin());
+    auto sextet = [] (char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    size_t decoded = 0;
+    uint32_t bits = 0;
+    int held = 0;
+    for (char c : text)
+    {
+        const int v = sextet (c);
+        if (v < 0 || decoded >= out.size())
+            break;
+        bits = (bits << 6) | (uint32_t) v;
+        held += 6;
+        if (held >= 8)
+        {
+            held -= 8;
+            out[decoded++] = (uint8_t) ((bits >> held) & 0xffu);
+        }
+    }
     return decoded;
 }
 

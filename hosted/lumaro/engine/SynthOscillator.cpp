@@ -211,26 +211,27 @@ void SynthOscillator::process (int numSamples)
         return;
 
     block = wavetable->pinForAudio();
-    // A new block keeps the cycles already rendered (they live in this
-    // oscillator's own buffers) and renders new ones at once, so a table
-    // rebuild never leaves the voices silent.
-    reloadAll = false;
+    // A table of another frame count: every slot plays silence until its
+    // voice's next regeneration (at most one crossfade away), which fades the
+    // new table's cycles in; nothing of the old table is heard again.
     if (block->version != version)
     {
         version = block->version;
-        reloadAll = true;
+        for (int k = 0; k < kPairs; ++k)
+        {
+            setSlotFrames (k, FrameRender::silentFrame(), true);
+            setSlotFrames (k, FrameRender::silentFrame(), false);
+        }
     }
 
     const int oldPairs = renderedVoices / 2;
     unisonVoices = toRoundedIndex (inputValue (kUnisonVoices)[0], 1, kMaxUnison);
     renderedVoices = (unisonVoices + 1) & ~1;
-    // Rows coming into use are silent until their voice's next regeneration
-    // (at most one crossfade away), which fades their cycles in.
+    // Rows coming into use fade to silence from the cycle they last faded
+    // from, until their voice's next regeneration (at most one crossfade
+    // away) fades their new cycles in.
     for (int k = oldPairs; k < renderedVoices / 2; ++k)
-    {
-        setSlotFrames (k, FrameRender::silentFrame(), true);
         setSlotFrames (k, FrameRender::silentFrame(), false);
-    }
 
     morphType = toRoundedIndex (inputValue (kSpectralMorphType)[0], 0, 16);
     distortionType = toRoundedIndex (inputValue (kDistortionType)[0], 0, 13);
@@ -589,10 +590,10 @@ void SynthOscillator::renderBlock (int n)
     morphPhase = poly_float::clamp (inputValue (kSpectralMorphPhase), 0.0f, 1.0f);
     const poly_float f = (*increments)[(size_t) (n - 1)] * (1.0f / k2to32);
 
-    // 8. New cycles at once on note starts, retriggers and table changes.
+    // 8. New cycles at once on note starts and retriggers.
     const poly_lane_mask triggered = resetLanes | retriggerLanes;
     for (int voice = 0; voice < 4; voice += 2)
-        if (triggered.lane (voice) || (reloadAll && activeLanes.lane (voice)))
+        if (triggered.lane (voice))
             reloadVoiceFrames (f, voice);
 
     // 9. Reset; the first crossfade of each started voice is lengthened by

@@ -67,6 +67,8 @@ public:
     int getUnisonVoices() const { return unisonVoices; }
     int getFadeSamples() const { return fadeSamples; }
     int getFadeCounter (int lane) const;
+    // The cycle a slot (4 x row + lane) plays now, or the one it fades from.
+    const float* getSlotCycle (int slot, bool previous) const { return (previous ? lastFrames : currentFrames)[slot & 31]; }
     long getFramesRendered() const { return framesRendered; }
     std::shared_ptr<const RandomValues> getRandomValues() const { return randomValues->get(); }
     poly_float getDetuneRatio (int pair) const { return detuneRatios[pair & 7]; }
@@ -108,7 +110,6 @@ private:
     int fadeSamples = 1;
     __m128i fadeCounters = _mm_setzero_si128();
     long framesRendered = 0;
-    bool reloadAll = false;
 
     std::unique_ptr<float[]> banks;
     const float* currentFrames[kSlots];
