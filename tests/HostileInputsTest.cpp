@@ -665,11 +665,16 @@ TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
         EXPECT_FALSE (request.output.exists());
     }
 
-    // Whoever hands the job its notes gets the same bound.
+    // The render job itself has no length limit of its own: only a length
+    // whose frames no file can count is refused.
     FixedNotes hours;
     hours.seconds = 4000.0;
     Job job (juce::MemoryBlock(), {}, scratch.folder.getChildFile ("job.wav"), hours);
-    EXPECT_TRUE (job.error.contains ("longer than a render can be (3600 s)")) << job.error;
+    EXPECT_FALSE (job.error.contains ("longer than a render can be")) << job.error;
+    FixedNotes endless;
+    endless.seconds = 1.0e300;
+    Job never (juce::MemoryBlock(), {}, scratch.folder.getChildFile ("never.wav"), endless);
+    EXPECT_TRUE (never.error.contains ("more sample frames than a file can count")) << never.error;
 }
 
 //==============================================================================
