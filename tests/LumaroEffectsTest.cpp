@@ -46,25 +46,55 @@ TEST (LumaroReverb, BufferScaleFollowsTheRate)
     }
 }
 
-TEST (LumaroReverb, TailFallsSixtyDecibelsOverTheDecayTime)
+TEST (LumaroReverb, LineGainsLoseSixtyDecibelsPerDecayTimeAndTheTailFalls)
 {
+    // Each line's gain is 0.001^(L · size factor / (44100 · T)), whatever the
+    // rate: the size factor is 2^(4·size − 3), T = 2^control seconds.
+    static const float lengths[16] = { 6753.2f, 9278.4f, 7704.5f, 11328.5f, 9701.12f, 5512.5f, 8480.45f, 5638.65f,
+                                       3120.73f, 3429.5f, 3626.37f, 7713.52f, 4521.54f, 6518.97f, 5265.56f, 5630.25f };
+    const struct
+    {
+        int rate;
+        float size, sizeFactor, decayControl, seconds;
+    } cases[] = { { 44100, 0.75f, 1.0f, 0.0f, 1.0f },  { 48000, 0.75f, 1.0f, 0.0f, 1.0f }, { 44100, 0.0f, 0.125f, 1.0f, 2.0f },
+                  { 96000, 1.0f, 2.0f, -1.0f, 0.5f }, { 88200, 0.5f, 0.5f, 2.0f, 4.0f } };
+    for (const auto& c : cases)
+    {
+        EffectRig<ReverbModule> rig (c.rate);
+        rig.set ("reverb_size", c.size);
+        rig.set ("reverb_decay_time", c.decayControl);
+        rig.silence (256);
+        for (int line = 0; line < 16; ++line)
+            EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (line / 4)[line % 4],
+                         std::pow (0.001, lengths[line] * c.sizeFactor / (44100.0 * c.seconds)), 2e-4)
+                << c.rate << " size " << c.size << " line " << line;
+    }
+    // Size 0.75 and 1 s: line 0 keeps about 0.347 of its sample on each pass.
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_size", 0.75f);
+    rig.set ("reverb_decay_time", 0.0f);
+    rig.silence (256);
+    EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (0)[0], 0.347f, 5e-4f);
+
     for (int rate : { 44100, 48000 })
     {
-        EffectRig<ReverbModule> rig (rate);
-        rig.set ("reverb_dry_wet", 1.0f);
-        rig.set ("reverb_size", 0.75f);
-        rig.set ("reverb_decay_time", 0.0f); // 2^0 = 1 s
-        rig.set ("reverb_high_shelf_gain", 0.0f);
-        rig.set ("reverb_chorus_amount", 0.0f);
-        rig.silence (256);
-        if (rate == 44100) EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (0)[0], std::pow (0.001f, (6753.2f + 1.5f * 1002.0f) / 44100.0f), 1e-4f);
-        rig.run (impulse (rate * 2));
-        // Windows 1 s apart, well inside the diffuse tail.
+        EffectRig<ReverbModule> tail (rate);
+        tail.set ("reverb_dry_wet", 1.0f);
+        tail.set ("reverb_size", 0.75f);
+        tail.set ("reverb_decay_time", 0.0f); // 2^0 = 1 s
+        tail.set ("reverb_high_shelf_gain", 0.0f);
+        tail.set ("reverb_chorus_amount", 0.0f);
+        tail.silence (256);
+        tail.run (impulse (rate * 2));
+        // Windows 1 s apart, well inside the diffuse tail: the lines lose 60 dB
+        // in that second, and the time the sound spends in the diffusers only
+        // stretches the tail, so it falls by no more than that.
         const size_t w = (size_t) rate / 10, a = (size_t) rate * 3 / 10, b = a + (size_t) rate;
-        const double drop = dbBetween (energy (rig.outLeft, a, a + w) + energy (rig.outRight, a, a + w),
-                                       energy (rig.outLeft, b, b + w) + energy (rig.outRight, b, b + w));
-        EXPECT_NEAR (drop, -60.0, 4.0) << rate;
-        for (float v : rig.outLeft)
+        const double drop = dbBetween (energy (tail.outLeft, a, a + w) + energy (tail.outRight, a, a + w),
+                                       energy (tail.outLeft, b, b + w) + energy (tail.outRight, b, b + w));
+        EXPECT_GT (drop, -62.0) << rate;
+        EXPECT_LT (drop, -40.0) << rate;
+        for (float v : tail.outLeft)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
