@@ -360,6 +360,36 @@ TEST (LumaroChorus, StatusReportsEachDelayLinesFrequency)
     EXPECT_NEAR (1.0f / last[0], 0.5f * (1.0f / 512.0f + 1.0f / 128.0f), 1e-6f);
 }
 
+TEST (LumaroChorus, EachVoicesTapsSitAtTheirLfoPhasesAroundTheSpreadDelays)
+{
+    // With no tempo the LFO stays at phase 0, so lane k of voice j reads the
+    // sine at j·0.25/v + (0, 0.25, 0.5, 0.75)[k] of a cycle; voice j sits a
+    // share j/(v − 1) of the way from the two base delays to their mean, and
+    // the depth adds 0.03 · depth · (0.5 · sine + 1) seconds.
+    const double d1 = std::pow (2.0, -9.0), d2 = std::pow (2.0, -7.0), mean = 0.5 * (d1 + d2), depth = 0.4;
+    const double twoPi = 6.283185307179586;
+    const struct
+    {
+        int voices, line;
+    } cases[] = { { 1, 0 }, { 2, 0 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 4, 3 } };
+    for (const auto& c : cases)
+    {
+        EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+        rig.set ("chorus_voices", (float) c.voices);
+        rig.set ("chorus_mod_depth", (float) depth);
+        rig.silence (128);
+        const poly_float hz = rig.module.output (1 + c.line)->buffer[0];
+        const double share = c.voices > 1 ? (double) c.line / (c.voices - 1) : 0.0;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double base = lane < 2 ? d1 : d2;
+            const double phase = c.line * 0.25 / c.voices + 0.25 * lane;
+            const double time = (mean - base) * share + base + 0.03 * depth * (0.5 * std::sin (twoPi * phase) + 1.0);
+            EXPECT_NEAR (hz[lane], 1.0 / time, 1e-3 / time) << c.voices << " voices, line " << c.line << ", lane " << lane;
+        }
+    }
+}
+
 TEST (LumaroChorus, DryOnlyGivesTheInput)
 {
     EffectRig<ChorusModule> rig (44100, (const Output*) &Processor::nullOutput());
