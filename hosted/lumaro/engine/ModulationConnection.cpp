@@ -218,16 +218,6 @@ void ModulationLinks::connect (const modulation_change& change)
     active.push_back (p);
 }
 
-// The sources plugged into a modulation sum, not counting the inputs before
-// them (a voice reset).
-static int countModulationInputs (const Processor& sum)
-{
-    int count = 0;
-    for (int i = std::max (0, sum.getFirstPluggableInput()); i < sum.numInputs(); ++i)
-        count += sum.input (i) != nullptr && sum.input (i)->source != &Processor::nullOutput();
-    return count;
-}
-
 void ModulationLinks::disconnect (const modulation_change& change)
 {
     ModulationConnectionProcessor* p = change.processor;
@@ -241,10 +231,6 @@ void ModulationLinks::disconnect (const modulation_change& change)
     voiceList.remove (p);
 
     const bool polyFree = change.polyDestination == nullptr || change.polyDestination->connectedInputCount() == 0;
-    // The per-voice part is gone even while a mono connection keeps the
-    // control modulated: its published readout must say zero.
-    if (perVoice && voiceHandler != nullptr && countModulationInputs (*change.polyDestination) == 0)
-        voiceHandler->disableLastVoiceOutput (change.polyDestination->output (0));
     if (change.monoDestination->connectedInputCount() == 1 && polyFree)
     {
         if (change.monoSwitch != nullptr)
