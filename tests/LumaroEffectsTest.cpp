@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace LumaroTest;
 
@@ -197,6 +198,77 @@ TEST (LumaroDistortion, ShapesAtTheirLimits)
     EXPECT_FLOAT_EQ (Distortion::driveParameter (Distortion::kBitCrush, 30.0f)[0], 1.0f);
     for (float x : { -1.4f, -0.6f, 0.4f, 1.4f })
         EXPECT_FLOAT_EQ (Distortion::shapeValue (Distortion::kBitCrush, x, 1.0f)[0], std::floor (x + 0.5f));
+}
+
+// Every shape through the module at +6 dB of drive, against its formula; and
+// a change of type that starts the down-sampler's hold afresh.
+TEST (LumaroDistortion, EachShapeAtAWorkingDriveFollowsItsFormula)
+{
+    const double d = 6.0, g = std::pow (10.0, d / 20.0);
+    auto tanhApprox = [] (double u) {
+        const double a = std::abs (u), u2 = u * u;
+        return u * (2.4555075 + 2.4555075 * a + u2 * (0.89322984 + 0.82122666 * a))
+               / (2.4450665 + (2.4450665 + u2) * std::abs (u + 0.8146427 * u * a));
+    };
+    auto sine = [] (double q) {
+        const double b = q * (8.0 - 16.0 * std::abs (q));
+        return b * (0.776 + 0.224 * std::abs (b));
+    };
+    const double step = std::pow ((d + 30.0) / 60.0, 2.0);
+    const struct
+    {
+        int type;
+        std::function<double (double)> shape;
+    } cases[] = {
+        { Distortion::kSoftClip, [&] (double x) { return tanhApprox (g * x); } },
+        { Distortion::kHardClip, [&] (double x) { return std::clamp (g * x, -1.0, 1.0); } },
+        { Distortion::kLinearFold,
+          [&] (double x) {
+              const double a = 0.75 + 0.25 * g * x;
+              return std::abs (2.0 - 4.0 * (a - std::floor (a))) - 1.0;
+          } },
+        { Distortion::kSineFold,
+          [&] (double x) {
+              const double a = 0.5 - 0.25 * g * x;
+              return sine (0.5 - (a - std::floor (a)));
+          } },
+        { Distortion::kBitCrush, [&] (double x) { return step * std::floor (x / step + 0.5); } },
+    };
+    std::vector<float> x ((size_t) 512);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = -1.5f + 3.0f * (float) i / 511.0f;
+    for (const auto& c : cases)
+    {
+        EffectRig<DistortionModule> rig (44100);
+        rig.set ("distortion_type", (float) c.type);
+        rig.set ("distortion_drive", (float) d);
+        rig.silence (44100); // the drive control glides
+        rig.run (x);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            // Bit crush rounds at its steps' edges; keep off them.
+            const double r = (double) x[i] / step + 0.5;
+            if (c.type == Distortion::kBitCrush && std::abs (r - std::round (r)) < 1e-3)
+                continue;
+            ASSERT_NEAR (rig.outLeft[i], c.shape (x[i]), 2e-4) << "type " << c.type << " at " << x[i];
+        }
+    }
+
+    // At −30 dB the down-sampler follows the input; at +30 dB it holds for
+    // ever. A round trip through another type starts the hold from silence.
+    EffectRig<DistortionModule> rig (44100);
+    rig.set ("distortion_type", (float) Distortion::kDownSample);
+    rig.set ("distortion_drive", -30.0f);
+    rig.silence (44100);
+    rig.run (std::vector<float> (256, 0.5f));
+    EXPECT_EQ (rig.outLeft.back(), 0.5f);
+    rig.set ("distortion_type", (float) Distortion::kHardClip);
+    rig.set ("distortion_drive", 30.0f);
+    rig.silence (44100);
+    rig.set ("distortion_type", (float) Distortion::kDownSample);
+    rig.run (std::vector<float> (256, 0.5f));
+    for (float v : rig.outLeft)
+        ASSERT_EQ (v, 0.0f) << "the hold starts again from zero";
 }
 
 TEST (LumaroDistortion, HardClipModuleClipsAtOneWithOddBlocks)
