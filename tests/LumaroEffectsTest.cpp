@@ -414,6 +414,28 @@ TEST (LumaroFlanger, FullDepthSweepsBetweenItsBounds)
     EXPECT_NEAR (longest, 2.0f * period - 0.0005f, 0.00005f);
 }
 
+TEST (LumaroFlanger, TheChannelsSweepTheirOffsetApartOnTheTriangle)
+{
+    // No tempo: the LFO rests at phase 0, so the left lanes read the triangle
+    // at 0.75 − offset/2 and the right lanes at 0.75 + offset/2 of a cycle.
+    const double period = 1.0 / (8.175799 * std::pow (2.0, 64.0 / 12.0)), depth = 0.8;
+    for (double offset : { 0.0, 0.125, 0.333333, 0.5, 1.0 })
+    {
+        EffectRig<FlangerModule> rig (44100, (const Output*) &Processor::nullOutput());
+        rig.set ("flanger_mod_depth", (float) depth);
+        rig.set ("flanger_phase_offset", (float) offset);
+        rig.silence (128);
+        const poly_float hz = rig.module.output (1)->buffer[0];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double p = 0.75 + (lane % 2 == 0 ? -0.5 : 0.5) * offset;
+            const double tri = 2.0 * std::abs (2.0 * (p - std::floor (p)) - 1.0) - 1.0;
+            const double time = 0.0005 + (1.0 + tri * depth) * (period - 0.0005);
+            EXPECT_NEAR (1.0 / hz[lane], time, 1e-7) << "offset " << offset << ", lane " << lane;
+        }
+    }
+}
+
 TEST (LumaroChorus, StatusReportsEachDelayLinesFrequency)
 {
     EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
