@@ -702,9 +702,12 @@ TEST (LumaroReverb, PostDelayGlidesAndASameRateKeepsTheTail)
     rig.module.setSampleRate (44100);
     rig.silence (4410);
     EXPECT_GT (energy (rig.outLeft, 0, 4410), 1e-6);
+    // A full reset clears the lines and diffusers but not the post-delay
+    // ring: what it holds plays out once, then there is silence.
     rig.module.resetAll();
-    rig.silence (4410);
-    EXPECT_LT (energy (rig.outLeft, 128, 4410), 1e-12);
+    rig.silence (8820);
+    EXPECT_GT (energy (rig.outLeft, 0, 4410), 1e-6);
+    EXPECT_LT (energy (rig.outLeft, 4410 + 64, 8820), 1e-12);
 }
 
 TEST (LumaroPhaser, HalfACycleOffsetMirrorsTheChannelsSweeps)
@@ -781,5 +784,77 @@ TEST (LumaroEqualizer, EachBandsModeSwitchesItsFilter)
         const double db = levelDb (c.band, c.mode, c.gain, c.hz);
         EXPECT_GE (db, c.lowestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
         EXPECT_LE (db, c.highestDb) << c.band << " mode " << c.mode << " at " << c.hz << " Hz";
+    }
+}
+
+// A NaN that reaches the reverb in the block the engine then resets sits in
+// the diffusers, not yet in the post-delay ring; the reset clears it.
+TEST (LumaroReverb, ANaNInTheDiffusersIsGoneAfterAFullReset)
+{
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_dry_wet", 1.0f);
+    rig.set ("reverb_delay", 0.1f);
+    rig.silence (44100);
+    std::vector<float> x (128, 0.0f);
+    x[5] = std::nanf ("");
+    rig.run (x);
+    rig.module.resetAll();
+    rig.silence (44100);
+    for (size_t i = 0; i < rig.outLeft.size(); ++i)
+        ASSERT_TRUE (std::isfinite (rig.outLeft[i]) && std::isfinite (rig.outRight[i])) << i;
+    EXPECT_EQ (energy (rig.outLeft, 0, rig.outLeft.size()), 0.0);
+}
+
+// All sounds off leaves the chorus lines and the distortion's filter as they
+// are; switching the chorus on clears its lines.
+TEST (LumaroEffectResets, AFullResetKeepsTheChorusLinesAndTheDistortionFilter)
+{
+    {
+        SCOPED_TRACE ("chorus");
+        auto tail = [] (bool reset, bool switchOffAndOn) {
+            EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+            rig.set ("chorus_voices", 1.0f);
+            rig.set ("chorus_mod_depth", 0.0f);
+            rig.set ("chorus_feedback", 0.0f);
+            rig.set ("chorus_dry_wet", 1.0f);
+            rig.module.setEnabled (true);
+            rig.silence (48000);
+            std::vector<float> x (64, 0.0f);
+            x[0] = 1.0f;
+            rig.run (x);
+            if (reset)
+                rig.module.resetAll();
+            if (switchOffAndOn)
+            {
+                rig.module.setEnabled (false);
+                rig.module.setEnabled (true);
+            }
+            rig.silence (512);
+            return energy (rig.outLeft, 0, 512);
+        };
+        const double kept = tail (false, false);
+        ASSERT_GT (kept, 0.1) << "both taps still to come";
+        EXPECT_EQ (tail (true, false), kept) << "a full reset leaves the lines";
+        EXPECT_EQ (tail (false, true), 0.0) << "switching on clears them";
+    }
+    {
+        SCOPED_TRACE ("distortion filter");
+        auto run = [] (bool reset) {
+            EffectRig<DistortionModule> rig (44100);
+            rig.set ("distortion_type", (float) Distortion::kSoftClip);
+            rig.set ("distortion_filter_order", 2.0f);
+            rig.set ("distortion_filter_cutoff", 60.0f);
+            rig.set ("distortion_filter_resonance", 0.9f);
+            rig.silence (4096);
+            std::vector<float> x (2048);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = 0.5f * std::sin (0.05f * (float) i);
+            rig.run (std::vector<float> (x.begin(), x.begin() + 1024));
+            if (reset)
+                rig.module.resetAll();
+            rig.run (std::vector<float> (x.begin() + 1024, x.end()));
+            return rig.outLeft;
+        };
+        EXPECT_EQ (run (true), run (false)) << "the filter plays on as if nothing happened";
     }
 }

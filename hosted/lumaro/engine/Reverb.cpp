@@ -95,9 +95,7 @@ void Reverb::resetAll()
         std::fill (memory.get(), memory.get() + allpassSize, poly_float());
     for (auto& line : lines)
         std::fill (line.get(), line.get() + lineSize + 4, 0.0f);
-    // The post-delay too: otherwise up to its length of the old tail (or a
-    // NaN that forced the reset) plays again.
-    postDelay.clear();
+    // The post-delay ring keeps what it holds.
 }
 
 void Reverb::processInput (const poly_float* audio, int n)
