@@ -237,7 +237,7 @@ TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
 // A NaN that reaches the effects is gone after the one recovery: the chorus
 // lines and the distortion's filter clear themselves of it, the reverb's
 // reset clears its diffusers; nothing brings it back to silence later blocks
-// or to cut the notes played since.
+// or to cut the notes played since, and the meter shows numbers again.
 TEST (LumaroSoundEngine, ANaNThatReachesTheEffectsNeedsOneRecovery)
 {
     const struct
@@ -267,6 +267,11 @@ TEST (LumaroSoundEngine, ANaNThatReachesTheEffectsNeedsOneRecovery)
         EXPECT_GT (peak (rig.left, 11025), 0.05f);
         for (float v : rig.left)
             ASSERT_TRUE (std::isfinite (v));
+        // The meter reads the clamped output, so the NaN never sticks in its
+        // sums or its held peak.
+        for (const char* meter : { "peak_meter", "peak_meter_memory" })
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_TRUE (std::isfinite (rig.engine.getStatusOutput (meter)->value()[lane])) << meter << " lane " << lane;
     }
 }
 
