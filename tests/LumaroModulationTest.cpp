@@ -87,7 +87,7 @@ TEST (LumaroModulation, ControlRateMapping)
     EXPECT_EQ (rig.processor.output()->triggerValue[0], 0.0f);
 }
 
-// The curve's exponentials as defined: 2^y with the integer part of y in the
+// The curve's exponentials: 2^y with the integer part of y in the
 // exponent and the fraction g in [0, 1) through the fifth-order polynomial.
 double curveExpAsDefined (double z)
 {
