@@ -857,4 +857,22 @@ TEST (LumaroEffectResets, AFullResetKeepsTheChorusLinesAndTheDistortionFilter)
         };
         EXPECT_EQ (run (true), run (false)) << "the filter plays on as if nothing happened";
     }
+    {
+        // The one thing all sounds off lets go: at +30 dB the down-sampler
+        // holds what it took for good, so a NaN it took would play on.
+        SCOPED_TRACE ("down-sampler hold");
+        EffectRig<DistortionModule> rig (44100);
+        rig.set ("distortion_type", (float) Distortion::kDownSample);
+        rig.set ("distortion_drive", -30.0f);
+        rig.silence (1024);
+        // Its last take, while the drive glides up, is a NaN.
+        rig.set ("distortion_drive", 30.0f);
+        rig.run (std::vector<float> (44100, std::nanf ("")));
+        rig.silence (44100);
+        ASSERT_TRUE (std::isnan (rig.outLeft.back())) << "the NaN is held";
+        rig.module.resetAll();
+        rig.silence (1024);
+        for (float v : rig.outLeft)
+            ASSERT_EQ (v, 0.0f);
+    }
 }
