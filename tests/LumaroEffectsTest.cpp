@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace LumaroTest;
 
@@ -46,25 +47,55 @@ TEST (LumaroReverb, BufferScaleFollowsTheRate)
     }
 }
 
-TEST (LumaroReverb, TailFallsSixtyDecibelsOverTheDecayTime)
+TEST (LumaroReverb, LineGainsLoseSixtyDecibelsPerDecayTimeAndTheTailFalls)
 {
+    // Each line's gain is 0.001^(L · size factor / (44100 · T)), whatever the
+    // rate: the size factor is 2^(4·size − 3), T = 2^control seconds.
+    static const float lengths[16] = { 6753.2f, 9278.4f, 7704.5f, 11328.5f, 9701.12f, 5512.5f, 8480.45f, 5638.65f,
+                                       3120.73f, 3429.5f, 3626.37f, 7713.52f, 4521.54f, 6518.97f, 5265.56f, 5630.25f };
+    const struct
+    {
+        int rate;
+        float size, sizeFactor, decayControl, seconds;
+    } cases[] = { { 44100, 0.75f, 1.0f, 0.0f, 1.0f },  { 48000, 0.75f, 1.0f, 0.0f, 1.0f }, { 44100, 0.0f, 0.125f, 1.0f, 2.0f },
+                  { 96000, 1.0f, 2.0f, -1.0f, 0.5f }, { 88200, 0.5f, 0.5f, 2.0f, 4.0f } };
+    for (const auto& c : cases)
+    {
+        EffectRig<ReverbModule> rig (c.rate);
+        rig.set ("reverb_size", c.size);
+        rig.set ("reverb_decay_time", c.decayControl);
+        rig.silence (256);
+        for (int line = 0; line < 16; ++line)
+            EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (line / 4)[line % 4],
+                         std::pow (0.001, lengths[line] * c.sizeFactor / (44100.0 * c.seconds)), 2e-4)
+                << c.rate << " size " << c.size << " line " << line;
+    }
+    // Size 0.75 and 1 s: line 0 keeps about 0.347 of its sample on each pass.
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_size", 0.75f);
+    rig.set ("reverb_decay_time", 0.0f);
+    rig.silence (256);
+    EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (0)[0], 0.347f, 5e-4f);
+
     for (int rate : { 44100, 48000 })
     {
-        EffectRig<ReverbModule> rig (rate);
-        rig.set ("reverb_dry_wet", 1.0f);
-        rig.set ("reverb_size", 0.75f);
-        rig.set ("reverb_decay_time", 0.0f); // 2^0 = 1 s
-        rig.set ("reverb_high_shelf_gain", 0.0f);
-        rig.set ("reverb_chorus_amount", 0.0f);
-        rig.silence (256);
-        if (rate == 44100) EXPECT_NEAR (rig.module.getReverb()->getFeedbackGain (0)[0], std::pow (0.001f, (6753.2f + 1.5f * 1002.0f) / 44100.0f), 1e-4f);
-        rig.run (impulse (rate * 2));
-        // Windows 1 s apart, well inside the diffuse tail.
+        EffectRig<ReverbModule> tail (rate);
+        tail.set ("reverb_dry_wet", 1.0f);
+        tail.set ("reverb_size", 0.75f);
+        tail.set ("reverb_decay_time", 0.0f); // 2^0 = 1 s
+        tail.set ("reverb_high_shelf_gain", 0.0f);
+        tail.set ("reverb_chorus_amount", 0.0f);
+        tail.silence (256);
+        tail.run (impulse (rate * 2));
+        // Windows 1 s apart, well inside the diffuse tail: the lines lose 60 dB
+        // in that second, and the time the sound spends in the diffusers only
+        // stretches the tail, so it falls by no more than that.
         const size_t w = (size_t) rate / 10, a = (size_t) rate * 3 / 10, b = a + (size_t) rate;
-        const double drop = dbBetween (energy (rig.outLeft, a, a + w) + energy (rig.outRight, a, a + w),
-                                       energy (rig.outLeft, b, b + w) + energy (rig.outRight, b, b + w));
-        EXPECT_NEAR (drop, -60.0, 4.0) << rate;
-        for (float v : rig.outLeft)
+        const double drop = dbBetween (energy (tail.outLeft, a, a + w) + energy (tail.outRight, a, a + w),
+                                       energy (tail.outLeft, b, b + w) + energy (tail.outRight, b, b + w));
+        EXPECT_GT (drop, -62.0) << rate;
+        EXPECT_LT (drop, -40.0) << rate;
+        for (float v : tail.outLeft)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
@@ -167,6 +198,77 @@ TEST (LumaroDistortion, ShapesAtTheirLimits)
     EXPECT_FLOAT_EQ (Distortion::driveParameter (Distortion::kBitCrush, 30.0f)[0], 1.0f);
     for (float x : { -1.4f, -0.6f, 0.4f, 1.4f })
         EXPECT_FLOAT_EQ (Distortion::shapeValue (Distortion::kBitCrush, x, 1.0f)[0], std::floor (x + 0.5f));
+}
+
+// Every shape through the module at +6 dB of drive, against its formula; and
+// a change of type that starts the down-sampler's hold afresh.
+TEST (LumaroDistortion, EachShapeAtAWorkingDriveFollowsItsFormula)
+{
+    const double d = 6.0, g = std::pow (10.0, d / 20.0);
+    auto tanhApprox = [] (double u) {
+        const double a = std::abs (u), u2 = u * u;
+        return u * (2.4555075 + 2.4555075 * a + u2 * (0.89322984 + 0.82122666 * a))
+               / (2.4450665 + (2.4450665 + u2) * std::abs (u + 0.8146427 * u * a));
+    };
+    auto sine = [] (double q) {
+        const double b = q * (8.0 - 16.0 * std::abs (q));
+        return b * (0.776 + 0.224 * std::abs (b));
+    };
+    const double step = std::pow ((d + 30.0) / 60.0, 2.0);
+    const struct
+    {
+        int type;
+        std::function<double (double)> shape;
+    } cases[] = {
+        { Distortion::kSoftClip, [&] (double x) { return tanhApprox (g * x); } },
+        { Distortion::kHardClip, [&] (double x) { return std::clamp (g * x, -1.0, 1.0); } },
+        { Distortion::kLinearFold,
+          [&] (double x) {
+              const double a = 0.75 + 0.25 * g * x;
+              return std::abs (2.0 - 4.0 * (a - std::floor (a))) - 1.0;
+          } },
+        { Distortion::kSineFold,
+          [&] (double x) {
+              const double a = 0.5 - 0.25 * g * x;
+              return sine (0.5 - (a - std::floor (a)));
+          } },
+        { Distortion::kBitCrush, [&] (double x) { return step * std::floor (x / step + 0.5); } },
+    };
+    std::vector<float> x ((size_t) 512);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = -1.5f + 3.0f * (float) i / 511.0f;
+    for (const auto& c : cases)
+    {
+        EffectRig<DistortionModule> rig (44100);
+        rig.set ("distortion_type", (float) c.type);
+        rig.set ("distortion_drive", (float) d);
+        rig.silence (44100); // the drive control glides
+        rig.run (x);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            // Bit crush rounds at its steps' edges; keep off them.
+            const double r = (double) x[i] / step + 0.5;
+            if (c.type == Distortion::kBitCrush && std::abs (r - std::round (r)) < 1e-3)
+                continue;
+            ASSERT_NEAR (rig.outLeft[i], c.shape (x[i]), 2e-4) << "type " << c.type << " at " << x[i];
+        }
+    }
+
+    // At −30 dB the down-sampler follows the input; at +30 dB it holds for
+    // ever. A round trip through another type starts the hold from silence.
+    EffectRig<DistortionModule> rig (44100);
+    rig.set ("distortion_type", (float) Distortion::kDownSample);
+    rig.set ("distortion_drive", -30.0f);
+    rig.silence (44100);
+    rig.run (std::vector<float> (256, 0.5f));
+    EXPECT_EQ (rig.outLeft.back(), 0.5f);
+    rig.set ("distortion_type", (float) Distortion::kHardClip);
+    rig.set ("distortion_drive", 30.0f);
+    rig.silence (44100);
+    rig.set ("distortion_type", (float) Distortion::kDownSample);
+    rig.run (std::vector<float> (256, 0.5f));
+    for (float v : rig.outLeft)
+        ASSERT_EQ (v, 0.0f) << "the hold starts again from zero";
 }
 
 TEST (LumaroDistortion, HardClipModuleClipsAtOneWithOddBlocks)
@@ -378,6 +480,28 @@ TEST (LumaroFlanger, FullDepthSweepsBetweenItsBounds)
     EXPECT_NEAR (longest, 2.0f * period - 0.0005f, 0.00005f);
 }
 
+TEST (LumaroFlanger, TheChannelsSweepTheirOffsetApartOnTheTriangle)
+{
+    // No tempo: the LFO rests at phase 0, so the left lanes read the triangle
+    // at 0.75 − offset/2 and the right lanes at 0.75 + offset/2 of a cycle.
+    const double period = 1.0 / (8.175799 * std::pow (2.0, 64.0 / 12.0)), depth = 0.8;
+    for (double offset : { 0.0, 0.125, 0.333333, 0.5, 1.0 })
+    {
+        EffectRig<FlangerModule> rig (44100, (const Output*) &Processor::nullOutput());
+        rig.set ("flanger_mod_depth", (float) depth);
+        rig.set ("flanger_phase_offset", (float) offset);
+        rig.silence (128);
+        const poly_float hz = rig.module.output (1)->buffer[0];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double p = 0.75 + (lane % 2 == 0 ? -0.5 : 0.5) * offset;
+            const double tri = 2.0 * std::abs (2.0 * (p - std::floor (p)) - 1.0) - 1.0;
+            const double time = 0.0005 + (1.0 + tri * depth) * (period - 0.0005);
+            EXPECT_NEAR (1.0 / hz[lane], time, 1e-7) << "offset " << offset << ", lane " << lane;
+        }
+    }
+}
+
 TEST (LumaroChorus, StatusReportsEachDelayLinesFrequency)
 {
     EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
@@ -394,6 +518,36 @@ TEST (LumaroChorus, StatusReportsEachDelayLinesFrequency)
     rig.silence (128);
     const poly_float last = rig.module.output (4)->buffer[0];
     EXPECT_NEAR (1.0f / last[0], 0.5f * (1.0f / 512.0f + 1.0f / 128.0f), 1e-6f);
+}
+
+TEST (LumaroChorus, EachVoicesTapsSitAtTheirLfoPhasesAroundTheSpreadDelays)
+{
+    // With no tempo the LFO stays at phase 0, so lane k of voice j reads the
+    // sine at j·0.25/v + (0, 0.25, 0.5, 0.75)[k] of a cycle; voice j sits a
+    // share j/(v − 1) of the way from the two base delays to their mean, and
+    // the depth adds 0.03 · depth · (0.5 · sine + 1) seconds.
+    const double d1 = std::pow (2.0, -9.0), d2 = std::pow (2.0, -7.0), mean = 0.5 * (d1 + d2), depth = 0.4;
+    const double twoPi = 6.283185307179586;
+    const struct
+    {
+        int voices, line;
+    } cases[] = { { 1, 0 }, { 2, 0 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 4, 3 } };
+    for (const auto& c : cases)
+    {
+        EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+        rig.set ("chorus_voices", (float) c.voices);
+        rig.set ("chorus_mod_depth", (float) depth);
+        rig.silence (128);
+        const poly_float hz = rig.module.output (1 + c.line)->buffer[0];
+        const double share = c.voices > 1 ? (double) c.line / (c.voices - 1) : 0.0;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double base = lane < 2 ? d1 : d2;
+            const double phase = c.line * 0.25 / c.voices + 0.25 * lane;
+            const double time = (mean - base) * share + base + 0.03 * depth * (0.5 * std::sin (twoPi * phase) + 1.0);
+            EXPECT_NEAR (hz[lane], 1.0 / time, 1e-3 / time) << c.voices << " voices, line " << c.line << ", lane " << lane;
+        }
+    }
 }
 
 TEST (LumaroChorus, DryOnlyGivesTheInput)
@@ -614,9 +768,12 @@ TEST (LumaroReverb, PostDelayGlidesAndASameRateKeepsTheTail)
     rig.module.setSampleRate (44100);
     rig.silence (4410);
     EXPECT_GT (energy (rig.outLeft, 0, 4410), 1e-6);
+    // A full reset clears the lines and diffusers but not the post-delay
+    // ring: what it holds plays out once, then there is silence.
     rig.module.resetAll();
-    rig.silence (4410);
-    EXPECT_LT (energy (rig.outLeft, 128, 4410), 1e-12);
+    rig.silence (8820);
+    EXPECT_GT (energy (rig.outLeft, 0, 4410), 1e-6);
+    EXPECT_LT (energy (rig.outLeft, 4410 + 64, 8820), 1e-12);
 }
 
 TEST (LumaroPhaser, HalfACycleOffsetMirrorsTheChannelsSweeps)
@@ -738,5 +895,95 @@ TEST (LumaroEqualizer, FullResonanceLeavesTheLevelAwayFromTheCutoff)
         rig.run (tone);
         const double db = 10.0 * std::log10 (energy (rig.outLeft, 22050, 44100) / energy (tone, 22050, 44100));
         EXPECT_NEAR (db, 0.0, 0.5) << c.band << " at " << c.hz << " Hz";
+    }
+}
+
+// A NaN that reaches the reverb in the block the engine then resets sits in
+// the diffusers, not yet in the post-delay ring; the reset clears it.
+TEST (LumaroReverb, ANaNInTheDiffusersIsGoneAfterAFullReset)
+{
+    EffectRig<ReverbModule> rig (44100);
+    rig.set ("reverb_dry_wet", 1.0f);
+    rig.set ("reverb_delay", 0.1f);
+    rig.silence (44100);
+    std::vector<float> x (128, 0.0f);
+    x[5] = std::nanf ("");
+    rig.run (x);
+    rig.module.resetAll();
+    rig.silence (44100);
+    for (size_t i = 0; i < rig.outLeft.size(); ++i)
+        ASSERT_TRUE (std::isfinite (rig.outLeft[i]) && std::isfinite (rig.outRight[i])) << i;
+    EXPECT_EQ (energy (rig.outLeft, 0, rig.outLeft.size()), 0.0);
+}
+
+// All sounds off leaves the chorus lines and the distortion's filter as they
+// are; switching the chorus on clears its lines.
+TEST (LumaroEffectResets, AFullResetKeepsTheChorusLinesAndTheDistortionFilter)
+{
+    {
+        SCOPED_TRACE ("chorus");
+        auto tail = [] (bool reset, bool switchOffAndOn) {
+            EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+            rig.set ("chorus_voices", 1.0f);
+            rig.set ("chorus_mod_depth", 0.0f);
+            rig.set ("chorus_feedback", 0.0f);
+            rig.set ("chorus_dry_wet", 1.0f);
+            rig.module.setEnabled (true);
+            rig.silence (48000);
+            std::vector<float> x (64, 0.0f);
+            x[0] = 1.0f;
+            rig.run (x);
+            if (reset)
+                rig.module.resetAll();
+            if (switchOffAndOn)
+            {
+                rig.module.setEnabled (false);
+                rig.module.setEnabled (true);
+            }
+            rig.silence (512);
+            return energy (rig.outLeft, 0, 512);
+        };
+        const double kept = tail (false, false);
+        ASSERT_GT (kept, 0.1) << "both taps still to come";
+        EXPECT_EQ (tail (true, false), kept) << "a full reset leaves the lines";
+        EXPECT_EQ (tail (false, true), 0.0) << "switching on clears them";
+    }
+    {
+        SCOPED_TRACE ("distortion filter");
+        auto run = [] (bool reset) {
+            EffectRig<DistortionModule> rig (44100);
+            rig.set ("distortion_type", (float) Distortion::kSoftClip);
+            rig.set ("distortion_filter_order", 2.0f);
+            rig.set ("distortion_filter_cutoff", 60.0f);
+            rig.set ("distortion_filter_resonance", 0.9f);
+            rig.silence (4096);
+            std::vector<float> x (2048);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = 0.5f * std::sin (0.05f * (float) i);
+            rig.run (std::vector<float> (x.begin(), x.begin() + 1024));
+            if (reset)
+                rig.module.resetAll();
+            rig.run (std::vector<float> (x.begin() + 1024, x.end()));
+            return rig.outLeft;
+        };
+        EXPECT_EQ (run (true), run (false)) << "the filter plays on as if nothing happened";
+    }
+    {
+        // The one thing all sounds off lets go: at +30 dB the down-sampler
+        // holds what it took for good, so a NaN it took would play on.
+        SCOPED_TRACE ("down-sampler hold");
+        EffectRig<DistortionModule> rig (44100);
+        rig.set ("distortion_type", (float) Distortion::kDownSample);
+        rig.set ("distortion_drive", -30.0f);
+        rig.silence (1024);
+        // Its last take, while the drive glides up, is a NaN.
+        rig.set ("distortion_drive", 30.0f);
+        rig.run (std::vector<float> (44100, std::nanf ("")));
+        rig.silence (44100);
+        ASSERT_TRUE (std::isnan (rig.outLeft.back())) << "the NaN is held";
+        rig.module.resetAll();
+        rig.silence (1024);
+        for (float v : rig.outLeft)
+            ASSERT_EQ (v, 0.0f);
     }
 }

@@ -47,7 +47,7 @@ TEST (LumaroPaths, MarksSpanTheUnitBoxExceptWhereLeftOut)
     EXPECT_FALSE (Paths::lowPass (0.05f).isEmpty());
 }
 
-TEST (LumaroImageHandover, KeepsItsOwnCopyAndTheDrawTakesItOver)
+TEST (LumaroImageHandover, SharesThePixelsAndTheDrawTakesThemOver)
 {
     OpenGlImage drawn;
     juce::Image picture (juce::Image::ARGB, 4, 3, true);
@@ -57,7 +57,7 @@ TEST (LumaroImageHandover, KeepsItsOwnCopyAndTheDrawTakesItOver)
     EXPECT_EQ (drawn.getImageHeight(), 3);
     EXPECT_TRUE (drawn.hasPendingImage());
 
-    // The caller draws into its picture again: what is shown stays.
+    // No pixels are copied: the kept image is the caller's pixel data.
     picture.setPixelAt (1, 1, juce::Colours::blue);
     juce::Image target (juce::Image::ARGB, 4, 3, true);
     {
@@ -65,10 +65,20 @@ TEST (LumaroImageHandover, KeepsItsOwnCopyAndTheDrawTakesItOver)
         drawn.draw (g, target.getBounds().toFloat());
     }
     EXPECT_FALSE (drawn.hasPendingImage());
-    EXPECT_EQ (drawn.getDrawnImage().getPixelAt (1, 1), juce::Colours::red);
-    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (drawn.getDrawnImage().getPixelData(), picture.getPixelData());
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::blue);
 
-    // A null picture clears the size and still replaces the copy.
+    // The same pixels handed over again: the draw only takes them over.
+    drawn.setOwnImage (picture);
+    EXPECT_TRUE (drawn.hasPendingImage());
+    {
+        juce::Graphics g (target);
+        drawn.draw (g, target.getBounds().toFloat());
+    }
+    EXPECT_FALSE (drawn.hasPendingImage());
+    EXPECT_EQ (drawn.getDrawnImage().getPixelData(), picture.getPixelData());
+
+    // A null picture clears the size and still replaces the kept one.
     drawn.setOwnImage (juce::Image());
     EXPECT_EQ (drawn.getImageWidth(), 0);
     EXPECT_EQ (drawn.getImageHeight(), 0);

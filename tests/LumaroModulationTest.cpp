@@ -87,6 +87,34 @@ TEST (LumaroModulation, ControlRateMapping)
     EXPECT_EQ (rig.processor.output()->triggerValue[0], 0.0f);
 }
 
+// The curve's exponentials: 2^y with the integer part of y in the
+// exponent and the fraction g in [0, 1) through the fifth-order polynomial.
+double curveExpAsDefined (double z)
+{
+    const double y = z * 1.442695, n = std::floor (y), g = y - n;
+    return std::ldexp (1.0 + g * (0.693134 + g * (0.24016665 + g * (0.05554875 + g * (0.0098027205 + g * 0.0013070294)))), (int) n);
+}
+
+TEST (LumaroModulation, PowerCurvesFollowTheirExponentialAtBothRates)
+{
+    // Small powers put the fractions near 1, where the split matters most.
+    const struct
+    {
+        float power, source;
+    } cases[] = { { 0.0138629f, 0.5f }, { 0.01f, 0.3f }, { -0.02f, 0.7f }, { 0.5f, 0.5f }, { 3.0f, 0.25f }, { -7.0f, 0.9f } };
+    for (const auto& c : cases)
+        for (bool audioRate : { false, true })
+        {
+            ConnectionRig rig (audioRate);
+            rig.power.set (c.power);
+            rig.setSource (c.source);
+            rig.run();
+            const poly_float* out = rig.run();
+            const double curve = (curveExpAsDefined (-c.power * c.source) - 1.0) / (curveExpAsDefined (-c.power) - 1.0);
+            EXPECT_NEAR (out[0][0], 10.0 * curve, 2e-4) << "power " << c.power << (audioRate ? " audio rate" : " control rate");
+        }
+}
+
 TEST (LumaroModulation, AudioRateRampsInAndZeroRangeStaysFinite)
 {
     ConnectionRig rig (true);

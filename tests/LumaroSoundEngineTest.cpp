@@ -234,6 +234,47 @@ TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
     EXPECT_NEAR (zeroCrossingFrequency (rig.left, 44100.0, 11025), 440.0, 1.0);
 }
 
+// A NaN that reaches the effects is gone after the one recovery: the chorus
+// lines and the distortion's filter clear themselves of it, the reverb's
+// reset clears its diffusers; nothing brings it back to silence later blocks
+// or to cut the notes played since, and the meter shows numbers again.
+TEST (LumaroSoundEngine, ANaNThatReachesTheEffectsNeedsOneRecovery)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    } cases[] = {
+        { "chorus", { { "chorus_on", 1.0f } } },
+        { "distortion filter", { { "distortion_on", 1.0f }, { "distortion_filter_order", 2.0f } } },
+        { "reverb post-delay", { { "reverb_on", 1.0f }, { "reverb_delay", 0.2f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig;
+        for (const auto& [name, value] : c.settings)
+            rig.engine.setControl (name, value);
+        rig.engine.noteOn (69, 1.0f, 0, 0);
+        rig.render (22050);
+        injectNaN = true;
+        rig.render (128);
+        ASSERT_EQ (rig.engine.getNumRecoveries(), 1);
+
+        rig.engine.noteOn (69, 1.0f, 0, 0);
+        rig.render (22050);
+        EXPECT_EQ (rig.engine.getNumRecoveries(), 1);
+        EXPECT_GT (peak (rig.left, 11025), 0.05f);
+        for (float v : rig.left)
+            ASSERT_TRUE (std::isfinite (v));
+        // The meter reads the clamped output, so the NaN never sticks in its
+        // sums or its held peak.
+        for (const char* meter : { "peak_meter", "peak_meter_memory" })
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_TRUE (std::isfinite (rig.engine.getStatusOutput (meter)->value()[lane])) << meter << " lane " << lane;
+    }
+}
+
 TEST (LumaroSoundEngine, LongHostBlocksAreCutIntoEngineBlocks)
 {
     EngineRig rig;

@@ -280,3 +280,63 @@ TEST (LumaroVoiceHandler, EachPriorityStealsAndHandsBackItsOwnNotes)
         expectConsistentPool (rig);
     }
 }
+
+// The pedal and held-key rules at their edges: a key pressed twice, the
+// sostenuto pedal alone, all notes off on one channel, the first note's glide.
+TEST (LumaroVoiceHandler, HeldKeysAndPedalsAtTheirEdges)
+{
+    auto states = [] (const Rig& rig, int note) {
+        std::multiset<int> s;
+        for (int i = 0; i < rig.handler.getActiveVoices().size(); ++i)
+            if (const Voice* v = rig.handler.getActiveVoices()[i]; v->note == note)
+                s.insert (v->keyState);
+        return s;
+    };
+    {
+        SCOPED_TRACE ("a key pressed again while held");
+        Rig rig;
+        rig.handler.noteOn (60, 1.0f, 0, 0);
+        rig.handler.noteOn (64, 1.0f, 0, 0);
+        rig.handler.noteOn (60, 1.0f, 0, 0);
+        rig.block();
+        ASSERT_EQ (rig.handler.getPressedKeys().size(), 2);
+        EXPECT_EQ (rig.handler.getPressedKeys()[0], 64);
+        EXPECT_EQ (rig.handler.getPressedKeys()[1], 60) << "moved to the back";
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kHeld, Voice::kHeld })) << "both voices sound";
+        rig.handler.noteOff (60, 0.5f, 7, 0);
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kReleased, Voice::kReleased })) << "one note off releases both";
+        EXPECT_EQ (states (rig, 64), (std::multiset<int> { Voice::kHeld }));
+    }
+    {
+        SCOPED_TRACE ("the sostenuto pedal alone");
+        Rig rig;
+        rig.handler.noteOn (60, 1.0f, 0, 0);
+        rig.block();
+        rig.handler.sostenutoOn (0);
+        rig.handler.noteOff (60, 0.5f, 0, 0);
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kReleased })) << "only the sustain flag keeps a voice at note off";
+    }
+    {
+        SCOPED_TRACE ("all notes off on one channel");
+        Rig rig;
+        rig.handler.noteOn (60, 1.0f, 0, 3);
+        rig.handler.noteOn (62, 1.0f, 0, 4);
+        rig.block();
+        rig.handler.allNotesOffOnChannel (5, 3);
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kReleased }));
+        EXPECT_EQ (states (rig, 62), (std::multiset<int> { Voice::kHeld })) << "the other channel's voice plays on";
+        EXPECT_EQ (rig.handler.getNumPressedNotes(), 0) << "the held keys of every channel are forgotten";
+    }
+    {
+        SCOPED_TRACE ("the first note after building");
+        Rig rig;
+        rig.handler.noteOn (67, 1.0f, 0, 0);
+        ASSERT_EQ (rig.handler.getActiveVoices().size(), 1);
+        const poly_float last = rig.handler.getActiveVoices()[0]->lastNote;
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ (last[lane], 67.0f) << "no glide from the starting -1";
+        rig.block();
+        rig.handler.noteOn (70, 1.0f, 0, 0);
+        EXPECT_EQ (rig.handler.getActiveVoices()[1]->lastNote[0], 67.0f) << "the next one glides from the last note";
+    }
+}

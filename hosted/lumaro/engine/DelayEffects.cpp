@@ -173,13 +173,6 @@ void ChorusModule::processInput (const poly_float* audio, int n)
     dry = dryTarget;
 }
 
-void ChorusModule::resetAll()
-{
-    for (Processor* d : delays)
-        if (d != nullptr)
-            d->resetAll();
-}
-
 void ChorusModule::setEnabled (bool enabled)
 {
     SynthModule::setEnabled (enabled);
@@ -187,7 +180,9 @@ void ChorusModule::setEnabled (bool enabled)
     if (! enabled)
         return;
     wet = dry = 0.0f;
-    resetAll();
+    for (Processor* d : delays)
+        if (d != nullptr)
+            d->resetAll();
 }
 
 void ChorusModule::alignToTime (double seconds)

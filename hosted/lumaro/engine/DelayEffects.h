@@ -22,9 +22,8 @@ public:
     void init() override;
     void processInput (const poly_float* audio, int numSamples) override;
     void reset (poly_lane_mask) override {}
-    // Clears the four lines (all sounds off after a blown-up signal).
-    void resetAll() override;
     void setSampleRate (int rate) override;
+    // Switching on clears the four lines and fades the mix in.
     void setEnabled (bool enabled) override;
     void alignToTime (double seconds) override;
 

@@ -211,9 +211,9 @@ void DistortionModule::processInput (const poly_float* audio, int n)
 
 void DistortionModule::resetAll()
 {
+    // The filter keeps its state (it clears itself of anything non-finite);
+    // only the down-sampler's hold is let go.
     distortion->resetAll();
-    if (filter != nullptr)
-        filter->reset (poly_lane_mask::all());
 }
 
 void DistortionModule::setSampleRate (int rate)

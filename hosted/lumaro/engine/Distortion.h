@@ -20,7 +20,8 @@ public:
     void process (int numSamples) override { processInput (inputBuffer (kAudio), numSamples); }
     void processInput (const poly_float* audio, int numSamples) override;
     void reset (poly_lane_mask) override {}
-    // Clears the down-sampler (all sounds off after a blown-up signal).
+    // Lets go of the down-sampler's hold: at a high drive a held NaN would
+    // otherwise play on for good.
     void resetAll() override { held = counter = 0.0f; }
 
     // The transfer-curve view's two functions (no state; any thread).
@@ -43,7 +44,8 @@ public:
     void processInput (const poly_float* audio, int numSamples) override;
     void setSampleRate (int rate) override;
     void reset (poly_lane_mask) override {}
-    // Neither switching nor a reset clears the shaper; all sounds off does.
+    // Neither switching nor a reset clears the shaper or the filter; all
+    // sounds off lets go of the down-sampler's hold.
     void resetAll() override;
 
     Distortion* getDistortion() const { return distortion; }

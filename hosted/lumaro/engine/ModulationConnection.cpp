@@ -16,14 +16,23 @@ constexpr float kLinearPower = 0.005f;
 
 float sign (float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
+// e^z as 2^y, y = z · log2(e): the integer part of y goes into the exponent
+// field, the fraction g in [0, 1) into the polynomial.
+float curveExp (float z)
+{
+    const float y = std::clamp (z * 1.442695f, -126.0f, 126.0f);
+    const float whole = std::floor (y);
+    const float g = y - whole;
+    const float poly = 1.0f + g * (0.693134f + g * (0.24016665f + g * (0.05554875f + g * (0.0098027205f + g * 0.0013070294f))));
+    return std::ldexp (poly, (int) whole);
+}
+
 // (e^(-p·|e|) - 1) / (e^(-p) - 1), kept signed; a near-zero power is linear.
 float powerCurve (float e, float negatedPower)
 {
     if (! (std::abs (negatedPower) >= kLinearPower))
         return e;
-    const poly_float num = fastExp (poly_float (negatedPower * std::abs (e))) - 1.0f;
-    const poly_float den = fastExp (poly_float (negatedPower)) - 1.0f;
-    return sign (e) * num[0] / den[0];
+    return sign (e) * (curveExp (negatedPower * std::abs (e)) - 1.0f) / (curveExp (negatedPower) - 1.0f);
 }
 
 float finiteOr (float v, float fallback) { return std::isfinite (v) ? v : fallback; }
@@ -209,16 +218,6 @@ void ModulationLinks::connect (const modulation_change& change)
     active.push_back (p);
 }
 
-// The sources plugged into a modulation sum, not counting the inputs before
-// them (a voice reset).
-static int countModulationInputs (const Processor& sum)
-{
-    int count = 0;
-    for (int i = std::max (0, sum.getFirstPluggableInput()); i < sum.numInputs(); ++i)
-        count += sum.input (i) != nullptr && sum.input (i)->source != &Processor::nullOutput();
-    return count;
-}
-
 void ModulationLinks::disconnect (const modulation_change& change)
 {
     ModulationConnectionProcessor* p = change.processor;
@@ -232,10 +231,6 @@ void ModulationLinks::disconnect (const modulation_change& change)
     voiceList.remove (p);
 
     const bool polyFree = change.polyDestination == nullptr || change.polyDestination->connectedInputCount() == 0;
-    // The per-voice part is gone even while a mono connection keeps the
-    // control modulated: its published readout must say zero.
-    if (perVoice && voiceHandler != nullptr && countModulationInputs (*change.polyDestination) == 0)
-        voiceHandler->disableLastVoiceOutput (change.polyDestination->output (0));
     if (change.monoDestination->connectedInputCount() == 1 && polyFree)
     {
         if (change.monoSwitch != nullptr)

@@ -95,9 +95,7 @@ void Reverb::resetAll()
         std::fill (memory.get(), memory.get() + allpassSize, poly_float());
     for (auto& line : lines)
         std::fill (line.get(), line.get() + lineSize + 4, 0.0f);
-    // The post-delay too: otherwise up to its length of the old tail (or a
-    // NaN that forced the reset) plays again.
-    postDelay.clear();
+    // The post-delay ring keeps what it holds.
 }
 
 void Reverb::processInput (const poly_float* audio, int n)
@@ -155,21 +153,14 @@ void Reverb::processInput (const poly_float* audio, int n)
 
     const poly_float decay = clampLanes (inputValue (kDecayTime), 0.1f, 100.0f);
     const poly_float* lengths = reverbFeedbackDelays();
-    const poly_lane_int* allpassDelays = reverbAllpassDelays();
     poly_float gains[4], gainSteps[4], len[4];
     for (int g = 0; g < 4; ++g)
     {
         len[g] = lengths[g] * sz * ratio;
-        // A pass round the loop also spends time in the diffuser, about one
-        // and a half of its delays where the tail's energy lies (the all-pass
-        // delays low frequencies longest); counting it keeps the decay time
-        // true at every rate and size.
+        // 60 dB down after the decay time, counted from the line lengths at 44.1 kHz.
         poly_float target;
         for (int k = 0; k < 4; ++k)
-        {
-            const float loop = len[g][k] + 1.5f * (float) (bufferScale * allpassDelays[g][k] + 1);
-            target.set (k, std::pow (0.001f, loop / (sr * decay[k])));
-        }
+            target.set (k, std::pow (0.001f, lengths[g][k] * sz[k] / (44100.0f * decay[k])));
         gains[g] = feedbackGains[g];
         gainSteps[g] = (target - feedbackGains[g]) * invN;
         feedbackGains[g] = target;
@@ -202,6 +193,7 @@ void Reverb::processInput (const poly_float* audio, int n)
 
     const int shift[4] = { 1, 0, 3, 2 };
     int allpassDelay[4][4];
+    const poly_lane_int* allpassDelays = reverbAllpassDelays();
     for (int g = 0; g < 4; ++g)
         for (int k = 0; k < 4; ++k)
             allpassDelay[g][k] = bufferScale * allpassDelays[g][k];

@@ -11,8 +11,9 @@ namespace brvl_lumaro
 void OpenGlImage::setOwnImage (const juce::Image& image)
 {
     const std::lock_guard<std::mutex> lock (imageMutex);
-    // A real copy of the pixels: JUCE images share their data when copied.
-    ownedImage = image.isValid() ? image.createCopy() : juce::Image();
+    // Shares the caller's pixel data (JUCE images are reference-counted):
+    // no pixels are copied.
+    ownedImage = image;
     pendingImage = &ownedImage;
     imageWidth = image.isValid() ? image.getWidth() : 0;
     imageHeight = image.isValid() ? image.getHeight() : 0;
