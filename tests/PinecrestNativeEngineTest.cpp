@@ -6,6 +6,8 @@
 #include "SignalTestSupport.h"
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
 
+#include <complex>
+
 using namespace brvl_pinecrest;
 using namespace PinecrestTest;
 using brimvale::test::zeroCrossingFrequency;
@@ -86,6 +88,40 @@ TEST (PinecrestNativeOscillator, ShapesSymmetryAndTheSilentTop)
         ASSERT_TRUE (t >= -1.0f && t <= 1.0f);
     }
     EXPECT_NEAR (high / 48000.0, 0.05, 0.002);
+}
+
+// The state-variable filter's band-pass and high-pass outputs follow the
+// responses of their analog forms, warped to the cutoff: band-pass
+// jw / (1 - w^2 + jkw), high-pass -w^2 / (1 - w^2 + jkw), with
+// k = 2 (1 - 0.985 q) and q the resonance curve's value.
+TEST (PinecrestNativeFilters, StateVariableBandAndHighPassFollowTheirResponses)
+{
+    const double rate = 48000.0, cutoff = 1000.0;
+    struct Case
+    {
+        float resonance;
+        int curve;
+        double q;
+    };
+    for (const auto c : { Case { 0.0f, 1, 0.0 }, Case { 0.5f, 1, 0.8 * 0.125 + 0.12 * 0.25 + 0.08 * 0.5 },
+                          Case { 0.5f, 0, 0.6 * 0.25 + 0.4 * 0.5 } })
+        for (const bool highPass : { false, true })
+            for (const double hz : { 250.0, 1000.0, 4000.0 })
+            {
+                PineStateVariable svf;
+                svf.sampleRate = (float) rate;
+                svf.resCurve = c.curve;
+                std::vector<float> out;
+                for (int i = 0; i < 48000; ++i)
+                    out.push_back (svf.process ((float) std::sin (2.0 * M_PI * hz * i / rate), (float) cutoff, c.resonance, highPass));
+                const double k = 2.0 * (1.0 - 0.985 * c.q);
+                const double w = std::tan (M_PI * hz / rate) / std::tan (M_PI * cutoff / rate);
+                const std::complex<double> den (1.0 - w * w, k * w);
+                const double expected = std::abs ((highPass ? std::complex<double> (-w * w, 0.0) : std::complex<double> (0.0, w)) / den);
+                const std::vector<float> settled (out.begin() + 24000, out.end());
+                EXPECT_NEAR (brimvale::test::toneAmplitude (settled, hz, rate), expected, 0.01 * expected + 1.0e-4)
+                    << (highPass ? "HP" : "BP") << " at " << hz << " Hz, resonance " << c.resonance << " curve " << c.curve;
+            }
 }
 
 TEST (PinecrestWavetables, FramesLevelsAndPositions)
