@@ -349,6 +349,50 @@ TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
 
 // Every comb style rings at the cutoff's pitch: the negative flange's
 // inverted loop reads half a period back.
+// A voice start clears the comb's stages and zeroes its pass amounts and
+// input scale; the block ramps every target from where the last block left
+// it, so the zeroed ones fade out over the block and back in over the next.
+TEST (LumaroFilters, ACombVoiceStartRampsFromTheLastBlockToTheZeroedAmounts)
+{
+    constexpr int n = 64;
+    CombFilter comb (25000);
+    FilterRig rig (comb);
+    rig.set (kFilterResonance, 0.5f); // no feedback, input scale 1
+    rig.set (kFilterBlend, 0.0f);     // the first low pass alone
+    rig.set (kFilterTranspose, 48.0f);
+    rig.run (FilterRig::noise (4 * n), n); // settled: low amount 1, input scale 1
+
+    // With the stages cleared: out = (1 - g2) m, m = low g1 y, y = scale x,
+    // where g is the one-pole coefficient tan (w / (w + 1)), w = pi f / rate.
+    auto coefficient = [] (double note) {
+        const double w = M_PI * std::min (frequencyOfNote (note), 0.45351472 * kRate) / kRate;
+        return std::tan (w / (w + 1.0));
+    };
+    const double g1 = coefficient (108.0), g2 = coefficient (12.0);
+    std::vector<float> in (2 * n, 0.5f);
+    const auto out = rig.run (in, n, true);
+    for (int i : { 0, 1 })
+    {
+        // Both ramps step from 1 toward 0 before each sample.
+        const double ramp = 1.0 - (i + 1.0) / n;
+        double expected = (1.0 - g2) * ramp * g1 * ramp * 0.5;
+        if (i == 1)
+        {
+            // Second sample: both stages carry their first tick.
+            const double y0 = (1.0 - 1.0 / n) * 0.5, y1 = ramp * 0.5;
+            const double s1 = 2.0 * g1 * y0;
+            const double l1 = s1 + (y1 - s1) * g1;
+            const double m0 = (1.0 - 1.0 / n) * g1 * y0, m1 = ramp * l1;
+            const double t1 = 2.0 * g2 * m0;
+            expected = m1 - (t1 + (m1 - t1) * g2);
+        }
+        EXPECT_NEAR (out[(size_t) i], expected, 1e-6) << i;
+    }
+    EXPECT_NE (out[0], 0.0f) << "the block fades out rather than starting silent";
+    // The next block ramps the amounts back up from zero.
+    EXPECT_FLOAT_EQ (comb.target (CombFilter::kInputGain)[0], 1.0f);
+}
+
 TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
 {
     for (float style : { 0.0f, 1.0f, 2.0f })
