@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -333,12 +334,36 @@ TEST (LumaroFilters, RandomControlsStayFiniteAndEveryModelRecovers)
     }
 }
 
-TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
+// Resonance reaches the models unclamped (a modulated control can pass 1):
+// the ladder's drive term takes it as it is. In the analog model the same
+// term would let the zero-delay loop's denominator (g^2 - g) k + 1 cross
+// zero (at resonance 2 and full drive, k = 4.35 / 1.06 near g = 0.5), so
+// there it takes the resonance at most 1 and the denominator stays above 0.18.
+TEST (LumaroFilters, ResonanceReachesTheLadderUnclampedAndTheAnalogLoopStaysFinite)
 {
+    LadderFilter ladder;
+    FilterRig ladderRig (ladder);
+    ladderRig.set (kFilterResonance, 1.5f);
+    ladderRig.set (kFilterDrive, 36.0f);
+    ladderRig.run (std::vector<float> (64));
+    EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], 4.099f + 0.001f + 5.0f * 1.5f, 1e-5f);
+    EXPECT_FLOAT_EQ (ladder.getControls().resonance[0], 1.5f);
+
     SallenKeyFilter analog;
     FilterRig rig (analog);
     rig.set (kFilterResonance, 2.0f);
     rig.set (kFilterDrive, 36.0f);
+    rig.run (std::vector<float> (64));
+    const float res = analog.target (SallenKeyFilter::kResonanceCoefficient)[0];
+    EXPECT_NEAR (res, 2.15f + 1.1f, 1e-5f);
+    for (float g = 0.01f; g < 1.0f; g += 0.01f)
+    {
+        const float k = res / std::max (1.0f, 0.18f * g + 0.97f);
+        ASSERT_GT ((g * g - g) * k + 1.0f, 0.18f) << g;
+        const float unclamped = (2.15f + 1.1f * 2.0f) / std::max (1.0f, 0.18f * g + 0.97f);
+        if (std::abs (g - 0.5f) < 0.005f)
+            EXPECT_LT ((g * g - g) * unclamped + 1.0f, 0.0f) << "the term as written crosses zero";
+    }
     for (float note : { 40.0f, 100.0f, 124.0f, 140.0f })
     {
         rig.set (kFilterCutoff, note);
@@ -347,8 +372,6 @@ TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
     }
 }
 
-// Every comb style rings at the cutoff's pitch: the negative flange's
-// inverted loop reads half a period back.
 // A voice start clears the comb's stages and zeroes its pass amounts and
 // input scale; the block ramps every target from where the last block left
 // it, so the zeroed ones fade out over the block and back in over the next.
@@ -393,6 +416,8 @@ TEST (LumaroFilters, ACombVoiceStartRampsFromTheLastBlockToTheZeroedAmounts)
     EXPECT_FLOAT_EQ (comb.target (CombFilter::kInputGain)[0], 1.0f);
 }
 
+// Every comb style rings at the cutoff's pitch: the negative flange's
+// inverted loop reads half a period back.
 TEST (LumaroFilters, EveryCombStyleRingsAtTheCutoffPitch)
 {
     for (float style : { 0.0f, 1.0f, 2.0f })
