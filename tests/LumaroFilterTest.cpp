@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -333,18 +334,86 @@ TEST (LumaroFilters, RandomControlsStayFiniteAndEveryModelRecovers)
     }
 }
 
-TEST (LumaroFilters, AnalogAtResonanceTwoAndFullDriveStaysFinite)
+// Resonance reaches the models unclamped (a modulated control can pass 1):
+// the ladder's drive term takes it as it is. In the analog model the same
+// term would let the zero-delay loop's denominator (g^2 - g) k + 1 cross
+// zero (at resonance 2 and full drive, k = 4.35 / 1.06 near g = 0.5), so
+// there it takes the resonance at most 1 and the denominator stays above 0.18.
+TEST (LumaroFilters, ResonanceReachesTheLadderUnclampedAndTheAnalogLoopStaysFinite)
 {
+    LadderFilter ladder;
+    FilterRig ladderRig (ladder);
+    ladderRig.set (kFilterResonance, 1.5f);
+    ladderRig.set (kFilterDrive, 36.0f);
+    ladderRig.run (std::vector<float> (64));
+    EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], 4.099f + 0.001f + 5.0f * 1.5f, 1e-5f);
+    EXPECT_FLOAT_EQ (ladder.getControls().resonance[0], 1.5f);
+
     SallenKeyFilter analog;
     FilterRig rig (analog);
     rig.set (kFilterResonance, 2.0f);
     rig.set (kFilterDrive, 36.0f);
+    rig.run (std::vector<float> (64));
+    const float res = analog.target (SallenKeyFilter::kResonanceCoefficient)[0];
+    EXPECT_NEAR (res, 2.15f + 1.1f, 1e-5f);
+    for (float g = 0.01f; g < 1.0f; g += 0.01f)
+    {
+        const float k = res / std::max (1.0f, 0.18f * g + 0.97f);
+        ASSERT_GT ((g * g - g) * k + 1.0f, 0.18f) << g;
+        const float unclamped = (2.15f + 1.1f * 2.0f) / std::max (1.0f, 0.18f * g + 0.97f);
+        if (std::abs (g - 0.5f) < 0.005f)
+            EXPECT_LT ((g * g - g) * unclamped + 1.0f, 0.0f) << "the term as written crosses zero";
+    }
     for (float note : { 40.0f, 100.0f, 124.0f, 140.0f })
     {
         rig.set (kFilterCutoff, note);
         for (float v : rig.run (FilterRig::noise (8192, 5, 1.0f)))
             ASSERT_TRUE (std::isfinite (v));
     }
+}
+
+// A voice start clears the comb's stages and zeroes its pass amounts and
+// input scale; the block ramps every target from where the last block left
+// it, so the zeroed ones fade out over the block and back in over the next.
+TEST (LumaroFilters, ACombVoiceStartRampsFromTheLastBlockToTheZeroedAmounts)
+{
+    constexpr int n = 64;
+    CombFilter comb (25000);
+    FilterRig rig (comb);
+    rig.set (kFilterResonance, 0.5f); // no feedback, input scale 1
+    rig.set (kFilterBlend, 0.0f);     // the first low pass alone
+    rig.set (kFilterTranspose, 48.0f);
+    rig.run (FilterRig::noise (4 * n), n); // settled: low amount 1, input scale 1
+
+    // With the stages cleared: out = (1 - g2) m, m = low g1 y, y = scale x,
+    // where g is the one-pole coefficient tan (w / (w + 1)), w = pi f / rate.
+    auto coefficient = [] (double note) {
+        const double w = M_PI * std::min (frequencyOfNote (note), 0.45351472 * kRate) / kRate;
+        return std::tan (w / (w + 1.0));
+    };
+    const double g1 = coefficient (108.0), g2 = coefficient (12.0);
+    std::vector<float> in (2 * n, 0.5f);
+    const auto out = rig.run (in, n, true);
+    for (int i : { 0, 1 })
+    {
+        // Both ramps step from 1 toward 0 before each sample.
+        const double ramp = 1.0 - (i + 1.0) / n;
+        double expected = (1.0 - g2) * ramp * g1 * ramp * 0.5;
+        if (i == 1)
+        {
+            // Second sample: both stages carry their first tick.
+            const double y0 = (1.0 - 1.0 / n) * 0.5, y1 = ramp * 0.5;
+            const double s1 = 2.0 * g1 * y0;
+            const double l1 = s1 + (y1 - s1) * g1;
+            const double m0 = (1.0 - 1.0 / n) * g1 * y0, m1 = ramp * l1;
+            const double t1 = 2.0 * g2 * m0;
+            expected = m1 - (t1 + (m1 - t1) * g2);
+        }
+        EXPECT_NEAR (out[(size_t) i], expected, 1e-6) << i;
+    }
+    EXPECT_NE (out[0], 0.0f) << "the block fades out rather than starting silent";
+    // The next block ramps the amounts back up from zero.
+    EXPECT_FLOAT_EQ (comb.target (CombFilter::kInputGain)[0], 1.0f);
 }
 
 // Every comb style delays by one period of the cutoff: the comb and the

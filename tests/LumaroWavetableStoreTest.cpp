@@ -215,7 +215,7 @@ TEST (LumaroWavetableStore, AudioThreadPinsKeepABlockAliveUntilReleased)
     EXPECT_EQ (badReads.load(), 0);
 }
 
-TEST (LumaroWavetableStore, ARenderIsTakenUpWholeAndNeverSeenHalfDone)
+TEST (LumaroWavetableStore, ARebuildAtAnUnchangedCountRewritesThePlayingBlockInPlace)
 {
     Wavetable table (257);
     table.setFrameCount (2);
@@ -223,63 +223,80 @@ TEST (LumaroWavetableStore, ARenderIsTakenUpWholeAndNeverSeenHalfDone)
     table.storeFrame (frameOfLevel (1, 0.25f));
     const int version = table.getVersion();
 
-    table.beginFrames();
-    EXPECT_TRUE (table.isRendering());
-    table.setFrameCount (6);
-    for (int f = 0; f < 6; ++f)
-        table.storeFrame (frameOfLevel (f, 1.0f));
-    table.finishFrames (1.0f);
-    // Until the render ends the audio thread still plays the old table.
+    // The audio thread holds the block while the builder rebuilds at the
+    // same count: it reads the new frames, levels and phases from that very
+    // block, whose version stays, so the oscillator keeps its cycles.
     const auto* playing = table.pinForAudio();
-    EXPECT_EQ (playing->frame_count, 2);
-    EXPECT_EQ (playing->version, version);
     EXPECT_NEAR (brvl_lumaro::rozoz::loadRelaxed (&playing->frames[1].magnitudes[2]), 256.0f, 0.05f);
+    table.setFrameCount (2);
+    for (int f = 0; f < 2; ++f)
+        table.storeFrame (frameOfLevel (f, 1.0f));
+    table.setPitchRatio (2.0f);
+    table.finishFrames (1.0f);
+    EXPECT_EQ (&table.currentBlock(), playing);
+    EXPECT_EQ (playing->version, version);
+    for (int f = 0; f < 2; ++f)
+        EXPECT_NEAR (brvl_lumaro::rozoz::loadRelaxed (&playing->frames[(size_t) f].magnitudes[2]), 2048.0f, 0.1f) << f;
+    EXPECT_FLOAT_EQ (playing->pitch_ratio.load(), 2.0f);
     table.unpinForAudio();
 
-    table.endFrames();
-    EXPECT_FALSE (table.isRendering());
-    playing = table.pinForAudio();
-    EXPECT_EQ (playing->frame_count, 6);
-    EXPECT_EQ (playing->version, version + 1) << "one new block for the whole render";
-    for (int f = 0; f < 6; ++f)
-        EXPECT_NEAR (brvl_lumaro::rozoz::loadRelaxed (&playing->frames[(size_t) f].magnitudes[2]), 2048.0f, 0.1f) << f;
-    table.unpinForAudio();
+    // Only a new count makes a new block, one version on.
+    table.setFrameCount (6);
+    EXPECT_EQ (table.getVersion(), version + 1);
+    EXPECT_NEAR (magnitude (table, 5, 1), 2048.0f, 0.1f) << "new frames copy the last one";
+
+    // The same through the creator: an edited model rendered again at the
+    // same frame count lands in the block the audio thread is playing.
+    Wavetable edited (257);
+    brvl_lumaro::WavetableCreator creator (&edited);
+    creator.init();
+    const int before = edited.getVersion();
+    const auto* held = edited.pinForAudio();
+    const float saw = brvl_lumaro::rozoz::loadRelaxed (&held->frames[0].magnitudes[2]);
+    auto* source = static_cast<brvl_lumaro::WaveSource*> (creator.group (0)->component (0));
+    source->waveFrameAt (0)->loadTime (frameOfLevel (0, 1.0f).samples.data());
+    creator.render();
+    EXPECT_EQ (&edited.currentBlock(), held);
+    EXPECT_EQ (held->version, before);
+    // A full-scale cosine: bin 1 holds 1024, twice the saw's 2/pi share.
+    EXPECT_NEAR (brvl_lumaro::rozoz::loadRelaxed (&held->frames[0].magnitudes[2]), 1024.0f, 0.5f);
+    EXPECT_GT (std::abs (saw - 1024.0f), 50.0f);
+    edited.unpinForAudio();
 }
 
-TEST (LumaroWavetableStore, ASingleFrameRenderKeepsTheLevelOfTheFullRender)
+TEST (LumaroWavetableStore, ASingleFrameRenderStoresTheFrameAsTheModelRendersIt)
 {
     Wavetable table (257);
     brvl_lumaro::WavetableCreator creator (&table);
     creator.init();
-    // A quiet wave: the full render brings it up to full scale.
+    // A quiet wave: the full render brings it up to full scale (2 / 0.5).
     auto* source = static_cast<brvl_lumaro::WaveSource*> (creator.group (0)->component (0));
     source->waveFrameAt (0)->multiply (0.25f);
     creator.render();
-    std::vector<float> full (table.currentBlock().frames[0].magnitudes,
-                             table.currentBlock().frames[0].magnitudes + Wavetable::kPairedSize);
+    const float full = magnitude (table, 0, 1);
     const int version = table.getVersion();
+    const auto* block = &table.currentBlock();
 
-    const float span = creator.renderFrame (0);
-    EXPECT_NEAR (span, 0.5f, 0.01f) << "the span of the frame as the model renders it";
-    EXPECT_EQ (table.getVersion(), version + 1);
-    for (int k : { 2, 4, 6, 200 })
-        EXPECT_NEAR (table.currentBlock().frames[0].magnitudes[k], full[(size_t) k], 1e-3f * full[2]) << k;
-
-    // A frame made louder than the last full render comes down to full scale.
-    source->waveFrameAt (0)->multiply (8.0f);
-    creator.renderFrame (0);
+    // The frame under the playhead alone: stored at its rendered level,
+    // in the same block, without a new version.
+    const float span = creator.renderPosition (0);
+    EXPECT_NEAR (span, 0.5f, 0.01f);
+    EXPECT_EQ (&table.currentBlock(), block);
+    EXPECT_EQ (table.getVersion(), version);
+    EXPECT_NEAR (magnitude (table, 0, 1), 0.25f * full, 1e-3f * full);
     float lo = 0.0f, hi = 0.0f;
     for (float s : table.currentBlock().frames[0].cycle)
     {
         lo = std::min (lo, s);
         hi = std::max (hi, s);
     }
-    EXPECT_NEAR (hi - lo, 2.0f, 0.01f);
+    EXPECT_NEAR (hi - lo, 0.5f, 0.01f);
 
     // Positions outside the table write nothing and never reach past it.
     for (int bad : { -3, 400 })
     {
-        creator.renderFrame (bad);
+        creator.renderPosition (bad);
         EXPECT_EQ (table.getFrameCount(), 1);
+        EXPECT_EQ (table.getVersion(), version);
     }
 }

@@ -11,6 +11,8 @@
 #include "hosted/lumaro/modules/StageTypes.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -138,4 +140,39 @@ TEST (LumaroStageCards, TheLfoViewFollowsItsShapeUntilItsModuleGoes)
     const int flat = strokeRow (*view, 160);
     lfo.reset();
     EXPECT_EQ (strokeRow (*view, 160), flat) << "the last shape stays once the module is gone";
+}
+
+// The card's displays share the module's lock with the audio thread: each
+// tries it once and, while it is busy, skips the update and leaves the
+// points as they were.
+TEST (LumaroStageCards, TheWaveAndShapeViewsSkipTheirUpdateWhileTheLockIsBusy)
+{
+    auto osc = placeStage<brvl_lumaro::stages::OscStage> ("plugin.lumaro.osc");
+    auto lfo = placeStage<brvl_lumaro::stages::LfoStage<0>> ("plugin.lumaro.lfo");
+    ASSERT_NE (osc, nullptr);
+    ASSERT_NE (lfo, nullptr);
+    osc->restoreExtraState (invertingWavetableState());
+    osc->setParameter ("wave_frame", 256.0f);
+
+    struct Card
+    {
+        brvl_lumaro::stages::StageModuleBase& module;
+        std::function<bool (std::vector<float>&)> draw;
+        float quarterValue; // the point a quarter of the way along, once drawn
+    };
+    for (Card card : { Card { *osc, [&] (std::vector<float>& p) { return osc->drawWave (p); }, -1.0f },
+                       Card { *lfo, [&] (std::vector<float>& p) { return lfo->drawShape (p); }, 0.5f } })
+    {
+        std::vector<float> points (160, 7.0f);
+        card.module.lockSpinning();
+        EXPECT_FALSE (card.draw (points));
+        EXPECT_EQ (points, std::vector<float> (160, 7.0f));
+        card.module.unlock();
+        EXPECT_TRUE (card.draw (points));
+        EXPECT_FALSE (card.module.isLockHeld()) << "the view releases the lock";
+        // Frame 256, the inverted sine brought to full scale, at its trough; the new LFO card's
+        // triangle half way up.
+        EXPECT_NEAR (points[40], card.quarterValue, 0.02f);
+        EXPECT_FALSE (card.draw (points)) << "nothing changed since";
+    }
 }

@@ -203,6 +203,10 @@ TEST (LumaroWavetableEditSection, OverlayEditsReachTheFramesTheOscillatorPlays)
     EXPECT_TRUE (section.isTimeDomainObscured()) << "its editor lies over the waveform, which fades";
     section.getPlayhead().setFrame (128);
     const std::vector<float> before128 = frameOf (played, 128), before64 = frameOf (played, 64);
+    // The sounding oscillator keeps its cycles through the edit: the frames
+    // are rewritten in the block it plays, whose version stays.
+    const int version = played.getVersion();
+    const auto* block = &played.currentBlock();
 
     // A drag over the waveform editor: a square wave in place of the saw.
     std::vector<float> square ((size_t) kWaveFrameSize);
@@ -215,11 +219,15 @@ TEST (LumaroWavetableEditSection, OverlayEditsReachTheFramesTheOscillatorPlays)
     EXPECT_EQ (section.getFullRenderCount(), full);
     EXPECT_NE (frameOf (played, 128), before128);
     EXPECT_EQ (frameOf (played, 64), before64) << "the frames between wait for the end of the drag";
+    EXPECT_EQ (played.getVersion(), version);
+    EXPECT_EQ (&played.currentBlock(), block);
 
     overlay->sampleRangeEdited (0, kWaveFrameSize - 1, true);
     EXPECT_EQ (section.getFullRenderCount(), full + 1) << "at the end every frame";
     EXPECT_EQ (played.getFrameCount(), 129);
     EXPECT_NE (frameOf (played, 64), before64);
+    EXPECT_EQ (played.getVersion(), version);
+    EXPECT_EQ (&played.currentBlock(), block);
     for (int f : { 0, 64, 128 })
         for (float s : frameOf (played, f))
             ASSERT_TRUE (std::isfinite (s)) << f;

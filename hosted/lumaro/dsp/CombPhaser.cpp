@@ -136,13 +136,12 @@ void CombFilter::process (int n)
     const poly_float slowest = poly_float::clamp (midiNoteToFrequency (poly_float::min (firstNote, lastNote)), 1.0f, 0.45351472f * sr);
     blockPeriod = poly_float::clamp (sr / slowest, kShortestPeriod, longestAllowed);
 
+    // A voice start clears the loop and zeroes the pass amounts and input
+    // scale; every ramp still runs from the last block's values, so those
+    // fade out over this block and back in over the next.
     const poly_lane_mask mask = resetLanes (source (kFilterReset));
     if (mask.any())
-    {
         reset (mask);
-        for (int t = 0; t < kNumTargets; ++t)
-            ramp[t] = select (mask, targets[t], ramp[t]);
-    }
     const float inv = 1.0f / (float) n;
     for (int t = 0; t < kNumTargets; ++t)
         rampDelta[t] = (targets[t] - ramp[t]) * inv;

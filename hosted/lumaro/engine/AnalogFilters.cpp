@@ -131,7 +131,9 @@ void SallenKeyFilter::reset (poly_lane_mask mask)
 void SallenKeyFilter::applyControls (const FilterControls& c)
 {
     const poly_float r = poly_float::clamp (c.resonance, 0.0f, 1.0f);
-    targets[kResonanceCoefficient] = 2.15f * poly_float::sqrt (r) + 1.1f * c.driveAmount * c.resonance;
+    // The drive term takes the resonance at most 1: above that the zero-delay
+    // loop's denominator can reach zero.
+    targets[kResonanceCoefficient] = 2.15f * poly_float::sqrt (r) + 1.1f * c.driveAmount * r;
     const poly_float comp = 1.0f + 2.0f * r;
     const poly_float plain = c.drive / comp;
     const poly_float d = blendOffset (c);
@@ -182,7 +184,7 @@ void SallenKeyFilter::processInput (const poly_float* audio, int n)
             const poly_float hp = x - 2.0f * a1 + a2, bp = a1 - a2, lp = a2;
             u = loop == k24dB ? ramp[kDriveGain] * (high * hp + band * bp + low * lp) : ramp[kDriveGain] * (high * hp + low * lp);
         }
-        // With resonance read at most 1 the denominator stays above 0.18.
+        // With the drive term's resonance at most 1 the denominator stays above 0.18.
         const poly_float v = (u - (s4.state * (1.0f - g) + s3.state * (2.0f * g - g2 - 1.0f)) * k) / ((g2 - g) * k + 1.0f);
         const poly_float y = futils::rationalTanh (v);
         const poly_float a3 = s3.tick (y, g);

@@ -56,7 +56,8 @@ void FilterControls::read (const Processor& p, int n)
     cutoffBuffer = cut->buffer;
     cutoffStep = cut->bufferSize >= numSamples ? 1 : 0;
     cutoff = cutoffBuffer[0];
-    resonance = poly_float::clamp (p.inputValue (kFilterResonance), 0.0f, 1.0f);
+    const poly_float r = p.inputValue (kFilterResonance);
+    resonance = select (poly_lane_mask::notEqual (r, r), 0.0f, r);
     const poly_float d = poly_float::clamp (p.inputValue (kFilterDrive), 0.0f, 36.0f);
     drive = fastPow2 (d * 0.1660964f);
     driveAmount = d * 0.027777778f;

@@ -74,8 +74,8 @@ enum FilterInput
 struct FilterControls
 {
     FilterControls();
-    // Resonance is read clamped to 0..1 (NaN as 0): above 1 the analog
-    // model's zero-delay loop can divide by zero.
+    // Resonance is read as it is (NaN as 0); each model clamps where it
+    // needs to.
     void read (const Processor& p, int numSamples);
     // The block's cutoff at sample i (a one-value source holds for the block).
     poly_float cutoffAt (int i) const { return cutoffBuffer[i * cutoffStep]; }

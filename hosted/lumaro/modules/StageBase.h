@@ -153,6 +153,12 @@ public:
     // then a yield between tries.
     void lockSpinning() noexcept;
     void unlock() noexcept { busy.store (0, std::memory_order_release); }
+    // One attempt, for readers that skip their update when the lock is busy.
+    bool tryLock() noexcept
+    {
+        int expected = 0;
+        return busy.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+    }
     bool isLockHeld() const noexcept { return busy.load (std::memory_order_acquire) != 0; }
 
     void prepare (double newSampleRate) override;

@@ -73,6 +73,9 @@ public:
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 64; }
     const std::shared_ptr<rz::Wavetable>& getWavetable() const noexcept { return wavetable; }
+    // The card's wave: the frame the "wave_frame" knob picks, resampled to
+    // the view's points. False, the points untouched, while the lock is busy.
+    bool drawWave (std::vector<float>& points);
     // The FM and RM warps hear Mod A / B / Sample In a block late: the notes
     // follow them, and so the sound is a block late.
     int getLatencySamples() const override { return delaysNotesByABlock() ? kStageBlock : 0; }
@@ -148,6 +151,9 @@ public:
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
     const LineGenerator& getShape() const noexcept { return shape; }
+    // The card's shape resampled to the view's points. False, the points
+    // untouched, while the lock is busy.
+    bool drawShape (std::vector<float>& points);
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 64; }
 

@@ -12,6 +12,7 @@
 #include "hosted/lumaro/modules/ControlLabels.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brvl_lumaro::stages
@@ -234,27 +235,44 @@ private:
 };
 } // namespace
 
+bool OscStage::drawWave (std::vector<float>& points)
+{
+    if (! tryLock())
+        return false;
+    const auto& block = wavetable->currentBlock();
+    const int n = block.frame_count;
+    const int last = std::max (n, 1) - 1;
+    const int frameIndex = descriptor.findParam ("wave_frame");
+    const float knob = frameIndex >= 0 && frameIndex < (int) knobs.size() ? knobs[(size_t) frameIndex] : 0.0f;
+    // To the nearest frame, ties to the even one.
+    const float position = std::isfinite (knob) ? std::nearbyint (knob * 0.00390625f * (float) last) : 0.0f;
+    const int frame = juce::jmin (n - 1, (int) juce::jlimit (0.0f, (float) last, position));
+    float cycle[brvl_lumaro::kWaveFrameSize];
+    for (int i = 0; i < brvl_lumaro::kWaveFrameSize; ++i)
+        cycle[i] = rz::loadRelaxed (block.frames[(size_t) frame].cycle + i);
+    const bool changed = lumaropatch::resampleShape160 (cycle, brvl_lumaro::kWaveFrameSize, points);
+    unlock();
+    return changed;
+}
+
+template <int mono>
+bool LfoStage<mono>::drawShape (std::vector<float>& points)
+{
+    if (! tryLock())
+        return false;
+    const bool changed = lumaropatch::resampleShape160 (shape.getTable() + 1, shape.getResolution(), points);
+    unlock();
+    return changed;
+}
+
 std::unique_ptr<juce::Component> OscStage::createExtraContentComponent()
 {
     juce::WeakReference<brimvale::SynthModule> weak (this);
-    const int frameIndex = descriptor.findParam ("wave_frame"), morphIndex = descriptor.findParam ("spectral_morph_type");
+    const int morphIndex = descriptor.findParam ("spectral_morph_type");
     auto view = std::make_unique<ShapeView> (
-        [weak, frameIndex] (std::vector<float>& points) {
+        [weak] (std::vector<float>& points) {
             auto* m = dynamic_cast<OscStage*> (weak.get());
-            if (m == nullptr)
-                return false;
-            const auto& block = m->wavetable->currentBlock();
-            const int n = block.frame_count;
-            if (n <= 0)
-                return false;
-            const float knob = frameIndex >= 0 && frameIndex < (int) m->knobs.size() ? m->knobs[(size_t) frameIndex] : 0.0f;
-            // To the nearest frame, ties to the even one.
-            const float position = std::isfinite (knob) ? std::nearbyint (knob * 0.00390625f * (float) (n - 1)) : 0.0f;
-            const int frame = juce::jlimit (0, n - 1, (int) juce::jlimit (0.0f, (float) (n - 1), position));
-            float cycle[brvl_lumaro::kWaveFrameSize];
-            for (int i = 0; i < brvl_lumaro::kWaveFrameSize; ++i)
-                cycle[i] = rz::loadRelaxed (block.frames[(size_t) frame].cycle + i);
-            return lumaropatch::resampleShape160 (cycle, brvl_lumaro::kWaveFrameSize, points);
+            return m != nullptr && m->drawWave (points);
         },
         -1.0f, 1.0f, viewColour (descriptor.info));
     auto dice = std::make_unique<StageSeedDice>();
@@ -283,13 +301,13 @@ std::unique_ptr<juce::Component> LfoStage<mono>::createExtraContentComponent()
     return std::make_unique<ShapeView> (
         [weak] (std::vector<float>& points) {
             auto* m = dynamic_cast<LfoStage<mono>*> (weak.get());
-            if (m == nullptr)
-                return false;
-            return lumaropatch::resampleShape160 (m->shape.getTable() + 1, m->shape.getResolution(), points);
+            return m != nullptr && m->drawShape (points);
         },
         0.0f, 1.0f, viewColour (descriptor.info));
 }
 
+template bool LfoStage<0>::drawShape (std::vector<float>&);
+template bool LfoStage<1>::drawShape (std::vector<float>&);
 template std::unique_ptr<juce::Component> LfoStage<0>::createExtraContentComponent();
 template std::unique_ptr<juce::Component> LfoStage<1>::createExtraContentComponent();
 } // namespace brvl_lumaro::stages

@@ -49,17 +49,6 @@ std::unique_ptr<Wavetable::WavetableData> Wavetable::copyBlock (const WavetableD
 void Wavetable::setFrameCount (int count)
 {
     count = std::clamp (count, 1, kMaxWavetableFrames);
-    if (staged != nullptr)
-    {
-        // Still private: resized without the audio thread noticing.
-        if (staged->frame_count != count)
-        {
-            const int version = staged->version;
-            staged = copyBlock (*staged, count);
-            staged->version = version;
-        }
-        return;
-    }
     if (owned != nullptr && owned->frame_count == count)
         return;
     publish (owned != nullptr ? copyBlock (*owned, count) : std::make_unique<WavetableData> (count));
@@ -89,18 +78,6 @@ bool Wavetable::readFrame (int index, float* samples) const
     for (int i = 0; i < kWaveFrameSize; ++i)
         samples[i] = loadRelaxed (cycle + i);
     return true;
-}
-
-void Wavetable::beginFrames()
-{
-    if (staged == nullptr)
-        staged = copyBlock (*owned, owned->frame_count);
-}
-
-void Wavetable::endFrames()
-{
-    if (staged != nullptr)
-        publish (std::move (staged));
 }
 
 void Wavetable::freeUnpinnedRetired()

@@ -7,12 +7,11 @@
 // One builder thread (message thread or a loader) writes; the audio thread
 // pins the live block for one block of processing. A new frame count
 // publishes a new block; the old one is freed only once the audio thread
-// no longer has it pinned. A render (beginFrames .. endFrames) writes into
-// a private copy and publishes it whole in one pointer swap, so a voice
-// never plays a half-rendered or not yet normalised table. Frames written
-// outside a render go into the live block in place: every value is stored
-// and loaded as a single relaxed atomic, so a reader may see a mix of old
-// and new frames but never a torn value.
+// no longer has it pinned. Frames, levels and phases are rewritten in the
+// live block in place, so a table edited while it sounds keeps its version
+// and the oscillator its cycles: every value is stored and loaded as a
+// single relaxed atomic, so a reader may see a mix of old and new frames
+// for one regeneration but never a torn value.
 
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 
@@ -61,8 +60,6 @@ public:
     void storeFrame (const WaveFrame& frame) override;
     void finishFrames (float maxSpan) override;
     void finishFrame (int index, float span) override;
-    void beginFrames() override;
-    void endFrames() override;
     int numStoredFrames() const override { return owned->frame_count; }
     bool readFrame (int index, float* samples) const override;
     void setPitchRatio (float ratio) override { target().pitch_ratio.store (ratio, std::memory_order_relaxed); }
@@ -81,7 +78,6 @@ public:
     bool isShepardOnly() const { return shepardOnly; }
     // The builder's view of the published block (tests, the display).
     const WavetableData& currentBlock() const { return *owned; }
-    bool isRendering() const { return staged != nullptr; }
 
     // Audio thread: the block to read for one block of processing, then
     // its release. Never blocks.
@@ -99,13 +95,12 @@ private:
     // A new block of count frames holding from's frames (the last repeated
     // when it grows), one version on.
     static std::unique_ptr<WavetableData> copyBlock (const WavetableData& from, int count);
-    // Where the builder writes: the private copy during a render.
-    WavetableData& target() { return staged != nullptr ? *staged : *owned; }
+    // Where the builder writes: the live block, in place.
+    WavetableData& target() { return *owned; }
 
     int capacity;
     bool shepardOnly = false;
     std::unique_ptr<WavetableData> owned;
-    std::unique_ptr<WavetableData> staged;
     // Sequentially consistent on both sides: the audio thread stores its pin
     // and then loads the live block, the builder stores the live block and
     // then loads the pin (store-then-load, which weaker orders may reorder).

@@ -585,7 +585,6 @@ void WavetableCreator::render()
         shepard = shepard && g->isShepardToneOnly();
     }
     last = std::clamp (last, 0, kMaxKeyframePosition);
-    wavetable->beginFrames();
     wavetable->setFrameCount (last + 1);
     wavetable->setShepardOnly (shepard);
     float span = 0.0f;
@@ -594,21 +593,6 @@ void WavetableCreator::render()
     wavetable->setPitchRatio (scratch.pitch_ratio);
     wavetable->setSourceRate (scratch.source_rate);
     applyFullNormalize (span);
-    lastRenderSpan = span;
-    wavetable->endFrames();
-}
-
-float WavetableCreator::renderFrame (int position)
-{
-    position = std::clamp (position, 0, kMaxKeyframePosition);
-    for (const auto& g : groups)
-        g->prepareForRender();
-    wavetable->beginFrames();
-    const float span = renderPosition (position);
-    if (full_normalize)
-        wavetable->finishFrame (position, std::max (span, lastRenderSpan));
-    wavetable->endFrames();
-    return span;
 }
 
 void WavetableCreator::applyFullNormalize (float span) { wavetable->finishFrames (full_normalize ? span : 0.0f); }

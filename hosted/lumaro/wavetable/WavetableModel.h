@@ -47,10 +47,6 @@ public:
     virtual void finishFrames (float span) = 0;
     // Scales one frame by 2 / span when span > 0.
     virtual void finishFrame (int index, float span) = 0;
-    // What is written between these two calls is taken up as a whole when
-    // the second returns (a player never hears a table half rendered).
-    virtual void beginFrames() {}
-    virtual void endFrames() {}
     // What an editor shows: the frames held and a copy of one frame's
     // samples (false, nothing copied, for a frame not held).
     virtual int numStoredFrames() const { return 0; }
@@ -290,10 +286,6 @@ public:
     static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
-    // Renders only the frame at position into the table, at the level of
-    // the last full render (a louder frame is brought down to full scale),
-    // and returns its span. The editor calls it while a drag is under way.
-    float renderFrame (int position);
     // Scales the stored frames so the widest spans -1..1 (with full
     // normalisation; otherwise only the phases are finished).
     void applyFullNormalize (float span);
@@ -329,7 +321,6 @@ private:
     std::vector<std::unique_ptr<WavetableGroup>> groups;
     bool full_normalize = true, remove_all_dc = true;
     // The widest span of the last full render (0 before the first).
-    float lastRenderSpan = 0.0f;
     std::string loaded_file;
 };
 } // namespace brvl_lumaro

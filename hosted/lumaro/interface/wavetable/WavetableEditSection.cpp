@@ -190,7 +190,7 @@ void WavetableEditSection::renderWavetable()
 void WavetableEditSection::renderFrame (int position)
 {
     ++frameRenders;
-    creator->renderFrame (position);
+    creator->renderPosition (position);
     showCurrentFrame();
 }
 

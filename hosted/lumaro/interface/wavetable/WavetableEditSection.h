@@ -11,8 +11,7 @@
 // The model is the oscillator's wavetable creator, which the section does
 // not own. Every edit renders the creator into the oscillator's frame
 // store: while a drag is under way only the frame under the playhead, at
-// its end every frame. A render goes into a private copy of the store that
-// the audio thread takes up whole (the store's beginFrames/endFrames).
+// its end every frame.
 //
 // The section and its widgets keep plain pointers into the model; whoever
 // replaces the model (a load) calls releaseModel first and reset after.
