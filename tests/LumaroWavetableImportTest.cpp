@@ -476,7 +476,7 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         { "rate 1 Hz", edit ([] (json& c) { c["audio_sample_rate"] = 1; }), true },
         { "rate past an int", edit ([] (json& c) { c["audio_sample_rate"] = 1.0e12; }), false },
         { "no audio key", edit ([] (json& c) { c.erase ("audio_file"); }), false },
-        { "bad base64", edit ([] (json& c) { c["audio_file"] = "@@not base64@@"; }), false },
+        { "no base64 at all", edit ([] (json& c) { c["audio_file"] = "@@not base64@@"; }), true },
         { "no start", edit ([] (json& c) { c["keyframes"][0].erase ("start_position"); }), false },
         { "no normalize gain", edit ([] (json& c) { c.erase ("normalize_gain"); }), false },
         { "seed beyond int", edit ([] (json& c) { c["random_seed"] = 1.0e12; }), false },
@@ -497,6 +497,30 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         }
         EXPECT_FALSE (error.empty()) << c.name;
         EXPECT_TRUE (kept.unchanged()) << c.name;
+    }
+}
+
+TEST (LumaroWavetableImport, AudioIsReadUpToTheFirstForeignCharacterOfItsText)
+{
+    const auto tone = sine (6000, 250.0);
+    MemoryFrameSink sourceSink;
+    WavetableCreator maker (&sourceSink);
+    ASSERT_TRUE (maker.buildFromAudio (tone.data(), (int) tone.size(), 44100, 1, 0));
+    json doc = maker.stateToJson();
+    auto& component = doc["groups"][0]["components"][0];
+    const std::string text = component["audio_file"];
+    ASSERT_GT (text.size(), 4001u);
+    const size_t whole = wavetable_data::fromBase64 (text).size() / 2;
+    // 4000 characters are 3000 bytes: 1500 samples of 16 bits.
+    for (const auto& [data, samples] :
+         { std::pair { text.substr (0, 4000) + "!" + text.substr (4001), (size_t) 1500 },
+           std::pair { text + "@@", whole }, std::pair { std::string ("@@") + text, (size_t) 0 } })
+    {
+        component["audio_file"] = data;
+        KeptTable kept;
+        std::string error;
+        ASSERT_TRUE (kept.creator.jsonToState (doc, &error)) << error;
+        EXPECT_EQ ((size_t) fileSourceOf (kept.creator)->getSampleBuffer().size, samples);
     }
 }
 

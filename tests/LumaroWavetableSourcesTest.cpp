@@ -372,6 +372,25 @@ TEST (LumaroWavetableSources, FrequencyFilterGainCurves)
     EXPECT_NEAR (comb.gainAt (48), 2.0f, 1.0e-6f);
     EXPECT_NEAR (comb.gainAt (0), 0.0f, 1.0e-6f);
     EXPECT_NEAR (comb.gainAt (32), 0.0f, 1.0e-6f);
+    // Stored extremes keep the comb finite: steep teeth still double
+    // harmonics a, 3a and drop those between; a cutoff below the float
+    // range and a flat slope beyond it give no NaN.
+    comb.setValue (1, 50.0f);
+    EXPECT_EQ (comb.gainAt (16), 2.0f);
+    EXPECT_EQ (comb.gainAt (48), 2.0f);
+    EXPECT_EQ (comb.gainAt (8), 0.0f);
+    comb.setValue (0, -200.0f);
+    comb.setValue (1, 0.5f);
+    for (int k : { 0, 1, 16 })
+        EXPECT_TRUE (std::isfinite (comb.gainAt (k))) << k;
+    FrequencyFilterModifierKeyframe flat;
+    flat.setValue (0, 200.0f);
+    flat.setValue (1, 1.0e30f);
+    for (int style : { 0, 1, 2 })
+    {
+        flat.style = style;
+        EXPECT_EQ (flat.gainAt (5), 1.0f) << style;
+    }
 
     // On a saw: the low pass removes the upper harmonics and normalises.
     WaveFrame saw;

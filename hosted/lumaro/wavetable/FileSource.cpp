@@ -149,10 +149,12 @@ json FileSource::FileSourceKeyframe::stateToJson() const
 void FileSource::FileSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
-    start_position = wavetable_data::readFloat (data.at ("start_position"), "start position");
+    start_position = wavetable_data::readFloat (wavetable_data::required (data, "start_position"), "start position");
     // Beyond a whole cycle the seam fade would loop without end.
-    window_fade = std::clamp ((double) wavetable_data::readFloat (data.at ("window_fade"), "window fade"), 0.0, 1.0);
-    window_size = clampWindow (wavetable_data::readFloat (data.at ("window_size"), "window size"));
+    window_fade = std::clamp (
+        (double) wavetable_data::readFloat (wavetable_data::required (data, "window_fade"), "window fade"), 0.0, 1.0);
+    window_size =
+        clampWindow (wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size"));
 }
 
 //==============================================================================
@@ -341,9 +343,9 @@ json FileSource::stateToJson() const
 
 void FileSource::jsonToState (const json& data)
 {
-    normalize_gain = data.at ("normalize_gain").get<bool>();
+    normalize_gain = wavetable_data::required (data, "normalize_gain").get<bool>();
     normalize_mult = data.contains ("normalize_mult") ? data.at ("normalize_mult").get<bool>() : true;
-    setWindowSize (wavetable_data::readFloat (data.at ("window_size"), "window size"));
+    setWindowSize (wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size"));
     fade_style = readStyle (data, "fade_style");
     phase_style = readStyle (data, "phase_style");
     if (data.contains ("random_seed"))
@@ -356,8 +358,8 @@ void FileSource::jsonToState (const json& data)
                          ? wavetable_data::readInteger (data.at ("audio_sample_rate"), std::numeric_limits<int>::min(),
                                                         std::numeric_limits<int>::max(), "audio sample rate")
                          : 44100;
-    auto pcm =
-        wavetable_data::fromBytes<int16_t> (wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
+    auto pcm = wavetable_data::fromBytes<int16_t> (
+        wavetable_data::fromBase64 (wavetable_data::required (data, "audio_file").get<std::string>()));
     std::vector<float> samples (pcm.size());
     int16ToFloat (samples.data(), pcm.data(), (int) pcm.size());
     loadAudio (samples.data(), (int) samples.size(), rate);

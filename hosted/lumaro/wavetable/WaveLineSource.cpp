@@ -99,6 +99,7 @@ nlohmann::json WaveLineSource::stateToJson() const
 void WaveLineSource::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
-    num_points = wavetable_data::readInteger (data.at ("num_points"), 0, LineGenerator::kMaxPoints, "line point count");
+    num_points = wavetable_data::readInteger (wavetable_data::required (data, "num_points"), 0,
+                                              LineGenerator::kMaxPoints, "line point count");
 }
 } // namespace brvl_lumaro
