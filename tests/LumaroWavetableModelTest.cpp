@@ -402,7 +402,6 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "window without shape",
           { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "Wave Window" } } } } } } } } },
         { "interpolation 1e300", hugeInterpolation },
-        { "style 7", waveDocument ({ waveKeyframe (0, cycle) }, 7) },
         { "unknown type",
           { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "wave source" } } } } } } } } },
         { "missing type", { { "version", "1.5.5" }, { "groups", { { { "components", { json::object() } } } } } } },
@@ -505,6 +504,25 @@ TEST (LumaroWavetableModel, WaveDataIsReadUpToItsFirstForeignCharacter)
     // A zero wave is saved as the Base64 of 8192 zero bytes.
     const std::string zero = WaveSourceKeyframe().stateToJson()["wave_data"];
     EXPECT_EQ (zero, std::string (10923, 'A') + "=");
+}
+
+TEST (LumaroWavetableModel, AnUnknownInterpolationStyleLoadsAndLeavesTheBlendAsItWas)
+{
+    const auto low = sineCycle (1.0f, 0.5f), high = sineCycle (3.0f, 0.25f);
+    auto source = WavetableComponentFactory::createComponent ("Wave Source");
+    source->jsonToState (waveDocument (json::array ({ waveKeyframe (0, low), waveKeyframe (10, high) }),
+                                       3)["groups"][0]["components"][0]);
+    EXPECT_EQ (source->stateToJson()["interpolation_style"], 3);
+    // The last keyframe is copied; before it nothing is blended and the
+    // wave rendered last stays.
+    WaveFrame frame;
+    source->render (&frame, 10.0f);
+    EXPECT_LT (maxDifference (frame.samples, high), 1.0e-6f);
+    for (float position : { 5.0f, 0.0f })
+    {
+        source->render (&frame, position);
+        EXPECT_LT (maxDifference (frame.samples, high), 1.0e-6f) << position;
+    }
 }
 
 TEST (LumaroWavetableModel, MissingKeysEndTheLoadWithTheJsonTypeError)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace brvl_lumaro
@@ -205,7 +206,8 @@ void WavetableComponent::jsonToState (const json& data)
     if (data.contains ("interpolation_style"))
     {
         interpolation_style =
-            wavetable_data::readInteger (data.at ("interpolation_style"), 0, 2, "interpolation style");
+            wavetable_data::readInteger (data.at ("interpolation_style"), std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max(), "interpolation style");
     }
 }
 
