@@ -506,6 +506,69 @@ TEST (LumaroWavetableModel, WaveDataIsReadUpToItsFirstForeignCharacter)
     EXPECT_EQ (zero, std::string (10923, 'A') + "=");
 }
 
+TEST (LumaroWavetableModel, DocumentsLoadTheirListsNamesAndShapesAsWritten)
+{
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    creator.init();
+
+    // Empty lists load as empty structures and are written back as null;
+    // a component without "interpolation_style" blends linearly.
+    const json lists = {
+        { "version", "1.5.5" },
+        { "groups",
+          { { { "components", { { { "type", "Phase Shift" }, { "style", 0 }, { "keyframes", json::array() } } } } },
+            { { "components", json::array() } },
+            json::object() } }
+    };
+    ASSERT_TRUE (creator.jsonToState (lists));
+    ASSERT_EQ (creator.numGroups(), 3);
+    EXPECT_EQ (creator.group (0)->component (0)->numKeyframes(), 0);
+    EXPECT_EQ (creator.group (0)->component (0)->interpolation_style, 1);
+    EXPECT_EQ (creator.group (1)->numComponents(), 0);
+    EXPECT_EQ (creator.group (2)->numComponents(), 0);
+    const json saved = creator.stateToJson();
+    EXPECT_TRUE (saved["groups"][0]["components"][0]["keyframes"].is_null());
+    EXPECT_TRUE (saved["groups"][1]["components"].is_null());
+    EXPECT_TRUE (saved["groups"][2]["components"].is_null());
+    // Without "name" the name becomes empty, though the table had one.
+    EXPECT_EQ (creator.getName(), "");
+
+    // Keyframes load sorted by position; equal positions keep file order.
+    const auto a = sineCycle (1.0f, 0.1f), b = sineCycle (2.0f, 0.2f), c = sineCycle (3.0f, 0.3f),
+               d = sineCycle (4.0f, 0.4f);
+    ASSERT_TRUE (creator.jsonToState (waveDocument (
+        json::array ({ waveKeyframe (100, a), waveKeyframe (0, b), waveKeyframe (50, c), waveKeyframe (50, d) }))));
+    const json keyframes = creator.stateToJson()["groups"][0]["components"][0]["keyframes"];
+    ASSERT_EQ (keyframes.size(), 4u);
+    const std::pair<int, const std::vector<float>*> order[] = { { 0, &b }, { 50, &c }, { 50, &d }, { 100, &a } };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (keyframes[i]["position"], order[i].first) << i;
+        EXPECT_EQ (keyframes[i]["wave_data"], base64Of (*order[i].second)) << i;
+    }
+
+    // An LFO shape becomes one line source whose keyframe at 0 holds it,
+    // and the table takes the shape's name.
+    const json shape = { { "name", "Bend" },
+                         { "num_points", 3 },
+                         { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.0 } },
+                         { "powers", { 2.0, -1.0, 0.0 } },
+                         { "smooth", false } };
+    ASSERT_TRUE (creator.jsonToState (shape));
+    ASSERT_EQ (creator.numGroups(), 1);
+    ASSERT_EQ (creator.group (0)->numComponents(), 1);
+    auto* line = creator.group (0)->component (0);
+    ASSERT_EQ (line->componentType(), 1);
+    ASSERT_EQ (line->numKeyframes(), 1);
+    EXPECT_EQ (line->keyframe (0)->position, 0);
+    EXPECT_EQ (creator.getName(), "Bend");
+    const json held = creator.stateToJson()["groups"][0]["components"][0]["keyframes"][0]["line"];
+    EXPECT_EQ (held["num_points"], 3);
+    EXPECT_EQ (held["points"].get<std::vector<float>>(), shape["points"].get<std::vector<float>>());
+    EXPECT_EQ (held["powers"].get<std::vector<float>>(), shape["powers"].get<std::vector<float>>());
+}
+
 TEST (LumaroWavetableModel, AnUnknownInterpolationStyleLoadsAndLeavesTheBlendAsItWas)
 {
     const auto low = sineCycle (1.0f, 0.5f), high = sineCycle (3.0f, 0.25f);
