@@ -460,7 +460,8 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
     const Case cases[] = {
         { "window size 0", edit ([] (json& c) { c["window_size"] = 0.0; }), true },
         { "negative window", edit ([] (json& c) { c["window_size"] = -512.0; }), true },
-        { "huge window fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0e9; }), true },
+        { "huge window fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0e9; }), false },
+        { "fade of 100 cycles", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = -100.0; }), false },
         { "one-sample fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0 / 2048.0; }), true },
         { "far start", edit ([] (json& c) { c["keyframes"][1]["start_position"] = 1.0e30; }), true },
         { "negative start", edit ([] (json& c) { c["keyframes"][1]["start_position"] = -1.0e30; }), true },
@@ -498,6 +499,39 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         EXPECT_FALSE (error.empty()) << c.name;
         EXPECT_TRUE (kept.unchanged()) << c.name;
     }
+}
+
+TEST (LumaroWavetableImport, StoredFadesAndKeyframeWindowsAreKeptAsWritten)
+{
+    const auto tone = sine (6000, 250.0);
+    MemoryFrameSink sourceSink;
+    WavetableCreator maker (&sourceSink);
+    ASSERT_TRUE (maker.buildFromAudio (tone.data(), (int) tone.size(), 44100, 1, 0));
+    json doc = maker.stateToJson();
+    auto& keyframes = doc["groups"][0]["components"][0]["keyframes"];
+    keyframes[0]["window_fade"] = 1.5;
+    keyframes[1]["window_fade"] = -0.25;
+    keyframes[0]["window_size"] = 0.0;
+    keyframes[1]["window_size"] = 20000.0;
+    KeptTable kept;
+    std::string error;
+    ASSERT_TRUE (kept.creator.jsonToState (doc, &error)) << error;
+    EXPECT_TRUE (allFinite (kept.sink));
+    const json again = kept.creator.stateToJson()["groups"][0]["components"][0]["keyframes"];
+    EXPECT_EQ (again[0]["window_fade"], 1.5);
+    EXPECT_EQ (again[1]["window_fade"], -0.25);
+    EXPECT_EQ (again[0]["window_size"], 0.0);
+    EXPECT_EQ (again[1]["window_size"], 20000.0);
+
+    // A fade of one and a half cycles walks 3072 samples, the last 1024 of
+    // them a second time round the cycle, and reads past the window.
+    auto* source = fileSourceOf (kept.creator);
+    ASSERT_NE (source, nullptr);
+    WaveFrame longFade, wholeFade;
+    source->render (&longFade, 0.0f);
+    source->getFileKeyframe (0)->window_fade = 1.0;
+    source->render (&wholeFade, 0.0f);
+    EXPECT_GT (maxDifference (longFade.samples, wholeFade.samples), 1.0e-3f);
 }
 
 TEST (LumaroWavetableImport, AudioIsReadUpToTheFirstForeignCharacterOfItsText)

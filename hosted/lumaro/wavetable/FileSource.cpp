@@ -150,11 +150,14 @@ void FileSource::FileSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
     start_position = wavetable_data::readFloat (wavetable_data::required (data, "start_position"), "start position");
-    // Beyond a whole cycle the seam fade would loop without end.
-    window_fade = std::clamp (
-        (double) wavetable_data::readFloat (wavetable_data::required (data, "window_fade"), "window fade"), 0.0, 1.0);
-    window_size =
-        clampWindow (wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size"));
+    // The seam fade walks window fade x 2048 samples of every frame: a
+    // stored fade of a hundred cycles or more is no recording's, and would
+    // only stall each render.
+    window_fade = wavetable_data::readFloat (wavetable_data::required (data, "window_fade"), "window fade");
+    if (! (std::abs (window_fade) < kMaxWindowFade))
+        throw std::runtime_error ("The audio file source's window fade is beyond 100 cycles.");
+    // Saved and loaded as it is: rendering uses the source's window size.
+    window_size = wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size");
 }
 
 //==============================================================================
