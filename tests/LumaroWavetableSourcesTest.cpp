@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace brvl_lumaro;
 using namespace brvl_lumaro::test;
@@ -257,6 +258,29 @@ TEST (LumaroWavetableSources, LineSourceDrawsAndBlendsShapes)
     EXPECT_NEAR (blendAt (0.0f, 128.0f), -0.5f, 1.0e-5f);
     // A pulling first keyframe holds its shape longer.
     EXPECT_LT (blendAt (5.0f, 128.0f), -0.8f);
+    // Stored pulls beyond the knob's range are kept as written: a pull of
+    // 40 holds the first shape until the end (t' = (e^20 - 1) / (e^40 - 1)),
+    // one of -45 takes the second at once, and still larger ones stay finite.
+    const float anything = std::numeric_limits<float>::quiet_NaN();
+    for (const auto [pull, sample] :
+         { std::pair { 40.0f, -1.0f }, std::pair { -45.0f, 0.0f }, std::pair { 1.0e6f, anything } })
+    {
+        SCOPED_TRACE (pull);
+        WaveLineSource line;
+        line.jsonToState ({ { "type", "Line Source" },
+                            { "num_points", 2 },
+                            { "keyframes",
+                              { { { "position", 0 }, { "pull_power", pull } },
+                                { { "position", 256 }, { "pull_power", 0.0 }, { "line", flat } } } } });
+        EXPECT_EQ (line.keyframeAt (0)->getPullPower(), pull);
+        EXPECT_EQ (line.stateToJson()["keyframes"][0]["pull_power"].get<float>(), pull);
+        WaveFrame out;
+        line.render (&out, 128.0f);
+        if (! std::isnan (sample))
+            EXPECT_NEAR (out.samples[0], sample, 1.0e-5f);
+        for (float v : out.samples)
+            ASSERT_TRUE (std::isfinite (v));
+    }
 
     // An LFO shape file loads as a one-keyframe line table of its name, and
     // what is saved loads back to the same text and frames.
