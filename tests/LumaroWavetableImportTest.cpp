@@ -343,6 +343,25 @@ TEST (LumaroWavetableImport, FadeStylesCutWindowsAsPlaced)
     EXPECT_EQ (source.getRandomSeed(), seed + 1);
 }
 
+TEST (LumaroWavetableImport, RecordingsOfAnyRateImportWithIt)
+{
+    // Every import style takes the recording at its own rate, however low
+    // or high, and the source keeps it.
+    const auto tone = sine (12000, 441.0);
+    for (int rate : { 1, 500, 999, 44100, 768001, 1 << 30 })
+        for (int style : { 1, 2, 3, 4 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " style " + std::to_string (style));
+            KeptTable kept;
+            std::string error;
+            ASSERT_TRUE (kept.creator.buildFromAudio (tone.data(), (int) tone.size(), rate, style, 0, &error)) << error;
+            auto* source = fileSourceOf (kept.creator);
+            ASSERT_NE (source, nullptr);
+            EXPECT_EQ (source->getSampleBuffer().sample_rate, rate);
+            EXPECT_TRUE (allFinite (kept.sink));
+        }
+}
+
 TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
 {
     // Straight from memory.
@@ -366,7 +385,6 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         { "null", nullptr, 4000, 44100 },
         { "zero rate", tone.data(), 4000, 0 },
         { "negative rate", tone.data(), 4000, -44100 },
-        { "huge rate", tone.data(), 4000, 1 << 30 },
         { "NaN sample", withNan.data(), 4000, 44100 },
         { "infinite sample", withInf.data(), 4000, 44100 },
         { "near-overflow sample", withHuge.data(), 4000, 44100 },

@@ -287,7 +287,6 @@ public:
                                std::string* error = nullptr);
     static int firstSoundingSample (const float* samples, int count);
     static constexpr int kMinAudioSamples = 4;
-    static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
     // Renders only the frame at position into the table, at the level of
