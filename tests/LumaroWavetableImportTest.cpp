@@ -343,6 +343,25 @@ TEST (LumaroWavetableImport, FadeStylesCutWindowsAsPlaced)
     EXPECT_EQ (source.getRandomSeed(), seed + 1);
 }
 
+TEST (LumaroWavetableImport, RecordingsOfAnyRateImportWithIt)
+{
+    // Every import style takes the recording at its own rate, however low
+    // or high, and the source keeps it.
+    const auto tone = sine (12000, 441.0);
+    for (int rate : { 1, 500, 999, 44100, 768001, 1 << 30 })
+        for (int style : { 1, 2, 3, 4 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " style " + std::to_string (style));
+            KeptTable kept;
+            std::string error;
+            ASSERT_TRUE (kept.creator.buildFromAudio (tone.data(), (int) tone.size(), rate, style, 0, &error)) << error;
+            auto* source = fileSourceOf (kept.creator);
+            ASSERT_NE (source, nullptr);
+            EXPECT_EQ (source->getSampleBuffer().sample_rate, rate);
+            EXPECT_TRUE (allFinite (kept.sink));
+        }
+}
+
 TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
 {
     // Straight from memory.
@@ -366,7 +385,6 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         { "null", nullptr, 4000, 44100 },
         { "zero rate", tone.data(), 4000, 0 },
         { "negative rate", tone.data(), 4000, -44100 },
-        { "huge rate", tone.data(), 4000, 1 << 30 },
         { "NaN sample", withNan.data(), 4000, 44100 },
         { "infinite sample", withInf.data(), 4000, 44100 },
         { "near-overflow sample", withHuge.data(), 4000, 44100 },
@@ -460,7 +478,8 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
     const Case cases[] = {
         { "window size 0", edit ([] (json& c) { c["window_size"] = 0.0; }), true },
         { "negative window", edit ([] (json& c) { c["window_size"] = -512.0; }), true },
-        { "huge window fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0e9; }), true },
+        { "huge window fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0e9; }), false },
+        { "fade of 100 cycles", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = -100.0; }), false },
         { "one-sample fade", edit ([] (json& c) { c["keyframes"][0]["window_fade"] = 1.0 / 2048.0; }), true },
         { "far start", edit ([] (json& c) { c["keyframes"][1]["start_position"] = 1.0e30; }), true },
         { "negative start", edit ([] (json& c) { c["keyframes"][1]["start_position"] = -1.0e30; }), true },
@@ -476,7 +495,7 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         { "rate 1 Hz", edit ([] (json& c) { c["audio_sample_rate"] = 1; }), true },
         { "rate past an int", edit ([] (json& c) { c["audio_sample_rate"] = 1.0e12; }), false },
         { "no audio key", edit ([] (json& c) { c.erase ("audio_file"); }), false },
-        { "bad base64", edit ([] (json& c) { c["audio_file"] = "@@not base64@@"; }), false },
+        { "no base64 at all", edit ([] (json& c) { c["audio_file"] = "@@not base64@@"; }), true },
         { "no start", edit ([] (json& c) { c["keyframes"][0].erase ("start_position"); }), false },
         { "no normalize gain", edit ([] (json& c) { c.erase ("normalize_gain"); }), false },
         { "seed beyond int", edit ([] (json& c) { c["random_seed"] = 1.0e12; }), false },
@@ -497,6 +516,63 @@ TEST (LumaroWavetableImport, HostileAudioSourceDocuments)
         }
         EXPECT_FALSE (error.empty()) << c.name;
         EXPECT_TRUE (kept.unchanged()) << c.name;
+    }
+}
+
+TEST (LumaroWavetableImport, StoredFadesAndKeyframeWindowsAreKeptAsWritten)
+{
+    const auto tone = sine (6000, 250.0);
+    MemoryFrameSink sourceSink;
+    WavetableCreator maker (&sourceSink);
+    ASSERT_TRUE (maker.buildFromAudio (tone.data(), (int) tone.size(), 44100, 1, 0));
+    json doc = maker.stateToJson();
+    auto& keyframes = doc["groups"][0]["components"][0]["keyframes"];
+    keyframes[0]["window_fade"] = 1.5;
+    keyframes[1]["window_fade"] = -0.25;
+    keyframes[0]["window_size"] = 0.0;
+    keyframes[1]["window_size"] = 20000.0;
+    KeptTable kept;
+    std::string error;
+    ASSERT_TRUE (kept.creator.jsonToState (doc, &error)) << error;
+    EXPECT_TRUE (allFinite (kept.sink));
+    const json again = kept.creator.stateToJson()["groups"][0]["components"][0]["keyframes"];
+    EXPECT_EQ (again[0]["window_fade"], 1.5);
+    EXPECT_EQ (again[1]["window_fade"], -0.25);
+    EXPECT_EQ (again[0]["window_size"], 0.0);
+    EXPECT_EQ (again[1]["window_size"], 20000.0);
+
+    // A fade of one and a half cycles walks 3072 samples, the last 1024 of
+    // them a second time round the cycle, and reads past the window.
+    auto* source = fileSourceOf (kept.creator);
+    ASSERT_NE (source, nullptr);
+    WaveFrame longFade, wholeFade;
+    source->render (&longFade, 0.0f);
+    source->getFileKeyframe (0)->window_fade = 1.0;
+    source->render (&wholeFade, 0.0f);
+    EXPECT_GT (maxDifference (longFade.samples, wholeFade.samples), 1.0e-3f);
+}
+
+TEST (LumaroWavetableImport, AudioIsReadUpToTheFirstForeignCharacterOfItsText)
+{
+    const auto tone = sine (6000, 250.0);
+    MemoryFrameSink sourceSink;
+    WavetableCreator maker (&sourceSink);
+    ASSERT_TRUE (maker.buildFromAudio (tone.data(), (int) tone.size(), 44100, 1, 0));
+    json doc = maker.stateToJson();
+    auto& component = doc["groups"][0]["components"][0];
+    const std::string text = component["audio_file"];
+    ASSERT_GT (text.size(), 4001u);
+    const size_t whole = wavetable_data::fromBase64 (text).size() / 2;
+    // 4000 characters are 3000 bytes: 1500 samples of 16 bits.
+    for (const auto& [data, samples] :
+         { std::pair { text.substr (0, 4000) + "!" + text.substr (4001), (size_t) 1500 },
+           std::pair { text + "@@", whole }, std::pair { std::string ("@@") + text, (size_t) 0 } })
+    {
+        component["audio_file"] = data;
+        KeptTable kept;
+        std::string error;
+        ASSERT_TRUE (kept.creator.jsonToState (doc, &error)) << error;
+        EXPECT_EQ ((size_t) fileSourceOf (kept.creator)->getSampleBuffer().size, samples);
     }
 }
 

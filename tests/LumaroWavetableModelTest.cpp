@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 using namespace brvl_lumaro;
 using namespace brvl_lumaro::test;
@@ -335,8 +336,6 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
     withInf[3] = std::numeric_limits<float>::infinity();
     auto huge = cycle;
     huge[9] = 3.0e38f;
-    json shortData = waveKeyframe (0, cycle);
-    shortData["wave_data"] = base64Of (std::vector<float> (100, 0.25f));
     json manyGroups = waveDocument (json::array ({ waveKeyframe (0, cycle) }));
     manyGroups["groups"] = json::array();
     for (int i = 0; i < 100000; ++i)
@@ -390,8 +389,6 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "NaN in wave_data", waveDocument (json::array ({ waveKeyframe (0, withNaN) })) },
         { "Inf in wave_data", waveDocument (json::array ({ waveKeyframe (0, withInf) })) },
         { "huge value in wave_data", waveDocument (json::array ({ waveKeyframe (0, huge) })) },
-        { "short wave_data", waveDocument (json::array ({ shortData })) },
-        { "bad Base64", waveDocument ({ { { "position", 0 }, { "wave_data", "@@@" } } }) },
         { "left_position 1e39",
           { { "version", "1.5.5" },
             { "groups",
@@ -405,7 +402,6 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "window without shape",
           { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "Wave Window" } } } } } } } } },
         { "interpolation 1e300", hugeInterpolation },
-        { "style 7", waveDocument ({ waveKeyframe (0, cycle) }, 7) },
         { "unknown type",
           { { "version", "1.5.5" }, { "groups", { { { "components", { { { "type", "wave source" } } } } } } } } },
         { "missing type", { { "version", "1.5.5" }, { "groups", { { { "components", { json::object() } } } } } } },
@@ -458,6 +454,267 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         EXPECT_EQ (creator.stateToJson().dump(), before);
         EXPECT_TRUE (sameFrames (sink, framesBefore));
     }
+}
+
+TEST (LumaroWavetableModel, WaveDataIsReadUpToItsFirstForeignCharacter)
+{
+    std::vector<float> ramp (kWaveFrameSize);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float) i / 2048.0f - 0.5f;
+    auto longer = ramp;
+    longer.resize (kWaveFrameSize + 100, 0.75f);
+    const std::string text = base64Of (ramp);
+    // 4000 characters are 3000 bytes: the first 750 samples.
+    const std::string cut = text.substr (0, 4000) + "!" + text.substr (4001);
+
+    struct Case
+    {
+        const char* name;
+        std::string data;
+        size_t kept; // samples taken from the ramp; the rest is silence
+    };
+    const Case cases[] = {
+        { "whole", text, 2048 },
+        { "longer than a cycle", base64Of (longer), 2048 },
+        { "100 samples", base64Of (std::vector<float> (ramp.begin(), ramp.begin() + 100)), 100 },
+        { "a foreign character inside", cut, 750 },
+        { "foreign characters after it", text + "@@@", 2048 },
+        { "no Base64 at all", "@@@", 0 },
+        { "empty", "", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WaveSourceKeyframe keyframe;
+        keyframe.jsonToState ({ { "position", 0 }, { "wave_data", c.data } });
+        for (size_t i = 0; i < (size_t) kWaveFrameSize; ++i)
+            ASSERT_EQ (keyframe.frame.samples[i], i < c.kept ? ramp[i] : 0.0f) << i;
+        // The spectrum is the one of the samples read.
+        EXPECT_NEAR (keyframe.frame.spectrum[0].real(),
+                     std::accumulate (keyframe.frame.samples.begin(), keyframe.frame.samples.end(), 0.0f), 1.0e-2f);
+
+        MemoryFrameSink sink;
+        WavetableCreator creator (&sink);
+        std::string error;
+        EXPECT_TRUE (creator.jsonToState (
+            waveDocument (json::array ({ { { "position", 0 }, { "wave_data", c.data } } })), &error))
+            << error;
+    }
+
+    // A zero wave is saved as the Base64 of 8192 zero bytes.
+    const std::string zero = WaveSourceKeyframe().stateToJson()["wave_data"];
+    EXPECT_EQ (zero, std::string (10923, 'A') + "=");
+}
+
+TEST (LumaroWavetableModel, DocumentsLoadTheirListsNamesAndShapesAsWritten)
+{
+    MemoryFrameSink sink;
+    WavetableCreator creator (&sink);
+    creator.init();
+
+    // Empty lists load as empty structures and are written back as null;
+    // a component without "interpolation_style" blends linearly.
+    const json lists = {
+        { "version", "1.5.5" },
+        { "groups",
+          { { { "components", { { { "type", "Phase Shift" }, { "style", 0 }, { "keyframes", json::array() } } } } },
+            { { "components", json::array() } },
+            json::object() } }
+    };
+    ASSERT_TRUE (creator.jsonToState (lists));
+    ASSERT_EQ (creator.numGroups(), 3);
+    EXPECT_EQ (creator.group (0)->component (0)->numKeyframes(), 0);
+    EXPECT_EQ (creator.group (0)->component (0)->interpolation_style, 1);
+    EXPECT_EQ (creator.group (1)->numComponents(), 0);
+    EXPECT_EQ (creator.group (2)->numComponents(), 0);
+    const json saved = creator.stateToJson();
+    EXPECT_TRUE (saved["groups"][0]["components"][0]["keyframes"].is_null());
+    EXPECT_TRUE (saved["groups"][1]["components"].is_null());
+    EXPECT_TRUE (saved["groups"][2]["components"].is_null());
+    // Without "name" the name becomes empty, though the table had one.
+    EXPECT_EQ (creator.getName(), "");
+
+    // Keyframes load sorted by position; equal positions keep file order.
+    const auto a = sineCycle (1.0f, 0.1f), b = sineCycle (2.0f, 0.2f), c = sineCycle (3.0f, 0.3f),
+               d = sineCycle (4.0f, 0.4f);
+    ASSERT_TRUE (creator.jsonToState (waveDocument (
+        json::array ({ waveKeyframe (100, a), waveKeyframe (0, b), waveKeyframe (50, c), waveKeyframe (50, d) }))));
+    const json keyframes = creator.stateToJson()["groups"][0]["components"][0]["keyframes"];
+    ASSERT_EQ (keyframes.size(), 4u);
+    const std::pair<int, const std::vector<float>*> order[] = { { 0, &b }, { 50, &c }, { 50, &d }, { 100, &a } };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (keyframes[i]["position"], order[i].first) << i;
+        EXPECT_EQ (keyframes[i]["wave_data"], base64Of (*order[i].second)) << i;
+    }
+
+    // An LFO shape becomes one line source whose keyframe at 0 holds it,
+    // and the table takes the shape's name.
+    const json shape = { { "name", "Bend" },
+                         { "num_points", 3 },
+                         { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.0 } },
+                         { "powers", { 2.0, -1.0, 0.0 } },
+                         { "smooth", false } };
+    ASSERT_TRUE (creator.jsonToState (shape));
+    ASSERT_EQ (creator.numGroups(), 1);
+    ASSERT_EQ (creator.group (0)->numComponents(), 1);
+    auto* line = creator.group (0)->component (0);
+    ASSERT_EQ (line->componentType(), 1);
+    ASSERT_EQ (line->numKeyframes(), 1);
+    EXPECT_EQ (line->keyframe (0)->position, 0);
+    EXPECT_EQ (creator.getName(), "Bend");
+    const json held = creator.stateToJson()["groups"][0]["components"][0]["keyframes"][0]["line"];
+    EXPECT_EQ (held["num_points"], 3);
+    EXPECT_EQ (held["points"].get<std::vector<float>>(), shape["points"].get<std::vector<float>>());
+    EXPECT_EQ (held["powers"].get<std::vector<float>>(), shape["powers"].get<std::vector<float>>());
+}
+
+TEST (LumaroWavetableModel, AnUnknownInterpolationStyleLoadsAndLeavesTheBlendAsItWas)
+{
+    const auto low = sineCycle (1.0f, 0.5f), high = sineCycle (3.0f, 0.25f);
+    auto source = WavetableComponentFactory::createComponent ("Wave Source");
+    source->jsonToState (waveDocument (json::array ({ waveKeyframe (0, low), waveKeyframe (10, high) }),
+                                       3)["groups"][0]["components"][0]);
+    EXPECT_EQ (source->stateToJson()["interpolation_style"], 3);
+    // The last keyframe is copied; before it nothing is blended and the
+    // wave rendered last stays.
+    WaveFrame frame;
+    source->render (&frame, 10.0f);
+    EXPECT_LT (maxDifference (frame.samples, high), 1.0e-6f);
+    for (float position : { 5.0f, 0.0f })
+    {
+        source->render (&frame, position);
+        EXPECT_LT (maxDifference (frame.samples, high), 1.0e-6f) << position;
+    }
+}
+
+TEST (LumaroWavetableModel, MissingKeysEndTheLoadWithTheJsonTypeError)
+{
+    // Each component made by the factory with one keyframe, saved, and one of
+    // the keys its reader needs taken out again.
+    auto without = [] (int type, const char* key, bool inKeyframe) {
+        auto component = WavetableComponentFactory::createComponentOfType (type);
+        component->insertKeyframe (0);
+        json data = component->stateToJson();
+        if (inKeyframe)
+            data["keyframes"][0].erase (key);
+        else
+            data.erase (key);
+        return data;
+    };
+    const char* number = "type must be number, but is null";
+    const char* boolean = "type must be boolean, but is null";
+    const char* string = "type must be string, but is null";
+    struct Case
+    {
+        int type;
+        const char* key;
+        bool inKeyframe;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0, "position", true, number },
+        { 0, "type", false, string },
+        { 1, "num_points", false, number },
+        { 2, "normalize_gain", false, boolean },
+        { 2, "window_size", false, number },
+        { 2, "audio_file", false, string },
+        { 2, "start_position", true, number },
+        { 2, "window_fade", true, number },
+        { 2, "window_size", true, number },
+        { 4, "style", false, number },
+        { 4, "phase", true, number },
+        { 4, "mix", true, number },
+        { 5, "window_shape", false, number },
+        { 5, "left_position", true, number },
+        { 5, "right_position", true, number },
+        { 6, "style", false, number },
+        { 6, "normalize", false, boolean },
+        { 6, "cutoff", true, number },
+        { 6, "shape", true, number },
+        { 7, "up_run_rise", true, number },
+        { 7, "down_run_rise", true, number },
+        { 8, "fold_boost", true, number },
+        { 9, "horizontal_asymmetric", false, boolean },
+        { 9, "vertical_asymmetric", false, boolean },
+        { 9, "horizontal_power", true, number },
+        { 9, "vertical_power", true, number },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.type) + " " + c.key);
+        MemoryFrameSink sink;
+        WavetableCreator creator (&sink);
+        std::string error;
+        EXPECT_FALSE (creator.jsonToState (oneComponentDocument (without (c.type, c.key, c.inKeyframe)), &error));
+        EXPECT_NE (error.find (c.text), std::string::npos) << error;
+    }
+}
+
+TEST (LumaroWavetableModel, StoredModifierValuesAreTakenAsTheyAre)
+{
+    // Values beyond the knobs' ranges load and save as stored.
+    struct Case
+    {
+        int type;
+        const char* key;
+        double value;
+    };
+    const Case cases[] = {
+        { 4, "mix", 1.5 },
+        { 4, "mix", -0.5 },
+        { 5, "left_position", 1.5 },
+        { 5, "right_position", -0.25 },
+        { 6, "cutoff", 12.0 },
+        { 6, "cutoff", -2.0 },
+        { 6, "shape", 2.0 },
+        { 7, "up_run_rise", 2.0 },
+        { 7, "down_run_rise", -1.0 },
+        { 8, "fold_boost", 0.0 },
+        { 8, "fold_boost", 0.5 },
+        { 8, "fold_boost", 40.0 },
+        { 9, "horizontal_power", 25.0 },
+        { 9, "vertical_power", -60.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.type) + " " + c.key + " " + std::to_string (c.value));
+        auto component = WavetableComponentFactory::createComponentOfType (c.type);
+        component->insertKeyframe (0);
+        json data = component->stateToJson();
+        data["keyframes"][0][c.key] = c.value;
+        auto loaded = WavetableComponentFactory::createComponentOfType (c.type);
+        loaded->jsonToState (data);
+        EXPECT_EQ (loaded->stateToJson()["keyframes"][0][c.key].get<double>(), (double) (float) c.value);
+    }
+
+    auto rendered = [] (WavetableKeyframe& keyframe, const json& data, const std::vector<float>& cycle) {
+        keyframe.jsonToState (data);
+        WaveFrame frame;
+        std::copy (cycle.begin(), cycle.end(), frame.samples.begin());
+        keyframe.renderInto (&frame);
+        return frame.samples;
+    };
+    // Boost 0 silences the cycle.
+    WaveFoldKeyframe fold;
+    const auto folded = rendered (fold, { { "position", 0 }, { "fold_boost", 0.0 } }, sineCycle (1.0f, 1.0f));
+    EXPECT_EQ (maxDifference (folded, std::vector<float> (kWaveFrameSize, 0.0f)), 0.0f);
+    // An up run rise of 2 lets a full swing take two cycles: the rise of the
+    // square's second half reaches only -1 + 1024 / 2048.
+    std::vector<float> square (kWaveFrameSize, -1.0f);
+    std::fill (square.begin() + kWaveFrameSize / 2, square.end(), 1.0f);
+    SlewLimitKeyframe slew;
+    const auto slewed =
+        rendered (slew, { { "position", 0 }, { "up_run_rise", 2.0 }, { "down_run_rise", 0.0 } }, square);
+    EXPECT_NEAR (slewed[2047], -0.5f, 1.0e-4f);
+    // A left position of 1.5 fades the whole cycle: with the linear shape
+    // the last sample keeps 1 / 1.5 of its level.
+    WaveWindowKeyframe window;
+    window.shape = 2;
+    const auto windowed = rendered (window, { { "position", 0 }, { "left_position", 1.5 }, { "right_position", 1.0 } },
+                                    std::vector<float> (kWaveFrameSize, 1.0f));
+    EXPECT_NEAR (windowed[2047], 1.0f / 1.5f, 1.0e-6f);
+    EXPECT_NEAR (windowed[1024], (1024.0f / 2047.0f) / 1.5f, 1.0e-6f);
 }
 
 TEST (LumaroWavetableModel, FactoryNamesAreExact)

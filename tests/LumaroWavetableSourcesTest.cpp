@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace brvl_lumaro;
 using namespace brvl_lumaro::test;
@@ -257,6 +258,29 @@ TEST (LumaroWavetableSources, LineSourceDrawsAndBlendsShapes)
     EXPECT_NEAR (blendAt (0.0f, 128.0f), -0.5f, 1.0e-5f);
     // A pulling first keyframe holds its shape longer.
     EXPECT_LT (blendAt (5.0f, 128.0f), -0.8f);
+    // Stored pulls beyond the knob's range are kept as written: a pull of
+    // 40 holds the first shape until the end (t' = (e^20 - 1) / (e^40 - 1)),
+    // one of -45 takes the second at once, and still larger ones stay finite.
+    const float anything = std::numeric_limits<float>::quiet_NaN();
+    for (const auto [pull, sample] :
+         { std::pair { 40.0f, -1.0f }, std::pair { -45.0f, 0.0f }, std::pair { 1.0e6f, anything } })
+    {
+        SCOPED_TRACE (pull);
+        WaveLineSource line;
+        line.jsonToState ({ { "type", "Line Source" },
+                            { "num_points", 2 },
+                            { "keyframes",
+                              { { { "position", 0 }, { "pull_power", pull } },
+                                { { "position", 256 }, { "pull_power", 0.0 }, { "line", flat } } } } });
+        EXPECT_EQ (line.keyframeAt (0)->getPullPower(), pull);
+        EXPECT_EQ (line.stateToJson()["keyframes"][0]["pull_power"].get<float>(), pull);
+        WaveFrame out;
+        line.render (&out, 128.0f);
+        if (! std::isnan (sample))
+            EXPECT_NEAR (out.samples[0], sample, 1.0e-5f);
+        for (float v : out.samples)
+            ASSERT_TRUE (std::isfinite (v));
+    }
 
     // An LFO shape file loads as a one-keyframe line table of its name, and
     // what is saved loads back to the same text and frames.
@@ -372,6 +396,25 @@ TEST (LumaroWavetableSources, FrequencyFilterGainCurves)
     EXPECT_NEAR (comb.gainAt (48), 2.0f, 1.0e-6f);
     EXPECT_NEAR (comb.gainAt (0), 0.0f, 1.0e-6f);
     EXPECT_NEAR (comb.gainAt (32), 0.0f, 1.0e-6f);
+    // Stored extremes keep the comb finite: steep teeth still double
+    // harmonics a, 3a and drop those between; a cutoff below the float
+    // range and a flat slope beyond it give no NaN.
+    comb.setValue (1, 50.0f);
+    EXPECT_EQ (comb.gainAt (16), 2.0f);
+    EXPECT_EQ (comb.gainAt (48), 2.0f);
+    EXPECT_EQ (comb.gainAt (8), 0.0f);
+    comb.setValue (0, -200.0f);
+    comb.setValue (1, 0.5f);
+    for (int k : { 0, 1, 16 })
+        EXPECT_TRUE (std::isfinite (comb.gainAt (k))) << k;
+    FrequencyFilterModifierKeyframe flat;
+    flat.setValue (0, 200.0f);
+    flat.setValue (1, 1.0e30f);
+    for (int style : { 0, 1, 2 })
+    {
+        flat.style = style;
+        EXPECT_EQ (flat.gainAt (5), 1.0f) << style;
+    }
 
     // On a saw: the low pass removes the upper harmonics and normalises.
     WaveFrame saw;

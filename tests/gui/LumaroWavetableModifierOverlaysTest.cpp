@@ -201,13 +201,13 @@ TEST (LumaroWavetableModifierOverlays, EveryKnobWritesTheFocusedKeyframeOnly)
         EXPECT_NEAR (rig.value (c.valueIndex), later, 1e-6) << "still the focused keyframe";
         EXPECT_FLOAT_EQ (strangerKeyframe->value (c.valueIndex), strangerBefore);
 
-        // A stored value beyond the knob's range is read back inside it.
+        // A stored value beyond the knob's range is read back as stored.
         for (double stored : { c.hi + 100.0, c.lo - 100.0 })
         {
             auto data = rig.focused()->stateToJson();
             data[c.key] = stored;
             rig.focused()->jsonToState (data);
-            EXPECT_FLOAT_EQ (rig.value (c.valueIndex), (float) (stored > c.hi ? c.hi : c.lo)) << stored;
+            EXPECT_FLOAT_EQ (rig.value (c.valueIndex), (float) stored) << stored;
         }
     }
 }

@@ -149,10 +149,15 @@ json FileSource::FileSourceKeyframe::stateToJson() const
 void FileSource::FileSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
-    start_position = wavetable_data::readFloat (data.at ("start_position"), "start position");
-    // Beyond a whole cycle the seam fade would loop without end.
-    window_fade = std::clamp ((double) wavetable_data::readFloat (data.at ("window_fade"), "window fade"), 0.0, 1.0);
-    window_size = clampWindow (wavetable_data::readFloat (data.at ("window_size"), "window size"));
+    start_position = wavetable_data::readFloat (wavetable_data::required (data, "start_position"), "start position");
+    // The seam fade walks window fade x 2048 samples of every frame: a
+    // stored fade of a hundred cycles or more is no recording's, and would
+    // only stall each render.
+    window_fade = wavetable_data::readFloat (wavetable_data::required (data, "window_fade"), "window fade");
+    if (! (std::abs (window_fade) < kMaxWindowFade))
+        throw std::runtime_error ("The audio file source's window fade is beyond 100 cycles.");
+    // Saved and loaded as it is: rendering uses the source's window size.
+    window_size = wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size");
 }
 
 //==============================================================================
@@ -341,9 +346,9 @@ json FileSource::stateToJson() const
 
 void FileSource::jsonToState (const json& data)
 {
-    normalize_gain = data.at ("normalize_gain").get<bool>();
+    normalize_gain = wavetable_data::required (data, "normalize_gain").get<bool>();
     normalize_mult = data.contains ("normalize_mult") ? data.at ("normalize_mult").get<bool>() : true;
-    setWindowSize (wavetable_data::readFloat (data.at ("window_size"), "window size"));
+    setWindowSize (wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size"));
     fade_style = readStyle (data, "fade_style");
     phase_style = readStyle (data, "phase_style");
     if (data.contains ("random_seed"))
@@ -356,8 +361,8 @@ void FileSource::jsonToState (const json& data)
                          ? wavetable_data::readInteger (data.at ("audio_sample_rate"), std::numeric_limits<int>::min(),
                                                         std::numeric_limits<int>::max(), "audio sample rate")
                          : 44100;
-    auto pcm =
-        wavetable_data::fromBytes<int16_t> (wavetable_data::fromBase64 (data.at ("audio_file").get<std::string>()));
+    auto pcm = wavetable_data::fromBytes<int16_t> (
+        wavetable_data::fromBase64 (wavetable_data::required (data, "audio_file").get<std::string>()));
     std::vector<float> samples (pcm.size());
     int16ToFloat (samples.data(), pcm.data(), (int) pcm.size());
     loadAudio (samples.data(), (int) samples.size(), rate);

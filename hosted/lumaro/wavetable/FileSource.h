@@ -71,6 +71,7 @@ public:
 
         double start_position = 0.0;
         double window_fade = 1.0;
+        static constexpr double kMaxWindowFade = 100.0;
         double window_size = kDefaultWindowSize;
         int fade_style = kWaveBlend;
         int phase_style = kNone;

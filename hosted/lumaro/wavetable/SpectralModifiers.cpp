@@ -14,7 +14,8 @@ constexpr int kStoredStyleLimit = 1000;
 
 int readStyle (const nlohmann::json& data)
 {
-    return wavetable_data::readInteger (data.at ("style"), -kStoredStyleLimit, kStoredStyleLimit, "style");
+    return wavetable_data::readInteger (wavetable_data::required (data, "style"), -kStoredStyleLimit, kStoredStyleLimit,
+                                        "style");
 }
 } // namespace
 
@@ -98,7 +99,9 @@ float FrequencyFilterModifierKeyframe::gainAt (int harmonic) const
     const float a = std::pow (2.0f, cutoff);
     const float slope = 1.0f / (127.0f * shape * shape + 1.0f);
     const float k = (float) harmonic;
-    const float d = (k - a) * slope;
+    // A shape so large that its slope is 0 is flat: no distance from the
+    // cutoff counts, even from one beyond the float range.
+    const float d = slope == 0.0f ? 0.0f : (k - a) * slope;
     switch (style)
     {
         case FrequencyFilterModifier::kLowPass: return std::clamp (1.0f - d, 0.0f, 1.0f);
@@ -106,11 +109,20 @@ float FrequencyFilterModifierKeyframe::gainAt (int harmonic) const
         case FrequencyFilterModifier::kHighPass: return std::clamp (1.0f + d, 0.0f, 1.0f);
         case FrequencyFilterModifier::kComb:
         {
+            // A cutoff below the float range packs the teeth infinitely
+            // close: every harmonic sits at a notch.
             const float y = k / (2.0f * a);
-            float tooth = 1.0f - std::abs (2.0f * (y - std::floor (y)) - 1.0f);
+            const float along = std::isfinite (y) ? y - std::floor (y) : 0.0f;
+            float tooth = 1.0f - std::abs (2.0f * along - 1.0f);
             const float power = 18.0f * shape - 9.0f;
             if (std::abs (power) >= 0.01f)
-                tooth = (float) ((std::exp ((double) tooth * power) - 1.0) / (std::exp ((double) power) - 1.0));
+            {
+                const double full = std::exp ((double) power) - 1.0;
+                // Where e^p overflows the curve is e^((tooth - 1) p), its
+                // limit, instead of inf / inf.
+                tooth = std::isfinite (full) ? (float) ((std::exp ((double) tooth * power) - 1.0) / full)
+                                             : (float) std::exp (((double) tooth - 1.0) * power);
+            }
             return 2.0f * tooth;
         }
         default: return 0.0f;
@@ -150,6 +162,6 @@ void FrequencyFilterModifier::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
     style = readStyle (data);
-    normalize = data.at ("normalize").get<bool>();
+    normalize = wavetable_data::required (data, "normalize").get<bool>();
 }
 } // namespace brvl_lumaro

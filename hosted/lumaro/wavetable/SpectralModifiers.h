@@ -9,7 +9,7 @@ namespace brvl_lumaro
 {
 struct PhaseModifierKeyframe : ValueKeyframe
 {
-    PhaseModifierKeyframe() : ValueKeyframe ({ { "phase", 0.0f }, { "mix", 1.0f, 0.0f, 1.0f } }) {}
+    PhaseModifierKeyframe() : ValueKeyframe ({ { "phase", 0.0f }, { "mix", 1.0f } }) {}
     void renderInto (WaveFrame* frame) override;
     float phase() const { return value (0); }
     float mix() const { return value (1); }
@@ -36,14 +36,10 @@ public:
     int style = kNormal;
 };
 
-// Cutoff is a power of two of the harmonic number; both values are held to
-// the ranges of their knobs, where every gain stays finite.
+// Cutoff is a power of two of the harmonic number.
 struct FrequencyFilterModifierKeyframe : ValueKeyframe
 {
-    FrequencyFilterModifierKeyframe()
-        : ValueKeyframe ({ { "cutoff", 4.0f, 0.0f, 10.0f }, { "shape", 0.5f, 0.0f, 1.0f } })
-    {
-    }
+    FrequencyFilterModifierKeyframe() : ValueKeyframe ({ { "cutoff", 4.0f }, { "shape", 0.5f } }) {}
     void renderInto (WaveFrame* frame) override;
     float gainAt (int harmonic) const;
     int style = 0;

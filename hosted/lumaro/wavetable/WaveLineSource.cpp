@@ -76,8 +76,7 @@ void Keyframe::jsonToState (const nlohmann::json& data)
     WavetableKeyframe::jsonToState (data);
     pull_power = 0.0f;
     if (data.contains ("pull_power"))
-        pull_power = std::clamp (wavetable_data::readFloat (data.at ("pull_power"), "pull power"),
-                                 -LineGenerator::kMaxPower, LineGenerator::kMaxPower);
+        pull_power = wavetable_data::readFloat (data.at ("pull_power"), "pull power");
     if (data.contains ("line") && ! line.jsonToState (data.at ("line")))
         throw std::runtime_error ("A line source keyframe holds a line shape that cannot be read.");
 }
@@ -99,6 +98,7 @@ nlohmann::json WaveLineSource::stateToJson() const
 void WaveLineSource::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
-    num_points = wavetable_data::readInteger (data.at ("num_points"), 0, LineGenerator::kMaxPoints, "line point count");
+    num_points = wavetable_data::readInteger (wavetable_data::required (data, "num_points"), 0,
+                                              LineGenerator::kMaxPoints, "line point count");
 }
 } // namespace brvl_lumaro

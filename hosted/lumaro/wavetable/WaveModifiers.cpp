@@ -33,7 +33,7 @@ void ValueKeyframe::jsonToState (const nlohmann::json& data)
 {
     WavetableKeyframe::jsonToState (data);
     for (auto& v : values)
-        v.value = std::clamp (wavetable_data::readFloat (data.at (v.key), v.key), v.lo, v.hi);
+        v.value = wavetable_data::readFloat (wavetable_data::required (data, v.key), v.key);
 }
 
 //==============================================================================
@@ -88,7 +88,8 @@ nlohmann::json WaveWindowModifier::stateToJson() const
 void WaveWindowModifier::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
-    window_shape = wavetable_data::readInteger (data.at ("window_shape"), -1000, 1000, "window shape");
+    window_shape =
+        wavetable_data::readInteger (wavetable_data::required (data, "window_shape"), -1000, 1000, "window shape");
 }
 
 //==============================================================================
@@ -124,10 +125,12 @@ void WaveFoldKeyframe::renderInto (WaveFrame* frame)
 //==============================================================================
 float powerCurve (float x, float power)
 {
-    constexpr float kMaxPower = 30.0f;
+    // Above this e^p leaves the float range and the curve would give 0/0;
+    // it is a step at x = 1 long before. Negative powers stay finite.
+    constexpr float kLargestPower = 88.0f;
     if (std::abs (power) < 0.01f)
         return x;
-    const float p = std::clamp (power, -kMaxPower, kMaxPower);
+    const float p = std::min (power, kLargestPower);
     const double rise = std::exp ((double) std::abs (x) * p) - 1.0;
     return std::copysign ((float) rise / (std::exp (p) - 1.0f), x);
 }
@@ -169,7 +172,7 @@ nlohmann::json WaveWarpModifier::stateToJson() const
 void WaveWarpModifier::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
-    horizontal_asymmetric = data.at ("horizontal_asymmetric").get<bool>();
-    vertical_asymmetric = data.at ("vertical_asymmetric").get<bool>();
+    horizontal_asymmetric = wavetable_data::required (data, "horizontal_asymmetric").get<bool>();
+    vertical_asymmetric = wavetable_data::required (data, "vertical_asymmetric").get<bool>();
 }
 } // namespace brvl_lumaro

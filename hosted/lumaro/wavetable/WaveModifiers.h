@@ -10,17 +10,15 @@
 
 namespace brvl_lumaro
 {
-// A keyframe of named float values, blended one by one. Each value keeps to
-// the range of the knob that edits it, also when read from a file.
+// A keyframe of named float values, blended one by one. A stored value is
+// taken as it is, also outside the range of the knob that edits it.
 class ValueKeyframe : public WavetableKeyframe
 {
 public:
-    // Stored values are clamped to lo..hi on load.
     struct Value
     {
         const char* key;
         float value;
-        float lo = -1.0e30f, hi = 1.0e30f;
     };
     explicit ValueKeyframe (std::vector<Value> defaults) : values (std::move (defaults)) {}
 
@@ -54,7 +52,7 @@ protected:
 
 struct WaveWindowKeyframe : ValueKeyframe
 {
-    WaveWindowKeyframe() : ValueKeyframe ({ { "left_position", 0.25f, 0.0f, 1.0f }, { "right_position", 0.75f, 0.0f, 1.0f } }) {}
+    WaveWindowKeyframe() : ValueKeyframe ({ { "left_position", 0.25f }, { "right_position", 0.75f } }) {}
     void renderInto (WaveFrame* frame) override;
     int shape = 0;
 };
@@ -71,14 +69,14 @@ public:
 
 struct SlewLimitKeyframe : ValueKeyframe
 {
-    SlewLimitKeyframe() : ValueKeyframe ({ { "up_run_rise", 0.0f, 0.0f, 1.0f }, { "down_run_rise", 0.0f, 0.0f, 1.0f } }) {}
+    SlewLimitKeyframe() : ValueKeyframe ({ { "up_run_rise", 0.0f }, { "down_run_rise", 0.0f } }) {}
     void renderInto (WaveFrame* frame) override;
 };
 using SlewLimitModifier = ValueModifier<SlewLimitKeyframe, 7>;
 
 struct WaveFoldKeyframe : ValueKeyframe
 {
-    WaveFoldKeyframe() : ValueKeyframe ({ { "fold_boost", 1.0f, 1.0f, 32.0f } }) {}
+    WaveFoldKeyframe() : ValueKeyframe ({ { "fold_boost", 1.0f } }) {}
     void renderInto (WaveFrame* frame) override;
 };
 using WaveFoldModifier = ValueModifier<WaveFoldKeyframe, 8>;
@@ -89,7 +87,7 @@ float powerCurve (float x, float power);
 
 struct WaveWarpKeyframe : ValueKeyframe
 {
-    WaveWarpKeyframe() : ValueKeyframe ({ { "horizontal_power", 0.0f, -20.0f, 20.0f }, { "vertical_power", 0.0f, -20.0f, 20.0f } }) {}
+    WaveWarpKeyframe() : ValueKeyframe ({ { "horizontal_power", 0.0f }, { "vertical_power", 0.0f } }) {}
     void renderInto (WaveFrame* frame) override;
     bool horizontalAsymmetric = false, verticalAsymmetric = false;
 };

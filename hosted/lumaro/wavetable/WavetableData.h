@@ -33,13 +33,53 @@ inline float readFloat (const nlohmann::json& value, const char* what)
     return (float) number;
 }
 
+// Standard Base64 ("=" as fill). Decoding stops at the first character
+// outside the alphabet, the fill included; the bytes decoded before it are
+// kept and a last group of fewer than 8 bits is dropped.
 inline std::vector<uint8_t> fromBase64 (const std::string& text)
 {
-    juce::MemoryOutputStream out;
-    if (! juce::Base64::convertFromBase64 (out, juce::String (text)))
-        throw std::runtime_error ("Stored data is not valid Base64.");
-    auto* bytes = static_cast<const uint8_t*> (out.getData());
-    return { bytes, bytes + out.getDataSize() };
+    auto digit = [] (char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve (text.size() / 4 * 3 + 3);
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text)
+    {
+        const int d = digit (c);
+        if (d < 0)
+            break;
+        bits = (bits << 6) | (uint32_t) d;
+        count += 6;
+        if (count >= 8)
+        {
+            count -= 8;
+            bytes.push_back ((uint8_t) ((bits >> count) & 0xffu));
+        }
+    }
+    return bytes;
+}
+
+// A key the reader needs: when it is missing this is null, whose conversion
+// raises the JSON library's type error ("type must be number, but is null").
+inline const nlohmann::json& required (const nlohmann::json& data, const char* key)
+{
+    static const nlohmann::json absent;
+    if (data.is_object())
+        if (const auto it = data.find (key); it != data.end())
+            return *it;
+    return absent;
 }
 
 // Copies keep the reads aligned whatever the decoded buffer is; a

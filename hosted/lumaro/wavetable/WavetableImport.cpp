@@ -95,7 +95,8 @@ bool WavetableCreator::buildFromAudio (const float* samples, int numSamples, int
 {
     if (samples == nullptr || numSamples < kMinAudioSamples)
         return refuse (error, "it is too short.");
-    if (sampleRate < kMinAudioRate || sampleRate > kMaxAudioRate)
+    // Any rate a recording can have is taken; only no rate at all is none.
+    if (sampleRate <= 0)
         return refuse (error, "its sample rate is not usable.");
     for (int i = 0; i < numSamples; ++i)
         if (! (std::abs (samples[i]) <= kMaxWaveValue))

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace brvl_lumaro
@@ -18,17 +19,10 @@ using json = nlohmann::json;
 
 [[noreturn]] void refuse (const std::string& why) { throw std::runtime_error (why); }
 
-// What a missing key reads as: null, whose conversion raises the JSON
-// library's type error.
-const json& absentValue()
-{
-    static const json null;
-    return null;
-}
-
 int readPosition (const json& data)
 {
-    return wavetable_data::readInteger (data.at ("position"), 0, kMaxKeyframePosition, "keyframe position");
+    return wavetable_data::readInteger (wavetable_data::required (data, "position"), 0, kMaxKeyframePosition,
+                                        "keyframe position");
 }
 
 const json* listAt (const json& data, const char* key)
@@ -212,7 +206,8 @@ void WavetableComponent::jsonToState (const json& data)
     if (data.contains ("interpolation_style"))
     {
         interpolation_style =
-            wavetable_data::readInteger (data.at ("interpolation_style"), 0, 2, "interpolation style");
+            wavetable_data::readInteger (data.at ("interpolation_style"), std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max(), "interpolation style");
     }
 }
 
@@ -335,11 +330,10 @@ json WaveSourceKeyframe::stateToJson() const
 void WaveSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
-    // A keyframe without its wave ends the load with the JSON type error.
-    const json& text = data.contains ("wave_data") ? data.at ("wave_data") : absentValue();
-    const auto values = wavetable_data::fromBytes<float> (wavetable_data::fromBase64 (text.get<std::string>()));
-    if (values.size() != (size_t) kWaveFrameSize)
-        refuse ("A wave frame does not hold 2048 samples.");
+    const json& text = wavetable_data::required (data, "wave_data");
+    // The first 2048 values are the cycle; what a short text lacks is silence.
+    auto values = wavetable_data::fromBytes<float> (wavetable_data::fromBase64 (text.get<std::string>()));
+    values.resize ((size_t) kWaveFrameSize, 0.0f);
     // One NaN would reach the normalisation and every voice; huge values
     // would overflow once groups are summed.
     for (float v : values)
@@ -371,8 +365,8 @@ json WaveSource::stateToJson() const
 
 void WaveSource::jsonToState (const json& data)
 {
-    interpolation = wavetable_data::readInteger (data.contains ("interpolation") ? data.at ("interpolation") : absentValue(),
-                                                 -1000000, 1000000, "interpolation");
+    interpolation = wavetable_data::readInteger (wavetable_data::required (data, "interpolation"), -1000000, 1000000,
+                                                 "interpolation");
     WavetableComponent::jsonToState (data);
     blend.interpolation_mode = interpolation;
 }
@@ -498,7 +492,7 @@ void WavetableGroup::jsonToState (const json& data)
         refuse ("A group holds too many components.");
     for (const auto& element : *list)
     {
-        const auto name = element.at ("type").get<std::string>();
+        const auto name = wavetable_data::required (element, "type").get<std::string>();
         auto component = WavetableComponentFactory::createComponent (name);
         if (component == nullptr)
             refuse ("Unknown wavetable component \"" + name + "\".");

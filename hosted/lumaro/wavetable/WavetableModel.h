@@ -283,7 +283,6 @@ public:
                                std::string* error = nullptr);
     static int firstSoundingSample (const float* samples, int count);
     static constexpr int kMinAudioSamples = 4;
-    static constexpr int kMinAudioRate = 1000, kMaxAudioRate = 768000;
     void render();
     float renderPosition (int position);
     // Scales the stored frames so the widest spans -1..1 (with full

@@ -43,14 +43,14 @@ void forEachComponent (json& document, const std::function<void (json&)>& visit)
 
 void upgradeLineSource (json& component)
 {
-    const int n = readInteger (component.at ("num_points"), 1, kMaxOldLinePoints, "line point count");
+    const int n = readInteger (required (component, "num_points"), 1, kMaxOldLinePoints, "line point count");
     component["num_points"] = n + 2;
     if (! component.contains ("keyframes") || component["keyframes"].is_null())
         return;
     for (auto& keyframe : component["keyframes"])
     {
-        const json& points = keyframe.at ("points");
-        const json& powers = keyframe.at ("powers");
+        const json& points = required (keyframe, "points");
+        const json& powers = required (keyframe, "powers");
         if (points.size() < (size_t) (2 * n) || powers.size() < (size_t) n)
             throw std::runtime_error ("A line source keyframe is shorter than its point count.");
         json newPoints = json::array(), newPowers = json::array();
@@ -92,7 +92,7 @@ json WavetableCreator::updateJson (json data)
 
     if (olderThan ("0.3.3"))
         forEachComponent (data, [] (json& component) {
-            component["type"] = kOldTypeNames[readInteger (component.at ("type"), 0, 8, "component type")];
+            component["type"] = kOldTypeNames[readInteger (required (component, "type"), 0, 8, "component type")];
         });
 
     if (olderThan ("0.3.7"))
