@@ -123,10 +123,19 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         EXPECT_EQ (target.stateToJson(), before) << "a refused shape leaves the old one: " << text;
     }
 
-    LineGenerator clamped;
-    ASSERT_TRUE (clamped.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[-5,1,9,0],"powers":[1e30,0]})")));
-    for (int i = 0; i < clamped.getResolution() + 3; ++i)
-        ASSERT_TRUE (std::isfinite (clamped.getTable()[i])) << "huge powers are clamped, no NaN in the table";
+    // Points outside the unit square load as stored; only a power far past
+    // anything the editor drags is held, so the table never holds NaN.
+    LineGenerator outside;
+    ASSERT_TRUE (outside.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[-0.5,1.5,2,-1],"powers":[1e30,0]})")));
+    EXPECT_EQ (outside.getPoint (0).x, -0.5f);
+    EXPECT_EQ (outside.getPoint (0).y, 1.5f);
+    EXPECT_EQ (outside.getPoint (1).x, 2.0f);
+    EXPECT_EQ (outside.getPoint (1).y, -1.0f);
+    for (int i = 0; i < outside.getResolution() + 3; ++i)
+        ASSERT_TRUE (std::isfinite (outside.getTable()[i])) << "huge powers are held, no NaN in the table";
+    LineGenerator tall;
+    ASSERT_TRUE (tall.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[0,1.5,1,1.5],"powers":[0,0]})")));
+    EXPECT_FLOAT_EQ (tall.valueAtPhase (0.5f), -0.5f) << "a stored y of 1.5 renders as 1 - 1.5";
     EXPECT_FALSE (LineGenerator::isValidJson (nlohmann::json::parse (R"({"num_points":2,"points":"x","powers":[]})")));
 }
 
