@@ -27,7 +27,9 @@ constexpr int kMaxSoundFileChannels = 64;
 
 struct SampleDecodeLimits
 {
-    double maxSeconds = 240.0;
+    double maxSeconds = 240.0; // infinite: no bound in seconds, whatever the rate
+    // Rates outside these read as a damaged header.
+    double minRate = 1000.0, maxRate = 768000.0;
     juce::int64 maxFileBytes = (juce::int64) 2 << 30; // 2 GiB
     juce::int64 maxBufferBytes = (juce::int64) 1 << 30; // decoded float data, all channels
     int maxChannels = 2; // a file of more channels gives its first ones
