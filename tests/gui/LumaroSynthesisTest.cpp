@@ -1396,13 +1396,14 @@ TEST (LumaroSaveDialog, TheProposedFileLiesInTheDocumentsFolderOrInNoFolder)
     ASSERT_TRUE (usual.getChildFile ("Documents").createDirectory());
     {
         HomeFor home (usual);
-        EXPECT_EQ (save.proposedFile(), usual.getChildFile ("Documents/a.b.rozoz"));
+        EXPECT_EQ (save.proposedFile().getFullPathName(), usual.getChildFile ("Documents/a.b.rozoz").getFullPathName());
     }
     {
         HomeFor home (bare);
         ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), bare);
-        EXPECT_EQ (save.proposedFile(), juce::File().getChildFile ("a.b.rozoz"));
-        EXPECT_NE (save.proposedFile().getParentDirectory(), bare) << "no fallback to the home folder";
+        EXPECT_EQ (save.proposedFile().getFullPathName(), juce::File().getChildFile ("a.b.rozoz").getFullPathName());
+        EXPECT_NE (save.proposedFile().getParentDirectory().getFullPathName(), bare.getFullPathName())
+            << "no fallback to the home folder";
     }
 }
 
