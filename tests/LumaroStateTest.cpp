@@ -83,6 +83,43 @@ TEST (LumaroLineGenerator, PresetsRender)
     EXPECT_EQ (looping.getTable()[2050], looping.getTable()[2]);
 }
 
+// A segment's power bends it by (E(p t) - 1) / (E(p) - 1), a power below
+// 0.01 leaves it straight, and the closing segment runs from the last point
+// to the first one a unit to the right, bent by the last power.
+TEST (LumaroLineGenerator, SegmentPowersAndTheClosingSegment)
+{
+    const auto bend = [] (double t, double p) { return (std::exp (p * t) - 1.0) / (std::exp (p) - 1.0); };
+
+    LineGenerator straight, slight, bent;
+    slight.setPower (0, 0.005f);
+    slight.render();
+    bent.setPower (0, 4.0f);
+    bent.render();
+    for (int i = 0; i < straight.getResolution() + 3; ++i)
+        ASSERT_EQ (slight.getTable()[i], straight.getTable()[i]) << "power 0.005 is straight, entry " << i;
+    EXPECT_NEAR (bent.getValueAtX (0.5f), 1.0 - bend (0.5, 4.0), 1e-3) << "well below the straight line's half";
+    EXPECT_LT (bend (0.5, 4.0), 0.13);
+
+    struct Case
+    {
+        float closingPower;
+        double expectedAtNine; // rendered value at x = 1842 / 2047, about 0.9
+    };
+    const double t = (1842.0 / 2047.0 - 0.8) / 0.2;
+    const Case cases[] = { { 0.0f, 1.0 - t }, { 4.0f, 1.0 - bend (t, 4.0) }, { -4.0f, 1.0 - bend (t, -4.0) } };
+    for (const auto& c : cases)
+    {
+        LineGenerator early; // (0, 1) renders 0, (0.8, 0) renders 1
+        early.setPoint (1, { 0.8f, 0.0f });
+        early.setPower (1, c.closingPower);
+        early.render();
+        const float* table = early.getTable();
+        EXPECT_NEAR (table[1638], 1637.0f / 2047.0f / 0.8f, 1e-4f) << c.closingPower; // x just below 0.8: rising to 1
+        EXPECT_NEAR (table[1843], c.expectedAtNine, 2e-3) << c.closingPower;
+        EXPECT_NEAR (table[2048], 0.0f, 1e-6f) << "back at the first point's value, power " << c.closingPower;
+    }
+}
+
 TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
 {
     LineGenerator triangle;
@@ -123,10 +160,19 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         EXPECT_EQ (target.stateToJson(), before) << "a refused shape leaves the old one: " << text;
     }
 
-    LineGenerator clamped;
-    ASSERT_TRUE (clamped.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[-5,1,9,0],"powers":[1e30,0]})")));
-    for (int i = 0; i < clamped.getResolution() + 3; ++i)
-        ASSERT_TRUE (std::isfinite (clamped.getTable()[i])) << "huge powers are clamped, no NaN in the table";
+    // Points outside the unit square load as stored; only a power far past
+    // anything the editor drags is held, so the table never holds NaN.
+    LineGenerator outside;
+    ASSERT_TRUE (outside.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[-0.5,1.5,2,-1],"powers":[1e30,0]})")));
+    EXPECT_EQ (outside.getPoint (0).x, -0.5f);
+    EXPECT_EQ (outside.getPoint (0).y, 1.5f);
+    EXPECT_EQ (outside.getPoint (1).x, 2.0f);
+    EXPECT_EQ (outside.getPoint (1).y, -1.0f);
+    for (int i = 0; i < outside.getResolution() + 3; ++i)
+        ASSERT_TRUE (std::isfinite (outside.getTable()[i])) << "huge powers are held, no NaN in the table";
+    LineGenerator tall;
+    ASSERT_TRUE (tall.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[0,1.5,1,1.5],"powers":[0,0]})")));
+    EXPECT_FLOAT_EQ (tall.valueAtPhase (0.5f), -0.5f) << "a stored y of 1.5 renders as 1 - 1.5";
     EXPECT_FALSE (LineGenerator::isValidJson (nlohmann::json::parse (R"({"num_points":2,"points":"x","powers":[]})")));
 }
 

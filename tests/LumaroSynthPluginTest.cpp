@@ -310,6 +310,35 @@ TEST (LumaroMidi, MessagesScaleAndRouteAsSpecified)
     forgetMidiLearn();
 }
 
+// A learned controller spans its control's whole range over 0..127, and an
+// indexed control takes the nearest whole value.
+TEST (LumaroMidi, ALearnedControllerSpansTheRangeAndIndexedControlsTakeTheNearestValue)
+{
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    ASSERT_EQ (Parameters::getDetails ("voice_tune").minimum, -1.0f);
+    ASSERT_EQ (Parameters::getDetails ("voice_tune").maximum, 1.0f);
+    ASSERT_EQ (Parameters::getDetails ("delay_style").maximum, 3.0f);
+    ASSERT_EQ (Parameters::getDetails ("delay_style").valueScale, ValueDetails::kIndexed);
+    midi.setMidiLearnMap ({ { 20, { { "voice_tune", &Parameters::getDetails ("voice_tune") } } },
+                            { 21, { { "delay_style", &Parameters::getDetails ("delay_style") } } } });
+    struct Case
+    {
+        int controller, value;
+        float expected;
+    };
+    const Case cases[] = { { 20, 0, -1.0f }, { 20, 127, 1.0f }, { 20, 64, 0.007874f },
+                           { 21, 64, 2.0f },  { 21, 21, 0.0f },  { 21, 127, 3.0f } };
+    for (const auto& c : cases)
+    {
+        listener.values.clear();
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, c.controller, c.value), 0);
+        ASSERT_EQ (listener.values.size(), 1u) << c.controller << " " << c.value;
+        EXPECT_NEAR (listener.values[0].second, c.expected, 1e-6f) << c.controller << " " << c.value;
+    }
+}
+
 TEST (LumaroMidi, LearnedMapIsStoredInTheConfigurationAndCleared)
 {
     forgetMidiLearn();

@@ -62,7 +62,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         return result;
     }
     const double rate = reader->sampleRate;
-    if (! (rate >= 1000.0 && rate <= 768000.0) || reader->numChannels < 1 || reader->lengthInSamples < 0)
+    if (! (rate >= limits.minRate && rate <= limits.maxRate) || reader->numChannels < 1 || reader->lengthInSamples < 0)
     {
         result.error = "The file's header is damaged.";
         return result;
@@ -93,7 +93,10 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         length = juce::jmin (length, held);
     }
 
-    const auto limitSamples = juce::jmin ((juce::int64) (limits.maxSeconds * rate), juce::jmax<juce::int64> (0, limits.maxFrames));
+    const juce::int64 framesAllowed = juce::jmax<juce::int64> (0, limits.maxFrames);
+    const auto limitSamples = std::isinf (limits.maxSeconds) && limits.maxSeconds > 0.0
+                                  ? framesAllowed
+                                  : juce::jmin ((juce::int64) (limits.maxSeconds * rate), framesAllowed);
     result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);

@@ -31,7 +31,9 @@ juce::int64 machineMemoryBytes();
 
 struct SampleDecodeLimits
 {
-    double maxSeconds = 240.0;
+    double maxSeconds = 240.0; // infinite: no bound in seconds, whatever the rate
+    // Rates outside these read as a damaged header.
+    double minRate = 1000.0, maxRate = 768000.0;
     // The reader streams the file, so its size alone bounds nothing.
     juce::int64 maxFileBytes = std::numeric_limits<juce::int64>::max();
     // Decoded float data, all channels: only what the computer cannot hold.

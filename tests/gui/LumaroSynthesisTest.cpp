@@ -1376,6 +1376,37 @@ struct SaveCounter : SaveSection::Listener
 };
 } // namespace
 
+// The proposal lies in the user's documents folder; without one the name
+// stands in an empty location, never in another folder such as home.
+TEST (LumaroSaveDialog, TheProposedFileLiesInTheDocumentsFolderOrInNoFolder)
+{
+    brimvale::test::TemporaryFolder temp;
+    struct HomeFor
+    {
+        const juce::String before = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        explicit HomeFor (const juce::File& f) { ::setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~HomeFor() { ::setenv ("HOME", before.toRawUTF8(), 1); }
+    };
+    SaveSection save ("save");
+    save.setFileExtension ("rozoz");
+    save.getNameEditor().setText ("a.b", false);
+
+    const juce::File bare = temp.folder.getChildFile ("bare"), usual = temp.folder.getChildFile ("usual");
+    ASSERT_TRUE (bare.createDirectory());
+    ASSERT_TRUE (usual.getChildFile ("Documents").createDirectory());
+    {
+        HomeFor home (usual);
+        EXPECT_EQ (save.proposedFile().getFullPathName(), usual.getChildFile ("Documents/a.b.rozoz").getFullPathName());
+    }
+    {
+        HomeFor home (bare);
+        ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), bare);
+        EXPECT_EQ (save.proposedFile().getFullPathName(), juce::File().getChildFile ("a.b.rozoz").getFullPathName());
+        EXPECT_NE (save.proposedFile().getParentDirectory().getFullPathName(), bare.getFullPathName())
+            << "no fallback to the home folder";
+    }
+}
+
 TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
 {
     SynthesisRig rig;

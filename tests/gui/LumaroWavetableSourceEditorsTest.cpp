@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 using namespace brvl_lumaro;
@@ -565,6 +566,68 @@ TEST (LumaroAudioFileViewer, DrawsTheSourcesPeaksAndReportsDrags)
     EXPECT_EQ (viewer.getReadBuffer().getNumSamples(), AudioFileViewer::kMaxReadFrames);
     EXPECT_EQ (viewer.getReadBuffer().getNumChannels(), 2);
     EXPECT_DOUBLE_EQ (viewer.getFileSampleRate(), 44100.0);
+}
+
+// Any file a reader opens gives its first 176400 frames and its own rate:
+// neither a rate far from the usual ones nor a file of gigabytes is refused
+// or cut shorter, since only the start is read.
+TEST (LumaroAudioFileViewer, AnyRateAndAnySizeGiveTheFirst176400Frames)
+{
+    brimvale::test::TemporaryFolder temp;
+    auto withRate = [] (juce::MemoryBlock wav, uint32_t rate) {
+        const size_t fmt = chunkAt (wav, "fmt ");
+        putLe32 (wav, fmt + 12, rate);
+        putLe32 (wav, fmt + 16, rate * 2); // 16-bit mono
+        return wav;
+    };
+    const auto tone = cycles (200000, 100);
+    const auto slow = fileWith (temp, "slow.wav", withRate (wavOf (tone), 500));
+    const auto fast = fileWith (temp, "fast.wav", withRate (wavOf (tone), 1000000));
+
+    // A recording longer than 2 GB (sparse: only its start holds data).
+    auto huge = temp.folder.getChildFile ("huge.wav");
+    {
+        auto wav = wavOf (tone);
+        const juce::int64 size = ((juce::int64) 1 << 31) + 4096;
+        const size_t data = chunkAt (wav, "data");
+        putLe32 (wav, 4, (uint32_t) (size - 8));
+        putLe32 (wav, data + 4, (uint32_t) (size - (juce::int64) data - 8));
+        huge.replaceWithData (wav.getData(), wav.getSize());
+        std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) size);
+        ASSERT_EQ (huge.getSize(), size);
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        double rate;
+    };
+    const Case cases[] = { { "500 Hz", slow, 500.0 }, { "1 MHz", fast, 1000000.0 }, { "over 2 GB", huge, 44100.0 } };
+    for (const auto& c : cases)
+    {
+        AudioFileViewer viewer;
+        juce::String error;
+        ASSERT_TRUE (viewer.readAudioFile (c.file, &error)) << c.name << ": " << error;
+        EXPECT_EQ (viewer.getReadBuffer().getNumSamples(), 176400) << c.name;
+        EXPECT_DOUBLE_EQ (viewer.getFileSampleRate(), c.rate) << c.name;
+        EXPECT_NEAR (viewer.getReadBuffer().getSample (0, 25), 0.8f, 1e-3f) << c.name;
+    }
+
+    // The overlay hands the source the file's own rate.
+    brimvale::test::LumaroTestHost host (1400, 300);
+    FileSource source;
+    source.insertKeyframe (0);
+    FileSourceOverlay overlay;
+    host.addAndMakeVisible (overlay);
+    overlay.setBounds (host.getLocalBounds());
+    overlay.layoutControls ({ 0, 200, 1400, 60 });
+    overlay.setEditedComponent (&source);
+    overlay.keyframeFocused (source.keyframe (0));
+    juce::String error;
+    ASSERT_TRUE (overlay.loadFile (slow, &error)) << error;
+    EXPECT_EQ (source.getSampleBuffer().size, 176400);
+    EXPECT_EQ (source.getSampleBuffer().sample_rate, 500);
 }
 
 namespace

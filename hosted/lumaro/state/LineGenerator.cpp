@@ -287,7 +287,10 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
         const double xv = x.get<double>(), yv = y.get<double>(), pv = p.get<double>();
         if (! std::isfinite (xv) || ! std::isfinite (yv) || ! std::isfinite (pv))
             return false;
-        newPoints[(size_t) i] = { (float) std::clamp (xv, 0.0, 1.0), (float) std::clamp (yv, 0.0, 1.0) };
+        // Points are kept as stored, also outside the unit square. A power is
+        // held within +-kMaxPower (the editor drags within +-20): far beyond,
+        // the curve's exponential overflows and the table fills with NaN.
+        newPoints[(size_t) i] = { (float) xv, (float) yv };
         newPowers[(size_t) i] = (float) std::clamp (pv, (double) -kMaxPower, (double) kMaxPower);
     }
     std::string newName;

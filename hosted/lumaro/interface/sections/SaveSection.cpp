@@ -223,12 +223,11 @@ void SaveSection::mouseUp (const juce::MouseEvent& e)
 
 juce::File SaveSection::proposedFile() const
 {
-    // A bare machine may have no documents folder: then the home folder.
+    // Without a documents folder the name stands in an empty location.
     juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     if (! folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto name = juce::File::createLegalFileName (nameEditor.getText().trim() + "." + fileExtension);
-    return folder.isDirectory() ? folder.getChildFile (name) : juce::File();
+        folder = juce::File();
+    return folder.getChildFile (juce::File::createLegalFileName (nameEditor.getText().trim() + "." + fileExtension));
 }
 
 void SaveSection::saveFromDialog()

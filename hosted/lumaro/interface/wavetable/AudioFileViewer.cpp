@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brvl_lumaro
 {
@@ -24,8 +25,12 @@ brimvale::SampleDecodeLimits AudioFileViewer::readLimits()
     brimvale::SampleDecodeLimits limits;
     limits.maxFrames = kMaxReadFrames;
     limits.maxChannels = kMaxReadChannels;
-    // Every rate the decoder takes fits its frames within this many seconds.
-    limits.maxSeconds = (double) kMaxReadFrames / 1000.0;
+    // Only the start is read, so neither the file's size nor its rate
+    // bounds it; a rate must still fit the source's integer rate.
+    limits.maxSeconds = std::numeric_limits<double>::infinity();
+    limits.maxFileBytes = std::numeric_limits<juce::int64>::max();
+    limits.minRate = 0.0;
+    limits.maxRate = (double) std::numeric_limits<int>::max();
     limits.maxBufferBytes = (juce::int64) kMaxReadFrames * kMaxReadChannels * (juce::int64) sizeof (float);
     return limits;
 }
