@@ -741,6 +741,39 @@ TEST (LumaroBanks, FailuresSayWhyAndTouchNothing)
     }
 }
 
+// A user's library may hold thousands of entries: a bank of 5000 LFO shapes
+// is read whole, and a card whose library holds them keeps them all when its
+// state is saved and restored.
+TEST (LumaroBanks, ThousandsOfEntriesSurviveABankAndTheSavedState)
+{
+    brimvale::test::TemporaryFolder temp;
+    constexpr int kEntries = 5000;
+    juce::ZipFile::Builder builder;
+    for (int i = 0; i < kEntries; ++i)
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 0,
+                          "Big/LFOs/Shape " + juce::String (i) + ".reduzezi", juce::Time());
+    juce::MemoryOutputStream zipBytes;
+    ASSERT_TRUE (builder.writeToStream (zipBytes, nullptr));
+    const juce::File bank = temp.folder.getChildFile ("Big.deradivuv");
+    ASSERT_TRUE (bank.replaceWithData (zipBytes.getData(), zipBytes.getDataSize()));
+
+    SynthPlugin source;
+    juce::String bankName;
+    std::string error;
+    ASSERT_EQ (importBank (source.getLibrary(), bank, bankName, error), kEntries) << error;
+    ASSERT_EQ (source.getLibrary().entries (LumaroLibrary::kLfos).size(), (size_t) kEntries);
+
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    SynthPlugin restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getLastStateError(), "");
+    const auto& shapes = restored.getLibrary().entries (LumaroLibrary::kLfos);
+    ASSERT_EQ (shapes.size(), (size_t) kEntries);
+    EXPECT_EQ (shapes.back().name, "Shape " + juce::String (kEntries - 1));
+    EXPECT_EQ (shapes.back().bank, "Big");
+}
+
 TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
 {
     brimvale::test::TemporaryFolder temp;
