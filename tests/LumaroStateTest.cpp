@@ -1,6 +1,7 @@
 // Lumaro's line shapes and tunings: rendering, JSON round trips, and
 // tuning files from outside, hostile ones included.
 
+#include "TestSupport.h"
 #include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/state/Tuning.h"
 
@@ -215,6 +216,31 @@ TEST (LumaroTuning, ConversionsAndFiles)
     for (int key : { 0, 12, 69, 100 })
         EXPECT_NEAR (tun.convertMidiNote (key), (float) key, 1e-3f);
 
+    // Without a period every key plays one pitch: the table holds 60, to
+    // which the start note and the reference are added.
+    Tuning base;
+    ASSERT_TRUE (base.loadTunLines (linesOf ("[Tuning]\nBaseFreq = 16.351598\n"), "b", error)) << error;
+    EXPECT_EQ (base.getScale(), std::vector<float> { 0.0f });
+    EXPECT_NEAR (base.getReferenceNote(), 12.0f, 1e-4f);
+    Tuning none;
+    ASSERT_TRUE (none.loadScalaLines (linesOf ("d\n0\n"), error)) << error;
+    EXPECT_TRUE (none.getKeyboardMapping().empty());
+    EXPECT_FALSE (none.isDefault());
+    for (int key : { 0, 60, 127 })
+    {
+        EXPECT_NEAR (base.convertMidiNote (key), 72.0f, 1e-4f) << key;
+        EXPECT_EQ (none.convertMidiNote (key), 120.0f) << key;
+    }
+
+    // Any file given clears the default flag, one of another kind too.
+    brimvale::test::TemporaryFolder temp;
+    const juce::File text = temp.folder.getChildFile ("scale.txt");
+    ASSERT_TRUE (text.replaceWithText ("d\n2\n100.0\n2/1\n"));
+    Tuning other;
+    EXPECT_FALSE (other.loadFile (text, error));
+    EXPECT_FALSE (other.isDefault());
+    EXPECT_EQ (other.convertMidiNote (61), 61.0f);
+
     EXPECT_EQ (Tuning::noteNameToMidiKey ("c4"), 60);
     EXPECT_EQ (Tuning::noteNameToMidiKey ("c#4"), 61);
     EXPECT_EQ (Tuning::noteNameToMidiKey ("db4"), 61);
@@ -258,7 +284,7 @@ TEST (LumaroTuning, HostileFiles)
         { ".scl", "d\n2\n-3/2\n2/1\n", false },                 // negative ratio
         { ".scl", "d\n2\n3/0\n2/1\n", false },                  // zero denominator
         { ".scl", "d\n1\n\n", false },                           // empty ratio
-        { ".scl", "d\n0\n", false },                             // no degrees at all
+        { ".scl", "d\n0\n", true },                              // no degrees: one pitch for every key
         { ".scl", "d\n2147483647\n100.0\n", false },            // absurd count
         { ".scl", "d\n2\n1.0e300\n2/1\n", false },              // infinite cents
         { ".scl", "d\n2\n99999999999999999999/1\n2/1\n", true }, // huge but finite ratio, clamped pitches
@@ -268,13 +294,14 @@ TEST (LumaroTuning, HostileFiles)
         { ".kbm", "12\n0\n127\n", false },                                // short header
         { ".kbm", "12\n0\n127\n60\n69\n440\n12\n999\n", false },          // degree past the scale
         { ".kbm", "12\n0\n127\n60\n69\n440\n12\n-4\n", false },           // negative degree
-        { ".kbm", "99999\n0\n127\n60\n69\n440\n12\n0\n", false },         // absurd map size
+        { ".kbm", "99999\n0\n127\n60\n69\n440\n12\n0\n", true },          // a large map size, one key given
+        { ".kbm", "2000000\n0\n127\n60\n69\n440\n12\n0\n", false },       // absurd map size
         { ".kbm", "12\n0\n127\n60\n1e300\n440\n12\n0\n", false },         // absurd reference note
         { ".tun", "[Tuning]\nBaseFreq = 0\nnote 1 = 100\n", false },      // zero base frequency
-        { ".tun", "[Tuning]\nBaseFreq = 16.351598\n", false },            // no scale
+        { ".tun", "[Tuning]\nBaseFreq = 16.351598\n", true },             // no note lines: one pitch
         { ".tun", "[Tuning]\nnote 5 = 1e39\n", false },                   // infinite note
         { ".tun", "[Exact Tuning]\nnote 500 = 100\nnote 2 = 200\n", true }, // index out of range ignored
-        { ".tun", "garbage\n[\n[]\n=\n", false },
+        { ".tun", "garbage\n[\n[]\n=\n", true },
         { ".txt", "d\n2\n100.0\n2/1\n", false },                          // not a tuning file
         { ".kbm", "12\n0\n127\n60\n69\n440\n12\n\xf8\x88\x80\x80\x80\n", false }, // not UTF-8 text
         { ".scl", "d\n2\n\xc3\n2/1\n", false },                           // a cut UTF-8 sequence
@@ -301,8 +328,10 @@ TEST (LumaroTuning, HostileFiles)
         if (! loaded)
         {
             EXPECT_TRUE (error.isNotEmpty()) << index - 1;
-            EXPECT_EQ (tuning.stateToJson(), before) << "a refused file leaves the tuning as it was";
-            EXPECT_TRUE (tuning.isDefault());
+            nlohmann::json after = tuning.stateToJson();
+            EXPECT_EQ (after["default"], false) << "any file given clears the default flag: " << index - 1;
+            after["default"] = before["default"];
+            EXPECT_EQ (after, before) << "a refused file leaves the tuning as it was";
         }
         expectAllPitchesFinite (tuning);
     }

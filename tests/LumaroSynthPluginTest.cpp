@@ -797,9 +797,13 @@ TEST (LumaroPlugin, FollowsTheHostTempoAndSongPosition)
     head.bpm = 0.0;
     play (p, {}, 0);
     EXPECT_NEAR (value (p, "beats_per_minute"), 1.5f, 1e-6f) << "a tempo of 0 changes nothing";
-    head.bpm = 1.0e9;
-    play (p, {}, 32);
-    EXPECT_EQ (value (p, "beats_per_minute"), Parameters::getDetails ("beats_per_minute").maximum);
+    // The host's tempo is taken as it is, beyond the tempo knob's range too.
+    for (const double bpm : { 400.0, 999.0, 5.0 })
+    {
+        head.bpm = bpm;
+        play (p, {}, 32);
+        EXPECT_NEAR (value (p, "beats_per_minute"), (float) (bpm / 60.0), 1e-5f) << bpm;
+    }
     p.setPlayHead (nullptr);
 }
 

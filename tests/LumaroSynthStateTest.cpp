@@ -741,6 +741,39 @@ TEST (LumaroBanks, FailuresSayWhyAndTouchNothing)
     }
 }
 
+// A user's library may hold thousands of entries: a bank of 5000 LFO shapes
+// is read whole, and a card whose library holds them keeps them all when its
+// state is saved and restored.
+TEST (LumaroBanks, ThousandsOfEntriesSurviveABankAndTheSavedState)
+{
+    brimvale::test::TemporaryFolder temp;
+    constexpr int kEntries = 5000;
+    juce::ZipFile::Builder builder;
+    for (int i = 0; i < kEntries; ++i)
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("{}", 2)), 0,
+                          "Big/LFOs/Shape " + juce::String (i) + ".reduzezi", juce::Time());
+    juce::MemoryOutputStream zipBytes;
+    ASSERT_TRUE (builder.writeToStream (zipBytes, nullptr));
+    const juce::File bank = temp.folder.getChildFile ("Big.deradivuv");
+    ASSERT_TRUE (bank.replaceWithData (zipBytes.getData(), zipBytes.getDataSize()));
+
+    SynthPlugin source;
+    juce::String bankName;
+    std::string error;
+    ASSERT_EQ (importBank (source.getLibrary(), bank, bankName, error), kEntries) << error;
+    ASSERT_EQ (source.getLibrary().entries (LumaroLibrary::kLfos).size(), (size_t) kEntries);
+
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    SynthPlugin restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getLastStateError(), "");
+    const auto& shapes = restored.getLibrary().entries (LumaroLibrary::kLfos);
+    ASSERT_EQ (shapes.size(), (size_t) kEntries);
+    EXPECT_EQ (shapes.back().name, "Shape " + juce::String (kEntries - 1));
+    EXPECT_EQ (shapes.back().bank, "Big");
+}
+
 TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
 {
     brimvale::test::TemporaryFolder temp;
@@ -775,7 +808,12 @@ TEST (LumaroPresetState, SixteenBitSamplesSurviveEverySaveAndLoad)
     EXPECT_EQ (back, all);
 }
 
-TEST (LumaroLibraryLink, AFailedPresetLoadLeavesTheLibraryAsItWas)
+// A preset file opened through the library that fails to load: the error
+// names why, no entry is current any more, a file of a new name stays in the
+// library with its document, and an entry of the same name that the import
+// overwrote is put back as it was (else its sound would be lost to one that
+// cannot play).
+TEST (LumaroLibraryLink, AFailedPresetLoadKeepsANewEntryAndPutsBackAReplacedOne)
 {
     brimvale::test::TemporaryFolder temp;
     SynthPlugin synth;
@@ -784,37 +822,44 @@ TEST (LumaroLibraryLink, AFailedPresetLoadLeavesTheLibraryAsItWas)
     writeFile (keys, dumpCompact (synth.saveToJson()));
     std::string error;
     ASSERT_TRUE (synth.loadPresetFileThroughLibrary (keys, error)) << error;
-    const auto before = synth.getLibrary().entries (LumaroLibrary::kPresets);
-    ASSERT_EQ (before.size(), 1u);
-    const int current = synth.getLibrary().currentPresetIndex;
+    const LumaroLibrary::Entry keysEntry = synth.getLibrary().entries (LumaroLibrary::kPresets).at (0);
 
     struct Case
     {
         const char* file;
         std::string text;
         const char* message;
+        bool added;
     };
     json newer = synth.saveToJson();
     newer["synth_version"] = "99.0.0";
     json broken = synth.saveToJson();
     broken["settings"] = 5;
-    // A file of the same name as the entry, and new ones.
-    for (const Case& c : { Case { "Keys.rozoz", dumpCompact (newer), "Preset was created with a newer version." },
-                           Case { "Keys.rozoz", dumpCompact (broken), "Preset is corrupted." },
-                           Case { "Pads.rozoz", dumpCompact (newer), "Preset was created with a newer version." },
-                           Case { "Bells.rozoz", dumpCompact (broken), "Preset is corrupted." },
-                           Case { "Lead.rozoz", "{ not json", "Preset file is corrupted." } })
+    size_t expected = 1;
+    for (const Case& c : { Case { "Keys.rozoz", dumpCompact (newer), "Preset was created with a newer version.", false },
+                           Case { "Keys.rozoz", dumpCompact (broken), "Preset is corrupted.", false },
+                           Case { "Pads.rozoz", dumpCompact (newer), "Preset was created with a newer version.", true },
+                           Case { "Bells.rozoz", dumpCompact (broken), "Preset is corrupted.", true },
+                           Case { "Lead.rozoz", "{ not json", "Preset file is corrupted.", false } })
     {
+        // Each case starts from the Keys entry as the current preset.
+        ASSERT_TRUE (synth.loadLibraryEntry (0, error)) << c.file;
         const juce::File file = temp.folder.getChildFile (c.file);
         writeFile (file, c.text);
         error.clear();
         EXPECT_FALSE (synth.loadPresetFileThroughLibrary (file, error)) << c.file;
         EXPECT_EQ (error, c.message) << c.file;
+        EXPECT_EQ (synth.getLibrary().currentPresetIndex, -1) << c.file;
         const auto& after = synth.getLibrary().entries (LumaroLibrary::kPresets);
-        ASSERT_EQ (after.size(), before.size()) << c.file;
-        EXPECT_EQ (after[0].name, before[0].name) << c.file;
-        EXPECT_EQ (after[0].data, before[0].data) << c.file;
-        EXPECT_EQ (synth.getLibrary().currentPresetIndex, current) << c.file;
+        expected += c.added ? 1 : 0;
+        ASSERT_EQ (after.size(), expected) << c.file;
+        EXPECT_EQ (after[0].name, keysEntry.name) << c.file;
+        EXPECT_EQ (after[0].data, keysEntry.data) << c.file;
+        if (c.added)
+        {
+            EXPECT_EQ (after.back().name, juce::File (file).getFileNameWithoutExtension()) << c.file;
+            EXPECT_EQ (after.back().data, json::parse (c.text)) << c.file;
+        }
         EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0], 3000.0f) << c.file;
     }
 }

@@ -286,6 +286,37 @@ TEST (LumaroResynthesis, TheNoteIsNormalisedAndANullRequestFillsNothing)
     }
 }
 
+// The render switches the voices off before and after the note, and
+// leaves the effects as they are: a delay that rings on from what was played
+// before still rings once the render is done.
+TEST (LumaroResynthesis, TheRenderStopsTheVoicesAndLeavesTheEffectsRinging)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (44100.0, 128);
+    for (const auto& [name, value] : { std::pair<const char*, float> { "delay_on", 1.0f }, { "delay_feedback", 1.0f },
+                                       { "delay_dry_wet", 1.0f } })
+        plugin.valueChanged (name, value);
+    auto play = [&plugin] (const juce::MidiBuffer& midi) {
+        juce::AudioBuffer<float> buffer (2, 128);
+        buffer.clear();
+        juce::MidiBuffer copy (midi);
+        plugin.processBlock (buffer, copy);
+        return buffer.getMagnitude (0, 0, 128);
+    };
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    play (noteOn);
+    for (int i = 0; i < 100; ++i)
+        play ({});
+    ASSERT_GT (play ({}), 0.01f);
+    plugin.renderNoteForResynthesis (nullptr, 0);
+    float after = 0.0f;
+    for (int i = 0; i < 40; ++i)
+        after = std::max (after, play ({}));
+    EXPECT_GT (after, 0.01f) << "the delay still rings after the render";
+    EXPECT_TRUE (plugin.getEngine().getVoiceHandler().getActiveVoices().size() == 0) << "no voice plays";
+}
+
 TEST (LumaroResynthesis, TheRenderRunsBesideThePlayingSynthAndFillsTheTable)
 {
     Rig rig;

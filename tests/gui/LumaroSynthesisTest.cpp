@@ -1964,11 +1964,21 @@ TEST (LumaroTuningSelector, TheFileEntryAlwaysOpensTheDialogAndAFileNamesTheTuni
     EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones");
     EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
 
+    // A zero ratio would give an infinite pitch: refused.
     const juce::File broken = temp.folder.getChildFile ("Broken.scl");
-    broken.replaceWithText ("no scale here\n");
+    broken.replaceWithText ("zero\n 2\n 0/1\n 2/1\n");
     EXPECT_FALSE (selector.loadTuningFromFile (broken));
     EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones") << "the tuning it kept";
     EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
+
+    // A file of a description only holds the single degree 0: every key
+    // plays one pitch, 120.
+    const juce::File single = temp.folder.getChildFile ("Single.scl");
+    single.replaceWithText ("no scale here\n");
+    EXPECT_TRUE (selector.loadTuningFromFile (single));
+    EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Single");
+    for (int key : { 0, 60, 62, 127 })
+        EXPECT_EQ (rig.plugin.getTuning().convertMidiNote (key), 120.0f) << key;
     voice.removeChildComponent (&selector);
 }
 

@@ -154,9 +154,6 @@ SynthPlugin::SynthPlugin()
         addParameter (bridge);
     }
     bypassParameter = getBridge ("bypass");
-    const ValueDetails& tempo = Parameters::getDetails ("beats_per_minute");
-    minimumBpm = tempo.minimum * 60.0;
-    maximumBpm = tempo.maximum * 60.0;
     // Changes made off the message thread reach host and interface here.
     startTimer (30);
 }
@@ -236,10 +233,10 @@ void SynthPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
             if (const auto ppq = position->getPpqPosition())
                 hostPosition.ppqPosition = *ppq;
             const double bpm = hostPosition.bpm;
-            // A tempo of 0 (or a nonsense one) leaves the engine's tempo as it was.
-            if (bpm > 0.0 && std::isfinite (bpm))
+            // A tempo of 0 (or one that is not a number) leaves the engine's tempo as it was.
+            if (bpm != 0.0 && std::isfinite (bpm))
             {
-                getEngine().setBpm ((float) juce::jlimit (minimumBpm, maximumBpm, bpm));
+                getEngine().setBpm ((float) bpm);
                 if (hostPosition.isPlaying && std::isfinite (hostPosition.ppqPosition))
                     lastHostTime = hostPosition.ppqPosition / (bpm / 60.0);
             }

@@ -136,7 +136,6 @@ private:
     ValueBridge* bypassParameter = nullptr;
     double lastHostTime = 0.0;
     // The tempo control's range as host tempos (its values are beats per second).
-    double minimumBpm = 20.0, maximumBpm = 300.0;
     juce::AudioPlayHead::CurrentPositionInfo hostPosition;
     std::map<std::string, ValueBridge*> bridges;
 

@@ -173,8 +173,8 @@ bool Tuning::loadFile (const juce::File& file, juce::String& error)
         loaded = loadKeyboardMapFile (file, error);
     else
         error = "This is not a tuning file (.scl, .kbm or .tun).";
-    if (loaded)
-        defaultTuning = false;
+    // Whatever the file held, the tuning no longer counts as the default one.
+    defaultTuning = false;
     return loaded;
 }
 
@@ -207,7 +207,7 @@ bool Tuning::loadScalaLines (const juce::StringArray& lines, juce::String& error
         if (reading == kCount)
         {
             count = integerValue (firstToken (line));
-            if (count > kMaxDegrees || count < 0)
+            if (count > kMaxDegrees)
             {
                 error = "The scale has too many degrees.";
                 return false;
@@ -239,11 +239,6 @@ bool Tuning::loadScalaLines (const juce::StringArray& lines, juce::String& error
             return false;
         }
         working.push_back (degree);
-    }
-    if (working.size() < 2)
-    {
-        error = "The file holds no scale.";
-        return false;
     }
     keyboardMapping.clear();
     for (int k = 0; k < (int) working.size() - 1; ++k)
@@ -376,11 +371,6 @@ bool Tuning::loadTunLines (const juce::StringArray& lines, const juce::String& n
     if (! (baseFrequency > 0.0) || ! std::isfinite (baseFrequency))
     {
         error = "The tuning file has no usable base frequency.";
-        return false;
-    }
-    if (working.size() < 2)
-    {
-        error = "The file holds no scale.";
         return false;
     }
     keyboardMapping.clear();

@@ -4,9 +4,10 @@
 // keyboard map and a 256-entry table, loaded from Scala scales (.scl),
 // Scala keyboard maps (.kbm) and .tun files, saved as JSON.
 //
-// Files are outside input: a loader refuses a file that would give no
-// scale or a non-finite pitch (keeping the current tuning), and clamps the
-// start note and map degrees into range. The audio thread reads the table
+// Files are outside input: a loader refuses a file that would give a
+// non-finite pitch (keeping the current tuning), and clamps the start note
+// into range. A scale of one entry has no period: every key plays one
+// pitch. The audio thread reads the table
 // through a sequence counter, so it never sees half of a rebuild.
 
 #include <juce_core/juce_core.h>
@@ -26,7 +27,7 @@ public:
     static constexpr int kTableCentre = 128;
     static constexpr float kNoteZeroHz = 8.175799f;
     static constexpr int64_t kMaxFileBytes = 1 << 20;
-    static constexpr int kMaxDegrees = 1024;
+    static constexpr int kMaxDegrees = 1 << 20;
 
     Tuning();
 
@@ -36,7 +37,8 @@ public:
     float convertMidiNote (int key) const;
 
     void loadScale (std::vector<float> degrees);
-    // Each answers false (tuning unchanged) with a reason in error.
+    // Each answers false (tuning unchanged) with a reason in error; a file
+    // given to loadFile, loaded or not, clears the default flag.
     bool loadFile (const juce::File& file, juce::String& error);
     bool loadScalaFile (const juce::File& file, juce::String& error);
     bool loadScalaLines (const juce::StringArray& lines, juce::String& error);

@@ -7,8 +7,9 @@
 
 namespace brvl_lumaro
 {
-// Limits on what an import reads: a bank is outside input.
-constexpr int kMaxBankMembers = 4096;
+// Limits on what an import reads: a bank is outside input. A hundred
+// thousand members lies far beyond any library a user gathers.
+constexpr int kMaxBankMembers = 100'000;
 constexpr juce::int64 kMaxBankBytes = juce::int64 (1) << 30;
 
 // A file name without the characters file systems refuse, at most 128

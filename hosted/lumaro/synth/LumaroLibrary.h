@@ -73,11 +73,12 @@ bool isAudioFileExtension (const juce::String& extension);
 // (nlohmann's callback parser rescans a parent at every object it closes).
 constexpr int kMaxJsonDepth = 64;
 constexpr int kMaxJsonValues = 1 << 21;
-// The entries of one kind that a state's library may hold, and of any list
-// in its settings (modulations, LFO shapes, wavetables, seeds, warps): far
-// more than any version of the instrument writes, so a longer one marks a
-// damaged state, refused before its lists are copied and upgraded.
-constexpr int kMaxLibraryEntries = 4096;
+// The entries of one kind that a state's library may hold (a hundred
+// thousand, far beyond any library a user gathers), and of any list in its settings
+// (modulations, LFO shapes, wavetables, seeds, warps): far more than any
+// version of the instrument writes, so a longer one marks a damaged state,
+// refused before its lists are copied and upgraded.
+constexpr int kMaxLibraryEntries = 100'000;
 constexpr int kMaxSettingsListEntries = 1024;
 nlohmann::json tryParseJson (const std::string& text, bool& ok);
 // The same check for a document that was built or read elsewhere.

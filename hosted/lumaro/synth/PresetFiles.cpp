@@ -210,11 +210,10 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
 {
     std::lock_guard<std::recursive_mutex> guard (stateLock);
     syncCurrentLibraryEntry();
-    const int previous = library.currentPresetIndex;
-    // An import replaces an entry of the same name; a preset that then fails
-    // to load must not take that entry's place, nor stay as a new one.
+    // An import replaces an entry of the same name: when the file then fails
+    // to load, the entry it replaced is put back, so a good sound is not lost
+    // to one that cannot play. A new entry stays in the library.
     auto& presets = library.entries (LumaroLibrary::kPresets);
-    const size_t presetCount = presets.size();
     std::optional<std::pair<size_t, LumaroLibrary::Entry>> replaced;
     for (size_t i = 0; i < presets.size() && ! replaced.has_value(); ++i)
         if (presets[i].name == file.getFileNameWithoutExtension() && presets[i].bank.isEmpty()
@@ -225,7 +224,6 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
     LumaroLibrary::Kind kind = LumaroLibrary::kPresets;
     if (! importFileIntoLibrary (library, file, index, kind) || kind != LumaroLibrary::kPresets)
     {
-        library.currentPresetIndex = previous;
         if (index >= 0)
             markStateChanged();
         error = "Preset file is corrupted.";
@@ -236,10 +234,6 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
     {
         if (replaced.has_value() && (size_t) index == replaced->first)
             presets[replaced->first] = std::move (replaced->second);
-        else if ((size_t) index >= presetCount)
-            library.removePreset (index);
-        // The sound did not change, so it still belongs to the entry it came from.
-        library.currentPresetIndex = previous;
         return false;
     }
     return true;

@@ -20,7 +20,8 @@ bool renderNote (LumaroEngine& engine, float* buffer, int numSamples, const std:
 {
     const double dt = 1.0 / std::max (1, engine.getSampleRate());
     double t = -44100.0 * dt;
-    engine.allSoundsOff();
+    // The voices stop; the effects keep what they hold.
+    engine.getVoiceHandler().allSoundsOff();
     auto stopped = [cancelled] { return cancelled != nullptr && cancelled->load (std::memory_order_relaxed); };
 
     bool finished = true;
@@ -55,7 +56,7 @@ bool renderNote (LumaroEngine& engine, float* buffer, int numSamples, const std:
     const float scale = 1.0f / peak;
     for (int i = 0; i < numSamples && finished; ++i)
         buffer[i] *= scale;
-    engine.allSoundsOff();
+    engine.getVoiceHandler().allSoundsOff();
     return finished;
 }
 

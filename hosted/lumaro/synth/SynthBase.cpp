@@ -619,8 +619,7 @@ bool SynthBase::loadTuningFile (const juce::File& file, juce::String& error)
 {
     std::lock_guard<std::recursive_mutex> guard (stateLock);
     const bool ok = tuning.loadFile (file, error);
-    if (ok)
-        markStateChanged();
+    markStateChanged();
     return ok;
 }
 
