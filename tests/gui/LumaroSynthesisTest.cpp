@@ -1755,6 +1755,13 @@ TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
     juce::SystemClipboard::copyTextToClipboard ("Random seed: 0xFFFFFFFF");
     osc.handleSeedMenuResult (3);
     EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x7fffffff) << "31 bits";
+    // The whole clipboard text is read: a seed after a page of blank lines
+    // is still offered and pasted.
+    juce::SystemClipboard::copyTextToClipboard (juce::String::repeatedString ("\n", 300) + "0X1A2B\n");
+    EXPECT_EQ (ids (osc.seedMenuItems()), (std::vector<int> { 1, -1, 2, 3, 4, 5 })) << "paste offered";
+    osc.handleSeedMenuResult (3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x1a2b) << "pasted after the blanks";
+    osc.setRandomSeed (0x7fffffff);
 
     juce::SystemClipboard::copyTextToClipboard ("not a seed");
     EXPECT_EQ (ids (osc.seedMenuItems()), (std::vector<int> { 1, -1, 2, 4, 5 })) << "no paste for other text";

@@ -769,7 +769,7 @@ PopupItems OscillatorSection::seedMenuItems() const
     items.addItem (1, "Roll New Seed");
     items.addItem (-1, "");
     items.addItem (2, "Copy seed");
-    if (parseSeedText (juce::SystemClipboard::getTextFromClipboard().substring (0, 256)))
+    if (parseSeedText (juce::SystemClipboard::getTextFromClipboard()))
         items.addItem (3, "Paste seed");
     items.addItem (4, "Enter seed");
     items.addItem (5, "Default seed");
@@ -793,8 +793,7 @@ void OscillatorSection::handleSeedMenuResult (int id)
         case 1: setRandomSeed (juce::Random::getSystemRandom().nextInt (0x7fffffff)); break;
         case 2: juce::SystemClipboard::copyTextToClipboard (current); break;
         case 3:
-            // Clipboard text is untrusted: a seed is a few characters.
-            if (auto seed = parseSeedText (juce::SystemClipboard::getTextFromClipboard().substring (0, 256)))
+            if (auto seed = parseSeedText (juce::SystemClipboard::getTextFromClipboard()))
                 setRandomSeed ((int) *seed);
             break;
         case 4:
