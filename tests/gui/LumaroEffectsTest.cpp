@@ -942,6 +942,40 @@ TEST (LumaroEffectsDisplays, EqualizerCurveFollowsItsBandsAndHandlesPickBands)
     EXPECT_EQ (eq->bandAtPosition ({ -500.0f, -500.0f }), -1);
 }
 
+TEST (LumaroEffectsDisplays, EqualizerGridDrawsEachPowerOfTenTwice)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    auto* section = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
+    ASSERT_NE (section, nullptr);
+    auto* eq = section->getResponse();
+    const auto* cutoff = rig.page().getContainer()->getAllSliders().at ("eq_low_cutoff");
+    ASSERT_GT (eq->getWidth(), 100);
+    // Ten lines a group, each group's step ten times the last: 1..10 Hz,
+    // 20..110 Hz, 210..1110 Hz ..., the last of each group drawn twice, on a
+    // log axis between the low cutoff knob's ends (note n is
+    // 8.175799 * 2^(n / 12) Hz).
+    const double low = 8.175799 * std::pow (2.0, cutoff->getMinimum() / 12.0);
+    const double high = 8.175799 * std::pow (2.0, cutoff->getMaximum() / 12.0);
+    auto columnOf = [&] (double hz) {
+        return (int) std::round (std::log2 (hz / low) / std::log2 (high / low) * eq->getWidth());
+    };
+    juce::Image image (juce::Image::ARGB, eq->getWidth(), eq->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        eq->paintBackground (g);
+    }
+    const int y = eq->getHeight() / 2;
+    const juce::Colour background = image.getPixelAt (columnOf (160.0), y);
+    const juce::Colour once = image.getPixelAt (columnOf (310.0), y);
+    const juce::Colour twice = image.getPixelAt (columnOf (1110.0), y);
+    EXPECT_NE (once, background) << "310 Hz has a line";
+    EXPECT_NE (twice, once) << "1110 Hz is drawn twice and stands out";
+    EXPECT_EQ (image.getPixelAt (columnOf (110.0), y), twice);
+    EXPECT_EQ (image.getPixelAt (columnOf (510.0), y), once);
+    EXPECT_EQ (image.getPixelAt (columnOf (1600.0), y), background);
+}
+
 TEST (LumaroEffectsPage, TheCardsFullSizeViewShowsTheEffectsPage)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
@@ -1610,10 +1644,10 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
             EXPECT_EQ (second->getText(), c.secondary->getTextFromValue (c.secondary->getValue()));
         }
         c.display->mouseUp (mouseEvent (*c.display, to, from));
-        if (c.display == filter->getResponse())
+        if (c.display == filter->getResponse() || c.display == eq->getResponse())
         {
-            // The filter's values stay up after the release and go when
-            // the mouse leaves the display.
+            // The filter's and the equalizer's values stay up after the
+            // release and go when the mouse leaves the display.
             EXPECT_TRUE (first->isVisible());
             EXPECT_TRUE (second->isVisible());
             c.display->mouseExit (mouseEvent (*c.display, to, from));
@@ -2040,6 +2074,30 @@ TEST (LumaroEffectsDisplays, EqualizerDrawsTheRightChannelWhileItAnimatesAndKeep
     const juce::Image off = draw (true);
     EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
     EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 100);
+
+    // A press away from every handle picks no band: the handles then stay
+    // where they were drawn, the last picked one still filled, however the
+    // bands move; picking a band again moves them all to their knobs.
+    const auto highAt = eq.handlePosition (2);
+    eq.mouseDown (mouseEvent (eq, highAt, highAt));
+    eq.mouseUp (mouseEvent (eq, highAt, highAt));
+    draw (true);
+    ASSERT_EQ (eq.drawnSelectedBand(), 2);
+    const auto lowWas = eq.drawnHandle (0);
+    const juce::Point<float> away (-500.0f, -500.0f);
+    eq.mouseDown (mouseEvent (eq, away, away));
+    eq.mouseUp (mouseEvent (eq, away, away));
+    lowGain->setValue (lowGain->getMaximum());
+    draw (true);
+    EXPECT_EQ (eq.drawnSelectedBand(), 2);
+    EXPECT_EQ (eq.drawnHandle (0), lowWas);
+    EXPECT_NE (eq.handlePosition (0), lowWas);
+    const auto lowNow = eq.handlePosition (0);
+    eq.mouseDown (mouseEvent (eq, lowNow, lowNow));
+    eq.mouseUp (mouseEvent (eq, lowNow, lowNow));
+    draw (true);
+    EXPECT_EQ (eq.drawnSelectedBand(), 0);
+    EXPECT_EQ (eq.drawnHandle (0), lowNow);
     section.removeChildComponent (&eq);
 }
 

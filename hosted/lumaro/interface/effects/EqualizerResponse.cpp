@@ -149,12 +149,17 @@ void EqualizerResponse::paintBackground (juce::Graphics& g)
         return;
     const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
     g.setColour (lighten.withAlpha ((juce::uint8) std::min (255, (int) std::round (lighten.getAlpha() * 0.5f))));
+    auto column = [&] (float f) { return (int) std::round (std::log2 (f / low) / octaves * (float) getWidth()); };
+    // Each power of ten is drawn twice, so it stands out from the lines between.
     for (float f = 0.0f, step = 1.0f; f < high; step *= 10.0f)
+    {
         for (int i = 0; i < 10; ++i)
         {
             f += step;
-            g.fillRect ((int) std::round (std::log2 (f / low) / octaves * (float) getWidth()), 0, 1, getHeight());
+            g.fillRect (column (f), 0, 1, getHeight());
         }
+        g.fillRect (column (f), 0, 1, getHeight());
+    }
 }
 
 void EqualizerResponse::drawCurve (OpenGlWrapper& wrapper, int lane)
@@ -185,11 +190,19 @@ void EqualizerResponse::render (OpenGlWrapper& wrapper, bool animate)
     drawCurve (wrapper, 0);
 
     juce::Graphics& g = wrapper.context;
+    // The handles move only while a band is picked; without one they stay
+    // where they were drawn last.
+    if (selected == 0 || selected == 2 || (selected == 1 && bands[1].cutoff != nullptr))
+    {
+        placedSelected = selected;
+        for (int b = 0; b < 3; ++b)
+            placed[(size_t) b] = handlePosition (b);
+    }
     const float r = 0.06f * (float) getHeight();
-    if (dragCutoff != nullptr && dragGain != nullptr && selected >= 0)
+    if (dragCutoff != nullptr && dragGain != nullptr)
     {
         g.setColour (findColour (Skin::kLightenScreen, true));
-        const auto p = handlePosition (selected);
+        const auto p = placed[(size_t) placedSelected];
         g.fillEllipse (p.x - 0.18f * (float) getHeight(), p.y - 0.18f * (float) getHeight(), 0.36f * (float) getHeight(),
                        0.36f * (float) getHeight());
     }
@@ -198,8 +211,8 @@ void EqualizerResponse::render (OpenGlWrapper& wrapper, bool animate)
     {
         if (bands[(size_t) b].cutoff == nullptr)
             continue;
-        const auto p = handlePosition (b);
-        if (b == selected)
+        const auto p = placed[(size_t) b];
+        if (b == placedSelected)
             g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
         else // a ring two pixels wide inside the handle's square (thickness 1 + 1)
             g.drawEllipse (p.x - r + 1.0f, p.y - r + 1.0f, 2.0f * r - 2.0f, 2.0f * r - 2.0f, 2.0f);
@@ -254,7 +267,7 @@ void EqualizerResponse::mouseDrag (const juce::MouseEvent& e)
 
 void EqualizerResponse::mouseUp (const juce::MouseEvent&)
 {
-    response::hideDragPopups (dragCutoff != nullptr ? dragCutoff : dragGain);
+    // The values stay up until the mouse leaves the display.
     dragCutoff = dragGain = nullptr;
 }
 

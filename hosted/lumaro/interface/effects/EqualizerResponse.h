@@ -8,6 +8,7 @@
 
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -67,6 +68,10 @@ public:
     float getMinimumDb() const { return minimumDb; }
     float getMaximumDb() const { return maximumDb; }
     float levelAt (int i) const { return levels[(size_t) i]; }
+    // Where the last frame drew a band's handle, and which one it drew
+    // filled. While no band is picked the handles stay where they were.
+    juce::Point<float> drawnHandle (int band) const { return placed[(size_t) std::clamp (band, 0, 2)]; }
+    int drawnSelectedBand() const { return placedSelected; }
 
 private:
     struct Band
@@ -88,5 +93,7 @@ private:
     bool animateFlag = false;
     float extension = 0.2f, minimumDb = 0.0f, maximumDb = 1.0f;
     SynthSlider *dragCutoff = nullptr, *dragGain = nullptr;
+    std::array<juce::Point<float>, 3> placed {};
+    int placedSelected = 0;
 };
 } // namespace brvl_lumaro
