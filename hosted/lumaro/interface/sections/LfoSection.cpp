@@ -429,9 +429,10 @@ bool LfoSection::loadShapeFile (const juce::File& file)
 {
     if (shape == nullptr || file.getFullPathName().isEmpty() || ! file.exists())
         return false;
+    // The section's file is the one it was last given, shape or not.
+    current = file;
     if (! readShapeFile (file, *shape))
         return false;
-    current = file;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     shape->setLastFile (file.getFullPathName().toStdString());
     showShape();
