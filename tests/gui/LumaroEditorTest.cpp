@@ -550,6 +550,16 @@ TEST (LumaroFrame, LogoAndPresetSelectorLayout)
     EXPECT_FLOAT_EQ (selector.getTextComponent()->getTextSize(), 12.6f);
     selector.setText ("A", "B", "C");
     EXPECT_EQ (selector.getText(), "A  B  C");
+    // Each arrow is its chevron alone, 0.35 to 0.65 across and 0.3 to 0.7
+    // down with a 0.05 stroke, so it is fitted to its button by itself.
+    for (OpenGlShapeButton* button : { selector.getPrevButton(), selector.getNextButton() })
+    {
+        const auto box = button->getGlComponent()->getShape().getShape().getBounds();
+        EXPECT_GT (box.getX(), 0.3f) << button->getName();
+        EXPECT_LT (box.getRight(), 0.7f) << button->getName();
+        EXPECT_NEAR (box.getY(), 0.275f, 0.01f) << button->getName();
+        EXPECT_NEAR (box.getBottom(), 0.725f, 0.01f) << button->getName();
+    }
 
     EditorRig rig;
     auto* preset = rig.frame().getHeader()->getPresetSelector();
