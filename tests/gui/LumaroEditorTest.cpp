@@ -439,11 +439,13 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
     EXPECT_EQ (display->getBounds().getCentreX(), area.getCentreX());
     EXPECT_EQ (display->getText(), "0.500");
     const auto placed = display->getBounds();
-    frame.popupDisplay (source, "0.7", 3, true); // not a placement: it stays where it is
-    EXPECT_EQ (display->getPosition(), placed.getPosition());
-    EXPECT_EQ (display->getText(), "0.7");
-    EXPECT_LT (display->getWidth(), placed.getWidth()) << "sized to its new, shorter text";
-    EXPECT_EQ (display->getHeight(), placed.getHeight());
+    // Not a placement: the bubble keeps its bounds, shorter or longer text.
+    for (const char* shown : { "0.7", "-0.123456789" })
+    {
+        frame.popupDisplay (source, shown, 3, true);
+        EXPECT_EQ (display->getBounds(), placed) << shown;
+        EXPECT_EQ (display->getText(), shown);
+    }
     // To the left it ends exactly at the source's left edge, centred on it.
     frame.popupDisplay (source, "0.5", juce::BubbleComponent::left, true);
     EXPECT_EQ (display->getRight(), area.getX());
