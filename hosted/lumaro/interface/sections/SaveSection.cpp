@@ -223,10 +223,8 @@ void SaveSection::mouseUp (const juce::MouseEvent& e)
 
 juce::File SaveSection::proposedFile() const
 {
-    // A bare machine may have no documents folder: then the home folder.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (! folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    // Without a documents folder the dialog starts where the system puts it.
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     const auto name = juce::File::createLegalFileName (nameEditor.getText().trim() + "." + fileExtension);
     return folder.isDirectory() ? folder.getChildFile (name) : juce::File();
 }
