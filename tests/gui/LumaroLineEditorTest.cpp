@@ -442,6 +442,20 @@ TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)
     }
 }
 
+// The selector shows the shape's own name after a load, whatever it is,
+// an empty one included.
+TEST (LumaroLfoShapeFiles, TheSelectorShowsTheShapesNameAsItIs)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    for (const char* name : { "Wobble", "", "Triangle", "  spaced  " })
+    {
+        shape.setName (name);
+        bench.panel.reset();
+        EXPECT_EQ (bench.panel.getShapeSelector().getText(), juce::String (name)) << "'" << name << "'";
+    }
+}
+
 TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
 {
     LfoBench bench;

@@ -311,7 +311,7 @@ void LfoSection::showShape()
 {
     if (shape == nullptr)
         return;
-    selector->setText (shape->getName().empty() ? juce::String ("Triangle") : juce::String (shape->getName()));
+    selector->setText (juce::String (shape->getName()));
     smooth->setToggleState (shape->isSmooth(), juce::dontSendNotification);
     editor.resetPositions();
 }
