@@ -1399,6 +1399,24 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsFilledToItsCentreLine)
     EXPECT_EQ (viewer->getFillColorAtBaseline(), viewer->findColour (Skin::kWidgetSecondaryDisabled, true));
 }
 
+// The distortion's filter is drawn with 256 points spread evenly across
+// the display, the first on its left edge and the last on its right.
+TEST (LumaroEffectsDisplays, DistortionFilterCurveHas256PointsAcrossTheDisplay)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    section->getKnob ("distortion_filter_order")->setValue (1.0, juce::sendNotificationSync);
+    drainMessages();
+    DistortionFilterResponse* response = section->getFilterResponse();
+    rig.render();
+    ASSERT_EQ (response->getNumPoints(), 256);
+    const float w = (float) response->getWidth();
+    ASSERT_GT (w, 10.0f);
+    for (int i : { 0, 1, 100, 254, 255 })
+        EXPECT_NEAR (response->getXAt (i), (float) i * w / 255.0f, 1.0e-3f) << i;
+}
+
 // The type knob is narrow: it shows the short name of each shape, while its
 // list offers the full names.
 TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
