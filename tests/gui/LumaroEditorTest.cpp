@@ -439,11 +439,13 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
     EXPECT_EQ (display->getBounds().getCentreX(), area.getCentreX());
     EXPECT_EQ (display->getText(), "0.500");
     const auto placed = display->getBounds();
-    frame.popupDisplay (source, "0.7", 3, true); // not a placement: it stays where it is
-    EXPECT_EQ (display->getPosition(), placed.getPosition());
-    EXPECT_EQ (display->getText(), "0.7");
-    EXPECT_LT (display->getWidth(), placed.getWidth()) << "sized to its new, shorter text";
-    EXPECT_EQ (display->getHeight(), placed.getHeight());
+    // Not a placement: the bubble keeps its bounds, shorter or longer text.
+    for (const char* shown : { "0.7", "-0.123456789" })
+    {
+        frame.popupDisplay (source, shown, 3, true);
+        EXPECT_EQ (display->getBounds(), placed) << shown;
+        EXPECT_EQ (display->getText(), shown);
+    }
     // To the left it ends exactly at the source's left edge, centred on it.
     frame.popupDisplay (source, "0.5", juce::BubbleComponent::left, true);
     EXPECT_EQ (display->getRight(), area.getX());
@@ -550,6 +552,16 @@ TEST (LumaroFrame, LogoAndPresetSelectorLayout)
     EXPECT_FLOAT_EQ (selector.getTextComponent()->getTextSize(), 12.6f);
     selector.setText ("A", "B", "C");
     EXPECT_EQ (selector.getText(), "A  B  C");
+    // Each arrow is its chevron alone, 0.35 to 0.65 across and 0.3 to 0.7
+    // down with a 0.05 stroke, so it is fitted to its button by itself.
+    for (OpenGlShapeButton* button : { selector.getPrevButton(), selector.getNextButton() })
+    {
+        const auto box = button->getGlComponent()->getShape().getShape().getBounds();
+        EXPECT_GT (box.getX(), 0.3f) << button->getName();
+        EXPECT_LT (box.getRight(), 0.7f) << button->getName();
+        EXPECT_NEAR (box.getY(), 0.275f, 0.01f) << button->getName();
+        EXPECT_NEAR (box.getBottom(), 0.725f, 0.01f) << button->getName();
+    }
 
     EditorRig rig;
     auto* preset = rig.frame().getHeader()->getPresetSelector();

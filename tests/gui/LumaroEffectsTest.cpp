@@ -1407,6 +1407,50 @@ TEST (LumaroEffectsDisplays, DistortionCurveIsTheEnginesShaperAndItsDragMovesThe
     EXPECT_EQ (drive->getValue(), drive->getMinimum());
 }
 
+// The transfer curve is filled to its own centre line (input and output 0),
+// not to the skin's fill centre the other displays use; switched off, it is
+// one grey curve whose fill keeps the disabled colour whole.
+TEST (LumaroEffectsDisplays, DistortionCurveIsFilledToItsCentreLine)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    DistortionViewer* viewer = section->getTransferViewer();
+    ASSERT_NE (section->findValue (Skin::kWidgetFillCenter), 0.0f) << "the skin's own fill centre differs";
+    ASSERT_GT (section->findValue (Skin::kWidgetFillFade), 0.0f);
+    rig.render();
+    const float h = (float) viewer->getHeight();
+    EXPECT_NEAR (viewer->baseline(), 0.5f * h, 1.0e-3f);
+    const juce::Colour lit = viewer->findColour (Skin::kWidgetSecondary1, true);
+    const float fade = section->findValue (Skin::kWidgetFillFade);
+    EXPECT_NEAR (viewer->getFillColorAtBaseline().getAlpha(), lit.getAlpha() * (1.0f - fade), 1.0f);
+
+    // Switched off the section lies under its off overlay, so the display is
+    // made inactive alone here, as switching off makes it.
+    viewer->setActive (false);
+    rig.render();
+    EXPECT_NEAR (viewer->baseline(), 0.5f * h, 1.0e-3f);
+    EXPECT_EQ (viewer->getFillColorAtBaseline(), viewer->findColour (Skin::kWidgetSecondaryDisabled, true));
+}
+
+// The distortion's filter is drawn with 256 points spread evenly across
+// the display, the first on its left edge and the last on its right.
+TEST (LumaroEffectsDisplays, DistortionFilterCurveHas256PointsAcrossTheDisplay)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    section->getKnob ("distortion_filter_order")->setValue (1.0, juce::sendNotificationSync);
+    drainMessages();
+    DistortionFilterResponse* response = section->getFilterResponse();
+    rig.render();
+    ASSERT_EQ (response->getNumPoints(), 256);
+    const float w = (float) response->getWidth();
+    ASSERT_GT (w, 10.0f);
+    for (int i : { 0, 1, 100, 254, 255 })
+        EXPECT_NEAR (response->getXAt (i), (float) i * w / 255.0f, 1.0e-3f) << i;
+}
+
 // The type knob is narrow: it shows the short name of each shape, while its
 // list offers the full names.
 TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)

@@ -442,6 +442,20 @@ TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)
     }
 }
 
+// The selector shows the shape's own name after a load, whatever it is,
+// an empty one included.
+TEST (LumaroLfoShapeFiles, TheSelectorShowsTheShapesNameAsItIs)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    for (const char* name : { "Wobble", "", "Triangle", "  spaced  " })
+    {
+        shape.setName (name);
+        bench.panel.reset();
+        EXPECT_EQ (bench.panel.getShapeSelector().getText(), juce::String (name)) << "'" << name << "'";
+    }
+}
+
 TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
 {
     LfoBench bench;
@@ -491,13 +505,25 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
     for (const auto& file : hostile)
     {
         const juce::File f = temp.folder.getChildFile (juce::String (file.name) + ".reduzezi");
-        f.replaceWithData (file.text.data(), file.text.size());
+        if (file.text.empty())
+            ASSERT_TRUE (f.create()); // an empty file, there to be read
+        else
+            f.replaceWithData (file.text.data(), file.text.size());
         EXPECT_FALSE (bench.panel.loadShapeFile (f)) << file.name;
         EXPECT_EQ (shape.stateToJson(), before) << file.name;
-        EXPECT_EQ (bench.panel.currentFile(), written) << file.name;
+        EXPECT_EQ (bench.panel.getShapeSelector().getText(), "shape") << file.name;
+        // The section was given the file, so it is its file now.
+        EXPECT_EQ (bench.panel.currentFile(), f) << file.name;
     }
-    EXPECT_FALSE (bench.panel.loadShapeFile (temp.folder));
+    // Nothing at the path: nothing changes.
+    const juce::File lastGiven = bench.panel.currentFile();
     EXPECT_FALSE (bench.panel.loadShapeFile (temp.folder.getChildFile ("missing.reduzezi")));
+    EXPECT_EQ (bench.panel.currentFile(), lastGiven);
+    EXPECT_FALSE (bench.panel.loadShapeFile (juce::File()));
+    EXPECT_EQ (bench.panel.currentFile(), lastGiven);
+    // A folder exists, so it is taken, and holds no shape.
+    EXPECT_FALSE (bench.panel.loadShapeFile (temp.folder));
+    EXPECT_EQ (bench.panel.currentFile(), temp.folder);
     EXPECT_EQ (shape.stateToJson(), before);
 
     // A folder in the way of an export fails and the shape keeps its name.

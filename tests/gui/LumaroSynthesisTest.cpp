@@ -1374,6 +1374,29 @@ struct SaveCounter : SaveSection::Listener
     void fileSaved (const juce::File& file) override { saved.push_back (file); }
     std::vector<juce::File> saved;
 };
+
+// A home folder of the test's own, with or without a documents folder,
+// for as long as the object lives.
+struct ScopedHome
+{
+    explicit ScopedHome (bool withDocuments)
+    {
+        if (const char* home = std::getenv ("HOME"))
+            previous = home;
+        if (withDocuments)
+            folder.folder.getChildFile ("Documents").createDirectory();
+        ::setenv ("HOME", folder.folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (previous.empty())
+            ::unsetenv ("HOME");
+        else
+            ::setenv ("HOME", previous.c_str(), 1);
+    }
+    brimvale::test::TemporaryFolder folder;
+    std::string previous;
+};
 } // namespace
 
 // The proposal lies in the user's documents folder; without one the name
@@ -1435,7 +1458,10 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     save.getStyleButton (0).setToggleState (true, juce::sendNotificationSync);
     save.getStyleButton (2).setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (save.getStyleButton (0).getToggleState()) << "one style at a time";
-    EXPECT_EQ (save.proposedFile().getFileName(), "DeepBass2.rozoz");
+    {
+        ScopedHome home (true);
+        EXPECT_EQ (save.proposedFile().getFileName(), "DeepBass2.rozoz");
+    }
 
     // Confirming stores the form as the file dialog opens; a cancelled
     // dialog leaves it stored and writes nothing.
@@ -2243,7 +2269,10 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     EXPECT_TRUE (save.isVisible());
     EXPECT_EQ (save.getBodyBounds().getHeight(), (int) (204.0f * save.getOverlaySizeRatio()))
         << "the table's short form";
-    EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
+    {
+        ScopedHome home (true);
+        EXPECT_EQ (save.proposedFile().getFileExtension(), juce::String (".") + wavetableFileKind);
+    }
     save.setVisible (false);
     save.setSavePresetMode (true);
 

@@ -19,8 +19,10 @@ constexpr int kDisplayRate = 200000;
 float lane (const rozoz::poly_float& v, int l) { return v[l]; }
 } // namespace
 
-FilterResponse::FilterResponse()
-    : OpenGlLineRenderer (kResolution),
+FilterResponse::FilterResponse() : FilterResponse (kResolution) {}
+
+FilterResponse::FilterResponse (int numPoints)
+    : OpenGlLineRenderer (numPoints),
       analog (std::make_unique<rozoz::SallenKeyFilter>()),
       combFilter (std::make_unique<rozoz::CombFilter> (2, rozoz::CombFilter::Allocation::kWhenWanted)),
       digital (std::make_unique<rozoz::DigitalSvf>()),
@@ -243,13 +245,14 @@ void FilterResponse::computeCurve (int l)
     const int type = typeFor (model, style);
     const response::Inputs in = type >= 0 ? inputsFor (model, l) : response::Inputs {};
     const float w = (float) getWidth(), h = (float) getHeight();
-    for (int i = 0; i < kResolution; ++i)
+    const int n = getNumPoints();
+    for (int i = 0; i < n; ++i)
     {
-        const float x = 2.0f * (float) i / (float) (kResolution - 1) - 1.0f;
+        const float x = 2.0f * (float) i / (float) (n - 1) - 1.0f;
         const float flag = (float) ((i / 3) % 2);
         // An unknown model draws a flat line at 0 dB.
         const float r = type >= 0 ? response::evaluate (type, in, x, flag) : 0.2f;
-        setXAt (i, (float) i * w / (float) (kResolution - 1));
+        setXAt (i, (float) i * w / (float) (n - 1));
         setYAt (i, (1.0f - r) * h / 2.0f);
     }
     markChanged();
@@ -313,7 +316,7 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-DistortionFilterResponse::DistortionFilterResponse() { setModel (kDigital); }
+DistortionFilterResponse::DistortionFilterResponse() : FilterResponse (kResolution) { setModel (kDigital); }
 
 void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
 {

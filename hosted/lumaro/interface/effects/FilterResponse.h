@@ -49,6 +49,8 @@ public:
     };
 
     FilterResponse();
+    // A response drawn with `numPoints` points across the width.
+    explicit FilterResponse (int numPoints);
     ~FilterResponse() override;
 
     void render (OpenGlWrapper& wrapper, bool animate) override;
@@ -118,6 +120,7 @@ private:
 class DistortionFilterResponse : public FilterResponse
 {
 public:
+    static constexpr int kResolution = 256;
     DistortionFilterResponse();
     void render (OpenGlWrapper& wrapper, bool animate) override;
 };

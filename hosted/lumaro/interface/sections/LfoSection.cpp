@@ -311,7 +311,7 @@ void LfoSection::showShape()
 {
     if (shape == nullptr)
         return;
-    selector->setText (shape->getName().empty() ? juce::String ("Triangle") : juce::String (shape->getName()));
+    selector->setText (juce::String (shape->getName()));
     smooth->setToggleState (shape->isSmooth(), juce::dontSendNotification);
     editor.resetPositions();
 }
@@ -429,9 +429,10 @@ bool LfoSection::loadShapeFile (const juce::File& file)
 {
     if (shape == nullptr || file.getFullPathName().isEmpty() || ! file.exists())
         return false;
+    // The section's file is the one it was last given, shape or not.
+    current = file;
     if (! readShapeFile (file, *shape))
         return false;
-    current = file;
     shape->setName (file.getFileNameWithoutExtension().toStdString());
     shape->setLastFile (file.getFullPathName().toStdString());
     showShape();

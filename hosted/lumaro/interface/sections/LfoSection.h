@@ -34,8 +34,9 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
-    // Loads a shape file; false (shape, name and current file kept) for a
-    // file that is missing, too large or not a complete shape.
+    // Loads a shape file; false (shape and name kept) for a file that is
+    // missing, too large or not a complete shape. Any file that exists
+    // becomes the current file, read or not.
     bool loadShapeFile (const juce::File& file);
     void openFile (const juce::File& file) override { loadShapeFile (file); }
     juce::File currentFile() override { return current; }

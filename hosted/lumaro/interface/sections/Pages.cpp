@@ -41,7 +41,8 @@ void PopupDisplay::placeText (const std::string& shown, juce::Rectangle<int> sou
     const int m = std::max (1, getPixelMultiple());
     const juce::Font font = Fonts::instance()->light().withHeight ((float) (m * h) * 0.5f);
     const int w = (int) std::ceil (font.getStringWidthFloat (shown)) / m + 2 * (h / 4) + 2;
-    int x = getX(), y = getY();
+    int x = 0, y = 0;
+    bool placed = true;
     switch (placement)
     {
         case juce::BubbleComponent::above:
@@ -60,11 +61,12 @@ void PopupDisplay::placeText (const std::string& shown, juce::Rectangle<int> sou
             x = source.getRight();
             y = source.getY() + source.getHeight() / 2 - h / 2;
             break;
-        default: break; // any other placement keeps the display where it is
+        default: placed = false; break; // any other placement keeps the display as it is
     }
+    if (placed)
+        setBounds (x, y, w, h);
     text.setTextSize ((float) h * 0.5f);
     text.setText (shown);
-    setBounds (x, y, w, h);
     text.redrawImage (true);
 }
 } // namespace brvl_lumaro

@@ -34,7 +34,8 @@ public:
     void resized() override;
     void paintBackground (juce::Graphics&) override {}
     // Sizes the bubble to the text and places it by `placement` (1 above,
-    // 2 below, 4 left, 8 right of `source`; any other keeps it where it is).
+    // 2 below, 4 left, 8 right of `source`); any other placement keeps its
+    // bounds and only changes the text.
     void placeText (const std::string& text, juce::Rectangle<int> source, int placement);
     juce::String getText() const { return text.getText(); }
 

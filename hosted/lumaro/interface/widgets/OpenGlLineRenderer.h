@@ -40,6 +40,7 @@ public:
         fillColorFrom = atBaseline;
         fillColorTo = atExtremes;
     }
+    juce::Colour getFillColorAtBaseline() const { return fillColorFrom; }
     void setLineWidth (float w) { lineWidth = w; }
     float getLineWidth() const { return lineWidth; }
     void setFill (bool f) { fill = f; }
