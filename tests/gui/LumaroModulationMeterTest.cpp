@@ -315,8 +315,22 @@ TEST (LumaroModulationMeters, TheOutlineRangeAndDotFadeFrameByFrameAndRestWithAn
     EXPECT_EQ (bench.pixelsOf (bench.draw (false), ring, around), 0) << "no dot with animation off";
     EXPECT_EQ (bench.pixelsOf (bench.draw (false), ring, outlineArea), 0) << "no outline with animation off";
     EXPECT_NEAR (manager->getDragDotThickness(), dot, 1e-4f);
+    EXPECT_NEAR (manager->getDestinationAlpha(), 0.6f, 1e-5f) << "the drop targets fade in with the drag";
     manager->dragOutEnded();
     EXPECT_EQ (manager->getDragDotThickness(), 0.0f) << "the next drag's ring starts from nothing";
+    // After the drag the drop targets fade out where they stood.
+    auto litIn = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (litIn (bench.draw(), bench.cutoff.getBounds()), 0);
+    EXPECT_NEAR (manager->getDestinationAlpha(), 0.4f, 1e-5f);
+    bench.draw();
+    EXPECT_EQ (litIn (bench.draw(), bench.cutoff.getBounds()), 0);
+    EXPECT_NEAR (manager->getDestinationAlpha(), 0.0f, 1e-5f);
 
     // Losing the source fades the outline out from where it stood.
     manager->sourceFocusLost (&bench.button);

@@ -1325,9 +1325,12 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
         // Drawn in the manager's own pixels wherever the frame has it.
         g.addTransform (juce::AffineTransform::translation (originInFrame()));
 
-        if (dragging)
+        const float destinationTarget = dragging ? 1.0f : 0.0f;
+        destinationAlpha = destinationAlpha < destinationTarget ? std::min (destinationTarget, destinationAlpha + 0.2f)
+                                                                : std::max (destinationTarget, destinationAlpha - 0.2f);
+        if (destinationAlpha > 0.0f)
         {
-            g.setColour (findColour (Skin::kLightenScreen, true));
+            g.setColour (findColour (Skin::kLightenScreen, true).withMultipliedAlpha (destinationAlpha));
             for (auto& [name, destination] : destinations)
                 if (destination->isVisible() && ! destination->isConnected())
                 {

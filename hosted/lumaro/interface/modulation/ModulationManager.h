@@ -129,6 +129,7 @@ public:
     float getOutlineAlpha() const { return outlineAlpha; }
     float getOutlineThickness() const { return outlineThickness; }
     float getDragDotThickness() const { return dragDotThickness; }
+    float getDestinationAlpha() const { return destinationAlpha; }
     ModulationMeter* getMeter (const std::string& name) const;
     // The quad sets the meters write into: one of ring sectors and one of
     // bars for each scrolling view that holds modulatable controls (and for
@@ -241,6 +242,8 @@ private:
     float outlineAlpha = 0.0f, outlineThickness = 1.0f;
     juce::Rectangle<float> outlineArea;
     float dragDotThickness = 0.0f;
+    // The drop targets fade in while a drag lasts and out after it.
+    float destinationAlpha = 0.0f;
 
     std::map<std::string, std::unique_ptr<ExpandModulationButton>> expandButtons;
     ModulationExpansionBox expansionBox;
