@@ -74,6 +74,18 @@ TEST (LumaroRemapPane, ChoosingARowShowsItsEditorWithTheSharedTools)
     EXPECT_EQ (pane.getEditor (6)->getPaintPattern(), getPaintPattern (4));
     for (int i = 0; i < ModulationRemapPane::kNumConnections; ++i)
         EXPECT_EQ (pane.getEditor (i)->isVisible(), i == 6) << i;
+    // Choosing a row forgets the point the pointer was last over there.
+    pane.getPaintButton().setToggleState (false, juce::sendNotificationSync);
+    LineMapEditor& shown = *pane.getEditor (6);
+    for (const auto corner : { juce::Point<float> (0.0f, 0.0f), juce::Point<float> (0.0f, (float) shown.getHeight()),
+                               juce::Point<float> ((float) shown.getWidth(), 0.0f),
+                               juce::Point<float> ((float) shown.getWidth(), (float) shown.getHeight()) })
+        if (shown.getActivePoint() < 0)
+            shown.mouseMove (mouseEvent (shown, corner, corner));
+    ASSERT_GE (shown.getActivePoint(), 0);
+    bench.matrix->rowChosen (bench.matrix->getRow (2));
+    bench.matrix->rowChosen (bench.matrix->getRow (6));
+    EXPECT_EQ (shown.getActivePoint(), -1);
     // No tool is a synth control.
     for (const char* name : { "grid_size_x", "grid_size_y", "paint_pattern", "paint", "smooth" })
         EXPECT_EQ (bench.plugin.getControls().count (name), 0u) << name;
