@@ -102,7 +102,6 @@ void ModulationRemapPane::selectConnection (int index, bool connected)
     editor->setGridSizeY ((int) gridY->getValue());
     editor->setPaintPattern (getPaintPattern ((int) pattern->getValue()));
     editor->setPaint (paint->getToggleState());
-    editor->clearActiveMouseActions();
     showCurve();
 }
 
