@@ -144,7 +144,8 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
     EXPECT_EQ (bench.curve (4).getName(), "curve");
     EXPECT_EQ (pane.currentFile(), written);
 
-    // Refused files leave the curve, its name and the current file alone.
+    // Refused files leave the curve and its name alone; the pane still
+    // browses from them. A missing file or a folder changes nothing.
     const auto before = bench.curve (4).stateToJson();
     struct Hostile
     {
@@ -162,10 +163,13 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
         ASSERT_TRUE (f.replaceWithText (juce::String (file.text)));
         EXPECT_FALSE (pane.loadFromFile (f)) << file.name;
         EXPECT_EQ (bench.curve (4).stateToJson(), before) << file.name;
-        EXPECT_EQ (pane.currentFile(), written) << file.name;
+        EXPECT_EQ (bench.curve (4).getName(), "curve") << file.name;
+        EXPECT_EQ (pane.currentFile(), f) << file.name;
     }
+    pane.loadFromFile (written);
     EXPECT_FALSE (pane.loadFromFile (temp.folder.getChildFile ("missing.reduzezi")));
     EXPECT_FALSE (pane.loadFromFile (temp.folder));
+    EXPECT_EQ (pane.currentFile(), written);
     // Without a name nothing is written and the curve keeps its own.
     EXPECT_FALSE (pane.exportToFile (juce::File()));
     EXPECT_EQ (bench.curve (4).getName(), "curve");
