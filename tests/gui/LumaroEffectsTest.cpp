@@ -1100,6 +1100,45 @@ TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
     }
 }
 
+// Dragging the taps moves the feedback by the vertical movement over the
+// display's width (up raises it); dragging the band reports the movement as
+// fractions of the display, up positive.
+TEST (LumaroEffectsDisplays, DelayDragsMoveTheFeedbackAndReportTheBandsMovement)
+{
+    SynthSlider feedback ("delay_feedback");
+    DelayViewer taps (50);
+    taps.setControl (DelayViewer::kFeedback, &feedback);
+    taps.setSize (200, 80);
+    const double range = feedback.getMaximum() - feedback.getMinimum();
+    ASSERT_GT (range, 0.0);
+    feedback.setValue (feedback.getMinimum() + 0.25 * range, juce::dontSendNotification);
+    const double start = feedback.getValue();
+    const juce::Point<float> down (100.0f, 50.0f);
+    taps.mouseDown (mouseEvent (taps, down, down));
+    taps.mouseDrag (mouseEvent (taps, { 130.0f, 40.0f }, down));
+    EXPECT_NEAR (feedback.getValue(), start + 10.0 * range / 200.0, 1e-6) << "10 pixels up over a width of 200";
+    taps.mouseDrag (mouseEvent (taps, { 130.0f, 60.0f }, down));
+    EXPECT_NEAR (feedback.getValue(), start - 10.0 * range / 200.0, 1e-6) << "then 20 down from there";
+
+    struct Heard : DelayFilterViewer::Listener
+    {
+        std::vector<std::pair<float, float>> moves;
+        void filterViewDragged (float dx, float dy) override { moves.emplace_back (dx, dy); }
+    } heard;
+    DelayFilterViewer band (64);
+    band.setSize (124, 96);
+    band.addListener (&heard);
+    const juce::Point<float> at (20.0f, 60.0f);
+    band.mouseDown (mouseEvent (band, at, at));
+    band.mouseDrag (mouseEvent (band, { 51.0f, 36.0f }, at));
+    band.mouseDrag (mouseEvent (band, { 20.0f, 84.0f }, at));
+    ASSERT_EQ (heard.moves.size(), 2u);
+    EXPECT_NEAR (heard.moves[0].first, 31.0f / 124.0f, 1e-6f);
+    EXPECT_NEAR (heard.moves[0].second, 24.0f / 96.0f, 1e-6f);
+    EXPECT_NEAR (heard.moves[1].first, -31.0f / 124.0f, 1e-6f);
+    EXPECT_NEAR (heard.moves[1].second, -48.0f / 96.0f, 1e-6f);
+}
+
 namespace
 {
 std::vector<int> idsOf (const PopupItems& menu)

@@ -68,6 +68,13 @@ struct MeterBench : brimvale::test::LumaroTestHost
         wrapper.restoreViewPort();
         return image;
     }
+    // The last of `frames` animated frames: what a fade shows once it is done.
+    juce::Image settle (int frames = 5)
+    {
+        for (int i = 1; i < frames; ++i)
+            draw();
+        return draw();
+    }
     int pixelsOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area) const
     {
         int n = 0;
@@ -192,7 +199,7 @@ TEST (LumaroModulationMeters, HoveringAnAmountKnobShowsTheRangeItSweeps)
         EXPECT_TRUE (shown.isActive());
         EXPECT_NEAR (shown.getShaderValue (0, 0), angle (c.from), 1e-4);
         EXPECT_NEAR (shown.getShaderValue (0, 1), angle (c.to), 1e-4);
-        EXPECT_GT (bench.pixelsOf (bench.draw(), bench.colour (Skin::kModulationMeter), bench.cutoff.getBounds().expanded (4)), 20);
+        EXPECT_GT (bench.pixelsOf (bench.settle(), bench.colour (Skin::kModulationMeter), bench.cutoff.getBounds().expanded (4)), 20);
 
         // A turn of the knob moves the range with it; it stays while the
         // knob is dragged and goes when the pointer leaves.
@@ -255,7 +262,7 @@ TEST (LumaroModulationMeters, TheDragDotFollowsThePointerUntilATargetTakesIt)
     EXPECT_TRUE (manager->isDragDotShown());
     const juce::Colour ring = bench.colour (Skin::kModulationMeterControl);
     const auto around = juce::Rectangle<int> (40, 40).withCentre (free);
-    EXPECT_GT (bench.pixelsOf (bench.draw(), ring, around), 10);
+    EXPECT_GT (bench.pixelsOf (bench.settle(), ring, around), 10);
     // The selected source is outlined, thicker while it is dragged.
     const int outline = bench.pixelsOf (bench.draw(), ring, bench.button.getBounds().expanded (2));
     EXPECT_GT (outline, 0);
@@ -266,6 +273,105 @@ TEST (LumaroModulationMeters, TheDragDotFollowsThePointerUntilATargetTakesIt)
     manager->dragOutEnded();
     EXPECT_FALSE (manager->isDragDotShown());
     EXPECT_LT (bench.pixelsOf (bench.draw(), ring, bench.button.getBounds().expanded (2)), outline);
+}
+
+// The outline, the amount range and the drag dot ease in and out frame by
+// frame: opacity 0.2 a frame towards its target, thickness 40 % of the way;
+// with animation off none of them draws and none of them moves on.
+TEST (LumaroModulationMeters, TheOutlineRangeAndDotFadeFrameByFrameAndRestWithAnimationOff)
+{
+    MeterBench bench;
+    auto* manager = bench.manager.get();
+    const juce::Colour ring = bench.colour (Skin::kModulationMeterControl);
+    const auto outlineArea = bench.button.getBounds().expanded (2);
+
+    // The outline of a pressed source: 0.2, 0.4, ... up to 1, thickness 1.
+    manager->sourcePressed (&bench.button);
+    for (float expected : { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f })
+    {
+        bench.draw();
+        EXPECT_NEAR (manager->getOutlineAlpha(), expected, 1e-5f);
+        EXPECT_NEAR (manager->getOutlineThickness(), 1.0f, 1e-5f);
+    }
+    // Animation off: not drawn, and the fade holds where it was.
+    EXPECT_EQ (bench.pixelsOf (bench.draw (false), ring, outlineArea), 0);
+    EXPECT_NEAR (manager->getOutlineAlpha(), 1.0f, 1e-5f);
+
+    // Dragging out eases the outline to 2.6 and the dot's ring (W 800:
+    // 2.4 pixels) up from 0.
+    manager->dragOutStarted (&bench.button, bench.at (bench.button.getBounds().getCentre()));
+    manager->dragOutMoved (bench.at ({ 600, 100 }));
+    float outline = 1.0f, dot = 0.0f;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        bench.draw();
+        outline += 0.4f * (2.6f - outline);
+        dot += 0.4f * (2.4f - dot);
+        EXPECT_NEAR (manager->getOutlineThickness(), outline, 1e-4f) << frame;
+        EXPECT_NEAR (manager->getDragDotThickness(), dot, 1e-4f) << frame;
+    }
+    EXPECT_NEAR (manager->getDragDotThickness(), 0.4f * 2.4f * (1.0f + 0.6f + 0.36f), 1e-4f);
+    const auto around = juce::Rectangle<int> (40, 40).withCentre ({ 600, 100 });
+    EXPECT_EQ (bench.pixelsOf (bench.draw (false), ring, around), 0) << "no dot with animation off";
+    EXPECT_EQ (bench.pixelsOf (bench.draw (false), ring, outlineArea), 0) << "no outline with animation off";
+    EXPECT_NEAR (manager->getDragDotThickness(), dot, 1e-4f);
+    EXPECT_NEAR (manager->getDestinationAlpha(), 0.6f, 1e-5f) << "the drop targets fade in with the drag";
+    manager->dragOutEnded();
+    EXPECT_EQ (manager->getDragDotThickness(), 0.0f) << "the next drag's ring starts from nothing";
+    // After the drag the drop targets fade out where they stood.
+    auto litIn = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (litIn (bench.draw(), bench.cutoff.getBounds()), 0);
+    EXPECT_NEAR (manager->getDestinationAlpha(), 0.4f, 1e-5f);
+    bench.draw();
+    EXPECT_EQ (litIn (bench.draw(), bench.cutoff.getBounds()), 0);
+    EXPECT_NEAR (manager->getDestinationAlpha(), 0.0f, 1e-5f);
+
+    // Losing the source fades the outline out from where it stood.
+    manager->sourceFocusLost (&bench.button);
+    bench.draw();
+    EXPECT_NEAR (manager->getOutlineAlpha(), 0.8f, 1e-5f);
+    {
+        const juce::Image faded = bench.draw();
+        int drawn = 0;
+        for (int x = outlineArea.getX(); x < outlineArea.getRight(); ++x)
+            for (int y = outlineArea.getY(); y < bench.button.getY() + 2; ++y)
+                drawn += faded.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT (drawn, bench.button.getWidth() / 2) << "still drawn over the source while it fades";
+    }
+
+    // The range of a hovered amount knob fades in from 0 and, once the
+    // pointer leaves, out again over the same control.
+    manager->sourcePressed (&bench.button);
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ModulationAmountKnob* knob = manager->getAmountKnob (0);
+    ASSERT_TRUE (knob->isVisible());
+    const OpenGlQuad& range = manager->getAmountHighlight (true);
+    manager->hoverStarted (knob);
+    for (float expected : { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f })
+    {
+        bench.draw();
+        EXPECT_NEAR (range.getCurrentAlpha(), expected, 1e-5f);
+    }
+    const juce::Colour meter = bench.colour (Skin::kModulationMeter);
+    const auto control = bench.cutoff.getBounds().expanded (4);
+    EXPECT_GT (bench.pixelsOf (bench.draw(), meter, control), 20);
+    EXPECT_EQ (bench.pixelsOf (bench.draw (false), meter, control), 0) << "no range with animation off";
+    // Pressing the knob selects its source and leaves the range shown.
+    manager->mouseDown (knob);
+    bench.draw();
+    EXPECT_NEAR (range.getCurrentAlpha(), 1.0f, 1e-5f);
+    manager->hoverEnded (knob);
+    for (float expected : { 0.8f, 0.6f, 0.4f, 0.2f, 0.0f })
+    {
+        bench.draw();
+        EXPECT_NEAR (range.getCurrentAlpha(), expected, 1e-5f);
+    }
 }
 
 namespace

@@ -74,6 +74,18 @@ TEST (LumaroRemapPane, ChoosingARowShowsItsEditorWithTheSharedTools)
     EXPECT_EQ (pane.getEditor (6)->getPaintPattern(), getPaintPattern (4));
     for (int i = 0; i < ModulationRemapPane::kNumConnections; ++i)
         EXPECT_EQ (pane.getEditor (i)->isVisible(), i == 6) << i;
+    // Choosing a row forgets the point the pointer was last over there.
+    pane.getPaintButton().setToggleState (false, juce::sendNotificationSync);
+    LineMapEditor& shown = *pane.getEditor (6);
+    for (const auto corner : { juce::Point<float> (0.0f, 0.0f), juce::Point<float> (0.0f, (float) shown.getHeight()),
+                               juce::Point<float> ((float) shown.getWidth(), 0.0f),
+                               juce::Point<float> ((float) shown.getWidth(), (float) shown.getHeight()) })
+        if (shown.getActivePoint() < 0)
+            shown.mouseMove (mouseEvent (shown, corner, corner));
+    ASSERT_GE (shown.getActivePoint(), 0);
+    bench.matrix->rowChosen (bench.matrix->getRow (2));
+    bench.matrix->rowChosen (bench.matrix->getRow (6));
+    EXPECT_EQ (shown.getActivePoint(), -1);
     // No tool is a synth control.
     for (const char* name : { "grid_size_x", "grid_size_y", "paint_pattern", "paint", "smooth" })
         EXPECT_EQ (bench.plugin.getControls().count (name), 0u) << name;
@@ -132,7 +144,8 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
     EXPECT_EQ (bench.curve (4).getName(), "curve");
     EXPECT_EQ (pane.currentFile(), written);
 
-    // Refused files leave the curve, its name and the current file alone.
+    // Refused files leave the curve and its name alone; the pane still
+    // browses from them. A missing file or a folder changes nothing.
     const auto before = bench.curve (4).stateToJson();
     struct Hostile
     {
@@ -150,10 +163,13 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
         ASSERT_TRUE (f.replaceWithText (juce::String (file.text)));
         EXPECT_FALSE (pane.loadFromFile (f)) << file.name;
         EXPECT_EQ (bench.curve (4).stateToJson(), before) << file.name;
-        EXPECT_EQ (pane.currentFile(), written) << file.name;
+        EXPECT_EQ (bench.curve (4).getName(), "curve") << file.name;
+        EXPECT_EQ (pane.currentFile(), f) << file.name;
     }
+    pane.loadFromFile (written);
     EXPECT_FALSE (pane.loadFromFile (temp.folder.getChildFile ("missing.reduzezi")));
     EXPECT_FALSE (pane.loadFromFile (temp.folder));
+    EXPECT_EQ (pane.currentFile(), written);
     // Without a name nothing is written and the curve keeps its own.
     EXPECT_FALSE (pane.exportToFile (juce::File()));
     EXPECT_EQ (bench.curve (4).getName(), "curve");

@@ -76,6 +76,9 @@ ModulationManager::ModulationManager (const std::map<std::string, ModulationButt
     addChildComponent (expansionBox);
     expansionBox.addListener (this);
     lastFrameTime = juce::Time::getMillisecondCounterHiRes();
+    // The amount ranges fade in from nothing the first time they show.
+    rotaryHighlight.setAlpha (0.0f, true);
+    linearHighlight.setAlpha (0.0f, true);
 
     for (const auto& [name, slider] : sliders)
     {
@@ -856,8 +859,8 @@ void ModulationManager::showAmountHighlight (ModulationAmountKnob* knob)
     meter->setAmountQuadVertices (shown);
     meter->setModulationAmountQuad (shown, (float) knob->getValue(), knob->isBipolarFlag());
     if (meter->isRotary())
-        shown.setThickness (2.0f, true);
-    shown.setAlpha (1.0f, true);
+        shown.setThickness (2.0f);
+    shown.setAlpha (1.0f);
     shown.setActive (true);
 }
 
@@ -865,9 +868,10 @@ void ModulationManager::clearAmountHighlight()
 {
     if (editingAmount)
         return;
+    // The ranges fade out over the meter they were drawn on.
     highlightMeter = nullptr;
-    rotaryHighlight.setActive (false);
-    linearHighlight.setActive (false);
+    rotaryHighlight.setAlpha (0.0f);
+    linearHighlight.setAlpha (0.0f);
 }
 
 float ModulationManager::smoothingFactor (double elapsedMs)
@@ -1036,6 +1040,7 @@ void ModulationManager::dragOutEnded()
     positionAmountKnobs();
     dragSourceButton = nullptr;
     destinationHolder.setVisible (false);
+    dragDotThickness = 0.0f;
     clearAmountHighlight();
 }
 
@@ -1167,7 +1172,6 @@ void ModulationManager::mouseDown (SynthSlider* slider)
 {
     if (slider == nullptr || slotKnob (hoverKnobs, -1) == slider || expansionBox.isVisible())
         return;
-    clearAmountHighlight();
     for (auto& knob : hoverKnobs)
         if (knob.get() == slider)
             return;
@@ -1180,6 +1184,7 @@ void ModulationManager::mouseDown (SynthSlider* slider)
         return;
     }
     clearCurrentSource();
+    clearAmountHighlight();
     showHoverKnobs (slider, true);
 }
 
@@ -1320,9 +1325,12 @@ void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
         // Drawn in the manager's own pixels wherever the frame has it.
         g.addTransform (juce::AffineTransform::translation (originInFrame()));
 
-        if (dragging)
+        const float destinationTarget = dragging ? 1.0f : 0.0f;
+        destinationAlpha = destinationAlpha < destinationTarget ? std::min (destinationTarget, destinationAlpha + 0.2f)
+                                                                : std::max (destinationTarget, destinationAlpha - 0.2f);
+        if (destinationAlpha > 0.0f)
         {
-            g.setColour (findColour (Skin::kLightenScreen, true));
+            g.setColour (findColour (Skin::kLightenScreen, true).withMultipliedAlpha (destinationAlpha));
             for (auto& [name, destination] : destinations)
                 if (destination->isVisible() && ! destination->isConnected())
                 {
@@ -1366,28 +1374,49 @@ void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool ani
     juce::Graphics& g = wrapper.context;
     const bool onScreen = isShowingInHierarchy (this) && getWidth() > 0 && getHeight() > 0;
     const juce::Point<float> origin = onScreen ? originInFrame() : juce::Point<float>();
+    if (! animate)
+    {
+        if (onScreen && expansionBox.isVisible())
+        {
+            wrapper.restoreViewPort();
+            juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (juce::AffineTransform::translation (origin));
+            expansionBox.drawBody (g, findColour (Skin::kBody, true));
+        }
+        SynthSection::renderOpenGlComponents (wrapper, animate);
+        return;
+    }
+
+    ModulationButton* source = currentSource.getComponent();
+    const bool outlined = source != nullptr && isShowingInHierarchy (source);
+    if (outlined)
+        outlineArea = getLocalArea (source, source->getLocalBounds()).toFloat().reduced (0.5f);
+    const float outlineTarget = outlined ? 1.0f : 0.0f;
+    outlineAlpha = outlineAlpha < outlineTarget ? std::min (outlineTarget, outlineAlpha + 0.2f)
+                                                : std::max (outlineTarget, outlineAlpha - 0.2f);
+    outlineThickness += 0.4f * ((dragging ? 2.6f : 1.0f) - outlineThickness);
     if (onScreen)
     {
         wrapper.restoreViewPort();
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::translation (origin));
-        if (ModulationButton* source = currentSource.getComponent(); source != nullptr && isShowingInHierarchy (source))
+        if (outlineAlpha > 0.0f && ! outlineArea.isEmpty())
         {
-            g.setColour (findColour (Skin::kModulationMeterControl, true));
-            g.drawRoundedRectangle (getLocalArea (source, source->getLocalBounds()).toFloat().reduced (0.5f),
-                                    findValue (Skin::kLabelBackgroundRounding), dragging ? 2.6f : 1.0f);
+            g.setColour (findColour (Skin::kModulationMeterControl, true).withMultipliedAlpha (outlineAlpha));
+            g.drawRoundedRectangle (outlineArea, findValue (Skin::kLabelBackgroundRounding), outlineThickness);
         }
-        for (auto& [source, expand] : expandButtons)
+        for (auto& [name, expand] : expandButtons)
             if (expand->isVisible())
                 expand->drawDots (g);
         if (expansionBox.isVisible())
             expansionBox.drawBody (g, findColour (Skin::kBody, true));
     }
-    if (onScreen && highlightMeter != nullptr && highlightMeter->getControl() != nullptr
-        && isShowingInHierarchy (highlightMeter->getControl()))
+    // Each range draws over the meter it was last set on while it fades.
+    for (OpenGlQuad* highlight : { &rotaryHighlight, &linearHighlight })
     {
-        rotaryHighlight.render (wrapper, animate);
-        linearHighlight.render (wrapper, animate);
+        const auto* meter = dynamic_cast<const ModulationMeter*> (highlight->getTargetComponent());
+        if (onScreen && meter != nullptr && meter->getControl() != nullptr && isShowingInHierarchy (meter->getControl()))
+            highlight->render (wrapper, animate);
     }
 
     SynthSection::renderOpenGlComponents (wrapper, animate);
@@ -1404,12 +1433,13 @@ void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool ani
         h = std::isfinite (h) && h != rozoz::SynthVoiceHandler::kNoVoiceMarker ? juce::jlimit (0.0f, 1.0f, h) : 0.0f;
         const juce::Colour ring = findColour (Skin::kModulationMeterControl, true);
         const juce::Colour fill = findColour (Skin::kWidgetBackground, true).interpolatedWith (ring, h);
+        dragDotThickness += 0.4f * ((float) getWidth() * 0.003f - dragDotThickness);
         const float diameter = 0.022f * (float) getWidth();
         const auto dot = juce::Rectangle<float> (diameter, diameter).withCentre (dragPosition.toFloat());
         g.setColour (fill);
         g.fillEllipse (dot);
         g.setColour (ring);
-        g.drawEllipse (dot, std::max (1.0f, (float) getWidth() * 0.003f));
+        g.drawEllipse (dot, dragDotThickness);
     }
 }
 } // namespace brvl_lumaro

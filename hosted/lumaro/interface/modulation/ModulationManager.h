@@ -110,11 +110,13 @@ public:
     void positionMeters();
 
     // The live bars of the sources, the meters of the modulated controls and
-    // the drag's targets, drawn before the widgets. The knobs are widgets
-    // and always draw; only the live values freeze while animation is off.
+    // the drag's targets, drawn before the widgets; nothing while animation
+    // is off.
     void drawMeters (OpenGlWrapper& wrapper, bool animate);
     // The selected source's outline and an amount knob's range over its
-    // control under the knobs, the drag dot over them.
+    // control under the knobs, the drag dot over them. With animation off
+    // only the amount knobs (and the box that holds them) draw: they take
+    // clicks, and a knob that cannot be seen would be turned blind.
     void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
     // The range the knob's own connection sweeps on its control, while the
     // knob is hovered or turned.
@@ -124,6 +126,10 @@ public:
     // The amount display over a knob's meter (ring sectors) or a slider's
     // meter (a line along its bar).
     const OpenGlQuad& getAmountHighlight (bool rotary) const { return rotary ? rotaryHighlight : linearHighlight; }
+    float getOutlineAlpha() const { return outlineAlpha; }
+    float getOutlineThickness() const { return outlineThickness; }
+    float getDragDotThickness() const { return dragDotThickness; }
+    float getDestinationAlpha() const { return destinationAlpha; }
     ModulationMeter* getMeter (const std::string& name) const;
     // The quad sets the meters write into: one of ring sectors and one of
     // bars for each scrolling view that holds modulatable controls (and for
@@ -230,6 +236,14 @@ private:
     std::map<std::string, std::array<float, 4>> smoothedSourceValues;
     std::map<std::string, bool> sourceActive;
     double lastFrameTime = 0.0;
+    // The selected source's outline fades in and out by 0.2 a frame and
+    // eases its thickness 40 % of the way a frame, over where the source was
+    // last; the drag dot's ring eases its thickness the same way from 0.
+    float outlineAlpha = 0.0f, outlineThickness = 1.0f;
+    juce::Rectangle<float> outlineArea;
+    float dragDotThickness = 0.0f;
+    // The drop targets fade in while a drag lasts and out after it.
+    float destinationAlpha = 0.0f;
 
     std::map<std::string, std::unique_ptr<ExpandModulationButton>> expandButtons;
     ModulationExpansionBox expansionBox;

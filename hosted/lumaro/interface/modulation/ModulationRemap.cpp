@@ -227,9 +227,13 @@ void ModulationRemapPane::buttonClicked (juce::Button* button)
 bool ModulationRemapPane::loadFromFile (const juce::File& file)
 {
     LineGenerator* curve = selectedCurve();
-    if (curve == nullptr || selectedEditor() == nullptr || ! LfoSection::readShapeFile (file, *curve))
+    if (curve == nullptr || selectedEditor() == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
+    // The pane browses from the file it was given, loaded or not; the
+    // curve, its name and its stored path change only with a curve read.
     current = file;
+    if (! LfoSection::readShapeFile (file, *curve))
+        return false;
     curve->setName (file.getFileNameWithoutExtension().toStdString());
     curve->setLastFile (file.getFullPathName().toStdString());
     showCurve();
