@@ -1,5 +1,5 @@
 // Lumaro's skin: the built-in table, its JSON form, older documents, and
-// skin files from outside (read bounded, applied only when whole).
+// skin files from outside (read bounded, applied in order up to a bad entry).
 
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
@@ -127,64 +127,92 @@ TEST (LumaroSkin, OlderDocumentsAreBroughtUpToDate)
     EXPECT_FLOAT_EQ (skin.getValue (Skin::kWidgetFillBoost), 1.6f);
     EXPECT_EQ (skin.getValue (Skin::kWidgetLineBoost), 1.0f);
 
-    // Without one of the old keys the document is refused and nothing changes.
+    // Without one of the old keys the document fails at that value: what
+    // came before it (the overrides emptied, the colours, the values up to
+    // "Knob Mod Meter Arc Size") stays.
     auto incomplete = complete;
     incomplete.erase ("Knob Mod Meter Size");
-    Skin kept;
-    EXPECT_FALSE (kept.jsonTextToState (juce::String (incomplete.dump())));
-    EXPECT_TRUE (kept == defaults);
+    Skin partly;
+    partly.setColor (Skin::kFilter, Skin::kBody, juce::Colours::red);
+    EXPECT_FALSE (partly.jsonTextToState (juce::String (incomplete.dump())));
+    EXPECT_EQ (partly.getColor (Skin::kModulationMeter), juce::Colours::white);
+    EXPECT_EQ (partly.getValue (Skin::kKnobArcSize), 7.0f);
+    EXPECT_FALSE (partly.overridesColor (Skin::kFilter, Skin::kBody)) << "the overrides are the document's";
+    EXPECT_TRUE (partly.overridesColor (Skin::kFilter, Skin::kRotaryArc));
+    EXPECT_EQ (partly.getValue (Skin::kKnobSectionHeight), 71.0f) << "values after the failure are not reached";
 }
 
-// Skin files come from outside: a file is refused whole (the skin stays as
-// it was) or read whole with every value finite and inside the limit.
-TEST (LumaroSkin, HostileSkinTextsAreRefusedOrTamed)
+// Skin files come from outside: text that is no JSON object changes
+// nothing; a document is read in order (overrides, colours, values) and an
+// entry of the wrong type stops it there, keeping what was read; a value
+// the document leaves out is 0; every value stays finite and inside the
+// limit.
+TEST (LumaroSkin, SkinTextsAreReadInOrderUpToABadEntry)
 {
     const std::string deep = std::string (200, '[') + std::string (200, ']');
+    constexpr float kUnread = 13.0f; // "Large Padding" before the read
     const struct
     {
         const char* name;
         std::string text;
         bool loads;
+        bool unchanged; // refused before anything is read
+        float bodyRounding, largePadding;
+        bool filterOverrides;
     } cases[] = {
-        { "not JSON", "skin", false },
-        { "an array", "[1, 2]", false },
-        { "a colour as a number", R"({"synth_version":66821,"Body":12})", false },
-        { "a value as a string", R"({"synth_version":66821,"Padding":"wide"})", false },
-        { "an override value as an object", R"({"synth_version":66821,"overrides":{"Filter":{"Padding":{}}}})", false },
-        { "nested far too deep", R"({"synth_version":66821,"x":)" + deep + "}", false },
-        { "empty: the built-in values stay", R"({"synth_version":66821})", true },
-        { "a huge value is kept inside the limit", R"({"synth_version":66821,"Padding":1e300,"Title Width":-1e30})",
-          true },
-        { "booleans read as 0 and 1", R"({"synth_version":66821,"Padding":true})", true },
+        { "not JSON", "skin", false, true, 4.0f, kUnread, true },
+        { "an array", "[1, 2]", false, true, 4.0f, kUnread, true },
+        { "nested far too deep", R"({"synth_version":66821,"x":)" + deep + "}", false, true, 4.0f, kUnread, true },
+        { "a colour as a number", R"({"synth_version":66821,"Body":12})", false, false, 4.0f, kUnread, false },
+        { "a value as a string: the values before it are read", R"({"synth_version":66821,"Padding":"wide"})", false,
+          false, 0.0f, kUnread, false },
+        { "an override value as an object", R"({"synth_version":66821,"overrides":{"Filter":{"Padding":{}}}})", false,
+          false, 4.0f, kUnread, false },
+        { "empty: every value 0", R"({"synth_version":66821})", true, false, 0.0f, 0.0f, false },
+        { "a huge value is kept inside the limit",
+          R"({"synth_version":66821,"Padding":1e300,"Title Width":-1e30,"Body Rounding":4})", true, false, 4.0f, 0.0f,
+          false },
+        { "booleans read as 0 and 1", R"({"synth_version":66821,"Body Rounding":true})", true, false, 1.0f, 0.0f,
+          false },
         { "unknown keys and sections are ignored",
-          R"({"synth_version":66821,"Bogus":1,"overrides":{"Nope":{"Body":"ff"}}})", true },
+          R"({"synth_version":66821,"Bogus":1,"Large Padding":10,"overrides":{"Nope":{"Body":"ff"}}})", true, false,
+          0.0f, 10.0f, false },
     };
     for (const auto& c : cases)
     {
         Skin skin;
-        skin.setValue (Skin::kNone, Skin::kLargePadding, 13.0f);
+        skin.setValue (Skin::kNone, Skin::kLargePadding, kUnread);
         const Skin before (skin);
         juce::String error;
         const bool loaded = skin.jsonTextToState (juce::String (c.text), &error);
         EXPECT_EQ (loaded, c.loads) << c.name;
-        if (! loaded)
-        {
+        EXPECT_EQ (error.isNotEmpty(), ! c.loads) << c.name;
+        if (c.unchanged)
             EXPECT_TRUE (skin == before) << c.name;
-            EXPECT_TRUE (error.isNotEmpty()) << c.name;
-            continue;
-        }
+        EXPECT_EQ (skin.getValue (Skin::kBodyRounding), c.bodyRounding) << c.name;
+        EXPECT_EQ (skin.getValue (Skin::kLargePadding), c.largePadding) << c.name;
+        EXPECT_EQ (skin.overridesColor (Skin::kFilter, Skin::kRotaryArc), c.filterOverrides) << c.name;
         for (int id = 0; id < Skin::kNumValues; ++id)
         {
             EXPECT_TRUE (std::isfinite (skin.getValue (id))) << c.name << " " << id;
             EXPECT_LE (std::abs (skin.getValue (id)), Skin::kValueLimit) << c.name << " " << id;
         }
-        // Values the text leaves out are the built-in ones, never 0.
-        EXPECT_EQ (skin.getValue (Skin::kLargePadding), 10.0f) << c.name;
+        if (loaded)
+        {
+            // The boosts a document lacks are given theirs before it is read.
+            EXPECT_FLOAT_EQ (skin.getValue (Skin::kWidgetFillBoost), 1.6f) << c.name;
+            EXPECT_EQ (skin.getValue (Skin::kWidgetLineBoost), 1.0f) << c.name;
+            EXPECT_EQ (skin.getColor (Skin::kBody), before.getColor (Skin::kBody)) << "a colour left out keeps its own";
+        }
     }
     Skin huge;
     ASSERT_TRUE (huge.jsonTextToState (R"({"synth_version":66821,"Padding":1e300,"Title Width":-1e30})"));
     EXPECT_EQ (huge.getValue (Skin::kPadding), Skin::kValueLimit);
     EXPECT_EQ (huge.getValue (Skin::kTitleWidth), -Skin::kValueLimit);
+    // The built-in skin names no knob shadow, so both are 0.
+    const Skin defaults;
+    EXPECT_EQ (defaults.getValue (Skin::kKnobShadowWidth), 0.0f);
+    EXPECT_EQ (defaults.getValue (Skin::kKnobShadowOffset), 0.0f);
 }
 
 TEST (LumaroSkin, FilesAreReadBounded)

@@ -1104,6 +1104,7 @@ TEST (LumaroSampleSection, ThePlaybackHighlightFollowsThePlayingPosition)
     // dark ahead of it, faded per frame once no voice plays.
     SynthSection section ("bench");
     SampleViewer viewer;
+    EXPECT_EQ (viewer.getSampleName(), "") << "no recording, no name";
     section.addAndMakeVisible (viewer);
     section.setBounds (0, 0, 256, 60);
     viewer.setBounds (0, 0, 256, 60);
@@ -1162,6 +1163,7 @@ TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
     ASSERT_NE (held, nullptr);
     EXPECT_TRUE (section.loadFromFile (file).isEmpty());
     EXPECT_EQ (sample.getName(), "tone");
+    EXPECT_EQ (section.getViewer().getSampleName(), "tone");
     EXPECT_EQ (sample.numRetiredBlocks(), 1);
     EXPECT_TRUE (sample.isStereo());
     EXPECT_TRUE (section.loadFromFile (file).isEmpty()) << "a second load passes the parked block";

@@ -113,6 +113,8 @@ void SampleViewer::updateHighlight (bool animate)
     std::copy (cycle, cycle + 4, lastCycle);
 }
 
+std::string SampleViewer::getSampleName() const { return sample != nullptr ? sample->getName() : std::string(); }
+
 void SampleViewer::setLinePositions()
 {
     if (sample == nullptr)

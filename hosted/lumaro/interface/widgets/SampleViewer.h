@@ -12,6 +12,8 @@
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 #include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
 
+#include <string>
+
 namespace brvl_lumaro
 {
 namespace rozoz
@@ -39,6 +41,8 @@ public:
     void fileDragExit (const juce::StringArray&) override { dragging = false; }
 
     void setSample (const rozoz::Sample* s) { sample = s; }
+    // The shown recording's name; empty without one.
+    std::string getSampleName() const;
     void setActive (bool a) { active = a; }
     // The column peaks of the current recording into both lines; nothing
     // without a sample.

@@ -401,36 +401,33 @@ void Skin::jsonToState (const json& document)
         throw json::type_error::create (302, "a skin is an object", &document);
     const json data = updateJson (document);
 
-    // Read into a copy, so a document that fails half way changes nothing.
-    // Colours it leaves out keep theirs; values it leaves out take the
-    // built-in ones rather than 0 (a file of "{}" would collapse every size).
-    Skin read (*this);
-    read.clearSkin();
-    for (int v = 0; v < kNumValues; ++v)
-        read.values[(size_t) v] = defaultValues[v];
+    // Read in place, in order: overrides, colours, values. A document that
+    // fails part way keeps what was read before the failure; colours it
+    // leaves out keep theirs, values it leaves out become 0.
+    clearSkin();
     if (data.contains ("overrides") && data["overrides"].is_object())
     {
         const json& overrides = data["overrides"];
         for (int section = 0; section < kNumSections; ++section)
         {
+            colorOverrides[(size_t) section].clear();
+            valueOverrides[(size_t) section].clear();
             const auto it = overrides.find (skinSectionNames[section]);
             if (it == overrides.end() || ! it->is_object())
                 continue;
             for (int c = 0; c < kNumColors; ++c)
                 if (it->contains (skinColorNames[c]))
-                    read.colorOverrides[(size_t) section][c] = readSkinColor ((*it)[skinColorNames[c]]);
+                    colorOverrides[(size_t) section][c] = readSkinColor ((*it)[skinColorNames[c]]);
             for (int v = 0; v < kNumValues; ++v)
                 if (it->contains (skinValueNames[v]))
-                    read.valueOverrides[(size_t) section][v] = readSkinValue ((*it)[skinValueNames[v]]);
+                    valueOverrides[(size_t) section][v] = readSkinValue ((*it)[skinValueNames[v]]);
         }
     }
     for (int c = 0; c < kNumColors; ++c)
         if (data.contains (skinColorNames[c]))
-            read.colors[(size_t) c] = readSkinColor (data[skinColorNames[c]]);
+            colors[(size_t) c] = readSkinColor (data[skinColorNames[c]]);
     for (int v = 0; v < kNumValues; ++v)
-        if (data.contains (skinValueNames[v]))
-            read.values[(size_t) v] = readSkinValue (data[skinValueNames[v]]);
-    *this = read;
+        values[(size_t) v] = data.contains (skinValueNames[v]) ? readSkinValue (data[skinValueNames[v]]) : 0.0f;
 }
 
 json Skin::stateToJson() const

@@ -199,14 +199,15 @@ public:
     Skin();
 
     void loadDefaultSkin();
-    // Reads a skin file. False (with the reason) leaves this skin as it was:
-    // a missing or oversized file, text that is not JSON or nests too deep,
-    // and any entry of the wrong type.
+    // Reads a skin file. False (with the reason) for a missing or oversized
+    // file, text that is not JSON or nests too deep (the skin stays as it
+    // was), and an entry of the wrong type (what was read before it stays).
     bool loadFromFile (const juce::File& file, juce::String* error = nullptr);
     bool jsonTextToState (const juce::String& text, juce::String* error = nullptr);
-    // Applies a document; raises the JSON layer's error for an entry of the
-    // wrong type, leaving this skin as it was. Values a document does not
-    // name keep the built-in ones; every value is kept inside kValueLimit.
+    // Applies a document: the overrides are replaced, then the colours it
+    // names and every value (0 where it names none) are set, each kept
+    // inside kValueLimit. An entry of the wrong type raises the JSON layer's
+    // error, and what was read before it stays.
     void jsonToState (const nlohmann::json& data);
     // An older document brought up to date (old knob keys renamed, boosts
     // given their defaults).
