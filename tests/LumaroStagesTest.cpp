@@ -979,7 +979,9 @@ TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
         { "velocity", "filter_1_cutoff", 0.2f, 0.0f, false }, // 5: the voice
         { "velocity", "delay_feedback", 0.6f, 0.0f, false },  // 6: the mono voice
         { "lfo_3", "osc_1_pan", 0.7f, 0.0f, true },           // 7: bypassed
-        { "random_12", "osc_1_tune", 0.7f, 0.0f, false },     // 8: no such source
+        // 8: the LFO it aims at is made before the targets are read, so the
+        // split keeps the preset's modulation of an LFO's rate.
+        { "env_1", "lfo_1_frequency", 0.35f, 0.0f, false },
     };
     int n = 2;
     for (const auto& m : modulations)
@@ -998,15 +1000,20 @@ TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
               filter = moduleOfType (f.p, "plugin.lumaro.filter"), chorus = moduleOfType (f.p, "plugin.lumaro.chorus"),
               delay = moduleOfType (f.p, "plugin.lumaro.delay"), voice = moduleOfType (f.p, "plugin.lumaro.voice"),
               monoVoice = moduleOfType (f.p, "plugin.lumaro.monovoice"), monoLfo = moduleOfType (f.p, "plugin.lumaro.monolfo"),
-              mod = moduleOfType (f.p, "plugin.lumaro.mod");
-    for (int id : { env, osc, filter, chorus, delay, voice, monoVoice, monoLfo, mod })
+              mod = moduleOfType (f.p, "plugin.lumaro.mod"), lfo = moduleOfType (f.p, "plugin.lumaro.lfo");
+    for (int id : { env, osc, filter, chorus, delay, voice, monoVoice, monoLfo, mod, lfo })
         ASSERT_GE (id, 0);
-    for (const char* absent : { "plugin.lumaro.lfo", "plugin.lumaro.random", "plugin.lumaro.monorandom" })
-        EXPECT_LT (moduleOfType (f.p, absent), 0) << absent << ": from a bypassed or unknown source";
-    int mods = 0;
+    for (const char* absent : { "plugin.lumaro.random", "plugin.lumaro.monorandom" })
+        EXPECT_LT (moduleOfType (f.p, absent), 0) << absent;
+    int mods = 0, lfos = 0;
     for (const auto& m : f.p.modules)
+    {
         mods += m->info->id == "plugin.lumaro.mod" ? 1 : 0;
+        lfos += m->info->id == "plugin.lumaro.lfo" ? 1 : 0;
+    }
     EXPECT_EQ (mods, 1);
+    EXPECT_EQ (lfos, 1) << "none for the bypassed modulation's LFO 3";
+    EXPECT_NEAR (f.p.findModule (lfo)->module->getKnobValue ("number"), 1.0f, 1e-6f);
 
     const auto at = [&] (int id) { return juce::Point<int> (f.p.findModule (id)->x, f.p.findModule (id)->y) - origin; };
     EXPECT_EQ (at (mod), juce::Point<int> (0, 2700));
@@ -1029,6 +1036,7 @@ TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
         { env, "out", filter, "cutoff", 0.3f },         { env, "out", osc, "wave_frame", 0.5f },
         { mod, "out", osc, "level", 1.0f },             { monoLfo, "out", chorus, "dry_wet", 0.25f },
         { voice, "velocity", filter, "cutoff", 0.2f }, { monoVoice, "velocity", delay, "feedback", 0.6f },
+        { env, "out", lfo, "frequency", 0.35f },
     };
     EXPECT_EQ (f.p.paramCables.size(), std::size (links));
     for (const auto& l : links)
