@@ -255,10 +255,13 @@ juce::File defaultRenderFile (const juce::String& patchName, bool flac)
     auto name = juce::File::createLegalFileName (patchName.trim()).trim();
     if (name.isEmpty() || name == "Init")
         name = "Render";
-    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    if (! folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    return folder.getChildFile (name + (flac ? ".flac" : ".wav"));
+    name += flac ? ".flac" : ".wav";
+    // The music folder the system names, whether or not it was made yet; a
+    // system that names none gets the bare name.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    if (folder == juce::File())
+        return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    return folder.getChildFile (name);
 }
 
 bool replaceFile (const juce::File& from, const juce::File& to)

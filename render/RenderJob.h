@@ -153,7 +153,8 @@ private:
 
 // The file a render of a patch of this name is offered as: the name made
 // legal for a file ("Render" for an empty or "Init" patch) with ".wav" or
-// ".flac", in the user's music folder, else the home folder.
+// ".flac", in the user's music folder (the bare name where the system names
+// none).
 juce::File defaultRenderFile (const juce::String& patchName, bool flac);
 
 // For a command-line program: SIGINT, SIGTERM and SIGHUP first remove the

@@ -955,3 +955,100 @@ TEST (LumaroSplit, TheSamplerStagePlaysTheCardsSample)
     EXPECT_GT (rmsOf (before, from, to), 0.01);
     EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 1.0);
 }
+
+// The preset's modulations rebuilt on the canvas: a plain link where its
+// depth says all, a Mod module where a power curve is asked for, the mono
+// stages for global destinations, and nothing at all for a bypassed one.
+TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
+{
+    SplitFixture f; // modulation 1: env 1 to filter 1's cutoff, 0.3
+    ASSERT_NE (f.synth, nullptr);
+    for (auto [name, value] : { std::pair { "chorus_on", 1.0f }, { "delay_on", 1.0f } })
+        f.synth->valueChanged (name, value);
+    struct Modulation
+    {
+        const char* source;
+        const char* destination;
+        float amount, power;
+        bool bypass;
+    };
+    const Modulation modulations[] = {
+        { "env_1", "osc_1_wave_frame", 0.5f, 0.0f, false },   // 2
+        { "env_1", "osc_1_level", 0.4f, 2.0f, false },        // 3: a Mod module
+        { "lfo_2", "chorus_dry_wet", 0.25f, 0.0f, false },    // 4: a mono LFO
+        { "velocity", "filter_1_cutoff", 0.2f, 0.0f, false }, // 5: the voice
+        { "velocity", "delay_feedback", 0.6f, 0.0f, false },  // 6: the mono voice
+        { "lfo_3", "osc_1_pan", 0.7f, 0.0f, true },           // 7: bypassed
+        // 8: the LFO it aims at is made before the targets are read, so the
+        // split keeps the preset's modulation of an LFO's rate.
+        { "env_1", "lfo_1_frequency", 0.35f, 0.0f, false },
+    };
+    int n = 2;
+    for (const auto& m : modulations)
+    {
+        f.synth->connectModulation (m.source, m.destination);
+        const auto slot = "modulation_" + std::to_string (n++);
+        f.synth->valueChanged (slot + "_amount", m.amount);
+        f.synth->valueChanged (slot + "_power", m.power);
+        f.synth->valueChanged (slot + "_bypass", m.bypass ? 1.0f : 0.0f);
+        f.synth->valueChanged (slot + "_bipolar", 0.0f);
+    }
+    const auto origin = juce::Point<int> (f.p.findModule (f.card)->x, f.p.findModule (f.card)->y);
+    ASSERT_EQ (f.p.explodeToPatch (f.card), "Lumaro");
+
+    const int env = moduleOfType (f.p, "plugin.lumaro.env"), osc = moduleOfType (f.p, "plugin.lumaro.osc"),
+              filter = moduleOfType (f.p, "plugin.lumaro.filter"), chorus = moduleOfType (f.p, "plugin.lumaro.chorus"),
+              delay = moduleOfType (f.p, "plugin.lumaro.delay"), voice = moduleOfType (f.p, "plugin.lumaro.voice"),
+              monoVoice = moduleOfType (f.p, "plugin.lumaro.monovoice"), monoLfo = moduleOfType (f.p, "plugin.lumaro.monolfo"),
+              mod = moduleOfType (f.p, "plugin.lumaro.mod"), lfo = moduleOfType (f.p, "plugin.lumaro.lfo");
+    for (int id : { env, osc, filter, chorus, delay, voice, monoVoice, monoLfo, mod, lfo })
+        ASSERT_GE (id, 0);
+    for (const char* absent : { "plugin.lumaro.random", "plugin.lumaro.monorandom" })
+        EXPECT_LT (moduleOfType (f.p, absent), 0) << absent;
+    int mods = 0, lfos = 0;
+    for (const auto& m : f.p.modules)
+    {
+        mods += m->info->id == "plugin.lumaro.mod" ? 1 : 0;
+        lfos += m->info->id == "plugin.lumaro.lfo" ? 1 : 0;
+    }
+    EXPECT_EQ (mods, 1);
+    EXPECT_EQ (lfos, 1) << "none for the bypassed modulation's LFO 3";
+    EXPECT_NEAR (f.p.findModule (lfo)->module->getKnobValue ("number"), 1.0f, 1e-6f);
+
+    const auto at = [&] (int id) { return juce::Point<int> (f.p.findModule (id)->x, f.p.findModule (id)->y) - origin; };
+    EXPECT_EQ (at (mod), juce::Point<int> (0, 2700));
+    EXPECT_EQ (at (monoLfo), juce::Point<int> (2380, 1700));
+    EXPECT_EQ (at (monoVoice), juce::Point<int> (1700, 1300));
+    EXPECT_NEAR (f.p.findModule (monoLfo)->module->getKnobValue ("number"), 2.0f, 1e-6f);
+    EXPECT_NEAR (f.p.findModule (mod)->module->getKnobValue ("power"), 2.0f, 1e-6f);
+    EXPECT_NEAR (f.p.findModule (mod)->module->getKnobValue ("amount"), 0.4f, 1e-6f);
+    EXPECT_TRUE (hasCable (f.p, env, "out", mod, "in"));
+
+    struct Link
+    {
+        int from;
+        const char* port;
+        int to;
+        const char* param;
+        float depth;
+    };
+    const Link links[] = {
+        { env, "out", filter, "cutoff", 0.3f },         { env, "out", osc, "wave_frame", 0.5f },
+        { mod, "out", osc, "level", 1.0f },             { monoLfo, "out", chorus, "dry_wet", 0.25f },
+        { voice, "velocity", filter, "cutoff", 0.2f }, { monoVoice, "velocity", delay, "feedback", 0.6f },
+        { env, "out", lfo, "frequency", 0.35f },
+    };
+    EXPECT_EQ (f.p.paramCables.size(), std::size (links));
+    for (const auto& l : links)
+    {
+        SCOPED_TRACE (juce::String (l.port) + " to " + l.param);
+        int found = 0;
+        for (const auto& c : f.p.paramCables)
+            if (c.fromModule == l.from && c.fromSocket == l.port && c.toModule == l.to && c.param == l.param)
+            {
+                ++found;
+                EXPECT_NEAR (c.depth, l.depth, 1e-6f);
+            }
+        EXPECT_EQ (found, 1);
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -883,8 +884,18 @@ TEST (RenderJob, RollsPlayAtTheTempoTheirLengthIsCountedAt)
 
 TEST (RenderJob, DefaultFileIsNamedAfterThePatch)
 {
-    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    const auto folder = music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    // A home without a music folder yet: the file is still proposed in the
+    // music folder the system names, not beside it.
+    RenderJobScratchFolder scratch;
+    struct HomeAt
+    {
+        const juce::String old = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        explicit HomeAt (const juce::File& f) { ::setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~HomeAt() { ::setenv ("HOME", old.toRawUTF8(), 1); }
+    } home (scratch.folder);
+    const auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    ASSERT_EQ (folder, scratch.folder.getChildFile ("Music"));
+    ASSERT_FALSE (folder.exists());
     struct Case
     {
         const char* patch;
