@@ -118,6 +118,8 @@ void BrimvaleZuzaderAudioProcessorEditor::finishRender (juce::uint32 jobSerial, 
     juce::ignoreUnused (target);
 
     renderJob->stopThread (2000);
+    if (renderJob->error.isEmpty())
+        renderJob->moveIntoPlace();
     const auto error = renderJob->error;
     const double rendered = renderJob->renderedSeconds;
     renderJob.reset();

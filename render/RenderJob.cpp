@@ -610,12 +610,17 @@ juce::String Job::render()
     const auto frames = playedFrames + kept;
     if (auto problem = checkWrittenFile (frames); problem.isNotEmpty())
         return problem;
-    // Moved, or else copied, into place; what is left of it goes with the job.
-    if (! replaceFile (tempFile, target))
-        return "it could not be saved to " + target.getFullPathName();
 
     renderedSeconds = (double) frames / rate;
     progress.exchange (1.0f);
     return {};
+}
+
+juce::String Job::moveIntoPlace()
+{
+    // Moved, or else copied, into place; what is left of it goes with the job.
+    if (error.isEmpty() && ! replaceFile (tempFile, target))
+        error = "it could not be saved to " + target.getFullPathName();
+    return error;
 }
 } // namespace brimvale::render

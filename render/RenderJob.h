@@ -100,8 +100,14 @@ public:
 
     void run() override;
 
-    // Job thread: returns an error text, empty on success.
+    // Job thread: returns an error text, empty on success. The rendered file
+    // waits in the temporary folder for `moveIntoPlace`.
     juce::String render();
+
+    // Message thread, once the thread has ended without an error: moves (or,
+    // across file systems, copies) the temporary file to the target. Sets and
+    // returns the error text, empty on success.
+    juce::String moveIntoPlace();
 
     // A number no other job of this process carries; callbacks can tell a late
     // report of an old job from the current one by it.

@@ -176,14 +176,15 @@ Channels renderBlockByBlock (const juce::MemoryBlock& state, double rate, juce::
     return out;
 }
 
-// Runs the job to its end on its thread and returns its error text.
+// Runs the job to its end on its thread, moves its file into place as its
+// owner does, and returns its error text.
 juce::String runToEnd (Job& job)
 {
     if (job.error.isNotEmpty())
         return job.error;
     job.startThread();
     job.waitForThreadToExit (-1);
-    return job.error;
+    return job.moveIntoPlace();
 }
 
 // Dispatches messages until `done` holds.
@@ -769,6 +770,11 @@ TEST (RenderJob, TheEndReachesTheMessageThreadOnlyFromALiveJob)
     EXPECT_NE (second.getSerial(), firstSerial);
     second.onFinished = [&] {
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        // The job thread leaves the file in the temporary folder; its owner
+        // moves it into place here, on the message thread.
+        EXPECT_FALSE ((scratch / "second.wav").exists());
+        EXPECT_TRUE (second.tempFile.existsAsFile());
+        EXPECT_EQ (second.moveIntoPlace(), juce::String());
         ++secondCalls;
     };
     second.startThread (juce::Thread::Priority::low);

@@ -243,6 +243,7 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         job->startThread();
         while (! job->waitForThreadToExit (20))
             report (job->progress.load());
+        job->moveIntoPlace();
     }
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
 
