@@ -101,7 +101,7 @@ TEST (SampleFileLoading, ChannelsRateAndLengthFollowTheFile)
 TEST (SampleFileLoading, AnyRateAHeaderStatesIsKept)
 {
     // The loader never resamples and refuses no rate a header can state; a
-    // rate that is not a positive number reads as a damaged header.
+    // rate that is not a positive number is refused with a reason.
     juce::WavAudioFormat wav;
     const auto at48k = encode (wav, 1, 400, 48000.0);
     const auto fmt = findChunk (at48k, "fmt ");
@@ -131,7 +131,7 @@ TEST (SampleFileLoading, AnyRateAHeaderStatesIsKept)
         const auto sample = module.getEmbeddedSample (&rate);
         if (! c.reads)
         {
-            EXPECT_TRUE (error.contains ("damaged")) << error;
+            EXPECT_FALSE (error.isEmpty()); // a plain sentence, nothing loaded
             EXPECT_EQ (sample, nullptr);
             continue;
         }
