@@ -249,6 +249,45 @@ TEST (HostileSampleAnalysis, PartialsBinsAndTracksEndWithFiniteModels)
     }
 }
 
+// A sound file may state any rate from 1 Hz to 2^31 - 1 Hz: the analyses of
+// a sound at such a rate end with finite models too (at 1 Hz the Bins
+// engine playing at 44.1 kHz makes 21 million samples of these 480).
+TEST (HostileSampleAnalysis, SoundsAtVeryLowAndVeryHighRatesEndWithFiniteModels)
+{
+    juce::AudioBuffer<float> sound (1, 480);
+    for (int i = 0; i < sound.getNumSamples(); ++i)
+        sound.setSample (0, i, sine (i));
+    for (const double soundRate : { 1.0, 500.0, 2.0e6, 2147483647.0 })
+    {
+        SCOPED_TRACE (std::to_string (soundRate) + " Hz");
+        for (const auto& settings : { partials (12, 1, 3), partials (10, 2, 0) })
+        {
+            const auto base = analysePartials (settings, sound, soundRate);
+            ASSERT_NE (base, nullptr);
+            expectFinite (*base, "sine");
+            EXPECT_TRUE (finite ((float) base->hopSeconds) && finite ((float) base->durationSeconds));
+            const auto model = buildPartialModel (*base, {});
+            ASSERT_NE (model, nullptr);
+            for (const auto& p : model->partials)
+                EXPECT_TRUE (finite (p.energy) && finite (p.meanFrequency) && finite (p.peakDb));
+        }
+        for (const double playing : { 0.0, 44100.0 })
+        {
+            AnalysisSettings bins;
+            bins.log2FftSize = 10;
+            bins.sampleRate = playing;
+            float root = -1.0f, confidence = -1.0f;
+            const auto model = analyseBins (bins, sound, soundRate, root, confidence);
+            ASSERT_NE (model, nullptr);
+            EXPECT_TRUE (finite (model->peakDb) && finite (root) && finite (confidence));
+            EXPECT_EQ ((int) model->frames.size(), model->numFrames);
+            for (int f = 0; f < model->numFrames; f += 7)
+                for (const auto& peak : binFramePeaks (*model, f))
+                    EXPECT_TRUE (finite (peak.frequency) && finite (peak.amplitude));
+        }
+    }
+}
+
 // A bad sample costs the frames it falls in, never the rest of the sound:
 // nor the decimation filters, which a NaN or a value past what they hold in
 // single precision would otherwise leave holding it for good.

@@ -98,6 +98,51 @@ TEST (SampleFileLoading, ChannelsRateAndLengthFollowTheFile)
     }
 }
 
+TEST (SampleFileLoading, AnyRateAHeaderStatesIsKept)
+{
+    // The loader never resamples and refuses no rate a header can state; a
+    // rate that is not a positive number is refused with a reason.
+    juce::WavAudioFormat wav;
+    const auto at48k = encode (wav, 1, 400, 48000.0);
+    const auto fmt = findChunk (at48k, "fmt ");
+    ASSERT_GT (fmt, 0u);
+    struct Case
+    {
+        juce::uint32 statedRate;
+        bool reads;
+        int frames; // 400 held, at most 240 seconds of them
+    };
+    const Case cases[] = {
+        { 1, true, 240 },           { 500, true, 400 },        { 999, true, 400 },
+        { 768001, true, 400 },      { 2000000, true, 400 },    { 0x7fffffffu, true, 400 },
+        { 0, false, 0 },            { 0xffffffffu, false, 0 }, // the WAV reader reads this one as -1
+    };
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.statedRate).toStdString());
+        auto data = at48k;
+        putLe32 (data, fmt + 12, c.statedRate);
+        const auto file = temp.folder.getChildFile ("rate" + juce::String (c.statedRate) + ".wav");
+        file.replaceWithData (data.getData(), data.getSize());
+        SampleHolder module;
+        const auto error = loadSampleFile (module, file);
+        double rate = 0.0;
+        const auto sample = module.getEmbeddedSample (&rate);
+        if (! c.reads)
+        {
+            EXPECT_FALSE (error.isEmpty()); // a plain sentence, nothing loaded
+            EXPECT_EQ (sample, nullptr);
+            continue;
+        }
+        EXPECT_TRUE (error.isEmpty()) << error;
+        ASSERT_NE (sample, nullptr);
+        EXPECT_DOUBLE_EQ (rate, (double) c.statedRate);
+        EXPECT_EQ (sample->getNumSamples(), c.frames);
+        EXPECT_NEAR (sample->getSample (0, 5), 0.105f, 1e-3f);
+    }
+}
+
 TEST (SampleFileLoading, LengthIsCutToTheModuleLimit)
 {
     juce::WavAudioFormat wav;

@@ -62,7 +62,8 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         return result;
     }
     const double rate = reader->sampleRate;
-    if (! (rate >= limits.minRate && rate <= limits.maxRate) || reader->numChannels < 1 || reader->lengthInSamples < 0)
+    if (! (std::isfinite (rate) && rate > 0.0 && rate >= limits.minRate && rate <= limits.maxRate)
+        || reader->numChannels < 1 || reader->lengthInSamples < 0)
     {
         result.error = "The file's header is damaged.";
         return result;
@@ -94,9 +95,12 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     }
 
     const juce::int64 framesAllowed = juce::jmax<juce::int64> (0, limits.maxFrames);
-    const auto limitSamples = std::isinf (limits.maxSeconds) && limits.maxSeconds > 0.0
-                                  ? framesAllowed
-                                  : juce::jmin ((juce::int64) (limits.maxSeconds * rate), framesAllowed);
+    // Seconds times any rate a header states stay within a double; a bound
+    // past the frames allowed (or infinite) gives those frames.
+    const double framesBySeconds = limits.maxSeconds * rate;
+    const juce::int64 limitSamples = framesBySeconds >= (double) framesAllowed ? framesAllowed
+                                     : framesBySeconds > 0.0                  ? (juce::int64) framesBySeconds
+                                                                              : 0;
     result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);

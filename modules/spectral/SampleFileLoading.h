@@ -32,8 +32,10 @@ juce::int64 machineMemoryBytes();
 struct SampleDecodeLimits
 {
     double maxSeconds = 240.0; // infinite: no bound in seconds, whatever the rate
-    // Rates outside these read as a damaged header.
-    double minRate = 1000.0, maxRate = 768000.0;
+    // Rates outside these read as a damaged header, as does a rate that is
+    // not a positive finite number. By default any rate a 32-bit header can
+    // state is read.
+    double minRate = 0.0, maxRate = 4294967295.0;
     // The reader streams the file, so its size alone bounds nothing.
     juce::int64 maxFileBytes = std::numeric_limits<juce::int64>::max();
     // Decoded float data, all channels: only what the computer cannot hold.
