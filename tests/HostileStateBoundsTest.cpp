@@ -500,6 +500,28 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
             << notes.getNotes().joinIntoString ("\n");
     }
 
+    // A long session's drawn edits (160 of four shapes of 300 points) are
+    // kept whole: only a list far beyond that is cut.
+    {
+        juce::String shape;
+        for (int i = 0; i < 300; ++i)
+            shape << (i > 0 ? " " : "") << (i % 2) << "," << (100 + i);
+        juce::String drawn = "<SpectralResynth version=\"2\">";
+        for (int e = 0; e < 160; ++e)
+        {
+            drawn << "<E op=\"gain\" a=\"-1\">";
+            for (int r = 0; r < 4; ++r)
+                drawn << "<R t0=\"0\" t1=\"1\" f0=\"100\" f1=\"5000\" shape=\"" << shape << "\"/>";
+            drawn << "</E>";
+        }
+        drawn << "</SpectralResynth>";
+        StateNoteScope notes;
+        const auto state = readEditState (drawn);
+        EXPECT_EQ ((int) state.edits.size(), 160);
+        EXPECT_EQ (outlinePointsOf (state.edits), 160 * 4 * 300);
+        EXPECT_TRUE (notes.getNotes().isEmpty()) << notes.getNotes().joinIntoString ("\n");
+    }
+
     // Outlines as long as a region may have, until the list's share of
     // outline points is spent: the edit past it, and all after, are left out.
     {

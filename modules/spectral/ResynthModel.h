@@ -243,7 +243,7 @@ constexpr int maxEdits = 4096;
 constexpr int maxRegionsPerEdit = 4096;
 constexpr int maxRegionsInList = 262144;
 constexpr int maxOutlinePoints = 4096;
-constexpr int maxOutlinePointsInList = 32768;
+constexpr int maxOutlinePointsInList = 262144;
 
 // The regions of every edit of the list.
 inline int regionsOf (const EditList& list)
