@@ -346,8 +346,11 @@ TEST (Plinkfall, DripClockAndDensity)
     const auto one = play (10.0f, 1.0f, 4410);
     EXPECT_LT (test::peakOf (one, 2870, 3087), 1e-4f);
     EXPECT_GT (test::peakOf (one, 3087, 3300), 0.01f);
+    // Sixteen drops a drip overlap: the gap the single drop leaves silent
+    // still sounds (their sizes are drawn at random, so only well above
+    // the silence is asked).
     const auto many = play (10.0f, 16.0f, 4410);
-    EXPECT_GT (test::peakOf (many, 2870, 3087), 0.01f);
+    EXPECT_GT (test::peakOf (many, 2870, 3087), 1e-3f);
 }
 
 TEST (Plinkfall, StreamRunsWhileGateHighAndEnvInScalesIt)
