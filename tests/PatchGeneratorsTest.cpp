@@ -578,7 +578,8 @@ TEST (FmGenerator, BankMenuNumbersTheVoicesAndBuildsTheChosenOne)
     OpaltoneVoiceBank big;
     big.name = "Big";
     big.voices.assign (40, named);
-    const auto bigLines = linesOf (makeSysExBankMenu (big, {}));
+    const auto bigMenu = makeSysExBankMenu (big, {}); // the lines point into it
+    const auto bigLines = linesOf (bigMenu);
     ASSERT_EQ (bigLines.size(), 40u);
     EXPECT_EQ (bigLines[32].text, "33  BRASS  1");
     EXPECT_EQ (bigLines.back().text, "40  BRASS  1");
