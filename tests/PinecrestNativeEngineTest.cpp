@@ -10,6 +10,7 @@
 
 using namespace brvl_pinecrest;
 using namespace PinecrestTest;
+using brimvale::test::toneAmplitude;
 using brimvale::test::zeroCrossingFrequency;
 
 namespace
@@ -327,4 +328,217 @@ TEST (PinecrestNativeVoices, SpreadPansVoicesAndUnisonIsComputedOnlyWhenOn)
     s.settings ([] (PineVoiceSettings& v) { v.unison = 1.0f; });
     s.render (4800);
     EXPECT_NE (s.voice (0).oscillators[1].phase, copyPhase);
+}
+
+namespace
+{
+// One voice at note 69 through a transparent path: sine layers, an open
+// low-pass (or a high-pass at 20 Hz for noise), no filter envelope, no
+// velocity, an instant full-level amplitude envelope, volume 1.
+struct OneVoice
+{
+    explicit OneVoice (const std::function<void (PineVoiceSettings&)>& edit, int filterType = 1)
+    {
+        s.settings ([&] (PineVoiceSettings& v) {
+            v.waves[0] = v.waves[2] = 0;
+            v.filterType = filterType;
+            v.cutoff = filterType == 4 ? 20.0f : 20000.0f;
+            v.resonance = 0.0f;
+            v.filterEnvDepth = 0.0f;
+            v.velocityAmount = 0.0f;
+            v.volume = 1.0f;
+            v.ampEnv = { 0.0001f, 0.001f, 1.0f, 0.5f, 0.5f };
+            edit (v);
+        });
+    }
+    // Matrix slot k: source, amount (a fraction), destination.
+    void slot (int k, int source, float amount, int destination) { s.mod.matrix[k] = { source, amount, destination }; }
+    std::vector<float> play (int n)
+    {
+        s.synth.noteOn (1, 69, 1.0f);
+        juce::AudioBuffer<float> b (2, n);
+        b.clear();
+        s.voice (0).renderNextBlock (b, 0, n);
+        return { b.getReadPointer (0), b.getReadPointer (0) + n };
+    }
+    Synth s;
+};
+
+// The 64-bit hash finaliser, (x >> 11) 2^-53 as a float, doubled, less 1.
+float bipolarOfKey (std::uint64_t k)
+{
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return (float) ((double) (k >> 11) * 0x1.0p-53) * 2.0f - 1.0f;
+}
+} // namespace
+
+// Phase modulation of oscillator 1 by oscillator 2 (offset o2 x fm cycles)
+// spreads the carrier into Bessel sidebands at 440 + k 660 Hz; the share of
+// oscillator 2 in the mix is (1 - fm) x mix. Ring modulation mixes
+// r o1 o2 + (1 - r) o2 into oscillator 2's share.
+TEST (PinecrestNativeVoices, PhaseAndRingModulationFollowTheirFormulas)
+{
+    const double rate = 48000.0;
+    const float fifth = 12.0f * std::log2 (1.5f); // oscillator 2 at 660 Hz
+    const auto at = [&] (const std::vector<float>& x, double f) { return toneAmplitude (x, f, rate, 4800); };
+
+    {
+        SCOPED_TRACE ("phase modulation at fm 0.25, mix 0: index pi / 2");
+        OneVoice v ([&] (PineVoiceSettings& s) {
+            s.fm = 0.25f;
+            s.oscMix = 0.0f;
+            s.pitch2 = fifth;
+        });
+        v.slot (0, 19, -0.9f, 1); // oscillator 1 at 0.1, clear of the drive curve
+        const auto out = v.play (4800 + 9600);
+        const double beta = juce::MathConstants<double>::halfPi, j0 = std::cyl_bessel_j (0.0, beta);
+        struct Side
+        {
+            double hz;
+            int k;
+        };
+        for (const auto [hz, k] : { Side { 1100.0, 1 }, { 220.0, 1 }, { 1760.0, 2 }, { 880.0, 2 }, { 2420.0, 3 } })
+            EXPECT_NEAR (at (out, hz) / at (out, 440.0), std::cyl_bessel_j ((double) k, beta) / j0, 0.03)
+                << hz << " Hz";
+        EXPECT_LT (at (out, 660.0), 1e-2 * at (out, 440.0)) << "with mix 0 oscillator 2 is only the modulator";
+    }
+    {
+        SCOPED_TRACE ("phase modulation at fm 0.25, mix 1: oscillator 2 keeps three quarters");
+        OneVoice v ([&] (PineVoiceSettings& s) {
+            s.fm = 0.25f;
+            s.oscMix = 1.0f;
+            s.pitch2 = fifth;
+        });
+        v.slot (0, 19, -0.9f, 1);
+        v.slot (1, 19, -0.9f, 4);
+        const auto out = v.play (4800 + 9600);
+        const double j0 = std::cyl_bessel_j (0.0, juce::MathConstants<double>::halfPi);
+        EXPECT_NEAR (at (out, 660.0) / at (out, 440.0), 0.75 / (0.25 * j0), 0.05);
+    }
+    for (const float r : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE ("ring modulation " + juce::String (r));
+        OneVoice v ([&] (PineVoiceSettings& s) {
+            s.ringmod = r;
+            s.oscMix = 1.0f;
+            s.octaves[2] = 1; // oscillator 2 at 880 Hz
+        });
+        v.slot (0, 19, -0.9f, 4);
+        const auto out = v.play (4800 + 9600);
+        // Oscillator 2 keeps 1 - r; the product of the two sines lies at the
+        // difference and the sum, r / 2 each.
+        const double whole = at (out, 880.0) + at (out, 440.0) + at (out, 1320.0);
+        EXPECT_NEAR (at (out, 880.0), (1.0 - r) * whole, 0.01 * whole);
+        EXPECT_NEAR (at (out, 440.0), 0.5 * r * whole, 0.01 * whole);
+        EXPECT_NEAR (at (out, 1320.0), 0.5 * r * whole, 0.01 * whole);
+    }
+}
+
+// Noise is the 32-bit xorshift (13, 17, 5) from 0x12345678, read as a signed
+// integer x 2^-31, through the drive curve t(x) = x (x^2 + 27) / (9 x^2 + 27)
+// and out at half level.
+TEST (PinecrestNativeVoices, NoiseIsTheXorshiftSequenceThroughTheDriveCurve)
+{
+    OneVoice v ([] (PineVoiceSettings& s) { s.noise = 1.0f; }, 4);
+    const int n = 48000;
+    const auto out = v.play (n);
+    std::uint32_t state = 305419896u;
+    std::vector<double> expected ((size_t) n);
+    for (auto& e : expected)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double w = (double) (std::int32_t) state * 0x1.0p-31;
+        e = w * (w * w + 27.0) / (9.0 * w * w + 27.0);
+    }
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        xy += expected[i] * out[i];
+        xx += expected[i] * expected[i];
+        yy += (double) out[i] * out[i];
+    }
+    EXPECT_GT (xy / std::sqrt (xx * yy), 0.995) << "the output follows the sequence sample by sample";
+    EXPECT_NEAR (xy / xx, 0.5, 0.01) << "at half level";
+}
+
+// LFO 1 on "Main Amplitude" at 50 %: the level follows 1 + 0.5 x the shape,
+// per voice from phase 0 at the note; the shared random shapes key their
+// steps by 0x9E3779B97F4A7C15 x 1000 + the cycle; an attack scales the value
+// in over its seconds.
+TEST (PinecrestNativeVoices, LfoShapesShapeTheLevelTheyModulate)
+{
+    const double rate = 48000.0, lfoHz = 2.0;
+    using Shape = std::function<double (double phase)>;
+    const auto frac = [] (double p) { return p - std::floor (p); };
+    const auto smooth = [&] (double p) {
+        const auto k = (std::uint64_t) std::floor (p);
+        const std::uint64_t key = 0x9E3779B97F4A7C15ULL * 1000ULL + k;
+        const double a = bipolarOfKey (key), b = bipolarOfKey (key + 1), x = frac (p);
+        return a + (b - a) * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x));
+    };
+    struct Case
+    {
+        const char* what;
+        int wave;
+        bool perVoice;
+        float attack;
+        Shape shape;
+    };
+    const std::vector<Case> cases {
+        { "sine", 0, true, 0.0f, [&] (double p) { return std::sin (juce::MathConstants<double>::twoPi * frac (p)); } },
+        { "triangle", 1, true, 0.0f,
+          [&] (double p) {
+              const double x = frac (p);
+              return x < 0.25 ? 4.0 * x : x < 0.75 ? 2.0 - 4.0 * x : 4.0 * x - 4.0;
+          } },
+        { "saw", 2, true, 0.0f, [&] (double p) { return 2.0 * frac (p) - 1.0; } },
+        { "square", 3, true, 0.0f, [&] (double p) { return frac (p) < 0.5 ? 1.0 : -1.0; } },
+        { "smooth random, shared", 4, false, 0.0f, smooth },
+        { "sample and hold, shared", 5, false, 0.0f,
+          [&] (double p) { return (double) bipolarOfKey (0x9E3779B97F4A7C15ULL * 1000ULL + (std::uint64_t) std::floor (p)); } },
+        { "sine with an attack of 0.5 s", 0, true, 0.5f,
+          [&] (double p) {
+              return std::sin (juce::MathConstants<double>::twoPi * frac (p)) * juce::jmin (p / lfoHz / 0.5, 1.0);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OneVoice v ([] (PineVoiceSettings&) {});
+        v.slot (0, 19, -0.9f, 1); // a quiet carrier
+        v.slot (1, 16, 0.5f, 12);
+        v.s.mod.lfo[0] = { c.wave, (float) lfoHz, 0.0, c.attack, c.perVoice };
+        v.s.mod.lfoIncrement[0] = lfoHz / rate;
+        const int window = 1200; // 11 cycles of the 440 Hz carrier
+        const auto out = v.play (window * 80);
+        // Window by window: the carrier's level against the shape's.
+        std::vector<double> got, want;
+        for (int w = 0; w < 80; ++w)
+        {
+            double level = 0.0, shape = 0.0;
+            for (int i = w * window; i < (w + 1) * window; ++i)
+            {
+                level += (double) out[(size_t) i] * out[(size_t) i];
+                const double g = 1.0 + 0.5 * c.shape (lfoHz * i / rate);
+                shape += g * g;
+            }
+            got.push_back (std::sqrt (level / window));
+            want.push_back (std::sqrt (shape / window));
+        }
+        double gw = 0.0, ww = 0.0;
+        for (size_t w = 0; w < got.size(); ++w)
+        {
+            gw += got[w] * want[w];
+            ww += want[w] * want[w];
+        }
+        const double scale = gw / ww;
+        for (size_t w = 0; w < got.size(); ++w)
+            ASSERT_NEAR (got[w], scale * want[w], 0.03 * scale) << "window " << w;
+    }
 }
