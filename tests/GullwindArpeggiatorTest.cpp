@@ -191,3 +191,166 @@ TEST (GullwindArpeggiator, AFullBufferDropsEventsInsteadOfGrowing)
     EXPECT_LE (midi.data.size(), 120);
     EXPECT_GT (midi.getNumEvents(), 0);
 }
+
+namespace
+{
+struct ArpNote
+{
+    juce::int64 start, length;
+    int note, velocity;
+    // Lengths and velocity bytes are truncated products of decimal factors,
+    // so a float's rounding may land one below.
+    bool matches (const ArpNote& o) const
+    {
+        return start == o.start && note == o.note && std::abs (length - o.length) <= 1
+               && std::abs (velocity - o.velocity) <= 1;
+    }
+};
+
+// Every note-on with its velocity byte and the samples to its note-off.
+std::vector<ArpNote> notesOf (Arpeggiator& arp, const ArpSettings& s, int samples)
+{
+    std::vector<ArpNote> notes;
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int start = 0; start < samples; start += 512)
+    {
+        midi.clear();
+        arp.process (s, 120.0, 48000.0, std::min (512, samples - start), midi);
+        for (const auto meta : midi)
+        {
+            const auto m = meta.getMessage();
+            const juce::int64 t = start + meta.samplePosition;
+            if (m.isNoteOn())
+                notes.push_back ({ t, -1, m.getNoteNumber(), m.getVelocity() });
+            else
+                for (auto& n : notes)
+                    if (n.note == m.getNoteNumber() && n.length < 0)
+                        n.length = t - n.start;
+        }
+    }
+    return notes;
+}
+} // namespace
+
+// "Random" steps a 32-bit xorshift from 0x92D68CA2 and takes its value mod
+// the pass length; "As Played" walks the keys in the order they went down.
+TEST (GullwindArpeggiator, RandomAndAsPlayedPickTheirNotes)
+{
+    for (const int octaves : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (octaves);
+        Arpeggiator arp;
+        for (int note : { 67, 60, 64 })
+            arp.keyDown (note, 0.8f);
+        ArpSettings s;
+        s.octaves = octaves;
+        s.pattern = 4;
+        const int held[] { 60, 64, 67 }, played[] { 67, 60, 64 };
+        std::uint32_t x = 2463534242u;
+        std::vector<int> expected;
+        const int length = 3 * octaves;
+        for (int c = 0; c < 24; ++c)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const int k = (int) (x % (std::uint32_t) length);
+            expected.push_back (held[k % 3] + 12 * (k / 3));
+        }
+        EXPECT_EQ (onNotes (run (arp, s, 6000 * 24), 24), expected) << "Random";
+
+        Arpeggiator inOrder;
+        for (int note : { 67, 60, 64 })
+            inOrder.keyDown (note, 0.8f);
+        s.pattern = 5;
+        expected.clear();
+        for (int c = 0; c < 12; ++c)
+            expected.push_back (played[(c % length) % 3] + 12 * ((c % length) / 3));
+        EXPECT_EQ (onNotes (run (inOrder, s, 6000 * 12), 12), expected) << "As Played";
+    }
+}
+
+// The five rhythm patterns play their tables: row c mod 8 at step c, the
+// slot's note (9 the chord) an octave up for every second bar at two
+// octaves, velocity v x factor, length 2 S x factor x clamp (gate / 60).
+TEST (GullwindArpeggiator, RhythmPatternsPlayTheirTableRows)
+{
+    struct Row
+    {
+        int slot; // -1 rest, 9 chord
+        double velocity, length;
+    };
+    using Table = std::array<Row, 8>;
+    const Row rest { -1, 0.0, 0.0 };
+    const std::vector<std::pair<int, Table>> tables {
+        { 7, { { { 0, 1.0, 0.9 }, rest, { 2, 0.7, 0.5 }, { 1, 0.8, 0.5 }, rest, { 0, 0.9, 0.6 }, { 3, 0.7, 0.5 }, rest } } },
+        { 8, { { { 0, 1.0, 0.5 }, rest, rest, { 1, 0.85, 0.5 }, rest, rest, { 2, 0.9, 0.5 }, rest } } },
+        { 9,
+          { { { 0, 1.0, 0.4 }, { 0, 0.6, 0.3 }, { 1, 0.8, 0.4 }, rest, { 2, 1.0, 0.4 }, { 2, 0.6, 0.3 }, { 3, 0.8, 0.4 },
+              rest } } },
+        { 10,
+          { { { 0, 0.6, 0.5 },
+              { 1, 0.7, 0.5 },
+              { 2, 0.8, 0.5 },
+              { 3, 1.0, 0.5 },
+              { 4, 1.0, 0.5 },
+              { 3, 0.8, 0.5 },
+              { 2, 0.7, 0.5 },
+              { 1, 0.6, 0.5 } } } },
+        { 11,
+          { { { 0, 1.0, 0.3 },
+              { 0, 0.5, 0.3 },
+              { 0, 0.25, 0.3 },
+              { 9, 0.9, 0.8 },
+              { 1, 1.0, 0.3 },
+              { 1, 0.5, 0.3 },
+              { 2, 0.8, 0.3 },
+              { 2, 0.4, 0.3 } } } },
+    };
+    const double step = 6000.0;
+    const int held[] { 60, 62, 64, 65 };
+    for (const auto& [pattern, table] : tables)
+        for (const int asPattern : { pattern, pattern == 11 ? 12 : pattern })
+            for (const auto [gate, velocity] : { std::pair { 6, 0 }, { 30, 100 } })
+            {
+                SCOPED_TRACE ("pattern " + juce::String (asPattern) + ", gate " + juce::String (gate));
+                Arpeggiator arp;
+                for (int note : held)
+                    arp.keyDown (note, 0.8f);
+                ArpSettings s;
+                s.pattern = asPattern;
+                s.octaves = 2;
+                s.gate = gate;
+                s.velocity = velocity;
+                const double v = velocity > 0 ? velocity / 127.0 : (double) 0.8f;
+                const auto lengthOf = [&] (double factor) {
+                    return (juce::int64) (2.0 * step * factor * juce::jlimit (0.05, 1.0, gate / 60.0));
+                };
+                std::vector<ArpNote> expected;
+                for (int c = 0; c < 16; ++c)
+                {
+                    const auto& row = table[(size_t) (c % 8)];
+                    if (row.slot < 0)
+                        continue;
+                    const int shift = 12 * ((c / 8) % 2);
+                    const int byte = juce::jlimit (1, 127, (int) (v * row.velocity * 127.0));
+                    if (row.slot == 9)
+                        for (int note : held)
+                            expected.push_back ({ (juce::int64) (c * step), lengthOf (row.length), note + shift, byte });
+                    else
+                    {
+                        const int k = row.slot % 8;
+                        expected.push_back ({ (juce::int64) (c * step), lengthOf (row.length),
+                                              held[k % 4] + 12 * (k / 4) + shift, byte });
+                    }
+                }
+                const auto got = notesOf (arp, s, (int) step * 16);
+                ASSERT_EQ (got.size(), expected.size());
+                for (size_t i = 0; i < got.size(); ++i)
+                    EXPECT_TRUE (got[i].matches (expected[i]))
+                        << i << ": got " << got[i].note << " at " << got[i].start << " for " << got[i].length
+                        << " velocity " << got[i].velocity << "; expected " << expected[i].note << " at "
+                        << expected[i].start << " for " << expected[i].length << " velocity " << expected[i].velocity;
+            }
+}
