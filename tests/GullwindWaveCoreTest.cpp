@@ -310,3 +310,58 @@ TEST (GullwindWaveCore, ArchetypesAreDeterministicAndSeededByBothNumbers)
     EXPECT_EQ (getArchetypeName (20), "Whale");
     EXPECT_EQ (getArchetypeName (7), "Super Saw");
 }
+
+// Stretched partials take the additive renderer: partial n at
+// n f sqrt(1 + B n^2) with its static level, none below -90 dB (the next
+// still plays), none past maxPartials or 64, none past 0.46 of the rate;
+// past 32 the partials fall by the slope.
+TEST (GullwindWaveCore, TheAdditiveRendererPlaysStretchedPartialsAtTheirLevels)
+{
+    const double rate = 44100.0;
+    struct Case
+    {
+        const char* what;
+        float frequency, stretch;
+        int maxPartials;
+        std::vector<std::pair<int, float>> levels; // partial, dB (the rest 0 dB)
+        std::vector<int> present, absent;
+    };
+    const std::vector<Case> cases {
+        { "a quiet partial is skipped, a cut one reads its level", 200.0f, 0.001f, 12,
+          { { 3, -95.0f }, { 5, -12.0f } }, { 1, 2, 4, 5, 6, 10, 12 }, { 3, 13 } },
+        { "no partial past 0.46 of the rate", 2000.0f, 0.001f, 200, {}, { 1, 5, 9 }, { 10 } },
+        { "at most 64 partials", 20.0f, 1e-6f, 200, {}, { 1, 32, 45, 64 }, { 65 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WaveSpec spec;
+        spec.frequency = c.frequency;
+        spec.inharmonicity = c.stretch;
+        spec.maxPartials = c.maxPartials;
+        spec.loopStart = 0.1f;
+        spec.loopLength = 1.5f;
+        spec.loopXfade = 0.05f;
+        for (const auto& [n, db] : c.levels)
+            spec.partialLevels[(size_t) (n - 1)] = db;
+        const auto zone = renderZone (spec, rate);
+        ASSERT_TRUE (zone.has_value());
+        const auto& x = zone->levels[0];
+        const size_t from = (size_t) zone->loopStart + 2000, to = (size_t) zone->loopEnd - 2205 - 2000;
+        const brimvale::test::WindowedSpectrum spectrum (x, rate, from, to);
+        const auto partial = [&] (int n) { return n * c.frequency * std::sqrt (1.0 + c.stretch * n * n); };
+        const double reference = spectrum.level (partial (1));
+        for (int n : c.present)
+        {
+            // Past 32 the default slope of -6 dB an octave from partial 32.
+            double expected = n > 32 ? -6.0 * std::log2 (n / 32.0) : 0.0;
+            for (const auto& [k, db] : c.levels)
+                if (k == n)
+                    expected = db;
+            EXPECT_NEAR (spectrum.level (partial (n)) - reference, expected, 0.5) << "partial " << n;
+            EXPECT_NEAR (spectrum.refined (partial (n)), partial (n), 0.05) << "partial " << n << " stretched";
+        }
+        for (int n : c.absent)
+            EXPECT_LT (spectrum.level (partial (n)) - reference, -60.0) << "partial " << n;
+    }
+}
