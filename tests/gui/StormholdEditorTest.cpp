@@ -1,6 +1,7 @@
 // Stormhold's window on its card and in the full-size view: it comes at the
 // size of its record and shows the sound it plays.
 
+#include "CanvasTestSupport.h"
 #include "GuiTestSupport.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "hosting/HostedPluginModule.h"
@@ -880,4 +881,103 @@ TEST (StormholdEditor, ThePreviewStacksUpToTwelveFramesFromTheFrontLeft)
     // The preview stands still: the position it draws is always the first.
     p.displayPositions[0] = 0.7f;
     EXPECT_FALSE (preview.refresh());
+}
+
+namespace
+{
+template <typename Type>
+std::vector<Type*> childrenOfType (juce::Component& parent)
+{
+    std::vector<Type*> found;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* t = dynamic_cast<Type*> (child))
+            found.push_back (t);
+        for (auto* deeper : childrenOfType<Type> (*child))
+            found.push_back (deeper);
+    }
+    return found;
+}
+} // namespace
+
+// The logo opens the two colour pickers in a call-out box; each change goes
+// to the processor opaque and recolours the editor; RESET brings back the
+// silver and the blue with one change, even when they are chosen already.
+TEST (StormholdEditor, TheLogoOpensTheThemePicker)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the picker is a component on screen");
+    StormholdEditorRig rig;
+    auto& e = rig.e();
+    const float s = (float) e.getWidth() / 1260.0f;
+    const auto press = [&] (float x, float y) {
+        const juce::Point<float> at (x * s, y * s);
+        e.mouseDown (mouseEvent (e, at, at));
+    };
+
+    press (1039.0f, 10.0f);
+    EXPECT_EQ (takeCallOutBox (e), nullptr) << "one design unit left of the logo";
+    press (1041.0f, 10.0f);
+    // The box belongs to its modal callback: it stays open, and in place,
+    // while the test works in it.
+    const auto boxes = childrenOfType<juce::CallOutBox> (e);
+    ASSERT_EQ (boxes.size(), 1u);
+    juce::Component::SafePointer<juce::CallOutBox> box (boxes[0]);
+    auto* picker = box->getNumChildComponents() > 0 ? box->getChildComponent (0) : nullptr;
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 484, 318));
+
+    const auto labels = childrenOfType<juce::Label> (*picker);
+    const auto selectors = childrenOfType<juce::ColourSelector> (*picker);
+    const auto buttons = childrenOfType<juce::TextButton> (*picker);
+    std::vector<juce::Label*> captions;
+    for (auto* l : labels)
+        if (l->getParentComponent() == picker)
+            captions.push_back (l);
+    ASSERT_EQ (captions.size(), 2u);
+    ASSERT_EQ (selectors.size(), 2u);
+    juce::TextButton* reset = nullptr;
+    for (auto* b : buttons)
+        if (b->getParentComponent() == picker)
+            reset = b;
+    ASSERT_NE (reset, nullptr);
+    EXPECT_EQ (captions[0]->getText(), "Metal");
+    EXPECT_EQ (captions[1]->getText(), "Glow");
+    EXPECT_EQ (captions[0]->getBounds(), juce::Rectangle<int> (8, 8, 230, 18));
+    EXPECT_EQ (captions[1]->getBounds(), juce::Rectangle<int> (246, 8, 230, 18));
+    EXPECT_EQ (selectors[0]->getBounds(), juce::Rectangle<int> (8, 26, 230, 250));
+    EXPECT_EQ (selectors[1]->getBounds(), juce::Rectangle<int> (246, 26, 230, 250));
+    EXPECT_EQ (reset->getButtonText(), "RESET");
+    EXPECT_EQ (reset->getTooltip(), "Back to the silver and the blue");
+    EXPECT_EQ (reset->getBounds(), juce::Rectangle<int> (197, 284, 90, 26));
+    for (auto* l : captions)
+    {
+        EXPECT_FLOAT_EQ (l->getFont().getHeight(), 12.0f);
+        EXPECT_TRUE (l->getFont().isBold());
+        EXPECT_EQ (l->findColour (juce::Label::textColourId), juce::Colours::white.withAlpha ((juce::uint8) 217));
+    }
+
+    // A drag in the glow's colour space: every change reaches the processor.
+    int applied = e.getThemeApplications();
+    selectors[1]->setCurrentColour (juce::Colour (0x80204060), juce::sendNotificationSync);
+    EXPECT_EQ (rig.p().uiGlow, 0xff204060u) << "stored opaque";
+    EXPECT_EQ (e.getThemeApplications(), applied + 1);
+    selectors[0]->setCurrentColour (juce::Colour (0xff605040), juce::sendNotificationSync);
+    EXPECT_EQ (rig.p().uiMetal, 0xff605040u);
+    EXPECT_EQ (e.getThemeApplications(), applied + 2);
+
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        applied = e.getThemeApplications();
+        reset->onClick();
+        EXPECT_EQ (rig.p().uiMetal, 0xffb8bdc8u);
+        EXPECT_EQ (rig.p().uiGlow, 0xff3fe0f5u);
+        EXPECT_EQ (e.getThemeApplications(), applied + 1) << "one change for both, defaults chosen or not";
+    }
+
+    // With the editor gone, the picker's changes go nowhere.
+    rig.editor.reset();
+    selectors[0]->setCurrentColour (juce::Colour (0xff112233), juce::sendNotificationSync);
+    EXPECT_EQ (rig.p().uiMetal, 0xffb8bdc8u);
+    if (box != nullptr)
+        box->exitModalState (0);
 }
