@@ -981,3 +981,51 @@ TEST (StormholdEditor, TheLogoOpensTheThemePicker)
     if (box != nullptr)
         box->exitModalState (0);
 }
+
+// "Dice" rolls a seed of 1 to 9999 and three amounts below 1 and writes the
+// table at once, every press; "Restore" gives the slot back what it played
+// before any recipe.
+TEST (StormholdEditor, DiceWritesARolledTableAndRestoreGivesTheSlotBack)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    e.targetBox.setSelectedId (2, juce::dontSendNotification);
+    r.p().setChoiceParameter ("wt2", 40);
+    const int slot = (int) r.p().parameters.getRawParameterValue ("wt2")->load();
+    ASSERT_EQ (slot, 40);
+    const auto before = r.p().getSlotSummary (slot);
+    ASSERT_NE (before.source, 2) << "the slot starts without a recipe";
+
+    e.recipeBox.setSelectedId (5, juce::dontSendNotification);
+    e.framesBox.setSelectedId (16, juce::dontSendNotification);
+    std::set<int> seeds;
+    for (int press = 0; press < 40; ++press)
+    {
+        e.diceButton.onClick();
+        const int seed = (int) e.seedSlider.getValue();
+        ASSERT_GE (seed, 1);
+        ASSERT_LE (seed, 9999);
+        seeds.insert (seed);
+        const auto now = r.p().getSlotSummary (slot);
+        ASSERT_EQ (now.source, 2) << "written at once";
+        EXPECT_EQ (now.recipe.seed, seed);
+        EXPECT_EQ (now.recipe.kind, 4);
+        EXPECT_EQ (now.recipe.frames, 16);
+        for (int j = 0; j < 3; ++j)
+        {
+            const double amount = e.amountSliders[j]->getValue();
+            EXPECT_GE (amount, 0.0);
+            EXPECT_LT (amount, 1.0);
+            EXPECT_EQ (j == 0 ? now.recipe.a : j == 1 ? now.recipe.b : now.recipe.c, (float) amount);
+        }
+    }
+    EXPECT_GT (seeds.size(), 30u) << "the seeds are rolled";
+
+    e.restoreButton.onClick();
+    const auto after = r.p().getSlotSummary (slot);
+    EXPECT_EQ (after.source, before.source);
+    EXPECT_EQ (after.recipe, before.recipe);
+    EXPECT_EQ (after.fileName, before.fileName);
+    EXPECT_EQ (after.frameCount, before.frameCount);
+}
