@@ -219,3 +219,370 @@ TEST (WavelornArpeggiator, GeneratedRhythmsSoundEverySixteenthStepFromTheFirst)
         EXPECT_NE (run.notes[step], -1) << step;
     EXPECT_NE (std::count (run.notes.begin(), run.notes.end(), -1), 0) << "a rhythm, not every step";
 }
+
+namespace
+{
+// Piecewise linear through (x, y) points, holding the ends outside.
+double through (const std::vector<std::pair<double, double>>& points, double x)
+{
+    if (x <= points.front().first)
+        return points.front().second;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (x <= points[i].first)
+        {
+            const auto [x0, y0] = points[i - 1];
+            const auto [x1, y1] = points[i];
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+        }
+    return points.back().second;
+}
+
+std::vector<std::pair<double, double>> atIntensities (std::array<double, 5> y)
+{
+    return { { 0, y[0] }, { 32, y[1] }, { 64, y[2] }, { 80, y[3] }, { 127, y[4] } };
+}
+} // namespace
+
+// Types 1 to 6 drive the level the voices had before the part's gain
+// (x t, t = 1 / (0.85 G)) through their curve at a drive interpolated in log
+// and a level in dB, and restore it with u = 1 / t; 7 rectifies about an
+// offset, 8 quantises, 9 holds, 10 and 11 filter.
+TEST (WavelornModelledEffects, DistortionTypesFollowTheirCurvesAndTables)
+{
+    struct Shaper
+    {
+        std::array<double, 5> drive, level;
+        std::function<double (double)> curve;
+    };
+    const auto tanh = [] (double y) { return std::tanh (y); };
+    const std::array<Shaper, 6> shapers { {
+        { { 1.13, 1.54, 2.25, 2.42, 3.2 }, { 0.6, -0.3, -0.25, 0.07, -2.13 }, tanh },
+        { { 1.25, 1.63, 1.9, 2.74, 2.82 }, { -0.5, -0.24, -1.26, -1.54, -1.56 }, tanh },
+        { { 1.9, 2.7, 3.58, 3.8, 4.47 }, { -1.0, -1.74, -1.2, -1.0, -1.96 }, tanh },
+        { { 6.26, 7.83, 10.5, 15.8, 27.2 }, { -4.54, -5.18, -5.99, -6.26, -7.18 }, [] (double y) { return std::atan (y); } },
+        { { 1.78, 5.22, 15.8, 59.6, 64.9 }, { -1.36, -3.34, -5.12, -5.69, -5.19 },
+          [] (double y) { return juce::jlimit (-1.0, 1.0, y); } },
+        { { 3.11, 5.07, 6.35, 10.65, 23.0 }, { -4.96, -5.26, -7.45, -7.44, -8.63 }, [] (double y) { return std::sin (y); } },
+    } };
+    const double rate = 48000.0;
+    for (const float gain : { 1.0f / 0.85f, 2.0f })
+    {
+        const double t = 1.0 / (0.85 * gain), u = 1.0 / t;
+        for (int type = 1; type <= 6; ++type)
+            for (const double S : { 0.0, 20.0, 32.0, 50.0, 64.0, 100.0, 127.0 })
+                for (const float x : { 0.05f, 0.4f, -0.9f })
+                {
+                    const auto& shaper = shapers[(size_t) type - 1];
+                    std::array<double, 5> logs;
+                    for (size_t i = 0; i < 5; ++i)
+                        logs[i] = std::log (shaper.drive[i]);
+                    const double D = std::exp (through (atIntensities (logs), S));
+                    const double H = std::pow (10.0, through (atIntensities (shaper.level), S) / 20.0);
+                    ModelledDistortion d;
+                    float l = x, r = -x;
+                    d.process (type, (float) (S / 127.0), gain, rate, l, r);
+                    const double expected = shaper.curve (x * t * D) * H * u;
+                    ASSERT_NEAR (l, expected, 1e-4 + 1e-4 * std::abs (expected))
+                        << "type " << type << " at " << S << ", x " << x << ", gain " << gain;
+                    ASSERT_NEAR (r, shaper.curve (-x * t * D) * H * u, 1e-4 + 1e-4 * std::abs (expected));
+                }
+
+        // 7: y = (|x t - a| - a) E through a DC blocker, turned over; on a
+        // fresh unit the first sample is -y u.
+        for (const double S : { 0.0, 90.0, 104.0, 127.0 })
+        {
+            const double a = through ({ { 0, 1.05 }, { 80, 1.05 }, { 104, 0.55 }, { 127, 0.0 } }, S);
+            double sum = 0.0, squares = 0.0;
+            for (int k = 0; k < 64; ++k)
+            {
+                const double v = std::abs ((k + 0.5) / 32.0 - 1.0 - a);
+                sum += v;
+                squares += v * v;
+            }
+            const double sigma = std::sqrt (std::max (squares / 64.0 - (sum / 64.0) * (sum / 64.0), 1e-9));
+            const double E = 0.57735 / sigma * (a > 0.95 ? 0.85 : 1.05);
+            ModelledDistortion d;
+            float l = 0.3f, r = -0.6f;
+            d.process (7, (float) (S / 127.0), gain, rate, l, r);
+            EXPECT_NEAR (l, -(std::abs (0.3 * t - a) - a) * E * u, 2e-3) << "rectifier at " << S;
+            EXPECT_NEAR (r, -(std::abs (-0.6 * t - a) - a) * E * u, 2e-3) << "rectifier at " << S;
+        }
+
+        // 8: round (x t w) / w V u with w = 2^((127 - S) / 8) 0.75.
+        for (const double S : { 0.0, 64.0, 100.0, 118.0, 127.0 })
+        {
+            const double w = std::exp2 ((127.0 - S) / 8.0) * 0.75;
+            const double V = S <= 100.0 ? std::pow (10.0, 0.2 / 20.0) : std::pow (10.0, (S - 100.0) * 1.4 / 27.0 / 20.0);
+            ModelledDistortion d;
+            float l = 0.337f, r = -0.71f;
+            d.process (8, (float) (S / 127.0), gain, rate, l, r);
+            EXPECT_NEAR (l, std::round (0.337 * t * w) / w * V * u, 1e-5) << "bit reducer at " << S;
+            EXPECT_NEAR (r, std::round (-0.71 * t * w) / w * V * u, 1e-5) << "bit reducer at " << S;
+        }
+    }
+
+    // 9: at S = 127 each pair is held for 58 samples; up to 80 nothing is held.
+    for (const auto [S, hold] : { std::pair { 127.0, 58 }, { 80.0, 1 }, { 96.0, 4 } })
+    {
+        ModelledDistortion d;
+        std::vector<float> out;
+        for (int i = 0; i < 400; ++i)
+        {
+            float l = (float) i, r = (float) -i;
+            d.process (9, (float) (S / 127.0), 1.0f, rate, l, r);
+            out.push_back (l);
+        }
+        if (hold == 1)
+        {
+            for (int i = 0; i < 400; ++i)
+                ASSERT_EQ (out[(size_t) i], (float) i);
+            continue;
+        }
+        std::vector<int> changes;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i] != out[i - 1])
+                changes.push_back ((int) i);
+        ASSERT_GE (changes.size(), 3u);
+        for (size_t k = 1; k < changes.size(); ++k)
+            EXPECT_EQ (changes[k] - changes[k - 1], hold) << "S " << S;
+    }
+
+    // 10 and 11: one-pole at 2^e Hz (tan-warped, so the low-pass is 3 dB down
+    // there); 11 above 112 lowers its high-pass by up to 13 dB; at c = 0
+    // both pass the input.
+    const auto sineGain = [&] (int type, double S, double hz) {
+        ModelledDistortion d;
+        double in = 0.0, out = 0.0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float x = (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
+            float l = x, r = x;
+            d.process (type, (float) (S / 127.0), 1.0f, rate, l, r);
+            if (i >= 24000)
+            {
+                in += (double) x * x;
+                out += (double) l * l;
+            }
+        }
+        return std::sqrt (out / in);
+    };
+    const double lowCut = std::exp2 (9.88), highCut = std::exp2 (9.5);
+    EXPECT_NEAR (sineGain (10, 64.0, lowCut), std::sqrt (0.5), 0.01) << "low-pass at 2^9.88 Hz";
+    EXPECT_NEAR (sineGain (11, 64.0, highCut), std::sqrt (0.5), 0.01) << "high-pass at 2^9.5 Hz";
+    EXPECT_NEAR (sineGain (11, 127.0, 8000.0) / sineGain (11, 112.0, 8000.0), std::pow (10.0, -13.0 / 20.0), 1e-3);
+    EXPECT_NEAR (sineGain (11, 120.0, 8000.0) / sineGain (11, 112.0, 8000.0), std::pow (10.0, -13.0 * 8.0 / 15.0 / 20.0),
+                 1e-3);
+    for (int type : { 10, 11 })
+    {
+        ModelledDistortion d;
+        float l = 0.42f, r = -0.13f;
+        d.process (type, 0.0f, 1.0f, rate, l, r);
+        EXPECT_EQ (l, 0.42f);
+        EXPECT_EQ (r, -0.13f);
+    }
+}
+
+// The phaser's stages are RBJ all-passes at base x 2^(l depth + d_i), the
+// right side 0.147 octave higher, l the LFO's triangle; recomputed every 16
+// samples from the first.
+TEST (WavelornModelledEffects, PhaserStagesSitWhereTheTriangleAndSpreadPutThem)
+{
+    const double rate = 48000.0;
+    EffectFields e;
+    e.phaserStageCount = 4;
+    e.phaserBaseFrequency = 400.0f;
+    e.phaserStageSpread = 0.5f;
+    e.phaserQ = 1.3f;
+    e.phaserLfoDepth = 2.0f;
+    e.phaserLfoRate = 60.0f; // a cycle in 800 samples
+    ModelledPhaser p;
+    p.sampleRate = rate;
+    p.reset();
+    const auto check = [&] (double phase, const char* when) {
+        const double l = phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase;
+        for (int i = 0; i < 4; ++i)
+            for (int side = 0; side < 2; ++side)
+            {
+                const double hz = 400.0 * std::exp2 (l * 2.0 + (i - 1.5) * 0.5 + (side == 1 ? 0.147 : 0.0));
+                const double w = juce::MathConstants<double>::twoPi * hz / rate, alpha = std::sin (w) / (2.0 * 1.3);
+                const auto& s = p.stages[side][i];
+                EXPECT_NEAR (s.b0, (1.0 - alpha) / (1.0 + alpha), 1e-5) << when << ", stage " << i << " side " << side;
+                EXPECT_NEAR (s.b1, -2.0 * std::cos (w) / (1.0 + alpha), 1e-5) << when << ", stage " << i;
+                EXPECT_EQ (s.a1, s.b1);
+                EXPECT_EQ (s.a2, s.b0);
+            }
+    };
+    float l = 0.0f, r = 0.0f;
+    p.process (e, l, r);
+    check (60.0 / rate, "the first sample");
+    for (int i = 1; i < 16; ++i)
+        p.process (e, l, r);
+    check (60.0 / rate, "until the 16th sample");
+    p.process (e, l, r);
+    check (17 * 60.0 / rate, "the 17th sample");
+    for (int i = 17; i < 17 + 16 * 30; ++i)
+        p.process (e, l, r);
+    check ((17 + 16 * 30) * 60.0 / rate, "past the turn of the triangle");
+
+    // Without feedback the cascade passes a steady tone at its level.
+    ModelledPhaser q;
+    q.sampleRate = rate;
+    q.reset();
+    e.phaserLfoRate = 0.0f;
+    double in = 0.0, out = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        float a = (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate), b = a;
+        q.process (e, a, b);
+        if (i >= 24000)
+        {
+            const double x = std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate);
+            in += x * x;
+            out += (double) a * a;
+        }
+    }
+    EXPECT_NEAR (std::sqrt (out / in), 1.0, 1e-3) << "all-passes";
+}
+
+// The chorus reads each side base +- m x g ms back, m = min (2 base, 10 depth),
+// mixes cos (e) dry and 0.9 sin (e) wet, and feeds the taps back; its random
+// shapes draw from the 48-bit generator seeded 24301.
+TEST (WavelornModelledEffects, ChorusTapsMixesAndRandomShapes)
+{
+    const double rate = 48000.0;
+    const auto impulse = [&] (float baseMs, float depth, float feedback, float mix, int samples) {
+        ModelledChorus c;
+        c.prepare (rate);
+        std::vector<float> left, right;
+        for (int i = 0; i < samples; ++i)
+        {
+            float l = i == 0 ? 1.0f : 0.0f, r = l;
+            c.process (l, r, rate, 0.01f, baseMs, depth, feedback, mix, 3); // square, the first half: g = +1
+            left.push_back (l);
+            right.push_back (r);
+        }
+        return std::pair { left, right };
+    };
+    {
+        // 5 ms base, depth 0.2: m = 2 ms, so 7 ms left and 3 ms right.
+        const auto [left, right] = impulse (5.0f, 0.2f, 0.0f, 1.0f, 1000);
+        EXPECT_NEAR (left[336], 0.9f, 1e-3f);
+        EXPECT_NEAR (right[144], 0.9f, 1e-3f);
+        EXPECT_NEAR (left[144], 0.0f, 1e-3f);
+        EXPECT_NEAR (left[0], 0.0f, 1e-6f) << "fully wet";
+        // 1 ms base, depth 1: m = min (2, 10) = 2 ms; the right delay floors
+        // at 0.05 ms, 2.4 samples, read between its neighbours.
+        const auto [l2, r2] = impulse (1.0f, 1.0f, 0.0f, 1.0f, 400);
+        EXPECT_NEAR (l2[144], 0.9f, 1e-3f);
+        EXPECT_NEAR (r2[2], 0.9f * 0.6f, 1e-3f);
+        EXPECT_NEAR (r2[3], 0.9f * 0.4f, 1e-3f);
+    }
+    {
+        const auto [left, right] = impulse (5.0f, 0.2f, 0.5f, 0.5f, 1000);
+        const float dry = (float) std::cos (juce::MathConstants<double>::pi / 4.0);
+        const float wet = 0.9f * (float) std::sin (juce::MathConstants<double>::pi / 4.0);
+        EXPECT_NEAR (left[0], dry, 1e-5f);
+        EXPECT_NEAR (left[336], wet, 1e-3f);
+        EXPECT_NEAR (left[672], wet * 0.5f, 1e-3f) << "fed back once";
+    }
+
+    // S&H: each cycle takes a new value 2 r - 1, r from the 48-bit step, and
+    // the one before becomes the previous.
+    ModelledChorus c;
+    c.prepare (rate);
+    std::vector<std::pair<double, double>> drawn; // current, previous
+    for (int i = 0; i < 480 * 5 + 240; ++i)
+    {
+        const float before = c.current;
+        float l = 0.0f, r = 0.0f;
+        c.process (l, r, rate, 100.0f, 5.0f, 0.2f, 0.0f, 1.0f, 4);
+        if (c.current != before)
+            drawn.emplace_back (c.current, c.previous);
+    }
+    ASSERT_EQ (drawn.size(), 5u) << "one draw a cycle";
+    std::uint64_t seed = 24301;
+    double previous = 0.0;
+    for (size_t cycle = 0; cycle < drawn.size(); ++cycle)
+    {
+        seed = (seed * 25214903917ULL + 11ULL) & ((1ULL << 48) - 1);
+        const double value = 2.0 * std::min ((double) (std::uint32_t) (seed >> 16) * 0x1.0p-32, 0.9999999) - 1.0;
+        EXPECT_NEAR (drawn[cycle].first, value, 1e-6) << "cycle " << cycle;
+        EXPECT_NEAR (drawn[cycle].second, previous, 1e-6);
+        previous = value;
+    }
+}
+
+// The delay's output taps sit at their times, its feedback tap at the
+// feedback time, on both sides.
+TEST (WavelornModelledEffects, DelayTapsAndFeedbackSitAtTheirTimes)
+{
+    const double rate = 48000.0;
+    EffectFields e;
+    e.delayLeftTime = 10.0f;
+    e.delayRightTime = 20.0f;
+    e.delayFeedbackTime = 10.0f;
+    e.delayFeedbackAmount = 0.5f;
+    e.delayLfoDepth = 0.0f;
+    e.delayColourKind = 0;
+    ModelledDelay d;
+    d.prepare (rate);
+    std::vector<float> left, right;
+    for (int i = 0; i < 2400; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        d.process (i == 0 ? 1.0f : 0.0f, i == 0 ? 1.0f : 0.0f, l, r, e);
+        left.push_back (l);
+        right.push_back (r);
+    }
+    // Left: the tap at 10 ms hears the impulse, then its echoes every 10 ms.
+    for (const auto [at, level] : { std::pair { 480, 1.0f }, { 960, 0.5f }, { 1440, 0.25f } })
+        EXPECT_NEAR (left[(size_t) at], level, 1e-3f) << "left " << at;
+    // Right: the buffer echoes every 10 ms; the tap 20 ms back hears them.
+    for (const auto [at, level] : { std::pair { 960, 1.0f }, { 1440, 0.5f }, { 1920, 0.25f } })
+        EXPECT_NEAR (right[(size_t) at], level, 1e-3f) << "right " << at;
+    EXPECT_NEAR (right[480], 0.0f, 1e-4f);
+}
+
+// The reverb's combs are 1327 .. 2269 samples at 44.1 kHz scaled to the rate,
+// each with the gain 10^(-3 L / (sr decay)), all 1 past 200 s.
+TEST (WavelornModelledEffects, ReverbLinesAndTheirDecay)
+{
+    const double rate = 48000.0;
+    const int lengths[] { 1327, 1453, 1601, 1733, 1867, 1999, 2143, 2269 };
+    const int allPasses[] { 142, 107, 379, 277 };
+    ModelledReverb rv;
+    rv.prepare (rate);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ ((int) rv.combs[i].size(), (int) (lengths[i] * rate / 44100.0));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ ((int) rv.allPasses[i].size(), (int) (allPasses[i] * rate / 44100.0));
+    EXPECT_EQ ((int) rv.preDelay[0].size(), (int) (0.4 * rate) + 2);
+    for (const float decay : { 0.01f, 2.5f, 250.0f })
+    {
+        float l = 0.0f, r = 0.0f;
+        rv.process (0.0f, 0.0f, l, r, decay, 0.0f, 0.0f, 0);
+        for (int i = 0; i < 8; ++i)
+        {
+            const double L = (double) rv.combs[i].size();
+            const double expected = decay > 200.0f ? 1.0 : std::pow (10.0, -3.0 * L / (rate * std::max (decay, 0.05f)));
+            EXPECT_NEAR (rv.gains[i], expected, 1e-6) << "decay " << decay << ", line " << i;
+        }
+    }
+
+    // The tail falls 60 dB over the decay: compare the level a decay apart.
+    ModelledReverb tail;
+    tail.prepare (rate);
+    const float decay = 1.0f;
+    std::vector<double> energy;
+    for (int i = 0; i < (int) (2.5 * rate); ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        tail.process (i == 0 ? 1.0f : 0.0f, i == 0 ? -0.5f : 0.0f, l, r, decay, 0.0f, 0.0f, 0);
+        if (i % 4800 == 0)
+            energy.push_back (0.0);
+        energy.back() += (double) l * l + (double) r * r;
+    }
+    // Windows of 0.1 s: from 0.5 s to 1.5 s the level falls by about 60 dB.
+    const double fall = 10.0 * std::log10 (energy[5] / energy[15]);
+    EXPECT_NEAR (fall, 60.0, 6.0);
+}
