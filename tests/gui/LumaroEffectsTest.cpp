@@ -222,9 +222,9 @@ TEST (LumaroEffectsPage, DragsStayInsideTheListAndMoveEveryStep)
     list.mouseUp (mouseEvent (list, { down.x, -500.0f }, down));
     EXPECT_EQ (rig.control ("effect_chain_order"), 0.0f);
     EXPECT_EQ (chorusRow->getY(), list.positionTop (0));
-    // The whole drag is one host gesture around its two steps.
-    EXPECT_EQ (gestures.begun, 1);
-    EXPECT_EQ (gestures.ended, 1);
+    // Each step tells the host the new order; the drag opens no gesture.
+    EXPECT_EQ (gestures.begun, 0);
+    EXPECT_EQ (gestures.ended, 0);
     EXPECT_GE (gestures.changes, 2);
     rig.plugin.removeListener (&gestures);
 }
