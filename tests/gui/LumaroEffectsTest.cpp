@@ -222,9 +222,9 @@ TEST (LumaroEffectsPage, DragsStayInsideTheListAndMoveEveryStep)
     list.mouseUp (mouseEvent (list, { down.x, -500.0f }, down));
     EXPECT_EQ (rig.control ("effect_chain_order"), 0.0f);
     EXPECT_EQ (chorusRow->getY(), list.positionTop (0));
-    // The whole drag is one host gesture around its two steps.
-    EXPECT_EQ (gestures.begun, 1);
-    EXPECT_EQ (gestures.ended, 1);
+    // Each step tells the host the new order; the drag opens no gesture.
+    EXPECT_EQ (gestures.begun, 0);
+    EXPECT_EQ (gestures.ended, 0);
     EXPECT_GE (gestures.changes, 2);
     rig.plugin.removeListener (&gestures);
 }
@@ -940,6 +940,114 @@ TEST (LumaroEffectsDisplays, EqualizerCurveFollowsItsBandsAndHandlesPickBands)
     EXPECT_EQ (rig.control ("eq_high_cutoff"), before);
     // Away from every handle nothing is picked.
     EXPECT_EQ (eq->bandAtPosition ({ -500.0f, -500.0f }), -1);
+}
+
+TEST (LumaroEffectsDisplays, EqualizerModeButtonsSelectTheirBandThroughTheSelectorAndGreyTheirGain)
+{
+    EffectsRig rig;
+    auto* eq = rig.showOnly<EqualizerSection> (Chain::kEq);
+    ASSERT_NE (eq, nullptr);
+    const auto& sliders = eq->getAllSliders();
+    const auto& buttons = eq->getAllButtons();
+    for (const char* band : { "low", "band", "high" })
+        sliders.at (std::string ("eq_") + band + "_gain")->setValue (0.0, juce::sendNotificationSync);
+    const juce::Colour lit = eq->findColour (Skin::kRotaryArc, true);
+    const juce::Colour grey = eq->findColour (Skin::kRotaryArcDisabled, true);
+    ASSERT_NE (lit, grey);
+    auto deepest = [eq] {
+        eq->getResponse()->computeCurve();
+        float low = 0.0f;
+        for (int i = 0; i < EqualizerResponse::kResolution; ++i)
+            low = std::min (low, eq->getResponse()->levelAt (i));
+        return low;
+    };
+
+    struct Case
+    {
+        const char* band;
+        int index;
+    };
+    for (const Case c : { Case { "high", 2 }, Case { "band", 1 }, Case { "low", 0 } })
+        for (const bool on : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.band) + (on ? " on" : " off"));
+            const std::string prefix = std::string ("eq_") + c.band;
+            eq->selectBand ((c.index + 1) % 3);
+            // Clicking the mode sets the selector; its knobs appear when the
+            // selector's message arrives.
+            buttons.at (prefix + "_mode")->setToggleState (on, juce::sendNotificationSync);
+            EXPECT_EQ ((int) eq->getBandSelector()->getValue(), c.index);
+            EXPECT_NE (eq->getSelectedBand(), c.index);
+            EXPECT_FALSE (sliders.at (prefix + "_cutoff")->isVisible());
+            drainMessages();
+            EXPECT_EQ (eq->getSelectedBand(), c.index);
+            EXPECT_EQ (eq->getResponse()->getSelectedBand(), c.index);
+            EXPECT_TRUE (sliders.at (prefix + "_cutoff")->isVisible());
+            EXPECT_TRUE (sliders.at (prefix + "_gain")->isVisible());
+            // A cut or notch band has no gain: its knob greys, colours and all.
+            SynthSlider* gain = sliders.at (prefix + "_gain");
+            EXPECT_EQ (gain->isActive(), ! on);
+            EXPECT_EQ (gain->getQuadComponent().getColor(), on ? grey : lit);
+            // The curve takes the mode at once, before any frame.
+            if (on)
+                EXPECT_LT (deepest(), -10.0f);
+            else
+                EXPECT_GT (deepest(), -0.5f);
+            EXPECT_EQ (rig.control (prefix + "_mode"), on ? 1.0f : 0.0f);
+        }
+
+    // With the section off every gain knob is grey.
+    eq->getActivator()->setToggleState (false, juce::sendNotificationSync);
+    for (const char* band : { "low", "band", "high" })
+        EXPECT_FALSE (sliders.at (std::string ("eq_") + band + "_gain")->isActive()) << band;
+}
+
+TEST (LumaroEffectsDisplays, CompressorBandGainsFollowTheModeAloneAndOnlyWhenItIsSetOrLoaded)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    auto* section = dynamic_cast<CompressorSection*> (rig.page().getEffectSection (Chain::kCompressor));
+    ASSERT_NE (section, nullptr);
+    const auto& sliders = section->getAllSliders();
+    SynthSlider* low = sliders.at ("compressor_low_gain");
+    SynthSlider* band = sliders.at ("compressor_band_gain");
+    SynthSlider* high = sliders.at ("compressor_high_gain");
+    SynthSlider* mode = sliders.at ("compressor_enabled_bands");
+
+    // A preset with the compressor off: the section greys its knobs, then
+    // the mode lights the gains of the bands it enables.
+    struct Case
+    {
+        double mode;
+        bool low, high;
+    };
+    for (const Case c : { Case { 0.0, true, true }, Case { 1.0, true, false }, Case { 2.0, false, true },
+                          Case { 3.0, false, false } })
+    {
+        ASSERT_TRUE (rig.loadPresetWith ({ { "compressor_on", 0.0 }, { "compressor_enabled_bands", c.mode } }));
+        rig.render();
+        EXPECT_FALSE (section->isActive()) << c.mode;
+        EXPECT_FALSE (section->getEditor()->isActive()) << c.mode;
+        EXPECT_EQ (low->isActive(), c.low) << c.mode;
+        EXPECT_EQ (high->isActive(), c.high) << c.mode;
+        EXPECT_FALSE (band->isActive()) << c.mode;
+        EXPECT_EQ (section->getEditor()->isLowBandActive(), c.low) << c.mode;
+        EXPECT_EQ (section->getEditor()->isHighBandActive(), c.high) << c.mode;
+    }
+
+    // Switching the section on lights every knob; the mode is not read again.
+    section->getActivator()->setToggleState (true, juce::sendNotificationSync);
+    rig.render();
+    EXPECT_TRUE (low->isActive());
+    EXPECT_TRUE (high->isActive());
+    EXPECT_FALSE (section->getEditor()->isLowBandActive());
+    // A pick from the mode's list sets them again.
+    mode->setValue (2.0, juce::sendNotificationSync);
+    EXPECT_FALSE (low->isActive());
+    EXPECT_TRUE (high->isActive());
+    EXPECT_TRUE (section->getEditor()->isHighBandActive());
+    EXPECT_FALSE (section->getEditor()->isLowBandActive());
+    EXPECT_FLOAT_EQ (rig.control ("compressor_enabled_bands"), 2.0f);
 }
 
 TEST (LumaroEffectsDisplays, EqualizerGridDrawsEachPowerOfTenTwice)

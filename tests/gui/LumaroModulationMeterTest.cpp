@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace brvl_lumaro;
 using brimvale::test::mouseEvent;
@@ -562,6 +563,58 @@ TEST (LumaroModulationMeters, KnobRingsSpanPointEightOfATurnAndTextKnobsHalfATur
     meter.setModulationAmountQuad (amount, 0.25f, false);
     EXPECT_NEAR (amount.getShaderValue (0, 0), 0.0f, 1e-5);
     EXPECT_NEAR (amount.getShaderValue (0, 1), 0.75f * 5.0265484f - kArc, 1e-5);
+}
+
+TEST (LumaroModulationMeters, EngineLanesAreDrawnAsTheyAreHeldToTheRange)
+{
+    // A knob at 0.25 of its range; each lane of the engine's total is
+    // taken as it is and held to the range, the no-voice mark included.
+    SingleMeter rig (juce::Slider::RotaryHorizontalVerticalDrag, { 100, 100, 60, 60 }, 5.0f);
+    rozoz::StatusProbe poly { nullptr };
+    ModulationMeter meter (&rig.mono, &poly, &rig.slider, &rig.quads, 0);
+    const float own = 0.25f;
+    rig.slider.setValue (rig.slider.proportionOfLengthToValue (own), juce::dontSendNotification);
+    const auto at = [&rig] (float proportion) { return (float) rig.slider.proportionOfLengthToValue (proportion); };
+    const auto angle = [] (float x) { return x * 5.0265484f - kArc; };
+    constexpr float mark = rozoz::SynthVoiceHandler::kNoVoiceMarker;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* what;
+        float mono, poly;
+        bool usePoly;
+        float shown;
+    };
+    const Case cases[] = {
+        { "a value in the range", at (0.75f), mark, false, 0.75f },
+        { "the no-voice mark", mark, 0.0f, false, 0.0f },
+        { "beyond the top", inf, 0.0f, false, 1.0f },
+        { "beyond the bottom", -inf, 0.0f, false, 0.0f },
+        { "with the voices' share", at (0.5f), 0.25f * (float) (rig.slider.getMaximum() - rig.slider.getMinimum()), true, 0.75f },
+        { "with the voices' no-voice mark", at (0.5f), mark, true, 0.0f },
+        { "the voices' share left out", at (0.5f), mark, false, 0.5f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rig.mono.store (rozoz::poly_float (c.mono, at (0.6f), c.mono, c.mono));
+        poly.store (rozoz::poly_float (c.poly, 0.0f, c.poly, c.poly));
+        meter.updateDrawing (c.usePoly);
+        EXPECT_NEAR (meter.getModulationPercent (0), c.shown, 1e-4);
+        EXPECT_NEAR (meter.getModulationPercent (1), 0.6f, 1e-4);
+        EXPECT_NEAR (rig.quads.getShaderValue (0, 0), angle (std::min (c.shown, own)), 1e-4);
+        EXPECT_NEAR (rig.quads.getShaderValue (0, 1), angle (std::max (c.shown, own)), 1e-4);
+        EXPECT_NEAR (rig.quads.getShaderValue (0, 2), angle (own), 1e-4);
+        EXPECT_NEAR (rig.quads.getShaderValue (0, 3), angle (0.6f), 1e-4);
+    }
+    // A lane that is no number shows the control itself: no NaN reaches the
+    // shader.
+    rig.mono.store (rozoz::poly_float (std::nanf (""), at (0.6f), 0.0f, 0.0f));
+    meter.updateDrawing (false);
+    EXPECT_NEAR (meter.getModulationPercent (0), own, 1e-4);
+    EXPECT_NEAR (rig.quads.getShaderValue (0, 0), angle (own), 1e-4);
+    EXPECT_NEAR (rig.quads.getShaderValue (0, 1), angle (own), 1e-4);
 }
 
 TEST (LumaroModulationMeters, TheAmountDisplayRingsAKnobTwoPixelsWiderAndLinesABar)

@@ -615,6 +615,85 @@ TEST (LumaroValueSelectors, ListsTheirValuesAndShowTheSlidersOfTheMode)
     EXPECT_EQ (getPaintPattern (77), (std::vector<std::pair<float, float>> { { 0.0f, 1.0f }, { 1.0f, 1.0f } }));
 }
 
+TEST (LumaroValueSelectors, ATextSelectorListsEveryWholeValueUpToItsMaximum)
+{
+    struct Case
+    {
+        double maximum;
+        int items;
+    };
+    for (const Case c : { Case { 2.5, 3 }, Case { 0.0, 1 }, Case { 255.0, 256 }, Case { 300.0, 301 },
+                          Case { 4095.0, 4096 }, Case { -1.0, 0 } })
+    {
+        TextSelector selector ("distortion_filter_order");
+        selector.setRange (std::min (0.0, c.maximum), c.maximum, 1.0);
+        const auto items = selector.createSelectionItems();
+        ASSERT_EQ (items.size(), c.items) << c.maximum;
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ (items.items[(size_t) i].id, i) << c.maximum;
+    }
+    // Only a runaway range meets the ceiling, far above any control's.
+    TextSelector runaway ("distortion_filter_order");
+    runaway.setRange (0.0, 1.0e9, 1.0);
+    EXPECT_EQ (runaway.createSelectionItems().size(), TextSelector::kMaxListedValue + 1);
+    for (const ValueDetails* details : Parameters::getDetailsList())
+        EXPECT_LT (details->maximum, (float) TextSelector::kMaxListedValue) << details->id;
+
+    // The tempo selector draws its icon into its picture; the paint pattern
+    // selector leaves that to how its owner draws it.
+    TempoSelector tempo ("delay_sync");
+    EXPECT_TRUE (tempo.isPaintToImage());
+    PaintPatternSelector pattern ("paint_pattern", 0);
+    EXPECT_FALSE (pattern.isPaintToImage());
+    pattern.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_TRUE (pattern.isRotaryQuad());
+}
+
+TEST (LumaroButtons, TheRightClickMenuOffersLearningForEveryButtonAndClearingForAMappedOne)
+{
+    Bench bench;
+    auto& midi = bench.plugin.getMidiManager();
+    const auto learned = midi.getMidiLearnMap();
+    midi.setMidiLearnMap ({ { 20, { { "reverb_on", &Parameters::getDetails ("reverb_on") } } } });
+    auto listed = [] (const PopupItems& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items.items)
+            out.push_back (std::to_string (item.id) + ":" + item.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    struct Case
+    {
+        const char* name;
+        V items;
+        bool armed;
+    };
+    const Case cases[] = {
+        { "reverb_on", { "1:Learn MIDI Assignment", "2:Clear MIDI Assignment" }, true },
+        { "chorus_on", { "1:Learn MIDI Assignment" }, true },
+        // A button that stands for no synth control: learning is offered
+        // and choosing it arms nothing.
+        { "_dimension", { "1:Learn MIDI Assignment" }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto button = SynthButton::create (c.name);
+        bench.section.addButton (button.get());
+        button->setBounds (20, 20, 40, 40);
+        EXPECT_EQ (listed (button->createPopupMenu()), c.items);
+        midi.cancelMidiLearn();
+        button->handlePopupResult (1);
+        const ValueDetails* armed = midi.getArmedControl();
+        EXPECT_EQ (armed != nullptr, c.armed);
+        if (armed != nullptr)
+            EXPECT_EQ (armed->id, c.name);
+        midi.cancelMidiLearn();
+        bench.section.removeChildComponent (button.get());
+    }
+    midi.setMidiLearnMap (learned);
+}
+
 TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
 {
     Bench bench;

@@ -359,12 +359,6 @@ void DragDropEffectOrder::mouseDown (const juce::MouseEvent& e)
     mouseDownY = e.y;
     dragStartY = dragged->getY();
     dragged->setAlwaysOnTop (true);
-    // One host gesture around the whole drag, however many steps it writes.
-    if (SynthGuiInterface* gui = findParentSynthGuiInterface (this); gui != nullptr && ! gestureOpen)
-    {
-        gui->getSynth()->beginChangeGesture (getName().toStdString());
-        gestureOpen = true;
-    }
 }
 
 void DragDropEffectOrder::mouseDrag (const juce::MouseEvent& e)
@@ -388,12 +382,6 @@ void DragDropEffectOrder::mouseUp (const juce::MouseEvent&)
         dragged->setAlwaysOnTop (false);
         dragged = nullptr;
         setEffectPosition (draggedPosition);
-    }
-    if (gestureOpen)
-    {
-        gestureOpen = false;
-        if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
-            gui->getSynth()->endChangeGesture (getName().toStdString());
     }
 }
 

@@ -106,7 +106,6 @@ private:
     DraggableEffect* dragged = nullptr;
     DraggableEffect* hovered = nullptr;
     int draggedPosition = 0, mouseDownY = 0, dragStartY = 0;
-    bool gestureOpen = false;
     std::array<int, kNumEffects> order {};
 };
 } // namespace brvl_lumaro

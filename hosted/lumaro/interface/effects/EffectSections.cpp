@@ -28,6 +28,7 @@ void setKnobActive (SynthSlider* knob, bool active)
     if (knob == nullptr || knob->isActive() == active)
         return;
     knob->setActive (active);
+    knob->setColors();
     knob->redoImage();
 }
 
@@ -530,7 +531,6 @@ void CompressorSection::setActive (bool a)
 {
     SynthSection::setActive (a);
     editor->setActive (a);
-    updateBands();
 }
 
 void CompressorSection::updateBands()
@@ -539,8 +539,8 @@ void CompressorSection::updateBands()
     const bool lowOn = v < 2, highOn = v == 0 || v == 2;
     editor->setLowBandActive (lowOn);
     editor->setHighBandActive (highOn);
-    setKnobActive (getKnob ("compressor_low_gain"), isActive() && lowOn);
-    setKnobActive (getKnob ("compressor_high_gain"), isActive() && highOn);
+    setKnobActive (getKnob ("compressor_low_gain"), lowOn);
+    setKnobActive (getKnob ("compressor_high_gain"), highOn);
 }
 
 void CompressorSection::setAllValues (const ControlMap& controls)
@@ -556,14 +556,6 @@ void CompressorSection::setValue (const std::string& name, float value, juce::No
     editor->refreshFromSynth();
     if (name == "compressor_enabled_bands")
         updateBands();
-}
-
-void CompressorSection::renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate)
-{
-    // A host or undo change of the mode reaches the selector without a
-    // notification; the band flags follow it here.
-    updateBands();
-    SynthSection::renderOpenGlComponents (wrapper, animate);
 }
 
 void CompressorSection::sliderValueChanged (juce::Slider* slider)
@@ -692,11 +684,20 @@ void EqualizerSection::sliderValueChanged (juce::Slider* slider)
 
 void EqualizerSection::buttonClicked (juce::Button* button)
 {
+    updateGainKnobs();
     for (int b = 0; b < 3; ++b)
         if (button == modes[(size_t) b].get())
         {
-            selectBand (b);
-            updateGainKnobs();
+            const bool on = button->getToggleState();
+            if (b == 0)
+                response->setLowCutMode (on);
+            else if (b == 1)
+                response->setMidNotchMode (on);
+            else
+                response->setHighCutMode (on);
+            response->repaint();
+            // The band's knobs appear once the selector's message arrives.
+            selector->setValue (b, juce::sendNotificationAsync);
         }
     SynthSection::buttonClicked (button);
 }

@@ -197,7 +197,6 @@ public:
     void setAllValues (const ControlMap& controls) override;
     void setValue (const std::string& name, float value, juce::NotificationType notification) override;
     void sliderValueChanged (juce::Slider* slider) override;
-    void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
     void updateBands();
     CompressorEditor* getEditor() const { return editor.get(); }
 

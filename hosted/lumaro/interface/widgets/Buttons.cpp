@@ -2,7 +2,6 @@
 
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
-#include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 
 namespace brvl_lumaro
@@ -256,17 +255,9 @@ void SynthButton::mouseDown (const juce::MouseEvent& e)
     {
         juce::ToggleButton::mouseExit (e);
         getGlComponent()->setHover (false);
-        // Learning is offered only for controls of the parameter table: a
-        // button named after anything else has nothing a controller could move.
-        const std::string name = getName().toStdString();
-        PopupItems options;
-        if (Parameters::isParameter (name))
-            options.addItem (1, "Learn MIDI Assignment");
-        if (gui->getSynth()->getMidiManager().isMidiMapped (name))
-            options.addItem (2, "Clear MIDI Assignment");
         juce::Component::SafePointer<SynthButton> self (this);
         if (auto* section = findParentSynthSection (this))
-            section->showPopupSelector (this, e.getPosition(), options, [self] (int id) {
+            section->showPopupSelector (this, e.getPosition(), createPopupMenu(), [self] (int id) {
                 if (self != nullptr)
                     self->handlePopupResult (id);
             });
@@ -285,13 +276,23 @@ void SynthButton::mouseUp (const juce::MouseEvent& e)
         gui->getSynth()->endChangeGesture (getName().toStdString());
 }
 
+PopupItems SynthButton::createPopupMenu() const
+{
+    PopupItems options;
+    options.addItem (1, "Learn MIDI Assignment");
+    if (SynthGuiInterface* gui = findParentSynthGuiInterface (this))
+        if (gui->getSynth()->getMidiManager().isMidiMapped (getName().toStdString()))
+            options.addItem (2, "Clear MIDI Assignment");
+    return options;
+}
+
 void SynthButton::handlePopupResult (int result)
 {
     SynthGuiInterface* gui = findParentSynthGuiInterface (this);
     if (gui == nullptr)
         return;
     const std::string name = getName().toStdString();
-    if (result == 1 && Parameters::isParameter (name))
+    if (result == 1)
         gui->getSynth()->getMidiManager().armMidiLearn (name);
     else if (result == 2)
         gui->getSynth()->getMidiManager().clearMidiLearn (name);

@@ -9,6 +9,7 @@
 
 #include "hosted/lumaro/interface/OpenGlImage.h"
 #include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
+#include "hosted/lumaro/interface/widgets/PopupItems.h"
 
 #include <vector>
 
@@ -142,6 +143,8 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    // The right-click menu: learning, and clearing for a mapped control.
+    PopupItems createPopupMenu() const;
     void handlePopupResult (int result);
 
 protected:

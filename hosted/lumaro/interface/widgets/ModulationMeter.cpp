@@ -1,7 +1,6 @@
 #include "hosted/lumaro/interface/widgets/ModulationMeter.h"
 
 #include "hosted/lumaro/engine/SynthModule.h"
-#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -18,8 +17,6 @@ bool rotaryStyle (juce::Slider::SliderStyle s)
     return s == juce::Slider::Rotary || s == juce::Slider::RotaryHorizontalDrag || s == juce::Slider::RotaryVerticalDrag
            || s == juce::Slider::RotaryHorizontalVerticalDrag;
 }
-
-bool hasValue (float lane) { return std::isfinite (lane) && lane != rozoz::SynthVoiceHandler::kNoVoiceMarker; }
 
 // A value as a proportion of the control's range, unclamped (0 for a
 // control without a range or a value that is no number).
@@ -85,28 +82,33 @@ void ModulationMeter::updateDrawing (bool usePoly)
 {
     if (destination == nullptr || quads == nullptr)
         return;
-    const float own = (float) destination->getValue();
     if (mono != nullptr)
     {
-        // A lane the engine holds no value in reads as the control itself.
         const auto m = mono->value();
         for (int lane = 0; lane < 4; ++lane)
-            currentValue[(size_t) lane] = hasValue (m[lane]) ? m[lane] : own;
+            currentValue[(size_t) lane] = m[lane];
         if (usePoly && poly != nullptr)
         {
             const auto p = poly->value();
             for (int lane = 0; lane < 4; ++lane)
-                if (hasValue (p[lane]))
-                    currentValue[(size_t) lane] += p[lane];
+                currentValue[(size_t) lane] += p[lane];
         }
     }
+    const float v = proportionOf (destination, destination->getValue());
+    const double span = destination->getMaximum() - destination->getMinimum();
     for (int lane = 0; lane < 4; ++lane)
+    {
+        const double value = currentValue[(size_t) lane];
+        // A lane that is no number has no place in the range: it shows the
+        // control itself, so no NaN reaches the meter's shader.
         modulationPercent[(size_t) lane] =
-            juce::jlimit (0.0f, 1.0f, proportionOf (destination, (double) currentValue[(size_t) lane]));
+            std::isnan (value) || ! (span > 0.0)
+                ? juce::jlimit (0.0f, 1.0f, v)
+                : (float) juce::jlimit (0.0, 1.0, (value - destination->getMinimum()) / span);
+    }
 
     writeCorners();
 
-    const float v = proportionOf (destination, destination->getValue());
     float lo[2], hi[2];
     for (int lane = 0; lane < 2; ++lane)
     {

@@ -22,9 +22,16 @@ std::vector<std::pair<float, float>> getPaintPattern (int pattern)
 
 namespace
 {
-// The whole values a list offers: 0 up to the maximum, bounded so a
-// control with a huge range cannot build an endless menu.
-int lastListedValue (const juce::Slider& slider) { return (int) std::floor (std::clamp (slider.getMaximum(), -1.0, 255.0)); }
+// The whole values a list offers: 0 up to the maximum. The ceiling lies far
+// beyond any control's range; it only keeps a runaway range (an infinite or
+// absurd maximum) from building an endless menu.
+int lastListedValue (const juce::Slider& slider)
+{
+    const double maximum = slider.getMaximum();
+    if (! (maximum >= 0.0))
+        return -1;
+    return (int) std::floor (std::min (maximum, (double) TextSelector::kMaxListedValue));
+}
 
 template <class Selector>
 void showList (Selector& selector)
@@ -74,10 +81,7 @@ PopupItems TextSelector::createSelectionItems() const
 }
 
 //==============================================================================
-PaintPatternSelector::PaintPatternSelector (const juce::String& name, int p) : TextSelector (name), padding (p)
-{
-    setPaintToImage (true);
-}
+PaintPatternSelector::PaintPatternSelector (const juce::String& name, int p) : TextSelector (name), padding (p) {}
 
 int PaintPatternSelector::strokeWidthFor (int height)
 {

@@ -20,6 +20,9 @@ class TextSelector : public SynthSlider
 public:
     explicit TextSelector (const juce::String& name) : SynthSlider (name) {}
 
+    // The highest value a list offers, whatever the range says.
+    static constexpr int kMaxListedValue = (1 << 20) - 1;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     bool shouldShowPopup() const override { return false; }
