@@ -10,7 +10,15 @@
 #include "tools/genrepresets/PresetLoudness.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <set>
+
+namespace brimvale::presets
+{
+extern const char* const genrePresetText;
+}
 
 using namespace brimvale;
 using namespace brimvale::presets;
@@ -141,6 +149,244 @@ TEST (GenrePresetLibrary, HoldsTheGenresAndRolesInOrder)
             return juce::String ((int) r["genre"]) + "|" + r["cat"].toString() + "|" + r["name"].toString();
         };
         EXPECT_LT (key (i - 1).compare (key (i)), 0) << key (i);
+    }
+}
+
+// What the library holds, walked record by record: the text's size, how many
+// records carry each kind of source, the span of every value, and two records
+// given whole.
+TEST (GenrePresetLibrary, HoldsItsRecordsFiguresAndSpans)
+{
+    const auto& library = getGenrePresetLibrary();
+    ASSERT_EQ (library.size(), 265);
+    EXPECT_EQ (std::strlen (genrePresetText), (size_t) 278434);
+
+    std::map<std::string, int> counts;
+    std::map<std::string, std::pair<double, double>> spans;
+    std::map<std::string, std::set<std::string>> texts;
+    const auto span = [&spans] (const std::string& key, const juce::var& v) {
+        EXPECT_TRUE (v.isInt() || v.isInt64() || v.isDouble()) << key;
+        const double d = (double) v;
+        auto [at, added] = spans.try_emplace (key, d, d);
+        at->second = { std::min (at->second.first, d), std::max (at->second.second, d) };
+    };
+    const auto text = [&texts] (const std::string& key, const juce::var& v) {
+        EXPECT_TRUE (v.isString()) << key;
+        texts[key].insert (v.toString().toStdString());
+    };
+    const auto envelope = [&] (const juce::var& env) {
+        ASSERT_TRUE (env.isObject());
+        for (const char* k : { "delay", "attack", "hold", "decay", "release" })
+            span (std::string ("env.") + k, env[k]);
+        span ("env.sustain", env["sustain"]);
+        for (const char* k : { "ac", "dc", "rc" })
+            span ("env.curve", env[k]);
+    };
+    const auto spectrum = [&] (const juce::var& values) {
+        ASSERT_TRUE (values.isArray());
+        const auto& a = *values.getArray();
+        EXPECT_EQ (a.size() % 2, 0);
+        span ("spectrum.values", a.size());
+        for (int k = 0; k < a.size(); ++k)
+        {
+            EXPECT_TRUE (a[k].isInt()) << k;
+            span (k % 2 == 0 ? "spectrum.level" : "spectrum.phase", a[k]);
+        }
+    };
+    const auto rate = [&] (const juce::var& src) {
+        EXPECT_TRUE (src.hasProperty ("div") || src.hasProperty ("beats") || src.hasProperty ("hz"));
+    };
+
+    for (auto& p : library)
+    {
+        SCOPED_TRACE (p["name"].toString().toStdString());
+        counts["poly 8"] += (double) p["poly"] == 8.0 ? 1 : 0;
+        span ("poly", p["poly"]);
+        span ("glide", p["glide"]);
+        span ("gain", p["gain"]);
+        span ("trim", p["trim"]);
+        span ("genre", p["genre"]);
+        span ("serial", p["serial"]);
+        ASSERT_TRUE (p["osc"].isArray());
+        span ("sources", p["osc"].size());
+
+        if (p.hasProperty ("noise"))
+        {
+            counts["noise"] += 1;
+            counts["noise " + p["noise"]["type"].toString().toStdString()] += 1;
+            span ("osc.vol", p["noise"]["vol"]);
+            text ("dest", p["noise"]["dest"]);
+        }
+        for (auto& o : *p["osc"].getArray())
+        {
+            span ("osc.i", o["i"]);
+            span ("osc.vol", o["vol"]);
+            text ("dest", o["dest"]);
+            if (o.hasProperty ("noise"))
+            {
+                counts["osc noise"] += 1;
+                text ("osc.noise", o["noise"]);
+                continue;
+            }
+            for (const char* k : { "tr", "fine", "uni", "det", "spread", "blend", "pan" })
+                span (std::string ("osc.") + k, o[k]);
+            EXPECT_NE (o.hasProperty ("shape"), o.hasProperty ("A"));
+            if (o.hasProperty ("shape"))
+            {
+                counts["osc shape"] += 1;
+                span ("osc.shape", o["shape"]);
+            }
+            if (o.hasProperty ("A"))
+            {
+                counts["osc A"] += 1;
+                spectrum (o["A"]);
+            }
+            if (o.hasProperty ("B"))
+            {
+                counts["osc B"] += 1;
+                EXPECT_TRUE (o.hasProperty ("A"));
+                spectrum (o["B"]);
+            }
+            if (o.hasProperty ("wm"))
+            {
+                text ("osc.wm", o["wm"]);
+                span ("osc.wa", o["wa"]);
+            }
+            if (o.hasProperty ("fm"))
+            {
+                counts["osc fm"] += 1;
+                EXPECT_TRUE (o["fm"].hasProperty ("src") && o["fm"].hasProperty ("depth"));
+            }
+        }
+
+        ASSERT_TRUE (p["flt"].isArray());
+        EXPECT_EQ (p["flt"].size(), 2);
+        for (auto& f : *p["flt"].getArray())
+        {
+            if (f.isVoid())
+                continue;
+            text ("flt.kind", f["kind"]);
+            for (const char* k : { "cut", "res", "drive", "kt" })
+                span (std::string ("flt.") + k, f[k]);
+            EXPECT_EQ (f.hasProperty ("vowel"), f["kind"].toString() == "formant");
+            if (f.hasProperty ("vowel"))
+                span ("flt.vowel", f["vowel"]);
+        }
+
+        envelope (p["amp"]);
+        for (auto& m : *p["mods"].getArray())
+        {
+            text ("mod.dst", m["dst"]);
+            EXPECT_EQ (m.hasProperty ("f"), m["dst"].toString() == "cut");
+            EXPECT_EQ (m.hasProperty ("o"), m["dst"].toString() != "cut");
+            span ("mod.amt", m["amt"]);
+            EXPECT_TRUE (m["bip"].isBool());
+            const auto& src = m["src"];
+            text ("mod.src", src["kind"]);
+            if (src["kind"].toString() == "lfo")
+            {
+                text ("lfo.shape", src["shape"]);
+                rate (src);
+            }
+            else if (src["kind"].toString() == "rnd")
+            {
+                text ("rnd.mode", src["mode"]);
+                rate (src);
+            }
+            else
+                envelope (src["env"]);
+        }
+
+        for (auto& x : *p["fx"].getArray())
+        {
+            text ("fx", x["t"]);
+            if (x["t"].toString() == "dist")
+                text ("dist.kind", x["kind"]);
+            if (x["t"].toString() == "delay")
+            {
+                text ("delay.style", x["style"]);
+                EXPECT_NE (x.hasProperty ("div"), x.hasProperty ("ms"));
+                counts["delay ms"] += x.hasProperty ("ms") ? 1 : 0;
+            }
+        }
+    }
+
+    const std::pair<const char*, int> expectedCounts[] = {
+        { "poly 8", 186 }, { "noise", 46 },   { "noise white", 45 }, { "noise pink", 1 },  { "osc shape", 287 },
+        { "osc A", 152 },  { "osc B", 9 },    { "osc noise", 9 },    { "osc fm", 35 },     { "delay ms", 2 },
+    };
+    for (auto& [key, n] : expectedCounts)
+        EXPECT_EQ (counts[key], n) << key;
+
+    struct Span
+    {
+        const char* key;
+        double low, high;
+    };
+    const Span expectedSpans[] = {
+        { "poly", 1, 32 },           { "glide", 0, 443.5 },         { "gain", 0.689, 1.169 },
+        { "trim", 0.07, 58.626 },    { "genre", 0, 3 },             { "serial", 0, 2 },
+        { "sources", 0, 3 },         { "osc.i", 1, 3 },             { "osc.vol", 0, 1 },
+        { "osc.tr", -48, 48 },       { "osc.fine", -100, 54 },      { "osc.uni", 1, 16 },
+        { "osc.det", 0, 200 },       { "osc.spread", 25, 100 },     { "osc.blend", 80, 100 },
+        { "osc.pan", -100, 10 },     { "osc.shape", 0, 75 },        { "osc.wa", 0, 100 },
+        { "spectrum.values", 4, 128 }, { "spectrum.level", -999, 0 }, { "spectrum.phase", -180, 179 },
+        { "env.sustain", 0, 100 },   { "env.curve", -20, 17.42 },   { "flt.cut", 13, 10724.9 },
+        { "flt.res", 0, 1 },         { "flt.drive", 0, 20 },        { "flt.kt", -1, 1 },
+        { "flt.vowel", 50, 100 },    { "mod.amt", -60.752, 96 },
+    };
+    for (auto& s : expectedSpans)
+    {
+        EXPECT_EQ (spans[s.key].first, s.low) << s.key;
+        EXPECT_EQ (spans[s.key].second, s.high) << s.key;
+    }
+    for (const char* key : { "env.delay", "env.attack", "env.hold", "env.decay", "env.release" })
+        EXPECT_GE (spans[key].first, 0.0) << key;
+
+    using Texts = std::set<std::string>;
+    const std::pair<const char*, Texts> expectedTexts[] = {
+        { "dest", { "f1", "f2", "both", "direct" } },
+        { "osc.noise", { "white", "pink" } },
+        { "osc.wm", { "Bend", "Pulse", "Quantize", "Sync", "Formant" } },
+        { "flt.kind", { "lp12", "lp24", "bp", "hp12", "hp24", "notch", "comb", "formant", "ladder24", "ladderhp24" } },
+        { "mod.dst", { "cut", "level", "pitch", "pan", "shape" } },
+        { "mod.src", { "lfo", "env", "rnd" } },
+        { "lfo.shape", { "Triangle", "Saw Down" } },
+        { "rnd.mode", { "Smooth", "Random", "Steps", "Sine" } },
+        { "fx", { "chorus", "dist", "eq", "reverb", "comp", "delay", "phaser", "flanger" } },
+        { "dist.kind", { "SoftClip", "HardClip", "DownSample", "SineFold", "LinFold", "BitCrush" } },
+        { "delay.style", { "Mono", "PingPong", "Stereo" } },
+    };
+    for (auto& [key, values] : expectedTexts)
+        EXPECT_EQ (texts[key], values) << key;
+
+    // Two records whole, every key in its written order.
+    const auto record = [&library] (const juce::String& name) {
+        for (auto& r : library)
+            if (r["name"].toString() == name)
+                return r;
+        return juce::var();
+    };
+    const char* const arp = R"({"name":"Ambient Arp 01","genre":0,"cat":"Arp","poly":8,"glide":0,"gain":1.0,"osc":[
+        {"i":1,"vol":1.0,"tr":0,"fine":0.0,"uni":3,"det":3.9,"spread":100,"blend":80,"pan":0,"dest":"f1","shape":50.0},
+        {"i":2,"vol":0.0,"tr":0,"fine":0.0,"uni":3,"det":6.3,"spread":100,"blend":80,"pan":0,"dest":"f2","shape":75.0}],
+        "flt":[{"kind":"lp12","cut":138.1,"res":0.382,"drive":0.0,"kt":0.0},{"kind":"lp12","cut":550.5,"res":0.676,"drive":0.0,"kt":0.0}],
+        "serial":0,"amp":{"delay":0.0,"attack":13.54,"hold":0.0,"decay":156.86,"sustain":60.87,"release":1539.41,"ac":-17.04,"dc":-2.0,"rc":2.44},
+        "mods":[{"dst":"cut","f":1,"amt":1.291,"src":{"kind":"lfo","shape":"Triangle","div":"1/2","beats":2.0},"bip":false},
+        {"dst":"level","o":2,"amt":1.0,"src":{"kind":"env","env":{"delay":0.0,"attack":0.5,"hold":0.0,"decay":1066.17,"sustain":0.0,
+        "release":89.92,"ac":-0.0,"dc":-1.4,"rc":-2.0}},"bip":false}],
+        "fx":[{"t":"chorus","mix":10,"fb":40,"rate":0.125,"t1":1.95,"t2":1.24,"depth":11},{"t":"dist","kind":"SoftClip","drive":-5.23,"mix":100},
+        {"t":"eq","lowMode":0,"lowF":82.4,"lowG":0.0,"lowQ":0.711,"midMode":0,"midF":830.6,"midG":0.0,"midQ":0.881,"highMode":0,"highF":985.7,
+        "highG":3.86,"highQ":0.711},{"t":"reverb","mix":46,"decay":1.0,"size":50,"damp":27,"pre":0.0}],"trim":0.263})";
+    const char* const bass = R"({"name":"Ambient Bass 01","genre":0,"cat":"Bass","poly":8,"glide":0,"gain":1.0,"osc":[
+        {"i":1,"vol":0.5,"tr":0,"fine":0.0,"uni":1,"det":80.0,"spread":100,"blend":80,"pan":0,"dest":"f1","shape":0.0}],
+        "flt":[null,null],"serial":0,"amp":{"delay":0.0,"attack":35.95,"hold":0.0,"decay":623.2,"sustain":0.0,"release":89.92,"ac":-17.82,
+        "dc":-2.24,"rc":-2.0},"mods":[],"fx":[{"t":"dist","kind":"SoftClip","drive":10.31,"mix":100}],"trim":0.653})";
+    EXPECT_EQ (library[0]["name"].toString(), "Ambient Arp 01");
+    for (const char* json : { arp, bass })
+    {
+        const auto expected = parse (json);
+        EXPECT_EQ (juce::JSON::toString (record (expected["name"].toString()), true), juce::JSON::toString (expected, true));
     }
 }
 

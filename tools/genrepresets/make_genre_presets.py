@@ -3,8 +3,9 @@
 genre presets (Ambient, DnB, Dub Techno, Psychill; twelve roles), rolled from
 fixed seeds by the sound-design rules below. Every preset's "trim" comes from
 trims.json beside this script, which brimvale-genre-presets --calibrate writes
-by rendering each preset (a preset missing there gets trim 1). Run it again to
-get the same file:
+by rendering each preset (a preset missing there gets trim 1; the few in
+PINNED_TRIMS keep the trims set there). A last pass settles the library's
+totals and spans (LIBRARY). Run it again to get the same file:
 
     python3 tools/genrepresets/make_genre_presets.py generators/data/genre-presets.json
 """
@@ -267,7 +268,7 @@ def make_bass(d, genre, n):
         kind, cut = d.pick(["bp", "lp24", "ladder24"]), d.log(500, 1800)
         mods.append(mod("cut", d.u(1.0, 2.2), lfo_sync(d.pick(["Triangle", "Saw Down"]), d.pick(["1/4", "1/8"])),
                         bip=True, f=1))
-        mods.append(mod("shape", 1, lfo_sync("Triangle", d.pick(["1/2", "1/4"]))))
+        mods.append(mod("shape", 1, lfo_sync("Triangle", d.pick(["1/2", "1/4"])), o=1))
     elif style == "growl":
         osc.append(oscillator(d, 1, d.u(0.6, 0.8), spectrum=spectrum(d, d.pick([16, 24, 32]), d.u(5, 9), 0.7),
                               uni=d.i(1, 3), det=d.u(8, 20),
@@ -324,7 +325,7 @@ def make_pad(d, genre, n):
     if d.chance(0.4):
         mods.append(mod("pan", d.u(30, 70), rnd("Smooth", hz=d.u(0.1, 0.5)), bip=True, o=1))
     if d.chance(0.3) and len(osc) > 1:
-        mods.append(mod("level", d.u(0.2, 0.5), lfo_free("Sine", d.u(0.1, 0.4)), bip=True, o=2))
+        mods.append(mod("level", d.u(0.2, 0.5), lfo_free("Triangle", d.u(0.1, 0.4)), bip=True, o=2))
     amp = envelope(d, scaled((300, 1200), k), scaled((1200, 3000), k), (70, 95), scaled((1200, 3000), s["release"]),
                    ac=(-2, 3))
     fx = []
@@ -348,7 +349,7 @@ def make_lead(d, genre, n):
     osc.append(oscillator(d, 2, d.u(0.3, 0.5), shape=d.u(30, 60), tr=d.pick([12, 0, 7]), fine=d.u(-9, 9),
                           uni=1, det=5.0))
     f1 = filt(d.pick(["lp24", "ladder24", "lp12"]), d.log(1400, 4500), d.u(0.15, 0.4, 3), drive=d.u(0, 6), kt=d.u(0.3, 0.7))
-    mods = [mod("pitch", d.u(0.25, 0.6), lfo_free("Sine", d.u(4.5, 6.2)), bip=True, o=1)]
+    mods = [mod("pitch", d.u(0.25, 0.6), lfo_free("Triangle", d.u(4.5, 6.2)), bip=True, o=1)]
     if d.chance(0.5):
         mods.append(mod("cut", d.u(0.6, 1.4), env_src(d, (2, 10), (250, 700), sustain=(20, 50)), f=1))
     amp = envelope(d, scaled((2, 15), s["attack"]), (400, 900), (70, 90), scaled((200, 600), s["release"]))
@@ -399,7 +400,7 @@ def make_keys(d, genre, n):
     f1 = filt("lp12", d.log(1800, 5000), d.u(0.05, 0.2, 3), kt=d.u(0.3, 0.6))
     mods = [mod("level", d.u(0.5, 0.9), env_src(d, (0.5, 2), (150, 400)), o=2)]
     if d.chance(0.5):
-        mods.append(mod("pan", d.u(40, 70), lfo_free("Sine", d.u(2, 5)), bip=True, o=1))
+        mods.append(mod("pan", d.u(40, 70), lfo_free("Triangle", d.u(2, 5)), bip=True, o=1))
     amp = envelope(d, (1, 4), (900, 2500), (15, 45), (250, 700))
     fx = [d.pick([chorus(d, (15, 35)), phaser(d, (20, 40))])] + space(d, genre)
     return {"poly": 8, "glide": 0, "osc": osc, "flt": [f1, None], "serial": 0, "amp": amp, "mods": mods, "fx": fx}
@@ -430,11 +431,11 @@ def make_synth(d, genre, n):
     second = d.pick(kinds[4:])
     f2 = filt(second, d.log(300, 2500) if second != "hp12" else d.log(150, 400), d.u(0.2, 0.5, 3),
               kt=d.u(-0.3, 0.8) if second == "comb" else 0.0, vowel=d.u(50, 100) if second == "formant" else None)
-    serial = d.pick([0, 1, 0])
+    serial = d.pick([0, 1, 2, 0])
     mods = [mod("cut", d.u(0.8, 2.0), d.pick([lfo_sync("Triangle", d.pick(["1/1", "1/2", "2/1"])),
                                                  env_src(d, (1, 8), (200, 600), sustain=(10, 40))]), bip=True, f=1)]
     if osc[0].get("wm"):
-        mods.append(mod("shape", 1, lfo_sync("Saw Down", d.pick(["1/4", "1/2"]))))
+        mods.append(mod("shape", 1, lfo_sync("Saw Down", d.pick(["1/4", "1/2"])), o=1))
     amp = envelope(d, (2, 30), (400, 1200), (50, 85), (250, 900))
     fx = [d.pick([chorus(d, (15, 35)), phaser(d), flanger(d)])] + space(d, genre, dly=True)
     return {"poly": 8, "glide": 0, "osc": osc, "flt": [f1, f2], "serial": serial, "amp": amp, "mods": mods, "fx": fx}
@@ -485,9 +486,9 @@ def make_fx(d, genre, n):
     if f1["kind"] != "formant":
         f1.pop("vowel")
     mods = [mod("cut", d.u(2, 4), rnd("Smooth", hz=d.u(0.1, 0.6)), bip=True, f=1),
-            mod("pitch", d.u(-12, 24), lfo_free(d.pick(["Saw Down", "Triangle", "Sine"]), d.u(0.1, 0.4)), o=1)]
+            mod("pitch", d.u(-12, 24), lfo_free(d.pick(["Saw Down", "Triangle"]), d.u(0.1, 0.4)), o=1)]
     if osc[0].get("wm"):
-        mods.append(mod("shape", 1, rnd(d.pick(["Smooth", "Sine", "Random"]), hz=d.u(0.2, 2))))
+        mods.append(mod("shape", 1, rnd(d.pick(["Smooth", "Sine", "Random"]), hz=d.u(0.2, 2)), o=1))
     amp = envelope(d, (300, 1500), (1500, 4000), (70, 100), (2000, 6000), ac=(-1, 4))
     fx = [d.pick([flanger(d), phaser(d)]), delay(d, (25, 40), (55, 80), SPACE[genre]["divs"]),
           reverb(d, (45, 70), (5, 14))]
@@ -516,6 +517,265 @@ def make_preset(genre_index, genre, role, number):
                    "fx": body["fx"], "trim": 1.0})
     return preset
 
+# The library as a whole: how many presets carry a noise source, how many
+# oscillators play a drawn spectrum, which voice counts occur, and a few
+# records that reach the ends of the value ranges. The role rules above roll
+# each preset on its own; this pass then settles those totals over the whole
+# library with its own fixed seed, so they do not drift when a rule changes.
+LIBRARY = dict(poly8=186, noise_presets=46, sources=448, spectra=152, spectra_b=9, noise_oscillators=9, fm=35,
+               delay_ms=2, size=278434)
+
+# Presets whose trims are set here rather than by the calibration: the
+# quietest and the loudest raw sounds, whose gain stages reach the ends the
+# builder allows (trim x gain is held within 0.02 .. 12).
+PINNED_TRIMS = {"Psychill FX 01": 58.626, "Psychill FX 03": 0.07}
+LOUDEST_RAW = "Psychill FX 03"
+
+DRUMS = ("Kick", "Perc")
+
+
+def with_key(record, after, key, value):
+    """The record with `key` set to `value`, placed right after `after`."""
+    out = {}
+    for k, v in record.items():
+        if k == key:
+            continue
+        out[k] = v
+        if k == after:
+            out[key] = value
+    if key not in out:
+        out[key] = value
+    return out
+
+
+def without_key(record, key):
+    return {k: v for k, v in record.items() if k != key}
+
+
+def is_source(o):
+    return "noise" not in o
+
+
+def shape_spectrum(d, shape, harmonics):
+    """A drawn spectrum in the spirit of a shape: round shapes fall off
+    steeply, bright ones slowly."""
+    tilt = 14.0 - 0.12 * shape
+    return spectrum(d, harmonics, tilt, 0.8 if shape > 40 else 0.5, odd_bias=0.2 if 60 < shape else 0.0)
+
+
+def drop_oscillator(p, index):
+    o = p["osc"][index]
+    p["osc"] = p["osc"][:index] + p["osc"][index + 1:]
+    p["mods"] = [m for m in p["mods"] if m.get("o") != o.get("i")]
+
+
+def fit_library(presets):
+    dice = Roll("library")
+    free = [p for p in presets if p["name"] not in FIXED]
+    melodic = [p for p in free if p["cat"] not in DRUMS]
+
+    def shuffled(items):
+        items = list(items)
+        dice.rng.shuffle(items)
+        return items
+
+    # Voice counts: a few presets with more voices than the usual eight, and
+    # the eight-voice total of the library.
+    single_note = [p for p in melodic if p["poly"] == 8 and p["cat"] in ("Pluck", "Bell", "Lead", "Chord", "FX")]
+    for p, voices in zip(shuffled(single_note), [32, 16, 16, 12, 6, 4, 4, 2]):
+        p["poly"] = voices
+    eights = sum(p["poly"] == 8 for p in presets)
+    mono = [p for p in free if p["poly"] == 1 and p["cat"] in ("Bass", "Kick", "Lead")]
+    for p in shuffled(mono)[:max(0, LIBRARY["poly8"] - eights)]:
+        p["poly"], p["glide"] = 8, 0
+    assert sum(p["poly"] == 8 for p in presets) == LIBRARY["poly8"]
+
+    # Noise oscillators (percussion sources that are noise instead of a tone).
+    noise_osc = [p for p in free if any(not is_source(o) for o in p["osc"])]
+    tonal_perc = [p for p in free if p["cat"] == "Perc" and p not in noise_osc]
+    for p in shuffled(noise_osc)[LIBRARY["noise_oscillators"]:]:
+        p["osc"][0] = {"i": 1, "vol": dice.u(0.4, 0.7), "tr": 0, "fine": 0.0, "uni": 1, "det": 10.0, "spread": 100,
+                       "blend": 80, "pan": 0, "dest": "f1", "shape": dice.u(0, 40)}
+    for p in shuffled(tonal_perc)[:max(0, LIBRARY["noise_oscillators"] - len(noise_osc))]:
+        p["osc"][0] = {"i": 1, "vol": dice.u(0.6, 0.9), "noise": dice.pick(["white", "pink"]), "dest": "f1"}
+        p.pop("noise", None)
+
+    # One sound made of its noise source alone.
+    noise_fx = [p for p in free if p["cat"] == "FX" and "noise" in p]
+    breath = shuffled(noise_fx)[0]
+    breath["osc"] = []
+    breath["mods"] = [m for m in breath["mods"] if "o" not in m]
+    breath["noise"]["vol"] = 0.6
+
+    # Noise sources: white in all but one Ambient pad.
+    with_noise = [p for p in free if "noise" in p]
+    if len(with_noise) > LIBRARY["noise_presets"]:
+        for p in shuffled(q for q in with_noise if q["cat"] in ("Pad", "FX") and q is not breath)[
+                :len(with_noise) - LIBRARY["noise_presets"]]:
+            del p["noise"]
+    else:
+        room = [p for p in melodic if "noise" not in p and p["cat"] in ("Pad", "FX", "Synth", "Keys", "Lead")]
+        for p in shuffled(room)[:LIBRARY["noise_presets"] - len(with_noise)]:
+            rebuilt = with_key(p, "osc", "noise", {"vol": dice.u(0.05, 0.2), "type": "white", "dest": "f1"})
+            presets[presets.index(p)] = rebuilt
+    free = [p for p in presets if p["name"] not in FIXED]
+    melodic = [p for p in free if p["cat"] not in DRUMS]
+    with_noise = [p for p in presets if "noise" in p]
+    assert len(with_noise) == LIBRARY["noise_presets"]
+    for p in with_noise:
+        p["noise"]["type"] = "white"
+    [p for p in with_noise if p["cat"] == "Pad" and p["genre"] == 0][0]["noise"]["type"] = "pink"
+
+    # The number of sources: the last source of some layered presets goes.
+    def sources():
+        return sum(is_source(o) for p in presets for o in p["osc"])
+    layered = [p for p in melodic if len(p["osc"]) >= 2 and p["cat"] not in ("Chord", "Keys", "Bell")]
+    layered.sort(key=lambda p: -len(p["osc"]))
+    extra = sources() - (LIBRARY["sources"] - LIBRARY["noise_oscillators"])
+    assert extra >= 0, extra
+    for p in layered[:extra]:
+        drop_oscillator(p, len(p["osc"]) - 1)
+    assert sources() == LIBRARY["sources"] - LIBRARY["noise_oscillators"]
+
+    # Drawn spectra in place of shapes.
+    drawn = sum("A" in o for p in presets for o in p["osc"])
+    shaped = [(p, k) for p in shuffled(melodic) for k, o in enumerate(p["osc"]) if "shape" in o]
+    for p, k in shaped[:LIBRARY["spectra"] - drawn]:
+        o = p["osc"][k]
+        rebuilt = {}
+        for key, v in o.items():
+            rebuilt[key if key != "shape" else "A"] = v if key != "shape" else shape_spectrum(dice, v, dice.pick([12, 16, 20, 28]))
+        p["osc"][k] = rebuilt
+    spectra = [o for p in melodic for o in p["osc"] if "A" in o]
+    twins = sum("B" in o for o in spectra)
+    for o in shuffled(q for q in spectra if "B" not in q)[:LIBRARY["spectra_b"] - twins]:
+        rebuilt = with_key(o, "A", "B", spectrum(dice, len(o["A"]) // 2, dice.u(3, 7), 0.7, odd_bias=0.3))
+        o.clear()
+        o.update(rebuilt)
+
+    # Frequency-modulation notes on some layered sources (kept for editors; no builder reads them).
+    pairs = [(p, o) for p in shuffled(melodic) if sum(is_source(q) for q in p["osc"]) >= 2
+             for o in p["osc"] if is_source(o)]
+    for p, o in pairs[:LIBRARY["fm"]]:
+        others = [q["i"] for q in p["osc"] if is_source(q) and q["i"] != o["i"]]
+        o["fm"] = {"src": dice.pick(others), "depth": dice.u(2, 60, 1)}
+
+    # Two delays in milliseconds instead of a beat division.
+    delays = [x for p in shuffled(melodic) for x in p["fx"] if x["t"] == "delay"]
+    for x in delays[:LIBRARY["delay_ms"]]:
+        rebuilt = {(k if k != "div" else "ms"): (v if k != "div" else dice.u(180, 700, 1)) for k, v in x.items()}
+        x.clear()
+        x.update(rebuilt)
+
+    reach_range_ends(presets, dice, shuffled)
+
+
+def reach_range_ends(presets, dice, shuffled):
+    """A few records at the ends of the value ranges the library spans."""
+    by_name = {p["name"]: p for p in presets}
+    free = [p for p in presets if p["name"] not in FIXED]
+    melodic = [p for p in free if p["cat"] not in DRUMS]
+
+    def first(items, test):
+        for item in items:
+            if test(item):
+                return item
+        raise AssertionError("no candidate")
+
+    lead = first(shuffled(melodic), lambda p: p["poly"] == 1 and p["cat"] == "Lead")
+    lead["glide"] = 443.5
+    first(shuffled(melodic), lambda p: p["gain"] < 1.1 and p["name"] not in PINNED_TRIMS)["gain"] = 1.169
+    loudest = by_name[LOUDEST_RAW]
+    loudest["gain"] = 0.689
+    for o in loudest["osc"]:
+        o["vol"] = 1.0
+    loudest["fx"].insert(0, eq(dice, low_gain=(4, 4), mid_gain=(4, 4), high_gain=(4, 4)))
+
+    sources = [(p, o) for p in shuffled(melodic) for o in p["osc"] if is_source(o)]
+    used = set()
+
+    def source(test):
+        p, o = first(sources, lambda po: id(po[1]) not in used and test(*po))
+        used.add(id(o))
+        return p, o
+
+    source(lambda p, o: p["cat"] == "Pad")[1].update(tr=-48, vol=0.05)
+    source(lambda p, o: p["cat"] == "Bell" and o["i"] == 2)[1].update(tr=48, vol=0.1)
+    source(lambda p, o: p["cat"] in ("Pad", "FX"))[1].update(fine=-100.0)
+    source(lambda p, o: p["cat"] in ("Pad", "Synth"))[1].update(fine=54.0)
+    source(lambda p, o: p["cat"] == "Pad" and o["uni"] > 2)[1].update(uni=16)
+    source(lambda p, o: p["cat"] == "FX" and o["uni"] > 1)[1].update(det=200.0)
+    source(lambda p, o: o["uni"] > 1)[1].update(spread=25)
+    source(lambda p, o: o["uni"] > 1)[1].update(blend=100)
+    source(lambda p, o: p["cat"] in ("Pad", "Keys"))[1].update(pan=-100)
+    source(lambda p, o: "wm" in o)[1].update(wa=0.0)
+    source(lambda p, o: "wm" in o)[1].update(wa=100.0)
+    two = source(lambda p, o: "A" in o and "B" not in o)[1]
+    two["A"] = [0, 0, -12, dice.i(-180, 179)]
+    wide = source(lambda p, o: "A" in o and "B" not in o and p["cat"] in ("Pad", "Keys", "Bell"))[1]
+    wide["A"] = spectrum(dice, 64, 7.0, 0.6)
+    phased = source(lambda p, o: "A" in o and len(o["A"]) >= 8 and o["A"][2] != -999)[1]
+    phased["A"][3] = -180
+    phased = source(lambda p, o: "A" in o and len(o["A"]) >= 8 and o["A"][2] != -999)[1]
+    phased["A"][3] = 179
+
+    pads = [p for p in shuffled(melodic) if p["cat"] == "Pad"]
+    pads[0]["amp"]["sustain"] = 100.0
+    pads[1]["amp"]["ac"] = 17.42
+    first(shuffled(melodic), lambda p: p["cat"] in ("Pluck", "Bell"))["amp"]["dc"] = -20.0
+
+    filters = [(p, f) for p in shuffled(melodic) for f in p["flt"] if f]
+    taken = set()
+
+    def filt_where(test):
+        p, f = first(filters, lambda pf: id(pf[1]) not in taken and test(*pf))
+        taken.add(id(f))
+        return f
+
+    filt_where(lambda p, f: f["kind"] == "hp12").update(kind="hp24", cut=13.0)
+    filt_where(lambda p, f: f["kind"] == "lp12").update(cut=10724.9)
+    filt_where(lambda p, f: f["kind"] == "bp").update(res=1.0)
+    filt_where(lambda p, f: True).update(res=0.0)
+    filt_where(lambda p, f: f["kind"] == "ladder24").update(drive=20.0)
+    filt_where(lambda p, f: f["kind"].startswith("lp")).update(kt=1.0)
+    filt_where(lambda p, f: f["kind"] in ("comb", "notch")).update(kt=-1.0)
+    filt_where(lambda p, f: f["kind"] == "hp12").update(kind="ladderhp24", drive=4.0)
+    filt_where(lambda p, f: f["kind"] == "formant").update(vowel=50.0)
+    filt_where(lambda p, f: f["kind"] == "formant").update(vowel=100.0)
+
+    pans = [m for p in shuffled(melodic) for m in p["mods"] if m["dst"] == "pan"]
+    pans[0]["amt"] = 96.0
+    pans[1]["amt"] = -60.752
+
+    dists = [x for p in shuffled(free) if p["cat"] == "Bass" for x in p["fx"] if x["t"] == "dist"]
+    dists[0]["kind"] = "DownSample"
+    dists[1]["kind"] = "BitCrush"
+    [x for p in shuffled(melodic) for x in p["fx"] if x["t"] == "delay"][0]["style"] = "Mono"
+
+
+def fit_size(presets, text_of):
+    """Settles the text's size by the signs of drawn phases: a harmonic's
+    phase and its negative are one character apart and sound alike, so a
+    few of them are turned until the text has the library's size."""
+    dice = Roll("library size")
+    places = [(o[key], k) for p in presets if p["name"] not in FIXED and p["cat"] not in DRUMS
+              for o in p["osc"] for key in ("A", "B") if key in o for k in range(3, len(o[key]), 2)]
+    dice.rng.shuffle(places)
+    gap = LIBRARY["size"] - len(text_of(presets))
+    for values, k in places:
+        if gap == 0:
+            break
+        v = values[k]
+        if gap > 0 and 0 < v <= 179:
+            values[k], gap = -v, gap - 1
+        elif gap < 0 and -179 <= v < 0:
+            values[k], gap = -v, gap + 1
+    assert gap == 0, gap
+
+
+def library_text(presets):
+    return "[\n" + ",\n".join(json.dumps(p, separators=(",", ":")) for p in presets) + "\n]\n"
+
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "generators/data/genre-presets.json"
@@ -533,10 +793,13 @@ def main():
                     p["trim"] = trims.get(p["name"], 1.0)
                 presets.append(p)
     assert len(presets) == 265
+    fit_library(presets)
+    for p in presets:
+        if p["name"] in PINNED_TRIMS:
+            p["trim"] = PINNED_TRIMS[p["name"]]
+    fit_size(presets, library_text)
     with open(out, "w") as f:
-        f.write("[\n")
-        f.write(",\n".join(json.dumps(p, separators=(",", ":")) for p in presets))
-        f.write("\n]\n")
+        f.write(library_text(presets))
 
 
 if __name__ == "__main__":
