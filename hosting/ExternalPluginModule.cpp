@@ -29,6 +29,65 @@ bool onMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm == nullptr || mm->isThisTheMessageThread();
 }
+} // namespace
+
+// A thread that may not post to the message thread (the audio thread among
+// them: posting allocates and locks) only raises a module's flag when it
+// finds the block length changed; this poll runs the change there for every
+// module that raised it. The modules register while they live, and a module
+// leaves only under the poll's lock, so none is destroyed during its change.
+class ExternalPluginModule::BlockLengthPoll : public juce::DeletedAtShutdown, private juce::Timer
+{
+public:
+    ~BlockLengthPoll() override
+    {
+        stopTimer();
+        clearSingletonInstance();
+    }
+
+    void add (ExternalPluginModule* module)
+    {
+        const juce::ScopedLock sl (lock);
+        modules.addIfNotAlreadyThere (module);
+        startIfPossible();
+    }
+
+    void remove (ExternalPluginModule* module)
+    {
+        const juce::ScopedLock sl (lock);
+        modules.removeFirstMatchingValue (module);
+        if (modules.isEmpty())
+            stopTimer();
+    }
+
+    // Timers need a message manager; one made after the module starts it
+    // at the module's next preparation.
+    void startIfPossible()
+    {
+        const juce::ScopedLock sl (lock);
+        if (! modules.isEmpty() && ! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer (pollMs);
+    }
+
+    JUCE_DECLARE_SINGLETON (BlockLengthPoll, false)
+
+private:
+    static constexpr int pollMs = 10;
+
+    void timerCallback() override
+    {
+        const juce::ScopedLock sl (lock);
+        for (int i = 0; i < modules.size(); ++i)
+            modules.getUnchecked (i)->runRaisedBlockLengthChange();
+    }
+
+    juce::CriticalSection lock;
+    juce::Array<ExternalPluginModule*> modules;
+};
+JUCE_IMPLEMENT_SINGLETON (ExternalPluginModule::BlockLengthPoll)
+
+namespace
+{
 
 bool isFinite (float v) noexcept
 {
@@ -79,10 +138,13 @@ ExternalPluginModule::ExternalPluginModule() : aliveToken (std::make_shared<int>
     workBuffer.setSize (maxChannels, maxBlockLength);
     workBuffer.clear();
     midiBuffer.ensureSize ((size_t) midiReserve);
+    BlockLengthPoll::getInstance()->add (this);
 }
 
 ExternalPluginModule::~ExternalPluginModule()
 {
+    if (auto* poll = BlockLengthPoll::getInstanceWithoutCreating())
+        poll->remove (this);
     aliveToken.reset();
     std::shared_ptr<juce::AudioPluginInstance> old;
     {
@@ -133,6 +195,8 @@ void ExternalPluginModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     blockSizeIndex = findParamIndex ("blockSize");
+    if (auto* poll = BlockLengthPoll::getInstanceWithoutCreating())
+        poll->startIfPossible();
     std::shared_ptr<juce::AudioPluginInstance> current;
     {
         const juce::SpinLock::ScopedLockType sl (pluginLock);
@@ -208,10 +272,22 @@ void ExternalPluginModule::process (const StereoFrame* in, StereoFrame* out)
     writePosition = 0;
     processPluginBlock();
 
-    // A change made on the message thread is already pending here; only one
-    // made elsewhere is posted from this thread.
+    // A change made on the message thread is already pending here. One made
+    // elsewhere is posted from here only on the message thread; any other
+    // thread raises the flag the message thread's poll picks up.
     if (blockLengthDiffers() && ! blockSizeChangePending.exchange (true))
-        postBlockLengthChange();
+    {
+        if (onMessageThread())
+            postBlockLengthChange();
+        else
+            blockLengthChangeRaised.store (true);
+    }
+}
+
+void ExternalPluginModule::runRaisedBlockLengthChange()
+{
+    if (blockLengthChangeRaised.exchange (false))
+        applyBlockLengthChange();
 }
 
 bool ExternalPluginModule::blockLengthDiffers() const noexcept

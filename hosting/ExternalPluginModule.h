@@ -99,6 +99,8 @@ public:
     void refreshStateCacheIfChanged() const;
 
 private:
+    class BlockLengthPoll;
+    void runRaisedBlockLengthChange();
     int requestedBlockLength() const noexcept;
     void processPluginBlock() noexcept;
     void fillPlayHead() noexcept;
@@ -138,6 +140,9 @@ private:
     float outputRight[maxBlockLength] = {};
     int blockLength = 32;
     std::atomic<bool> blockSizeChangePending { false };
+    // Raised by a thread that may not post (the audio thread) when the block
+    // length is to change; the message thread's poll runs the change.
+    std::atomic<bool> blockLengthChangeRaised { false };
     // Set by the message thread once the plug-in runs at a new length; the
     // audio thread takes it up at its next block end.
     std::atomic<int> pendingBlockLength { 0 };

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace brimvale::spectral;
 
@@ -171,4 +173,191 @@ TEST (SpectralPartialEdits, RegionAndNoteKinds)
         for (size_t i = 1; i < p.size(); ++i)
             EXPECT_LT (p[i].amplitude, p[i - 1].amplitude);
     }
+}
+
+namespace
+{
+Region shaped (std::vector<juce::Point<float>> outline)
+{
+    Region r;
+    r.outline = std::move (outline);
+    if (r.outline.empty())
+        return r;
+    r.t0 = r.t1 = r.outline[0].x;
+    r.f0 = r.f1 = r.outline[0].y;
+    for (const auto& p : r.outline)
+    {
+        r.t0 = std::min (r.t0, p.x);
+        r.t1 = std::max (r.t1, p.x);
+        r.f0 = std::min (r.f0, p.y);
+        r.f1 = std::max (r.f1, p.y);
+    }
+    return r;
+}
+
+// n points round an ellipse about (t, f) in time and log2 frequency, the
+// radius swinging by `wobble` `lobes` times round (0: convex).
+std::vector<juce::Point<float>> blob (float t, float f, float dt, float octaves, int n, float wobble = 0.0f, int lobes = 0)
+{
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = 2.0 * juce::MathConstants<double>::pi * i / n;
+        const double r = 1.0 + wobble * std::sin (lobes * a);
+        points.push_back ({ (float) (t + dt * r * std::cos (a)), (float) (f * std::pow (2.0, octaves * r * std::sin (a))) });
+    }
+    return points;
+}
+
+bool sameBits (float a, float b)
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+} // namespace
+
+// The quick way of asking a region gives the answers the region gives itself,
+// to the bit, on every kind of outline: inside or not at every point of a
+// grid through and around it, every vertex and every edge's middle, and the
+// frequency spans at every time of it.
+TEST (SpectralRegionOutline, IndexAnswersAsTheRegionDoes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<juce::Point<float>> zigzag;
+    for (int i = 0; i < 60; ++i)
+        zigzag.push_back ({ 0.1f + 0.01f * i, i % 2 == 0 ? 100.0f : 8000.0f });
+    zigzag.push_back ({ 0.7f, 50.0f });
+    zigzag.push_back ({ 0.1f, 50.0f });
+    std::vector<juce::Point<float>> comb;
+    for (int i = 0; i < 40; ++i)
+    {
+        comb.push_back ({ 1.0f + 0.02f * i, 2000.0f });
+        comb.push_back ({ 1.01f + 0.02f * i, 200.0f + 20.0f * i });
+    }
+    comb.push_back ({ 1.8f, 100.0f });
+    comb.push_back ({ 1.0f, 100.0f });
+
+    const struct
+    {
+        const char* name;
+        std::vector<juce::Point<float>> outline;
+    } cases[] = {
+        { "triangle", { { 0.0f, 100.0f }, { 1.0f, 100.0f }, { 1.0f, 400.0f } } },
+        { "convex many", blob (0.5f, 1000.0f, 0.3f, 2.0f, 500) },
+        { "concave L", { { 0.0f, 100.0f }, { 1.0f, 100.0f }, { 1.0f, 200.0f }, { 0.4f, 200.0f }, { 0.4f, 800.0f }, { 0.0f, 800.0f } } },
+        { "concave lobes", blob (2.0f, 500.0f, 0.5f, 1.5f, 700, 0.4f, 9) },
+        { "bow tie", { { 0.0f, 100.0f }, { 1.0f, 800.0f }, { 1.0f, 100.0f }, { 0.0f, 800.0f } } },
+        { "pentagram", { { 0.5f, 3200.0f }, { 0.79f, 110.0f }, { 0.02f, 1200.0f }, { 0.98f, 1200.0f }, { 0.21f, 110.0f } } },
+        { "zigzag", zigzag },
+        { "comb", comb },
+        { "repeated points", { { 0.2f, 300.0f }, { 0.2f, 300.0f }, { 0.6f, 300.0f }, { 0.6f, 300.0f }, { 0.4f, 900.0f } } },
+        { "collinear", { { 0.0f, 100.0f }, { 0.5f, 200.0f }, { 1.0f, 400.0f } } },
+        { "one time", { { 0.3f, 100.0f }, { 0.3f, 500.0f }, { 0.3f, 2000.0f } } },
+        { "one frequency", { { 0.1f, 440.0f }, { 0.5f, 440.0f }, { 0.9f, 440.0f } } },
+        { "below 1 Hz and negative", { { -0.5f, -20.0f }, { 0.5f, 0.0f }, { 0.5f, 0.25f }, { 0.0f, 3.0f }, { -0.2f, 0.5f } } },
+        { "far off", { { 1.0e6f, 1.0e-3f }, { 3.0e6f, 1.0e30f }, { -2.0e6f, 7.0e20f } } },
+        { "not a number", { { 0.0f, 100.0f }, { nan, 400.0f }, { 1.0f, 200.0f }, { 0.5f, nan } } },
+        { "rectangle", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Region region = c.outline.empty() ? Region { 0.2f, 0.6f, 150.0f, 900.0f, {} } : shaped (c.outline);
+        if (std::string (c.name) == "not a number")
+            region = { 0.0f, 1.0f, 100.0f, 400.0f, c.outline };
+        const OutlineIndex index (region);
+
+        std::vector<float> times, frequencies;
+        const float tSpan = region.t1 - region.t0, fSpan = region.f1 - region.f0;
+        for (int i = -3; i <= 43; ++i)
+        {
+            times.push_back (region.t0 + tSpan * (float) i / 40.0f);
+            frequencies.push_back (region.f0 + fSpan * (float) i / 40.0f);
+            frequencies.push_back (std::pow (2.0f, std::log2 (std::max (region.f0, 1.0f))
+                                                       + std::log2 (std::max (region.f1, 1.0f) / std::max (region.f0, 1.0f)) * (float) i / 40.0f));
+        }
+        // Every vertex of a small outline, some eighty of a large one.
+        const size_t n = region.outline.size();
+        for (size_t i = 0; i < n; i += std::max ((size_t) 1, n / 80))
+        {
+            const auto a = region.outline[i], b = region.outline[(i + 1) % n];
+            times.insert (times.end(), { a.x, (a.x + b.x) * 0.5f, std::nextafter (a.x, -1.0e38f), std::nextafter (a.x, 1.0e38f) });
+            frequencies.insert (frequencies.end(), { a.y, std::sqrt (std::abs (a.y * b.y)), std::nextafter (a.y, 1.0e38f) });
+        }
+        times.insert (times.end(), { nan, std::numeric_limits<float>::infinity() });
+        frequencies.insert (frequencies.end(), { nan, -std::numeric_limits<float>::infinity(), 0.0f });
+
+        int mismatches = 0;
+        for (const float t : times)
+        {
+            const auto expected = region.intervalsAt (t);
+            const auto got = index.intervalsAt (t);
+            bool same = expected.size() == got.size();
+            for (size_t k = 0; same && k < got.size(); ++k)
+                same = sameBits (expected[k].lo, got[k].lo) && sameBits (expected[k].hi, got[k].hi);
+            if (! same && ++mismatches < 5)
+                ADD_FAILURE() << "spans differ at t = " << t;
+            for (const float f : frequencies)
+                if (region.contains (t, f) != index.contains (t, f) && ++mismatches < 5)
+                    ADD_FAILURE() << "inside differs at (" << t << ", " << f << ")";
+        }
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+// The most outline points a list may hold (64 shapes of 4096 points), in
+// every region edit, cost work in proportion to the points and the bins
+// the shapes cover, not to their product.
+TEST (SpectralRegionOutline, ListAtTheOutlineBoundIsAppliedInBoundedWork)
+{
+    BinModel analysis;
+    analysis.fftSize = 256;
+    analysis.hopSize = 64;
+    analysis.numBins = 129;
+    analysis.numChannels = 1;
+    analysis.numFrames = 200;
+    analysis.sampleRate = rate;
+    for (int f = 0; f < analysis.numFrames; ++f)
+    {
+        auto frame = std::make_shared<BinFrame>();
+        frame->magnitudes.assign ((size_t) analysis.numBins, encodeMagnitude (0.5f));
+        frame->phases.assign ((size_t) analysis.numBins, 0);
+        analysis.frames.push_back (frame);
+    }
+    const double framePeriod = analysis.hopSize / rate, binHz = rate / analysis.fftSize;
+
+    const EditKind kinds[] = { EditKind::remove,  EditKind::gain,  EditKind::transpose, EditKind::reverse,
+                               EditKind::rotate,  EditKind::smear, EditKind::keep,      EditKind::reverse };
+    EditList list;
+    double coveredCells = 0.0;
+    int shapeNumber = 0;
+    for (const auto kind : kinds)
+    {
+        EditStep step;
+        step.kind = kind;
+        step.amount = kind == EditKind::rotate ? 30.0f : 3.0f;
+        for (int s = 0; s < 8; ++s, ++shapeNumber)
+        {
+            const float centre = 0.04f + 0.025f * (float) (shapeNumber % 8);
+            step.regions.push_back (shaped (blob (centre, 2000.0f, 0.03f, 2.5f, maxOutlinePoints, 0.2f, 5)));
+            const auto& r = step.regions.back();
+            coveredCells += (std::floor (r.t1 / framePeriod) - std::ceil (r.t0 / framePeriod) + 1)
+                            * (std::floor (r.f1 / binHz) - std::ceil (r.f0 / binHz) + 1);
+        }
+        list.push_back (std::move (step));
+    }
+    ASSERT_EQ (outlinePointsOf (list), maxOutlinePointsInList);
+
+    // Every frame is asked once per shape for its spans by the keep edit.
+    const double questions = coveredCells + 64.0 * analysis.numFrames;
+    const long long before = OutlineIndex::edgesLookedAtInAll();
+    const auto model = applyBinEdits (analysis, list);
+    const double looked = (double) (OutlineIndex::edgesLookedAtInAll() - before);
+    ASSERT_NE (model, nullptr);
+    EXPECT_GT (looked, 0.0);
+    EXPECT_LT (looked, 4.0 * (maxOutlinePointsInList + questions))
+        << "a point-in-shape question looked at many edges: " << looked / questions << " each";
 }

@@ -163,10 +163,10 @@ public:
     }
 
     // The bins a region covers at frame f, as inclusive ranges.
-    std::vector<std::pair<int, int>> regionBins (const Region& r, int f) const
+    std::vector<std::pair<int, int>> regionBins (const OutlineIndex& shape, int f) const
     {
         std::vector<std::pair<int, int>> result;
-        for (const auto& iv : r.intervalsAt ((float) (f * fp)))
+        for (const auto& iv : shape.intervalsAt ((float) (f * fp)))
         {
             const int lo = std::max (0, (int) std::ceil (iv.lo * N / sr));
             const int hi = std::min (nb - 1, (int) std::floor (iv.hi * N / sr));
@@ -203,8 +203,14 @@ void regionStep (EditContext& cx, const EditStep& step)
 {
     const float g = step.gainFactor(), r = step.ratio();
     const int nc = cx.nc;
+    std::vector<OutlineIndex> shapes;
+    shapes.reserve (step.regions.size());
     for (const auto& region : step.regions)
+        shapes.emplace_back (region);
+    for (size_t ri = 0; ri < step.regions.size(); ++ri)
     {
+        const auto& region = step.regions[ri];
+        const auto& shape = shapes[ri];
         int f0, f1, b0, b1;
         if (! cx.frameRange (region, f0, f1) || ! cx.binRange (region, b0, b1))
             continue;
@@ -213,12 +219,12 @@ void regionStep (EditContext& cx, const EditStep& step)
             case EditKind::remove:
             case EditKind::gain:
                 for (int f = f0; f <= f1; ++f)
-                    for (auto [lo, hi] : cx.regionBins (region, f))
+                    for (auto [lo, hi] : cx.regionBins (shape, f))
                         cx.scale (f, lo, hi, step.kind == EditKind::remove ? 0.0f : g);
                 break;
             case EditKind::transpose:
                 for (int f = f0; f <= f1; ++f)
-                    for (auto [lo, hi] : cx.regionBins (region, f))
+                    for (auto [lo, hi] : cx.regionBins (shape, f))
                         cx.transposeRange (f, lo, hi, r);
                 break;
             case EditKind::reverse:
@@ -237,11 +243,11 @@ void regionStep (EditContext& cx, const EditStep& step)
                         continue;
                     }
                     auto& frame = cx.frame (f);
-                    for (auto [lo, hi] : cx.regionBins (region, f))
+                    for (auto [lo, hi] : cx.regionBins (shape, f))
                         for (int b = std::max (lo, b0); b <= std::min (hi, b1); ++b)
                         {
                             const int u = b - source.lowBin;
-                            const bool inside = region.contains ((float) (m * cx.fp), (float) (b * cx.sr / cx.N));
+                            const bool inside = shape.contains ((float) (m * cx.fp), (float) (b * cx.sr / cx.N));
                             for (int c = 0; c < nc; ++c)
                             {
                                 cx.setMagnitude (frame, c, b, inside ? source.magnitudes[(size_t) (c * source.width + u)] : 0.0f);
@@ -265,14 +271,14 @@ void regionStep (EditContext& cx, const EditStep& step)
                 for (int f = f0; f <= f1; ++f)
                 {
                     auto& frame = cx.frame (f);
-                    for (auto [lo, hi] : cx.regionBins (region, f))
+                    for (auto [lo, hi] : cx.regionBins (shape, f))
                         for (int b = std::max (lo, b0); b <= std::min (hi, b1); ++b)
                         {
                             const float u = (float) (f * cx.fp - fr.cT) / fr.hT;
                             const float v = (std::log2 (std::max ((float) (b * cx.sr / cx.N), 1.0f)) - fr.cL) / fr.hL;
                             const float us = u * cs + v * sn, vs = v * cs - u * sn;
                             const float ts = us * fr.hT + fr.cT, fs = std::pow (2.0f, vs * fr.hL + fr.cL);
-                            const bool use = std::abs (us) <= 1.0f && std::abs (vs) <= 1.0f && region.contains (ts, fs);
+                            const bool use = std::abs (us) <= 1.0f && std::abs (vs) <= 1.0f && shape.contains (ts, fs);
                             const int sf = juce::jlimit (f0, f1, (int) std::lround (ts / cx.fp));
                             const int sb = juce::jlimit (b0, b1, (int) std::lround (fs * cx.N / cx.sr));
                             const auto& source = cuts[(size_t) (sf - f0)];
@@ -295,7 +301,7 @@ void regionStep (EditContext& cx, const EditStep& step)
                 for (int f = f0; f <= f1; ++f)
                 {
                     std::fill (covered.begin(), covered.end(), 0);
-                    for (auto [lo, hi] : cx.regionBins (region, f))
+                    for (auto [lo, hi] : cx.regionBins (shape, f))
                         for (int b = std::max (lo, b0); b <= std::min (hi, b1); ++b)
                             covered[(size_t) (b - b0)] = 1;
                     auto& frame = cx.frame (f);
@@ -348,8 +354,8 @@ void regionStep (EditContext& cx, const EditStep& step)
         for (int f = 0; f < cx.model.numFrames; ++f)
         {
             std::fill (covered.begin(), covered.end(), 0);
-            for (const auto& region : step.regions)
-                for (auto [lo, hi] : cx.regionBins (region, f))
+            for (const auto& shape : shapes)
+                for (auto [lo, hi] : cx.regionBins (shape, f))
                     std::fill (covered.begin() + lo, covered.begin() + hi + 1, 1);
             auto& frame = cx.frame (f);
             for (int k = 0; k < cx.nb; ++k)

@@ -10,29 +10,41 @@ using Edges = std::array<float, numNoiseBands + 1>;
 
 float bandCentre (const Edges& e, int k) noexcept { return std::sqrt (e[(size_t) k] * e[(size_t) k + 1]); }
 
-bool insideStep (const EditStep& step, float t, float f)
+// The step's regions, each with its outline made quick to ask.
+using Shapes = std::vector<OutlineIndex>;
+
+Shapes shapesOf (const EditStep& step)
 {
+    Shapes shapes;
+    shapes.reserve (step.regions.size());
     for (const auto& r : step.regions)
-        if (r.contains (t, f))
+        shapes.emplace_back (r);
+    return shapes;
+}
+
+bool insideStep (const Shapes& shapes, float t, float f)
+{
+    for (const auto& s : shapes)
+        if (s.contains (t, f))
             return true;
     return false;
 }
 
-const Region* firstContaining (const EditStep& step, float t, float f)
+const Region* firstContaining (const EditStep& step, const Shapes& shapes, float t, float f)
 {
-    for (const auto& r : step.regions)
-        if (r.contains (t, f))
-            return &r;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i].contains (t, f))
+            return &step.regions[i];
     return nullptr;
 }
 
 // Log-frequency share of band k that the region's intervals cover at `time`.
-float coverage (const Region& r, float time, const Edges& e, int k)
+float coverage (const OutlineIndex& shape, float time, const Edges& e, int k)
 {
     float best = 0.0f;
     const float lo = e[(size_t) k], hi = e[(size_t) k + 1];
     const float width = std::max (std::log2 (hi / lo), 1e-6f);
-    for (const auto& iv : r.intervalsAt (time))
+    for (const auto& iv : shape.intervalsAt (time))
     {
         const float a = std::max (iv.lo, lo), b = std::min (iv.hi, hi);
         if (b > a && a > 0.0f)
@@ -47,6 +59,7 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
     const float octPerBand = std::log2 (e[numNoiseBands] / e[0]) / numNoiseBands;
     auto cell = [&] (int f, int k) -> float& { return noise[(size_t) (f * numNoiseBands + k)]; };
     const bool haveNoise = (int) noise.size() >= numFrames * numNoiseBands;
+    const auto shapes = shapesOf (step);
 
     switch (step.kind)
     {
@@ -55,15 +68,15 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
         {
             const bool keep = step.kind == EditKind::keep;
             points.erase (std::remove_if (points.begin(), points.end(),
-                                          [&] (const PeakPoint& p) { return insideStep (step, p.time, p.frequency) != keep; }),
+                                          [&] (const PeakPoint& p) { return insideStep (shapes, p.time, p.frequency) != keep; }),
                           points.end());
             if (haveNoise)
                 for (int f = 0; f < numFrames; ++f)
                     for (int k = 0; k < numNoiseBands; ++k)
                     {
                         float c = 0.0f;
-                        for (const auto& r : step.regions)
-                            c = std::max (c, coverage (r, f * hop, e, k));
+                        for (const auto& shape : shapes)
+                            c = std::max (c, coverage (shape, f * hop, e, k));
                         cell (f, k) *= keep ? c : 1.0f - c;
                     }
             break;
@@ -72,15 +85,15 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
         {
             const float g = step.gainFactor();
             for (auto& p : points)
-                if (insideStep (step, p.time, p.frequency))
+                if (insideStep (shapes, p.time, p.frequency))
                     p.amplitude *= g;
             if (haveNoise)
-                for (const auto& r : step.regions)
+                for (size_t ri = 0; ri < shapes.size(); ++ri)
                     for (int f = 0; f < numFrames; ++f)
-                        if (f * hop >= r.t0 && f * hop <= r.t1)
+                        if (const auto& r = step.regions[ri]; f * hop >= r.t0 && f * hop <= r.t1)
                             for (int k = 0; k < numNoiseBands; ++k)
                             {
-                                const float c = coverage (r, f * hop, e, k);
+                                const float c = coverage (shapes[ri], f * hop, e, k);
                                 cell (f, k) *= c * g * g + (1.0f - c);
                             }
             break;
@@ -89,19 +102,20 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
         {
             const float ratio = step.ratio();
             for (auto& p : points)
-                if (insideStep (step, p.time, p.frequency))
+                if (insideStep (shapes, p.time, p.frequency))
                     p.frequency *= ratio;
             if (haveNoise)
-                for (const auto& r : step.regions)
+                for (size_t ri = 0; ri < shapes.size(); ++ri)
                     for (int f = 0; f < numFrames; ++f)
                     {
+                        const auto& r = step.regions[ri];
                         const float t = f * hop;
                         if (t < r.t0 || t > r.t1)
                             continue;
                         float moved[numNoiseBands] = {};
                         bool any = false;
                         for (int k = 0; k < numNoiseBands; ++k)
-                            if (r.contains (t, bandCentre (e, k)))
+                            if (shapes[ri].contains (t, bandCentre (e, k)))
                             {
                                 const float energy = cell (f, k);
                                 cell (f, k) = 0.0f;
@@ -123,11 +137,12 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
         case EditKind::reverse:
         {
             for (auto& p : points)
-                if (const auto* r = firstContaining (step, p.time, p.frequency))
+                if (const auto* r = firstContaining (step, shapes, p.time, p.frequency))
                     p.time = r->t0 + r->t1 - p.time;
             if (haveNoise)
-                for (const auto& r : step.regions)
+                for (size_t ri = 0; ri < shapes.size(); ++ri)
                 {
+                    const auto& r = step.regions[ri];
                     const int lo = juce::jlimit (0, numFrames - 1, (int) std::ceil (r.t0 / hop));
                     const int hi = juce::jlimit (0, numFrames - 1, (int) std::floor (r.t1 / hop));
                     for (int k = 0; k < numNoiseBands; ++k)
@@ -136,7 +151,7 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
                         if (fc < r.f0 || fc > r.f1)
                             continue;
                         for (int i = 0; lo + i < hi - i; ++i)
-                            if (r.contains ((lo + i) * hop, fc) && r.contains ((hi - i) * hop, fc))
+                            if (shapes[ri].contains ((lo + i) * hop, fc) && shapes[ri].contains ((hi - i) * hop, fc))
                                 std::swap (cell (lo + i, k), cell (hi - i, k));
                     }
                 }
@@ -147,7 +162,7 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
             const float theta = step.amount * juce::MathConstants<float>::pi / 180.0f;
             const float cs = std::cos (theta), sn = std::sin (theta);
             for (auto& p : points)
-                if (const auto* r = firstContaining (step, p.time, p.frequency))
+                if (const auto* r = firstContaining (step, shapes, p.time, p.frequency))
                 {
                     const RegionFrame fr (*r);
                     const float u = (p.time - fr.cT) / fr.hT, v = (std::log2 (std::max (p.frequency, 1.0f)) - fr.cL) / fr.hL;
@@ -157,8 +172,10 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
             if (haveNoise)
             {
                 const auto copy = noise;
-                for (const auto& r : step.regions)
+                for (size_t ri = 0; ri < shapes.size(); ++ri)
                 {
+                    const auto& r = step.regions[ri];
+                    const auto& shape = shapes[ri];
                     const RegionFrame fr (r);
                     for (int f = 0; f < numFrames; ++f)
                     {
@@ -168,12 +185,12 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
                         for (int k = 0; k < numNoiseBands; ++k)
                         {
                             const float fc = bandCentre (e, k);
-                            if (! r.contains (t, fc))
+                            if (! shape.contains (t, fc))
                                 continue;
                             const float u = (t - fr.cT) / fr.hT, v = (std::log2 (std::max (fc, 1.0f)) - fr.cL) / fr.hL;
                             const float ts = (u * cs + v * sn) * fr.hT + fr.cT;
                             const float fs = std::pow (2.0f, (v * cs - u * sn) * fr.hL + fr.cL);
-                            if (r.contains (ts, fs))
+                            if (shape.contains (ts, fs))
                             {
                                 const int sf = juce::jlimit (0, numFrames - 1, (int) std::lround (ts / hop));
                                 const int sk = juce::jlimit (0, numNoiseBands - 1, (int) std::floor (std::log2 (fs / e[0]) / octPerBand));
@@ -206,7 +223,7 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
                 for (auto echo : carry)
                 {
                     echo.amplitude *= d;
-                    if (echo.amplitude < 1e-4f || firstContaining (step, t, echo.frequency) == nullptr)
+                    if (echo.amplitude < 1e-4f || firstContaining (step, shapes, t, echo.frequency) == nullptr)
                         continue;
                     bool masked = false;
                     for (const auto& p : list)
@@ -219,7 +236,7 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
                 }
                 for (const auto& p : list)
                 {
-                    if (! insideStep (step, p.time, p.frequency))
+                    if (! insideStep (shapes, p.time, p.frequency))
                         continue;
                     auto it = std::find_if (nextCarry.begin(), nextCarry.end(), [&] (const PeakPoint& echo) {
                         return echo.frequency > p.frequency / rho && echo.frequency < p.frequency * rho;
@@ -243,7 +260,7 @@ void regionEdit (const EditStep& step, std::vector<PeakPoint>& points, std::vect
                     float held = 0.0f;
                     for (int f = 0; f < numFrames; ++f)
                     {
-                        if (insideStep (step, f * hop, bandCentre (e, k)))
+                        if (insideStep (shapes, f * hop, bandCentre (e, k)))
                         {
                             held = std::max (d * d * held, cell (f, k));
                             cell (f, k) = held;

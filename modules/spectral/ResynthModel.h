@@ -190,6 +190,46 @@ struct Region
     bool contains (float time, float frequency) const;
 };
 
+// A region's outline made quick to ask: its edges are sorted into buckets
+// along time (for intervalsAt) and along log2 frequency (for contains), so
+// a question looks only at the edges whose span holds it instead of at every
+// point of the outline. The answers are the region's own, bit for bit. Made
+// once per edit step on the thread that applies it; the region must outlive
+// it.
+class OutlineIndex
+{
+public:
+    explicit OutlineIndex (const Region& region);
+    ~OutlineIndex();
+    OutlineIndex (OutlineIndex&& other) noexcept;
+    OutlineIndex& operator= (OutlineIndex&&) = delete;
+
+    std::vector<Region::Interval> intervalsAt (float time) const;
+    bool contains (float time, float frequency) const;
+
+    // Edges looked at by the questions of every index so far, all threads:
+    // the measure of the work an edit list costs.
+    static long long edgesLookedAtInAll() noexcept;
+
+private:
+    struct Buckets
+    {
+        double base = 0.0, scale = 0.0;
+        int count = 1;
+        std::vector<int> first; // count + 1 offsets into edges
+        std::vector<int> edges;
+
+        int bucketOf (float v) const noexcept;
+        void build (const std::vector<float>& lows, const std::vector<float>& highs);
+    };
+
+    const Region& region;
+    bool indexed = false; // false: asked of the region itself
+    std::vector<float> logFrequency; // of each outline point, as contains takes it
+    Buckets byTime, byLogFrequency;
+    mutable long long edgesLookedAt = 0;
+};
+
 struct NotePoint
 {
     float time = 0.0f;        // seconds
@@ -236,9 +276,9 @@ using EditList = std::vector<EditStep>;
 // What one list may hold: far more than a person makes in the editor (an
 // edit is one press; the editor draws an outline of 200 points at most and
 // says so when a list is full), and what every edit's rebuild can still go
-// through. Every point of the model is tested against every region and
-// every outline point of every edit, so the regions and the outline points
-// of the whole list are bounded as well.
+// through. Every point of the model is tested against every region of
+// every edit, and a shape is indexed and crossed once per step (OutlineIndex),
+// so the regions and the outline points of the whole list are bounded as well.
 constexpr int maxEdits = 4096;
 constexpr int maxRegionsPerEdit = 4096;
 constexpr int maxRegionsInList = 262144;
