@@ -869,6 +869,48 @@ TEST (LumaroEffectsDisplays, TheDirtyModelsDriveFollowsItsResonanceBeforeTheClam
     }
 }
 
+// Both flanges read one full period of the cutoff back (the rate over the
+// cutoff frequency f). With its loop inverted, the negative flange peaks
+// where that period turns by an odd half cycle, at (k + 1/2) f, and dips at
+// whole multiples of f. The drawn curve shows its peaks and dips there (the
+// loop's high-pass four octaves under the cutoff turns the lowest peak by 7
+// degrees, two thirds of a semitone up).
+TEST (LumaroEffectsDisplays, NegativeFlangeCurvePeaksWhereTheFiltersOnePeriodDelayPutsThem)
+{
+    FilterRig rig;
+    const float c = 60.0f;
+    rig.slider (FilterResponse::kCutoff).setValue (c);
+    rig.slider (FilterResponse::kResonance).setRange (0.0, 1.0);
+    rig.slider (FilterResponse::kResonance).setValue (0.8);
+    rig.slider (FilterResponse::kBlend).setValue (1.0); // low and high part both whole
+    rig.response.setModel (FilterResponse::kComb);
+    rig.response.setStyle (2); // "Low High Flange-"
+    ASSERT_GT (rig.response.inputsFor (FilterResponse::kComb, 0).resonance, 0.3f) << "a loop that rings";
+    rig.response.computeCurve (0);
+    const int n = rig.response.getNumPoints();
+    // Local extremes of the drawn level from an octave and a half under the
+    // cutoff to just past 4.5 f (y grows downwards).
+    std::vector<float> highs, lows;
+    for (int i = 1; i + 1 < n; ++i)
+    {
+        const float note = 8.0f + 129.0f * (float) i / (float) (n - 1);
+        if (note < c - 18.0f || note > c + 27.0f)
+            continue;
+        const float y = rig.response.getYAt (i), before = rig.response.getYAt (i - 1), after = rig.response.getYAt (i + 1);
+        if (y < before && y <= after)
+            highs.push_back (note);
+        if (y > before && y >= after)
+            lows.push_back (note);
+    }
+    auto expectAt = [&] (const std::vector<float>& found, const std::vector<float>& multiples, const char* what) {
+        ASSERT_EQ (found.size(), multiples.size()) << what;
+        for (size_t q = 0; q < found.size(); ++q)
+            EXPECT_NEAR (found[q], c + 12.0f * std::log2 (multiples[q]), 0.8f) << what << " " << q;
+    };
+    expectAt (highs, { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f }, "peak");
+    expectAt (lows, { 1.0f, 2.0f, 3.0f, 4.0f }, "dip");
+}
+
 TEST (LumaroEffectsDisplays, DraggingTheFilterMovesCutoffAndResonanceOrTheFormantPosition)
 {
     FilterRig rig;

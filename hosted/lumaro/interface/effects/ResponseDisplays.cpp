@@ -119,13 +119,14 @@ float magnitudeOf (int type, const Inputs& in, float x, float y)
                     den = 1.0f - q;
                 return std::abs (mix * d * num / den + (1.0f - mix));
             }
-            const float note = type == kPositiveFlange ? c : c + 12.0f;
-            const float g = ratio (m, note), t = kTwoPi * g;
+            // Both flanges delay by one full period of the cutoff, as the
+            // filter's ring does (its period is the rate over the cutoff).
+            const float g = ratio (m, c), t = kTwoPi * g;
             const Complex e = std::exp (-j * t);
             const float sign = type == kPositiveFlange ? 1.0f : -1.0f;
             Complex den = g < 8.0f ? (type == kPositiveFlange ? 1.0f - r * e : 1.0f + r * f * e)
                                    : (1.0f - y) * (1.0f - sign * r * f) * e - y * (1.0f + sign * r * f) * e;
-            if (type == kPositiveFlange && g < 8.0f && ratio (noteAt (nextX), note) - g > std::abs (den))
+            if (type == kPositiveFlange && g < 8.0f && ratio (noteAt (nextX), c) - g > std::abs (den))
                 den = (1.0f - r * f) * e;
             return std::abs (mix * (d / std::sqrt (2.0f) + sign * e * f / (std::sqrt (2.0f) * den)) + (1.0f - mix));
         }
