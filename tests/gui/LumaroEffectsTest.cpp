@@ -2414,7 +2414,7 @@ TEST (LumaroEffectsDisplays, DistortionFilterCurveIsTheDigitalFiltersSetUp)
         float r, d;
     };
     const Case cases[] = {
-        { 60.0, 0.0, 2.0f, 1.0f },           // the lowest resonance: q 0.5, clamped to 2
+        { 60.0, 0.0, 2.0f, 1.0f },                // the lowest resonance: q 0.5, clamped to 2
         { 60.0, 1.0, 1.0f / 16.0f, 1.0f / 3.0f }, // the highest: q 16, drive a third
         { 90.0, 0.5, 1.0f / (0.5f + 15.5f * 0.125f), 1.0f / 1.25f },
     };
@@ -2485,7 +2485,8 @@ TEST (LumaroEffectsDisplays, DistortionAndPhaserDisplaysMoveTheirKnobsByDragAlon
         const int dx = (int) (w / 10.0f), dy = (int) (h / 5.0f);
         const juce::Point<float> from (5.0f, h - 5.0f), to (5.0f + (float) dx, h - 5.0f - (float) dy);
         c.display->mouseDown (mouseEvent (*c.display, from, from));
-        c.display->mouseDrag (mouseEvent (*c.display, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+        c.display->mouseDrag (mouseEvent (*c.display, to, from,
+                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                                           juce::MouseInputSource::defaultPressure, true));
         EXPECT_FALSE (first->isVisible());
         EXPECT_FALSE (second->isVisible());

@@ -464,7 +464,8 @@ response::Inputs PhaserResponse::inputsFor (int lane)
     in.midiCutoff = state.cutoff[l];
     in.resonance = filter->target (T::kFeedbackGain)[l];
     in.db24 = state.style != 0 ? 1.0f : 0.0f;
-    in.stage = { filter->target (T::kMix4)[l], filter->target (T::kMix8)[l], filter->target (T::kMix12)[l], 0.0f, 0.0f };
+    in.stage = { filter->target (T::kMix4)[l], filter->target (T::kMix8)[l], filter->target (T::kMix12)[l], 0.0f,
+                 0.0f };
     in.mix = mixValue[l];
     return in;
 }
