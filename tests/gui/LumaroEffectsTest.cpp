@@ -2517,3 +2517,36 @@ TEST (LumaroEffectsDisplays, DistortionAndPhaserDisplaysMoveTheirKnobsByDragAlon
     EXPECT_FALSE (first->isVisible());
     EXPECT_FALSE (second->isVisible());
 }
+
+// A modulated drive moves the transfer curve while the modulation runs; the
+// curve goes back to the knob's drive once the connection is gone.
+TEST (LumaroEffectsDisplays, DistortionCurveFollowsAModulatedDriveAndFallsBackToTheKnob)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    DistortionViewer* viewer = section->getTransferViewer();
+    section->getKnob ("distortion_type")->setValue (rozoz::Distortion::kHardClip, juce::sendNotificationSync);
+    section->getKnob ("distortion_drive")->setValue (-12.0, juce::sendNotificationSync);
+    const float h = (float) viewer->getHeight();
+    // Hard clip at input 1: the gain 10^(drive / 20), held at 1.
+    auto expectTopAt = [&] (float driveDb, const char* what) {
+        viewer->drawTransferCurve (0);
+        const float out = std::min (1.0f, std::pow (10.0f, driveDb / 20.0f));
+        EXPECT_NEAR (viewer->getYAt (DistortionViewer::kResolution - 1), h * 0.5f * (1.0f - out * 0.9f), 0.01f * h)
+            << what;
+    };
+    expectTopAt (-12.0f, "the knob");
+    modulateBy (rig, "distortion_drive", 0.1f);
+    const auto* readout = rig.plugin.getEngine().getModulationReadout ("distortion_drive", false);
+    ASSERT_NE (readout, nullptr);
+    const float modulated = readout->value()[0];
+    ASSERT_GT (modulated, -10.0f);
+    expectTopAt (modulated, "modulated");
+    rig.plugin.disconnectModulation ("macro_control_1", "distortion_drive");
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+        rig.playBlock (midi);
+    drainMessages();
+    expectTopAt (-12.0f, "the connection gone");
+}
