@@ -28,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <optional>
 
 using namespace brvl_lumaro;
@@ -867,6 +869,48 @@ TEST (LumaroEffectsDisplays, TheDirtyModelsDriveFollowsItsResonanceBeforeTheClam
         EXPECT_NEAR (in.resonance, std::min (r, 2.0f), 1.0e-5f) << resonance;
         EXPECT_NEAR (in.drive, 1.0f / (1.0f + 0.5f * r * r), 1.0e-5f) << resonance;
     }
+}
+
+// Both flanges read one full period of the cutoff back (the rate over the
+// cutoff frequency f). With its loop inverted, the negative flange peaks
+// where that period turns by an odd half cycle, at (k + 1/2) f, and dips at
+// whole multiples of f. The drawn curve shows its peaks and dips there (the
+// loop's high-pass four octaves under the cutoff turns the lowest peak by 7
+// degrees, two thirds of a semitone up).
+TEST (LumaroEffectsDisplays, NegativeFlangeCurvePeaksWhereTheFiltersOnePeriodDelayPutsThem)
+{
+    FilterRig rig;
+    const float c = 60.0f;
+    rig.slider (FilterResponse::kCutoff).setValue (c);
+    rig.slider (FilterResponse::kResonance).setRange (0.0, 1.0);
+    rig.slider (FilterResponse::kResonance).setValue (0.8);
+    rig.slider (FilterResponse::kBlend).setValue (1.0); // low and high part both whole
+    rig.response.setModel (FilterResponse::kComb);
+    rig.response.setStyle (2); // "Low High Flange-"
+    ASSERT_GT (rig.response.inputsFor (FilterResponse::kComb, 0).resonance, 0.3f) << "a loop that rings";
+    rig.response.computeCurve (0);
+    const int n = rig.response.getNumPoints();
+    // Local extremes of the drawn level from an octave and a half under the
+    // cutoff to just past 4.5 f (y grows downwards).
+    std::vector<float> highs, lows;
+    for (int i = 1; i + 1 < n; ++i)
+    {
+        const float note = 8.0f + 129.0f * (float) i / (float) (n - 1);
+        if (note < c - 18.0f || note > c + 27.0f)
+            continue;
+        const float y = rig.response.getYAt (i), before = rig.response.getYAt (i - 1), after = rig.response.getYAt (i + 1);
+        if (y < before && y <= after)
+            highs.push_back (note);
+        if (y > before && y >= after)
+            lows.push_back (note);
+    }
+    auto expectAt = [&] (const std::vector<float>& found, const std::vector<float>& multiples, const char* what) {
+        ASSERT_EQ (found.size(), multiples.size()) << what;
+        for (size_t q = 0; q < found.size(); ++q)
+            EXPECT_NEAR (found[q], c + 12.0f * std::log2 (multiples[q]), 0.8f) << what << " " << q;
+    };
+    expectAt (highs, { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f }, "peak");
+    expectAt (lows, { 1.0f, 2.0f, 3.0f, 4.0f }, "dip");
 }
 
 TEST (LumaroEffectsDisplays, DraggingTheFilterMovesCutoffAndResonanceOrTheFormantPosition)
@@ -1786,11 +1830,10 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
     drainMessages();
     auto* filter = dynamic_cast<FilterSection*> (rig.page().getEffectSection (Chain::kFilterFx));
     auto* flanger = dynamic_cast<FlangerSection*> (rig.page().getEffectSection (Chain::kFlanger));
-    auto* distortion = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
     auto* eq = dynamic_cast<EqualizerSection*> (rig.page().getEffectSection (Chain::kEq));
     auto* chorus = dynamic_cast<ChorusSection*> (rig.page().getEffectSection (Chain::kChorus));
     auto* delay = dynamic_cast<DelaySection*> (rig.page().getEffectSection (Chain::kDelay));
-    ASSERT_TRUE (filter != nullptr && flanger != nullptr && distortion != nullptr && eq != nullptr);
+    ASSERT_TRUE (filter != nullptr && flanger != nullptr && eq != nullptr);
     ASSERT_TRUE (chorus != nullptr && delay != nullptr);
     filter->selectModelStyle (FilterResponse::kDigital, 0);
 
@@ -1806,7 +1849,6 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
         { filter->getResponse(), { 40, 40 }, { 60, 30 }, filter->getSlider ("_cutoff"), filter->getSlider ("_resonance") },
         { flanger->getResponse(), { 40, 40 }, { 50, 30 }, flanger->getKnob ("flanger_center"),
           flanger->getKnob ("flanger_feedback") },
-        { distortion->getTransferViewer(), { 20, 40 }, { 20, 30 }, distortion->getKnob ("distortion_drive"), nullptr },
         { eq->getResponse(), eqLow, eqLow + juce::Point<int> (10, 5), eq->getKnob ("eq_low_cutoff"),
           eq->getKnob ("eq_low_gain") },
         { chorus->getFilterViewer(), { 20, 20 }, { 30, 15 }, chorus->getKnob ("chorus_cutoff"),
@@ -2338,4 +2380,281 @@ TEST (LumaroEffectsDisplays, CompressorThresholdsShowTheirValueWhileHeldAndRatio
     const int hot = redAtLevel (-10.0f);
     EXPECT_GT (calm, between + 60);
     EXPECT_GT (hot, calm + 30);
+}
+
+namespace
+{
+// Display position (-1..1 for -30..+20 dB, held at +-3) of a magnitude.
+float displayOf (std::complex<float> h)
+{
+    return std::clamp ((20.0f * std::log10 (std::abs (h)) + 30.0f) * 2.0f / 50.0f - 1.0f, -3.0f, 3.0f);
+}
+float noteAtPoint (int i, int points) { return 8.0f + 129.0f * (float) i / (float) (points - 1); }
+std::complex<float> jw (float note, float cutoff)
+{
+    return { 0.0f, std::pow (2.0f, std::min ((note - cutoff) / 12.0f, 8.0f)) };
+}
+
+// Macro 1 at full turn moves `destination` by `amount` of its range.
+void modulateBy (EffectsRig& rig, const std::string& destination, float amount)
+{
+    rig.editor->connectModulation ("macro_control_1", destination);
+    drainMessages();
+    const int slot = rig.plugin.getConnectionIndex ("macro_control_1", destination);
+    ASSERT_GE (slot, 0);
+    rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_amount")->set (amount);
+    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 64; ++i)
+        rig.playBlock (midi);
+}
+} // namespace
+
+// The phaser display draws, for each channel, the all-pass sum of the
+// engine's phaser at the cutoff the engine runs: with A = (jf - 1)/(jf + 1),
+// S = w4 A^4 + w8 A^8 + w12 A^12 (w4 = clamp (1 - blend, 0, 1), w12 =
+// clamp (blend - 1, 0, 1), w8 the rest), L = S / (1 + 0.05jf), H = 20jf /
+// (1 + 20jf), R = clamp (feedback, 0, 1) and mix m, the level of
+// (1 - m) + m (1/2 + (S/2) / (1 - R H L)). Feedback, blend and mix are the
+// knobs' until a connection modulates them, then the engine's per channel.
+TEST (LumaroEffectsDisplays, PhaserCurveIsThePhasersAllPassSumAtTheRunningCutoff)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<PhaserSection> (Chain::kPhaser);
+    ASSERT_NE (section, nullptr);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    sliders.at ("phaser_center")->setValue (50.0, juce::sendNotificationSync);
+    sliders.at ("phaser_mod_depth")->setValue (30.0, juce::sendNotificationSync);
+    sliders.at ("phaser_phase_offset")->setValue (0.0, juce::sendNotificationSync);
+    sliders.at ("phaser_dry_wet")->setValue (0.8, juce::sendNotificationSync);
+    PhaserResponse* response = section->getResponse();
+    const auto* cutoffProbe = response->findStatusOutput ("phaser_cutoff");
+    ASSERT_NE (cutoffProbe, nullptr);
+
+    auto expectCurve = [&] (int lane, float feedback, float blend, float mix, const char* what) {
+        SCOPED_TRACE (what);
+        response->computeCurve (lane);
+        const float c = cutoffProbe->value()[lane];
+        const float r = std::clamp (feedback, 0.0f, 1.0f);
+        const float w4 = std::clamp (1.0f - blend, 0.0f, 1.0f), w12 = std::clamp (blend - 1.0f, 0.0f, 1.0f);
+        const float w8 = 1.0f - w4 - w12;
+        const float h = (float) response->getHeight();
+        ASSERT_EQ (response->getNumPoints(), 256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const std::complex<float> s = jw (noteAtPoint (i, 256), c);
+            const std::complex<float> a = (s - 1.0f) / (s + 1.0f), a4 = a * a * a * a, a8 = a4 * a4;
+            const std::complex<float> sum = w4 * a4 + w8 * a8 + w12 * a8 * a4;
+            const std::complex<float> low = sum / (1.0f + s / 20.0f), high = 20.0f * s / (1.0f + 20.0f * s);
+            const std::complex<float> out = (1.0f - mix) + mix * (0.5f + 0.5f * sum / (1.0f - r * high * low));
+            ASSERT_NEAR (response->getYAt (i), (1.0f - displayOf (out)) * h / 2.0f, 2.0e-3f * h)
+                << "lane " << lane << " point " << i;
+            ASSERT_NEAR (response->getXAt (i), (float) i * (float) response->getWidth() / 255.0f, 1.0e-3f);
+        }
+    };
+
+    struct Case
+    {
+        double feedback, blend;
+    };
+    const Case knobs[] = { { 0.0, 0.0 }, { 0.6, 0.5 }, { 0.9, 1.0 }, { 0.3, 1.7 }, { 1.0, 2.0 } };
+    juce::MidiBuffer midi;
+    for (const auto& k : knobs)
+    {
+        sliders.at ("phaser_feedback")->setValue (k.feedback, juce::sendNotificationSync);
+        sliders.at ("phaser_blend")->setValue (k.blend, juce::sendNotificationSync);
+        for (int i = 0; i < 20; ++i)
+            rig.playBlock (midi);
+        expectCurve (0, (float) k.feedback, (float) k.blend, 0.8f, "knobs");
+    }
+    ASSERT_GT (std::abs (cutoffProbe->value()[0] - 50.0f), 1.0f) << "the sweep moved the cutoff away from the knob";
+
+    // Feedback and blend modulated apart per channel: each channel's curve
+    // takes the engine's values, the knobs stand still.
+    sliders.at ("phaser_feedback")->setValue (0.2, juce::sendNotificationSync);
+    sliders.at ("phaser_blend")->setValue (0.6, juce::sendNotificationSync);
+    modulateInStereo (rig, "phaser_feedback", true);
+    modulateInStereo (rig, "phaser_blend", true);
+    const auto* feedbackReadout = rig.plugin.getEngine().getModulationReadout ("phaser_feedback", false);
+    const auto* blendReadout = rig.plugin.getEngine().getModulationReadout ("phaser_blend", false);
+    ASSERT_TRUE (feedbackReadout != nullptr && blendReadout != nullptr);
+    const auto feedbackLanes = feedbackReadout->value(), blendLanes = blendReadout->value();
+    ASSERT_NE (feedbackLanes[0], feedbackLanes[1]);
+    ASSERT_GT (std::abs (blendLanes[0] - 0.6f), 0.1f);
+    for (int lane : { 0, 1 })
+        expectCurve (lane, feedbackLanes[lane], blendLanes[lane], 0.8f, "modulated");
+    EXPECT_DOUBLE_EQ (sliders.at ("phaser_feedback")->getValue(), 0.2);
+}
+
+// The distortion's filter display draws the digital filter in its plain
+// style as its own set-up gives it: resonance term R = 1 / (0.5 + 15.5 t)
+// and drive 1 / (2 t + 1), t the cube of the resonance; at blend 0 the
+// low-pass D / (1 - f^2 + jRf); the cutoff is held just above the cutoff
+// knob's lowest value (8.001) when a modulation takes it below. The curve
+// takes the modulated values of cutoff and resonance.
+TEST (LumaroEffectsDisplays, DistortionFilterCurveIsTheDigitalFiltersSetUp)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    SynthSlider* cutoff = section->getKnob ("distortion_filter_cutoff");
+    SynthSlider* resonance = section->getKnob ("distortion_filter_resonance");
+    section->getKnob ("distortion_filter_order")->setValue (1.0, juce::sendNotificationSync);
+    section->getKnob ("distortion_filter_blend")->setValue (0.0, juce::sendNotificationSync);
+    drainMessages();
+    DistortionFilterResponse* response = section->getFilterResponse();
+    const float h = (float) response->getHeight();
+    auto expectLowPass = [&] (int lane, float c, float r, float d, const std::string& what) {
+        SCOPED_TRACE (what);
+        response->updateState();
+        response->computeResponse (lane);
+        ASSERT_EQ (response->getNumPoints(), 256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const std::complex<float> s = jw (noteAtPoint (i, 256), c);
+            const std::complex<float> out = d / (s * s + r * s + 1.0f);
+            ASSERT_NEAR (response->getYAt (i), (1.0f - displayOf (out)) * h / 2.0f, 2.0e-3f * h) << i;
+        }
+    };
+    struct Case
+    {
+        double cutoff, resonance;
+        float r, d;
+    };
+    const Case cases[] = {
+        { 60.0, 0.0, 2.0f, 1.0f },                // the lowest resonance: q 0.5, clamped to 2
+        { 60.0, 1.0, 1.0f / 16.0f, 1.0f / 3.0f }, // the highest: q 16, drive a third
+        { 90.0, 0.5, 1.0f / (0.5f + 15.5f * 0.125f), 1.0f / 1.25f },
+    };
+    for (const auto& k : cases)
+    {
+        cutoff->setValue (k.cutoff, juce::sendNotificationSync);
+        resonance->setValue (k.resonance, juce::sendNotificationSync);
+        expectLowPass (0, (float) k.cutoff, k.r, k.d, "knobs at " + std::to_string (k.resonance));
+    }
+
+    // A modulation that takes the cutoff far under the knob's range.
+    cutoff->setValue (12.0, juce::sendNotificationSync);
+    resonance->setValue (1.0, juce::sendNotificationSync);
+    modulateBy (rig, "distortion_filter_cutoff", -0.5f);
+    const auto* readout = rig.plugin.getEngine().getModulationReadout ("distortion_filter_cutoff", false);
+    ASSERT_NE (readout, nullptr);
+    ASSERT_LT (readout->value()[0], 0.0f);
+    expectLowPass (0, (float) cutoff->getMinimum() + 0.001f, 1.0f / 16.0f, 1.0f / 3.0f, "cutoff modulated under 8");
+    EXPECT_DOUBLE_EQ (cutoff->getValue(), 12.0);
+    // The resonance modulated down from its top.
+    modulateBy (rig, "distortion_filter_resonance", -0.5f);
+    const auto* resonanceReadout = rig.plugin.getEngine().getModulationReadout ("distortion_filter_resonance", false);
+    ASSERT_NE (resonanceReadout, nullptr);
+    const float t = std::pow (std::clamp (resonanceReadout->value()[0], 0.0f, 1.0f), 3.0f);
+    ASSERT_LT (t, 0.9f);
+    expectLowPass (0, (float) cutoff->getMinimum() + 0.001f, std::min (2.0f, 1.0f / (0.5f + 15.5f * t)),
+                   1.0f / (2.0f * t + 1.0f), "resonance modulated");
+}
+
+// The phaser's and the distortion's displays move their knobs by a drag
+// (across the width for the whole range of the first, up the height, or the
+// width for the drive, for the second) and show no value popups; the
+// wheel over the distortion's filter moves nothing.
+TEST (LumaroEffectsDisplays, DistortionAndPhaserDisplaysMoveTheirKnobsByDragAlone)
+{
+    EffectsRig rig;
+    rig.setAllEnabled (true);
+    drainMessages();
+    auto* distortion = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
+    auto* phaser = dynamic_cast<PhaserSection*> (rig.page().getEffectSection (Chain::kPhaser));
+    ASSERT_TRUE (distortion != nullptr && phaser != nullptr);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    struct Case
+    {
+        juce::Component* display;
+        SynthSlider *across, *up; // moved by the horizontal and the vertical part
+        double acrossStart, upStart;
+        bool upByWidth;
+    };
+    const Case cases[] = {
+        { distortion->getFilterResponse(), sliders.at ("distortion_filter_cutoff"),
+          sliders.at ("distortion_filter_resonance"), 60.0, 0.5, false },
+        { phaser->getResponse(), sliders.at ("phaser_center"), sliders.at ("phaser_feedback"), 60.0, 0.5, false },
+        { distortion->getTransferViewer(), nullptr, sliders.at ("distortion_drive"), 0.0, 0.0, true },
+    };
+    PopupDisplay* first = rig.frame().getPopupDisplay (true);
+    PopupDisplay* second = rig.frame().getPopupDisplay (false);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.display->getName());
+        if (c.across != nullptr)
+            c.across->setValue (c.acrossStart, juce::sendNotificationSync);
+        c.up->setValue (c.upStart, juce::sendNotificationSync);
+        const float w = (float) c.display->getWidth(), h = (float) c.display->getHeight();
+        ASSERT_GT (w, 20.0f);
+        ASSERT_GT (h, 20.0f);
+        const int dx = (int) (w / 10.0f), dy = (int) (h / 5.0f);
+        const juce::Point<float> from (5.0f, h - 5.0f), to (5.0f + (float) dx, h - 5.0f - (float) dy);
+        c.display->mouseDown (mouseEvent (*c.display, from, from));
+        c.display->mouseDrag (mouseEvent (*c.display, to, from,
+                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                          juce::MouseInputSource::defaultPressure, true));
+        EXPECT_FALSE (first->isVisible());
+        EXPECT_FALSE (second->isVisible());
+        c.display->mouseUp (mouseEvent (*c.display, to, from));
+        drainMessages();
+        if (c.across != nullptr)
+            EXPECT_NEAR (c.across->getValue(),
+                         c.acrossStart + dx * (c.across->getMaximum() - c.across->getMinimum()) / w, 1.0e-4);
+        const double upRange = c.up->getMaximum() - c.up->getMinimum();
+        EXPECT_NEAR (c.up->getValue(), c.upStart + dy * upRange / (c.upByWidth ? w : h), 1.0e-4);
+        EXPECT_FALSE (first->isVisible());
+        EXPECT_FALSE (second->isVisible());
+    }
+
+    // The wheel over the distortion's filter, both ways.
+    DistortionFilterResponse* filter = distortion->getFilterResponse();
+    SynthSlider* cutoff = sliders.at ("distortion_filter_cutoff");
+    SynthSlider* resonance = sliders.at ("distortion_filter_resonance");
+    const double cutoffBefore = cutoff->getValue(), resonanceBefore = resonance->getValue();
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = 0.5f;
+    wheel.deltaY = 0.5f;
+    const juce::Point<float> at (20.0f, 20.0f);
+    filter->mouseWheelMove (mouseEvent (*filter, at, at), wheel);
+    drainMessages();
+    EXPECT_EQ (cutoff->getValue(), cutoffBefore);
+    EXPECT_EQ (resonance->getValue(), resonanceBefore);
+    EXPECT_FALSE (first->isVisible());
+    EXPECT_FALSE (second->isVisible());
+}
+
+// A modulated drive moves the transfer curve while the modulation runs; the
+// curve goes back to the knob's drive once the connection is gone.
+TEST (LumaroEffectsDisplays, DistortionCurveFollowsAModulatedDriveAndFallsBackToTheKnob)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
+    ASSERT_NE (section, nullptr);
+    DistortionViewer* viewer = section->getTransferViewer();
+    section->getKnob ("distortion_type")->setValue (rozoz::Distortion::kHardClip, juce::sendNotificationSync);
+    section->getKnob ("distortion_drive")->setValue (-12.0, juce::sendNotificationSync);
+    const float h = (float) viewer->getHeight();
+    // Hard clip at input 1: the gain 10^(drive / 20), held at 1.
+    auto expectTopAt = [&] (float driveDb, const char* what) {
+        viewer->drawTransferCurve (0);
+        const float out = std::min (1.0f, std::pow (10.0f, driveDb / 20.0f));
+        EXPECT_NEAR (viewer->getYAt (DistortionViewer::kResolution - 1), h * 0.5f * (1.0f - out * 0.9f), 0.01f * h)
+            << what;
+    };
+    expectTopAt (-12.0f, "the knob");
+    modulateBy (rig, "distortion_drive", 0.1f);
+    const auto* readout = rig.plugin.getEngine().getModulationReadout ("distortion_drive", false);
+    ASSERT_NE (readout, nullptr);
+    const float modulated = readout->value()[0];
+    ASSERT_GT (modulated, -10.0f);
+    expectTopAt (modulated, "modulated");
+    rig.plugin.disconnectModulation ("macro_control_1", "distortion_drive");
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+        rig.playBlock (midi);
+    drainMessages();
+    expectTopAt (-12.0f, "the connection gone");
 }

@@ -389,7 +389,7 @@ void DelaySection::setValue (const std::string& name, float value, juce::Notific
 }
 
 //==============================================================================
-DistortionSection::DistortionSection (const juce::String& name, const OutputMap&)
+DistortionSection::DistortionSection (const juce::String& name, const OutputMap& monoModulations)
     : EffectSection (name, "distortion", Skin::kDistortion)
 {
     auto type = std::make_unique<TextSelector> ("distortion_type");
@@ -403,15 +403,14 @@ DistortionSection::DistortionSection (const juce::String& name, const OutputMap&
     addKnob ("distortion_filter_cutoff", "CUTOFF", kHertz);
     addKnob ("distortion_filter_resonance", "RESONANCE");
     addKnob ("distortion_filter_blend", "BLEND", kBipolar);
-    transfer = std::make_unique<DistortionViewer>();
+    transfer = std::make_unique<DistortionViewer> (monoModulations);
     addAndMakeVisible (transfer.get());
     addOpenGlComponent (transfer.get());
     transfer->setSliders (getKnob ("distortion_type"), addKnob ("distortion_drive", "DRIVE"));
     addKnob ("distortion_mix", "MIX");
-    filterResponse = std::make_unique<DistortionFilterResponse>();
-    filterResponse->setSlider (FilterResponse::kCutoff, getKnob ("distortion_filter_cutoff"));
-    filterResponse->setSlider (FilterResponse::kResonance, getKnob ("distortion_filter_resonance"));
-    filterResponse->setSlider (FilterResponse::kBlend, getKnob ("distortion_filter_blend"));
+    filterResponse = std::make_unique<DistortionFilterResponse> (monoModulations);
+    filterResponse->setSliders (getKnob ("distortion_filter_cutoff"), getKnob ("distortion_filter_resonance"),
+                                getKnob ("distortion_filter_blend"));
     addAndMakeVisible (filterResponse.get());
     addOpenGlComponent (filterResponse.get());
     addPower();
@@ -782,7 +781,8 @@ void FlangerSection::setActive (bool a)
 }
 
 //==============================================================================
-PhaserSection::PhaserSection (const juce::String& name, const OutputMap&) : EffectSection (name, "phaser", Skin::kPhaser)
+PhaserSection::PhaserSection (const juce::String& name, const OutputMap& monoModulations)
+    : EffectSection (name, "phaser", Skin::kPhaser)
 {
     addKnob ("phaser_phase_offset", "OFFSET");
     addKnob ("phaser_mod_depth", "DEPTH");
@@ -794,7 +794,7 @@ PhaserSection::PhaserSection (const juce::String& name, const OutputMap&) : Effe
     blend->snapToValue (true, 1.0f);
     blend->setPopupPlacement (juce::BubbleComponent::above);
     addKnob ("phaser_dry_wet", "MIX");
-    response = std::make_unique<PhaserResponse>();
+    response = std::make_unique<PhaserResponse> (monoModulations);
     response->setSliders (getKnob ("phaser_center"), getKnob ("phaser_feedback"), getKnob ("phaser_dry_wet"), blend);
     addAndMakeVisible (response.get());
     addOpenGlComponent (response.get());

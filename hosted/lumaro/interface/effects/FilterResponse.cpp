@@ -8,6 +8,7 @@
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brvl_lumaro
@@ -315,16 +316,6 @@ void FilterResponse::mouseDrag (const juce::MouseEvent& e)
     response::dragSlider (sliders[formantModel ? kFormantY : kResonance], (float) -delta.y, (float) getHeight(), false);
 }
 
-//==============================================================================
-DistortionFilterResponse::DistortionFilterResponse() : FilterResponse (kResolution) { setModel (kDigital); }
-
-void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
-{
-    // The right channel under the left one while the filter is in use; a
-    // filter out of the chain shows one grey curve (the display's own pass).
-    FilterResponse::render (wrapper, animate);
-}
-
 void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto horizontal = wheel, vertical = wheel;
@@ -335,5 +326,95 @@ void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
         s->mouseWheelMove (e.getEventRelativeTo (s), horizontal);
     if (auto* s = sliders[formantModel ? kFormantY : kResonance]; s != nullptr && vertical.deltaY != 0.0f)
         s->mouseWheelMove (e.getEventRelativeTo (s), vertical);
+}
+
+//==============================================================================
+DistortionFilterResponse::DistortionFilterResponse (const std::map<std::string, rozoz::Output*>& monoModulations)
+    : OpenGlLineRenderer (kResolution),
+      cutoffOutput (response::monoOutput (monoModulations, "distortion_filter_cutoff")),
+      resonanceOutput (response::monoOutput (monoModulations, "distortion_filter_resonance")),
+      blendOutput (response::monoOutput (monoModulations, "distortion_filter_blend")),
+      filter (std::make_unique<rozoz::DigitalSvf>())
+{
+    setFill (true);
+    setFillCenter (-1.0f);
+    addRoundedCorners();
+}
+
+DistortionFilterResponse::~DistortionFilterResponse() = default;
+
+void DistortionFilterResponse::setSliders (SynthSlider* c, SynthSlider* r, SynthSlider* b)
+{
+    cutoffSlider = c;
+    resonanceSlider = r;
+    blendSlider = b;
+}
+
+void DistortionFilterResponse::updateState()
+{
+    cutoff = response::modulatedValue (cutoffOutput, cutoffSlider, 0.0f);
+    resonance = response::modulatedValue (resonanceOutput, resonanceSlider, 0.0f);
+    blend = response::modulatedValue (blendOutput, blendSlider, 0.0f);
+}
+
+response::Inputs DistortionFilterResponse::inputsFor (int l)
+{
+    rozoz::FilterControls state;
+    state.cutoff = cutoff;
+    state.resonance = resonance;
+    state.blend = blend;
+    filter->applyControls (state);
+    using T = rozoz::DigitalSvf;
+    l = std::clamp (l, 0, 3);
+    const float lowest = cutoffSlider != nullptr ? (float) cutoffSlider->getMinimum() + 0.001f : 0.001f;
+    response::Inputs in;
+    in.midiCutoff = std::max (state.cutoff[l], lowest);
+    in.resonance = std::clamp (filter->target (T::kDamping)[l], 0.0f, 2.0f);
+    in.mix = 1.0f;
+    in.drive = filter->target (T::kDriveGain)[l] * filter->target (T::kOutputGain)[l];
+    in.db24 = state.style != 0 ? 1.0f : 0.0f;
+    const float low = filter->getLowAmount()[l], band = filter->getBandAmount()[l], high = filter->getHighAmount()[l];
+    const bool swapped = state.style == 3;
+    in.stage = { low, band, high, swapped ? high : low, swapped ? low : high };
+    return in;
+}
+
+void DistortionFilterResponse::computeResponse (int l)
+{
+    const response::Inputs in = inputsFor (l);
+    const double w = getWidth(), h = getHeight();
+    for (int i = 0; i < kResolution; ++i)
+    {
+        const float p = (float) i / (float) (kResolution - 1) * 2.0f - 1.0f;
+        const double r = response::evaluate (response::kDigital, in, p, 0.0f);
+        setXAt (i, (float) (i * w / (kResolution - 1)));
+        setYAt (i, (float) ((1.0 - r) * h / 2.0));
+    }
+    markChanged();
+}
+
+void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
+{
+    updateState();
+    if (! setViewPort (wrapper))
+        return;
+    if (active)
+    {
+        computeResponse (1);
+        response::drawChannel (*this, wrapper, true, true);
+    }
+    computeResponse (0);
+    response::drawChannel (*this, wrapper, active, false);
+    renderCorners (wrapper, animate);
+}
+
+void DistortionFilterResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }
+
+void DistortionFilterResponse::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto delta = e.getPosition() - lastMouse;
+    lastMouse = e.getPosition();
+    response::moveSlider (cutoffSlider, (float) delta.x, (float) getWidth());
+    response::moveSlider (resonanceSlider, (float) -delta.y, (float) getHeight());
 }
 } // namespace brvl_lumaro

@@ -11,7 +11,9 @@
 #include "hosted/lumaro/engine/PolyFloat.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace brvl_lumaro
 {
@@ -26,6 +28,7 @@ class LadderFilter;
 class PhaserFilter;
 class SallenKeyFilter;
 struct FilterControls;
+struct Output;
 } // namespace rozoz
 
 class FilterResponse : public OpenGlLineRenderer
@@ -116,12 +119,37 @@ private:
 };
 
 // The response of the distortion's filter: the digital model in its plain
-// style, both channels drawn while the filter is in the chain.
-class DistortionFilterResponse : public FilterResponse
+// style, set up by a model of its own from the filter's cutoff, resonance
+// and blend (the engine's modulated outputs while modulated, else the
+// knobs'), drawn anew every frame. A drag moves the cutoff (right) and the
+// resonance (up).
+class DistortionFilterResponse : public OpenGlLineRenderer
 {
 public:
     static constexpr int kResolution = 256;
-    DistortionFilterResponse();
+    explicit DistortionFilterResponse (const std::map<std::string, rozoz::Output*>& monoModulations);
+    ~DistortionFilterResponse() override;
+
     void render (OpenGlWrapper& wrapper, bool animate) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+
+    void setSliders (SynthSlider* cutoff, SynthSlider* resonance, SynthSlider* blend);
+    void setActive (bool a) { active = a; }
+    bool isActive() const { return active; }
+    // Reads cutoff, resonance and blend as the engine holds them.
+    void updateState();
+    // The evaluator's inputs for one lane, from the model's set-up of the state.
+    response::Inputs inputsFor (int lane);
+    // Fills the points for one lane from the state as it was last read.
+    void computeResponse (int lane);
+
+private:
+    SynthSlider *cutoffSlider = nullptr, *resonanceSlider = nullptr, *blendSlider = nullptr;
+    const rozoz::Output *cutoffOutput = nullptr, *resonanceOutput = nullptr, *blendOutput = nullptr;
+    std::unique_ptr<rozoz::DigitalSvf> filter;
+    rozoz::poly_float cutoff = 0.0f, resonance = 0.0f, blend = 0.0f;
+    juce::Point<int> lastMouse;
+    bool active = true;
 };
 } // namespace brvl_lumaro

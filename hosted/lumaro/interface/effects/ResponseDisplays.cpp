@@ -1,6 +1,8 @@
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 
+#include "hosted/lumaro/dsp/CombPhaser.h"
 #include "hosted/lumaro/engine/Distortion.h"
+#include "hosted/lumaro/engine/FilterCore.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/Value.h"
@@ -119,13 +121,14 @@ float magnitudeOf (int type, const Inputs& in, float x, float y)
                     den = 1.0f - q;
                 return std::abs (mix * d * num / den + (1.0f - mix));
             }
-            const float note = type == kPositiveFlange ? c : c + 12.0f;
-            const float g = ratio (m, note), t = kTwoPi * g;
+            // Both flanges delay by one full period of the cutoff, as the
+            // filter's ring does (its period is the rate over the cutoff).
+            const float g = ratio (m, c), t = kTwoPi * g;
             const Complex e = std::exp (-j * t);
             const float sign = type == kPositiveFlange ? 1.0f : -1.0f;
             Complex den = g < 8.0f ? (type == kPositiveFlange ? 1.0f - r * e : 1.0f + r * f * e)
                                    : (1.0f - y) * (1.0f - sign * r * f) * e - y * (1.0f + sign * r * f) * e;
-            if (type == kPositiveFlange && g < 8.0f && ratio (noteAt (nextX), note) - g > std::abs (den))
+            if (type == kPositiveFlange && g < 8.0f && ratio (noteAt (nextX), c) - g > std::abs (den))
                 den = (1.0f - r * f) * e;
             return std::abs (mix * (d / std::sqrt (2.0f) + sign * e * f / (std::sqrt (2.0f) * den)) + (1.0f - mix));
         }
@@ -212,13 +215,39 @@ float sliderValue (const SynthSlider* s, float fallback, int lane)
     return std::clamp (engine, (float) s->getMinimum(), (float) std::max (s->getMinimum(), s->getMaximum()));
 }
 
-void dragSlider (SynthSlider* s, float pixels, float extent, bool primaryPopup)
+rozoz::poly_float modulatedValue (const rozoz::Output* total, const SynthSlider* s, float fallback)
+{
+    const rozoz::poly_float own = s != nullptr ? (float) s->getValue() : fallback;
+    SynthBase* synth = total != nullptr && s != nullptr ? findParentSynth (s) : nullptr;
+    if (synth == nullptr)
+        return own;
+    const std::string name = s->getName().toStdString();
+    const rozoz::StatusProbe* readout = synth->getEngine().getModulationReadout (name, false);
+    if (readout == nullptr || readout->source != total || synth->getDestinationConnections (name).empty())
+        return own;
+    return readout->value();
+}
+
+const rozoz::Output* monoOutput (const std::map<std::string, rozoz::Output*>& map, const std::string& name)
+{
+    const auto it = map.find (name);
+    return it != map.end() ? it->second : nullptr;
+}
+
+void moveSlider (SynthSlider* s, float pixels, float extent)
 {
     if (s == nullptr || extent <= 0.0f)
         return;
     const double range = std::max (s->getMaximum(), s->getMinimum()) - s->getMinimum();
     s->setValue (std::clamp (s->getValue() + pixels * range / extent, s->getMinimum(), s->getMaximum()),
                  juce::sendNotificationAsync);
+}
+
+void dragSlider (SynthSlider* s, float pixels, float extent, bool primaryPopup)
+{
+    if (s == nullptr || extent <= 0.0f)
+        return;
+    moveSlider (s, pixels, extent);
     s->showPopup (primaryPopup);
 }
 
@@ -323,7 +352,8 @@ void FlangerResponse::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-DistortionViewer::DistortionViewer() : OpenGlLineRenderer (kResolution)
+DistortionViewer::DistortionViewer (const std::map<std::string, rozoz::Output*>& monoModulations)
+    : OpenGlLineRenderer (kResolution), driveOutput (response::monoOutput (monoModulations, "distortion_drive"))
 {
     setFill (true);
     setFillCenter (0.0f);
@@ -339,7 +369,7 @@ void DistortionViewer::setSliders (SynthSlider* t, SynthSlider* d)
 void DistortionViewer::drawTransferCurve (int lane)
 {
     const int shape = (int) response::sliderValue (type, 0.0f);
-    const float driveDb = std::clamp (response::sliderValue (drive, 0.0f, lane), -30.0f, 30.0f);
+    const float driveDb = response::modulatedValue (driveOutput, drive, 0.0f)[std::clamp (lane, 0, 3)];
     const float d = rozoz::Distortion::driveParameter (shape, rozoz::poly_float (driveDb))[0];
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int i = 0; i < kResolution; ++i)
@@ -384,16 +414,24 @@ void DistortionViewer::mouseDrag (const juce::MouseEvent& e)
 {
     const int dy = e.getPosition().y - lastMouse.y;
     lastMouse = e.getPosition();
-    response::dragSlider (drive, (float) -dy, (float) getWidth(), true);
+    response::moveSlider (drive, (float) -dy, (float) getWidth());
 }
 
 //==============================================================================
-PhaserResponse::PhaserResponse() : OpenGlLineRenderer (kResolution)
+PhaserResponse::PhaserResponse (const std::map<std::string, rozoz::Output*>& monoModulations)
+    : OpenGlLineRenderer (kResolution),
+      mixOutput (response::monoOutput (monoModulations, "phaser_dry_wet")),
+      feedbackOutput (response::monoOutput (monoModulations, "phaser_feedback")),
+      blendOutput (response::monoOutput (monoModulations, "phaser_blend")),
+      filter (std::make_unique<rozoz::PhaserFilter> (false))
 {
+    filter->setSampleRate (200000);
     setFill (true);
     setFillCenter (-1.0f);
     addRoundedCorners();
 }
+
+PhaserResponse::~PhaserResponse() = default;
 
 void PhaserResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m, SynthSlider* b)
 {
@@ -403,18 +441,38 @@ void PhaserResponse::setSliders (SynthSlider* c, SynthSlider* f, SynthSlider* m,
     blend = b;
 }
 
-void PhaserResponse::computeCurve (int lane)
+void PhaserResponse::updateState()
 {
-    // The cutoff the engine runs, with its sweep and modulation, once it
-    // has run; the centre knob before that.
-    float cutoff = response::sliderValue (center, 80.0f);
+    // The cutoff the engine runs, with its sweep and modulation.
     if (const auto* probe = findStatusOutput ("phaser_cutoff"))
-        if (const float running = probe->value()[std::clamp (lane, 0, 3)]; std::isfinite (running) && running > 0.0f)
-            cutoff = running;
-    // Feedback, blend and mix each as the engine holds them on this lane.
-    const auto in = response::phaserSetup (cutoff, response::sliderValue (feedback, 0.0f, lane),
-                                           response::sliderValue (blend, 1.0f, lane), 1.0f, 0,
-                                           response::sliderValue (mix, 1.0f, lane));
+        cutoff = probe->value();
+    mixValue = response::modulatedValue (mixOutput, mix, 1.0f);
+    resonance = response::modulatedValue (feedbackOutput, feedback, 0.0f);
+    passBlend = response::modulatedValue (blendOutput, blend, 0.0f);
+}
+
+response::Inputs PhaserResponse::inputsFor (int lane)
+{
+    rozoz::FilterControls state;
+    state.cutoff = cutoff;
+    state.resonance = resonance;
+    state.blend = passBlend;
+    filter->applyControls (state);
+    using T = rozoz::PhaserFilter;
+    const int l = std::clamp (lane, 0, 3);
+    response::Inputs in;
+    in.midiCutoff = state.cutoff[l];
+    in.resonance = filter->target (T::kFeedbackGain)[l];
+    in.db24 = state.style != 0 ? 1.0f : 0.0f;
+    in.stage = { filter->target (T::kMix4)[l], filter->target (T::kMix8)[l], filter->target (T::kMix12)[l], 0.0f,
+                 0.0f };
+    in.mix = mixValue[l];
+    return in;
+}
+
+void PhaserResponse::computeResponse (int lane)
+{
+    const response::Inputs in = inputsFor (lane);
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int i = 0; i < kResolution; ++i)
     {
@@ -425,16 +483,23 @@ void PhaserResponse::computeCurve (int lane)
     markChanged();
 }
 
+void PhaserResponse::computeCurve (int lane)
+{
+    updateState();
+    computeResponse (lane);
+}
+
 void PhaserResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
+    updateState();
     if (! setViewPort (wrapper))
         return;
     if (active)
     {
-        computeCurve (1);
+        computeResponse (1);
         response::drawChannel (*this, wrapper, true, true);
     }
-    computeCurve (0);
+    computeResponse (0);
     response::drawChannel (*this, wrapper, active, false);
     renderCorners (wrapper, animate);
 }
@@ -445,8 +510,8 @@ void PhaserResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    response::dragSlider (center, (float) delta.x, (float) getWidth(), true);
-    response::dragSlider (feedback, (float) -delta.y, (float) getHeight(), false);
+    response::moveSlider (center, (float) delta.x, (float) getWidth());
+    response::moveSlider (feedback, (float) -delta.y, (float) getHeight());
 }
 
 //==============================================================================

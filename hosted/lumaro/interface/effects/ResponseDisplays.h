@@ -6,9 +6,12 @@
 // the audio thread's filters is touched) and clamps every level to a
 // finite band, so silent engines or extreme settings never draw infinities.
 
+#include "hosted/lumaro/engine/PolyFloat.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
 
 #include <array>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace brvl_lumaro
@@ -16,8 +19,10 @@ namespace brvl_lumaro
 class SynthSlider;
 namespace rozoz
 {
+class PhaserFilter;
+struct Output;
 struct StatusProbe;
-}
+} // namespace rozoz
 
 namespace response
 {
@@ -64,9 +69,21 @@ float sliderValue (const SynthSlider* slider, float fallback, int lane = 0);
 // skin's line width, fill centre and fade; inactive displays use the
 // disabled colours.
 void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool secondChannel);
+// What a display shows for a control whose modulated total is the engine
+// output `total` (null when the engine has none): while the processor that
+// makes that output runs, which it does while a connection modulates the
+// control, the engine's copy of the output, lane by lane; otherwise the
+// knob's value on all lanes (`fallback` without a knob). The processor's own
+// on flag belongs to the audio thread, so the connections the synth holds
+// for the control stand for it here.
+rozoz::poly_float modulatedValue (const rozoz::Output* total, const SynthSlider* slider, float fallback);
+// The output the engine's mono modulation map holds under a name, or null.
+const rozoz::Output* monoOutput (const std::map<std::string, rozoz::Output*>& map, const std::string& name);
 // Moves a knob by `pixels` of a drag over `extent` pixels for its whole
 // range, held at the range's ends (an asynchronous change, so the knob's
-// usual path writes the control), showing the knob's value in the primary or
+// usual path writes the control).
+void moveSlider (SynthSlider* slider, float pixels, float extent);
+// The same, showing the knob's value in the primary or
 // the secondary popup while the drag lasts.
 void dragSlider (SynthSlider* slider, float pixels, float extent, bool primaryPopup);
 // Ends a display drag: both value popups go.
@@ -107,18 +124,18 @@ private:
 };
 
 // The distortion's transfer curve: the engine's own shaper of the chosen
-// type at the shown drive, over inputs -1..1. A vertical drag moves the
-// drive by its whole range over the display's width.
+// type at the shown drive (the engine's modulated drive while modulated, else
+// the knob's), over inputs -1..1. A vertical drag moves the drive by its
+// whole range over the display's width.
 class DistortionViewer : public OpenGlLineRenderer
 {
 public:
     static constexpr int kResolution = 124;
-    DistortionViewer();
+    explicit DistortionViewer (const std::map<std::string, rozoz::Output*>& monoModulations);
 
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent&) override { response::hideDragPopups (drive); }
 
     void setSliders (SynthSlider* type, SynthSlider* drive);
     void setActive (bool a) { active = a; }
@@ -128,27 +145,43 @@ public:
 
 private:
     SynthSlider *type = nullptr, *drive = nullptr;
+    const rozoz::Output* driveOutput = nullptr;
     juce::Point<int> lastMouse;
     bool active = true;
 };
 
+// The phaser's response around the cutoff the engine runs: the engine's own
+// phaser filter turns the shown settings into its coefficients (it never
+// processes audio), and the phaser evaluator draws them. Feedback, blend and
+// mix are the engine's modulated outputs while modulated, else the knobs'.
+// A drag moves the centre (right) and the feedback (up).
 class PhaserResponse : public OpenGlLineRenderer
 {
 public:
     static constexpr int kResolution = 256;
-    PhaserResponse();
+    explicit PhaserResponse (const std::map<std::string, rozoz::Output*>& monoModulations);
+    ~PhaserResponse() override;
 
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent&) override { response::hideDragPopups (center); }
 
     void setSliders (SynthSlider* center, SynthSlider* feedback, SynthSlider* mix, SynthSlider* blend);
     void setActive (bool a) { active = a; }
+    // Reads the running cutoff and the three controls as the engine holds them.
+    void updateState();
+    // The evaluator's inputs for one lane, from the filter's set-up of the state.
+    response::Inputs inputsFor (int lane);
+    // Fills the points for one lane from the state as it was last read.
+    void computeResponse (int lane);
+    // Reads the state, then fills the points for one lane.
     void computeCurve (int lane);
 
 private:
     SynthSlider *center = nullptr, *feedback = nullptr, *mix = nullptr, *blend = nullptr;
+    const rozoz::Output *mixOutput = nullptr, *feedbackOutput = nullptr, *blendOutput = nullptr;
+    std::unique_ptr<rozoz::PhaserFilter> filter;
+    rozoz::poly_float cutoff = 1.0f, resonance = 0.0f, passBlend = 0.0f, mixValue = 1.0f;
     juce::Point<int> lastMouse;
     bool active = true;
 };
