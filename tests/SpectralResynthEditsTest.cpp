@@ -361,3 +361,42 @@ TEST (SpectralRegionOutline, ListAtTheOutlineBoundIsAppliedInBoundedWork)
     EXPECT_LT (looked, 4.0 * (maxOutlinePointsInList + questions))
         << "a point-in-shape question looked at many edges: " << looked / questions << " each";
 }
+
+// A shape lies over time and log2 frequency, taken from 1 Hz up: a right
+// triangle holds what lies under its diagonal; a shape drawn wholly below
+// 1 Hz is flat there and holds nothing, its spans meeting at 1 Hz.
+TEST (SpectralRegionOutline, ShapesLieOverTimeAndLog2FrequencyFromOneHertz)
+{
+    Region triangle;
+    triangle.outline = { { 0.0f, 100.0f }, { 1.0f, 100.0f }, { 0.0f, 1600.0f } };
+    triangle.t0 = 0.0f;
+    triangle.t1 = 1.0f;
+    triangle.f0 = 100.0f;
+    triangle.f1 = 1600.0f;
+    // The diagonal runs from 1600 Hz at 0 s down to 100 Hz at 1 s in log2.
+    for (const auto [t, f, in] : { std::tuple { 0.25f, 700.0f, true }, { 0.25f, 900.0f, false }, { 0.75f, 180.0f, true },
+                                   { 0.75f, 220.0f, false }, { 1.5f, 150.0f, false } })
+    {
+        EXPECT_EQ (triangle.contains (t, f), in) << t << " s, " << f << " Hz";
+        EXPECT_EQ (OutlineIndex (triangle).contains (t, f), in) << t << " s, " << f << " Hz";
+    }
+    const auto spans = triangle.intervalsAt (0.5f);
+    ASSERT_EQ (spans.size(), 1u);
+    EXPECT_NEAR (spans[0].lo, 100.0f, 0.01f);
+    EXPECT_NEAR (spans[0].hi, 400.0f, 0.05f);
+    EXPECT_TRUE (triangle.intervalsAt (1.5f).empty());
+
+    Region low;
+    low.outline = { { 0.0f, 0.3f }, { 1.0f, 0.3f }, { 0.0f, 0.9f } };
+    low.t0 = 0.0f;
+    low.t1 = 1.0f;
+    low.f0 = 0.3f;
+    low.f1 = 0.9f;
+    EXPECT_FALSE (low.contains (0.2f, 0.4f));
+    EXPECT_FALSE (OutlineIndex (low).contains (0.2f, 0.4f));
+    for (const auto& span : low.intervalsAt (0.2f))
+    {
+        EXPECT_FLOAT_EQ (span.lo, 1.0f);
+        EXPECT_FLOAT_EQ (span.hi, 1.0f);
+    }
+}

@@ -7,7 +7,8 @@ namespace brimvale::spectral
 {
 namespace
 {
-float log2Safe (float f) noexcept { return std::log2 (std::max (f, 1e-6f)); }
+// Shapes are drawn over log2 frequency from 1 Hz up.
+float log2Safe (float f) noexcept { return std::log2 (std::max (f, 1.0f)); }
 
 // The two crossing rules, shared by the region and its index so that both
 // give the same answers to the last bit.
@@ -22,10 +23,11 @@ inline bool crossesTime (float time, juce::Point<float> a, juce::Point<float> b,
     return true;
 }
 
-// Whether edge i-j flips the even-odd count of (time, y), y in log2 Hz.
+// Whether edge i-j flips the even-odd count of (time, y), y in log2 Hz: the
+// edge spans the time and passes above y there.
 inline bool flipsInside (float time, float y, float xi, float yi, float xj, float yj) noexcept
 {
-    return (yi > y) != (yj > y) && time < (xj - xi) * (y - yi) / (yj - yi) + xi;
+    return (time < xi) != (time < xj) && y < (yj - yi) * (time - xi) / (xj - xi) + yi;
 }
 
 std::atomic<long long> edgesLookedAtByIndexes { 0 };
@@ -145,20 +147,12 @@ OutlineIndex::OutlineIndex (const Region& r) : region (r)
         highs[i] = std::max (a, b);
     }
     byTime.build (lows, highs);
-    // Edge i runs from point i to point i - 1 along log2 frequency.
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float a = logFrequency[i], b = logFrequency[i == 0 ? n - 1 : i - 1];
-        lows[i] = std::min (a, b);
-        highs[i] = std::max (a, b);
-    }
-    byLogFrequency.build (lows, highs);
     indexed = true;
 }
 
 OutlineIndex::OutlineIndex (OutlineIndex&& other) noexcept
     : region (other.region), indexed (other.indexed), logFrequency (std::move (other.logFrequency)),
-      byTime (std::move (other.byTime)), byLogFrequency (std::move (other.byLogFrequency)),
+      byTime (std::move (other.byTime)),
       edgesLookedAt (other.edgesLookedAt)
 {
     other.indexed = false;
@@ -216,15 +210,16 @@ bool OutlineIndex::contains (float time, float frequency) const
     const auto& outline = region.outline;
     const size_t n = outline.size();
     bool inside = false;
-    const int k = byLogFrequency.bucketOf (y);
-    for (int s = byLogFrequency.first[(size_t) k], end = byLogFrequency.first[(size_t) k + 1]; s < end; ++s)
+    // Edge e runs from point e to point e + 1: the region's pair i = e + 1, j = e.
+    const int k = byTime.bucketOf (time);
+    for (int s = byTime.first[(size_t) k], end = byTime.first[(size_t) k + 1]; s < end; ++s)
     {
-        const auto i = (size_t) byLogFrequency.edges[(size_t) s];
-        const size_t j = i == 0 ? n - 1 : i - 1;
+        const auto j = (size_t) byTime.edges[(size_t) s];
+        const size_t i = (j + 1) % n;
         if (flipsInside (time, y, outline[i].x, logFrequency[i], outline[j].x, logFrequency[j]))
             inside = ! inside;
     }
-    edgesLookedAt += byLogFrequency.first[(size_t) k + 1] - byLogFrequency.first[(size_t) k];
+    edgesLookedAt += byTime.first[(size_t) k + 1] - byTime.first[(size_t) k];
     return inside;
 }
 

@@ -191,8 +191,8 @@ struct Region
 };
 
 // A region's outline made quick to ask: its edges are sorted into buckets
-// along time (for intervalsAt) and along log2 frequency (for contains), so
-// a question looks only at the edges whose span holds it instead of at every
+// along time (both questions cross the outline at a time), so a question
+// looks only at the edges whose span holds it instead of at every
 // point of the outline. The answers are the region's own, bit for bit. Made
 // once per edit step on the thread that applies it; the region must outlive
 // it.
@@ -226,7 +226,7 @@ private:
     const Region& region;
     bool indexed = false; // false: asked of the region itself
     std::vector<float> logFrequency; // of each outline point, as contains takes it
-    Buckets byTime, byLogFrequency;
+    Buckets byTime;
     mutable long long edgesLookedAt = 0;
 };
 
