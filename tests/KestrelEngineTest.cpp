@@ -520,3 +520,84 @@ TEST (KestrelEngine, EqualiserIsCarriedOverToOtherRates)
     EXPECT_NE (engine.eqCoefficients (0)[0], 0.6530749103492753);
     EXPECT_TRUE (std::isfinite (engine.eqCoefficients (0)[0]));
 }
+
+// Every mode over the keys 64, 60, 67 (pressed in that order) and two
+// octaves: sorted but for "Order", "Down" walking each octave downward,
+// "Up/Dn" without repeated ends, "Random" from the 32-bit LCG seeded
+// 0x2468ACE1 over the sorted sequence; a note raised past 127 stays there.
+TEST (KestrelEngine, EveryArpModePlaysItsSequence)
+{
+    const auto play = [] (int mode, std::vector<int> keys, size_t count) {
+        KestrelEngine engine;
+        engine.params[45] = 1.0f;
+        engine.params[47] = (float) mode / 4.99f + 0.01f;
+        engine.params[50] = 1.0f / 3.99f + 0.01f; // two octaves
+        std::vector<KestrelMidiEvent> events;
+        for (int k : keys)
+            events.push_back (event (0, 0x90, k, 100));
+        std::vector<int> played;
+        uint64_t seen = 0;
+        render (engine, 16, events);
+        for (int i = 0; i < 44100 * 8 && played.size() < count; i += 64)
+        {
+            for (int v = 0; v < KestrelEngine::numVoices; ++v)
+                if (engine.voice (v).startStamp > seen && engine.voice (v).active)
+                {
+                    seen = engine.voice (v).startStamp;
+                    played.push_back (engine.voice (v).note);
+                }
+            render (engine, 64);
+        }
+        played.resize (std::min (played.size(), count));
+        return played;
+    };
+    using V = std::vector<int>;
+    const V keys { 64, 60, 67 };
+    EXPECT_EQ (play (0, keys, 7), (V { 60, 64, 67, 72, 76, 79, 60 })) << "Up";
+    EXPECT_EQ (play (1, keys, 7), (V { 67, 64, 60, 79, 76, 72, 67 })) << "Down";
+    EXPECT_EQ (play (2, keys, 9), (V { 60, 64, 67, 64, 72, 76, 79, 76, 60 })) << "Up/Dn";
+    EXPECT_EQ (play (3, keys, 7), (V { 64, 60, 67, 76, 72, 79, 64 })) << "Order";
+
+    const V sorted { 60, 64, 67, 72, 76, 79 };
+    V random;
+    std::uint32_t state = 0x2468ACE1u;
+    for (int step = 0; step < 12; ++step)
+    {
+        state = state * 1664525u + 1013904223u;
+        random.push_back (sorted[(state >> 8) % 6]);
+    }
+    EXPECT_EQ (play (4, keys, 12), random) << "Random";
+    EXPECT_EQ (play (0, { 120 }, 3), (V { 120, 127, 120 })) << "capped at 127";
+}
+
+// The gate reads bit m of its pattern in step m counted from the first key
+// (least significant first, 16 steps round): at Mix 1 and full Contour the
+// output sounds in the steps whose bit is set and falls silent in the others.
+TEST (KestrelEngine, TheTranceGateFollowsItsPatternBitByBit)
+{
+    const int pattern = 0b0110100111000101;
+    KestrelEngine engine;
+    engine.params[71] = 1.0f;
+    engine.params[62] = 1.0f;
+    engine.params[72] = 1.0f;
+    engine.params[63] = 2.0f / 20.0f; // "1/16": 0.25 beats, 5512.5 samples at 120 BPM
+    engine.params[64] = (float) pattern / 65535.0f;
+    const double step = 5512.5;
+    const int steps = 20;
+    const auto out = render (engine, (int) (step * steps), { event (0, 0x90, 60, 100) }, 44);
+    std::vector<double> level;
+    for (int m = 0; m < steps; ++m)
+        level.push_back (rmsOf (out, (size_t) (step * (m + 0.3)), (size_t) (step * (m + 0.8))));
+    double loud = 0.0;
+    for (int m = 4; m < steps; ++m)
+        loud = std::max (loud, level[(size_t) m]);
+    ASSERT_GT (loud, 0.01);
+    for (int m = 1; m < steps; ++m)
+    {
+        const bool on = ((pattern >> (m % 16)) & 1) != 0;
+        if (on)
+            EXPECT_GT (level[(size_t) m], 0.3 * loud) << "step " << m;
+        else
+            EXPECT_LT (level[(size_t) m], 0.02 * loud) << "step " << m;
+    }
+}
