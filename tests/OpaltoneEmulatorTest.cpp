@@ -499,7 +499,7 @@ TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
     EXPECT_EQ (told.length() - told.replace ("Setting Master Tune 0x100\n", "").length(),
                2 * juce::String ("Setting Master Tune 0x100\n").length())
         << told;
-    EXPECT_TRUE (host.statusText().startsWith ("Emulator (firmware ROM) - test.bin")) << host.statusText();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)");
 
     const juce::uint8 noteOn[3] = { 0x90, 69, 100 };
     host.handleMidi (noteOn, 3);
@@ -618,7 +618,7 @@ TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootR
     host.render (scratch, 128);
     host.getLcdText (line1, line2);
     EXPECT_EQ (juce::String (line1).trim(), "WORLD");
-    EXPECT_TRUE (host.statusText().contains ("second.bin")) << host.statusText();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)");
 
     // Unloading switches to the native side; the same image again plays at once.
     store.unloadFirmware();

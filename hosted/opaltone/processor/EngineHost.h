@@ -61,6 +61,9 @@ public:
     // with the blocks run so far; set before start. A boot being stopped
     // (the host destroyed, or a newer image) says so here.
     std::function<void (int blocks)> afterBootBlockForTests;
+    // Called on the audio thread with each whole message the firmware sent,
+    // before it is dropped (tests watch the firmware through it).
+    std::function<void (const std::uint8_t* message, int length)> firmwareSentForTests;
     bool isBootBeingStopped() const noexcept { return cancel.load(); }
 
     // prepareToPlay (no block running).
@@ -69,9 +72,8 @@ public:
     // Audio thread.
     // Takes a booted machine over; true when the emulator plays this block.
     bool beginBlock() noexcept;
-    // The machine's output; the messages its firmware sent meanwhile go to
-    // `midiOut` at `position` (dropped when there is no room or no buffer).
-    void render (float* out, int count, juce::MidiBuffer* midiOut = nullptr, int position = 0) noexcept;
+    // The machine's output; the messages its firmware sent meanwhile are dropped.
+    void render (float* out, int count) noexcept;
     void handleMidi (const juce::uint8* data, int length) noexcept;
     void setVoice (const oplt::Voice& voice) noexcept;
     // One byte of the voice: kept for the next whole voice and, while the
@@ -88,7 +90,6 @@ public:
         MachineQueue queue;
         OpaltoneSynth synth { queue };
         RomStore::Snapshot firmware;
-        juce::String imageName;
         int bootBlocks = 0;
     };
     // The machine the audio thread plays (tests look at it between blocks).
