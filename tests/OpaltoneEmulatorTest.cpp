@@ -694,8 +694,6 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         { "modulation wheel", { 0xb0, 1, 64 }, { machineMessage (146, 64) }, 0 },
         { "pitch bend takes the high byte", { 0xe0, 0x11, 0x50 }, { machineMessage (145, 0x50) }, 0 },
         { "controller 7 reaches the firmware as MIDI", { 0xb0, 7, 100 }, {}, 3 },
-        { "NRPN selects (98, 99) are MIDI, nothing else", { 0xb0, 99, 1 }, {}, 3 },
-        { "NRPN low select", { 0xb0, 98, 127 }, {}, 3 },
         { "SysEx goes out as MIDI", { 0xf0, 0x43, 0x10, 0x08, 64, 1, 0xf7 }, {}, 7 },
     };
     for (const auto& c : cases)
@@ -711,12 +709,11 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     }
     EXPECT_FALSE (m.chips.isClean());
     char nothing[16];
-    EXPECT_EQ (m.diagnosticRing.read (nothing, 16), 0) << "the diagnostics were off";
+    EXPECT_EQ (m.diagnosticRing.read (nothing, 16), 0);
 
-    // With the diagnostics on, 98 on the machine's channel switches the
-    // chips' clean mode and says so, 99 writes the dump; neither is MIDI.
-    // On another channel 98 is MIDI still.
-    synth.diagnosticsEnabled = true;
+    // 98 on the machine's channel switches the chips' clean mode and says
+    // so; 99 on any channel writes the dump; neither is MIDI. On another
+    // channel 98 is MIDI.
     const struct
     {
         std::vector<std::uint8_t> midi;
@@ -729,6 +726,7 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         { { 0xb0, 98, 1 }, true, "clean=1\n", 0 },
         { { 0xb3, 98, 0 }, true, "", 3 },
         { { 0xb0, 99, 5 }, true, "\nV= 0 0x", 0 },
+        { { 0xbc, 99, 0 }, true, "\nV= 0 0x", 0 },
     };
     for (const auto& c : diagnostics)
     {
@@ -742,9 +740,6 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         const auto said = juce::String (text, (size_t) m.diagnosticRing.read (text, (int) sizeof (text) - 1));
         EXPECT_TRUE (said.startsWith (c.said) && (said.isEmpty() == juce::String (c.said).isEmpty())) << said;
     }
-    synth.diagnosticsEnabled = false;
-    synth.handleMidi (std::vector<std::uint8_t> { 0xb0, 98, 0 }.data(), 3);
-    EXPECT_TRUE (m.chips.isClean()) << "off again, 98 is the firmware's";
 
     // All notes off: key-ups for the keys that are down, not for all 61,
     // and a line on the error stream.
@@ -769,18 +764,19 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     EXPECT_EQ (drain (m.errorRing), "MidiBuffer overflow\n");
 }
 
-TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
+TEST (OpaltoneMachine, ControllerNinetyEightOnTheReceiveChannelSwitchesTheCleanSound)
 {
     // Three machines on our test image play the same A4. One is left alone,
-    // one gets controller 98 with the diagnostics off (the firmware's MIDI),
-    // one with them on (the chips' clean mode: no quantisation, no filter).
+    // one gets controller 98 on another channel (the firmware's MIDI), one on
+    // its receive channel (the chips' clean mode: no quantisation, no filter).
     struct Rig
     {
         RomStore store;
         EngineHost host { store };
     };
     Rig rigs[3];
-    const juce::uint8 noteOn[3] = { 0x90, 69, 100 }, cleanOn[3] = { 0xb0, 98, 127 }, cleanOff[3] = { 0xb0, 98, 0 };
+    const juce::uint8 noteOn[3] = { 0x90, 69, 100 }, cleanOn[3] = { 0xb0, 98, 127 }, cleanOff[3] = { 0xb0, 98, 0 },
+                      otherChannel[3] = { 0xb3, 98, 127 };
     for (auto& r : rigs)
     {
         r.host.setSampleRate (48000.0);
@@ -792,9 +788,7 @@ TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
     auto& plain = rigs[0].host;
     auto& asMidi = rigs[1].host;
     auto& clean = rigs[2].host;
-    clean.setDiagnostics (true);
-    ASSERT_TRUE (clean.beginBlock());
-    asMidi.handleMidi (cleanOn, 3);
+    asMidi.handleMidi (otherChannel, 3);
     clean.handleMidi (cleanOn, 3);
     const auto reference = renderMachine (plain, 9600);
     const auto passedOn = renderMachine (asMidi, 9600);

@@ -391,25 +391,16 @@ TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterC
     EXPECT_EQ (rig.p->getVoiceEditsSent(), before);
 }
 
-TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineAreMidiUnlessDiagnosticsAreOn)
+TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineSwitchTheCleanSoundAndWriteTheDump)
 {
     EchoRig rig;
     ASSERT_NE (rig.machine(), nullptr);
     ASSERT_TRUE (rig.settle());
     rig.out.clear();
     auto& host = rig.p->getEngineHost();
+    host.takeDiagnostics();
 
-    // Off (a new instance): both NRPN selects reach the firmware as MIDI,
-    // and the tone chips stay as they are.
-    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1), juce::MidiMessage::controllerEvent (1, 98, 127) });
-    ASSERT_TRUE (rig.settle());
-    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xb0, 99, 1 }, { 0xb0, 98, 127 } }));
-    EXPECT_TRUE (host.takeDiagnostics().isEmpty());
-    EXPECT_FALSE (rig.machine()->chips.isClean());
-
-    // On: 98 switches the chips' clean mode and says so; it is not passed on.
-    rig.out.clear();
-    host.setDiagnostics (true);
+    // 98 switches the chips' clean mode and says so; it is not passed on.
     rig.block ({ juce::MidiMessage::controllerEvent (1, 98, 127) });
     ASSERT_TRUE (rig.settle());
     EXPECT_TRUE (rig.out.empty());
@@ -418,11 +409,9 @@ TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineAreMidiUnlessDiag
     rig.block ({ juce::MidiMessage::controllerEvent (1, 98, 0) });
     EXPECT_FALSE (rig.machine()->chips.isClean());
     EXPECT_EQ (host.takeDiagnostics(), "clean=0\n");
-    host.setDiagnostics (false);
 
-    // On: it writes the dump, which the message thread reads from the ring.
+    // 99 writes the dump, which the message thread reads from the ring.
     rig.out.clear();
-    host.setDiagnostics (true);
     rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
     ASSERT_TRUE (rig.settle());
     EXPECT_TRUE (rig.out.empty()) << "the dump's controller is not passed on";

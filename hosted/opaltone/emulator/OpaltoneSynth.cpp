@@ -244,7 +244,8 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
     if (d == nullptr || length <= 0)
         return;
     const int status = d[0];
-    if (diagnosticsEnabled && length >= 2 && (status & 0xf0) == 0xb0 && (d[1] & 0x7f) == 99)
+    // Controller 99, on any channel, writes the diagnostic dump and goes no further.
+    if (length >= 2 && (status & 0xf0) == 0xb0 && (d[1] & 0x7f) == 99)
     {
         machine.diagnosticDump();
         return;
@@ -287,11 +288,7 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
                 case 64: queue.send (machineMessage (42, d2)); return;
                 case 65: queue.send (machineMessage (43, d2)); return;
                 case 98:
-                    // The chips' clean mode (no output quantisation, no
-                    // output filter), a diagnostic like the dump: otherwise
-                    // 98 is the NRPN select it is to the firmware.
-                    if (! diagnosticsEnabled)
-                        break;
+                    // The chips' clean mode: no output quantisation, no output filter.
                     machine.chips.setClean (d2 != 0);
                     {
                         auto& line = machine.diagnosticText;

@@ -271,7 +271,6 @@ bool EngineHost::beginBlock() noexcept
         primed = false;
         return false;
     }
-    live->synth.diagnosticsEnabled = diagnosticsWanted.load (std::memory_order_relaxed);
     return true;
 }
 

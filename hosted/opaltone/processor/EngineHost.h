@@ -48,10 +48,9 @@ public:
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
-    // The machine's diagnostics: off by default; while on, MIDI controller
-    // 99 writes its dump and 98 switches its tone chips' clean mode. The text
-    // it wrote since the last call (collect prints it on the standard output).
-    void setDiagnostics (bool on) { diagnosticsWanted = on; }
+    // The machine's diagnostics (MIDI controller 99 writes its dump, 98 tells
+    // its tone chips' clean mode): the text it wrote since the last call
+    // (collect prints it on the standard output).
     juce::String takeDiagnostics();
     // The fault lines the machine told since the last call ("Illegal opcode
     // 00 PC=C001"; collect prints them on the error stream).
@@ -147,6 +146,5 @@ private:
     std::atomic<std::uint8_t> leds[2] { { 0xff }, { 0xff } };
     std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
-    std::atomic<bool> diagnosticsWanted { false };
 };
 } // namespace brvl_opaltone
