@@ -741,19 +741,21 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         EXPECT_TRUE (said.startsWith (c.said) && (said.isEmpty() == juce::String (c.said).isEmpty())) << said;
     }
 
-    // All notes off: key-ups for the keys that are down, not for all 61,
-    // and a line on the error stream.
+    // All notes off: a key-up for each of the 61 keys, down or not, a line
+    // on the error stream, and the message itself for the firmware.
     drain (m.errorRing);
     const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
     synth.handleMidi (down60, 3);
     synth.handleMidi (down72, 3);
+    const int waiting = m.midiInputWaiting();
     synth.handleMidi (allOff, 3);
+    EXPECT_EQ (m.midiInputWaiting() - waiting, 3);
     std::vector<MachineMessage> got;
     while (queue.receive (out))
         got.push_back (out);
-    ASSERT_EQ (got.size(), 4u);
-    EXPECT_EQ (got[2], machineMessage (183, 0));
-    EXPECT_EQ (got[3], machineMessage (195, 0));
+    ASSERT_EQ (got.size(), 2u + 61u);
+    for (int k = 0; k < 61; ++k)
+        EXPECT_EQ (got[(size_t) (2 + k)], machineMessage (159 + k, 0)) << k;
     EXPECT_EQ (drain (m.errorRing), "all notes off\n");
 
     // A MIDI input ring filled by nobody's reading overflows, says so and

@@ -231,12 +231,8 @@ bool MidiStreamParser::take (std::uint8_t b) noexcept
 
 void OpaltoneSynth::sendKeyUps()
 {
-    for (int k = 0; k < (int) keysDown.size(); ++k)
-        if (keysDown[(size_t) k])
-        {
-            keysDown[(size_t) k] = false;
-            queue.send (machineMessage (159 + k, 0));
-        }
+    for (int k = 0; k < 61; ++k)
+        queue.send (machineMessage (159 + k, 0));
 }
 
 void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
@@ -258,9 +254,7 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
         {
             if (d1 < 36 || d1 > 96)
                 return;
-            const int key = d1 - 36;
             const bool down = kind == 0x90 && d2 > 0;
-            keysDown[(size_t) key] = down;
             queue.send (machineMessage (d1 + 123, down ? velocityCurve[(size_t) d2] : 0));
             return;
         }
@@ -299,8 +293,7 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
                         machine.diagnosticRing.write (line);
                     }
                     return;
-                // Only the keys that are down get a key-up, so a burst of
-                // all-notes-off never floods the handshake.
+                // A key-up for each of the 61 keys, then the firmware's own MIDI.
                 case 123:
                     machine.tell ("all notes off\n");
                     sendKeyUps();

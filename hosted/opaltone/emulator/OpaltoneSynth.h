@@ -101,7 +101,6 @@ private:
     float expression = 0.0f;
     float smoothing = 0.0f, gain = 0.0f;
     std::array<std::uint8_t, 128> velocityCurve {};
-    std::array<bool, 61> keysDown {};
     MidiStreamParser midiOut;
 };
 } // namespace brvl_opaltone
