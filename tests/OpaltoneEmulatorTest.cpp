@@ -128,7 +128,7 @@ TEST (OpaltoneCpu, InstructionsGiveTheirResultsAndFlags)
     }
 }
 
-TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
+TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapWithoutCostingTime)
 {
     const std::vector<int> undefined { 0x00, 0x02, 0x03, 0x12, 0x13, 0x14, 0x15, 0x1c, 0x1d, 0x1e, 0x1f, 0x41, 0x42,
                                        0x45, 0x4b, 0x4e, 0x51, 0x52, 0x55, 0x5b, 0x5e, 0x87, 0x8f, 0xc7, 0xcd, 0xcf };
@@ -147,10 +147,14 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
         core.cpu.I = 1; // masked or not, it traps
         core.cpu.memory[0xffee] = 0x05;
         core.cpu.memory[0xffef] = 0x00;
+        core.cpu.memory[0x09] = 0x12; // the free-running counter
+        core.cpu.memory[0x0a] = 0x34;
         core.cpu.step();
         EXPECT_EQ (core.cpu.PC, 0x0500);
         EXPECT_EQ (core.cpu.illegalOpcodes, 1u);
-        EXPECT_GE (core.cpu.lastCycles, 1);
+        EXPECT_EQ (core.cpu.lastCycles, 0);
+        EXPECT_EQ (core.cpu.cycleCount, 0u);
+        EXPECT_EQ (core.cpu.word (0x09), 0x1234) << "the counter does not move";
         EXPECT_EQ (core.cpu.word ((std::uint16_t) (core.cpu.SP + 6)), 0x0201);
         // Told with the opcode and the address after it.
         char line[64] {};
