@@ -65,6 +65,8 @@ struct TreeState
     std::optional<juce::String> userbank, userbankname;
     juce::String romPath, voicesPath;
     bool withFx = true, withFn = true;
+    // Last changes to the tree, as a hand-edited state might carry them.
+    std::function<void (juce::ValueTree&)> edit;
 
     juce::MemoryBlock bytes() const
     {
@@ -92,6 +94,8 @@ struct TreeState
             child ("FX", fxValues);
         if (withFn)
             child ("FN", fnValues);
+        if (edit)
+            edit (t);
         juce::MemoryBlock b;
         juce::AudioProcessor::copyXmlToBinary (*t.createXml(), b);
         return b;
@@ -265,6 +269,19 @@ TEST (OpaltoneState, TheTreesMissingAndOddPropertiesHaveTheirRules)
               EXPECT_EQ (rawOf (p, "fxDelayMix"), 11.0f);
               EXPECT_EQ (rawOf (p, "fxChorusOn"), 0.0f);
               EXPECT_EQ (rawOf (p, "fnPbRange"), 7.0f);
+          } },
+        { "values stored as text read as their numbers, 0 without one; not finite ones keep theirs",
+          [] (TreeState& s) {
+              s.edit = [] (juce::ValueTree& t) {
+                  t.getChildWithName ("FX").setProperty ("fxDelayMix", "none", nullptr);
+                  t.getChildWithName ("FX").setProperty ("fxReverbMix", "nan", nullptr);
+                  t.getChildWithName ("FN").setProperty ("fnPbRange", " 5 semitones", nullptr);
+              };
+          },
+          [] (OPLTAudioProcessor& p) {
+              EXPECT_EQ (rawOf (p, "fxDelayMix"), 0.0f);
+              EXPECT_EQ (rawOf (p, "fxReverbMix"), 35.0f) << "the value it had";
+              EXPECT_EQ (rawOf (p, "fnPbRange"), 5.0f);
           } },
         { "without FN the functions keep theirs", [] (TreeState& s) { s.withFn = false; },
           [] (OPLTAudioProcessor& p) {

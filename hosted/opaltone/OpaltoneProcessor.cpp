@@ -57,6 +57,14 @@ bool decodeStateBytes (const juce::String& text, juce::uint8* out, size_t size)
 // The voice parameters ride in the voice the state holds, not one by one.
 bool isVoiceParameterId (const juce::String& id) { return id.startsWithChar ('p'); }
 
+// A stored value read as a number the way the tree's texts read (a text
+// without one reads 0); a value that is not finite ("nan", "inf") is none.
+bool readNumber (const juce::String& text, double& out)
+{
+    out = text.getDoubleValue();
+    return std::isfinite (out);
+}
+
 // A number as the state writes it; anything else (text, "nan", "inf") is not one.
 bool parseNumber (const juce::String& text, double& out)
 {
@@ -743,8 +751,8 @@ bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
     voiceIsBankSlot = currentVoice == playingBank()[(size_t) selectedSlot];
     loadVoice();
 
-    // Parameters the children leave out, and values that are not finite
-    // numbers, keep what they had.
+    // Parameters the children leave out, and values that are not finite,
+    // keep what they had.
     for (const char* prefix : { "fx", "fn" })
     {
         const auto child = state.getChildWithName (juce::String (prefix).toUpperCase());
@@ -756,7 +764,7 @@ bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
             {
                 double value = 0.0;
                 if (child.hasProperty (ranged->getParameterID())
-                    && parseNumber (child.getProperty (ranged->getParameterID()).toString(), value))
+                    && readNumber (child.getProperty (ranged->getParameterID()).toString(), value))
                     setRawValue (*ranged, *parameters.getRawParameterValue (ranged->getParameterID()),
                                  ranged->getNormalisableRange().snapToLegalValue ((float) value));
             }
