@@ -180,6 +180,66 @@ TEST (OpaltoneEffectUnits, ChorusDelayAndPhaserAsTheirSettingsSay)
         ASSERT_TRUE (std::isfinite (s));
 }
 
+TEST (OpaltoneEffectUnits, TheReverbsFirstEchoAndThePhasersNotchesLieWhereTheirFormulasPutThem)
+{
+    // An impulse on the left, fully wet, no modulation: the right side hears
+    // the first line (29.7 ms times the size) first, read between two
+    // entries; the line holds half the four diffusers' -0.62 each, and the
+    // side sums its lines at 0.4. The left side, fed by the right lines, is
+    // silent until an echo has gone round.
+    const float line0 = 0.5f * std::pow (0.62f, 4.0f);
+    const struct
+    {
+        float size;
+        size_t first;
+        float fraction;
+    } echoes[] = { { 1.0f, 1425, 0.4f }, { 0.5f, 712, 0.2f }, { 2.0f, 2851, 0.8f } };
+    for (const auto& e : echoes)
+    {
+        SCOPED_TRACE (e.size);
+        opltfx::Reverb reverb;
+        reverb.enabled = true;
+        reverb.mix.setTargetValue (1.0f);
+        reverb.prepare (rate, 32);
+        reverb.size = e.size;
+        reverb.modRateHz = 0.0f;
+        reverb.modDepth = 0.0f;
+        auto left = impulse (3200), right = std::vector<float> (3200, 0.0f);
+        reverb.process (left.data(), right.data(), (int) left.size());
+        EXPECT_EQ (firstAbove (right, 1.0e-9f), e.first);
+        EXPECT_NEAR (right[e.first], 0.4f * e.fraction * line0, 1.0e-7f);
+        EXPECT_EQ (test::peakOf (left, 0, e.first + 1), 0.0f) << "the dry impulse is gone, nothing came back yet";
+    }
+
+    // A still phaser (depth 0, no feedback), fully wet: two sections turn
+    // its centre by half a cycle and cancel it there; four turn it by a whole
+    // cycle and pass it, and cancel where each section turns an eighth.
+    const double pi = juce::MathConstants<double>::pi;
+    const double eighth = rate / pi * std::atan (std::tan (pi * 1000.0 / rate) * std::tan (pi / 8.0));
+    const struct
+    {
+        int stages;
+        double hz;
+        double gain;
+    } tones[] = { { 2, 1000.0, 0.0 }, { 4, 1000.0, 1.0 }, { 4, eighth, 0.0 }, { 2, eighth, std::sqrt (0.5) } };
+    for (const auto& t : tones)
+    {
+        SCOPED_TRACE (juce::String (t.stages) + " stages at " + juce::String (t.hz) + " Hz");
+        opltfx::Phaser phaser;
+        phaser.enabled = true;
+        phaser.mix.setTargetValue (1.0f);
+        phaser.prepare (rate, 32);
+        phaser.centreHz = 1000.0f;
+        phaser.depth = 0.0f;
+        phaser.feedback = 0.0f;
+        phaser.stages = t.stages;
+        auto left = sine (48000, t.hz), right = sine (48000, t.hz);
+        phaser.process (left.data(), right.data(), 48000);
+        EXPECT_NEAR (test::toneAmplitude (left, t.hz, rate, 24000) / 0.5, t.gain, 0.01);
+        EXPECT_NEAR (test::toneAmplitude (right, t.hz, rate, 24000) / 0.5, t.gain, 0.01);
+    }
+}
+
 TEST (OpaltoneEffectRack, AllOffPassesAudioUnchangedAndRunsNoUnit)
 {
     FxHolder fx;

@@ -128,7 +128,7 @@ TEST (OpaltoneCpu, InstructionsGiveTheirResultsAndFlags)
     }
 }
 
-TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
+TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapWithoutCostingTime)
 {
     const std::vector<int> undefined { 0x00, 0x02, 0x03, 0x12, 0x13, 0x14, 0x15, 0x1c, 0x1d, 0x1e, 0x1f, 0x41, 0x42,
                                        0x45, 0x4b, 0x4e, 0x51, 0x52, 0x55, 0x5b, 0x5e, 0x87, 0x8f, 0xc7, 0xcd, 0xcf };
@@ -147,10 +147,14 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapAndCostTime)
         core.cpu.I = 1; // masked or not, it traps
         core.cpu.memory[0xffee] = 0x05;
         core.cpu.memory[0xffef] = 0x00;
+        core.cpu.memory[0x09] = 0x12; // the free-running counter
+        core.cpu.memory[0x0a] = 0x34;
         core.cpu.step();
         EXPECT_EQ (core.cpu.PC, 0x0500);
         EXPECT_EQ (core.cpu.illegalOpcodes, 1u);
-        EXPECT_GE (core.cpu.lastCycles, 1);
+        EXPECT_EQ (core.cpu.lastCycles, 0);
+        EXPECT_EQ (core.cpu.cycleCount, 0u);
+        EXPECT_EQ (core.cpu.word (0x09), 0x1234) << "the counter does not move";
         EXPECT_EQ (core.cpu.word ((std::uint16_t) (core.cpu.SP + 6)), 0x0201);
         // Told with the opcode and the address after it.
         char line[64] {};
@@ -499,7 +503,7 @@ TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
     EXPECT_EQ (told.length() - told.replace ("Setting Master Tune 0x100\n", "").length(),
                2 * juce::String ("Setting Master Tune 0x100\n").length())
         << told;
-    EXPECT_TRUE (host.statusText().startsWith ("Emulator (firmware ROM) - test.bin")) << host.statusText();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)");
 
     const juce::uint8 noteOn[3] = { 0x90, 69, 100 };
     host.handleMidi (noteOn, 3);
@@ -618,7 +622,7 @@ TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootR
     host.render (scratch, 128);
     host.getLcdText (line1, line2);
     EXPECT_EQ (juce::String (line1).trim(), "WORLD");
-    EXPECT_TRUE (host.statusText().contains ("second.bin")) << host.statusText();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)");
 
     // Unloading switches to the native side; the same image again plays at once.
     store.unloadFirmware();
@@ -694,8 +698,6 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         { "modulation wheel", { 0xb0, 1, 64 }, { machineMessage (146, 64) }, 0 },
         { "pitch bend takes the high byte", { 0xe0, 0x11, 0x50 }, { machineMessage (145, 0x50) }, 0 },
         { "controller 7 reaches the firmware as MIDI", { 0xb0, 7, 100 }, {}, 3 },
-        { "NRPN selects (98, 99) are MIDI, nothing else", { 0xb0, 99, 1 }, {}, 3 },
-        { "NRPN low select", { 0xb0, 98, 127 }, {}, 3 },
         { "SysEx goes out as MIDI", { 0xf0, 0x43, 0x10, 0x08, 64, 1, 0xf7 }, {}, 7 },
     };
     for (const auto& c : cases)
@@ -711,12 +713,11 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     }
     EXPECT_FALSE (m.chips.isClean());
     char nothing[16];
-    EXPECT_EQ (m.diagnosticRing.read (nothing, 16), 0) << "the diagnostics were off";
+    EXPECT_EQ (m.diagnosticRing.read (nothing, 16), 0);
 
-    // With the diagnostics on, 98 on the machine's channel switches the
-    // chips' clean mode and says so, 99 writes the dump; neither is MIDI.
-    // On another channel 98 is MIDI still.
-    synth.diagnosticsEnabled = true;
+    // 98 on the machine's channel switches the chips' clean mode and says
+    // so; 99 on any channel writes the dump; neither is MIDI. On another
+    // channel 98 is MIDI.
     const struct
     {
         std::vector<std::uint8_t> midi;
@@ -729,6 +730,7 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         { { 0xb0, 98, 1 }, true, "clean=1\n", 0 },
         { { 0xb3, 98, 0 }, true, "", 3 },
         { { 0xb0, 99, 5 }, true, "\nV= 0 0x", 0 },
+        { { 0xbc, 99, 0 }, true, "\nV= 0 0x", 0 },
     };
     for (const auto& c : diagnostics)
     {
@@ -742,23 +744,22 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
         const auto said = juce::String (text, (size_t) m.diagnosticRing.read (text, (int) sizeof (text) - 1));
         EXPECT_TRUE (said.startsWith (c.said) && (said.isEmpty() == juce::String (c.said).isEmpty())) << said;
     }
-    synth.diagnosticsEnabled = false;
-    synth.handleMidi (std::vector<std::uint8_t> { 0xb0, 98, 0 }.data(), 3);
-    EXPECT_TRUE (m.chips.isClean()) << "off again, 98 is the firmware's";
 
-    // All notes off: key-ups for the keys that are down, not for all 61,
-    // and a line on the error stream.
+    // All notes off: a key-up for each of the 61 keys, down or not, a line
+    // on the error stream, and the message itself for the firmware.
     drain (m.errorRing);
     const std::uint8_t down60[] = { 0x90, 60, 100 }, down72[] = { 0x90, 72, 100 }, allOff[] = { 0xb0, 123, 0 };
     synth.handleMidi (down60, 3);
     synth.handleMidi (down72, 3);
+    const int waiting = m.midiInputWaiting();
     synth.handleMidi (allOff, 3);
+    EXPECT_EQ (m.midiInputWaiting() - waiting, 3);
     std::vector<MachineMessage> got;
     while (queue.receive (out))
         got.push_back (out);
-    ASSERT_EQ (got.size(), 4u);
-    EXPECT_EQ (got[2], machineMessage (183, 0));
-    EXPECT_EQ (got[3], machineMessage (195, 0));
+    ASSERT_EQ (got.size(), 2u + 61u);
+    for (int k = 0; k < 61; ++k)
+        EXPECT_EQ (got[(size_t) (2 + k)], machineMessage (159 + k, 0)) << k;
     EXPECT_EQ (drain (m.errorRing), "all notes off\n");
 
     // A MIDI input ring filled by nobody's reading overflows, says so and
@@ -769,18 +770,19 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
     EXPECT_EQ (drain (m.errorRing), "MidiBuffer overflow\n");
 }
 
-TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
+TEST (OpaltoneMachine, ControllerNinetyEightOnTheReceiveChannelSwitchesTheCleanSound)
 {
     // Three machines on our test image play the same A4. One is left alone,
-    // one gets controller 98 with the diagnostics off (the firmware's MIDI),
-    // one with them on (the chips' clean mode: no quantisation, no filter).
+    // one gets controller 98 on another channel (the firmware's MIDI), one on
+    // its receive channel (the chips' clean mode: no quantisation, no filter).
     struct Rig
     {
         RomStore store;
         EngineHost host { store };
     };
     Rig rigs[3];
-    const juce::uint8 noteOn[3] = { 0x90, 69, 100 }, cleanOn[3] = { 0xb0, 98, 127 }, cleanOff[3] = { 0xb0, 98, 0 };
+    const juce::uint8 noteOn[3] = { 0x90, 69, 100 }, cleanOn[3] = { 0xb0, 98, 127 }, cleanOff[3] = { 0xb0, 98, 0 },
+                      otherChannel[3] = { 0xb3, 98, 127 };
     for (auto& r : rigs)
     {
         r.host.setSampleRate (48000.0);
@@ -792,9 +794,7 @@ TEST (OpaltoneMachine, CleanModeChangesTheSoundOnlyWhileDiagnosticsAreOn)
     auto& plain = rigs[0].host;
     auto& asMidi = rigs[1].host;
     auto& clean = rigs[2].host;
-    clean.setDiagnostics (true);
-    ASSERT_TRUE (clean.beginBlock());
-    asMidi.handleMidi (cleanOn, 3);
+    asMidi.handleMidi (otherChannel, 3);
     clean.handleMidi (cleanOn, 3);
     const auto reference = renderMachine (plain, 9600);
     const auto passedOn = renderMachine (asMidi, 9600);

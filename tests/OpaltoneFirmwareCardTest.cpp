@@ -58,7 +58,7 @@ TEST (OpaltoneFirmwareCard, PlaysNativeThenTheMachineAndKeepsItsPathInTheState)
     EXPECT_EQ (p->getStatusText(), "Emulator (booting...)");
     p->getEngineHost().waitForBoot();
     const auto a4 = play (*p, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) }, 24000);
-    EXPECT_TRUE (p->getStatusText().startsWith ("Emulator (firmware ROM) - " + file.getFileName())) << p->getStatusText();
+    EXPECT_EQ (p->getStatusText(), "Emulator (firmware ROM)");
     const std::vector<float> tail (a4.begin() + 4800, a4.end());
     EXPECT_GT (brimvale::test::rmsOf (tail, 0, tail.size()), 0.01);
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (tail, 48000.0), 440.0, 1.5);
@@ -152,7 +152,7 @@ TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
             ASSERT_TRUE (std::isfinite (s));
         EXPECT_LT (brimvale::test::rmsOf (out, 0, out.size()), 1e-4);
         const auto status = p->getStatusText();
-        EXPECT_TRUE (status.startsWith ("Emulator (firmware ROM) - crafted.bin - firmware fault: ")) << status;
+        EXPECT_TRUE (status.startsWith ("Emulator (firmware ROM) - firmware fault: ")) << status;
         EXPECT_TRUE (status.contains (c.shown)) << status;
     }
 }
@@ -233,12 +233,17 @@ namespace
 {
 using Bytes = std::vector<std::uint8_t>;
 
-// Blocks of 32 through the processor, the first with `in`; the MIDI it sends
-// out, message by message.
+// Blocks of 32 through the processor, the first with `in`; the MIDI the
+// firmware sends, message by message (the processor drops it), and the MIDI
+// the processor itself sends out.
 struct EchoRig
 {
     EchoRig()
     {
+        p->getEngineHost().firmwareSentForTests = [this] (const std::uint8_t* message, int length) {
+            out.emplace_back (message, message + length);
+            bytesOut += length;
+        };
         file = writeImage (temp.getFile(), opaltonetest::echoFirmware());
         juce::String error;
         EXPECT_TRUE (p->loadRomFromFile (file.getFullPathName(), error)) << error;
@@ -259,10 +264,7 @@ struct EchoRig
         buffer.clear();
         p->processBlock (buffer, midi);
         for (const auto event : midi)
-        {
-            out.emplace_back (event.data, event.data + event.numBytes);
-            bytesOut += event.numBytes;
-        }
+            processorOut.emplace_back (event.data, event.data + event.numBytes);
     }
     // Runs until the machine has taken all its input, pressed every panel
     // button it was to press and then sent nothing for `quiet` blocks in a
@@ -293,16 +295,16 @@ struct EchoRig
     juce::File file;
     std::unique_ptr<OPLTAudioProcessor> p = prepared();
     juce::AudioBuffer<float> buffer { 2, 32 };
-    std::vector<Bytes> out;
+    std::vector<Bytes> out, processorOut;
     int bytesOut = 0;
 };
 } // namespace
 
-TEST (OpaltoneFirmwareCard, WhatTheFirmwareSendsIsTheProcessorsMidiOutput)
+TEST (OpaltoneFirmwareCard, WhatTheFirmwareSendsIsTakenInWholeMessagesAndNeverLeavesTheProcessor)
 {
     EchoRig rig;
     ASSERT_NE (rig.machine(), nullptr);
-    EXPECT_TRUE (rig.p->producesMidi());
+    EXPECT_FALSE (rig.p->producesMidi());
     ASSERT_TRUE (rig.settle());
     rig.out.clear();
 
@@ -329,6 +331,20 @@ TEST (OpaltoneFirmwareCard, WhatTheFirmwareSendsIsTheProcessorsMidiOutput)
     rig.machine()->midiInput (rest.data(), (int) rest.size());
     ASSERT_TRUE (rig.settle());
     EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xf0, 0x7d, 0x11, 0x12, 0xf7 } }));
+    EXPECT_TRUE (rig.processorOut.empty()) << "the instrument sends no MIDI of its own";
+
+    // Far more than the firmware's output ring holds, taken as it comes: none is lost.
+    rig.out.clear();
+    for (int round = 0; round < 12; ++round)
+    {
+        Bytes notes;
+        for (int k = 0; k < 300; ++k)
+            notes.insert (notes.end(), { 0x90, (std::uint8_t) (k & 0x7f), 0x40 });
+        rig.machine()->midiInput (notes.data(), (int) notes.size());
+        ASSERT_TRUE (rig.settle());
+    }
+    EXPECT_EQ (rig.out.size(), 3600u);
+    EXPECT_TRUE (rig.processorOut.empty());
 }
 
 TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterChange)
@@ -375,25 +391,16 @@ TEST (OpaltoneFirmwareCard, AMovedVoiceParameterReachesTheMachineAsOneParameterC
     EXPECT_EQ (rig.p->getVoiceEditsSent(), before);
 }
 
-TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineAreMidiUnlessDiagnosticsAreOn)
+TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineSwitchTheCleanSoundAndWriteTheDump)
 {
     EchoRig rig;
     ASSERT_NE (rig.machine(), nullptr);
     ASSERT_TRUE (rig.settle());
     rig.out.clear();
     auto& host = rig.p->getEngineHost();
+    host.takeDiagnostics();
 
-    // Off (a new instance): both NRPN selects reach the firmware as MIDI,
-    // and the tone chips stay as they are.
-    rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1), juce::MidiMessage::controllerEvent (1, 98, 127) });
-    ASSERT_TRUE (rig.settle());
-    EXPECT_EQ (rig.out, (std::vector<Bytes> { { 0xb0, 99, 1 }, { 0xb0, 98, 127 } }));
-    EXPECT_TRUE (host.takeDiagnostics().isEmpty());
-    EXPECT_FALSE (rig.machine()->chips.isClean());
-
-    // On: 98 switches the chips' clean mode and says so; it is not passed on.
-    rig.out.clear();
-    host.setDiagnostics (true);
+    // 98 switches the chips' clean mode and says so; it is not passed on.
     rig.block ({ juce::MidiMessage::controllerEvent (1, 98, 127) });
     ASSERT_TRUE (rig.settle());
     EXPECT_TRUE (rig.out.empty());
@@ -402,11 +409,9 @@ TEST (OpaltoneFirmwareCard, ControllersNinetyEightAndNinetyNineAreMidiUnlessDiag
     rig.block ({ juce::MidiMessage::controllerEvent (1, 98, 0) });
     EXPECT_FALSE (rig.machine()->chips.isClean());
     EXPECT_EQ (host.takeDiagnostics(), "clean=0\n");
-    host.setDiagnostics (false);
 
-    // On: it writes the dump, which the message thread reads from the ring.
+    // 99 writes the dump, which the message thread reads from the ring.
     rig.out.clear();
-    host.setDiagnostics (true);
     rig.block ({ juce::MidiMessage::controllerEvent (1, 99, 1) });
     ASSERT_TRUE (rig.settle());
     EXPECT_TRUE (rig.out.empty()) << "the dump's controller is not passed on";

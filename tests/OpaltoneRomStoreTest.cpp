@@ -174,7 +174,7 @@ TEST (OpaltoneRomStore, BankNamesAndDataByIndex)
     EXPECT_EQ (store.bankCount(), 0);
 }
 
-TEST (OpaltoneRomStore, FilesNamedByAPathAreReadOnlyWhenPlainAndSmall)
+TEST (OpaltoneRomStore, FilesNamedByAPathAreReadWhenPlainWhateverTheirSize)
 {
     brimvale::test::TemporaryFolder folder;
     const auto write = [&] (const char* name, const std::vector<juce::uint8>& bytes) {
@@ -184,14 +184,13 @@ TEST (OpaltoneRomStore, FilesNamedByAPathAreReadOnlyWhenPlainAndSmall)
     };
     const auto image = write ("fw.bin", madeUpImage());
     const auto voices = write ("voices.bin", voiceFile (8192));
-    const auto big = write ("big.bin", madeUpImage (RomStore::maxFileBytes + 1));
     const auto empty = write ("empty.bin", {});
     const auto fifo = folder.folder.getChildFile ("pipe").getFullPathName();
     ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
 
     RomStore store;
     for (const juce::String& path : { juce::String(), juce::String ("fw.bin"), folder.folder.getFullPathName(),
-                                      folder.folder.getChildFile ("missing.bin").getFullPathName(), big, empty, fifo })
+                                      folder.folder.getChildFile ("missing.bin").getFullPathName(), empty, fifo })
     {
         EXPECT_FALSE (store.loadFromFile (path, true)) << path;
         EXPECT_FALSE (store.hasFirmware()) << path;
@@ -202,6 +201,21 @@ TEST (OpaltoneRomStore, FilesNamedByAPathAreReadOnlyWhenPlainAndSmall)
     ASSERT_TRUE (store.loadFromFile (voices, false));
     EXPECT_EQ (store.voicesPath(), voices);
     EXPECT_EQ (store.bankCount(), 2);
+
+    // Large files: an image's first 16384 bytes are taken, and a voice file
+    // counts as its first 32768 bytes, eight banks.
+    auto longImage = madeUpImage (3 * 1024 * 1024);
+    longImage[5] = 0x5a;
+    const auto bigImage = write ("big.bin", longImage);
+    const auto bigVoices = write ("big-voices.bin", voiceFile (40 * 4096 + 100));
+    RomStore large;
+    ASSERT_TRUE (large.loadFromFile (bigImage, true));
+    ASSERT_NE (large.firmwareSnapshot(), nullptr);
+    EXPECT_EQ (*large.firmwareSnapshot(), std::vector<juce::uint8> (longImage.begin(), longImage.begin() + 16384));
+    ASSERT_TRUE (large.loadFromFile (bigVoices, false));
+    EXPECT_EQ (large.bankCount(), 8);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (large.bankData (k)[0], k + 1) << k;
 }
 
 TEST (OpaltoneRomStore, ChangesAreAnnouncedOnTheMessageThreadAndNeverAfterTheStore)

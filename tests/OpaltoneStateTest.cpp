@@ -65,6 +65,8 @@ struct TreeState
     std::optional<juce::String> userbank, userbankname;
     juce::String romPath, voicesPath;
     bool withFx = true, withFn = true;
+    // Last changes to the tree, as a hand-edited state might carry them.
+    std::function<void (juce::ValueTree&)> edit;
 
     juce::MemoryBlock bytes() const
     {
@@ -92,6 +94,8 @@ struct TreeState
             child ("FX", fxValues);
         if (withFn)
             child ("FN", fnValues);
+        if (edit)
+            edit (t);
         juce::MemoryBlock b;
         juce::AudioProcessor::copyXmlToBinary (*t.createXml(), b);
         return b;
@@ -265,6 +269,19 @@ TEST (OpaltoneState, TheTreesMissingAndOddPropertiesHaveTheirRules)
               EXPECT_EQ (rawOf (p, "fxDelayMix"), 11.0f);
               EXPECT_EQ (rawOf (p, "fxChorusOn"), 0.0f);
               EXPECT_EQ (rawOf (p, "fnPbRange"), 7.0f);
+          } },
+        { "values stored as text read as their numbers, 0 without one; not finite ones keep theirs",
+          [] (TreeState& s) {
+              s.edit = [] (juce::ValueTree& t) {
+                  t.getChildWithName ("FX").setProperty ("fxDelayMix", "none", nullptr);
+                  t.getChildWithName ("FX").setProperty ("fxReverbMix", "nan", nullptr);
+                  t.getChildWithName ("FN").setProperty ("fnPbRange", " 5 semitones", nullptr);
+              };
+          },
+          [] (OPLTAudioProcessor& p) {
+              EXPECT_EQ (rawOf (p, "fxDelayMix"), 0.0f);
+              EXPECT_EQ (rawOf (p, "fxReverbMix"), 35.0f) << "the value it had";
+              EXPECT_EQ (rawOf (p, "fnPbRange"), 5.0f);
           } },
         { "without FN the functions keep theirs", [] (TreeState& s) { s.withFn = false; },
           [] (OPLTAudioProcessor& p) {
@@ -578,7 +595,7 @@ TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
         ASSERT_TRUE (std::isfinite (s));
 }
 
-TEST (OpaltoneState, AStoredPathIsReadOnlyWhenTheUserChoseItHere)
+TEST (OpaltoneState, TheStoredPathsAreReadWhereverTheStateWasMade)
 {
     brimvale::test::TemporaryFolder folder;
     const auto image = opaltonetest::testFirmware();
@@ -587,42 +604,52 @@ TEST (OpaltoneState, AStoredPathIsReadOnlyWhenTheUserChoseItHere)
         EXPECT_TRUE (f.replaceWithData (data, size));
         return f.getFullPathName();
     };
-    const auto firmware = write ("their-opaltone.bin", image.data(), image.size());
-    const auto voices = write ("their-voices.bin", oplt::starterBank().data(), oplt::starterBank().size());
+    // Files well past any cap of their own: a firmware image with a long
+    // tail, and a voice file whose first 32768 bytes hold eight banks; only
+    // those first bytes count.
+    juce::MemoryBlock bigImage (image.data(), image.size());
+    bigImage.setSize (100000, true);
+    juce::MemoryBlock bigVoices;
+    for (int k = 0; k < 40; ++k)
+        bigVoices.append (oplt::starterBank().data(), oplt::starterBank().size());
+    const auto firmware = write ("their-opaltone.bin", bigImage.getData(), bigImage.getSize());
+    const auto voices = write ("their-voices.bin", bigVoices.getData(), bigVoices.getSize());
     auto state = fullTreeState();
     state.romPath = firmware;
     state.voicesPath = voices;
     const auto bytes = state.bytes();
 
-    // Named by a state made elsewhere: neither is read; both paths are kept
-    // and saved again, and the rest of the state restores.
+    // A state made on another computer, naming files that are here: both are
+    // read, and the rest of the state restores.
     OPLTAudioProcessor stranger;
     restore (stranger, bytes);
-    EXPECT_FALSE (stranger.isRomLoaded());
-    EXPECT_FALSE (stranger.getRomStore().hasFactoryVoices());
-    EXPECT_EQ (stranger.getStatusText(), "Native FM (no ROM)");
+    EXPECT_TRUE (stranger.isRomLoaded());
+    EXPECT_TRUE (stranger.getRomStore().hasFactoryVoices());
+    EXPECT_EQ (stranger.getRomStore().bankCount(), 8);
+    EXPECT_EQ (stranger.getRomStore().bankName (0), "ROM1A");
     EXPECT_EQ (stranger.getFirmwarePath(), firmware);
     EXPECT_EQ (stranger.getVoicesPath(), voices);
     EXPECT_EQ (stranger.getEditedVced(), edgedVoice());
-    const auto resaved = juce::AudioProcessor::getXmlFromBinary (savedState (stranger).getData(), (int) savedState (stranger).getSize());
-    ASSERT_NE (resaved, nullptr);
-    EXPECT_EQ (resaved->getStringAttribute ("romPath"), firmware);
-    EXPECT_EQ (resaved->getStringAttribute ("voicesPath"), voices);
+    stranger.getEngineHost().waitForBoot();
+    stranger.prepareToPlay (sampleRate, 32);
+    play (stranger, {}, 64);
+    EXPECT_EQ (stranger.getStatusText(), "Emulator (firmware ROM)");
 
-    // Once the user chose them here, a state naming them reads them.
-    OPLTAudioProcessor chooser;
+    // Named files that are not there: neither loads, both paths are kept and
+    // saved again, and the native engine plays.
+    auto elsewhere = fullTreeState();
+    elsewhere.romPath = folder.folder.getChildFile ("gone.bin").getFullPathName();
+    elsewhere.voicesPath = folder.folder.getChildFile ("gone.syx").getFullPathName();
+    OPLTAudioProcessor missing;
+    restore (missing, elsewhere.bytes());
+    EXPECT_FALSE (missing.isRomLoaded());
+    EXPECT_FALSE (missing.getRomStore().hasFactoryVoices());
+    EXPECT_EQ (missing.getStatusText(), "Native FM (no ROM)");
+    const auto resaved = juce::AudioProcessor::getXmlFromBinary (savedState (missing).getData(), (int) savedState (missing).getSize());
+    ASSERT_NE (resaved, nullptr);
+    EXPECT_EQ (resaved->getStringAttribute ("romPath"), elsewhere.romPath);
+    EXPECT_EQ (resaved->getStringAttribute ("voicesPath"), elsewhere.voicesPath);
     juce::String error;
-    ASSERT_TRUE (chooser.loadRomFromFile (firmware, error)) << error;
-    const auto bankBytes = oplt::starterBank();
-    ASSERT_TRUE (chooser.loadVoicesFile (bankBytes.data(), bankBytes.size(), voices, error)) << error;
-    OPLTAudioProcessor trusted;
-    restore (trusted, bytes);
-    EXPECT_TRUE (trusted.isRomLoaded());
-    EXPECT_TRUE (trusted.getRomStore().hasFactoryVoices());
-    EXPECT_EQ (trusted.getRomStore().bankName (0), "ROM1A");
-    EXPECT_EQ (trusted.getFirmwarePath(), firmware);
-    trusted.getEngineHost().waitForBoot();
-    chooser.getEngineHost().waitForBoot();
 
     // A firmware already loaded stays, and the state's path gives way to its own.
     const auto other = write ("mine.bin", image.data(), image.size());

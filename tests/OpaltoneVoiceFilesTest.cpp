@@ -35,7 +35,8 @@ TEST (OpaltoneVoiceFiles, NamesAndTexts)
         { "/home/me/roms/opaltone.bin", "opaltone.bin" },
         { "opaltone.bin", "opaltone.bin" },
         { "/roms/", "/roms/" },
-        { "C:\\Users\\me\\opaltone.bin", "opaltone.bin" }, // saved on a system that writes backslashes
+        { "C:\\Users\\me\\opaltone.bin", "C:\\Users\\me\\opaltone.bin" }, // only "/" divides
+        { "C:\\Users\\someone\\roms\\opaltone.bin", "rs\\someone\\roms\\opaltone.bin" },
         { "/x/a-very-long-firmware-file-name-indeed.bin", "irmware-file-name-indeed.bin" },
     };
     for (const auto& [path, shown] : paths)

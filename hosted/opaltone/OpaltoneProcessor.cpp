@@ -57,6 +57,14 @@ bool decodeStateBytes (const juce::String& text, juce::uint8* out, size_t size)
 // The voice parameters ride in the voice the state holds, not one by one.
 bool isVoiceParameterId (const juce::String& id) { return id.startsWithChar ('p'); }
 
+// A stored value read as a number the way the tree's texts read (a text
+// without one reads 0); a value that is not finite ("nan", "inf") is none.
+bool readNumber (const juce::String& text, double& out)
+{
+    out = text.getDoubleValue();
+    return std::isfinite (out);
+}
+
 // A number as the state writes it; anything else (text, "nan", "inf") is not one.
 bool parseNumber (const juce::String& text, double& out)
 {
@@ -170,7 +178,7 @@ OPLTAudioProcessor::OPLTAudioProcessor()
 
     mono.assign (monoChunk, 0.0f);
     monoRight.assign (monoChunk, 0.0f);
-    for (auto* m : { &received, &passed, &chordEvents, &keyEvents, &machineOut })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
         m->ensureSize ((size_t) reservedMidiBytes);
     rack.prepare (48000.0, monoChunk);
     startTimer (100);
@@ -194,7 +202,7 @@ void OPLTAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     mono.assign (size, 0.0f);
     monoRight.assign (size, 0.0f);
     rack.prepare (sampleRate, (int) size);
-    for (auto* m : { &received, &passed, &chordEvents, &keyEvents, &machineOut })
+    for (auto* m : { &received, &passed, &chordEvents, &keyEvents })
         m->ensureSize ((size_t) reservedMidiBytes);
     soundingNotes.reset();
     masterGain.reset (sampleRate > 0.0 ? sampleRate : 48000.0, 0.03);
@@ -300,7 +308,6 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const int channels = buffer.getNumChannels();
     const int total = buffer.getNumSamples();
-    machineOut.clear();
     if (channels == 0)
         return;
     masterGain.setTargetValue (
@@ -310,7 +317,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const int count = juce::jmin (total - start, (int) mono.size());
         float* left = buffer.getWritePointer (0, start);
         if (emulator)
-            host.render (left, count, &machineOut, start);
+            host.render (left, count);
         else
             renderMono (left, count);
         float* right = channels > 1 ? buffer.getWritePointer (1, start) : monoRight.data();
@@ -335,9 +342,6 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     for (int c = 2; c < channels; ++c)
         buffer.clear (c, 0, total);
-    // What the firmware sent is the block's MIDI output.
-    if (! machineOut.isEmpty())
-        midi.addEvents (machineOut, 0, -1, 0);
 }
 
 juce::AudioProcessorEditor* OPLTAudioProcessor::createEditor() { return new OpaltoneEditor (*this); }
@@ -409,8 +413,6 @@ bool OPLTAudioProcessor::loadRomFromFile (const juce::String& path, juce::String
 
 void OPLTAudioProcessor::firmwareLoaded (const juce::String& path)
 {
-    // The user chose this file here: a state naming it may read it again.
-    rememberChosenFile (path);
     romPath = path;
     host.start();
     handVoiceToEngine();
@@ -434,7 +436,6 @@ bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const ju
     // The starter bank keeps its place: it moves from 0 to 8.
     if (! hadFactoryVoices && ! userBankActive && bankIndex == 0)
         bankIndex = starterBankIndex;
-    rememberChosenFile (path);
     voicesPath = path;
     host.start();
     reloadBankVoice();
@@ -750,8 +751,8 @@ bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
     voiceIsBankSlot = currentVoice == playingBank()[(size_t) selectedSlot];
     loadVoice();
 
-    // Parameters the children leave out, and values that are not finite
-    // numbers, keep what they had.
+    // Parameters the children leave out, and values that are not finite,
+    // keep what they had.
     for (const char* prefix : { "fx", "fn" })
     {
         const auto child = state.getChildWithName (juce::String (prefix).toUpperCase());
@@ -763,7 +764,7 @@ bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
             {
                 double value = 0.0;
                 if (child.hasProperty (ranged->getParameterID())
-                    && parseNumber (child.getProperty (ranged->getParameterID()).toString(), value))
+                    && readNumber (child.getProperty (ranged->getParameterID()).toString(), value))
                     setRawValue (*ranged, *parameters.getRawParameterValue (ranged->getParameterID()),
                                  ranged->getNormalisableRange().snapToLegalValue ((float) value));
             }
@@ -794,15 +795,15 @@ void OPLTAudioProcessor::restoreFixedLayout (const juce::uint8* data, size_t siz
 
 void OPLTAudioProcessor::restorePaths (const juce::String& newRomPath, const juce::String& newVoicesPath)
 {
-    // A file is read again only when the user chose it on this computer: a
-    // state made elsewhere names someone else's files. A file already loaded
-    // stays, and names its path; otherwise the path is kept as the state
-    // gives it, read or not, so the project keeps its link.
+    // The files the state names are read unless one is loaded already. A
+    // file already loaded stays, and names its path; otherwise the path is
+    // kept as the state gives it, read or not, so the project keeps its link
+    // on a computer that lacks the file.
     bool loaded = false;
-    if (newVoicesPath.isNotEmpty() && ! store.hasFactoryVoices() && wasChosenHere (newVoicesPath))
-        loaded = store.loadFromFile (newVoicesPath, false) || loaded;
-    if (newRomPath.isNotEmpty() && ! store.hasFirmware() && wasChosenHere (newRomPath))
+    if (newRomPath.isNotEmpty() && ! store.hasFirmware())
         loaded = store.loadFromFile (newRomPath, true) || loaded;
+    if (newVoicesPath.isNotEmpty() && ! store.hasFactoryVoices())
+        loaded = store.loadFromFile (newVoicesPath, false) || loaded;
     romPath = store.hasFirmware() ? store.firmwarePath() : newRomPath;
     voicesPath = store.hasFactoryVoices() ? store.voicesPath() : newVoicesPath;
     if (loaded)

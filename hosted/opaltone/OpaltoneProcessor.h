@@ -67,7 +67,7 @@ public:
     double getTailLengthSeconds() const override { return 8.0; }
     bool acceptsMidi() const override { return true; }
     // The MIDI the firmware sends while the machine plays.
-    bool producesMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return bankSize; }
@@ -265,7 +265,7 @@ private:
     EngineHost host { store };
     juce::String romPath, voicesPath;
     std::vector<float> mono, monoRight;
-    juce::MidiBuffer received, passed, chordEvents, keyEvents, machineOut;
+    juce::MidiBuffer received, passed, chordEvents, keyEvents;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 1.0f };
 };
 } // namespace brvl_opaltone

@@ -32,7 +32,7 @@ TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     editor->refreshStatus();
-    EXPECT_EQ (editor->shownStatus(), "Emulator (firmware ROM) - test.bin");
+    EXPECT_EQ (editor->shownStatus(), "Emulator (firmware ROM)");
     EXPECT_TRUE (editor->display.shownReady);
     EXPECT_TRUE (juce::String (editor->display.lines[0]).contains ("HELLO")) << editor->display.lines[0];
 }

@@ -124,13 +124,13 @@ TEST (OpaltoneRealtime, TheMachineNeitherAllocatesNorFrees)
         EXPECT_EQ (audioThreadAllocations.load(), 0) << "block " << b;
         EXPECT_EQ (audioThreadFrees.load(), 0) << "block " << b;
     }
-    EXPECT_TRUE (opaltone.getStatusText().contains ("second.bin")) << opaltone.getStatusText();
+    EXPECT_EQ (opaltone.getStatusText(), "Emulator (firmware ROM)") << "the second image's machine plays";
 }
 
-// The echo image sends back what it receives, so the processor's MIDI output
-// carries SysEx, running-status and controller messages while the host moves
-// voice parameters (each an edit to both engines) and controller 99 writes
-// the diagnostic dump into its ring.
+// The echo image sends back what it receives, so the firmware's MIDI output
+// (taken and dropped each block) carries SysEx, running-status and controller
+// messages while the host moves voice parameters (each an edit to both
+// engines) and controller 99 writes the diagnostic dump into its ring.
 TEST (OpaltoneRealtime, TheFirmwaresMidiOutVoiceEditsAndTheDumpNeitherAllocateNorFree)
 {
     brvl_opaltone::OPLTAudioProcessor opaltone;
@@ -139,7 +139,6 @@ TEST (OpaltoneRealtime, TheFirmwaresMidiOutVoiceEditsAndTheDumpNeitherAllocateNo
     juce::String error;
     ASSERT_TRUE (opaltone.loadRomFile (image.data(), image.size(), "/roms/echo.bin", error));
     opaltone.getEngineHost().waitForBoot();
-    opaltone.getEngineHost().setDiagnostics (true);
     auto& tree = opaltone.getParameterTree();
     juce::AudioBuffer<float> buffer (2, 32);
     const juce::uint8 sysex[] = { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0x04, 0xf7 };
@@ -156,7 +155,8 @@ TEST (OpaltoneRealtime, TheFirmwaresMidiOutVoiceEditsAndTheDumpNeitherAllocateNo
     }
     juce::MidiBuffer midi;
     midi.ensureSize (16384);
-    int sent = 0;
+    int sent = 0, leftTheProcessor = 0;
+    opaltone.getEngineHost().firmwareSentForTests = [&sent] (const std::uint8_t*, int) { ++sent; };
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
     for (int b = 0; b < 192; ++b)
@@ -173,11 +173,12 @@ TEST (OpaltoneRealtime, TheFirmwaresMidiOutVoiceEditsAndTheDumpNeitherAllocateNo
             CountingScope counting;
             opaltone.processBlock (buffer, midi);
         }
-        sent += midi.getNumEvents();
+        leftTheProcessor += midi.getNumEvents();
         EXPECT_EQ (audioThreadAllocations.load(), 0) << "block " << b;
         EXPECT_EQ (audioThreadFrees.load(), 0) << "block " << b;
     }
     EXPECT_GT (sent, 0) << "the firmware's MIDI came out";
+    EXPECT_EQ (leftTheProcessor, 0);
     EXPECT_GT (opaltone.getVoiceEditsSent(), 0);
     EXPECT_TRUE (opaltone.getEngineHost().takeDiagnostics().contains ("MASTER_TUNE="));
 }

@@ -349,12 +349,12 @@ void HD6303R::step()
     addr = 0;
     if (! currentEntry->defined)
     {
-        // Charged like a software interrupt, so no image can stop time.
+        // No cycles and no timer step: the run loop charges every step at
+        // least one cycle, so an image that traps for ever still lets time on.
         ++illegalOpcodes;
         reportIllegalOpcode();
         trap();
-        lastCycles = trapCycles;
-        advanceTimer (lastCycles);
+        lastCycles = 0;
         return;
     }
     const auto tcsr = memory[0x08], trcsr = memory[0x11];

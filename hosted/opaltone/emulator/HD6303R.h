@@ -40,7 +40,6 @@ class HD6303R
 {
 public:
     static constexpr std::uint16_t romStart = 0xc000;
-    static constexpr int trapCycles = 12;
 
     HD6303R();
     virtual ~HD6303R() = default;

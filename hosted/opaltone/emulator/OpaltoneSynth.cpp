@@ -231,12 +231,8 @@ bool MidiStreamParser::take (std::uint8_t b) noexcept
 
 void OpaltoneSynth::sendKeyUps()
 {
-    for (int k = 0; k < (int) keysDown.size(); ++k)
-        if (keysDown[(size_t) k])
-        {
-            keysDown[(size_t) k] = false;
-            queue.send (machineMessage (159 + k, 0));
-        }
+    for (int k = 0; k < 61; ++k)
+        queue.send (machineMessage (159 + k, 0));
 }
 
 void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
@@ -244,7 +240,8 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
     if (d == nullptr || length <= 0)
         return;
     const int status = d[0];
-    if (diagnosticsEnabled && length >= 2 && (status & 0xf0) == 0xb0 && (d[1] & 0x7f) == 99)
+    // Controller 99, on any channel, writes the diagnostic dump and goes no further.
+    if (length >= 2 && (status & 0xf0) == 0xb0 && (d[1] & 0x7f) == 99)
     {
         machine.diagnosticDump();
         return;
@@ -257,9 +254,7 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
         {
             if (d1 < 36 || d1 > 96)
                 return;
-            const int key = d1 - 36;
             const bool down = kind == 0x90 && d2 > 0;
-            keysDown[(size_t) key] = down;
             queue.send (machineMessage (d1 + 123, down ? velocityCurve[(size_t) d2] : 0));
             return;
         }
@@ -287,11 +282,7 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
                 case 64: queue.send (machineMessage (42, d2)); return;
                 case 65: queue.send (machineMessage (43, d2)); return;
                 case 98:
-                    // The chips' clean mode (no output quantisation, no
-                    // output filter), a diagnostic like the dump: otherwise
-                    // 98 is the NRPN select it is to the firmware.
-                    if (! diagnosticsEnabled)
-                        break;
+                    // The chips' clean mode: no output quantisation, no output filter.
                     machine.chips.setClean (d2 != 0);
                     {
                         auto& line = machine.diagnosticText;
@@ -302,8 +293,7 @@ void OpaltoneSynth::handleMidi (const std::uint8_t* d, int length)
                         machine.diagnosticRing.write (line);
                     }
                     return;
-                // Only the keys that are down get a key-up, so a burst of
-                // all-notes-off never floods the handshake.
+                // A key-up for each of the 61 keys, then the firmware's own MIDI.
                 case 123:
                     machine.tell ("all notes off\n");
                     sendKeyUps();

@@ -88,11 +88,6 @@ public:
     MachineQueue& queue;
     double budget = 0.0;
     std::uint32_t shortBlocks = 0;
-    // Off: controllers 98 and 99 (the NRPN selects) go to the firmware as
-    // MIDI like any other. On: 99 writes the machine's diagnostic dump
-    // instead, and 98 on the receive channel switches the tone chips' clean
-    // mode (value 0 off, any other on) and writes "clean=0" or "clean=1".
-    bool diagnosticsEnabled = false;
 
 private:
     void sendKeyUps();
@@ -106,7 +101,6 @@ private:
     float expression = 0.0f;
     float smoothing = 0.0f, gain = 0.0f;
     std::array<std::uint8_t, 128> velocityCurve {};
-    std::array<bool, 61> keysDown {};
     MidiStreamParser midiOut;
 };
 } // namespace brvl_opaltone

@@ -12,9 +12,7 @@ juce::String voiceExportFileName (const oplt::Voice& voice)
 
 juce::String shortPathForDisplay (const juce::String& path)
 {
-    // A path saved on another system may use either separator.
-    const int cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    auto tail = cut >= 0 ? path.substring (cut + 1) : path;
+    auto tail = path.fromLastOccurrenceOf ("/", false, false);
     if (tail.isEmpty())
         tail = path;
     return tail.length() > 28 ? tail.getLastCharacters (28) : tail;

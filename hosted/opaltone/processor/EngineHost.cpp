@@ -76,7 +76,6 @@ void EngineHost::start()
         return; // the converter could not be made: the native engine plays
     }
     m->firmware = image;
-    m->imageName = juce::File::createFileWithoutCheckingPath (store.firmwarePath()).getFileName();
     auto voices = store.voicesSnapshot();
     m->synth.machine.voiceSet = voices != nullptr ? voices
                                                   : std::make_shared<const std::vector<std::uint8_t>> (
@@ -158,8 +157,6 @@ juce::String EngineHost::statusText() const
     if (m == nullptr || m->firmware != store.firmwareSnapshot())
         return bootingMachine != nullptr ? "Emulator (booting...)" : "Native FM (no ROM)";
     juce::String text = "Emulator (firmware ROM)";
-    if (m->imageName.isNotEmpty())
-        text << " - " << m->imageName;
     juce::StringArray faults;
     if (haltedBlock.load())
         faults.add ("halted, waiting for an interrupt");
@@ -274,7 +271,6 @@ bool EngineHost::beginBlock() noexcept
         primed = false;
         return false;
     }
-    live->synth.diagnosticsEnabled = diagnosticsWanted.load (std::memory_order_relaxed);
     return true;
 }
 
@@ -384,7 +380,7 @@ void EngineHost::handleMidi (const juce::uint8* data, int length) noexcept
     live->synth.handleMidi (data, length);
 }
 
-void EngineHost::render (float* out, int count, juce::MidiBuffer* midiOut, int position) noexcept
+void EngineHost::render (float* out, int count) noexcept
 {
     if (live == nullptr)
     {
@@ -410,11 +406,13 @@ void EngineHost::render (float* out, int count, juce::MidiBuffer* midiOut, int p
             synth.render();
             std::copy (synth.output(), synth.output() + machineBlock, block.begin());
             readPosition = 0;
+            // The instrument sends no MIDI: what the firmware sent is taken
+            // and dropped, so its output ring never overflows.
             int length = 0;
             const std::uint8_t* message = nullptr;
             while (synth.pollMidiOut (length, message))
-                if (midiOut != nullptr)
-                    addMidiWithinRoom (*midiOut, message, length, position + written);
+                if (firmwareSentForTests)
+                    firmwareSentForTests (message, length);
         }
         const int n = std::min (count - written, machineBlock - readPosition);
         std::copy (block.begin() + readPosition, block.begin() + readPosition + n, out + written);

@@ -48,10 +48,9 @@ public:
     int lastBootBlocks() const { return bootBlocks.load(); }
     // Waits for a running boot to end (tests and offline renders).
     void waitForBoot();
-    // The machine's diagnostics: off by default; while on, MIDI controller
-    // 99 writes its dump and 98 switches its tone chips' clean mode. The text
-    // it wrote since the last call (collect prints it on the standard output).
-    void setDiagnostics (bool on) { diagnosticsWanted = on; }
+    // The machine's diagnostics (MIDI controller 99 writes its dump, 98 tells
+    // its tone chips' clean mode): the text it wrote since the last call
+    // (collect prints it on the standard output).
     juce::String takeDiagnostics();
     // The fault lines the machine told since the last call ("Illegal opcode
     // 00 PC=C001"; collect prints them on the error stream).
@@ -61,6 +60,9 @@ public:
     // with the blocks run so far; set before start. A boot being stopped
     // (the host destroyed, or a newer image) says so here.
     std::function<void (int blocks)> afterBootBlockForTests;
+    // Called on the audio thread with each whole message the firmware sent,
+    // before it is dropped (tests watch the firmware through it).
+    std::function<void (const std::uint8_t* message, int length)> firmwareSentForTests;
     bool isBootBeingStopped() const noexcept { return cancel.load(); }
 
     // prepareToPlay (no block running).
@@ -69,9 +71,8 @@ public:
     // Audio thread.
     // Takes a booted machine over; true when the emulator plays this block.
     bool beginBlock() noexcept;
-    // The machine's output; the messages its firmware sent meanwhile go to
-    // `midiOut` at `position` (dropped when there is no room or no buffer).
-    void render (float* out, int count, juce::MidiBuffer* midiOut = nullptr, int position = 0) noexcept;
+    // The machine's output; the messages its firmware sent meanwhile are dropped.
+    void render (float* out, int count) noexcept;
     void handleMidi (const juce::uint8* data, int length) noexcept;
     void setVoice (const oplt::Voice& voice) noexcept;
     // One byte of the voice: kept for the next whole voice and, while the
@@ -88,7 +89,6 @@ public:
         MachineQueue queue;
         OpaltoneSynth synth { queue };
         RomStore::Snapshot firmware;
-        juce::String imageName;
         int bootBlocks = 0;
     };
     // The machine the audio thread plays (tests look at it between blocks).
@@ -146,6 +146,5 @@ private:
     std::atomic<std::uint8_t> leds[2] { { 0xff }, { 0xff } };
     std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
-    std::atomic<bool> diagnosticsWanted { false };
 };
 } // namespace brvl_opaltone

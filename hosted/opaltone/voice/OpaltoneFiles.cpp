@@ -1,6 +1,5 @@
 #include "hosted/opaltone/voice/OpaltoneFiles.h"
 
-#include "engine/AppSettings.h"
 #include "engine/Platform.h"
 
 namespace brvl_opaltone
@@ -28,43 +27,19 @@ FileRead readOpaltoneFile (const juce::File& file, size_t maxBytes, juce::Memory
     return FileRead::ok;
 }
 
-namespace
+FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juce::MemoryBlock& out)
 {
-constexpr const char* chosenFilesKey = "opaltoneChosenFiles";
-constexpr int chosenFilesKept = 32;
-
-juce::String chosenForm (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : juce::String();
-}
-
-juce::StringArray chosenFiles (const juce::PropertySet& values)
-{
-    juce::StringArray list;
-    list.addLines (values.getValue (chosenFilesKey));
-    list.removeEmptyStrings();
-    return list;
-}
-} // namespace
-
-void rememberChosenFile (const juce::String& path)
-{
-    const auto file = chosenForm (path);
-    if (file.isEmpty())
-        return;
-    brimvale::updateSettings ([&file] (juce::PropertySet& values) {
-        auto list = chosenFiles (values);
-        list.removeString (file);
-        list.add (file);
-        while (list.size() > chosenFilesKept)
-            list.remove (0);
-        values.setValue (chosenFilesKey, list.joinIntoString ("\n"));
-    });
-}
-
-bool wasChosenHere (const juce::String& path)
-{
-    const auto file = chosenForm (path);
-    return file.isNotEmpty() && chosenFiles (*brimvale::openSettings()).contains (file);
+    if (! brimvale::platform::isRegularFile (file))
+        return FileRead::notReadable;
+    if (file.getSize() <= 0)
+        return FileRead::empty;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return FileRead::notReadable;
+    juce::MemoryBlock bytes;
+    if (in.readIntoMemoryBlock (bytes, (ssize_t) prefixBytes) == 0)
+        return FileRead::empty;
+    out = std::move (bytes);
+    return FileRead::ok;
 }
 } // namespace brvl_opaltone

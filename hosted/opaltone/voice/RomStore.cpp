@@ -127,7 +127,7 @@ bool RomStore::loadFromFile (const juce::String& path, bool loadAsFirmware)
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
     juce::MemoryBlock bytes;
-    if (readOpaltoneFile (juce::File (path), maxFileBytes, bytes) != FileRead::ok)
+    if (readOpaltoneFilePrefix (juce::File (path), (size_t) factoryVoiceBytes, bytes) != FileRead::ok)
         return false;
     juce::String ignored;
     return loadAsFirmware ? loadFirmware (bytes.getData(), bytes.getSize(), path, ignored)

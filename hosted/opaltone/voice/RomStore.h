@@ -29,7 +29,7 @@ class RomStore : public juce::ChangeBroadcaster
 public:
     static constexpr int firmwareBytes = 16384;
     static constexpr int factoryVoiceBytes = oplt::factoryBanks * oplt::bankBytes;
-    // No file either load takes is larger; a stored path to anything bigger is not read.
+    // The editor's cap on a file it reads whole for either load.
     static constexpr size_t maxFileBytes = 64 * 1024;
 
     using Bytes = std::vector<juce::uint8>;
@@ -47,8 +47,9 @@ public:
     void unloadFirmware();
     void unloadFactoryVoices();
 
-    // Reads the file at an absolute path (a plain file of at most
-    // maxFileBytes) and loads it as firmware or as factory voices.
+    // Reads the plain file at an absolute path, of any size, and loads it as
+    // firmware or as factory voices. Neither load looks past its first 32768
+    // bytes, so only those are read.
     bool loadFromFile (const juce::String& path, bool firmware);
 
     // "ROM1A".."ROM4B" for 0..7 with factory voices, "STARTER" for 8 (and for
