@@ -595,7 +595,7 @@ TEST (OpaltoneState, RoundTripsBitExactAndRefusesDamagedStates)
         ASSERT_TRUE (std::isfinite (s));
 }
 
-TEST (OpaltoneState, TheStoredPathsAreReadWhereverTheStateWasMade)
+TEST (OpaltoneState, AStoredPathIsReadOnlyWhenTheUserChoseItHere)
 {
     brimvale::test::TemporaryFolder folder;
     const auto image = opaltonetest::testFirmware();
@@ -619,37 +619,39 @@ TEST (OpaltoneState, TheStoredPathsAreReadWhereverTheStateWasMade)
     state.voicesPath = voices;
     const auto bytes = state.bytes();
 
-    // A state made on another computer, naming files that are here: both are
-    // read, and the rest of the state restores.
+    // Named by a state made elsewhere: neither is read; both paths are kept
+    // and saved again, and the rest of the state restores.
     OPLTAudioProcessor stranger;
     restore (stranger, bytes);
-    EXPECT_TRUE (stranger.isRomLoaded());
-    EXPECT_TRUE (stranger.getRomStore().hasFactoryVoices());
-    EXPECT_EQ (stranger.getRomStore().bankCount(), 8);
-    EXPECT_EQ (stranger.getRomStore().bankName (0), "ROM1A");
+    EXPECT_FALSE (stranger.isRomLoaded());
+    EXPECT_FALSE (stranger.getRomStore().hasFactoryVoices());
+    EXPECT_EQ (stranger.getStatusText(), "Native FM (no ROM)");
     EXPECT_EQ (stranger.getFirmwarePath(), firmware);
     EXPECT_EQ (stranger.getVoicesPath(), voices);
     EXPECT_EQ (stranger.getEditedVced(), edgedVoice());
-    stranger.getEngineHost().waitForBoot();
-    stranger.prepareToPlay (sampleRate, 32);
-    play (stranger, {}, 64);
-    EXPECT_EQ (stranger.getStatusText(), "Emulator (firmware ROM)");
-
-    // Named files that are not there: neither loads, both paths are kept and
-    // saved again, and the native engine plays.
-    auto elsewhere = fullTreeState();
-    elsewhere.romPath = folder.folder.getChildFile ("gone.bin").getFullPathName();
-    elsewhere.voicesPath = folder.folder.getChildFile ("gone.syx").getFullPathName();
-    OPLTAudioProcessor missing;
-    restore (missing, elsewhere.bytes());
-    EXPECT_FALSE (missing.isRomLoaded());
-    EXPECT_FALSE (missing.getRomStore().hasFactoryVoices());
-    EXPECT_EQ (missing.getStatusText(), "Native FM (no ROM)");
-    const auto resaved = juce::AudioProcessor::getXmlFromBinary (savedState (missing).getData(), (int) savedState (missing).getSize());
+    const auto resaved = juce::AudioProcessor::getXmlFromBinary (savedState (stranger).getData(), (int) savedState (stranger).getSize());
     ASSERT_NE (resaved, nullptr);
-    EXPECT_EQ (resaved->getStringAttribute ("romPath"), elsewhere.romPath);
-    EXPECT_EQ (resaved->getStringAttribute ("voicesPath"), elsewhere.voicesPath);
+    EXPECT_EQ (resaved->getStringAttribute ("romPath"), firmware);
+    EXPECT_EQ (resaved->getStringAttribute ("voicesPath"), voices);
+
+    // Once the user chose them here, a state naming them reads them, however
+    // long the files are.
+    OPLTAudioProcessor chooser;
     juce::String error;
+    ASSERT_TRUE (chooser.loadRomFromFile (firmware, error)) << error;
+    ASSERT_TRUE (chooser.loadVoicesFile (bigVoices.getData(), 32768, voices, error)) << error;
+    OPLTAudioProcessor trusted;
+    restore (trusted, bytes);
+    EXPECT_TRUE (trusted.isRomLoaded());
+    EXPECT_TRUE (trusted.getRomStore().hasFactoryVoices());
+    EXPECT_EQ (trusted.getRomStore().bankCount(), 8);
+    EXPECT_EQ (trusted.getRomStore().bankName (0), "ROM1A");
+    EXPECT_EQ (trusted.getFirmwarePath(), firmware);
+    trusted.getEngineHost().waitForBoot();
+    chooser.getEngineHost().waitForBoot();
+    trusted.prepareToPlay (sampleRate, 32);
+    play (trusted, {}, 64);
+    EXPECT_EQ (trusted.getStatusText(), "Emulator (firmware ROM)");
 
     // A firmware already loaded stays, and the state's path gives way to its own.
     const auto other = write ("mine.bin", image.data(), image.size());

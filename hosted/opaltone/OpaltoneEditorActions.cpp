@@ -551,8 +551,9 @@ void OpaltoneEditor::handleRomMenuResult (int id)
 
 juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 {
-    // A path the patch names but that could not be read here is where the
-    // dialog opens, for the user to find the file again.
+    // A path the patch names but that was not read here (not chosen on this
+    // computer, or missing) is where the dialog opens, for the user to
+    // confirm it or find the file again.
     const auto& kept = firmware ? opaltone.getFirmwarePath() : opaltone.getVoicesPath();
     const bool loaded = firmware ? opaltone.getRomStore().hasFirmware() : opaltone.getRomStore().hasFactoryVoices();
     return ! loaded && juce::File::isAbsolutePath (kept) ? juce::File (kept) : juce::File();

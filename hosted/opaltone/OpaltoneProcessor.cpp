@@ -413,6 +413,8 @@ bool OPLTAudioProcessor::loadRomFromFile (const juce::String& path, juce::String
 
 void OPLTAudioProcessor::firmwareLoaded (const juce::String& path)
 {
+    // The user chose this file here: a state naming it may read it again.
+    rememberChosenFile (path);
     romPath = path;
     host.start();
     handVoiceToEngine();
@@ -436,6 +438,7 @@ bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const ju
     // The starter bank keeps its place: it moves from 0 to 8.
     if (! hadFactoryVoices && ! userBankActive && bankIndex == 0)
         bankIndex = starterBankIndex;
+    rememberChosenFile (path);
     voicesPath = path;
     host.start();
     reloadBankVoice();
@@ -795,14 +798,15 @@ void OPLTAudioProcessor::restoreFixedLayout (const juce::uint8* data, size_t siz
 
 void OPLTAudioProcessor::restorePaths (const juce::String& newRomPath, const juce::String& newVoicesPath)
 {
-    // The files the state names are read unless one is loaded already. A
-    // file already loaded stays, and names its path; otherwise the path is
-    // kept as the state gives it, read or not, so the project keeps its link
-    // on a computer that lacks the file.
+    // A file is read again only when the user chose it on this computer: a
+    // state made elsewhere names someone else's files, and a state is no
+    // choice of the user's. A file already loaded stays, and names its path;
+    // otherwise the path is kept as the state gives it, read or not, so the
+    // project keeps its link.
     bool loaded = false;
-    if (newRomPath.isNotEmpty() && ! store.hasFirmware())
+    if (newRomPath.isNotEmpty() && ! store.hasFirmware() && wasChosenHere (newRomPath))
         loaded = store.loadFromFile (newRomPath, true) || loaded;
-    if (newVoicesPath.isNotEmpty() && ! store.hasFactoryVoices())
+    if (newVoicesPath.isNotEmpty() && ! store.hasFactoryVoices() && wasChosenHere (newVoicesPath))
         loaded = store.loadFromFile (newVoicesPath, false) || loaded;
     romPath = store.hasFirmware() ? store.firmwarePath() : newRomPath;
     voicesPath = store.hasFactoryVoices() ? store.voicesPath() : newVoicesPath;

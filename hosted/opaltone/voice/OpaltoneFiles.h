@@ -23,4 +23,11 @@ FileRead readOpaltoneFile (const juce::File& file, size_t maxBytes, juce::Memory
 // The first `prefixBytes` bytes of a plain file of any size (all of a shorter
 // one): for readers that look no further than that into the file.
 FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juce::MemoryBlock& out);
+
+// The firmware images and voice files the user chose for Opaltone on this
+// computer, kept in the settings file (the newest 32). A path that a patch or
+// a host's state names is read without asking only when it is one of these:
+// a state made elsewhere names files on someone else's computer.
+void rememberChosenFile (const juce::String& path);
+bool wasChosenHere (const juce::String& path);
 } // namespace brvl_opaltone
