@@ -47,6 +47,17 @@ void resetToDefault (juce::AudioProcessorValueTreeState& tree, const juce::Strin
     }
 }
 
+// The whole file: an empty one is read too (it holds no bank, no image and
+// no voices, and is refused as such).
+FileRead readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    const auto read = readOpaltoneFile (file, maxBytes, bytes);
+    if (read != FileRead::empty)
+        return read;
+    bytes.reset();
+    return FileRead::ok;
+}
+
 juce::String readFailure (FileRead result)
 {
     return result == FileRead::tooLarge ? "That file is too large to be an Opaltone file."
@@ -395,10 +406,10 @@ void OpaltoneEditor::handleFileMenuResult (int id)
                                                        documents.isDirectory() ? documents.getChildFile (name)
                                                                                : juce::File (name),
                                                        "*.syx");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+        chooser->launchAsync (exportDialogFlags(),
                               [this, bytes = exportBytes (wholeBank)] (const juce::FileChooser& fc) {
-                                  // The extension is made good first, and a file it would then replace is asked about.
+                                  // The extension is made good first; a file the chosen one
+                                  // then becomes, which the user never chose, is asked about.
                                   brimvale::plugins::completePresetFileChoice (
                                       fc.getResult(), "syx", [this, bytes] (const juce::File& f) { writeExport (f, *bytes); });
                               });
@@ -411,10 +422,12 @@ void OpaltoneEditor::handleFileMenuResult (int id)
 void OpaltoneEditor::importBankFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (const auto read = readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
+    // A file that cannot be read imports nothing and says nothing; one past
+    // the size no bank file reaches says why it was not read.
+    if (const auto read = readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
     {
-        alert (true, "Import failed",
-               read == FileRead::tooLarge ? readFailure (read) : juce::String ("That file could not be read."));
+        if (read == FileRead::tooLarge)
+            alert (true, "Import failed", readFailure (read));
         return;
     }
     const auto name = file.getFileNameWithoutExtension();
@@ -442,7 +455,7 @@ void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBloc
 void OpaltoneEditor::saveVoiceIntoBankFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
     {
         alert (true, "Save failed", "That file could not be read.");
         return;
@@ -484,7 +497,7 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
     juce::MemoryBlock bytes;
     auto voice = opaltone.getEditedVced();
     setTypedVoiceName (voice, typedName);
-    if (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
     {
         alert (true, "Save failed", "That file could not be read.");
         return;
@@ -561,7 +574,7 @@ juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
 {
     juce::MemoryBlock bytes;
-    if (const auto read = readOpaltoneFile (file, RomStore::maxFileBytes, bytes); read != FileRead::ok)
+    if (const auto read = readWhole (file, RomStore::maxFileBytes, bytes); read != FileRead::ok)
     {
         alert (true, "Could not read file", readFailure (read));
         return;

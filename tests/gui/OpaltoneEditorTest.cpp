@@ -214,6 +214,11 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (reader.getBank()[6], p.getEditedVced());
     EXPECT_EQ (reader.getBank()[7], p.playingBank()[7]);
 
+    // The export dialog is a plain save dialog: it asks nothing of its own
+    // before a chosen file is replaced.
+    EXPECT_EQ (OpaltoneEditor::exportDialogFlags(),
+               juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
+
     // An export writes the voice as it was when its dialog opened.
     const auto taken = e.exportBytes (false);
     p.setVoiceParameter (135, 2);
@@ -246,6 +251,11 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     juce::MemoryBlock big (brvl_opaltone::RomStore::maxFileBytes + 1, true);
     juce::MemoryBlock notRom (16384, true);
     juce::MemoryBlock oddVoices (5000, true);
+    const auto emptyFile = [&] (const char* name) {
+        const auto f = folder.folder.getChildFile (name);
+        EXPECT_TRUE (f.create());
+        return f;
+    };
     struct Case
     {
         const char* what;
@@ -256,8 +266,6 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         { "a dump one byte short",
           [&] { e.importBankFile (writeFile (folder.folder.getChildFile ("short.syx"), shortDump)); },
           "Import failed: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
-        { "a missing bank file", [&] { e.importBankFile (folder.folder.getChildFile ("none.syx")); },
-          "Import failed: That file could not be read." },
         { "saving into a file without a bank",
           [&] { e.saveVoiceIntoBankFile (writeFile (folder.folder.getChildFile ("s.syx"), shortDump)); },
           "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
@@ -266,6 +274,14 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
           "Could not read file: That file is too large to be an Opaltone file." },
         { "a blank image", [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("z.bin"), notRom), true); },
           "Not a firmware ROM: " },
+        { "an empty bank file", [&] { e.importBankFile (emptyFile ("empty.syx")); },
+          "Import failed: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
+        { "saving into an empty file", [&] { e.saveVoiceIntoBankFile (emptyFile ("empty2.syx")); },
+          "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
+        { "an empty firmware file", [&] { e.loadRomOrVoicesFile (emptyFile ("empty.bin"), true); },
+          "Not a firmware ROM: The file could not be read." },
+        { "an empty voice file", [&] { e.loadRomOrVoicesFile (emptyFile ("empty-voices.bin"), false); },
+          "Not a voice bank: That file is too small to contain a 32-voice bank." },
         { "voices of no whole bank",
           [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("v.bin"), oddVoices), false); },
           "Not a voice bank: " },
@@ -276,6 +292,11 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         EXPECT_TRUE (e.lastAlert().startsWith (c.alert)) << c.what << ": " << e.lastAlert();
         EXPECT_EQ (stateBefore(), held) << c.what;
     }
+    // A bank file that cannot be read imports nothing and shows no message.
+    const auto shown = e.lastAlert();
+    e.importBankFile (folder.folder.getChildFile ("none.syx"));
+    EXPECT_EQ (e.lastAlert(), shown) << "a missing bank file";
+    EXPECT_EQ (stateBefore(), held) << "a missing bank file";
     EXPECT_EQ (e.bankBox.getNumItems(), 1);
     drainMessages();
 }
