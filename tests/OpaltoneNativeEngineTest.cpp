@@ -386,6 +386,55 @@ TEST (OpaltoneNativeEngine, NotesPedalAndControllers)
     EXPECT_EQ (voice.glidePitch, 72.0f);
 }
 
+TEST (OpaltoneNativeEngine, PortamentoModesChooseWhatGlides)
+{
+    // The first key is held by the pedal (poly) or let go (mono) before the
+    // second one: what starts where, by mode.
+    struct Case
+    {
+        const char* what;
+        bool mono, mode;
+        float time;
+        float newStartsAt; // the new note's pitch as it starts
+        int firstNoteBecomes; // poly: the note the pedal-held slot now plays
+    };
+    const Case cases[] = {
+        { "poly retain", false, false, 0.05f, 60.0f, 60 },
+        { "poly follow", false, true, 0.05f, 60.0f, 64 },
+        { "poly follow without portamento", false, true, 0.0f, 64.0f, 60 },
+        { "mono fingered", true, false, 0.05f, 64.0f, -1 },
+        { "mono full time", true, true, 0.05f, 60.0f, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        NativeFmEngine engine;
+        prepared (engine, nativeStartVoice());
+        engine.settings.mono = c.mono;
+        engine.settings.portamentoMode = c.mode;
+        engine.settings.portamentoTime = c.time;
+        engine.noteOn (60, 100);
+        renderSeconds (engine, 0.05);
+        if (! c.mono)
+            send (engine, { 0xb0, 64, 127 });
+        engine.noteOff (60);
+        engine.noteOn (64, 100);
+        const NativeFmVoice* fresh = nullptr;
+        for (int i = 0; i < NativeFmEngine::maxSlots; ++i)
+            if (engine.slot (i).active && ! engine.slot (i).released && (i > 0 || c.mono))
+                fresh = &engine.slot (i);
+        ASSERT_NE (fresh, nullptr) << c.what;
+        EXPECT_EQ (fresh->note, 64) << c.what;
+        EXPECT_EQ (fresh->glidePitch, c.newStartsAt) << c.what;
+        if (c.mono)
+            EXPECT_EQ (engine.activeSlots(), 1) << c.what;
+        else
+        {
+            EXPECT_TRUE (engine.slot (0).sustained) << c.what;
+            EXPECT_EQ (engine.slot (0).note, c.firstNoteBecomes) << c.what;
+        }
+    }
+}
+
 TEST (OpaltoneNativeEngine, ParameterChangesAndVoiceDumps)
 {
     NativeFmEngine engine;
