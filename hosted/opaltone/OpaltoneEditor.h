@@ -51,6 +51,9 @@ public:
     juce::PopupMenu controllerMenu (int controller);
     juce::PopupMenu moreMenu();
 
+    // The FILE menu, and the ROM menu as it opens now.
+    juce::PopupMenu fileMenu();
+    juce::PopupMenu romMenu();
     // The FILE and ROM menus' items, as their menus run them.
     void handleFileMenuResult (int id);
     void handleRomMenuResult (int id);

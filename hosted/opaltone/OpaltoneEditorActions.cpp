@@ -375,7 +375,7 @@ void OpaltoneEditor::chooseFile (const juce::String& dialogTitle, const juce::St
                           });
 }
 
-void OpaltoneEditor::showFileMenu()
+juce::PopupMenu OpaltoneEditor::fileMenu()
 {
     juce::PopupMenu m;
     m.setLookAndFeel (&look);
@@ -385,8 +385,13 @@ void OpaltoneEditor::showFileMenu()
     m.addItem (3, "Export bank (.syx)...");
     m.addSeparator();
     m.addItem (4, "Save voice into existing bank (.syx)...");
+    return m;
+}
+
+void OpaltoneEditor::showFileMenu()
+{
     juce::Component::SafePointer<OpaltoneEditor> self (this);
-    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&fileButton), [self] (int id) {
+    fileMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&fileButton), [self] (int id) {
         if (self != nullptr)
             self->handleFileMenuResult (id);
     });
@@ -517,7 +522,7 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
 }
 
 //==============================================================================
-void OpaltoneEditor::showRomMenu()
+juce::PopupMenu OpaltoneEditor::romMenu()
 {
     const auto& store = opaltone.getRomStore();
     juce::PopupMenu m;
@@ -535,8 +540,14 @@ void OpaltoneEditor::showRomMenu()
     m.addSeparator();
     m.addItem (5, "Unload Firmware", store.hasFirmware());
     m.addItem (6, "Unload Factory Voices", store.hasFactoryVoices());
+    return m;
+}
+
+void OpaltoneEditor::showRomMenu()
+{
+    // Built afresh at every click, so it names what is loaded now.
     juce::Component::SafePointer<OpaltoneEditor> self (this);
-    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&romButton), [self] (int id) {
+    romMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&romButton), [self] (int id) {
         if (self != nullptr)
             self->handleRomMenuResult (id);
     });

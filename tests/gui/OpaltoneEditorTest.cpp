@@ -696,3 +696,48 @@ TEST (OpaltoneEditorLayout, TheFunctionMenusNameTheirSettingsAndChangeThem)
     findItem (e.moreMenu(), "Memory Protect  (refuse voice / bank dumps arriving over MIDI)")->action();
     EXPECT_EQ (value ("fnMemProtect"), 0.0f) << "choosing it again turns it off";
 }
+
+TEST (OpaltoneEditorLayout, TheFileAndRomMenusListTheirItemsAndWhatIsLoaded)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    // Each entry with its id, a disabled one in parentheses.
+    const auto entries = [] (const juce::PopupMenu& menu) {
+        juce::StringArray out;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            const auto text = item.isSectionHeader ? "# " + item.text
+                              : item.isSeparator   ? juce::String ("-")
+                                                   : juce::String (item.itemID) + " " + item.text;
+            out.add (item.isEnabled || item.isSeparator || item.isSectionHeader ? text : "(" + text + ")");
+        }
+        return out;
+    };
+    EXPECT_EQ (entries (e.fileMenu()),
+               juce::StringArray ({ "1 Import bank (.syx)...", "-", "2 Export current voice (.syx)...",
+                                    "3 Export bank (.syx)...", "-", "4 Save voice into existing bank (.syx)..." }));
+
+    juce::StringArray rom ({ "1 Load firmware ROM (opaltone.bin)...", "2 Load factory voices (voices.bin)...", "-",
+                             "(3 Firmware: not loaded)", "(4 Voices: not loaded (starter bank))", "-",
+                             "(5 Unload Firmware)", "(6 Unload Factory Voices)" });
+    rom.insert (0, "# " + rig.processor.getStatusText());
+    EXPECT_EQ (entries (e.romMenu()), rom);
+    EXPECT_TRUE (rig.processor.getStatusText().startsWith ("Native FM (no ROM)"));
+
+    // Factory voices from a file with a long name: the line shows its last 28
+    // characters, and they can be unloaded.
+    TemporaryFolder folder;
+    e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("opaltone-factory-voices-cartridge.bin"), factoryVoices()),
+                           false);
+    const auto loaded = entries (e.romMenu());
+    ASSERT_EQ (loaded.size(), 9);
+    EXPECT_EQ (loaded[5], "(4 Voices: factory-voices-cartridge.bin)");
+    EXPECT_EQ (loaded[7], "(5 Unload Firmware)");
+    EXPECT_EQ (loaded[8], "6 Unload Factory Voices");
+    e.handleRomMenuResult (6);
+    EXPECT_EQ (entries (e.romMenu())[5], "(4 Voices: not loaded (starter bank))");
+    drainMessages();
+}
