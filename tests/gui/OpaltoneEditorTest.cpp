@@ -741,3 +741,27 @@ TEST (OpaltoneEditorLayout, TheFileAndRomMenusListTheirItemsAndWhatIsLoaded)
     EXPECT_EQ (entries (e.romMenu())[5], "(4 Voices: not loaded (starter bank))");
     drainMessages();
 }
+
+TEST (OpaltoneEditor, AnUnnamedUserBankAndABlankVoiceNameAreListedPlainly)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, v == 0 ? juce::String ("          ") : "V" + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    const auto dump = oplt::makeBankSysEx (bank);
+    ASSERT_TRUE (rig.processor.importBankSysEx (dump.getData(), dump.getSize(), {}));
+    drainMessages();
+    EXPECT_EQ (e.bankBox.getSelectedId(), OpaltoneEditor::userBankId);
+    EXPECT_EQ (e.bankBox.getText(), "USER: bank");
+    EXPECT_EQ (e.programBox.getItemText (0), "01 ");
+    EXPECT_EQ (e.programBox.getItemText (1), "02 V2");
+    EXPECT_EQ (e.programBox.getSelectedId(), 1);
+}
