@@ -491,6 +491,18 @@ TEST (OpaltoneDisplay, TheLinesShowOnlyOnceReadyAndTheBootMessageUntilThen)
     EXPECT_LT (one.getPixelAt (297, 15).getRed(), 100) << "a blank tens digit";
     EXPECT_LT (one.getPixelAt (347, 15).getRed(), 100) << "1 lights b and c only";
     EXPECT_GT (one.getPixelAt (360, 26).getRed(), 200) << "segment b of the 1";
+
+    // Nothing is kept between paints: each one reads the sources again.
+    ready = true;
+    const char* shown = "VOICE ONE";
+    lcd.fillLines = [&shown] (char* top, char*) { std::memcpy (top, shown, std::strlen (shown)); };
+    lcd.createComponentSnapshot (lcd.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (juce::String (lcd.lines[0]), "VOICE ONE");
+    shown = "VOICE TWO";
+    lcd.programNumber = [] { return 7; };
+    lcd.createComponentSnapshot (lcd.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (juce::String (lcd.lines[0]), "VOICE TWO");
+    EXPECT_EQ (lcd.shownProgram, 7);
 }
 
 TEST (OpaltoneAlgorithmCard, TheTopRowHoldsTheKnobsAndKeySyncOverTheDiagram)
