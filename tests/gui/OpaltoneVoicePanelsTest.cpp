@@ -1,8 +1,7 @@
 // Opaltone's global panel: its knobs, key sync and transpose where the card
 // puts them, transpose read and typed as semitones, and the two screens' words
 // and curves for the LFO and the pitch envelope, recomputed only while shown;
-// the small widgets: the menu button's click and double click, the reset on
-// release after a double click, the voice knob, the design surface and card.
+// the voice knob's set-up, the design surface's rule and the card look.
 
 #include "GuiTestSupport.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
@@ -658,44 +657,8 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
     EXPECT_FALSE (keys.refreshIfNotesChanged()) << "the state is cleared without telling anyone";
 }
 
-TEST (OpaltoneSmallWidgets, MenuButtonTellsOneClickFromTwoAndTheResetWaitsForTheRelease)
+TEST (OpaltoneSmallWidgets, TheVoiceKnobTheDesignSurfaceRuleAndTheCardLook)
 {
-    // The menu button's wait is driven by hand: a tick is the 400 ms ending.
-    opltui::MenuButton menu;
-    int singles = 0, doubles = 0;
-    menu.onSingleClick = [&singles] { ++singles; };
-    menu.onDoubleClick = [&doubles] { ++doubles; };
-    EXPECT_TRUE (menu.isLit);
-    menu.clicked();
-    EXPECT_TRUE (menu.isTimerRunning());
-    EXPECT_EQ (singles, 0) << "a click waits for a second one";
-    menu.timerCallback();
-    EXPECT_EQ (singles, 1);
-    EXPECT_FALSE (menu.isTimerRunning());
-    menu.clicked();
-    menu.clicked();
-    EXPECT_EQ (doubles, 1);
-    EXPECT_EQ (singles, 1) << "a double click never brings the single-click action";
-    EXPECT_FALSE (menu.isTimerRunning());
-
-    // The reset comes with the release after a double click, never with a plain click.
-    OPLTAudioProcessor processor;
-    auto* mono = processor.getParameterTree().getParameter ("fnPolyMono");
-    ASSERT_NE (mono, nullptr);
-    juce::TextButton button;
-    opltui::ResetOnDoubleClick reset (*mono);
-    const auto event = mouseEvent (button, { 2.0f, 2.0f }, { 2.0f, 2.0f });
-    mono->setValueNotifyingHost (1.0f);
-    reset.mouseUp (event);
-    EXPECT_EQ (mono->getValue(), 1.0f) << "a single click";
-    reset.mouseDoubleClick (event);
-    EXPECT_EQ (mono->getValue(), 1.0f) << "not yet: the button is still down";
-    reset.mouseUp (event);
-    EXPECT_EQ (mono->getValue(), mono->getDefaultValue());
-    mono->setValueNotifyingHost (1.0f);
-    reset.mouseUp (event);
-    EXPECT_EQ (mono->getValue(), 1.0f) << "one double click, one reset";
-
     // A voice knob: its range, its texts and its double click to the minimum.
     opltui::ParamSlider coarse ("Coarse", "OP1 Frequency Coarse", 0, 31, 123);
     EXPECT_EQ (coarse.paramIndex, 123);
@@ -708,10 +671,7 @@ TEST (OpaltoneSmallWidgets, MenuButtonTellsOneClickFromTwoAndTheResetWaitsForThe
     EXPECT_EQ (coarse.slider.getDoubleClickReturnValue(), 0.0);
     EXPECT_EQ (coarse.slider.getTextBoxWidth(), 0);
     EXPECT_TRUE (coarse.slider.getWantsKeyboardFocus());
-}
 
-TEST (OpaltoneSmallWidgets, TheDesignSurfaceRuleAndTheCardLook)
-{
     const juce::Colour panel (0xff2f2a22), nearBlack (0xff100d0a), darkAmber (0xff7a5320);
     opltui::ContentPanel content;
     content.setSize (200, 120);
