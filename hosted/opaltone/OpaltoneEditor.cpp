@@ -428,6 +428,5 @@ void OpaltoneEditor::resized()
         panel->setBounds (346, 94, 826, 236);
     globalPanel->setBounds (346, 338, 826, 168);
     effectsPanel->setBounds (8, 94, 1164, 412);
-    keyboard->setKeyWidth (1164.0f / 50.0f);
 }
 } // namespace brvl_opaltone

@@ -386,6 +386,9 @@ TEST (OpaltoneEditorLayout, TheDesignRowsStandWhereTheyBelongAndScaleTogether)
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.c->getBounds(), c.bounds) << c.what;
+    // The on-screen keyboard reaches every note, as JUCE's keyboard does.
+    EXPECT_EQ (e.keyboard->getRangeStart(), 0);
+    EXPECT_EQ (e.keyboard->getRangeEnd(), 127);
     struct Left
     {
         const char* what;

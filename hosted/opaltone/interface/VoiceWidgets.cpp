@@ -747,7 +747,6 @@ SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKe
     : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard), soundingState (sounding)
 {
     setTitle ("On-screen keyboard");
-    setAvailableRange (24, 108);
     setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, amber.withAlpha (0.75f));
     setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, amber.withAlpha (0.25f));
     setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.3f));
