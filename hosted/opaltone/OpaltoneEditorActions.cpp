@@ -453,6 +453,8 @@ void OpaltoneEditor::exportTo (const juce::File& file, bool wholeBank) { writeEx
 
 void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // A write that fails says so: silence would leave the voice or bank
+    // unsaved while the export looks done.
     if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
         alert (true, "Export failed", "Could not write to that location.");
 }

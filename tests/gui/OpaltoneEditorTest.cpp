@@ -228,6 +228,10 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     ASSERT_TRUE (voiceFile.loadFileAsData (voiceDump));
     ASSERT_EQ (voiceDump.getSize(), 163u);
     EXPECT_EQ (static_cast<const juce::uint8*> (voiceDump.getData())[6 + 135], 5) << "feedback as at the opening";
+    // A write that fails says so: a silent one would leave the voice unsaved
+    // while it looks saved.
+    e.writeExport (folder.folder, *taken);
+    EXPECT_EQ (e.lastAlert(), "Export failed: Could not write to that location.");
     p.setVoiceParameter (135, 5);
 
     // Saving into slot 3 under a typed name changes only the file.
