@@ -334,6 +334,8 @@ void OpaltoneEditor::syncBankSelection()
     if (opaltone.hasUserBank())
     {
         const auto name = opaltone.getBankName().isNotEmpty() ? opaltone.getBankName() : juce::String ("bank");
+        // The entry takes the bank's name each time: a bank named anew by the
+        // processor (a restored state) would otherwise show its old name.
         if (bankBox.indexOfItemId (userBankId) < 0)
             bankBox.addItem ("USER: " + name, userBankId);
         else

@@ -771,4 +771,11 @@ TEST (OpaltoneEditor, AnUnnamedUserBankAndABlankVoiceNameAreListedPlainly)
     EXPECT_EQ (e.programBox.getItemText (0), "01 ");
     EXPECT_EQ (e.programBox.getItemText (1), "02 V2");
     EXPECT_EQ (e.programBox.getSelectedId(), 1);
+
+    // The processor names its bank anew (a restored state, a bank from the
+    // canvas): the entry follows instead of showing a name the bank no longer has.
+    ASSERT_TRUE (rig.processor.importBankSysEx (dump.getData(), dump.getSize(), "Renamed"));
+    drainMessages();
+    EXPECT_EQ (e.bankBox.getText(), "USER: Renamed");
+    EXPECT_EQ (e.bankBox.getNumItems(), 2);
 }
