@@ -702,6 +702,33 @@ TEST (OpaltoneEditorLayout, TheFunctionMenusNameTheirSettingsAndChangeThem)
     EXPECT_TRUE (again.contains ("[x] Memory Protect  (refuse voice / bank dumps arriving over MIDI)"));
     findItem (e.moreMenu(), "Memory Protect  (refuse voice / bank dumps arriving over MIDI)")->action();
     EXPECT_EQ (value ("fnMemProtect"), 0.0f) << "choosing it again turns it off";
+
+    // Twice on a menu button resets what its menu sets, and the tooltips follow at once.
+    const auto menuButton = [content] (const juce::String& title) {
+        for (auto* c : content->getChildren())
+            if (c->getTitle() == title)
+                return dynamic_cast<brvl_opaltone::opltui::MenuButton*> (c);
+        return (brvl_opaltone::opltui::MenuButton*) nullptr;
+    };
+    findItem (e.controllerMenu (0), "EG Bias  (level of operators with Amp Mod Sens)")->action();
+    auto* wheelMenu = menuButton ("Mod Wheel assignment");
+    ASSERT_NE (wheelMenu, nullptr);
+    ASSERT_TRUE (wheelMenu->onDoubleClick);
+    wheelMenu->onDoubleClick();
+    EXPECT_EQ (value ("fnMwPitch"), 1.0f) << "the wheel's pitch is on by default";
+    EXPECT_EQ (value ("fnMwAmp"), 0.0f);
+    EXPECT_EQ (value ("fnMwEgBias"), 0.0f);
+    EXPECT_EQ (wheelMenu->getTooltip(), "Mod Wheel assignment: Pitch. Click to change, twice to reset.");
+    EXPECT_TRUE (wheelMenu->isLit);
+    findItem (e.moreMenu(), "Channel 9")->action();
+    findItem (e.moreMenu(), "Glissando  (glide in semitone steps)")->action();
+    auto* moreMenuButton = menuButton ("More function settings");
+    ASSERT_NE (moreMenuButton, nullptr);
+    moreMenuButton->onDoubleClick();
+    for (const auto* id : { "fnPbStep", "fnPortaGliss", "fnMidiChannel", "fnMemProtect" })
+        EXPECT_EQ (value (id), 0.0f) << id;
+    EXPECT_EQ (moreMenuButton->getTooltip(), "Pitch Bend Step: off, Glissando: off, MIDI channel: Omni, Memory Protect: "
+                                             "off. Click for the menu, twice to reset them all.");
 }
 
 TEST (OpaltoneEditorLayout, TheFileAndRomMenusListTheirItemsAndWhatIsLoaded)
