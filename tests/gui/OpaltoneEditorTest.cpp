@@ -425,6 +425,20 @@ TEST (OpaltoneEditorLayout, TheDesignRowsStandWhereTheyBelongAndScaleTogether)
     EXPECT_NEAR (t.mat12, 0.0f, 1e-3f);
     EXPECT_EQ (e.display.getBounds(), R (792, 8, 380, 78)) << "the design itself does not move";
 
+    // The largest window: the width decides (2.03, though the height would allow 2.69), bands above and below.
+    ASSERT_TRUE (e.isResizable());
+    ASSERT_NE (e.getConstrainer(), nullptr);
+    EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 960);
+    EXPECT_EQ (e.getConstrainer()->getMinimumHeight(), 480);
+    EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2400);
+    EXPECT_EQ (e.getConstrainer()->getMaximumHeight(), 1600);
+    e.setSize (2400, 1600);
+    const auto large = e.getChildComponent (0)->getTransform();
+    EXPECT_NEAR (large.mat00, 2400.0f / 1180.0f, 1e-5f);
+    EXPECT_NEAR (large.mat02, 0.0f, 1e-3f);
+    EXPECT_NEAR (large.mat12, (1600.0f - 594.0f * 2400.0f / 1180.0f) / 2.0f, 1e-3f);
+    e.setSize (960, 480);
+
     const auto snapshot = e.createComponentSnapshot (e.getLocalBounds());
     std::set<juce::uint32> colours;
     for (int y = 0; y < snapshot.getHeight(); y += 5)
