@@ -419,6 +419,23 @@ TEST (OpaltoneChordUnit, SettingsChangedWhileChordsSound)
     EXPECT_EQ (rig.notesOn (released, 0x80), (std::vector<int> { 67, 64 })) << "velocity 0 ends the chord";
 }
 
+TEST (OpaltoneChordUnit, AKeyStruckAgainAddsAChordBesideTheSoundingOne)
+{
+    ChordRig rig;
+    for (int i = 3; i <= 6; ++i)
+        rig.fx.set ("fxChordNote" + juce::String (i), 0.0f);
+    EXPECT_EQ (rig.notesOn (rig.pass ({ { 0, 0x90, 60, 100 } })), (std::vector<int> { 60, 63 }));
+    // No note-off in between: the played note and its chord start again, the
+    // first chord keeps sounding.
+    const auto again = rig.pass ({ { 4, 0x90, 60, 80 } });
+    EXPECT_EQ (again, (std::vector<Note> { { 4, 0x90, 60, 80 }, { 4, 0x90, 63, 80 } }));
+    EXPECT_EQ (rig.fx.rack.chordUnit.heldCount(), 2);
+    // One note-off ends both chords.
+    const auto off = rig.pass ({ { 6, 0x80, 60, 0 } });
+    EXPECT_EQ (off, (std::vector<Note> { { 6, 0x80, 60, 0 }, { 6, 0x80, 63, 0 }, { 6, 0x80, 63, 0 } }));
+    EXPECT_EQ (rig.fx.rack.chordUnit.heldCount(), 0);
+}
+
 TEST (OpaltoneChordUnit, SustainHoldsNoteOffsUntilItIsSwitchedOff)
 {
     ChordRig rig;
@@ -431,17 +448,24 @@ TEST (OpaltoneChordUnit, SustainHoldsNoteOffsUntilItIsSwitchedOff)
     EXPECT_TRUE (rig.pass ({ { 4, 0x80, 60, 0 } }).empty()) << "a key let go sends nothing";
     EXPECT_EQ (rig.fx.rack.chordSustain.pendingCount(), 1);
 
-    // The same key again: its held-back note-off goes out just before it (no
-    // two note-ons in a row for the root), then a fresh chord.
+    // The same key again: its held-back note-off is forgotten, nothing is
+    // sent for it, and a fresh chord sounds beside the held one.
     const auto again = rig.pass ({ { 2, 0x90, 60, 90 } });
-    EXPECT_EQ (again, (std::vector<Note> {
-                          { 2, 0x80, 60, 0 }, { 2, 0x90, 60, 90 }, { 2, 0x80, 63, 0 }, { 2, 0x90, 63, 90 } }));
+    EXPECT_EQ (again, (std::vector<Note> { { 2, 0x90, 60, 90 }, { 2, 0x90, 63, 90 } }));
     EXPECT_EQ (rig.fx.rack.chordSustain.pendingCount(), 0);
-    EXPECT_TRUE (rig.pass ({ { 1, 0x80, 60, 0 }, { 1, 0x90, 62, 0 } }).empty());
+    EXPECT_EQ (rig.fx.rack.chordUnit.heldCount(), 2);
+    // Held back in the order they come, each as often as it comes.
+    EXPECT_TRUE (rig.pass ({ { 1, 0x90, 62, 0 }, { 1, 0x80, 60, 0 }, { 3, 0x80, 62, 0 } }).empty());
+    EXPECT_EQ (rig.fx.rack.chordSustain.pendingCount(), 3);
 
-    // Sustain off: the held-back note-offs go out and end their chords.
+    // Sustain off: the held-back note-offs go out and end their chords, both
+    // of the twice struck key.
     rig.fx.set ("fxChordSustain", 0.0f);
     const auto flushed = rig.pass ({});
-    EXPECT_EQ (rig.notesOn (flushed, 0x80), (std::vector<int> { 60, 62, 63 }));
+    EXPECT_EQ (flushed, (std::vector<Note> { { 0, 0x80, 62, 0 },
+                                             { 0, 0x80, 60, 0 },
+                                             { 0, 0x80, 62, 0 },
+                                             { 0, 0x80, 63, 0 },
+                                             { 0, 0x80, 63, 0 } }));
     EXPECT_EQ (rig.fx.rack.chordUnit.heldCount(), 0);
 }

@@ -386,6 +386,114 @@ TEST (OpaltoneNativeEngine, NotesPedalAndControllers)
     EXPECT_EQ (voice.glidePitch, 72.0f);
 }
 
+TEST (OpaltoneNativeEngine, ControllersSumIntoPitchAmplitudeAndBiasByTheirRoutes)
+{
+    // Controller values by message: wheel (1), breath (2), foot (4), channel pressure.
+    struct Case
+    {
+        const char* what;
+        ControllerRoute wheel, foot, breath, pressure;
+        int wheelValue, footValue, breathValue, pressureValue;
+        float pitch, amplitude, bias;
+    };
+    const ControllerRoute none { 1.0f, false, false, false };
+    const Case cases[] = {
+        { "the wheel to pitch", { 1.0f, true, false, false }, none, none, none, 127, 0, 0, 0, 1.0f, 0.0f, 0.0f },
+        { "the foot at half range to amplitude", none, { 0.5f, false, true, false }, none, none, 0, 127, 0, 0, 0.0f,
+          0.5f, 0.0f },
+        { "a breath at rest biases fully", none, none, { 1.0f, false, false, true }, none, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f },
+        { "pressure at 64 biases by what is left", none, none, none, { 1.0f, false, false, true }, 0, 0, 0, 64, 0.0f,
+          0.0f, 63.0f / 127.0f },
+        { "two to pitch add up, held to 1", { 1.0f, true, false, false }, none, none, { 1.0f, true, true, false }, 127,
+          0, 0, 127, 1.0f, 1.0f, 0.0f },
+        { "unrouted controllers do nothing", none, none, none, none, 127, 127, 127, 127, 0.0f, 0.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        NativeFmEngine engine;
+        prepared (engine, nativeStartVoice());
+        engine.settings.modWheel = c.wheel;
+        engine.settings.foot = c.foot;
+        engine.settings.breath = c.breath;
+        engine.settings.aftertouch = c.pressure;
+        send (engine, { 0xb0, 1, c.wheelValue });
+        send (engine, { 0xb0, 4, c.footValue });
+        send (engine, { 0xb0, 2, c.breathValue });
+        send (engine, { 0xd0, c.pressureValue });
+        renderSeconds (engine, 0.001);
+        const auto& m = engine.lastModulation();
+        EXPECT_NEAR (m.pitchModControl, c.pitch, 1.0e-6f) << c.what;
+        EXPECT_NEAR (m.ampModControl, c.amplitude, 1.0e-6f) << c.what;
+        EXPECT_NEAR (m.egBias, c.bias, 1.0e-6f) << c.what;
+    }
+
+    // The LFO as the block hands it on: a square at its high half, no delay.
+    auto square = nativeStartVoice();
+    square[142] = 3;
+    square[137] = 0;
+    NativeFmEngine engine;
+    prepared (engine, square);
+    renderSeconds (engine, 0.001);
+    EXPECT_EQ (engine.lastModulation().pitchLfo, 1.0f);
+    EXPECT_EQ (engine.lastModulation().ampLfo, 1.0f);
+    square[142] = 1; // a falling saw near its start: 1 - 2x
+    engine.setVoice (square);
+    renderSeconds (engine, 0.001);
+    const float w = engine.lastModulation().pitchLfo;
+    EXPECT_GT (w, 0.99f);
+    EXPECT_LT (w, 1.0f);
+    EXPECT_NEAR (engine.lastModulation().ampLfo, w * 0.5f + 0.5f, 1.0e-6f);
+}
+
+TEST (OpaltoneNativeEngine, PortamentoModesChooseWhatGlides)
+{
+    // The first key is held by the pedal (poly) or let go (mono) before the
+    // second one: what starts where, by mode.
+    struct Case
+    {
+        const char* what;
+        bool mono, mode;
+        float time;
+        float newStartsAt; // the new note's pitch as it starts
+        int firstNoteBecomes; // poly: the note the pedal-held slot now plays
+    };
+    const Case cases[] = {
+        { "poly retain", false, false, 0.05f, 60.0f, 60 },
+        { "poly follow", false, true, 0.05f, 60.0f, 64 },
+        { "poly follow without portamento", false, true, 0.0f, 64.0f, 60 },
+        { "mono fingered", true, false, 0.05f, 64.0f, -1 },
+        { "mono full time", true, true, 0.05f, 60.0f, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        NativeFmEngine engine;
+        prepared (engine, nativeStartVoice());
+        engine.settings.mono = c.mono;
+        engine.settings.portamentoMode = c.mode;
+        engine.settings.portamentoTime = c.time;
+        engine.noteOn (60, 100);
+        renderSeconds (engine, 0.05);
+        if (! c.mono)
+            send (engine, { 0xb0, 64, 127 });
+        engine.noteOff (60);
+        engine.noteOn (64, 100);
+        const NativeFmVoice* fresh = nullptr;
+        for (int i = 0; i < NativeFmEngine::maxSlots; ++i)
+            if (engine.slot (i).active && ! engine.slot (i).released && (i > 0 || c.mono))
+                fresh = &engine.slot (i);
+        ASSERT_NE (fresh, nullptr) << c.what;
+        EXPECT_EQ (fresh->note, 64) << c.what;
+        EXPECT_EQ (fresh->glidePitch, c.newStartsAt) << c.what;
+        if (c.mono)
+            EXPECT_EQ (engine.activeSlots(), 1) << c.what;
+        else
+        {
+            EXPECT_TRUE (engine.slot (0).sustained) << c.what;
+            EXPECT_EQ (engine.slot (0).note, c.firstNoteBecomes) << c.what;
+        }
+    }
+}
+
 TEST (OpaltoneNativeEngine, ParameterChangesAndVoiceDumps)
 {
     NativeFmEngine engine;

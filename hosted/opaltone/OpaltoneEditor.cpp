@@ -334,6 +334,8 @@ void OpaltoneEditor::syncBankSelection()
     if (opaltone.hasUserBank())
     {
         const auto name = opaltone.getBankName().isNotEmpty() ? opaltone.getBankName() : juce::String ("bank");
+        // The entry takes the bank's name each time: a bank named anew by the
+        // processor (a restored state) would otherwise show its old name.
         if (bankBox.indexOfItemId (userBankId) < 0)
             bankBox.addItem ("USER: " + name, userBankId);
         else
@@ -428,6 +430,5 @@ void OpaltoneEditor::resized()
         panel->setBounds (346, 94, 826, 236);
     globalPanel->setBounds (346, 338, 826, 168);
     effectsPanel->setBounds (8, 94, 1164, 412);
-    keyboard->setKeyWidth (1164.0f / 50.0f);
 }
 } // namespace brvl_opaltone

@@ -51,6 +51,9 @@ public:
     juce::PopupMenu controllerMenu (int controller);
     juce::PopupMenu moreMenu();
 
+    // The FILE menu, and the ROM menu as it opens now.
+    juce::PopupMenu fileMenu();
+    juce::PopupMenu romMenu();
     // The FILE and ROM menus' items, as their menus run them.
     void handleFileMenuResult (int id);
     void handleRomMenuResult (int id);
@@ -64,6 +67,12 @@ public:
     void exportTo (const juce::File& file, bool wholeBank);
     std::shared_ptr<const juce::MemoryBlock> exportBytes (bool wholeBank) const;
     void writeExport (const juce::File& file, const juce::MemoryBlock& bytes);
+    // The export dialog's flags: a save dialog for files that asks nothing
+    // of its own about a file it would replace.
+    static int exportDialogFlags() noexcept
+    {
+        return juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    }
     void loadRomOrVoicesFile (const juce::File& file, bool firmware);
 
     // The function row's controls, left to right: VOL, TUNE, POLY, RETAIN,

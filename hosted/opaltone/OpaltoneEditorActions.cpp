@@ -47,6 +47,17 @@ void resetToDefault (juce::AudioProcessorValueTreeState& tree, const juce::Strin
     }
 }
 
+// The whole file: an empty one is read too (it holds no bank, no image and
+// no voices, and is refused as such).
+FileRead readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    const auto read = readOpaltoneFile (file, maxBytes, bytes);
+    if (read != FileRead::empty)
+        return read;
+    bytes.reset();
+    return FileRead::ok;
+}
+
 juce::String readFailure (FileRead result)
 {
     return result == FileRead::tooLarge ? "That file is too large to be an Opaltone file."
@@ -364,7 +375,7 @@ void OpaltoneEditor::chooseFile (const juce::String& dialogTitle, const juce::St
                           });
 }
 
-void OpaltoneEditor::showFileMenu()
+juce::PopupMenu OpaltoneEditor::fileMenu()
 {
     juce::PopupMenu m;
     m.setLookAndFeel (&look);
@@ -374,8 +385,13 @@ void OpaltoneEditor::showFileMenu()
     m.addItem (3, "Export bank (.syx)...");
     m.addSeparator();
     m.addItem (4, "Save voice into existing bank (.syx)...");
+    return m;
+}
+
+void OpaltoneEditor::showFileMenu()
+{
     juce::Component::SafePointer<OpaltoneEditor> self (this);
-    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&fileButton), [self] (int id) {
+    fileMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&fileButton), [self] (int id) {
         if (self != nullptr)
             self->handleFileMenuResult (id);
     });
@@ -395,10 +411,10 @@ void OpaltoneEditor::handleFileMenuResult (int id)
                                                        documents.isDirectory() ? documents.getChildFile (name)
                                                                                : juce::File (name),
                                                        "*.syx");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+        chooser->launchAsync (exportDialogFlags(),
                               [this, bytes = exportBytes (wholeBank)] (const juce::FileChooser& fc) {
-                                  // The extension is made good first, and a file it would then replace is asked about.
+                                  // The extension is made good first; a file the chosen one
+                                  // then becomes, which the user never chose, is asked about.
                                   brimvale::plugins::completePresetFileChoice (
                                       fc.getResult(), "syx", [this, bytes] (const juce::File& f) { writeExport (f, *bytes); });
                               });
@@ -411,10 +427,12 @@ void OpaltoneEditor::handleFileMenuResult (int id)
 void OpaltoneEditor::importBankFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (const auto read = readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
+    // A file that cannot be read imports nothing and says nothing; one past
+    // the size no bank file reaches says why it was not read.
+    if (const auto read = readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
     {
-        alert (true, "Import failed",
-               read == FileRead::tooLarge ? readFailure (read) : juce::String ("That file could not be read."));
+        if (read == FileRead::tooLarge)
+            alert (true, "Import failed", readFailure (read));
         return;
     }
     const auto name = file.getFileNameWithoutExtension();
@@ -435,6 +453,8 @@ void OpaltoneEditor::exportTo (const juce::File& file, bool wholeBank) { writeEx
 
 void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // A write that fails says so: silence would leave the voice or bank
+    // unsaved while the export looks done.
     if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
         alert (true, "Export failed", "Could not write to that location.");
 }
@@ -442,7 +462,7 @@ void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBloc
 void OpaltoneEditor::saveVoiceIntoBankFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
     {
         alert (true, "Save failed", "That file could not be read.");
         return;
@@ -484,7 +504,7 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
     juce::MemoryBlock bytes;
     auto voice = opaltone.getEditedVced();
     setTypedVoiceName (voice, typedName);
-    if (readOpaltoneFile (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
     {
         alert (true, "Save failed", "That file could not be read.");
         return;
@@ -504,7 +524,7 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
 }
 
 //==============================================================================
-void OpaltoneEditor::showRomMenu()
+juce::PopupMenu OpaltoneEditor::romMenu()
 {
     const auto& store = opaltone.getRomStore();
     juce::PopupMenu m;
@@ -522,8 +542,14 @@ void OpaltoneEditor::showRomMenu()
     m.addSeparator();
     m.addItem (5, "Unload Firmware", store.hasFirmware());
     m.addItem (6, "Unload Factory Voices", store.hasFactoryVoices());
+    return m;
+}
+
+void OpaltoneEditor::showRomMenu()
+{
+    // Built afresh at every click, so it names what is loaded now.
     juce::Component::SafePointer<OpaltoneEditor> self (this);
-    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&romButton), [self] (int id) {
+    romMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&romButton), [self] (int id) {
         if (self != nullptr)
             self->handleRomMenuResult (id);
     });
@@ -562,7 +588,7 @@ juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
 {
     juce::MemoryBlock bytes;
-    if (const auto read = readOpaltoneFile (file, RomStore::maxFileBytes, bytes); read != FileRead::ok)
+    if (const auto read = readWhole (file, RomStore::maxFileBytes, bytes); read != FileRead::ok)
     {
         alert (true, "Could not read file", readFailure (read));
         return;

@@ -214,6 +214,11 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (reader.getBank()[6], p.getEditedVced());
     EXPECT_EQ (reader.getBank()[7], p.playingBank()[7]);
 
+    // The export dialog is a plain save dialog: it asks nothing of its own
+    // before a chosen file is replaced.
+    EXPECT_EQ (OpaltoneEditor::exportDialogFlags(),
+               juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
+
     // An export writes the voice as it was when its dialog opened.
     const auto taken = e.exportBytes (false);
     p.setVoiceParameter (135, 2);
@@ -223,6 +228,10 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     ASSERT_TRUE (voiceFile.loadFileAsData (voiceDump));
     ASSERT_EQ (voiceDump.getSize(), 163u);
     EXPECT_EQ (static_cast<const juce::uint8*> (voiceDump.getData())[6 + 135], 5) << "feedback as at the opening";
+    // A write that fails says so: a silent one would leave the voice unsaved
+    // while it looks saved.
+    e.writeExport (folder.folder, *taken);
+    EXPECT_EQ (e.lastAlert(), "Export failed: Could not write to that location.");
     p.setVoiceParameter (135, 5);
 
     // Saving into slot 3 under a typed name changes only the file.
@@ -246,6 +255,11 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     juce::MemoryBlock big (brvl_opaltone::RomStore::maxFileBytes + 1, true);
     juce::MemoryBlock notRom (16384, true);
     juce::MemoryBlock oddVoices (5000, true);
+    const auto emptyFile = [&] (const char* name) {
+        const auto f = folder.folder.getChildFile (name);
+        EXPECT_TRUE (f.create());
+        return f;
+    };
     struct Case
     {
         const char* what;
@@ -256,8 +270,6 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         { "a dump one byte short",
           [&] { e.importBankFile (writeFile (folder.folder.getChildFile ("short.syx"), shortDump)); },
           "Import failed: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
-        { "a missing bank file", [&] { e.importBankFile (folder.folder.getChildFile ("none.syx")); },
-          "Import failed: That file could not be read." },
         { "saving into a file without a bank",
           [&] { e.saveVoiceIntoBankFile (writeFile (folder.folder.getChildFile ("s.syx"), shortDump)); },
           "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
@@ -266,6 +278,14 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
           "Could not read file: That file is too large to be an Opaltone file." },
         { "a blank image", [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("z.bin"), notRom), true); },
           "Not a firmware ROM: " },
+        { "an empty bank file", [&] { e.importBankFile (emptyFile ("empty.syx")); },
+          "Import failed: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
+        { "saving into an empty file", [&] { e.saveVoiceIntoBankFile (emptyFile ("empty2.syx")); },
+          "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
+        { "an empty firmware file", [&] { e.loadRomOrVoicesFile (emptyFile ("empty.bin"), true); },
+          "Not a firmware ROM: The file could not be read." },
+        { "an empty voice file", [&] { e.loadRomOrVoicesFile (emptyFile ("empty-voices.bin"), false); },
+          "Not a voice bank: That file is too small to contain a 32-voice bank." },
         { "voices of no whole bank",
           [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("v.bin"), oddVoices), false); },
           "Not a voice bank: " },
@@ -276,6 +296,11 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         EXPECT_TRUE (e.lastAlert().startsWith (c.alert)) << c.what << ": " << e.lastAlert();
         EXPECT_EQ (stateBefore(), held) << c.what;
     }
+    // A bank file that cannot be read imports nothing and shows no message.
+    const auto shown = e.lastAlert();
+    e.importBankFile (folder.folder.getChildFile ("none.syx"));
+    EXPECT_EQ (e.lastAlert(), shown) << "a missing bank file";
+    EXPECT_EQ (stateBefore(), held) << "a missing bank file";
     EXPECT_EQ (e.bankBox.getNumItems(), 1);
     drainMessages();
 }
@@ -365,6 +390,9 @@ TEST (OpaltoneEditorLayout, TheDesignRowsStandWhereTheyBelongAndScaleTogether)
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.c->getBounds(), c.bounds) << c.what;
+    // The on-screen keyboard reaches every note, as JUCE's keyboard does.
+    EXPECT_EQ (e.keyboard->getRangeStart(), 0);
+    EXPECT_EQ (e.keyboard->getRangeEnd(), 127);
     struct Left
     {
         const char* what;
@@ -396,6 +424,20 @@ TEST (OpaltoneEditorLayout, TheDesignRowsStandWhereTheyBelongAndScaleTogether)
     EXPECT_NEAR (t.mat02, 3.23f, 0.01f);
     EXPECT_NEAR (t.mat12, 0.0f, 1e-3f);
     EXPECT_EQ (e.display.getBounds(), R (792, 8, 380, 78)) << "the design itself does not move";
+
+    // The largest window: the width decides (2.03, though the height would allow 2.69), bands above and below.
+    ASSERT_TRUE (e.isResizable());
+    ASSERT_NE (e.getConstrainer(), nullptr);
+    EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 960);
+    EXPECT_EQ (e.getConstrainer()->getMinimumHeight(), 480);
+    EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2400);
+    EXPECT_EQ (e.getConstrainer()->getMaximumHeight(), 1600);
+    e.setSize (2400, 1600);
+    const auto large = e.getChildComponent (0)->getTransform();
+    EXPECT_NEAR (large.mat00, 2400.0f / 1180.0f, 1e-5f);
+    EXPECT_NEAR (large.mat02, 0.0f, 1e-3f);
+    EXPECT_NEAR (large.mat12, (1600.0f - 594.0f * 2400.0f / 1180.0f) / 2.0f, 1e-3f);
+    e.setSize (960, 480);
 
     const auto snapshot = e.createComponentSnapshot (e.getLocalBounds());
     std::set<juce::uint32> colours;
@@ -674,4 +716,107 @@ TEST (OpaltoneEditorLayout, TheFunctionMenusNameTheirSettingsAndChangeThem)
     EXPECT_TRUE (again.contains ("[x] Memory Protect  (refuse voice / bank dumps arriving over MIDI)"));
     findItem (e.moreMenu(), "Memory Protect  (refuse voice / bank dumps arriving over MIDI)")->action();
     EXPECT_EQ (value ("fnMemProtect"), 0.0f) << "choosing it again turns it off";
+
+    // Twice on a menu button resets what its menu sets, and the tooltips follow at once.
+    const auto menuButton = [content] (const juce::String& title) {
+        for (auto* c : content->getChildren())
+            if (c->getTitle() == title)
+                return dynamic_cast<brvl_opaltone::opltui::MenuButton*> (c);
+        return (brvl_opaltone::opltui::MenuButton*) nullptr;
+    };
+    findItem (e.controllerMenu (0), "EG Bias  (level of operators with Amp Mod Sens)")->action();
+    auto* wheelMenu = menuButton ("Mod Wheel assignment");
+    ASSERT_NE (wheelMenu, nullptr);
+    ASSERT_TRUE (wheelMenu->onDoubleClick);
+    wheelMenu->onDoubleClick();
+    EXPECT_EQ (value ("fnMwPitch"), 1.0f) << "the wheel's pitch is on by default";
+    EXPECT_EQ (value ("fnMwAmp"), 0.0f);
+    EXPECT_EQ (value ("fnMwEgBias"), 0.0f);
+    EXPECT_EQ (wheelMenu->getTooltip(), "Mod Wheel assignment: Pitch. Click to change, twice to reset.");
+    EXPECT_TRUE (wheelMenu->isLit);
+    findItem (e.moreMenu(), "Channel 9")->action();
+    findItem (e.moreMenu(), "Glissando  (glide in semitone steps)")->action();
+    auto* moreMenuButton = menuButton ("More function settings");
+    ASSERT_NE (moreMenuButton, nullptr);
+    moreMenuButton->onDoubleClick();
+    for (const auto* id : { "fnPbStep", "fnPortaGliss", "fnMidiChannel", "fnMemProtect" })
+        EXPECT_EQ (value (id), 0.0f) << id;
+    EXPECT_EQ (moreMenuButton->getTooltip(), "Pitch Bend Step: off, Glissando: off, MIDI channel: Omni, Memory Protect: "
+                                             "off. Click for the menu, twice to reset them all.");
+}
+
+TEST (OpaltoneEditorLayout, TheFileAndRomMenusListTheirItemsAndWhatIsLoaded)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    // Each entry with its id, a disabled one in parentheses.
+    const auto entries = [] (const juce::PopupMenu& menu) {
+        juce::StringArray out;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            const auto text = item.isSectionHeader ? "# " + item.text
+                              : item.isSeparator   ? juce::String ("-")
+                                                   : juce::String (item.itemID) + " " + item.text;
+            out.add (item.isEnabled || item.isSeparator || item.isSectionHeader ? text : "(" + text + ")");
+        }
+        return out;
+    };
+    EXPECT_EQ (entries (e.fileMenu()),
+               juce::StringArray ({ "1 Import bank (.syx)...", "-", "2 Export current voice (.syx)...",
+                                    "3 Export bank (.syx)...", "-", "4 Save voice into existing bank (.syx)..." }));
+
+    juce::StringArray rom ({ "1 Load firmware ROM (opaltone.bin)...", "2 Load factory voices (voices.bin)...", "-",
+                             "(3 Firmware: not loaded)", "(4 Voices: not loaded (starter bank))", "-",
+                             "(5 Unload Firmware)", "(6 Unload Factory Voices)" });
+    rom.insert (0, "# " + rig.processor.getStatusText());
+    EXPECT_EQ (entries (e.romMenu()), rom);
+    EXPECT_TRUE (rig.processor.getStatusText().startsWith ("Native FM (no ROM)"));
+
+    // Factory voices from a file with a long name: the line shows its last 28
+    // characters, and they can be unloaded.
+    TemporaryFolder folder;
+    e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("opaltone-factory-voices-cartridge.bin"), factoryVoices()),
+                           false);
+    const auto loaded = entries (e.romMenu());
+    ASSERT_EQ (loaded.size(), 9);
+    EXPECT_EQ (loaded[5], "(4 Voices: factory-voices-cartridge.bin)");
+    EXPECT_EQ (loaded[7], "(5 Unload Firmware)");
+    EXPECT_EQ (loaded[8], "6 Unload Factory Voices");
+    e.handleRomMenuResult (6);
+    EXPECT_EQ (entries (e.romMenu())[5], "(4 Voices: not loaded (starter bank))");
+    drainMessages();
+}
+
+TEST (OpaltoneEditor, AnUnnamedUserBankAndABlankVoiceNameAreListedPlainly)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, v == 0 ? juce::String ("          ") : "V" + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    const auto dump = oplt::makeBankSysEx (bank);
+    ASSERT_TRUE (rig.processor.importBankSysEx (dump.getData(), dump.getSize(), {}));
+    drainMessages();
+    EXPECT_EQ (e.bankBox.getSelectedId(), OpaltoneEditor::userBankId);
+    EXPECT_EQ (e.bankBox.getText(), "USER: bank");
+    EXPECT_EQ (e.programBox.getItemText (0), "01 ");
+    EXPECT_EQ (e.programBox.getItemText (1), "02 V2");
+    EXPECT_EQ (e.programBox.getSelectedId(), 1);
+
+    // The processor names its bank anew (a restored state, a bank from the
+    // canvas): the entry follows instead of showing a name the bank no longer has.
+    ASSERT_TRUE (rig.processor.importBankSysEx (dump.getData(), dump.getSize(), "Renamed"));
+    drainMessages();
+    EXPECT_EQ (e.bankBox.getText(), "USER: Renamed");
+    EXPECT_EQ (e.bankBox.getNumItems(), 2);
 }

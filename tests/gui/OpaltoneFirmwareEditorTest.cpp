@@ -36,3 +36,64 @@ TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
     EXPECT_TRUE (editor->display.shownReady);
     EXPECT_TRUE (juce::String (editor->display.lines[0]).contains ("HELLO")) << editor->display.lines[0];
 }
+
+TEST (OpaltoneFirmwareEditor, TheFunctionRowReadsItsValuesAndTheRomButtonTellsTheEngine)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_opaltone::OPLTAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 32);
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
+    ASSERT_NE (editor, nullptr);
+    auto& e = *editor;
+    ASSERT_EQ (e.functionControlCount(), 16);
+    auto& tree = processor.getParameterTree();
+    const auto set = [&tree] (const char* id, float plain) {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+
+    // VOL: the nearest whole dB on the knob, one decimal in the tooltip.
+    auto& volume = dynamic_cast<juce::Slider&> (e.functionControl (0));
+    auto& tune = dynamic_cast<juce::Slider&> (e.functionControl (1));
+    auto& dcBlock = dynamic_cast<juce::Slider&> (e.functionControl (15));
+    const std::pair<double, const char*> volumeTexts[] = { { 3.4, "+3" }, { -2.6, "-3" }, { 0.0, "0" } };
+    for (const auto& [value, text] : volumeTexts)
+        EXPECT_EQ (volume.getTextFromValue (value), text) << value;
+    set ("fnMasterVolume", -5.3f);
+    EXPECT_EQ (volume.getTooltip(), "Master Volume: -5.3 dB. The whole instrument after the effects, -12 to +12 dB. "
+                                    "Drag up / down or scroll, click twice for 0 dB.");
+    const std::pair<double, const char*> tuneTexts[] = { { 128.0, "+37.5" }, { -256.0, "-75.0" }, { 0.0, "0.0" } };
+    for (const auto& [value, text] : tuneTexts)
+        EXPECT_EQ (tune.getTextFromValue (value), text) << value;
+    EXPECT_EQ (dcBlock.getTextFromValue (0.0), "DC");
+    EXPECT_EQ (dcBlock.getTextFromValue (2.34), "2.3");
+
+    // POLY and the portamento mode name what they do in either play mode.
+    auto& poly = dynamic_cast<juce::Button&> (e.functionControl (2));
+    auto& mode = dynamic_cast<juce::Button&> (e.functionControl (3));
+    const struct
+    {
+        float mono, follow;
+        const char *polyText, *modeText;
+    } modes[] = { { 0, 0, "POLY", "RETAIN" }, { 0, 1, "POLY", "FOLLOW" }, { 1, 1, "MONO", "FULL" }, { 1, 0, "MONO", "FINGER" } };
+    for (const auto& m : modes)
+    {
+        set ("fnPolyMono", m.mono);
+        set ("fnPortaMode", m.follow);
+        EXPECT_EQ (poly.getButtonText(), m.polyText) << m.mono << m.follow;
+        EXPECT_EQ (mode.getButtonText(), m.modeText) << m.mono << m.follow;
+    }
+
+    // The ROM button: amber while the native engine plays, green with a firmware image, and DC Block dimmed then.
+    EXPECT_EQ (e.romButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffe0912f));
+    EXPECT_EQ (e.romButton.getTooltip(), "No firmware ROM - running the native FM engine. Click to load opaltone.bin.");
+    EXPECT_EQ (dcBlock.getAlpha(), 1.0f);
+    const auto image = opaltonetest::testFirmware();
+    juce::String error;
+    ASSERT_TRUE (processor.loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
+    e.syncBankSelection();
+    EXPECT_EQ (e.romButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff7fd39b));
+    EXPECT_EQ (e.romButton.getTooltip(), "Firmware ROM loaded - running the bit-accurate engine");
+    EXPECT_FLOAT_EQ (dcBlock.getAlpha(), 0.4f);
+}

@@ -1,6 +1,7 @@
 // Opaltone's global panel: its knobs, key sync and transpose where the card
 // puts them, transpose read and typed as semitones, and the two screens' words
-// and curves for the LFO and the pitch envelope, recomputed only while shown.
+// and curves for the LFO and the pitch envelope, recomputed only while shown;
+// the voice knob's set-up, the design surface's rule and the card look.
 
 #include "GuiTestSupport.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
@@ -491,6 +492,18 @@ TEST (OpaltoneDisplay, TheLinesShowOnlyOnceReadyAndTheBootMessageUntilThen)
     EXPECT_LT (one.getPixelAt (297, 15).getRed(), 100) << "a blank tens digit";
     EXPECT_LT (one.getPixelAt (347, 15).getRed(), 100) << "1 lights b and c only";
     EXPECT_GT (one.getPixelAt (360, 26).getRed(), 200) << "segment b of the 1";
+
+    // Nothing is kept between paints: each one reads the sources again.
+    ready = true;
+    const char* shown = "VOICE ONE";
+    lcd.fillLines = [&shown] (char* top, char*) { std::memcpy (top, shown, std::strlen (shown)); };
+    lcd.createComponentSnapshot (lcd.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (juce::String (lcd.lines[0]), "VOICE ONE");
+    shown = "VOICE TWO";
+    lcd.programNumber = [] { return 7; };
+    lcd.createComponentSnapshot (lcd.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (juce::String (lcd.lines[0]), "VOICE TWO");
+    EXPECT_EQ (lcd.shownProgram, 7);
 }
 
 TEST (OpaltoneAlgorithmCard, TheTopRowHoldsTheKnobsAndKeySyncOverTheDiagram)
@@ -642,4 +655,42 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
     p.prepareToPlay (48000.0, 256);
     EXPECT_FALSE (keys.isSounding (38));
     EXPECT_FALSE (keys.refreshIfNotesChanged()) << "the state is cleared without telling anyone";
+}
+
+TEST (OpaltoneSmallWidgets, TheVoiceKnobTheDesignSurfaceRuleAndTheCardLook)
+{
+    // A voice knob: its range, its texts and its double click to the minimum.
+    opltui::ParamSlider coarse ("Coarse", "OP1 Frequency Coarse", 0, 31, 123);
+    EXPECT_EQ (coarse.paramIndex, 123);
+    EXPECT_EQ (coarse.slider.getTitle(), "OP1 Frequency Coarse");
+    EXPECT_EQ (coarse.slider.getName(), "OP1 Frequency Coarse");
+    EXPECT_EQ (coarse.slider.getTooltip(), "OP1 Frequency Coarse  (0-31)");
+    EXPECT_EQ (coarse.slider.getMaximum(), 31.0);
+    EXPECT_EQ (coarse.slider.getInterval(), 1.0);
+    EXPECT_TRUE (coarse.slider.isDoubleClickReturnEnabled());
+    EXPECT_EQ (coarse.slider.getDoubleClickReturnValue(), 0.0);
+    EXPECT_EQ (coarse.slider.getTextBoxWidth(), 0);
+    EXPECT_TRUE (coarse.slider.getWantsKeyboardFocus());
+
+    const juce::Colour panel (0xff2f2a22), nearBlack (0xff100d0a), darkAmber (0xff7a5320);
+    opltui::ContentPanel content;
+    content.setSize (200, 120);
+    const auto surface = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (surface.getPixelAt (100, 86), darkAmber);
+    EXPECT_EQ (surface.getPixelAt (100, 87), darkAmber);
+    EXPECT_EQ (surface.getPixelAt (100, 85).getAlpha(), 0) << "the rule is 2 px high at y 86";
+    EXPECT_EQ (surface.getPixelAt (100, 88).getAlpha(), 0);
+    EXPECT_EQ (surface.getPixelAt (100, 20).getAlpha(), 0) << "nothing else: the editor paints the background";
+
+    opltui::CardFrame card ("OPERATORS  |  VOLUME");
+    card.setSize (200, 100);
+    bool clicksSelf = true, clicksChildren = true;
+    card.getInterceptsMouseClicks (clicksSelf, clicksChildren);
+    EXPECT_FALSE (clicksSelf);
+    EXPECT_FALSE (clicksChildren);
+    const auto drawn = card.createComponentSnapshot (card.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (drawn.getPixelAt (100, 60), panel);
+    EXPECT_EQ (drawn.getPixelAt (100, 99), nearBlack) << "the outline";
+    EXPECT_EQ (drawn.getPixelAt (6, 10), darkAmber) << "the header strip";
+    EXPECT_EQ (drawn.getPixelAt (6, 20), panel) << "the strip ends 3 px above y 22";
 }

@@ -82,8 +82,6 @@ void ChordUnit::noteOn (int channel, int note, juce::uint8 velocity, juce::MidiB
 {
     channel = juce::jlimit (1, 16, channel);
     note = juce::jlimit (0, 127, note);
-    if (! repeatsStack)
-        noteOff (channel, note, out, position);
     if (count == maxHeld)
         return;
     auto& h = records[(size_t) count++];
@@ -120,9 +118,8 @@ void ChordSustainFilter::setEnabled (bool on, juce::MidiBuffer& out) noexcept
 {
     if (enabled && ! on)
     {
-        for (int key = 0; key < (int) held.size(); ++key)
-            if (held[(size_t) key])
-                writeNote (out, false, key / 128 + 1, key % 128, 0, 0);
+        for (int i = 0; i < pending; ++i)
+            writeNote (out, false, held[(size_t) i].channel + 1, held[(size_t) i].note, 0, 0);
         clear();
     }
     enabled = on;
@@ -132,39 +129,24 @@ bool ChordSustainFilter::filter (const juce::uint8* d, int length) noexcept
 {
     if (! enabled || d == nullptr)
         return true;
-    const int key = (d[0] & 0x0f) * 128 + (length >= 2 ? d[1] & 0x7f : 0);
+    const Key key { (juce::uint8) (d[0] & 0x0f), (juce::uint8) (length >= 2 ? d[1] & 0x7f : 0) };
     if (isNoteOff (d, length))
     {
-        if (! held[(size_t) key])
-        {
-            held[(size_t) key] = true;
-            ++pending;
-        }
+        if (pending == maxPending)
+            return true;
+        held[(size_t) pending++] = key;
         return false;
     }
-    if (isNoteOn (d, length) && held[(size_t) key])
+    if (isNoteOn (d, length))
     {
-        held[(size_t) key] = false;
-        --pending;
+        int kept = 0;
+        for (int i = 0; i < pending; ++i)
+            if (held[(size_t) i].channel != key.channel || held[(size_t) i].note != key.note)
+                held[(size_t) kept++] = held[(size_t) i];
+        pending = kept;
     }
     return true;
 }
 
-bool ChordSustainFilter::takeHeldBack (const juce::uint8* d, int length) noexcept
-{
-    if (! enabled || d == nullptr || ! isNoteOn (d, length))
-        return false;
-    const int key = (d[0] & 0x0f) * 128 + (d[1] & 0x7f);
-    if (! held[(size_t) key])
-        return false;
-    held[(size_t) key] = false;
-    --pending;
-    return true;
-}
-
-void ChordSustainFilter::clear() noexcept
-{
-    held.fill (false);
-    pending = 0;
-}
+void ChordSustainFilter::clear() noexcept { pending = 0; }
 } // namespace brvl_opaltone

@@ -7,10 +7,9 @@
 //
 // Both keep fixed tables, so no number of notes makes them grow. The held
 // chords are kept in the order they were struck. A key struck again while
-// its chord still sounds either ends that chord and starts it afresh (the
-// processor's MIDI pass), or, with repeats stacked (the chord canvas
-// module), adds a second chord beside it; a note-off of the key ends every
-// chord on it.
+// its chord still sounds adds a second chord beside it; a note-off of the
+// key ends every chord on it. The held-back note-offs are kept in the order
+// they arrived, each one as often as it came.
 //
 // Threads: audio thread, in the owner's MIDI pass; nothing allocates as long
 // as the output buffers have room (a message that would not fit is dropped).
@@ -46,10 +45,6 @@ public:
     void setIntervals (const std::array<int, slots>& values, juce::MidiBuffer& out) noexcept;
     void refreshSlot (HeldChordNote& held, int slot, juce::MidiBuffer& out, int samplePosition) noexcept;
 
-    // Whether a key struck again adds a chord beside its sounding one (on)
-    // or ends that one first (off, the default).
-    void setRepeatsStack (bool on) noexcept { repeatsStack = on; }
-
     // The bookkeeping for one played note-on (velocity above 0) or note-off.
     // A note-on finding every record taken passes without a chord.
     void noteOn (int channel, int note, juce::uint8 velocity, juce::MidiBuffer& out, int samplePosition) noexcept;
@@ -73,7 +68,6 @@ private:
     void startSlot (HeldChordNote& held, int slot, juce::MidiBuffer& out, int samplePosition) noexcept;
 
     bool enabled = false;
-    bool repeatsStack = false;
     std::array<int, slots> intervals {};
     std::array<HeldChordNote, maxHeld> records {};
     int count = 0;
@@ -85,20 +79,25 @@ public:
     // Switching it off writes a note-off at sample 0 for every held-back one.
     void setEnabled (bool on, juce::MidiBuffer& out) noexcept;
     // Whether a message passes: with the filter on, note-offs are held back,
-    // and a note-on forgets a held-back note-off of its own key.
+    // and a note-on forgets every held-back note-off of its own key.
     bool filter (const juce::uint8* data, int length) noexcept;
-    // True, forgetting it, when the message is a note-on whose key has a
-    // held-back note-off: the caller sends that note-off first, so a key
-    // struck again never gets two note-ons in a row.
-    bool takeHeldBack (const juce::uint8* data, int length) noexcept;
     void clear() noexcept;
 
     bool isEnabled() const noexcept { return enabled; }
     int pendingCount() const noexcept { return pending; }
 
+    // Room for every key of every channel released twice over. A note-off
+    // that finds it full passes at once, so none is ever lost.
+    static constexpr int maxPending = 2 * 16 * 128;
+
 private:
+    struct Key
+    {
+        juce::uint8 channel = 0; // 0..15
+        juce::uint8 note = 0;
+    };
     bool enabled = false;
-    std::array<bool, 16 * 128> held {};
+    std::array<Key, maxPending> held {};
     int pending = 0;
 };
 } // namespace brvl_opaltone

@@ -243,11 +243,6 @@ void FxRack::runChordPass (juce::MidiBuffer& block, juce::MidiBuffer& passed, ju
         const int type = n > 0 ? d[0] & 0xf0 : 0;
         const bool noteOn = n >= 3 && type == 0x90 && d[2] > 0;
         const bool noteOff = n >= 2 && (type == 0x80 || (type == 0x90 && ! noteOn));
-        if (noteOn && chordSustain.takeHeldBack (d, n))
-        {
-            const juce::uint8 off[3] = { (juce::uint8) (0x80 | (d[0] & 0x0f)), (juce::uint8) (d[1] & 0x7f), 0 };
-            addMidiWithinRoom (passed, off, 3, event.samplePosition);
-        }
         if ((noteOn || noteOff) && ! chordSustain.filter (d, n))
             continue;
         addMidiWithinRoom (passed, d, n, event.samplePosition);

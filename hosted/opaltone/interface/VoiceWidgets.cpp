@@ -55,13 +55,9 @@ void LcdComponent::refresh()
         for (int i = 0; i < 16 && line[i] != 0; ++i)
             if ((unsigned char) line[i] < 32 || (unsigned char) line[i] > 126)
                 line[i] = ' ';
-    const int program = programNumber ? programNumber() : 0;
-    if (std::memcmp (next, lines, sizeof (lines)) == 0 && program == shownProgram && isReady == shownReady)
-        return;
     std::memcpy (lines, next, sizeof (lines));
-    shownProgram = program;
+    shownProgram = programNumber ? programNumber() : 0;
     shownReady = isReady;
-    repaint();
 }
 
 int sevenSegmentMask (int digit) noexcept
@@ -101,6 +97,7 @@ void drawSevenSegmentDigit (juce::Graphics& g, juce::Rectangle<float> cell, int 
 
 void LcdComponent::paint (juce::Graphics& g)
 {
+    refresh();
     const float W = juce::jmax ((float) getWidth() - 4.0f, 0.0f), H = juce::jmax ((float) getHeight() - 4.0f, 0.0f);
     g.setColour (juce::Colour (palette::nearBlack));
     g.fillRoundedRectangle (2.0f, 2.0f, W, H, 6.0f);
@@ -750,7 +747,6 @@ SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKe
     : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard), soundingState (sounding)
 {
     setTitle ("On-screen keyboard");
-    setAvailableRange (24, 108);
     setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, amber.withAlpha (0.75f));
     setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, amber.withAlpha (0.25f));
     setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.3f));

@@ -54,15 +54,17 @@ FeedbackLoopStyle feedbackLoopStyle (int feedback) noexcept;
 
 // The two-line character display with the voice number's two red digits
 // beside it. It shows the lines only while `ready` says so; otherwise (and
-// without a `ready` function) the boot message.
+// without a `ready` function) the boot message. It keeps nothing between
+// paints: `lines` and the rest hold what the last read gave.
 class LcdComponent : public juce::Component, public juce::Timer
 {
 public:
     LcdComponent();
     ~LcdComponent() override { stopTimer(); }
     void paint (juce::Graphics&) override;
-    void timerCallback() override { refresh(); }
-    // Reads the three functions and repaints when anything changed.
+    // Every tick repaints, and every paint reads the three functions again.
+    void timerCallback() override { repaint(); }
+    // Reads the three functions into what the display shows (paint does it first).
     void refresh();
 
     // The lines while the firmware boots, or while nothing says the display is ready.

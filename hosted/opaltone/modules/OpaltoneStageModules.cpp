@@ -249,7 +249,6 @@ void OPLTFunctionModule::processVoice (int voice, const StereoFrame*, StereoFram
 OPLTChordModule::OPLTChordModule()
 {
     scratch.ensureSize ((size_t) reservedMidiBytes);
-    unit.setRepeatsStack (true);
 }
 
 void OPLTChordModule::prepare (double newSampleRate)
