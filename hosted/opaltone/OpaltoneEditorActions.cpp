@@ -587,8 +587,16 @@ juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
 {
+    // Neither load looks past the first 32768 bytes, so a file of any size
+    // is read that far; an empty one is read too, and refused as such.
     juce::MemoryBlock bytes;
-    if (const auto read = readWhole (file, RomStore::maxFileBytes, bytes); read != FileRead::ok)
+    auto read = readOpaltoneFilePrefix (file, (size_t) RomStore::factoryVoiceBytes, bytes);
+    if (read == FileRead::empty)
+    {
+        bytes.reset();
+        read = FileRead::ok;
+    }
+    if (read != FileRead::ok)
     {
         alert (true, "Could not read file", readFailure (read));
         return;

@@ -252,7 +252,7 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     };
     const auto held = stateBefore();
     juce::MemoryBlock shortDump (written.getData(), 4103);
-    juce::MemoryBlock big (brvl_opaltone::RomStore::maxFileBytes + 1, true);
+    juce::MemoryBlock big (3 * 1024 * 1024, true);
     juce::MemoryBlock notRom (16384, true);
     juce::MemoryBlock oddVoices (5000, true);
     const auto emptyFile = [&] (const char* name) {
@@ -273,9 +273,9 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         { "saving into a file without a bank",
           [&] { e.saveVoiceIntoBankFile (writeFile (folder.folder.getChildFile ("s.syx"), shortDump)); },
           "Not a bank: No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file." },
-        { "a firmware file too large to read",
+        { "a long blank file, read as far as the load looks",
           [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("big.bin"), big), true); },
-          "Could not read file: That file is too large to be an Opaltone file." },
+          "Not a firmware ROM: " },
         { "a blank image", [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("z.bin"), notRom), true); },
           "Not a firmware ROM: " },
         { "an empty bank file", [&] { e.importBankFile (emptyFile ("empty.syx")); },

@@ -29,8 +29,6 @@ class RomStore : public juce::ChangeBroadcaster
 public:
     static constexpr int firmwareBytes = 16384;
     static constexpr int factoryVoiceBytes = oplt::factoryBanks * oplt::bankBytes;
-    // The editor's cap on a file it reads whole for either load.
-    static constexpr size_t maxFileBytes = 64 * 1024;
 
     using Bytes = std::vector<juce::uint8>;
     using Snapshot = std::shared_ptr<const Bytes>;
