@@ -293,6 +293,31 @@ TEST (OpaltoneChordModule, SustainHoldsNoteOffsAndReleasesThemWithTheirChords)
     EXPECT_EQ (notesOf (transform (*chord, 50, false), false), (std::vector<int> { 50, 62, 62 }));
 }
 
+TEST (OpaltoneChordModule, SustainReleasesEachHeldKeyWithItsChordInTheOrderTheKeysWereLetGo)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 12);
+    chord->setParameter ("fxChordNote2", 7);
+    chord->setParameter ("fxChordSustain", 1);
+    transform (*chord, 60, true);
+    transform (*chord, 64, true);
+    generate (*chord, 32);
+    EXPECT_TRUE (transform (*chord, 64, false).empty());
+    EXPECT_TRUE (transform (*chord, 60, false).empty());
+    EXPECT_TRUE (generate (*chord, 31).empty()) << "held-back note-offs wait for the switch";
+
+    chord->setParameter ("fxChordSustain", 0);
+    const auto released = generate (*chord, 32);
+    std::vector<int> order;
+    for (const auto& e : released)
+    {
+        EXPECT_FALSE (e.on) << e.note;
+        order.push_back (e.note);
+    }
+    EXPECT_EQ (order, (std::vector<int> { 64, 76, 71, 60, 72, 67 }));
+}
+
 TEST (OpaltoneChordModule, SwitchingTheChordOffAndOnStrikesTheHeldNotesAgain)
 {
     auto chord = makeModule ("plugin.opaltone.chord");
