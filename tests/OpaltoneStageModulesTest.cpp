@@ -224,6 +224,24 @@ TEST (OpaltoneChordModule, MovingAnIntervalReStrikesItWithinThirtyTwoSamples)
     EXPECT_EQ (events[1].note, 65);
 }
 
+TEST (OpaltoneChordModule, SettingsAreReadOnEveryThirtySecondCallCountedAcrossAReset)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 4);
+    EXPECT_TRUE (generate (*chord, 10).empty());
+    chord->reset(); // clears the chords and what waits, not the count of calls
+    transform (*chord, 60, true);
+    chord->setParameter ("fxChordNote1", 5);
+    EXPECT_TRUE (generate (*chord, 21).empty()) << "calls 11 to 31";
+    const auto events = generate (*chord, 1);
+    ASSERT_EQ (events.size(), 2u) << "the 32nd call reads the new interval";
+    EXPECT_FALSE (events[0].on);
+    EXPECT_EQ (events[0].note, 64);
+    EXPECT_TRUE (events[1].on);
+    EXPECT_EQ (events[1].note, 65);
+}
+
 TEST (OpaltoneChordModule, EveryAddedNoteGetsItsNoteOffWhateverTheRoom)
 {
     struct Case

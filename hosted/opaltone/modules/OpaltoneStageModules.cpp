@@ -264,7 +264,6 @@ void OPLTChordModule::reset()
     sustainedCount = 0;
     scratch.clear();
     pendingStart = pendingSize = 0;
-    generateCounter = 0;
 }
 
 void OPLTChordModule::allNotesOff()
