@@ -587,6 +587,33 @@ TEST (DXLFO, KeySyncOffersFreeRunAndKeySync)
     EXPECT_EQ (keySync->defaultValue, 1.0f);
 }
 
+TEST (DXLFO, TheLfoAndThePitchEnvelopeDescribeThemselvesWordForWord)
+{
+    struct Row
+    {
+        const char* type;
+        const char* description;
+    };
+    const Row rows[] = {
+        { "util.dxlfo",
+          "The Opaltone's LFO, shared by every note: Speed and Delay follow the hardware's curves, Delay counts from the "
+          "first key of a phrase and Key Sync restarts the wave on every key. Pitch Out (wave x PMD x PMS) goes to the DX "
+          "Operators' Pitch In, AM Out (x AMD) to their AM In, where each operator's AMS sets the depth. Wheel In adds to "
+          "PMD - patch a Midi Controls' Wheel Out for mod-wheel vibrato." },
+        { "util.dxpitcheg",
+          "The Opaltone's pitch envelope: four rates and four levels, level 50 is the played pitch. It starts each note at "
+          "L4 and returns there on release, with the Opaltone's own curve (fine around the centre, about four octaves at "
+          "the ends). Transpose adds a fixed offset. Patch Pitch Out into every DX Operator's Pitch In (KeyTrack scaling, "
+          "so it bends any other Pitch In too)." },
+    };
+    for (const auto& row : rows)
+    {
+        const auto* type = findModuleType (getModuleRegistry(), row.type);
+        ASSERT_NE (type, nullptr) << row.type;
+        EXPECT_EQ (type->info.description, juce::String (row.description)) << row.type;
+    }
+}
+
 TEST (DXLFO, SharedAdvanceDelayAndHold)
 {
     ModuleRig rig ("util.dxlfo", 48000.0);

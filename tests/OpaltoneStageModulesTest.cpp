@@ -224,6 +224,24 @@ TEST (OpaltoneChordModule, MovingAnIntervalReStrikesItWithinThirtyTwoSamples)
     EXPECT_EQ (events[1].note, 65);
 }
 
+TEST (OpaltoneChordModule, SettingsAreReadOnEveryThirtySecondCallCountedAcrossAReset)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 4);
+    EXPECT_TRUE (generate (*chord, 10).empty());
+    chord->reset(); // clears the chords and what waits, not the count of calls
+    transform (*chord, 60, true);
+    chord->setParameter ("fxChordNote1", 5);
+    EXPECT_TRUE (generate (*chord, 21).empty()) << "calls 11 to 31";
+    const auto events = generate (*chord, 1);
+    ASSERT_EQ (events.size(), 2u) << "the 32nd call reads the new interval";
+    EXPECT_FALSE (events[0].on);
+    EXPECT_EQ (events[0].note, 64);
+    EXPECT_TRUE (events[1].on);
+    EXPECT_EQ (events[1].note, 65);
+}
+
 TEST (OpaltoneChordModule, EveryAddedNoteGetsItsNoteOffWhateverTheRoom)
 {
     struct Case
@@ -291,6 +309,31 @@ TEST (OpaltoneChordModule, SustainHoldsNoteOffsAndReleasesThemWithTheirChords)
     transform (*chord, 50, true);
     EXPECT_EQ (notesOf (transform (*chord, 50, true), true), (std::vector<int> { 50, 62 }));
     EXPECT_EQ (notesOf (transform (*chord, 50, false), false), (std::vector<int> { 50, 62, 62 }));
+}
+
+TEST (OpaltoneChordModule, SustainReleasesEachHeldKeyWithItsChordInTheOrderTheKeysWereLetGo)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 12);
+    chord->setParameter ("fxChordNote2", 7);
+    chord->setParameter ("fxChordSustain", 1);
+    transform (*chord, 60, true);
+    transform (*chord, 64, true);
+    generate (*chord, 32);
+    EXPECT_TRUE (transform (*chord, 64, false).empty());
+    EXPECT_TRUE (transform (*chord, 60, false).empty());
+    EXPECT_TRUE (generate (*chord, 31).empty()) << "held-back note-offs wait for the switch";
+
+    chord->setParameter ("fxChordSustain", 0);
+    const auto released = generate (*chord, 32);
+    std::vector<int> order;
+    for (const auto& e : released)
+    {
+        EXPECT_FALSE (e.on) << e.note;
+        order.push_back (e.note);
+    }
+    EXPECT_EQ (order, (std::vector<int> { 64, 76, 71, 60, 72, 67 }));
 }
 
 TEST (OpaltoneChordModule, SwitchingTheChordOffAndOnStrikesTheHeldNotesAgain)

@@ -456,6 +456,33 @@ TEST (WavelornEngine, OutputStageBlocksDcBalancesAndRecoversFromNaN)
     EXPECT_NE (rig.buffer.getSample (0, 10), 0.0f);
 }
 
+TEST (WavelornEngine, AOneChannelOutputTakesTheRightSampleWrittenOverTheLeft)
+{
+    // One channel serves as both: the left sample goes in first, the right one over it.
+    struct Case
+    {
+        int cc8;
+        bool sounds;
+    };
+    for (const auto c : { Case { 0, false }, Case { 127, true }, Case { 64, true } })
+    {
+        Rig<SignalEngine<NativeEngine>> rig;
+        rig.note (60);
+        rig.cc (8, c.cc8);
+        rig.render (64); // the balance is taken once per block, from the next one on
+        juce::AudioBuffer<float> mono (1, 64);
+        mono.clear();
+        rig.engine.renderBlock (mono, rig.midi);
+        float peak = 0.0f;
+        for (int i = 1; i < 64; ++i)
+            peak = std::max (peak, std::abs (mono.getSample (0, i)));
+        if (c.sounds)
+            EXPECT_GT (peak, 0.001f) << "cc 8 at " << c.cc8;
+        else
+            EXPECT_EQ (peak, 0.0f) << "cc 8 at " << c.cc8 << ": balance -1 silences the right channel";
+    }
+}
+
 TEST (WavelornEngine, RequestsFromTheMessageThreadAreTakenAtBlockStart)
 {
     Rig<NativeEngine> rig;

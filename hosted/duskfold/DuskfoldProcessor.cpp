@@ -42,12 +42,6 @@ void DuskfoldAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     monoScratch.assign ((size_t) block, 0.0f);
 }
 
-void DuskfoldAudioProcessor::reset()
-{
-    // A host's reset after a dropout or a seek also clears whatever the lines hold.
-    rack.reset();
-}
-
 bool DuskfoldAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

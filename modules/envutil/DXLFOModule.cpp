@@ -12,10 +12,11 @@ ModuleInfo makeDXLFOInfo()
     ModuleInfo info;
     info.id = "util.dxlfo";
     info.name = "Opaltone - LFO";
-    info.description = "Opaltone's LFO, shared by every note: Speed and Delay follow Opaltone's curves, Delay counts "
-                       "from the first key of a phrase and Key Sync restarts the wave on every key. Pitch Out (wave x PMD "
-                       "x PMS) goes to the DX Operators' Pitch In, AM Out (x AMD) to their AM In, where each operator's "
-                       "AMS sets the depth. Wheel In adds to PMD - patch a Midi Controls' Wheel Out for mod-wheel vibrato.";
+    info.description = "The Opaltone's LFO, shared by every note: Speed and Delay follow the hardware's curves, Delay "
+                       "counts from the first key of a phrase and Key Sync restarts the wave on every key. Pitch Out (wave "
+                       "x PMD x PMS) goes to the DX Operators' Pitch In, AM Out (x AMD) to their AM In, where each "
+                       "operator's AMS sets the depth. Wheel In adds to PMD - patch a Midi Controls' Wheel Out for "
+                       "mod-wheel vibrato.";
     info.category = utilities;
     info.family = 2;
     info.sortOrder = 41;

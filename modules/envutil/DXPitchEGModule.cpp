@@ -11,10 +11,10 @@ ModuleInfo makeDXPitchEGInfo()
     ModuleInfo info;
     info.id = "util.dxpitcheg";
     info.name = "Opaltone - Pitch EG";
-    info.description = "Opaltone's pitch envelope: four rates and four levels, level 50 is the played pitch. It starts each "
-                       "note at L4 and returns there on release, with Opaltone's own curve (fine around the centre, about "
-                       "four octaves at the ends). Transpose adds a fixed offset. Patch Pitch Out into every DX Operator's "
-                       "Pitch In (KeyTrack scaling, so it bends any other Pitch In too).";
+    info.description = "The Opaltone's pitch envelope: four rates and four levels, level 50 is the played pitch. It "
+                       "starts each note at L4 and returns there on release, with the Opaltone's own curve (fine around "
+                       "the centre, about four octaves at the ends). Transpose adds a fixed offset. Patch Pitch Out into "
+                       "every DX Operator's Pitch In (KeyTrack scaling, so it bends any other Pitch In too).";
     info.category = utilities;
     info.family = 2;
     info.sortOrder = 40;

@@ -260,16 +260,15 @@ void OPLTChordModule::prepare (double newSampleRate)
 void OPLTChordModule::reset()
 {
     unit.clear();
-    sustain.clear();
+    sustainedCount = 0;
     scratch.clear();
     pendingStart = pendingSize = 0;
-    generateCounter = 0;
 }
 
 void OPLTChordModule::allNotesOff()
 {
     unit.clear();
-    sustain.clear();
+    sustainedCount = 0;
     // Waiting note-offs still go out; a waiting note-on would start a note
     // nothing ends any more.
     int kept = 0;
@@ -334,30 +333,21 @@ void OPLTChordModule::spillScratch() noexcept
 
 void OPLTChordModule::updateFromParams() noexcept
 {
-    const bool sustainOn = getParamValue (chordSustain) >= 0.5f;
-    if (sustainOn != sustain.isEnabled())
+    const bool sustainNow = getParamValue (chordSustain) >= 0.5f;
+    if (sustainNow != sustainOn)
     {
-        if (sustainOn)
-            sustain.setEnabled (true, scratch);
-        else
+        sustainOn = sustainNow;
+        if (! sustainOn)
         {
-            juce::MidiBuffer& out = scratch;
-            // The held-back note-offs, each followed by the release of its chord.
-            const int before = out.getNumEvents();
-            sustain.setEnabled (false, out);
-            std::array<int, 16 * 128> released {};
-            int count = 0;
-            int index = 0;
-            for (const auto meta : out)
-                if (index++ >= before && count < (int) released.size())
-                {
-                    const auto* d = meta.data;
-                    released[(size_t) count++] = (d[0] & 0x0f) * 128 + (d[1] & 0x7f);
-                }
-            for (int i = 0; i < count; ++i)
-                unit.noteOff (released[(size_t) i] / 128 + 1, released[(size_t) i] % 128, out, 0);
+            for (int i = 0; i < sustainedCount; ++i)
+            {
+                const int note = sustained[(size_t) i];
+                pushPending ({ note, 0.0f, false });
+                unit.noteOff (1, note, scratch, 0);
+                spillScratch();
+            }
+            sustainedCount = 0;
         }
-        spillScratch();
     }
     std::array<int, ChordUnit::slots> intervals {};
     for (int i = 0; i < ChordUnit::slots; ++i)
@@ -380,23 +370,32 @@ int OPLTChordModule::transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out,
     const int velocityByte = (int) std::lround (127.0f * velocity);
     const int note = in.note & 0x7f;
     const bool isOn = in.on && velocityByte > 0;
-    const juce::uint8 bytes[3] = { (juce::uint8) (isOn ? 0x90 : 0x80), (juce::uint8) note,
-                                   (juce::uint8) (isOn ? velocityByte : 0) };
     // With sustain on a note-off is held back; a note-on of that key forgets
     // it, and the key's second chord sounds beside its first until the key
     // is let go.
-    if (sustain.filter (bytes, 3))
+    if (sustainOn && ! isOn)
     {
-        MidiNoteEvent through = in;
-        through.note = note;
-        through.on = isOn;
-        pushPending (through);
-        if (isOn)
-            unit.noteOn (1, note, (juce::uint8) velocityByte, scratch, 0);
-        else
-            unit.noteOff (1, note, scratch, 0);
-        spillScratch();
+        if (sustainedCount < sustainRoom)
+            sustained[(size_t) sustainedCount++] = (juce::uint8) note;
+        return 0;
     }
+    if (sustainOn)
+    {
+        int kept = 0;
+        for (int i = 0; i < sustainedCount; ++i)
+            if (sustained[(size_t) i] != note)
+                sustained[(size_t) kept++] = sustained[(size_t) i];
+        sustainedCount = kept;
+    }
+    MidiNoteEvent through = in;
+    through.note = note;
+    through.on = isOn;
+    pushPending (through);
+    if (isOn)
+        unit.noteOn (1, note, (juce::uint8) velocityByte, scratch, 0);
+    else
+        unit.noteOff (1, note, scratch, 0);
+    spillScratch();
     return takePending (out, juce::jmax (0, capacity));
 }
 

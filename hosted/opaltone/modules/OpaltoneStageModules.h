@@ -122,8 +122,14 @@ private:
     int takePending (MidiNoteEvent* out, int room) noexcept;
 
     ChordUnit unit;
-    ChordSustainFilter sustain;
     juce::MidiBuffer scratch;
+
+    // The held-back note-offs in the order they came; released in that order,
+    // each followed by its chords. A fixed list, so holding them never allocates.
+    static constexpr int sustainRoom = 4096;
+    std::array<juce::uint8, sustainRoom> sustained {};
+    int sustainedCount = 0;
+    bool sustainOn = false;
 
     // What did not fit into the room a call had: delivered in order on the
     // next calls. Room for every added note of every key being released and

@@ -306,8 +306,7 @@ void Engine::processSample (int i) noexcept
         R *= juce::jlimit (0.0f, 1.0f, 1.0f + bal);
     }
     context.left[i] = L;
-    if (context.right != context.left)
-        context.right[i] = R;
+    context.right[i] = R;
 }
 
 } // namespace brvl_wavelorn
