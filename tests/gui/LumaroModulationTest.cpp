@@ -294,7 +294,7 @@ TEST (LumaroModulation, KnobMenuFlagsKeepTheAmountAndGreyWhileBypassed)
     EXPECT_EQ (synth.getNumActiveConnections(), 0);
 }
 
-TEST (LumaroModulation, MatrixRowsRefuseDuplicatePairsAndTheirOwnAmount)
+TEST (LumaroModulation, MatrixRowsMayRepeatAPairButNeverModulateTheirOwnAmount)
 {
     ModulationBench bench;
     auto& synth = bench.plugin;
@@ -313,11 +313,18 @@ TEST (LumaroModulation, MatrixRowsRefuseDuplicatePairsAndTheirOwnAmount)
         row.getDestinationSelector().setValue (indexOf (destinations, destination), juce::sendNotificationSync);
     };
 
-    // The pair slot 1 holds stays in slot 1 only.
+    // The pair slot 1 holds connects a second time in the row's own slot;
+    // the first slot keeps it, and "-" takes the second one away again.
     choose ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getNumActiveConnections(), 2);
+    EXPECT_TRUE (row.isConnected());
+    EXPECT_EQ (synth.getModulationBank()[2]->sourceName, "lfo_1");
+    EXPECT_EQ (synth.getModulationBank()[2]->destinationName, "filter_1_cutoff");
     EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (synth.getNumModulations ("filter_1_cutoff"), 2);
+    row.getSourceSelector().setValue (0.0, juce::sendNotificationSync);
     EXPECT_EQ (synth.getNumActiveConnections(), 1);
-    EXPECT_FALSE (row.isConnected());
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
 
     // A slot never modulates its own amount.
     ASSERT_LT (indexOf (destinations, "modulation_3_amount"), (double) destinations.size());

@@ -90,9 +90,8 @@ public:
     double sortValue (int column) const;
 
 private:
-    // A pair the row may not make: one another slot already holds, or the
-    // slot's own amount as its destination.
-    bool refusesPair (const juce::String& sourceName, const juce::String& destinationName) const;
+    // The slot's own amount as its destination: a pair the row may not make.
+    bool targetsOwnAmount (const juce::String& destinationName) const;
 
     std::vector<Listener*> listeners;
     int index;
