@@ -107,8 +107,22 @@ TEST (LumaroHosting, RegistersFactoryCardAndPresetLoader)
     EXPECT_NE (dynamic_cast<SynthPlugin*> (hosted->getHostedProcessor().get()), nullptr);
     EXPECT_EQ (hosted->getInfo().name, "Lumaro");
 
+    // Lumaro's row of the sub-instrument table.
+    const auto& info = hosted->getInfo();
+    EXPECT_EQ (info.colour, 0xff7b8cdeu);
+    EXPECT_EQ (info.category, 1);
+    EXPECT_TRUE (info.midiIn);
+    EXPECT_FALSE (info.midiOut || info.audioIn || info.sideIn);
+    EXPECT_EQ (info.width, 1260);
+    EXPECT_EQ (info.height, 738);
+    for (const char* word : { "oscillators", "spectral morphs", "warps", "sampler", "filters", "envelopes", "LFOs",
+                              "random sources", "modulation matrix", "effects", "interface on the card",
+                              ".rozoz presets" })
+        EXPECT_TRUE (info.description.contains (word)) << word;
+
     const auto* entry = findPluginEntry ("lumaro");
     ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->presetPatterns, "*.rozoz");
     ASSERT_TRUE (entry->presetLoader != nullptr);
     brimvale::test::TestHostedProcessor other;
     EXPECT_FALSE (entry->presetLoader (other, juce::File()));
