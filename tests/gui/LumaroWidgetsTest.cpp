@@ -749,10 +749,13 @@ TEST (LumaroModulationButton, MenuDisconnectsAndTellsItsListenersInOrder)
 
     EXPECT_EQ (lfo.createDisconnectMenu().size(), 0); // nothing to disconnect, no menu
     ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "filter_1_cutoff"));
+    // "Disconnect all" heads the menu, then one item per connection.
     auto menu = lfo.createDisconnectMenu();
-    ASSERT_EQ (menu.size(), 1);
-    EXPECT_EQ (menu.items[0].id, 2);
-    EXPECT_EQ (menu.items[0].name,
+    ASSERT_EQ (menu.size(), 2);
+    EXPECT_EQ (menu.items[0].id, 1);
+    EXPECT_EQ (menu.items[0].name, "Disconnect all");
+    EXPECT_EQ (menu.items[1].id, 2);
+    EXPECT_EQ (menu.items[1].name,
                "Disconnect from " + Parameters::getDetails ("filter_1_cutoff").displayName);
     ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_feedback"));
     ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_dry_wet"));
@@ -761,7 +764,7 @@ TEST (LumaroModulationButton, MenuDisconnectsAndTellsItsListenersInOrder)
     std::vector<int> ids;
     for (const auto& item : menu.items)
         ids.push_back (item.id);
-    EXPECT_EQ (ids, (std::vector<int> { 2, 3, 4, 1 }));
+    EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3, 4 }));
 
     // The last modulation of a destination says so and clears it; one of two does not.
     lfo.disconnectByMenuId (1);

@@ -215,6 +215,9 @@ PopupItems ModulationButton::createDisconnectMenu() const
     if (synthInterface == nullptr || synthInterface->getSynth() == nullptr)
         return options;
     const auto connections = synthInterface->getSynth()->getSourceConnections (getName().toStdString());
+    if (connections.empty())
+        return options;
+    options.addItem (1, "Disconnect all");
     for (size_t i = 0; i < connections.size(); ++i)
     {
         const std::string& destination = connections[i]->destinationName;
@@ -223,8 +226,6 @@ PopupItems ModulationButton::createDisconnectMenu() const
                                       : getUiSourceDisplayName (destination);
         options.addItem ((int) i + 2, "Disconnect from " + shown);
     }
-    if (connections.size() > 1)
-        options.addItem (1, "Disconnect all");
     return options;
 }
 
