@@ -349,6 +349,35 @@ TEST (LumaroModulation, MatrixRowsMayRepeatAPairButNeverModulateTheirOwnAmount)
     EXPECT_EQ (formatModulationSourceName ("aftertouch"), "After Touch");
 }
 
+// An amount reads in the destination's own units when its scale is linear
+// (the amount times the destination's range), doubled per aux link on the
+// knobs; any other scale, or no destination, shows the bare amount.
+TEST (LumaroModulation, AmountsReadInTheirDestinationsRange)
+{
+    ModulationBench bench;
+    bench.matrix->setVisible (true);
+    bench.place (0, "lfo_1", "distortion_drive");    // linear, -30 to 30 dB
+    bench.place (1, "lfo_2", "delay_frequency");     // exponential
+    bench.place (2, "lfo_3", "modulation_1_amount"); // slot 1's amount: an aux of slot 0
+    bench.manager->reset();
+    bench.manager->setModulationAmounts();
+    bench.matrix->updateModulations();
+    const struct
+    {
+        int slot;
+        double knob, row; // what an amount of 0.5 reads as
+    } cases[] = { { 0, 30.0, 30.0 }, { 1, 0.5, 0.5 }, { 2, 60.0, 1.0 }, { 5, 0.5, 0.5 } };
+    for (const auto& c : cases)
+    {
+        for (SynthSlider* knob : { (SynthSlider*) bench.manager->getAmountKnob (c.slot),
+                                   (SynthSlider*) bench.manager->getHoverKnob (c.slot),
+                                   (SynthSlider*) bench.manager->getSourceKnob (c.slot) })
+            EXPECT_NEAR (knob->getAdjustedValue (0.5), c.knob, 1e-4) << "knob of slot " << c.slot;
+        EXPECT_NEAR (bench.matrix->getRow (c.slot)->getAmountSlider().getAdjustedValue (0.5), c.row, 1e-4)
+            << "row " << c.slot;
+    }
+}
+
 TEST (LumaroModulation, MeterReadoutsFollowConnectedSlotsOnly)
 {
     ModulationBench bench;
