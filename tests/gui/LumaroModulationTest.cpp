@@ -378,6 +378,39 @@ TEST (LumaroModulation, AmountsReadInTheirDestinationsRange)
     }
 }
 
+// Only a control the engine reads modulation for is a target: it gets a
+// drop target and a meter, and its meter shows while a connection feeds it.
+TEST (LumaroModulation, OnlyControlsWithAModulationReadoutGetATargetAndAMeter)
+{
+    ModulationBench bench;
+    auto& engine = bench.plugin.getEngine();
+    ASSERT_EQ (engine.getMonoModulationOutputs().count ("voice_priority"), 0u);
+    SynthSlider priority ("voice_priority");
+    bench.controls.addSlider (&priority);
+    priority.setBounds (400, 200, 60, 60);
+    std::map<std::string, SynthSlider*> sliders { { "filter_1_cutoff", &bench.cutoff }, { "voice_priority", &priority } };
+    ModulationManager manager (bench.controls.getAllModulationButtons(), sliders, engine.getMonoModulationOutputs(),
+                               engine.getPolyModulationOutputs());
+    bench.controls.addSubSection (&manager);
+    manager.setBounds (bench.getLocalBounds());
+    EXPECT_NE (manager.getDestination ("filter_1_cutoff"), nullptr);
+    EXPECT_EQ (manager.getDestination ("voice_priority"), nullptr);
+    ASSERT_NE (manager.getMeter ("filter_1_cutoff"), nullptr);
+    EXPECT_EQ (manager.getMeter ("voice_priority"), nullptr);
+
+    manager.reset();
+    EXPECT_FALSE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    manager.reset();
+    EXPECT_TRUE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    EXPECT_TRUE (manager.getMeter ("filter_1_cutoff")->isModulated());
+    bench.plugin.disconnectModulation ("lfo_1", "filter_1_cutoff");
+    manager.reset();
+    EXPECT_FALSE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    bench.controls.removeSubSection (&manager);
+    bench.controls.removeChildComponent (&manager);
+}
+
 TEST (LumaroModulation, MeterReadoutsFollowConnectedSlotsOnly)
 {
     ModulationBench bench;
