@@ -264,6 +264,26 @@ TEST (LumaroModulation, RemovingAnAuxGivesItsTargetTwiceItsAmountBack)
     EXPECT_TRUE (bench.manager->getAuxTargets().empty());
 }
 
+// The source button's menu removes through the manager, so an aux let go
+// there also gives its target twice its amount back.
+TEST (LumaroModulation, TheSourceMenuRemovesThroughTheManager)
+{
+    ModulationBench bench;
+    bench.place (0, "env_2", "filter_1_cutoff");
+    bench.place (1, "lfo_1", "modulation_1_amount");
+    bench.plugin.getControls().at ("modulation_1_amount")->set (0.0f);
+    bench.plugin.getControls().at ("modulation_2_amount")->set (0.35f);
+    bench.manager->reset();
+    ASSERT_EQ (bench.manager->getAuxTargets().count (1), 1u);
+    ASSERT_EQ (bench.button.createDisconnectMenu().size(), 2);
+    bench.button.disconnectByMenuId (2);
+    EXPECT_EQ (bench.plugin.getConnection ("lfo_1", "modulation_1_amount"), nullptr);
+    EXPECT_NEAR (bench.control ("modulation_1_amount"), 0.7f, 1e-5);
+    EXPECT_EQ (bench.manager->getAmountKnob (0)->getName(), "modulation_1_amount");
+    EXPECT_TRUE (bench.manager->getAuxTargets().empty());
+    EXPECT_NE (bench.plugin.getConnection ("env_2", "filter_1_cutoff"), nullptr);
+}
+
 TEST (LumaroModulation, KnobMenuFlagsKeepTheAmountAndGreyWhileBypassed)
 {
     ModulationBench bench;

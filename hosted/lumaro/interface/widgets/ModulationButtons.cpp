@@ -323,13 +323,20 @@ void ModulationButton::disconnectConnection (rozoz::ModulationConnection* connec
 {
     if (connection == nullptr || synthInterface == nullptr || synthInterface->getSynth() == nullptr)
         return;
-    const int left = synthInterface->getSynth()->getNumModulations (connection->destinationName);
+    Listener* manager = nullptr;
+    for (auto* listener : listeners)
+        if (manager == nullptr && listener->removesModulations())
+            manager = listener;
+    if (manager == nullptr)
+        return;
+    const std::string source = connection->sourceName, destination = connection->destinationName;
+    const int left = synthInterface->getSynth()->getNumModulations (destination);
     for (auto* listener : listeners)
     {
         listener->connectionRemoved (connection, left < 2);
         listener->connectionsChanged();
     }
-    synthInterface->disconnectModulation (connection);
+    manager->removeModulation (source, destination);
     if (left <= 1)
         for (auto* listener : listeners)
             listener->destinationCleared();
