@@ -955,6 +955,38 @@ TEST (LumaroModulation, ASourceDroppedOnAFiltersResponseModulatesItsCutoff)
     editor.reset();
 }
 
+// Both name lists start with "-" and follow natural order, digit runs by
+// their value; the source menu offers each source by its display name.
+TEST (LumaroModulation, TheMatrixNameListsStartWithNothingInNaturalOrder)
+{
+    ModulationBench bench;
+    const ModulationMatrix& matrix = *bench.matrix;
+    for (const auto* names : { &matrix.getSourceNames(), &matrix.getDestinationNames() })
+    {
+        ASSERT_GT (names->size(), 2u);
+        EXPECT_EQ (names->front(), "-");
+        for (size_t i = 2; i < names->size(); ++i)
+            EXPECT_LE ((*names)[i - 1].compareNatural ((*names)[i]), 0) << (*names)[i - 1] << " / " << (*names)[i];
+    }
+    const auto& destinations = matrix.getDestinationNames();
+    const auto at = [&] (const char* name) {
+        return std::find (destinations.begin(), destinations.end(), name) - destinations.begin();
+    };
+    EXPECT_LT (at ("modulation_2_amount"), at ("modulation_10_amount"));
+    EXPECT_LT (at ("modulation_10_amount"), (long) destinations.size());
+
+    const PopupItems& sources = matrix.getSourceMenu();
+    ASSERT_EQ (sources.size(), (int) matrix.getSourceNames().size());
+    EXPECT_EQ (sources.items[0].id, 0);
+    EXPECT_EQ (sources.items[0].name, "-");
+    for (int i = 1; i < sources.size(); ++i)
+    {
+        EXPECT_EQ (sources.items[(size_t) i].id, i);
+        EXPECT_EQ (sources.items[(size_t) i].name,
+                   formatModulationSourceName (matrix.getSourceNames()[(size_t) i]).toStdString());
+    }
+}
+
 TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirGroup)
 {
     ModulationBench bench;

@@ -210,6 +210,7 @@ public:
     const std::vector<juce::String>& getSourceNames() const { return sourceNames; }
     const std::vector<juce::String>& getDestinationNames() const { return destinationNames; }
     const PopupItems& getDestinationMenu() const { return destinationMenu; }
+    const PopupItems& getSourceMenu() const { return sourceMenu; }
     ModulationMeterReadouts& getReadouts() { return readouts; }
     ModulationRemapPane& getRemapPane() { return *remap; }
 
