@@ -60,8 +60,9 @@ const HostedPluginRecord records[] = {
       "with cartridges and effect units. Plays notes from Midi In. Loads SysEx cartridges and voice dumps.",
       0xffb8864a, 1, true, false, false, false, 1180, 594, "*.syx;*.SYX", nullptr },
     { "lumaro", "Lumaro",
-      "A wavetable synthesizer with three oscillators, a sampler, two filters, envelopes, LFOs, random sources, macros "
-      "and a rack of effects, all freely modulated. Plays notes from Midi In. Loads .rozoz presets.",
+      "A wavetable synthesizer: three oscillators with spectral morphs and warps, a sampler, two filters, envelopes, "
+      "LFOs, random sources, a modulation matrix and a rack of effects, with its whole interface on the card. Plays "
+      "notes from Midi In. Loads .rozoz presets.",
       0xff7b8cde, 1, true, false, false, false, 1260, 738, "*.rozoz", nullptr },
     { "jaggle", "Jaggle",
       "The synth with no anti-aliasing at all: a saw (one folded fundamental, or 64 harmonics each folded on its "

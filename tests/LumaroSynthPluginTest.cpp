@@ -107,8 +107,22 @@ TEST (LumaroHosting, RegistersFactoryCardAndPresetLoader)
     EXPECT_NE (dynamic_cast<SynthPlugin*> (hosted->getHostedProcessor().get()), nullptr);
     EXPECT_EQ (hosted->getInfo().name, "Lumaro");
 
+    // Lumaro's row of the sub-instrument table.
+    const auto& info = hosted->getInfo();
+    EXPECT_EQ (info.colour, 0xff7b8cdeu);
+    EXPECT_EQ (info.category, 1);
+    EXPECT_TRUE (info.midiIn);
+    EXPECT_FALSE (info.midiOut || info.audioIn || info.sideIn);
+    EXPECT_EQ (info.width, 1260);
+    EXPECT_EQ (info.height, 738);
+    for (const char* word : { "oscillators", "spectral morphs", "warps", "sampler", "filters", "envelopes", "LFOs",
+                              "random sources", "modulation matrix", "effects", "interface on the card",
+                              ".rozoz presets" })
+        EXPECT_TRUE (info.description.contains (word)) << word;
+
     const auto* entry = findPluginEntry ("lumaro");
     ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->presetPatterns, "*.rozoz");
     ASSERT_TRUE (entry->presetLoader != nullptr);
     brimvale::test::TestHostedProcessor other;
     EXPECT_FALSE (entry->presetLoader (other, juce::File()));
@@ -743,6 +757,38 @@ TEST (LumaroSynthBase, OscilloscopeWindowFollowsTheNoteAndTheAudioMemoryKeepsThe
     EXPECT_EQ (p.getAudioMemorySample (0, 0), 40000.0f - 32768.0f);
     EXPECT_EQ (p.getAudioMemorySample (0, SynthBase::kAudioMemorySize - 1), 39999.0f);
     EXPECT_EQ (p.getAudioMemorySample (1, SynthBase::kAudioMemorySize - 1), -39999.0f);
+}
+
+// With no voice the window is the reset period of note 16; the scope then
+// holds every increment-th output sample of the last whole window.
+TEST (LumaroSynthBase, TheOscilloscopeHoldsEveryStepOfTheLastWholeWindow)
+{
+    struct Case
+    {
+        double rate;
+        int increment;
+        float window; // samples
+    } cases[] = { { 44100.0, 2, 2048.0f }, { 96000.0, 4, 4096.0f }, { 22050.0, 1, 1024.0f } };
+    for (const auto& c : cases)
+    {
+        SynthPlugin p;
+        p.prepareToPlay (c.rate, 100);
+        std::vector<rozoz::poly_float> frames (100);
+        const int total = (int) (2.5f * c.window);
+        for (int start = 0; start < total; start += 100)
+        {
+            for (int i = 0; i < 100; ++i)
+                frames[(size_t) i] = rozoz::poly_float ((float) (start + i), (float) -(start + i), 0.0f, 0.0f);
+            p.updateMemoryOutput (100, frames.data());
+        }
+        EXPECT_FLOAT_EQ (p.getMemoryResetPeriod(), c.window) << c.rate;
+        // Windows start at 0, window, 2 x window...; the third is not whole yet.
+        for (int j : { 0, 1, 511, 1023 })
+        {
+            EXPECT_EQ (p.getOscilloscopeSample (j, 0), c.window + (float) (c.increment * j)) << c.rate << " frame " << j;
+            EXPECT_EQ (p.getOscilloscopeSample (j, 1), -(c.window + (float) (c.increment * j))) << c.rate;
+        }
+    }
 }
 
 TEST (LumaroSynthBase, ExternalWheelChangesReachTheInterfaceButNotTheHost)

@@ -349,6 +349,42 @@ TEST (LumaroFrame, FrameClockStopsWhenIdleAndFollowsTheRenderCost)
     EXPECT_FALSE (frame.frameIsDue (now));
 }
 
+// Each mouse event over the frame asks the editor to paint again at once.
+TEST (LumaroFrame, MouseEventsOverTheFrameRepaintTheEditor)
+{
+    // Stands in for the editor's picture: it hears every repaint asked of it.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        explicit RepaintCounter (int& n) : count (n) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++count, false; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++count, false; }
+        void releaseResources() override {}
+        int& count;
+    };
+    EditorRig rig;
+    auto& frame = rig.frame();
+    rig.editor->setVisible (true);
+    int repaints = 0;
+    rig.editor->setCachedComponentImage (new RepaintCounter (repaints));
+    const std::pair<const char*, std::function<void (const juce::MouseEvent&)>> events[] = {
+        { "move", [&] (const juce::MouseEvent& e) { frame.mouseMove (e); } },
+        { "enter", [&] (const juce::MouseEvent& e) { frame.mouseEnter (e); } },
+        { "exit", [&] (const juce::MouseEvent& e) { frame.mouseExit (e); } },
+        { "down", [&] (const juce::MouseEvent& e) { frame.mouseDown (e); } },
+        { "drag", [&] (const juce::MouseEvent& e) { frame.mouseDrag (e); } },
+        { "up", [&] (const juce::MouseEvent& e) { frame.mouseUp (e); } },
+        { "wheel", [&] (const juce::MouseEvent& e) { frame.mouseWheelMove (e, {}); } },
+    };
+    for (const auto& [name, event] : events)
+    {
+        const int before = repaints;
+        event (mouseEvent (frame, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        EXPECT_GT (repaints, before) << name;
+    }
+    rig.editor->setCachedComponentImage (nullptr);
+}
+
 TEST (LumaroFrame, ADisplayScaleTakesEffectOnlyOnceStable)
 {
     EditorRig rig;

@@ -264,6 +264,26 @@ TEST (LumaroModulation, RemovingAnAuxGivesItsTargetTwiceItsAmountBack)
     EXPECT_TRUE (bench.manager->getAuxTargets().empty());
 }
 
+// The source button's menu removes through the manager, so an aux let go
+// there also gives its target twice its amount back.
+TEST (LumaroModulation, TheSourceMenuRemovesThroughTheManager)
+{
+    ModulationBench bench;
+    bench.place (0, "env_2", "filter_1_cutoff");
+    bench.place (1, "lfo_1", "modulation_1_amount");
+    bench.plugin.getControls().at ("modulation_1_amount")->set (0.0f);
+    bench.plugin.getControls().at ("modulation_2_amount")->set (0.35f);
+    bench.manager->reset();
+    ASSERT_EQ (bench.manager->getAuxTargets().count (1), 1u);
+    ASSERT_EQ (bench.button.createDisconnectMenu().size(), 2);
+    bench.button.disconnectByMenuId (2);
+    EXPECT_EQ (bench.plugin.getConnection ("lfo_1", "modulation_1_amount"), nullptr);
+    EXPECT_NEAR (bench.control ("modulation_1_amount"), 0.7f, 1e-5);
+    EXPECT_EQ (bench.manager->getAmountKnob (0)->getName(), "modulation_1_amount");
+    EXPECT_TRUE (bench.manager->getAuxTargets().empty());
+    EXPECT_NE (bench.plugin.getConnection ("env_2", "filter_1_cutoff"), nullptr);
+}
+
 TEST (LumaroModulation, KnobMenuFlagsKeepTheAmountAndGreyWhileBypassed)
 {
     ModulationBench bench;
@@ -294,7 +314,7 @@ TEST (LumaroModulation, KnobMenuFlagsKeepTheAmountAndGreyWhileBypassed)
     EXPECT_EQ (synth.getNumActiveConnections(), 0);
 }
 
-TEST (LumaroModulation, MatrixRowsRefuseDuplicatePairsAndTheirOwnAmount)
+TEST (LumaroModulation, MatrixRowsMayRepeatAPairButNeverModulateTheirOwnAmount)
 {
     ModulationBench bench;
     auto& synth = bench.plugin;
@@ -313,11 +333,18 @@ TEST (LumaroModulation, MatrixRowsRefuseDuplicatePairsAndTheirOwnAmount)
         row.getDestinationSelector().setValue (indexOf (destinations, destination), juce::sendNotificationSync);
     };
 
-    // The pair slot 1 holds stays in slot 1 only.
+    // The pair slot 1 holds connects a second time in the row's own slot;
+    // the first slot keeps it, and "-" takes the second one away again.
     choose ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getNumActiveConnections(), 2);
+    EXPECT_TRUE (row.isConnected());
+    EXPECT_EQ (synth.getModulationBank()[2]->sourceName, "lfo_1");
+    EXPECT_EQ (synth.getModulationBank()[2]->destinationName, "filter_1_cutoff");
     EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (synth.getNumModulations ("filter_1_cutoff"), 2);
+    row.getSourceSelector().setValue (0.0, juce::sendNotificationSync);
     EXPECT_EQ (synth.getNumActiveConnections(), 1);
-    EXPECT_FALSE (row.isConnected());
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
 
     // A slot never modulates its own amount.
     ASSERT_LT (indexOf (destinations, "modulation_3_amount"), (double) destinations.size());
@@ -340,6 +367,68 @@ TEST (LumaroModulation, MatrixRowsRefuseDuplicatePairsAndTheirOwnAmount)
     EXPECT_EQ (row.getSourceSelector().getTextFromValue (1e9), "-");
     EXPECT_EQ (formatModulationSourceName ("macro_control_1"), "Macro 1");
     EXPECT_EQ (formatModulationSourceName ("aftertouch"), "After Touch");
+}
+
+// An amount reads in the destination's own units when its scale is linear
+// (the amount times the destination's range), doubled per aux link on the
+// knobs; any other scale, or no destination, shows the bare amount.
+TEST (LumaroModulation, AmountsReadInTheirDestinationsRange)
+{
+    ModulationBench bench;
+    bench.matrix->setVisible (true);
+    bench.place (0, "lfo_1", "distortion_drive");    // linear, -30 to 30 dB
+    bench.place (1, "lfo_2", "delay_frequency");     // exponential
+    bench.place (2, "lfo_3", "modulation_1_amount"); // slot 1's amount: an aux of slot 0
+    bench.manager->reset();
+    bench.manager->setModulationAmounts();
+    bench.matrix->updateModulations();
+    const struct
+    {
+        int slot;
+        double knob, row; // what an amount of 0.5 reads as
+    } cases[] = { { 0, 30.0, 30.0 }, { 1, 0.5, 0.5 }, { 2, 60.0, 1.0 }, { 5, 0.5, 0.5 } };
+    for (const auto& c : cases)
+    {
+        for (SynthSlider* knob : { (SynthSlider*) bench.manager->getAmountKnob (c.slot),
+                                   (SynthSlider*) bench.manager->getHoverKnob (c.slot),
+                                   (SynthSlider*) bench.manager->getSourceKnob (c.slot) })
+            EXPECT_NEAR (knob->getAdjustedValue (0.5), c.knob, 1e-4) << "knob of slot " << c.slot;
+        EXPECT_NEAR (bench.matrix->getRow (c.slot)->getAmountSlider().getAdjustedValue (0.5), c.row, 1e-4)
+            << "row " << c.slot;
+    }
+}
+
+// Only a control the engine reads modulation for is a target: it gets a
+// drop target and a meter, and its meter shows while a connection feeds it.
+TEST (LumaroModulation, OnlyControlsWithAModulationReadoutGetATargetAndAMeter)
+{
+    ModulationBench bench;
+    auto& engine = bench.plugin.getEngine();
+    ASSERT_EQ (engine.getMonoModulationOutputs().count ("voice_priority"), 0u);
+    SynthSlider priority ("voice_priority");
+    bench.controls.addSlider (&priority);
+    priority.setBounds (400, 200, 60, 60);
+    std::map<std::string, SynthSlider*> sliders { { "filter_1_cutoff", &bench.cutoff }, { "voice_priority", &priority } };
+    ModulationManager manager (bench.controls.getAllModulationButtons(), sliders, engine.getMonoModulationOutputs(),
+                               engine.getPolyModulationOutputs());
+    bench.controls.addSubSection (&manager);
+    manager.setBounds (bench.getLocalBounds());
+    EXPECT_NE (manager.getDestination ("filter_1_cutoff"), nullptr);
+    EXPECT_EQ (manager.getDestination ("voice_priority"), nullptr);
+    ASSERT_NE (manager.getMeter ("filter_1_cutoff"), nullptr);
+    EXPECT_EQ (manager.getMeter ("voice_priority"), nullptr);
+
+    manager.reset();
+    EXPECT_FALSE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    manager.reset();
+    EXPECT_TRUE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    EXPECT_TRUE (manager.getMeter ("filter_1_cutoff")->isModulated());
+    bench.plugin.disconnectModulation ("lfo_1", "filter_1_cutoff");
+    manager.reset();
+    EXPECT_FALSE (manager.getMeter ("filter_1_cutoff")->isVisible());
+    bench.controls.removeSubSection (&manager);
+    bench.controls.removeChildComponent (&manager);
 }
 
 TEST (LumaroModulation, MeterReadoutsFollowConnectedSlotsOnly)
@@ -864,6 +953,38 @@ TEST (LumaroModulation, ASourceDroppedOnAFiltersResponseModulatesItsCutoff)
     manager.dragOutEnded();
     EXPECT_NE (plugin.getConnection ("lfo_1", "filter_2_cutoff"), nullptr);
     editor.reset();
+}
+
+// Both name lists start with "-" and follow natural order, digit runs by
+// their value; the source menu offers each source by its display name.
+TEST (LumaroModulation, TheMatrixNameListsStartWithNothingInNaturalOrder)
+{
+    ModulationBench bench;
+    const ModulationMatrix& matrix = *bench.matrix;
+    for (const auto* names : { &matrix.getSourceNames(), &matrix.getDestinationNames() })
+    {
+        ASSERT_GT (names->size(), 2u);
+        EXPECT_EQ (names->front(), "-");
+        for (size_t i = 2; i < names->size(); ++i)
+            EXPECT_LE ((*names)[i - 1].compareNatural ((*names)[i]), 0) << (*names)[i - 1] << " / " << (*names)[i];
+    }
+    const auto& destinations = matrix.getDestinationNames();
+    const auto at = [&] (const char* name) {
+        return std::find (destinations.begin(), destinations.end(), name) - destinations.begin();
+    };
+    EXPECT_LT (at ("modulation_2_amount"), at ("modulation_10_amount"));
+    EXPECT_LT (at ("modulation_10_amount"), (long) destinations.size());
+
+    const PopupItems& sources = matrix.getSourceMenu();
+    ASSERT_EQ (sources.size(), (int) matrix.getSourceNames().size());
+    EXPECT_EQ (sources.items[0].id, 0);
+    EXPECT_EQ (sources.items[0].name, "-");
+    for (int i = 1; i < sources.size(); ++i)
+    {
+        EXPECT_EQ (sources.items[(size_t) i].id, i);
+        EXPECT_EQ (sources.items[(size_t) i].name,
+                   formatModulationSourceName (matrix.getSourceNames()[(size_t) i]).toStdString());
+    }
 }
 
 TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirGroup)

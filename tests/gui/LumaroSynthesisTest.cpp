@@ -1778,7 +1778,13 @@ TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
 
     osc.handleSeedMenuResult (5);
     EXPECT_EQ (rig.plugin.getRandomSeed (1), 4);
+    // Each new seed is shown at the seed button, in lower-case hexadecimal.
+    PopupDisplay* shown = rig.editor->getFullInterface()->getPopupDisplay (true);
+    ASSERT_NE (shown, nullptr);
+    EXPECT_TRUE (shown->isVisible());
+    EXPECT_EQ (shown->getText(), "Random seed: 0x4");
     osc.handleSeedMenuResult (3);
+    EXPECT_EQ (shown->getText(), "Random seed: 0x1a2b");
     EXPECT_EQ (rig.plugin.getRandomSeed (1), 0x1a2b) << "pasted back";
     juce::SystemClipboard::copyTextToClipboard ("Random seed: 0xFFFFFFFF");
     osc.handleSeedMenuResult (3);

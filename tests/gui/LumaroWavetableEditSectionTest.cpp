@@ -130,6 +130,11 @@ TEST (LumaroWavetableEditSection, TheMainViewComesBackOnTheTabItShowed)
         EXPECT_EQ (frame.getWavetableEditSection (bad), nullptr);
     frame.showWavetableEditSection (5);
     EXPECT_EQ (frame.getShownWavetableEditor(), -1);
+    // Audio for an oscillator that has no table is let go, and nothing is
+    // reported loaded.
+    auto audio = std::make_unique<juce::MemoryInputStream> (juce::MemoryBlock (64), true);
+    EXPECT_FALSE (frame.loadAudioAsWavetable (5, "none", std::move (audio), 0));
+    EXPECT_TRUE (frame.getWavetableJson (5).is_null());
 
     // "Save As Wavetable" opens the save dialog for this oscillator's table.
     WavetableEditSection& editor = *frame.findWavetableEditSection (2);

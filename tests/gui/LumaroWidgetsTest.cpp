@@ -799,6 +799,14 @@ struct SourceEvents : ModulationButton::Listener
     void dragOutEnded() override { log.push_back ("dropped"); }
     void sourceClicked (ModulationButton*) override { log.push_back ("clicked"); }
     void destinationCleared() override { log.push_back ("cleared"); }
+    // Stands in for the modulation manager once it has a synth.
+    bool removesModulations() const override { return synth != nullptr; }
+    void removeModulation (const std::string& source, const std::string& destination) override
+    {
+        log.push_back ("remove");
+        synth->disconnectModulation (source, destination);
+    }
+    SynthBase* synth = nullptr;
     std::vector<std::string> log;
 };
 
@@ -828,10 +836,13 @@ TEST (LumaroModulationButton, MenuDisconnectsAndTellsItsListenersInOrder)
 
     EXPECT_EQ (lfo.createDisconnectMenu().size(), 0); // nothing to disconnect, no menu
     ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "filter_1_cutoff"));
+    // "Disconnect all" heads the menu, then one item per connection.
     auto menu = lfo.createDisconnectMenu();
-    ASSERT_EQ (menu.size(), 1);
-    EXPECT_EQ (menu.items[0].id, 2);
-    EXPECT_EQ (menu.items[0].name,
+    ASSERT_EQ (menu.size(), 2);
+    EXPECT_EQ (menu.items[0].id, 1);
+    EXPECT_EQ (menu.items[0].name, "Disconnect all");
+    EXPECT_EQ (menu.items[1].id, 2);
+    EXPECT_EQ (menu.items[1].name,
                "Disconnect from " + Parameters::getDetails ("filter_1_cutoff").displayName);
     ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_feedback"));
     ASSERT_TRUE (bench.plugin.connectModulation ("lfo_1", "delay_dry_wet"));
@@ -840,13 +851,22 @@ TEST (LumaroModulationButton, MenuDisconnectsAndTellsItsListenersInOrder)
     std::vector<int> ids;
     for (const auto& item : menu.items)
         ids.push_back (item.id);
-    EXPECT_EQ (ids, (std::vector<int> { 2, 3, 4, 1 }));
+    EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3, 4 }));
 
-    // The last modulation of a destination says so and clears it; one of two does not.
+    // Without a modulation manager the menu removes nothing.
+    lfo.disconnectByMenuId (1);
+    lfo.disconnectByMenuId (2);
+    EXPECT_EQ (bench.plugin.getSourceConnections ("lfo_1").size(), 3u);
+    EXPECT_TRUE (events.log.empty());
+
+    // The manager removes each; the last modulation of a destination says
+    // so and clears it; one of two does not.
+    events.synth = &bench.plugin;
     lfo.disconnectByMenuId (1);
     EXPECT_TRUE (bench.plugin.getSourceConnections ("lfo_1").empty());
-    EXPECT_EQ (events.log, (std::vector<std::string> { "removed last", "changed", "cleared", "removed last", "changed",
-                                                       "cleared", "removed", "changed" }));
+    EXPECT_EQ (events.log, (std::vector<std::string> { "removed last", "changed", "remove", "cleared", "removed last",
+                                                       "changed", "remove", "cleared", "removed", "changed",
+                                                       "remove" }));
     EXPECT_EQ (bench.plugin.getDestinationConnections ("delay_dry_wet").size(), 1u);
     lfo.disconnectByMenuId (7); // nothing there any more
 }

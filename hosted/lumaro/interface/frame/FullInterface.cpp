@@ -702,9 +702,9 @@ void FullInterface::timerCallback()
 
 void FullInterface::markActivityAndRepaint()
 {
-    // The frame clock paints the next frame: mouse events never paint at
-    // once, so hovering stays within the clock's frame rate.
     markActivity();
+    if (auto* parent = getParentComponent())
+        parent->repaint();
 }
 
 void FullInterface::animate (bool a)

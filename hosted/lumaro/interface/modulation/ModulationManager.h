@@ -151,6 +151,11 @@ public:
     void sourceWheelMoved (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void connectionRemoved (const rozoz::ModulationConnection* connection, bool lastOfDestination) override;
     void destinationCleared() override;
+    bool removesModulations() const override { return true; }
+    void removeModulation (const std::string& source, const std::string& destination) override
+    {
+        disconnectModulation (source, destination);
+    }
 
     // ModulationAmountKnob::Listener
     void removeRequested (ModulationAmountKnob* knob) override;

@@ -240,15 +240,9 @@ void ModulationMatrixRow::syncFromConnection()
     updateDisplay();
 }
 
-bool ModulationMatrixRow::refusesPair (const juce::String& sourceName, const juce::String& destinationName) const
+bool ModulationMatrixRow::targetsOwnAmount (const juce::String& destinationName) const
 {
-    if (destinationName == "modulation_" + juce::String (index + 1) + "_amount")
-        return true;
-    SynthBase* synth = gui != nullptr ? gui->getSynth() : nullptr;
-    if (synth == nullptr)
-        return false;
-    const int holder = synth->getConnectionIndex (sourceName.toStdString(), destinationName.toStdString());
-    return holder >= 0 && holder != index;
+    return destinationName == "modulation_" + juce::String (index + 1) + "_amount";
 }
 
 void ModulationMatrixRow::sliderValueChanged (juce::Slider* slider)
@@ -261,10 +255,11 @@ void ModulationMatrixRow::sliderValueChanged (juce::Slider* slider)
     {
         const juce::String sourceName = source->getSelectedName(), destinationName = destination->getSelectedName();
         const bool complete = source->getValue() > 0.5 && destination->getValue() > 0.5;
-        if (complete && refusesPair (sourceName, destinationName))
+        if (complete && targetsOwnAmount (destinationName))
         {
-            // The row keeps what it had: two slots never hold one pair, and
-            // a slot never modulates its own amount.
+            // A slot never modulates its own amount: the synth would drop
+            // the pair while the row went on showing it, so the row keeps
+            // what it had.
             source->setValue (lastSource, juce::dontSendNotification);
             destination->setValue (lastDestination, juce::dontSendNotification);
             source->redoImage();

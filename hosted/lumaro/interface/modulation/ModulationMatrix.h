@@ -90,9 +90,8 @@ public:
     double sortValue (int column) const;
 
 private:
-    // A pair the row may not make: one another slot already holds, or the
-    // slot's own amount as its destination.
-    bool refusesPair (const juce::String& sourceName, const juce::String& destinationName) const;
+    // The slot's own amount as its destination: a pair the row may not make.
+    bool targetsOwnAmount (const juce::String& destinationName) const;
 
     std::vector<Listener*> listeners;
     int index;
@@ -211,6 +210,7 @@ public:
     const std::vector<juce::String>& getSourceNames() const { return sourceNames; }
     const std::vector<juce::String>& getDestinationNames() const { return destinationNames; }
     const PopupItems& getDestinationMenu() const { return destinationMenu; }
+    const PopupItems& getSourceMenu() const { return sourceMenu; }
     ModulationMeterReadouts& getReadouts() { return readouts; }
     ModulationRemapPane& getRemapPane() { return *remap; }
 

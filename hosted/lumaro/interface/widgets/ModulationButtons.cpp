@@ -215,6 +215,9 @@ PopupItems ModulationButton::createDisconnectMenu() const
     if (synthInterface == nullptr || synthInterface->getSynth() == nullptr)
         return options;
     const auto connections = synthInterface->getSynth()->getSourceConnections (getName().toStdString());
+    if (connections.empty())
+        return options;
+    options.addItem (1, "Disconnect all");
     for (size_t i = 0; i < connections.size(); ++i)
     {
         const std::string& destination = connections[i]->destinationName;
@@ -223,8 +226,6 @@ PopupItems ModulationButton::createDisconnectMenu() const
                                       : getUiSourceDisplayName (destination);
         options.addItem ((int) i + 2, "Disconnect from " + shown);
     }
-    if (connections.size() > 1)
-        options.addItem (1, "Disconnect all");
     return options;
 }
 
@@ -322,13 +323,20 @@ void ModulationButton::disconnectConnection (rozoz::ModulationConnection* connec
 {
     if (connection == nullptr || synthInterface == nullptr || synthInterface->getSynth() == nullptr)
         return;
-    const int left = synthInterface->getSynth()->getNumModulations (connection->destinationName);
+    Listener* manager = nullptr;
+    for (auto* listener : listeners)
+        if (manager == nullptr && listener->removesModulations())
+            manager = listener;
+    if (manager == nullptr)
+        return;
+    const std::string source = connection->sourceName, destination = connection->destinationName;
+    const int left = synthInterface->getSynth()->getNumModulations (destination);
     for (auto* listener : listeners)
     {
         listener->connectionRemoved (connection, left < 2);
         listener->connectionsChanged();
     }
-    synthInterface->disconnectModulation (connection);
+    manager->removeModulation (source, destination);
     if (left <= 1)
         for (auto* listener : listeners)
             listener->destinationCleared();

@@ -44,6 +44,10 @@ public:
         virtual void dragOutEnded() {}
         virtual void sourceClicked (ModulationButton*) {}
         virtual void destinationCleared() {}
+        // The modulation manager removes the connections the button's menu
+        // lets go; the button itself removes none.
+        virtual bool removesModulations() const { return false; }
+        virtual void removeModulation (const std::string& /*source*/, const std::string& /*destination*/) {}
     };
 
     explicit ModulationButton (const juce::String& name);
