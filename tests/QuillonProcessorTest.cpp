@@ -549,3 +549,101 @@ TEST (QuillonProcessor, FollowsAParameterSetWithoutNotification)
     const auto left = render (*q, 600, noteOnAt (69)).first;
     EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (left.begin() + 9600, left.end()), 48000.0), 880.0, 0.2);
 }
+
+// Mono plays Sound s on voice s alone; with glide a note played over a held
+// one keeps its voice's envelopes and scans (legato), without glide it starts
+// afresh.
+TEST (QuillonProcessor, MonoTakesOneVoiceASoundAndGlidesLegato)
+{
+    juce::MidiBuffer second;
+    second.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    {
+        auto poly = sineQuillon();
+        render (*poly, 4, noteOnAt (60));
+        render (*poly, 4, second);
+        EXPECT_TRUE (poly->isVoiceActive (0));
+        EXPECT_TRUE (poly->isVoiceActive (1)) << "poly: a second voice";
+    }
+    for (const float glide : { 0.0f, 0.2f })
+    {
+        SCOPED_TRACE (glide);
+        auto q = sineQuillon();
+        setParam (*q, "mono", 1.0f);
+        setParam (*q, "glide", glide);
+        render (*q, 200, noteOnAt (60));
+        const float before = q->getVoiceScanPosition (0, 0);
+        ASSERT_GT (before, 0.0f) << "the scan has moved";
+        render (*q, 1, second);
+        EXPECT_TRUE (q->isVoiceActive (0));
+        for (int v = 1; v < 24; ++v)
+            EXPECT_FALSE (q->isVoiceActive (v)) << "mono: voice " << v;
+        const float after = q->getVoiceScanPosition (0, 0);
+        if (glide > 0.0f)
+            EXPECT_GE (after, before) << "legato: the scan runs on";
+        else
+            EXPECT_LT (after, before) << "afresh: the scan starts again";
+    }
+}
+
+// "Finish" lets a note run its envelopes to their end whatever its note-off:
+// the same sound as a note never released; "Normal" releases it.
+TEST (QuillonProcessor, FinishIgnoresNoteOffsAndNormalReleases)
+{
+    const auto play = [] (int mode, bool release) {
+        auto q = sineQuillon();
+        setParam (*q, "envMode", (float) mode);
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "release", 0.01f }, { "release2", 0.01f }, { "revAmount", 0.0f }, { "fxMix", 0.0f } })
+            setParam (*q, id, v);
+        auto out = render (*q, 40, noteOnAt (69)).first;
+        juce::MidiBuffer off;
+        if (release)
+            off.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+        const auto tail = render (*q, 200, off).first;
+        out.insert (out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    EXPECT_EQ (play (1, true), play (1, false)) << "Finish";
+    const auto normal = play (0, true), held = play (0, false);
+    EXPECT_LT (peakOf (std::vector<float> (normal.end() - 2000, normal.end())), 1e-4f) << "Normal releases";
+    EXPECT_GT (peakOf (std::vector<float> (held.end() - 2000, held.end())), 0.05f);
+}
+
+// Controllers 120 and 123 silence every voice at once and forget the
+// arpeggiator's held notes; the modulation controllers only set values.
+TEST (QuillonProcessor, AllSoundOffAndAllNotesOffSilenceAtOnce)
+{
+    for (const int controller : { 120, 123 })
+    {
+        SCOPED_TRACE (controller);
+        auto q = sineQuillon();
+        setParam (*q, "revAmount", 0.0f); // no tail after the voices
+        setParam (*q, "fxMix", 0.0f);
+        juce::MidiBuffer chord;
+        for (int n : { 60, 64, 67 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
+        render (*q, 8, chord);
+        for (int v = 0; v < 3; ++v)
+            ASSERT_TRUE (q->isVoiceActive (v));
+        juce::MidiBuffer cc;
+        cc.addEvent (juce::MidiMessage::controllerEvent (1, controller, 0), 0);
+        const auto out = render (*q, 1, cc).first;
+        for (int v = 0; v < 24; ++v)
+            EXPECT_FALSE (q->isVoiceActive (v)) << "voice " << v;
+        EXPECT_LT (peakOf (out), 1e-6f) << "silent in the same block";
+
+        setParam (*q, "arpOn", 1.0f);
+        render (*q, 2, chord);
+        ASSERT_EQ (q->getArpPattern().size(), 3u);
+        render (*q, 1, cc);
+        EXPECT_TRUE (q->getArpPattern().empty()) << "the held notes are gone";
+    }
+
+    auto q = sineQuillon();
+    render (*q, 8, noteOnAt (69));
+    juce::MidiBuffer modulation;
+    for (int controller : { 1, 4, 16, 17, 64, 66 })
+        modulation.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), 0);
+    render (*q, 1, modulation);
+    EXPECT_TRUE (q->isVoiceActive (0)) << "only modulation values";
+}
