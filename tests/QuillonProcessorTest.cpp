@@ -647,3 +647,66 @@ TEST (QuillonProcessor, AllSoundOffAndAllNotesOffSilenceAtOnce)
     render (*q, 1, modulation);
     EXPECT_TRUE (q->isVoiceActive (0)) << "only modulation values";
 }
+
+// A pitch-matrix source at amount 1 moves oscillator 1 by 2^value: a full
+// source an octave, velocity (through the curve) and the key's numbers their
+// fractions, pressure its value.
+TEST (QuillonProcessor, PitchMatrixSourcesMoveOscillatorOneByTheirValues)
+{
+    const double v = std::pow (100.0 / 127.0, 0.8); // "Curve 2"
+    struct Case
+    {
+        const char* what;
+        int source;
+        int pressure;
+        double octaves;
+    };
+    const Case cases[] = {
+        { "OFF", 0, 0, 0.0 },
+        { "FULL", 1, 0, 1.0 },
+        { "Velocity", 8, 0, v },
+        { "Vel+Pressure", 9, 16, std::min (16.0 / 127.0 + v, 1.0) },
+        { "MIDI Note", 10, 0, 69.0 / 127.0 },
+        { "Keyboard", 11, 0, 9.0 / 60.0 },
+        { "Pressure", 12, 127, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto q = sineQuillon();
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "pitchModSrcA", (float) c.source);
+        setParam (*q, "pitchModAmtA", 1.0f);
+        setParam (*q, "revAmount", 0.0f);
+        setParam (*q, "fxMix", 0.0f);
+        juce::MidiBuffer start;
+        start.addEvent (juce::MidiMessage::channelPressureChange (1, c.pressure), 0);
+        start.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto left = render (*q, 1500, start).first;
+        EXPECT_NEAR (zeroCrossingFrequency (left, 48000.0, 9600), 440.0 * std::pow (2.0, c.octaves), 1.0);
+    }
+}
+
+// Evolution start modes of a fresh voice: 0 starts its scan at 0, 2 takes the
+// scan of the oldest voice sounding its Sound, 3 the Sound's shared scan.
+TEST (QuillonProcessor, EvolutionStartModesPlaceANewVoicesScan)
+{
+    juce::MidiBuffer second;
+    second.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+    for (const int mode : { 0, 2, 3 })
+    {
+        SCOPED_TRACE (mode);
+        auto q = sineQuillon();
+        setParam (*q, "evoMode", (float) mode);
+        render (*q, 300, noteOnAt (60));
+        render (*q, 1, second);
+        const float first = q->getVoiceScanPosition (0, 0), fresh = q->getVoiceScanPosition (1, 0);
+        ASSERT_GT (first, 0.02f) << "the first voice's scan has moved";
+        if (mode == 0)
+            EXPECT_LT (fresh, 0.01f);
+        else if (mode == 2)
+            EXPECT_NEAR (fresh, first, 0.01f);
+        else
+            EXPECT_NEAR (fresh, q->getSharedScanPhase (0, 0), 1e-6f);
+    }
+}
