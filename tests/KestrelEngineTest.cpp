@@ -601,3 +601,89 @@ TEST (KestrelEngine, TheTranceGateFollowsItsPatternBitByBit)
             EXPECT_LT (level[(size_t) m], 0.02 * loud) << "step " << m;
     }
 }
+
+// Envelope 1 through its stages at the engine's 1 ms tick: a linear attack,
+// a decay of e^(-6 t / D) to the sustain (its straight twin beside it), the
+// sustain held, and a release from where it was.
+TEST (KestrelEngine, EnvelopeStagesFollowTheirCurvesInMilliseconds)
+{
+    KestrelEngine engine;
+    const auto knob = [] (double ms) { return (float) std::cbrt (ms / 4000.0); };
+    engine.params[10] = knob (100.0); // attack
+    engine.params[11] = knob (200.0); // decay
+    engine.params[12] = 0.5f;         // sustain
+    engine.params[13] = knob (300.0); // release
+    const int perMs = 44; // about one tick
+    render (engine, perMs * 50, { event (0, 0x90, 60, 100) }, perMs);
+    const auto& e = engine.voice (0).env1;
+    EXPECT_EQ (e.state, 1);
+    EXPECT_NEAR (e.linValue, 0.5, 0.03) << "half way through the attack";
+    EXPECT_EQ (e.expValue, e.linValue) << "both rise linearly";
+    render (engine, perMs * 150, {}, perMs); // 100 ms into the decay
+    EXPECT_EQ (e.state, 2);
+    EXPECT_NEAR (e.expValue, std::exp (-3.0) * 0.5 + 0.5, 0.01);
+    EXPECT_NEAR (e.linValue, 1.0 - 100.0 * 0.5 / 200.0, 0.01);
+    render (engine, perMs * 200, {}, perMs);
+    EXPECT_EQ (e.state, 3);
+    EXPECT_EQ (e.expValue, 0.5);
+    render (engine, perMs * 150, { event (0, 0x80, 60, 0) }, perMs); // 150 ms into the release
+    EXPECT_EQ (e.state, 4);
+    EXPECT_NEAR (e.expValue, std::exp (-3.0) * 0.5, 0.005);
+    EXPECT_NEAR (e.linValue, 0.5 * 0.5, 0.01);
+    render (engine, perMs * 200, {}, perMs);
+    EXPECT_EQ (e.state, 0);
+}
+
+// Glide moves the pitch linearly from the last note over G[index mod 8] ms;
+// the knob's 24 positions run three times through the eight times, and
+// index 8 gives none.
+TEST (KestrelEngine, GlideMovesThePitchOverItsTime)
+{
+    struct Case
+    {
+        float knob;
+        double ms;
+    };
+    for (const auto& c : { Case { 5.0f / 24.0f + 0.01f, 500.0 }, Case { 13.0f / 24.0f + 0.01f, 500.0 },
+                           Case { 8.0f / 24.0f + 0.01f, 0.0 }, Case { 3.0f / 24.0f + 0.01f, 125.0 } })
+    {
+        SCOPED_TRACE (c.knob);
+        KestrelEngine engine;
+        engine.params[92] = 1.0f; // Mono: the same voice glides
+        engine.params[51] = 1.0f;
+        engine.params[52] = c.knob;
+        render (engine, 44 * 20, { event (0, 0x90, 60, 100) }, 44);
+        render (engine, 44, { event (0, 0x80, 60, 0), event (0, 0x90, 72, 100) }, 44);
+        const auto* v = &engine.voice (0);
+        for (int i = 0; i < KestrelEngine::numVoices; ++i)
+            if (engine.voice (i).active && engine.voice (i).note == 72)
+                v = &engine.voice (i);
+        ASSERT_EQ (v->note, 72);
+        EXPECT_NEAR (v->glideTime, c.ms, 1e-9);
+        if (c.ms == 0.0)
+        {
+            EXPECT_EQ (v->pitch, 72.0);
+            continue;
+        }
+        render (engine, (int) (44.1 * c.ms / 2.0), {}, 44);
+        EXPECT_NEAR (v->pitch, 66.0, 0.3) << "half way";
+        render (engine, (int) (44.1 * c.ms), {}, 44);
+        EXPECT_EQ (v->pitch, 72.0);
+    }
+}
+
+// "Vel > Volume" at full scales the level by velocity / 127, at the centre
+// not at all; "Env1 > Volume" at full follows envelope 1.
+TEST (KestrelEngine, VelocityScalesTheLevelByItsAmount)
+{
+    const auto level = [] (float amount, int velocity) {
+        KestrelEngine engine;
+        singleSine (engine);
+        engine.params[70] = amount;
+        const auto out = render (engine, 44100, { event (0, 0x90, 69, velocity) });
+        return rmsOf (out, 22050, out.size());
+    };
+    EXPECT_NEAR (level (1.0f, 64) / level (1.0f, 127), 64.0 / 127.0, 0.01);
+    EXPECT_NEAR (level (0.5f, 64) / level (0.5f, 127), 1.0, 0.01);
+    EXPECT_NEAR (level (0.75f, 64) / level (0.75f, 127), (0.5 + 0.5 * 64.0 / 127.0) / 1.0, 0.01);
+}
