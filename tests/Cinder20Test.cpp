@@ -738,3 +738,99 @@ TEST (Cinder20Card, TheExamplePlaysAnA4At440HzStrictly)
     EXPECT_NEAR (zeroCrossingFrequency (held, rendered.sampleRate), 440.0, 1.0);
     EXPECT_GT (toneAmplitude (held, 440.0, rendered.sampleRate), 4.0 * toneAmplitude (held, 415.3, rendered.sampleRate));
 }
+
+// The oscillators' shapes by their harmonics, each alone through open
+// filters at a level the filters pass linearly: a saw falls as 1 / n, a
+// square and VCO 1's pulse at width 0 hold odd harmonics only, the 10 %
+// pulse loses every tenth, and VCO 1's pulse at width 1 is silent.
+TEST (Cinder20Engine, WaveShapesHoldTheirHarmonics)
+{
+    struct Case
+    {
+        const char* what;
+        int vco;
+        float wave, width;
+        std::vector<std::pair<int, double>> ratios; // harmonic, level against the first
+        bool silent;
+    };
+    const double pulse10 = std::sin (juce::MathConstants<double>::pi * 0.1);
+    const auto tenPercent = [pulse10] (int n) { return std::abs (std::sin (juce::MathConstants<double>::pi * 0.1 * n)) / n / pulse10; };
+    const std::vector<Case> cases {
+        { "VCO 2 saw", 2, 0.1f, 0.0f, { { 2, 0.5 }, { 3, 1.0 / 3.0 }, { 5, 0.2 } }, false },
+        { "VCO 2 square", 2, 0.4f, 0.0f, { { 2, 0.0 }, { 3, 1.0 / 3.0 }, { 4, 0.0 }, { 5, 0.2 } }, false },
+        { "VCO 2 pulse 10 %", 2, 0.7f, 0.0f, { { 2, tenPercent (2) }, { 5, tenPercent (5) }, { 10, 0.0 } }, false },
+        { "VCO 1 saw", 1, 0.4f, 0.0f, { { 2, 0.5 }, { 3, 1.0 / 3.0 } }, false },
+        { "VCO 1 pulse at width 0", 1, 0.7f, 0.0f, { { 2, 0.0 }, { 3, 1.0 / 3.0 } }, false },
+        { "VCO 1 pulse at width 1", 1, 0.7f, 1.0f, {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pVco1Level, c.vco == 1 ? 0.4f : 0.0f }, { pVco2Level, c.vco == 2 ? 0.4f : 0.0f },
+                              { c.vco == 1 ? pVco1Wave : pVco2Wave, c.wave }, { pVco1Pw, c.width }, { pVco1Scale, 0.7f },
+                              { pVco2Scale, 0.4f }, { pVco2Pitch, 0.5f }, { pLpfCutoff, 1.0f }, { pLpfPeak, 0.0f },
+                              { pHpfCutoff, 0.0f }, { pHpfPeak, 0.0f }, { pEg2Sustain, 1.0f }, { pLpfEg2, 0.0f },
+                              { pHpfEg2, 0.0f }, { pLpfMg, 0.0f }, { pHpfMg, 0.0f }, { pPitchMg, 0.0f }, { pPitchEg1, 0.0f } });
+        engine.noteOn (45, 100);
+        const auto out = render (engine, 1.0);
+        const std::vector<float> tail (out.begin() + 24000, out.end()); // 55 cycles of 110 Hz
+        const double first = toneAmplitude (tail, 110.0, 48000.0);
+        if (c.silent)
+        {
+            EXPECT_LT (first, 1e-4);
+            continue;
+        }
+        ASSERT_GT (first, 0.005);
+        EXPECT_NEAR (strongestFrequencyNear (tail, 48000.0, 110.0, 0.05), 110.0, 0.2);
+        for (const auto& [n, ratio] : c.ratios)
+            EXPECT_NEAR (toneAmplitude (tail, 110.0 * n, 48000.0) / first, ratio, 0.03) << "harmonic " << n;
+    }
+}
+
+// A cable from MG RECT OUT into TRIG IN: the input is active while the
+// rectangle is below 0.5, each rising activity restarts both envelopes (EG1
+// follows TRIG IN when its own input is free) and EG2's gate closes with it.
+TEST (Cinder20Engine, ATriggerInputIsActiveBelowHalfAndRestartsTheEnvelopes)
+{
+    Cinder20Engine engine;
+    initEngine (engine, { { pAnalog, 0.0f }, { pMgWave, 0.5f }, { pMgFreq, 0.6f }, { pMgTempoSync, 0.0f },
+                          { pEg2Attack, 0.0f }, { pEg2Decay, 0.0f }, { pEg2Sustain, 0.5f } });
+    const JackPair cable { jMgRectOut, jTrigIn };
+    JackLists lists;
+    lists.build (&cable, 1);
+    engine.setJackLists (lists);
+    engine.noteOn (60, 100);
+    const auto& v = engine.voices[0];
+    int restarts = 0, checked = 0, sustained = 0;
+    float rectBefore = v.jacks[jMgRectOut];
+    for (int n = 0; n < 96000; ++n)
+    {
+        if (n % 32 == 0)
+            engine.updateControls();
+        float l = 0.0f, r = 0.0f;
+        const int eg2Before = v.eg2Stage;
+        engine.renderSample (l, r);
+        const bool wasActive = rectBefore < 0.5f, active = v.jacks[jMgRectOut] < 0.5f;
+        // The trigger reads the rectangle as the voice's MG wrote it this sample.
+        if (active && ! wasActive)
+        {
+            ++restarts;
+            EXPECT_EQ (v.eg2Stage, 1) << n;
+            EXPECT_EQ (v.eg1Stage == 1 || v.eg1Stage == 2, true) << n;
+        }
+        if (! active && wasActive && eg2Before >= 1 && eg2Before <= 3)
+        {
+            ++checked;
+            EXPECT_EQ (v.eg2Stage, 4) << "the gate closes with the input " << n;
+        }
+        // Only a rising activity restarts: held active, EG2 reaches its sustain.
+        sustained += active && v.eg2Stage == 3 ? 1 : 0;
+        rectBefore = v.jacks[jMgRectOut];
+        if (! v.active)
+            break;
+    }
+    EXPECT_GE (restarts, 3);
+    EXPECT_GE (checked, 3);
+    EXPECT_GT (sustained, 1000);
+}
