@@ -834,3 +834,27 @@ TEST (Cinder20Engine, ATriggerInputIsActiveBelowHalfAndRestartsTheEnvelopes)
     EXPECT_GE (checked, 3);
     EXPECT_GT (sustained, 1000);
 }
+
+// The low-pass rings by itself at full peak: with both oscillators shut, the
+// faint white noise at its input grows into a steady tone whose pitch follows
+// the cutoff; without peak the output stays at the noise floor.
+TEST (Cinder20Engine, TheLowPassSelfOscillatesAtFullPeak)
+{
+    const auto ring = [] (float cutoff, float peak) {
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pVco1Level, 0.0f }, { pVco2Level, 0.0f }, { pLpfCutoff, cutoff },
+                              { pLpfPeak, peak }, { pHpfCutoff, 0.0f }, { pHpfPeak, 0.0f }, { pEg2Sustain, 1.0f },
+                              { pLpfEg2, 0.0f }, { pHpfEg2, 0.0f }, { pLpfMg, 0.0f }, { pHpfMg, 0.0f } });
+        engine.noteOn (60, 100);
+        const auto out = render (engine, 1.5);
+        return std::vector<float> (out.begin() + 48000, out.end());
+    };
+    const auto quiet = ring (0.5f, 0.0f), low = ring (0.45f, 1.0f), high = ring (0.6f, 1.0f);
+    EXPECT_GT (rmsOf (low, 0, low.size()), 100.0 * rmsOf (quiet, 0, quiet.size()));
+    EXPECT_GT (rmsOf (low, 0, low.size()), 0.01);
+    const double fLow = zeroCrossingFrequency (low, 48000.0), fHigh = zeroCrossingFrequency (high, 48000.0);
+    EXPECT_GT (fLow, 20.0);
+    EXPECT_GT (fHigh, 1.5 * fLow) << "the ringing follows the cutoff";
+    // A steady tone: its level holds from one half second to the next.
+    EXPECT_NEAR (rmsOf (low, 0, 12000) / rmsOf (low, 12000, 24000), 1.0, 0.1);
+}
