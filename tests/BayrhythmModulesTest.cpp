@@ -620,3 +620,40 @@ TEST (BayrhythmModules, PresetLoaderRefusesOtherXml)
     EXPECT_FALSE (importer.presetLoader (groove, file));
     file.deleteFile();
 }
+
+// The bus maps its "Delay" choices to 1, 1.5, 2, 3, 4 and 6 sixteenths of its
+// own tempo: an impulse into Send In comes out that long after, through the
+// top bus (phaser and band-pass idle) and the drive's look-ahead.
+TEST (BayrhythmModules, TheBusDelayChoicesAreSixteenthsOfItsTempo)
+{
+    const double sixteenths[] { 1.0, 1.5, 2.0, 3.0, 4.0, 6.0 };
+    for (int choice = 0; choice < 6; ++choice)
+    {
+        SCOPED_TRACE (choice);
+        auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+        ASSERT_NE (bus, nullptr);
+        for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+                 { "delayTime", (float) choice }, { "delayMix", 100.0f }, { "delayFeedback", 0.0f },
+                 { "delayPing", 0.0f }, { "delayTone", 16000.0f }, { "phaser", 0.0f }, { "filterMix", 0.0f },
+                 { "tempo", 120.0f }, { "clock", 0.0f }, { "volume", 100.0f } })
+            bus->setParameter (id, value);
+        const int n = 48000;
+        std::vector<float> left ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            StereoFrame in[3] {};
+            if (i == 64)
+                in[2] = { 0.5f, 0.5f };
+            StereoFrame out[1] {};
+            bus->process (in, out);
+            left[(size_t) i] = out[0].left;
+        }
+        int peak = 0;
+        for (int i = 1; i < n; ++i)
+            if (std::abs (left[(size_t) i]) > std::abs (left[(size_t) peak]))
+                peak = i;
+        const int expected = 64 + (int) std::lround (sixteenths[choice] * 6000.0);
+        EXPECT_GE (peak, expected);
+        EXPECT_LE (peak, expected + bus->getLatencySamples() + 8);
+    }
+}
