@@ -45,7 +45,7 @@ juce::ValueTree layerTree (const juce::String& number, const juce::String& notes
 }
 } // namespace
 
-TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
+TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreReadAsNumbersFiniteAndInRange)
 {
     const auto& defs = getPatchParameterDefs();
     const float cutoffMax = (float) defs[(size_t) row ("Cutoff")].maxValue;
@@ -59,7 +59,8 @@ TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
     for (const auto& c : std::vector<Case> {
              { "Cutoff:nan;Osc1Shape:1e999;Cutoff2:300",
                { { row ("Osc1Shape"), shapeMax }, { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue } } },
-             { "Cutoff:63.5;Osc1Shape:62.5", { { row ("Cutoff"), 64.0f }, { row ("Osc1Shape"), 62.0f } } },
+             // Read as floating-point numbers: only saving writes integers.
+             { "Cutoff:63.5;Osc1Shape:62.25", { { row ("Cutoff"), 63.5f }, { row ("Osc1Shape"), 62.25f } } },
              { "Cutoff:-inf;Cutoff:-5", { { row ("Cutoff"), 0.0f } } },
              { "ArpMode:3;Cutoff:1e308", { { row ("Cutoff"), cutoffMax } } }, // a global row is never a layer's
          })
@@ -75,17 +76,21 @@ TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
     EXPECT_EQ (read[0].notes, notes ({ 0, 60, 62 }));
     EXPECT_EQ (read[0].number, 0) << "a number that does not fit is renumbered later";
 
-    // The preset form: texts and non-finite numbers are skipped, the rest clamped.
+    // The preset form: every value converted to a number (a text too), not
+    // a number at all skipped, the rest clamped; each note taken as an int.
     juce::var preset;
-    ASSERT_TRUE (parseJsonBounded (R"([{"number": 1e999, "notes": [60, 1e999, -1, 61.5],
-        "values": {"Cutoff": "nan", "Cutoff2": 1e999, "Osc1Shape": 40.5, "Filter1Resonance": -7}}])", preset));
+    ASSERT_TRUE (parseJsonBounded (R"([{"number": 1e999, "notes": [60, 1e999, -1, 61.5, -0.5, "62"],
+        "values": {"Cutoff": "64", "Cutoff2": 1e999, "Osc1Shape": 40.5, "Filter1Resonance": -7,
+                   "Filter2Resonance": "x"}}])", preset));
     const auto fromVar = NoteLayerManager::readLayersFromVar (preset);
     ASSERT_EQ (fromVar.size(), 1u);
     EXPECT_EQ (fromVar[0].number, 0);
-    EXPECT_EQ (fromVar[0].notes, notes ({ 60, 61 }));
-    EXPECT_EQ (fromVar[0].values, (std::map<int, float> { { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue },
-                                                          { row ("Osc1Shape"), 40.0f },
-                                                          { row ("Filter1Resonance"), 0.0f } }));
+    EXPECT_EQ (fromVar[0].notes, notes ({ 0, 60, 61, 62 }));
+    EXPECT_EQ (fromVar[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f },
+                                                          { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue },
+                                                          { row ("Osc1Shape"), 40.5f },
+                                                          { row ("Filter1Resonance"), 0.0f },
+                                                          { row ("Filter2Resonance"), 0.0f } }));
 }
 
 TEST (WavelornNoteLock, AnEditIsKeptAsALayerOrDroppedWithTheBaseBack)
