@@ -1025,7 +1025,7 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
         for (int i = 0; i < samples; ++i)
         {
             int on = -1, off = -1;
-            arp->getNotes (rate, on, off);
+            arp->getNotes (rate, off, on);
             if (on >= 0)
                 p.ons.push_back ({ i, on });
             if (off >= 0)
@@ -1100,13 +1100,13 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
     int on = -1, off = -1, sounding = -1;
     for (int i = 0; i < 14000; ++i)
     {
-        arp->getNotes (rate, on, off);
+        arp->getNotes (rate, off, on);
         sounding = on >= 0 ? on : sounding;
     }
     arp->setParameter ("gate", 100.0f);
     for (int n : { 60, 64, 67 })
         arp->removeHeldNote (n);
-    arp->getNotes (rate, on, off);
+    arp->getNotes (rate, off, on);
     EXPECT_EQ (off, sounding);
     EXPECT_EQ (on, -1);
     arp->addHeldNote (62);
@@ -1114,7 +1114,7 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
     std::vector<int> again;
     for (int i = 0; i < 13000; ++i)
     {
-        arp->getNotes (rate, on, off);
+        arp->getNotes (rate, off, on);
         if (on >= 0)
             again.push_back (on);
     }
