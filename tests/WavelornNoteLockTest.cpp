@@ -455,3 +455,28 @@ TEST (WavelornNoteLock, NewLayersTakeTheLowestFreeNumberAndAnEmptyLockChangesNot
     EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
     EXPECT_EQ (m.getLayerForNote (75), 0);
 }
+
+TEST (WavelornNoteLock, LockedNotesAreNamedInOrderUpToTenThenCounted)
+{
+    const struct
+    {
+        std::vector<int> locked;
+        const char* text;
+    } cases[] = {
+        { {}, "" },
+        { { 64, 60 }, "C4 E4" },
+        { { 0, 127, 61 }, "C-1 C#4 G9" },
+        { { 69, 70, 71, 72, 73, 74, 75, 76, 77, 78 }, "A4 A#4 B4 C5 C#5 D5 D#5 E5 F5 F#5" },
+        { { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71 }, "C4 C#4 D4 D#4 E4 F4 F#4 G4 G#4 A4 +2 more" },
+    };
+    for (const auto& c : cases)
+    {
+        WavelornProcessor p;
+        std::bitset<128> set;
+        for (const int n : c.locked)
+            set.set ((size_t) n);
+        p.noteLayers.setLockedNotes (set);
+        EXPECT_EQ (p.noteLayers.isNoteLockOn(), ! c.locked.empty()) << c.text;
+        EXPECT_EQ (p.noteLayers.describeLockedNotes(), juce::String (c.text));
+    }
+}
