@@ -576,8 +576,8 @@ TEST (WavelornModuleSignals, TapeWobbleRestartsItsGeneratorFromOneSeedAtEveryRes
     // right hiss. The walks' and the dropout's periods are long, so the next
     // samples draw only their two hiss values.
     constexpr double rate = 44100.0;
-    const Settings hissOnly { { "wow", 0.0f }, { "flutter", 0.0f }, { "drive", 0.0f },
-                              { "dropouts", 0.0f }, { "hiss", 100.0f }, { "dryWet", 100.0f } };
+    const Settings hissOnly { { "wow", 0.0f },      { "flutter", 0.0f }, { "drive", 0.0f },
+                              { "dropouts", 0.0f }, { "hiss", 100.0f },  { "dryWet", 100.0f } };
     constexpr int n = 4000;
     const std::vector<float> silence (n, 0.0f);
 
