@@ -750,6 +750,9 @@ TEST (WavelornModuleSignals, GranulationShiftsThePitchOfItsGrains)
     EXPECT_NE (first.left[9000], 0.5f * x[9000]);
     m->reset();
     EXPECT_EQ (run (*m, 9600, onInput0 (x)).left, first.left);
+    auto other = makeModule ("fx.granulation", rate);
+    other->reset();
+    EXPECT_EQ (run (*other, 9600, onInput0 (x)).left, first.left) << "every module restarts from one seed";
 
     // More than 24 grains play as 24; Stereo spreads the grains apart.
     auto cloud = [&] (Settings settings) {
