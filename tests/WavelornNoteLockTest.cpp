@@ -74,7 +74,11 @@ TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreReadAsNumbersFiniteAndInRan
     const auto read = NoteLayerManager::readLayersFromTree (layerTree ("1e999", "60  62 x 200 -5", "Cutoff:10"));
     ASSERT_EQ (read.size(), 1u);
     EXPECT_EQ (read[0].notes, notes ({ 0, 60, 62 }));
-    EXPECT_EQ (read[0].number, 0) << "a number that does not fit is renumbered later";
+    EXPECT_EQ (read[0].number, 1) << "a text number reads as an int, by its leading digits";
+    for (const auto& [text, number] : { std::pair { "12x", 12 }, std::pair { " 7", 7 }, std::pair { "-3", 0 },
+                                        std::pair { "99999999999", 0 }, std::pair { "x", 0 } })
+        EXPECT_EQ (NoteLayerManager::readLayersFromTree (layerTree (text, "60", "Cutoff:10"))[0].number, number)
+            << text << " (0 is renumbered later)";
 
     // The preset form: every value converted to a number (a text too), not
     // a number at all skipped, the rest clamped; each note taken as an int.

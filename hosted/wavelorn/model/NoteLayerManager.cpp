@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace brvl_wavelorn::wavelorn
@@ -31,11 +32,18 @@ bool storableValue (int index, double value, float& out)
     return true;
 }
 
-// A layer number from a file: a number that fits, else 0 (renumbered later).
+// A layer number from a file, read as an int: a text by its leading digits
+// ("12x" is 12, "1e9" is 1), a number towards zero. One that does not fit an
+// int, or is not positive, is 0 and renumbered later.
 int layerNumberFrom (const juce::var& v)
 {
-    const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
-    return std::isfinite (d) && d >= 1.0 && d <= 1.0e6 ? (int) d : 0;
+    if (v.isString())
+    {
+        const auto n = v.toString().trimStart().getLargeIntValue();
+        return n >= 1 && n <= std::numeric_limits<int>::max() ? (int) n : 0;
+    }
+    const double d = (double) v;
+    return std::isfinite (d) && d >= 1.0 && d <= (double) std::numeric_limits<int>::max() ? (int) d : 0;
 }
 
 std::bitset<128> withoutNotes (std::vector<NoteLayer>& list, const std::bitset<128>& notes)
