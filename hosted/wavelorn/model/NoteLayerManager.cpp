@@ -87,6 +87,7 @@ NoteLayerManager::NoteLayerManager (juce::AudioProcessorValueTreeState& p, Nativ
         rawValues.push_back (parameters.getRawParameterValue (row.id));
         hostParameters.push_back (parameters.getParameter (row.id));
     }
+    engineMode = parameters.getRawParameterValue ("EngineMode");
     publishNoteMap();
     startTimer (33);
 }
@@ -876,7 +877,7 @@ void NoteLayerManager::publishNoteMap()
         }
     }
     if (mayGrowOnThisThread())
-        growEngines();
+        growPlayingEngine();
     {
         // State copies (getStateInformation, on the host's thread) hold this
         // lock too, so they never read the tree while its child is swapped.
@@ -894,27 +895,38 @@ void NoteLayerManager::publishNoteMap()
     sendChangeMessage();
 }
 
-// Growth allocates and prepares racks, which the engines do on the message
-// thread only: a request from the host's state thread waits for the next
-// tick. Both engines keep a pool for the layers, the Native one first.
-void NoteLayerManager::growEngines()
+Engine* NoteLayerManager::playingEngine() const noexcept
+{
+    if (originalEngine != nullptr && engineMode != nullptr && engineMode->load() > 0.5f)
+        return originalEngine;
+    return &nativeEngine;
+}
+
+// Racks cost megabytes each, so only the engine that plays grows them; the
+// other grows when it starts playing (its layers play through rack 0 until
+// then). Growth allocates and prepares, so it runs on the message thread
+// only: a request from the host's state thread waits for the next tick.
+void NoteLayerManager::growPlayingEngine()
 {
     jassert (mayGrowOnThisThread());
-    for (Engine* e : { (Engine*) &nativeEngine, (Engine*) originalEngine })
-        if (e != nullptr)
-        {
-            e->requestParts (requiredParts.load());
-            e->syncParts();
-        }
+    Engine* e = playingEngine();
+    e->requestParts (requiredParts.load());
+    e->syncParts();
 }
 
 void NoteLayerManager::releaseConsumedSnapshots()
 {
-    if (mayGrowOnThisThread())
-        growEngines();
+    const bool onMessageThread = mayGrowOnThisThread();
+    if (onMessageThread)
+        growPlayingEngine();
+    const Engine* playing = playingEngine();
     for (Engine* e : { (Engine*) &nativeEngine, (Engine*) originalEngine })
         if (e != nullptr)
+        {
+            if (onMessageThread)
+                e->syncParts (e == playing);
             e->collectRetiredNoteLayers();
+        }
 }
 
 } // namespace brvl_wavelorn::wavelorn

@@ -152,7 +152,8 @@ private:
     };
 
     void timerCallback() override { releaseConsumedSnapshots(); }
-    void growEngines();
+    Engine* playingEngine() const noexcept;
+    void growPlayingEngine();
     void install (std::vector<NoteLayer> layers);
     void loadLockedNotesValues();
     void discardNoteLock();
@@ -166,6 +167,7 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     NativeEngine& nativeEngine;
     OriginalEngine* originalEngine = nullptr;
+    std::atomic<float>* engineMode = nullptr;
     std::atomic<int> requiredParts { 1 };
     std::vector<std::atomic<float>*> rawValues;
     std::vector<juce::RangedAudioParameter*> hostParameters;
