@@ -115,6 +115,97 @@ TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
         EXPECT_EQ (findModuleType (getModuleRegistry(), own), nullptr) << own;
 }
 
+TEST (WavelornFramework, TheCopiedTypesCarryTheirDescriptionsWordForWord)
+{
+    // The module browser shows these texts as they stand.
+    const struct
+    {
+        const char* id;
+        const char* description;
+    } expected[] = {
+        { "filter.svf",
+          "A state-variable filter with lowpass, bandpass and highpass modes. Mod In sweeps the cutoff - an"
+          " ADSR, LFO or KeyTrack (at 100% Mod Depth KeyTrack gives exact one-octave-per-octave tracking). "
+          "Flexible lane: fed per-voice it runs one filter per note, in a global chain it runs once." },
+        { "filter.formant",
+          "The Formant module's vowel bank aimed at whatever you patch in: three band-passes on the peaks "
+          "of A E I O U, with Vowel morphing between them, so a saw pad turns into a choir and a drum loop "
+          "starts talking. Vowel In wants an LFO for talking pads. Flexible lane: fed per-voice, each note "
+          "can hold its own vowel." },
+        { "fx.waveshaper",
+          "Drive into a choice of curves: Tanh for smooth saturation, Sine Fold for wavefolding, Hard Clip,"
+          " or Rectify. Flexible: fed per-voice, each note shapes on its own." },
+        { "util.ringmod",
+          "Multiplies In A by In B, with Depth blending from clean A to full ring modulation (classic AM in"
+          " between). In B reads as silence when unpatched. Flexible: two per-voice oscillators ring-"
+          "modulate per note." },
+        { "fx.stereowidth",
+          "Mid/side widening: Width scales the side signal (0% mono, 200% twice), Haas micro-delays the "
+          "right channel to widen even a mono source, and Bass Mono keeps the low end centred if you want. "
+          "Width Mod wants an LFO to breathe the stereo image." },
+        { "fx.tapewobble",
+          "What a worn tape machine does to a signal: Wow is the slow sag of an off-centre reel, Flutter "
+          "the fast jitter, and both ride a random walk so the wobble never sounds like an LFO. Drive is "
+          "gain-compensated tape saturation, Dropouts are worn oxide, and Hiss ducks under loud material "
+          "like real tape noise. The global-lane sibling of Analog Drift: that wobbles an oscillator from "
+          "the inside, this wobbles a finished signal from the outside." },
+        { "fx.phaser", "Two to twelve allpass stages per channel swept by an LFO around a centre frequency, with "
+                       "feedback." },
+        { "fx.reverb", "A pre-delay line into a classic reverb core, with decay time and room size on the front." },
+        { "fx.granulation",
+          "Live granular effect: continuously records the incoming audio into a rolling buffer and blends a"
+          " cloud of Hann-windowed grains, read back from that buffer, in with the dry signal. Adapted from"
+          " the standalone Motefield FX plugin's live-input mode." },
+        { "fx.voxmire",
+          "The Mod In signal's per-band envelope shapes the same bands of the Carrier In signal, in 8, 16 "
+          "or 32 bands. Carrier In wants something bright and harmonically rich (a saw Oscillator); Mod In "
+          "wants speech from Audio In, or drums for rhythmic pads. Bright tilts the bands toward the highs "
+          "for intelligibility." },
+        { "fx.delay", "Stereo delay with tempo-synced times per channel and a high-pass filter in the feedback loop." },
+        { "fx.chorus", "A modulated delay line per channel, with an LFO phase offset between them for stereo spread." },
+        { "filter.combfilter",
+          "An actual delay-line comb unlike Midtine: A delay one wavelength long fed back on itself, so it "
+          "rings at a pitch. Positive Feedback reinforces every harmonic, negative cancels the even ones "
+          "for a hollow clarinet tone, and the extremes self-oscillate. Pitch In takes KeyTrack or a Step "
+          "Seq's Pitch Out (semitones/60) - KeyTrack straight in turns a Noise module into a Karplus-Strong"
+          " string." },
+        { "filter.brimfilter",
+          "The filter core of the BrimFilter plugin: a tanh-stage ladder in 12/24 dB lowpass plus an extra-"
+          "saturated 24+ mode, and an SVF for bandpass and highpass, with Drive saturating before the "
+          "filter. Mod In sweeps the cutoff - an ADSR, LFO or Env Follow. Res Curve reshapes the resonance "
+          "knob rather than the sound: Quadratic bites earlier, Cubic keeps the lower half tamer." },
+        { "filter.belleq",
+          "Three peaking bells over a graphic display: drag a dot for frequency and gain, wheel over it for"
+          " Q, and the curve behind them is the real summed response. Unlike the Pitch Lock Filter every "
+          "knob here is modulatable - an LFO into a bell frequency is a wah, an ADSR into gain is a dynamic"
+          " EQ - and a cable dropped straight onto a dot lands on that bell's frequency." },
+        { "util.arp", "Holds whatever chord you play and walks through it in time, from the host tempo. Patch its Midi "
+                      "Out into a generator's Add Midi In and that generator hears ONLY the arpeggio - the difference "
+                      "from Midi Add, which layers notes on top of those you play. Generators with nothing patched keep"
+                      " playing the chord, so one Arp'd Oscillator over one plain pad is a two-cable trick." },
+        { "osc.drift",
+          "The Oscillator with the digital precision sanded off: every voice and every unison partial "
+          "wanders off pitch on its own random walk, notes start at random phase, and Unison stacks up to "
+          "seven detuned copies across the stereo field. Sockets match the Oscillator - FM In wants another"
+          " oscillator, Env In an ADSR. Drift and Phase Drift take mod cables happily. Unison and Voices do"
+          " not, since they rebuild the voice stack rather than scale a signal." },
+        { "util.adsr",
+          "A per-voice envelope generator, unipolar 0..1: its Mod Out is that voice's own envelope, so "
+          "patching it into an Oscillator's Env In gives true per-note amplitude shaping. The other half of"
+          " nearly every generator patch." },
+        { "fx.adelaysr",
+          "A creative delay/resonator: one free-running tap with a shapeable per-cycle envelope and four "
+          "routing modes including hard ping-pong. The time knob reaches into the sub-millisecond range, "
+          "where it stops being a delay and starts resonating." },
+    };
+    for (const auto& row : expected)
+    {
+        const auto* info = factory().findInfo (row.id);
+        ASSERT_NE (info, nullptr) << row.id;
+        EXPECT_EQ (info->description, juce::String (row.description)) << row.id;
+    }
+}
+
 TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
 {
     for (int t = 0; t < factory().getNumTypes(); ++t)
@@ -319,7 +410,7 @@ TEST (WavelornFramework, LoadedFilesKeepTheirChannelsAndStopAtFourMinutes)
         { "stereo.wav", 2, 1000, 44100.0, 2, 1000 },
         { "three.wav", 3, 500, 48000.0, 2, 500 },
         { "long.wav", 1, 8000 * 250, 8000.0, 1, 8000 * 240 }, // 250 s: the first 240 s
-        { "slow.wav", 1, 1000 * 250, 1000.0, 1, 1000 * 240 },  // any rate a reader gives
+        { "slow.wav", 1, 1000 * 250, 1000.0, 1, 1000 * 240 }, // any rate a reader gives
         { "fast.wav", 2, 1000, 800000.0, 2, 1000 },
     };
     auto m = factory().createInstance ("osc.wavetable");

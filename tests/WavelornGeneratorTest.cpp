@@ -64,6 +64,145 @@ TEST (WavelornGenerator, ASeedAndKindAlwaysGiveTheSamePatchAndName)
     EXPECT_LE (number, 998);
 }
 
+TEST (WavelornGenerator, APsyLeadDrawsItsRecipeStepByStep)
+{
+    // Kind 8 ("Psy Lead": portamento, key mode, arpeggiator, saturation;
+    // oscillator 3, ring and distortion ranges open; unison 2), replayed from
+    // its recipe with a second generator of the same seed. Every draw must
+    // come in the recipe's order, and none more.
+    const auto& defs = getPatchParameterDefs();
+    for (const juce::int64 seed : { 1, 8, 2024, 77777, 123456789 })
+    {
+        SCOPED_TRACE (seed);
+        WavelornProcessor p;
+        juce::Random generator (seed);
+        generatePatchOfKind (p.parameters, 8, generator);
+        const auto name = makeKindPatchName (8, generator);
+
+        juce::Random rr (seed);
+        auto r = [&rr] (int n) { return rr.nextInt (n); };
+        auto coin = [&rr] { return rr.nextBool(); };
+        auto range = [&r] (int lo, int hi) { return lo + r (std::max (1, hi - lo + 1)); };
+        std::vector<std::pair<juce::String, int>> expected;
+        auto set = [&expected] (const juce::String& id, int v) { expected.emplace_back (id, v); };
+
+        for (const juce::String osc : { "Osc1", "Osc2" })
+        {
+            set (osc + "Mode", 0);
+            set (osc + "Shape", range (100, 127));
+            set (osc + "Pulsewidth", range (40, 75));
+            set (osc + "WaveSelect", r (100) >= 85 ? r (24) : 0);
+            set (osc + "Keyfollow", 96);
+        }
+        set ("Osc1Semitone", 64);
+        {
+            const auto v = (juce::uint32) rr.nextInt();
+            int interval = 0;
+            if ((int) (((juce::uint64) v * 100u) >> 32) < 15)
+                interval = coin() ? 12 : 7;
+            set ("Osc2Semitone", 64 + interval);
+        }
+        set ("Osc2Detune", range (4, 16));
+        set ("OscBalance", 48 + r (33));
+        set ("SuboscillatorVolume", range (0, 25));
+        set ("SuboscillatorShape", r (100) > 69 ? 1 : 0);
+        set ("NoiseVolume", range (0, 12));
+        set ("NoiseColor", 39 + r (50));
+        set ("RingmodulatorVolume", range (0, 20));
+        set ("Osc3Mode", 1 + r (5));
+        set ("Osc3Volume", range (0, 25));
+        set ("Osc3Semitone", coin() ? 64 : 76);
+        set ("SaturationCurve", 1 + r (6));
+        set ("OscMainvolume", 75 + r (40));
+        set ("UnisonMode", 2);
+        set ("UnisonDetune", 20 + r (50));
+        set ("UnisonPanSpread", 60 + r (68));
+        set ("Filter1Mode", 0);
+        set ("Filter2Mode", 0);
+        set ("FilterRouting", 0);
+        set ("Cutoff", range (60, 95));
+        set ("Filter1Resonance", range (45, 85));
+        set ("Filter1EnvAmt", range (35, 70));
+        set ("Filter2CutoffLink", 1);
+        set ("OffsetForFilterlink", 52 + r (24));
+        set ("Flt1EnvamtVelocity", 64 + r (30));
+        set ("AmpEnvAttack", range (0, 8));
+        set ("AmpEnvDecay", range (45, 75));
+        set ("AmpEnvSustain", range (60, 110));
+        set ("AmpEnvRelease", range (22, 42));
+        set ("FilterEnvAttack", range (0, 10));
+        set ("FilterEnvDecay", range (30, 60));
+        set ("FilterEnvSustain", range (20, 60));
+        set ("FilterEnvRelease", range (22, 42));
+        set ("AmpVelocity", 74 + r (40));
+        set ("Assign1Source", 3);
+        set ("Assign1Destination", 24);
+        set ("Assign1Amount", 84 + r (35));
+        set ("ChorusType", 1 + r (4));
+        set ("ChorusMix", range (15, 50));
+        set ("ChorusRate", 30 + r (50));
+        set ("ChorusDepth", 20 + r (60));
+        set ("PhaserMix", range (10, 40));
+        set ("PhaserRate", 20 + r (50));
+        set ("DelayMode", 1 + r (5));
+        set ("DelaySend", range (25, 65));
+        set ("DelayFeedback", 30 + r (55));
+        set ("DelayClock", 3 + r (5));
+        set ("DelayColor", 44 + r (40));
+        set ("ReverbMode", 1);
+        set ("ReverbSend", range (15, 45));
+        set ("ReverbType", r (4));
+        set ("ReverbTime", 40 + r (70));
+        set ("ReverbDamping", 20 + r (70));
+        set ("DistortionCurve", 1 + r (8));
+        set ("DistortionIntensity", range (15, 50));
+        set ("PatchDistortionMix", 70 + r (58));
+        if (r (100) < 35)
+        {
+            set ("CharacterType", r (9));
+            set ("BassIntensity", 20 + r (60));
+        }
+        set ("PatchVolume", 96);
+        set ("PunchIntensity", 0);
+        set ("KeyMode", r (100) < 70 ? 1 + r (4) : 0);
+        set ("PortamentoTime", 25 + r (35));
+        set ("ArpMode", 1 + r (6));
+        set ("ArpClock", 4 + r (3));
+        set ("ArpOctaveRange", r (3));
+        set ("ArpNoteLength", 40 + r (60));
+        set ("ArpPatternSelct", r (100) > 59 ? 2 + r (62) : 1);
+        set ("ArpSwing", r (100) <= 39 ? 20 + r (60) : 0);
+
+        // Every other row keeps its default; a written value is clamped to
+        // its row and a list row holds its offset from the minimum.
+        std::vector<float> want (defs.size());
+        for (size_t i = 0; i < defs.size(); ++i)
+            want[i] = (float) defs[i].defaultValue;
+        for (const auto& [id, v] : expected)
+        {
+            const int i = findPatchParameterIndex (id);
+            ASSERT_GE (i, 0) << id;
+            want[(size_t) i] = (float) v;
+        }
+        for (size_t i = 0; i < defs.size(); ++i)
+        {
+            const auto& row = defs[i];
+            const float v = juce::jlimit ((float) row.minValue, (float) row.maxValue, want[i]);
+            want[i] = row.kind == PatchParameterKind::choice ? v - (float) row.minValue : v;
+        }
+        const auto got = valuesOf (p);
+        for (size_t i = 0; i < defs.size(); ++i)
+            EXPECT_EQ (got[i], want[i]) << defs[i].id;
+
+        const int number = 10 + r (89);
+        const char* const words[] = { "Tidal",   "Lagoon", "Drift",    "Reef",   "Saline", "Current",  "Fathom",
+                                      "Azure",   "Kelp",   "Undertow", "Cove",   "Shoal",  "Brine",    "Glacier",
+                                      "Abyssal", "Coral",  "Marine",   "Vapour", "Brim",   "Deepwater" };
+        EXPECT_EQ (name, juce::String (words[r (20)]) + " Psy " + juce::String (number));
+        EXPECT_EQ (generator.nextInt(), rr.nextInt()) << "the same number of draws";
+    }
+}
+
 TEST (WavelornGenerator, KindsSoundLikeThemselvesAndSuperRandomKeepsTheSteps)
 {
     const auto& defs = getPatchParameterDefs();

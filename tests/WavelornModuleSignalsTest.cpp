@@ -566,6 +566,57 @@ TEST (WavelornModuleSignals, TapeWobbleSitsHalfItsLineBackAndDriveIsGainCompensa
     EXPECT_LE (most, 443.0 + 0.004 * rate * 1.0 + 2.0);
 }
 
+TEST (WavelornModuleSignals, TapeWobbleRestartsItsGeneratorFromOneSeedAtEveryReset)
+{
+    // On silence with only hiss, each output sample is the hiss draw itself:
+    // (2u - 1) * 0.02, u the generator's next float. After a reset the
+    // generator starts from seed 31390; the first sample draws, in order,
+    // the wow walk (target, period), the flutter walk (target, period), the
+    // dropout period (no depth with dropouts at 0), then the left and the
+    // right hiss. The walks' and the dropout's periods are long, so the next
+    // samples draw only their two hiss values.
+    constexpr double rate = 44100.0;
+    const Settings hissOnly { { "wow", 0.0f },      { "flutter", 0.0f }, { "drive", 0.0f },
+                              { "dropouts", 0.0f }, { "hiss", 100.0f },  { "dryWet", 100.0f } };
+    constexpr int n = 4000;
+    const std::vector<float> silence (n, 0.0f);
+
+    juce::Random replica (31390);
+    auto unit = [&replica] { return std::min (replica.nextFloat(), 0.9999999f); };
+    auto hiss = [] (float u) { return (2.0f * u - 1.0f) * 1.0f * 0.02f / 1.0f; };
+    Stereo expected;
+    for (int i = 0; i < n; ++i)
+    {
+        if (i == 0)
+        {
+            unit();
+            replica.nextDouble();
+            unit();
+            replica.nextDouble();
+            replica.nextDouble();
+        }
+        expected.left.push_back (hiss (unit()));
+        expected.right.push_back (hiss (unit()));
+    }
+
+    auto a = makeModule ("fx.tapewobble", rate, hissOnly);
+    auto b = makeModule ("fx.tapewobble", rate, hissOnly);
+    const auto first = run (*a, n, onInput0 (silence));
+    EXPECT_EQ (first.left, expected.left);
+    EXPECT_EQ (first.right, expected.right);
+    EXPECT_EQ (run (*b, n, onInput0 (silence)).left, first.left) << "every module starts from the same seed";
+    a->reset();
+    EXPECT_EQ (run (*a, n, onInput0 (silence)).left, first.left) << "a reset replays the same wobble";
+
+    // With dropouts at 0 a steady level passes unlowered through the tone
+    // filter at 18 kHz: a tone of 1 kHz keeps its amplitude.
+    auto clean = makeModule ("fx.tapewobble", rate,
+                             { { "wow", 0.0f }, { "flutter", 0.0f }, { "drive", 0.0f }, { "hiss", 0.0f } });
+    const auto tone = sineTone (1000.0, rate, 44100, 0.5f);
+    const auto through = run (*clean, 44100, onInput0 (tone));
+    EXPECT_NEAR (toneAmplitude (through.left, 1000.0, rate, 22050), 0.5, 0.01);
+}
+
 //==============================================================================
 // Phaser, reverb, granulation, vocoder, chorus
 
@@ -699,6 +750,9 @@ TEST (WavelornModuleSignals, GranulationShiftsThePitchOfItsGrains)
     EXPECT_NE (first.left[9000], 0.5f * x[9000]);
     m->reset();
     EXPECT_EQ (run (*m, 9600, onInput0 (x)).left, first.left);
+    auto other = makeModule ("fx.granulation", rate);
+    other->reset();
+    EXPECT_EQ (run (*other, 9600, onInput0 (x)).left, first.left) << "every module restarts from one seed";
 
     // More than 24 grains play as 24; Stereo spreads the grains apart.
     auto cloud = [&] (Settings settings) {
@@ -1025,7 +1079,7 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
         for (int i = 0; i < samples; ++i)
         {
             int on = -1, off = -1;
-            arp->getNotes (rate, on, off);
+            arp->getNotes (rate, off, on);
             if (on >= 0)
                 p.ons.push_back ({ i, on });
             if (off >= 0)
@@ -1100,13 +1154,13 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
     int on = -1, off = -1, sounding = -1;
     for (int i = 0; i < 14000; ++i)
     {
-        arp->getNotes (rate, on, off);
+        arp->getNotes (rate, off, on);
         sounding = on >= 0 ? on : sounding;
     }
     arp->setParameter ("gate", 100.0f);
     for (int n : { 60, 64, 67 })
         arp->removeHeldNote (n);
-    arp->getNotes (rate, on, off);
+    arp->getNotes (rate, off, on);
     EXPECT_EQ (off, sounding);
     EXPECT_EQ (on, -1);
     arp->addHeldNote (62);
@@ -1114,7 +1168,7 @@ TEST (WavelornModuleSignals, ArpeggiatorOrdersTimesAndGatesItsSteps)
     std::vector<int> again;
     for (int i = 0; i < 13000; ++i)
     {
-        arp->getNotes (rate, on, off);
+        arp->getNotes (rate, off, on);
         if (on >= 0)
             again.push_back (on);
     }

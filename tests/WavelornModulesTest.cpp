@@ -441,7 +441,7 @@ TEST (WavelornModules, CopiedModuleFacts)
         for (int i = 0; i < 48000 && played.size() < 4; ++i)
         {
             int on = -1, off = -1;
-            arp->getNotes (48000.0, on, off);
+            arp->getNotes (48000.0, off, on);
             if (on >= 0)
             {
                 if (firstStep < 0)

@@ -45,7 +45,7 @@ juce::ValueTree layerTree (const juce::String& number, const juce::String& notes
 }
 } // namespace
 
-TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
+TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreReadAsNumbersFiniteAndInRange)
 {
     const auto& defs = getPatchParameterDefs();
     const float cutoffMax = (float) defs[(size_t) row ("Cutoff")].maxValue;
@@ -59,7 +59,8 @@ TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
     for (const auto& c : std::vector<Case> {
              { "Cutoff:nan;Osc1Shape:1e999;Cutoff2:300",
                { { row ("Osc1Shape"), shapeMax }, { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue } } },
-             { "Cutoff:63.5;Osc1Shape:62.5", { { row ("Cutoff"), 64.0f }, { row ("Osc1Shape"), 62.0f } } },
+             // Read as floating-point numbers: only saving writes integers.
+             { "Cutoff:63.5;Osc1Shape:62.25", { { row ("Cutoff"), 63.5f }, { row ("Osc1Shape"), 62.25f } } },
              { "Cutoff:-inf;Cutoff:-5", { { row ("Cutoff"), 0.0f } } },
              { "ArpMode:3;Cutoff:1e308", { { row ("Cutoff"), cutoffMax } } }, // a global row is never a layer's
          })
@@ -73,19 +74,27 @@ TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreFiniteRoundedAndInRange)
     const auto read = NoteLayerManager::readLayersFromTree (layerTree ("1e999", "60  62 x 200 -5", "Cutoff:10"));
     ASSERT_EQ (read.size(), 1u);
     EXPECT_EQ (read[0].notes, notes ({ 0, 60, 62 }));
-    EXPECT_EQ (read[0].number, 0) << "a number that does not fit is renumbered later";
+    EXPECT_EQ (read[0].number, 1) << "a text number reads as an int, by its leading digits";
+    for (const auto& [text, number] : { std::pair { "12x", 12 }, std::pair { " 7", 7 }, std::pair { "-3", 0 },
+                                        std::pair { "99999999999", 0 }, std::pair { "x", 0 } })
+        EXPECT_EQ (NoteLayerManager::readLayersFromTree (layerTree (text, "60", "Cutoff:10"))[0].number, number)
+            << text << " (0 is renumbered later)";
 
-    // The preset form: texts and non-finite numbers are skipped, the rest clamped.
+    // The preset form: every value converted to a number (a text too), not
+    // a number at all skipped, the rest clamped; each note taken as an int.
     juce::var preset;
-    ASSERT_TRUE (parseJsonBounded (R"([{"number": 1e999, "notes": [60, 1e999, -1, 61.5],
-        "values": {"Cutoff": "nan", "Cutoff2": 1e999, "Osc1Shape": 40.5, "Filter1Resonance": -7}}])", preset));
+    ASSERT_TRUE (parseJsonBounded (R"([{"number": 1e999, "notes": [60, 1e999, -1, 61.5, -0.5, "62"],
+        "values": {"Cutoff": "64", "Cutoff2": 1e999, "Osc1Shape": 40.5, "Filter1Resonance": -7,
+                   "Filter2Resonance": "x"}}])", preset));
     const auto fromVar = NoteLayerManager::readLayersFromVar (preset);
     ASSERT_EQ (fromVar.size(), 1u);
     EXPECT_EQ (fromVar[0].number, 0);
-    EXPECT_EQ (fromVar[0].notes, notes ({ 60, 61 }));
-    EXPECT_EQ (fromVar[0].values, (std::map<int, float> { { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue },
-                                                          { row ("Osc1Shape"), 40.0f },
-                                                          { row ("Filter1Resonance"), 0.0f } }));
+    EXPECT_EQ (fromVar[0].notes, notes ({ 0, 60, 61, 62 }));
+    EXPECT_EQ (fromVar[0].values, (std::map<int, float> { { row ("Cutoff"), 64.0f },
+                                                          { row ("Cutoff2"), (float) defs[(size_t) row ("Cutoff2")].maxValue },
+                                                          { row ("Osc1Shape"), 40.5f },
+                                                          { row ("Filter1Resonance"), 0.0f },
+                                                          { row ("Filter2Resonance"), 0.0f } }));
 }
 
 TEST (WavelornNoteLock, AnEditIsKeptAsALayerOrDroppedWithTheBaseBack)
@@ -449,4 +458,29 @@ TEST (WavelornNoteLock, NewLayersTakeTheLowestFreeNumberAndAnEmptyLockChangesNot
     EXPECT_FALSE (m.isNoteLockOn());
     EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
     EXPECT_EQ (m.getLayerForNote (75), 0);
+}
+
+TEST (WavelornNoteLock, LockedNotesAreNamedInOrderUpToTenThenCounted)
+{
+    const struct
+    {
+        std::vector<int> locked;
+        const char* text;
+    } cases[] = {
+        { {}, "" },
+        { { 64, 60 }, "C4 E4" },
+        { { 0, 127, 61 }, "C-1 C#4 G9" },
+        { { 69, 70, 71, 72, 73, 74, 75, 76, 77, 78 }, "A4 A#4 B4 C5 C#5 D5 D#5 E5 F5 F#5" },
+        { { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71 }, "C4 C#4 D4 D#4 E4 F4 F#4 G4 G#4 A4 +2 more" },
+    };
+    for (const auto& c : cases)
+    {
+        WavelornProcessor p;
+        std::bitset<128> set;
+        for (const int n : c.locked)
+            set.set ((size_t) n);
+        p.noteLayers.setLockedNotes (set);
+        EXPECT_EQ (p.noteLayers.isNoteLockOn(), ! c.locked.empty()) << c.text;
+        EXPECT_EQ (p.noteLayers.describeLockedNotes(), juce::String (c.text));
+    }
 }

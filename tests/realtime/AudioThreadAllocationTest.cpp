@@ -1176,7 +1176,7 @@ TEST (AudioThread, WavelornEnginesAndModulesDoNotAllocate)
                 m->process (frames, outs);
                 for (int v = 0; v < 10; ++v)
                     m->processVoice (v, frames, outs);
-                m->getNotes (48000.0, on, off);
+                m->getNotes (48000.0, off, on);
             }
         });
     }

@@ -145,7 +145,7 @@ public:
     virtual juce::String subtitle() const { return {}; }
     virtual bool producesMidi() const { return false; }
     virtual bool isMidiGenerator() const { return false; }
-    virtual void getNotes (double, int& noteToStart, int& noteToStop) { noteToStart = noteToStop = -1; }
+    virtual void getNotes (double, int& noteToStop, int& noteToStart) { noteToStop = noteToStart = -1; }
     virtual int addHeldNote (int) { return -1; }
     virtual int removeHeldNote (int) { return -1; }
     virtual void clearHeldNotes() {}

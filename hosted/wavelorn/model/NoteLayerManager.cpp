@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace brvl_wavelorn::wavelorn
@@ -18,22 +19,31 @@ bool isGlobal (int index) noexcept { return parameterScope (index) == ParameterS
 
 // A stored value made safe: inside its row's range (an overflowing number
 // such as 1e999 lands on the bound it passed; no number at all is dropped).
+// The engines take layer values as they are, and some rows (semitones,
+// times) are not bounded there: a value far outside the row would overflow
+// the pitch. Within the range the value is kept as read.
 bool storableValue (int index, double value, float& out)
 {
     if (std::isnan (value))
         return false;
     const auto& row = getPatchParameterDefs()[(size_t) index];
     const double offset = row.kind == PatchParameterKind::choice ? row.minValue : 0;
-    // Stored values are integers; halves go to the even one, as saving writes them.
-    out = (float) std::nearbyint (juce::jlimit ((double) row.minValue - offset, (double) row.maxValue - offset, value));
+    out = (float) juce::jlimit ((double) row.minValue - offset, (double) row.maxValue - offset, value);
     return true;
 }
 
-// A layer number from a file: a number that fits, else 0 (renumbered later).
+// A layer number from a file, read as an int: a text by its leading digits
+// ("12x" is 12, "1e9" is 1), a number towards zero. One that does not fit an
+// int, or is not positive, is 0 and renumbered later.
 int layerNumberFrom (const juce::var& v)
 {
-    const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
-    return std::isfinite (d) && d >= 1.0 && d <= 1.0e6 ? (int) d : 0;
+    if (v.isString())
+    {
+        const auto n = v.toString().trimStart().getLargeIntValue();
+        return n >= 1 && n <= std::numeric_limits<int>::max() ? (int) n : 0;
+    }
+    const double d = (double) v;
+    return std::isfinite (d) && d >= 1.0 && d <= (double) std::numeric_limits<int>::max() ? (int) d : 0;
 }
 
 std::bitset<128> withoutNotes (std::vector<NoteLayer>& list, const std::bitset<128>& notes)
@@ -218,18 +228,18 @@ std::vector<NoteLayer> NoteLayerManager::readLayersFromVar (const juce::var& lay
         {
             layer.number = layerNumberFrom (object->getProperty ("number"));
             layer.full = (bool) object->getProperty ("full");
+            // Each note as an int: a fraction goes towards zero, so -0.5 is note 0.
             if (const auto* notes = object->getProperty ("notes").getArray())
                 for (const auto& n : *notes)
-                    if (const double note = (double) n; note >= 0.0 && note <= 127.0)
-                        layer.notes.set ((size_t) note);
+                    if (const double note = (double) n; note > -1.0 && note < 128.0)
+                        layer.notes.set ((size_t) (int) note);
+            // Each value converted to a number, whatever its type ("64" is 64).
             if (auto* values = object->getProperty ("values").getDynamicObject())
                 for (const auto& member : values->getProperties())
                 {
                     const int index = findPatchParameterIndex (member.name.toString());
                     float v;
-                    const auto& raw = member.value;
-                    const bool number = raw.isDouble() || raw.isInt() || raw.isInt64() || raw.isBool();
-                    if (number && index >= 0 && ! isGlobal (index) && storableValue (index, (double) raw, v))
+                    if (index >= 0 && ! isGlobal (index) && storableValue (index, (double) member.value, v))
                         layer.values[index] = v;
                 }
         }

@@ -53,7 +53,7 @@ public:
 
     void clearHeldNotes() override { heldCount = 0; }
 
-    void getNotes (double sr, int& noteOn, int& noteOff) override
+    void getNotes (double sr, int& noteOff, int& noteOn) override
     {
         noteOn = noteOff = -1;
         if (iDivision < 0)

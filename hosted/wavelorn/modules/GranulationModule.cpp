@@ -142,7 +142,8 @@ ModuleInfo makeGranulationInfo()
     auto m =
         describe ("fx.granulation", "Granulation", 3, 25,
                   "Live granular effect: continuously records the incoming audio into a rolling buffer and blends a "
-                  "cloud of Hann-windowed grains, read back from that buffer, in with the dry signal.");
+                  "cloud of Hann-windowed grains, read back from that buffer, in with the dry signal. Adapted from the "
+                  "standalone Motefield FX plugin's live-input mode.");
     m.ports = { audioIn(), audioOut() };
     m.params = {
         ParamInfo::continuous ("grains", "Grains", 1.0f, 32.0f, 8.0f, 0, {}, false, 1.0f),
