@@ -743,6 +743,40 @@ TEST (StormholdEditor, GenerateAndABundleMakeTheirSoundAtOnceWhateverTheWorkerDo
     EXPECT_EQ (e.soundButton.getButtonText(), "Reed");
 }
 
+TEST (StormholdEditor, APackOfSoundsLargerThanSixtyFourMebibytesIsRead)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+
+    // One sound and a large recording beside it, stored as they are: a pack
+    // of 65 MiB, as sound libraries with their demos come.
+    stormhold_nmsv_fixture::Options o;
+    o.name = "Reed";
+    const auto sound = stormhold_nmsv_fixture::makeFile (o);
+    juce::MemoryBlock demo ((size_t) 65 << 20);
+    juce::Random random (7);
+    for (size_t i = 0; i < demo.getSize(); ++i)
+        demo[i] = (char) random.nextInt (256);
+    const auto file = folder.folder.getChildFile ("Big Pack.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (sound.data(), sound.size(), true), 0, "Reed.nmsv", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (demo, false), 0, "Demo/demo.bin", juce::Time());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    ASSERT_GT (file.getSize(), (juce::int64) 64 << 20);
+
+    r.reports.clear();
+    r.e().importSoundFile (file);
+    ASSERT_EQ (r.reports.size(), 1) << r.reports.joinIntoString ("|");
+    EXPECT_TRUE (r.reports[0].startsWith ("i 1 sounds loaded from Big Pack.zip.")) << r.reports[0];
+    EXPECT_EQ (r.p().bundleName, "Big Pack");
+    EXPECT_EQ (r.e().soundButton.getButtonText(), "Reed");
+}
+
 TEST (StormholdEditor, TheExportQuestionBelongsToTheEditor)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");

@@ -14,7 +14,9 @@ namespace brvl_stormhold
 {
 namespace
 {
-constexpr juce::int64 maxSoundFileBytes = 64 * 1024 * 1024;
+// Only a file far beyond any sound, preset or pack of them is refused, and
+// said so.
+constexpr juce::int64 maxChosenFileBytes = (juce::int64) 1 << 30;
 constexpr int openFileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 constexpr int saveFileFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -1801,12 +1803,12 @@ bool StormholdEditor::readChosenFile (const juce::File& file, juce::MemoryBlock&
     // only one past the size limit is refused aloud.
     if (! isRegularFile (file))
         return false;
-    if (file.getSize() > maxSoundFileBytes)
+    if (file.getSize() > maxChosenFileBytes)
     {
-        warn ("Can't read the file.");
+        warn ("This file is larger than 1 GiB: Stormhold does not read a file that large.");
         return false;
     }
-    return readRegularFile (file, bytes, maxSoundFileBytes).isEmpty() && bytes.getSize() > 0;
+    return readRegularFile (file, bytes, maxChosenFileBytes).isEmpty() && bytes.getSize() > 0;
 }
 
 void StormholdEditor::loadPresetFile (const juce::File& file)
@@ -1907,10 +1909,10 @@ void StormholdEditor::loadWavetableFileFor (int oscillator, const juce::File& fi
     juce::MemoryBlock bytes;
     juce::String error;
     int slot = -1;
-    // A file past the largest useful table is refused like one that does not decode.
-    if (readRegularFile (file, bytes, maxSoundFileBytes).isEmpty())
+    // A file past the size limit is refused like one that does not decode.
+    if (readRegularFile (file, bytes, maxChosenFileBytes).isEmpty())
         slot = processor.loadWavetableFileForOscillator (oscillator, bytes, file.getFileName(), error);
-    else if (file.getSize() <= maxSoundFileBytes)
+    else if (file.getSize() <= maxChosenFileBytes)
         return;
     if (slot < 0)
         warn (error.isNotEmpty() ? error

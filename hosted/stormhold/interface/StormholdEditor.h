@@ -171,7 +171,7 @@ private:
     juce::File startFolder() const;
     // The user's documents folder, or the home folder where there is none.
     static juce::File documentsFolder();
-    // Reads a chosen file (64 MiB at most, one byte at least); false when it cannot.
+    // Reads a chosen file (1 GiB at most, one byte at least); false when it cannot.
     bool readChosenFile (const juce::File& file, juce::MemoryBlock& bytes);
     void openThemePicker();
 
