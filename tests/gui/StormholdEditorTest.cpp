@@ -682,6 +682,39 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     EXPECT_EQ (titles, expected);
 }
 
+TEST (StormholdEditor, SteppingPassesEveryUnreadableFileOfTheFolder)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    auto& p = r.p();
+    auto writePreset = [&] (const juce::String& fileName, const char* soundName)
+    {
+        p.currentSound.name = soundName;
+        const auto image = p.createStateXml (true);
+        const auto file = folder.folder.getChildFile (fileName);
+        EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
+        return file;
+    };
+    const auto first = writePreset ("Alpha.stormhold", "Alpha");
+    const auto next = writePreset ("Zed.stormhold", "Zed");
+    // Between them, 250 files that are no preset: every one is tried and passed.
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE (folder.folder.getChildFile ("b" + juce::String (i).paddedLeft ('0', 3) + ".stormhold")
+                         .replaceWithText ("not a preset"));
+    juce::String error;
+    ASSERT_TRUE (p.loadSoundFile (first, error)) << error;
+    ASSERT_EQ (p.presetFile, first.getFullPathName());
+
+    r.reports.clear();
+    r.e().stepSound (1);
+    EXPECT_EQ (p.presetFile, next.getFullPathName());
+    EXPECT_EQ (r.e().soundButton.getButtonText(), "Zed");
+    EXPECT_TRUE (r.reports.isEmpty()) << "failures show nothing: " << r.reports.joinIntoString ("|");
+    r.e().stepSound (1);
+    EXPECT_EQ (p.presetFile, first.getFullPathName()) << "and round again past the end";
+}
+
 TEST (StormholdEditor, GenerateAndABundleMakeTheirSoundAtOnceWhateverTheWorkerDoes)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");

@@ -1597,8 +1597,7 @@ void StormholdEditor::stepSound (int d)
                    { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
         const int count = files.size();
         int position = juce::jmax (0, files.indexOf (last));
-        // A folder full of unreadable files is given up on after a while, not read to the end.
-        for (int tries = 0; tries < juce::jmin (count, 200); ++tries)
+        for (int tries = 0; tries < count; ++tries)
         {
             position = (position + d + count) % count;
             juce::String error;
