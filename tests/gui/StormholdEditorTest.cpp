@@ -682,7 +682,40 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     EXPECT_EQ (titles, expected);
 }
 
-TEST (StormholdEditor, GenerateMakesTheSoundAtOnceAndABundleShowsTheWorkerAtWork)
+TEST (StormholdEditor, SteppingPassesEveryUnreadableFileOfTheFolder)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    auto& p = r.p();
+    auto writePreset = [&] (const juce::String& fileName, const char* soundName)
+    {
+        p.currentSound.name = soundName;
+        const auto image = p.createStateXml (true);
+        const auto file = folder.folder.getChildFile (fileName);
+        EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
+        return file;
+    };
+    const auto first = writePreset ("Alpha.stormhold", "Alpha");
+    const auto next = writePreset ("Zed.stormhold", "Zed");
+    // Between them, 250 files that are no preset: every one is tried and passed.
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE (folder.folder.getChildFile ("b" + juce::String (i).paddedLeft ('0', 3) + ".stormhold")
+                         .replaceWithText ("not a preset"));
+    juce::String error;
+    ASSERT_TRUE (p.loadSoundFile (first, error)) << error;
+    ASSERT_EQ (p.presetFile, first.getFullPathName());
+
+    r.reports.clear();
+    r.e().stepSound (1);
+    EXPECT_EQ (p.presetFile, next.getFullPathName());
+    EXPECT_EQ (r.e().soundButton.getButtonText(), "Zed");
+    EXPECT_TRUE (r.reports.isEmpty()) << "failures show nothing: " << r.reports.joinIntoString ("|");
+    r.e().stepSound (1);
+    EXPECT_EQ (p.presetFile, first.getFullPathName()) << "and round again past the end";
+}
+
+TEST (StormholdEditor, GenerateAndABundleMakeTheirSoundAtOnceWhateverTheWorkerDoes)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");
     brimvale::test::TemporaryFolder folder;
@@ -692,20 +725,28 @@ TEST (StormholdEditor, GenerateMakesTheSoundAtOnceAndABundleShowsTheWorkerAtWork
     e.refreshAll();
     const auto old = e.soundButton.getButtonText();
 
-    // Generate makes the sound on the spot, whatever the worker is doing, and
-    // the header shows its name as soon as the click returns.
+    // The processor's worker stays busy for the whole test: neither action may
+    // wait for it or hand its work to it.
     auto gate = std::make_shared<std::promise<void>>();
     auto held = gate->get_future().share();
     r.p().runOnSoundWorker ([held] { held.wait(); });
+    struct Release
+    {
+        std::shared_ptr<std::promise<void>> gate;
+        ~Release() { gate->set_value(); }
+    } release { gate };
+
+    // Generate makes the sound on the spot, and the header shows its name as
+    // soon as the click returns.
     e.kindBox.setSelectedId (100, juce::dontSendNotification);
     e.generateButton.onClick();
     EXPECT_NE (e.soundButton.getButtonText(), old);
     EXPECT_TRUE (e.soundButton.getButtonText().startsWith ("Wild ")) << e.soundButton.getButtonText();
     EXPECT_EQ (r.p().factoryIndex, -1);
     EXPECT_TRUE (e.generateButton.isEnabled());
-    gate->set_value();
 
-    // A bundle chosen in the dialog loads on the worker and reports when done.
+    // A bundle chosen in the dialog is the bundle when the callback returns:
+    // its report is given, and its first sound is current and named.
     stormhold_nmsv_fixture::Options o;
     o.name = "Reed";
     const auto sound = stormhold_nmsv_fixture::makeFile (o);
@@ -714,10 +755,90 @@ TEST (StormholdEditor, GenerateMakesTheSoundAtOnceAndABundleShowsTheWorkerAtWork
     ASSERT_TRUE (file.replaceWithData (zip.getData(), zip.getSize()));
     r.reports.clear();
     e.loadPresetFile (file);
-    EXPECT_EQ (e.soundButton.getButtonText(), "Loading Pack ...");
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! r.reports.isEmpty(); }));
-    EXPECT_TRUE (r.reports[0].startsWith ("i 1 sounds loaded from Pack.zip.")) << r.reports[0];
+    ASSERT_EQ (r.reports.size(), 1) << r.reports.joinIntoString ("|");
+    EXPECT_EQ (r.reports[0], "i 1 sounds loaded from Pack.zip. The preset menu lists them, < and > step through them, "
+                             "and they are kept with Brimvale Duzozud's patch.");
+    EXPECT_EQ (r.p().bundleName, "Pack");
+    EXPECT_EQ ((int) r.p().bundleEntries.size(), 1);
+    EXPECT_EQ (r.p().bundleIndex, 0);
     EXPECT_EQ (e.soundButton.getButtonText(), "Reed");
+
+    // A zip of no usable sound (one too short to be one) warns with the
+    // processor's text and keeps the bundle.
+    const auto empty = folder.folder.getChildFile ("Short.zip");
+    const auto notes = stormhold_test::zipOf ({ { "Short.nmsv", juce::MemoryBlock (10, true) } });
+    ASSERT_TRUE (empty.replaceWithData (notes.getData(), notes.getSize()));
+    r.reports.clear();
+    e.importSoundFile (empty);
+    ASSERT_EQ (r.reports.size(), 1) << r.reports.joinIntoString ("|");
+    EXPECT_EQ (r.reports[0], "! There are no .nmsv sounds in this zip.");
+    EXPECT_EQ (r.p().bundleName, "Pack");
+    EXPECT_EQ (e.soundButton.getButtonText(), "Reed");
+}
+
+TEST (StormholdEditor, APackOfSoundsLargerThanSixtyFourMebibytesIsRead)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+
+    // One sound and a large recording beside it, stored as they are: a pack
+    // of 65 MiB, as sound libraries with their demos come.
+    stormhold_nmsv_fixture::Options o;
+    o.name = "Reed";
+    const auto sound = stormhold_nmsv_fixture::makeFile (o);
+    juce::MemoryBlock demo ((size_t) 65 << 20);
+    juce::Random random (7);
+    for (size_t i = 0; i < demo.getSize(); ++i)
+        demo[i] = (char) random.nextInt (256);
+    const auto file = folder.folder.getChildFile ("Big Pack.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (sound.data(), sound.size(), true), 0, "Reed.nmsv", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (demo, false), 0, "Demo/demo.bin", juce::Time());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    ASSERT_GT (file.getSize(), (juce::int64) 64 << 20);
+
+    r.reports.clear();
+    r.e().importSoundFile (file);
+    ASSERT_EQ (r.reports.size(), 1) << r.reports.joinIntoString ("|");
+    EXPECT_TRUE (r.reports[0].startsWith ("i 1 sounds loaded from Big Pack.zip.")) << r.reports[0];
+    EXPECT_EQ (r.p().bundleName, "Big Pack");
+    EXPECT_EQ (r.e().soundButton.getButtonText(), "Reed");
+}
+
+TEST (StormholdEditor, TheExportQuestionBelongsToTheEditor)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder appData;
+    const auto previous = brimvale::platform::getUserAppDataFolder();
+    brimvale::platform::setUserAppDataFolderOverride (appData.folder);
+    {
+        StormholdEditorRig r;
+        ASSERT_FALSE (r.p().canExportSound()) << "no template, no kept sound, no imported file";
+        r.e().exportSound();
+        auto* question = r.e().openQuestion();
+        ASSERT_NE (question, nullptr) << "nothing to write over: the editor asks first";
+        EXPECT_EQ (question->getName(), "Stormhold");
+        juce::StringArray buttons;
+        for (auto* child : question->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button->getButtonText());
+        EXPECT_EQ (buttons, juce::StringArray ({ "Choose", "Cancel" }));
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+        // Closing the editor closes its question.
+        r.editor.reset();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        int alerts = 0;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            alerts += dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr ? 1 : 0;
+        EXPECT_EQ (alerts, 0);
+    }
+    brimvale::platform::setUserAppDataFolderOverride (previous);
 }
 
 //==============================================================================
@@ -996,6 +1117,9 @@ TEST (StormholdEditor, DiceWritesARolledTableAndRestoreGivesTheSlotBack)
     ASSERT_EQ (slot, 40);
     const auto before = r.p().getSlotSummary (slot);
     ASSERT_NE (before.source, 2) << "the slot starts without a recipe";
+    e.refreshLabels();
+    const auto beforeStatus = e.tableStatusLabels[1]->getText();
+    ASSERT_NE (beforeStatus, "made in WT GEN");
 
     e.recipeBox.setSelectedId (5, juce::dontSendNotification);
     e.framesBox.setSelectedId (16, juce::dontSendNotification);
@@ -1009,6 +1133,7 @@ TEST (StormholdEditor, DiceWritesARolledTableAndRestoreGivesTheSlotBack)
         seeds.insert (seed);
         const auto now = r.p().getSlotSummary (slot);
         ASSERT_EQ (now.source, 2) << "written at once";
+        ASSERT_EQ (e.tableStatusLabels[1]->getText(), "made in WT GEN") << "and shown at once";
         EXPECT_EQ (now.recipe.seed, seed);
         EXPECT_EQ (now.recipe.kind, 4);
         EXPECT_EQ (now.recipe.frames, 16);
@@ -1024,6 +1149,7 @@ TEST (StormholdEditor, DiceWritesARolledTableAndRestoreGivesTheSlotBack)
 
     e.restoreButton.onClick();
     const auto after = r.p().getSlotSummary (slot);
+    EXPECT_EQ (e.tableStatusLabels[1]->getText(), beforeStatus) << "the status shows the slot's origin at once";
     EXPECT_EQ (after.source, before.source);
     EXPECT_EQ (after.recipe, before.recipe);
     EXPECT_EQ (after.fileName, before.fileName);

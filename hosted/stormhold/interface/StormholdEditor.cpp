@@ -14,7 +14,9 @@ namespace brvl_stormhold
 {
 namespace
 {
-constexpr juce::int64 maxSoundFileBytes = 64 * 1024 * 1024;
+// Only a file far beyond any sound, preset or pack of them is refused, and
+// said so.
+constexpr juce::int64 maxChosenFileBytes = (juce::int64) 1 << 30;
 constexpr int openFileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 constexpr int saveFileFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -1032,8 +1034,7 @@ void StormholdEditor::refreshLabels()
         const auto name = juce::String::fromUTF8 (processor.currentSound.macroNames[(size_t) i].c_str());
         macroNameLabels[i]->setText (name.isNotEmpty() ? name : "Macro " + juce::String (i + 1), juce::dontSendNotification);
     }
-    soundButton.setButtonText (shownSoundWork.isNotEmpty() ? shownSoundWork
-                                                           : juce::String::fromUTF8 (processor.currentSound.name.c_str()));
+    soundButton.setButtonText (juce::String::fromUTF8 (processor.currentSound.name.c_str()));
     for (int n = 0; n < 3; ++n)
     {
         const int slot = choiceValue ("wt" + juce::String (n + 1));
@@ -1121,7 +1122,6 @@ void StormholdEditor::timerCallback()
         if (kind != shownModulatorKind)
             layoutPage();
     }
-    showSoundWork();
 }
 
 void StormholdEditor::mouseMove (const juce::MouseEvent& e)
@@ -1420,20 +1420,6 @@ void StormholdEditor::generate()
     refreshAll();
 }
 
-void StormholdEditor::showSoundWork()
-{
-    const auto work = processor.describeSoundWork();
-    if (work == shownSoundWork)
-        return;
-    const bool finished = work.isEmpty();
-    shownSoundWork = work;
-    generateButton.setEnabled (finished);
-    if (finished)
-        refreshAll();
-    else
-        soundButton.setButtonText (work);
-}
-
 void StormholdEditor::generateTable()
 {
     const int target = juce::jlimit (1, 3, targetBox.getSelectedId());
@@ -1447,7 +1433,6 @@ void StormholdEditor::generateTable()
     recipe.frames = juce::jmax (8, framesBox.getSelectedId());
     processor.setSlotRecipe (slot, recipe);
     refreshLabels();
-    refreshAll();
 }
 
 void StormholdEditor::restoreTargetTable()
@@ -1456,7 +1441,7 @@ void StormholdEditor::restoreTargetTable()
     const int slot = choiceValue ("wt" + juce::String (juce::jlimit (1, 3, target)));
     if (slot >= 0 && slot < stormhold::numWavetableSlots)
         processor.resetSlot (slot);
-    refreshAll();
+    refreshLabels();
 }
 
 void StormholdEditor::diceGenerator()
@@ -1612,8 +1597,7 @@ void StormholdEditor::stepSound (int d)
                    { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
         const int count = files.size();
         int position = juce::jmax (0, files.indexOf (last));
-        // A folder full of unreadable files is given up on after a while, not read to the end.
-        for (int tries = 0; tries < juce::jmin (count, 200); ++tries)
+        for (int tries = 0; tries < count; ++tries)
         {
             position = (position + d + count) % count;
             juce::String error;
@@ -1723,21 +1707,27 @@ void StormholdEditor::exportSound()
 {
     if (! processor.canExportSound())
     {
+        // The question belongs to the editor: closing the editor closes it.
         juce::Component::SafePointer<StormholdEditor> safe (this);
-        juce::AlertWindow::showOkCancelBox (
-            juce::MessageBoxIconType::InfoIcon, "Stormhold",
+        messageBox = std::make_unique<juce::AlertWindow> (
+            "Stormhold",
             "To write .nmsv files, Stormhold needs one sound file of the original as its layout (once - it is kept). "
             "Choose any .nmsv of yours; an init sound is best.",
-            "Choose", "Cancel", nullptr,
-            juce::ModalCallbackFunction::create ([safe] (int result)
-                                                 {
-                                                     if (safe != nullptr && result == 1)
-                                                         safe->chooseExportTemplate ([safe]
-                                                                                     {
-                                                                                         if (safe != nullptr)
-                                                                                             safe->exportSound();
-                                                                                     });
-                                                 }));
+            juce::MessageBoxIconType::InfoIcon);
+        messageBox->addButton ("Choose", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        messageBox->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        messageBox->enterModalState (true,
+                                     juce::ModalCallbackFunction::create (
+                                         [safe] (int result)
+                                         {
+                                             if (safe != nullptr && result == 1)
+                                                 safe->chooseExportTemplate ([safe]
+                                                                             {
+                                                                                 if (safe != nullptr)
+                                                                                     safe->exportSound();
+                                                                             });
+                                         }),
+                                     false);
         return;
     }
     const auto name = juce::File::createLegalFileName (juce::String::fromUTF8 (processor.currentSound.name.c_str()));
@@ -1796,26 +1786,14 @@ void StormholdEditor::exportTargetTable()
 //==============================================================================
 void StormholdEditor::loadSoundZip (const juce::MemoryBlock& data, const juce::String& fileName)
 {
-    juce::Component::SafePointer<StormholdEditor> safe (this);
-    processor.loadBundleInBackground (
-        data, upToLastDot (fileName),
-        [safe, fileName] (int n, const juce::String& error)
-        {
-            if (safe == nullptr)
-                return;
-            if (n > 0)
-            {
-                safe->tell (juce::String (n) + " sounds loaded from " + fileName
-                            + ". The preset menu lists them, < and > step through them, and they are kept with "
-                              "Brimvale Duzozud's patch.");
-                if (error.isNotEmpty())
-                    safe->warn (error);
-            }
-            else
-                safe->warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
-            safe->showSoundWork();
-        });
-    showSoundWork();
+    juce::String error;
+    const int n = processor.loadBundle (data, upToLastDot (fileName), error);
+    if (n > 0)
+        tell (juce::String (n) + " sounds loaded from " + fileName
+              + ". The preset menu lists them, < and > step through them, and they are kept with Brimvale Duzozud's "
+                "patch.");
+    else
+        warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
 }
 
 bool StormholdEditor::readChosenFile (const juce::File& file, juce::MemoryBlock& bytes)
@@ -1824,12 +1802,12 @@ bool StormholdEditor::readChosenFile (const juce::File& file, juce::MemoryBlock&
     // only one past the size limit is refused aloud.
     if (! isRegularFile (file))
         return false;
-    if (file.getSize() > maxSoundFileBytes)
+    if (file.getSize() > maxChosenFileBytes)
     {
-        warn ("Can't read the file.");
+        warn ("This file is larger than 1 GiB: Stormhold does not read a file that large.");
         return false;
     }
-    return readRegularFile (file, bytes, maxSoundFileBytes).isEmpty() && bytes.getSize() > 0;
+    return readRegularFile (file, bytes, maxChosenFileBytes).isEmpty() && bytes.getSize() > 0;
 }
 
 void StormholdEditor::loadPresetFile (const juce::File& file)
@@ -1930,10 +1908,10 @@ void StormholdEditor::loadWavetableFileFor (int oscillator, const juce::File& fi
     juce::MemoryBlock bytes;
     juce::String error;
     int slot = -1;
-    // A file past the largest useful table is refused like one that does not decode.
-    if (readRegularFile (file, bytes, maxSoundFileBytes).isEmpty())
+    // A file past the size limit is refused like one that does not decode.
+    if (readRegularFile (file, bytes, maxChosenFileBytes).isEmpty())
         slot = processor.loadWavetableFileForOscillator (oscillator, bytes, file.getFileName(), error);
-    else if (file.getSize() <= maxSoundFileBytes)
+    else if (file.getSize() <= maxChosenFileBytes)
         return;
     if (slot < 0)
         warn (error.isNotEmpty() ? error

@@ -77,9 +77,6 @@ public:
     // Generates a sound of the chosen kind and genre and refreshes the whole
     // editor for it.
     void generate();
-    // The header shows what the worker does, and the whole editor the new
-    // sound once it is done.
-    void showSoundWork();
     void generateTable();
     void restoreTargetTable();
     void diceGenerator();
@@ -116,6 +113,11 @@ public:
     // Where the questions and reports go (message boxes; the tests answer them).
     brimvale::plugins::OverwriteQuestion overwriteQuestion = brimvale::plugins::askBeforeReplacing();
     std::function<void (const juce::String& text, bool warning)> report;
+    // The question the editor holds open, null when none is.
+    juce::AlertWindow* openQuestion() const
+    {
+        return messageBox != nullptr && messageBox->isCurrentlyModal() ? messageBox.get() : nullptr;
+    }
 
     // The controls, found again by the layout, the pages and the tests.
     std::map<juce::String, juce::Component*> choiceControls;
@@ -169,7 +171,7 @@ private:
     juce::File startFolder() const;
     // The user's documents folder, or the home folder where there is none.
     static juce::File documentsFolder();
-    // Reads a chosen file (64 MiB at most, one byte at least); false when it cannot.
+    // Reads a chosen file (1 GiB at most, one byte at least); false when it cannot.
     bool readChosenFile (const juce::File& file, juce::MemoryBlock& bytes);
     void openThemePicker();
 
@@ -184,11 +186,11 @@ private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::AlertWindow> messageBox;
     std::map<juce::String, juce::Rectangle<int>> panelBounds;
     juce::Image backgroundImage;
     juce::uint32 appliedMetal = 0, appliedGlow = 0;
     int renderCount = 0, themeApplications = 0;
-    juce::String shownSoundWork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StormholdEditor)
 };
