@@ -82,7 +82,7 @@ WavelornProcessor::WavelornProcessor()
     parameterWatch = std::make_unique<ParameterWatch> (*this);
     startTimer (50);
     if (const auto folder = getDefaultWaveFolder(); folder.isDirectory())
-        loadDefaultWaveFolder (folder);
+        loadSampledWaveforms (folder);
 }
 
 WavelornProcessor::~WavelornProcessor()
