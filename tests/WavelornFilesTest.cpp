@@ -11,6 +11,7 @@
 #include "hosted/wavelorn/model/SysExImport.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
+#include <filesystem>
 #include <map>
 
 using namespace WavelornBankFixtures;
@@ -397,6 +398,41 @@ TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
     // Nothing at the path.
     EXPECT_EQ (p.importPresetOrBank (temp.folder.getChildFile ("gone/none.json")), 0);
     EXPECT_TRUE (p.importMessage.startsWith ("There is no file")) << p.importMessage;
+}
+
+// Ordinary files are read whole: a dump file that two dumps and a long
+// stretch between them make larger than 64 MiB gives both programs, and a
+// folder of more than four thousand presets lists every one. A preset is
+// found among its folder's by its path with letter case ignored.
+TEST (WavelornFiles, LargeBanksAndPresetFoldersAreReadWholeAndAPresetIsMatchedIgnoringCase)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto bank = write (temp.folder.getChildFile ("bank"), "two far apart.syx", singleDump ("First One "));
+    {
+        std::error_code error;
+        std::filesystem::resize_file (bank.getFullPathName().toStdString(), (std::uintmax_t) 65 << 20, error);
+        ASSERT_FALSE (error) << error.message();
+        const auto second = singleDump ("Second One");
+        ASSERT_TRUE (bank.appendData (second.data(), second.size()));
+    }
+    {
+        WavelornProcessor p;
+        EXPECT_EQ (p.importPresetOrBank (bank), 2) << p.importMessage;
+        EXPECT_EQ (p.importNames, (juce::StringArray { "First One", "Second One" }));
+        EXPECT_EQ (p.selectedImport, 0);
+    }
+    ASSERT_TRUE (bank.deleteFile());
+
+    const auto presets = temp.folder.getChildFile ("presets");
+    constexpr int count = 4100;
+    for (int i = 0; i < count; ++i)
+        write (presets, "p" + juce::String (i).paddedLeft ('0', 4) + ".json",
+               "{\"format\": \"WavelornPreset\", \"name\": \"P" + juce::String (i) + "\", \"parameters\": {}}");
+    WavelornProcessor q;
+    EXPECT_EQ (q.importPresetOrBank (presets), count) << q.importMessage;
+    EXPECT_EQ (q.importNames[count - 1], "P" + juce::String (count - 1));
+    EXPECT_EQ (q.importPresetOrBank (presets.getChildFile ("P0003.JSON")), count);
+    EXPECT_EQ (q.selectedImport, 3) << "the file the path names, written in other letters";
 }
 
 TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)

@@ -339,6 +339,28 @@ TEST (WavelornGenerator, FactoryTemplatesNameRealParametersInRangeAndApplyInOrde
     }
     EXPECT_EQ (runs, juce::StringArray ({ "Pads", "Basses", "Psytrance", "Leads", "Plucks", "Bells", "Keys", "Strings",
                                           "Flutes", "Digital", "Noise FX", "Arps" }));
+    EXPECT_EQ (ids.size(), 87u) << "different parameters over all templates";
+
+    // Each template in its place, with the number of values it sets.
+    const std::pair<const char*, size_t> counts[] = {
+        { "Warm Analogue Pad", 23 }, { "Glass Bloom Pad", 20 }, { "Dark Choir Pad", 15 }, { "Hyper Saw Pad", 16 },
+        { "Deep Sub", 16 }, { "Reese Bass", 15 }, { "Acid Squelch", 17 }, { "FM Growl Bass", 17 },
+        { "Pluck Bass", 14 }, { "Psy Rolling Bass", 19 }, { "Screaming Psy Lead", 26 },
+        { "Morphing Formant Lead", 19 }, { "Acid Zap", 18 }, { "Gated Psy Stab", 16 }, { "Alien Talk", 19 },
+        { "Hoover Stab", 19 }, { "Classic Saw Lead", 18 }, { "Square Whistle Lead", 15 }, { "PWM Lead", 13 },
+        { "Sync Lead", 15 }, { "Nylon Pluck", 15 }, { "Digital Pluck", 15 }, { "Glass Bell", 16 },
+        { "Tubular Bell", 13 }, { "Music Box", 11 }, { "Electric Piano", 19 }, { "Clav", 17 }, { "Organ", 14 },
+        { "Ensemble Strings", 17 }, { "Brass Section", 15 }, { "Soft Flute", 14 }, { "Pan Whistle", 15 },
+        { "Wavetable Sweep", 13 }, { "FM Seventh Stack", 16 }, { "Bit Crushed Stab", 16 }, { "Ring Mod Metal", 14 },
+        { "White Noise Sweep", 14 }, { "Wind", 16 }, { "Riser", 16 }, { "Atomized Glitch", 12 },
+        { "Classic Up Arp", 20 }, { "Psy Gate Sequence", 19 }
+    };
+    ASSERT_EQ (std::size (counts), templates.size());
+    for (size_t i = 0; i < templates.size(); ++i)
+    {
+        EXPECT_STREQ (templates[i].name, counts[i].first) << i;
+        EXPECT_EQ (templates[i].values.size(), counts[i].second) << counts[i].first;
+    }
 
     // Applied in order: the second FilterBankMix wins; unlisted rows are defaults.
     WavelornProcessor p;

@@ -4,6 +4,7 @@
 
 #include "WavelornProcessorRig.h"
 
+#include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 #include "hosted/wavelorn/model/ValueTexts.h"
@@ -64,6 +65,34 @@ TEST (WavelornParameterTexts, TypedNumbers)
         EXPECT_DOUBLE_EQ (brvl_wavelorn::parseValueText (c.text), c.value) << c.text;
     for (auto* text : { "", "abc", "k" })
         EXPECT_TRUE (std::isnan (brvl_wavelorn::parseValueText (text))) << "[" << text << "] " << brvl_wavelorn::parseValueText (text);
+}
+
+// A typed number on a parameter none of whose texts reads as a number gives
+// its lowest value; typed words fall back to their leading integer.
+TEST (WavelornParameterTexts, ANumberTypedWhereNoTextIsANumberGivesTheLowestValue)
+{
+    using namespace brvl_wavelorn;
+    int wordsOnly = 0;
+    for (const auto& row : getPatchParameterDefs())
+    {
+        if (row.kind == PatchParameterKind::choice)
+            continue;
+        const brvl_wavelorn::ParameterTextDescriptor d { row.id, row.kind, row.maxValue };
+        bool anyNumber = false;
+        for (int v = row.minValue; v <= row.maxValue && ! anyNumber; ++v)
+            anyNumber = std::isfinite (brvl_wavelorn::parseValueText (brvl_wavelorn::getParameterText (d, v, false)));
+        if (anyNumber)
+            continue;
+        ++wordsOnly;
+        for (const char* typed : { "12", "0.5", "+3 s" })
+            EXPECT_EQ (brvl_wavelorn::valueFromText (row, typed, false), row.minValue) << row.id << " [" << typed << "]";
+    }
+    EXPECT_GT (wordsOnly, 0) << "no parameter shows only words";
+
+    const auto* percent = findPatchParameterRow ("Filter1Resonance");
+    ASSERT_NE (percent, nullptr);
+    for (const auto& [typed, value] : std::initializer_list<std::pair<const char*, int>> { { "abc", 0 }, { "x 90", 0 } })
+        EXPECT_EQ (brvl_wavelorn::valueFromText (*percent, typed, false), value) << typed;
 }
 
 // A shown text typed back in another case, or with blanks around it, gives

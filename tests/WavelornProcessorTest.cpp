@@ -36,8 +36,10 @@ TEST (WavelornProcessor, MasterVolumeTextsGainAndRamp)
     for (const auto& t : texts)
         EXPECT_EQ (WavelornProcessor::masterVolumeText (t.db), t.text) << t.db;
 
-    // A held note, then -12 dB: the change ramps over 30 ms (1440 samples at
-    // 48 kHz) from where the gain stood, then holds.
+    // A held note, then -12 dB: the change counts down 30 ms (1440 samples at
+    // 48 kHz) from where the gain stood; each 256-sample block ramps from the
+    // gain at its start to the gain at its end, so the sixth block, in which
+    // the count ends, ramps to the target over its whole length.
     WavelornProcessor p;
     p.prepareToPlay (48000.0, 256);
     const auto plain = play (p, 9600, 69);
@@ -59,8 +61,19 @@ TEST (WavelornProcessor, MasterVolumeTextsGainAndRamp)
     for (int i = 0; i < 4864; ++i)
         ASSERT_EQ (out[(size_t) i], plain[(size_t) i]) << i;
     const float g = std::pow (10.0f, -12.0f / 20.0f);
-    for (int i = 4864 + 1440; i < 9600; ++i)
+    for (int i = 4864 + 6 * 256; i < 9600; ++i)
         ASSERT_NEAR (out[(size_t) i], plain[(size_t) i] * g, 1.0e-6f) << i;
+    const float lastStart = 1.0f + (g - 1.0f) / 1440.0f * (5.0f * 256.0f);
+    int ramped = 0;
+    for (int k = 0; k < 256; ++k)
+    {
+        const size_t i = (size_t) (4864 + 5 * 256 + k);
+        if (std::abs (plain[i]) < 0.01f)
+            continue;
+        EXPECT_NEAR (out[i] / plain[i], lastStart + (g - lastStart) * (float) k / 256.0f, 1.0e-4f) << k;
+        ++ramped;
+    }
+    EXPECT_GT (ramped, 100);
     for (int i = 4864 + 1; i < 4864 + 1400; i += 100)
     {
         const float ratio = plain[(size_t) i] != 0.0f ? out[(size_t) i] / plain[(size_t) i] : 1.0f;

@@ -167,6 +167,50 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_EQ (r.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
 }
 
+TEST (WavelornWaves, ABuiltProcessorSearchesFromTheDocumentsWavesFolderAsAChosenOneWould)
+{
+    // Documents/Wavelorn/Waves, when it exists, is searched with its parent
+    // and grandparent, each four levels down: waves two levels below
+    // Documents/Wavelorn and wavetables three below Documents are found.
+    ::brimvale::test::TemporaryFolder temp;
+    struct HomeFor
+    {
+        const juce::String before = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        explicit HomeFor (const juce::File& f) { ::setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
+        ~HomeFor() { ::setenv ("HOME", before.toRawUTF8(), 1); }
+    } homeForNow (temp.folder);
+    const auto documents = temp.folder.getChildFile ("Documents");
+    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), documents);
+    const auto sets = documents.getChildFile ("Wavelorn/Factory/Set");
+    ASSERT_TRUE (sets.createDirectory());
+    writeWav (sets.getChildFile ("Wave 03.wav"), 600);
+    writeWav (sets.getChildFile ("Wave 10.wav"), 600);
+    const auto tables = documents.getChildFile ("Library/Tables/Deep");
+    ASSERT_TRUE (tables.createDirectory());
+    for (int n = 1; n <= 8; ++n)
+        writeWav (tables.getChildFile (juce::String (n).paddedLeft ('0', 2) + " Table.wav"), 4096);
+
+    {
+        // Without the Waves folder nothing is searched.
+        WavelornProcessor none;
+        EXPECT_EQ (none.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+        EXPECT_EQ (none.originalEngine.getWaveStore()->getWavetableFileCount(), 0);
+        EXPECT_TRUE (none.getSampledWaveFolder().isEmpty());
+    }
+
+    const auto waves = documents.getChildFile ("Wavelorn/Waves");
+    ASSERT_TRUE (waves.createDirectory());
+    WavelornProcessor built;
+    const auto* store = built.originalEngine.getWaveStore();
+    EXPECT_EQ (store->getSampledWaveCount(), 2);
+    ASSERT_EQ (store->getSampledWaves().size(), (size_t) numSampledWaves);
+    EXPECT_FALSE (store->getSampledWaves()[0].empty());
+    EXPECT_FALSE (store->getSampledWaves()[7].empty());
+    EXPECT_EQ (store->getWavetableFileCount(), 8);
+    EXPECT_EQ (store->getWavetableFile (8), tables.getChildFile ("08 Table.wav").getFullPathName());
+    EXPECT_EQ (built.getSampledWaveFolder(), waves.getFullPathName());
+}
+
 TEST (WavelornWaves, APatchsOwnWaveformIsSearchedBesideTheBankThenTheWavesFolder)
 {
     using namespace WavelornBankFixtures;

@@ -172,6 +172,15 @@ TEST (WavelornEditorFiles, SaveWritesJsonAndListsItsFolder)
     EXPECT_EQ (e.bankPresetBox.getText(), "002  Mine");
     EXPECT_EQ (rig.processor.selectedImport, 1);
     EXPECT_TRUE (rig.told.empty()) << "a save says nothing when it works";
+
+    // Saving over a preset of the folder replaces it without a question, and
+    // its entry stays the one selected.
+    EXPECT_EQ (WavelornEditor::saveDialogFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_NE (WavelornEditor::saveDialogFlags & juce::FileBrowserComponent::saveMode, 0);
+    e.presetNameLabel.setText ("Mine Again", juce::dontSendNotification);
+    ASSERT_TRUE (e.savePresetTo (saved));
+    EXPECT_TRUE (saved.loadFileAsString().contains ("\"name\": \"Mine Again\""));
+    EXPECT_EQ (e.bankPresetBox.getText(), "002  Mine Again");
 }
 
 TEST (WavelornEditorFiles, HeaderTextsFactoryBoxAndTheStripsPlace)

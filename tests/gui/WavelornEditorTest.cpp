@@ -116,11 +116,12 @@ TEST (WavelornEditor, EveryControlWritesItsOwnParameter)
     }
 }
 
-TEST (WavelornEditor, ChoiceBoxesMapByValueOnAListShorterThanItsRange)
+TEST (WavelornEditor, ChoiceBoxesListTheRowsOwnTextsAndMapByValueOnAListShorterThanItsRange)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    // A row of range 0..6 whose value list names only five entries: the host
-    // parameter pads it with numbers, and the box must follow the parameter.
+    // A row of range 0..9 whose value list (the oscillator models) names only
+    // eight entries: the host parameter pads it with numbers, the box lists
+    // the row's eight texts and shows nothing for the two values beyond them.
     struct Host : juce::AudioProcessor
     {
         const juce::String getName() const override { return "Short list"; }
@@ -140,30 +141,32 @@ TEST (WavelornEditor, ChoiceBoxesMapByValueOnAListShorterThanItsRange)
         void getStateInformation (juce::MemoryBlock&) override {}
         void setStateInformation (const void*, int) override {}
     } host;
-    const juce::StringArray five { "Saw", "Square", "Triangle", "Sine", "Noise" };
-    auto padded = fitValueList (five, 0, 6, true);
-    ASSERT_EQ (padded.size(), 7);
+    const auto models = brvl_wavelorn::getValueTextList ("nameOscillator12Mode");
+    ASSERT_EQ (models.size(), 8);
+    auto padded = fitValueList (models, 0, 9, true);
+    ASSERT_EQ (padded.size(), 10);
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "ShortList", 1 }, "Short List", padded, 0));
     juce::AudioProcessorValueTreeState state (host, nullptr, "STATE", std::move (layout));
-    const PatchParameterDef def { "ShortList", "Short List", "A short list", "", 112, 0, 0, 6, 0, PatchParameterKind::choice, "" };
+    const PatchParameterDef def { "ShortList", "Short List", "A short list", "", 112, 0, 0, 9, 0, PatchParameterKind::choice,
+                                  "nameOscillator12Mode" };
     brvl_wavelorn::wavelorn::ParamControl control (state, def, juce::Colours::green, nullptr);
     ASSERT_NE (control.choice, nullptr);
     auto* parameter = state.getParameter ("ShortList");
-    EXPECT_EQ (control.choice->getNumItems(), 7);
-    for (int item = 1; item <= 7; ++item)
+    ASSERT_EQ (control.choice->getNumItems(), 8);
+    EXPECT_EQ (control.choice->getItemText (0), "Classic");
+    EXPECT_EQ (control.choice->getItemText (7), "Formant Complex");
+    for (int item = 1; item <= 8; ++item)
     {
         control.choice->setSelectedId (item, juce::sendNotificationSync);
         EXPECT_EQ (plainOf (*parameter), (float) (item - 1)) << "item " << item;
     }
-    for (int value = 0; value <= 6; ++value)
+    for (int value = 0; value <= 9; ++value)
     {
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
         drainMessages();
-        EXPECT_EQ (control.choice->getSelectedId(), value + 1) << "value " << value;
+        EXPECT_EQ (control.choice->getSelectedId(), value < 8 ? value + 1 : 0) << "value " << value;
     }
-    EXPECT_EQ (control.choice->getItemText (4), "Noise");
-    EXPECT_EQ (control.choice->getItemText (6), "6");
 }
 
 TEST (WavelornEditor, AFailedSaveSaysSoAndListsNothing)

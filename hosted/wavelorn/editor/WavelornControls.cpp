@@ -254,12 +254,8 @@ ParamControl::ParamControl (juce::AudioProcessorValueTreeState& state, const Pat
     if (def.kind == PatchParameterKind::choice)
     {
         choice = std::make_unique<juce::ComboBox>();
-        // The parameter's own choices: already cut or padded to the range, so
-        // every value has its item.
-        if (auto* list = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-            choice->addItemList (list->choices, 1);
-        else // unbound: the row's own list, cut to its range
-            choice->addItemList (fitValueList (getValueTextList (def.valueList), def.minValue, def.maxValue, false), 1);
+        // The row's own texts, cut to its range; a shorter list stays as it is.
+        choice->addItemList (fitValueList (getValueTextList (def.valueList), def.minValue, def.maxValue, false), 1);
         choice->setTooltip (def.description);
         addAndMakeVisible (*choice);
         if (parameter != nullptr)

@@ -1034,9 +1034,7 @@ void WavelornEditor::launchSaveChooser()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Save preset as JSON", juce::File(), "*.json");
     juce::Component::SafePointer<WavelornEditor> safe (this);
-    // The dialog asks before it replaces a file.
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+    fileChooser->launchAsync (saveDialogFlags,
                               [safe] (const juce::FileChooser& chooser) {
                                   const auto file = chooser.getResult();
                                   if (safe != nullptr && file.getFullPathName().isNotEmpty())

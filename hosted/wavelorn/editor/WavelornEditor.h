@@ -158,6 +158,9 @@ public:
     // Writes the current patch as a preset and lists its folder; on failure
     // says so ("Could not save the preset.") and imports nothing.
     bool savePresetTo (const juce::File& file);
+    // The Save dialog picks a file to write; it asks no question of its own
+    // about a file that is there already.
+    static constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     // Takes the sampled waveforms of a folder and looks for the current bank
     // patch's own waveforms again.
     void useWavesFolder (const juce::File& folder);

@@ -11,9 +11,9 @@ namespace brvl_wavelorn::wavelorn
 {
 namespace
 {
-constexpr juce::int64 maxBankFileBytes = 64 << 20;
-constexpr int maxPresetFilesListed = 4096;
-constexpr juce::int64 presetFolderBudget = 256 << 20;
+// Bounds no bank file or preset folder comes near.
+constexpr juce::int64 maxBankFileBytes = (juce::int64) 1 << 30;
+constexpr int maxPresetFilesListed = 1000000;
 
 bool isBankFile (const juce::File& file)
 {
@@ -117,21 +117,23 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
     });
     int chosen = -1;
-    juce::int64 budget = presetFolderBudget;
     for (const auto& file : files)
     {
-        if ((int) presetFiles.size() >= maxPresetFilesListed || budget <= 0)
+        if ((int) presetFiles.size() >= maxPresetFilesListed)
+        {
+            importMessage = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
+                            + folder.getFileName() + " are listed.";
             break;
+        }
         juce::MemoryBlock bytes;
         if (file.getSize() > maxPresetFileBytes || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
             continue;
         importBytesRead += (juce::int64) bytes.getSize();
-        budget -= (juce::int64) bytes.getSize();
         const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
         juce::var preset;
         if (! parseJsonBounded (text, preset) || ! isWavelornPreset (preset))
             continue;
-        if (! path.isDirectory() && file == path)
+        if (! path.isDirectory() && file.getFullPathName().equalsIgnoreCase (path.getFullPathName()))
             chosen = (int) presetFiles.size();
         importNames.add (readPresetName (text, file));
         presetFiles.push_back (file);

@@ -82,7 +82,7 @@ WavelornProcessor::WavelornProcessor()
     parameterWatch = std::make_unique<ParameterWatch> (*this);
     startTimer (50);
     if (const auto folder = getDefaultWaveFolder(); folder.isDirectory())
-        loadDefaultWaveFolder (folder);
+        loadSampledWaveforms (folder);
 }
 
 WavelornProcessor::~WavelornProcessor()
@@ -233,17 +233,22 @@ void WavelornProcessor::applyMasterGain (juce::AudioBuffer<float>& buffer) noexc
     const int numSamples = buffer.getNumSamples();
     if (g.countdown > 0)
     {
-        // The ramp ends on its own sample, not at the end of its last block.
+        // Each block of the ramp runs from where the gain stood to where it
+        // stands at the block's end; the block that ends the countdown ends
+        // on the target.
         const float start = g.current;
-        const int rampLength = std::min (numSamples, g.countdown);
-        g.countdown -= rampLength;
-        g.current = g.countdown == 0 ? g.target : g.current + g.step * (float) rampLength;
-        for (int c = 0; c < n; ++c)
+        if (numSamples >= g.countdown)
         {
-            buffer.applyGainRamp (c, 0, rampLength, start, g.current);
-            if (rampLength < numSamples)
-                buffer.applyGain (c, rampLength, numSamples - rampLength, g.current);
+            g.current = g.target;
+            g.countdown = 0;
         }
+        else
+        {
+            g.current += g.step * (float) numSamples;
+            g.countdown -= numSamples;
+        }
+        for (int c = 0; c < n; ++c)
+            buffer.applyGainRamp (c, 0, numSamples, start, g.current);
     }
     else if (g.target != 1.0f)
         for (int c = 0; c < n; ++c)

@@ -85,10 +85,8 @@ public:
     // The sampled waves and wavetables of a folder the user chose (searched
     // near it, within bounds): waves installed plus wavetable files assigned.
     int loadSampledWaveforms (const juce::File& folder);
-    // The construction-time load: the folder and its direct subfolders only.
-    int loadDefaultWaveFolder (const juce::File& folder);
     static juce::File getDefaultWaveFolder();
-    // Folder entries the last of those two searches listed; never more than
+    // Folder entries the last search listed; never more than
     // maxWaveSearchEntries (a bound no folder of waves comes near), and none
     // below the disk's root.
     static constexpr int maxWaveSearchEntries = 1000000;

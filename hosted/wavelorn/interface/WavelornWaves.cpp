@@ -117,16 +117,6 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
     return installFound (*this, s, folder);
 }
 
-int WavelornProcessor::loadDefaultWaveFolder (const juce::File& folder)
-{
-    // Built with every processor (each undo step builds new ones): the
-    // folder and its direct subfolders, nothing above or deeper.
-    Search s;
-    scanForWaveFolders (folder, 1, s);
-    entriesSearchedByLastWaveLoad.store (s.entriesListed());
-    return installFound (*this, s, folder);
-}
-
 //==============================================================================
 namespace
 {

@@ -280,8 +280,8 @@ int valueFromText (const PatchParameterDef& row, const juce::String& text, bool 
                 best = v;
             }
         }
-        if (std::isfinite (bestDistance))
-            return best;
+        // best stays the lowest value when no text reads as a number.
+        return best;
     }
     return juce::jlimit (row.minValue, row.maxValue, typed.getIntValue());
 }
