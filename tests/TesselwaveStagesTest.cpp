@@ -520,3 +520,90 @@ TEST (TesselwaveStages, ReverbKeepsTheDryShareAtOneMinusWetAndATailOnlyWhenWet)
     EXPECT_NEAR (20.0 * std::log10 (brimvale::test::rmsOf (out, 0, out.size()) / brimvale::test::rmsOf (in, 0, in.size())),
                  0.0, 0.1);
 }
+
+// The LFOs (the pitch one at half its rate, in semitones), the pitch
+// envelope's fall by e^-5 over its decay, and the filters' cutoffs: the bus
+// filter's envelopes averaged over the sounding voices every 32 samples, the
+// voice filter's velocity share of 0.3 to 1.
+TEST (TesselwaveStages, LfosPitchEnvelopeAndFilterCutoffsFollowTheirFormulas)
+{
+    const double rate = 48000.0, twoPi = juce::MathConstants<double>::twoPi;
+    {
+        auto lfos = make ("lfos");
+        setKnob (*lfos, "pitchLFO", 2.0f);
+        setKnob (*lfos, "pitchLFORate", 2.0f);
+        setKnob (*lfos, "posLFORate", 3.0f);
+        Frames f (*lfos);
+        for (int i = 0; i < 48000; ++i)
+        {
+            lfos->process (f.in.data(), f.out.data());
+            const double t = (i + 1) / rate;
+            ASSERT_NEAR (f.out[0].left, 2.0 * std::sin (twoPi * 1.0 * t), 1e-3) << i;
+            ASSERT_NEAR (f.out[1].left, std::sin (twoPi * 3.0 * t), 1e-3) << i;
+        }
+    }
+    {
+        auto env = make ("pitchenv");
+        setKnob (*env, "amount", 12.0f);
+        setKnob (*env, "decay", 0.1f);
+        env->beginBlock();
+        env->noteOn (0, 60, false);
+        Frames f (*env);
+        const double c = std::exp (-5.0 / (rate * 0.1));
+        env->processVoice (0, f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, 12.0 * c, 1e-5) << "one step below Amount at once";
+        for (int i = 1; i < 4800; ++i)
+            env->processVoice (0, f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, 12.0 * std::exp (-5.0), 2e-3) << "e^-5 of it after Decay";
+    }
+    {
+        auto bus = make ("busfilter");
+        auto& filter = dynamic_cast<TesselwaveFilterModuleT<0>&> (*bus);
+        setKnob (*bus, "filterFreq", 1000.0f);
+        setKnob (*bus, "filterEnvAmt", 0.5f);
+        setKnob (*bus, "twToFilter", 0.25f);
+        setKnob (*bus, "filterLFODep", 0.5f);
+        Frames f (*bus);
+        // Two sounding voices: their envelopes sum to 1 and their transwave to 1.
+        f.in[1] = { 1.0f, 0.0f };
+        f.in[2] = { 1.0f, 0.0f };
+        f.in[3] = { 0.5f, 0.0f };
+        f.in[4] = { 2.0f, 0.0f };
+        bus->process (f.in.data(), f.out.data());
+        const double expected = 1000.0 * std::exp2 (0.5 * 0.5 * 6.0 + 0.5 * 0.5 * 3.0 + 0.25 * 0.5 * 4.0);
+        EXPECT_NEAR (filter.getBusCutoff(), expected, expected * 1e-4) << "on the first sample";
+        f.in[3] = { -0.5f, 0.0f };
+        for (int i = 1; i < 32; ++i)
+            bus->process (f.in.data(), f.out.data());
+        EXPECT_NEAR (filter.getBusCutoff(), expected, expected * 1e-4) << "held for 32 samples";
+        bus->process (f.in.data(), f.out.data());
+        const double next = 1000.0 * std::exp2 (0.5 * 0.5 * 6.0 - 0.5 * 0.5 * 3.0 + 0.25 * 0.5 * 4.0);
+        EXPECT_NEAR (filter.getBusCutoff(), next, next * 1e-4) << "then the LFO moves it";
+        f.in[1] = f.in[2] = f.in[4] = {};
+        for (int i = 0; i < 32; ++i)
+            bus->process (f.in.data(), f.out.data());
+        EXPECT_NEAR (filter.getBusCutoff(), 1000.0 * std::exp2 (-0.5 * 0.5 * 3.0), 0.1) << "no voices: divided by 1";
+    }
+    for (const float velocity : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (velocity);
+        auto voice = make ("filter");
+        setKnob (*voice, "filterFreq", 1000.0f);
+        setKnob (*voice, "filterEnvAmt", 0.25f);
+        voice->setVelocity (0, velocity);
+        Frames f (*voice);
+        f.in[1] = { 1.0f, 0.0f }; // env 1
+        const float cutoff = 1000.0f * (velocity * 0.7f + 0.3f) * std::exp2 (0.25f * 6.0f);
+        brvl_quillon::LowPass24 reference;
+        reference.first.setLowPass (cutoff, 0.707f * 0.7071f, rate);
+        reference.second.setLowPass (cutoff, 0.707f * 1.3066f, rate);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x = (float) std::sin (twoPi * 700.0 * i / rate);
+            f.in[0] = { x, -x };
+            voice->processVoice (0, f.in.data(), f.out.data());
+            const float want = reference.processLeft (x);
+            ASSERT_NEAR (f.out[0].left, want, 1e-4f) << i;
+        }
+    }
+}
