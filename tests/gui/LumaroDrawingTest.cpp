@@ -3,7 +3,12 @@
 // buttons, the section base and the on-screen keyboard, drawn into images.
 
 #include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/effects/EqualizerResponse.h"
+#include "hosted/lumaro/interface/effects/FilterResponse.h"
+#include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/EnvelopeEditor.h"
+#include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
@@ -285,6 +290,33 @@ TEST (LumaroDrawing, LineRendererStaysFiniteAndSwitchesToColumns)
     pass.render (dense);
     for (int x : { 5, 50, 95 })
         EXPECT_GT (pass.count (green, { x, 0, 1, 50 }), 3) << x;
+}
+
+// The editors and response displays drawn as a line are dragged and
+// clicked themselves: a press over one reaches it, not the panel below.
+TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
+{
+    LineGenerator shape;
+    std::vector<std::pair<const char*, std::unique_ptr<OpenGlLineRenderer>>> widgets;
+    widgets.emplace_back ("envelope editor", std::make_unique<EnvelopeEditor>());
+    widgets.emplace_back ("LFO editor", std::make_unique<LfoEditor> ("lfo_1", &shape));
+    widgets.emplace_back ("filter response", std::make_unique<FilterResponse> (64));
+    widgets.emplace_back ("equalizer response", std::make_unique<EqualizerResponse>());
+    widgets.emplace_back ("flanger response", std::make_unique<FlangerResponse>());
+    widgets.emplace_back ("phaser response", std::make_unique<PhaserResponse>());
+    widgets.emplace_back ("distortion filter", std::make_unique<DistortionViewer>());
+    widgets.emplace_back ("plain line", std::make_unique<OpenGlLineRenderer> (8));
+    for (auto& [name, widget] : widgets)
+    {
+        juce::Component panel;
+        panel.setSize (200, 120);
+        panel.setVisible (true);
+        panel.addAndMakeVisible (*widget);
+        widget->setBounds (20, 10, 160, 100);
+        EXPECT_EQ (panel.getComponentAt (100, 60), widget.get()) << name;
+        EXPECT_EQ (panel.getComponentAt (5, 5), &panel) << name;
+        panel.removeChildComponent (widget.get());
+    }
 }
 
 TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)

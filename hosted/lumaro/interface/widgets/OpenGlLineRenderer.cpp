@@ -22,8 +22,9 @@ OpenGlLineRenderer::OpenGlLineRenderer (int points, bool shouldLoop)
 {
     for (int i = 0; i < numPoints; ++i)
         x[(size_t) i] = numPoints > 1 ? (float) i * 2.0f / (float) (numPoints - 1) - 1.0f : 0.0f;
+    // The editors and response displays built on a line take the mouse
+    // themselves; an owner whose line only shows makes it ignore clicks.
     addRoundedCorners();
-    setInterceptsMouseClicks (false, false);
 }
 
 void OpenGlLineRenderer::setXAt (int i, float v)
