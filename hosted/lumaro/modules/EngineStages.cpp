@@ -59,20 +59,10 @@ OscStage::OscStage()
     creator->render();
     warpLine->jsonToState (SynthBase::defaultCustomWarpJson());
     warpLine->render();
-    warpIndex = descriptor.findParam ("distortion_type");
     ensureLanes (1);
 }
 
 OscStage::~OscStage() = default;
-
-bool OscStage::delaysNotesByABlock() const noexcept
-{
-    // Types 7 to 12: FM and RM from Mod A, Mod B or the sampler.
-    if (warpIndex < 0 || warpIndex >= (int) knobs.size())
-        return false;
-    const float type = knobs[(size_t) warpIndex];
-    return type >= 6.5f && type < 12.5f;
-}
 
 rz::Processor* OscStage::createEngine (Lane& lane)
 {

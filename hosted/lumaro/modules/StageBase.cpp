@@ -142,7 +142,7 @@ int inputPortIndex (const ModuleInfo& info, const juce::String& portId) { return
 
 StageModuleBase::StageModuleBase (const StageInfo& d, int m, std::vector<int> inputs, int pitch)
     : descriptor (d), mode (m), audioInputs (std::move (inputs)), pitchInput (pitch),
-      numOutputs (d.info.getNumOutputs()), latencySamples (d.info.hasInput ("audioIn") ? kStageBlock : 0)
+      numOutputs (d.info.getNumOutputs())
 {
     std::fill (std::begin (voiceToLane), std::end (voiceToLane), -1);
     std::fill (std::begin (laneToVoice), std::end (laneToVoice), -1);
@@ -290,7 +290,6 @@ void StageModuleBase::reset()
         lane.position = 0;
         lane.blocksSinceReset = 0;
         lane.noteOnPending = lane.noteOffPending = false;
-        lane.heldOn = lane.heldOff = lane.heldFresh = false;
         lane.idle = true;
         for (auto& c : lane.collect)
             c.fill ({});
@@ -418,11 +417,6 @@ void StageModuleBase::noteOn (int voice, int note, bool retrigger)
         lane.position = 0;
         for (auto& c : lane.collect)
             c.fill ({});
-        // A lane changes between prompt and late notes only here, where its
-        // block starts again, so a turned knob never repeats or drops a block.
-        lane.lateNotes = delaysNotesByABlock();
-        if (! lane.lateNotes)
-            lane.heldOn = lane.heldOff = lane.heldFresh = false;
     }
     lane.idle = false;
     lane.stamp = ++noteCounter;
@@ -444,7 +438,6 @@ void StageModuleBase::resetVoice (int voice)
     if (auto* lane = getLane (index))
     {
         lane->noteOnPending = lane->noteOffPending = false;
-        lane->heldOn = lane->heldOff = lane->heldFresh = false;
         lane->idle = true;
         laneToVoice[index] = -1;
     }
@@ -497,23 +490,6 @@ void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
     float note = lane.note, pitch = 0.0f;
     if (pitchInput >= 0 && pitchInput < maxConnectedInputs && inputConnected[pitchInput] && std::isfinite (in[pitchInput].left))
         pitch = juce::jlimit (-128.0f, 128.0f, in[pitchInput].left);
-    if (lane.lateNotes)
-    {
-        // This block's events wait for the next one; the last block's play now.
-        std::swap (lane.noteOnPending, lane.heldOn);
-        std::swap (lane.noteOffPending, lane.heldOff);
-        std::swap (lane.freshStart, lane.heldFresh);
-        std::swap (note, lane.heldNote);
-        std::swap (pitch, lane.heldPitch);
-        if (lane.heldOn && lane.heldFresh && ! lane.noteOnPending)
-        {
-            // The block before a fresh note: the note restarts the lane, and
-            // what it played before has been cut where the note came.
-            lane.rendered = false;
-            busy.store (0, std::memory_order_release);
-            return;
-        }
-    }
     if (lane.noteOnPending && lane.freshStart)
     {
         lane.noteFeed.buffer[0] = rz::poly_float (note);

@@ -76,19 +76,14 @@ public:
     // The card's wave: the frame the "wave_frame" knob picks, resampled to
     // the view's points. False, the points untouched, while the lock is busy.
     bool drawWave (std::vector<float>& points);
-    // The FM and RM warps hear Mod A / B / Sample In a block late: the notes
-    // follow them, and so the sound is a block late.
-    int getLatencySamples() const override { return delaysNotesByABlock() ? kStageBlock : 0; }
 
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void readOutputs (Lane& lane, int position, StereoFrame* out) override;
-    bool delaysNotesByABlock() const noexcept override;
 
 private:
     void applySharedState();
 
-    int warpIndex = -1;
     std::shared_ptr<rz::Wavetable> wavetable;
     std::unique_ptr<WavetableCreator> creator;
     std::unique_ptr<LineGenerator> warpLine, retiredWarp;
