@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace brvl_lumaro;
@@ -680,16 +681,38 @@ TEST (LumaroEffectsDisplays, CombAndPhaserLevelsMatchTheirTransferFunctions)
     comb.midiCutoff = 0.0f;
     comb.stage[3] = 120.0f; // high-pass corner at note 120
     EXPECT_LT (response::comb (comb, -0.9f, 0.0f), -0.9f);
-    // Strong feedback peaks are clamped to a finite band.
+    // Strong feedback peaks stay finite, and go as high as they are.
     comb.stage[3] = 0.0f;
     comb.resonance = 0.99f;
+    float highest = -1.0e9f;
     for (float a = -4.0f; a <= 2.0f; a += 0.01f)
     {
         const float r = response::comb (comb, a, 0.0f);
-        EXPECT_TRUE (std::isfinite (r) && r <= 3.0f && r >= -3.0f) << a;
+        EXPECT_TRUE (std::isfinite (r)) << a;
+        highest = std::max (highest, r);
     }
-    EXPECT_EQ (response::levelToDisplay (0.0f), -3.0f);
-    EXPECT_EQ (response::levelToDisplay (std::nanf ("")), -3.0f);
+    EXPECT_GT (highest, 1.0f) << "a peak above +20 dB is drawn above the top";
+    // (20 log10 |H| + 30) * 2 / 50 - 1, beyond -30..+20 dB as well; a zero
+    // or a NaN reads as the smallest float, an infinity as the largest.
+    const std::pair<float, float> levels[] = {
+        { 1.0f, 0.2f },       { 0.031622777f, -1.0f }, { 10.0f, 1.0f },
+        { 1.0e-5f, -3.8f },   { 1.0e4f, 3.4f },        { 1.0e-7f, -5.4f },
+        { 0.0f, (20.0f * std::log10 (std::numeric_limits<float>::min()) + 30.0f) * 0.04f - 1.0f },
+        { std::nanf (""), (20.0f * std::log10 (std::numeric_limits<float>::min()) + 30.0f) * 0.04f - 1.0f },
+        { INFINITY, (20.0f * std::log10 (std::numeric_limits<float>::max()) + 30.0f) * 0.04f - 1.0f },
+    };
+    for (const auto& [magnitude, level] : levels)
+        EXPECT_NEAR (response::levelToDisplay (magnitude), level, 1.0e-4f) << magnitude;
+    // The equalizer answers its dB as they are: three bands far above the
+    // left edge, each passing 1e-4 there, cut 240 dB.
+    response::Inputs eq;
+    for (int k = 0; k < 3; ++k)
+    {
+        eq.formantCutoff[(size_t) k] = 120.0f;
+        eq.low[(size_t) k] = 1.0e-4f;
+        eq.formantResonance[(size_t) k] = 1.0f;
+    }
+    EXPECT_NEAR (response::evaluate (response::kEqualizer, eq, -1.0f), -240.0f, 0.1f);
 
     // The phaser's notches sit where its four all-passes together turn by
     // an odd multiple of 180 degrees, and move with the centre note.
