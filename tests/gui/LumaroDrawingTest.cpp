@@ -263,7 +263,25 @@ TEST (LumaroDrawing, LineRendererStaysFiniteAndSwitchesToColumns)
     {
         const auto p = line.mapped (i);
         EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y)) << i;
-        EXPECT_LE (std::abs (p.y), 150.0f) << i;
+        EXPECT_LE (std::abs (p.y), 1.0e6f) << i;
+    }
+    // A point outside the widget is drawn where it lies; with the fit on,
+    // at ((x - w/2) gx + w/2, (y - h/2) gy + h/2), g = 1 - 0.33 width / size.
+    {
+        OpenGlLineRenderer far (2);
+        far.setBounds (0, 0, 100, 50);
+        far.setLineWidth (10.0f);
+        far.setXAt (0, -300.0f);
+        far.setYAt (0, 400.0f);
+        far.setXAt (1, 50.0f);
+        far.setYAt (1, -1000.0f);
+        EXPECT_EQ (far.mapped (0), juce::Point<float> (-300.0f, 400.0f));
+        EXPECT_EQ (far.mapped (1), juce::Point<float> (50.0f, -1000.0f));
+        far.setFit (true);
+        const float gx = 1.0f - 0.33f * 10.0f / 100.0f, gy = 1.0f - 0.33f * 10.0f / 50.0f;
+        EXPECT_NEAR (far.mapped (0).x, (-300.0f - 50.0f) * gx + 50.0f, 1.0e-3f);
+        EXPECT_NEAR (far.mapped (0).y, (400.0f - 25.0f) * gy + 25.0f, 1.0e-3f);
+        EXPECT_NEAR (far.mapped (1).y, (-1000.0f - 25.0f) * gy + 25.0f, 1.0e-3f);
     }
     pass.render (line);
     EXPECT_GT (pass.count (red), 50);
