@@ -288,7 +288,6 @@ void StageModuleBase::reset()
     {
         auto& lane = *lanes[(size_t) i];
         lane.position = 0;
-        lane.blocksSinceReset = 0;
         lane.noteOnPending = lane.noteOffPending = false;
         lane.idle = true;
         for (auto& c : lane.collect)
@@ -468,7 +467,6 @@ void StageModuleBase::processLaneSample (Lane& lane, const StereoFrame* in, Ster
 
 void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
 {
-    ++lane.blocksSinceReset;
     int expected = 0;
     if (! busy.compare_exchange_strong (expected, 1, std::memory_order_acquire))
     {

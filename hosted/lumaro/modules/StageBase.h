@@ -122,8 +122,6 @@ public:
         std::vector<std::unique_ptr<rz::Output>> modulationFeeds;
         std::vector<std::array<StereoFrame, kStageBlock>> collect;
         int position = 0;
-        // Blocks this lane has begun since the last reset, rendered or skipped.
-        juce::int64 blocksSinceReset = 0;
         bool rendered = false, noteOnPending = false, noteOffPending = false, freshStart = false, idle = true;
         juce::uint64 stamp = 0;
         float note = 60.0f;

@@ -176,10 +176,6 @@ class EffectStage : public StageModuleBase
 public:
     explicit EffectStage (int effect);
 
-    void reset() override;
-    void beginBlock() override { samplesIntoHostBlock = 0; }
-    void process (const StereoFrame* in, StereoFrame* out) override;
-
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void renderLane (Lane& lane) override;
@@ -189,12 +185,6 @@ protected:
 private:
     const int effectIndex;
     int typeIndex = -1;
-    bool beforeTimeZero = true;
-    // The time the sweeps are set to at each block: the host's song position
-    // while it plays, else counted on from where it was.
-    double clockSeconds = 0.0;
-    int samplesIntoHostBlock = 0;
-    bool sweepsStarted = false;
 };
 
 template <int effect>
