@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
@@ -195,6 +197,89 @@ TEST (LumaroDrawing, QuadStyles)
     EXPECT_GT (pass.count (red), 1000);
     EXPECT_GT (pass.count (blue), 1000);
     EXPECT_EQ (pass.count (green), 0);
+}
+
+// Each drawing style at pixels its geometry fixes: a 100 x 100 quad,
+// thickness t, angles from the top clockwise.
+TEST (LumaroDrawing, EachQuadStyleFillsWhereItsShapeLies)
+{
+    juce::Component root;
+    root.setSize (100, 100);
+    Pass pass (root);
+    const auto at = [] (float radius, float angle) {
+        return juce::Point<int> ((int) std::lround (50.0f + radius * std::sin (angle)),
+                                 (int) std::lround (50.0f - radius * std::cos (angle)));
+    };
+    struct Probe
+    {
+        juce::Point<int> where;
+        juce::Colour colour; // transparent: nothing drawn there
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        float thickness, rounding;
+        std::array<float, 4> values;
+        float start;
+        std::vector<Probe> probes;
+    };
+    const juce::Colour none = juce::Colours::transparentBlack;
+    const float pi = juce::MathConstants<float>::pi;
+    const Case cases[] = {
+        { "circle", Shaders::kCircle, 1.0f, 5.0f, { 1, 0, 0, 0 }, 0.0f, { { { 50, 50 }, red }, { { 3, 3 }, none }, { { 1, 50 }, red } } },
+        { "rounded rectangle, radius rounding / 2", Shaders::kRoundedRectangle, 1.0f, 40.0f, { 1, 0, 0, 0 }, 0.0f,
+          { { { 50, 50 }, red }, { { 2, 2 }, none }, { { 50, 1 }, red }, { { 7, 7 }, red } } },
+        { "rounded border of thickness t", Shaders::kRoundedRectangleBorder, 6.0f, 8.0f, { 1, 0, 0, 0 }, 0.0f,
+          { { { 50, 2 }, red }, { { 50, 50 }, none }, { { 97, 50 }, red }, { { 50, 12 }, none } } },
+        { "horizontal slider from the start to the value", Shaders::kHorizontalSlider, 20.0f, 0.0f, { 0.75f, 0, 0, 0 }, -1.0f,
+          { { { 30, 50 }, red }, { { 90, 50 }, blue }, { { 30, 20 }, none } } },
+        { "vertical slider from the start to the value", Shaders::kVerticalSlider, 20.0f, 0.0f, { 0.25f, 0, 0, 0 }, -1.0f,
+          { { { 50, 90 }, red }, { { 50, 20 }, blue }, { { 20, 90 }, none } } },
+        { "bipolar horizontal slider from the middle", Shaders::kHorizontalSlider, 20.0f, 0.0f, { 0.25f, 0, 0, 0 }, 0.0f,
+          { { { 35, 50 }, red }, { { 10, 50 }, blue }, { { 60, 50 }, blue } } },
+        { "rotary modulation: two sectors and their overlap", Shaders::kRotaryModulation, 20.0f, 0.0f, { 0.0f, 1.0f, 0.5f, 1.5f }, 0.0f,
+          { { at (40.0f, 0.25f), red }, { at (40.0f, 0.75f), green }, { at (40.0f, 1.25f), blue }, { at (40.0f, 2.5f), none },
+            { at (10.0f, 0.75f), none } } },
+        { "modulation knob split at pi minus the value", Shaders::kModulationKnob, 1.0f, 0.0f, { pi / 2.0f, 0, 0, 0 }, 0.0f,
+          { { { 75, 25 }, blue }, { { 25, 75 }, red }, { { 75, 75 }, red }, { { 25, 25 }, red } } },
+        { "faded colour at half", Shaders::kFadeColor, 1.0f, 0.0f, { 0.5f, 0, 0, 0 }, 0.0f,
+          { { { 50, 50 }, red.withAlpha ((juce::uint8) 128) } } },
+        { "faded colour below nothing", Shaders::kFadeColor, 1.0f, 0.0f, { -0.5f, 0, 0, 0 }, 0.0f, { { { 50, 50 }, none } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OpenGlQuad quad (c.type);
+        root.addAndMakeVisible (quad);
+        quad.setBounds (0, 0, 100, 100);
+        quad.setColor (red);
+        quad.setAltColor (blue);
+        quad.setModColor (c.type == Shaders::kModulationKnob ? none : green);
+        quad.setThickness (c.thickness, true);
+        quad.setRounding (c.rounding);
+        quad.setStartPos (c.start);
+        for (int v = 0; v < 4; ++v)
+            quad.setShaderValue (0, c.values[(size_t) v], v);
+        pass.clear();
+        pass.render (quad);
+        for (const Probe& probe : c.probes)
+        {
+            const juce::Colour got = pass.at (probe.where.x, probe.where.y);
+            if (probe.colour.getAlpha() == 0)
+                EXPECT_EQ (got.getAlpha(), 0) << probe.where.toString();
+            else
+            {
+                EXPECT_NEAR (got.getAlpha(), probe.colour.getAlpha(), 2) << probe.where.toString();
+                // Pixels are stored premultiplied: a half-transparent one
+                // reads back its colour to within a few steps.
+                EXPECT_NEAR (got.getRed(), probe.colour.getRed(), 3) << probe.where.toString();
+                EXPECT_NEAR (got.getGreen(), probe.colour.getGreen(), 3) << probe.where.toString();
+                EXPECT_NEAR (got.getBlue(), probe.colour.getBlue(), 3) << probe.where.toString();
+            }
+        }
+        root.removeChildComponent (&quad);
+    }
 }
 
 TEST (LumaroDrawing, CornerMasksRoundTheWidget)
