@@ -147,7 +147,7 @@ TEST (LumaroEffectsPage, ListsTheNineEffectsInTheEngineOrderAndDragsReorderTheCh
 {
     EffectsRig rig;
     ASSERT_TRUE (rig.page().isVisible());
-    const char* panels[] = { "CHORUS", "COMPRESSOR", "DELAY", "DISTORTION", "EQ", "filter_fx", "FLANGER", "PHASER", "REVERB" };
+    const char* panels[] = { "CHORUS", "COMPRESSOR", "DELAY", "DISTORTION", "EQ", "FILTER", "FLANGER", "PHASER", "REVERB" };
     for (int i = 0; i < Chain::kNumEffects; ++i)
     {
         EXPECT_EQ (rig.order().getEffectIndex (i), i);

@@ -126,9 +126,8 @@ FilterSection::FilterSection (int number) : SynthSection ("FILTER " + juce::Stri
     filterFeed->setLookAndFeel (&TextLookAndFeel::instance());
 }
 
-FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("filter_" + suffix), specifyInput (false)
+FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("FILTER"), specifyInput (false)
 {
-    setHeadingText ("FILTER");
     build (suffix);
     selector->setTextComponentMode (true);
     setSkinOverride (Skin::kFxFilter);
