@@ -106,6 +106,45 @@ TEST (LumaroStages, TheCatalogueHoldsTheTwentyFourStageTypesInOrder)
     EXPECT_EQ (ports.joinIntoString (","), "Audio In,Key In,Audio Out");
 }
 
+// The effect filter's "type" picks the model and style of its controls at
+// each block start; Key In, when connected, adds its semitones to note 60
+// for the key tracking, which sits at 0 while it is not.
+TEST (LumaroStages, TheEffectFilterTakesItsModelFromItsTypeAndItsKeyTrackingFromKeyIn)
+{
+    struct Case
+    {
+        float type;
+        float model, style;
+        bool keyConnected;
+        float key, keyTracking;
+    };
+    const Case cases[] = {
+        { 31.0f, 7.0f, 0.0f, false, 12.0f, 0.0f },
+        { 24.0f, 5.0f, 2.0f, true, 12.0f, 12.0f },
+        { -3.0f, 0.0f, 0.0f, true, -7.5f, -7.5f },
+        { 40.0f, 7.0f, 1.0f, false, 3.0f, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto module = makeStage ("plugin.lumaro.filterfx");
+        auto* stage = dynamic_cast<StageModuleBase*> (module.get());
+        ASSERT_NE (stage, nullptr);
+        module->setParameter ("type", c.type);
+        module->inputConnected[1] = c.keyConnected;
+        std::vector<StereoFrame> in (2), out (1);
+        in[1] = { c.key, c.key };
+        module->process (in.data(), out.data());
+        auto* lane = stage->getLane (0);
+        ASSERT_NE (lane, nullptr);
+        ASSERT_NE (lane->spare[0], nullptr);
+        ASSERT_NE (lane->spare[1], nullptr);
+        EXPECT_EQ (lane->spare[0]->getValue()[0], c.model);
+        EXPECT_EQ (lane->spare[1]->getValue()[0], c.style);
+        EXPECT_EQ (lane->noteFromCenter.buffer[0][0], c.keyTracking);
+    }
+}
+
 TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
 {
     struct TypeCase
