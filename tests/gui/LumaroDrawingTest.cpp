@@ -422,6 +422,46 @@ TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
     }
 }
 
+// A playing position moving from start to end raises the boosts it passes
+// in steps of (1 - minimum) / span up to 1, and the point it reaches to the
+// square of its fraction; backwards when it moved back, and backwards across
+// the end when the way forward is longer than half the line.
+TEST (LumaroDrawing, BoostsRiseAlongThePassedRangeInEitherDirection)
+{
+    struct Case
+    {
+        const char* name;
+        int points, buffer;
+        float start, end, minimum;
+        std::vector<std::pair<int, float>> boosts; // every other point stays 0
+    };
+    const Case cases[] = {
+        { "forward", 11, 0, 0.1f, 0.5f, 0.0f, { { 1, 0.25f }, { 2, 0.5f }, { 3, 0.75f }, { 4, 1.0f } } },
+        { "forward to a fraction", 11, 0, 0.1f, 0.53f, 0.0f,
+          { { 1, 0.2f }, { 2, 0.4f }, { 3, 0.6f }, { 4, 0.8f }, { 5, 1.0f }, { 6, 0.09f } } },
+        { "from a minimum", 11, 0, 0.1f, 0.5f, 0.5f, { { 1, 0.625f }, { 2, 0.75f }, { 3, 0.875f }, { 4, 1.0f } } },
+        { "past two buffer points", 15, 2, 0.1f, 0.5f, 0.0f, { { 3, 0.25f }, { 4, 0.5f }, { 5, 0.75f }, { 6, 1.0f } } },
+        { "backward", 11, 0, 0.5f, 0.1f, 0.0f, { { 5, 0.25f }, { 4, 0.5f }, { 3, 0.75f }, { 2, 1.0f }, { 1, 1.0f } } },
+        { "backward across the start", 11, 0, 0.1f, 0.9f, 0.0f,
+          { { 1, 1.0f / 3.0f }, { 0, 2.0f / 3.0f }, { 10, 1.0f }, { 9, 1.0f } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OpenGlLineRenderer line (c.points);
+        line.boostLeftRange (c.start, c.end, c.buffer, c.minimum);
+        for (int i = 0; i < c.points; ++i)
+        {
+            float expected = 0.0f;
+            for (const auto& [index, value] : c.boosts)
+                if (index == i)
+                    expected = value;
+            EXPECT_NEAR (line.getBoostLeft (i), expected, 1.0e-5f) << i;
+            EXPECT_EQ (line.getBoostRight (i), 0.0f) << i;
+        }
+    }
+}
+
 TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)
 {
     juce::Component root;
