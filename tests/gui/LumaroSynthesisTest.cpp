@@ -415,6 +415,32 @@ TEST (LumaroSynthesis, LoadedFilterStylesShowAsStoredAndTheArrowsStepOnFromThem)
     }
 }
 
+// The page's rows: three oscillator rows of 2K - M under one another with
+// a padding between, the sample section a padding below them at its knob
+// height, and the two filters side by side, a large padding further down,
+// to the bottom.
+TEST (LumaroSynthesis, ThePageStacksItsOscillatorsTheSamplerAndTheTwoFilters)
+{
+    SynthesisRig rig;
+    for (const auto [w, h] : { std::pair { 1400, 900 }, std::pair { 1100, 760 } })
+    {
+        rig.editor->setSize (w, h);
+        SynthesisInterface& page = rig.page();
+        const int P = (int) page.getPadding(), W = page.getWidth(), H = page.getHeight();
+        ASSERT_GT (H, 0);
+        const float K = rig.osc (0).getKnobSectionHeight(), M = rig.osc (0).getWidgetMargin();
+        const int R = 2 * (int) K - (int) M, half = (W - 2 * P) / 2;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (rig.osc (i).getBounds(), juce::Rectangle<int> (0, (R + P) * i, W, R)) << w << " " << i;
+        const int sampleY = P + rig.osc (2).getBottom();
+        const int sampleHeight = (int) page.getSampleSection()->getKnobSectionHeight();
+        EXPECT_EQ (page.getSampleSection()->getBounds(), juce::Rectangle<int> (0, sampleY, W, sampleHeight)) << w;
+        const int filterY = (int) (page.findValue (Skin::kLargePadding) + (float) sampleHeight + (float) sampleY);
+        EXPECT_EQ (rig.filter (0).getBounds(), juce::Rectangle<int> (0, filterY, half, H - filterY)) << w;
+        EXPECT_EQ (rig.filter (1).getBounds(), juce::Rectangle<int> (half + P, filterY, W - P - half, H - filterY)) << w;
+    }
+}
+
 TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
 {
     SynthesisRig rig;
