@@ -3,7 +3,12 @@
 // buttons, the section base and the on-screen keyboard, drawn into images.
 
 #include "GuiTestSupport.h"
+#include "hosted/lumaro/interface/effects/EqualizerResponse.h"
+#include "hosted/lumaro/interface/effects/FilterResponse.h"
+#include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/EnvelopeEditor.h"
+#include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
@@ -12,6 +17,8 @@
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
@@ -192,6 +199,89 @@ TEST (LumaroDrawing, QuadStyles)
     EXPECT_EQ (pass.count (green), 0);
 }
 
+// Each drawing style at pixels its geometry fixes: a 100 x 100 quad,
+// thickness t, angles from the top clockwise.
+TEST (LumaroDrawing, EachQuadStyleFillsWhereItsShapeLies)
+{
+    juce::Component root;
+    root.setSize (100, 100);
+    Pass pass (root);
+    const auto at = [] (float radius, float angle) {
+        return juce::Point<int> ((int) std::lround (50.0f + radius * std::sin (angle)),
+                                 (int) std::lround (50.0f - radius * std::cos (angle)));
+    };
+    struct Probe
+    {
+        juce::Point<int> where;
+        juce::Colour colour; // transparent: nothing drawn there
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        float thickness, rounding;
+        std::array<float, 4> values;
+        float start;
+        std::vector<Probe> probes;
+    };
+    const juce::Colour none = juce::Colours::transparentBlack;
+    const float pi = juce::MathConstants<float>::pi;
+    const Case cases[] = {
+        { "circle", Shaders::kCircle, 1.0f, 5.0f, { 1, 0, 0, 0 }, 0.0f, { { { 50, 50 }, red }, { { 3, 3 }, none }, { { 1, 50 }, red } } },
+        { "rounded rectangle, radius rounding / 2", Shaders::kRoundedRectangle, 1.0f, 40.0f, { 1, 0, 0, 0 }, 0.0f,
+          { { { 50, 50 }, red }, { { 2, 2 }, none }, { { 50, 1 }, red }, { { 7, 7 }, red } } },
+        { "rounded border of thickness t", Shaders::kRoundedRectangleBorder, 6.0f, 8.0f, { 1, 0, 0, 0 }, 0.0f,
+          { { { 50, 2 }, red }, { { 50, 50 }, none }, { { 97, 50 }, red }, { { 50, 12 }, none } } },
+        { "horizontal slider from the start to the value", Shaders::kHorizontalSlider, 20.0f, 0.0f, { 0.75f, 0, 0, 0 }, -1.0f,
+          { { { 30, 50 }, red }, { { 90, 50 }, blue }, { { 30, 20 }, none } } },
+        { "vertical slider from the start to the value", Shaders::kVerticalSlider, 20.0f, 0.0f, { 0.25f, 0, 0, 0 }, -1.0f,
+          { { { 50, 90 }, red }, { { 50, 20 }, blue }, { { 20, 90 }, none } } },
+        { "bipolar horizontal slider from the middle", Shaders::kHorizontalSlider, 20.0f, 0.0f, { 0.25f, 0, 0, 0 }, 0.0f,
+          { { { 35, 50 }, red }, { { 10, 50 }, blue }, { { 60, 50 }, blue } } },
+        { "rotary modulation: two sectors and their overlap", Shaders::kRotaryModulation, 20.0f, 0.0f, { 0.0f, 1.0f, 0.5f, 1.5f }, 0.0f,
+          { { at (40.0f, 0.25f), red }, { at (40.0f, 0.75f), green }, { at (40.0f, 1.25f), blue }, { at (40.0f, 2.5f), none },
+            { at (10.0f, 0.75f), none } } },
+        { "modulation knob split at pi minus the value", Shaders::kModulationKnob, 1.0f, 0.0f, { pi / 2.0f, 0, 0, 0 }, 0.0f,
+          { { { 75, 25 }, blue }, { { 25, 75 }, red }, { { 75, 75 }, red }, { { 25, 25 }, red } } },
+        { "faded colour at half", Shaders::kFadeColor, 1.0f, 0.0f, { 0.5f, 0, 0, 0 }, 0.0f,
+          { { { 50, 50 }, red.withAlpha ((juce::uint8) 128) } } },
+        { "faded colour below nothing", Shaders::kFadeColor, 1.0f, 0.0f, { -0.5f, 0, 0, 0 }, 0.0f, { { { 50, 50 }, none } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OpenGlQuad quad (c.type);
+        root.addAndMakeVisible (quad);
+        quad.setBounds (0, 0, 100, 100);
+        quad.setColor (red);
+        quad.setAltColor (blue);
+        quad.setModColor (c.type == Shaders::kModulationKnob ? none : green);
+        quad.setThickness (c.thickness, true);
+        quad.setRounding (c.rounding);
+        quad.setStartPos (c.start);
+        for (int v = 0; v < 4; ++v)
+            quad.setShaderValue (0, c.values[(size_t) v], v);
+        pass.clear();
+        pass.render (quad);
+        for (const Probe& probe : c.probes)
+        {
+            const juce::Colour got = pass.at (probe.where.x, probe.where.y);
+            if (probe.colour.getAlpha() == 0)
+                EXPECT_EQ (got.getAlpha(), 0) << probe.where.toString();
+            else
+            {
+                EXPECT_NEAR (got.getAlpha(), probe.colour.getAlpha(), 2) << probe.where.toString();
+                // Pixels are stored premultiplied: a half-transparent one
+                // reads back its colour to within a few steps.
+                EXPECT_NEAR (got.getRed(), probe.colour.getRed(), 3) << probe.where.toString();
+                EXPECT_NEAR (got.getGreen(), probe.colour.getGreen(), 3) << probe.where.toString();
+                EXPECT_NEAR (got.getBlue(), probe.colour.getBlue(), 3) << probe.where.toString();
+            }
+        }
+        root.removeChildComponent (&quad);
+    }
+}
+
 TEST (LumaroDrawing, CornerMasksRoundTheWidget)
 {
     juce::Component root;
@@ -258,7 +348,25 @@ TEST (LumaroDrawing, LineRendererStaysFiniteAndSwitchesToColumns)
     {
         const auto p = line.mapped (i);
         EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y)) << i;
-        EXPECT_LE (std::abs (p.y), 150.0f) << i;
+        EXPECT_LE (std::abs (p.y), 1.0e6f) << i;
+    }
+    // A point outside the widget is drawn where it lies; with the fit on,
+    // at ((x - w/2) gx + w/2, (y - h/2) gy + h/2), g = 1 - 0.33 width / size.
+    {
+        OpenGlLineRenderer far (2);
+        far.setBounds (0, 0, 100, 50);
+        far.setLineWidth (10.0f);
+        far.setXAt (0, -300.0f);
+        far.setYAt (0, 400.0f);
+        far.setXAt (1, 50.0f);
+        far.setYAt (1, -1000.0f);
+        EXPECT_EQ (far.mapped (0), juce::Point<float> (-300.0f, 400.0f));
+        EXPECT_EQ (far.mapped (1), juce::Point<float> (50.0f, -1000.0f));
+        far.setFit (true);
+        const float gx = 1.0f - 0.33f * 10.0f / 100.0f, gy = 1.0f - 0.33f * 10.0f / 50.0f;
+        EXPECT_NEAR (far.mapped (0).x, (-300.0f - 50.0f) * gx + 50.0f, 1.0e-3f);
+        EXPECT_NEAR (far.mapped (0).y, (400.0f - 25.0f) * gy + 25.0f, 1.0e-3f);
+        EXPECT_NEAR (far.mapped (1).y, (-1000.0f - 25.0f) * gy + 25.0f, 1.0e-3f);
     }
     pass.render (line);
     EXPECT_GT (pass.count (red), 50);
@@ -285,6 +393,73 @@ TEST (LumaroDrawing, LineRendererStaysFiniteAndSwitchesToColumns)
     pass.render (dense);
     for (int x : { 5, 50, 95 })
         EXPECT_GT (pass.count (green, { x, 0, 1, 50 }), 3) << x;
+}
+
+// The editors and response displays drawn as a line are dragged and
+// clicked themselves: a press over one reaches it, not the panel below.
+TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
+{
+    LineGenerator shape;
+    std::vector<std::pair<const char*, std::unique_ptr<OpenGlLineRenderer>>> widgets;
+    widgets.emplace_back ("envelope editor", std::make_unique<EnvelopeEditor>());
+    widgets.emplace_back ("LFO editor", std::make_unique<LfoEditor> ("lfo_1", &shape));
+    widgets.emplace_back ("filter response", std::make_unique<FilterResponse> (64));
+    widgets.emplace_back ("equalizer response", std::make_unique<EqualizerResponse>());
+    widgets.emplace_back ("flanger response", std::make_unique<FlangerResponse>());
+    widgets.emplace_back ("phaser response", std::make_unique<PhaserResponse>());
+    widgets.emplace_back ("distortion filter", std::make_unique<DistortionViewer>());
+    widgets.emplace_back ("plain line", std::make_unique<OpenGlLineRenderer> (8));
+    for (auto& [name, widget] : widgets)
+    {
+        juce::Component panel;
+        panel.setSize (200, 120);
+        panel.setVisible (true);
+        panel.addAndMakeVisible (*widget);
+        widget->setBounds (20, 10, 160, 100);
+        EXPECT_EQ (panel.getComponentAt (100, 60), widget.get()) << name;
+        EXPECT_EQ (panel.getComponentAt (5, 5), &panel) << name;
+        panel.removeChildComponent (widget.get());
+    }
+}
+
+// A playing position moving from start to end raises the boosts it passes
+// in steps of (1 - minimum) / span up to 1, and the point it reaches to the
+// square of its fraction; backwards when it moved back, and backwards across
+// the end when the way forward is longer than half the line.
+TEST (LumaroDrawing, BoostsRiseAlongThePassedRangeInEitherDirection)
+{
+    struct Case
+    {
+        const char* name;
+        int points, buffer;
+        float start, end, minimum;
+        std::vector<std::pair<int, float>> boosts; // every other point stays 0
+    };
+    const Case cases[] = {
+        { "forward", 11, 0, 0.1f, 0.5f, 0.0f, { { 1, 0.25f }, { 2, 0.5f }, { 3, 0.75f }, { 4, 1.0f } } },
+        { "forward to a fraction", 11, 0, 0.1f, 0.53f, 0.0f,
+          { { 1, 0.2f }, { 2, 0.4f }, { 3, 0.6f }, { 4, 0.8f }, { 5, 1.0f }, { 6, 0.09f } } },
+        { "from a minimum", 11, 0, 0.1f, 0.5f, 0.5f, { { 1, 0.625f }, { 2, 0.75f }, { 3, 0.875f }, { 4, 1.0f } } },
+        { "past two buffer points", 15, 2, 0.1f, 0.5f, 0.0f, { { 3, 0.25f }, { 4, 0.5f }, { 5, 0.75f }, { 6, 1.0f } } },
+        { "backward", 11, 0, 0.5f, 0.1f, 0.0f, { { 5, 0.25f }, { 4, 0.5f }, { 3, 0.75f }, { 2, 1.0f }, { 1, 1.0f } } },
+        { "backward across the start", 11, 0, 0.1f, 0.9f, 0.0f,
+          { { 1, 1.0f / 3.0f }, { 0, 2.0f / 3.0f }, { 10, 1.0f }, { 9, 1.0f } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OpenGlLineRenderer line (c.points);
+        line.boostLeftRange (c.start, c.end, c.buffer, c.minimum);
+        for (int i = 0; i < c.points; ++i)
+        {
+            float expected = 0.0f;
+            for (const auto& [index, value] : c.boosts)
+                if (index == i)
+                    expected = value;
+            EXPECT_NEAR (line.getBoostLeft (i), expected, 1.0e-5f) << i;
+            EXPECT_EQ (line.getBoostRight (i), 0.0f) << i;
+        }
+    }
 }
 
 TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)

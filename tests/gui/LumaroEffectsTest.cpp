@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <optional>
 
 using namespace brvl_lumaro;
@@ -148,7 +149,7 @@ TEST (LumaroEffectsPage, ListsTheNineEffectsInTheEngineOrderAndDragsReorderTheCh
 {
     EffectsRig rig;
     ASSERT_TRUE (rig.page().isVisible());
-    const char* panels[] = { "CHORUS", "COMPRESSOR", "DELAY", "DISTORTION", "EQ", "filter_fx", "FLANGER", "PHASER", "REVERB" };
+    const char* panels[] = { "CHORUS", "COMPRESSOR", "DELAY", "DISTORTION", "EQ", "FILTER", "FLANGER", "PHASER", "REVERB" };
     for (int i = 0; i < Chain::kNumEffects; ++i)
     {
         EXPECT_EQ (rig.order().getEffectIndex (i), i);
@@ -682,16 +683,38 @@ TEST (LumaroEffectsDisplays, CombAndPhaserLevelsMatchTheirTransferFunctions)
     comb.midiCutoff = 0.0f;
     comb.stage[3] = 120.0f; // high-pass corner at note 120
     EXPECT_LT (response::comb (comb, -0.9f, 0.0f), -0.9f);
-    // Strong feedback peaks are clamped to a finite band.
+    // Strong feedback peaks stay finite, and go as high as they are.
     comb.stage[3] = 0.0f;
     comb.resonance = 0.99f;
+    float highest = -1.0e9f;
     for (float a = -4.0f; a <= 2.0f; a += 0.01f)
     {
         const float r = response::comb (comb, a, 0.0f);
-        EXPECT_TRUE (std::isfinite (r) && r <= 3.0f && r >= -3.0f) << a;
+        EXPECT_TRUE (std::isfinite (r)) << a;
+        highest = std::max (highest, r);
     }
-    EXPECT_EQ (response::levelToDisplay (0.0f), -3.0f);
-    EXPECT_EQ (response::levelToDisplay (std::nanf ("")), -3.0f);
+    EXPECT_GT (highest, 1.0f) << "a peak above +20 dB is drawn above the top";
+    // (20 log10 |H| + 30) * 2 / 50 - 1, beyond -30..+20 dB as well; a zero
+    // or a NaN reads as the smallest float, an infinity as the largest.
+    const std::pair<float, float> levels[] = {
+        { 1.0f, 0.2f },       { 0.031622777f, -1.0f }, { 10.0f, 1.0f },
+        { 1.0e-5f, -3.8f },   { 1.0e4f, 3.4f },        { 1.0e-7f, -5.4f },
+        { 0.0f, (20.0f * std::log10 (std::numeric_limits<float>::min()) + 30.0f) * 0.04f - 1.0f },
+        { std::nanf (""), (20.0f * std::log10 (std::numeric_limits<float>::min()) + 30.0f) * 0.04f - 1.0f },
+        { INFINITY, (20.0f * std::log10 (std::numeric_limits<float>::max()) + 30.0f) * 0.04f - 1.0f },
+    };
+    for (const auto& [magnitude, level] : levels)
+        EXPECT_NEAR (response::levelToDisplay (magnitude), level, 1.0e-4f) << magnitude;
+    // The equalizer answers its dB as they are: three bands far above the
+    // left edge, each passing 1e-4 there, cut 240 dB.
+    response::Inputs eq;
+    for (int k = 0; k < 3; ++k)
+    {
+        eq.formantCutoff[(size_t) k] = 120.0f;
+        eq.low[(size_t) k] = 1.0e-4f;
+        eq.formantResonance[(size_t) k] = 1.0f;
+    }
+    EXPECT_NEAR (response::evaluate (response::kEqualizer, eq, -1.0f), -240.0f, 0.1f);
 
     // The phaser's notches sit where its four all-passes together turn by
     // an odd multiple of 180 degrees, and move with the centre note.
@@ -819,6 +842,80 @@ TEST (LumaroEffectsDisplays, FilterResponseDrawsTheModelsOwnSetUpForEveryModel)
     EXPECT_FLOAT_EQ (rig.response.getYAt (100), (1.0f - 0.2f) * 100.0f);
 }
 
+// The response evaluators against their transfer functions: the note at
+// the left edge is 8 and at the right 137 (136 for the equalizer), the ratio
+// to the cutoff stops at 256, the 24 dB switch multiplies in the second
+// section, a flat equalizer is 0 dB, and a dry mix is 0 dB (0.2) for all
+// but the diode.
+TEST (LumaroEffectsDisplays, ResponseEvaluatorsFollowTheirTransferFunctions)
+{
+    const auto lowPass = [] (float cutoff, float db24, float s3) {
+        response::Inputs in;
+        in.midiCutoff = cutoff;
+        in.db24 = db24;
+        in.stage = { 1.0f, 0.0f, 0.0f, s3, 0.0f };
+        return in;
+    };
+    struct Case
+    {
+        const char* name;
+        response::Inputs in;
+        float x, level;
+    };
+    const Case cases[] = {
+        // 12 dB low-pass at its cutoff: |1 / (1 + j)|^2, -6.02 dB.
+        { "cutoff at the left edge's note 8", lowPass (8.0f, 0.0f, 0.0f), -1.0f, -0.040824f },
+        { "cutoff at the right edge's note 137", lowPass (137.0f, 0.0f, 0.0f), 1.0f, -0.040824f },
+        // 96 semitones below the note: ratio 256, |1 / (1 + 256 j)|^2.
+        { "ratio 256, 96 semitones below", lowPass (-88.0f, 0.0f, 0.0f), -1.0f, -3.653189f },
+        { "ratio held at 256, 120 semitones below", lowPass (-112.0f, 0.0f, 0.0f), -1.0f, -3.653189f },
+        // An octave above the cutoff, the second section off and on.
+        { "12 dB alone", lowPass (-4.0f, 0.0f, 1.0f), -1.0f, -0.359176f },
+        { "24 dB: the second section multiplied in", lowPass (-4.0f, 1.0f, 1.0f), -1.0f, -0.804753f },
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR (response::evaluate (response::kAnalog, c.in, c.x), c.level, 1.0e-4f) << c.name;
+
+    // The equalizer in dB: two flat bands (low 1, band = resonance, high 1)
+    // and a resonant low band of resonance 0.5, +6.02 dB at its cutoff.
+    response::Inputs eq;
+    for (int k = 0; k < 3; ++k)
+    {
+        eq.formantResonance[(size_t) k] = k == 0 ? 0.5f : 0.8f;
+        eq.low[(size_t) k] = 1.0f;
+        eq.band[(size_t) k] = k == 0 ? 0.0f : 0.8f;
+        eq.high[(size_t) k] = k == 0 ? 0.0f : 1.0f;
+        eq.formantCutoff[(size_t) k] = k == 0 ? 136.0f : 40.0f + 30.0f * (float) k;
+    }
+    EXPECT_NEAR (response::evaluate (response::kEqualizer, eq, 1.0f), 6.0206f, 1.0e-3f) << "note 136 at the right edge";
+    eq.formantCutoff[0] = 137.0f;
+    EXPECT_NEAR (response::evaluate (response::kEqualizer, eq, 1.0f), 6.2962f, 1.0e-3f) << "a semitone below the cutoff";
+    eq.band[0] = eq.formantResonance[0];
+    eq.high[0] = 1.0f;
+    for (float x : { -1.0f, -0.3f, 0.4f, 1.0f })
+        EXPECT_NEAR (response::evaluate (response::kEqualizer, eq, x), 0.0f, 1.0e-3f) << "flat at " << x;
+
+    // Dry: every type but the diode shows 0 dB.
+    response::Inputs dry;
+    dry.midiCutoff = 64.0f;
+    dry.resonance = 0.5f;
+    dry.drive = 2.0f;
+    dry.db24 = 1.0f;
+    dry.mix = 0.0f;
+    dry.stage = { 1.0f, 0.5f, 0.25f, 0.75f, 0.5f };
+    for (int k = 0; k < 4; ++k)
+    {
+        dry.formantCutoff[(size_t) k] = 50.0f + 10.0f * (float) k;
+        dry.formantResonance[(size_t) k] = 0.5f;
+        dry.low[(size_t) k] = dry.band[(size_t) k] = dry.high[(size_t) k] = 0.5f;
+    }
+    for (int type : { response::kAnalog, response::kComb, response::kPositiveFlange, response::kNegativeFlange,
+                      response::kDigital, response::kDirty, response::kFormant, response::kLadder, response::kPhaser })
+        for (float x : { -0.8f, 0.1f, 0.9f })
+            EXPECT_NEAR (response::evaluate (type, dry, x), 0.2f, 1.0e-4f) << type << " at " << x;
+    EXPECT_EQ (response::evaluate (5, dry, 0.0f), 0.0f) << "a type without an evaluator";
+}
+
 TEST (LumaroEffectsDisplays, FilterResponseLevelsAreThoseOfTheFilters)
 {
     FilterRig rig;
@@ -838,16 +935,18 @@ TEST (LumaroEffectsDisplays, FilterResponseLevelsAreThoseOfTheFilters)
     rig.slider (FilterResponse::kMix).setValue (0.0);
     for (int model : { 0, 1, 2, 3, 5, 6, 7 })
         EXPECT_NEAR (rig.displayLevelAt (70.0f, model), 0.2f, 1.0e-4f) << model;
-    // The analog model at full resonance has its pole on the axis: held at
-    // the band's edge instead of drawing an infinity.
+    // The analog model at full resonance has its pole on the axis: a finite
+    // level (at most that of the largest float) instead of an infinity.
     rig.slider (FilterResponse::kMix).setValue (1.0);
     rig.slider (FilterResponse::kBlend).setValue (0.0);
     rig.slider (FilterResponse::kResonance).setValue (2.0);
     rig.response.setModel (FilterResponse::kAnalog);
-    EXPECT_TRUE (std::isfinite (rig.displayLevelAt (60.0f, FilterResponse::kAnalog)));
+    const float largest = (20.0f * std::log10 (std::numeric_limits<float>::max()) + 30.0f) * 0.04f - 1.0f;
+    const float atPole = rig.displayLevelAt (60.0f, FilterResponse::kAnalog);
+    EXPECT_TRUE (std::isfinite (atPole));
+    EXPECT_LE (atPole, largest + 1.0e-3f);
     const float peak = rig.displayLevelAt (60.2f, FilterResponse::kAnalog);
     EXPECT_TRUE (std::isfinite (peak));
-    EXPECT_LE (peak, 3.0f);
     EXPECT_GT (peak, rig.displayLevelAt (40.0f, FilterResponse::kAnalog) + 1.0f);
 }
 

@@ -527,6 +527,37 @@ TEST (LumaroModulation, TheSourceColumnSwitchesPanelsAndShowsSourcesInUsePlusOne
     EXPECT_EQ (manager->getCurrentSource(), lfoTabs.getButton (0));
 }
 
+// The source column's three groups: with P the padding, B the button width
+// and c = H - 2P, the envelopes take d = 3c / 9 from the top, the LFOs e =
+// 4c / 9 below a padding, the random sources the rest, with four button
+// widths at the right left to the key sources.
+TEST (LumaroModulation, TheSourceColumnSplitsItsHeightThreeFourAndTheRest)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (48000.0, 32);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    for (const auto [w, h] : { std::pair { 1400, 820 }, std::pair { 1000, 700 } })
+    {
+        editor->setSize (w, h);
+        ModulationInterface& column = *editor->getFullInterface()->getModulationInterface();
+        const int P = (int) column.getPadding(), B = (int) column.findValue (Skin::kModulationButtonWidth);
+        const int W = column.getWidth(), H = column.getHeight();
+        ASSERT_GT (H, 0);
+        const int c = H - 2 * P;
+        const int d = (int) (3.0f * (float) c / 9.0f), e = (int) (4.0f * (float) c / 9.0f);
+        const int y3 = d + e + 2 * P, h3 = H - y3, x4 = W - 4 * B;
+        EXPECT_EQ (column.getEnvelopeTabs()->getBounds(), juce::Rectangle<int> (0, 0, B, d)) << w;
+        EXPECT_EQ (column.getLfoTabs()->getBounds(), juce::Rectangle<int> (0, P + d, B, e)) << w;
+        for (int i = 0; i < ModulationInterface::kNumEnvelopes; ++i)
+            EXPECT_EQ (column.getEnvelope (i)->getBounds(), juce::Rectangle<int> (B, 0, W - B, d)) << w << " " << i;
+        for (int i = 0; i < ModulationInterface::kNumLfos; ++i)
+            EXPECT_EQ (column.getLfo (i)->getBounds(), juce::Rectangle<int> (B, P + d, W - B, e)) << w << " " << i;
+        for (int i = 0; i < ModulationInterface::kNumRandoms; ++i)
+            EXPECT_EQ (column.getRandom (i)->getBounds(), juce::Rectangle<int> (B, y3, x4 - B - P, h3)) << w << " " << i;
+    }
+}
+
 TEST (LumaroModulation, AmountKnobsDrawWithAnimationOff)
 {
     ModulationBench bench;

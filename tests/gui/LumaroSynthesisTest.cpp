@@ -354,6 +354,93 @@ TEST (LumaroSynthesis, FilterModelsAndStylesStepAndShowTheirControls)
     EXPECT_EQ (FilterSection::styleName (-1, 0), "");
 }
 
+// A loaded model and style are shown as stored, also a style past its
+// model's list (it names nothing, the formant's third excepted), and the
+// arrows step on from there.
+TEST (LumaroSynthesis, LoadedFilterStylesShowAsStoredAndTheArrowsStepOnFromThem)
+{
+    SynthesisRig rig;
+    FilterSection& f = rig.filter (0);
+    struct Case
+    {
+        float model, style;
+        const char* shown;
+        int nextModel, nextStyle, previousModel, previousStyle;
+    };
+    const Case cases[] = {
+        { 0.0f, 7.0f, "Analog  :  ", 1, 0, 0, 6 },
+        { 4.0f, 3.0f, "Diode  :  ", 5, 0, 4, 2 },
+        { 5.0f, 2.0f, "Formant  :  The Mouth", 6, 0, 5, 1 },
+        { 6.0f, 9.0f, "Comb  :  ", 7, 0, 6, 8 },
+        { 7.0f, 1.0f, "Phaser  :  Negative", 0, 0, 7, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        for (bool forward : { true, false })
+        {
+            rig.plugin.valueChanged ("filter_1_model", c.model);
+            rig.plugin.valueChanged ("filter_1_style", c.style);
+            f.setAllValues (rig.plugin.getControls());
+            EXPECT_EQ (f.getModel(), (int) c.model);
+            EXPECT_EQ (f.getStyle(), (int) c.style);
+            EXPECT_EQ (f.getSelectorText(), c.shown);
+            if (forward)
+                f.nextModelStyle();
+            else
+                f.previousModelStyle();
+            EXPECT_EQ (f.getModel(), forward ? c.nextModel : c.previousModel) << forward;
+            EXPECT_EQ (f.getStyle(), forward ? c.nextStyle : c.previousStyle) << forward;
+            EXPECT_EQ (rig.control ("filter_1_style"), (float) f.getStyle()) << forward;
+        }
+    }
+    // "The Mouth" keeps the blend bar and hides the formant transpose.
+    rig.plugin.valueChanged ("filter_1_model", 5.0f);
+    rig.plugin.valueChanged ("filter_1_style", 2.0f);
+    f.setAllValues (rig.plugin.getControls());
+    EXPECT_TRUE (f.getSlider ("_blend")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_formant_transpose")->isVisible());
+    EXPECT_EQ (f.getCaption (0), "PEAK");
+    EXPECT_EQ (f.getCaption (1), "SPREAD");
+
+    // Shown inputs: 0 is OSC1, 1 is OSC2, any other index OSC3.
+    for (int index : { 0, 1, 2, -1, 5 })
+    {
+        for (int i = 0; i < 3; ++i)
+            f.setOscillatorInputShown (i, false);
+        f.setOscillatorInputShown (index, true);
+        const int lit = index == 0 || index == 1 ? index : 2;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (f.getInputButton (i)->getToggleState(), i == lit) << index << " " << i;
+    }
+}
+
+// The page's rows: three oscillator rows of 2K - M under one another with
+// a padding between, the sample section a padding below them at its knob
+// height, and the two filters side by side, a large padding further down,
+// to the bottom.
+TEST (LumaroSynthesis, ThePageStacksItsOscillatorsTheSamplerAndTheTwoFilters)
+{
+    SynthesisRig rig;
+    for (const auto [w, h] : { std::pair { 1400, 900 }, std::pair { 1100, 760 } })
+    {
+        rig.editor->setSize (w, h);
+        SynthesisInterface& page = rig.page();
+        const int P = (int) page.getPadding(), W = page.getWidth(), H = page.getHeight();
+        ASSERT_GT (H, 0);
+        const float K = rig.osc (0).getKnobSectionHeight(), M = rig.osc (0).getWidgetMargin();
+        const int R = 2 * (int) K - (int) M, half = (W - 2 * P) / 2;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (rig.osc (i).getBounds(), juce::Rectangle<int> (0, (R + P) * i, W, R)) << w << " " << i;
+        const int sampleY = P + rig.osc (2).getBottom();
+        const int sampleHeight = (int) page.getSampleSection()->getKnobSectionHeight();
+        EXPECT_EQ (page.getSampleSection()->getBounds(), juce::Rectangle<int> (0, sampleY, W, sampleHeight)) << w;
+        const int filterY = (int) (page.findValue (Skin::kLargePadding) + (float) sampleHeight + (float) sampleY);
+        EXPECT_EQ (rig.filter (0).getBounds(), juce::Rectangle<int> (0, filterY, half, H - filterY)) << w;
+        EXPECT_EQ (rig.filter (1).getBounds(), juce::Rectangle<int> (half + P, filterY, W - P - half, H - filterY)) << w;
+    }
+}
+
 TEST (LumaroSynthesis, ThePageDrawsItsOscillatorsWavesAndTheirTablesNames)
 {
     SynthesisRig rig;

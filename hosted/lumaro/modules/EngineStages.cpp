@@ -59,20 +59,10 @@ OscStage::OscStage()
     creator->render();
     warpLine->jsonToState (SynthBase::defaultCustomWarpJson());
     warpLine->render();
-    warpIndex = descriptor.findParam ("distortion_type");
     ensureLanes (1);
 }
 
 OscStage::~OscStage() = default;
-
-bool OscStage::delaysNotesByABlock() const noexcept
-{
-    // Types 7 to 12: FM and RM from Mod A, Mod B or the sampler.
-    if (warpIndex < 0 || warpIndex >= (int) knobs.size())
-        return false;
-    const float type = knobs[(size_t) warpIndex];
-    return type >= 6.5f && type < 12.5f;
-}
 
 rz::Processor* OscStage::createEngine (Lane& lane)
 {
@@ -422,48 +412,7 @@ rz::Processor* EffectStage::createEngine (Lane& lane)
     return piece;
 }
 
-void EffectStage::reset()
-{
-    StageModuleBase::reset();
-    clockSeconds = 0.0;
-}
-
-void EffectStage::process (const StereoFrame* in, StereoFrame* out)
-{
-    ++samplesIntoHostBlock;
-    StageModuleBase::process (in, out);
-}
-
-void EffectStage::renderLane (Lane& lane)
-{
-    // The input arrives a block late, so the first block after a reset holds
-    // only what came before the stage's time zero: the card's effect never
-    // renders it, and rendering it would start the delay lines' glides and
-    // the sweeps a block early.
-    beforeTimeZero = lane.blocksSinceReset <= 1;
-    if (beforeTimeZero)
-        return;
-    // The sweeps are set to the time of the block being rendered, as the card
-    // sets its effects' from its clock each block: the song position while
-    // the host plays (moved back to the block's first sample, which came in
-    // a block ago), else its own count.
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    if (playHead != nullptr)
-        if (const auto position = playHead->getPosition(); position.hasValue() && position->getIsPlaying())
-            if (const auto ppq = position->getPpqPosition(), bpm = position->getBpm(); ppq.hasValue() && bpm.hasValue())
-                if (std::isfinite (*ppq) && std::isfinite (*bpm) && *bpm > 0.0)
-                {
-                    const int offset = samplesIntoHostBlock - 1 - kStageBlock;
-                    clockSeconds = (*ppq + offset / rate * *bpm / 60.0) / (*bpm / 60.0);
-                }
-    // The card's effect first sets its sweep before its controls have ever
-    // run, from a rate of nothing: its first block starts at phase 0 (the
-    // phaser's at the phase of time 0) whatever the time.
-    static_cast<rz::SynthModule*> (lane.engine.get())->alignToTime (sweepsStarted ? clockSeconds : 0.0);
-    sweepsStarted = true;
-    lane.engine->processInput (lane.audioFeeds[0]->buffer, kStageBlock);
-    clockSeconds += kStageBlock / rate;
-}
+void EffectStage::renderLane (Lane& lane) { lane.engine->processInput (lane.audioFeeds[0]->buffer, kStageBlock); }
 
 void EffectStage::beforeRender (Lane& lane, const StereoFrame*)
 {
@@ -477,7 +426,7 @@ void EffectStage::beforeRender (Lane& lane, const StereoFrame*)
 
 void EffectStage::readOutputs (Lane& lane, int position, StereoFrame* out)
 {
-    out[0] = beforeTimeZero ? StereoFrame {} : frameOf (lane.engine->output (0), position);
+    out[0] = frameOf (lane.engine->output (0), position);
 }
 
 //==============================================================================

@@ -142,7 +142,7 @@ int inputPortIndex (const ModuleInfo& info, const juce::String& portId) { return
 
 StageModuleBase::StageModuleBase (const StageInfo& d, int m, std::vector<int> inputs, int pitch)
     : descriptor (d), mode (m), audioInputs (std::move (inputs)), pitchInput (pitch),
-      numOutputs (d.info.getNumOutputs()), latencySamples (d.info.hasInput ("audioIn") ? kStageBlock : 0)
+      numOutputs (d.info.getNumOutputs())
 {
     std::fill (std::begin (voiceToLane), std::end (voiceToLane), -1);
     std::fill (std::begin (laneToVoice), std::end (laneToVoice), -1);
@@ -288,9 +288,7 @@ void StageModuleBase::reset()
     {
         auto& lane = *lanes[(size_t) i];
         lane.position = 0;
-        lane.blocksSinceReset = 0;
         lane.noteOnPending = lane.noteOffPending = false;
-        lane.heldOn = lane.heldOff = lane.heldFresh = false;
         lane.idle = true;
         for (auto& c : lane.collect)
             c.fill ({});
@@ -418,11 +416,6 @@ void StageModuleBase::noteOn (int voice, int note, bool retrigger)
         lane.position = 0;
         for (auto& c : lane.collect)
             c.fill ({});
-        // A lane changes between prompt and late notes only here, where its
-        // block starts again, so a turned knob never repeats or drops a block.
-        lane.lateNotes = delaysNotesByABlock();
-        if (! lane.lateNotes)
-            lane.heldOn = lane.heldOff = lane.heldFresh = false;
     }
     lane.idle = false;
     lane.stamp = ++noteCounter;
@@ -444,7 +437,6 @@ void StageModuleBase::resetVoice (int voice)
     if (auto* lane = getLane (index))
     {
         lane->noteOnPending = lane->noteOffPending = false;
-        lane->heldOn = lane->heldOff = lane->heldFresh = false;
         lane->idle = true;
         laneToVoice[index] = -1;
     }
@@ -475,7 +467,6 @@ void StageModuleBase::processLaneSample (Lane& lane, const StereoFrame* in, Ster
 
 void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
 {
-    ++lane.blocksSinceReset;
     int expected = 0;
     if (! busy.compare_exchange_strong (expected, 1, std::memory_order_acquire))
     {
@@ -497,23 +488,6 @@ void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
     float note = lane.note, pitch = 0.0f;
     if (pitchInput >= 0 && pitchInput < maxConnectedInputs && inputConnected[pitchInput] && std::isfinite (in[pitchInput].left))
         pitch = juce::jlimit (-128.0f, 128.0f, in[pitchInput].left);
-    if (lane.lateNotes)
-    {
-        // This block's events wait for the next one; the last block's play now.
-        std::swap (lane.noteOnPending, lane.heldOn);
-        std::swap (lane.noteOffPending, lane.heldOff);
-        std::swap (lane.freshStart, lane.heldFresh);
-        std::swap (note, lane.heldNote);
-        std::swap (pitch, lane.heldPitch);
-        if (lane.heldOn && lane.heldFresh && ! lane.noteOnPending)
-        {
-            // The block before a fresh note: the note restarts the lane, and
-            // what it played before has been cut where the note came.
-            lane.rendered = false;
-            busy.store (0, std::memory_order_release);
-            return;
-        }
-    }
     if (lane.noteOnPending && lane.freshStart)
     {
         lane.noteFeed.buffer[0] = rz::poly_float (note);

@@ -6,8 +6,9 @@
 // complete engine piece per voice it plays (a lane), feeds it the canvas
 // inputs, notes, tempo and knob values, runs it in 32-sample blocks and
 // hands its output back sample by sample: audio through a stage is 32
-// samples late, and note-offs, knob changes and modulation act at the
-// lane's block boundaries.
+// samples late (not reported as latency), and note-offs, knob changes and
+// modulation act at the lane's block boundaries; a fresh note renders its
+// block at the very sample it comes.
 //
 // Threads: lanes are built on the message thread (construction, "lanes",
 // the call that prepare posts) and only published once complete; the audio
@@ -121,13 +122,6 @@ public:
         std::vector<std::unique_ptr<rz::Output>> modulationFeeds;
         std::vector<std::array<StereoFrame, kStageBlock>> collect;
         int position = 0;
-        // Blocks this lane has begun since the last reset, rendered or skipped.
-        juce::int64 blocksSinceReset = 0;
-        // A lane that plays its notes a block late (delaysNotesByABlock, taken
-        // at each fresh note): the events, note and pitch of the block before,
-        // applied when this one renders.
-        bool lateNotes = false, heldOn = false, heldOff = false, heldFresh = false;
-        float heldNote = 60.0f, heldPitch = 0.0f;
         bool rendered = false, noteOnPending = false, noteOffPending = false, freshStart = false, idle = true;
         juce::uint64 stamp = 0;
         float note = 60.0f;
@@ -169,8 +163,6 @@ public:
     bool acceptsMidi() const override { return mode == Mono; }
     void handleMidi (const juce::MidiMessage& message) override;
     int getVoiceMode() const override { return mode == Poly ? 1 : 0; }
-    // A stage that takes audio in renders it a block later.
-    int getLatencySamples() const override { return latencySamples; }
     void process (const StereoFrame* in, StereoFrame* out) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
     void noteOn (int voice, int note, bool retrigger) override;
@@ -183,12 +175,6 @@ protected:
     virtual void renderLane (Lane& lane) { lane.engine->process (kStageBlock); }
     virtual void readOutputs (Lane& lane, int position, StereoFrame* out) = 0;
     virtual void beforeRender (Lane&, const StereoFrame*) {}
-    // True for a type whose audio inputs shape the sound it makes from its
-    // notes (an oscillator's FM and RM inputs): those inputs reach a block
-    // render a block late, so its notes are played a block late as well and
-    // the two stay in step; the type reports that block as its latency.
-    // Read on the audio thread: no allocation.
-    virtual bool delaysNotesByABlock() const noexcept { return false; }
 
     // Sets a control of the engine (or any sub-module) by name, all four lanes.
     static void setEngineControl (rz::Processor& engine, const std::string& name, float value);
@@ -218,9 +204,6 @@ private:
     const std::vector<int> audioInputs;
     const int pitchInput;
     const int numOutputs;
-    // Read on the audio thread: found once, since looking up a port by name
-    // builds a string.
-    const int latencySamples;
     // Held notes of the Mono mode, oldest first; fixed room for every note.
     int heldNotes[128] = {};
     int heldCount = 0;

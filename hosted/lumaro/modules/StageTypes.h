@@ -76,19 +76,14 @@ public:
     // The card's wave: the frame the "wave_frame" knob picks, resampled to
     // the view's points. False, the points untouched, while the lock is busy.
     bool drawWave (std::vector<float>& points);
-    // The FM and RM warps hear Mod A / B / Sample In a block late: the notes
-    // follow them, and so the sound is a block late.
-    int getLatencySamples() const override { return delaysNotesByABlock() ? kStageBlock : 0; }
 
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void readOutputs (Lane& lane, int position, StereoFrame* out) override;
-    bool delaysNotesByABlock() const noexcept override;
 
 private:
     void applySharedState();
 
-    int warpIndex = -1;
     std::shared_ptr<rz::Wavetable> wavetable;
     std::unique_ptr<WavetableCreator> creator;
     std::unique_ptr<LineGenerator> warpLine, retiredWarp;
@@ -181,10 +176,6 @@ class EffectStage : public StageModuleBase
 public:
     explicit EffectStage (int effect);
 
-    void reset() override;
-    void beginBlock() override { samplesIntoHostBlock = 0; }
-    void process (const StereoFrame* in, StereoFrame* out) override;
-
 protected:
     rz::Processor* createEngine (Lane& lane) override;
     void renderLane (Lane& lane) override;
@@ -194,12 +185,6 @@ protected:
 private:
     const int effectIndex;
     int typeIndex = -1;
-    bool beforeTimeZero = true;
-    // The time the sweeps are set to at each block: the host's song position
-    // while it plays, else counted on from where it was.
-    double clockSeconds = 0.0;
-    int samplesIntoHostBlock = 0;
-    bool sweepsStarted = false;
 };
 
 template <int effect>

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace brvl_lumaro
 {
@@ -24,18 +25,22 @@ namespace
 using Complex = std::complex<float>;
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kLowestNote = 8.175799f;
-// How far past the edges a level may be drawn before it is held.
-constexpr float kDrawLimit = 3.0f;
 
 float notePow (float semitones) { return std::pow (2.0f, std::min (semitones / 12.0f, 8.0f)); }
+
+// A magnitude as single precision holds it: a zero (or a NaN) is the
+// smallest normal float, an infinity the largest, so its level is finite.
+float representable (float magnitude)
+{
+    if (std::isnan (magnitude))
+        return std::numeric_limits<float>::min();
+    return std::clamp (magnitude, std::numeric_limits<float>::min(), std::numeric_limits<float>::max());
+}
 } // namespace
 
 float levelToDisplay (float magnitude)
 {
-    const float r = (20.0f * std::log10 (magnitude) + 30.0f) * 2.0f / 50.0f - 1.0f;
-    if (! std::isfinite (r))
-        return r > 0.0f ? kDrawLimit : -kDrawLimit;
-    return std::clamp (r, -kDrawLimit, kDrawLimit);
+    return (20.0f * std::log10 (representable (magnitude)) + 30.0f) * 2.0f / 50.0f - 1.0f;
 }
 
 namespace
@@ -155,12 +160,7 @@ float evaluate (int type, const Inputs& in, float x, float y)
         return 0.0f;
     const float magnitude = magnitudeOf (type, in, x, y);
     if (type == kEqualizer)
-    {
-        const float db = 20.0f * std::log10 (magnitude);
-        return std::isfinite (db) ? std::clamp (db, -200.0f, 200.0f) : (db > 0.0f ? 200.0f : -200.0f);
-    }
-    if (std::isnan (magnitude))
-        return -kDrawLimit;
+        return 20.0f * std::log10 (representable (magnitude));
     return levelToDisplay (magnitude);
 }
 

@@ -3,8 +3,8 @@
 // The effect displays that draw a response: the flanger's comb, the
 // phaser's notches and the compressor's band thresholds and ratios. Each
 // evaluates its curve from the controls on the message thread (nothing of
-// the audio thread's filters is touched) and clamps every level to a
-// finite band, so silent engines or extreme settings never draw infinities.
+// the audio thread's filters is touched) and keeps every level finite, so
+// silent engines or extreme settings never draw infinities.
 
 #include "hosted/lumaro/engine/PolyFloat.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
@@ -51,14 +51,16 @@ struct Inputs
     std::array<float, 4> formantCutoff {}, formantResonance {}, low {}, band {}, high {};
 };
 // The level of a curve at display position x (-1..1 over notes 8..137) as
-// -1..1 for -30 dB..+20 dB (the equalizer answers dB); y picks the lower
-// (0) or the upper (1) envelope of comb teeth too dense to draw. Levels are
-// held inside a finite band: a pole on the axis (the analog model at
-// resonance 2) or a zero gives the band's edge, never an infinity.
+// -1..1 for -30 dB..+20 dB, beyond them as far as the level goes (the
+// equalizer answers dB); y picks the lower (0) or the upper (1) envelope of
+// comb teeth too dense to draw. A pole on the axis (the analog model at
+// resonance 2) or a zero gives the level of the largest or the smallest
+// float, never an infinity.
 float evaluate (int type, const Inputs& in, float x, float y = 0.0f);
 float comb (const Inputs& in, float a, float b);
 float phaser (const Inputs& in, float a);
-// Level in dB to the display's -1..1 (clamped; non-finite reads as the bottom).
+// A magnitude's level on the display's scale (-30 dB at -1, +20 dB at +1);
+// a zero or a NaN reads as the smallest float, an infinity as the largest.
 float levelToDisplay (float magnitude);
 // What a display shows for a knob: while the knob's effect is on and a
 // connection modulates it, where the engine holds the control (its mono

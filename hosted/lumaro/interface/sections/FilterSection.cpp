@@ -126,9 +126,8 @@ FilterSection::FilterSection (int number) : SynthSection ("FILTER " + juce::Stri
     filterFeed->setLookAndFeel (&TextLookAndFeel::instance());
 }
 
-FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("filter_" + suffix), specifyInput (false)
+FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("FILTER"), specifyInput (false)
 {
-    setHeadingText ("FILTER");
     build (suffix);
     selector->setTextComponentMode (true);
     setSkinOverride (Skin::kFxFilter);
@@ -355,9 +354,10 @@ void FilterSection::setAllValues (const ControlMap& values)
 
 bool FilterSection::showControlledModelStyle (const ControlMap& values, bool always)
 {
-    const int m = juce::jlimit (0, kNumModels - 1, modelStyleValue (values, modelControl));
-    // The formant model keeps one style past its list ("The Mouth").
-    const int s = juce::jlimit (0, std::max (0, styleCount (m) - 1) + (m == 5 ? 1 : 0), modelStyleValue (values, styleControl));
+    // Shown as stored: a style past its model's list names nothing (the
+    // formant model's "The Mouth" excepted) and the arrows step on from it.
+    const int m = modelStyleValue (values, modelControl);
+    const int s = modelStyleValue (values, styleControl);
     const bool changed = m != model || s != style;
     if (! changed && ! always)
         return false;
@@ -497,7 +497,7 @@ void FilterSection::showModelMenu()
 void FilterSection::setOscillatorInputShown (int index, bool on)
 {
     if (specifyInput)
-        inputs[(size_t) juce::jlimit (0, 2, index)]->setToggleState (on, juce::dontSendNotification);
+        inputs[(size_t) (index == 0 || index == 1 ? index : 2)]->setToggleState (on, juce::dontSendNotification);
 }
 
 void FilterSection::setSampleInputShown (bool on)

@@ -30,8 +30,8 @@ public:
 
     // The synthesis page's filter `number` (1 or 2).
     explicit FilterSection (int number);
-    // The effects page's filter, its controls named "filter_<suffix>_..."
-    // (the panel is named after that prefix).
+    // The effects page's filter "FILTER", its controls named
+    // "filter_<suffix>_...".
     explicit FilterSection (const juce::String& suffix);
     ~FilterSection() override;
 

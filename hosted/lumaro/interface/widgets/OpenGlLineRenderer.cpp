@@ -6,13 +6,16 @@ namespace brvl_lumaro
 {
 namespace
 {
-// Keeps a coordinate finite and within two widget sizes of the widget, so a
-// path never sees NaN or a huge value.
-float tame (float v, float size, float fallback)
+// Keeps a coordinate finite and within a million pixels, so a path never
+// sees NaN or a value past what the rasteriser's fixed point holds; every
+// point a curve can mean is drawn where it lies.
+constexpr float kFarthestPixel = 1.0e6f;
+
+float tame (float v, float fallback)
 {
     if (! std::isfinite (v))
         return fallback;
-    return std::clamp (v, -2.0f * size, 3.0f * size);
+    return std::clamp (v, -kFarthestPixel, kFarthestPixel);
 }
 } // namespace
 
@@ -22,8 +25,9 @@ OpenGlLineRenderer::OpenGlLineRenderer (int points, bool shouldLoop)
 {
     for (int i = 0; i < numPoints; ++i)
         x[(size_t) i] = numPoints > 1 ? (float) i * 2.0f / (float) (numPoints - 1) - 1.0f : 0.0f;
+    // The editors and response displays built on a line take the mouse
+    // themselves; an owner whose line only shows makes it ignore clicks.
     addRoundedCorners();
-    setInterceptsMouseClicks (false, false);
 }
 
 void OpenGlLineRenderer::setXAt (int i, float v)
@@ -79,7 +83,7 @@ juce::Point<float> OpenGlLineRenderer::mapped (int i) const
     float gx, gy;
     fitFactors (gx, gy);
     const float w = (float) getWidth(), h = (float) getHeight();
-    const float px = tame (x[(size_t) i], w, 0.0f), py = tame (y[(size_t) i], h, baseline());
+    const float px = tame (x[(size_t) i], 0.0f), py = tame (y[(size_t) i], baseline());
     return { (px - w * 0.5f) * gx + w * 0.5f, (py - h * 0.5f) * gy + h * 0.5f };
 }
 

@@ -4,8 +4,8 @@
 // optional gradient fill to a baseline, and per-point "boosts" that thicken
 // the line and brighten the fill where a playing position has just passed.
 // Curves with more points than pixel columns are drawn as one min-max band
-// per column. Coordinates that are not finite, or lie far outside the
-// widget, never reach a path: they are kept inside the widget's band.
+// per column. Coordinates that are not finite never reach a path, nor do
+// any beyond a million pixels.
 
 #include "hosted/lumaro/interface/widgets/OpenGlComponent.h"
 

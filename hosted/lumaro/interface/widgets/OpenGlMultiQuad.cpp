@@ -247,8 +247,9 @@ void OpenGlMultiQuad::drawQuad (juce::Graphics& g, int i, juce::Rectangle<float>
     switch (shaderType)
     {
         case Shaders::kFadeColor:
+            // A negative fade is no alpha, not one wrapped round to opaque.
             g.setColour (color.withAlpha (
-                (juce::uint8) std::min (255, (int) std::lround ((float) colourAt (color, m).getAlpha() * s0))));
+                (juce::uint8) std::clamp ((int) std::lround ((float) colourAt (color, m).getAlpha() * s0), 0, 255)));
             g.fillRect (r);
             return;
         case Shaders::kCircle:
