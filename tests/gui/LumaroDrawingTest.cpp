@@ -400,14 +400,16 @@ TEST (LumaroDrawing, LineRendererStaysFiniteAndSwitchesToColumns)
 TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
 {
     LineGenerator shape;
+    const std::map<std::string, rozoz::Output*> noOutputs;
     std::vector<std::pair<const char*, std::unique_ptr<OpenGlLineRenderer>>> widgets;
     widgets.emplace_back ("envelope editor", std::make_unique<EnvelopeEditor>());
     widgets.emplace_back ("LFO editor", std::make_unique<LfoEditor> ("lfo_1", &shape));
     widgets.emplace_back ("filter response", std::make_unique<FilterResponse> (64));
     widgets.emplace_back ("equalizer response", std::make_unique<EqualizerResponse>());
     widgets.emplace_back ("flanger response", std::make_unique<FlangerResponse>());
-    widgets.emplace_back ("phaser response", std::make_unique<PhaserResponse>());
-    widgets.emplace_back ("distortion filter", std::make_unique<DistortionViewer>());
+    widgets.emplace_back ("phaser response", std::make_unique<PhaserResponse> (noOutputs));
+    widgets.emplace_back ("distortion curve", std::make_unique<DistortionViewer> (noOutputs));
+    widgets.emplace_back ("distortion filter", std::make_unique<DistortionFilterResponse> (noOutputs));
     widgets.emplace_back ("plain line", std::make_unique<OpenGlLineRenderer> (8));
     for (auto& [name, widget] : widgets)
     {

@@ -2484,10 +2484,8 @@ TEST (LumaroEffectsDisplays, CompressorThresholdsShowTheirValueWhileHeldAndRatio
 namespace
 {
 // Display position (-1..1 for -30..+20 dB, held at +-3) of a magnitude.
-float displayOf (std::complex<float> h)
-{
-    return std::clamp ((20.0f * std::log10 (std::abs (h)) + 30.0f) * 2.0f / 50.0f - 1.0f, -3.0f, 3.0f);
-}
+// A level in display units, unclamped: -30 dB at -1, +20 dB at +1.
+float displayOf (std::complex<float> h) { return (20.0f * std::log10 (std::abs (h)) + 30.0f) * 2.0f / 50.0f - 1.0f; }
 float noteAtPoint (int i, int points) { return 8.0f + 129.0f * (float) i / (float) (points - 1); }
 std::complex<float> jw (float note, float cutoff)
 {
