@@ -501,19 +501,28 @@ TEST (StormholdExtra, MalformedAttributes)
              EXPECT_TRUE (l.curveA == 34 && l.curveB == 0 && l.phaseA == 0.25f && l.lfoFlag && l.phaseB == 0.0f);
          } },
         { "lfo2", "3,4,nan,1", [] (const Patch& p) { EXPECT_EQ (p.lfo[2].curveA, 0); } },
+        // Beyond the curves, slots and sync values nothing is limited on reading.
+        { "lfo1", "3,4,1.25,0,-0.5", [] (const Patch& p) { EXPECT_TRUE (p.lfo[1].phaseA == 1.25f && p.lfo[1].phaseB == -0.5f); } },
+        { "env0", "7,0,0,40,25,-3", [] (const Patch& p) {
+             const auto& e = p.env[0];
+             EXPECT_TRUE (e.mode == 7 && e.loopCount == 40 && e.loopShapeA == 25 && e.loopShapeB == -3);
+         } },
+        { "perf1", juce::String::repeatedString ("20,-1,0.5,0.5,0,0;", 16), [] (const Patch& p) {
+             EXPECT_TRUE (p.perf[1].curveA[15] == 20 && p.perf[1].curveB[15] == -1);
+         } },
         { "step1", sixteen.dropLastCharacters (1), [] (const Patch& p) { EXPECT_FLOAT_EQ (p.step[1].values[0], 0.0f); } },
         { "step1", sixteen, [] (const Patch& p) {
              EXPECT_FLOAT_EQ (p.step[1].values[15], 0.5f);
              EXPECT_EQ (p.step[1].loopEnd, 15);
          } },
         { "step1", sixteen + "-2147483648,-7", [] (const Patch& p) {
-             EXPECT_EQ (p.step[1].loopStart, 0);
-             EXPECT_EQ (p.step[1].loopEnd, 0);
+             EXPECT_EQ (p.step[1].loopStart, std::numeric_limits<int>::min());
+             EXPECT_EQ (p.step[1].loopEnd, -7);
          } },
         { "perf0", sixteen + "4,2", [] (const Patch& p) {
              EXPECT_EQ (p.perf[0].curveA[0], 1) << "steps with fewer than six numbers keep their values";
              EXPECT_EQ (p.perf[0].loopStart, 4);
-             EXPECT_EQ (p.perf[0].loopEnd, 4) << "the end never before the start";
+             EXPECT_EQ (p.perf[0].loopEnd, 2) << "loop points are taken as written";
          } },
         { "nmsvKeep", "0a1b2c", [] (const Patch& p) { EXPECT_EQ (p.nmsvKeep, (std::vector<std::uint8_t> { 0x0a, 0x1b })); } },
         { "nmsvKeep", "0a", [] (const Patch& p) { EXPECT_TRUE (p.nmsvKeep.empty()); } },
@@ -521,15 +530,15 @@ TEST (StormholdExtra, MalformedAttributes)
         { "intEnv", "0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9", [] (const Patch& p) { EXPECT_EQ (p.intEnvAttack[0], 0.5f); } },
         { "tune", "nan", [] (const Patch& p) { EXPECT_EQ (p.tune, 0.0f); } },
         { "tune", "1e999", [] (const Patch& p) { EXPECT_EQ (p.tune, 0.0f); } },
-        { "tune", "200", [] (const Patch& p) { EXPECT_EQ (p.tune, 48.0f); } },
+        { "tune", "200", [] (const Patch& p) { EXPECT_EQ (p.tune, 200.0f); } },
         { "bpm", "inf", [] (const Patch& p) { EXPECT_EQ (p.bpm, 120.0f); } },
-        { "bpm", "5", [] (const Patch& p) { EXPECT_EQ (p.bpm, 20.0f); } },
+        { "bpm", "5", [] (const Patch& p) { EXPECT_EQ (p.bpm, 5.0f); } },
         { "bend", "nan,3", [] (const Patch& p) { EXPECT_TRUE (p.bendDown == -2.0f && p.bendUp == 2.0f); } },
-        { "phase", "0.5,2,-1,0.1,0", [] (const Patch& p) { EXPECT_TRUE (p.startPhase[1] == 1.0f && p.startPhase[2] == 0.0f && ! p.restartPhase); } },
+        { "phase", "0.5,2,-1,0.1,0", [] (const Patch& p) { EXPECT_TRUE (p.startPhase[1] == 2.0f && p.startPhase[2] == -1.0f && ! p.restartPhase); } },
         { "keytrack", "7,-1,2,1,1,7,3", [] (const Patch& p) {
-             EXPECT_EQ (p.oscKeytrack[0], 2);
-             EXPECT_EQ (p.oscKeytrack[1], 0);
-             EXPECT_EQ (p.filterKeytrack[0], 2);
+             EXPECT_EQ (p.oscKeytrack[0], 7);
+             EXPECT_EQ (p.oscKeytrack[1], -1);
+             EXPECT_EQ (p.filterKeytrack[0], 7);
          } },
         { "fltCut0", "0:0,nan:3,64:inf,96:96,200:130,1:1,", [] (const Patch& p) {
              EXPECT_EQ (p.fltCut[0].x[1], 32.0f);
@@ -556,6 +565,36 @@ TEST (StormholdExtra, MalformedAttributes)
             EXPECT_EQ (p.ampMods.slots[0].source, 3) << "absent ampMod keeps envelope 4";
         row.check (p);
     }
+}
+
+// Values read as written beyond their usual ranges (loop counts and shapes,
+// keytrack modes, loop points, phases, tempo) meet the engine's own limits:
+// a note still plays, finite and audible, with modulators 5 to 8 running.
+TEST (StormholdExtra, ValuesBeyondTheirRangesPlayWithinTheEnginesLimits)
+{
+    juce::ValueTree extra ("Extra");
+    for (int n = 0; n < 4; ++n)
+    {
+        extra.setProperty ("env" + juce::String (n), "9,1,0,40,25,-3", nullptr);
+        extra.setProperty ("lfo" + juce::String (n), "3,4,7.25,1,-3.5", nullptr);
+        extra.setProperty ("step" + juce::String (n), juce::String::repeatedString ("0.5,0,0;", 16) + "-40,99", nullptr);
+        extra.setProperty ("perf" + juce::String (n), juce::String::repeatedString ("20,-1,0.5,0.5,0,0;", 16) + "12,3", nullptr);
+    }
+    extra.setProperty ("phase", "2.5,-1,9,0.1,1", nullptr);
+    extra.setProperty ("keytrack", "7,-1,9,3,-4,7,-2", nullptr);
+    extra.setProperty ("bpm", "2", nullptr);
+    Patch sound;
+    readExtraBlock (extra, sound);
+    ASSERT_EQ (sound.env[3].loopCount, 40);
+    ASSERT_EQ (sound.oscKeytrack[2], 9);
+    for (int m = 0; m < 4; ++m)
+        sound.modType[(size_t) m] = m % 3;
+
+    EngineRig rig (sound.params());
+    rig.engine.noteOn (57, 100);
+    const auto out = rig.render (48000);
+    EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
+    EXPECT_GT (peakOf (out.left, 0), 0.05f);
 }
 
 namespace

@@ -56,6 +56,12 @@ bool allFinite (const std::vector<double>& values, size_t count)
 
 float clampedFloat (double v, double lo, double hi) { return (float) std::clamp (v, lo, hi); }
 
+// A number as read; one too large for a float keeps the field's value.
+float asFloat (double v, float fallback)
+{
+    return std::abs (v) <= (double) std::numeric_limits<float>::max() ? (float) v : fallback;
+}
+
 juce::String joinNumbers (std::initializer_list<juce::String> items)
 {
     juce::StringArray a;
@@ -96,8 +102,8 @@ void readPageAttribute (const juce::ValueTree& tree, const juce::String& name, s
             readStep ((size_t) k, v);
     if (const auto v = parseFloatList (items[16]); allFinite (v, 2))
     {
-        page.loopStart = std::clamp (truncatedInt (v[0], 0), 0, numPageSteps - 1);
-        page.loopEnd = std::clamp (truncatedInt (v[1], 15), page.loopStart, numPageSteps - 1);
+        page.loopStart = truncatedInt (v[0], 0);
+        page.loopEnd = truncatedInt (v[1], 15);
     }
 }
 } // namespace
@@ -330,18 +336,18 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
             e.mode = truncatedInt (v[0], 0);
             e.retrigger = v[1] != 0.0;
             e.linearDecay = v[2] != 0.0;
-            e.loopCount = std::clamp (truncatedInt (v[3], 0), 0, 33);
-            e.loopShapeA = std::clamp (truncatedInt (v[4], 0), 0, 21);
-            e.loopShapeB = std::clamp (truncatedInt (v[5], 1), 0, 21);
+            e.loopCount = truncatedInt (v[3], 0);
+            e.loopShapeA = truncatedInt (v[4], 0);
+            e.loopShapeB = truncatedInt (v[5], 1);
         }
         if (const auto v = listOf (extra, ("lfo" + suffix).toRawUTF8()); allFinite (v, 4) && (v.size() < 5 || std::isfinite (v[4])))
         {
             auto& l = s.lfo[(size_t) n];
             l.curveA = std::clamp (truncatedInt (v[0], 0), 0, 34);
             l.curveB = std::clamp (truncatedInt (v[1], 0), 0, 34);
-            l.phaseA = clampedFloat (v[2], 0.0, 1.0);
+            l.phaseA = asFloat (v[2], l.phaseA);
             l.lfoFlag = v[3] != 0.0;
-            l.phaseB = v.size() >= 5 ? clampedFloat (v[4], 0.0, 1.0) : 0.0f;
+            l.phaseB = v.size() >= 5 ? asFloat (v[4], l.phaseB) : 0.0f;
         }
         readPageAttribute (extra, "step" + suffix, 3, s.step[(size_t) n], [&st = s.step[(size_t) n]] (size_t k, const std::vector<double>& v) {
             st.values[k] = clampedFloat (v[0], -16.0, 16.0);
@@ -349,8 +355,8 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
             st.ampMod[k] = v[2] != 0.0;
         });
         readPageAttribute (extra, "perf" + suffix, 6, s.perf[(size_t) n], [&pf = s.perf[(size_t) n]] (size_t k, const std::vector<double>& v) {
-            pf.curveA[k] = std::clamp (truncatedInt (v[0], 1), 0, 15);
-            pf.curveB[k] = std::clamp (truncatedInt (v[1], 5), 0, 15);
+            pf.curveA[k] = truncatedInt (v[0], 1);
+            pf.curveB[k] = truncatedInt (v[1], 5);
             pf.levelA[k] = clampedFloat (v[2], -16.0, 16.0);
             pf.levelB[k] = clampedFloat (v[3], -16.0, 16.0);
             pf.xfade[k] = v[4] != 0.0;
@@ -406,15 +412,15 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
     if (const auto v = listOf (extra, "phase"); allFinite (v, 5))
     {
         for (size_t i = 0; i < 4; ++i)
-            s.startPhase[i] = clampedFloat (v[i], 0.0, 1.0);
+            s.startPhase[i] = asFloat (v[i], s.startPhase[i]);
         s.restartPhase = v[4] != 0.0;
     }
     if (const auto v = listOf (extra, "keytrack"); allFinite (v, 7))
     {
         for (size_t i = 0; i < 5; ++i)
-            s.oscKeytrack[i] = std::clamp (truncatedInt (v[i], 1), 0, 2);
+            s.oscKeytrack[i] = truncatedInt (v[i], 1);
         for (size_t i = 0; i < 2; ++i)
-            s.filterKeytrack[i] = std::clamp (truncatedInt (v[5 + i], 1), 0, 2);
+            s.filterKeytrack[i] = truncatedInt (v[5 + i], 1);
     }
     readCurveAttribute (extra, "oscCurve", s.oscCurve);
     readCurveAttribute (extra, "fltCut0", s.fltCut[0]);
@@ -425,10 +431,10 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
     s.tune = 0.0f;
     if (extra.hasProperty ("tune"))
         if (const double t = readFiniteNumber (extra.getProperty ("tune").toString()); std::isfinite (t))
-            s.tune = clampedFloat (t, -maxSemitones, maxSemitones);
+            s.tune = asFloat (t, 0.0f);
     s.bpm = 120.0f;
     if (extra.hasProperty ("bpm"))
         if (const double b = readFiniteNumber (extra.getProperty ("bpm").toString()); std::isfinite (b))
-            s.bpm = clampedFloat (b, 20.0, 999.0);
+            s.bpm = asFloat (b, 120.0f);
 }
 } // namespace brvl_stormhold
