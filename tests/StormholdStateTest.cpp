@@ -595,6 +595,16 @@ TEST (StormholdExtra, ValuesBeyondTheirRangesPlayWithinTheEnginesLimits)
     const auto out = rig.render (48000);
     EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
     EXPECT_GT (peakOf (out.left, 0), 0.05f);
+
+    // A tuning and a tempo as large as a float holds stay finite too.
+    extra.setProperty ("tune", "3e38", nullptr);
+    extra.setProperty ("bpm", "3e38", nullptr);
+    readExtraBlock (extra, sound);
+    ASSERT_EQ (sound.tune, 3e38f);
+    EngineRig far (sound.params());
+    far.engine.noteOn (57, 100);
+    const auto high = far.render (24000);
+    EXPECT_TRUE (allFinite (high.left) && allFinite (high.right));
 }
 
 namespace
