@@ -487,7 +487,7 @@ TEST (StormholdExtra, MalformedAttributes)
              EXPECT_EQ (p.mods[7].slots[1].source, 3);
              EXPECT_EQ (p.mods[7].slots[1].depth, 0.25f);
          } },
-        { "mods", "8:0:99999999999999:1e3", [] (const Patch& p) { EXPECT_EQ (p.mods[8].slots[0].depth, 16.0f); } },
+        { "mods", "8:0:99999999999999:1e3", [] (const Patch& p) { EXPECT_EQ (p.mods[8].slots[0].depth, 1000.0f); } },
         { "ampMod", "", [] (const Patch& p) { EXPECT_EQ (p.ampMods.slots[0].source, -1); } },
         { "ampMod", "1:0.5;2:nan;", [] (const Patch& p) {
              EXPECT_EQ (p.ampMods.slots[0].source, 1);
@@ -548,7 +548,12 @@ TEST (StormholdExtra, MalformedAttributes)
         { "fxSync1", "0,-4,1e20,2", [] (const Patch& p) {
              EXPECT_EQ (p.fxSync[1], (std::array<std::int32_t, 4> { 1, 1, 2147483647, 2 }));
          } },
-        { "uniRange", "0,100,1", [] (const Patch& p) { EXPECT_EQ (p.uniPitchRangeMax, 48.0f); } },
+        { "uniRange", "0,100,1", [] (const Patch& p) { EXPECT_EQ (p.uniPitchRangeMax, 100.0f); } },
+        { "bend", "-60,3e38", [] (const Patch& p) { EXPECT_TRUE (p.bendDown == -60.0f && p.bendUp == 3e38f); } },
+        { "intEnv", "2,-1,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1e300", [] (const Patch& p) {
+             EXPECT_TRUE (p.intEnvAttack[0] == 2.0f && p.intEnvRelease[0] == -1.0f);
+             EXPECT_EQ (p.intEnvRelease[4], 0.5f) << "a number no float holds keeps the field";
+         } },
         { "glideRate", "1", [] (const Patch& p) { EXPECT_TRUE (p.glideRate); } },
         { "mods", juce::String::repeatedString (";", 1 << 20) + "9:1:2:0.5;", [] (const Patch& p) { EXPECT_EQ (p.mods[9].slots[1].source, 2); } },
         { "bend", "1," + juce::String::repeatedString (",", 1 << 20), [] (const Patch& p) { EXPECT_EQ (p.bendUp, 0.0f); } },
@@ -596,13 +601,33 @@ TEST (StormholdExtra, ValuesBeyondTheirRangesPlayWithinTheEnginesLimits)
     EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
     EXPECT_GT (peakOf (out.left, 0), 0.05f);
 
-    // A tuning and a tempo as large as a float holds stay finite too.
+    // Numbers as large as a float holds (tuning, tempo, bends, unison range,
+    // internal envelopes, steps, levels, curves, depths) stay finite too.
     extra.setProperty ("tune", "3e38", nullptr);
     extra.setProperty ("bpm", "3e38", nullptr);
+    extra.setProperty ("bend", "-3e38,3e38", nullptr);
+    extra.setProperty ("uniRange", "-3e38,3e38,1", nullptr);
+    extra.setProperty ("intEnv", juce::String::repeatedString ("3e38,-3e38,", 5), nullptr);
+    for (int n = 0; n < 4; ++n)
+    {
+        extra.setProperty ("step" + juce::String (n), juce::String::repeatedString ("3e38,1,1;-3e38,0,1;", 8) + "0,15", nullptr);
+        extra.setProperty ("perf" + juce::String (n), juce::String::repeatedString ("3,4,3e38,-3e38,1,1;", 16) + "0,15", nullptr);
+    }
+    for (const char* curve : { "oscCurve", "fltCut0", "fltRes0", "fltCut1", "fltRes1" })
+        extra.setProperty (curve, "0:-3e38,3e38:3e38,-3e38:0,64:3e38,3e38:-3e38,", nullptr);
+    juce::String mods;
+    for (int k = 0; k < 137; ++k)
+        mods << k << ":0:" << (k % 25) << ":3e38;" << k << ":1:" << ((k + 7) % 25) << ":-3e38;" << k << ":2:17:3e38;";
+    extra.setProperty ("mods", mods, nullptr);
+    extra.setProperty ("ampMod", "3:3e38;20:-3e38;17:3e38;", nullptr);
     readExtraBlock (extra, sound);
     ASSERT_EQ (sound.tune, 3e38f);
+    ASSERT_EQ (sound.bendUp, 3e38f);
+    ASSERT_EQ (sound.mods[5].slots[1].depth, -3e38f);
     EngineRig far (sound.params());
+    far.engine.setPitchBend (1.0f);
     far.engine.noteOn (57, 100);
+    far.engine.noteOn (64, 30);
     const auto high = far.render (24000);
     EXPECT_TRUE (allFinite (high.left) && allFinite (high.right));
 }
