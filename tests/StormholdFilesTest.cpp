@@ -104,6 +104,20 @@ TEST (StormholdFiles, WavWalkerReadsWhatTheHeaderSays)
     const auto marked = makeWav (1, 1, 16, pcm16 (cycle (2560)), { { "clm ", clm.getMemoryBlock() } });
     EXPECT_EQ (decodeWavetableFrames (marked.getData(), marked.getSize()).size(), 10u * 2048);
 
+    // The number right after "<!>", whatever its digits, in 64..65536.
+    const std::pair<const char*, int> marks[] = { { "<!>0000000000256 wavetable", 256 }, { "<!>65536", 65536 },
+                                                  { "<!>64", 64 },         { "<!>63", 2048 },
+                                                  { "<!>65537", 2048 },     { "<!>99999999999999999999", 2048 },
+                                                  { "x<!>512", 512 },       { "<!>", 2048 } };
+    for (const auto& [text, expected] : marks)
+    {
+        const auto image = makeWav (1, 1, 16, pcm16 (cycle (100)), { { "clm ", juce::MemoryBlock (text, std::strlen (text)) } });
+        std::vector<float> read;
+        int frame = 2048;
+        ASSERT_TRUE (parseWavetableWav (image.getData(), image.getSize(), read, frame)) << text;
+        EXPECT_EQ (frame, expected) << text;
+    }
+
     // Three channels of 24 bits: channel 0 only, full scale 8388607 / 8388608.
     juce::MemoryOutputStream three;
     for (int i = 0; i < 100; ++i)

@@ -127,12 +127,13 @@ bool parseWavetableWav (const void* data, size_t size, std::vector<float>& sampl
             const auto at = text.find ("<!>");
             if (text.size() > 2 && at != std::string::npos)
             {
+                // Every digit counts; past 65536 the value is only known to be too large.
                 long value = 0;
                 size_t i = at + 3;
                 int digits = 0;
-                while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9)
+                while (i < text.size() && text[i] >= '0' && text[i] <= '9')
                 {
-                    value = value * 10 + (text[i] - '0');
+                    value = std::min (value * 10 + (text[i] - '0'), 65537L);
                     ++i;
                     ++digits;
                 }
