@@ -753,6 +753,36 @@ TEST (StormholdTables, EncodedFramesCarryTheirGain)
     }
 }
 
+TEST (StormholdTables, AnyStoredGainScalesTheTable)
+{
+    std::vector<float> frame (2048);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = 0.5f * std::sin (2.0f * 3.14159265f * (float) i / 2048.0f);
+    float peak = 0.0f;
+    const auto bytes = encodeFramesAsWav16 (frame, peak);
+    const ZipEntryReader reader = [&bytes] (const juce::String& name, juce::MemoryBlock& data) {
+        if (name != "samples/Mine.wav")
+            return false;
+        data = bytes;
+        return true;
+    };
+    for (const double gain : { -1.0, 0.0, 2.5 })
+    {
+        StormholdProcessor p;
+        juce::ValueTree tables ("Tables");
+        auto table = tableElement (20, "loaded");
+        table.setProperty ("file", "samples/Mine.wav", nullptr);
+        table.setProperty ("gain", gain, nullptr);
+        tables.appendChild (table, nullptr);
+        p.readTablesBlock (tables, reader);
+        ASSERT_EQ (p.getSlotSummary (20).source, 3) << gain;
+        const auto read = p.getSlotFrames (20);
+        ASSERT_EQ (read.size(), 2048u);
+        EXPECT_NEAR (read[512], gain * 0.5, 1.0e-4) << gain;
+        EXPECT_NEAR (read[1536], gain * -0.5, 1.0e-4) << gain;
+    }
+}
+
 TEST (StormholdTables, OriginalsPreferTheUsersFolder)
 {
     EmptyDefaultFolder clean;

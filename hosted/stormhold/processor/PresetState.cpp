@@ -411,7 +411,7 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
             frames = decodeWavetableFrames (bytes.getData(), bytes.getSize());
             ++tablesBuiltByLastRead;
             const double gain = numberAttribute (child, "gain", 1.0);
-            if (gain != 1.0 && gain > 0.0 && gain < 1.0e6)
+            if (gain != 1.0 && std::abs (gain) < 1.0e6)
             {
                 for (auto& x : frames)
                     x = (float) (x * gain);
