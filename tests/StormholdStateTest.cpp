@@ -367,6 +367,53 @@ TEST (StormholdState, OlderFormsAndRootAttributes)
     }
 }
 
+TEST (StormholdState, TheStatesFolderIsLoadedWhenItDiffersIgnoringCase)
+{
+    EmptyDefaultFolder clean;
+    brimvale::test::TemporaryFolder root;
+    auto write = [] (const juce::File& file) {
+        std::vector<float> x (2 * 2048);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5f * std::sin ((float) i * 0.01f);
+        float peak = 0.0f;
+        const auto bytes = encodeFramesAsWav16 (x, peak);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+    const auto a = root.folder.getChildFile ("Tables"), b = root.folder.getChildFile ("Other"),
+               c = root.folder.getChildFile ("TABLES");
+    write (a.getChildFile ("crude.wav"));  // slot 33
+    write (b.getChildFile ("frozen.wav")); // slot 46
+    write (c.getChildFile ("iron.wav"));   // slot 83
+
+    auto stateNaming = [] (const juce::File& folder) {
+        StormholdProcessor saving;
+        EXPECT_GT (saving.loadWavetableFolder (folder), 0);
+        juce::MemoryBlock state;
+        saving.getStateInformation (state);
+        return state;
+    };
+    {
+        StormholdProcessor p;
+        ASSERT_GT (p.loadWavetableFolder (a), 0);
+        const auto state = stateNaming (b);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.wavetableFolder, b.getFullPathName());
+        EXPECT_EQ (p.getSlotSummary (46).source, 1);
+        EXPECT_EQ (p.getSlotSummary (33).source, 0);
+    }
+    {
+        // The same folder but for the case of its letters: left as it is.
+        StormholdProcessor p;
+        ASSERT_GT (p.loadWavetableFolder (a), 0);
+        const auto state = stateNaming (c);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.wavetableFolder, a.getFullPathName());
+        EXPECT_EQ (p.getSlotSummary (33).source, 1);
+        EXPECT_EQ (p.getSlotSummary (83).source, 0);
+    }
+}
+
 TEST (StormholdState, BundleTravelsWithTheState)
 {
     auto sound = [] (int size) { return juce::MemoryBlock ((size_t) size, true); };

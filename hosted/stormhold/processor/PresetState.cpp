@@ -222,7 +222,8 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
     if (! presetForm)
     {
         const auto folder = root.getProperty ("folder").toString();
-        if (juce::File::isAbsolutePath (folder) && juce::File (folder) != juce::File (wavetableFolder)
+        if (juce::File::isAbsolutePath (folder)
+            && ! juce::File (folder).getFullPathName().equalsIgnoreCase (juce::File (wavetableFolder).getFullPathName())
             && juce::File (folder).isDirectory())
             loadWavetableFolder (juce::File (folder));
     }
