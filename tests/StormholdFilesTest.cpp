@@ -260,6 +260,14 @@ TEST (StormholdFiles, FileDroppedOnAnOscillator)
     EXPECT_EQ (summary.frameCount, 3);
     EXPECT_EQ (summary.fileDataSize, 0u);
     EXPECT_TRUE (getDefaultWavetableFolder().getChildFile ("LUNA.wav").existsAsFile());
+
+    // Only "/" parts a path; a backslash is a character of the name, which
+    // the matching drops ("tablesva-pwm" is no known table).
+    p.setChoiceParameter ("wt3", 40);
+    EXPECT_EQ (p.loadWavetableFileForOscillator (2, luna, "tables\\va-pwm.wav", error), 40);
+    EXPECT_EQ (p.getSlotSummary (40).source, 3);
+    EXPECT_EQ (p.getSlotSummary (40).fileName, "tables\\va-pwm.wav");
+    EXPECT_EQ (p.getSlotSummary (0).source, 0);
     EXPECT_EQ (p.countLoadedWavetables(), 1);
 
     // Refusals change nothing.
