@@ -104,6 +104,20 @@ TEST (StormholdFiles, WavWalkerReadsWhatTheHeaderSays)
     const auto marked = makeWav (1, 1, 16, pcm16 (cycle (2560)), { { "clm ", clm.getMemoryBlock() } });
     EXPECT_EQ (decodeWavetableFrames (marked.getData(), marked.getSize()).size(), 10u * 2048);
 
+    // The number right after "<!>", whatever its digits, in 64..65536.
+    const std::pair<const char*, int> marks[] = { { "<!>0000000000256 wavetable", 256 }, { "<!>65536", 65536 },
+                                                  { "<!>64", 64 },         { "<!>63", 2048 },
+                                                  { "<!>65537", 2048 },     { "<!>99999999999999999999", 2048 },
+                                                  { "x<!>512", 512 },       { "<!>", 2048 } };
+    for (const auto& [text, expected] : marks)
+    {
+        const auto image = makeWav (1, 1, 16, pcm16 (cycle (100)), { { "clm ", juce::MemoryBlock (text, std::strlen (text)) } });
+        std::vector<float> read;
+        int frame = 2048;
+        ASSERT_TRUE (parseWavetableWav (image.getData(), image.getSize(), read, frame)) << text;
+        EXPECT_EQ (frame, expected) << text;
+    }
+
     // Three channels of 24 bits: channel 0 only, full scale 8388607 / 8388608.
     juce::MemoryOutputStream three;
     for (int i = 0; i < 100; ++i)
@@ -246,6 +260,14 @@ TEST (StormholdFiles, FileDroppedOnAnOscillator)
     EXPECT_EQ (summary.frameCount, 3);
     EXPECT_EQ (summary.fileDataSize, 0u);
     EXPECT_TRUE (getDefaultWavetableFolder().getChildFile ("LUNA.wav").existsAsFile());
+
+    // Only "/" parts a path; a backslash is a character of the name, which
+    // the matching drops ("tablesva-pwm" is no known table).
+    p.setChoiceParameter ("wt3", 40);
+    EXPECT_EQ (p.loadWavetableFileForOscillator (2, luna, "tables\\va-pwm.wav", error), 40);
+    EXPECT_EQ (p.getSlotSummary (40).source, 3);
+    EXPECT_EQ (p.getSlotSummary (40).fileName, "tables\\va-pwm.wav");
+    EXPECT_EQ (p.getSlotSummary (0).source, 0);
     EXPECT_EQ (p.countLoadedWavetables(), 1);
 
     // Refusals change nothing.
@@ -320,33 +342,37 @@ TEST (StormholdFiles, FoldersAtStartUpAndWhenSwitching)
     // Switching A to B: A's slots go, the default folder's stay, B's come.
     brimvale::test::TemporaryFolder a, b;
     write (a.folder.getChildFile ("crude.wav"), 2);
-    write (a.folder.getChildFile ("deep/er/still/deeper/drive i.wav"), 2); // below the walk's four levels
+    write (a.folder.getChildFile ("deep/er/still/deeper/drive i.wav"), 2); // five levels down, found all the same
     write (b.folder.getChildFile ("Sub/frozen.WAV"), 3);
+    write (b.folder.getChildFile ("vulgar.wav"), 300); // a folder file keeps every frame it holds
     write (getDefaultWavetableFolder().getChildFile ("iron.wav"), 2);
     // A 600-sample cycle in a folder is not a frame of 2048.
     const auto shortCycle = makeWav (1, 1, 16, pcm16 (cycle (600)));
     b.folder.getChildFile ("crusher.wav").replaceWithData (shortCycle.getData(), shortCycle.getSize());
 
     StormholdProcessor p;
-    EXPECT_EQ (p.loadWavetableFolder (a.folder), 2); // crude + iron
+    EXPECT_EQ (p.loadWavetableFolder (a.folder), 3); // crude + drive i + iron
     EXPECT_EQ (p.getSlotSummary (33).source, 1);
-    EXPECT_EQ (p.loadWavetableFolder (b.folder), 2); // frozen + iron
+    EXPECT_EQ (p.getSlotSummary (34).source, 1);
+    EXPECT_EQ (p.loadWavetableFolder (b.folder), 3); // frozen + vulgar + iron
     EXPECT_EQ (p.wavetableFolder, b.folder.getFullPathName());
     EXPECT_EQ (p.getSlotSummary (33).source, 0);
+    EXPECT_EQ (p.getSlotSummary (34).source, 0);
     EXPECT_EQ (p.getSlotSummary (46).frameCount, 3);
+    EXPECT_EQ (p.getSlotSummary (47).frameCount, 300);
     EXPECT_EQ (p.getSlotSummary (83).source, 1);
     EXPECT_EQ (p.getSlotSummary (43).source, 0);
-    EXPECT_EQ (p.countLoadedWavetables(), 2);
+    EXPECT_EQ (p.countLoadedWavetables(), 3);
 
-    // Folders a state may name but Stormhold will not walk.
+    // Folders that are not walked: the disk root (every mounted disk), and
+    // folders without a known table.
     brimvale::test::TemporaryFolder empty;
-    for (const auto& refused : { juce::File ("/"), juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                 juce::File ("/tmp"), empty.folder, empty.folder.getChildFile ("missing") })
+    for (const auto& refused : { juce::File ("/"), empty.folder, empty.folder.getChildFile ("missing") })
         EXPECT_EQ (p.loadWavetableFolder (refused), 0) << refused.getFullPathName();
     EXPECT_EQ (p.wavetableFolder, b.folder.getFullPathName());
 }
 
-TEST (StormholdFiles, FolderWalkIsBounded)
+TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndEndsOnALinkLoop)
 {
     brimvale::test::TemporaryFolder root;
     auto deep = root.folder;
@@ -356,10 +382,10 @@ TEST (StormholdFiles, FolderWalkIsBounded)
         deep.createDirectory();
         deep.getChildFile ("sync.wav").create();
     }
-    // A link back to the top must not be followed.
+    // A link back to the top is not walked again; the listing ends.
     ASSERT_TRUE (root.folder.createSymbolicLink (root.folder.getChildFile ("d0/loop"), true));
     const auto files = listWavetableFolderFiles (root.folder);
-    EXPECT_EQ (files.size(), 3) << "four levels are walked: the top and three below it";
+    EXPECT_EQ (files.size(), 6) << "every level is walked";
 
     // A table file reached through a link is found like any other.
     brimvale::test::TemporaryFolder linked;

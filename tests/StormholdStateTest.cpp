@@ -367,6 +367,53 @@ TEST (StormholdState, OlderFormsAndRootAttributes)
     }
 }
 
+TEST (StormholdState, TheStatesFolderIsLoadedWhenItDiffersIgnoringCase)
+{
+    EmptyDefaultFolder clean;
+    brimvale::test::TemporaryFolder root;
+    auto write = [] (const juce::File& file) {
+        std::vector<float> x (2 * 2048);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5f * std::sin ((float) i * 0.01f);
+        float peak = 0.0f;
+        const auto bytes = encodeFramesAsWav16 (x, peak);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+    const auto a = root.folder.getChildFile ("Tables"), b = root.folder.getChildFile ("Other"),
+               c = root.folder.getChildFile ("TABLES");
+    write (a.getChildFile ("crude.wav"));  // slot 33
+    write (b.getChildFile ("frozen.wav")); // slot 46
+    write (c.getChildFile ("iron.wav"));   // slot 83
+
+    auto stateNaming = [] (const juce::File& folder) {
+        StormholdProcessor saving;
+        EXPECT_GT (saving.loadWavetableFolder (folder), 0);
+        juce::MemoryBlock state;
+        saving.getStateInformation (state);
+        return state;
+    };
+    {
+        StormholdProcessor p;
+        ASSERT_GT (p.loadWavetableFolder (a), 0);
+        const auto state = stateNaming (b);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.wavetableFolder, b.getFullPathName());
+        EXPECT_EQ (p.getSlotSummary (46).source, 1);
+        EXPECT_EQ (p.getSlotSummary (33).source, 0);
+    }
+    {
+        // The same folder but for the case of its letters: left as it is.
+        StormholdProcessor p;
+        ASSERT_GT (p.loadWavetableFolder (a), 0);
+        const auto state = stateNaming (c);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.wavetableFolder, a.getFullPathName());
+        EXPECT_EQ (p.getSlotSummary (33).source, 1);
+        EXPECT_EQ (p.getSlotSummary (83).source, 0);
+    }
+}
+
 TEST (StormholdState, BundleTravelsWithTheState)
 {
     auto sound = [] (int size) { return juce::MemoryBlock ((size_t) size, true); };
@@ -487,7 +534,7 @@ TEST (StormholdExtra, MalformedAttributes)
              EXPECT_EQ (p.mods[7].slots[1].source, 3);
              EXPECT_EQ (p.mods[7].slots[1].depth, 0.25f);
          } },
-        { "mods", "8:0:99999999999999:1e3", [] (const Patch& p) { EXPECT_EQ (p.mods[8].slots[0].depth, 16.0f); } },
+        { "mods", "8:0:99999999999999:1e3", [] (const Patch& p) { EXPECT_EQ (p.mods[8].slots[0].depth, 1000.0f); } },
         { "ampMod", "", [] (const Patch& p) { EXPECT_EQ (p.ampMods.slots[0].source, -1); } },
         { "ampMod", "1:0.5;2:nan;", [] (const Patch& p) {
              EXPECT_EQ (p.ampMods.slots[0].source, 1);
@@ -501,19 +548,28 @@ TEST (StormholdExtra, MalformedAttributes)
              EXPECT_TRUE (l.curveA == 34 && l.curveB == 0 && l.phaseA == 0.25f && l.lfoFlag && l.phaseB == 0.0f);
          } },
         { "lfo2", "3,4,nan,1", [] (const Patch& p) { EXPECT_EQ (p.lfo[2].curveA, 0); } },
+        // Beyond the curves, slots and sync values nothing is limited on reading.
+        { "lfo1", "3,4,1.25,0,-0.5", [] (const Patch& p) { EXPECT_TRUE (p.lfo[1].phaseA == 1.25f && p.lfo[1].phaseB == -0.5f); } },
+        { "env0", "7,0,0,40,25,-3", [] (const Patch& p) {
+             const auto& e = p.env[0];
+             EXPECT_TRUE (e.mode == 7 && e.loopCount == 40 && e.loopShapeA == 25 && e.loopShapeB == -3);
+         } },
+        { "perf1", juce::String::repeatedString ("20,-1,0.5,0.5,0,0;", 16), [] (const Patch& p) {
+             EXPECT_TRUE (p.perf[1].curveA[15] == 20 && p.perf[1].curveB[15] == -1);
+         } },
         { "step1", sixteen.dropLastCharacters (1), [] (const Patch& p) { EXPECT_FLOAT_EQ (p.step[1].values[0], 0.0f); } },
         { "step1", sixteen, [] (const Patch& p) {
              EXPECT_FLOAT_EQ (p.step[1].values[15], 0.5f);
              EXPECT_EQ (p.step[1].loopEnd, 15);
          } },
         { "step1", sixteen + "-2147483648,-7", [] (const Patch& p) {
-             EXPECT_EQ (p.step[1].loopStart, 0);
-             EXPECT_EQ (p.step[1].loopEnd, 0);
+             EXPECT_EQ (p.step[1].loopStart, std::numeric_limits<int>::min());
+             EXPECT_EQ (p.step[1].loopEnd, -7);
          } },
         { "perf0", sixteen + "4,2", [] (const Patch& p) {
              EXPECT_EQ (p.perf[0].curveA[0], 1) << "steps with fewer than six numbers keep their values";
              EXPECT_EQ (p.perf[0].loopStart, 4);
-             EXPECT_EQ (p.perf[0].loopEnd, 4) << "the end never before the start";
+             EXPECT_EQ (p.perf[0].loopEnd, 2) << "loop points are taken as written";
          } },
         { "nmsvKeep", "0a1b2c", [] (const Patch& p) { EXPECT_EQ (p.nmsvKeep, (std::vector<std::uint8_t> { 0x0a, 0x1b })); } },
         { "nmsvKeep", "0a", [] (const Patch& p) { EXPECT_TRUE (p.nmsvKeep.empty()); } },
@@ -521,15 +577,15 @@ TEST (StormholdExtra, MalformedAttributes)
         { "intEnv", "0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9", [] (const Patch& p) { EXPECT_EQ (p.intEnvAttack[0], 0.5f); } },
         { "tune", "nan", [] (const Patch& p) { EXPECT_EQ (p.tune, 0.0f); } },
         { "tune", "1e999", [] (const Patch& p) { EXPECT_EQ (p.tune, 0.0f); } },
-        { "tune", "200", [] (const Patch& p) { EXPECT_EQ (p.tune, 48.0f); } },
+        { "tune", "200", [] (const Patch& p) { EXPECT_EQ (p.tune, 200.0f); } },
         { "bpm", "inf", [] (const Patch& p) { EXPECT_EQ (p.bpm, 120.0f); } },
-        { "bpm", "5", [] (const Patch& p) { EXPECT_EQ (p.bpm, 20.0f); } },
+        { "bpm", "5", [] (const Patch& p) { EXPECT_EQ (p.bpm, 5.0f); } },
         { "bend", "nan,3", [] (const Patch& p) { EXPECT_TRUE (p.bendDown == -2.0f && p.bendUp == 2.0f); } },
-        { "phase", "0.5,2,-1,0.1,0", [] (const Patch& p) { EXPECT_TRUE (p.startPhase[1] == 1.0f && p.startPhase[2] == 0.0f && ! p.restartPhase); } },
+        { "phase", "0.5,2,-1,0.1,0", [] (const Patch& p) { EXPECT_TRUE (p.startPhase[1] == 2.0f && p.startPhase[2] == -1.0f && ! p.restartPhase); } },
         { "keytrack", "7,-1,2,1,1,7,3", [] (const Patch& p) {
-             EXPECT_EQ (p.oscKeytrack[0], 2);
-             EXPECT_EQ (p.oscKeytrack[1], 0);
-             EXPECT_EQ (p.filterKeytrack[0], 2);
+             EXPECT_EQ (p.oscKeytrack[0], 7);
+             EXPECT_EQ (p.oscKeytrack[1], -1);
+             EXPECT_EQ (p.filterKeytrack[0], 7);
          } },
         { "fltCut0", "0:0,nan:3,64:inf,96:96,200:130,1:1,", [] (const Patch& p) {
              EXPECT_EQ (p.fltCut[0].x[1], 32.0f);
@@ -539,7 +595,12 @@ TEST (StormholdExtra, MalformedAttributes)
         { "fxSync1", "0,-4,1e20,2", [] (const Patch& p) {
              EXPECT_EQ (p.fxSync[1], (std::array<std::int32_t, 4> { 1, 1, 2147483647, 2 }));
          } },
-        { "uniRange", "0,100,1", [] (const Patch& p) { EXPECT_EQ (p.uniPitchRangeMax, 48.0f); } },
+        { "uniRange", "0,100,1", [] (const Patch& p) { EXPECT_EQ (p.uniPitchRangeMax, 100.0f); } },
+        { "bend", "-60,3e38", [] (const Patch& p) { EXPECT_TRUE (p.bendDown == -60.0f && p.bendUp == 3e38f); } },
+        { "intEnv", "2,-1,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1e300", [] (const Patch& p) {
+             EXPECT_TRUE (p.intEnvAttack[0] == 2.0f && p.intEnvRelease[0] == -1.0f);
+             EXPECT_EQ (p.intEnvRelease[4], 0.5f) << "a number no float holds keeps the field";
+         } },
         { "glideRate", "1", [] (const Patch& p) { EXPECT_TRUE (p.glideRate); } },
         { "mods", juce::String::repeatedString (";", 1 << 20) + "9:1:2:0.5;", [] (const Patch& p) { EXPECT_EQ (p.mods[9].slots[1].source, 2); } },
         { "bend", "1," + juce::String::repeatedString (",", 1 << 20), [] (const Patch& p) { EXPECT_EQ (p.bendUp, 0.0f); } },
@@ -556,6 +617,66 @@ TEST (StormholdExtra, MalformedAttributes)
             EXPECT_EQ (p.ampMods.slots[0].source, 3) << "absent ampMod keeps envelope 4";
         row.check (p);
     }
+}
+
+// Values read as written beyond their usual ranges (loop counts and shapes,
+// keytrack modes, loop points, phases, tempo) meet the engine's own limits:
+// a note still plays, finite and audible, with modulators 5 to 8 running.
+TEST (StormholdExtra, ValuesBeyondTheirRangesPlayWithinTheEnginesLimits)
+{
+    juce::ValueTree extra ("Extra");
+    for (int n = 0; n < 4; ++n)
+    {
+        extra.setProperty ("env" + juce::String (n), "9,1,0,40,25,-3", nullptr);
+        extra.setProperty ("lfo" + juce::String (n), "3,4,7.25,1,-3.5", nullptr);
+        extra.setProperty ("step" + juce::String (n), juce::String::repeatedString ("0.5,0,0;", 16) + "-40,99", nullptr);
+        extra.setProperty ("perf" + juce::String (n), juce::String::repeatedString ("20,-1,0.5,0.5,0,0;", 16) + "12,3", nullptr);
+    }
+    extra.setProperty ("phase", "2.5,-1,9,0.1,1", nullptr);
+    extra.setProperty ("keytrack", "7,-1,9,3,-4,7,-2", nullptr);
+    extra.setProperty ("bpm", "2", nullptr);
+    Patch sound;
+    readExtraBlock (extra, sound);
+    ASSERT_EQ (sound.env[3].loopCount, 40);
+    ASSERT_EQ (sound.oscKeytrack[2], 9);
+    for (int m = 0; m < 4; ++m)
+        sound.modType[(size_t) m] = m % 3;
+
+    EngineRig rig (sound.params());
+    rig.engine.noteOn (57, 100);
+    const auto out = rig.render (48000);
+    EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
+    EXPECT_GT (peakOf (out.left, 0), 0.05f);
+
+    // Numbers as large as a float holds (tuning, tempo, bends, unison range,
+    // internal envelopes, steps, levels, curves, depths) stay finite too.
+    extra.setProperty ("tune", "3e38", nullptr);
+    extra.setProperty ("bpm", "3e38", nullptr);
+    extra.setProperty ("bend", "-3e38,3e38", nullptr);
+    extra.setProperty ("uniRange", "-3e38,3e38,1", nullptr);
+    extra.setProperty ("intEnv", juce::String::repeatedString ("3e38,-3e38,", 5), nullptr);
+    for (int n = 0; n < 4; ++n)
+    {
+        extra.setProperty ("step" + juce::String (n), juce::String::repeatedString ("3e38,1,1;-3e38,0,1;", 8) + "0,15", nullptr);
+        extra.setProperty ("perf" + juce::String (n), juce::String::repeatedString ("3,4,3e38,-3e38,1,1;", 16) + "0,15", nullptr);
+    }
+    for (const char* curve : { "oscCurve", "fltCut0", "fltRes0", "fltCut1", "fltRes1" })
+        extra.setProperty (curve, "0:-3e38,3e38:3e38,-3e38:0,64:3e38,3e38:-3e38,", nullptr);
+    juce::String mods;
+    for (int k = 0; k < 137; ++k)
+        mods << k << ":0:" << (k % 25) << ":3e38;" << k << ":1:" << ((k + 7) % 25) << ":-3e38;" << k << ":2:17:3e38;";
+    extra.setProperty ("mods", mods, nullptr);
+    extra.setProperty ("ampMod", "3:3e38;20:-3e38;17:3e38;", nullptr);
+    readExtraBlock (extra, sound);
+    ASSERT_EQ (sound.tune, 3e38f);
+    ASSERT_EQ (sound.bendUp, 3e38f);
+    ASSERT_EQ (sound.mods[5].slots[1].depth, -3e38f);
+    EngineRig far (sound.params());
+    far.engine.setPitchBend (1.0f);
+    far.engine.noteOn (57, 100);
+    far.engine.noteOn (64, 30);
+    const auto high = far.render (24000);
+    EXPECT_TRUE (allFinite (high.left) && allFinite (high.right));
 }
 
 namespace
@@ -676,6 +797,36 @@ TEST (StormholdTables, EncodedFramesCarryTheirGain)
             for (size_t i = 0; i < after.size(); ++i)
                 ASSERT_NEAR (after[i], before[i], 4.0e-4f);
         }
+    }
+}
+
+TEST (StormholdTables, AnyStoredGainScalesTheTable)
+{
+    std::vector<float> frame (2048);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = 0.5f * std::sin (2.0f * 3.14159265f * (float) i / 2048.0f);
+    float peak = 0.0f;
+    const auto bytes = encodeFramesAsWav16 (frame, peak);
+    const ZipEntryReader reader = [&bytes] (const juce::String& name, juce::MemoryBlock& data) {
+        if (name != "samples/Mine.wav")
+            return false;
+        data = bytes;
+        return true;
+    };
+    for (const double gain : { -1.0, 0.0, 2.5 })
+    {
+        StormholdProcessor p;
+        juce::ValueTree tables ("Tables");
+        auto table = tableElement (20, "loaded");
+        table.setProperty ("file", "samples/Mine.wav", nullptr);
+        table.setProperty ("gain", gain, nullptr);
+        tables.appendChild (table, nullptr);
+        p.readTablesBlock (tables, reader);
+        ASSERT_EQ (p.getSlotSummary (20).source, 3) << gain;
+        const auto read = p.getSlotFrames (20);
+        ASSERT_EQ (read.size(), 2048u);
+        EXPECT_NEAR (read[512], gain * 0.5, 1.0e-4) << gain;
+        EXPECT_NEAR (read[1536], gain * -0.5, 1.0e-4) << gain;
     }
 }
 

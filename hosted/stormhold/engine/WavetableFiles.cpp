@@ -79,8 +79,7 @@ FolderCache& folderCache()
 }
 
 constexpr size_t maxCachedSamples = (size_t) 32 << 20;
-constexpr int maxFolderDepth = 4;
-constexpr int maxFolderEntries = 20000;
+constexpr int maxFolderEntries = 1000000;
 } // namespace
 
 //==============================================================================
@@ -128,12 +127,13 @@ bool parseWavetableWav (const void* data, size_t size, std::vector<float>& sampl
             const auto at = text.find ("<!>");
             if (text.size() > 2 && at != std::string::npos)
             {
+                // Every digit counts; past 65536 the value is only known to be too large.
                 long value = 0;
                 size_t i = at + 3;
                 int digits = 0;
-                while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9)
+                while (i < text.size() && text[i] >= '0' && text[i] <= '9')
                 {
-                    value = value * 10 + (text[i] - '0');
+                    value = std::min (value * 10 + (text[i] - '0'), 65537L);
                     ++i;
                     ++digits;
                 }
@@ -367,50 +367,25 @@ juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents)
 
 bool isScannableWavetableFolder (const juce::File& folder)
 {
-    if (folder == juce::File() || folder.isRoot() || ! folder.isDirectory())
-        return false;
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (folder == home || home.isAChildOf (folder))
-        return false;
-    // "/media", "/mnt", "/home" and their like hold whole disks.
-    return ! folder.getParentDirectory().isRoot();
+    // The disk root would walk every mounted disk.
+    return folder != juce::File() && ! folder.isRoot() && folder.isDirectory();
 }
 
 juce::Array<juce::File> listWavetableFolderFiles (const juce::File& folder)
 {
     juce::Array<juce::File> found;
+    if (! folder.isDirectory())
+        return found;
+    // In the order the listing gives; a linked folder is walked once, so a
+    // link back up the tree cannot make the walk endless.
     int entries = 0;
-    std::function<void (const juce::File&, int)> walk = [&] (const juce::File& dir, int depth) {
-        juce::Array<juce::File> children;
-        for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-        {
-            if (++entries > maxFolderEntries)
-                return;
-            children.add (entry.getFile());
-        }
-        children.sort();
-        for (const auto& child : children)
-        {
-            // A linked table file is the user's own; a linked folder could
-            // lead back up the tree, so it is not walked.
-            if (child.isSymbolicLink() && child.isDirectory())
-                continue;
-            if (child.isDirectory())
-            {
-                if (depth + 1 < maxFolderDepth)
-                    walk (child, depth + 1);
-            }
-            else if (child.getFileExtension().equalsIgnoreCase (".wav") || child.getFileExtension().equalsIgnoreCase (".flac"))
-            {
-                found.add (child);
-            }
-            if (entries > maxFolderEntries)
-                return;
-        }
-    };
-    if (folder.isDirectory())
-        walk (folder, 0);
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.wav;*.WAV;*.flac;*.FLAC", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (++entries > maxFolderEntries)
+            break;
+        found.add (entry.getFile());
+    }
     return found;
 }
 
@@ -434,9 +409,6 @@ std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& fi
         int length = 2048;
         if (decodeWavetableAudio (bytes.getData(), bytes.getSize(), samples, length))
         {
-            const size_t wanted = (size_t) maxTableFrames * (size_t) length;
-            if (samples.size() > wanted)
-                samples.resize (wanted);
             auto resampled = resampleFramesTo2048 (samples, length);
             if (! resampled.empty())
                 frames = std::make_shared<const std::vector<float>> (std::move (resampled));

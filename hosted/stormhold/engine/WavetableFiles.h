@@ -22,7 +22,7 @@ namespace brvl_stormhold::stormhold
 {
 constexpr int maxDecodedSamples = 16777216;
 constexpr int maxTableFrames = 256;
-constexpr juce::int64 maxTableFileBytes = (juce::int64) 64 << 20;
+constexpr juce::int64 maxTableFileBytes = (juce::int64) 1 << 30; // hostile sizes only
 
 // True when at least one sample came out; `frameLength` becomes the "clm "
 // length when the file gives one in 64..65536. `chunksVisited`, when given,
@@ -57,16 +57,16 @@ juce::File getExportTemplateFile();
 // The folders start-up tries, in order, under a documents folder.
 juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents);
 
-// The frames a folder file holds (no frame cap below 256, a file shorter than
+// The frames a folder file holds (all its whole frames, a file shorter than
 // one frame gives none), decoded once per process for each file path, size
 // and modification time.
 std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file);
 
-// The audio files below `folder`, depth first, at most four levels deep,
-// never through a symbolic link and never more than 20,000 entries.
+// The WAV and FLAC files below `folder` at any depth, in listing order; a
+// linked folder is walked once. Stops after 1,000,000 files.
 juce::Array<juce::File> listWavetableFolderFiles (const juce::File& folder);
 
-// A folder that a state or preset may make Stormhold scan: not the root, the
-// home folder or anything above it, nor a top-level folder.
+// A folder that a state or preset may make Stormhold scan: an existing
+// folder other than the disk root.
 bool isScannableWavetableFolder (const juce::File& folder);
 } // namespace brvl_stormhold::stormhold

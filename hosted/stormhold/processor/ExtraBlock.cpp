@@ -13,9 +13,6 @@ using namespace stormhold;
 
 namespace
 {
-constexpr double maxSemitones = 48.0;
-constexpr double maxDepth = 16.0;
-
 // Calls f (item) for each item between separators, empty ones included
 // ("a;;b;" gives "a", "", "b", ""), and at most `limit` times: an attribute
 // made of a million separators costs no more than the items a reader uses.
@@ -54,7 +51,11 @@ bool allFinite (const std::vector<double>& values, size_t count)
     return true;
 }
 
-float clampedFloat (double v, double lo, double hi) { return (float) std::clamp (v, lo, hi); }
+// A number as read; one too large for a float keeps the field's value.
+float asFloat (double v, float fallback)
+{
+    return std::abs (v) <= (double) std::numeric_limits<float>::max() ? (float) v : fallback;
+}
 
 juce::String joinNumbers (std::initializer_list<juce::String> items)
 {
@@ -96,8 +97,8 @@ void readPageAttribute (const juce::ValueTree& tree, const juce::String& name, s
             readStep ((size_t) k, v);
     if (const auto v = parseFloatList (items[16]); allFinite (v, 2))
     {
-        page.loopStart = std::clamp (truncatedInt (v[0], 0), 0, numPageSteps - 1);
-        page.loopEnd = std::clamp (truncatedInt (v[1], 15), page.loopStart, numPageSteps - 1);
+        page.loopStart = truncatedInt (v[0], 0);
+        page.loopEnd = truncatedInt (v[1], 15);
     }
 }
 } // namespace
@@ -151,8 +152,8 @@ void parseCurvePoints (const juce::String& text, KeyCurve& curve)
         const double x = readFiniteNumber (parts[0]), y = readFiniteNumber (parts[1]);
         if (! std::isfinite (x) || ! std::isfinite (y))
             continue;
-        curve.x[(size_t) i] = clampedFloat (x, -1000.0, 1000.0);
-        curve.y[(size_t) i] = clampedFloat (y, -1000.0, 1000.0);
+        curve.x[(size_t) i] = asFloat (x, curve.x[(size_t) i]);
+        curve.y[(size_t) i] = asFloat (y, curve.y[(size_t) i]);
     }
 }
 
@@ -304,7 +305,7 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
                 const double depth = readFiniteNumber (parts[3]);
                 if (k < 0 || k >= numKnobs || j < 0 || j > 2 || ! std::isfinite (depth))
                     return;
-                s.mods[(size_t) k].slots[(size_t) j] = { readLeadingInt (parts[2]), clampedFloat (depth, -maxDepth, maxDepth) };
+                s.mods[(size_t) k].slots[(size_t) j] = { readLeadingInt (parts[2]), asFloat (depth, 0.0f) };
             }
         });
 
@@ -317,7 +318,7 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
             const auto parts = splitKeepingEmpty (entries[j], ':', 3);
             const double depth = parts.size() == 2 ? readFiniteNumber (parts[1]) : 0.0;
             if (parts.size() == 2 && std::isfinite (depth))
-                s.ampMods.slots[(size_t) j] = { readLeadingInt (parts[0]), clampedFloat (depth, -maxDepth, maxDepth) };
+                s.ampMods.slots[(size_t) j] = { readLeadingInt (parts[0]), asFloat (depth, 0.0f) };
         }
     }
 
@@ -330,29 +331,29 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
             e.mode = truncatedInt (v[0], 0);
             e.retrigger = v[1] != 0.0;
             e.linearDecay = v[2] != 0.0;
-            e.loopCount = std::clamp (truncatedInt (v[3], 0), 0, 33);
-            e.loopShapeA = std::clamp (truncatedInt (v[4], 0), 0, 21);
-            e.loopShapeB = std::clamp (truncatedInt (v[5], 1), 0, 21);
+            e.loopCount = truncatedInt (v[3], 0);
+            e.loopShapeA = truncatedInt (v[4], 0);
+            e.loopShapeB = truncatedInt (v[5], 1);
         }
         if (const auto v = listOf (extra, ("lfo" + suffix).toRawUTF8()); allFinite (v, 4) && (v.size() < 5 || std::isfinite (v[4])))
         {
             auto& l = s.lfo[(size_t) n];
             l.curveA = std::clamp (truncatedInt (v[0], 0), 0, 34);
             l.curveB = std::clamp (truncatedInt (v[1], 0), 0, 34);
-            l.phaseA = clampedFloat (v[2], 0.0, 1.0);
+            l.phaseA = asFloat (v[2], l.phaseA);
             l.lfoFlag = v[3] != 0.0;
-            l.phaseB = v.size() >= 5 ? clampedFloat (v[4], 0.0, 1.0) : 0.0f;
+            l.phaseB = v.size() >= 5 ? asFloat (v[4], l.phaseB) : 0.0f;
         }
         readPageAttribute (extra, "step" + suffix, 3, s.step[(size_t) n], [&st = s.step[(size_t) n]] (size_t k, const std::vector<double>& v) {
-            st.values[k] = clampedFloat (v[0], -16.0, 16.0);
+            st.values[k] = asFloat (v[0], st.values[k]);
             st.glide[k] = v[1] != 0.0;
             st.ampMod[k] = v[2] != 0.0;
         });
         readPageAttribute (extra, "perf" + suffix, 6, s.perf[(size_t) n], [&pf = s.perf[(size_t) n]] (size_t k, const std::vector<double>& v) {
-            pf.curveA[k] = std::clamp (truncatedInt (v[0], 1), 0, 15);
-            pf.curveB[k] = std::clamp (truncatedInt (v[1], 5), 0, 15);
-            pf.levelA[k] = clampedFloat (v[2], -16.0, 16.0);
-            pf.levelB[k] = clampedFloat (v[3], -16.0, 16.0);
+            pf.curveA[k] = truncatedInt (v[0], 1);
+            pf.curveB[k] = truncatedInt (v[1], 5);
+            pf.levelA[k] = asFloat (v[2], pf.levelA[k]);
+            pf.levelB[k] = asFloat (v[3], pf.levelB[k]);
             pf.xfade[k] = v[4] != 0.0;
             pf.ampMod[k] = v[5] != 0.0;
         });
@@ -370,8 +371,8 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
     if (const auto v = listOf (extra, "intEnv"); allFinite (v, 10))
         for (size_t i = 0; i < 5; ++i)
         {
-            s.intEnvAttack[i] = clampedFloat (v[2 * i], 0.0, 1.0);
-            s.intEnvRelease[i] = clampedFloat (v[2 * i + 1], 0.0, 1.0);
+            s.intEnvAttack[i] = asFloat (v[2 * i], s.intEnvAttack[i]);
+            s.intEnvRelease[i] = asFloat (v[2 * i + 1], s.intEnvRelease[i]);
         }
     for (int n = 0; n < 2; ++n)
         if (const auto v = listOf (extra, ("fxSync" + juce::String (n)).toRawUTF8()); allFinite (v, 4))
@@ -379,14 +380,14 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
                 s.fxSync[(size_t) n][i] = std::max (truncatedInt (v[i], 1), 1);
     if (const auto v = listOf (extra, "uniRange"); allFinite (v, 3))
     {
-        s.uniPitchRangeMin = clampedFloat (v[0], -maxSemitones, maxSemitones);
-        s.uniPitchRangeMax = clampedFloat (v[1], -maxSemitones, maxSemitones);
+        s.uniPitchRangeMin = asFloat (v[0], s.uniPitchRangeMin);
+        s.uniPitchRangeMax = asFloat (v[1], s.uniPitchRangeMax);
         s.uniChordSpread = v[2] != 0.0;
     }
     if (const auto v = listOf (extra, "bend"); allFinite (v, 2))
     {
-        s.bendDown = clampedFloat (v[0], -maxSemitones, maxSemitones);
-        s.bendUp = clampedFloat (v[1], -maxSemitones, maxSemitones);
+        s.bendDown = asFloat (v[0], s.bendDown);
+        s.bendUp = asFloat (v[1], s.bendUp);
     }
 
     s.nmsvKeep.clear();
@@ -406,15 +407,15 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
     if (const auto v = listOf (extra, "phase"); allFinite (v, 5))
     {
         for (size_t i = 0; i < 4; ++i)
-            s.startPhase[i] = clampedFloat (v[i], 0.0, 1.0);
+            s.startPhase[i] = asFloat (v[i], s.startPhase[i]);
         s.restartPhase = v[4] != 0.0;
     }
     if (const auto v = listOf (extra, "keytrack"); allFinite (v, 7))
     {
         for (size_t i = 0; i < 5; ++i)
-            s.oscKeytrack[i] = std::clamp (truncatedInt (v[i], 1), 0, 2);
+            s.oscKeytrack[i] = truncatedInt (v[i], 1);
         for (size_t i = 0; i < 2; ++i)
-            s.filterKeytrack[i] = std::clamp (truncatedInt (v[5 + i], 1), 0, 2);
+            s.filterKeytrack[i] = truncatedInt (v[5 + i], 1);
     }
     readCurveAttribute (extra, "oscCurve", s.oscCurve);
     readCurveAttribute (extra, "fltCut0", s.fltCut[0]);
@@ -425,10 +426,10 @@ void readExtraBlock (const juce::ValueTree& extra, Patch& s)
     s.tune = 0.0f;
     if (extra.hasProperty ("tune"))
         if (const double t = readFiniteNumber (extra.getProperty ("tune").toString()); std::isfinite (t))
-            s.tune = clampedFloat (t, -maxSemitones, maxSemitones);
+            s.tune = asFloat (t, 0.0f);
     s.bpm = 120.0f;
     if (extra.hasProperty ("bpm"))
         if (const double b = readFiniteNumber (extra.getProperty ("bpm").toString()); std::isfinite (b))
-            s.bpm = clampedFloat (b, 20.0, 999.0);
+            s.bpm = asFloat (b, 120.0f);
 }
 } // namespace brvl_stormhold

@@ -6,7 +6,8 @@
 // The reader starts from the sound it is given and changes only what it can
 // read: a missing or malformed attribute leaves its fields as they are, and a
 // number that is not finite ("nan", "inf", "1e999") counts as malformed.
-// Values the engine could trip over are held to their ranges here.
+// Beyond the LFO curves (0..34) and the sync values (at least 1) numbers are
+// stored as written; the engine keeps what it plays within its own limits.
 //
 // Threads: pure functions, any thread but the audio thread.
 

@@ -222,7 +222,8 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
     if (! presetForm)
     {
         const auto folder = root.getProperty ("folder").toString();
-        if (juce::File::isAbsolutePath (folder) && juce::File (folder) != juce::File (wavetableFolder)
+        if (juce::File::isAbsolutePath (folder)
+            && ! juce::File (folder).getFullPathName().equalsIgnoreCase (juce::File (wavetableFolder).getFullPathName())
             && juce::File (folder).isDirectory())
             loadWavetableFolder (juce::File (folder));
     }
@@ -411,7 +412,7 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
             frames = decodeWavetableFrames (bytes.getData(), bytes.getSize());
             ++tablesBuiltByLastRead;
             const double gain = numberAttribute (child, "gain", 1.0);
-            if (gain != 1.0 && gain > 0.0 && gain < 1.0e6)
+            if (gain != 1.0 && std::abs (gain) < 1.0e6)
             {
                 for (auto& x : frames)
                     x = (float) (x * gain);

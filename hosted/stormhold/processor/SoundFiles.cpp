@@ -106,9 +106,8 @@ int StormholdProcessor::takeBundle (PreparedBundle prepared, const juce::String&
     bundleIndex = -1;
     markStateChanged();
 
-    if (prepared.firstSound < 0)
-        error = "None of the sounds in this zip could be read.";
-    else if (takeSound)
+    // A bundle none of whose sounds reads is still the bundle; nothing is said.
+    if (prepared.firstSound >= 0 && takeSound)
     {
         takeImportedSound (prepared.sound, bundleEntries[(size_t) prepared.firstSound].data, {});
         bundleIndex = prepared.firstSound;

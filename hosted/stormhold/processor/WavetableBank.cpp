@@ -416,7 +416,7 @@ int StormholdProcessor::loadWavetableFileForOscillator (int oscillator, const ju
         return -1;
     }
     auto frames = sharedFrames (std::move (decoded));
-    const auto baseName = name.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+    const auto baseName = name.fromLastOccurrenceOf ("/", false, false);
     const int known = findWavetableIndex (baseName);
 
     SlotContent content { std::move (frames), known < 0 ? 3 : 1, 1.0f, {}, bytes, baseName, {} };
