@@ -5,6 +5,7 @@
 #include "WavelornTestRig.h"
 
 #include "hosted/wavelorn/engine/EffectUnits.h"
+#include "hosted/wavelorn/engine/LayerPart.h"
 
 using namespace WavelornTest;
 
@@ -584,4 +585,285 @@ TEST (WavelornModelledEffects, ReverbLinesAndTheirDecay)
     // Windows of 0.1 s: from 0.5 s to 1.5 s the level falls by about 60 dB.
     const double fall = 10.0 * std::log10 (energy[5] / energy[15]);
     EXPECT_NEAR (fall, 60.0, 6.0);
+}
+
+//==============================================================================
+namespace
+{
+// Every stage of the chain off.
+std::vector<std::pair<const char*, float>> chainOff()
+{
+    return { { "DistortionCurve", 0 }, { "FilterBankType", 0 }, { "VocoderMode", 0 }, { "BassIntensity", 0 },
+             { "LoweqGain", 64 },      { "MideqGain", 64 },      { "HigheqGain", 64 },  { "PhaserMix", 0 },
+             { "ChorusMix", 0 },       { "DelaySend", 0 },       { "ReverbSend", 0 },   { "Atomizer", 0 },
+             { "InputRingmodulator", 0 } };
+}
+
+// One part's effect chain on its own, with the values a patch gives it and
+// every stage not named there off.
+template <typename EngineType>
+struct ChainRig
+{
+    static constexpr bool original = std::is_same_v<EngineType, OriginalEngine>;
+
+    ChainRig (double rate, std::initializer_list<std::pair<const char*, float>> values) : rig (rate), part (! original)
+    {
+        for (const auto& [id, v] : chainOff())
+            rig.live.set (id, v);
+        for (const auto& [id, v] : values)
+            rig.live.set (id, v);
+        rig.render();
+        params = rig.engine.layerParams[0];
+        context.random = &random;
+        part.context = &context;
+        part.createEffectModules();
+        context.distortionDrive = part.rackModule (LayerPart::distortion)->getParameterIndex ("drive");
+        context.phaserDryWet = part.rackModule (LayerPart::phaser)->getParameterIndex ("dryWet");
+        context.chorusDryWet = part.rackModule (LayerPart::chorus)->getParameterIndex ("dryWet");
+        context.combFreq = part.rackModule (LayerPart::comb)->getParameterIndex ("freq");
+        context.vowelVowel = part.rackModule (LayerPart::vowel)->getParameterIndex ("vowel");
+        part.prepare (rate);
+        part.layerParams = &params;
+        part.applyEffectValues (params);
+        part.gain = 1.0f;
+    }
+
+    float process (float x)
+    {
+        float l = x, r = x;
+        part.processEffects (true, l, r, modulation);
+        return l;
+    }
+
+    Rig<EngineType> rig;
+    LayerParams params;
+    juce::Random random { 11 };
+    EffectContext context;
+    LayerPart part;
+    float modulation[numEffectModulations] = {};
+};
+
+// Peak level of a sine at `hz` after a second through the chain.
+template <typename EngineType>
+double sineGain (ChainRig<EngineType>& c, double hz, double rate)
+{
+    double peak = 0.0;
+    const int n = (int) rate;
+    for (int i = 0; i < n + (int) (0.1 * rate); ++i)
+    {
+        const float y = c.process (0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+        if (i >= n)
+            peak = std::max (peak, (double) std::abs (y));
+    }
+    return peak / 0.5;
+}
+} // namespace
+
+// With every effect off the native chain passes the pair untouched; the
+// modelled chain always passes its presence peak, +1.6 dB at 5 kHz.
+TEST (WavelornEffectChain, EverythingOffPassesThePairOrThePresencePeak)
+{
+    const double rate = 44100.0;
+    ChainRig<NativeEngine> native (rate, {});
+    for (int i = 0; i < 4000; ++i)
+    {
+        const float x = 0.7f * (float) std::sin (0.0371 * i) + 0.2f * (float) std::sin (1.91 * i);
+        ASSERT_EQ (native.process (x), x) << i;
+    }
+    const struct
+    {
+        double hz, gainDb, tolerance;
+    } points[] = { { 5000.0, 1.6, 0.02 }, { 100.0, 0.0, 0.05 } };
+    for (const auto& p : points)
+    {
+        ChainRig<OriginalEngine> original (rate, {});
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (sineGain (original, p.hz, rate)), p.gainDb, p.tolerance)
+            << p.hz << " Hz";
+    }
+}
+
+// At full send the modelled delay and reverb leave only their own output;
+// one step below, and in the native engine at any send, the dry pair stays.
+TEST (WavelornEffectChain, AFullSendMutesTheDryPairInTheModelledEngineOnly)
+{
+    const double rate = 44100.0;
+    // 343 ms of delay, 60 ms of reverb pre-delay: the first 40 ms hold only
+    // the dry pair, or nothing.
+    const int early = (int) (0.04 * rate);
+    const struct
+    {
+        const char *mode, *send;
+    } sends[] = { { "DelayMode", "DelaySend" }, { "ReverbMode", "ReverbSend" } };
+    for (const auto& s : sends)
+    {
+        SCOPED_TRACE (s.send);
+        const std::initializer_list<std::pair<const char*, float>> shared { { s.mode, 1 }, { "DelayTime", 64 },
+                                                                            { "DelayFeedback", 0 },
+                                                                            { "ReverbPredelay", 20 } };
+        ChainRig<OriginalEngine> full (rate, shared);
+        full.params.effects.delaySend = full.params.effects.reverbSend = 0.0f;
+        (s.send[0] == 'D' ? full.params.effects.delaySend : full.params.effects.reverbSend) = 1.0f;
+        ChainRig<OriginalEngine> below (rate, shared);
+        below.params.effects.delaySend = below.params.effects.reverbSend = 0.0f;
+        (s.send[0] == 'D' ? below.params.effects.delaySend : below.params.effects.reverbSend) = 126.0f / 127.0f;
+        ChainRig<NativeEngine> native (rate, shared);
+        native.params.effects.delaySend = native.params.effects.reverbSend = 0.0f;
+        (s.send[0] == 'D' ? native.params.effects.delaySend : native.params.effects.reverbSend) = 1.0f;
+        double belowPeak = 0.0;
+        for (int i = 0; i < early; ++i)
+        {
+            const float x = 0.5f * (float) std::sin (0.05 * i);
+            ASSERT_EQ (full.process (x), 0.0f) << i;
+            belowPeak = std::max (belowPeak, (double) std::abs (below.process (x)));
+            ASSERT_NEAR (native.process (x), x, 1.0e-6f) << i;
+        }
+        EXPECT_GT (belowPeak, 0.45);
+    }
+}
+
+// After a send returns to 0 its stage rings on for floor(T x rate) - 1
+// samples and then stops: delay 12 s, reverb 30 s (modelled) or 20 s
+// (native).
+TEST (WavelornEffectChain, SendTailsRingForTheirLengthThenStop)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const double rate = 8000.0;
+    auto run = [rate] (auto& c, float& send, double seconds) {
+        juce::Random noise (5);
+        send = 0.5f;
+        for (int i = 0; i < (int) rate; ++i)
+            c.process (noise.nextFloat() - 0.5f);
+        send = 0.0f;
+        const int n = (int) (seconds * rate);
+        double lastRinging = 0.0, afterwards = 0.0;
+        for (int k = 1; k <= n + 200; ++k)
+        {
+            const double y = std::abs (c.process (0.0f));
+            if (k >= n - 100 && k <= n - 1)
+                lastRinging = std::max (lastRinging, y);
+            if (k >= n)
+                afterwards = std::max (afterwards, y);
+        }
+        EXPECT_GT (lastRinging, 1.0e-7) << "still ringing in its last samples";
+        EXPECT_EQ (afterwards, 0.0) << "stopped";
+    };
+    {
+        SCOPED_TRACE ("modelled delay");
+        ChainRig<OriginalEngine> c (rate, { { "DelayMode", 1 }, { "DelayTime", 127 }, { "DelayFeedback", 127 } });
+        run (c, c.params.effects.delaySend, 12.0);
+    }
+    {
+        SCOPED_TRACE ("native delay");
+        ChainRig<NativeEngine> c (rate, { { "DelayMode", 1 }, { "DelayTime", 127 }, { "DelayFeedback", 127 } });
+        run (c, c.params.effects.delaySend, 12.0);
+    }
+    {
+        SCOPED_TRACE ("modelled reverb");
+        ChainRig<OriginalEngine> c (rate, { { "ReverbMode", 1 }, { "ReverbTime", 127 } });
+        run (c, c.params.effects.reverbSend, 30.0);
+    }
+    {
+        SCOPED_TRACE ("native reverb");
+        ChainRig<NativeEngine> c (rate, { { "ReverbMode", 1 }, { "ReverbTime", 127 } });
+        run (c, c.params.effects.reverbSend, 20.0);
+    }
+}
+
+// The effect fields a patch gives, both engines, against the conversion of
+// each field.
+TEST (WavelornEffects, EffectFieldsFromThePatchValues)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, float>> values;
+        std::function<float (const EffectFields&)> field;
+        float native, original;
+    };
+    const float third = 2.0f / 3.0f - 1.0f;
+    const float none = std::numeric_limits<float>::quiet_NaN(); // a field the engine does not have
+    const Case cases[] = {
+        { { { "DistortionCurve", 30 } }, [] (auto& e) { return (float) e.distortionCurve; }, 25, 25 },
+        { { { "FilterBankType", 14 } }, [] (auto& e) { return (float) e.filterBankType; }, 11, 11 },
+        { { { "CharacterType", 12 } }, [] (auto& e) { return (float) e.characterType; }, 8, 8 },
+        { { { "VocoderBands", 10 } }, [] (auto& e) { return e.vocoderBands; }, 0, 0 },
+        { { { "VocoderBands", 11 } }, [] (auto& e) { return e.vocoderBands; }, 1, 1 },
+        { { { "VocoderBands", 21 } }, [] (auto& e) { return e.vocoderBands; }, 1, 1 },
+        { { { "VocoderBands", 22 } }, [] (auto& e) { return e.vocoderBands; }, 2, 2 },
+        { { { "VocoderAttack", 127 }, { "VocoderRelease", 127 } }, [] (auto& e) { return e.vocoderAttack + e.vocoderRelease; }, 599.1f, 599.1f },
+        // Unlinked, the modulator centre is its own; linked, the carrier's
+        // within two octaves; either way 100 .. 5000 Hz.
+        { { { "VocoderLink", 0 }, { "VocoderModulatorCenterFrequency", 127 } }, [] (auto& e) { return e.vocoderModCentre; }, 5000, 5000 },
+        { { { "VocoderLink", 0 }, { "VocoderModulatorCenterFrequency", 0 } }, [] (auto& e) { return e.vocoderModCentre; }, 100, 100 },
+        { { { "VocoderLink", 1 }, { "VocoderCarrierCenterFrequency", 0 }, { "VocoderModulatorFrequencyOffset", 127 } },
+          [] (auto& e) { return e.vocoderModCentre; }, 391.4289f, 391.4289f }, // 100 x 2^(2 x 63 / 64)
+        { { { "VocoderLink", 1 }, { "VocoderCarrierCenterFrequency", 0 }, { "VocoderModulatorFrequencyOffset", 0 } },
+          [] (auto& e) { return e.vocoderModCentre; }, 100, 100 },
+        { { { "CharacterType", 7 }, { "BassIntensity", 127 }, { "BassTune", 127 } }, [] (auto& e) { return e.widenerWidth; }, 200, 200 },
+        { { { "CharacterType", 7 }, { "BassIntensity", 127 }, { "BassTune", 127 } }, [] (auto& e) { return e.widenerBassMono; }, 260, 260 },
+        { { { "CharacterType", 6 }, { "BassIntensity", 127 }, { "BassTune", 127 } }, [] (auto& e) { return e.widenerBassMono; }, 0, 0 },
+        // The modelled engine's high band past 0.45 x rate (here 48 kHz)
+        // gives no gain.
+        { { { "HigheqFrequency", 127 }, { "HigheqGain", 127 } }, [] (auto& e) { return e.eqOn ? 1.0f : 0.0f; }, 1, 0 },
+        { { { "HigheqFrequency", 64 }, { "HigheqGain", 127 } }, [] (auto& e) { return e.eqOn ? 1.0f : 0.0f; }, 1, 1 },
+        { { { "PhaserMode", 9 } }, [] (auto& e) { return e.phaserStages; }, 5, 5 },
+        { { { "PhaserRate", 127 } }, [] (auto& e) { return e.phaserRate; }, 10, 10 },
+        { { { "ChorusType", 0 } }, [] (auto& e) { return (float) e.chorusType; }, 0, 1 },
+        { { { "ChorusType", 6 }, { "ChorusRate", 127 } }, [] (auto& e) { return e.chorusRate; }, 20, 20 },
+        { { { "ChorusType", 6 }, { "ChorusRate", 0 } }, [] (auto& e) { return e.chorusRate; }, 0.7f, 0.7f },
+        { { { "ChorusType", 2 }, { "ChorusLfoShape", 5 } }, [] (auto& e) { return e.chorusLfoShape; }, 1, 5 },
+        { { { "ChorusType", 1 }, { "ChorusLfoShape", 5 } }, [] (auto& e) { return e.chorusLfoShape; }, 3, 5 },
+        { { { "ChorusType", 5 } }, [] (auto& e) { return e.chorusVoices + 10 * e.chorusSpread; }, 1, 1 },
+        { { { "ChorusType", 3 } }, [] (auto& e) { return e.chorusVoices; }, 4, 4 },
+        { { { "ChorusType", 4 } }, [] (auto& e) { return e.chorusVoices; }, 3, 3 },
+        { { { "ChorusDelay", 0 } }, [] (auto& e) { return e.chorusBaseDelay; }, 1, 0.1f },
+        { { { "ChorusDelay", 127 } }, [] (auto& e) { return e.chorusBaseDelay; }, 20, 20 },
+        // Delay modes: the native ratio and tap mode, the modelled taps at
+        // T = 343 ms ("DelayTime" 64).
+        { { { "DelayMode", 2 } }, [] (auto& e) { return e.delayRatio * 10 + e.delayTapMode; }, -3, none },
+        { { { "DelayMode", 3 } }, [] (auto& e) { return e.delayRatio * 10 + e.delayTapMode; }, -0.5f, none },
+        { { { "DelayMode", 4 } }, [] (auto& e) { return e.delayRatio * 10 + e.delayTapMode; }, -2, none },
+        { { { "DelayMode", 5 } }, [] (auto& e) { return e.delayRatio * 10 + e.delayTapMode; }, 0.75f, none },
+        { { { "DelayMode", 13 } }, [] (auto& e) { return e.delayRatio; }, third, none },
+        { { { "DelayMode", 12 } }, [] (auto& e) { return e.delayRatio; }, 0.5f, none },
+        { { { "DelayMode", 13 }, { "DelayTime", 64 } }, [] (auto& e) { return e.delayLeftTime + e.delayFeedbackTime; }, none, 1029 },
+        { { { "DelayMode", 13 }, { "DelayTime", 64 } }, [] (auto& e) { return e.delayRightTime; }, none, 343 },
+        { { { "DelayMode", 2 }, { "DelayTime", 64 } }, [] (auto& e) { return e.delayRightTime; }, none, 171.5f },
+        { { { "DelayTime", 127 }, { "DelayClock", 0 } }, [] (auto& e) { return e.delayTime; }, 1500, none },
+        { { { "DelayTime", 0 }, { "DelayClock", 0 } }, [] (auto& e) { return e.delayTime; }, 1, none },
+        { { { "DelayType", 3 }, { "DelayTapeDelayModulation", 127 } }, [] (auto& e) { return e.tapeWow; }, 100, 100 },
+        { { { "DelayType", 1 }, { "DelayTapeDelayModulation", 127 } }, [] (auto& e) { return e.tapeWow + e.tapeFlutter + e.tapeDrive; }, 135, 135 },
+        { { { "DelayType", 0 }, { "DelayTapeDelayModulation", 127 } }, [] (auto& e) { return e.tapeWow + e.tapeFlutter + e.tapeDrive; }, 0, 0 },
+        { { { "ReverbMode", 1 }, { "ReverbFeedback", 127 } }, [] (auto& e) { return e.reverbFeedback; }, 0, 0 },
+        { { { "ReverbMode", 2 }, { "ReverbFeedback", 127 } }, [] (auto& e) { return e.reverbFeedback; }, 90, 90 },
+        { { { "ReverbType", 3 }, { "ReverbTime", 127 } }, [] (auto& e) { return e.reverbRoomSize + e.reverbDecay; }, 120, 120 },
+        { { { "ReverbType", 0 }, { "ReverbTime", 0 } }, [] (auto& e) { return e.reverbRoomSize + e.reverbDecay; }, 10.3f, 10.3f },
+        { { { "ReverbPredelay", 127 } }, [] (auto& e) { return e.reverbPreDelay; }, 200, 200 },
+        { { { "ReverbPredelay", 46 } }, [] (auto& e) { return e.reverbPreDelay; }, 100, 100 },
+        { { { "SecondOutputBalance", 64 } }, [] (auto& e) { return e.secondOutputBalance; }, 0, 0 },
+        { { { "SecondOutputBalance", 0 } }, [] (auto& e) { return e.secondOutputBalance; }, 0, 0 },
+        { { { "SecondOutputBalance", 127 } }, [] (auto& e) { return e.secondOutputBalance; }, 63.0f / 64, 63.0f / 64 },
+        { { { "GranulatorSize", 127 }, { "GranulatorFreeze", 1 } }, [] (auto& e) { return e.grainSize + e.grainFreeze; }, 501, 501 },
+        { { { "GranulatorPitch", 0 }, { "GranulatorGrains", 127 } }, [] (auto& e) { return e.grainPitch + e.grains; }, 0, 0 },
+    };
+    auto check = [&] (auto& rig, bool isOriginal) {
+        for (const auto& c : cases)
+        {
+            LiveValues fresh;
+            rig.live.values.swap (fresh.values);
+            rig.engine.bindPatchParameters ([&rig] (const juce::String& id) { return rig.live.find (id); });
+            for (const auto& [id, v] : c.values)
+                rig.live.set (id, v);
+            rig.render();
+            const float expected = isOriginal ? c.original : c.native;
+            const auto& e = rig.engine.layerParams[0].effects;
+            if (std::isnan (expected))
+                continue;
+            EXPECT_NEAR (c.field (e), expected, 1e-3f * std::max (1.0f, std::abs (expected)))
+                << c.values[0].first << " " << c.values[0].second << (isOriginal ? " original" : " native");
+        }
+    };
+    Rig<NativeEngine> native;
+    check (native, false);
+    Rig<OriginalEngine> original;
+    check (original, true);
 }
