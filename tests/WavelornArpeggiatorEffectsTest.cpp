@@ -867,3 +867,64 @@ TEST (WavelornEffects, EffectFieldsFromThePatchValues)
     Rig<OriginalEngine> original;
     check (original, true);
 }
+
+// The modelled chorus, delay and reverb are linear: a loud signal fed back
+// rings up to the level its feedback gives, however high that is.
+TEST (WavelornModelledEffects, LoudSignalsRingUpToTheirFeedbackLevel)
+{
+    const double rate = 48000.0;
+    {
+        // A constant 1 through a fixed 5 ms tap fed back at 0.95 settles at
+        // 1 / (1 - 0.95) = 20 in the line; the full mix gives 0.9 of it.
+        ModelledChorus c;
+        c.prepare (rate);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < (int) rate; ++i)
+        {
+            l = r = 1.0f;
+            c.process (l, r, rate, 0.5f, 5.0f, 0.0f, 0.95f, 1.0f, 0);
+        }
+        EXPECT_NEAR (l, 0.9f * 20.0f, 0.2f);
+        EXPECT_NEAR (r, 0.9f * 20.0f, 0.2f);
+    }
+    {
+        // 3 into a 10 ms delay fed back at 0.88: 3 / 0.12 = 25.
+        EffectFields e;
+        e.delayLeftTime = e.delayRightTime = e.delayFeedbackTime = 10.0f;
+        e.delayFeedbackAmount = 0.88f;
+        e.delayLfoDepth = 0.0f;
+        e.delayColourKind = 0;
+        ModelledDelay d;
+        d.prepare (rate);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < (int) rate; ++i)
+            d.process (3.0f, 3.0f, l, r, e);
+        EXPECT_NEAR (l, 25.0f, 0.1f);
+        EXPECT_NEAR (r, 25.0f, 0.1f);
+    }
+    {
+        // A decaying reverb: an impulse 1000 times larger comes out 1000
+        // times larger.
+        auto response = [rate] (float size) {
+            ModelledReverb v;
+            v.prepare (rate);
+            std::vector<float> out;
+            for (int i = 0; i < 8000; ++i)
+            {
+                float l = 0.0f, r = 0.0f;
+                v.process (i == 0 ? size : 0.0f, i == 0 ? size : 0.0f, l, r, 2.0f, 0.0f, 0.0f, 0);
+                out.push_back (l);
+            }
+            return out;
+        };
+        const auto unit = response (1.0f), loud = response (1000.0f);
+        double peak = 0.0, worst = 0.0;
+        for (size_t i = 0; i < unit.size(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (loud[i]));
+            worst = std::max (worst, (double) std::abs (loud[i] - 1000.0f * unit[i]));
+        }
+        EXPECT_GT (peak, 16.0);
+        EXPECT_LT (worst, 1.0e-4 * peak);
+    }
+}

@@ -374,7 +374,7 @@ void ModelledChorus::process (float& left, float& right, double sr, float rate, 
         auto& b = buffers[i];
         const float A = b[(size_t) k] + (b[(size_t) ((k + 1) % N)] - b[(size_t) k]) * f;
         const float written = *ch[i] + A * feedback;
-        b[(size_t) writeIndex] = std::isfinite (written) ? juce::jlimit (-16.0f, 16.0f, written) : 0.0f;
+        b[(size_t) writeIndex] = std::isfinite (written) ? written : 0.0f;
         *ch[i] = dry * *ch[i] + wet * A;
     }
     writeIndex = (writeIndex + 1) % N;
@@ -440,7 +440,7 @@ void ModelledDelay::process (float inLeft, float inRight, float& outLeft, float&
         outputs[side] = tap (side, times[side], offset, filters[side]);
         const float back = tap (side, e.delayFeedbackTime, offset, filters[2 + side]);
         const float written = inputs[side] + back * e.delayFeedbackAmount;
-        buffers[side][(size_t) writeIndex] = std::isfinite (written) ? juce::jlimit (-16.0f, 16.0f, written) : 0.0f;
+        buffers[side][(size_t) writeIndex] = std::isfinite (written) ? written : 0.0f;
     }
     writeIndex = (writeIndex + 1) % N;
     if (! finite2 (outputs[0], outputs[1]))
@@ -546,9 +546,8 @@ void ModelledReverb::process (float inLeft, float inRight, float& outLeft, float
     const float injection[numCombs] = { P1, Q1, -P1, Q1, -P1, -Q1, P1, -Q1 };
     for (int i = 0; i < numCombs; ++i)
     {
-        // An endless decay holds its tail; the lines stay bounded all the same.
         const float written = (t[i] - C) * gains[i] + injection[i];
-        combs[i][(size_t) combIndex[i]] = std::isfinite (written) ? juce::jlimit (-16.0f, 16.0f, written) : 0.0f;
+        combs[i][(size_t) combIndex[i]] = std::isfinite (written) ? written : 0.0f;
         combIndex[i] = (combIndex[i] + 1) % (int) combs[i].size();
     }
     outLeft = t[0] - t[2] + t[4] - t[6] + 0.5f * (t[1] - t[5]);
