@@ -928,3 +928,87 @@ TEST (WavelornModelledEffects, LoudSignalsRingUpToTheirFeedbackLevel)
         EXPECT_LT (worst, 1.0e-4 * peak);
     }
 }
+
+// Swing stretches the even steps by 1 + s and shortens the odd ones by
+// 1 - s, counting from step 0; a note lasts its share of its step, and a
+// very short clock still gives steps of 16 samples and notes of 8.
+TEST (WavelornArpeggiator, SwingNoteLengthAndTheShortestStepsAndNotes)
+{
+    struct Run
+    {
+        std::vector<std::int64_t> steps, noteEnds;
+    };
+    auto run = [] (auto& rig, double tempo, float swing, float noteLength, int steps) {
+        rig.engine.hostTempoValid = true;
+        rig.engine.hostTempo = tempo;
+        rig.live.set ("ArpMode", 1.0f);
+        rig.live.set ("ArpClock", 4.0f); // a quarter beat
+        rig.live.set ("ArpPatternSelct", 1.0f);
+        rig.live.set ("ArpSwing", swing);
+        rig.live.set ("ArpNoteLength", noteLength);
+        rig.render (16);
+        rig.note (60);
+        Run r;
+        auto last = rig.engine.stepCounter;
+        bool sounding = false;
+        for (std::int64_t s = 0; (int) r.steps.size() < steps && s < 200000; ++s)
+        {
+            rig.render (1);
+            if (sounding && rig.engine.arpSoundingCount == 0)
+                r.noteEnds.push_back (s);
+            if (rig.engine.stepCounter != last)
+            {
+                last = rig.engine.stepCounter;
+                r.steps.push_back (s);
+            }
+            sounding = rig.engine.arpSoundingCount > 0;
+        }
+        return r;
+    };
+    const double quarter = 0.25 * 60.0 / 120.0 * 44100.0; // 5512.5 samples
+    const struct
+    {
+        bool original;
+        float swing, share; // "ArpSwing", and the swing it gives
+    } swings[] = { { false, 127.0f, 0.33f }, { false, 63.5f, 0.165f }, { true, 127.0f, 0.5f }, { true, 64.0f, 32.0f / 127.0f } };
+    for (const auto& sw : swings)
+    {
+        SCOPED_TRACE (std::string (sw.original ? "original " : "native ") + std::to_string (sw.swing));
+        Run r;
+        if (sw.original)
+        {
+            Rig<OriginalEngine> rig (44100.0);
+            r = run (rig, 120.0, sw.swing, 64.0f, 9);
+        }
+        else
+        {
+            Rig<NativeEngine> rig (44100.0);
+            r = run (rig, 120.0, sw.swing, 64.0f, 9);
+        }
+        ASSERT_EQ (r.steps.size(), 9u);
+        // Step 0 is one sample short (the countdown starts at 0); the others
+        // fall within a sample of their share.
+        for (size_t k = 1; k + 1 < r.steps.size(); ++k)
+        {
+            const double expected = quarter * ((k % 2) == 0 ? 1.0 + sw.share : 1.0 - sw.share);
+            EXPECT_NEAR ((double) (r.steps[k + 1] - r.steps[k]), expected, 1.0) << "step " << k;
+        }
+        EXPECT_NEAR ((double) (r.steps[0 + 1] - r.steps[0]), quarter * (1.0 + sw.share) - 1.0, 1.0);
+        EXPECT_NEAR ((double) (r.steps[8] - r.steps[0]), 8 * quarter - 1.0, 1.0) << "a bar is still a bar";
+        // "ArpNoteLength" 64: 0.05 + 0.95 x 64 / 127 of the step.
+        ASSERT_GE (r.noteEnds.size(), 2u);
+        const double share = 0.05 + 0.95 * 64.0 / 127.0;
+        EXPECT_NEAR ((double) (r.noteEnds[1] - r.steps[1]), share * quarter * (1.0 - sw.share), 1.0);
+    }
+
+    // At 100000 BPM a quarter beat is 6.6 samples: steps of 16, and notes
+    // of the shortest length last 8.
+    Rig<NativeEngine> fast (44100.0);
+    const auto r = run (fast, 100000.0, 0.0f, 0.0f, 6);
+    ASSERT_EQ (r.steps.size(), 6u);
+    for (size_t k = 1; k + 1 < r.steps.size(); ++k)
+        EXPECT_EQ (r.steps[k + 1] - r.steps[k], 16) << k;
+    ASSERT_GE (r.noteEnds.size(), 3u);
+    EXPECT_EQ (r.noteEnds[1] - r.steps[1], 8);
+    EXPECT_EQ (r.noteEnds[2] - r.steps[2], 8);
+}
