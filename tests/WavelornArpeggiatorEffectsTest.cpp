@@ -7,6 +7,8 @@
 #include "hosted/wavelorn/engine/EffectUnits.h"
 #include "hosted/wavelorn/engine/LayerPart.h"
 
+#include <complex>
+
 using namespace WavelornTest;
 
 namespace
@@ -1011,4 +1013,148 @@ TEST (WavelornArpeggiator, SwingNoteLengthAndTheShortestStepsAndNotes)
     ASSERT_GE (r.noteEnds.size(), 3u);
     EXPECT_EQ (r.noteEnds[1] - r.steps[1], 8);
     EXPECT_EQ (r.noteEnds[2] - r.steps[2], 8);
+}
+
+//==============================================================================
+namespace
+{
+// Level of a sine of `hz` in x (Goertzel), as an amplitude.
+double toneLevel (const std::vector<float>& x, double hz, double rate)
+{
+    const double w = juce::MathConstants<double>::twoPi * hz / rate, k = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    for (const float v : x)
+    {
+        const double s0 = v + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return 2.0 * std::sqrt (std::max (power, 0.0)) / (double) x.size();
+}
+
+// The left and right outputs for a sine of `hz` in both channels, after a
+// second of settling.
+std::pair<std::vector<float>, std::vector<float>> throughChain (ChainRig<NativeEngine>& c, double hz, double rate,
+                                                                int keep)
+{
+    std::vector<float> left, right;
+    const int settle = (int) rate;
+    for (int i = 0; i < settle + keep; ++i)
+    {
+        float l = (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate), r = l;
+        c.part.processEffects (true, l, r, c.modulation);
+        if (i >= settle)
+        {
+            left.push_back (l);
+            right.push_back (r);
+        }
+    }
+    return { left, right };
+}
+
+// The pole filters' cutoff for a "FilterBankFrequency" value.
+double filterbankCutoff (float value)
+{
+    return juce::jlimit (20.0, 20000.0, 25.9 * std::exp2 (127.0 * (value / 127.0) / 12.9));
+}
+} // namespace
+
+// The ring modulator multiplies by its own sine from the first sample on,
+// at the frequency the position gives, the right one shifted by the stereo
+// phase.
+TEST (WavelornFilterbank, RingModulatorRunsAtItsFrequencyFromTheFirstSample)
+{
+    const double rate = 48000.0;
+    for (const float phaseValue : { 64.0f, 127.0f, 0.0f })
+    {
+        ChainRig<NativeEngine> c (rate, { { "FilterBankType", 1 }, { "FilterBankMix", 127 },
+                                          { "FilterBankFrequency", 63.5f }, { "FilterBankStereoPhase", phaseValue } });
+        const double hz = 20.0 * std::exp2 (9.97 * 0.5);
+        const double p = juce::jlimit (-1.0, 1.0, (phaseValue - 64.0) / 64.0);
+        for (int i = 0; i < 2000; ++i)
+        {
+            float l = 0.5f, r = 0.5f;
+            c.part.processEffects (true, l, r, c.modulation);
+            const double theta = juce::MathConstants<double>::twoPi * hz * (i + 1) / rate;
+            ASSERT_NEAR (l, 0.5 * std::sin (theta), 2e-4) << "left " << i << " at phase " << phaseValue;
+            ASSERT_NEAR (r, 0.5 * std::sin (theta + juce::MathConstants<double>::pi * p), 2e-4)
+                << "right " << i << " at phase " << phaseValue;
+        }
+    }
+}
+
+// The shifter moves a tone by |d| x d x 2500 Hz, d = 2 x position - 1, and
+// keeps only that one side: the mirrored band stays 40 dB down.
+TEST (WavelornFilterbank, FrequencyShifterMovesAToneToOneSideOnly)
+{
+    const double rate = 48000.0;
+    const struct
+    {
+        float value;
+        double tone, shift;
+    } shifts[] = { { 127.0f, 1000.0, 2500.0 }, { 0.0f, 4000.0, -2500.0 },  { 95.25f, 1000.0, 625.0 },
+                   { 127.0f, 5000.0, 2500.0 }, { 127.0f, 10000.0, 2500.0 }, { 0.0f, 12000.0, -2500.0 },
+                   { 63.5f, 3000.0, 0.0 } };
+    for (const auto& s : shifts)
+    {
+        ChainRig<NativeEngine> c (rate, { { "FilterBankType", 2 }, { "FilterBankMix", 127 },
+                                          { "FilterBankFrequency", s.value } });
+        const auto [left, right] = throughChain (c, s.tone, rate, 9600);
+        const double heard = toneLevel (left, s.tone + s.shift, rate);
+        EXPECT_NEAR (heard, 1.0, 0.02) << s.tone << " Hz shifted " << s.shift;
+        if (s.shift != 0.0)
+        {
+            EXPECT_LT (toneLevel (left, std::abs (s.tone - s.shift), rate), 0.01) << s.tone << " Hz mirrored";
+            EXPECT_LT (toneLevel (left, s.tone, rate), 0.01) << s.tone << " Hz itself";
+        }
+        EXPECT_NEAR (toneLevel (right, s.tone + s.shift, rate), heard, 1e-3) << "both channels";
+    }
+}
+
+// The pole filters at their cutoff: a one-pole gives 1 / (1 + j), so n poles
+// -3.01 n dB, and a fractional count blends the last two stages; the
+// resonance adds 2 t of the input at the cutoff once t is above 0.01; the
+// stereo phase moves the right cutoff by 2^p.
+TEST (WavelornFilterbank, PoleFiltersAndResonanceAtTheCutoff)
+{
+    const double rate = 48000.0;
+    const std::complex<double> H (0.5, -0.5); // a one-pole at its cutoff
+    const float at = 64.0f;
+    const double fc = filterbankCutoff (at);
+    const struct
+    {
+        int type;
+        float poles, slope, resonance;
+        std::complex<double> response;
+    } cases[] = {
+        { 9, 0.0f, 0.0f, 0.0f, H },
+        { 9, 127.0f, 0.0f, 0.0f, std::pow (H, 6) },
+        { 9, 63.5f, 0.0f, 0.0f, std::pow (H, 3) * (1.0 + 0.5 * (H - 1.0)) },
+        { 10, 0.0f, 0.0f, 0.0f, 1.0 - H },
+        { 7, 0.0f, 0.0f, 0.0f, std::pow (H, 4) },
+        { 7, 0.0f, 127.0f, 0.0f, std::pow (1.0 - H, 4) },
+        { 9, 0.0f, 0.0f, 1.0f, H },                          // t = 1/127: nothing added
+        { 9, 0.0f, 0.0f, 127.0f, H + 2.0 },                  // t = 1
+        { 9, 0.0f, 0.0f, 32.0f, H + 2.0 * (32.0 / 127.0) },
+    };
+    for (const auto& k : cases)
+    {
+        ChainRig<NativeEngine> c (rate, { { "FilterBankType", (float) k.type }, { "FilterBankMix", 127 },
+                                          { "FilterBankFrequency", at }, { "FilterBankPoles", k.poles },
+                                          { "FilterBankSlope", k.slope }, { "FilterBankResonance", k.resonance } });
+        const auto [left, right] = throughChain (c, fc, rate, 4800);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (toneLevel (left, fc, rate)),
+                     juce::Decibels::gainToDecibels (std::abs (k.response)), 0.05)
+            << "type " << k.type << " poles " << k.poles << " slope " << k.slope << " resonance " << k.resonance;
+    }
+
+    // Stereo phase 127 (p = 63 / 64): the right one-pole cuts 2^p higher.
+    ChainRig<NativeEngine> c (rate, { { "FilterBankType", 9 }, { "FilterBankMix", 127 }, { "FilterBankFrequency", at },
+                                      { "FilterBankPoles", 0 }, { "FilterBankResonance", 0 },
+                                      { "FilterBankStereoPhase", 127 } });
+    const double rightCut = fc * std::exp2 (63.0 / 64.0);
+    const auto [left, right] = throughChain (c, rightCut, rate, 4800);
+    EXPECT_NEAR (toneLevel (right, rightCut, rate), std::abs (H), 2e-3);
+    EXPECT_LT (toneLevel (left, rightCut, rate), 0.5);
 }

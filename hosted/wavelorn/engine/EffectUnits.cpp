@@ -85,7 +85,12 @@ void HilbertNetwork::process (float x, float& inPhase, float& quadrature) noexce
 {
     static const float coefficientsA[4] = { 0.479400724f, 0.876218379f, 0.976597548f, 0.997499108f };
     static const float coefficientsB[4] = { 0.161758468f, 0.733028889f, 0.945349753f, 0.990599155f };
-    float q = x, i = previousInput;
+    // The one-sample delay belongs in front of path A: only then do the two
+    // paths stay 90 degrees apart across the band (fed the other way round
+    // they drift to 75 degrees at 1 kHz and 15 at 5 kHz at 48 kHz, and the
+    // shifter lets the mirrored band through nearly as loud as the shifted
+    // one).
+    float q = previousInput, i = x;
     for (int k = 0; k < 4; ++k)
     {
         q = allPassSection (a[k], coefficientsA[k], q);
