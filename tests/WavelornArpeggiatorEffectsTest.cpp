@@ -8,6 +8,7 @@
 #include "hosted/wavelorn/engine/LayerPart.h"
 
 #include <complex>
+#include <set>
 
 using namespace WavelornTest;
 
@@ -1157,4 +1158,63 @@ TEST (WavelornFilterbank, PoleFiltersAndResonanceAtTheCutoff)
     const auto [left, right] = throughChain (c, rightCut, rate, 4800);
     EXPECT_NEAR (toneLevel (right, rightCut, rate), std::abs (H), 2e-3);
     EXPECT_LT (toneLevel (left, rightCut, rate), 0.5);
+}
+
+// With hold the pattern plays on after the keys go up, and the next key
+// starts a new list of its own; the pattern starts over only when no
+// arpeggiator note sounds at that moment. Switching the arpeggiator off
+// ends its notes within the next block.
+TEST (WavelornArpeggiator, HoldKeepsThePatternAndSwitchingOffEndsIt)
+{
+    Rig<NativeEngine> rig (44100.0);
+    setUpArp (rig, 1);
+    rig.live.set ("ArpHoldEnable", 1.0f);
+    rig.render (16); // the chord of setUpArp sounds from here
+    const auto played = [&rig] (int samples) {
+        std::set<int> notes;
+        for (int i = 0; i < samples; ++i)
+        {
+            rig.render (1);
+            for (int k = 0; k < rig.engine.arpSoundingCount; ++k)
+                notes.insert (rig.engine.arpSoundingNotes[k]);
+        }
+        return notes;
+    };
+    EXPECT_EQ (played (3 * 5513), (std::set<int> { 60, 64, 67 }));
+    for (int n : { 60, 64, 67 })
+        rig.release (n);
+    EXPECT_EQ (played (3 * 5513), (std::set<int> { 60, 64, 67 })) << "held after the keys went up";
+
+    // A new key while a note sounds: a list of its own, the steps go on.
+    while (rig.engine.arpSoundingCount == 0)
+        rig.render (1);
+    const auto counter = rig.engine.stepCounter;
+    rig.note (72);
+    rig.render (1);
+    EXPECT_EQ (rig.engine.stepCounter, counter) << "no restart while a note sounds";
+    EXPECT_EQ (rig.engine.arpNoteCount, 1);
+    rig.release (72);
+    while (rig.engine.stepCounter == counter)
+        rig.render (1); // the note that was sounding ends with its step
+    EXPECT_EQ (played (3 * 5513), (std::set<int> { 72 }));
+
+    // A new key between two notes: the pattern starts over at once.
+    while (rig.engine.arpSoundingCount > 0)
+        rig.render (1);
+    rig.note (48);
+    rig.render (1);
+    EXPECT_EQ (rig.engine.stepCounter, 1) << "the first step, on the key's own sample";
+    EXPECT_EQ (rig.engine.arpSoundingCount, 1);
+    EXPECT_EQ (rig.engine.arpSoundingNotes[0], 48);
+
+    // Off: nothing the arpeggiator started sounds after the next block, and
+    // switched on again with no key down it plays nothing.
+    rig.live.set ("ArpMode", 0.0f);
+    rig.render (64);
+    EXPECT_EQ (rig.engine.arpSoundingCount, 0);
+    for (int v = 0; v < engineVoices; ++v)
+        EXPECT_FALSE (rig.engine.voices[v].active && rig.engine.voices[v].gate) << "voice " << v;
+    rig.live.set ("ArpMode", 1.0f);
+    rig.render (64);
+    EXPECT_TRUE (played (3 * 5513).empty());
 }
