@@ -292,7 +292,8 @@ TEST (WavelornModelledEffects, DistortionTypesFollowTheirCurvesAndTables)
 
         // 7: y = (|x t - a| - a) E through a DC blocker, turned over; on a
         // fresh unit the first sample is -y u.
-        for (const double S : { 0.0, 90.0, 104.0, 127.0 })
+        // (84.79 and 84.81 sit either side of a = 0.95, where E jumps.)
+        for (const double S : { 0.0, 84.79, 84.81, 90.0, 104.0, 127.0 })
         {
             const double a = through ({ { 0, 1.05 }, { 80, 1.05 }, { 104, 0.55 }, { 127, 0.0 } }, S);
             double sum = 0.0, squares = 0.0;

@@ -25,9 +25,8 @@ float allPassSection (float* s, float a, float u) noexcept
     return y;
 }
 
-// The rectifier's normalising gain over its offset, from the spread of
-// |x - a| over 64 points; a table over the intensity keeps it off the
-// per-sample path.
+// The rectifier's offset over the intensity, and its normalising gain from
+// the spread of |x - a| over 64 points.
 float rectifierOffset (float S) noexcept
 {
     static const float xs[4] = { 0, 80, 104, 127 };
@@ -47,20 +46,6 @@ float rectifierGainAt (float a) noexcept
     const double mean = sum / 64.0;
     const double variance = std::max (sumSq / 64.0 - mean * mean, 1e-9);
     return (float) (0.57735 / std::sqrt (variance) * (a > 0.95f ? 0.85 : 1.05));
-}
-
-float rectifierGain (float S) noexcept
-{
-    static const auto table = [] {
-        std::array<float, 1025> t {};
-        for (int i = 0; i <= 1024; ++i)
-            t[(size_t) i] = rectifierGainAt (rectifierOffset ((float) i * 127.0f / 1024.0f));
-        return t;
-    }();
-    const float x = juce::jlimit (0.0f, 1024.0f, S * 1024.0f / 127.0f);
-    const int i = std::min ((int) x, 1023);
-    const float f = x - (float) i;
-    return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * f;
 }
 
 float cubic (const std::vector<float>& buffer, double position) noexcept
@@ -178,8 +163,15 @@ void ModelledDistortion::process (int type, float c, float gain, double sr, floa
         }
         case 7:
         {
-            const float a = rectifierOffset (S);
-            const float E = rectifierGain (S);
+            // Worked out again only when the intensity moves.
+            if (! (S == cachedS && type == cachedType))
+            {
+                cachedS = S;
+                cachedType = type;
+                cachedDrive = rectifierOffset (S);
+                cachedGain = rectifierGainAt (cachedDrive);
+            }
+            const float a = cachedDrive, E = cachedGain;
             for (int i = 0; i < 2; ++i)
             {
                 const float y = (std::abs (*ch[i] * t - a) - a) * E;
