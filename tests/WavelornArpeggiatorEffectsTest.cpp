@@ -1219,3 +1219,22 @@ TEST (WavelornArpeggiator, HoldKeepsThePatternAndSwitchingOffEndsIt)
     rig.render (64);
     EXPECT_TRUE (played (3 * 5513).empty());
 }
+
+// An endless reverb (decay above 200 s) keeps all it is fed: a steady input
+// would pile up in its lines without end. Its lines stay within 16, so what
+// comes out stays within the five lines each output sums.
+TEST (WavelornModelledEffects, AnEndlessReverbDoesNotPileUpASteadyInput)
+{
+    const double rate = 44100.0;
+    ModelledReverb v;
+    v.prepare (rate);
+    double peak = 0.0;
+    for (int i = 0; i < (int) (20 * rate); ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        v.process (0.5f, 0.5f, l, r, 300.0f, 0.0f, 0.0f, 0);
+        peak = std::max (peak, (double) std::max (std::abs (l), std::abs (r)));
+    }
+    EXPECT_LE (peak, 5.0 * 16.0);
+    EXPECT_GT (peak, 1.0) << "and it rings";
+}

@@ -543,7 +543,13 @@ void ModelledReverb::process (float inLeft, float inRight, float& outLeft, float
     const float injection[numCombs] = { P1, Q1, -P1, Q1, -P1, -Q1, P1, -Q1 };
     for (int i = 0; i < numCombs; ++i)
     {
-        const float written = (t[i] - C) * gains[i] + injection[i];
+        // An endless decay keeps every input it is fed: a held low note or
+        // an offset would pile up in the lines without end (to some hundreds
+        // after a minute of a steady 0.5), so only there the lines are held
+        // within 16. A decaying network is left as it is.
+        float written = (t[i] - C) * gains[i] + injection[i];
+        if (cachedDecay > 200.0f)
+            written = juce::jlimit (-16.0f, 16.0f, written);
         combs[i][(size_t) combIndex[i]] = std::isfinite (written) ? written : 0.0f;
         combIndex[i] = (combIndex[i] + 1) % (int) combs[i].size();
     }
