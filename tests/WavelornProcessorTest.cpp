@@ -4,6 +4,9 @@
 
 #include "WavelornProcessorRig.h"
 
+#include "hosted/wavelorn/model/HostParameters.h"
+#include "hosted/wavelorn/model/PatchParameterTable.h"
+
 using brimvale::test::peakOf;
 
 using namespace WavelornProcessorTest;
@@ -150,4 +153,56 @@ TEST (WavelornProcessor, AChoiceOffersItsListsTextsAsTheyAre)
     EXPECT_EQ (clock->choices[0], juce::String());
     EXPECT_EQ (clock->choices[1], "1/128");
     EXPECT_EQ (clock->getIndex(), 4);
+}
+
+// A patch generator's table values reach the host parameters clamped to the
+// row's range, choice rows counted from 0, and told to the listeners; an id
+// outside the table does nothing; a reset brings back every row's default.
+TEST (WavelornProcessor, PatchParametersSetByTheirTableValues)
+{
+    WavelornProcessor p;
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        int calls = 0;
+        void parameterValueChanged (int, float) override { ++calls; }
+        void parameterGestureChanged (int, bool) override {}
+    } counter;
+    for (auto* parameter : p.getParameters())
+        parameter->addListener (&counter);
+    auto shown = [&p] (const char* id) {
+        auto* parameter = p.parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+
+    const struct
+    {
+        const char* id;
+        int value;
+        float shown;
+    } cases[] = {
+        { "Osc1WaveSelect", 80, 63 }, { "Osc1WaveSelect", -5, 0 },  { "Osc1WaveSelect", 17, 17 },
+        { "Osc3Backupmode", 1, 0 },   { "Osc3Backupmode", 66, 65 }, { "Osc3Backupmode", 0, 0 },
+        { "Cutoff", 200, 127 },       { "Cutoff", -3, 0 },          { "Cutoff", 40, 40 },
+    };
+    for (const auto& c : cases)
+    {
+        const int before = counter.calls;
+        brvl_wavelorn::setPatchParameter (p.parameters, c.id, c.value);
+        EXPECT_FLOAT_EQ (shown (c.id), c.shown) << c.id << " " << c.value;
+        EXPECT_GT (counter.calls, before) << c.id << " " << c.value;
+    }
+
+    const int before = counter.calls;
+    brvl_wavelorn::setPatchParameter (p.parameters, "NoSuchParameter", 5);
+    EXPECT_EQ (counter.calls, before);
+
+    brvl_wavelorn::resetPatchParameters (p.parameters);
+    for (const auto& row : brvl_wavelorn::getPatchParameterDefs())
+        if (p.parameters.getParameter (row.id) != nullptr)
+            ASSERT_FLOAT_EQ (shown (row.id),
+                             (float) (row.defaultValue
+                                      - (row.kind == brvl_wavelorn::PatchParameterKind::choice ? row.minValue : 0)))
+                << row.id;
+    for (auto* parameter : p.getParameters())
+        parameter->removeListener (&counter);
 }

@@ -60,22 +60,27 @@ TEST (WavelornWaves, NumberedFilesOfAFolder)
     const auto folder = temp.folder.getChildFile ("Waves");
     ASSERT_TRUE (folder.createDirectory());
     writeWav (folder.getChildFile ("Wave 03.wav"), 600);
-    writeWav (folder.getChildFile ("wave 10.WAV"), 17);
+    writeWav (folder.getChildFile ("Wave 10.wav"), 17);
     writeWav (folder.getChildFile ("Wave 11.wav"), 16);
     writeWav (folder.getChildFile ("Wave 05.wav"), 100000, 2);
     writeWav (folder.getChildFile ("Wave 65.wav"), 600);
     writeWav (folder.getChildFile ("Wave 3.wav"), 600);
+    writeWav (folder.getChildFile ("wave 12.WAV"), 600);
 
     const auto waves = readSampledWaveFolder (folder);
     ASSERT_EQ (waves.size(), (size_t) numSampledWaves);
     EXPECT_EQ (waves[0].size(), 600u);
-    EXPECT_EQ (waves[7].size(), 17u) << "names in any case";
+    EXPECT_EQ (waves[7].size(), 17u) << "17 samples are enough";
     EXPECT_TRUE (waves[8].empty()) << "16 samples are too few";
+    // The file is the folder's child of that exact name, as the file system
+    // finds it.
+    const bool exactNames = juce::File::areFileNamesCaseSensitive();
+    EXPECT_EQ (waves[9].empty(), exactNames);
     ASSERT_EQ (waves[2].size(), (size_t) maxSampledWaveLength) << "a long file is cut";
     int loaded = 0;
     for (const auto& w : waves)
         loaded += w.empty() ? 0 : 1;
-    EXPECT_EQ (loaded, 3);
+    EXPECT_EQ (loaded, exactNames ? 3 : 4);
     // The left channel only, and negated.
     EXPECT_NEAR (waves[2][1000], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 1000 / 100000), 1.0e-6f);
     EXPECT_NEAR (waves[0][50], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 50 / 600), 1.0e-6f);
@@ -334,4 +339,228 @@ TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (store->getCustomWave (i).samples.empty()) << i;
     EXPECT_TRUE (p.missingWaveforms.isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+void writeSamples (const juce::File& file, const std::vector<float>& x)
+{
+    juce::AudioBuffer<float> b (1, (int) x.size());
+    for (int i = 0; i < (int) x.size(); ++i)
+        b.setSample (0, i, x[(size_t) i]);
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1u,
+                                                                     32, {}, 0));
+    ASSERT_NE (w, nullptr);
+    ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, (int) x.size()));
+}
+
+// n samples of the sum of (amplitude, harmonic) sines over one period.
+std::vector<float> cycle (int n, std::initializer_list<std::pair<double, int>> partials, double offset = 0.0)
+{
+    std::vector<float> x ((size_t) n);
+    for (int j = 0; j < n; ++j)
+    {
+        double v = offset;
+        for (const auto& [a, h] : partials)
+            v += a * std::sin (twoPi * h * j / n);
+        x[(size_t) j] = (float) v;
+    }
+    return x;
+}
+
+// The largest distance of one row from amplitude x sin (h phi) summed.
+double rowError (const float* row, std::initializer_list<std::pair<double, int>> partials)
+{
+    double worst = 0.0;
+    for (int s = 0; s < WaveTable::rowLength; ++s)
+    {
+        double v = 0.0;
+        for (const auto& [a, h] : partials)
+            v += a * std::sin (twoPi * h * s / WaveTable::rowLength);
+        worst = std::max (worst, std::abs ((double) row[s] - v));
+    }
+    return worst;
+}
+
+double rowPeak (const float* row)
+{
+    double p = 0.0;
+    for (int s = 0; s < WaveTable::rowLength; ++s)
+        p = std::max (p, (double) std::abs (row[s]));
+    return p;
+}
+
+bool sameWave (const WaveTable& a, const WaveTable& b, int wave)
+{
+    for (int l = 0; l < WaveTable::numLevels; ++l)
+        if (! std::equal (a.row (wave, l), a.row (wave, l) + WaveTable::rowLength, b.row (wave, l)))
+            return false;
+    return true;
+}
+
+const WaveTable* numberedTable (SampledWaveStore& store, int n)
+{
+    wavebuilding::waitUntilIdle();
+    const int requested[2] = { n, 0 };
+    SampledWaveStore::Choice c;
+    store.takeOver (requested, c);
+    return c.numbered[0];
+}
+} // namespace
+
+TEST (WavelornWaves, ResynthesisBuildsEachLevelFromTheHarmonicsItKeeps)
+{
+    // The analysis sums x cos and x sin without scaling, so a sine of
+    // amplitude a over n samples comes back as a x n / 2. The constant part
+    // is dropped; level l keeps the first 256 >> l harmonics.
+    WaveTable t;
+    const auto x = cycle (1024, { { 1.0, 3 }, { 0.5, 200 } }, 0.7);
+    const float peak = resynthesizeWave (t, 9, x.data(), 1024, false);
+    EXPECT_LT (rowError (t.row (9, 0), { { 512.0, 3 }, { 256.0, 200 } }), 2.0e-3);
+    EXPECT_NEAR (peak, rowPeak (t.row (9, 0)), 1.0e-6 * peak);
+    EXPECT_GT (peak, 700.0f);
+    EXPECT_LT (rowError (t.row (9, 1), { { 512.0, 3 } }), 2.0e-3) << "128 harmonics leave out the 200th";
+    EXPECT_LT (rowError (t.row (9, 6), { { 512.0, 3 } }), 2.0e-3) << "4 harmonics keep the 3rd";
+    EXPECT_LT (rowPeak (t.row (9, 7)), 1.0e-3) << "level 7 keeps harmonics 1 and 2 only";
+
+    // Normalised, every level is divided by the peak of level 0.
+    WaveTable u;
+    EXPECT_FLOAT_EQ (resynthesizeWave (u, 9, x.data(), 1024, true), peak);
+    EXPECT_NEAR (rowPeak (u.row (9, 0)), 1.0, 1.0e-6);
+    EXPECT_NEAR (rowPeak (u.row (9, 1)), 512.0 / peak, 1.0e-5);
+
+    // 64 samples reach harmonics 1 to 31 only, whatever the level allows.
+    WaveTable v;
+    auto y = cycle (64, { { 1.0, 31 } });
+    for (size_t j = 0; j < y.size(); ++j)
+        y[j] += (j % 2) == 0 ? 1.0f : -1.0f; // the 32nd harmonic, a cosine at Nyquist
+    resynthesizeWave (v, 5, y.data(), 64, false);
+    EXPECT_LT (rowError (v.row (5, 0), { { 32.0, 31 } }), 1.0e-3) << "the 32nd is not analysed";
+    EXPECT_LT (rowError (v.row (5, 3), { { 32.0, 31 } }), 1.0e-3) << "32 harmonics still hold the 31st";
+    EXPECT_LT (rowPeak (v.row (5, 4)), 1.0e-4) << "16 harmonics do not";
+}
+
+TEST (WavelornWaves, ATableKeepsTheGeneratedWavesAndScalesItsFramesTogether)
+{
+    const auto* builtIn = buildWaveformTables();
+    const std::vector<std::vector<float>> frames { cycle (2048, { { 1.0, 2 } }), cycle (2048, { { 0.25, 5 } }) };
+
+    // Frames keep their levels relative to the loudest, which peaks at 1.
+    const auto wavetable = buildWaveTable (frames, false);
+    EXPECT_EQ (wavetable->frameCount, 2);
+    EXPECT_LT (rowError (wavetable->row (2, 0), { { 1.0, 2 } }), 1.0e-5);
+    EXPECT_LT (rowError (wavetable->row (3, 0), { { 0.25, 5 } }), 1.0e-5);
+    for (const int w : { 0, 1, 4, 37, 63 })
+        EXPECT_TRUE (sameWave (*wavetable, *builtIn, w)) << "wave " << w << " is generated";
+
+    // Each wave to a peak of 1; a wave of fewer than 16 samples is generated.
+    const auto waves = buildWaveTable ({ frames[1], std::vector<float> (15, 0.5f), {}, frames[0] }, true);
+    EXPECT_LT (rowError (waves->row (2, 0), { { 1.0, 5 } }), 1.0e-5);
+    EXPECT_TRUE (sameWave (*waves, *builtIn, 3));
+    EXPECT_TRUE (sameWave (*waves, *builtIn, 4));
+    EXPECT_LT (rowError (waves->row (5, 0), { { 1.0, 2 } }), 1.0e-5);
+}
+
+TEST (WavelornWaves, SampledWaveformsStandForTheirWaveNumbersInverted)
+{
+    // Only "Wave 10.wav", 1000 samples: wave 9 of the table is its wave,
+    // negated and normalised; every other wave is generated.
+    ::brimvale::test::TemporaryFolder temp;
+    writeSamples (temp.folder.getChildFile ("Wave 10.wav"), cycle (1000, { { 0.3, 1 }, { 0.1, 4 } }));
+    SampledWaveStore store;
+    EXPECT_EQ (store.loadSampledWaves (temp.folder), 1);
+    EXPECT_EQ (store.getSampledWaveCount(), 1);
+    wavebuilding::waitUntilIdle();
+    const int none[2] = {};
+    SampledWaveStore::Choice c;
+    store.takeOver (none, c);
+    ASSERT_NE (c.sampled, nullptr);
+    const double p = rowPeak (c.sampled->row (9, 0));
+    EXPECT_NEAR (p, 1.0, 1.0e-6);
+    // -(0.3 sin + 0.1 sin 4), brought to a peak of 1.
+    double top = 0.0;
+    for (const float v : cycle (1024, { { 0.3, 1 }, { 0.1, 4 } }))
+        top = std::max (top, (double) std::abs (v));
+    const double scale = 1.0 / top;
+    EXPECT_LT (rowError (c.sampled->row (9, 0), { { -0.3 * scale, 1 }, { -0.1 * scale, 4 } }), 1.0e-3);
+    const auto* builtIn = buildWaveformTables();
+    for (const int w : { 0, 1, 2, 8, 10, 63 })
+        EXPECT_TRUE (sameWave (*c.sampled, *builtIn, w)) << "wave " << w;
+
+    // A folder without any of the files changes nothing.
+    ::brimvale::test::TemporaryFolder empty;
+    EXPECT_EQ (store.loadSampledWaves (empty.folder), 0);
+    EXPECT_EQ (store.getSampledWaveCount(), 1);
+}
+
+TEST (WavelornWaves, NumberedWavetablesComeFromTheirFilesOrTheStatesCopy)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto& f = temp.folder;
+    std::vector<float> pad = cycle (2048, { { 0.5, 2 } });
+    const auto second = cycle (2048, { { 0.25, 5 } });
+    pad.insert (pad.end(), second.begin(), second.end());
+    pad.resize (5000, 0.1f);
+    writeSamples (f.getChildFile ("07 Pad.wav"), pad);
+    writeSamples (f.getChildFile ("0000012 Deep.wav"), cycle (4096, { { 0.5, 1 } }));
+    writeSamples (f.getChildFile ("3 Short.wav"), cycle (1000, { { 0.5, 1 } }));
+    for (const char* ignored : { "100 Big.wav", "00 Zero.wav", "Lead.wav", "-4 Minus.wav", "44 Text.txt" })
+        writeSamples (f.getChildFile (ignored), cycle (4096, { { 0.5, 1 } }));
+    ASSERT_TRUE (f.getChildFile ("21 Broken.wav").replaceWithText ("not a sound file"));
+    writeSamples (f.getChildFile ("9 Nine.WAV"), cycle (4096, { { 0.5, 1 } }));
+
+    // The folder search matches "*.wav" in any letter case.
+    SampledWaveStore store;
+    EXPECT_EQ (store.scanWavetableFolder (f), 5);
+    EXPECT_EQ (store.getWavetableFileCount(), 5);
+    EXPECT_TRUE (store.hasWavetableFile (9));
+    EXPECT_EQ (store.getWavetableFile (7), f.getChildFile ("07 Pad.wav").getFullPathName());
+    EXPECT_TRUE (store.hasWavetableFile (12)) << "leading zeros are digits like any other";
+    EXPECT_TRUE (store.hasWavetableFile (3));
+    EXPECT_TRUE (store.hasWavetableFile (21));
+    for (const int n : { 0, 44, 100 })
+        EXPECT_FALSE (store.hasWavetableFile (n)) << n;
+
+    // 5000 samples are two whole frames, their sign as the file has it and
+    // the louder at a peak of 1.
+    store.requestedWavetable[0] = 7;
+    store.loadRequestedWavetables();
+    const auto* table = numberedTable (store, 7);
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->frameCount, 2);
+    EXPECT_LT (rowError (table->row (2, 0), { { 1.0, 2 } }), 1.0e-5);
+    EXPECT_LT (rowError (table->row (3, 0), { { 0.5, 5 } }), 1.0e-5);
+    EXPECT_TRUE (sameWave (*table, *buildWaveformTables(), 4));
+
+    // Fewer than 2048 samples in its file: not loaded, and the state's copy
+    // is not used for a file that could be read.
+    store.setEmbeddedWavetable (3, cycle (2048, { { 0.5, 1 } }));
+    store.requestedWavetable[0] = 3;
+    store.loadRequestedWavetables();
+    EXPECT_EQ (numberedTable (store, 3), nullptr);
+
+    // A file no reader takes: the state's copy stands in, also when the copy
+    // arrives after a first request found nothing.
+    store.requestedWavetable[0] = 21;
+    store.loadRequestedWavetables();
+    EXPECT_EQ (numberedTable (store, 21), nullptr);
+    store.setEmbeddedWavetable (21, cycle (2048 + 700, { { 0.5, 3 } }));
+    std::vector<float> copy;
+    ASSERT_TRUE (store.readWavetableSamples (21, copy));
+    EXPECT_EQ (copy.size(), 2048u) << "the copy is cut to whole frames";
+    store.loadRequestedWavetables();
+    const auto* fromCopy = numberedTable (store, 21);
+    ASSERT_NE (fromCopy, nullptr);
+    EXPECT_EQ (fromCopy->frameCount, 1);
+
+    // 130000 samples: 126976 read, 62 frames.
+    writeSamples (f.getChildFile ("33 Long.wav"), std::vector<float> (130000, 0.25f));
+    EXPECT_EQ (store.scanWavetableFolder (f), 1) << "a second scan records only numbers without a file";
+    ASSERT_TRUE (store.readWavetableSamples (33, copy));
+    EXPECT_EQ (copy.size(), (size_t) maxWavetableSamples);
 }

@@ -47,7 +47,7 @@ void writeWav (const juce::File& file, int length)
 }
 } // namespace
 
-TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
+TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     WavelornEditorFilesRig rig;
@@ -60,11 +60,13 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 
     e.loadPresetFile (write (rig.temp.folder, "three.fxb", fxb (bankChunk ({ "First", "", "Third" }))));
     EXPECT_TRUE (rig.told.empty());
-    ASSERT_EQ (box.getNumItems(), 2) << "an entry without a name is not listed";
+    ASSERT_EQ (box.getNumItems(), 3) << "an entry without a name is listed by its number";
     EXPECT_EQ (box.getItemText (0), "001  First");
-    EXPECT_EQ (box.getItemText (1), "003  Third");
+    EXPECT_EQ (box.getItemText (1), "002  ");
+    EXPECT_EQ (box.getItemText (2), "003  Third");
     EXPECT_EQ (box.getItemId (0), 1);
-    EXPECT_EQ (box.getItemId (1), 3);
+    EXPECT_EQ (box.getItemId (1), 2);
+    EXPECT_EQ (box.getItemId (2), 3);
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
@@ -75,7 +77,12 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 
     e.nextPreset();
     drainMessages();
-    EXPECT_EQ (box.getSelectedId(), 3) << "the nameless entry is stepped over";
+    EXPECT_EQ (box.getSelectedId(), 2) << "the nameless entry is a step like any other";
+    EXPECT_EQ (rig.processor.selectedImport, 1);
+    EXPECT_EQ (e.presetNameLabel.getText(), "");
+    e.nextPreset();
+    drainMessages();
+    EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (rig.processor.selectedImport, 2);
     EXPECT_EQ (e.presetNameLabel.getText(), "Third");
     e.nextPreset();
@@ -85,14 +92,16 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 
     e.previousPreset();
     drainMessages();
+    e.previousPreset();
+    drainMessages();
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (rig.processor.selectedImport, 0);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
-    // A nameless entry chosen elsewhere: no item shows it.
+    // A nameless entry chosen elsewhere: its numbered item shows it.
     rig.processor.loadImportEntry (1);
     e.refreshBankList();
-    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getSelectedId(), 2);
 
     // While Note Lock is on a bank entry goes to the locked notes and the name stays.
     std::bitset<128> one;

@@ -884,10 +884,10 @@ void WavelornEditor::updateWavesButton()
 void WavelornEditor::refreshBankList()
 {
     bankPresetBox.clear (juce::dontSendNotification);
-    // The named entries, each under the id of its place in the bank.
+    // Every entry under the id of its place in the bank; its number keeps an
+    // entry without a name visible.
     for (int i = 0; i < processor.importNames.size(); ++i)
-        if (processor.importNames[i].isNotEmpty())
-            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+        bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
     const int c = processor.selectedImport;
     if (c >= 0)
     {

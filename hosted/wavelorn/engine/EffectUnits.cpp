@@ -25,9 +25,8 @@ float allPassSection (float* s, float a, float u) noexcept
     return y;
 }
 
-// The rectifier's normalising gain over its offset, from the spread of
-// |x - a| over 64 points; a table over the intensity keeps it off the
-// per-sample path.
+// The rectifier's offset over the intensity, and its normalising gain from
+// the spread of |x - a| over 64 points.
 float rectifierOffset (float S) noexcept
 {
     static const float xs[4] = { 0, 80, 104, 127 };
@@ -47,20 +46,6 @@ float rectifierGainAt (float a) noexcept
     const double mean = sum / 64.0;
     const double variance = std::max (sumSq / 64.0 - mean * mean, 1e-9);
     return (float) (0.57735 / std::sqrt (variance) * (a > 0.95f ? 0.85 : 1.05));
-}
-
-float rectifierGain (float S) noexcept
-{
-    static const auto table = [] {
-        std::array<float, 1025> t {};
-        for (int i = 0; i <= 1024; ++i)
-            t[(size_t) i] = rectifierGainAt (rectifierOffset ((float) i * 127.0f / 1024.0f));
-        return t;
-    }();
-    const float x = juce::jlimit (0.0f, 1024.0f, S * 1024.0f / 127.0f);
-    const int i = std::min ((int) x, 1023);
-    const float f = x - (float) i;
-    return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * f;
 }
 
 float cubic (const std::vector<float>& buffer, double position) noexcept
@@ -85,7 +70,12 @@ void HilbertNetwork::process (float x, float& inPhase, float& quadrature) noexce
 {
     static const float coefficientsA[4] = { 0.479400724f, 0.876218379f, 0.976597548f, 0.997499108f };
     static const float coefficientsB[4] = { 0.161758468f, 0.733028889f, 0.945349753f, 0.990599155f };
-    float q = x, i = previousInput;
+    // The one-sample delay belongs in front of path A: only then do the two
+    // paths stay 90 degrees apart across the band (fed the other way round
+    // they drift to 75 degrees at 1 kHz and 15 at 5 kHz at 48 kHz, and the
+    // shifter lets the mirrored band through nearly as loud as the shifted
+    // one).
+    float q = previousInput, i = x;
     for (int k = 0; k < 4; ++k)
     {
         q = allPassSection (a[k], coefficientsA[k], q);
@@ -173,8 +163,15 @@ void ModelledDistortion::process (int type, float c, float gain, double sr, floa
         }
         case 7:
         {
-            const float a = rectifierOffset (S);
-            const float E = rectifierGain (S);
+            // Worked out again only when the intensity moves.
+            if (! (S == cachedS && type == cachedType))
+            {
+                cachedS = S;
+                cachedType = type;
+                cachedDrive = rectifierOffset (S);
+                cachedGain = rectifierGainAt (cachedDrive);
+            }
+            const float a = cachedDrive, E = cachedGain;
             for (int i = 0; i < 2; ++i)
             {
                 const float y = (std::abs (*ch[i] * t - a) - a) * E;
@@ -374,7 +371,7 @@ void ModelledChorus::process (float& left, float& right, double sr, float rate, 
         auto& b = buffers[i];
         const float A = b[(size_t) k] + (b[(size_t) ((k + 1) % N)] - b[(size_t) k]) * f;
         const float written = *ch[i] + A * feedback;
-        b[(size_t) writeIndex] = std::isfinite (written) ? juce::jlimit (-16.0f, 16.0f, written) : 0.0f;
+        b[(size_t) writeIndex] = std::isfinite (written) ? written : 0.0f;
         *ch[i] = dry * *ch[i] + wet * A;
     }
     writeIndex = (writeIndex + 1) % N;
@@ -440,7 +437,7 @@ void ModelledDelay::process (float inLeft, float inRight, float& outLeft, float&
         outputs[side] = tap (side, times[side], offset, filters[side]);
         const float back = tap (side, e.delayFeedbackTime, offset, filters[2 + side]);
         const float written = inputs[side] + back * e.delayFeedbackAmount;
-        buffers[side][(size_t) writeIndex] = std::isfinite (written) ? juce::jlimit (-16.0f, 16.0f, written) : 0.0f;
+        buffers[side][(size_t) writeIndex] = std::isfinite (written) ? written : 0.0f;
     }
     writeIndex = (writeIndex + 1) % N;
     if (! finite2 (outputs[0], outputs[1]))
@@ -546,9 +543,14 @@ void ModelledReverb::process (float inLeft, float inRight, float& outLeft, float
     const float injection[numCombs] = { P1, Q1, -P1, Q1, -P1, -Q1, P1, -Q1 };
     for (int i = 0; i < numCombs; ++i)
     {
-        // An endless decay holds its tail; the lines stay bounded all the same.
-        const float written = (t[i] - C) * gains[i] + injection[i];
-        combs[i][(size_t) combIndex[i]] = std::isfinite (written) ? juce::jlimit (-16.0f, 16.0f, written) : 0.0f;
+        // An endless decay keeps every input it is fed: a held low note or
+        // an offset would pile up in the lines without end (to some hundreds
+        // after a minute of a steady 0.5), so only there the lines are held
+        // within 16. A decaying network is left as it is.
+        float written = (t[i] - C) * gains[i] + injection[i];
+        if (cachedDecay > 200.0f)
+            written = juce::jlimit (-16.0f, 16.0f, written);
+        combs[i][(size_t) combIndex[i]] = std::isfinite (written) ? written : 0.0f;
         combIndex[i] = (combIndex[i] + 1) % (int) combs[i].size();
     }
     outLeft = t[0] - t[2] + t[4] - t[6] + 0.5f * (t[1] - t[5]);

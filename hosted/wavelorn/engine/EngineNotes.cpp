@@ -49,11 +49,8 @@ void Engine::keyDown (int note, float velocity) noexcept
         arpNotes[arpNoteCount++] = note;
     if (arpNoteCount == 1 && arpSoundingCount == 0)
     {
-        // The first step falls on the next sample, and the steps after it on
-        // the grid it starts: from 0 the step would spend one sample of its
-        // length before it counts, and every later step would fall a sample
-        // early (a bar of eight 16ths at 120 BPM lasting 44099 samples).
-        stepCountdown = 1.0;
+        // The first step falls on the next tick of the arpeggiator.
+        stepCountdown = 0.0;
         stepIndex = -1;
         stepCounter = 0;
         upward = true;

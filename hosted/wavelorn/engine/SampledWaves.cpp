@@ -188,23 +188,20 @@ int leadingNumber (const juce::String& name)
     bool negative = false;
     if (*t == '+' || *t == '-')
         negative = *t++ == '-';
+    // Every digit counts; past a million the number is out of range anyway
+    // and stays there without overflowing.
     int n = 0;
-    int digits = 0;
-    while (*t >= '0' && *t <= '9' && digits < 6)
-    {
-        n = n * 10 + (int) (*t++ - '0');
-        ++digits;
-    }
+    while (*t >= '0' && *t <= '9')
+        n = std::min (n * 10 + (int) (*t++ - '0'), 1000000);
     return negative ? -n : n;
 }
 
-// The files of a folder matching `*.wav` without regard to letter case.
+// The files directly in a folder that match `*.wav`, in listing order.
 juce::Array<juce::File> wavFilesOf (const juce::File& folder)
 {
     juce::Array<juce::File> out;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileExtension().equalsIgnoreCase (".wav"))
-            out.add (entry.getFile());
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
+        out.add (entry.getFile());
     return out;
 }
 } // namespace
@@ -504,11 +501,10 @@ std::vector<std::vector<float>> readSampledWaveFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return waves;
     juce::File byNumber[numSampledWaves];
-    for (const auto& f : wavFilesOf (folder))
-        for (int j = 3; j <= 64; ++j)
-            if (f.getFileName().equalsIgnoreCase ("Wave " + juce::String (j).paddedLeft ('0', 2) + ".wav")
-                && byNumber[j - 3] == juce::File())
-                byNumber[j - 3] = f;
+    for (int j = 3; j <= 64; ++j)
+        if (const auto f = folder.getChildFile ("Wave " + juce::String (j).paddedLeft ('0', 2) + ".wav");
+            f.existsAsFile())
+            byNumber[j - 3] = f;
 
     // Every processor reads the default folder when it is built, and a patch
     // builds new ones at each undo step: files unchanged since the last read
@@ -665,23 +661,10 @@ void SampledWaveStore::loadRequestedWavetables()
         const juce::String path = getWavetableFile (n);
         if (path.isEmpty() && ! hasEmbeddedWavetable (n))
             continue;
-        // A file that failed to read is tried again only once it changed.
-        const juce::File file (path);
-        if (path.isNotEmpty())
-        {
-            const juce::ScopedLock sl (lock);
-            const auto& f = failedReads[n];
-            if (f.path == path && f.size == file.getSize() && f.modified == file.getLastModificationTime())
-                continue;
-        }
+        // A number that could not be read is tried again at the next call.
         std::vector<float> samples;
-        const bool read = readWavetableSamples (n, samples);
-        if (! read || samples.size() < (size_t) wavetableFrameLength)
-        {
-            const juce::ScopedLock sl (lock);
-            failedReads[n] = { path, file.getSize(), file.getLastModificationTime() };
+        if (! readWavetableSamples (n, samples) || samples.size() < (size_t) wavetableFrameLength)
             continue;
-        }
         std::vector<std::vector<float>> frames;
         for (size_t at = 0; at + wavetableFrameLength <= samples.size() && frames.size() < (size_t) maxWavetableFrames;
              at += wavetableFrameLength)

@@ -152,12 +152,6 @@ private:
     std::vector<float> embeddedWavetables[100];
     bool builtFromFile[100] = {};
     std::atomic<int> wavetableFileCount { 0 };
-    struct FailedRead
-    {
-        juce::String path;
-        juce::int64 size = -1;
-        juce::Time modified;
-    } failedReads[100];
     std::array<CustomWave, 3> customWaves;
     std::atomic<int> customWaveNumbers[3] = { -1, -1, -1 };
 };
