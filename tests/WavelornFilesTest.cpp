@@ -11,6 +11,7 @@
 #include "hosted/wavelorn/model/SysExImport.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
+#include <filesystem>
 #include <map>
 
 using namespace WavelornBankFixtures;
@@ -174,6 +175,34 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         EXPECT_EQ (p.selectedImport, 1);
         p.loadImportEntry (99);
         EXPECT_EQ (p.selectedImport, 1) << "an entry past the list is no change";
+    }
+}
+
+// A collection of dumps is read whole, however many it holds: 5000 dumps in
+// one raw SysEx file and in one MIDI track all come back, the last one too.
+TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
+{
+    constexpr int dumps = 5000;
+    Bytes raw, events;
+    for (int i = 0; i < dumps; ++i)
+    {
+        const auto dump = singleDump (i == dumps - 1 ? "Last Patch" : "Glass Pad ");
+        raw.insert (raw.end(), dump.begin(), dump.end());
+        const auto event = sysExEvent (dump);
+        events.insert (events.end(), event.begin(), event.end());
+    }
+    const struct
+    {
+        const char* form;
+        Bytes bytes;
+    } cases[] = { { "raw", raw }, { "midi", midiFile (events) } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.form);
+        const auto records = readSysExBank (c.bytes.data(), c.bytes.size());
+        ASSERT_EQ (records.size(), (size_t) dumps);
+        EXPECT_EQ (recordDisplayName (records.front()), "Glass Pad");
+        EXPECT_EQ (recordDisplayName (records.back()), "Last Patch");
     }
 }
 
@@ -397,6 +426,47 @@ TEST (WavelornFiles, CraftedFilesEndInTimeWithASentenceAndKeepTheSound)
     // Nothing at the path.
     EXPECT_EQ (p.importPresetOrBank (temp.folder.getChildFile ("gone/none.json")), 0);
     EXPECT_TRUE (p.importMessage.startsWith ("There is no file")) << p.importMessage;
+}
+
+// A folder is listed whole: past four thousand presets, and past a quarter
+// of a gigabyte of files read (sparse files of zeros, which are no presets
+// and take no room on the disk), the preset that sorts last is still there.
+TEST (WavelornFiles, AFolderIsListedWholeHoweverManyAndLargeItsFiles)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"parameters\": {}}";
+
+    const auto many = temp.folder.getChildFile ("many");
+    ASSERT_TRUE (many.createDirectory());
+    constexpr int presets = 4200;
+    for (int i = 0; i < presets; ++i)
+        write (many, "p" + juce::String (i).paddedLeft ('0', 5) + ".json", preset);
+
+    const auto large = temp.folder.getChildFile ("large");
+    ASSERT_TRUE (large.createDirectory());
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto zeros = large.getChildFile ("a" + juce::String (i).paddedLeft ('0', 2) + ".json");
+        ASSERT_TRUE (zeros.create());
+        std::filesystem::resize_file (zeros.getFullPathName().toStdString(), 15u << 20);
+    }
+    write (large, "z last.json", preset);
+
+    const struct
+    {
+        juce::File folder;
+        int listed;
+        juce::String last;
+    } cases[] = { { many, presets, "p04199" }, { large, 1, "z last" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder.getFileName());
+        WavelornProcessor p;
+        EXPECT_EQ (p.importPresetOrBank (c.folder), c.listed) << p.importMessage;
+        EXPECT_EQ (p.importNames.isEmpty() ? juce::String() : p.importNames[p.importNames.size() - 1], c.last);
+        EXPECT_EQ (p.importMessage, juce::String());
+        EXPECT_EQ (p.selectedImport, 0);
+    }
 }
 
 TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)

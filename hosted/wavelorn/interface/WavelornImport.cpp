@@ -12,8 +12,9 @@ namespace brvl_wavelorn::wavelorn
 namespace
 {
 constexpr juce::int64 maxBankFileBytes = 64 << 20;
-constexpr int maxPresetFilesListed = 4096;
-constexpr juce::int64 presetFolderBudget = 256 << 20;
+// A folder is listed whole; only a count no preset library comes near stops
+// the listing, and the sentence below then says so.
+constexpr int maxPresetFilesListed = 1000000;
 
 bool isBankFile (const juce::File& file)
 {
@@ -117,16 +118,18 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
     });
     int chosen = -1;
-    juce::int64 budget = presetFolderBudget;
+    bool cut = false;
     for (const auto& file : files)
     {
-        if ((int) presetFiles.size() >= maxPresetFilesListed || budget <= 0)
+        if ((int) presetFiles.size() >= maxPresetFilesListed)
+        {
+            cut = true;
             break;
+        }
         juce::MemoryBlock bytes;
         if (file.getSize() > maxPresetFileBytes || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
             continue;
         importBytesRead += (juce::int64) bytes.getSize();
-        budget -= (juce::int64) bytes.getSize();
         const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
         juce::var preset;
         if (! parseJsonBounded (text, preset) || ! isWavelornPreset (preset))
@@ -137,7 +140,12 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         presetFiles.push_back (file);
     }
     if (! presetFiles.empty())
+    {
         loadImportEntry (std::max (chosen, 0));
+        if (cut)
+            importMessage = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
+                            + folder.getFileName() + " are listed.";
+    }
     else
         importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
     return (int) presetFiles.size();
