@@ -515,10 +515,10 @@ TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsF
     (void) second;
 }
 
-// A hand-edited preset may write its values as texts: a text that holds a
-// number gives that number, held to 0..1; a word, an object or null leaves
-// the parameter as it was. The same preset with plain numbers gives the
-// same values.
+// Each value of "parameters" is read as a number the way the JSON value
+// reads: a text as its leading number, a word, an object or null as 0, all
+// clamped to 0..1 (1e999 gives 1). Only a text that reads as not-a-number
+// moves nothing.
 TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -527,11 +527,14 @@ TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
                                               "\"parameters\": {\"Cutoff\": \"0.25\", \"Osc1Semitone\": \" 1.7 \", "
                                               "\"Filter1Resonance\": \"1e-1\", \"PatchVolume\": \"-0.2\", "
                                               "\"FilterEnvAttack\": \"soft\", \"Osc1Shape\": {\"v\": 1}, "
-                                              "\"AmpEnvRelease\": null, \"NoiseVolume\": \"0.5 dB\"}}"));
+                                              "\"AmpEnvRelease\": null, \"NoiseVolume\": \"0.5 dB\", "
+                                              "\"LoweqGain\": \"nan\", \"HigheqGain\": 1e999}}"));
     const auto asNumbers = write (temp.folder, "Numbers/Numbers.json",
                                   juce::String ("{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Numbers\", "
                                                 "\"parameters\": {\"Cutoff\": 0.25, \"Osc1Semitone\": 1.0, "
-                                                "\"Filter1Resonance\": 0.1, \"PatchVolume\": 0.0}}"));
+                                                "\"Filter1Resonance\": 0.1, \"PatchVolume\": 0.0, "
+                                                "\"FilterEnvAttack\": 0, \"Osc1Shape\": 0, \"AmpEnvRelease\": 0, "
+                                                "\"NoiseVolume\": 0.5, \"HigheqGain\": 1}}"));
     WavelornProcessor texts, numbers;
     for (auto* p : { &texts, &numbers })
     {
@@ -539,6 +542,8 @@ TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
         setParameter (*p, "Osc1Shape", 22.0f);
         setParameter (*p, "AmpEnvRelease", 23.0f);
         setParameter (*p, "NoiseVolume", 24.0f);
+        setParameter (*p, "LoweqGain", 25.0f);
+        setParameter (*p, "HigheqGain", 26.0f);
     }
     ASSERT_EQ (texts.importPresetOrBank (asTexts), 1) << texts.importMessage;
     ASSERT_EQ (numbers.importPresetOrBank (asNumbers), 1) << numbers.importMessage;
@@ -552,11 +557,21 @@ TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
         auto* parameter = texts.parameters.getParameter (id);
         return parameter->convertFrom0to1 (parameter->getValue());
     };
-    EXPECT_EQ (plain ("Cutoff"), 32.0f);
-    EXPECT_EQ (plain ("Osc1Semitone"), 112.0f);
-    EXPECT_EQ (plain ("PatchVolume"), 0.0f);
-    EXPECT_EQ (plain ("FilterEnvAttack"), 21.0f);
-    EXPECT_EQ (plain ("Osc1Shape"), 22.0f);
-    EXPECT_EQ (plain ("AmpEnvRelease"), 23.0f);
-    EXPECT_EQ (plain ("NoiseVolume"), 24.0f);
+    const struct
+    {
+        const char* id;
+        float value;
+    } expected[] = {
+        { "Cutoff", 32.0f },         // 0.25 of 0..127
+        { "Osc1Semitone", 112.0f },  // 1.7 clamped to 1: the top of 16..112
+        { "PatchVolume", 0.0f },     // -0.2 clamped to 0
+        { "FilterEnvAttack", 0.0f }, // a word reads as 0
+        { "Osc1Shape", 0.0f },       // an object reads as 0
+        { "AmpEnvRelease", 0.0f },   // null reads as 0
+        { "NoiseVolume", 64.0f },    // the leading number 0.5
+        { "LoweqGain", 25.0f },      // not a number: unchanged
+        { "HigheqGain", 127.0f },    // 1e999 clamped to 1
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ (plain (e.id), e.value) << e.id;
 }
