@@ -278,6 +278,55 @@ TEST (WavelornFiles, ADumpsLengthDecidesItsFormAndTheShortFormMovesItsReverb)
     }
 }
 
+// The track walk of a MIDI file: channel messages are skipped by their
+// lengths (one data byte for C0..DF) and set the running status, a SysEx or
+// meta event clears it, data bytes with no status in force or a status
+// F1..FE other than F7 and FF end the track, and the chunk walk stops at the
+// first chunk that is not a track.
+TEST (WavelornFiles, TheTrackWalkSkipsChannelAndMetaEventsAndStopsWhereItCannotRead)
+{
+    const auto dump = sysExEvent (singleDump());
+    auto join = [] (std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const auto& p : parts)
+            all.insert (all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes noteOn { 0x00, 0x90, 0x3c, 0x40 }, running { 0x00, 0x3e, 0x40 }, program { 0x00, 0xc0, 0x05 },
+        pressure { 0x00, 0xd0, 0x30 }, meta { 0x00, 0xff, 0x03, 0x01, 'A' }, songPosition { 0x00, 0xf2, 0x00, 0x00 };
+    const struct
+    {
+        const char* what;
+        Bytes events;
+        size_t messages;
+    } cases[] = {
+        { "a note-on and a running-status note before the dump", join ({ noteOn, running, dump }), 1 },
+        { "program change and channel pressure carry one data byte", join ({ program, pressure, dump, dump }), 2 },
+        { "a meta event, then data bytes without a status", join ({ noteOn, meta, running, dump }), 0 },
+        { "no running status after a dump", join ({ noteOn, dump, running, dump }), 1 },
+        { "a system message other than F7 and FF", join ({ dump, songPosition, dump }), 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = midiFile (c.events);
+        EXPECT_EQ (extractSysExFromMidiFile (file.data(), file.size()).size(), c.messages);
+    }
+
+    // Two tracks both give their dumps; a chunk of another kind ends the walk.
+    auto track = [] (const char* id, const Bytes& events) {
+        Bytes t (id, id + 4);
+        append32be (t, (std::uint32_t) events.size());
+        t.insert (t.end(), events.begin(), events.end());
+        return t;
+    };
+    const Bytes header { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 96 };
+    const auto twoTracks = join ({ header, track ("MTrk", dump), track ("MTrk", join ({ dump, dump })) });
+    EXPECT_EQ (extractSysExFromMidiFile (twoTracks.data(), twoTracks.size()).size(), 3u);
+    const auto otherChunk = join ({ header, track ("MTrk", dump), track ("XFIH", dump), track ("MTrk", dump) });
+    EXPECT_EQ (extractSysExFromMidiFile (otherChunk.data(), otherChunk.size()).size(), 1u);
+}
+
 // A dump split over an F0 event and F7 continuation packets in a MIDI file
 // is joined into one message; one left unfinished at the track's end is
 // dropped.
