@@ -133,6 +133,39 @@ TEST (WavelornFiles, ALayeredPresetWithItsOwnWavesReadsBackToTheSameValues)
         ASSERT_NEAR (wave.samples[i], waves[1].samples[i], 1.0f / (1 << 23)) << i;
 }
 
+// The members of a "customWaves" element read as their types read any
+// value: one without "osc" is oscillator 0's, one without "slot" plays in
+// slot 0; an "osc" outside 0..2 is passed over while the others load.
+TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkipped)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    std::vector<float> samples;
+    for (int i = 0; i < 64; ++i)
+        samples.push_back ((float) std::sin (i * 0.1) * 0.5f);
+    const auto audio = encodeWaveText (samples.data(), (int) samples.size());
+    const auto file = write (temp.folder, "Waves.json",
+                             "{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Waves\", "
+                             "\"parameters\": {}, \"customWaves\": ["
+                             "{\"wavetable\": true, \"name\": \"No Osc\", \"audio\": \"" + audio + "\"}, "
+                             "{\"osc\": 3, \"slot\": 5, \"name\": \"Fourth\", \"audio\": \"" + audio + "\"}, "
+                             "{\"osc\": 2, \"slot\": 7, \"name\": \"Third\", \"audio\": \"" + audio + "\"}]}");
+    WavelornProcessor p;
+    ASSERT_EQ (p.importPresetOrBank (file), 1) << p.importMessage;
+    p.waitForWaveTables();
+    const auto* store = p.originalEngine.getWaveStore();
+    const auto first = store->getCustomWave (0);
+    EXPECT_EQ (first.name, "No Osc");
+    EXPECT_TRUE (first.isWavetable);
+    EXPECT_EQ (first.waveNumber, 0);
+    EXPECT_EQ (first.samples.size(), samples.size());
+    EXPECT_TRUE (store->getCustomWave (1).samples.empty());
+    const auto third = store->getCustomWave (2);
+    EXPECT_EQ (third.name, "Third");
+    EXPECT_FALSE (third.isWavetable);
+    EXPECT_EQ (third.waveNumber, 7);
+    EXPECT_EQ (third.samples.size(), samples.size());
+}
+
 TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
 {
     ::brimvale::test::TemporaryFolder temp;
