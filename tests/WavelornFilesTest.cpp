@@ -212,7 +212,8 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
 }
 
 // A collection of dumps is read whole, however many it holds: 5000 dumps in
-// one raw SysEx file and in one MIDI track all come back, the last one too.
+// one raw SysEx file and in one MIDI track all come back, the last one too,
+// also after many other messages.
 TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
 {
     constexpr int dumps = 5000;
@@ -224,11 +225,20 @@ TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
         const auto event = sysExEvent (dump);
         events.insert (events.end(), event.begin(), event.end());
     }
-    const struct
+    struct Case
     {
         const char* form;
         Bytes bytes;
-    } cases[] = { { "raw", raw }, { "midi", midiFile (events) } };
+    };
+    std::vector<Case> cases { { "raw", raw }, { "midi", midiFile (events) } };
+    // Seventy thousand other SysEx messages before the dumps hide none of them.
+    Bytes others;
+    for (int i = 0; i < 70000; ++i)
+        for (auto b : { 0x00, 0xf0, 0x02, 0x01, 0xf7 })
+            others.push_back ((std::uint8_t) b);
+    ASSERT_EQ (extractSysExFromMidiFile (midiFile (others).data(), midiFile (others).size()).size(), 70000u);
+    others.insert (others.end(), events.begin(), events.end());
+    cases.push_back ({ "midi after other messages", midiFile (others) });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.form);
