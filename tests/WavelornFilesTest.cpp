@@ -196,6 +196,7 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     {
         SCOPED_TRACE (c.file);
         WavelornProcessor p;
+        setParameter (p, "GranulatorPitch", 10.0f);
         const auto file = write (temp.folder, c.file, c.bytes);
         ASSERT_EQ (p.importPresetOrBank (file), c.names.size()) << p.importMessage;
         EXPECT_EQ (p.importNames, c.names);
@@ -204,6 +205,9 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         EXPECT_EQ (p.getImportedBankPath(), file.getFullPathName());
         if (! juce::String (c.file).endsWith (".fxb"))
             EXPECT_EQ (p.getParameterAsInt ("Cutoff"), expectedCutoff);
+        // The rows without a byte in the record take their defaults.
+        for (auto* id : { "GranulatorPitch", "GranulatorGrains", "GranulatorSize", "PartVolume", "PartDetune" })
+            EXPECT_EQ (p.getParameterAsInt (id), rowOf (id).defaultValue) << id;
         p.loadImportEntry (1);
         EXPECT_EQ (p.selectedImport, 1);
         p.loadImportEntry (99);
