@@ -491,6 +491,63 @@ TEST (WavelornModules, CopiedModuleFacts)
     }
 }
 
+// "osc.noise" per voice: the generator seeded (voice + 1) x 2654435769 at a
+// voice reset, stepped by x 1664525 + 1013904223 and read as a signed value
+// over 2^31; "Pink" runs it through three one-pole states; Level scales it.
+// With "voices" 2 a third note fades the oldest out, and letting go of a
+// newer one brings the oldest back.
+TEST (WavelornModules, NoiseIsTheGeneratorsStreamWhiteOrPinkPerVoice)
+{
+    for (const int voice : { 0, 5 })
+        for (const float type : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE (juce::String (voice) + (type > 0.0f ? " pink" : " white"));
+            auto noise = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.noise");
+            noise->prepare (48000.0);
+            noise->setParameter ("type", type);
+            noise->setParameter ("level", 0.5f);
+            noise->resetVoice (voice);
+            std::uint32_t seed = (std::uint32_t) (voice + 1) * 2654435769u;
+            float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+            for (int i = 0; i < 64; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const float w = (float) (std::int32_t) seed * (1.0f / 2147483648.0f);
+                float expected = w;
+                if (type > 0.0f)
+                {
+                    b0 = 0.99765f * b0 + 0.099046f * w;
+                    b1 = 0.963f * b1 + 0.2965164f * w;
+                    b2 = 0.57f * b2 + 1.0526913f * w;
+                    expected = (b0 + b1 + b2 + 0.1848f * w) * 0.35f;
+                }
+                const auto out = voiceSample (*noise, voice);
+                ASSERT_FLOAT_EQ (out.left, 0.5f * expected) << i;
+                ASSERT_EQ (out.right, out.left) << i;
+            }
+        }
+
+    auto noise = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.noise");
+    noise->prepare (48000.0);
+    noise->setParameter ("voices", 2.0f);
+    noise->reset();
+    for (int v = 0; v < 3; ++v)
+        noise->noteOn (v, 60 + v, false);
+    float oldest = 0.0f, newest = 0.0f;
+    for (int i = 0; i < 194; ++i) // 4 ms at 48 kHz, and the rounding of the steps
+    {
+        oldest = std::abs (voiceSample (*noise, 0).left);
+        newest = std::max (newest, std::abs (voiceSample (*noise, 2).left));
+    }
+    EXPECT_EQ (oldest, 0.0f) << "faded out in 4 ms";
+    EXPECT_GT (newest, 0.1f);
+    noise->noteOff (1);
+    float back = 0.0f;
+    for (int i = 0; i < 192; ++i)
+        back = std::max (back, std::abs (voiceSample (*noise, 0).left));
+    EXPECT_GT (back, 0.1f) << "the oldest is in again";
+}
+
 TEST (WavelornModules, FormantShiftReadsTheBandOfThePlayedPitch)
 {
     // In the wavetable model a formant of 4 reads the row four times per
