@@ -85,6 +85,86 @@ TEST (WavelornModules, LornwaveOscillatorPlaysA4AtPitchAndStartsItsStackReproduc
     EXPECT_NE (a[0], a[1]);
 }
 
+// The oscillator's models by their formulas, one partial at a known phase
+// (Init Phase 0.25, no drift, so the partial sits in the centre with gains
+// of 0.70710677): "Multi Saw" plays the saw whatever Shape and Formant say;
+// "Classic" at Shape 1 plays the pulse only (+-0.5 at a width of 0.5); the
+// stack's level is 1/sqrt(N), so N partials in step sound sqrt(N) louder;
+// Sync Out puts 0/1 pulses on the right; FM below 0.05 Hz holds there
+// unless the FM may go through zero, when the phase runs backwards.
+TEST (WavelornModules, LornwaveOscillatorModelsStackLevelsSyncOutAndFmFloor)
+{
+    constexpr double rate = 48000.0, inc = 440.0 / rate;
+    auto play = [] (std::initializer_list<std::pair<const char*, float>> settings, int samples) {
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        osc->setParameter ("drift", 0.0f);
+        osc->setParameter ("initPhase", 0.25f);
+        for (const auto& [id, value] : settings)
+            osc->setParameter (id, value);
+        osc->noteOn (0, 69, false);
+        osc->setVelocity (0, 1.0f);
+        std::vector<Frame> out;
+        for (int i = 0; i < samples; ++i)
+            out.push_back (voiceSample (*osc));
+        return out;
+    };
+    // At sample k (from 1) the phase is 0.25 + k x 440/48000; the 3 ms gate
+    // ramp is open from sample 144.
+    auto phaseAt = [] (int k) {
+        const double x = 0.25 + k * inc;
+        return x - std::floor (x);
+    };
+    const double centre = 0.8 * 0.70710677;
+    for (const int k : { 200, 230, 260 })
+    {
+        SCOPED_TRACE (k);
+        const double x = phaseAt (k);
+        const double saw = -(2.0 * x - 1.0);
+        for (const auto& settings : { std::pair { 0.0f, 2.0f }, std::pair { 1.0f, 0.5f } })
+        {
+            const auto multi = play ({ { "mode", 1.0f }, { "shape", settings.first }, { "formant", settings.second } }, k);
+            EXPECT_NEAR (multi.back().left, centre * saw, 1e-4);
+        }
+        const auto pulse = play ({ { "mode", 0.0f }, { "shape", 1.0f } }, k);
+        EXPECT_NEAR (pulse.back().left, centre * (x < 0.5 ? 0.5 : -0.5), 1e-4);
+        const double single = play ({ { "mode", 1.0f } }, k).back().left;
+        for (int n = 2; n <= 9; ++n) // no spread: every partial in the centre
+            EXPECT_NEAR (play ({ { "mode", 1.0f }, { "unison", (float) n }, { "spread", 0.0f } }, k).back().left,
+                         single * std::sqrt ((double) n), 1e-4)
+                << n;
+    }
+
+    const auto synced = play ({ { "syncOut", 1.0f } }, 4800);
+    int pulses = 0;
+    float loudest = 0.0f;
+    for (const auto& f : synced)
+    {
+        ASSERT_TRUE (f.right == 0.0f || f.right == 1.0f) << f.right;
+        pulses += f.right == 1.0f ? 1 : 0;
+        loudest = std::max (loudest, std::abs (f.left));
+    }
+    EXPECT_NEAR (pulses, 44, 1) << "one reset a cycle of 440 Hz";
+    EXPECT_GT (loudest, 0.1f);
+
+    for (const bool throughZero : { false, true })
+    {
+        SCOPED_TRACE (throughZero);
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        osc->setParameter ("drift", 0.0f);
+        osc->setParameter ("initPhase", 0.25f);
+        osc->throughZeroFm = throughZero;
+        osc->inputConnected[0] = true;
+        osc->noteOn (0, 69, false);
+        osc->setVelocity (0, 1.0f);
+        Frame in[3], out[1];
+        in[0] = { -2.0f, -2.0f }; // 440 x (1 - 2) = -440 Hz
+        for (int i = 0; i < 10; ++i)
+            osc->processVoice (0, in, out);
+        const double moved = osc->getPartialPhase (0, 0) - 0.25;
+        EXPECT_NEAR (moved, throughZero ? -10.0 * inc : 10.0 * 0.05 / rate, 1e-9);
+    }
+}
+
 TEST (WavelornModules, LornwaveOscillatorVoiceLimitFadesTheOldestNote)
 {
     auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
