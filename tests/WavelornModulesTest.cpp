@@ -165,6 +165,45 @@ TEST (WavelornModules, LornwaveOscillatorModelsStackLevelsSyncOutAndFmFloor)
     }
 }
 
+// Glide in single-voice play: with "voices" 1 and a glide of at least
+// 0.5 ms a new note starts from the last one played and closes on its own
+// with a time constant of the glide time (100 ms after the note, 1/e of the
+// octave is left); with two voices, or a shorter glide, the pitch jumps.
+TEST (WavelornModules, LornwaveOscillatorGlidesOnlyWithOneVoice)
+{
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        float voices, glideMs;
+        double hz;
+    } cases[] = {
+        { 1.0f, 100.0f, 440.0 * std::pow (2.0, -1.0 / std::exp (1.0)) },
+        { 2.0f, 100.0f, 440.0 },
+        { 1.0f, 0.4f, 440.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.voices) + " voices, " + juce::String (c.glideMs) + " ms");
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        osc->setParameter ("drift", 0.0f);
+        osc->setParameter ("initPhase", 0.25f);
+        osc->setParameter ("voices", c.voices);
+        osc->setParameter ("glide", c.glideMs);
+        osc->noteOn (0, 57, false);
+        osc->setVelocity (0, 1.0f);
+        for (int i = 0; i < 2000; ++i)
+            voiceSample (*osc);
+        osc->noteOn (0, 69, false);
+        for (int i = 0; i < 4799; ++i)
+            voiceSample (*osc);
+        const double before = osc->getPartialPhase (0, 0);
+        voiceSample (*osc);
+        double step = osc->getPartialPhase (0, 0) - before;
+        step -= std::floor (step);
+        EXPECT_NEAR (step * rate, c.hz, 0.05);
+    }
+}
+
 TEST (WavelornModules, LornwaveOscillatorVoiceLimitFadesTheOldestNote)
 {
     auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
