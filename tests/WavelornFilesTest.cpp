@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PresetFormat.h"
 #include "hosted/wavelorn/model/SysExImport.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
@@ -164,6 +165,81 @@ TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkip
     EXPECT_FALSE (third.isWavetable);
     EXPECT_EQ (third.waveNumber, 7);
     EXPECT_EQ (third.samples.size(), samples.size());
+}
+
+// What the preset file holds and in which order: "format", "version",
+// "name", "parameters", then "noteLayers" only with a layer (and "version"
+// 2), "customWaves" only for a wave of 16 samples or more, "trimDb" only for
+// a trim beyond 0.001 dB. An empty name lists the file under its own name.
+TEST (WavelornFiles, APresetFileHoldsItsMembersInOrderAndOnlyThoseThatApply)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const struct
+    {
+        const char* what;
+        bool layered;
+        size_t waveSamples;
+        float trim;
+        const char* name;
+        juce::StringArray keys;
+        int version;
+    } cases[] = {
+        { "nothing beyond the values", false, 15, 0.0005f, "Plain", { "format", "version", "name", "parameters" }, 1 },
+        { "a layer, a wave of 16 and a trim of 0.002 dB", true, 16, 0.002f, "Full",
+          { "format", "version", "name", "parameters", "noteLayers", "customWaves", "trimDb" }, 2 },
+        { "an empty name", false, 0, 0.0f, "", { "format", "version", "name", "parameters" }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WavelornProcessor a;
+        a.setTrimDb (c.trim);
+        if (c.layered)
+        {
+            wavelorn::NoteLayer layer;
+            layer.number = 1;
+            layer.notes.set (60);
+            layer.values[findPatchParameterIndex ("Cutoff")] = 101.0f;
+            a.noteLayers.setLayers ({ layer });
+        }
+        std::array<CustomWave, 3> waves;
+        waves[0].name = "Short";
+        waves[0].waveNumber = 2;
+        waves[0].samples.assign (c.waveSamples, 0.25f);
+        a.setCustomWaves (waves);
+        a.waitForWaveTables();
+        const auto folder = temp.folder.getChildFile (juce::String (c.version) + (c.layered ? "l" : "") + c.name);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("Saved As.json");
+        ASSERT_TRUE (a.createPresetJson (file, c.name));
+
+        const auto doc = juce::JSON::parse (file.loadFileAsString());
+        ASSERT_NE (doc.getDynamicObject(), nullptr);
+        juce::StringArray keys;
+        for (const auto& member : doc.getDynamicObject()->getProperties())
+            keys.add (member.name.toString());
+        EXPECT_EQ (keys, c.keys);
+        EXPECT_EQ ((int) doc["version"], c.version);
+        EXPECT_EQ (doc["format"].toString(), "WavelornPreset");
+        if (c.keys.contains ("trimDb"))
+            EXPECT_NEAR ((double) doc["trimDb"], c.trim, 1e-6);
+        if (c.keys.contains ("customWaves"))
+        {
+            ASSERT_EQ (doc["customWaves"].size(), 1);
+            EXPECT_EQ ((int) doc["customWaves"][0]["osc"], 0);
+        }
+
+        WavelornProcessor b;
+        ASSERT_EQ (b.importPresetOrBank (file), 1) << b.importMessage;
+        EXPECT_EQ (b.importNames[0], juce::String (c.name).isEmpty() ? juce::String ("Saved As") : juce::String (c.name));
+    }
+
+    // A "format" that differs only in letter case is no preset.
+    WavelornProcessor p;
+    EXPECT_FALSE (applyPresetJson (juce::String ("{\"format\": \"wavelornPreset\", \"parameters\": {\"Cutoff\": 1}}"),
+                                   p.parameters));
+    EXPECT_TRUE (applyPresetJson (juce::String ("{\"format\": \"WavelornPreset\", \"parameters\": {\"Cutoff\": 1}}"),
+                                  p.parameters));
 }
 
 TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
