@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "hosted/wavelorn/model/PresetFormat.h"
 #include "hosted/wavelorn/model/SysExImport.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
@@ -133,6 +134,114 @@ TEST (WavelornFiles, ALayeredPresetWithItsOwnWavesReadsBackToTheSameValues)
         ASSERT_NEAR (wave.samples[i], waves[1].samples[i], 1.0f / (1 << 23)) << i;
 }
 
+// The members of a "customWaves" element read as their types read any
+// value: one without "osc" is oscillator 0's, one without "slot" plays in
+// slot 0; an "osc" outside 0..2 is passed over while the others load.
+TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkipped)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    std::vector<float> samples;
+    for (int i = 0; i < 64; ++i)
+        samples.push_back ((float) std::sin (i * 0.1) * 0.5f);
+    const auto audio = encodeWaveText (samples.data(), (int) samples.size());
+    const auto file = write (temp.folder, "Waves.json",
+                             "{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Waves\", "
+                             "\"parameters\": {}, \"customWaves\": ["
+                             "{\"wavetable\": true, \"name\": \"No Osc\", \"audio\": \"" + audio + "\"}, "
+                             "{\"osc\": 3, \"slot\": 5, \"name\": \"Fourth\", \"audio\": \"" + audio + "\"}, "
+                             "{\"osc\": 2, \"slot\": 7, \"name\": \"Third\", \"audio\": \"" + audio + "\"}]}");
+    WavelornProcessor p;
+    ASSERT_EQ (p.importPresetOrBank (file), 1) << p.importMessage;
+    p.waitForWaveTables();
+    const auto* store = p.originalEngine.getWaveStore();
+    const auto first = store->getCustomWave (0);
+    EXPECT_EQ (first.name, "No Osc");
+    EXPECT_TRUE (first.isWavetable);
+    EXPECT_EQ (first.waveNumber, 0);
+    EXPECT_EQ (first.samples.size(), samples.size());
+    EXPECT_TRUE (store->getCustomWave (1).samples.empty());
+    const auto third = store->getCustomWave (2);
+    EXPECT_EQ (third.name, "Third");
+    EXPECT_FALSE (third.isWavetable);
+    EXPECT_EQ (third.waveNumber, 7);
+    EXPECT_EQ (third.samples.size(), samples.size());
+}
+
+// What the preset file holds and in which order: "format", "version",
+// "name", "parameters", then "noteLayers" only with a layer (and "version"
+// 2), "customWaves" only for a wave of 16 samples or more, "trimDb" only for
+// a trim beyond 0.001 dB. An empty name lists the file under its own name.
+TEST (WavelornFiles, APresetFileHoldsItsMembersInOrderAndOnlyThoseThatApply)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const struct
+    {
+        const char* what;
+        bool layered;
+        size_t waveSamples;
+        float trim;
+        const char* name;
+        juce::StringArray keys;
+        int version;
+    } cases[] = {
+        { "nothing beyond the values", false, 15, 0.0005f, "Plain", { "format", "version", "name", "parameters" }, 1 },
+        { "a layer, a wave of 16 and a trim of 0.002 dB", true, 16, 0.002f, "Full",
+          { "format", "version", "name", "parameters", "noteLayers", "customWaves", "trimDb" }, 2 },
+        { "an empty name", false, 0, 0.0f, "", { "format", "version", "name", "parameters" }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WavelornProcessor a;
+        a.setTrimDb (c.trim);
+        if (c.layered)
+        {
+            wavelorn::NoteLayer layer;
+            layer.number = 1;
+            layer.notes.set (60);
+            layer.values[findPatchParameterIndex ("Cutoff")] = 101.0f;
+            a.noteLayers.setLayers ({ layer });
+        }
+        std::array<CustomWave, 3> waves;
+        waves[0].name = "Short";
+        waves[0].waveNumber = 2;
+        waves[0].samples.assign (c.waveSamples, 0.25f);
+        a.setCustomWaves (waves);
+        a.waitForWaveTables();
+        const auto folder = temp.folder.getChildFile (juce::String (c.version) + (c.layered ? "l" : "") + c.name);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("Saved As.json");
+        ASSERT_TRUE (a.createPresetJson (file, c.name));
+
+        const auto doc = juce::JSON::parse (file.loadFileAsString());
+        ASSERT_NE (doc.getDynamicObject(), nullptr);
+        juce::StringArray keys;
+        for (const auto& member : doc.getDynamicObject()->getProperties())
+            keys.add (member.name.toString());
+        EXPECT_EQ (keys, c.keys);
+        EXPECT_EQ ((int) doc["version"], c.version);
+        EXPECT_EQ (doc["format"].toString(), "WavelornPreset");
+        if (c.keys.contains ("trimDb"))
+            EXPECT_NEAR ((double) doc["trimDb"], c.trim, 1e-6);
+        if (c.keys.contains ("customWaves"))
+        {
+            ASSERT_EQ (doc["customWaves"].size(), 1);
+            EXPECT_EQ ((int) doc["customWaves"][0]["osc"], 0);
+        }
+
+        WavelornProcessor b;
+        ASSERT_EQ (b.importPresetOrBank (file), 1) << b.importMessage;
+        EXPECT_EQ (b.importNames[0], juce::String (c.name).isEmpty() ? juce::String ("Saved As") : juce::String (c.name));
+    }
+
+    // A "format" that differs only in letter case is no preset.
+    WavelornProcessor p;
+    EXPECT_FALSE (applyPresetJson (juce::String ("{\"format\": \"wavelornPreset\", \"parameters\": {\"Cutoff\": 1}}"),
+                                   p.parameters));
+    EXPECT_TRUE (applyPresetJson (juce::String ("{\"format\": \"WavelornPreset\", \"parameters\": {\"Cutoff\": 1}}"),
+                                  p.parameters));
+}
+
 TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -163,6 +272,7 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     {
         SCOPED_TRACE (c.file);
         WavelornProcessor p;
+        setParameter (p, "GranulatorPitch", 10.0f);
         const auto file = write (temp.folder, c.file, c.bytes);
         ASSERT_EQ (p.importPresetOrBank (file), c.names.size()) << p.importMessage;
         EXPECT_EQ (p.importNames, c.names);
@@ -171,10 +281,51 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         EXPECT_EQ (p.getImportedBankPath(), file.getFullPathName());
         if (! juce::String (c.file).endsWith (".fxb"))
             EXPECT_EQ (p.getParameterAsInt ("Cutoff"), expectedCutoff);
+        // The rows without a byte in the record take their defaults.
+        for (auto* id : { "GranulatorPitch", "GranulatorGrains", "GranulatorSize", "PartVolume", "PartDetune" })
+            EXPECT_EQ (p.getParameterAsInt (id), rowOf (id).defaultValue) << id;
         p.loadImportEntry (1);
         EXPECT_EQ (p.selectedImport, 1);
         p.loadImportEntry (99);
         EXPECT_EQ (p.selectedImport, 1) << "an entry past the list is no change";
+    }
+}
+
+// A collection of dumps is read whole, however many it holds: 5000 dumps in
+// one raw SysEx file and in one MIDI track all come back, the last one too,
+// also after many other messages.
+TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
+{
+    constexpr int dumps = 5000;
+    Bytes raw, events;
+    for (int i = 0; i < dumps; ++i)
+    {
+        const auto dump = singleDump (i == dumps - 1 ? "Last Patch" : "Glass Pad ");
+        raw.insert (raw.end(), dump.begin(), dump.end());
+        const auto event = sysExEvent (dump);
+        events.insert (events.end(), event.begin(), event.end());
+    }
+    struct Case
+    {
+        const char* form;
+        Bytes bytes;
+    };
+    std::vector<Case> cases { { "raw", raw }, { "midi", midiFile (events) } };
+    // Seventy thousand other SysEx messages before the dumps hide none of them.
+    Bytes others;
+    for (int i = 0; i < 70000; ++i)
+        for (auto b : { 0x00, 0xf0, 0x02, 0x01, 0xf7 })
+            others.push_back ((std::uint8_t) b);
+    ASSERT_EQ (extractSysExFromMidiFile (midiFile (others).data(), midiFile (others).size()).size(), 70000u);
+    others.insert (others.end(), events.begin(), events.end());
+    cases.push_back ({ "midi after other messages", midiFile (others) });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.form);
+        const auto records = readSysExBank (c.bytes.data(), c.bytes.size());
+        ASSERT_EQ (records.size(), (size_t) dumps);
+        EXPECT_EQ (recordDisplayName (records.front()), "Glass Pad");
+        EXPECT_EQ (recordDisplayName (records.back()), "Last Patch");
     }
 }
 
@@ -248,6 +399,55 @@ TEST (WavelornFiles, ADumpsLengthDecidesItsFormAndTheShortFormMovesItsReverb)
             if (at > 256 + 9)
                 EXPECT_EQ ((int) r.data[(size_t) at], value) << "byte " << at;
     }
+}
+
+// The track walk of a MIDI file: channel messages are skipped by their
+// lengths (one data byte for C0..DF) and set the running status, a SysEx or
+// meta event clears it, data bytes with no status in force or a status
+// F1..FE other than F7 and FF end the track, and the chunk walk stops at the
+// first chunk that is not a track.
+TEST (WavelornFiles, TheTrackWalkSkipsChannelAndMetaEventsAndStopsWhereItCannotRead)
+{
+    const auto dump = sysExEvent (singleDump());
+    auto join = [] (std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const auto& p : parts)
+            all.insert (all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes noteOn { 0x00, 0x90, 0x3c, 0x40 }, running { 0x00, 0x3e, 0x40 }, program { 0x00, 0xc0, 0x05 },
+        pressure { 0x00, 0xd0, 0x30 }, meta { 0x00, 0xff, 0x03, 0x01, 'A' }, songPosition { 0x00, 0xf2, 0x00, 0x00 };
+    const struct
+    {
+        const char* what;
+        Bytes events;
+        size_t messages;
+    } cases[] = {
+        { "a note-on and a running-status note before the dump", join ({ noteOn, running, dump }), 1 },
+        { "program change and channel pressure carry one data byte", join ({ program, pressure, dump, dump }), 2 },
+        { "a meta event, then data bytes without a status", join ({ noteOn, meta, running, dump }), 0 },
+        { "no running status after a dump", join ({ noteOn, dump, running, dump }), 1 },
+        { "a system message other than F7 and FF", join ({ dump, songPosition, dump }), 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = midiFile (c.events);
+        EXPECT_EQ (extractSysExFromMidiFile (file.data(), file.size()).size(), c.messages);
+    }
+
+    // Two tracks both give their dumps; a chunk of another kind ends the walk.
+    auto track = [] (const char* id, const Bytes& events) {
+        Bytes t (id, id + 4);
+        append32be (t, (std::uint32_t) events.size());
+        t.insert (t.end(), events.begin(), events.end());
+        return t;
+    };
+    const Bytes header { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 96 };
+    const auto twoTracks = join ({ header, track ("MTrk", dump), track ("MTrk", join ({ dump, dump })) });
+    EXPECT_EQ (extractSysExFromMidiFile (twoTracks.data(), twoTracks.size()).size(), 3u);
+    const auto otherChunk = join ({ header, track ("MTrk", dump), track ("XFIH", dump), track ("MTrk", dump) });
+    EXPECT_EQ (extractSysExFromMidiFile (otherChunk.data(), otherChunk.size()).size(), 1u);
 }
 
 // A dump split over an F0 event and F7 continuation packets in a MIDI file
@@ -435,6 +635,47 @@ TEST (WavelornFiles, LargeBanksAndPresetFoldersAreReadWholeAndAPresetIsMatchedIg
     EXPECT_EQ (q.selectedImport, 3) << "the file the path names, written in other letters";
 }
 
+// A folder is listed whole: past four thousand presets, and past a quarter
+// of a gigabyte of files read (sparse files of zeros, which are no presets
+// and take no room on the disk), the preset that sorts last is still there.
+TEST (WavelornFiles, AFolderIsListedWholeHoweverManyAndLargeItsFiles)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"parameters\": {}}";
+
+    const auto many = temp.folder.getChildFile ("many");
+    ASSERT_TRUE (many.createDirectory());
+    constexpr int presets = 4200;
+    for (int i = 0; i < presets; ++i)
+        write (many, "p" + juce::String (i).paddedLeft ('0', 5) + ".json", preset);
+
+    const auto large = temp.folder.getChildFile ("large");
+    ASSERT_TRUE (large.createDirectory());
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto zeros = large.getChildFile ("a" + juce::String (i).paddedLeft ('0', 2) + ".json");
+        ASSERT_TRUE (zeros.create());
+        std::filesystem::resize_file (zeros.getFullPathName().toStdString(), 15u << 20);
+    }
+    write (large, "z last.json", preset);
+
+    const struct
+    {
+        juce::File folder;
+        int listed;
+        juce::String last;
+    } cases[] = { { many, presets, "p04199" }, { large, 1, "z last" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder.getFileName());
+        WavelornProcessor p;
+        EXPECT_EQ (p.importPresetOrBank (c.folder), c.listed) << p.importMessage;
+        EXPECT_EQ (p.importNames.isEmpty() ? juce::String() : p.importNames[p.importNames.size() - 1], c.last);
+        EXPECT_EQ (p.importMessage, juce::String());
+        EXPECT_EQ (p.selectedImport, 0);
+    }
+}
+
 TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -481,10 +722,10 @@ TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsF
     (void) second;
 }
 
-// A hand-edited preset may write its values as texts: a text that holds a
-// number gives that number, held to 0..1; a word, an object or null leaves
-// the parameter as it was. The same preset with plain numbers gives the
-// same values.
+// Each value of "parameters" is read as a number the way the JSON value
+// reads: a text as its leading number, a word, an object or null as 0, all
+// clamped to 0..1 (1e999 gives 1). Only a text that reads as not-a-number
+// moves nothing.
 TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -493,11 +734,14 @@ TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
                                               "\"parameters\": {\"Cutoff\": \"0.25\", \"Osc1Semitone\": \" 1.7 \", "
                                               "\"Filter1Resonance\": \"1e-1\", \"PatchVolume\": \"-0.2\", "
                                               "\"FilterEnvAttack\": \"soft\", \"Osc1Shape\": {\"v\": 1}, "
-                                              "\"AmpEnvRelease\": null, \"NoiseVolume\": \"0.5 dB\"}}"));
+                                              "\"AmpEnvRelease\": null, \"NoiseVolume\": \"0.5 dB\", "
+                                              "\"LoweqGain\": \"nan\", \"HigheqGain\": 1e999}}"));
     const auto asNumbers = write (temp.folder, "Numbers/Numbers.json",
                                   juce::String ("{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Numbers\", "
                                                 "\"parameters\": {\"Cutoff\": 0.25, \"Osc1Semitone\": 1.0, "
-                                                "\"Filter1Resonance\": 0.1, \"PatchVolume\": 0.0}}"));
+                                                "\"Filter1Resonance\": 0.1, \"PatchVolume\": 0.0, "
+                                                "\"FilterEnvAttack\": 0, \"Osc1Shape\": 0, \"AmpEnvRelease\": 0, "
+                                                "\"NoiseVolume\": 0.5, \"HigheqGain\": 1}}"));
     WavelornProcessor texts, numbers;
     for (auto* p : { &texts, &numbers })
     {
@@ -505,6 +749,8 @@ TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
         setParameter (*p, "Osc1Shape", 22.0f);
         setParameter (*p, "AmpEnvRelease", 23.0f);
         setParameter (*p, "NoiseVolume", 24.0f);
+        setParameter (*p, "LoweqGain", 25.0f);
+        setParameter (*p, "HigheqGain", 26.0f);
     }
     ASSERT_EQ (texts.importPresetOrBank (asTexts), 1) << texts.importMessage;
     ASSERT_EQ (numbers.importPresetOrBank (asNumbers), 1) << numbers.importMessage;
@@ -518,11 +764,21 @@ TEST (WavelornFiles, PresetValuesWrittenAsTextsLoadAsTheirNumbers)
         auto* parameter = texts.parameters.getParameter (id);
         return parameter->convertFrom0to1 (parameter->getValue());
     };
-    EXPECT_EQ (plain ("Cutoff"), 32.0f);
-    EXPECT_EQ (plain ("Osc1Semitone"), 112.0f);
-    EXPECT_EQ (plain ("PatchVolume"), 0.0f);
-    EXPECT_EQ (plain ("FilterEnvAttack"), 21.0f);
-    EXPECT_EQ (plain ("Osc1Shape"), 22.0f);
-    EXPECT_EQ (plain ("AmpEnvRelease"), 23.0f);
-    EXPECT_EQ (plain ("NoiseVolume"), 24.0f);
+    const struct
+    {
+        const char* id;
+        float value;
+    } expected[] = {
+        { "Cutoff", 32.0f },         // 0.25 of 0..127
+        { "Osc1Semitone", 112.0f },  // 1.7 clamped to 1: the top of 16..112
+        { "PatchVolume", 0.0f },     // -0.2 clamped to 0
+        { "FilterEnvAttack", 0.0f }, // a word reads as 0
+        { "Osc1Shape", 0.0f },       // an object reads as 0
+        { "AmpEnvRelease", 0.0f },   // null reads as 0
+        { "NoiseVolume", 64.0f },    // the leading number 0.5
+        { "LoweqGain", 25.0f },      // not a number: unchanged
+        { "HigheqGain", 127.0f },    // 1e999 clamped to 1
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ (plain (e.id), e.value) << e.id;
 }

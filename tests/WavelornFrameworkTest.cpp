@@ -258,6 +258,49 @@ TEST (WavelornFramework, EveryTypeIsCreatedWithValidDescriptorAndDefaults)
     EXPECT_EQ (osc->getModulatedFloatParam(), 12.5f);
 }
 
+// A registry of its own: a second entry with an id already there changes
+// nothing for createInstance (the first wins), and an id no entry has, one
+// differing only in letter case too, gives null and one line in the log.
+TEST (WavelornFramework, TheFirstEntryOfAnIdWinsAndAnUnknownIdIsLogged)
+{
+    struct Marked : wlb::SynthModule
+    {
+        explicit Marked (int m) : mark (m) {}
+        int voiceMode() const override { return mark; }
+        int mark;
+    };
+    wlb::ModuleInfo first;
+    first.id = "util.marked";
+    first.name = "First";
+    first.params = { wlb::ParamInfo::continuous ("rate", "Rate", 0.0f, 10.0f, 3.0f) };
+    auto second = first;
+    second.name = "Second";
+    second.params = { wlb::ParamInfo::continuous ("rate", "Rate", 0.0f, 10.0f, 7.0f) };
+    second.ports = { wlb::PortInfo::output ("a", "A", 0), wlb::PortInfo::output ("b", "B", 0) };
+
+    brvl_wavelorn::ModuleFactory registry;
+    EXPECT_TRUE (registry.add (first, [] { return std::make_unique<Marked> (1); }));
+    EXPECT_TRUE (registry.add (second, [] { return std::make_unique<Marked> (2); }));
+    const auto m = registry.createInstance ("util.marked");
+    ASSERT_NE (m, nullptr);
+    EXPECT_EQ (m->voiceMode(), 1);
+    EXPECT_EQ (m->info->name, "First");
+    EXPECT_EQ (m->getValue (0), 3.0f);
+    EXPECT_EQ (m->numOutputs, 1) << "no output port still writes one frame";
+
+    struct Capture : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& line) override { lines.add (line); }
+    } capture;
+    juce::Logger::setCurrentLogger (&capture);
+    const auto none = registry.createInstance ("UTIL.MARKED");
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_EQ (none, nullptr);
+    EXPECT_EQ (capture.lines,
+               juce::StringArray { "ModuleFactory::createInstance: no module registered for typeId \"UTIL.MARKED\"" });
+}
+
 TEST (WavelornFramework, EveryTypeStaysFiniteAndBoundedOnSilenceImpulseAndNoise)
 {
     for (int t = 0; t < factory().getNumTypes(); ++t)

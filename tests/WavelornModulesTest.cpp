@@ -85,6 +85,125 @@ TEST (WavelornModules, LornwaveOscillatorPlaysA4AtPitchAndStartsItsStackReproduc
     EXPECT_NE (a[0], a[1]);
 }
 
+// The oscillator's models by their formulas, one partial at a known phase
+// (Init Phase 0.25, no drift, so the partial sits in the centre with gains
+// of 0.70710677): "Multi Saw" plays the saw whatever Shape and Formant say;
+// "Classic" at Shape 1 plays the pulse only (+-0.5 at a width of 0.5); the
+// stack's level is 1/sqrt(N), so N partials in step sound sqrt(N) louder;
+// Sync Out puts 0/1 pulses on the right; FM below 0.05 Hz holds there
+// unless the FM may go through zero, when the phase runs backwards.
+TEST (WavelornModules, LornwaveOscillatorModelsStackLevelsSyncOutAndFmFloor)
+{
+    constexpr double rate = 48000.0, inc = 440.0 / rate;
+    auto play = [] (std::initializer_list<std::pair<const char*, float>> settings, int samples) {
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        osc->setParameter ("drift", 0.0f);
+        osc->setParameter ("initPhase", 0.25f);
+        for (const auto& [id, value] : settings)
+            osc->setParameter (id, value);
+        osc->noteOn (0, 69, false);
+        osc->setVelocity (0, 1.0f);
+        std::vector<Frame> out;
+        for (int i = 0; i < samples; ++i)
+            out.push_back (voiceSample (*osc));
+        return out;
+    };
+    // At sample k (from 1) the phase is 0.25 + k x 440/48000; the 3 ms gate
+    // ramp is open from sample 144.
+    auto phaseAt = [] (int k) {
+        const double x = 0.25 + k * inc;
+        return x - std::floor (x);
+    };
+    const double centre = 0.8 * 0.70710677;
+    for (const int k : { 200, 230, 260 })
+    {
+        SCOPED_TRACE (k);
+        const double x = phaseAt (k);
+        const double saw = -(2.0 * x - 1.0);
+        for (const auto& settings : { std::pair { 0.0f, 2.0f }, std::pair { 1.0f, 0.5f } })
+        {
+            const auto multi = play ({ { "mode", 1.0f }, { "shape", settings.first }, { "formant", settings.second } }, k);
+            EXPECT_NEAR (multi.back().left, centre * saw, 1e-4);
+        }
+        const auto pulse = play ({ { "mode", 0.0f }, { "shape", 1.0f } }, k);
+        EXPECT_NEAR (pulse.back().left, centre * (x < 0.5 ? 0.5 : -0.5), 1e-4);
+        const double single = play ({ { "mode", 1.0f } }, k).back().left;
+        for (int n = 2; n <= 9; ++n) // no spread: every partial in the centre
+            EXPECT_NEAR (play ({ { "mode", 1.0f }, { "unison", (float) n }, { "spread", 0.0f } }, k).back().left,
+                         single * std::sqrt ((double) n), 1e-4)
+                << n;
+    }
+
+    const auto synced = play ({ { "syncOut", 1.0f } }, 4800);
+    int pulses = 0;
+    float loudest = 0.0f;
+    for (const auto& f : synced)
+    {
+        ASSERT_TRUE (f.right == 0.0f || f.right == 1.0f) << f.right;
+        pulses += f.right == 1.0f ? 1 : 0;
+        loudest = std::max (loudest, std::abs (f.left));
+    }
+    EXPECT_NEAR (pulses, 44, 1) << "one reset a cycle of 440 Hz";
+    EXPECT_GT (loudest, 0.1f);
+
+    for (const bool throughZero : { false, true })
+    {
+        SCOPED_TRACE (throughZero);
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        osc->setParameter ("drift", 0.0f);
+        osc->setParameter ("initPhase", 0.25f);
+        osc->throughZeroFm = throughZero;
+        osc->inputConnected[0] = true;
+        osc->noteOn (0, 69, false);
+        osc->setVelocity (0, 1.0f);
+        Frame in[3], out[1];
+        in[0] = { -2.0f, -2.0f }; // 440 x (1 - 2) = -440 Hz
+        for (int i = 0; i < 10; ++i)
+            osc->processVoice (0, in, out);
+        const double moved = osc->getPartialPhase (0, 0) - 0.25;
+        EXPECT_NEAR (moved, throughZero ? -10.0 * inc : 10.0 * 0.05 / rate, 1e-9);
+    }
+}
+
+// Glide in single-voice play: with "voices" 1 and a glide of at least
+// 0.5 ms a new note starts from the last one played and closes on its own
+// with a time constant of the glide time (100 ms after the note, 1/e of the
+// octave is left); with two voices, or a shorter glide, the pitch jumps.
+TEST (WavelornModules, LornwaveOscillatorGlidesOnlyWithOneVoice)
+{
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        float voices, glideMs;
+        double hz;
+    } cases[] = {
+        { 1.0f, 100.0f, 440.0 * std::pow (2.0, -1.0 / std::exp (1.0)) },
+        { 2.0f, 100.0f, 440.0 },
+        { 1.0f, 0.4f, 440.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.voices) + " voices, " + juce::String (c.glideMs) + " ms");
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        osc->setParameter ("drift", 0.0f);
+        osc->setParameter ("initPhase", 0.25f);
+        osc->setParameter ("voices", c.voices);
+        osc->setParameter ("glide", c.glideMs);
+        osc->noteOn (0, 57, false);
+        osc->setVelocity (0, 1.0f);
+        for (int i = 0; i < 2000; ++i)
+            voiceSample (*osc);
+        osc->noteOn (0, 69, false);
+        for (int i = 0; i < 4799; ++i)
+            voiceSample (*osc);
+        const double before = osc->getPartialPhase (0, 0);
+        voiceSample (*osc);
+        double step = osc->getPartialPhase (0, 0) - before;
+        step -= std::floor (step);
+        EXPECT_NEAR (step * rate, c.hz, 0.05);
+    }
+}
+
 TEST (WavelornModules, LornwaveOscillatorVoiceLimitFadesTheOldestNote)
 {
     auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave");
@@ -489,6 +608,63 @@ TEST (WavelornModules, CopiedModuleFacts)
         const std::uint32_t next = 2654435769u * 1664525u + 1013904223u;
         EXPECT_FLOAT_EQ (a[0], 0.8f * (float) (std::int32_t) next / 2147483648.0f);
     }
+}
+
+// "osc.noise" per voice: the generator seeded (voice + 1) x 2654435769 at a
+// voice reset, stepped by x 1664525 + 1013904223 and read as a signed value
+// over 2^31; "Pink" runs it through three one-pole states; Level scales it.
+// With "voices" 2 a third note fades the oldest out, and letting go of a
+// newer one brings the oldest back.
+TEST (WavelornModules, NoiseIsTheGeneratorsStreamWhiteOrPinkPerVoice)
+{
+    for (const int voice : { 0, 5 })
+        for (const float type : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE (juce::String (voice) + (type > 0.0f ? " pink" : " white"));
+            auto noise = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.noise");
+            noise->prepare (48000.0);
+            noise->setParameter ("type", type);
+            noise->setParameter ("level", 0.5f);
+            noise->resetVoice (voice);
+            std::uint32_t seed = (std::uint32_t) (voice + 1) * 2654435769u;
+            float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+            for (int i = 0; i < 64; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const float w = (float) (std::int32_t) seed * (1.0f / 2147483648.0f);
+                float expected = w;
+                if (type > 0.0f)
+                {
+                    b0 = 0.99765f * b0 + 0.099046f * w;
+                    b1 = 0.963f * b1 + 0.2965164f * w;
+                    b2 = 0.57f * b2 + 1.0526913f * w;
+                    expected = (b0 + b1 + b2 + 0.1848f * w) * 0.35f;
+                }
+                const auto out = voiceSample (*noise, voice);
+                ASSERT_FLOAT_EQ (out.left, 0.5f * expected) << i;
+                ASSERT_EQ (out.right, out.left) << i;
+            }
+        }
+
+    auto noise = brvl_wavelorn::ModuleFactory::instance().createInstance ("osc.noise");
+    noise->prepare (48000.0);
+    noise->setParameter ("voices", 2.0f);
+    noise->reset();
+    for (int v = 0; v < 3; ++v)
+        noise->noteOn (v, 60 + v, false);
+    float oldest = 0.0f, newest = 0.0f;
+    for (int i = 0; i < 194; ++i) // 4 ms at 48 kHz, and the rounding of the steps
+    {
+        oldest = std::abs (voiceSample (*noise, 0).left);
+        newest = std::max (newest, std::abs (voiceSample (*noise, 2).left));
+    }
+    EXPECT_EQ (oldest, 0.0f) << "faded out in 4 ms";
+    EXPECT_GT (newest, 0.1f);
+    noise->noteOff (1);
+    float back = 0.0f;
+    for (int i = 0; i < 192; ++i)
+        back = std::max (back, std::abs (voiceSample (*noise, 0).left));
+    EXPECT_GT (back, 0.1f) << "the oldest is in again";
 }
 
 TEST (WavelornModules, FormantShiftReadsTheBandOfThePlayedPitch)

@@ -11,7 +11,9 @@ namespace brvl_wavelorn::wavelorn
 {
 namespace
 {
-// Bounds no bank file or preset folder comes near.
+// Bounds no bank file or preset folder comes near. A folder is listed
+// whole; only a count no preset library comes near stops the listing, and
+// the sentence below then says so.
 constexpr juce::int64 maxBankFileBytes = (juce::int64) 1 << 30;
 constexpr int maxPresetFilesListed = 1000000;
 
@@ -54,12 +56,14 @@ std::array<CustomWave, 3> customWavesFromVar (const juce::var& value)
     if (const auto* list = value.getArray())
         for (const auto& element : *list)
         {
-            const int osc = (int) element.getProperty ("osc", -1);
+            // Members read as their types read any value: a missing one is
+            // 0, false or empty.
+            const int osc = (int) element.getProperty ("osc", {});
             if (osc < 0 || osc > 2)
                 continue;
             auto& w = waves[(size_t) osc];
-            w.isWavetable = (bool) element.getProperty ("wavetable", false);
-            w.waveNumber = (int) element.getProperty ("slot", 2);
+            w.isWavetable = (bool) element.getProperty ("wavetable", {});
+            w.waveNumber = (int) element.getProperty ("slot", {});
             w.name = element.getProperty ("name", {}).toString();
             w.samples = decodeWaveText (element.getProperty ("audio", {}).toString(), maxWavetableSamples);
         }
@@ -117,12 +121,12 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
     });
     int chosen = -1;
+    bool cut = false;
     for (const auto& file : files)
     {
         if ((int) presetFiles.size() >= maxPresetFilesListed)
         {
-            importMessage = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
-                            + folder.getFileName() + " are listed.";
+            cut = true;
             break;
         }
         juce::MemoryBlock bytes;
@@ -139,7 +143,12 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         presetFiles.push_back (file);
     }
     if (! presetFiles.empty())
+    {
         loadImportEntry (std::max (chosen, 0));
+        if (cut)
+            importMessage = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
+                            + folder.getFileName() + " are listed.";
+    }
     else
         importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
     return (int) presetFiles.size();
@@ -152,8 +161,11 @@ void WavelornProcessor::applyRecord (const SingleRecord& record)
         auto* parameter = parameters.getParameter (row.id);
         if (parameter == nullptr)
             continue;
+        // Rows without a byte in the record (pages 114 and 115: the
+        // granulator, the part's detune and volume, the soft knobs' values)
+        // take their defaults, so a program never plays with those at 0.
         const int offset = recordOffset (row);
-        const int b = offset >= 0 ? record.data[(size_t) offset] : 0;
+        const int b = offset >= 0 ? record.data[(size_t) offset] : row.defaultValue;
         const float v = (float) (juce::jlimit (row.minValue, row.maxValue, b) - row.minValue)
                         / (float) std::max (1, row.maxValue - row.minValue);
         setAsHostEdit (*parameter, v);

@@ -71,7 +71,8 @@ public:
     int getParameterAsInt (const juce::String& id) const;
 
     // Preset and bank import: the number of entries listed (0 for none, and
-    // then `importMessage` says why in a sentence).
+    // then `importMessage` says why in a sentence; it also says so when a
+    // folder holds more presets than the listing's bound of a million).
     int importPresetOrBank (const juce::File& fileOrFolder);
     // Makes entry `index` of the last import the current patch. A preset
     // that no longer reads as one changes nothing (the notes play on); a

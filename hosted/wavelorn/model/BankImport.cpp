@@ -278,12 +278,13 @@ SingleRecord convertChunkProgram (const BankChunk& chunk, int program)
 
     // Map pass, then the switch rows again: a row in a position only one of
     // its two references holds wins over the others of its byte.
+    // A number column without a value for this program reads as 0.
     for (const auto& row : mapRows)
-        if (isNumberColumn (row.entry) && has (row.entry))
+        if (isNumberColumn (row.entry))
             d[(size_t) row.destination] = (std::uint8_t) nearest (references (row), 0, 127, v (row.entry));
     for (const auto& row : mapRows)
     {
-        if (! (isNumberColumn (row.entry) && has (row.entry)))
+        if (! isNumberColumn (row.entry))
             continue;
         const float* r = references (row);
         float distinct[2];

@@ -3,7 +3,6 @@
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
-#include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
 
@@ -88,20 +87,15 @@ juce::String readPresetName (const juce::String& text, const juce::File& file)
 
 namespace
 {
-// A "parameters" value as a number: a JSON number or boolean, or a text that
-// holds a plain decimal number ("0.25", " 1e-1 "); false for anything else.
+// A "parameters" value read as a number, the way the JSON value reads for
+// any member: a number as it is, a text as its leading number, a word, an
+// object or null as 0; the caller clamps it to 0..1, so 1e999 gives 1. Only
+// a text that reads as not-a-number ("nan") moves nothing: no clamp turns it
+// into a value, and the host would be told it.
 bool presetNumber (const juce::var& value, double& number)
 {
-    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
-    {
-        number = (double) value;
-        return std::isfinite (number);
-    }
-    // A text that is a number, as a hand-edited file may hold it.
-    if (! value.isString() || ! ::brimvale::plugins::isFiniteDecimalText (value.toString()))
-        return false;
-    number = value.toString().trim().getDoubleValue();
-    return true;
+    number = (double) value;
+    return ! std::isnan (number);
 }
 } // namespace
 
@@ -116,8 +110,6 @@ bool applyPresetJson (const juce::var& preset, juce::AudioProcessorValueTreeStat
     for (const auto& member : object->getProperties())
     {
         auto* parameter = parameters.getParameter (member.name.toString());
-        // A number, or a text holding one; anything else (a word, an object,
-        // null) in a damaged file moves nothing.
         double x = 0.0;
         if (parameter == nullptr || ! presetNumber (member.value, x))
             continue;

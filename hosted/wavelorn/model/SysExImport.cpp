@@ -145,12 +145,12 @@ std::vector<SingleRecord> readSysExBank (const std::uint8_t* data, size_t size)
     if (size >= 4 && std::memcmp (data, "MThd", 4) == 0)
     {
         for (const auto& m : extractSysExFromMidiFile (data, size))
-            if (records.size() < maxBankPrograms && decodeSingleDump (m.data(), m.size(), r))
+            if (decodeSingleDump (m.data(), m.size(), r))
                 records.push_back (r);
         return records;
     }
     size_t at = 0;
-    while (at < size && records.size() < maxBankPrograms)
+    while (at < size)
     {
         const auto* f0 = static_cast<const std::uint8_t*> (std::memchr (data + at, 0xf0, size - at));
         if (f0 == nullptr)

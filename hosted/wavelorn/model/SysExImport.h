@@ -3,8 +3,9 @@
 // The hardware's single-program SysEx dumps, raw SysEx banks and Standard
 // MIDI files that carry such dumps, read into program records. Every reader
 // is bounded by its input: offsets are 64-bit and checked before each byte,
-// a chunk walk only moves forward, and counts are capped, so a crafted file
-// ends in time with what it held.
+// a chunk walk only moves forward, and the messages of a MIDI file are
+// capped, so a crafted file ends in time with what it held. Every dump a file
+// holds becomes a record: the file's own size bounds their number.
 //
 // Threads: pure functions on the caller's thread.
 
@@ -29,8 +30,9 @@ struct SingleRecord
     float trimDb = 0.0f;
 };
 
-constexpr size_t maxBankPrograms = 4096;
-constexpr size_t maxSysExMessages = 65536;
+// Far past any file of dumps: it only stops a crafted file of millions of
+// empty messages from filling the memory.
+constexpr size_t maxSysExMessages = 1000000;
 
 // An accepted single dump (header F0 00 20 33 01 xx 10, at least 267 bytes)
 // whose name starts with a printable character. Once the header passes the
@@ -47,7 +49,7 @@ std::vector<SingleRecord> readSysExBank (const std::uint8_t* data, size_t size);
 void setRecordName (SingleRecord& record, const juce::String& name);
 
 // The record's name, or its data bytes 240..249 with bytes outside 32..127
-// as blanks, trailing blanks removed (leading ones are part of the name).
+// as blanks, and the blanks at both ends removed.
 juce::String recordDisplayName (const SingleRecord& record);
 
 } // namespace brvl_wavelorn
