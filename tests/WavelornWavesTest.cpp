@@ -98,7 +98,9 @@ TEST (WavelornWaves, NumberedFilesOfAFolder)
 TEST (WavelornWaves, FolderSearchesStayWithinBounds)
 {
     ::brimvale::test::TemporaryFolder temp;
-    const auto root = temp.folder.getChildFile ("Library");
+    // Two levels inside the test's own folder: the search's parent and
+    // grandparent hold no other test's waves.
+    const auto root = temp.folder.getChildFile ("in/a/Library");
     const auto waves = root.getChildFile ("Sounds/Factory/Waves");
     ASSERT_TRUE (waves.createDirectory());
     writeWav (waves.getChildFile ("Wave 03.wav"), 600);

@@ -133,8 +133,10 @@ TEST (WavelornEditorFiles, LoadSaysWhatItCouldNotReadAndNamesTheFirstMissingWave
                                        "the Waves button; until then those oscillators play a sine.");
 
     // A folder without numbered waves is said so; the patch's own waveform
-    // is looked for again and still missing.
-    const auto waves = rig.temp.folder.getChildFile ("waves");
+    // is looked for again and still missing. The search also walks the
+    // folder's parent and grandparent: both lie inside this test's own
+    // folder, so no other test's waves are found.
+    const auto waves = rig.temp.folder.getChildFile ("chosen/by/waves");
     ASSERT_TRUE (waves.createDirectory());
     e.useWavesFolder (waves);
     ASSERT_EQ (rig.told.size(), 4u);
