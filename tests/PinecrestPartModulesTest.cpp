@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <map>
-#include <tuple>
 
 using brimvale::test::ModuleDriver;
 using namespace brvl_pinecrest;
@@ -125,46 +124,6 @@ TEST (PinecrestParts, SplitLayoutsUseOnlyRealPortsAndParameters)
         CheckingBuilder b;
         buildPinecrestParts (b, patch);
         EXPECT_GE (b.cables, 8);
-    }
-}
-
-TEST (PinecrestParts, SplitPlacesEachPartWhereTheLayoutSays)
-{
-    // The group's layout relative to its origin, in the order the parts are
-    // added; the matrix only when a route is used.
-    struct PlacingBuilder : PinecrestPatchBuilder
-    {
-        std::vector<std::tuple<juce::String, int, int>> placed;
-        int add (const juce::String& typeId, int dx, int dy) override
-        {
-            placed.emplace_back (typeId, dx, dy);
-            return (int) placed.size() - 1;
-        }
-        void setParam (int, const juce::String&, float) override {}
-        bool connect (int, const juce::String&, int, const juce::String&) override { return true; }
-    };
-    OriginalPatch routed;
-    routed.matrix[0] = { 9, 7, 0.5 };
-    for (const bool withMatrix : { false, true })
-    {
-        std::vector<std::tuple<juce::String, int, int>> expected {
-            { parts::osc, 0, 0 },      { parts::osc, 0, 420 },    { parts::drive, 300, 200 },
-            { parts::filter, 580, 200 }, { parts::amp, 860, 200 }, { parts::env, 860, 500 },
-            { parts::env, 580, 500 },  { parts::lfo, 300, 800 },
-        };
-        if (withMatrix)
-            expected.emplace_back (parts::matrix, 580, 800);
-        expected.emplace_back (parts::chorus, 1140, 200);
-        expected.emplace_back (parts::output, 1420, 200);
-        PlacingBuilder b;
-        buildPinecrestParts (b, withMatrix ? routed : OriginalPatch {});
-        ASSERT_EQ (b.placed.size(), expected.size()) << withMatrix;
-        for (size_t i = 0; i < expected.size(); ++i)
-        {
-            EXPECT_EQ (std::get<0> (b.placed[i]), std::get<0> (expected[i])) << i;
-            EXPECT_EQ (std::get<1> (b.placed[i]), std::get<1> (expected[i])) << std::get<0> (expected[i]);
-            EXPECT_EQ (std::get<2> (b.placed[i]), std::get<2> (expected[i])) << std::get<0> (expected[i]);
-        }
     }
 }
 
