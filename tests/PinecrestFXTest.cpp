@@ -181,6 +181,22 @@ TEST (PinecrestFX, TheHostsQuestionsHaveFixedAnswers)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_TRUE (p.getProgramName (0).isEmpty());
 
+    // No parameter carries a unit, in its label or in its value text: a
+    // continuous value reads as the plain number.
+    for (auto* param : p.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_TRUE (ranged->getLabel().isEmpty()) << ranged->getParameterID();
+        if (dynamic_cast<const juce::AudioParameterFloat*> (ranged) == nullptr)
+            continue;
+        const float value = ranged->convertFrom0to1 (0.5f);
+        const auto text = ranged->getText (0.5f, 0);
+        EXPECT_FALSE (text.containsAnyOf ("%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+            << ranged->getParameterID() << ": " << text;
+        EXPECT_NEAR (text.getFloatValue(), value, 1e-4f * std::abs (value) + 1e-6f) << ranged->getParameterID();
+    }
+
     using Set = juce::AudioChannelSet;
     struct Layout
     {

@@ -91,6 +91,38 @@ TEST (PinecrestSplit, AnEmptyMatrixGivesTenModulesAndEightCables)
     EXPECT_EQ (b.first (parts::chorus).values.at ("wet"), 0.6f);
 }
 
+TEST (PinecrestSplit, EachPartSitsWhereTheLayoutSays)
+{
+    // Offsets from the group's origin, in the order the parts are added; the
+    // matrix only when a route is used.
+    struct Place
+    {
+        const juce::String& type;
+        int dx, dy;
+    };
+    OriginalPatch routed;
+    routed.matrix[0] = { 9, 7, 0.5 };
+    for (const bool withMatrix : { false, true })
+    {
+        std::vector<Place> expected { { parts::osc, 0, 0 },      { parts::osc, 0, 420 },    { parts::drive, 300, 200 },
+                                      { parts::filter, 580, 200 }, { parts::amp, 860, 200 }, { parts::env, 860, 500 },
+                                      { parts::env, 580, 500 },  { parts::lfo, 300, 800 } };
+        if (withMatrix)
+            expected.push_back ({ parts::matrix, 580, 800 });
+        expected.push_back ({ parts::chorus, 1140, 200 });
+        expected.push_back ({ parts::output, 1420, 200 });
+        RecordingBuilder b;
+        buildPinecrestParts (b, withMatrix ? routed : OriginalPatch {});
+        ASSERT_EQ (b.modules.size(), expected.size()) << withMatrix;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (b.modules[i].type, expected[i].type) << i;
+            EXPECT_EQ (b.modules[i].dx, expected[i].dx) << expected[i].type << " " << i;
+            EXPECT_EQ (b.modules[i].dy, expected[i].dy) << expected[i].type << " " << i;
+        }
+    }
+}
+
 TEST (PinecrestSplit, VoicesVolumeCutoffAndDetuneConvert)
 {
     struct Case

@@ -31,8 +31,6 @@ enum Param
     oHRate
 };
 
-juce::String valueText (float v, const char* unit);
-
 // The value a range gives back for its own position of a value. A restore
 // sets each value through its position, and a curved range's two
 // conversions in float are not exact inverses everywhere, so a default that
@@ -50,62 +48,44 @@ float valueOfItsOwnPosition (const juce::NormalisableRange<float>& range, float 
     return v;
 }
 
+// Value texts are the parameters' own, with no unit.
 std::unique_ptr<juce::RangedAudioParameter> floatParam (const char* id, const char* name,
-                                                        juce::NormalisableRange<float> range, float def,
-                                                        const char* unit)
+                                                        juce::NormalisableRange<float> range, float def)
 {
-    const float reproducibleDefault = valueOfItsOwnPosition (range, def);
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 0 }, name, range, reproducibleDefault,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-            [unit] (float v, int) { return valueText (v, unit); }));
-}
-
-// The value texts the card and the editor show.
-juce::String valueText (float v, const char* unit)
-{
-    const juce::String u (unit);
-    if (u == "Hz")
-        return v >= 1000.0f ? juce::String (v / 1000.0f, 2) + " kHz" : juce::String (v, v < 10.0f ? 2 : 0) + " Hz";
-    if (u == "s")
-        return v < 1.0f ? juce::String (juce::roundToInt (v * 1000.0f)) + " ms" : juce::String (v, 2) + " s";
-    if (u == "ms")
-        return juce::String (v, v < 10.0f ? 2 : 1) + " ms";
-    if (u == "%")
-        return juce::String (juce::roundToInt (v * 100.0f)) + " %";
-    return juce::String (v, 2);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name, range,
+                                                        valueOfItsOwnPosition (range, def));
 }
 
 std::unique_ptr<juce::RangedAudioParameter> floatParam (const char* id, const char* name, float lo, float hi, float skew,
-                                                        float def, const char* unit = "")
+                                                        float def)
 {
-    return floatParam (id, name, juce::NormalisableRange<float> (lo, hi, 0.0f, skew), def, unit);
+    return floatParam (id, name, juce::NormalisableRange<float> (lo, hi, 0.0f, skew), def);
 }
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> p;
-    p.push_back (floatParam ("drive", "Drive", 0, 1, 1, 0, "%"));
-    p.push_back (floatParam ("f_cut", "Filter Cutoff", 20, 20000, 0.28f, 2000, "Hz"));
-    p.push_back (floatParam ("f_res", "Filter Res", 0, 1, 1, 0.3f, "%"));
+    p.push_back (floatParam ("drive", "Drive", 0, 1, 1, 0));
+    p.push_back (floatParam ("f_cut", "Filter Cutoff", 20, 20000, 0.28f, 2000));
+    p.push_back (floatParam ("f_res", "Filter Res", 0, 1, 1, 0.3f));
     p.push_back (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID { "f_type", 0 }, "Filter Type", juce::StringArray { "LP12", "LP24", "LP24+", "BP", "HP" }, 1));
     p.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "r_type", 0 }, "Res Curve",
                                                                juce::StringArray { "Quadratic", "Cubic" }, 1));
-    p.push_back (floatParam ("h_wet", "Chorus Wet", 0, 1, 1, 0, "%"));
-    p.push_back (floatParam ("h_time", "Chorus Time", 1, 50, 1, 15, "ms"));
-    p.push_back (floatParam ("h_rate", "Chorus Rate", 0.1f, 10, 1, 0.5f, "Hz"));
+    p.push_back (floatParam ("h_wet", "Chorus Wet", 0, 1, 1, 0));
+    p.push_back (floatParam ("h_time", "Chorus Time", 1, 50, 1, 15));
+    p.push_back (floatParam ("h_rate", "Chorus Rate", 0.1f, 10, 1, 0.5f));
     p.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "env_on", 0 }, "Env On", false));
-    p.push_back (floatParam ("env_atk", "Env Attack", 0.001f, 2, 0.4f, 0.01f, "s"));
-    p.push_back (floatParam ("env_dcy", "Env Decay", 0.001f, 2, 0.4f, 0.2f, "s"));
-    p.push_back (floatParam ("env_sus", "Env Sustain", 0, 1, 1, 0.5f, "%"));
-    p.push_back (floatParam ("env_rel", "Env Release", 0.001f, 4, 0.4f, 0.3f, "s"));
-    p.push_back (floatParam ("env_amt", "Env Amount", -1, 1, 1, 0.5f, "%"));
+    p.push_back (floatParam ("env_atk", "Env Attack", 0.001f, 2, 0.4f, 0.01f));
+    p.push_back (floatParam ("env_dcy", "Env Decay", 0.001f, 2, 0.4f, 0.2f));
+    p.push_back (floatParam ("env_sus", "Env Sustain", 0, 1, 1, 0.5f));
+    p.push_back (floatParam ("env_rel", "Env Release", 0.001f, 4, 0.4f, 0.3f));
+    p.push_back (floatParam ("env_amt", "Env Amount", -1, 1, 1, 0.5f));
     p.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "env_midi", 0 }, "Env MIDI", false));
-    p.push_back (floatParam ("env_rtg", "Env Retrigger", 5, 500, 0.35f, 80, "ms"));
+    p.push_back (floatParam ("env_rtg", "Env Retrigger", 5, 500, 0.35f, 80));
     p.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 0 }, "Mode",
                                                                juce::StringArray { "Native", "Original" }, 0));
-    p.push_back (floatParam ("o_h_time", "Orig Chorus Time", exponentialRange (0.01f, 6.0f), 2.0f, "ms"));
-    p.push_back (floatParam ("o_h_rate", "Orig Chorus Rate", exponentialRange (0.02f, 4.0f), 0.5f, "Hz"));
+    p.push_back (floatParam ("o_h_time", "Orig Chorus Time", exponentialRange (0.01f, 6.0f), 2.0f));
+    p.push_back (floatParam ("o_h_rate", "Orig Chorus Rate", exponentialRange (0.02f, 4.0f), 0.5f));
     return { p.begin(), p.end() };
 }
 } // namespace

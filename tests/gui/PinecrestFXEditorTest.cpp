@@ -190,7 +190,9 @@ TEST (PinecrestFXEditor, ControlsSitInTheirColumnsAndMatchTheirParameters)
     EXPECT_TRUE (runMessagesUntil ([&] { return editor.filterTypeBox.getText() == "LP24+"; }));
     editor.cutoffKnob.slider.setValue (500.0, juce::sendNotificationSync);
     EXPECT_NEAR (p.parameters.getRawParameterValue ("f_cut")->load(), 500.0f, 0.5f);
-    EXPECT_EQ (editor.cutoffKnob.slider.getTextFromValue (500.0), "500 Hz") << "the parameter's own text";
+    const auto cutoffText = editor.cutoffKnob.slider.getTextFromValue (500.0);
+    EXPECT_FALSE (cutoffText.containsIgnoreCase ("Hz")) << "the parameter's own text, no unit: " << cutoffText;
+    EXPECT_NEAR (cutoffText.getFloatValue(), 500.0f, 0.01f) << cutoffText;
     editor.originalTimeKnob.slider.setValue (4.0, juce::sendNotificationSync);
     EXPECT_NEAR (p.parameters.getRawParameterValue ("o_h_time")->load(), 4.0f, 0.01f);
     EXPECT_NEAR (p.parameters.getRawParameterValue ("h_time")->load(), 15.0f, 1e-4f) << "the native time stays";

@@ -42,7 +42,7 @@ brimvale::plugins::PatchPorts buildPinecrestParts (PinecrestPatchBuilder& b, con
     int osc[2] {};
     for (int i = 0; i < 2; ++i)
     {
-        osc[i] = b.add (parts::osc, 0, 560 * i); // the oscillator card is four rows tall
+        osc[i] = b.add (parts::osc, 0, 420 * i);
         b.setParam (osc[i], "which", (float) i);
         b.setParam (osc[i], "waveA", (float) p.wave (i, false));
         b.setParam (osc[i], "rangeA", (float) (p.range (i, false) + 2));
