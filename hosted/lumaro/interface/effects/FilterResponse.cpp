@@ -322,9 +322,10 @@ void FilterResponse::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
     horizontal.deltaY = 0.0f;
     vertical.deltaX = 0.0f;
     const bool formantModel = model == kFormant;
-    if (auto* s = sliders[formantModel ? kFormantX : kCutoff]; s != nullptr && horizontal.deltaX != 0.0f)
+    // Both copies go on, each to its slider's own wheel handling.
+    if (auto* s = sliders[formantModel ? kFormantX : kCutoff])
         s->mouseWheelMove (e.getEventRelativeTo (s), horizontal);
-    if (auto* s = sliders[formantModel ? kFormantY : kResonance]; s != nullptr && vertical.deltaY != 0.0f)
+    if (auto* s = sliders[formantModel ? kFormantY : kResonance])
         s->mouseWheelMove (e.getEventRelativeTo (s), vertical);
 }
 
