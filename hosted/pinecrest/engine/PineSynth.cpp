@@ -346,8 +346,10 @@ void PineVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSamp
             return;
         }
         // The note is gone (an engine switch, a new sample rate, a hard
-        // stop), so no note-off can reach this voice any more: it fades out.
-        if (ampEnv.releaseOverride == 0.0f)
+        // stop), so no note-off can reach this voice any more. One already
+        // releasing ends by its own release; any other stage would hold its
+        // sustain for ever, so it fades out quickly instead.
+        if (ampEnv.stage != 4)
         {
             ampEnv.stage = 4;
             ampEnv.releaseOverride = lostNoteRelease;
