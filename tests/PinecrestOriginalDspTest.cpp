@@ -421,6 +421,45 @@ std::vector<double> spectrumOf (const float* table)
 // The lowest band keeps every stored harmonic, so its table shows each wave's
 // whole measured shape: how many harmonics, which ones, and the balance of
 // the first four.
+// Each table is accumulated in doubles over 1024-entry cosine and sine tables
+// from the float products A cos phi and A sin phi, brought to a peak of 1
+// and stored as floats, sample for sample.
+TEST (PinecrestOriginalWaves, TablesAreTheDoubleSumsOfTheirHarmonics)
+{
+    using namespace original;
+    std::vector<double> cosTable (tableLength), sinTable (tableLength);
+    for (int i = 0; i < tableLength; ++i)
+    {
+        cosTable[(size_t) i] = std::cos (juce::MathConstants<double>::twoPi * i / tableLength);
+        sinTable[(size_t) i] = std::sin (juce::MathConstants<double>::twoPi * i / tableLength);
+    }
+    struct Case
+    {
+        double rate;
+        int wave, band, harmonics;
+    };
+    for (const auto& c : { Case { 44100.0, 2, 7, 58 }, Case { 44100.0, 6, 28, 1 }, Case { 48000.0, 2, 1, 183 },
+                           Case { 44100.0, 26, 0, 238 } })
+    {
+        std::vector<double> sum (tableLength);
+        for (int h = 1; h <= c.harmonics; ++h)
+        {
+            const float a = amplitudes[c.wave][h - 1];
+            const float cs = std::cos (phases[c.wave][h - 1]) * a, sn = std::sin (phases[c.wave][h - 1]) * a;
+            for (int k = 0; k < tableLength; ++k)
+                sum[(size_t) k] += cs * cosTable[(size_t) (h * k % tableLength)] - sn * sinTable[(size_t) (h * k % tableLength)];
+        }
+        double peak = 0.0;
+        for (double v : sum)
+            peak = std::max (peak, std::abs (v));
+        const float* table = bandLimitedTable (getBandLimitedWaves (c.rate), c.wave, c.band);
+        for (int k = 0; k < tableLength; ++k)
+            ASSERT_EQ (table[k], (float) (sum[(size_t) k] * (1.0 / peak)))
+                << c.rate << " Hz, wave " << c.wave << ", band " << c.band << ", sample " << k;
+        EXPECT_EQ (table[tableLength], table[0]);
+    }
+}
+
 TEST (PinecrestOriginalWaves, EachWaveKeepsItsMeasuredHarmonicShape)
 {
     struct Shape
