@@ -542,3 +542,21 @@ TEST (PinecrestNativeVoices, LfoShapesShapeTheLevelTheyModulate)
             ASSERT_NEAR (got[w], scale * want[w], 0.03 * scale) << "window " << w;
     }
 }
+
+// Three constant routes onto "LFO 1 Speed" raise a per-voice LFO by 2^(4 x 3);
+// its phase then moves 16 x 4096 x rate / 48000 cycles per control block,
+// here 8.3, past half the sample rate. A square LFO on "Main Amplitude" reads
+// phases 0, 0.3, 0.6, 0.9 at the first four blocks: level targets 2, 2, 0, 0,
+// so the fourth block of 16 samples is silent.
+TEST (PinecrestNativeVoices, APerVoiceLfoRunsAsFastAsTheMatrixDrivesIt)
+{
+    OneVoice v ([] (PineVoiceSettings&) {});
+    for (int k = 0; k < 3; ++k)
+        v.slot (k, 19, 1.0f, 17);
+    v.slot (3, 16, 1.0f, 12);
+    v.s.mod.lfo[0] = { 3, 24900.0f / 4096.0f, 0.0, 0.0f, true };
+    const auto out = v.play (96);
+    EXPECT_GT (brimvale::test::peakOf (out, 0, 32), 0.5f) << "blocks 1 and 2 at level 2";
+    EXPECT_EQ (brimvale::test::peakOf (out, 48, 64), 0.0f) << "block 4 at level 0";
+    EXPECT_GT (brimvale::test::peakOf (out, 64, 80), 0.0f) << "block 5 rising again";
+}

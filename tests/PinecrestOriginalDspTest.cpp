@@ -141,8 +141,63 @@ TEST (PinecrestOriginalLfo, ShapesSeedsAndAttack)
     EXPECT_EQ (counter.randomState, replay.randomState);
 }
 
-// Unbounded, one sample of the first rate would take 1e11 turns of the catch-up.
-TEST (PinecrestOriginalLfo, AnAbsurdRateIsBoundedAndTheCycleStaysInRange)
+// Past half the sample rate the cycle goes on at its own speed: several
+// eighths, each one random pair, pass within one sample. The reference is the
+// LFO stepped eighth by eighth.
+TEST (PinecrestOriginalLfo, AFastLfoDrawsEveryEighthItPasses)
+{
+    struct Stepped
+    {
+        double phase = 0.0;
+        int step = 0;
+        std::uint32_t state = 0;
+        float from = 0.0f, to = 0.0f, held = 0.0f;
+        static float value (std::uint32_t s) { return (float) (s >> 8) * (1.0f / 8388608.0f) - 1.0f; }
+        explicit Stepped (std::int32_t n)
+        {
+            const std::uint32_t s0 = 12345u + 2654435761u * (std::uint32_t) n;
+            const std::uint32_t s1 = 1664525u * s0 + 1013904223u, s2 = 1664525u * s1 + 1013904223u;
+            to = value (s1);
+            held = value (s2);
+            state = s2;
+        }
+        float process (int wave, double rate, double dt)
+        {
+            const double e = 8.0 * phase;
+            const float v = wave == 4 ? (float) (from + (to - from) * (e - std::floor (e))) : held;
+            phase += rate * dt;
+            for (const double k = std::floor (8.0 * phase); step < k;)
+            {
+                ++step;
+                from = to;
+                const std::uint32_t s1 = 1664525u * state + 1013904223u, s2 = 1664525u * s1 + 1013904223u;
+                to = value (s1);
+                held = value (s2);
+                state = s2;
+            }
+            if (phase >= 1.0)
+            {
+                phase -= std::floor (phase);
+                step = (int) std::floor (8.0 * phase);
+            }
+            return v;
+        }
+    };
+    const double dt = 1.0 / 48000.0;
+    for (double cyclesPerSample : { 0.3, 2.7, 40.3 })
+        for (int wave : { 4, 5 })
+        {
+            PinecrestLfo lfo;
+            lfo.seed (5);
+            Stepped reference (5);
+            for (int i = 0; i < 2000; ++i)
+                ASSERT_EQ (lfo.process (wave, cyclesPerSample / dt, 0.0, dt), reference.process (wave, cyclesPerSample / dt, dt))
+                    << cyclesPerSample << " cycles a sample, wave " << wave << ", sample " << i;
+        }
+}
+
+// Stepped eighth by eighth, one sample of the first rate would take 1e11 turns.
+TEST (PinecrestOriginalLfo, AnAbsurdRateNeitherHangsNorLeavesTheCycle)
 {
     PinecrestLfo lfo;
     lfo.seed (3);
@@ -366,6 +421,45 @@ std::vector<double> spectrumOf (const float* table)
 // The lowest band keeps every stored harmonic, so its table shows each wave's
 // whole measured shape: how many harmonics, which ones, and the balance of
 // the first four.
+// Each table is accumulated in doubles over 1024-entry cosine and sine tables
+// from the float products A cos phi and A sin phi, brought to a peak of 1
+// and stored as floats, sample for sample.
+TEST (PinecrestOriginalWaves, TablesAreTheDoubleSumsOfTheirHarmonics)
+{
+    using namespace original;
+    std::vector<double> cosTable (tableLength), sinTable (tableLength);
+    for (int i = 0; i < tableLength; ++i)
+    {
+        cosTable[(size_t) i] = std::cos (juce::MathConstants<double>::twoPi * i / tableLength);
+        sinTable[(size_t) i] = std::sin (juce::MathConstants<double>::twoPi * i / tableLength);
+    }
+    struct Case
+    {
+        double rate;
+        int wave, band, harmonics;
+    };
+    for (const auto& c : { Case { 44100.0, 2, 7, 58 }, Case { 44100.0, 6, 28, 1 }, Case { 48000.0, 2, 1, 183 },
+                           Case { 44100.0, 26, 0, 238 } })
+    {
+        std::vector<double> sum (tableLength);
+        for (int h = 1; h <= c.harmonics; ++h)
+        {
+            const float a = amplitudes[c.wave][h - 1];
+            const float cs = std::cos (phases[c.wave][h - 1]) * a, sn = std::sin (phases[c.wave][h - 1]) * a;
+            for (int k = 0; k < tableLength; ++k)
+                sum[(size_t) k] += cs * cosTable[(size_t) (h * k % tableLength)] - sn * sinTable[(size_t) (h * k % tableLength)];
+        }
+        double peak = 0.0;
+        for (double v : sum)
+            peak = std::max (peak, std::abs (v));
+        const float* table = bandLimitedTable (getBandLimitedWaves (c.rate), c.wave, c.band);
+        for (int k = 0; k < tableLength; ++k)
+            ASSERT_EQ (table[k], (float) (sum[(size_t) k] * (1.0 / peak)))
+                << c.rate << " Hz, wave " << c.wave << ", band " << c.band << ", sample " << k;
+        EXPECT_EQ (table[tableLength], table[0]);
+    }
+}
+
 TEST (PinecrestOriginalWaves, EachWaveKeepsItsMeasuredHarmonicShape)
 {
     struct Shape

@@ -160,6 +160,24 @@ TEST (PinecrestProcessor, SwitchingEnginesSilencesTheOneLeftAndANativeNoteFadesO
     EXPECT_EQ (brimvale::test::peakOf (back.left, 480), 0.0f);
 }
 
+TEST (PinecrestProcessor, ANativeVoiceAlreadyReleasingWhenItLosesItsNoteEndsByItsOwnRelease)
+{
+    PinecrestAudioProcessor p;
+    p.prepareToPlay (48000.0, 480);
+    plainNativeSaw (p);
+    set (p, ids::a_rel, 1.0); // full level to 0 in one second
+    render (p, 9600, { { 0, 60, 127 }, { 4800, 60, 0 } }, 480);
+
+    set (p, ids::engine, 1);
+    render (p, 480, {}, 480);
+    set (p, ids::engine, 0);
+    const auto back = render (p, 48000, {}, 480);
+    // 0.1 s of the release had passed: it goes on from about 0.9 for 0.9 s.
+    EXPECT_GT (brimvale::test::rmsOf (back.left, 9600, 10080), 0.05) << "still releasing 0.2 s later";
+    EXPECT_GT (brimvale::test::rmsOf (back.left, 38400, 38880), 0.0) << "still releasing 0.8 s later";
+    EXPECT_EQ (brimvale::test::peakOf (back.left, 44160), 0.0f) << "ended after 0.9 s";
+}
+
 TEST (PinecrestProcessor, ANativeVoiceHeldAcrossASampleRateChangeFallsSilentWithin10Ms)
 {
     PinecrestAudioProcessor p;
@@ -189,14 +207,16 @@ TEST (PinecrestProcessor, VoiceModeChangeReleasesChordsWithTheirReleaseTime)
     EXPECT_EQ (rmsAfter (600), 0.0);
 }
 
-TEST (PinecrestProcessor, TailCoversTheLongestRelease)
+TEST (PinecrestProcessor, TheTailIsTwoSecondsWhateverTheReleases)
 {
     PinecrestAudioProcessor p;
-    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 2.0);
-    set (p, ids::a_rel, 8.0);
-    EXPECT_NEAR (p.getTailLengthSeconds(), 8.2, 1e-4);
-    set (p, originalEnvelopeId (false, "rel"), 1.0); // 10 s
-    EXPECT_NEAR (p.getTailLengthSeconds(), 10.2, 1e-4);
+    for (const auto& [id, value] : { std::pair { juce::String (ids::a_rel), 8.0 },
+                                     std::pair { originalEnvelopeId (false, "rel"), 1.0 }, // 10 s
+                                     std::pair { juce::String (ids::a_rel), 0.001 } })
+    {
+        set (p, id, value);
+        EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 2.0) << id << " = " << value;
+    }
 }
 
 //==============================================================================

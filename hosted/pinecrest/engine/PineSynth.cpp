@@ -23,13 +23,18 @@ namespace
 // A voice that lost its note fades out in this time rather than droning on.
 constexpr float lostNoteRelease = 0.005f;
 
-// Per-voice LFO rates stay within 0 .. half the sample rate; eleven matrix
-// routes onto the speed would otherwise run the phase out of precision.
-double limitRate (double rate, float sampleRate) noexcept
+// The whole-cycle count of an LFO phase as the 64-bit key of its random
+// shapes, wrapping; a phase beyond the 64-bit range (hours of a per-voice
+// LFO driven to its top speed) wraps instead of overflowing the conversion.
+std::uint64_t cycleKey (double cycles) noexcept
 {
-    if (! (rate > 0.0))
-        return 0.0;
-    return rate < 0.5 * sampleRate ? rate : 0.5 * sampleRate;
+    constexpr double two63 = 9223372036854775808.0, two64 = 18446744073709551616.0;
+    if (cycles >= -two63 && cycles < two63)
+        return (std::uint64_t) (std::int64_t) cycles;
+    double wrapped = std::fmod (cycles, two64);
+    if (wrapped < 0.0)
+        wrapped += two64;
+    return wrapped >= two63 ? (std::uint64_t) (wrapped - two63) + (1ULL << 63) : (std::uint64_t) wrapped;
 }
 } // namespace
 
@@ -215,7 +220,7 @@ void PineVoice::updateControl (int position, int n, float sr) noexcept
             const double k = std::floor (phase);
             const float x = (float) (phase - k);
             const std::uint64_t key =
-                0x9E3779B97F4A7C15ULL * (c + (std::uint64_t) i) + (std::uint64_t) (std::int64_t) k;
+                0x9E3779B97F4A7C15ULL * (c + (std::uint64_t) i) + cycleKey (k);
             float v;
             switch (s.wave)
             {
@@ -262,7 +267,7 @@ void PineVoice::updateControl (int position, int n, float sr) noexcept
                 continue;
             const double rate = s.sync > 0.0 ? modState->tempo / 60.0 / s.sync : (double) s.rate;
             const double speed = i < 2 ? std::pow (2.0, 4.0 * D[17 + i]) : 1.0;
-            lfoPhase[i] += n * limitRate (speed * rate, sr) / sr;
+            lfoPhase[i] += n * speed * rate / sr;
         }
     }
 
@@ -346,8 +351,10 @@ void PineVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSamp
             return;
         }
         // The note is gone (an engine switch, a new sample rate, a hard
-        // stop), so no note-off can reach this voice any more: it fades out.
-        if (ampEnv.releaseOverride == 0.0f)
+        // stop), so no note-off can reach this voice any more. One already
+        // releasing ends by its own release; any other stage would hold its
+        // sustain for ever, so it fades out quickly instead.
+        if (ampEnv.stage != 4)
         {
             ampEnv.stage = 4;
             ampEnv.releaseOverride = lostNoteRelease;

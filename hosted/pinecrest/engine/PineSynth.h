@@ -152,8 +152,8 @@ private:
     float unisonLfoPhase[2] { 0.0f, 0.5f };
     bool unisonOn = false;
     float wtPosition[4] {};
-    // Seeded from the voice index, so one stream of notes always draws the
-    // same analog detune and drift.
+    // Seeded at random when the voice is built: the analog detune, cutoff
+    // spread and drift of two voices (or two cards) never match.
     juce::Random random;
     float noteOffsetCents = 0.0f;
     float cutoffFactor = 1.0f;

@@ -127,6 +127,23 @@ namespace
 {
 float randomValue (std::uint32_t s) noexcept { return (float) (s >> 8) * (1.0f / 8388608.0f) - 1.0f; }
 std::uint32_t nextRandom (std::uint32_t s) noexcept { return 1664525u * s + 1013904223u; }
+
+// nextRandom applied `count` times, in as many steps as `count` has bits.
+std::uint32_t advanceRandom (std::uint32_t s, std::uint64_t count) noexcept
+{
+    std::uint32_t a = 1664525u, c = 1013904223u, totalA = 1u, totalC = 0u;
+    for (; count != 0; count >>= 1)
+    {
+        if ((count & 1u) != 0)
+        {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c *= a + 1u;
+        a *= a;
+    }
+    return totalA * s + totalC;
+}
 } // namespace
 
 void PinecrestLfo::seed (std::int32_t noteCounter) noexcept
@@ -163,29 +180,42 @@ float PinecrestLfo::process (int wave, double rate, double attack, double dt) no
     if (attack > 0.000001)
         value *= (float) juce::jmin (time / attack, 1.0);
 
-    // Eleven matrix routes onto the speed can ask for 1e14 Hz: the cycle is
-    // never stepped faster than half the sample rate, and never back.
-    const double maxRate = 0.5 / dt;
-    if (! (rate > 0.0))
+    if (! (rate > 0.0) || ! std::isfinite (rate))
         rate = 0.0;
-    else if (! (rate <= maxRate))
-        rate = maxRate;
 
     time += dt;
     phase += rate * dt;
-    const int k = (int) std::floor (8.0 * phase);
-    // Only the last two eighths can still matter for the next values.
-    if (k - step > 2)
-        step = k - 2;
-    while (step < k)
+    const double k = std::floor (8.0 * phase);
+    // Eleven matrix routes onto the speed can ask for 1e14 Hz, billions of
+    // eighths in one sample: all but the last two are stepped over at once.
+    const double behind = k - step;
+    if (behind > 2.0)
     {
-        ++step;
-        noiseFrom = noiseTo;
-        const std::uint32_t s1 = nextRandom (randomState);
-        noiseTo = randomValue (s1);
-        const std::uint32_t s2 = nextRandom (s1);
-        held = randomValue (s2);
-        randomState = s2;
+        randomState = advanceRandom (randomState, 2u * ((std::uint64_t) behind - 2u));
+        // Past the first cycle the wrap below sets the step anew.
+        step = k < 2147483647.0 ? (int) k : 0;
+        for (int i = 0; i < 2; ++i)
+        {
+            noiseFrom = noiseTo;
+            const std::uint32_t s1 = nextRandom (randomState);
+            noiseTo = randomValue (s1);
+            const std::uint32_t s2 = nextRandom (s1);
+            held = randomValue (s2);
+            randomState = s2;
+        }
+    }
+    else
+    {
+        while (step < (int) k)
+        {
+            ++step;
+            noiseFrom = noiseTo;
+            const std::uint32_t s1 = nextRandom (randomState);
+            noiseTo = randomValue (s1);
+            const std::uint32_t s2 = nextRandom (s1);
+            held = randomValue (s2);
+            randomState = s2;
+        }
     }
     if (phase >= 1.0)
     {

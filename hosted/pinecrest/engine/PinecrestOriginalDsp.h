@@ -67,8 +67,8 @@ struct PinecrestLfo
     float held = 0.0f;
 
     void seed (std::int32_t noteCounter) noexcept;
-    // The value at the current phase, then one step of dt seconds. The rate
-    // is kept within 0 .. half the sample rate (1 / (2 dt)).
+    // The value at the current phase, then one step of dt seconds at any
+    // rate, however many eighths of the cycle it passes.
     float process (int wave, double rate, double attack, double dt) noexcept;
 };
 

@@ -167,13 +167,7 @@ bool PinecrestAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-double PinecrestAudioProcessor::getTailLengthSeconds() const
-{
-    const double nativeRelease = valueOf (native.ampEnv[3], 0.5f);
-    const auto* originalRelease = state.getRawParameterValue (originalEnvelopeId (false, "rel"));
-    const double modelledRelease = expLaw (valueOf (originalRelease), 4.0, 0.001, 10.0);
-    return juce::jmax (2.0, juce::jmax (nativeRelease, modelledRelease) + 0.2);
-}
+double PinecrestAudioProcessor::getTailLengthSeconds() const { return 2.0; }
 
 void PinecrestAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

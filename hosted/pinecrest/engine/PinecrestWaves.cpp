@@ -157,18 +157,21 @@ int harmonicLimit (int band, double sampleRate)
 }
 
 // Each table is the sum of A cos (2 pi h k / 1024 + phi) over the harmonics
-// the band keeps, made with one inverse transform instead of summing cosines
-// (the same values within float rounding, a hundredth of the time). Every
-// table is brought to a peak of 1 on its own, so a wave whose first harmonic
-// is faint plays as a full-level sine in the top bands, where nothing else is
-// left: that jump is part of the modelled engine's sound and is kept.
+// the band keeps, accumulated in doubles over one cosine and one sine table.
+// Every table is brought to a peak of 1 on its own, so a wave whose first
+// harmonic is faint plays as a full-level sine in the top bands, where
+// nothing else is left: that jump is part of the modelled engine's sound.
 std::unique_ptr<std::vector<float>> buildCache (double sampleRate)
 {
     using namespace original;
     auto cache = std::make_unique<std::vector<float>> ((size_t) cacheSize, 0.0f);
-    brimvale::RealFft fft (10);
-    std::vector<std::complex<float>> bins ((size_t) tableLength / 2 + 1);
-    std::vector<float> cycle ((size_t) tableLength);
+    std::vector<double> cosTable ((size_t) tableLength), sinTable ((size_t) tableLength), sum ((size_t) tableLength);
+    for (int i = 0; i < tableLength; ++i)
+    {
+        const double angle = juce::MathConstants<double>::twoPi * i / tableLength;
+        cosTable[(size_t) i] = std::cos (angle);
+        sinTable[(size_t) i] = std::sin (angle);
+    }
     for (int w = 0; w < numWaves; ++w)
     {
         for (int r = 0; r < numBands; ++r)
@@ -176,23 +179,26 @@ std::unique_ptr<std::vector<float>> buildCache (double sampleRate)
             const int count = juce::jmin (harmonicCounts[w], harmonicLimit (r, sampleRate));
             if (count <= 0)
                 continue;
-            std::fill (bins.begin(), bins.end(), std::complex<float>());
+            std::fill (sum.begin(), sum.end(), 0.0);
             for (int h = 1; h <= count; ++h)
             {
                 const float a = amplitudes[w][h - 1];
                 if (a == 0.0f)
                     continue;
-                const float c = std::cos (phases[w][h - 1]) * a, s = std::sin (phases[w][h - 1]) * a;
-                bins[(size_t) h] = { c * (float) (tableLength / 2), s * (float) (tableLength / 2) };
+                const double c = std::cos (phases[w][h - 1]) * a, s = std::sin (phases[w][h - 1]) * a;
+                for (int k = 0; k < tableLength; ++k)
+                {
+                    const auto i = (size_t) ((h * k) % tableLength);
+                    sum[(size_t) k] += c * cosTable[i] - s * sinTable[i];
+                }
             }
-            fft.inverse (bins.data(), cycle.data());
             double peak = 0.0;
-            for (float v : cycle)
-                peak = juce::jmax (peak, std::abs ((double) v));
+            for (double v : sum)
+                peak = juce::jmax (peak, std::abs (v));
             const double gain = peak > 0.0 ? 1.0 / peak : 0.0;
             float* table = cache->data() + ((size_t) w * numBands + (size_t) r) * tableStride;
             for (int k = 0; k < tableLength; ++k)
-                table[k] = (float) (cycle[(size_t) k] * gain);
+                table[k] = (float) (sum[(size_t) k] * gain);
             table[tableLength] = table[0];
         }
     }
