@@ -92,8 +92,15 @@ TEST (GullwindWaveBank, SlotsAreNamedAndTakenInRotation)
     EXPECT_EQ (bank.getWaveName (catalogueSize), "Super Saw 456");
     EXPECT_EQ (bank.getWaveGroup (catalogueSize), "Rolled");
     EXPECT_EQ (bank.generateUserWave (20, 5, 4), catalogueSize + 4);
-    EXPECT_EQ (bank.getSlot (4).archetype, 13) << "limited before it is stored";
+    EXPECT_EQ (bank.getSlot (4).archetype, 20) << "stored as given, only the name is limited";
     EXPECT_EQ (bank.getWaveName (catalogueSize + 4), "Whale 5");
+    {
+        juce::XmlElement saved ("State");
+        bank.saveUserWaves (saved, {});
+        auto* wave = saved.getChildByName ("UserWaves")->getChildByAttribute ("slot", "4");
+        ASSERT_NE (wave, nullptr);
+        EXPECT_EQ (wave->getIntAttribute ("archetype"), 20);
+    }
     EXPECT_EQ (bank.generateUserWave (1, 0, 5), catalogueSize + 5);
     EXPECT_EQ (bank.getSlot (5).seed % 2, 1u) << "seed 0 becomes a fresh odd one";
 

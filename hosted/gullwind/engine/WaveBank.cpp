@@ -377,8 +377,8 @@ int WaveBank::pickSlot()
 
 int WaveBank::generateUserWave (int archetype, std::uint32_t seed, int slot)
 {
-    // The archetype enters the generator's hash, so it is limited before it is stored.
-    archetype = std::clamp (archetype, 0, numArchetypes - 1);
+    // Any archetype is stored as given: the generator plays every value past
+    // the last as its last procedure, and only the name is limited.
     if (seed == 0)
         seed = freshOddSeed();
     const int s = validSlot (slot);
@@ -388,7 +388,8 @@ int WaveBank::generateUserWave (int archetype, std::uint32_t seed, int slot)
         fresh.kind = generatedWave;
         fresh.archetype = archetype;
         fresh.seed = seed;
-        fresh.name = getArchetypeName (archetype) + " " + juce::String (seed % 1000u);
+        fresh.name = getArchetypeName (std::clamp (archetype, 0, numArchetypes - 1)) + " "
+                     + juce::String (seed % 1000u);
         slots[(size_t) s] = std::move (fresh);
     }
     invalidateWave (s, false);
