@@ -103,6 +103,31 @@ TEST (GullwindSound, EventsTakeEffectAtTheirOwnSample)
     EXPECT_NEAR (zeroCrossingFrequency (slice (b.left, 2400, 14400), rate), expected, 0.3);
 }
 
+TEST (GullwindSound, ANoteFarAboveItsRootPlaysAtItsOwnPitch)
+{
+    // A 20 Hz sample recorded at note 0 and played at notes 72 and 96: six and
+    // eight octaves up, 1280 and 5120 Hz (the wave is read 64 and 256 samples a step).
+    for (const auto& [note, expected] : { std::pair { 72, 1280.0 }, std::pair { 96, 5120.0 } })
+    {
+        GullwindAudioProcessor p;
+        initWith (p);
+        auto sample = std::make_shared<gwnd::SampleData>();
+        sample->sampleRate = rate;
+        sample->samples = sine (20.0, rate, 96000);
+        sample->contentId = "deep-sine";
+        const int index = p.waveBank.setSampleSlot (sample, { 0, 1, 0.5f, 80.0f }, "deep", 0);
+        setParameter (p, "o1_hiWave", (float) index);
+        setParameter (p, "o1_loWave", (float) index);
+        ASSERT_TRUE (waitForWaves (p));
+        Player player { p };
+        player.prepare();
+        player.run (24000, { { 0, on (note) } });
+        const auto held = slice (player.left, 4800, 24000);
+        EXPECT_GT (peakOf (held), 0.05f) << note;
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), expected, expected * 0.002) << note;
+    }
+}
+
 TEST (GullwindSound, VelocityChoosesTheZoneAndTheSecondLayerNeedsTwoLayers)
 {
     auto thirdHarmonicShare = [] (int velocity) {
