@@ -202,7 +202,6 @@ private:
     // The catalogue wave being built, and whether the used set dropped it
     // meanwhile (both written under the bank's lock).
     int buildingIndex = -1;
-    std::atomic<bool> cancelBuilding { false };
     std::unique_ptr<Builder> builder;
 };
 } // namespace brvl_gullwind::gwnd
