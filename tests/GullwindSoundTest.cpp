@@ -325,7 +325,7 @@ TEST (GullwindSound, TheOutputStageAppliesGainAndClipsEveryBlock)
 
 TEST (GullwindSound, AnUnusableTempoNeverReachesTheSound)
 {
-    for (double bpm : { 0.0, std::nan (""), std::numeric_limits<double>::infinity(), 1.0e9, -60.0 })
+    for (double bpm : { 0.0, std::nan (""), std::numeric_limits<double>::infinity(), -60.0 })
     {
         GullwindAudioProcessor p;
         initWith (p, "Saw");
@@ -345,15 +345,26 @@ TEST (GullwindSound, AnUnusableTempoNeverReachesTheSound)
         EXPECT_EQ (p.currentBpm.load(), 120.0) << "the program's own tempo";
         p.setPlayHead (nullptr);
     }
-    GullwindAudioProcessor p;
-    TempoHead head;
-    head.bpm = 93.0;
-    p.setPlayHead (&head);
-    Player player { p };
-    player.prepare();
-    player.run (256);
-    EXPECT_EQ (p.currentBpm.load(), 93.0);
-    p.setPlayHead (nullptr);
+    // Any positive tempo the host reports wins, however slow or fast.
+    for (double bpm : { 93.0, 10.0, 1.5, 1500.0, 1.0e9 })
+    {
+        GullwindAudioProcessor p;
+        initWith (p, "Saw");
+        setParameter (p, "o1_l1Sync", 1.0f);
+        setParameter (p, "o1_fL1A", 60.0f);
+        setParameter (p, "ifx1_type", 7.0f);
+        TempoHead head;
+        head.bpm = bpm;
+        p.setPlayHead (&head);
+        Player player { p };
+        player.prepare();
+        player.run (4800, { { 0, on (60) } });
+        EXPECT_EQ (p.currentBpm.load(), bpm);
+        for (float s : player.left)
+            ASSERT_TRUE (std::isfinite (s)) << bpm;
+        EXPECT_GT (peakOf (player.left), 0.01f) << bpm;
+        p.setPlayHead (nullptr);
+    }
 }
 
 TEST (GullwindSound, AnOfflineRenderWaitsForItsWaves)
