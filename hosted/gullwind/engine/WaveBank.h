@@ -108,8 +108,10 @@ private:
 class WaveBank
 {
 public:
-    // The total of stored sample bytes a bank keeps (each slot at most 60 s).
-    static constexpr size_t maxStoredSampleBytes = (size_t) 256 << 20;
+    // The total of stored sample bytes a bank keeps. Sixteen files the loader
+    // takes (60 s, at most 400 kHz, mono, 24 bits) stay below 1.1 GB; only a
+    // hand-made state reaches this, which keeps a saved state's text below 2 GB.
+    static constexpr size_t maxStoredSampleBytes = (size_t) 1280 << 20;
     static constexpr int buildWaitMs = 20000;
 
     WaveBank();
