@@ -99,42 +99,38 @@ TEST (GullwindArpeggiator, StepsFollowTheTempoAndSwingDelaysTheOddOnes)
     for (size_t i = 0; i + 1 < ons.size(); ++i)
         EXPECT_EQ (ons[i], (juce::int64) (i / 2) * 12000 + (i % 2 == 1 ? 7500 : 0)) << i;
     EXPECT_DOUBLE_EQ (Arpeggiator::stepSamples (s, 120.0, 48000.0), 6000.0);
-    for (double bad : { 0.0, -5.0, std::nan (""), std::numeric_limits<double>::infinity() })
-        EXPECT_DOUBLE_EQ (Arpeggiator::stepSamples (s, bad, 48000.0), 6000.0) << bad;
-    EXPECT_DOUBLE_EQ (Arpeggiator::stepSamples (s, 5.0, 48000.0), 36000.0) << "below 20 BPM counts as 20";
+    // Below 20 BPM counts as 20 (36000 samples a sixteenth), a tempo that is
+    // not a number too; fast tempos are not limited.
+    const std::pair<double, double> tempos[] = {
+        { 5.0, 36000.0 }, { 0.0, 36000.0 }, { -5.0, 36000.0 }, { std::nan (""), 36000.0 },
+        { std::numeric_limits<double>::infinity(), 36000.0 }, { 1200.0, 600.0 }, { 2400.0, 300.0 },
+    };
+    for (const auto& [tempo, samples] : tempos)
+        EXPECT_DOUBLE_EQ (Arpeggiator::stepSamples (s, tempo, 48000.0), samples) << tempo;
 }
 
-TEST (GullwindArpeggiator, ARepeatedNoteIsNeverCutByItsOldNoteOff)
+TEST (GullwindArpeggiator, ARepeatedNoteKeepsEveryScheduledNoteOff)
 {
-    // One key, gate 100, swing 50: an odd step is shorter than the note it
-    // follows, so the old note-off would land inside the new note.
-    for (int pattern : { 0, 7, 11 })
+    // One key, gate 100, swing 50: steps at 0, 7500, 12000, 19500, 24000, each
+    // note 6000 samples long. An even step starts while the odd note before it
+    // still sounds; the older note-off still comes when due and the newer one
+    // follows, with no note-off added at the step.
+    Arpeggiator arp;
+    arp.keyDown (64, 0.8f);
+    ArpSettings s;
+    s.gate = 100;
+    s.swing = 50;
+    const std::vector<std::pair<juce::int64, bool>> expected {
+        { 0, true },      { 6000, false },  { 7500, true },   { 12000, true },  { 13500, false },
+        { 18000, false }, { 19500, true },  { 24000, true },  { 25500, false }, { 30000, false },
+    };
+    std::vector<std::pair<juce::int64, bool>> events;
+    for (const auto& e : run (arp, s, 31000, 120.0, 300))
     {
-        Arpeggiator arp;
-        arp.keyDown (64, 0.8f);
-        ArpSettings s;
-        s.pattern = pattern;
-        s.gate = 100;
-        s.swing = 50;
-        bool sounding = false;
-        int ons = 0;
-        for (const auto& e : run (arp, s, 48000 * 3, 120.0, 300))
-        {
-            ASSERT_EQ (e.note, 64);
-            if (e.on)
-            {
-                ASSERT_FALSE (sounding) << "pattern " << pattern << ": a note-on over a sounding note at " << e.time;
-                sounding = true;
-                ++ons;
-            }
-            else
-            {
-                ASSERT_TRUE (sounding) << "pattern " << pattern << ": a note-off with nothing sounding at " << e.time;
-                sounding = false;
-            }
-        }
-        EXPECT_GT (ons, 10);
+        EXPECT_EQ (e.note, 64);
+        events.emplace_back (e.time, e.on);
     }
+    EXPECT_EQ (events, expected);
 }
 
 TEST (GullwindArpeggiator, GateReleaseAndLatch)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace brvl_gullwind::gwnd;
@@ -257,5 +258,59 @@ TEST (GullwindEffects, FiltersKeepTheirLimits)
     {
         const float x = std::sin (0.3f * i);
         ASSERT_EQ (a.process (x), b.process (x)) << "the low-pass pair ignores cutoff B";
+    }
+}
+
+TEST (GullwindEffects, AutoPanSwingsAtItsRateAndTheDecimatorHoldsItsSteps)
+{
+    // Auto Pan on a steady 1 at full depth: L = 1 - 0.9 sin, R = 1 + 0.9 sin, so
+    // R peaks at 1.9 a quarter cycle in and the two always add to 2. Free rate
+    // 0.05 x 200^p1 Hz; locked to tempo, one cycle per 2^(round(4 p1) - 2) beats.
+    struct PanCase
+    {
+        float rate, sync;
+        double bpm;
+        int period; // samples at 48 kHz
+    };
+    const PanCase pans[] = { { 1.0f, 0.0f, 120.0, 4800 },   // 10 Hz
+                             { 0.5f, 1.0f, 120.0, 24000 },  // a beat at 120 BPM
+                             { 0.25f, 1.0f, 120.0, 12000 }, // half a beat
+                             { 0.5f, 1.0f, 90.0, 32000 } };
+    for (const auto& c : pans)
+    {
+        AutoPan pan;
+        pan.prepare (48000.0);
+        const float params[5] = { c.rate, 1.0f, 0.0f, c.sync, 0.0f };
+        std::vector<float> l ((size_t) c.period, 1.0f), r ((size_t) c.period, 1.0f);
+        runUnit (pan, l, r, params, c.bpm);
+        const auto peak = std::max_element (r.begin(), r.end());
+        EXPECT_NEAR (*peak, 1.9f, 1e-4f) << c.period;
+        EXPECT_NEAR ((double) (peak - r.begin()), c.period / 4.0 - 1.0, 2.0) << c.period;
+        EXPECT_NEAR (*std::min_element (l.begin(), l.end()), 0.1f, 1e-4f) << c.period;
+        for (size_t i = 0; i < l.size(); i += 97)
+            ASSERT_NEAR (l[i] + r[i], 2.0f, 1e-5f) << c.period;
+    }
+
+    // Decimator at its lowest clock (1000 Hz: a new held value every 48 samples
+    // at 48 kHz), its top tone filter: a steady input settles on
+    // round(tanh(drive x in) x 2^(12 p2 + 3)) / 2^(12 p2 + 3).
+    struct StepCase
+    {
+        float bits, drive, input, expected;
+    };
+    const StepCase steps[] = { { 0.0f, 0.0f, 0.3f, 0.25f },   // tanh 0.2913 on 8 levels
+                               { 0.0f, 0.0f, 0.5f, 0.5f },    // tanh 0.4621
+                               { 0.0f, 1.0f, 0.1f, 0.625f },  // drive 7: tanh 0.7 = 0.6044
+                               { 1.0f, 0.0f, 0.3f, 0.2913208f } };
+    for (const auto& c : steps)
+    {
+        Decimator unit;
+        unit.prepare (48000.0);
+        const float params[5] = { 0.0f, c.bits, 1.0f, c.drive, 0.0f };
+        std::vector<float> l (9600, c.input), r (9600, -c.input);
+        runUnit (unit, l, r, params);
+        EXPECT_NEAR (l[40], 0.0f, 1e-6f) << "nothing held before the first clock";
+        EXPECT_NEAR (l.back(), c.expected, 1e-4f) << c.input;
+        EXPECT_NEAR (r.back(), -c.expected, 1e-4f) << c.input;
     }
 }

@@ -5,6 +5,7 @@
 #include "GullwindTestSupport.h"
 #include "TestSupport.h"
 #include "hosted/gullwind/engine/SampleWaves.h"
+#include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/engine/WaveBank.h"
 
 #include <gtest/gtest.h>
@@ -246,4 +247,29 @@ TEST (GullwindSamples, HostileStoredAudioLeavesTheSlotEmptyAndMemoryAlone)
         EXPECT_NO_THROW (withAddressSpaceHeadroom ((size_t) 50 << 20, [&] { bank.restoreUserWaves (list.get()); }));
         EXPECT_EQ (bank.getSlot (2).kind, emptySlot);
     }
+}
+
+TEST (GullwindSamples, SixteenMinuteLongHighRateTakesAllFitTheBank)
+{
+    // A minute at 192 kHz stored in 24 bits is about 34.6 MB; fifteen of them
+    // fill fifteen slots (their bytes only reserved, never written), and a
+    // file loaded into the last slot still finds room.
+    WaveBank bank;
+    const int catalogueSize = (int) getWaveCatalogue().size();
+    for (int slot = 0; slot < 15; ++slot)
+    {
+        auto take = std::make_shared<SampleData>();
+        take->sampleRate = 192000.0;
+        take->samples = sine (440.0, 192000.0, 4096);
+        take->fileData.setSize ((size_t) (60 * 192000 * 3 + 44), false);
+        take->contentId = "take-" + juce::String (slot);
+        ASSERT_EQ (bank.setSampleSlot (take, { 69, 1, 0.5f, 80.0f }, "Take", slot), catalogueSize + slot);
+    }
+    TemporaryFolder temp;
+    const auto file = writeFile (temp.folder, "Last Take A4.wav", encodeSound (sine (440.0, 48000.0, 48000), 48000.0));
+    juce::String error;
+    EXPECT_EQ (bank.loadUserWave (file, 15, error), catalogueSize + 15) << error;
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (bank.getSlot (15).kind, sampleWave);
+    EXPECT_TRUE (bank.waitForBuilds());
 }

@@ -103,6 +103,31 @@ TEST (GullwindSound, EventsTakeEffectAtTheirOwnSample)
     EXPECT_NEAR (zeroCrossingFrequency (slice (b.left, 2400, 14400), rate), expected, 0.3);
 }
 
+TEST (GullwindSound, ANoteFarAboveItsRootPlaysAtItsOwnPitch)
+{
+    // A 20 Hz sample recorded at note 0 and played at notes 72 and 96: six and
+    // eight octaves up, 1280 and 5120 Hz (the wave is read 64 and 256 samples a step).
+    for (const auto& [note, expected] : { std::pair { 72, 1280.0 }, std::pair { 96, 5120.0 } })
+    {
+        GullwindAudioProcessor p;
+        initWith (p);
+        auto sample = std::make_shared<gwnd::SampleData>();
+        sample->sampleRate = rate;
+        sample->samples = sine (20.0, rate, 96000);
+        sample->contentId = "deep-sine";
+        const int index = p.waveBank.setSampleSlot (sample, { 0, 1, 0.5f, 80.0f }, "deep", 0);
+        setParameter (p, "o1_hiWave", (float) index);
+        setParameter (p, "o1_loWave", (float) index);
+        ASSERT_TRUE (waitForWaves (p));
+        Player player { p };
+        player.prepare();
+        player.run (24000, { { 0, on (note) } });
+        const auto held = slice (player.left, 4800, 24000);
+        EXPECT_GT (peakOf (held), 0.05f) << note;
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), expected, expected * 0.002) << note;
+    }
+}
+
 TEST (GullwindSound, VelocityChoosesTheZoneAndTheSecondLayerNeedsTwoLayers)
 {
     auto thirdHarmonicShare = [] (int velocity) {
@@ -300,7 +325,7 @@ TEST (GullwindSound, TheOutputStageAppliesGainAndClipsEveryBlock)
 
 TEST (GullwindSound, AnUnusableTempoNeverReachesTheSound)
 {
-    for (double bpm : { 0.0, std::nan (""), std::numeric_limits<double>::infinity(), 1.0e9, -60.0 })
+    for (double bpm : { 0.0, std::nan (""), std::numeric_limits<double>::infinity(), -60.0 })
     {
         GullwindAudioProcessor p;
         initWith (p, "Saw");
@@ -320,15 +345,26 @@ TEST (GullwindSound, AnUnusableTempoNeverReachesTheSound)
         EXPECT_EQ (p.currentBpm.load(), 120.0) << "the program's own tempo";
         p.setPlayHead (nullptr);
     }
-    GullwindAudioProcessor p;
-    TempoHead head;
-    head.bpm = 93.0;
-    p.setPlayHead (&head);
-    Player player { p };
-    player.prepare();
-    player.run (256);
-    EXPECT_EQ (p.currentBpm.load(), 93.0);
-    p.setPlayHead (nullptr);
+    // Any positive tempo the host reports wins, however slow or fast.
+    for (double bpm : { 93.0, 10.0, 1.5, 1500.0, 1.0e9 })
+    {
+        GullwindAudioProcessor p;
+        initWith (p, "Saw");
+        setParameter (p, "o1_l1Sync", 1.0f);
+        setParameter (p, "o1_fL1A", 60.0f);
+        setParameter (p, "ifx1_type", 7.0f);
+        TempoHead head;
+        head.bpm = bpm;
+        p.setPlayHead (&head);
+        Player player { p };
+        player.prepare();
+        player.run (4800, { { 0, on (60) } });
+        EXPECT_EQ (p.currentBpm.load(), bpm);
+        for (float s : player.left)
+            ASSERT_TRUE (std::isfinite (s)) << bpm;
+        EXPECT_GT (peakOf (player.left), 0.01f) << bpm;
+        p.setPlayHead (nullptr);
+    }
 }
 
 TEST (GullwindSound, AnOfflineRenderWaitsForItsWaves)

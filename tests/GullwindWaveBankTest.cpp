@@ -92,8 +92,15 @@ TEST (GullwindWaveBank, SlotsAreNamedAndTakenInRotation)
     EXPECT_EQ (bank.getWaveName (catalogueSize), "Super Saw 456");
     EXPECT_EQ (bank.getWaveGroup (catalogueSize), "Rolled");
     EXPECT_EQ (bank.generateUserWave (20, 5, 4), catalogueSize + 4);
-    EXPECT_EQ (bank.getSlot (4).archetype, 13) << "limited before it is stored";
+    EXPECT_EQ (bank.getSlot (4).archetype, 20) << "stored as given, only the name is limited";
     EXPECT_EQ (bank.getWaveName (catalogueSize + 4), "Whale 5");
+    {
+        juce::XmlElement saved ("State");
+        bank.saveUserWaves (saved, {});
+        auto* wave = saved.getChildByName ("UserWaves")->getChildByAttribute ("slot", "4");
+        ASSERT_NE (wave, nullptr);
+        EXPECT_EQ (wave->getIntAttribute ("archetype"), 20);
+    }
     EXPECT_EQ (bank.generateUserWave (1, 0, 5), catalogueSize + 5);
     EXPECT_EQ (bank.getSlot (5).seed % 2, 1u) << "seed 0 becomes a fresh odd one";
 
@@ -185,32 +192,33 @@ TEST (GullwindWaveBank, WithdrawnWavesRetireUntilNobodyHoldsThem)
     EXPECT_LE (bank.getNumRetired(), 2u);
 }
 
-TEST (GullwindWaveBank, BuildsNobodyWantsAreDropped)
+TEST (GullwindWaveBank, BuildsOnTheirWayFinishWhenTheirWavesAreNoLongerUsed)
 {
     // Waves an earlier test of this process built must not be found ready.
     WaveCache::getInstance().releaseRecent();
     WaveBank bank;
     const int dream = findWaveIndex ("Dream Strings"), ensemble = findWaveIndex ("Ensemble Strings");
     const int saw = findWaveIndex ("Saw");
-    // A first program queues slow waves that a restored state replaces at once.
+    // A first program queues two slow waves; the next one uses neither.
     bank.setUsedWaves (usedSet ({ dream, ensemble }));
     ASSERT_TRUE (waitUntil ([&] { return bank.getBuildingIndex() == dream || bank.getBuildingIndex() == ensemble; }));
     bank.setUsedWaves (usedSet ({ saw }));
     ASSERT_TRUE (buildsDone (bank));
+    // The running build and the queued one both finish and are stored.
     EXPECT_NE (bank.getWave (saw), nullptr);
-    EXPECT_EQ (bank.getWave (dream), nullptr);
-    EXPECT_EQ (bank.getWave (ensemble), nullptr);
-    // The slow builds were given up (the running one cut short, the queued
-    // one dropped): neither reached the cache, which keeps what is built.
+    EXPECT_NE (bank.getWave (dream), nullptr);
+    EXPECT_NE (bank.getWave (ensemble), nullptr);
     {
         auto sentinel = std::make_shared<const Wave>();
         for (const auto* name : { "f:Dream Strings", "f:Ensemble Strings" })
-            EXPECT_EQ (WaveCache::getInstance().getOrBuild (name, [&] { return sentinel; }, false), sentinel) << name;
+            EXPECT_NE (WaveCache::getInstance().getOrBuild (name, [&] { return sentinel; }, false), sentinel) << name;
     }
-    // Wanted again, they build after all.
+    // The next use set takes them out of the table again.
     bank.setUsedWaves (usedSet ({ saw, findWaveIndex ("Square") }));
     ASSERT_TRUE (buildsDone (bank));
     EXPECT_NE (bank.getWave (findWaveIndex ("Square")), nullptr);
+    EXPECT_EQ (bank.getWave (dream), nullptr);
+    EXPECT_EQ (bank.getWave (ensemble), nullptr);
 }
 
 TEST (GullwindWaveBank, DestroyingTheBankDuringABuildReturnsAtOnce)

@@ -192,11 +192,19 @@ TEST (GullwindWaveCore, ZonesSpanTheKeyboardFromTheLowestNote)
     }
     EXPECT_LT (wave->zones[0].rootFrequency, 32.71f);
 
-    // A pitch no zone can be laid out from gives one zone at middle C.
-    spec.frequency = 0.0f;
-    const auto fallback = buildWave (spec, 44100.0);
-    ASSERT_EQ (fallback->zones.size(), 1u);
-    EXPECT_FLOAT_EQ (fallback->zones[0].rootFrequency, 261.63f);
+    // A pitch no zone can be laid out from keeps no zones, zoned or not, and plays silence.
+    for (int spacing : { 12, 0 })
+        for (float pitch : { 0.0f, -10.0f, std::numeric_limits<float>::quiet_NaN() })
+        {
+            spec.zoneSpacing = spacing;
+            spec.frequency = pitch;
+            const auto none = buildWave (spec, 44100.0);
+            ASSERT_NE (none, nullptr);
+            EXPECT_TRUE (none->zones.empty()) << spacing << " " << pitch;
+            WavePlayer player;
+            player.start (none, 60.0f, false, false);
+            EXPECT_TRUE (player.isFinished()) << spacing << " " << pitch;
+        }
 }
 
 TEST (GullwindWaveCore, OneShotsLayersAndPeaksFollowTheirRecipe)

@@ -119,9 +119,8 @@ void Arpeggiator::resetState() noexcept
 
 double Arpeggiator::stepSamples (const ArpSettings& settings, double tempo, double sampleRate) noexcept
 {
-    if (! std::isfinite (tempo) || tempo <= 0.0)
-        tempo = 120.0;
-    tempo = std::clamp (tempo, 20.0, 999.0);
+    // A tempo that is not a number counts as the slowest one.
+    tempo = std::isfinite (tempo) ? std::max (tempo, 20.0) : 20.0;
     return 60.0 / tempo * sampleRate * stepBeats[std::clamp (settings.resolution, 0, 6)];
 }
 
@@ -247,16 +246,6 @@ void Arpeggiator::emitNote (int note, float velocity, int length, int offset, ju
 {
     if (note < 0 || note > 127)
         return;
-    // A note that still sounds ends here, and its old note-off is dropped, so
-    // that off cannot cut the new note short.
-    if (std::find (sounding.begin(), sounding.end(), note) != sounding.end())
-    {
-        sendOff (note, offset, midi);
-        removeAll (sounding, note);
-        pendingOffs.erase (std::remove_if (pendingOffs.begin(), pendingOffs.end(),
-                                           [note] (const PendingOff& p) { return p.note == note; }),
-                           pendingOffs.end());
-    }
     if ((int) sounding.size() >= maxSounding || (int) pendingOffs.size() >= maxSounding)
         return;
     const int byte = std::clamp ((int) (velocity * 127.0f), 1, 127);

@@ -13,8 +13,6 @@ namespace brvl_gullwind
 {
 namespace
 {
-constexpr double minTempo = 20.0, maxTempo = 999.0;
-
 bool wetOnlySend (int type) noexcept { return type == 6 || type == 13 || type == 14 || type == 15 || type == 17; }
 } // namespace
 
@@ -83,10 +81,12 @@ void GullwindAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     gwnd::refreshRecord (bindings);
 
-    blockTempo = std::clamp ((double) record.arpTempo, minTempo, maxTempo);
+    blockTempo = (double) record.arpTempo;
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
-            if (auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm >= minTempo && *bpm <= maxTempo)
+            // A tempo of zero or below, or not a number, would stop or reverse
+            // the synced rates and delays: the program's own tempo plays then.
+            if (auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
                 blockTempo = *bpm;
     currentBpm.store (blockTempo);
 

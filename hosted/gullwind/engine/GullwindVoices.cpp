@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brvl_gullwind
 {
 namespace
 {
 constexpr int controlChunk = 16;
-constexpr float maxIncrement = 64.0f;
 
 // Panel time units to seconds: 0 is instant, 99 is 30 s.
 float panelTime (float v) noexcept { return v <= 0.0f ? 0.0f : 0.001f * std::exp (0.10413081f * v); }
@@ -187,7 +187,7 @@ bool GullwindAudioProcessor::startLayer (Voice& voice, int li) noexcept
     auto wave = waveForLayer (index);
     if (wave == nullptr)
     {
-        layer.waveIndex = index; // tried again while the key is down
+        layer.waveIndex = index;
         waveMissing.store (true, std::memory_order_relaxed);
         return false;
     }
@@ -317,7 +317,7 @@ void GullwindAudioProcessor::renderVoice (Voice& voice, float* left, float* righ
                       + r.tune * 0.01f + bendOffset + r.pegInt * pitchEnvelope + (r.l1Pitch * l1 + r.l2Pitch * l2) * 0.1f;
             s = std::isfinite (s) ? std::clamp (s, -60.0f, 200.0f) : layer.lastPitch;
             layer.lastPitch = s;
-            layer.increment = layer.player.incrementFor (s, sampleRate, maxIncrement);
+            layer.increment = layer.player.incrementFor (s, sampleRate, std::numeric_limits<double>::max());
 
             const float keytrack = r.fKt / 99.0f * 0.8777f * (voice.note - 60);
             const float e = 1.0f + record.rtEgInt / 63.0f;

@@ -99,7 +99,7 @@ public:
 
     void run() override
     {
-        const StopCheck shouldStop = [this] { return threadShouldExit() || bank.cancelBuilding.load(); };
+        const StopCheck shouldStop = [this] { return threadShouldExit(); };
         while (! threadShouldExit())
         {
             WaveJob job;
@@ -114,7 +114,6 @@ public:
                 job = std::move (bank.queue.front());
                 bank.queue.erase (bank.queue.begin());
                 bank.buildingIndex = job.index;
-                bank.cancelBuilding.store (false);
             }
             bank.runJob (job, shouldStop);
         }
@@ -266,11 +265,9 @@ void WaveBank::runJob (const WaveJob& job, const StopCheck& shouldStop)
 
     {
         const juce::ScopedLock sl (bankLock);
-        const bool cancelled = cancelBuilding.exchange (false);
         buildingIndex = -1;
-        // A cancelled build's bit was cleared when it was cancelled; a newer
-        // request for a changed slot owns the queued bit.
-        if (! cancelled && ! (user && versions[(size_t) slot] != job.version))
+        // A newer request for a changed slot owns the queued bit.
+        if (! (user && versions[(size_t) slot] != job.version))
         {
             queued[(size_t) job.index] = false;
             if (wave != nullptr)
@@ -291,29 +288,8 @@ void WaveBank::runJob (const WaveJob& job, const StopCheck& shouldStop)
 void WaveBank::setUsedWaves (const std::vector<bool>& used)
 {
     purgeRetired();
-    auto isUsed = [&used] (int index) { return index >= 0 && index < (int) used.size() && used[(size_t) index]; };
     {
         const juce::ScopedLock sl (bankLock);
-        // Catalogue waves no longer wanted are not built (a new processor's
-        // first program is usually replaced at once by a restored state).
-        for (auto it = queue.begin(); it != queue.end();)
-        {
-            if (it->kind == 0 && ! isUsed (it->index))
-            {
-                queued[(size_t) it->index] = false;
-                --pending;
-                it = queue.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
-        if (buildingIndex >= 0 && buildingIndex < catalogueSize && ! isUsed (buildingIndex))
-        {
-            queued[(size_t) buildingIndex] = false;
-            cancelBuilding.store (true);
-        }
         lockTable();
         for (size_t i = 0; i < built.size(); ++i)
             if ((i >= used.size() || ! used[i]) && built[i] != nullptr)
@@ -377,8 +353,8 @@ int WaveBank::pickSlot()
 
 int WaveBank::generateUserWave (int archetype, std::uint32_t seed, int slot)
 {
-    // The archetype enters the generator's hash, so it is limited before it is stored.
-    archetype = std::clamp (archetype, 0, numArchetypes - 1);
+    // Any archetype is stored as given: the generator plays every value past
+    // the last as its last procedure, and only the name is limited.
     if (seed == 0)
         seed = freshOddSeed();
     const int s = validSlot (slot);
@@ -388,7 +364,8 @@ int WaveBank::generateUserWave (int archetype, std::uint32_t seed, int slot)
         fresh.kind = generatedWave;
         fresh.archetype = archetype;
         fresh.seed = seed;
-        fresh.name = getArchetypeName (archetype) + " " + juce::String (seed % 1000u);
+        fresh.name = getArchetypeName (std::clamp (archetype, 0, numArchetypes - 1)) + " "
+                     + juce::String (seed % 1000u);
         slots[(size_t) s] = std::move (fresh);
     }
     invalidateWave (s, false);

@@ -108,8 +108,10 @@ private:
 class WaveBank
 {
 public:
-    // The total of stored sample bytes a bank keeps (each slot at most 60 s).
-    static constexpr size_t maxStoredSampleBytes = (size_t) 256 << 20;
+    // The total of stored sample bytes a bank keeps. Sixteen files the loader
+    // takes (60 s, at most 400 kHz, mono, 24 bits) stay below 1.1 GB; only a
+    // hand-made state reaches this, which keeps a saved state's text below 2 GB.
+    static constexpr size_t maxStoredSampleBytes = (size_t) 1280 << 20;
     static constexpr int buildWaitMs = 20000;
 
     WaveBank();
@@ -202,7 +204,6 @@ private:
     // The catalogue wave being built, and whether the used set dropped it
     // meanwhile (both written under the bank's lock).
     int buildingIndex = -1;
-    std::atomic<bool> cancelBuilding { false };
     std::unique_ptr<Builder> builder;
 };
 } // namespace brvl_gullwind::gwnd

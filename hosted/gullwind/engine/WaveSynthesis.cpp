@@ -793,13 +793,11 @@ WavePtr buildWave (const WaveSpec& original, double sampleRate, const StopCheck&
     wave->sampleRate = sampleRate;
     wave->oneShot = original.oneShot;
 
-    WaveSpec spec = original;
-    if (! std::isfinite (spec.frequency) || spec.frequency < 1.0f)
-    {
-        // No zone layout can be made from this pitch: one zone at middle C.
-        spec.frequency = 261.63f;
-        spec.zoneSpacing = 0;
-    }
+    const WaveSpec& spec = original;
+    // A pitch that is not a positive number has no zone to render, and its
+    // zone walk would never end: the wave keeps no zones and plays silence.
+    if (! std::isfinite (spec.frequency) || spec.frequency <= 0.0f)
+        return wave;
 
     if (spec.zoneSpacing <= 0)
     {
