@@ -89,10 +89,10 @@ TEST (PinecrestProgramFiles, HostileBuffersGiveAMessageAndReadNothingPastTheirEn
     const std::vector<Case> cases {
         { "59 bytes", shortFile, false, "not an .fxp file" },
         { "no magic", Bytes (100, 'x'), false, "not an .fxp file" },
-        { "a chunk of 0 bytes", header ("FPCh", 0), false, "no program data in chunk" },
+        { "a chunk of 0 bytes", header ("FPCh", 0), false, "no Alpha data in chunk" },
         { "a parameter preset", header ("FxCk", 0), false, "only chunk presets (FPCh) are supported" },
-        { "a bank without programs", bank, false, "bank without program data" },
-        { "a chunk size beyond the file", lying, false, "no program data in chunk" },
+        { "a bank without programs", bank, false, "bank without Alpha data" },
+        { "a chunk size beyond the file", lying, false, "no Alpha data in chunk" },
         { "cut inside the filter record", cut, true, "" },
     };
     for (const auto& c : cases)

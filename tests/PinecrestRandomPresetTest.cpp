@@ -143,7 +143,7 @@ TEST (PinecrestRandomPreset, TheRegistryOffersPinecrestWithItsKindsAndEngines)
     // The headings the kind menu shows above a kind.
     ASSERT_EQ (lists.kindHeadings.size(), 32);
     EXPECT_EQ (lists.kindHeadings[0], "Low end");
-    EXPECT_EQ (lists.kindHeadings[27], "From the factory programs");
+    EXPECT_EQ (lists.kindHeadings[27], "From the Alpha presets");
     EXPECT_EQ (lists.kindHeadings[30], "Surprise");
     EXPECT_EQ (lists.kindHeadings[31], "");
     EXPECT_EQ (lists.defaultKind, 30);

@@ -394,7 +394,7 @@ OriginalFxpResult parseOriginalChunk (const void* data, size_t size)
     const auto start = find (p, size, "2GYS", 8);
     if (start < 0)
     {
-        result.message = "no program data in chunk";
+        result.message = "no Alpha data in chunk";
         return result;
     }
     bool newerLayout = false;
@@ -449,7 +449,7 @@ OriginalFxpResult readOriginalFxp (const void* data, size_t size)
         if (start >= 0)
             return parseOriginalChunk (p + start, size - (size_t) start);
         OriginalFxpResult result;
-        result.message = "bank without program data";
+        result.message = "bank without Alpha data";
         return result;
     }
     OriginalFxpResult result;

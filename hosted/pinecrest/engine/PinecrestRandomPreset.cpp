@@ -17,7 +17,7 @@ brimvale::plugins::randompreset::Lists randomPresetLists()
         lists.kindHeadings.add (soundTypeDescription (i));
     }
     lists.kinds.addArray ({ "Keys", "FX", "Drum", "Anything", "Super Random" });
-    lists.kindHeadings.addArray ({ "From the factory programs", "", "", "Surprise", "" });
+    lists.kindHeadings.addArray ({ "From the Alpha presets", "", "", "Surprise", "" });
     lists.defaultKind = n + 3;
     lists.engines = { "Native", "Original" };
     lists.defaultEngine = 0;
