@@ -243,6 +243,70 @@ TEST (GullwindStage, EffectStagesSoundAsTheirUnitsOneBlockLate)
     }
 }
 
+// A send feeds its unit the input at Send / 127 and returns the unit's output
+// at Return / 127, one block late; the delay, the reverbs and the band echoes
+// return only that, every other effect gives back half of what it was sent
+// less.
+TEST (GullwindStage, SendStagesReturnTheirUnitsAtSendAndReturn)
+{
+    struct Case
+    {
+        int effect;
+        bool wetOnly;
+    };
+    const Case cases[] = { { 1, false }, { 2, false }, { 5, false }, { 6, true },   { 10, false },
+                           { 13, true }, { 14, true }, { 15, true }, { 16, false }, { 17, true } };
+    const float send = 100.0f, ret = 80.0f;
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("plugin.gullwind.send", rate);
+        d.set ("type", (float) c.effect);
+        d.set ("send", send);
+        d.set ("ret", ret);
+        d.module->prepare (rate);
+        auto unit = gwnd::createEffect (c.effect);
+        ASSERT_NE (unit, nullptr) << c.effect;
+        unit->prepare (rate);
+        unit->reset();
+        float controls[5];
+        for (int k = 0; k < 5; ++k)
+            controls[k] = d->getParamValue (d->findParamIndex ("p" + juce::String (k + 1))) * 0.01f;
+        const float s = send / 127.0f, r = ret / 127.0f;
+        std::array<float, 32> expectedL {}, expectedR {};
+        double worst = 0.0, level = 0.0;
+        for (int b = 0; b < 200; ++b)
+        {
+            std::array<float, 32> inL {}, inR {}, l {}, rr {};
+            for (int i = 0; i < 32; ++i)
+            {
+                const int n = b * 32 + i;
+                inL[(size_t) i] = 0.4f * std::sin (0.031f * (float) n) + (n % 997 == 0 ? 0.5f : 0.0f);
+                inR[(size_t) i] = 0.3f * std::sin (0.047f * (float) n);
+                l[(size_t) i] = inL[(size_t) i] * s;
+                rr[(size_t) i] = inR[(size_t) i] * s;
+            }
+            unit->setParams (controls, 120.0);
+            unit->process (l.data(), rr.data(), 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                d.inputs[0] = { inL[(size_t) i], inR[(size_t) i] };
+                const auto y = d.global();
+                worst = std::max (worst, (double) std::abs (y.left - expectedL[(size_t) i])
+                                             + std::abs (y.right - expectedR[(size_t) i]));
+                level = std::max (level, (double) std::abs (expectedL[(size_t) i]));
+            }
+            for (int i = 0; i < 32; ++i)
+            {
+                const auto k = (size_t) i;
+                expectedL[k] = (c.wetOnly ? l[k] : l[k] - 0.5f * s * inL[k]) * r;
+                expectedR[k] = (c.wetOnly ? rr[k] : rr[k] - 0.5f * s * inR[k]) * r;
+            }
+        }
+        EXPECT_GT (level, 1.0e-3) << gwnd::getEffectNames()[c.effect] << " returns something";
+        EXPECT_LT (worst, 1.0e-4 * std::max (level, 1.0)) << gwnd::getEffectNames()[c.effect];
+    }
+}
+
 TEST (GullwindStage, OutputStageGainKneeAndMidBell)
 {
     struct Case
