@@ -338,6 +338,56 @@ TEST (GullwindStage, OutputStageGainKneeAndMidBell)
     }
 }
 
+// The shelves reach their full +18 dB (7.94 times) far inside their bands,
+// the low one cornered at 150 Hz and the high one at 6 kHz; a mid bell asked for
+// above 0.45 of the rate sits there (7.2 kHz at 16 kHz) and still gains its
+// 6.55 times at its centre.
+TEST (GullwindStage, OutputStageShelvesAndABellHeldBelowTheTopOfTheRate)
+{
+    struct Case
+    {
+        double sampleRate;
+        float eqLo, eqMid, eqMidHz, eqHi, frequency, expectedResponse, tolerance;
+    };
+    const float full = std::pow (10.0f, 18.0f / 20.0f);
+    const Case cases[] = {
+        { 48000.0, 18, 0, 1000, 0, 10, full, 0.01f },
+        { 48000.0, 0, 0, 1000, 18, 20000, full, 0.02f },
+        { 48000.0, 18, 0, 1000, 0, 5000, 1.0f, 0.02f },
+        { 48000.0, 0, 0, 1000, 18, 40, 1.0f, 0.02f },
+        // At a shelf's own corner its section (damping 1.6666666) gives the
+        // quarter turn 1 / 1.6666666 = 0.6: |1 + 6.94 x 0.6 j| = 4.28.
+        { 48000.0, 18, 0, 1000, 0, 150, std::hypot (1.0f, (full - 1.0f) * 0.6f), 0.02f },
+        { 48000.0, 0, 0, 1000, 18, 6000, std::hypot (1.0f, (full - 1.0f) * 0.6f), 0.02f },
+        { 16000.0, 0, 18, 8000, 0, 7200, 1.0f + (full - 1.0f) * 0.8f, 0.01f },
+    };
+    const float volume = 20.0f, outputGain = 1.2f * (volume / 127.0f) * (volume / 127.0f);
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("plugin.gullwind.output", c.sampleRate);
+        d.set ("volume", volume);
+        d.set ("eqLo", c.eqLo);
+        d.set ("eqMid", c.eqMid);
+        d.set ("eqMidHz", c.eqMidHz);
+        d.set ("eqHi", c.eqHi);
+        const int n = (int) c.sampleRate;
+        std::vector<float> in, out;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * c.frequency * i / c.sampleRate);
+            d.inputs[0] = { x, x };
+            const float y = d.global().left;
+            ASSERT_TRUE (std::isfinite (y));
+            in.push_back (x);
+            out.push_back (y);
+        }
+        const double response = brimvale::test::rmsOf (out, (size_t) n / 2, (size_t) n)
+                                / brimvale::test::rmsOf (in, (size_t) n / 2, (size_t) n) / outputGain;
+        EXPECT_NEAR (response, c.expectedResponse, c.expectedResponse * c.tolerance)
+            << c.frequency << " Hz at " << c.sampleRate << " Hz";
+    }
+}
+
 TEST (GullwindStage, EnvelopeTimesReleaseAndDelay)
 {
     ModuleDriver env ("plugin.gullwind.env", rate);
