@@ -83,10 +83,10 @@ TEST (GullwindCardRender, TheCardKeepsItsStateThroughAPatch)
     EXPECT_EQ (restored->getProgramNameText(), "Moon Ivories");
 }
 
-// A card placed new, with no state of its own, holds the program the example
-// patch's card holds, and sounds as it does: A4 at 440 Hz within a cent and
-// at the same level.
-TEST (GullwindCardRender, AFreshCardSoundsAsTheExample)
+// A card placed new, with no state of its own, holds what a new Gullwind
+// processor holds, the first factory program, and keeps it through a save and
+// a load of its patch.
+TEST (GullwindCardRender, AFreshCardHoldsANewProcessorsFirstProgram)
 {
     auto module = createModule (getModuleRegistry(), "plugin.gullwind");
     ASSERT_NE (module, nullptr);
@@ -94,33 +94,55 @@ TEST (GullwindCardRender, AFreshCardSoundsAsTheExample)
     ASSERT_NE (card, nullptr);
     auto* fresh = dynamic_cast<brvl_gullwind::GullwindAudioProcessor*> (card->getHostedProcessor().get());
     ASSERT_NE (fresh, nullptr);
-    EXPECT_EQ (fresh->getProgramNameText(), "Init Preset");
+    EXPECT_EQ (fresh->getCurrentProgram(), 0);
+    EXPECT_EQ (fresh->getProgramNameText(), "Dolphin Drift");
 
-    BrimvaleZuzaderAudioProcessor loaded;
-    ASSERT_TRUE (loaded.loadPatchFile (example()));
-    auto* saved = gullwindOf (loaded);
-    ASSERT_NE (saved, nullptr);
-    const auto params = saved->getParameters();
+    brvl_gullwind::GullwindAudioProcessor reference;
+    const auto params = reference.getParameters();
     ASSERT_EQ (params.size(), fresh->getParameters().size());
     for (int i = 0; i < params.size(); ++i)
         EXPECT_EQ (fresh->getParameters()[i]->getValue(), params[i]->getValue())
-            << params[i]->getName (64) << " of a fresh card and of the example";
+            << params[i]->getName (64) << " of a fresh card and of a new processor";
 
-    // The example's patch with the fresh card's state in its card.
-    juce::MemoryBlock state;
-    fresh->getStateInformation (state);
-    saved->setStateInformation (state.getData(), (int) state.getSize());
+    BrimvaleZuzaderAudioProcessor first;
+    const int placed = first.addModule ("plugin.gullwind", 100, 100);
+    ASSERT_GE (placed, 0);
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("fresh.brim");
-    ASSERT_TRUE (loaded.savePatchFile (file));
+    ASSERT_TRUE (first.savePatchFile (file));
+    BrimvaleZuzaderAudioProcessor second;
+    ASSERT_TRUE (second.loadPatchFile (file));
+    auto* restored = gullwindOf (second);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getProgramNameText(), "Dolphin Drift");
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (restored->getParameters()[i]->getValue(), params[i]->getValue())
+            << params[i]->getName (64) << " of the restored card";
 
-    const auto heard = renderHalfSecondOfA4 (file, true);
-    const auto reference = renderHalfSecondOfA4 (example(), true);
+    // The example patch with the fresh card's state: for its first 0.7 s the
+    // program plays only its second layer, at 16', -4 semitones and +400
+    // cents, so an A4 sounds as A3 (a saw's A4 has nothing there).
+    BrimvaleZuzaderAudioProcessor example;
+    ASSERT_TRUE (example.loadPatchFile (::example()));
+    auto* target = gullwindOf (example);
+    ASSERT_NE (target, nullptr);
+    juce::MemoryBlock state;
+    fresh->getStateInformation (state);
+    target->setStateInformation (state.getData(), (int) state.getSize());
+    const auto withFresh = temp.folder.getChildFile ("fresh-in-example.brim");
+    ASSERT_TRUE (example.savePatchFile (withFresh));
+    const auto heard = renderHalfSecondOfA4 (withFresh, true);
     ASSERT_EQ (heard.error, juce::String());
-    ASSERT_EQ (reference.error, juce::String());
     const std::vector<float> held (heard.left.begin() + 2400, heard.left.begin() + 16800);
-    const std::vector<float> heldReference (reference.left.begin() + 2400, reference.left.begin() + 16800);
-    const double f = strongestFrequencyNear (held, heard.sampleRate, 440.0);
-    EXPECT_NEAR (centsBetween (f, 440.0), 0.0, 1.0) << f << " Hz";
-    EXPECT_NEAR (toDb (rmsOf (held, 0, held.size())), toDb (rmsOf (heldReference, 0, heldReference.size())), 0.5);
+    for (float s : held)
+        ASSERT_TRUE (std::isfinite (s));
+    auto strongestAround = [&] (double f) {
+        double best = 0.0;
+        for (double g = f * 0.983; g <= f * 1.017; g += 0.25)
+            best = std::max (best, toneAmplitude (held, g, heard.sampleRate));
+        return best;
+    };
+    const double a3 = strongestAround (220.0), a4 = strongestAround (440.0);
+    EXPECT_GT (a3, 1.0e-3) << "the second layer sounds";
+    EXPECT_GT (toDb (a3), toDb (a4) - 12.0) << "A3 leads, not a plain A4";
 }

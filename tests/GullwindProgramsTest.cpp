@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 using namespace brvl_gullwind;
@@ -230,6 +232,73 @@ TEST (GullwindPrograms, EffectParamsUseTheirTypesRangesAndFixedValues)
                 count.draw();
             ASSERT_EQ (count.state, r.state) << type;
         }
+}
+
+// Each effect type's five values span exactly their own ranges: wide, narrow
+// where a type has one, the reverbs' first value wider with the full flag,
+// and Auto Pan's p4 and Decimator's p5 always 0.
+TEST (GullwindPrograms, EffectParamsSpanEachTypesOwnRanges)
+{
+    struct Range
+    {
+        int lo, hi, narrowLo = -1, narrowHi = -1, fullLo = -1, fullHi = -1;
+    };
+    const Range zero { 0, 0 };
+    const Range reverbFirst { 45, 78, -1, -1, 45, 88 };
+    const std::map<int, std::array<Range, 5>> table {
+        { 1, { { { 15, 55, 4, 28 }, { 45, 90 }, { 25, 65 }, { 35, 70 }, { 60, 100 } } } },
+        { 2, { { { 15, 45 }, { 30, 70 }, { 25, 60 }, { 0, 30 }, { 50, 100 } } } },
+        { 3, { { { 20, 45 }, { 35, 70 }, { 20, 60 }, { 40, 75 }, { 60, 100 } } } },
+        { 4, { { { 20, 45 }, { 35, 70 }, { 30, 60 }, { 0, 30 }, { 50, 100 } } } },
+        { 5, { { { 15, 45, 4, 25 }, { 30, 80 }, { 20, 60 }, { 30, 65 }, { 50, 100 } } } },
+        { 6, { { { 40, 75 }, { 10, 90 }, { 20, 55 }, { 20, 60 }, { 15, 45 } } } },
+        { 7, { { { 0, 100 }, { 30, 70 }, { 25, 55 }, { 30, 60 }, { 60, 100 } } } },
+        { 8, { { { 50, 80 }, { 20, 45 }, { 25, 55 }, { 15, 40 }, { 50, 90 } } } },
+        { 9, { { { 15, 50, 3, 25 }, { 35, 80 }, { 20, 60 }, { 30, 70 }, { 20, 90, 60, 100 } } } },
+        { 10, { { { 20, 55, 5, 30 }, { 30, 80 }, { 0, 100 }, zero, { 40, 60 } } } },
+        { 11, { { { 55, 85 }, { 55, 85 }, { 60, 100 }, { 0, 30 }, zero } } },
+        { 12, { { { 40, 62 }, { 45, 70 }, { 40, 65 }, { 0, 40 }, { 45, 70 } } } },
+        { 13, { { reverbFirst, { 5, 40 }, { 30, 60 }, { 50, 85 }, { 0, 35 } } } },
+        { 14, { { reverbFirst, { 5, 40 }, { 30, 60 }, { 50, 85 }, { 0, 35 } } } },
+        { 15, { { reverbFirst, { 5, 40 }, { 30, 60 }, { 50, 85 }, { 0, 35 } } } },
+        { 16, { { { 30, 75 }, { 20, 60, 5, 35 }, { 10, 50 }, { 20, 60 }, { 20, 70 } } } },
+        { 17, { { { 20, 55, 5, 30 }, { 35, 85 }, { 30, 75 }, { 30, 70 }, { 40, 100 } } } },
+    };
+    // Types outside 1..17 keep the five base draws.
+    const std::array<Range, 5> base { { { 30, 70 }, { 30, 70 }, { 30, 70 }, { 30, 70 }, { 30, 70 } } };
+    const std::array<Range, 5> baseFull { { { 0, 100 }, { 0, 100 }, { 0, 100 }, { 0, 100 }, { 0, 100 } } };
+    for (int type = 0; type <= 18; ++type)
+        for (const bool narrow : { false, true })
+            for (const bool full : { false, true })
+            {
+                const bool known = table.count (type) > 0;
+                const auto& ranges = known ? table.at (type) : (full ? baseFull : base);
+                int lowest[5], highest[5];
+                std::fill (std::begin (lowest), std::end (lowest), 1000);
+                std::fill (std::begin (highest), std::end (highest), -1000);
+                ProgramRandom r;
+                r.state = 0x2545F4914F6CDD1Dull + (std::uint64_t) (type * 4 + narrow * 2 + full);
+                for (int i = 0; i < 4000; ++i)
+                {
+                    const auto p = rollEffectParams (r, type, narrow, full);
+                    for (int k = 0; k < 5; ++k)
+                    {
+                        lowest[k] = std::min (lowest[k], p[(size_t) k]);
+                        highest[k] = std::max (highest[k], p[(size_t) k]);
+                    }
+                }
+                for (int k = 0; k < 5; ++k)
+                {
+                    const auto& range = ranges[(size_t) k];
+                    int lo = range.lo, hi = range.hi;
+                    if (narrow && range.narrowLo >= 0)
+                        std::tie (lo, hi) = std::pair { range.narrowLo, range.narrowHi };
+                    if (full && range.fullLo >= 0)
+                        std::tie (lo, hi) = std::pair { range.fullLo, range.fullHi };
+                    EXPECT_EQ (lowest[k], lo) << "type " << type << " p" << k + 1 << (narrow ? " narrow" : "") << (full ? " full" : "");
+                    EXPECT_EQ (highest[k], hi) << "type " << type << " p" << k + 1 << (narrow ? " narrow" : "") << (full ? " full" : "");
+                }
+            }
 }
 
 TEST (GullwindPrograms, SuperRandomIsDeterministicAndStaysInItsRanges)

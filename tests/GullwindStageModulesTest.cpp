@@ -243,6 +243,70 @@ TEST (GullwindStage, EffectStagesSoundAsTheirUnitsOneBlockLate)
     }
 }
 
+// A send feeds its unit the input at Send / 127 and returns the unit's output
+// at Return / 127, one block late; the delay, the reverbs and the band echoes
+// return only that, every other effect gives back half of what it was sent
+// less.
+TEST (GullwindStage, SendStagesReturnTheirUnitsAtSendAndReturn)
+{
+    struct Case
+    {
+        int effect;
+        bool wetOnly;
+    };
+    const Case cases[] = { { 1, false }, { 2, false }, { 5, false }, { 6, true },   { 10, false },
+                           { 13, true }, { 14, true }, { 15, true }, { 16, false }, { 17, true } };
+    const float send = 100.0f, ret = 80.0f;
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("plugin.gullwind.send", rate);
+        d.set ("type", (float) c.effect);
+        d.set ("send", send);
+        d.set ("ret", ret);
+        d.module->prepare (rate);
+        auto unit = gwnd::createEffect (c.effect);
+        ASSERT_NE (unit, nullptr) << c.effect;
+        unit->prepare (rate);
+        unit->reset();
+        float controls[5];
+        for (int k = 0; k < 5; ++k)
+            controls[k] = d->getParamValue (d->findParamIndex ("p" + juce::String (k + 1))) * 0.01f;
+        const float s = send / 127.0f, r = ret / 127.0f;
+        std::array<float, 32> expectedL {}, expectedR {};
+        double worst = 0.0, level = 0.0;
+        for (int b = 0; b < 200; ++b)
+        {
+            std::array<float, 32> inL {}, inR {}, l {}, rr {};
+            for (int i = 0; i < 32; ++i)
+            {
+                const int n = b * 32 + i;
+                inL[(size_t) i] = 0.4f * std::sin (0.031f * (float) n) + (n % 997 == 0 ? 0.5f : 0.0f);
+                inR[(size_t) i] = 0.3f * std::sin (0.047f * (float) n);
+                l[(size_t) i] = inL[(size_t) i] * s;
+                rr[(size_t) i] = inR[(size_t) i] * s;
+            }
+            unit->setParams (controls, 120.0);
+            unit->process (l.data(), rr.data(), 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                d.inputs[0] = { inL[(size_t) i], inR[(size_t) i] };
+                const auto y = d.global();
+                worst = std::max (worst, (double) std::abs (y.left - expectedL[(size_t) i])
+                                             + std::abs (y.right - expectedR[(size_t) i]));
+                level = std::max (level, (double) std::abs (expectedL[(size_t) i]));
+            }
+            for (int i = 0; i < 32; ++i)
+            {
+                const auto k = (size_t) i;
+                expectedL[k] = (c.wetOnly ? l[k] : l[k] - 0.5f * s * inL[k]) * r;
+                expectedR[k] = (c.wetOnly ? rr[k] : rr[k] - 0.5f * s * inR[k]) * r;
+            }
+        }
+        EXPECT_GT (level, 1.0e-3) << gwnd::getEffectNames()[c.effect] << " returns something";
+        EXPECT_LT (worst, 1.0e-4 * std::max (level, 1.0)) << gwnd::getEffectNames()[c.effect];
+    }
+}
+
 TEST (GullwindStage, OutputStageGainKneeAndMidBell)
 {
     struct Case
@@ -271,6 +335,56 @@ TEST (GullwindStage, OutputStageGainKneeAndMidBell)
         const double gain = c.frequency > 0 ? brimvale::test::rmsOf (out, 24000, 48000) / brimvale::test::rmsOf (in, 24000, 48000)
                                             : out.back() / c.input;
         EXPECT_NEAR (gain, c.expectedGain, c.expectedGain * 0.01 + 1.0e-4) << c.volume << " " << c.eqMid;
+    }
+}
+
+// The shelves reach their full +18 dB (7.94 times) far inside their bands,
+// the low one cornered at 150 Hz and the high one at 6 kHz; a mid bell asked for
+// above 0.45 of the rate sits there (7.2 kHz at 16 kHz) and still gains its
+// 6.55 times at its centre.
+TEST (GullwindStage, OutputStageShelvesAndABellHeldBelowTheTopOfTheRate)
+{
+    struct Case
+    {
+        double sampleRate;
+        float eqLo, eqMid, eqMidHz, eqHi, frequency, expectedResponse, tolerance;
+    };
+    const float full = std::pow (10.0f, 18.0f / 20.0f);
+    const Case cases[] = {
+        { 48000.0, 18, 0, 1000, 0, 10, full, 0.01f },
+        { 48000.0, 0, 0, 1000, 18, 20000, full, 0.02f },
+        { 48000.0, 18, 0, 1000, 0, 5000, 1.0f, 0.02f },
+        { 48000.0, 0, 0, 1000, 18, 40, 1.0f, 0.02f },
+        // At a shelf's own corner its section (damping 1.6666666) gives the
+        // quarter turn 1 / 1.6666666 = 0.6: |1 + 6.94 x 0.6 j| = 4.28.
+        { 48000.0, 18, 0, 1000, 0, 150, std::hypot (1.0f, (full - 1.0f) * 0.6f), 0.02f },
+        { 48000.0, 0, 0, 1000, 18, 6000, std::hypot (1.0f, (full - 1.0f) * 0.6f), 0.02f },
+        { 16000.0, 0, 18, 8000, 0, 7200, 1.0f + (full - 1.0f) * 0.8f, 0.01f },
+    };
+    const float volume = 20.0f, outputGain = 1.2f * (volume / 127.0f) * (volume / 127.0f);
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("plugin.gullwind.output", c.sampleRate);
+        d.set ("volume", volume);
+        d.set ("eqLo", c.eqLo);
+        d.set ("eqMid", c.eqMid);
+        d.set ("eqMidHz", c.eqMidHz);
+        d.set ("eqHi", c.eqHi);
+        const int n = (int) c.sampleRate;
+        std::vector<float> in, out;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * c.frequency * i / c.sampleRate);
+            d.inputs[0] = { x, x };
+            const float y = d.global().left;
+            ASSERT_TRUE (std::isfinite (y));
+            in.push_back (x);
+            out.push_back (y);
+        }
+        const double response = brimvale::test::rmsOf (out, (size_t) n / 2, (size_t) n)
+                                / brimvale::test::rmsOf (in, (size_t) n / 2, (size_t) n) / outputGain;
+        EXPECT_NEAR (response, c.expectedResponse, c.expectedResponse * c.tolerance)
+            << c.frequency << " Hz at " << c.sampleRate << " Hz";
     }
 }
 

@@ -230,6 +230,7 @@ struct FreshCardCase
     double from, to;      // the stretch measured, in seconds
     double left, right;   // the partial expected on each side, in Hz
     double also;          // a second partial expected on both sides (0: none)
+    double cents = 1.0;   // how far the partial may lie from where it is expected
 };
 } // namespace
 
@@ -237,7 +238,10 @@ TEST (FreshCardPitch, AFreshCardPlaysA4WhereItsDefaultSoundPutsIt)
 {
     const double fat = 0.025 * 0.25, detuned = 440.0 * std::exp2 (std::pow (32.0 / 127.0, 2.0) * 100.0 / 1200.0);
     const FreshCardCase cases[] = {
-        { "Gullwind", "gullwind-card", "plugin.gullwind", 1, -1, 0.5, 0.05, 0.45, 440.0, 440.0, 0.0 },
+        // The first factory program plays its second layer alone for the
+        // first 0.7 s: a sung wave at 16' with -4 semitones and +400 cents,
+        // so A3, moved a few cents by its own vibrato, drift and unison.
+        { "Gullwind", "gullwind-card", "plugin.gullwind", 1, -1, 0.5, 0.05, 0.45, 220.0, 220.0, 0.0, 30.0 },
         { "Kestrel", "kestrel-card", "plugin.kestrel", 1, -1, 0.5, 0.05, 0.45, 220.0 * (1.0 - fat), 220.0 * (1.0 + fat), 0.0 },
         { "Wavelorn", "wavelorn-card", "plugin.wavelorn", 1, -1, 3.2, 0.2, 3.1, 440.0, 440.0, detuned },
         { "Tollbell Modelled", "tollbell-card", "plugin.tollbell", 3, 0, 0.5, 0.52, 0.85, 440.0, 440.0, 0.0 },
@@ -295,7 +299,7 @@ TEST (FreshCardPitch, AFreshCardPlaysA4WhereItsDefaultSoundPutsIt)
                 if (expected <= 0.0)
                     continue;
                 const double f = partialNearestTo (*side, rendered.sampleRate, expected, 0.03, from, to);
-                EXPECT_NEAR (centsBetween (f, expected), 0.0, 1.0) << f << " Hz for " << expected << " Hz";
+                EXPECT_NEAR (centsBetween (f, expected), 0.0, c.cents) << f << " Hz for " << expected << " Hz";
             }
         }
     }

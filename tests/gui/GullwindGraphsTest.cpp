@@ -354,7 +354,7 @@ TEST (GullwindWavesPage, ActionsAssignClearAndAudition)
     late(); // must not touch the freed processor
 }
 
-TEST (GullwindWavesPage, SampleStripWritesOnlyTheControlThatMoved)
+TEST (GullwindWavesPage, SampleStripWritesWhatItsFourControlsShow)
 {
     GullwindAudioProcessor p;
     gwnd::SampleSettings stored;
@@ -381,7 +381,13 @@ TEST (GullwindWavesPage, SampleStripWritesOnlyTheControlThatMoved)
     auto now = p.waveBank.getSlot (5).settings;
     EXPECT_EQ (now.loop, 1);
     EXPECT_EQ (now.root, 50);
-    EXPECT_FLOAT_EQ (now.loopStart, 0.98f) << "a loop start the knob cannot show stays";
+    EXPECT_FLOAT_EQ (now.loopStart, 0.95f) << "the knob shows 0.98 at its top, and a change writes what it shows";
+    EXPECT_FLOAT_EQ (now.xfade, 200.0f);
+    strip.rootKeyBox.setSelectedId (61, juce::sendNotificationSync);
+    now = p.waveBank.getSlot (5).settings;
+    EXPECT_EQ (now.root, 60);
+    EXPECT_EQ (now.loop, 1);
+    EXPECT_FLOAT_EQ (now.loopStart, 0.95f);
     EXPECT_FLOAT_EQ (now.xfade, 200.0f);
 
     for (const auto& [value, expected] : { std::pair { 0.0, 0.02f }, std::pair { 100.0, 0.95f } })

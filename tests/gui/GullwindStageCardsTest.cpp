@@ -85,13 +85,15 @@ TEST (GullwindStageCards, WaveCardShowsNamesAndASampleSlotsControls)
     EXPECT_EQ (card->rootKeyBox.getSelectedId(), 51);
     EXPECT_EQ (card->rootKeyBox.getText(), "D3");
 
-    // Only the control that moved writes: the stored 0.98 loop start and the
-    // root key stay when the crossfade turns, and one-shot disables the knobs.
+    // A change writes all four controls as they stand: the knob shows the
+    // stored 0.98 at its top, 95 %, so turning the crossfade stores 0.95 with
+    // it; one-shot disables the knobs.
     card->crossfadeKnob.setValue (200.0, juce::sendNotificationSync);
     auto settings = wave->waveBank.getSlot (2).settings;
     EXPECT_EQ (settings.xfade, 200.0f);
-    EXPECT_EQ (settings.loopStart, 0.98f);
+    EXPECT_FLOAT_EQ (settings.loopStart, 0.95f);
     EXPECT_EQ (settings.root, 50);
+    EXPECT_EQ (settings.loop, 1);
     card->loopBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (wave->waveBank.getSlot (2).settings.loop, 0);
     EXPECT_FALSE (card->loopStartKnob.isEnabled());

@@ -81,13 +81,13 @@ WaveCard::WaveCard (GullwindWaveModule& m) : module (&m)
         gwndui::styleSampleKnob (*knob);
         addAndMakeVisible (*knob);
     }
-    loopStartKnob.onValueChange = [this] { applyToSlot (gwndui::loopStartControl); };
-    crossfadeKnob.onValueChange = [this] { applyToSlot (gwndui::crossfadeControl); };
+    loopStartKnob.onValueChange = [this] { applyToSlot(); };
+    crossfadeKnob.onValueChange = [this] { applyToSlot(); };
     loopStartKnob.setRange (2.0, 95.0, 0.1);
     crossfadeKnob.setRange (0.0, 500.0, 1.0);
     crossfadeKnob.setSkewFactorFromMidPoint (80.0);
-    rootKeyBox.onChange = [this] { applyToSlot (gwndui::rootControl); };
-    loopBox.onChange = [this] { applyToSlot (gwndui::loopControl); };
+    rootKeyBox.onChange = [this] { applyToSlot(); };
+    loopBox.onChange = [this] { applyToSlot(); };
     addAndMakeVisible (rootKeyBox);
     addAndMakeVisible (loopBox);
     juce::Component::SafePointer<WaveCard> self (this);
@@ -161,7 +161,6 @@ void WaveCard::syncFromModule()
         loopBox.setSelectedId (settings.loop + 1, juce::dontSendNotification);
         loopStartKnob.setValue (settings.loopStart * 100.0, juce::dontSendNotification);
         crossfadeKnob.setValue (settings.xfade, juce::dontSendNotification);
-        shownSettings = settings;
         syncing = wasSyncing;
         loopStartKnob.setEnabled (settings.loop == 1);
         crossfadeKnob.setEnabled (loopStartKnob.isEnabled());
@@ -169,15 +168,12 @@ void WaveCard::syncFromModule()
     repaint();
 }
 
-void WaveCard::applyToSlot (int control)
+void WaveCard::applyToSlot()
 {
     auto* m = getModule();
     if (m == nullptr || syncing || ! slotShown)
         return;
-    // Only the control that moved writes its value: a box without a
-    // selection or a knob that cannot show 0.98 never rewrites the others.
-    const auto settings = gwndui::movedSampleSettings (shownSettings, control, rootKeyBox, loopBox, loopStartKnob, crossfadeKnob);
-    shownSettings = settings;
+    const auto settings = gwndui::sampleSettingsOf (rootKeyBox, loopBox, loopStartKnob, crossfadeKnob);
     m->waveBank.setSampleSettings (gwnd::userSlotOfWave (shownWave), settings);
     loopStartKnob.setEnabled (settings.loop == 1);
     crossfadeKnob.setEnabled (loopStartKnob.isEnabled());

@@ -53,7 +53,7 @@ public:
     juce::Slider loopStartKnob, crossfadeKnob;
 
 private:
-    void applyToSlot (int control);
+    void applyToSlot();
     void timerCallback() override;
     void computeColumns (const gwnd::WavePtr& wave, const gwnd::WaveZone& zone, int n);
 
@@ -62,7 +62,6 @@ private:
     juce::Rectangle<int> waveArea;
     int shownWave = -1, shownVersion = 0;
     bool slotShown = false, syncing = false;
-    gwnd::SampleSettings shownSettings;
     const gwnd::WaveZone* cachedZone = nullptr;
     int cachedColumns = 0;
     float peak = 1.0f;

@@ -3,7 +3,6 @@
 
 #include "hosted/gullwind/interface/GullwindRegistration.h"
 
-#include "hosted/gullwind/engine/FactoryPrograms.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "hosted/gullwind/engine/RandomPrograms.h"
@@ -30,23 +29,7 @@ const brimvale::plugins::HostedPluginInfo& getGullwindPluginInfo()
 
 struct GullwindGuiModule : brimvale::plugins::HostedPluginModule
 {
-    explicit GullwindGuiModule (const brimvale::plugins::HostedPluginInfo& i) : HostedPluginModule (i)
-    {
-        // A new card starts from the plain program, the one a saved card
-        // starts from too, so the two sound alike; a restored state then
-        // replaces it.
-        if (auto* gullwind = dynamic_cast<GullwindAudioProcessor*> (getHostedProcessor().get()))
-            gullwind->loadFactoryProgram (initProgramIndex());
-    }
-
-    static int initProgramIndex()
-    {
-        const auto& programs = gwnd::getFactoryPrograms();
-        for (size_t k = 0; k < programs.size(); ++k)
-            if (juce::String (programs[k].name) == "Init Preset")
-                return (int) k;
-        return 0;
-    }
+    explicit GullwindGuiModule (const brimvale::plugins::HostedPluginInfo& i) : HostedPluginModule (i) {}
 };
 
 std::unique_ptr<brimvale::plugins::HostedPluginModule> createGullwindCard()

@@ -18,18 +18,14 @@ void styleSampleKnob (juce::Slider& s)
     s.setMouseDragSensitivity (180);
 }
 
-gwnd::SampleSettings movedSampleSettings (gwnd::SampleSettings settings, int control, const juce::ComboBox& rootBox,
-                                          const juce::ComboBox& loopBox, const juce::Slider& loopStart,
-                                          const juce::Slider& crossfade)
+gwnd::SampleSettings sampleSettingsOf (const juce::ComboBox& rootBox, const juce::ComboBox& loopBox,
+                                       const juce::Slider& loopStart, const juce::Slider& crossfade)
 {
-    if (control == rootControl && rootBox.getSelectedId() > 0)
-        settings.root = std::clamp (rootBox.getSelectedId() - 1, 0, 127);
-    if (control == loopControl && loopBox.getSelectedId() > 0)
-        settings.loop = std::clamp (loopBox.getSelectedId() - 1, 0, 1);
-    if (control == loopStartControl)
-        settings.loopStart = (float) (loopStart.getValue() * 0.01);
-    if (control == crossfadeControl)
-        settings.xfade = (float) crossfade.getValue();
+    gwnd::SampleSettings settings;
+    settings.root = std::clamp (rootBox.getSelectedId() - 1, 0, 127);
+    settings.loop = std::clamp (loopBox.getSelectedId() - 1, 0, 1);
+    settings.loopStart = (float) (loopStart.getValue() * 0.01);
+    settings.xfade = (float) crossfade.getValue();
     return settings;
 }
 
@@ -37,7 +33,7 @@ gwnd::SampleSettings movedSampleSettings (gwnd::SampleSettings settings, int con
 SampleControls::SampleControls (GullwindAudioProcessor& p, int s) : processor (p), slot (juce::jlimit (0, 15, s))
 {
     const auto& record = processor.waveBank.getSlot (slot);
-    shown = record.settings;
+    const auto shown = record.settings;
     for (int n = 0; n < 128; ++n)
         rootKeyBox.addItem (noteName (n), n + 1);
     rootKeyBox.setSelectedId (shown.root + 1, juce::dontSendNotification);
@@ -57,10 +53,10 @@ SampleControls::SampleControls (GullwindAudioProcessor& p, int s) : processor (p
     crossfadeKnob.setValue (shown.xfade, juce::dontSendNotification);
     addAndMakeVisible (rootKeyBox);
     addAndMakeVisible (loopBox);
-    rootKeyBox.onChange = [this] { applyToSlot (rootControl); };
-    loopBox.onChange = [this] { applyToSlot (loopControl); };
-    loopStartKnob.onValueChange = [this] { applyToSlot (loopStartControl); };
-    crossfadeKnob.onValueChange = [this] { applyToSlot (crossfadeControl); };
+    rootKeyBox.onChange = [this] { applyToSlot(); };
+    loopBox.onChange = [this] { applyToSlot(); };
+    loopStartKnob.onValueChange = [this] { applyToSlot(); };
+    crossfadeKnob.onValueChange = [this] { applyToSlot(); };
     if (record.sample != nullptr)
     {
         const auto& sample = *record.sample;
@@ -73,10 +69,9 @@ SampleControls::SampleControls (GullwindAudioProcessor& p, int s) : processor (p
 
 SampleControls::~SampleControls() = default;
 
-void SampleControls::applyToSlot (int control)
+void SampleControls::applyToSlot()
 {
-    shown = movedSampleSettings (shown, control, rootKeyBox, loopBox, loopStartKnob, crossfadeKnob);
-    processor.waveBank.setSampleSettings (slot, shown);
+    processor.waveBank.setSampleSettings (slot, sampleSettingsOf (rootKeyBox, loopBox, loopStartKnob, crossfadeKnob));
     updateEnabled();
 }
 

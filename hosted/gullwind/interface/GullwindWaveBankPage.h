@@ -16,19 +16,10 @@ namespace brvl_gullwind::gwndui
 // The rotary style shared by the sample knobs of the editor and the wave card.
 void styleSampleKnob (juce::Slider& knob);
 
-enum SampleControl
-{
-    rootControl,
-    loopControl,
-    loopStartControl,
-    crossfadeControl
-};
-// `shown` with only the moved control's value taken: a root box without a
-// selection, or a loop start the knob cannot show (0.98), is never
-// rewritten by another control.
-gwnd::SampleSettings movedSampleSettings (gwnd::SampleSettings shown, int control, const juce::ComboBox& rootBox,
-                                          const juce::ComboBox& loopBox, const juce::Slider& loopStart,
-                                          const juce::Slider& crossfade);
+// The four controls read as a slot's settings: a root box without a
+// selection gives root key 0, the knobs give what they show.
+gwnd::SampleSettings sampleSettingsOf (const juce::ComboBox& rootBox, const juce::ComboBox& loopBox,
+                                       const juce::Slider& loopStart, const juce::Slider& crossfade);
 
 class SampleControls : public juce::Component
 {
@@ -38,7 +29,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void applyToSlot (int control);
+    void applyToSlot();
     void updateEnabled();
 
     GullwindAudioProcessor& processor;
@@ -46,9 +37,6 @@ public:
     juce::ComboBox rootKeyBox, loopBox;
     juce::Slider loopStartKnob, crossfadeKnob;
     juce::String infoText;
-
-private:
-    gwnd::SampleSettings shown;
 };
 
 class WaveList : public juce::Component, public juce::ListBoxModel
