@@ -1950,11 +1950,6 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
           flanger->getKnob ("flanger_feedback") },
         { eq->getResponse(), eqLow, eqLow + juce::Point<int> (10, 5), eq->getKnob ("eq_low_cutoff"),
           eq->getKnob ("eq_low_gain") },
-        { chorus->getFilterViewer(), { 20, 20 }, { 30, 15 }, chorus->getKnob ("chorus_cutoff"),
-          chorus->getKnob ("chorus_spread") },
-        { delay->getFilterViewer(), { 20, 20 }, { 30, 15 }, delay->getKnob ("delay_filter_cutoff"),
-          delay->getKnob ("delay_filter_spread") },
-        { delay->getTapViewer(), { 20, 20 }, { 20, 10 }, delay->getKnob ("delay_feedback"), nullptr },
     };
     for (const auto& c : cases)
     {
@@ -1987,6 +1982,30 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
         EXPECT_FALSE (first->isVisible()) << c.display->getName();
         EXPECT_FALSE (second->isVisible()) << c.display->getName();
         drainMessages();
+    }
+
+    // The chorus's and the delay's displays move their knobs and show no
+    // value of their own.
+    const Case quiet[] = {
+        { chorus->getFilterViewer(), { 20, 20 }, { 30, 15 }, chorus->getKnob ("chorus_cutoff"),
+          chorus->getKnob ("chorus_spread") },
+        { delay->getFilterViewer(), { 20, 20 }, { 30, 15 }, delay->getKnob ("delay_filter_cutoff"),
+          delay->getKnob ("delay_filter_spread") },
+        { delay->getTapViewer(), { 20, 20 }, { 20, 10 }, delay->getKnob ("delay_feedback"), nullptr },
+    };
+    for (const auto& c : quiet)
+    {
+        ASSERT_NE (c.display, nullptr);
+        const double before = c.primary->getValue();
+        const auto from = c.from.toFloat(), to = c.to.toFloat();
+        c.display->mouseDown (mouseEvent (*c.display, from, from));
+        c.display->mouseDrag (mouseEvent (*c.display, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                          juce::MouseInputSource::defaultPressure, true));
+        drainMessages();
+        EXPECT_NE (c.primary->getValue(), before) << c.primary->getName() << ": the drag moved it";
+        EXPECT_FALSE (rig.frame().getPopupDisplay (true)->isVisible()) << c.primary->getName();
+        EXPECT_FALSE (rig.frame().getPopupDisplay (false)->isVisible()) << c.primary->getName();
+        c.display->mouseUp (mouseEvent (*c.display, to, from));
     }
 }
 

@@ -80,12 +80,6 @@ void DelayFilterViewer::mouseDrag (const juce::MouseEvent& e)
         listener->filterViewDragged (dx, dy);
 }
 
-void DelayFilterViewer::mouseUp (const juce::MouseEvent&)
-{
-    response::hideDragPopups (cutoff);
-    response::hideDragPopups (spread);
-}
-
 //==============================================================================
 DelayViewer::DelayViewer (int numBars) : BarRenderer (numBars, true)
 {
@@ -163,11 +157,10 @@ void DelayViewer::render (OpenGlWrapper& wrapper, bool animate)
 
 void DelayViewer::mouseDrag (const juce::MouseEvent& e)
 {
-    response::dragSlider (controls[kFeedback], (float) (last.y - e.y), (float) getWidth(), true);
+    response::moveSlider (controls[kFeedback], (float) (last.y - e.y), (float) getWidth());
     last = e.getPosition();
 }
 
-void DelayViewer::mouseUp (const juce::MouseEvent&) { response::hideDragPopups (controls[kFeedback]); }
 
 //==============================================================================
 ChorusViewer::ChorusViewer() : BarRenderer (kNumBars, true)

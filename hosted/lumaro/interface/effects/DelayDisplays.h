@@ -28,7 +28,6 @@ public:
     void mouseDown (const juce::MouseEvent& e) override { last = e.getPosition(); }
     void mouseDrag (const juce::MouseEvent& e) override;
     // The value popups the drag showed go with the release.
-    void mouseUp (const juce::MouseEvent& e) override;
     void addListener (Listener* listener) { listeners.push_back (listener); }
     void setSliders (SynthSlider* cutoff, SynthSlider* spread);
     void setActive (bool a) { active = a; }
@@ -55,7 +54,6 @@ public:
     // Up raises the feedback (by its range over the display's width),
     // showing its value until the release.
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
     void setControl (int id, SynthSlider* slider) { controls[(size_t) id] = slider; }
     void setActive (bool a) { active = a; }
     // Places the bars of one channel (0 left, 1 right).

@@ -226,11 +226,8 @@ void FilterBandSection::filterViewDragged (float dx, float dy)
     const std::pair<SynthSlider*, float> moves[] = { { bandCutoff, dx }, { bandSpread, dy } };
     for (const auto& [slider, amount] : moves)
         if (slider != nullptr)
-        {
             slider->setValue (slider->getValue() + amount * (slider->getMaximum() - slider->getMinimum()),
                               juce::sendNotificationAsync);
-            slider->showPopup (slider == bandCutoff);
-        }
 }
 
 void FilterBandSection::setActive (bool a)
