@@ -117,9 +117,9 @@ void ModulationInterface::tabSourceSelected (ModulationTabSelector* selector, in
         chosen = choose (randoms);
     if (chosen == nullptr)
         return;
-    chosen->reset();
     if (FullInterface* frame = findParentFullInterface (this))
         frame->repaintChildBackground (chosen);
+    chosen->reset();
 }
 
 void ModulationInterface::resized()

@@ -233,7 +233,7 @@ DisplaySettings::DisplaySettings() : SynthSection ("DISPLAY")
     skinSelector->setValue (0.0, juce::dontSendNotification);
     skinSelector->setScrollEnabled (false);
     skinSelector->setScrollWheelEnabled (false);
-    frequencyUnits->setValue (LoadSave::getHzFrequency() ? 1.0 : 0.0, juce::dontSendNotification);
+    frequencyUnits->setValue (LoadSave::getHzFrequency() ? 1.0 : 0.0, juce::sendNotificationAsync);
 }
 
 DisplaySettings::~DisplaySettings() = default;
