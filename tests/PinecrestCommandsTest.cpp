@@ -474,6 +474,30 @@ TEST (PinecrestCommands, BlendNamesAfterBothFilesAndKeepsTheOtherEngine)
         << "the reading processor is as it was";
 }
 
+// A preset file is read for what it holds, whatever its root element is called
+// and however its PARAM tags are written: a value left out reads as 0, an id the
+// processor lacks is passed over, and what the file does not name comes from the
+// sound that is playing.
+TEST (PinecrestCommands, BlendReadsAnyPresetRootWithMissingValuesAsZero)
+{
+    TempFolder tmp;
+    const auto file = tmp.file ("hand.pcpreset");
+    file.replaceWithText ("<Preset><param id=\"engine\" value=\"1\"/>"
+                          "<PARAM id=\"a3_f_type\" value=\"3\"/><Param id=\"a3_f_cut\"/>"
+                          "<PARAM id=\"no_such_id\" value=\"9\"/><OTHER id=\"a3_f_res\" value=\"1\"/></Preset>");
+    RecordingView view;
+    set (view.processor, ids::a3_f_res, 0.25);
+    const float resonance = plain (view.processor, ids::a3_f_res), cutoff = plain (view.processor, ids::a3_f_cut);
+    ASSERT_GT (resonance, 0.0f);
+    ASSERT_GT (cutoff, 0.0f);
+    const auto read = readPresetAsOriginalPatch (view.processor, file);
+    ASSERT_TRUE (read.ok);
+    EXPECT_EQ (read.patch.filterType, 3);
+    EXPECT_FLOAT_EQ ((float) read.patch.cutoff, 0.0f) << "a PARAM without a value sets 0";
+    EXPECT_FLOAT_EQ ((float) read.patch.resonance, resonance) << "an unnamed parameter keeps the playing value";
+    EXPECT_FLOAT_EQ (plain (view.processor, ids::a3_f_cut), cutoff) << "the playing sound is untouched";
+}
+
 // With the original engine selected but its panel not there, the blend's
 // message, and its failure, go to the editor's own display.
 // Without the modelled engine's panel a blend on that engine is applied and

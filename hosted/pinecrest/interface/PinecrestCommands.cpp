@@ -365,21 +365,28 @@ OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor,
     auto xml = parseBinaryXmlSafely (bytes.getData(), bytes.getSize());
     if (xml == nullptr)
         xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
-    if (xml == nullptr || ! xml->hasTagName ("Pinecrest"))
+    if (xml == nullptr)
     {
         result.message = "it is not a Pinecrest preset";
         return result;
     }
     // Read and translated in a processor of its own, so the one playing
-    // neither sounds nor reports a parameter of the file meanwhile.
-    juce::ignoreUnused (processor);
+    // neither sounds nor reports a parameter of the file meanwhile. It starts
+    // from the playing sound, so what the file leaves out comes from there.
     PinecrestAudioProcessor scratch;
     auto& state = scratch.state;
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            if (auto* copy = state.getParameter (ranged->getParameterID()))
+                copy->setValueNotifyingHost (ranged->getValue());
     bool presetOnOriginal = false;
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    for (auto* param : xml->getChildIterator())
     {
+        if (! param->getTagName().equalsIgnoreCase ("PARAM"))
+            continue;
         const auto id = param->getStringAttribute ("id");
-        const double value = param->getDoubleAttribute ("value", std::nan (""));
+        // A missing value reads as 0; only a value that is not a number is passed over.
+        const double value = param->getDoubleAttribute ("value", 0.0);
         if (id == ids::engine)
             presetOnOriginal = value > 0.5;
         else if (std::isfinite (value))
