@@ -308,8 +308,9 @@ TEST (GullwindArpeggiator, RhythmPatternsPlayTheirTableRows)
     const int held[] { 60, 62, 64, 65 };
     for (const auto& [pattern, table] : tables)
         for (const int asPattern : { pattern, pattern == 11 ? 12 : pattern })
-            for (const auto [gate, velocity] : { std::pair { 6, 0 }, { 30, 100 } })
+            for (const auto& gateAndVelocity : { std::pair { 6, 0 }, { 30, 100 } })
             {
+                const int gate = gateAndVelocity.first, velocity = gateAndVelocity.second;
                 SCOPED_TRACE ("pattern " + juce::String (asPattern) + ", gate " + juce::String (gate));
                 Arpeggiator arp;
                 for (int note : held)
