@@ -6,7 +6,11 @@
 #include "hosted/stormhold/engine/FactorySounds.h"
 #include "hosted/stormhold/engine/SoundGenerator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
+#include <string>
 #include <set>
 
 using namespace stormhold_test;
@@ -125,6 +129,37 @@ TEST (StormholdFactory, ModulatorSetters)
     EXPECT_EQ (soundTypeGroup (1), nullptr);
 }
 
+TEST (StormholdSoundGenerator, MenusReadEveryGenreTypeAndHeading)
+{
+    const char* const genres[] = { "Any Genre", "Dubstep", "Drum & Bass", "House", "Techno", "Trance",
+                                   "Electro", "Hip Hop / Downbeat", "Ambient", "Industrial", "Synthwave", "Dub Techno" };
+    for (int g = 0; g < 12; ++g)
+        EXPECT_STREQ (genreName (g), genres[g]) << g;
+    EXPECT_STREQ (genreName (-1), "Any Genre");
+    EXPECT_STREQ (genreName (12), "Dub Techno");
+
+    const char* const types[] = {
+        "Sub Bass", "Analog Bass", "Digital Bass", "Growl Bass", "Wobble Bass", "Reese Bass", "Acid Line",
+        "Mono Lead", "Poly Lead", "Huge Lead", "Dirty Lead", "Sync Lead", "Soft Lead", "Vox Lead",
+        "Deep Pad", "Evolving Pad", "Bright Pad", "Airy Pad", "Dirty Pad", "Chord Pad", "Strings", "Choir",
+        "Keys", "Organ", "Mallet & Bell", "Pluck", "Brass",
+        "Sequence", "Trance Gate", "Stab", "Percussive", "Sweep & Riser", "Fernhollow", "Sound FX", "Dub Techno Chord",
+        "Anything",
+    };
+    const std::map<int, std::string> headings { { 0, "Bass" }, { 7, "Lead" }, { 14, "Pad" },
+                                                { 22, "Keys & Plucks" }, { 27, "Rhythm & FX" }, { 35, "Other" } };
+    for (int t = -2; t < 38; ++t)
+    {
+        SCOPED_TRACE (t);
+        EXPECT_STREQ (soundTypeName (t), types[std::clamp (t, 0, 35)]);
+        const auto heading = headings.find (t);
+        if (heading == headings.end())
+            EXPECT_EQ (soundTypeGroup (t), nullptr);
+        else
+            EXPECT_STREQ (soundTypeGroup (t), heading->second.c_str());
+    }
+}
+
 TEST (StormholdSoundGenerator, SameSeedSameSoundOtherSeedOtherSound)
 {
     struct Row
@@ -158,6 +193,33 @@ TEST (StormholdSoundGenerator, SameSeedSameSoundOtherSeedOtherSound)
     EXPECT_EQ (fingerprint (wild), fingerprint (again));
 }
 
+TEST (StormholdSoundGenerator, WildKnobsAreTheTwisterDrawsSaveTheGuardedOnes)
+{
+    // Knobs 8..136 take the first 129 draws of a standard Mersenne twister in
+    // order, as (x >> 8) / 2^24; only the amplifier envelope's attack, decay,
+    // level and release, oscillator 1's amp and pitch and the guarded knobs
+    // are written again afterwards.
+    for (std::uint32_t seed : { 7u, 77u, 104821u, 4000000000u })
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 twister (seed);
+        float draws[numKnobs] {};
+        for (int i = 8; i < numKnobs; ++i)
+            draws[i] = (float) (twister() >> 8) * (1.0f / 16777216.0f);
+        Patch p;
+        generateWildSound (p, seed);
+        // The amplifier envelope's delay, its loop time and morph, and the
+        // other envelopes keep what was drawn.
+        for (int i : { knob::envDelay + 3, knob::envDelay, knob::envVelocity + 3, knob::envKeytrack + 3,
+                       knob::envLoopTime + 3, knob::envMorph + 3, knob::envSustainLevel + 3, knob::envAttack,
+                       knob::modRate, knob::oscBase + knob::oscPosition })
+            EXPECT_EQ (p.knobs[(size_t) i], draws[i]) << "knob " << i;
+        EXPECT_EQ (p.knobs[(size_t) knob::masterVolume], 0.7f);
+        EXPECT_GE (p.knobs[(size_t) knob::filter1Cutoff], 0.35f);
+        EXPECT_EQ (p.knobs[(size_t) knob::filter1Cutoff], std::max (draws[knob::filter1Cutoff], 0.35f));
+    }
+}
+
 TEST (StormholdSoundGenerator, LevelIsMatchedWithinItsRange)
 {
     constexpr float sampleRate = 22050.0f;
@@ -166,7 +228,7 @@ TEST (StormholdSoundGenerator, LevelIsMatchedWithinItsRange)
         SCOPED_TRACE (soundTypeName (type));
         Patch p;
         if (type == 35)
-            generateWildSound (p, 77);
+            generateWildSound (p, 81); // its amplifier's drawn delay is short (0.038)
         else
             generateTypedSound (p, type, 0, 4242);
         finishGeneratedSound (p, type, builtinTable, sampleRate);
@@ -177,6 +239,14 @@ TEST (StormholdSoundGenerator, LevelIsMatchedWithinItsRange)
         EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
         EXPECT_GT (levelOf (out), 0.0005);
     }
+
+    // A wild sound whose amplifier's drawn delay (0.71 for seed 77) outlasts
+    // the measurement is heard as silence and keeps its 0.7.
+    Patch waiting;
+    generateWildSound (waiting, 77);
+    ASSERT_GT (waiting.knobs[(size_t) knob::envDelay + 3], 0.7f);
+    finishGeneratedSound (waiting, 35, builtinTable, sampleRate);
+    EXPECT_EQ (waiting.knobs[(size_t) knob::masterVolume], 0.7f);
 
     // A silent sound keeps its volume.
     Patch silent;

@@ -270,7 +270,7 @@ TEST (StormholdStage, ExplodedPatchAndRandomPresets)
     const std::tuple<int, const char*, const char*> kinds[] {
         { 0, "Sub Bass", "Bass" },        { 6, "Acid Line", "" },       { 7, "Mono Lead", "Lead" },
         { 14, "Deep Pad", "Pad" },        { 22, "Keys", "Keys & Plucks" }, { 27, "Sequence", "Rhythm & FX" },
-        { 31, "Sweep & Riser", "" },      { 32, "Soundscape", "" },     { 33, "Sound FX", "" },
+        { 31, "Sweep & Riser", "" },      { 32, "Fernhollow", "" },     { 33, "Sound FX", "" },
         { 34, "Dub Techno Chord", "" },   { 35, "Anything", "Other" },
     };
     for (const auto& [index, name, heading] : kinds)

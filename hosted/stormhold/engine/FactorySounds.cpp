@@ -23,7 +23,7 @@ const char* soundTypeName (int type) noexcept
         "Soft Lead",    "Vox Lead",      "Deep Pad",      "Evolving Pad", "Bright Pad",  "Airy Pad",
         "Dirty Pad",    "Chord Pad",     "Strings",       "Choir",      "Keys",          "Organ",
         "Mallet & Bell", "Pluck",        "Brass",         "Sequence",   "Trance Gate",   "Stab",
-        "Percussive",   "Sweep & Riser", "Soundscape",    "Sound FX",   "Dub Techno Chord", "Anything",
+        "Percussive",   "Sweep & Riser", "Fernhollow",    "Sound FX",   "Dub Techno Chord", "Anything",
     };
     return names[std::clamp (type, 0, numSoundTypes - 1)];
 }

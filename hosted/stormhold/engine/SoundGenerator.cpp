@@ -146,10 +146,6 @@ void generateWildSound (Patch& sound, std::uint32_t seed)
     k[knob::envDecayLevel + 3] = r.range (0.5f, 1.0f);
     k[knob::envRelease + 3] = r.range (0.2f, 0.6f);
     k[knob::envAttackLevel + 3] = 1.0f;
-    // A drawn delay of the amplifier's envelope holds the note silent for
-    // seconds: longer than a key is tried, and longer than the level match
-    // listens, which then measures nothing.
-    k[knob::envDelay + 3] = 0.0f;
     k[knob::filter1Cutoff] = std::max (k[knob::filter1Cutoff], 0.35f);
     k[knob::filter2Cutoff] = std::max (k[knob::filter2Cutoff], 0.35f);
     k[knob::feedbackAmp] = std::min (k[knob::feedbackAmp], 0.4f);
