@@ -413,9 +413,6 @@ void DistortionFilterResponse::mouseDown (const juce::MouseEvent& e) { lastMouse
 
 void DistortionFilterResponse::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto delta = e.getPosition() - lastMouse;
-    lastMouse = e.getPosition();
-    response::moveSlider (cutoffSlider, (float) delta.x, (float) getWidth());
-    response::moveSlider (resonanceSlider, (float) -delta.y, (float) getHeight());
+    response::dragAcrossAndUp (lastMouse, e, cutoffSlider, resonanceSlider, getWidth(), getHeight());
 }
 } // namespace brvl_lumaro

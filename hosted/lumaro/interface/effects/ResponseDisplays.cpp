@@ -243,6 +243,15 @@ void moveSlider (SynthSlider* s, float pixels, float extent)
                  juce::sendNotificationAsync);
 }
 
+void dragAcrossAndUp (juce::Point<int>& last, const juce::MouseEvent& e, SynthSlider* across, SynthSlider* up,
+                      int width, int height)
+{
+    const auto delta = e.getPosition() - last;
+    last = e.getPosition();
+    moveSlider (across, (float) delta.x, (float) width);
+    moveSlider (up, (float) -delta.y, (float) height);
+}
+
 void dragSlider (SynthSlider* s, float pixels, float extent, bool primaryPopup)
 {
     if (s == nullptr || extent <= 0.0f)
@@ -508,10 +517,7 @@ void PhaserResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPo
 
 void PhaserResponse::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto delta = e.getPosition() - lastMouse;
-    lastMouse = e.getPosition();
-    response::moveSlider (center, (float) delta.x, (float) getWidth());
-    response::moveSlider (feedback, (float) -delta.y, (float) getHeight());
+    response::dragAcrossAndUp (lastMouse, e, center, feedback, getWidth(), getHeight());
 }
 
 //==============================================================================

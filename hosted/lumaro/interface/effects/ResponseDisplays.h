@@ -85,6 +85,11 @@ const rozoz::Output* monoOutput (const std::map<std::string, rozoz::Output*>& ma
 // range, held at the range's ends (an asynchronous change, so the knob's
 // usual path writes the control).
 void moveSlider (SynthSlider* slider, float pixels, float extent);
+// A drag over a display of size (width, height) from `last` to the event:
+// `across` moves with the horizontal travel over the width, `up` with the
+// upward travel over the height; `last` becomes the event's position.
+void dragAcrossAndUp (juce::Point<int>& last, const juce::MouseEvent& e, SynthSlider* across, SynthSlider* up,
+                      int width, int height);
 // The same, showing the knob's value in the primary or
 // the secondary popup while the drag lasts.
 void dragSlider (SynthSlider* slider, float pixels, float extent, bool primaryPopup);
