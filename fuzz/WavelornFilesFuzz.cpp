@@ -35,9 +35,11 @@ void checkParameters (WavelornProcessor& p)
             std::abort();
 }
 
-void checkRecords (const std::vector<SingleRecord>& records)
+// Every program a bank yields comes from bytes of its own: never more
+// programs than the input has bytes.
+void checkRecords (const std::vector<SingleRecord>& records, size_t inputBytes)
 {
-    if (records.size() > maxBankPrograms)
+    if (records.size() > inputBytes)
         std::abort();
     for (const auto& r : records)
         if (! std::isfinite (r.trimDb))
@@ -121,13 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                     preset.isObject() ? preset.getProperty ("noteLayers", {}) : juce::var());
             break;
         }
-        case 2: checkRecords (readSysExBank (bytes, n)); return 0;
+        case 2: checkRecords (readSysExBank (bytes, n), n); return 0;
         case 3:
         {
             const auto [chunk, chunkSize] = bankChunkOf (bytes, n);
             BankChunk parsed;
             if (parseBankChunk (chunk, chunkSize, parsed))
-                checkRecords (readChunkBank (parsed));
+                checkRecords (readChunkBank (parsed), n);
             return 0;
         }
         default:

@@ -646,7 +646,7 @@ TEST (StormholdExtra, ValuesBeyondTheirRangesPlayWithinTheEnginesLimits)
     rig.engine.noteOn (57, 100);
     const auto out = rig.render (48000);
     EXPECT_TRUE (allFinite (out.left) && allFinite (out.right));
-    EXPECT_GT (peakOf (out.left, 0), 0.05f);
+    EXPECT_GT (brimvale::test::peakOf (out.left, 0), 0.05f);
 
     // Numbers as large as a float holds (tuning, tempo, bends, unison range,
     // internal envelopes, steps, levels, curves, depths) stay finite too.
