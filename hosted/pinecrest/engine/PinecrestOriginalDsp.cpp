@@ -159,6 +159,16 @@ void PinecrestLfo::seed (std::int32_t noteCounter) noexcept
     randomState = s2;
 }
 
+void PinecrestLfo::drawEighth() noexcept
+{
+    noiseFrom = noiseTo;
+    const std::uint32_t s1 = nextRandom (randomState);
+    noiseTo = randomValue (s1);
+    const std::uint32_t s2 = nextRandom (s1);
+    held = randomValue (s2);
+    randomState = s2;
+}
+
 float PinecrestLfo::process (int wave, double rate, double attack, double dt) noexcept
 {
     const double p = phase;
@@ -195,26 +205,14 @@ float PinecrestLfo::process (int wave, double rate, double attack, double dt) no
         // Past the first cycle the wrap below sets the step anew.
         step = k < 2147483647.0 ? (int) k : 0;
         for (int i = 0; i < 2; ++i)
-        {
-            noiseFrom = noiseTo;
-            const std::uint32_t s1 = nextRandom (randomState);
-            noiseTo = randomValue (s1);
-            const std::uint32_t s2 = nextRandom (s1);
-            held = randomValue (s2);
-            randomState = s2;
-        }
+            drawEighth();
     }
     else
     {
         while (step < (int) k)
         {
             ++step;
-            noiseFrom = noiseTo;
-            const std::uint32_t s1 = nextRandom (randomState);
-            noiseTo = randomValue (s1);
-            const std::uint32_t s2 = nextRandom (s1);
-            held = randomValue (s2);
-            randomState = s2;
+            drawEighth();
         }
     }
     if (phase >= 1.0)

@@ -70,6 +70,10 @@ struct PinecrestLfo
     // The value at the current phase, then one step of dt seconds at any
     // rate, however many eighths of the cycle it passes.
     float process (int wave, double rate, double attack, double dt) noexcept;
+
+private:
+    // One eighth passed: the random glide moves on and a new held value is drawn.
+    void drawEighth() noexcept;
 };
 
 // Semitones of a pitch amount -1..1 (about 48.18 per unit, with measured
