@@ -396,17 +396,7 @@ void DistortionFilterResponse::computeResponse (int l)
 
 void DistortionFilterResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
-    updateState();
-    if (! setViewPort (wrapper))
-        return;
-    if (active)
-    {
-        computeResponse (1);
-        response::drawChannel (*this, wrapper, true, true);
-    }
-    computeResponse (0);
-    response::drawChannel (*this, wrapper, active, false);
-    renderCorners (wrapper, animate);
+    response::renderBothChannels (*this, wrapper, animate, active);
 }
 
 void DistortionFilterResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }

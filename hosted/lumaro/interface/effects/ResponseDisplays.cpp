@@ -500,17 +500,7 @@ void PhaserResponse::computeCurve (int lane)
 
 void PhaserResponse::render (OpenGlWrapper& wrapper, bool animate)
 {
-    updateState();
-    if (! setViewPort (wrapper))
-        return;
-    if (active)
-    {
-        computeResponse (1);
-        response::drawChannel (*this, wrapper, true, true);
-    }
-    computeResponse (0);
-    response::drawChannel (*this, wrapper, active, false);
-    renderCorners (wrapper, animate);
+    response::renderBothChannels (*this, wrapper, animate, active);
 }
 
 void PhaserResponse::mouseDown (const juce::MouseEvent& e) { lastMouse = e.getPosition(); }

@@ -71,6 +71,23 @@ float sliderValue (const SynthSlider* slider, float fallback, int lane = 0);
 // skin's line width, fill centre and fade; inactive displays use the
 // disabled colours.
 void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active, bool secondChannel);
+// A display's frame of both channels: its state read, the right channel
+// under the left one while it is active, then its corners.
+template <typename Display>
+void renderBothChannels (Display& display, OpenGlWrapper& wrapper, bool animate, bool active)
+{
+    display.updateState();
+    if (! display.setViewPort (wrapper))
+        return;
+    if (active)
+    {
+        display.computeResponse (1);
+        drawChannel (display, wrapper, true, true);
+    }
+    display.computeResponse (0);
+    drawChannel (display, wrapper, active, false);
+    display.renderCorners (wrapper, animate);
+}
 // What a display shows for a control whose modulated total is the engine
 // output `total` (null when the engine has none): while the processor that
 // makes that output runs, which it does while a connection modulates the
