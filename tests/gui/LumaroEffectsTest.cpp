@@ -2019,21 +2019,27 @@ std::vector<float> curveHeights (const OpenGlLineRenderer& line)
     return y;
 }
 
-// Macro 1 at full turn modulates `destination` by half its range, the
+// Macro 1 at full turn modulates `destination` by `amount` of its range, the
 // right channel the other way round while the connection is stereo.
-void modulateInStereo (EffectsRig& rig, const std::string& destination, bool stereo)
+void modulateBy (EffectsRig& rig, const std::string& destination, float amount, bool stereo = false)
 {
     rig.editor->connectModulation ("macro_control_1", destination);
     drainMessages();
     const int slot = rig.plugin.getConnectionIndex ("macro_control_1", destination);
     ASSERT_GE (slot, 0);
     const std::string prefix = "modulation_" + std::to_string (slot + 1);
-    rig.plugin.getControls().at (prefix + "_amount")->set (0.5f);
+    rig.plugin.getControls().at (prefix + "_amount")->set (amount);
     rig.plugin.getControls().at (prefix + "_stereo")->set (stereo ? 1.0f : 0.0f);
     rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
     juce::MidiBuffer midi;
     for (int i = 0; i < 64; ++i)
         rig.playBlock (midi);
+}
+
+// Half the range, as above.
+void modulateInStereo (EffectsRig& rig, const std::string& destination, bool stereo)
+{
+    modulateBy (rig, destination, 0.5f, stereo);
 }
 } // namespace
 
@@ -2502,7 +2508,6 @@ TEST (LumaroEffectsDisplays, CompressorThresholdsShowTheirValueWhileHeldAndRatio
 
 namespace
 {
-// Display position (-1..1 for -30..+20 dB, held at +-3) of a magnitude.
 // A level in display units, unclamped: -30 dB at -1, +20 dB at +1.
 float displayOf (std::complex<float> h) { return (20.0f * std::log10 (std::abs (h)) + 30.0f) * 2.0f / 50.0f - 1.0f; }
 float noteAtPoint (int i, int points) { return 8.0f + 129.0f * (float) i / (float) (points - 1); }
@@ -2511,19 +2516,6 @@ std::complex<float> jw (float note, float cutoff)
     return { 0.0f, std::pow (2.0f, std::min ((note - cutoff) / 12.0f, 8.0f)) };
 }
 
-// Macro 1 at full turn moves `destination` by `amount` of its range.
-void modulateBy (EffectsRig& rig, const std::string& destination, float amount)
-{
-    rig.editor->connectModulation ("macro_control_1", destination);
-    drainMessages();
-    const int slot = rig.plugin.getConnectionIndex ("macro_control_1", destination);
-    ASSERT_GE (slot, 0);
-    rig.plugin.getControls().at ("modulation_" + std::to_string (slot + 1) + "_amount")->set (amount);
-    rig.plugin.getControls().at ("macro_control_1")->set (1.0f);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 64; ++i)
-        rig.playBlock (midi);
-}
 } // namespace
 
 // The phaser display draws, for each channel, the all-pass sum of the
