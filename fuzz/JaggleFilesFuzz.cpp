@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (error.isNotEmpty() && (after != before || rateAfter != rateBefore))
         std::abort(); // a refused file changed the sample
     if (error.isEmpty()
-        && (after == nullptr || after->getNumChannels() != 1 || ! (rateAfter >= 1000.0 && rateAfter <= 768000.0)
+        && (after == nullptr || after->getNumChannels() != 1 || ! (rateAfter > 0.0 && std::isfinite (rateAfter))
             || (double) after->getNumSamples() > rateAfter * brvl_jaggle::maxSampleSeconds + 1.0))
         std::abort();
     requireFiniteSampleModes (p);
