@@ -7,6 +7,7 @@
 #include "hosted/chordwick/ChordwickFiles.h"
 #include "hosted/chordwick/interface/ChordwickEditor.h"
 
+#include <set>
 #include <thread>
 
 using namespace brvl_chordwick;
@@ -770,4 +771,208 @@ TEST (ChordwickEditor, WhatTheChoiceListsChooseIsWhatTheEnginePlays)
         }
     EXPECT_GT (low, 0);
     EXPECT_EQ (low, 2 * high) << "two low notes and one high note per step";
+}
+
+namespace
+{
+struct RowValues
+{
+    bool on;
+    int semi, oct;
+};
+
+RowValues rowOf (ChordwickProcessor& p, int i)
+{
+    const juce::String n (i);
+    return { valueOf (p, "enabled" + n) != 0, valueOf (p, "semi" + n), valueOf (p, "oct" + n) };
+}
+
+// What the row shows agrees with its parameters: toggle, selections, the
+// boxes greyed out while the row is off and the caption dimmed with them.
+void expectRowShows (ChordwickEditor& e, ChordwickProcessor& p, int i)
+{
+    const auto v = rowOf (p, i);
+    auto& row = e.rows[i];
+    EXPECT_EQ (row.enabledToggle.getToggleState(), v.on) << "row " << i;
+    EXPECT_EQ (row.semitoneBox.getSelectedId(), v.semi + 13) << "row " << i;
+    EXPECT_EQ (row.octaveBox.getSelectedId(), v.oct + 8) << "row " << i;
+    EXPECT_EQ (row.semitoneBox.isEnabled(), v.on) << "row " << i;
+    EXPECT_EQ (row.octaveBox.isEnabled(), v.on) << "row " << i;
+    EXPECT_EQ (row.nameLabel.findColour (juce::Label::textColourId).getARGB(), v.on ? 0xFFC0CAF5u : 0xFF565F89u)
+        << "row " << i;
+}
+
+void setRow (ChordwickProcessor& p, int i, bool on, int semi, int oct)
+{
+    const juce::String n (i);
+    setPlain (p, "enabled" + n, on ? 1.0f : 0.0f);
+    setPlain (p, "semi" + n, (float) semi);
+    setPlain (p, "oct" + n, (float) oct);
+}
+} // namespace
+
+TEST (ChordwickEditor, ResetTurnsEveryRowOffAtUnisonAndNoOctave)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    // Some rows on, some already off, every one away from unison.
+    const RowValues before[] = { { true, 7, 2 },   { false, -5, -1 }, { true, 12, 7 }, { false, 3, -7 },
+                                 { true, -12, 1 }, { true, 4, 0 },     { false, 0, 3 } };
+    for (int i = 0; i < manualRows; ++i)
+        setRow (p, i, before[i].on, before[i].semi, before[i].oct);
+    e.resetRowsButton.triggerClick();
+    brimvale::test::drainMessages();
+    for (int i = 0; i < manualRows; ++i)
+    {
+        const auto v = rowOf (p, i);
+        EXPECT_FALSE (v.on) << "row " << i;
+        EXPECT_EQ (v.semi, 0) << "row " << i;
+        EXPECT_EQ (v.oct, 0) << "row " << i;
+        expectRowShows (e, p, i);
+        EXPECT_EQ (e.rows[i].semitoneBox.getText(), "Unison");
+        EXPECT_EQ (e.rows[i].octaveBox.getText(), "0 octaves");
+    }
+}
+
+TEST (ChordwickEditor, RandomActiveSwitchesAboutHalfTheRowsAndOnlyThem)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    for (int i = 0; i < manualRows; ++i)
+        setRow (p, i, false, i - 3, i % 3);
+    const int clicks = 200;
+    int on = 0;
+    int onPerRow[manualRows] = {};
+    for (int c = 0; c < clicks; ++c)
+    {
+        e.randomActiveButton.triggerClick();
+        brimvale::test::drainMessages();
+        for (int i = 0; i < manualRows; ++i)
+        {
+            const auto v = rowOf (p, i);
+            on += v.on ? 1 : 0;
+            onPerRow[i] += v.on ? 1 : 0;
+            EXPECT_EQ (v.semi, i - 3) << "only the switches are drawn";
+            EXPECT_EQ (v.oct, i % 3) << "only the switches are drawn";
+            expectRowShows (e, p, i);
+        }
+    }
+    // A row is on when its draw lies above 0.45: 55 % of 1400 draws, give
+    // or take 1.3 %.
+    const double share = (double) on / (clicks * manualRows);
+    EXPECT_GT (share, 0.48);
+    EXPECT_LT (share, 0.62);
+    for (int i = 0; i < manualRows; ++i)
+    {
+        EXPECT_GT (onPerRow[i], 0) << "row " << i;
+        EXPECT_LT (onPerRow[i], clicks) << "row " << i;
+    }
+}
+
+TEST (ChordwickEditor, RandomSemitonesAndOctavesDrawEveryValueOfTheirTablesAndNothingElse)
+{
+    struct Case
+    {
+        const char* what;
+        juce::TextButton ChordwickEditor::*button;
+        std::vector<int> values; // what the button may give, every one of them in time
+    };
+    const Case cases[] = {
+        { "RND Sem", &ChordwickEditor::randomSemiButton, { -12, -7, -5, -4, -3, 0, 3, 4, 5, 7, 8, 9, 12 } },
+        { "RND Oct", &ChordwickEditor::randomOctButton, { -1, 0, 1, 2 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ChordwickProcessor p;
+        ChordwickEditor e (p);
+        for (int i = 0; i < manualRows; ++i)
+            setRow (p, i, i % 2 == 0, 1, -3); // values neither button gives
+        const bool semitones = std::string (c.what) == "RND Sem";
+        std::set<int> seen;
+        for (int click = 0; click < 100; ++click)
+        {
+            (e.*c.button).triggerClick();
+            brimvale::test::drainMessages();
+            for (int i = 0; i < manualRows; ++i)
+            {
+                const auto v = rowOf (p, i);
+                const int drawn = semitones ? v.semi : v.oct;
+                EXPECT_NE (std::find (c.values.begin(), c.values.end(), drawn), c.values.end()) << drawn;
+                seen.insert (drawn);
+                EXPECT_EQ (v.on, i % 2 == 0) << "the switches stay";
+                EXPECT_EQ (semitones ? v.oct : v.semi, semitones ? -3 : 1) << "the other column stays";
+                expectRowShows (e, p, i);
+            }
+        }
+        EXPECT_EQ (seen.size(), c.values.size());
+    }
+}
+
+TEST (ChordwickEditor, ColourResetsGiveTheDefaultsOrBlackAndWhiteKeys)
+{
+    struct Case
+    {
+        const char* what;
+        juce::TextButton ChordwickEditor::*button;
+        juce::uint32 rgb[12]; // C to B
+    };
+    const Case cases[] = {
+        { "RST CLR",
+          &ChordwickEditor::resetColoursButton,
+          { 0xFF3737, 0xFF870F, 0xE6D200, 0x78E114, 0x1ED250, 0x00C8AF, 0x00A5FF, 0x1955FF, 0x6923FF, 0xB400FF, 0xE6009B,
+            0xFF004B } },
+        { "BW CLR",
+          &ChordwickEditor::blackWhiteButton,
+          { 0xFFFFFF, 0x282828, 0xFFFFFF, 0x282828, 0xFFFFFF, 0xFFFFFF, 0x282828, 0xFFFFFF, 0x282828, 0xFFFFFF, 0x282828,
+            0xFFFFFF } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ChordwickProcessor p;
+        ChordwickEditor e (p);
+        e.setMode (1);
+        for (int pc = 0; pc < 12; ++pc)
+            setPlain (p, "notecolor" + juce::String (pc), (float) (0x102030 + 0x010101 * pc));
+        (e.*c.button).triggerClick();
+        brimvale::test::drainMessages();
+        for (int pc = 0; pc < 12; ++pc)
+        {
+            EXPECT_EQ ((juce::uint32) valueOf (p, "notecolor" + juce::String (pc)), c.rgb[pc]) << "pitch class " << pc;
+            EXPECT_EQ (noteColourOf (p, pc).getARGB(), 0xFF000000u | c.rgb[pc]) << "pitch class " << pc;
+        }
+    }
+}
+
+TEST (ChordwickEditor, TitleAndScaleLineAreSetInArialAtEverySize)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    for (auto [w, h] : { std::pair { 560, 592 }, { 420, 451 }, { 1120, 1184 } })
+    {
+        e.setSize (w, h);
+        const float s = e.metrics().uiScale;
+        EXPECT_EQ (e.titleLabel.getFont().getTypefaceName(), "Arial");
+        EXPECT_TRUE (e.titleLabel.getFont().isBold());
+        EXPECT_FLOAT_EQ (e.titleLabel.getFont().getHeight(), juce::jmax (20.0f * s, 8.0f));
+        EXPECT_EQ (e.scaleInfo.getFont().getTypefaceName(), "Arial");
+        EXPECT_TRUE (e.scaleInfo.getFont().isItalic());
+        EXPECT_FLOAT_EQ (e.scaleInfo.getFont().getHeight(), juce::jmax (12.0f * s, 8.0f));
+    }
+}
+
+TEST (ChordwickEditor, TheRecorderTicksEveryQuarterSecondWhileATakeRuns)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    Messages messages;
+    messages.watch (e);
+    EXPECT_EQ (e.recorderInterval(), 0);
+    e.recordButton.triggerClick();
+    brimvale::test::drainMessages();
+    EXPECT_EQ (e.recorderInterval(), 250);
+    e.recordButton.triggerClick();
+    brimvale::test::drainMessages();
+    EXPECT_EQ (e.recorderInterval(), 0);
 }

@@ -156,12 +156,12 @@ void ChordwickEditor::buildTopBar()
     if (processor.recording.load())
     {
         recordButton.setToggleState (true, juce::dontSendNotification);
-        recorderTimer.startTimer (50);
+        recorderTimer.startTimer (recorderTickMs);
     }
     addAndMakeVisible (recordButton);
 
     titleLabel.setText ("Chordwick", juce::dontSendNotification);
-    titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
+    titleLabel.setFont (juce::Font ("Arial", 20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setColour (juce::Label::textColourId, Colour (text));
     titleLabel.setInterceptsMouseClicks (false, false);
@@ -222,6 +222,7 @@ void ChordwickEditor::buildManualRows()
     for (auto* h : { &semitonesHeader, &octavesHeader })
     {
         styleCaption (*h, h == &semitonesHeader ? "Semitones" : "Octaves", dim, true, juce::Justification::centred);
+        h->setFont (juce::Font (11.0f, juce::Font::bold));
         addAndMakeVisible (*h);
     }
     for (int i = 0; i < manualRows; ++i)
@@ -300,7 +301,7 @@ void ChordwickEditor::buildScalePanel()
     andCaption.setFont (juce::Font (10.0f));
     styleCaption (inversionCaption, "Inversion:", dim);
     styleCaption (pickCaption, "Pick:", 0xCCBB9AF7);
-    scaleInfo.setFont (juce::Font (12.0f, juce::Font::italic));
+    scaleInfo.setFont (juce::Font ("Arial", 12.0f, juce::Font::italic));
     scaleInfo.setColour (juce::Label::textColourId, Colour (previewColour));
     scaleInfo.setJustificationType (juce::Justification::centred);
 
@@ -762,7 +763,7 @@ void ChordwickEditor::loadPresetChosen (const juce::File& file)
 void ChordwickEditor::startRecording()
 {
     take.start (processor);
-    recorderTimer.startTimer (50);
+    recorderTimer.startTimer (recorderTickMs);
 }
 
 void ChordwickEditor::onRecorderTick()
@@ -774,12 +775,7 @@ void ChordwickEditor::onRecorderTick()
         stopRecordingAndExport();
         return;
     }
-    const auto now = juce::Time::getMillisecondCounter();
-    if (now / 250 != lastBlink / 250)
-    {
-        lastBlink = now;
-        repaint();
-    }
+    repaint();
 }
 
 void ChordwickEditor::stopRecordingAndExport()

@@ -144,7 +144,12 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> colourBox;
     juce::Component::SafePointer<NoteColourPopup> colourPopup;
 
+    // The recorder's tick while a take runs (0 when idle): it collects the
+    // waiting events and redraws the blinking glow.
+    int recorderInterval() const noexcept { return recorderTimer.getTimerInterval(); }
+
 private:
+    static constexpr int recorderTickMs = 250;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void setIntParameter (const juce::String& id, int value);
     void setBoolParameter (const juce::String& id, bool value);
@@ -170,7 +175,6 @@ private:
         std::function<void()> tick;
         void timerCallback() override { tick(); }
     } recorderTimer;
-    juce::uint32 lastBlink = 0;
     std::atomic<bool> modeChanged { false };
     std::shared_ptr<juce::FileChooser> chooser;
     // Where this editor's own mouse events last put the pointer (off the
