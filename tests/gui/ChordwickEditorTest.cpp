@@ -23,6 +23,16 @@ void setPlain (ChordwickProcessor& p, const juce::String& id, float plain)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
+// The desktop's pointer, moved to a point of the screen; the keyboard
+// follows it wherever it is.
+void movePointerTo (juce::Point<int> screen)
+{
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screen.toFloat());
+}
+
+// Below the keys, where no key is level with it.
+void parkThePointerBelow (juce::Component& c) { movePointerTo (c.localPointToGlobal (juce::Point<int> (10, c.getHeight() + 20))); }
+
 struct Messages
 {
     std::vector<juce::String> shown;
@@ -161,24 +171,13 @@ TEST (ChordwickEditor, KeyboardLightsSoundingNotesInTheirColours)
     setPlain (p, "notecolor1", (float) 0x00FF00);
     PianoRollDisplay keys (p);
     keys.setSize (50, 592);
+    parkThePointerBelow (keys);
     p.outputNoteMask[0].store (((juce::uint64) 1 << 60) | ((juce::uint64) 1 << 61));
     const auto picture = keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f);
     const auto centre = [&] (int note) { return keys.keyBounds (note).getCentre().toInt(); };
     EXPECT_EQ (picture.getPixelAt (40, centre (60).y).getARGB(), 0xFFFF2626u); // white key, lightened
     EXPECT_EQ (picture.getPixelAt (centre (61).x, centre (61).y).getARGB(), 0xFF00FF00u); // black key, as it is
     EXPECT_EQ (picture.getPixelAt (40, centre (64).y).getARGB(), 0xFFD8D8E0u); // not sounding
-
-    // The key under the pointer lightens, as the keyboard's own mouse events
-    // tell it, wherever the desktop's pointer happens to be.
-    const auto over = juce::Point<float> (40.0f, (float) centre (64).y);
-    keys.mouseMove (brimvale::test::mouseEvent (keys, over, over));
-    EXPECT_EQ (keys.hoveredNote(), 64);
-    const auto hovered = keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f);
-    EXPECT_GT (hovered.getPixelAt (40, centre (64).y).getBrightness(), picture.getPixelAt (40, centre (64).y).getBrightness());
-    keys.mouseExit (brimvale::test::mouseEvent (keys, over, over));
-    EXPECT_EQ (keys.hoveredNote(), -1);
-    EXPECT_EQ (keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f).getPixelAt (40, centre (64).y).getARGB(),
-               0xFFD8D8E0u);
 
     // Scale view, C major: 61 is not lit, 62 is.
     setPlain (p, "mode", 1.0f);
@@ -187,6 +186,38 @@ TEST (ChordwickEditor, KeyboardLightsSoundingNotesInTheirColours)
     EXPECT_EQ (scaled.getPixelAt (centre (61).x, centre (61).y).getARGB(), 0xFF151622u);
     EXPECT_EQ (scaled.getPixelAt (40, centre (62).y).getARGB(),
                lightenedKeyColour (noteColourOf (p, 2)).getARGB());
+}
+
+TEST (ChordwickEditor, TheKeyLevelWithThePointerLightensWhereverThePointerIs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the keyboard reads the desktop's pointer");
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    auto& keys = e.keyboard;
+    const auto centre = [&] (int note) { return keys.keyBounds (note).getCentre().toInt(); };
+    const auto pixel = [&] (int note) {
+        return keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f).getPixelAt (40, centre (note).y);
+    };
+    parkThePointerBelow (e);
+    EXPECT_EQ (keys.hoveredNote(), -1);
+    EXPECT_EQ (pixel (64).getARGB(), 0xFFD8D8E0u);
+    // White at alpha 0x24 over the white key's fill.
+    const auto lit = juce::Colour (0xFFD8D8E0).overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
+    const int y = centre (64).y;
+    const struct
+    {
+        const char* where;
+        int x;
+    } places[] = { { "over the key", 40 }, { "over the panels", 300 }, { "right of the editor", 700 } };
+    for (const auto& place : places)
+    {
+        movePointerTo (e.localPointToGlobal (juce::Point<int> (place.x, y)));
+        EXPECT_EQ (keys.hoveredNote(), 64) << place.where;
+        EXPECT_EQ (pixel (64).getARGB(), lit.getARGB()) << place.where;
+        EXPECT_EQ (pixel (65).getARGB(), 0xFFD8D8E0u) << place.where;
+    }
+    parkThePointerBelow (e);
+    EXPECT_EQ (pixel (64).getARGB(), 0xFFD8D8E0u);
 }
 
 TEST (ChordwickEditor, AKeyHeldWhenTheEditorClosesEndsInTheNextBlock)

@@ -116,11 +116,6 @@ void PianoRollDisplay::mouseDown (const juce::MouseEvent& e)
 void PianoRollDisplay::mouseDrag (const juce::MouseEvent& e)
 {
     const int n = noteAt (e.x, e.y);
-    if (n != hoverNote)
-    {
-        hoverNote = n;
-        repaint();
-    }
     if (n == pressedNote)
         return;
     releaseKey (pressedNote);
@@ -130,24 +125,14 @@ void PianoRollDisplay::mouseDrag (const juce::MouseEvent& e)
 
 void PianoRollDisplay::mouseUp (const juce::MouseEvent&) { releaseHeld(); }
 
-void PianoRollDisplay::mouseMove (const juce::MouseEvent& e)
-{
-    const int n = noteAt (e.x, e.y);
-    if (n != hoverNote)
-    {
-        hoverNote = n;
-        repaint();
-    }
-}
+void PianoRollDisplay::mouseExit (const juce::MouseEvent&) { releaseHeld(); }
 
-void PianoRollDisplay::mouseExit (const juce::MouseEvent&)
+int PianoRollDisplay::hoveredNote() const
 {
-    releaseHeld();
-    if (hoverNote >= 0)
-    {
-        hoverNote = -1;
-        repaint();
-    }
+    // Wherever the pointer is, also over the rest of the editor: the key
+    // level with it.
+    const auto at = getMouseXYRelative();
+    return noteAt (at.x, at.y);
 }
 
 void PianoRollDisplay::paint (juce::Graphics& g)
@@ -195,10 +180,10 @@ void PianoRollDisplay::paint (juce::Graphics& g)
         g.drawText ("C" + juce::String (j), 2, (int) key.getY() + 1, getWidth() - 3, (int) (h / whiteKeys) - 2,
                     juce::Justification::centredLeft, false);
     }
-    if (hoverNote >= 0)
+    if (const int hover = hoveredNote(); hover >= 0)
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
-        g.fillRect (keyBounds (hoverNote));
+        g.fillRect (keyBounds (hover));
     }
     g.setColour (juce::Colour (0xFF414868));
     g.fillRect ((float) getWidth() - 1.0f, 0.0f, 1.0f, h);

@@ -33,11 +33,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    // The key the pointer is over (-1 when none), as this keyboard's own
-    // mouse events last told it.
-    int hoveredNote() const noexcept { return hoverNote; }
+    // The key level with the pointer (-1 when none), read from the pointer
+    // itself: the redraw tick follows it over the whole screen.
+    int hoveredNote() const;
 
 private:
     void timerCallback() override { tick(); }
@@ -45,7 +44,6 @@ private:
 
     ChordwickProcessor& processor;
     int pressedNote = -1;
-    int hoverNote = -1;
 };
 
 // The note colour of a pitch class: its parameter read as 0xRRGGBB, opaque.
