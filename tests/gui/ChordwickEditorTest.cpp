@@ -1007,3 +1007,22 @@ TEST (ChordwickEditor, TheRecorderTicksEveryQuarterSecondWhileATakeRuns)
     brimvale::test::drainMessages();
     EXPECT_EQ (e.recorderInterval(), 0);
 }
+
+TEST (ChordwickEditor, ASyncChangeOfAHiddenPanelShowsNothingOverTheCurrentOne)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    setPlain (p, "animmode", 1.0f);
+    setPlain (p, "manimmode", 1.0f);
+    e.setMode (1);
+    for (float sync : { 0.0f, 1.0f })
+    {
+        setPlain (p, "manimsync", sync);
+        EXPECT_FALSE (e.manualAnimation.rateBox.isVisible()) << sync;
+        EXPECT_FALSE (e.manualAnimation.rateFree.isVisible()) << sync;
+    }
+    setPlain (p, "manimsync", 0.0f);
+    e.setMode (0);
+    EXPECT_FALSE (e.manualAnimation.rateBox.isVisible());
+    EXPECT_TRUE (e.manualAnimation.rateFree.isVisible());
+}

@@ -293,6 +293,9 @@ void AnimationPanel::refresh()
 void AnimationPanel::refreshRateChoice()
 {
     const bool synced = sync.getToggleState();
+    // A hidden panel's sync (a host automating another mode's switch) shows
+    // nothing: its rate box or slider would lie over the current panel's and
+    // take its clicks. The panel's own refresh sets them when it is shown.
     if (! kindBox.isVisible())
         return;
     rateBox.setVisible (synced);
