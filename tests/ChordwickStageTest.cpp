@@ -593,3 +593,243 @@ TEST (ChordwickStage, PresetImportLoadsOnlyChordwickProcessors)
     if (other != nullptr)
         EXPECT_FALSE (brvl_chordwick::importPreset (*other, file));
 }
+
+namespace
+{
+// One card entry as the stage lists give it: kind 0 continuous, 1 stepped,
+// 2 choice.
+struct Entry
+{
+    juce::String id, name;
+    int kind;
+    float min, max, defaultValue, step;
+    juce::String unit;
+    bool log;
+    int row, span;
+    juce::String when;
+    int whenValue;
+    bool modulatable;
+    juce::StringArray options;
+};
+
+const juce::StringArray offOn { "Off", "On" };
+const juce::StringArray notes { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const juce::StringArray velocities { "8", "16", "24", "32", "48", "64", "80", "96", "112", "127" };
+const juce::StringArray rates { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4T", "1/8T", "1/16T" };
+const juce::StringArray scales { "major",           "minor",          "penta major",   "penta minor", "lydian",
+                                 "mixolydian",      "dorian",         "phrygian",      "locrian",     "harmonic minor",
+                                 "melodic minor",   "lydian dom.",    "phrygian dom.", "altered",     "whole tone",
+                                 "blues",           "neapolitan maj.", "neapolitan min." };
+
+Entry number (juce::String id, juce::String name, float min, float max, float def, float step, int row,
+              juce::String unit = {}, bool log = false)
+{
+    return { id, name, 0, min, max, def, step, unit, log, row, 1, {}, 0, true, {} };
+}
+Entry choice (juce::String id, juce::String name, juce::StringArray options, int def, int row, int span = 1)
+{
+    return { id, name, 2, 0.0f, (float) options.size() - 1, (float) def, 0.0f, {}, false, row, span, {}, 0, true, options };
+}
+Entry stepped (juce::String id, juce::String name, juce::StringArray options, int def, int row)
+{
+    return { id, name, 1, 0.0f, (float) options.size() - 1, (float) def, 1.0f, {}, false, row, 1, {}, 0, true, options };
+}
+Entry when (Entry e, juce::String id, int value)
+{
+    e.when = id;
+    e.whenValue = value;
+    return e;
+}
+Entry at (Entry e, int row, int span = 1)
+{
+    e.row = row;
+    e.span = span;
+    return e;
+}
+
+void addHumanize (std::vector<Entry>& list)
+{
+    list.push_back (number ("humanizetime", "Hum Time", 0, 200, 0, 1, 0, "ms"));
+    list.push_back (number ("humanizevel", "Hum Vel", 0, 100, 0, 1, 0));
+    list.push_back (number ("addlength", "Add Length", 0, 20, 0, 0, 0, "s"));
+    list.push_back (choice ("discardInput", "Mute Input", offOn, 0, 0));
+}
+
+std::vector<Entry> animationEntries (const juce::String& A, const juce::String& C, bool spread, int row)
+{
+    return { choice (A + "sync", "Sync", offOn, 1, row),
+             stepped (A + "rate", "Rate", rates, 3, row),
+             number (A + "ratefree", "Rate ms", 10, 2000, 200, 0, row, "ms", true),
+             choice (A + "uptovar", "Up To", offOn, 0, row),
+             number (C + "density", "Density", 0, 7, 1, 1, row + 1),
+             spread ? number ("cloudspread", "Spread", 0, 13, 3, 1, row + 1)
+                    : number (C + "octave", "Octaves", 0, 3, 1, 1, row + 1),
+             stepped (C + "velmin", "Vel Min", velocities, 1, row + 1),
+             stepped (C + "velmax", "Vel Max", velocities, 4, row + 1),
+             number (C + "decay", "Decay", 20, 2000, 200, 0, row + 1, "ms", true) };
+}
+
+std::vector<Entry> clusterEntries (const juce::String& K, int row)
+{
+    return { number (K + "lownotes", "Low Notes", 1, 12, 3, 1, row),
+             number (K + "lowostrt", "Low Oct", 0, 9, 1, 1, row),
+             number (K + "lowoend", "Low To", 0, 9, 3, 1, row),
+             number (K + "highnotes", "High Notes", 1, 12, 3, 1, row + 1),
+             number (K + "highostrt", "High Oct", 0, 9, 4, 1, row + 1),
+             number (K + "highoend", "High To", 0, 9, 6, 1, row + 1),
+             stepped (K + "velmin", "Vel Min", velocities, 1, row + 2),
+             stepped (K + "velmax", "Vel Max", velocities, 6, row + 2),
+             number (K + "decay", "Decay", 20, 5000, 2000, 0, row + 2, "ms", true) };
+}
+
+std::vector<Entry> wanderEntries (int row)
+{
+    return { number ("wanderprob", "Wander %", 0, 9, 4, 1, row), number ("wandermax", "Wander Max", 0, 6, 2, 1, row) };
+}
+
+void addAnimation (std::vector<Entry>& list, const juce::String& M, const juce::StringArray& modes,
+                   const juce::String& A, const juce::String& C, int V, int W, int U, const juce::String& K)
+{
+    auto mode = choice (M, "Animate", modes, 0, 10, 2);
+    mode.modulatable = false;
+    list.push_back (mode);
+    list.push_back (choice ("cloudmuteinput", "Cloud Mute", offOn, 0, 10));
+    const auto group = animationEntries (A, C, C == "cloud", 11);
+    for (size_t i = 0; i < group.size(); ++i)
+        list.push_back (i < 4 ? group[i] : when (group[i], M, V));
+    if (W >= 0)
+        for (auto& e : wanderEntries (13))
+            list.push_back (when (e, M, W));
+    if (U >= 0)
+        for (auto& e : clusterEntries (K, 14))
+            list.push_back (when (e, M, U));
+}
+
+std::vector<Entry> manualRow (int n, int row)
+{
+    const juce::String i (n), shown (n + 1);
+    return { choice ("enabled" + i, "Row " + shown, offOn, 0, row),
+             number ("semi" + i, "Semi " + shown, -12, 12, 0, 1, row, "st"),
+             number ("oct" + i, "Oct " + shown, -7, 7, 0, 1, row) };
+}
+
+std::vector<Entry> scaleEntries (int row)
+{
+    return { stepped ("root", "Root", notes, 0, row),
+             choice ("scale", "Scale", scales, 0, row, 2),
+             number ("count", "Count", 0, 7, 3, 1, row),
+             stepped ("harmonicmode", "Stack", { "2nds", "3rds", "4ths", "5ths", "6ths", "7ths" }, 1, row + 1),
+             stepped ("harmonicmode2", "Stack 2", { "None", "2nds", "3rds", "4ths", "5ths", "6ths", "7ths" }, 0, row + 1),
+             choice ("invmode", "Inversion", { "Off", "Pick", "Closest", "Drop 2", "Cycle Up", "Cycle Down", "Random" }, 0,
+                     row + 1, 2),
+             number ("invpicker", "Inv Pick", 0, 7, 0, 1, row + 1),
+             choice ("randomskip", "Skip", offOn, 0, row + 2),
+             choice ("lockbass", "Lock Bass", offOn, 0, row + 2),
+             number ("scaletranspose", "Scale Tr", -12, 12, 0, 1, row + 2, "steps"),
+             choice ("scaletransposeroot", "Tr Root", offOn, 0, row + 2) };
+}
+
+Entry chordType (int pc, int row)
+{
+    return stepped ("pnchord" + juce::String (pc), notes[pc],
+                    { "None", "Maj", "Maj7", "Maj9", "Min", "Min7", "Min9", "6/9", "Dom7", "Sus2", "Sus4", "Power", "Aug",
+                      "Dim", "Custom" },
+                    0, row);
+}
+
+const juce::StringArray manualModes { "Off", "ReVoice", "Cloud" };
+const juce::StringArray scaleModes { "Off", "ReVoice", "Wander", "Drift", "Cloud", "Cluster" };
+const juce::StringArray perNoteModes { "Off", "ReVoice", "Cloud", "Cluster" };
+
+std::vector<Entry> chordList()
+{
+    std::vector<Entry> list;
+    auto mode = choice ("mode", "Mode", { "Manual", "Scale", "Per Note" }, 0, 0, 2);
+    mode.modulatable = false;
+    list.push_back (mode);
+    addHumanize (list);
+    list.back().row = 1;
+    for (int n = 0; n < 7; ++n)
+        for (auto& e : manualRow (n, n + 2))
+            list.push_back (when (e, "mode", 0));
+    for (auto& e : scaleEntries (10))
+        list.push_back (when (e, "mode", 1));
+    for (int pc = 0; pc < 12; ++pc)
+        list.push_back (when (chordType (pc, 13 + pc / 4), "mode", 2));
+    list.push_back (when (choice ("manimmode", "Animate", manualModes, 0, 20, 2), "mode", 0));
+    list.push_back (when (choice ("animmode", "Animate", scaleModes, 0, 20, 2), "mode", 1));
+    list.push_back (when (choice ("pnanimmode", "Animate", perNoteModes, 0, 20, 2), "mode", 2));
+    list.push_back (choice ("cloudmuteinput", "Cloud Mute", offOn, 0, 20));
+    const std::tuple<const char*, const char*, int> passes[] = { { "manim", "mcloud", 0 }, { "anim", "cloud", 1 },
+                                                                 { "pnanim", "pncloud", 2 } };
+    for (auto [A, C, x] : passes)
+        for (auto& e : animationEntries (A, C, x == 1, 21))
+            list.push_back (when (e, "mode", x));
+    for (auto& e : wanderEntries (23))
+        list.push_back (when (e, "mode", 1));
+    for (auto [K, x] : { std::pair { "clust", 1 }, { "pnclust", 2 } })
+        for (auto& e : clusterEntries (K, 24))
+            list.push_back (when (e, "mode", x));
+    return list;
+}
+} // namespace
+
+TEST (ChordwickStage, EveryCardEntryOfTheSixTypesIsItsRowOfTheTables)
+{
+    std::vector<Entry> filter { stepped ("root", "Root", notes, 0, 0), choice ("scale", "Scale", scales, 0, 0, 2),
+                                choice ("discard", "Outside", { "Allow", "Discard", "Nearest" }, 0, 1, 2) };
+    std::vector<Entry> transpose { number ("globaltranspose", "Transpose", -12, 12, 0, 1, 0, "st") };
+    std::vector<Entry> manual, scale, perNote;
+    addHumanize (manual);
+    for (int n = 0; n < 7; ++n)
+        for (auto& e : manualRow (n, n + 1))
+            manual.push_back (e);
+    addAnimation (manual, "manimmode", manualModes, "manim", "mcloud", 2, -1, -1, {});
+    addHumanize (scale);
+    for (auto& e : scaleEntries (1))
+        scale.push_back (e);
+    addAnimation (scale, "animmode", scaleModes, "anim", "cloud", 4, 2, 5, "clust");
+    addHumanize (perNote);
+    for (int pc = 0; pc < 12; ++pc)
+        perNote.push_back (chordType (pc, pc / 4 + 1));
+    addAnimation (perNote, "pnanimmode", perNoteModes, "pnanim", "pncloud", 2, -1, 3, "pnclust");
+
+    const std::pair<const char*, std::vector<Entry>> types[] = {
+        { "plugin.chordwick.filter", filter },   { "plugin.chordwick.transpose", transpose },
+        { "plugin.chordwick.manual", manual },   { "plugin.chordwick.scale", scale },
+        { "plugin.chordwick.pernote", perNote }, { "plugin.chordwick.chord", chordList() },
+    };
+    for (auto& [type, expected] : types)
+    {
+        SCOPED_TRACE (type);
+        auto* info = typeInfo (type);
+        ASSERT_NE (info, nullptr);
+        ASSERT_EQ (info->params.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& want = expected[i];
+            const auto& got = info->params[i];
+            SCOPED_TRACE (want.id);
+            EXPECT_EQ (got.id, want.id);
+            EXPECT_EQ (got.name, want.name);
+            EXPECT_EQ (got.type, want.kind);
+            EXPECT_EQ (got.min, want.min);
+            EXPECT_EQ (got.max, want.max);
+            EXPECT_EQ (got.defaultValue, want.defaultValue);
+            EXPECT_EQ (got.interval, want.step);
+            EXPECT_EQ (got.unit, want.unit);
+            EXPECT_EQ (got.logarithmic, want.log);
+            EXPECT_EQ (got.column, want.row);
+            EXPECT_EQ (got.rowSpan, want.span);
+            EXPECT_EQ (got.visibleIfParam, want.when);
+            if (want.when.isNotEmpty())
+                EXPECT_EQ (got.visibleIfValue, (float) want.whenValue);
+            EXPECT_EQ (got.modulatable, want.modulatable);
+            EXPECT_EQ (got.options, want.options);
+            EXPECT_FALSE (got.hidden);
+            EXPECT_TRUE (got.visibleIfParam2.isEmpty());
+            EXPECT_FALSE ((bool) got.valueToText);
+            EXPECT_FALSE ((bool) got.textToValue);
+        }
+    }
+}
