@@ -1026,3 +1026,54 @@ TEST (ChordwickEditor, ASyncChangeOfAHiddenPanelShowsNothingOverTheCurrentOne)
     EXPECT_FALSE (e.manualAnimation.rateBox.isVisible());
     EXPECT_TRUE (e.manualAnimation.rateFree.isVisible());
 }
+
+namespace
+{
+// Stands in for a component's cached image to see which repaints are asked for.
+struct RepaintLog : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    juce::Rectangle<int> whole;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back (whole);
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override {}
+};
+} // namespace
+
+TEST (ChordwickEditor, MovingOverAScaleKeyRepaintsTheWholeEditorAndLeavingItNothing)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    e.setVisible (true);
+    auto* log = new RepaintLog();
+    log->whole = e.getLocalBounds();
+    e.setCachedComponentImage (log); // the editor owns it
+    const auto move = [&] (int x, int y) {
+        log->areas.clear();
+        const juce::Point<float> at ((float) x, (float) y);
+        e.mouseMove (brimvale::test::mouseEvent (e, at, at));
+        return log->areas;
+    };
+    // At 560 x 592 the strip's keys lie from y 382 to 417, key 0 from x 62.
+    EXPECT_TRUE (move (70, 400).empty()) << "not in Scale mode";
+    e.setMode (1);
+    const auto over = move (70, 400);
+    ASSERT_EQ (over.size(), 1u);
+    EXPECT_EQ (over[0], e.getLocalBounds());
+    EXPECT_EQ (move (300, 400).size(), 1u) << "another key";
+    EXPECT_TRUE (move (300, 200).empty()) << "off the strip";
+    move (300, 400);
+    log->areas.clear();
+    e.mouseExit (brimvale::test::mouseEvent (e, { 300.0f, 400.0f }, { 300.0f, 400.0f }));
+    EXPECT_TRUE (log->areas.empty()) << "leaving the editor";
+    e.setCachedComponentImage (nullptr);
+}

@@ -317,15 +317,10 @@ juce::MouseCursor ChordwickEditor::getMouseCursor()
 
 void ChordwickEditor::mouseMove (const juce::MouseEvent& e)
 {
-    const auto M = metrics();
-    const bool wasOverAKey = scaleKeyAt (M, hoverPosition.x, hoverPosition.y) >= 0;
+    // Leaving a key asks for nothing: its mark goes with the next redraw.
     hoverPosition = e.getPosition();
-    const bool overAKey = scaleKeyAt (M, e.x, e.y) >= 0;
-    if (intValueOf (processor, "mode") != 1 || ! (overAKey || wasOverAKey))
-        return;
-    const auto strip = colourStripOf (M);
-    // Only the strip shows the hover.
-    repaint (keyboardWidth, strip.top, M.contentWidth, M.animationTop - strip.top);
+    if (intValueOf (processor, "mode") == 1 && scaleKeyAt (metrics(), e.x, e.y) >= 0)
+        repaint();
 }
 
 void ChordwickEditor::mouseExit (const juce::MouseEvent& e)
