@@ -7,6 +7,7 @@
 #include "hosted/chordwick/ChordwickFiles.h"
 #include "hosted/chordwick/interface/ChordwickEditor.h"
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -1076,4 +1077,19 @@ TEST (ChordwickEditor, MovingOverAScaleKeyRepaintsTheWholeEditorAndLeavingItNoth
     e.mouseExit (brimvale::test::mouseEvent (e, { 300.0f, 400.0f }, { 300.0f, 400.0f }));
     EXPECT_TRUE (log->areas.empty()) << "leaving the editor";
     e.setCachedComponentImage (nullptr);
+}
+
+TEST (ChordwickEditor, PresetChoosersOpenInTheDocumentsOrTheChoosersOwnPlace)
+{
+    const auto home = juce::File::createTempFile ("chordwick-home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::String savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto without = presetChooserFolder();
+    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    const auto with = presetChooserFolder();
+    ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+    EXPECT_EQ (without, juce::File()) << "no documents folder: the chooser's default";
+    EXPECT_EQ (with, home.getChildFile ("Documents"));
+    home.deleteRecursively();
 }

@@ -21,12 +21,22 @@ void styleButton (juce::TextButton& b, juce::uint32 colour, int alpha, juce::uin
     b.setColour (juce::TextButton::textColourOffId, Colour (textColour));
 }
 
+// The fallback of the proposed recording name when there is no desktop.
 juce::File startingFolder()
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
+} // namespace
 
+juce::File presetChooserFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File();
+}
+
+namespace
+{
 const char* const scaleInfoNames[scaleCount] = { "major",         "minor",           "penta major",    "penta minor",
                                                  "lydian",        "mixolydian",      "dorian",         "phrygian",
                                                  "locrian",       "harmonic minor",  "melodic minor",  "lydian dom.",
@@ -693,7 +703,7 @@ void ChordwickEditor::openColourPopup (int pc)
 void ChordwickEditor::launchChooser (const juce::String& title, const juce::String& pattern, bool save,
                                      std::function<void (const juce::File&)> done, const juce::File& proposed)
 {
-    chooser = std::make_shared<juce::FileChooser> (title, proposed == juce::File() ? startingFolder() : proposed, pattern);
+    chooser = std::make_shared<juce::FileChooser> (title, proposed == juce::File() ? presetChooserFolder() : proposed, pattern);
     const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                             : juce::FileBrowserComponent::openMode)
                       | juce::FileBrowserComponent::canSelectFiles;

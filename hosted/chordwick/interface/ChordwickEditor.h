@@ -16,6 +16,10 @@ namespace brvl_chordwick
 {
 class ChordwickEditor;
 
+// The folder the preset choosers open in: the user's documents, or none
+// (the chooser's own default place) when there is no such folder.
+juce::File presetChooserFolder();
+
 // The colour selector of one pitch class, in a call-out box on the desktop.
 // It reaches its editor (and through it the processor) only while the
 // editor lives.
