@@ -24,15 +24,19 @@ void setPlain (ChordwickProcessor& p, const juce::String& id, float plain)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
-// The desktop's pointer, moved to a point of the screen; the keyboard
-// follows it wherever it is.
-void movePointerTo (juce::Point<int> screen)
+// A pointer of the test's own, so that no test moves the desktop's (other
+// tests share the display); the keyboard follows it wherever it is.
+struct TestPointer
 {
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screen.toFloat());
-}
-
-// Below the keys, where no key is level with it.
-void parkThePointerBelow (juce::Component& c) { movePointerTo (c.localPointToGlobal (juce::Point<int> (10, c.getHeight() + 20))); }
+    juce::Point<int> screen;
+    void drive (PianoRollDisplay& keys)
+    {
+        keys.pointerOnScreen = [this] { return screen; };
+    }
+    void moveTo (juce::Point<int> p) { screen = p; }
+    // Below the keys, where no key is level with it.
+    void parkBelow (juce::Component& c) { moveTo (c.localPointToGlobal (juce::Point<int> (10, c.getHeight() + 20))); }
+};
 
 struct Messages
 {
@@ -172,7 +176,9 @@ TEST (ChordwickEditor, KeyboardLightsSoundingNotesInTheirColours)
     setPlain (p, "notecolor1", (float) 0x00FF00);
     PianoRollDisplay keys (p);
     keys.setSize (50, 592);
-    parkThePointerBelow (keys);
+    TestPointer pointer;
+    pointer.drive (keys);
+    pointer.parkBelow (keys);
     p.outputNoteMask[0].store (((juce::uint64) 1 << 60) | ((juce::uint64) 1 << 61));
     const auto picture = keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f);
     const auto centre = [&] (int note) { return keys.keyBounds (note).getCentre().toInt(); };
@@ -191,15 +197,16 @@ TEST (ChordwickEditor, KeyboardLightsSoundingNotesInTheirColours)
 
 TEST (ChordwickEditor, TheKeyLevelWithThePointerLightensWhereverThePointerIs)
 {
-    BRIMVALE_NEEDS_DISPLAY ("the keyboard reads the desktop's pointer");
     ChordwickProcessor p;
     ChordwickEditor e (p);
     auto& keys = e.keyboard;
+    TestPointer pointer;
+    pointer.drive (keys);
     const auto centre = [&] (int note) { return keys.keyBounds (note).getCentre().toInt(); };
     const auto pixel = [&] (int note) {
         return keys.createComponentSnapshot (keys.getLocalBounds(), false, 1.0f).getPixelAt (40, centre (note).y);
     };
-    parkThePointerBelow (e);
+    pointer.parkBelow (e);
     EXPECT_EQ (keys.hoveredNote(), -1);
     EXPECT_EQ (pixel (64).getARGB(), 0xFFD8D8E0u);
     // White at alpha 0x24 over the white key's fill.
@@ -212,12 +219,12 @@ TEST (ChordwickEditor, TheKeyLevelWithThePointerLightensWhereverThePointerIs)
     } places[] = { { "over the key", 40 }, { "over the panels", 300 }, { "right of the editor", 700 } };
     for (const auto& place : places)
     {
-        movePointerTo (e.localPointToGlobal (juce::Point<int> (place.x, y)));
+        pointer.moveTo (e.localPointToGlobal (juce::Point<int> (place.x, y)));
         EXPECT_EQ (keys.hoveredNote(), 64) << place.where;
         EXPECT_EQ (pixel (64).getARGB(), lit.getARGB()) << place.where;
         EXPECT_EQ (pixel (65).getARGB(), 0xFFD8D8E0u) << place.where;
     }
-    parkThePointerBelow (e);
+    pointer.parkBelow (e);
     EXPECT_EQ (pixel (64).getARGB(), 0xFFD8D8E0u);
 }
 

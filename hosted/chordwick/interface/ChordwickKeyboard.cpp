@@ -131,6 +131,13 @@ int PianoRollDisplay::hoveredNote() const
 {
     // Wherever the pointer is, also over the rest of the editor: the key
     // level with it.
+    if (pointerOnScreen)
+    {
+        const auto at = getLocalPoint (nullptr, pointerOnScreen());
+        return noteAt (at.x, at.y);
+    }
+    if (! isShowing())
+        return -1;
     const auto at = getMouseXYRelative();
     return noteAt (at.x, at.y);
 }

@@ -35,8 +35,12 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     // The key level with the pointer (-1 when none), read from the pointer
-    // itself: the redraw tick follows it over the whole screen.
+    // itself: the redraw tick follows it over the whole screen. A keyboard
+    // that is not on the screen has no pointer level with it.
     int hoveredNote() const;
+    // Where the pointer is on the screen; empty reads the desktop's own
+    // (tests give one of their own, so that nothing moves the real one).
+    std::function<juce::Point<int>()> pointerOnScreen;
 
 private:
     void timerCallback() override { tick(); }
