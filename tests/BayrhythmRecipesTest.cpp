@@ -3,7 +3,9 @@
 // tail and decay times; the claps start their bursts on the spacing and sit
 // on their band; the hats end by their hold and decay and cut at their gate;
 // the cymbals ring for their length, "Rev Crash" swells into its hit and the
-// rides carry their bells; the machine models stop at their maximum lengths.
+// rides carry their bells; the bass and effect models play their pitches and
+// lengths; the modal and fitted rows the documentation gives show their
+// bodies and gates; the machine models stop at their maximum lengths.
 // Then a generated groove, rendered: its skeleton hits at the step times with
 // the sounds of their lanes.
 
@@ -125,21 +127,24 @@ double logCentreOf (const std::vector<float>& x, double from, double to)
     return sum > 0.0 ? std::exp (weighted / sum) : 0.0;
 }
 
+// Power of one frequency over x (Hann window).
+double powerAt (const std::vector<float>& x, double hz)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) x.size());
+        re += w * x[i] * std::cos (2.0 * pi * hz * (double) i / rate);
+        im += w * x[i] * std::sin (2.0 * pi * hz * (double) i / rate);
+    }
+    return re * re + im * im;
+}
+
 // Power of one frequency over x, against the power half a semitone to each side.
 double toneProminence (const std::vector<float>& x, double hz)
 {
-    const auto powerAt = [&x] (double f) {
-        double re = 0.0, im = 0.0;
-        for (size_t i = 0; i < x.size(); ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) x.size());
-            re += w * x[i] * std::cos (2.0 * pi * f * (double) i / rate);
-            im += w * x[i] * std::sin (2.0 * pi * f * (double) i / rate);
-        }
-        return re * re + im * im;
-    };
-    const double side = 0.5 * (powerAt (hz * std::pow (2.0, -0.5 / 12.0)) + powerAt (hz * std::pow (2.0, 0.5 / 12.0)));
-    return powerAt (hz) / std::max (side, 1.0e-30);
+    const double side = 0.5 * (powerAt (x, hz * std::pow (2.0, -0.5 / 12.0)) + powerAt (x, hz * std::pow (2.0, 0.5 / 12.0)));
+    return powerAt (x, hz) / std::max (side, 1.0e-30);
 }
 } // namespace
 
@@ -468,5 +473,78 @@ TEST (BayrhythmRecipes, AGeneratedGroovePlaysItsSkeletonOnTheStepsWithItsLanesSo
         // Up to the next hit, the step 2 of the next bar after step 14.
         ASSERT_LT ((s + 4) * step, (int) hat.size());
         EXPECT_LT (brimvale::test::peakOf (hat, (size_t) (s * step + 0.21 * rate), (size_t) ((s + 4) * step - 200)), 1.0e-5f);
+    }
+}
+
+TEST (BayrhythmRecipes, BassAndEffectModelsPlayTheirPitchesAndLengths)
+{
+    // Pitched models, six times as long: their frequency once the pitch envelope is over.
+    struct Pitch
+    {
+        int lane, model;
+        double hz, secondHz;
+    };
+    const Pitch pitches[] = {
+        { 1, 0, 55, 110 }, { 1, 1, 55, 110 }, { 1, 2, 55, 110 }, { 7, 3, 700, 700 } /* "Blip" ignores the second note */
+    };
+    for (const auto& row : pitches)
+        for (const bool second : { false, true })
+        {
+            const auto held = play (row.lane, row.model, 6.0f, second, 0.5);
+            const double want = second ? row.secondHz : row.hz;
+            EXPECT_NEAR (frequencyBetween (held.left, 0.1, 0.4), want, 0.01 * want)
+                << soundModelName (row.lane, row.model) << (second ? " second note" : "");
+        }
+
+    // "Metal" rings its four partials over 330 Hz, and nothing between them.
+    const auto metal = slice (play (7, 7).left, 0.01, 0.31);
+    for (const double ratio : { 1.0, 2.756, 5.404, 8.933 })
+        EXPECT_GT (toneProminence (metal, 330.0 * ratio), 20.0) << ratio;
+    for (const double ratio : { 2.0, 4.0 })
+        EXPECT_LT (powerAt (metal, 330.0 * ratio), 1.0e-3 * powerAt (metal, 330.0)) << ratio;
+
+    // Lengths: a hold (0 for none), the time the level starts to fall, its
+    // per-sample coefficient after the hold (1 before it), and the maximum.
+    struct Length
+    {
+        int lane, model;
+        double hold, release;
+        bool sixtyDb;
+        double maximum;
+    };
+    const Length lengths[] = {
+        { 1, 0, 0.14, 0.025, true, 0.34 }, { 1, 1, 0.14, 0.025, true, 0.34 }, { 1, 2, 0.14, 0.025, true, 0.34 },
+        { 1, 7, 0.35, 0.05, true, 0.65 },  { 7, 0, 0.01, 0.07, false, 1.6 },  { 7, 1, 0.3, 0.04, true, 1.6 },
+        { 7, 2, 0.01, 0.12, false, 1.6 },  { 7, 3, 0.01, 0.05, false, 1.6 },  { 7, 4, 0.03, 0.1, false, 1.6 },
+        { 7, 6, 0.9, 0.006, true, 1.6 },   { 7, 7, 0.01, 0.45, false, 1.6 },
+    };
+    for (const auto& row : lengths)
+    {
+        SCOPED_TRACE (juce::String (laneName (row.lane)) + " " + soundModelName (row.lane, row.model));
+        const auto hit = play (row.lane, row.model);
+        EXPECT_NEAR (hit.maximumSeconds, row.maximum, 1.0e-6);
+        // Held models keep their level through the hold; the others fall from the start.
+        const bool held = row.sixtyDb;
+        const double c = held ? coef60Of (row.release) : coefOf (row.release);
+        const double h = row.hold;
+        expectLength (hit.activeSamples,
+                      expectedActive (h, 1.0e-4 * (row.lane == 1 ? 1.000001 : 1.0), hit.maximumSeconds,
+                                      [=] (double t) { return held && t < h ? 1.0 : c; }),
+                      "length");
+    }
+}
+
+TEST (BayrhythmRecipes, TheModalAndFittedRowsGiveTheirBodiesAndGates)
+{
+    // Modal "Gated" (kick model 8) and fitted "Analog" (kick model 4): their
+    // bodies at 40.128 Hz and 48.087 Hz once their sweeps are over.
+    EXPECT_NEAR (frequencyBetween (play (0, 8, 6.0f, false, 1.0).left, 0.3, 0.9), 40.128, 0.2);
+    EXPECT_NEAR (frequencyBetween (play (0, 4, 6.0f, false, 0.6).left, 0.2, 0.5), 48.087, 0.2);
+
+    // Modal "Verb Clap" (clap model 9) ends 4 ms after its gate of 1.02025 s times decay.
+    for (const float decay : { 1.0f, 0.5f })
+    {
+        const auto verb = play (2, 9, decay, false, 1.2);
+        EXPECT_NEAR (verb.activeSamples / rate, 1.02025 * decay + 0.004, 2.0 / rate) << decay;
     }
 }
