@@ -4,7 +4,7 @@
 // on their band; the hats end by their hold and decay and cut at their gate;
 // the cymbals ring for their length, "Rev Crash" swells into its hit and the
 // rides carry their bells; the bass and effect models play their pitches and
-// lengths; the modal and fitted rows the documentation gives show their
+// lengths; the modal and fitted rows given in full show their
 // bodies and gates; the machine models stop at their maximum lengths.
 // Then a generated groove, rendered: its skeleton hits at the step times with
 // the sounds of their lanes.

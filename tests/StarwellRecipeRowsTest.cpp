@@ -20,11 +20,10 @@ struct Span
     int lo, hi;
 };
 
-// One recipe as the instrument's documentation tables it: name, short name,
-// octave, oscillator 3 octave offset, saw percent, fine, pulse width, soften,
-// cutoff, resonance, slope, dual-filter chance, drive, the two envelopes,
-// filter envelope 2, reverb, delay and chorus sends, distortion, unison, sync
-// chance, flags, and the program volume of the kind.
+// One recipe row: name, short name, octave, oscillator 3 octave offset, saw
+// percent, fine, pulse width, soften, cutoff, resonance, slope, dual-filter
+// chance, drive, the two envelopes, filter envelope 2, reverb, delay and chorus
+// sends, distortion, unison, sync chance, flags, and the kind's program volume.
 struct Row
 {
     const char* name;
