@@ -189,7 +189,7 @@ TEST_P (StarwellRecipeRows, EveryParameterTheRowNamesLandsOnItsRangeValueOrShare
             EXPECT_TRUE (v == 0 || v == 1) << id << " " << v;
             types.push_back (v);
         }
-    EXPECT_NEAR (shareOf (types, [] (int v) { return v == 1; }), row.sawPercent / 100.0, 0.05);
+    EXPECT_NEAR (shareOf (types, [] (int v) { return v == 1; }), row.sawPercent / 100.0, 0.03);
 
     const bool three = has ("fifths") || has ("stack");
     expectAll (rolls, "Osc1FineTune", 64);
@@ -285,7 +285,7 @@ TEST_P (StarwellRecipeRows, EveryParameterTheRowNamesLandsOnItsRangeValueOrShare
     expectAll (rolls, "Osc1Sync", 0);
     expectAll (rolls, "Osc3Sync", 0);
     const auto& sync = rolls.of ("Osc2Sync");
-    EXPECT_NEAR (shareOf (sync, [] (int v) { return v != 0; }), row.syncChance, 0.07);
+    EXPECT_NEAR (shareOf (sync, [] (int v) { return v != 0; }), row.syncChance, 0.05);
     for (int v : sync)
         EXPECT_TRUE (v == 0 || (v >= 45 && v <= 105)) << v;
     if (row.syncChance >= 1.0f)
@@ -298,7 +298,7 @@ TEST_P (StarwellRecipeRows, EveryParameterTheRowNamesLandsOnItsRangeValueOrShare
         expectSpan (rolls, "FilterType", { 7, 11 });
     else
     {
-        EXPECT_NEAR (shareOf (filterType, isDual), row.dualChance, 0.07);
+        EXPECT_NEAR (shareOf (filterType, isDual), row.dualChance, 0.05);
         std::vector<int> single;
         for (int v : filterType)
             if (! isDual (v))
