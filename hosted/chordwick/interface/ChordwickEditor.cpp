@@ -156,7 +156,7 @@ void ChordwickEditor::buildTopBar()
     if (processor.recording.load())
     {
         recordButton.setToggleState (true, juce::dontSendNotification);
-        recorderTimer.startTimer (50);
+        recorderTimer.startTimer (recorderTickMs);
     }
     addAndMakeVisible (recordButton);
 
@@ -762,7 +762,7 @@ void ChordwickEditor::loadPresetChosen (const juce::File& file)
 void ChordwickEditor::startRecording()
 {
     take.start (processor);
-    recorderTimer.startTimer (50);
+    recorderTimer.startTimer (recorderTickMs);
 }
 
 void ChordwickEditor::onRecorderTick()
@@ -774,12 +774,7 @@ void ChordwickEditor::onRecorderTick()
         stopRecordingAndExport();
         return;
     }
-    const auto now = juce::Time::getMillisecondCounter();
-    if (now / 250 != lastBlink / 250)
-    {
-        lastBlink = now;
-        repaint();
-    }
+    repaint();
 }
 
 void ChordwickEditor::stopRecordingAndExport()
