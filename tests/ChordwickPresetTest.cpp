@@ -101,7 +101,8 @@ TEST (ChordwickPreset, SavingGivesTheExtensionAsksBeforeReplacingAndReportsFailu
         int questions;
     };
     for (auto c : { Case { "bass.txt", false, false, "bass.cwstate", 0 }, Case { "bass", false, false, "bass.cwstate", 0 },
-                    Case { "lead.txt", true, false, nullptr, 1 }, Case { "keys.txt", true, true, "keys.cwstate", 1 } })
+                    Case { "bass.CWSTATE", false, false, "bass.cwstate", 0 }, Case { "lead.txt", true, false, nullptr, 1 },
+                    Case { "keys.txt", true, true, "keys.cwstate", 1 } })
     {
         const auto chosen = temp.folder.getChildFile (c.chosen);
         const auto target = chosen.withFileExtension ("cwstate");
@@ -118,6 +119,8 @@ TEST (ChordwickPreset, SavingGivesTheExtensionAsksBeforeReplacingAndReportsFailu
             });
         EXPECT_EQ (questions, c.questions) << c.chosen;
         EXPECT_FALSE (chosen.withFileExtension ("txt").existsAsFile()) << c.chosen;
+        if (c.written != nullptr && chosen.getFileName() != c.written)
+            EXPECT_FALSE (chosen.existsAsFile()) << c.chosen << " is written under its corrected name only";
         if (c.written != nullptr)
         {
             EXPECT_EQ (result, juce::String()) << c.chosen;

@@ -303,7 +303,7 @@ void completePresetSave (ChordwickProcessor& processor, const juce::File& chosen
             if (done)
                 done (result);
         },
-        ask);
+        ask, brimvale::plugins::ExtensionRule::replaceAlways);
 }
 
 //==============================================================================
@@ -311,7 +311,8 @@ double recordingTempo (double bpm) noexcept
 {
     if (! std::isfinite (bpm) || bpm <= 0.0)
         return 120.0;
-    return juce::jlimit (20.0, 999.0, bpm);
+    // The tempo event holds 1 to 0xFFFFFF microseconds per quarter note.
+    return juce::jlimit (60000000.0 / (double) 0xFFFFFF, 60000000.0, bpm);
 }
 
 bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce::MemoryOutputStream& out)
@@ -351,7 +352,8 @@ bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce
     }
 
     juce::MidiMessageSequence tempoTrack;
-    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::floor (60000000.0 / tempo)), 0.0);
+    const int micros = juce::jlimit (1, 0xFFFFFF, (int) std::floor (60000000.0 / tempo));
+    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (micros), 0.0);
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (480);
