@@ -156,7 +156,7 @@ void ChordwickEditor::buildTopBar()
     if (processor.recording.load())
     {
         recordButton.setToggleState (true, juce::dontSendNotification);
-        recorderTimer.startTimer (recorderTickMs);
+        recorderTimer.startTimer (50);
     }
     addAndMakeVisible (recordButton);
 
@@ -762,7 +762,7 @@ void ChordwickEditor::loadPresetChosen (const juce::File& file)
 void ChordwickEditor::startRecording()
 {
     take.start (processor);
-    recorderTimer.startTimer (recorderTickMs);
+    recorderTimer.startTimer (50);
 }
 
 void ChordwickEditor::onRecorderTick()
@@ -774,7 +774,12 @@ void ChordwickEditor::onRecorderTick()
         stopRecordingAndExport();
         return;
     }
-    repaint();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now / 250 != lastBlink / 250)
+    {
+        lastBlink = now;
+        repaint();
+    }
 }
 
 void ChordwickEditor::stopRecordingAndExport()

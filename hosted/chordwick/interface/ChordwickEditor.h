@@ -144,11 +144,6 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> colourBox;
     juce::Component::SafePointer<NoteColourPopup> colourPopup;
 
-    // While a take runs: every 250 ms its waiting events are collected and
-    // the window repaints (the REC button blinks).
-    static constexpr int recorderTickMs = 250;
-    const juce::Timer& getRecorderTimer() const noexcept { return recorderTimer; }
-
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void setIntParameter (const juce::String& id, int value);
@@ -175,6 +170,7 @@ private:
         std::function<void()> tick;
         void timerCallback() override { tick(); }
     } recorderTimer;
+    juce::uint32 lastBlink = 0;
     std::atomic<bool> modeChanged { false };
     std::shared_ptr<juce::FileChooser> chooser;
     // Where this editor's own mouse events last put the pointer (off the
