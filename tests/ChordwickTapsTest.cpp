@@ -175,6 +175,49 @@ TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
     EXPECT_EQ (events.size(), 1u) << "recording goes on once the queue was read";
 }
 
+// Four keys held under a Cluster of twelve low and twelve high notes every
+// 10 ms send about 19,200 events a second: a quarter second of them does not
+// fit the recorder's queue, so the editor collects it every 50 ms, when it
+// holds under a thousand.
+TEST (ChordwickRecorder, ADenseClusterOverflowsAQuarterSecondButNotFiftyMilliseconds)
+{
+    for (const int periodMs : { 250, 50 })
+    {
+        Rig rig;
+        rig.scaleMode();
+        rig.set ("animmode", 5.0f);
+        rig.set ("animsync", 0.0f);
+        rig.set ("animratefree", 10.0f);
+        rig.set ("clustlownotes", 12.0f);
+        rig.set ("clusthighnotes", 12.0f);
+        rig.p.startRecording();
+        rig.block (480, { { 0, Rig::on (60) }, { 0, Rig::on (62) }, { 0, Rig::on (64) }, { 0, Rig::on (65) } });
+        std::vector<Event> events;
+        size_t mostWaiting = 0;
+        for (int b = 1; b < 200; ++b) // 2 s in 10 ms blocks
+        {
+            rig.block (480);
+            if (b % (periodMs / 10) == 0)
+            {
+                const auto before = events.size();
+                rig.p.readRecordedEvents (events);
+                mostWaiting = juce::jmax (mostWaiting, events.size() - before);
+            }
+        }
+        if (periodMs == 250)
+        {
+            EXPECT_GT (rig.p.droppedEvents.load(), 0) << "a quarter second of this cluster overflows the queue";
+            EXPECT_EQ (mostWaiting, 4095u);
+        }
+        else
+        {
+            EXPECT_EQ (rig.p.droppedEvents.load(), 0);
+            EXPECT_GT (mostWaiting, 700u);
+            EXPECT_LT (mostWaiting, 1200u);
+        }
+    }
+}
+
 TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
 {
     struct TickCase

@@ -156,7 +156,7 @@ void ChordwickEditor::buildTopBar()
     if (processor.recording.load())
     {
         recordButton.setToggleState (true, juce::dontSendNotification);
-        recorderTimer.startTimer (50);
+        recorderTimer.startTimer (recorderDrainMs);
     }
     addAndMakeVisible (recordButton);
 
@@ -762,7 +762,7 @@ void ChordwickEditor::loadPresetChosen (const juce::File& file)
 void ChordwickEditor::startRecording()
 {
     take.start (processor);
-    recorderTimer.startTimer (50);
+    recorderTimer.startTimer (recorderDrainMs);
 }
 
 void ChordwickEditor::onRecorderTick()

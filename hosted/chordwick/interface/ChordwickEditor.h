@@ -144,6 +144,12 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> colourBox;
     juce::Component::SafePointer<NoteColourPopup> colourPopup;
 
+    // While a take runs its waiting events are collected this often: a
+    // dense cluster fills the processor's queue in well under 250 ms. The
+    // REC button still blinks every 250 ms.
+    static constexpr int recorderDrainMs = 50;
+    const juce::Timer& getRecorderTimer() const noexcept { return recorderTimer; }
+
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void setIntParameter (const juce::String& id, int value);
