@@ -273,6 +273,9 @@ TEST (ChordwickStage, ResetKeepsQueuedNoteOffsAndDropsQueuedNoteOns)
     EXPECT_FALSE (after[0].e.on);
     EXPECT_EQ (after[0].e.note, 60);
     EXPECT_EQ (after[0].at, 33);
+    // The reset made the processor forget key 62, so its release ends
+    // nothing: a queued note-on let out after the reset would never end.
+    EXPECT_TRUE (run (*stage, 232, 200, { { 240, off (62) } }).empty());
 
     // The notes of the unfinished block are gone as well.
     auto fresh = makeStage ("plugin.chordwick.transpose");
