@@ -101,7 +101,8 @@ TEST (ChordwickPreset, SavingGivesTheExtensionAsksBeforeReplacingAndReportsFailu
         int questions;
     };
     for (auto c : { Case { "bass.txt", false, false, "bass.cwstate", 0 }, Case { "bass", false, false, "bass.cwstate", 0 },
-                    Case { "lead.txt", true, false, nullptr, 1 }, Case { "keys.txt", true, true, "keys.cwstate", 1 } })
+                    Case { "bass.CWSTATE", false, false, "bass.cwstate", 0 }, Case { "lead.txt", true, false, nullptr, 1 },
+                    Case { "keys.txt", true, true, "keys.cwstate", 1 } })
     {
         const auto chosen = temp.folder.getChildFile (c.chosen);
         const auto target = chosen.withFileExtension ("cwstate");
@@ -118,6 +119,8 @@ TEST (ChordwickPreset, SavingGivesTheExtensionAsksBeforeReplacingAndReportsFailu
             });
         EXPECT_EQ (questions, c.questions) << c.chosen;
         EXPECT_FALSE (chosen.withFileExtension ("txt").existsAsFile()) << c.chosen;
+        if (c.written != nullptr && chosen.getFileName() != c.written)
+            EXPECT_FALSE (chosen.existsAsFile()) << c.chosen << " is written under its corrected name only";
         if (c.written != nullptr)
         {
             EXPECT_EQ (result, juce::String()) << c.chosen;
@@ -154,8 +157,10 @@ TEST (ChordwickPreset, ValuesAreReadLenientlyAndClamped)
           { { "animmode", 0 }, { "animsync", 1 }, { "animrate", 3 }, { "animratefree", 200 }, { "wanderprob", 4 },
             { "wandermax", 2 }, { "clouddensity", 1 }, { "cloudspread", 3 }, { "cloudvelmin", 1 },
             { "cloudvelmax", 4 }, { "clouddecay", 200 } } },
-        { "rateFree nan and cloudDecay 1e999 keep their defaults",
-          "<AnimationScale rateFree=\"nan\" cloudDecay=\"1e999\"/>", { { "animratefree", 200 }, { "clouddecay", 200 } } },
+        { "rateFree nan reads as 0 and cloudDecay 1e999 as a huge number, both clamped",
+          "<AnimationScale rateFree=\"nan\" cloudDecay=\"1e999\"/>", { { "animratefree", 10 }, { "clouddecay", 2000 } } },
+        { "decimals read as far as they are numbers", "<AnimationManual rateFree=\"x\" cloudDecay=\"350.6ms\"/>",
+          { { "manimratefree", 10 }, { "mclouddecay", 351 } } },
         { "a legacy Animation block", "<Animation mode=\"4\" rate=\"1\"/>", { { "animmode", 4 }, { "animrate", 1 } } },
         { "Animation beside an empty AnimationManual is ignored",
           "<Animation mode=\"4\"/><AnimationManual/>", { { "animmode", 2 }, { "manimmode", 0 } } },

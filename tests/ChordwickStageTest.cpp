@@ -273,6 +273,9 @@ TEST (ChordwickStage, ResetKeepsQueuedNoteOffsAndDropsQueuedNoteOns)
     EXPECT_FALSE (after[0].e.on);
     EXPECT_EQ (after[0].e.note, 60);
     EXPECT_EQ (after[0].at, 33);
+    // The reset made the processor forget key 62, so its release ends
+    // nothing: a queued note-on let out after the reset would never end.
+    EXPECT_TRUE (run (*stage, 232, 200, { { 240, off (62) } }).empty());
 
     // The notes of the unfinished block are gone as well.
     auto fresh = makeStage ("plugin.chordwick.transpose");
@@ -348,6 +351,7 @@ TEST (ChordwickStage, ExtraStateJoinsTheTwelveTexts)
         { "a||b|||||||||z", "a", "b", "z" },               // empty fields count
         { "1|2|3|4|5|6|7|8|9|10|11|12|13|14", "1", "3", "12" }, // fields past twelve ignored
         { "", "", "", "" },                                // nothing: all twelve cleared
+        { "4\\7||0\\", "4\\7", "0\\", "" },                // a "\" is a character like any other
     };
     for (auto& c : cases)
     {
@@ -358,6 +362,13 @@ TEST (ChordwickStage, ExtraStateJoinsTheTwelveTexts)
         EXPECT_EQ (stage->getCustomChordText (2), c.d) << c.restored;
         EXPECT_EQ (stage->getCustomChordText (11), c.b) << c.restored;
     }
+
+    // Texts without a "|" are joined as they stand, a "\" included.
+    for (int pc = 0; pc < 12; ++pc)
+        stage->setCustomChordText (pc, {});
+    stage->setCustomChordText (1, "0 4\\");
+    stage->setCustomChordText (11, "7");
+    EXPECT_EQ (stage->saveExtraState(), "|0 4\\||||||||||7");
 
     // A "|" or "\" typed into a text survives a save and a restore, and moves no other text.
     for (int pc = 0; pc < 12; ++pc)

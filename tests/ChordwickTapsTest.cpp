@@ -68,7 +68,7 @@ TEST (ChordwickTaps, TheNoteMaskFollowsTheOutput)
     EXPECT_EQ (rig.p.outputNoteMask[1].load(), 0u);
 }
 
-TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
+TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
 {
     Rig rig;
     rig.p.previewEnabled = true;
@@ -103,7 +103,8 @@ TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
     rig.run (1024);
     EXPECT_EQ (brimvale::test::peakOf (rig.left, off), 0.0f);
 
-    // Twenty-four loud notes at once stay below the ceiling, and are heard.
+    // Twenty-four loud notes at once: each tone keeps its own 0.14 and its
+    // 5 ms rise, and they add up, past 1 where they meet.
     Rig dense;
     dense.p.previewEnabled = true;
     std::vector<std::pair<int, juce::MidiMessage>> keys;
@@ -111,11 +112,19 @@ TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
         keys.push_back ({ 0, Rig::on (48 + k, 127) });
     dense.block (512, keys);
     dense.run (9600);
-    const float peak = brimvale::test::peakOf (dense.left);
-    EXPECT_LE (peak, 0.9f + 1.0e-6f);
-    EXPECT_GT (peak, 0.5f);
-    for (float x : dense.left)
-        ASSERT_TRUE (std::isfinite (x));
+    double worst = 0.0;
+    for (size_t n = 0; n < dense.left.size(); ++n)
+    {
+        double expected = 0.0;
+        for (int k = 0; k < 24; ++k)
+        {
+            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
+            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
+        }
+        worst = juce::jmax (worst, std::abs ((double) dense.left[n] - expected));
+    }
+    EXPECT_LT (worst, 1.0e-4);
+    EXPECT_GT (brimvale::test::peakOf (dense.left), 1.0f);
 }
 
 TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
@@ -166,6 +175,49 @@ TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
     EXPECT_EQ (events.size(), 1u) << "recording goes on once the queue was read";
 }
 
+// Four keys held under a Cluster of twelve low and twelve high notes every
+// 10 ms send about 19,200 events a second: a quarter second of them does not
+// fit the recorder's queue, so the editor collects it every 50 ms, when it
+// holds under a thousand.
+TEST (ChordwickRecorder, ADenseClusterOverflowsAQuarterSecondButNotFiftyMilliseconds)
+{
+    for (const int periodMs : { 250, 50 })
+    {
+        Rig rig;
+        rig.scaleMode();
+        rig.set ("animmode", 5.0f);
+        rig.set ("animsync", 0.0f);
+        rig.set ("animratefree", 10.0f);
+        rig.set ("clustlownotes", 12.0f);
+        rig.set ("clusthighnotes", 12.0f);
+        rig.p.startRecording();
+        rig.block (480, { { 0, Rig::on (60) }, { 0, Rig::on (62) }, { 0, Rig::on (64) }, { 0, Rig::on (65) } });
+        std::vector<Event> events;
+        size_t mostWaiting = 0;
+        for (int b = 1; b < 200; ++b) // 2 s in 10 ms blocks
+        {
+            rig.block (480);
+            if (b % (periodMs / 10) == 0)
+            {
+                const auto before = events.size();
+                rig.p.readRecordedEvents (events);
+                mostWaiting = juce::jmax (mostWaiting, events.size() - before);
+            }
+        }
+        if (periodMs == 250)
+        {
+            EXPECT_GT (rig.p.droppedEvents.load(), 0) << "a quarter second of this cluster overflows the queue";
+            EXPECT_EQ (mostWaiting, 4095u);
+        }
+        else
+        {
+            EXPECT_EQ (rig.p.droppedEvents.load(), 0);
+            EXPECT_GT (mostWaiting, 700u);
+            EXPECT_LT (mostWaiting, 1200u);
+        }
+    }
+}
+
 TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
 {
     struct TickCase
@@ -173,7 +225,8 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm, seconds;
         int tick;
     };
-    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 120.0, 0.0, 0 } })
+    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 120 },
+                    TickCase { 120.0, 0.0, 0 } })
     {
         const auto file = readBack (encoded ({ recorded (c.seconds, Rig::on (60)) }, c.bpm));
         ASSERT_EQ (file.getNumTracks(), 2);
@@ -191,7 +244,8 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm;
         int micros;
     };
-    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 1.0, 3000000 }, TempoCase { 5000.0, 60060 },
+    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 6000000 }, TempoCase { 5000.0, 12000 },
+                    TempoCase { 3.6, 16666666 }, TempoCase { 1.0, 0xFFFFFF },
                     TempoCase { 0.0, 500000 }, TempoCase { std::numeric_limits<double>::infinity(), 500000 } })
         EXPECT_EQ (tempoOf (encoded ({ recorded (0.0, Rig::on (60)) }, c.bpm)), c.micros) << c.bpm;
 
@@ -232,7 +286,7 @@ TEST (ChordwickRecorder, ATakeGoesToItsFileAtTheHostTempo)
     EXPECT_EQ (take.finish (rig.p, file), juce::String());
     EXPECT_FALSE (rig.p.recording.load());
     EXPECT_EQ (take.events().size(), 2u);
-    EXPECT_EQ (tempoOf (file), 3000000) << "a 1 BPM host is written at 20 BPM";
+    EXPECT_EQ (tempoOf (file), 0xFFFFFF) << "a 1 BPM host is written at the slowest tempo the file holds";
     rig.p.setPlayHead (nullptr);
 
     // Saved over a longer file: only the new bytes remain.

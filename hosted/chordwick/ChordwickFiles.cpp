@@ -98,14 +98,14 @@ juce::int64 integerAttribute (const juce::XmlElement& e, const char* name, juce:
     return e.hasAttribute (name) ? readLeadingInteger (e.getStringAttribute (name)) : fallback;
 }
 
-// A decimal that is not a finite number (a "nan", a "1e999") keeps the
-// attribute's default.
+// A decimal that is not a number ("nan") reads as 0; an infinite one (a
+// "1e999") is clamped like any other by the parameter's range.
 double decimalAttribute (const juce::XmlElement& e, const char* name, double fallback)
 {
     if (! e.hasAttribute (name))
         return fallback;
     const auto value = e.getStringAttribute (name).getDoubleValue();
-    return std::isfinite (value) ? value : fallback;
+    return std::isnan (value) ? 0.0 : value;
 }
 
 void readAnimationBlock (const juce::XmlElement* e, const PresetParameters& p, const juce::String& prefix,
@@ -303,7 +303,7 @@ void completePresetSave (ChordwickProcessor& processor, const juce::File& chosen
             if (done)
                 done (result);
         },
-        ask);
+        ask, brimvale::plugins::ExtensionRule::replaceAlways);
 }
 
 //==============================================================================
@@ -311,7 +311,8 @@ double recordingTempo (double bpm) noexcept
 {
     if (! std::isfinite (bpm) || bpm <= 0.0)
         return 120.0;
-    return juce::jlimit (20.0, 999.0, bpm);
+    // The tempo event holds 1 to 0xFFFFFF microseconds per quarter note.
+    return juce::jlimit (60000000.0 / (double) 0xFFFFFF, 60000000.0, bpm);
 }
 
 bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce::MemoryOutputStream& out)
@@ -351,7 +352,8 @@ bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce
     }
 
     juce::MidiMessageSequence tempoTrack;
-    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::floor (60000000.0 / tempo)), 0.0);
+    const int micros = juce::jlimit (1, 0xFFFFFF, (int) std::floor (60000000.0 / tempo));
+    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (micros), 0.0);
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (480);

@@ -25,15 +25,16 @@ inline constexpr const char* eventsDroppedText = "Some notes came too fast to be
 // extension is the caller's). Empty on success, else presetSaveFailedText.
 juce::String savePresetFile (const ChordwickProcessor& processor, const juce::File& file);
 
-// The end of the Save Preset dialog: the choice gets ".cwstate" (asking
+// The end of the Save Preset dialog: the choice's extension becomes
+// ".cwstate" ("bass.txt" and "bass.CWSTATE" both give bass.cwstate; asking
 // before a different existing file is replaced), the document is written and
 // `done` hears "" or the failure text.
 void completePresetSave (ChordwickProcessor& processor, const juce::File& chosen,
                          std::function<void (const juce::String&)> done,
                          const brimvale::plugins::OverwriteQuestion& ask = brimvale::plugins::askBeforeReplacing());
 
-// The tempo a recording is written at: 120 when unknown, else 20 to 999 BPM
-// (the file's tempo field cannot hold slower ones).
+// The tempo a recording is written at: 120 when unknown, else the host's, as
+// far as the file's 24-bit tempo field holds it (about 3.58 BPM and up).
 double recordingTempo (double bpm) noexcept;
 
 // The recording as a format-1 file at 480 ticks per quarter: a tempo track

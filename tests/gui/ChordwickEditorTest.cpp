@@ -456,9 +456,14 @@ TEST (ChordwickEditor, RecorderSwitchFollowsTheProcessorAndClosingEndsATake)
         e.recordButton.triggerClick();
         brimvale::test::drainMessages();
         EXPECT_TRUE (p.recording.load());
+        // The take is collected every 50 ms, faster than a dense cluster
+        // fills the queue.
+        EXPECT_TRUE (e.getRecorderTimer().isTimerRunning());
+        EXPECT_EQ (e.getRecorderTimer().getTimerInterval(), 50);
         e.recordButton.triggerClick();
         brimvale::test::drainMessages();
         EXPECT_FALSE (p.recording.load());
+        EXPECT_FALSE (e.getRecorderTimer().isTimerRunning());
         ASSERT_EQ (messages.shown.size(), 1u);
         EXPECT_EQ (messages.shown[0], nothingRecordedText);
         EXPECT_EQ (messages.icons[0], juce::MessageBoxIconType::InfoIcon);
@@ -472,6 +477,7 @@ TEST (ChordwickEditor, RecorderSwitchFollowsTheProcessorAndClosingEndsATake)
     p.recording.store (true);
     ChordwickEditor again (p);
     EXPECT_TRUE (again.recordButton.getToggleState()); // a running take is shown as running
+    EXPECT_EQ (again.getRecorderTimer().getTimerInterval(), 50);
     EXPECT_FALSE (again.previewButton.getToggleState());
 }
 
@@ -1001,19 +1007,20 @@ TEST (ChordwickEditor, TitleAndScaleLineAreSetInArialAtEverySize)
     }
 }
 
-TEST (ChordwickEditor, TheRecorderTicksEveryQuarterSecondWhileATakeRuns)
+TEST (ChordwickEditor, TheRecorderTicksWhileATakeRunsOftenEnoughForADenseCluster)
 {
     ChordwickProcessor p;
     ChordwickEditor e (p);
     Messages messages;
     messages.watch (e);
-    EXPECT_EQ (e.recorderInterval(), 0);
+    EXPECT_EQ (e.getRecorderTimer().getTimerInterval(), 0);
     e.recordButton.triggerClick();
     brimvale::test::drainMessages();
-    EXPECT_EQ (e.recorderInterval(), 250);
+    // A dense cluster fills the processor's queue in well under 250 ms.
+    EXPECT_EQ (e.getRecorderTimer().getTimerInterval(), 50);
     e.recordButton.triggerClick();
     brimvale::test::drainMessages();
-    EXPECT_EQ (e.recorderInterval(), 0);
+    EXPECT_EQ (e.getRecorderTimer().getTimerInterval(), 0);
 }
 
 TEST (ChordwickEditor, ASyncChangeOfAHiddenPanelShowsNothingOverTheCurrentOne)

@@ -166,7 +166,7 @@ void ChordwickEditor::buildTopBar()
     if (processor.recording.load())
     {
         recordButton.setToggleState (true, juce::dontSendNotification);
-        recorderTimer.startTimer (recorderTickMs);
+        recorderTimer.startTimer (recorderDrainMs);
     }
     addAndMakeVisible (recordButton);
 
@@ -773,7 +773,7 @@ void ChordwickEditor::loadPresetChosen (const juce::File& file)
 void ChordwickEditor::startRecording()
 {
     take.start (processor);
-    recorderTimer.startTimer (recorderTickMs);
+    recorderTimer.startTimer (recorderDrainMs);
 }
 
 void ChordwickEditor::onRecorderTick()

@@ -148,12 +148,13 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> colourBox;
     juce::Component::SafePointer<NoteColourPopup> colourPopup;
 
-    // The recorder's tick while a take runs (0 when idle): it collects the
-    // waiting events and redraws the blinking glow.
-    int recorderInterval() const noexcept { return recorderTimer.getTimerInterval(); }
+    // While a take runs its waiting events are collected this often: a
+    // dense cluster fills the processor's queue in well under 250 ms. The
+    // REC button still blinks every 250 ms.
+    static constexpr int recorderDrainMs = 50;
+    const juce::Timer& getRecorderTimer() const noexcept { return recorderTimer; }
 
 private:
-    static constexpr int recorderTickMs = 250;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void setIntParameter (const juce::String& id, int value);
     void setBoolParameter (const juce::String& id, bool value);

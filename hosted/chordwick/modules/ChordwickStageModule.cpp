@@ -96,12 +96,15 @@ private:
 
 juce::String joinStageTexts (const juce::StringArray& texts)
 {
+    bool anyBar = false;
+    for (auto& t : texts)
+        anyBar = anyBar || t.containsChar ('|');
     juce::String joined;
     for (int i = 0; i < texts.size(); ++i)
     {
         if (i > 0)
             joined << '|';
-        joined << texts[i].replace ("\\", "\\\\").replace ("|", "\\|");
+        joined << (anyBar ? texts[i].replace ("\\", "\\\\").replace ("|", "\\|") : texts[i]);
     }
     return joined;
 }
@@ -111,11 +114,17 @@ juce::StringArray splitStageTexts (const juce::String& text)
     juce::StringArray fields;
     if (text.isEmpty())
         return fields;
+    int bars = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        bars += *p == '|' ? 1 : 0;
+    // Twelve fields or fewer are the texts as they stand; more come from a
+    // text holding a "|", written escaped.
+    const bool escaped = bars > pitchClasses - 1;
     juce::String field;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (c == '\\' && ! p.isEmpty())
+        if (escaped && c == '\\' && ! p.isEmpty())
             field << juce::String::charToString (p.getAndAdvance());
         else if (c == '|')
         {

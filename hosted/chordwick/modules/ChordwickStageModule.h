@@ -59,8 +59,8 @@ public:
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override;
 
-    // The twelve custom chord texts joined with "|"; a "|" or "\" inside a
-    // text is written with a "\" before it.
+    // The twelve custom chord texts joined with "|". Only when a text holds
+    // a "|" is every "|" or "\" inside a text written with a "\" before it.
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
 
@@ -116,8 +116,9 @@ public:
     ChordwickStageModule() : ChordwickStage (N) {}
 };
 
-// "a|b" -> fields with "\|" and "\\" read back as "|" and "\"; an empty text
-// gives no field.
+// Texts without a "|" are joined as they stand; when one holds a "|", every
+// "|" and "\" inside the texts gets a "\" before it. A joined text of more
+// than twelve fields is read that way back; an empty text gives no field.
 juce::String joinStageTexts (const juce::StringArray& texts);
 juce::StringArray splitStageTexts (const juce::String& text);
 } // namespace brvl_chordwick
