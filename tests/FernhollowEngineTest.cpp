@@ -525,6 +525,42 @@ TEST (FernhollowSlots, TheSpatialChainDelaysFiltersAndPansACallWhereItIsPlaced)
     }
 }
 
+// A clock that has just called and is pulled back across 0 by the chorus
+// calls again only once it has run the whole way round to 2 pi.
+TEST (FernhollowSlots, AClockPulledBackAcrossZeroDoesNotCallAgain)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, ids::midiMode, 0.0f);
+    for (const auto& [suffix, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "_pop", 2.0f }, { "_div", 0.0f }, { "_sync", 1.0f }, { "_rate", 0.02f }, { "_dur", 0.05f } })
+        setPlain (p, slotParamId (0, suffix), value);
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    p.renderSlots (block, midi, 1u);
+    auto& population = p.getPopulation (0);
+    for (auto& ind : population)
+        ind.sounding = false;
+    // The mean field sits at -0.117 rad: the first clock is drawn forward
+    // through 2 pi and calls; the second, just past its call at 0.05, is
+    // drawn back below 0 and then carried along with the first.
+    population[0].phase = 6.0f;
+    population[1].phase = 0.05f;
+    bool firstCalled = false;
+    float lowest = population[1].phase;
+    for (int b = 0; b < 3 * 48000 / 512; ++b)
+    {
+        p.renderSlots (block, midi, 1u);
+        firstCalled = firstCalled || population[0].sounding;
+        lowest = std::min (lowest, population[1].phase);
+        ASSERT_FALSE (population[1].sounding) << "block " << b << ", phase " << population[1].phase;
+    }
+    EXPECT_TRUE (firstCalled);
+    EXPECT_LT (lowest, 0.0f);
+}
+
 TEST (FernhollowScenes, OrderFirstSceneAndNightMorph)
 {
     const auto& scenes = factoryScenes();

@@ -223,14 +223,14 @@ float FernhollowAudioProcessor::renderSlot (int slot, float* left, float* right,
         for (int j = 0; j < n; ++j)
         {
             ind.phase += (K * R * std::sin (psi - ind.phase) + ind.omega) / fsr;
+            // A clock held back across 0 by the chorus is not wrapped: it must
+            // climb the whole way to 2 pi again before it calls.
             if (ind.phase >= twoPi)
             {
-                ind.phase -= twoPi * std::floor (ind.phase / twoPi);
+                ind.phase -= twoPi;
                 if (! ind.sounding)
                     startEvent (context, ind);
             }
-            else if (ind.phase < 0.0f)
-                ind.phase += twoPi * std::ceil (-ind.phase / twoPi);
             ind.side = 0.0f;
             float x = 0.0f;
             if (ind.sounding)
