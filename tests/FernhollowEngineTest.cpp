@@ -663,6 +663,36 @@ TEST (FernhollowState, CurvesToFourDecimalsAndBitExactReload)
     EXPECT_NEAR (other.p.pitchCurve (2).valueAt (10, false), 10.0f / 63.0f * 0.98765f, 0.00005f);
 }
 
+// A curve text is split at every blank; each of the first 64 tokens is read
+// as a number, an empty token or one that is no number as 0, and the points
+// beyond the text keep what they held.
+TEST (FernhollowState, CurveTokensReadAsNumbersAndEmptyOnesAsZero)
+{
+    struct Case { const char* text; std::vector<float> points; };
+    const std::vector<Case> cases {
+        { "0.25 0.75", { 0.25f, 0.75f, 0.9f } },
+        { "0.25  0.75", { 0.25f, 0.0f, 0.75f, 0.9f } },
+        { "0.25 x 0.75 ", { 0.25f, 0.0f, 0.75f, 0.0f, 0.9f } }, // the blank at the end ends an empty token
+        { " 0.4", { 0.0f, 0.4f, 0.9f } },
+        { "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0", { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.9f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        Rig rig;
+        auto& p = rig.p;
+        for (int i = 0; i < 64; ++i)
+            p.ampCurve (0).set (i, 0.9f);
+        auto xml = p.createDocument();
+        xml->getChildByName ("CURVES")->getChildByName ("SLOT0")->setAttribute ("amp", c.text);
+        const auto block = binaryOf (xml->toString());
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        for (size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_FLOAT_EQ (p.ampCurve (0).valueAt ((int) i, false), c.points[i]) << "point " << i;
+        EXPECT_FLOAT_EQ (p.ampCurve (0).valueAt (63, false), 0.9f);
+    }
+}
+
 TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)
 {
     Rig rig;
@@ -778,6 +808,30 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     store.applyMorph (0.0f);
     EXPECT_NEAR (p.parameterValue ("s0_rate"), 0.5f, 1e-3f);
     EXPECT_EQ (store.currentPresetName(), "Night");
+
+    // Night values blend as written, only the blended value held to the
+    // parameter; a value that is no number is a night value of 0.
+    setPlain (p, slotParamId (0, "_level"), 0.5f);
+    setPlain (p, slotParamId (0, "_k0"), 0.5f);
+    xml = p.createDocument();
+    auto* night = xml->createNewChildElement ("NIGHT");
+    night->setAttribute ("s0_level", "3");
+    night->setAttribute ("s0_k0", "none");
+    xml->writeTo (nightFile);
+    ASSERT_TRUE (store.loadPresetFile (nightFile));
+    EXPECT_EQ (store.getMorphIds(), juce::StringArray ({ "s0_level", "s0_k0" }));
+    store.applyMorph (0.8f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_level")), 3.0f + (0.5f - 3.0f) * 0.8f, 1e-3f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_k0")), 0.4f, 1e-3f);
+    store.applyMorph (0.5f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_level")), 1.5f, 1e-4f);
+
+    // Files of one name in two folders are listed once each.
+    store.savePreset ("Twin");
+    store.savePreset ("Twin", folder.getChildFile ("Nested/Twin.xml"));
+    EXPECT_EQ (store.getUserNames().size(), 6);
+    const int twin = store.getUserNames().indexOf ("Twin");
+    EXPECT_EQ (store.getUserNames().indexOf ("Twin", false, twin + 1), twin + 1) << store.getUserNames().joinIntoString (", ");
 }
 
 //==============================================================================

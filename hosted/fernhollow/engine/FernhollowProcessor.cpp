@@ -613,18 +613,18 @@ std::unique_ptr<juce::XmlElement> FernhollowAudioProcessor::createDocument()
 
 namespace
 {
-// Points beyond the text keep their values; a token that is no finite number
-// keeps the point it would have replaced; values are held to 0..1.
+// One token per blank; an empty token or one that is no number reads as 0.
+// Points beyond the text keep their values, and so does a point whose token
+// reads as infinite or NaN; values are held to 0..1.
 void readCurveText (brimvale::plugins::DrawnCurve& curve, const juce::String& text)
 {
     juce::StringArray tokens;
     tokens.addTokens (text, " ", "");
     for (int i = 0; i < std::min (tokens.size(), curve.size()); ++i)
     {
-        const auto token = tokens[i].trim();
-        if (token.isEmpty() || ! token.containsOnly ("0123456789.-+eE"))
-            continue;
-        curve.set (i, (float) token.getDoubleValue());
+        const float value = (float) tokens[i].getDoubleValue();
+        if (std::isfinite (value))
+            curve.set (i, value);
     }
 }
 } // namespace
