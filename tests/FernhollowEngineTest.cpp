@@ -561,6 +561,35 @@ TEST (FernhollowSlots, AClockPulledBackAcrossZeroDoesNotCallAgain)
     EXPECT_LT (lowest, 0.0f);
 }
 
+// A note into silence restarts the chorus from the front even when the
+// model changed while the gate was shut: the new population is drawn first,
+// so the restart is not undone by the redraw.
+TEST (FernhollowSlots, ANoteAfterAModelChangeStartsThePopulationFromTheFront)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, ids::midiMode, 1.0f);
+    for (const auto& [suffix, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "_pop", 12.0f }, { "_div", 0.0f }, { "_sync", 0.0f }, { "_rate", 1.5f } })
+        setPlain (p, slotParamId (0, suffix), value);
+    p.prepareToPlay (48000.0, 512);
+    renderLeft (p, 2); // the gate stays shut
+    setPlain (p, slotParamId (0, "_model"), 1.0f);
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    renderLeft (p, 1, note);
+    const auto& population = p.getPopulation (0);
+    const float twoPi = juce::MathConstants<float>::twoPi;
+    const float advance = twoPi * 1.5f * 512.0f / 48000.0f;
+    for (int m = 0; m < 12; ++m)
+    {
+        const float start = m == 0 ? twoPi : twoPi * (1.0f - 0.92f * std::pow ((float) m / 12.0f, 0.65f));
+        const float expected = std::fmod (start + advance, twoPi);
+        EXPECT_NEAR (population[(size_t) m].phase, expected, 1e-3f) << "individual " << m;
+    }
+}
+
 TEST (FernhollowScenes, OrderFirstSceneAndNightMorph)
 {
     const auto& scenes = factoryScenes();
