@@ -695,7 +695,7 @@ TEST (FernhollowState, CurvesToFourDecimalsAndBitExactReload)
 // A curve text is split at every blank; each of the first 64 tokens is read
 // as a number, an empty token or one that is no number as 0, and the points
 // beyond the text keep what they held.
-TEST (FernhollowState, CurveTokensReadAsNumbersAndEmptyOnesAsZero)
+TEST (FernhollowState, CurveTokensAndValuesThatAreNoNumberReadAsZero)
 {
     struct Case { const char* text; std::vector<float> points; };
     const std::vector<Case> cases {
@@ -720,6 +720,20 @@ TEST (FernhollowState, CurveTokensReadAsNumbersAndEmptyOnesAsZero)
             EXPECT_FLOAT_EQ (p.ampCurve (0).valueAt ((int) i, false), c.points[i]) << "point " << i;
         EXPECT_FLOAT_EQ (p.ampCurve (0).valueAt (63, false), 0.9f);
     }
+
+    // A parameter value that is no number reads as 0, held to the range.
+    Rig rig;
+    auto& p = rig.p;
+    setPlain (p, slotParamId (0, "_level"), 1.2f);
+    setPlain (p, slotParamId (0, "_rate"), 3.0f);
+    auto xml = p.createDocument();
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "s0_level" || child->getStringAttribute ("id") == "s0_rate")
+            child->setAttribute ("value", "none");
+    const auto block = binaryOf (xml->toString());
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.parameterValue (slotParamId (0, "_level")), 0.0f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_rate")), 0.02f, 1e-6f);
 }
 
 TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)

@@ -646,7 +646,7 @@ bool FernhollowAudioProcessor::restoreDocument (const juce::XmlElement& document
     }
     if (auto* night = copy.getChildByName ("NIGHT"))
         copy.removeChildElement (night, true);
-    // A value that is not a finite number keeps the parameter's value, and so
+    // A value that reads as infinite or NaN keeps the parameter's value, and so
     // does a parameter the document leaves out (the tree would give it its
     // default); one outside its range is held to it, so the next save reads
     // back the same.
@@ -663,9 +663,9 @@ bool FernhollowAudioProcessor::restoreDocument (const juce::XmlElement& document
             continue;
         }
         seen.add (id);
-        const auto text = child->getStringAttribute ("value").trim();
-        const double value = text.getDoubleValue();
-        const bool number = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (value);
+        // Text that is no number reads as 0, as the tree would read it.
+        const double value = child->getStringAttribute ("value").getDoubleValue();
+        const bool number = std::isfinite (value);
         const auto& range = parameter->getNormalisableRange();
         // Held to the parameter's own steps too: the parameter snaps what it is
         // given, and the next save must read back to itself.
