@@ -383,6 +383,213 @@ TEST (FernhollowSlots, PlacementChorusAndMeters)
     EXPECT_EQ (p.slotSynchrony (0), lastSynchrony);
 }
 
+// One call heard through the whole chain between an individual and the
+// stereo sum: the place its index and the slot's field settings give it, the
+// inverted ground reflection through its 4.5 kHz low-pass, air absorption,
+// 1/d^0.85 attenuation, the travel delay at 343 m/s, equal-power panning
+// narrowed with distance, and the undelayed side path. The call itself is
+// replayed from the same random draws, so the field must match the chain
+// built from the placement rules sample for sample.
+TEST (FernhollowSlots, TheSpatialChainDelaysFiltersAndPansACallWhereItIsPlaced)
+{
+    // A cricket call is mono; rainfall adds a side signal.
+    struct Field { double sr; int phony, model, population, caller; float spread, distance, elevation, humidity, parallax; };
+    for (const auto& f : { Field { 48000.0, 0, 0, 2, 1, 0.5f, 0.2f, 3.0f, 0.3f, 0.5f },
+                           Field { 44100.0, 0, 0, 2, 1, 1.0f, 1.0f, 0.02f, 1.0f, 0.05f },
+                           Field { 96000.0, 0, 0, 1, 0, 0.0f, 0.0f, 1.6f, 0.0f, 1.0f },
+                           Field { 48000.0, 0, 0, 9, 5, 0.3f, 0.0f, 12.0f, 0.6f, 1.0f },
+                           Field { 48000.0, 1, 5, 7, 3, 0.1f, 0.1f, 0.5f, 0.8f, 0.2f } })
+    {
+        SCOPED_TRACE (testing::Message() << "sr " << f.sr << ", model " << f.phony << "/" << f.model << ", individual " << f.caller
+                                         << " of " << f.population);
+        Rig rig;
+        auto& p = rig.p;
+        soloSlot (p, 0, f.phony, f.model);
+        setPlain (p, ids::midiMode, 0.0f);
+        setPlain (p, ids::niche, 0.0f);
+        setPlain (p, ids::humidity, f.humidity);
+        for (const auto& [suffix, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "_pop", (float) f.population }, { "_div", 0.0f }, { "_sync", 0.0f }, { "_rate", 0.02f },
+                 { "_dur", 0.05f }, { "_level", 1.0f }, { "_drawp", 0.0f }, { "_drawa", 0.0f },
+                 { "_spread", f.spread }, { "_dist", f.distance }, { "_elev", f.elevation }, { "_para", f.parallax } })
+            setPlain (p, slotParamId (0, suffix), value);
+        p.prepareToPlay (f.sr, 512);
+
+        // One sample reseeds the population (and plays the restart of the
+        // scene's load); then, from quiet lines, only the chosen individual
+        // is due to call, on the first sample of the next render (the others
+        // are fifty seconds from their next call).
+        juce::AudioBuffer<float> one (2, 1);
+        juce::MidiBuffer midi;
+        p.renderSlots (one, midi, 1u);
+        auto& population = p.getPopulation (0);
+        for (int i = 0; i < f.population; ++i)
+        {
+            auto& ind = population[(size_t) i];
+            ind.phase = i == f.caller ? juce::MathConstants<float>::twoPi : 0.0f;
+            ind.sounding = false;
+            std::fill (ind.travelLine.begin(), ind.travelLine.end(), 0.0f);
+            std::fill (ind.reflectionLine.begin(), ind.reflectionLine.end(), 0.0f);
+            ind.airState = ind.reflectionState = 0.0f;
+        }
+        Individual replay = population[(size_t) f.caller];
+        juce::Random rng (987654321);
+        ModelContext context = p.getSlotContext (0);
+        context.rng = &rng;
+        p.getSlotContext (0).rng->setSeed (987654321);
+
+        const float e = p.parameterValue (slotParamId (0, "_elev"));
+        const double sr = f.sr, h = p.parameterValue (ids::humidity);
+        const double dist = p.parameterValue (slotParamId (0, "_dist")), spread = p.parameterValue (slotParamId (0, "_spread"));
+        const double para = p.parameterValue (slotParamId (0, "_para"));
+
+        // Where the individual sits.
+        const int i = f.caller, n = f.population;
+        const float hash = std::fmod (std::sin (12.9898f * (float) i) * 43758.547f, 1.0f);
+        const double t = n < 2 ? 0.5 : (double) i / (n - 1);
+        const double v = std::pow (std::clamp ((std::abs ((double) hash) + t) * 0.5, 0.0, 1.0), 1.7);
+        const double d = std::max (0.6, 1.2 + 18.0 * dist + v * (4.0 + 110.0 * spread));
+        const double azimuth = std::clamp (0.95 * std::sin (7.7 * i), -1.0, 1.0);
+        const double height = std::clamp ((double) e, 0.02, 40.0); // diversity 0
+        const double distanceGain = 1.0 / std::pow (d, 0.85);
+        const auto onePole = [sr] (double hz) { return std::exp (-2.0 * juce::MathConstants<double>::pi * std::clamp (hz, 1.0, 0.49 * sr) / sr); };
+        const double air = onePole (std::max (700.0, (1.0 + 0.9 * std::min (height / 10.0, 1.0)) * 18000.0
+                                                         / (std::pow (d / 6.0, 0.9 + 0.5 * h) + 1.0)));
+        const int travelLength = std::max (8, (int) (sr * 0.40816327929496765 + 4.0));
+        const int travel = std::clamp ((int) (d * sr / 343.0), 0, travelLength - 2);
+        const double hs = std::max (height, 0.02), dv = (hs - 1.6) * (hs - 1.6);
+        const double gh = std::max (std::sqrt (std::max (d * d - dv, 0.0)), 0.5);
+        const double direct = std::sqrt (dv + gh * gh), reflected = std::sqrt ((hs + 1.6) * (hs + 1.6) + gh * gh);
+        const int reflectionLength = std::max (16, (int) (0.035 * sr));
+        double reflectionDelay = (reflected - direct) / 343.0 * sr;
+        reflectionDelay = reflectionDelay < 1.0 ? 1.0 : std::min (reflectionDelay, reflectionLength - 3.0);
+        const double reflectionGain = 0.55 / (1.0 + 0.15 * reflected / std::max (gh, 1.0));
+        const double reflectionLowpass = onePole (std::min (0.49 * sr, 4500.0));
+        const double pan = azimuth / (1.0 + d / (14.0 * std::max (para, 0.05)));
+        const double angle = (std::clamp (pan, -1.0, 1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0;
+        const double g = 1.0 / std::sqrt ((double) n); // level 1, no weather
+
+        const int total = travel + (int) (0.05 * sr) + 4096;
+        juce::AudioBuffer<float> out (2, total);
+        out.clear();
+        p.renderSlots (out, midi, 1u);
+
+        // The same call through the chain as placed.
+        startEvent (context, replay);
+        std::vector<double> y ((size_t) total), u ((size_t) total);
+        std::vector<double> left ((size_t) total), right ((size_t) total);
+        double reflectionState = 0.0, airState = 0.0;
+        const int whole = (int) std::floor (reflectionDelay);
+        const double frac = reflectionDelay - whole;
+        const auto past = [&y] (int k) { return k >= 0 ? y[(size_t) k] : 0.0; };
+        for (int j = 0; j < total; ++j)
+        {
+            replay.side = 0.0f;
+            double x = 0.0;
+            if (replay.sounding)
+            {
+                x = renderEventSample (context, replay, (float) replay.count / (float) replay.length);
+                if (++replay.count >= replay.length)
+                    replay.sounding = false;
+            }
+            y[(size_t) j] = g * x;
+            // The line is read one place past the sample just written.
+            const double r = (1.0 - frac) * past (j + 1 - whole) + frac * past (j - whole);
+            reflectionState = reflectionLowpass * reflectionState + (1.0 - reflectionLowpass) * r;
+            airState = air * airState + (1.0 - air) * (y[(size_t) j] - reflectionState * reflectionGain);
+            u[(size_t) j] = airState * distanceGain;
+            const double z = j >= travel ? u[(size_t) (j - travel)] : 0.0;
+            const double q = g * replay.side * distanceGain / (1.0 + d / 90.0);
+            left[(size_t) j] = z * std::cos (angle) + q;
+            right[(size_t) j] = z * std::sin (angle) - q;
+        }
+
+        double loudest = 0.0;
+        for (int j = 0; j < total; ++j)
+            loudest = std::max ({ loudest, std::abs (left[(size_t) j]), std::abs (right[(size_t) j]) });
+        ASSERT_GT (loudest, 1e-4);
+        double worst = 0.0;
+        int worstAt = 0;
+        for (int j = 0; j < total; ++j)
+        {
+            const double err = std::max (std::abs (out.getSample (0, j) - left[(size_t) j]),
+                                         std::abs (out.getSample (1, j) - right[(size_t) j]));
+            if (err > worst)
+                worst = err, worstAt = j;
+        }
+        EXPECT_LT (worst, 1e-3 * loudest) << "at sample " << worstAt << " of " << total << ", travel " << travel
+                                          << " samples, " << d << " m";
+        // Only the side path arrives before the sound has travelled.
+        for (int j = 0; j < travel; ++j)
+            ASSERT_EQ (out.getSample (0, j) + out.getSample (1, j), 0.0f) << j;
+    }
+}
+
+// A clock that has just called and is pulled back across 0 by the chorus
+// calls again only once it has run the whole way round to 2 pi.
+TEST (FernhollowSlots, AClockPulledBackAcrossZeroDoesNotCallAgain)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, ids::midiMode, 0.0f);
+    for (const auto& [suffix, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "_pop", 2.0f }, { "_div", 0.0f }, { "_sync", 1.0f }, { "_rate", 0.02f }, { "_dur", 0.05f } })
+        setPlain (p, slotParamId (0, suffix), value);
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    p.renderSlots (block, midi, 1u);
+    auto& population = p.getPopulation (0);
+    for (auto& ind : population)
+        ind.sounding = false;
+    // The mean field sits at -0.117 rad: the first clock is drawn forward
+    // through 2 pi and calls; the second, just past its call at 0.05, is
+    // drawn back below 0 and then carried along with the first.
+    population[0].phase = 6.0f;
+    population[1].phase = 0.05f;
+    bool firstCalled = false;
+    float lowest = population[1].phase;
+    for (int b = 0; b < 3 * 48000 / 512; ++b)
+    {
+        p.renderSlots (block, midi, 1u);
+        firstCalled = firstCalled || population[0].sounding;
+        lowest = std::min (lowest, population[1].phase);
+        ASSERT_FALSE (population[1].sounding) << "block " << b << ", phase " << population[1].phase;
+    }
+    EXPECT_TRUE (firstCalled);
+    EXPECT_LT (lowest, 0.0f);
+}
+
+// A note into silence restarts the chorus from the front even when the
+// model changed while the gate was shut: the new population is drawn first,
+// so the restart is not undone by the redraw.
+TEST (FernhollowSlots, ANoteAfterAModelChangeStartsThePopulationFromTheFront)
+{
+    Rig rig;
+    auto& p = rig.p;
+    soloSlot (p, 0, 0, 0);
+    setPlain (p, ids::midiMode, 1.0f);
+    for (const auto& [suffix, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "_pop", 12.0f }, { "_div", 0.0f }, { "_sync", 0.0f }, { "_rate", 1.5f } })
+        setPlain (p, slotParamId (0, suffix), value);
+    p.prepareToPlay (48000.0, 512);
+    renderLeft (p, 2); // the gate stays shut
+    setPlain (p, slotParamId (0, "_model"), 1.0f);
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    renderLeft (p, 1, note);
+    const auto& population = p.getPopulation (0);
+    const float twoPi = juce::MathConstants<float>::twoPi;
+    const float advance = twoPi * 1.5f * 512.0f / 48000.0f;
+    for (int m = 0; m < 12; ++m)
+    {
+        const float start = m == 0 ? twoPi : twoPi * (1.0f - 0.92f * std::pow ((float) m / 12.0f, 0.65f));
+        const float expected = std::fmod (start + advance, twoPi);
+        EXPECT_NEAR (population[(size_t) m].phase, expected, 1e-3f) << "individual " << m;
+    }
+}
+
 TEST (FernhollowScenes, OrderFirstSceneAndNightMorph)
 {
     const auto& scenes = factoryScenes();
@@ -483,6 +690,50 @@ TEST (FernhollowState, CurvesToFourDecimalsAndBitExactReload)
     other.p.restoreDocument (*partial);
     EXPECT_EQ (other.p.pitchCurve (2).valueAt (9, false), 1.0f);
     EXPECT_NEAR (other.p.pitchCurve (2).valueAt (10, false), 10.0f / 63.0f * 0.98765f, 0.00005f);
+}
+
+// A curve text is split at every blank; each of the first 64 tokens is read
+// as a number, an empty token or one that is no number as 0, and the points
+// beyond the text keep what they held.
+TEST (FernhollowState, CurveTokensAndValuesThatAreNoNumberReadAsZero)
+{
+    struct Case { const char* text; std::vector<float> points; };
+    const std::vector<Case> cases {
+        { "0.25 0.75", { 0.25f, 0.75f, 0.9f } },
+        { "0.25  0.75", { 0.25f, 0.0f, 0.75f, 0.9f } },
+        { "0.25 x 0.75 ", { 0.25f, 0.0f, 0.75f, 0.0f, 0.9f } }, // the blank at the end ends an empty token
+        { " 0.4", { 0.0f, 0.4f, 0.9f } },
+        { "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0", { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.9f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        Rig rig;
+        auto& p = rig.p;
+        for (int i = 0; i < 64; ++i)
+            p.ampCurve (0).set (i, 0.9f);
+        auto xml = p.createDocument();
+        xml->getChildByName ("CURVES")->getChildByName ("SLOT0")->setAttribute ("amp", c.text);
+        const auto block = binaryOf (xml->toString());
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        for (size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_FLOAT_EQ (p.ampCurve (0).valueAt ((int) i, false), c.points[i]) << "point " << i;
+        EXPECT_FLOAT_EQ (p.ampCurve (0).valueAt (63, false), 0.9f);
+    }
+
+    // A parameter value that is no number reads as 0, held to the range.
+    Rig rig;
+    auto& p = rig.p;
+    setPlain (p, slotParamId (0, "_level"), 1.2f);
+    setPlain (p, slotParamId (0, "_rate"), 3.0f);
+    auto xml = p.createDocument();
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "s0_level" || child->getStringAttribute ("id") == "s0_rate")
+            child->setAttribute ("value", "none");
+    const auto block = binaryOf (xml->toString());
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.parameterValue (slotParamId (0, "_level")), 0.0f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_rate")), 0.02f, 1e-6f);
 }
 
 TEST (FernhollowState, HostileStatesAndPresetsLeaveTheSoundThatWasThere)
@@ -600,6 +851,30 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     store.applyMorph (0.0f);
     EXPECT_NEAR (p.parameterValue ("s0_rate"), 0.5f, 1e-3f);
     EXPECT_EQ (store.currentPresetName(), "Night");
+
+    // Night values blend as written, only the blended value held to the
+    // parameter; a value that is no number is a night value of 0.
+    setPlain (p, slotParamId (0, "_level"), 0.5f);
+    setPlain (p, slotParamId (0, "_k0"), 0.5f);
+    xml = p.createDocument();
+    auto* night = xml->createNewChildElement ("NIGHT");
+    night->setAttribute ("s0_level", "3");
+    night->setAttribute ("s0_k0", "none");
+    xml->writeTo (nightFile);
+    ASSERT_TRUE (store.loadPresetFile (nightFile));
+    EXPECT_EQ (store.getMorphIds(), juce::StringArray ({ "s0_level", "s0_k0" }));
+    store.applyMorph (0.8f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_level")), 3.0f + (0.5f - 3.0f) * 0.8f, 1e-3f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_k0")), 0.4f, 1e-3f);
+    store.applyMorph (0.5f);
+    EXPECT_NEAR (p.parameterValue (slotParamId (0, "_level")), 1.5f, 1e-4f);
+
+    // Files of one name in two folders are listed once each.
+    store.savePreset ("Twin");
+    store.savePreset ("Twin", folder.getChildFile ("Nested/Twin.xml"));
+    EXPECT_EQ (store.getUserNames().size(), 6);
+    const int twin = store.getUserNames().indexOf ("Twin");
+    EXPECT_EQ (store.getUserNames().indexOf ("Twin", false, twin + 1), twin + 1) << store.getUserNames().joinIntoString (", ");
 }
 
 //==============================================================================

@@ -312,6 +312,15 @@ TEST (FernhollowEditor, UserPresetsFollowAUserHeadingAndSavesAreNamedAfterTheFil
     e.savePresetAs ({}); // a cancelled dialog
     ASSERT_EQ (store.presetNames().size(), factory + 3);
 
+    // The next save starts from the current preset's own name, as it is.
+    EXPECT_EQ (e.saveDialogStartFile().getFileName(), "Dawn.Chorus.xml");
+    e.savePresetAs (temp.folder.getChildFile ("Rain: Night?"));
+    EXPECT_EQ (store.currentPresetName(), "Rain: Night?");
+    EXPECT_EQ (e.saveDialogStartFile().getFileName(), "Rain: Night?.xml");
+    temp.folder.getChildFile ("Rain: Night?.xml").deleteFile();
+    store.rescanUserPresets();
+    e.refreshPresetBox();
+
     // The box: the factory scenes, a "User" heading, then the user presets,
     // each with its list position plus one as its id.
     EXPECT_EQ (e.presetBox.getNumItems(), factory + 3);

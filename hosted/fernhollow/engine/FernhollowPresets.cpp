@@ -78,7 +78,7 @@ void PresetStore::rescanUserPresets()
             continue;
         if (file.getParentDirectory().getFileName() == "Factory")
             continue;
-        userNames.addIfNotAlreadyThere (nameWithoutExtension (file));
+        userNames.add (nameWithoutExtension (file));
     }
     std::sort (userNames.begin(), userNames.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
 }
@@ -181,10 +181,9 @@ bool PresetStore::loadStateFile (const juce::File& file, bool updateIndexFromNam
     std::vector<std::pair<juce::String, float>> night;
     if (auto* element = xml->getChildByName ("NIGHT"))
         brimvale::xml::forEachAttribute (*element, [&night] (const juce::Identifier& name, const juce::String& value) {
-            const auto text = value.trim();
-            const double number = text.getDoubleValue();
-            if (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (number))
-                night.emplace_back (name.toString(), (float) number);
+            const float number = (float) value.getDoubleValue();
+            if (std::isfinite (number))
+                night.emplace_back (name.toString(), number);
         });
     if (! processor.restoreDocument (*xml))
         return false;
@@ -195,11 +194,13 @@ bool PresetStore::loadStateFile (const juce::File& file, bool updateIndexFromNam
     {
         nightValues = dayValues;
         auto& state = processor.getValueTreeState();
+        // The night value as written: a value beyond the range blends from
+        // there, and only the blended value is held to the parameter.
         for (const auto& [id, value] : night)
-            if (auto* p = state.getParameter (id))
+            if (state.getParameter (id) != nullptr)
                 for (auto& entry : nightValues)
                     if (entry.first == id)
-                        entry.second = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->convertTo0to1 (value)));
+                        entry.second = value;
     }
     if (updateIndexFromName)
     {

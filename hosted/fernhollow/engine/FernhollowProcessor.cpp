@@ -223,14 +223,14 @@ float FernhollowAudioProcessor::renderSlot (int slot, float* left, float* right,
         for (int j = 0; j < n; ++j)
         {
             ind.phase += (K * R * std::sin (psi - ind.phase) + ind.omega) / fsr;
+            // A clock held back across 0 by the chorus is not wrapped: it must
+            // climb the whole way to 2 pi again before it calls.
             if (ind.phase >= twoPi)
             {
-                ind.phase -= twoPi * std::floor (ind.phase / twoPi);
+                ind.phase -= twoPi;
                 if (! ind.sounding)
                     startEvent (context, ind);
             }
-            else if (ind.phase < 0.0f)
-                ind.phase += twoPi * std::ceil (-ind.phase / twoPi);
             ind.side = 0.0f;
             float x = 0.0f;
             if (ind.sounding)
@@ -613,18 +613,18 @@ std::unique_ptr<juce::XmlElement> FernhollowAudioProcessor::createDocument()
 
 namespace
 {
-// Points beyond the text keep their values; a token that is no finite number
-// keeps the point it would have replaced; values are held to 0..1.
+// One token per blank; an empty token or one that is no number reads as 0.
+// Points beyond the text keep their values, and so does a point whose token
+// reads as infinite or NaN; values are held to 0..1.
 void readCurveText (brimvale::plugins::DrawnCurve& curve, const juce::String& text)
 {
     juce::StringArray tokens;
     tokens.addTokens (text, " ", "");
     for (int i = 0; i < std::min (tokens.size(), curve.size()); ++i)
     {
-        const auto token = tokens[i].trim();
-        if (token.isEmpty() || ! token.containsOnly ("0123456789.-+eE"))
-            continue;
-        curve.set (i, (float) token.getDoubleValue());
+        const float value = (float) tokens[i].getDoubleValue();
+        if (std::isfinite (value))
+            curve.set (i, value);
     }
 }
 } // namespace
@@ -646,7 +646,7 @@ bool FernhollowAudioProcessor::restoreDocument (const juce::XmlElement& document
     }
     if (auto* night = copy.getChildByName ("NIGHT"))
         copy.removeChildElement (night, true);
-    // A value that is not a finite number keeps the parameter's value, and so
+    // A value that reads as infinite or NaN keeps the parameter's value, and so
     // does a parameter the document leaves out (the tree would give it its
     // default); one outside its range is held to it, so the next save reads
     // back the same.
@@ -663,9 +663,9 @@ bool FernhollowAudioProcessor::restoreDocument (const juce::XmlElement& document
             continue;
         }
         seen.add (id);
-        const auto text = child->getStringAttribute ("value").trim();
-        const double value = text.getDoubleValue();
-        const bool number = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && std::isfinite (value);
+        // Text that is no number reads as 0, as the tree would read it.
+        const double value = child->getStringAttribute ("value").getDoubleValue();
+        const bool number = std::isfinite (value);
         const auto& range = parameter->getNormalisableRange();
         // Held to the parameter's own steps too: the parameter snaps what it is
         // given, and the next save must read back to itself.

@@ -149,14 +149,16 @@ void FernhollowAudioProcessorEditor::refreshPresetBox()
         presetBox.setSelectedItemIndex (current, juce::dontSendNotification);
 }
 
+juce::File FernhollowAudioProcessorEditor::saveDialogStartFile() const
+{
+    const auto fileName = processor.getPresetStore().currentPresetName() + ".xml";
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.exists() ? documents.getChildFile (fileName) : juce::File (fileName);
+}
+
 void FernhollowAudioProcessorEditor::openSaveDialog()
 {
-    const auto name = processor.getPresetStore().currentPresetName();
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    const auto fileName = (name.isNotEmpty() ? name : juce::String ("Untitled")) + ".xml";
-    const auto start = documents.exists() ? documents.getChildFile (juce::File::createLegalFileName (fileName))
-                                          : juce::File (juce::File::createLegalFileName (fileName));
-    fileChooser = std::make_unique<juce::FileChooser> ("Save a Fernhollow preset", start, "*.xml");
+    fileChooser = std::make_unique<juce::FileChooser> ("Save a Fernhollow preset", saveDialogStartFile(), "*.xml");
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
                               [this] (const juce::FileChooser& chooser) { savePresetAs (chooser.getResult()); });

@@ -17,6 +17,9 @@ public:
     // What the save dialog does with the file the user chose: a name without
     // ".xml" gets it, and the preset is named after the file.
     void savePresetAs (juce::File chosen);
+    // Where the save dialog starts: the current preset's name + ".xml" in the
+    // documents folder, as the name is.
+    juce::File saveDialogStartFile() const;
     // One step of the backdrop animation (the timer calls it).
     void advanceAnimation();
 

@@ -108,7 +108,7 @@ void FernhollowGateModule::handleMidi (const juce::MidiMessage& m)
             triggerPending = true;
         if (heldVelocity[(size_t) note] == 0)
             ++heldCount;
-        heldVelocity[(size_t) note] = juce::jlimit (1, 127, (int) (m.getFloatVelocity() * 127.0f));
+        heldVelocity[(size_t) note] = juce::jlimit (1, 127, (int) ((float) m.getVelocity() / 127.0f * 127.0f));
         lastNoteOn = note;
         gateTarget = 1.0f;
     }
@@ -142,11 +142,9 @@ void FernhollowGateModule::process (const StereoFrame* in, StereoFrame* out)
     }
     const float a = juce::jmax ((float) (getParamValue (1) * sampleRate), 1.0f);
     const float r = juce::jmax ((float) (getParamValue (2) * sampleRate), 1.0f);
-    // An open gate holds at its target: falling whenever it is not below it
-    // would flutter the envelope by 1/r every other sample while a note is held.
     if (gateTarget > envelope)
         envelope += 1.0f / a;
-    else if (gateTarget < envelope)
+    else
         envelope -= 1.0f / r;
     envelope = juce::jlimit (0.0f, 1.0f, envelope);
     const float velocity = getParamValue (3);
