@@ -297,6 +297,11 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     juce::Component::SafePointer<BayrhythmEditor> live (editor.get());
     BayrhythmEditorTempFolder temp;
 
+    // The save dialog asks no overwrite question of its own.
+    EXPECT_EQ (BayrhythmEditor::saveDialogFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_NE (BayrhythmEditor::saveDialogFlags & juce::FileBrowserComponent::saveMode, 0);
+    EXPECT_NE (BayrhythmEditor::saveDialogFlags & juce::FileBrowserComponent::canSelectFiles, 0);
+
     // A chosen name with another extension is saved as .bayrhythm.
     processor.setParameterPlain ("tempo", 131.0f);
     BayrhythmEditor::presetSaveChosen (live, temp.dir.getChildFile ("Groove.txt"));
@@ -341,7 +346,7 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     foreign.replaceWithText ("<?xml version=\"1.0\"?>\n<Somebody><PARAM id=\"tempo\" value=\"70\"/></Somebody>");
     const auto huge = temp.dir.getChildFile ("Huge.bayrhythm");
     huge.replaceWithText ("<Bayrhythm>");
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 200 << 20);
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 1100 << 20);
     const auto garbage = temp.dir.getChildFile ("Garbage.bayrhythm");
     garbage.replaceWithText ("<Bayrhythm><PARAM id=");
     for (const auto& file : { foreign, huge, garbage, temp.dir, temp.dir.getChildFile ("missing.bayrhythm"), juce::File() })
@@ -351,6 +356,17 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     }
     BayrhythmEditor::presetLoadChosen (live, saved);
     EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
+
+    // A preset file of 136 MB (eight lanes of long high-rate stereo samples
+    // make one that large) is read whole; here the saved text is followed by
+    // zero bytes, which end the text.
+    processor.setParameterPlain ("tempo", 99.0f);
+    const auto large = temp.dir.getChildFile ("Large.bayrhythm");
+    ASSERT_TRUE (saved.copyFileTo (large));
+    std::filesystem::resize_file (large.getFullPathName().toStdString(), (std::uintmax_t) 136 << 20);
+    BayrhythmEditor::presetLoadChosen (live, large);
+    EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
+    large.deleteFile();
 
     // Completions that arrive after their editor is gone do nothing.
     editor.reset();

@@ -13,9 +13,10 @@ namespace brvl_bayrhythm
 {
 namespace
 {
-// The largest state a user can make: eight lanes of 10 s of stereo at
-// 192 kHz as Base64 text, with room to spare.
-constexpr juce::int64 maxPresetBytes = (juce::int64) 128 << 20;
+// Far beyond the largest state a user can make (eight lanes of 10 s of
+// 16-bit stereo at 400 kHz as Base64 text are about 430 MB): only a file
+// that is no preset at all is refused for its size.
+constexpr juce::int64 maxPresetBytes = (juce::int64) 1 << 30;
 
 bool laneDiffersFromDefault (const LaneSample& slot)
 {

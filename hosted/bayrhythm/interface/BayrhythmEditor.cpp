@@ -280,8 +280,7 @@ void BayrhythmEditor::choosePresetToSave()
         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Groove.bayrhythm"),
         "*.bayrhythm", true);
     juce::Component::SafePointer<BayrhythmEditor> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+    fileChooser->launchAsync (saveDialogFlags,
                               [self] (const juce::FileChooser& chooser) { presetSaveChosen (self, chooser.getResult()); });
 }
 
