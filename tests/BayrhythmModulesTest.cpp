@@ -226,10 +226,12 @@ TEST (BayrhythmModules, SequencerStepsGatesAndSwing)
     EXPECT_EQ (idle->playStep.load(), -1);
 }
 
-// The Bars choice is heard without a card showing the sequencer: a two-bar
-// pattern cut to one bar plays its first bar only, and a stored pattern read
-// after the parameters keeps its own bars.
-TEST (BayrhythmModules, BarsChoiceReachesThePatternWithoutAView)
+// The sequencer plays its pattern's own bar count: the Bars choice alone
+// (no card showing the sequencer) leaves the pattern as it is; followBars
+// (what the card view runs) cuts a two-bar pattern to one bar, which then
+// plays its first bar only, and a stored pattern read after the parameters
+// keeps its own bars.
+TEST (BayrhythmModules, ThePatternKeepsItsBarsUntilTheViewFollowsTheChoice)
 {
     auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
     ASSERT_NE (seq, nullptr);
@@ -251,11 +253,18 @@ TEST (BayrhythmModules, BarsChoiceReachesThePatternWithoutAView)
 
     seq->reset();
     seq->setParameter ("bars", 0.0f);
+    EXPECT_TRUE (seq->getPattern() == pattern) << "the choice alone changes no pattern";
+    EXPECT_TRUE (near (gateOnsets (*seq, 0, 200000), twoBars));
+
+    seq->reset();
+    seq->followBars();
     EXPECT_EQ (seq->getPattern().bars, 1);
     EXPECT_EQ (seq->getPattern().steps[0][20].velocity, 127) << "the later bar's steps stay in place";
     EXPECT_TRUE (near (gateOnsets (*seq, 0, 200000), oneBar));
 
     seq->setParameter ("bars", 2.0f);
+    EXPECT_EQ (seq->getPattern().bars, 1);
+    seq->followBars();
     const auto grown = seq->getPattern();
     EXPECT_EQ (grown.bars, 4);
     for (int s = 16; s < 64; ++s)

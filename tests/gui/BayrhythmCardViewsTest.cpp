@@ -413,6 +413,7 @@ TEST (BayrhythmSequencerView, BarsFollowTheChoiceAndTheGridShowsThem)
     auto tick = [&rig] { rig.view->tick (juce::Time::getMillisecondCounter()); };
 
     rig.module->setParameter ("bars", 2.0f); // 4 bars
+    EXPECT_EQ (rig.module->getPattern().bars, 1) << "the view's tick brings the choice to the pattern";
     tick();
     auto grown = rig.module->getPattern();
     EXPECT_EQ (grown.bars, 4);

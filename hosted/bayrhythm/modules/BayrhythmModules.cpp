@@ -89,13 +89,6 @@ void BayrhythmSequencerModule::followBars()
         setPattern (pattern);
 }
 
-void BayrhythmSequencerModule::setParameter (const juce::String& id, float value)
-{
-    SynthModule::setParameter (id, value);
-    if (id == "bars")
-        followBars();
-}
-
 void BayrhythmSequencerModule::setPattern (const Pattern& pattern)
 {
     {
