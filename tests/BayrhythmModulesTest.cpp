@@ -669,3 +669,31 @@ TEST (BayrhythmModules, TheBusDelayChoicesAreSixteenthsOfItsTempo)
         EXPECT_LE (peak, expected + 15 + 8); // 15: the drive's oversampling
     }
 }
+
+// A reset (a new process graph) starts the band-pass's filter states again but
+// keeps its tuning: the first sample after it is already the band-pass of a
+// state at rest, a2 k (0.6 resonance + 1) times the input, with
+// g = tan (pi 1800 / 48000), k = 1 / (9 x 0.3^2 + 0.6), a2 = g / (1 + g (g + k)).
+// Crush at mix 0 and the idle phaser and delay pass everything else untouched.
+TEST (BayrhythmModules, TheBusResetKeepsTheBandPassTuned)
+{
+    auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+    ASSERT_NE (bus, nullptr);
+    for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+             { "phaser", 0.0f }, { "filterFreq", 1800.0f }, { "filterReso", 30.0f }, { "filterMotion", 0.0f },
+             { "filterMix", 100.0f }, { "delayMix", 0.0f }, { "driveMode", 3.0f }, { "driveMix", 0.0f },
+             { "volume", 100.0f } })
+        bus->setParameter (id, value);
+    StereoFrame silence[3] {}, out[1] {};
+    for (int i = 0; i < 100; ++i)
+        bus->process (silence, out);
+
+    bus->reset();
+    StereoFrame in[3] {};
+    in[1] = { 1.0f, 1.0f }; // Top In
+    bus->process (in, out);
+    const double g = std::tan (juce::MathConstants<double>::pi * 1800.0 / 48000.0), k = 1.0 / (9.0 * 0.09 + 0.6);
+    const double expected = g / (1.0 + g * (g + k)) * k * 1.18;
+    EXPECT_NEAR (out[0].left, expected, 1.0e-5);
+    EXPECT_NEAR (out[0].right, expected, 1.0e-5);
+}
