@@ -697,3 +697,75 @@ TEST (BayrhythmModules, TheBusResetKeepsTheBandPassTuned)
     EXPECT_NEAR (out[0].left, expected, 1.0e-5);
     EXPECT_NEAR (out[0].right, expected, 1.0e-5);
 }
+
+// A drum card plays a held 0.5 through its own sample (rate 1, flat curve,
+// level 80 %, centred: 0.4 a hit at velocity 1, 0.048 at velocity 0). A
+// second Trig In hit fades the first over the lane's self-choke time (Kick,
+// Bass, Closed Hat 4 ms, Open Hat 12 ms; 192 and 576 samples at 48 kHz), the
+// other lanes let it ring; a Choke In edge then fades every gate voice over
+// 10 ms (480 samples).
+TEST (BayrhythmModules, DrumCardsChokeTheirOwnHitsAndChokeInCutsEveryGateVoice)
+{
+    struct Case
+    {
+        const char* type;
+        int selfChokeSamples; // 0: no self-choke
+    };
+    const Case cases[] = { { "plugin.bayrhythm.kick", 192 },    { "plugin.bayrhythm.bass", 192 },
+                           { "plugin.bayrhythm.clap", 0 },      { "plugin.bayrhythm.closedhat", 192 },
+                           { "plugin.bayrhythm.openhat", 576 }, { "plugin.bayrhythm.cymbal", 0 },
+                           { "plugin.bayrhythm.perc", 0 },      { "plugin.bayrhythm.fxhit", 0 } };
+    juce::AudioBuffer<float> held (1, 48000);
+    for (int i = 0; i < held.getNumSamples(); ++i)
+        held.setSample (0, i, 0.5f);
+    const auto sample = SampleData::fromAudio (held, rate, false);
+    ASSERT_NE (sample, nullptr);
+    const float loud = 0.8f * 0.5f, quiet = 0.8f * 0.5f * 0.12f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto drum = makeModule<BayrhythmDrumModule> (c.type);
+        ASSERT_NE (drum, nullptr);
+        drum->setSample (sample, "held");
+        drum->setParameter ("model", 10.0f);
+        drum->beginBlock();
+        std::vector<float> left;
+        const auto run = [&] (float trig, float choke, int n) {
+            for (int i = 0; i < n; ++i)
+            {
+                StereoFrame in[3] {}, out[2] {};
+                in[0] = { trig, trig };
+                in[1] = { choke, choke };
+                drum->process (in, out);
+                left.push_back (out[0].left);
+            }
+        };
+        run (1.0f, 0.0f, 1); // velocity 1
+        run (0.0f, 0.0f, 99);
+        ASSERT_NEAR (left.back(), loud, 1.0e-5);
+        const size_t second = left.size();
+        run (0.6f, 0.0f, 1); // velocity 0
+        run (0.0f, 0.0f, 1999);
+        float before = 0.0f;
+        if (c.selfChokeSamples == 0)
+        {
+            EXPECT_NEAR (left[second + 1500], loud + quiet, 1.0e-5);
+            before = loud + quiet;
+        }
+        else
+        {
+            const size_t n = (size_t) c.selfChokeSamples;
+            EXPECT_NEAR (left[second + n / 2 - 1], 0.5f * loud + quiet, 1.0e-3) << "halfway through the fade";
+            EXPECT_GT (left[second + n - 3], quiet + 1.0e-3) << "still fading";
+            EXPECT_NEAR (left[second + n + 1], quiet, 1.0e-5) << "the first hit is gone";
+            before = quiet;
+        }
+
+        const size_t choke = left.size();
+        run (0.0f, 1.0f, 1);
+        run (0.0f, 0.0f, 599);
+        EXPECT_NEAR (left[choke + 239], 0.5f * before, 1.0e-3) << "halfway through the Choke In fade";
+        EXPECT_GT (left[choke + 476], 0.0f);
+        EXPECT_NEAR (left[choke + 481], 0.0f, 1.0e-7) << "every gate voice is gone";
+    }
+}

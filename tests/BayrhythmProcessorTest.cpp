@@ -709,3 +709,46 @@ TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)
         EXPECT_EQ (stateOf (again), saved) << c.what;
     }
 }
+
+// Every lane hit fades the lane's own ringing voices over its choke time
+// (Kick, Bass, Closed Hat 4 ms; Open Hat 12 ms) and a Closed Hat hit fades the
+// Open Hat over 10 ms: at 48 kHz the first voice ends 192, 576 or 480 samples
+// after the second hit. A muted lane's hit cuts nothing.
+TEST (BayrhythmProcessor, ChokesEndTheRingingVoiceAfterTheirFadeTime)
+{
+    struct Case
+    {
+        int firstLane, secondLane, watchedLane, fadeSamples; // 0: keeps ringing
+        bool muteBeforeSecond;
+    };
+    const Case cases[] = {
+        { 0, 0, 0, 192, false }, { 1, 1, 1, 192, false }, { 3, 3, 3, 192, false },
+        { 4, 4, 4, 576, false }, { 4, 3, 4, 480, false }, { 0, 0, 0, 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.firstLane) + " then " + juce::String (c.secondLane));
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 1);
+        juce::MidiBuffer first;
+        first.addEvent (juce::MidiMessage::noteOn (1, 36 + c.firstLane, (juce::uint8) 127), 0);
+        playBlocks (p, 1, 1, 2, &first);
+        playBlocks (p, 63, 1);
+        if (c.muteBeforeSecond)
+            p.setParameterPlain (laneParameterId (c.secondLane, "mute"), 1.0f);
+        juce::MidiBuffer second;
+        second.addEvent (juce::MidiMessage::noteOn (1, 36 + c.secondLane, (juce::uint8) 127), 0);
+        auto& ringing = Access::voice (p, c.watchedLane, 0);
+        ASSERT_TRUE (ringing.isActive());
+        int rendered = 0;
+        for (; rendered < 2000 && ringing.isActive(); ++rendered)
+            playBlocks (p, 1, 1, 2, rendered == 0 ? &second : nullptr);
+        if (c.fadeSamples == 0)
+            EXPECT_GT (rendered, 1000) << "still ringing long after every choke time";
+        else
+        {
+            EXPECT_GE (rendered, c.fadeSamples);
+            EXPECT_LE (rendered, c.fadeSamples + 1);
+        }
+    }
+}
