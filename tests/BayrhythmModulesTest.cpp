@@ -769,3 +769,74 @@ TEST (BayrhythmModules, DrumCardsChokeTheirOwnHitsAndChokeInCutsEveryGateVoice)
         EXPECT_NEAR (left[choke + 481], 0.0f, 1.0e-7) << "every gate voice is gone";
     }
 }
+
+// The bus card maps its knobs onto the bus chain as its table says: percent
+// values / 100, the Rate choice to 0.5, 1, 2, 4 or 8 bars, the Delay choice to
+// 1, 1.5, 2, 3, 4 or 6 sixteenths, Ping-Pong on at 0.5 or more, the drive's
+// bias, output and auto gain left at 0.2, 0 dB and on, and its own clock at
+// Tempo. A chain given those settings by hand, fed the same busses at the same
+// position and tempo, gives the same output.
+TEST (BayrhythmModules, TheBusMapsItsKnobsOntoTheChain)
+{
+    auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+    ASSERT_NE (bus, nullptr);
+    for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+             { "phaser", 55.0f }, { "phaserRate", 1.3f }, { "filterFreq", 2500.0f }, { "filterReso", 60.0f },
+             { "filterMotion", 70.0f }, { "filterMix", 80.0f }, { "filterRate", 1.0f }, { "filterShape", 1.0f },
+             { "delayTime", 4.0f }, { "delayFeedback", 50.0f }, { "delayTone", 3000.0f }, { "delayMix", 60.0f },
+             { "delayPing", 0.0f }, { "driveMode", 2.0f }, { "drive", 40.0f }, { "driveTone", -30.0f },
+             { "driveMix", 70.0f }, { "volume", 90.0f }, { "tempo", 150.0f }, { "clock", 0.0f } })
+        bus->setParameter (id, value);
+
+    BusEffects chain;
+    chain.prepare (rate);
+    auto& s = chain.settings;
+    s.phaserAmount = 0.55f;
+    s.phaserRate = 1.3f;
+    s.phaserBase = 900.0f;
+    s.filterFreq = 2500.0f;
+    s.filterReso = 0.6f;
+    s.filterMotion = 0.7f;
+    s.filterMix = 0.8f;
+    s.filterBars = 1.0f;
+    s.filterShape = 1;
+    s.delaySixteenths = 4.0f;
+    s.delayFeedback = 0.5f;
+    s.delayTone = 3000.0f;
+    s.delayMix = 0.6f;
+    s.delayPing = false;
+    s.drive = brimvale::DriveSettings {};
+    s.drive.mode = brimvale::DriveSettings::fuzz;
+    s.drive.drive = 0.4f;
+    s.drive.tone = -0.3f;
+    s.drive.bias = 0.2f;
+    s.drive.mix = 0.7f;
+    s.volume = 0.9f;
+    const double stepsPerSample = 150.0 / 60.0 * 4.0 / rate;
+
+    std::uint32_t noise = 12345u;
+    const auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return (float) (noise >> 8) / 8388608.0f - 1.0f;
+    };
+    float largest = 0.0f, worst = 0.0f;
+    for (int i = 0; i < 24000; ++i)
+    {
+        StereoFrame in[3] {};
+        for (auto& f : in)
+            f = { 0.3f * next(), 0.3f * next() };
+        if (i >= 12000)
+            in[2] = {}; // the delay's repeats alone
+        StereoFrame out[1] {};
+        bus->process (in, out);
+        float l = 0.0f, r = 0.0f;
+        chain.process (in[0].left, in[0].right, in[1].left, in[1].right, in[2].left, in[2].right, i * stepsPerSample,
+                       150.0, l, r);
+        largest = std::max (largest, std::abs (l));
+        worst = std::max ({ worst, std::abs (out[0].left - l), std::abs (out[0].right - r) });
+    }
+    EXPECT_GT (largest, 0.05f);
+    EXPECT_LT (worst, 1.0e-4f);
+}
