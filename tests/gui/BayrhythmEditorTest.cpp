@@ -287,6 +287,17 @@ TEST (BayrhythmEditor, HeaderAndLaneActions)
     SamplePanel::sampleFileChosen (&editor.samplePanel, silent);
     EXPECT_EQ (editor.samplePanel.getStatusText(), "Could not read quiet.wav (or it is silent)");
     EXPECT_EQ (processor.getLaneSample (2).sample, nullptr);
+
+    // A new editor's EDIT buttons start hidden and follow the lanes' sounds
+    // from its first timer tick on.
+    processor.setParameterPlain (laneParameterId (6, "model"), 10.0f);
+    {
+        BayrhythmEditor fresh (processor);
+        EXPECT_FALSE (fresh.lanes[6].editButton.isVisible());
+        fresh.tick();
+        EXPECT_TRUE (fresh.lanes[6].editButton.isVisible());
+        EXPECT_FALSE (fresh.lanes[4].editButton.isVisible());
+    }
 }
 
 TEST (BayrhythmEditor, SavesLoadsAndItsFailures)

@@ -201,7 +201,6 @@ BayrhythmEditor::BayrhythmEditor (BayrhythmProcessor& owner)
     pingAttachment = std::make_unique<ButtonAttachment> (state, "delayPing", pingButton);
 
     setSize (1100, 620);
-    tick();
     startTimer (33);
 }
 
