@@ -364,6 +364,9 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     {
         BayrhythmEditor::presetLoadChosen (live, file);
         EXPECT_EQ (stateText (processor), before) << file.getFullPathName();
+        EXPECT_EQ (editor->getStatusMessage(), file == huge ? "Huge.bayrhythm is too large for a preset (over 1 GB)" : "")
+            << file.getFullPathName();
+        editor->writePreset (temp.dir.getChildFile ("Scratch.bayrhythm")); // clears the line
     }
     BayrhythmEditor::presetLoadChosen (live, saved);
     EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);

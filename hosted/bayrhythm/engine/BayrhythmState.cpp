@@ -13,11 +13,6 @@ namespace brvl_bayrhythm
 {
 namespace
 {
-// Far beyond the largest state a user can make (eight lanes of 10 s of
-// 16-bit stereo at 400 kHz as Base64 text are about 430 MB): only a file
-// that is no preset at all is refused for its size.
-constexpr juce::int64 maxPresetBytes = (juce::int64) 1 << 30;
-
 bool laneDiffersFromDefault (const LaneSample& slot)
 {
     return slot.sample != nullptr || ! slot.curve.isDefault();
@@ -183,7 +178,7 @@ bool BayrhythmProcessor::savePresetFile (const juce::File& file)
 bool BayrhythmProcessor::loadPresetFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxPresetBytes).isNotEmpty())
+    if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
         return false;
     auto xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
     if (xml == nullptr)

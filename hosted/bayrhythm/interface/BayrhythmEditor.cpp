@@ -327,6 +327,14 @@ void BayrhythmEditor::presetLoadChosen (juce::Component::SafePointer<BayrhythmEd
     if (editor == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
     // Bounded read, safe parse, and only a tree of our own root is applied.
+    // A file past the size bound is named; any other failure changes nothing
+    // and says nothing.
+    if (file.getSize() > BayrhythmProcessor::maxPresetFileBytes)
+    {
+        editor->statusMessage = file.getFileName() + " is too large for a preset (over 1 GB)";
+        editor->repaint (editor->lanesTitleArea);
+        return;
+    }
     editor->processor.loadPresetFile (file);
 }
 
