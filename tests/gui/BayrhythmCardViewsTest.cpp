@@ -562,6 +562,18 @@ TEST (BayrhythmDrumSampleView, EditsShapesAndPlayReachTheModule)
     EXPECT_TRUE (rig.module->auditionRequested.load());
 }
 
+// LOAD's dialog starts in the user's music folder; a system without one
+// (the folder it names does not exist) gives no start location.
+TEST (BayrhythmDrumSampleView, LoadStartsInTheMusicFolderOrNowhere)
+{
+    juce::TemporaryFile holder;
+    const auto music = holder.getFile();
+    EXPECT_EQ (DrumSampleView::sampleDialogFolder (music), juce::File());
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (DrumSampleView::sampleDialogFolder (music), music);
+    music.deleteRecursively();
+}
+
 TEST (BayrhythmDrumSampleView, ChosenFilesAreLoadedOnlyWhileTheModuleLives)
 {
     juce::TemporaryFile folderHolder;
