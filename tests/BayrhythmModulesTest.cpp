@@ -226,10 +226,12 @@ TEST (BayrhythmModules, SequencerStepsGatesAndSwing)
     EXPECT_EQ (idle->playStep.load(), -1);
 }
 
-// The Bars choice is heard without a card showing the sequencer: a two-bar
-// pattern cut to one bar plays its first bar only, and a stored pattern read
-// after the parameters keeps its own bars.
-TEST (BayrhythmModules, BarsChoiceReachesThePatternWithoutAView)
+// The sequencer plays its pattern's own bar count: the Bars choice alone
+// (no card showing the sequencer) leaves the pattern as it is; followBars
+// (what the card view runs) cuts a two-bar pattern to one bar, which then
+// plays its first bar only, and a stored pattern read after the parameters
+// keeps its own bars.
+TEST (BayrhythmModules, ThePatternKeepsItsBarsUntilTheViewFollowsTheChoice)
 {
     auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
     ASSERT_NE (seq, nullptr);
@@ -251,11 +253,18 @@ TEST (BayrhythmModules, BarsChoiceReachesThePatternWithoutAView)
 
     seq->reset();
     seq->setParameter ("bars", 0.0f);
+    EXPECT_TRUE (seq->getPattern() == pattern) << "the choice alone changes no pattern";
+    EXPECT_TRUE (near (gateOnsets (*seq, 0, 200000), twoBars));
+
+    seq->reset();
+    seq->followBars();
     EXPECT_EQ (seq->getPattern().bars, 1);
     EXPECT_EQ (seq->getPattern().steps[0][20].velocity, 127) << "the later bar's steps stay in place";
     EXPECT_TRUE (near (gateOnsets (*seq, 0, 200000), oneBar));
 
     seq->setParameter ("bars", 2.0f);
+    EXPECT_EQ (seq->getPattern().bars, 1);
+    seq->followBars();
     const auto grown = seq->getPattern();
     EXPECT_EQ (grown.bars, 4);
     for (int s = 16; s < 64; ++s)
@@ -310,16 +319,19 @@ TEST (BayrhythmModules, SequencerSurvivesBadTemposAndPositions)
     EXPECT_GE (seq->playStep.load(), 0);
 }
 
-TEST (BayrhythmModules, BusReportsTheDriveLatency)
+// The bus reports no latency of its own and a drive-mode change does not
+// rebuild the process graph.
+TEST (BayrhythmModules, BusReportsNoLatencyInAnyDriveMode)
 {
     auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
     ASSERT_NE (bus, nullptr);
-    EXPECT_EQ (bus->getLatencySamples(), 15);
-    bus->setParameter ("driveMode", 3.0f);
-    EXPECT_EQ (bus->getLatencySamples(), 0);
+    for (const float mode : { 0.0f, 1.0f, 2.0f, 3.0f })
+    {
+        bus->setParameter ("driveMode", mode);
+        EXPECT_EQ (bus->getLatencySamples(), 0) << mode;
+    }
     const auto* info = findModuleType (getModuleRegistry(), "plugin.bayrhythm.bus");
-    EXPECT_TRUE (info->info.findParam ("driveMode")->rebuildsGraph);
-
+    EXPECT_FALSE (info->info.findParam ("driveMode")->rebuildsGraph);
 }
 
 TEST (BayrhythmModules, DrumOwnVoicesPlayTheKeyAtItsVelocity)
@@ -587,7 +599,7 @@ TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
         p.processBlock (buffer, midi);
         left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 480);
     }
-    const int latency = p.findModule (bus)->module->getLatencySamples();
+    const int latency = 15; // the drive's oversampling delays wet and dry alike
     std::vector<int> onsets;
     int quiet = 2000;
     for (int i = 0; i < (int) left.size(); ++i)
@@ -654,6 +666,177 @@ TEST (BayrhythmModules, TheBusDelayChoicesAreSixteenthsOfItsTempo)
                 peak = i;
         const int expected = 64 + (int) std::lround (sixteenths[choice] * 6000.0);
         EXPECT_GE (peak, expected);
-        EXPECT_LE (peak, expected + bus->getLatencySamples() + 8);
+        EXPECT_LE (peak, expected + 15 + 8); // 15: the drive's oversampling
     }
+}
+
+// A reset (a new process graph) starts the band-pass's filter states again but
+// keeps its tuning: the first sample after it is already the band-pass of a
+// state at rest, a2 k (0.6 resonance + 1) times the input, with
+// g = tan (pi 1800 / 48000), k = 1 / (9 x 0.3^2 + 0.6), a2 = g / (1 + g (g + k)).
+// Crush at mix 0 and the idle phaser and delay pass everything else untouched.
+TEST (BayrhythmModules, TheBusResetKeepsTheBandPassTuned)
+{
+    auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+    ASSERT_NE (bus, nullptr);
+    for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+             { "phaser", 0.0f }, { "filterFreq", 1800.0f }, { "filterReso", 30.0f }, { "filterMotion", 0.0f },
+             { "filterMix", 100.0f }, { "delayMix", 0.0f }, { "driveMode", 3.0f }, { "driveMix", 0.0f },
+             { "volume", 100.0f } })
+        bus->setParameter (id, value);
+    StereoFrame silence[3] {}, out[1] {};
+    for (int i = 0; i < 100; ++i)
+        bus->process (silence, out);
+
+    bus->reset();
+    StereoFrame in[3] {};
+    in[1] = { 1.0f, 1.0f }; // Top In
+    bus->process (in, out);
+    const double g = std::tan (juce::MathConstants<double>::pi * 1800.0 / 48000.0), k = 1.0 / (9.0 * 0.09 + 0.6);
+    const double expected = g / (1.0 + g * (g + k)) * k * 1.18;
+    EXPECT_NEAR (out[0].left, expected, 1.0e-5);
+    EXPECT_NEAR (out[0].right, expected, 1.0e-5);
+}
+
+// A drum card plays a held 0.5 through its own sample (rate 1, flat curve,
+// level 80 %, centred: 0.4 a hit at velocity 1, 0.048 at velocity 0). A
+// second Trig In hit fades the first over the lane's self-choke time (Kick,
+// Bass, Closed Hat 4 ms, Open Hat 12 ms; 192 and 576 samples at 48 kHz), the
+// other lanes let it ring; a Choke In edge then fades every gate voice over
+// 10 ms (480 samples).
+TEST (BayrhythmModules, DrumCardsChokeTheirOwnHitsAndChokeInCutsEveryGateVoice)
+{
+    struct Case
+    {
+        const char* type;
+        int selfChokeSamples; // 0: no self-choke
+    };
+    const Case cases[] = { { "plugin.bayrhythm.kick", 192 },    { "plugin.bayrhythm.bass", 192 },
+                           { "plugin.bayrhythm.clap", 0 },      { "plugin.bayrhythm.closedhat", 192 },
+                           { "plugin.bayrhythm.openhat", 576 }, { "plugin.bayrhythm.cymbal", 0 },
+                           { "plugin.bayrhythm.perc", 0 },      { "plugin.bayrhythm.fxhit", 0 } };
+    juce::AudioBuffer<float> held (1, 48000);
+    for (int i = 0; i < held.getNumSamples(); ++i)
+        held.setSample (0, i, 0.5f);
+    const auto sample = SampleData::fromAudio (held, rate, false);
+    ASSERT_NE (sample, nullptr);
+    const float loud = 0.8f * 0.5f, quiet = 0.8f * 0.5f * 0.12f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto drum = makeModule<BayrhythmDrumModule> (c.type);
+        ASSERT_NE (drum, nullptr);
+        drum->setSample (sample, "held");
+        drum->setParameter ("model", 10.0f);
+        drum->beginBlock();
+        std::vector<float> left;
+        const auto run = [&] (float trig, float choke, int n) {
+            for (int i = 0; i < n; ++i)
+            {
+                StereoFrame in[3] {}, out[2] {};
+                in[0] = { trig, trig };
+                in[1] = { choke, choke };
+                drum->process (in, out);
+                left.push_back (out[0].left);
+            }
+        };
+        run (1.0f, 0.0f, 1); // velocity 1
+        run (0.0f, 0.0f, 99);
+        ASSERT_NEAR (left.back(), loud, 1.0e-5);
+        const size_t second = left.size();
+        run (0.6f, 0.0f, 1); // velocity 0
+        run (0.0f, 0.0f, 1999);
+        float before = 0.0f;
+        if (c.selfChokeSamples == 0)
+        {
+            EXPECT_NEAR (left[second + 1500], loud + quiet, 1.0e-5);
+            before = loud + quiet;
+        }
+        else
+        {
+            const size_t n = (size_t) c.selfChokeSamples;
+            EXPECT_NEAR (left[second + n / 2 - 1], 0.5f * loud + quiet, 1.0e-3) << "halfway through the fade";
+            EXPECT_GT (left[second + n - 3], quiet + 1.0e-3) << "still fading";
+            EXPECT_NEAR (left[second + n + 1], quiet, 1.0e-5) << "the first hit is gone";
+            before = quiet;
+        }
+
+        const size_t choke = left.size();
+        run (0.0f, 1.0f, 1);
+        run (0.0f, 0.0f, 599);
+        EXPECT_NEAR (left[choke + 239], 0.5f * before, 1.0e-3) << "halfway through the Choke In fade";
+        EXPECT_GT (left[choke + 476], 0.0f);
+        EXPECT_NEAR (left[choke + 481], 0.0f, 1.0e-7) << "every gate voice is gone";
+    }
+}
+
+// The bus card maps its knobs onto the bus chain as its table says: percent
+// values / 100, the Rate choice to 0.5, 1, 2, 4 or 8 bars, the Delay choice to
+// 1, 1.5, 2, 3, 4 or 6 sixteenths, Ping-Pong on at 0.5 or more, the drive's
+// bias, output and auto gain left at 0.2, 0 dB and on, and its own clock at
+// Tempo. A chain given those settings by hand, fed the same busses at the same
+// position and tempo, gives the same output.
+TEST (BayrhythmModules, TheBusMapsItsKnobsOntoTheChain)
+{
+    auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+    ASSERT_NE (bus, nullptr);
+    for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+             { "phaser", 55.0f }, { "phaserRate", 1.3f }, { "filterFreq", 2500.0f }, { "filterReso", 60.0f },
+             { "filterMotion", 70.0f }, { "filterMix", 80.0f }, { "filterRate", 1.0f }, { "filterShape", 1.0f },
+             { "delayTime", 4.0f }, { "delayFeedback", 50.0f }, { "delayTone", 3000.0f }, { "delayMix", 60.0f },
+             { "delayPing", 0.0f }, { "driveMode", 2.0f }, { "drive", 40.0f }, { "driveTone", -30.0f },
+             { "driveMix", 70.0f }, { "volume", 90.0f }, { "tempo", 150.0f }, { "clock", 0.0f } })
+        bus->setParameter (id, value);
+
+    BusEffects chain;
+    chain.prepare (rate);
+    auto& s = chain.settings;
+    s.phaserAmount = 0.55f;
+    s.phaserRate = 1.3f;
+    s.phaserBase = 900.0f;
+    s.filterFreq = 2500.0f;
+    s.filterReso = 0.6f;
+    s.filterMotion = 0.7f;
+    s.filterMix = 0.8f;
+    s.filterBars = 1.0f;
+    s.filterShape = 1;
+    s.delaySixteenths = 4.0f;
+    s.delayFeedback = 0.5f;
+    s.delayTone = 3000.0f;
+    s.delayMix = 0.6f;
+    s.delayPing = false;
+    s.drive = brimvale::DriveSettings {};
+    s.drive.mode = brimvale::DriveSettings::fuzz;
+    s.drive.drive = 0.4f;
+    s.drive.tone = -0.3f;
+    s.drive.bias = 0.2f;
+    s.drive.mix = 0.7f;
+    s.volume = 0.9f;
+    const double stepsPerSample = 150.0 / 60.0 * 4.0 / rate;
+
+    std::uint32_t noise = 12345u;
+    const auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return (float) (noise >> 8) / 8388608.0f - 1.0f;
+    };
+    float largest = 0.0f, worst = 0.0f;
+    for (int i = 0; i < 24000; ++i)
+    {
+        StereoFrame in[3] {};
+        for (auto& f : in)
+            f = { 0.3f * next(), 0.3f * next() };
+        if (i >= 12000)
+            in[2] = {}; // the delay's repeats alone
+        StereoFrame out[1] {};
+        bus->process (in, out);
+        float l = 0.0f, r = 0.0f;
+        chain.process (in[0].left, in[0].right, in[1].left, in[1].right, in[2].left, in[2].right, i * stepsPerSample,
+                       150.0, l, r);
+        largest = std::max (largest, std::abs (l));
+        worst = std::max ({ worst, std::abs (out[0].left - l), std::abs (out[0].right - r) });
+    }
+    EXPECT_GT (largest, 0.05f);
+    EXPECT_LT (worst, 1.0e-4f);
 }

@@ -1,5 +1,5 @@
 // Bayrhythm's processor: programs, the Randomize kinds, keys, the clock against bad host
-// positions and tempos, the mono fold, the reported drive latency, the fault
+// positions and tempos, the mono fold, no reported latency, the fault
 // guard of the block renderer, and its state: bit-exact round trips and
 // hostile states that change nothing else.
 
@@ -426,14 +426,19 @@ TEST (BayrhythmProcessor, BadHostPositionsAndTemposNeitherCrashNorHang)
     EXPECT_GT (p.getPlayingStep(), 0);
 }
 
-TEST (BayrhythmProcessor, TheDriveReportsItsFifteenSamples)
+// The processor never sets a latency: 0 samples whatever the drive mode,
+// before and after preparing.
+TEST (BayrhythmProcessor, ReportsNoLatencyInAnyDriveMode)
 {
     BayrhythmProcessor p;
-    EXPECT_EQ (p.getLatencySamples(), 15);
-    p.setParameterPlain ("driveMode", 3.0f);
-    EXPECT_EQ (p.getLatencySamples(), 0) << "Crush does not oversample";
-    p.setParameterPlain ("driveMode", 1.0f);
-    EXPECT_EQ (p.getLatencySamples(), 15);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    for (const float mode : { 3.0f, 1.0f, 2.0f, 0.0f })
+    {
+        p.setParameterPlain ("driveMode", mode);
+        EXPECT_EQ (p.getLatencySamples(), 0) << mode;
+        p.prepareToPlay (48000.0, 512);
+        EXPECT_EQ (p.getLatencySamples(), 0) << mode;
+    }
 }
 
 TEST (BayrhythmProcessor, ANaNInAVoiceOrTheBusIsGoneWithinOneBlock)
@@ -702,5 +707,48 @@ TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)
         BayrhythmProcessor again;
         again.setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_EQ (stateOf (again), saved) << c.what;
+    }
+}
+
+// Every lane hit fades the lane's own ringing voices over its choke time
+// (Kick, Bass, Closed Hat 4 ms; Open Hat 12 ms) and a Closed Hat hit fades the
+// Open Hat over 10 ms: at 48 kHz the first voice ends 192, 576 or 480 samples
+// after the second hit. A muted lane's hit cuts nothing.
+TEST (BayrhythmProcessor, ChokesEndTheRingingVoiceAfterTheirFadeTime)
+{
+    struct Case
+    {
+        int firstLane, secondLane, watchedLane, fadeSamples; // 0: keeps ringing
+        bool muteBeforeSecond;
+    };
+    const Case cases[] = {
+        { 0, 0, 0, 192, false }, { 1, 1, 1, 192, false }, { 3, 3, 3, 192, false },
+        { 4, 4, 4, 576, false }, { 4, 3, 4, 480, false }, { 0, 0, 0, 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.firstLane) + " then " + juce::String (c.secondLane));
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 1);
+        juce::MidiBuffer first;
+        first.addEvent (juce::MidiMessage::noteOn (1, 36 + c.firstLane, (juce::uint8) 127), 0);
+        playBlocks (p, 1, 1, 2, &first);
+        playBlocks (p, 63, 1);
+        if (c.muteBeforeSecond)
+            p.setParameterPlain (laneParameterId (c.secondLane, "mute"), 1.0f);
+        juce::MidiBuffer second;
+        second.addEvent (juce::MidiMessage::noteOn (1, 36 + c.secondLane, (juce::uint8) 127), 0);
+        auto& ringing = Access::voice (p, c.watchedLane, 0);
+        ASSERT_TRUE (ringing.isActive());
+        int rendered = 0;
+        for (; rendered < 2000 && ringing.isActive(); ++rendered)
+            playBlocks (p, 1, 1, 2, rendered == 0 ? &second : nullptr);
+        if (c.fadeSamples == 0)
+            EXPECT_GT (rendered, 1000) << "still ringing long after every choke time";
+        else
+        {
+            EXPECT_GE (rendered, c.fadeSamples);
+            EXPECT_LE (rendered, c.fadeSamples + 1);
+        }
     }
 }

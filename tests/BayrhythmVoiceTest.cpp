@@ -300,8 +300,12 @@ TEST (BayrhythmCurve, EvaluatesNormalisesAndReadsItsText)
     juce::String twenty;
     for (int i = 0; i < 20; ++i)
         twenty << (i > 0 ? "," : "") << juce::String (i / 19.0, 3) << ":0.5";
+    // Any length of number is read whole, as "%f" reads it: a first point
+    // written with 100000 zeros is still one point, and the second follows.
+    const auto padded = "0." + juce::String::repeatedString ("0", 100000) + ":1,1:0.25";
     for (auto c : { Case { "0:1,0.5:0.25,1:0", 3 }, Case { "0:1", 0 }, Case { "", 0 }, Case { "x:1,1:1", 0 },
-                    Case { "nan:1,1:1", 2 }, Case { "0:inf,1:-inf", 2 }, Case { twenty.toRawUTF8(), 16 } })
+                    Case { "nan:1,1:1", 2 }, Case { "0:inf,1:-inf", 2 }, Case { twenty.toRawUTF8(), 16 },
+                    Case { padded.toRawUTF8(), 2 } })
     {
         const auto curve = Curve::fromText (c.text);
         ASSERT_EQ (curve.has_value(), c.count > 0) << c.text;

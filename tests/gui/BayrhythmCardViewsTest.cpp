@@ -413,6 +413,7 @@ TEST (BayrhythmSequencerView, BarsFollowTheChoiceAndTheGridShowsThem)
     auto tick = [&rig] { rig.view->tick (juce::Time::getMillisecondCounter()); };
 
     rig.module->setParameter ("bars", 2.0f); // 4 bars
+    EXPECT_EQ (rig.module->getPattern().bars, 1) << "the view's tick brings the choice to the pattern";
     tick();
     auto grown = rig.module->getPattern();
     EXPECT_EQ (grown.bars, 4);
@@ -559,6 +560,18 @@ TEST (BayrhythmDrumSampleView, EditsShapesAndPlayReachTheModule)
     rig.view->playButton.triggerClick();
     brimvale::test::drainMessages();
     EXPECT_TRUE (rig.module->auditionRequested.load());
+}
+
+// LOAD's dialog starts in the user's music folder; a system without one
+// (the folder it names does not exist) gives no start location.
+TEST (BayrhythmDrumSampleView, LoadStartsInTheMusicFolderOrNowhere)
+{
+    juce::TemporaryFile holder;
+    const auto music = holder.getFile();
+    EXPECT_EQ (DrumSampleView::sampleDialogFolder (music), juce::File());
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (DrumSampleView::sampleDialogFolder (music), music);
+    music.deleteRecursively();
 }
 
 TEST (BayrhythmDrumSampleView, ChosenFilesAreLoadedOnlyWhileTheModuleLives)

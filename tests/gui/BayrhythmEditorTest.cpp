@@ -287,6 +287,17 @@ TEST (BayrhythmEditor, HeaderAndLaneActions)
     SamplePanel::sampleFileChosen (&editor.samplePanel, silent);
     EXPECT_EQ (editor.samplePanel.getStatusText(), "Could not read quiet.wav (or it is silent)");
     EXPECT_EQ (processor.getLaneSample (2).sample, nullptr);
+
+    // A new editor's EDIT buttons start hidden and follow the lanes' sounds
+    // from its first timer tick on.
+    processor.setParameterPlain (laneParameterId (6, "model"), 10.0f);
+    {
+        BayrhythmEditor fresh (processor);
+        EXPECT_FALSE (fresh.lanes[6].editButton.isVisible());
+        fresh.tick();
+        EXPECT_TRUE (fresh.lanes[6].editButton.isVisible());
+        EXPECT_FALSE (fresh.lanes[4].editButton.isVisible());
+    }
 }
 
 TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
@@ -296,6 +307,11 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     auto editor = std::make_unique<BayrhythmEditor> (processor);
     juce::Component::SafePointer<BayrhythmEditor> live (editor.get());
     BayrhythmEditorTempFolder temp;
+
+    // The save dialog asks no overwrite question of its own.
+    EXPECT_EQ (BayrhythmEditor::saveDialogFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_NE (BayrhythmEditor::saveDialogFlags & juce::FileBrowserComponent::saveMode, 0);
+    EXPECT_NE (BayrhythmEditor::saveDialogFlags & juce::FileBrowserComponent::canSelectFiles, 0);
 
     // A chosen name with another extension is saved as .bayrhythm.
     processor.setParameterPlain ("tempo", 131.0f);
@@ -341,16 +357,30 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     foreign.replaceWithText ("<?xml version=\"1.0\"?>\n<Somebody><PARAM id=\"tempo\" value=\"70\"/></Somebody>");
     const auto huge = temp.dir.getChildFile ("Huge.bayrhythm");
     huge.replaceWithText ("<Bayrhythm>");
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 200 << 20);
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 1100 << 20);
     const auto garbage = temp.dir.getChildFile ("Garbage.bayrhythm");
     garbage.replaceWithText ("<Bayrhythm><PARAM id=");
     for (const auto& file : { foreign, huge, garbage, temp.dir, temp.dir.getChildFile ("missing.bayrhythm"), juce::File() })
     {
         BayrhythmEditor::presetLoadChosen (live, file);
         EXPECT_EQ (stateText (processor), before) << file.getFullPathName();
+        EXPECT_EQ (editor->getStatusMessage(), file == huge ? "Huge.bayrhythm is too large for a preset (over 1 GB)" : "")
+            << file.getFullPathName();
+        editor->writePreset (temp.dir.getChildFile ("Scratch.bayrhythm")); // clears the line
     }
     BayrhythmEditor::presetLoadChosen (live, saved);
     EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
+
+    // A preset file of 136 MB (eight lanes of long high-rate stereo samples
+    // make one that large) is read whole; here the saved text is followed by
+    // zero bytes, which end the text.
+    processor.setParameterPlain ("tempo", 99.0f);
+    const auto large = temp.dir.getChildFile ("Large.bayrhythm");
+    ASSERT_TRUE (saved.copyFileTo (large));
+    std::filesystem::resize_file (large.getFullPathName().toStdString(), (std::uintmax_t) 136 << 20);
+    BayrhythmEditor::presetLoadChosen (live, large);
+    EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
+    large.deleteFile();
 
     // Completions that arrive after their editor is gone do nothing.
     editor.reset();

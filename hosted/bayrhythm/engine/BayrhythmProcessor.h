@@ -96,6 +96,10 @@ public:
     void restoreStateTree (const juce::ValueTree& tree);
     bool savePresetFile (const juce::File& file);
     bool loadPresetFile (const juce::File& file);
+    // Far beyond the largest state a user can make (eight lanes of 10 s of
+    // 16-bit stereo at 400 kHz as Base64 text are about 430 MB): only a file
+    // that is no preset at all is refused for its size.
+    static constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
 
     // Asks the audio thread to play lane n once (bit n).
     void audition (int laneMask) noexcept { auditionMask.fetch_or (laneMask); }
@@ -128,7 +132,6 @@ private:
     void readParameters() noexcept;
     void publishLaneData();
     void applyLaneSamples (const juce::ValueTree& samples);
-    void updateLatency();
     void renderUpTo (int end, int& rendered, juce::AudioBuffer<float>& buffer, double blockStart,
                      double stepsPerSample, double bpm, bool running) noexcept;
 

@@ -13,10 +13,6 @@ namespace brvl_bayrhythm
 {
 namespace
 {
-// The largest state a user can make: eight lanes of 10 s of stereo at
-// 192 kHz as Base64 text, with room to spare.
-constexpr juce::int64 maxPresetBytes = (juce::int64) 128 << 20;
-
 bool laneDiffersFromDefault (const LaneSample& slot)
 {
     return slot.sample != nullptr || ! slot.curve.isDefault();
@@ -182,7 +178,7 @@ bool BayrhythmProcessor::savePresetFile (const juce::File& file)
 bool BayrhythmProcessor::loadPresetFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxPresetBytes).isNotEmpty())
+    if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
         return false;
     auto xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
     if (xml == nullptr)

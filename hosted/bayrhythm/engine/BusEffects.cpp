@@ -28,10 +28,10 @@ void BusEffects::reset() noexcept
     for (auto& channel : phaserState)
         std::fill (std::begin (channel), std::end (channel), 0.0f);
     phaserFeedback[0] = phaserFeedback[1] = 0.0f;
-    band[0] = band[1] = Band {};
-    bandReady = false;
-    bandCounter = 0;
-    cycle = -1.0;
+    // The band-pass keeps its coefficients, update counter and cycle index:
+    // only its filter states start again.
+    for (auto& b : band)
+        b.ic1 = b.ic2 = 0.0f;
     walkPrevious = walkCurrent = 0.0f;
     std::fill (lineL.begin(), lineL.end(), 0.0f);
     std::fill (lineR.begin(), lineR.end(), 0.0f);

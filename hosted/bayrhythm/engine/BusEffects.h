@@ -35,7 +35,8 @@ public:
     BusEffects() { settings.drive.bias = 0.2f; }
 
     void prepare (double sampleRate);
-    // Clears every state (a fault or a new graph); the delay keeps its size.
+    // Clears the running states (a fault or a new graph): the band-pass keeps
+    // its coefficients, counter and cycle, the delay its size.
     void reset() noexcept;
 
     // One sample: the three stereo busses, the song position in sixteenths

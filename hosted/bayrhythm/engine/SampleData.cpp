@@ -62,25 +62,44 @@ juce::String Curve::toText() const
 
 namespace
 {
+// The text as code points, so that reading it walks it once whatever its size.
+using Chars = std::vector<juce::juce_wchar>;
+
+Chars codePoints (const juce::String& text)
+{
+    Chars chars;
+    chars.reserve ((size_t) text.length());
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        chars.push_back (p.getAndAdvance());
+    return chars;
+}
+
+bool startsWithWord (const Chars& text, size_t i, const char* word)
+{
+    for (; *word != 0; ++word, ++i)
+        if (i >= text.size() || juce::CharacterFunctions::toLowerCase (text[i]) != (juce::juce_wchar) *word)
+            return false;
+    return true;
+}
+
 // One decimal number at the start of `text` from `pos`, as the C reader of
 // "%f" takes it (blanks, sign, digits, point, exponent, "nan", "inf").
-bool readNumber (const juce::String& text, int& pos, float& value)
+bool readNumber (const Chars& text, size_t& pos, float& value)
 {
-    const int length = text.length();
-    int i = pos;
+    const size_t length = text.size();
+    size_t i = pos;
     while (i < length && juce::CharacterFunctions::isWhitespace (text[i]))
         ++i;
-    const int start = i;
+    const size_t start = i;
     if (i < length && (text[i] == '+' || text[i] == '-'))
         ++i;
-    const auto rest = text.substring (i, i + 8).toLowerCase();
-    if (rest.startsWith ("nan") || rest.startsWith ("inf"))
+    if (startsWithWord (text, i, "nan") || startsWithWord (text, i, "inf"))
     {
         const bool negative = i > start && text[start] == '-';
-        value = rest.startsWith ("nan") ? std::numeric_limits<float>::quiet_NaN()
-                                        : (negative ? -std::numeric_limits<float>::infinity()
-                                                    : std::numeric_limits<float>::infinity());
-        i += rest.startsWith ("infinity") ? 8 : 3;
+        const bool nan = startsWithWord (text, i, "nan");
+        value = nan ? std::numeric_limits<float>::quiet_NaN()
+                    : (negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
+        i += ! nan && startsWithWord (text, i, "infinity") ? 8 : 3;
         pos = i;
         return true;
     }
@@ -97,7 +116,7 @@ bool readNumber (const juce::String& text, int& pos, float& value)
         return false;
     if (i < length && (text[i] == 'e' || text[i] == 'E'))
     {
-        int j = i + 1;
+        size_t j = i + 1;
         if (j < length && (text[j] == '+' || text[j] == '-'))
             ++j;
         if (j < length && juce::CharacterFunctions::isDigit (text[j]))
@@ -107,7 +126,13 @@ bool readNumber (const juce::String& text, int& pos, float& value)
             i = j;
         }
     }
-    value = (float) text.substring (start, i).getDoubleValue();
+    // Only ASCII was taken above: the number's characters are its bytes.
+    std::string number;
+    number.reserve (i - start);
+    for (size_t k = start; k < i; ++k)
+        number.push_back ((char) text[k]);
+    juce::CharPointer_ASCII digitsStart (number.c_str());
+    value = (float) juce::CharacterFunctions::readDoubleValue (digitsStart);
     pos = i;
     return true;
 }
@@ -115,17 +140,14 @@ bool readNumber (const juce::String& text, int& pos, float& value)
 
 std::optional<Curve> Curve::fromText (const juce::String& fullText)
 {
-    // What toText writes stays far inside this; a longer text is read only
-    // this far (the reader below indexes the text, which walks it from the
-    // start each time).
-    constexpr int maxTextLength = 1024;
-    const auto text = fullText.substring (0, maxTextLength);
+    const auto text = codePoints (fullText);
     Curve curve;
-    int n = 0, q = 0;
-    const int length = text.length();
+    int n = 0;
+    size_t q = 0;
+    const size_t length = text.size();
     while (n < maxPoints)
     {
-        int pos = q;
+        size_t pos = q;
         float px = 0.0f, py = 0.0f;
         if (! readNumber (text, pos, px) || pos >= length || text[pos] != ':')
             break;
@@ -135,10 +157,10 @@ std::optional<Curve> Curve::fromText (const juce::String& fullText)
         curve.x[n] = px;
         curve.y[n] = py;
         ++n;
-        const int comma = text.indexOfChar (q, ',');
-        if (comma < 0)
+        const auto comma = std::find (text.begin() + (std::ptrdiff_t) q, text.end(), (juce::juce_wchar) ',');
+        if (comma == text.end())
             break;
-        q = comma + 1;
+        q = (size_t) (comma - text.begin()) + 1;
         if (q >= length)
             break;
     }

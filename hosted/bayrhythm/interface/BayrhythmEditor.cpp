@@ -201,7 +201,6 @@ BayrhythmEditor::BayrhythmEditor (BayrhythmProcessor& owner)
     pingAttachment = std::make_unique<ButtonAttachment> (state, "delayPing", pingButton);
 
     setSize (1100, 620);
-    tick();
     startTimer (33);
 }
 
@@ -280,8 +279,7 @@ void BayrhythmEditor::choosePresetToSave()
         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Groove.bayrhythm"),
         "*.bayrhythm", true);
     juce::Component::SafePointer<BayrhythmEditor> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+    fileChooser->launchAsync (saveDialogFlags,
                               [self] (const juce::FileChooser& chooser) { presetSaveChosen (self, chooser.getResult()); });
 }
 
@@ -329,6 +327,14 @@ void BayrhythmEditor::presetLoadChosen (juce::Component::SafePointer<BayrhythmEd
     if (editor == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
     // Bounded read, safe parse, and only a tree of our own root is applied.
+    // A file past the size bound is named; any other failure changes nothing
+    // and says nothing.
+    if (file.getSize() > BayrhythmProcessor::maxPresetFileBytes)
+    {
+        editor->statusMessage = file.getFileName() + " is too large for a preset (over 1 GB)";
+        editor->repaint (editor->lanesTitleArea);
+        return;
+    }
     editor->processor.loadPresetFile (file);
 }
 

@@ -59,6 +59,12 @@ public:
     // opens it there.
     void toggleSamplePanel (int lane);
 
+    // The preset save dialog picks one file to save; it asks nothing about
+    // replacing it (a different existing file it would be renamed to is asked
+    // about once chosen).
+    static constexpr int saveDialogFlags =
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+
     // Dialog and menu completions, callable without a dialog: each does
     // nothing once its editor is gone.
     static void presetSaveChosen (juce::Component::SafePointer<BayrhythmEditor> editor, const juce::File& file);

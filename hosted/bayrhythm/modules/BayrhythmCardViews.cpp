@@ -120,12 +120,17 @@ void DrumSampleView::chooseFile()
     const auto title = juce::String ("A sample for Bayrhythm's ") + laneName (d->lane);
     // The module holds the dialog, so it outlives a card rebuilt or closed
     // while it is open; the completion holds only a weak reference.
-    d->sampleChooser = std::make_unique<juce::FileChooser> (
-        title, juce::File::getSpecialLocation (juce::File::userMusicDirectory), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3",
-        true);
+    const auto start = sampleDialogFolder (juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    d->sampleChooser =
+        std::make_unique<juce::FileChooser> (title, start, "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3", true);
     juce::WeakReference<brimvale::SynthModule> target (module);
     d->sampleChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                    [target] (const juce::FileChooser& chooser) { fileChosen (target, chooser.getResult()); });
+}
+
+juce::File DrumSampleView::sampleDialogFolder (const juce::File& music)
+{
+    return music.isDirectory() ? music : juce::File();
 }
 
 void DrumSampleView::fileChosen (juce::WeakReference<brimvale::SynthModule> target, const juce::File& file)

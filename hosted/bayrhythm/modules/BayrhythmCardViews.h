@@ -31,6 +31,9 @@ public:
     // What the file chooser's completion does: nothing once the module is
     // gone, or for no file, a folder or a missing path.
     static void fileChosen (juce::WeakReference<brimvale::SynthModule> module, const juce::File& file);
+    // Where LOAD's dialog starts: the user's music folder (as the system
+    // names it), or no location when there is no such folder.
+    static juce::File sampleDialogFolder (const juce::File& music);
     // A ready-made curve (1 Flat .. 5 Swell) from the SHAPE menu; 0 does nothing.
     void shapeChosen (int menuResult);
 

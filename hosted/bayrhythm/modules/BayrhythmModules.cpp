@@ -89,13 +89,6 @@ void BayrhythmSequencerModule::followBars()
         setPattern (pattern);
 }
 
-void BayrhythmSequencerModule::setParameter (const juce::String& id, float value)
-{
-    SynthModule::setParameter (id, value);
-    if (id == "bars")
-        followBars();
-}
-
 void BayrhythmSequencerModule::setPattern (const Pattern& pattern)
 {
     {
@@ -553,15 +546,6 @@ void BayrhythmFxModule::reset()
 }
 
 void BayrhythmFxModule::beginBlock() { clock.beginBlock (*this); }
-
-int BayrhythmFxModule::getLatencySamples() const
-{
-    if (knobs.size() <= (size_t) pDriveMode)
-        return brimvale::DriveStage::curveLatency;
-    return std::clamp ((int) std::round (knobs[pDriveMode]), 0, 3) == brimvale::DriveSettings::crush
-               ? 0
-               : brimvale::DriveStage::curveLatency;
-}
 
 void BayrhythmFxModule::applySettings() noexcept
 {

@@ -72,11 +72,10 @@ public:
     void setPattern (const Pattern& pattern);
 
     // 1, 2 or 4 from the `bars` choice; followBars gives the pattern that
-    // many bars (message thread), so the choice is heard whether or not a
-    // card shows the sequencer.
+    // many bars (message thread). The module plays its pattern's own bar
+    // count: the card view calls followBars on its timer.
     int wantedBars() const noexcept;
     void followBars();
-    void setParameter (const juce::String& id, float value) override;
 
     std::atomic<int> patternVersion { 0 };
     std::atomic<int> playStep { -1 };
@@ -214,7 +213,6 @@ public:
     void reset() override;
     void beginBlock() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override;
 
 private:
     void applySettings() noexcept;
