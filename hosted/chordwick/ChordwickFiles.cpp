@@ -10,9 +10,6 @@ namespace brvl_chordwick
 {
 namespace
 {
-// A preset is a few kilobytes; anything past this is not one.
-constexpr juce::int64 maxPresetBytes = 1 << 20;
-
 struct AnimationBlock
 {
     const char* element;
@@ -273,7 +270,7 @@ bool ChordwickProcessor::loadPresetFile (const juce::File& file)
     // Bounded, and parsed without DTDs or entities: a shared preset must not
     // pull another local file into the patch or nest without end.
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxPresetBytes).isNotEmpty())
+    if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
         return false;
     auto document = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
     if (document == nullptr)

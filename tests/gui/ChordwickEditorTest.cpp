@@ -8,6 +8,7 @@
 #include "hosted/chordwick/interface/ChordwickEditor.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -440,6 +441,23 @@ TEST (ChordwickEditor, PresetsSaveAndLoadThroughTheCompletions)
     e.savePresetChosen (juce::File());
     EXPECT_EQ (valueOf (p, "count"), 1);
     EXPECT_TRUE (messages.shown.empty());
+
+    // A preset of a few megabytes (long custom chord texts) is read whole;
+    // only a file past a gigabyte is refused, and named.
+    auto padded = saved.loadFileAsString();
+    padded = padded.replace ("count=\"1\"", "count=\"3\"") + "\n<!--" + juce::String::repeatedString ("x", 3 << 20) + "-->\n";
+    const auto large = folder.getChildFile ("large.cwstate");
+    large.replaceWithText (padded);
+    e.loadPresetChosen (large);
+    EXPECT_EQ (valueOf (p, "count"), 3);
+    EXPECT_TRUE (messages.shown.empty());
+    const auto huge = folder.getChildFile ("Huge.cwstate");
+    huge.replaceWithText ("<x/>");
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 1100 << 20);
+    e.loadPresetChosen (huge);
+    EXPECT_EQ (valueOf (p, "count"), 3);
+    ASSERT_EQ (messages.shown.size(), 1u);
+    EXPECT_EQ (messages.shown[0], "Huge.cwstate is too large for a preset (over 1 GB).");
     folder.deleteRecursively();
 }
 

@@ -728,7 +728,16 @@ void ChordwickEditor::savePresetChosen (const juce::File& file)
 
 void ChordwickEditor::loadPresetChosen (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! processor.loadPresetFile (file))
+    if (file.getFullPathName().isEmpty())
+        return;
+    // A file past the size bound is named; any other failure changes
+    // nothing and says nothing.
+    if (file.existsAsFile() && file.getSize() > maxPresetFileBytes)
+    {
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Chordwick", presetTooLargeText (file));
+        return;
+    }
+    if (! processor.loadPresetFile (file))
         return;
 
     // Every control in line with what the preset set, its own handlers

@@ -11,8 +11,8 @@ namespace brvl_fernhollow
 {
 namespace
 {
-// Files larger than any real scene are not read at all.
-constexpr juce::int64 maxPresetFileBytes = 4 * 1024 * 1024;
+// A scene is a few kilobytes; a file past a gigabyte is none and is not read.
+constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
@@ -64,6 +64,7 @@ juce::String PresetStore::currentPresetName() const
 void PresetStore::rescanUserPresets()
 {
     userNames.clear();
+    userListWasCut = false;
     if (folder == juce::File() || ! folder.isDirectory())
         return;
     int seen = 0;
@@ -71,11 +72,11 @@ void PresetStore::rescanUserPresets()
                                                             juce::File::FollowSymlinks::noCycles))
     {
         if (++seen > maxScanFiles)
+        {
+            userListWasCut = true;
             break;
+        }
         const auto file = entry.getFile();
-        const auto relative = file.getRelativePathFrom (folder);
-        if (relative.retainCharacters ("/\\").length() > maxScanDepth)
-            continue;
         if (file.getParentDirectory().getFileName() == "Factory")
             continue;
         userNames.add (nameWithoutExtension (file));

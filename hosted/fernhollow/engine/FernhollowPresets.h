@@ -15,10 +15,10 @@ class FernhollowAudioProcessor;
 class PresetStore
 {
 public:
-    // Scans at most this deep and this many files: a folder of links that
-    // loop, or a huge tree, must not hold up every new instance.
-    static constexpr int maxScanDepth = 8;
-    static constexpr int maxScanFiles = 10000;
+    // Scans at most this many files, far more than anyone keeps presets: a
+    // huge tree must not hold up every new instance. Past it the list is
+    // cut and says so (userListCut); links that loop are followed once.
+    static constexpr int maxScanFiles = 100000;
 
     explicit PresetStore (FernhollowAudioProcessor& owner);
 
@@ -42,6 +42,8 @@ public:
 
     const juce::StringArray& getMorphIds() const noexcept { return morphIds; }
     const juce::StringArray& getUserNames() const noexcept { return userNames; }
+    // True when the last scan stopped at maxScanFiles.
+    bool userListCut() const noexcept { return userListWasCut; }
 
 private:
     using ValueMap = std::vector<std::pair<juce::String, float>>;
@@ -55,6 +57,7 @@ private:
     FernhollowAudioProcessor& processor;
     int currentIndex = 0;
     juce::StringArray userNames;
+    bool userListWasCut = false;
     ValueMap dayValues, nightValues;
     juce::StringArray morphIds;
     float lastMorph = -1.0f;

@@ -144,6 +144,11 @@ void FernhollowAudioProcessorEditor::refreshPresetBox()
         if (names[i].isNotEmpty())
             presetBox.addItem (names[i], i + 1);
     }
+    if (store.userListCut())
+    {
+        presetBox.addItem ("More user presets than can be listed", names.size() + 1);
+        presetBox.setItemEnabled (names.size() + 1, false);
+    }
     const int current = store.getCurrentIndex();
     if (current >= 0 && current < presetBox.getNumItems())
         presetBox.setSelectedItemIndex (current, juce::dontSendNotification);
