@@ -223,18 +223,31 @@ TEST (StormholdEngine, MonophonicTriggerModes)
     EXPECT_NE (outputs[0], outputs[1]);
 }
 
-TEST (StormholdEngine, AmplifierFollowingTheGateEndsAtNoteOff)
+TEST (StormholdEngine, AmplifierFollowingTheGateFallsSilentAndEndsOnlyWithEnvelopeFour)
 {
-    SoundParams s;
-    s.ampMods.slots[0].source = -1;
-    EngineRig rig (s);
-    rig.engine.noteOn (60, 100);
-    const auto held = rig.render (4800);
-    EXPECT_GT (peakOf (held.left, 2400), 0.05f);
-    rig.engine.noteOff (60);
-    const auto released = rig.render (4800);
-    EXPECT_LT (peakOf (released.left, 2400), 1.0e-3f);
-    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+    // Empty slot 1: the amplifier follows the gate and the voice never ends by
+    // itself. Envelope 4 in slot 1 with the amp switched off: the amplifier
+    // still follows the gate, and the voice ends once envelope 4 is idle.
+    struct Row
+    {
+        int source;
+        bool ampOn;
+        int activeAfterRelease;
+    };
+    for (const Row row : { Row { -1, true, 1 }, Row { source::envelope1 + 3, false, 0 } })
+    {
+        SoundParams s;
+        s.ampMods.slots[0].source = row.source;
+        s.ampOn = row.ampOn;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        const auto held = rig.render (4800);
+        EXPECT_GT (peakOf (held.left, 2400), 0.05f) << row.source;
+        rig.engine.noteOff (60);
+        const auto released = rig.render (48000);
+        EXPECT_LT (peakOf (released.left, 2400), 1.0e-3f) << row.source;
+        EXPECT_EQ (rig.engine.getNumActiveVoices(), row.activeAfterRelease) << row.source;
+    }
 }
 
 TEST (StormholdEngine, SideChainScalesTheKnob)
