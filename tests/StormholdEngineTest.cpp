@@ -553,6 +553,156 @@ TEST (StormholdMaster, OutputStageEqAndDryWet)
     EXPECT_NEAR (run (wetOnly, silence, impulse)[0], 0.0f, 1.0e-7f);
 }
 
+TEST (StormholdMaster, EffectUnitsFollowTheirLaws)
+{
+    // Each unit wet only (k1 = 1) at 40 kHz, fed an impulse or a tone, read
+    // against the times, gains and corners of the effect table.
+    constexpr float sr = 40000.0f;
+    const std::array<std::int32_t, 4> quarterNotes { 1, 4, 1, 4 };
+    auto run = [&] (int type, std::array<float, 4> k, std::vector<float> left, std::vector<float> right) {
+        FxUnit unit;
+        unit.prepare (sr);
+        unit.process (type, left.data(), right.data(), (int) left.size(), k.data(), quarterNotes, 120.0);
+        return Stereo { left, right };
+    };
+    std::vector<float> impulse (48000, 0.0f), silence (48000, 0.0f);
+    impulse[0] = 1.0f;
+
+    // Modulated delays at depth 0: 0.3 ms (12 samples) for a flanger with
+    // feedback +-0.95 k4, (25 k4 + 2) ms for a chorus without feedback; the
+    // read lies that far behind the sample written last.
+    struct DelayRow
+    {
+        int type;
+        float k4;
+        size_t first, second;
+        float echo, repeat;
+    };
+    const DelayRow delays[] = {
+        { 3, 1.0f, 13, 26, 0.75f, 0.75f * 0.95f },  { 5, 1.0f, 13, 26, 0.75f, -0.75f * 0.95f },
+        { 3, 0.5f, 13, 26, 0.75f, 0.75f * 0.475f }, { 7, 0.0f, 81, 162, 0.6f, 0.0f },
+        { 7, 1.0f, 1081, 2162, 0.6f, 0.0f },
+    };
+    for (const auto& row : delays)
+    {
+        const auto out = run (row.type, { 1.0f, 0.3f, 0.0f, row.k4 }, impulse, impulse);
+        EXPECT_NEAR (out.left[0], row.type >= 7 ? 0.6f : 0.75f, 1.0e-4f) << row.type;
+        EXPECT_NEAR (out.left[row.first], row.echo, 1.0e-3f) << row.type << " " << row.k4;
+        EXPECT_NEAR (out.left[row.second], row.repeat, 1.0e-3f) << row.type << " " << row.k4;
+        EXPECT_NEAR (out.left[row.first / 2], 0.0f, 1.0e-6f) << row.type;
+        EXPECT_NEAR (out.right[row.first], row.echo, 1.0e-3f) << row.type;
+    }
+
+    // "Delay Sync": (k3^2 x 0.5 + 0.001) s left, (k4^2 x 0.5 + 0.001) s right,
+    // through the damping one-pole, whose step at Damp 0 is
+    // 1 - exp(-138230.08 / sampleRate).
+    const float step = 1.0f - std::exp (-138230.08f / sr);
+    const auto synced = run (12, { 1.0f, 0.0f, 0.5f, 1.0f }, impulse, impulse);
+    EXPECT_NEAR (synced.left[5040], step, 1.0e-3f) << "0.126 s";
+    EXPECT_NEAR (synced.left[5041], step * (1.0f - step), 1.0e-3f);
+    EXPECT_NEAR (synced.right[20040], step, 1.0e-3f) << "0.501 s";
+    EXPECT_NEAR (synced.right[5040], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (synced.left[10080], 0.0f, 1.0e-4f) << "no feedback";
+
+    // The phaser at depth 0 sits at 200 Hz: six first-order all-passes turn
+    // that tone half a cycle, so in + last stage cancels; DC passes at 2 x 0.63.
+    auto tone = [&] (double hz) {
+        std::vector<float> x (40000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) std::sin (2.0 * 3.14159265358979 * hz * (double) i / sr);
+        return x;
+    };
+    const auto notch = run (10, { 1.0f, 0.5f, 0.0f, 0.0f }, tone (200.0), tone (200.0));
+    EXPECT_LT (toneAmplitude (tail (notch.left, 20000), 200.0, sr), 0.01);
+    const auto dc = run (10, { 1.0f, 0.5f, 0.0f, 0.0f }, std::vector<float> (40000, 0.5f), std::vector<float> (40000, 0.5f));
+    EXPECT_NEAR (dc.left.back(), 0.5f * 1.26f, 1.0e-3f);
+
+    // Dimension at Size 0: an impulse on the left comes back on the left at
+    // 8 ms x 0.6 and on the right from the cross tap at 15 ms x -0.5 x 0.6.
+    const auto dimension = run (14, { 1.0f, 0.0f, 0.0f, 0.0f }, impulse, silence);
+    EXPECT_NEAR (dimension.left[0], 1.0f, 1.0e-6f) << "the input is part of the wet sound";
+    EXPECT_NEAR (dimension.left[319] + dimension.left[320] + dimension.left[321], 0.6f, 1.0e-3f);
+    EXPECT_NEAR (dimension.right[600], -0.3f, 1.0e-3f);
+    EXPECT_NEAR (dimension.right[0], 0.0f, 1.0e-6f);
+
+    // Tubes: u = limit(in x drive + bias), v = (u - limit(bias)) x makeup, less
+    // the DC follower's first step (0.0005 v), from each type's row.
+    struct TubeRow
+    {
+        int type;
+        float slope, offset, makeupExponent, knee, bias;
+    };
+    const TubeRow tubes[] = { { 15, 4.148f, 1.77f, -2.111f, 0.609f, 0.179f },
+                              { 16, 3.34f, 2.374f, -2.313f, 0.889f, 0.382f },
+                              { 17, 3.463f, 2.511f, -2.595f, 0.05f, 0.0f } };
+    for (const auto& row : tubes)
+    {
+        const float k2 = 0.25f, in = 0.3f;
+        auto limit = [&row] (float x) {
+            return std::abs (x) < 1.0e-9f ? x : x / std::pow (1.0f + std::pow (std::abs (x), 4.0f / row.knee), row.knee / 4.0f);
+        };
+        const float drive = std::exp2 (k2 * row.slope + row.offset) * 0.2242f;
+        const float makeup = std::exp2 (row.makeupExponent) / 0.2242f;
+        const float v = (limit (in * drive + row.bias) - limit (row.bias)) * makeup;
+        std::vector<float> x (4, 0.0f);
+        x[0] = in;
+        const auto out = run (row.type, { 1.0f, k2, 0.0f, 0.0f }, x, x);
+        EXPECT_NEAR (out.left[0], v * 0.9995f, 1.0e-4f) << row.type;
+    }
+
+    // Reverb: the first sound is the early part, the impulse through four
+    // diffusers (g^4) x early gain x output gain, after the pre-delay (0.02 s,
+    // or 1 sample for the small one); at Size and Density 0.5, g = 0.6, early
+    // gain = 0.65 x 0.25 (small 0.35) x 0.546, output gain = 0.72 x 0.921 (x 0.7).
+    struct ReverbRow
+    {
+        int type;
+        size_t preDelay;
+        float early, output;
+    };
+    for (const auto& row : { ReverbRow { 1, 800, 0.25f, 1.0f }, ReverbRow { 2, 1, 0.35f, 0.7f } })
+    {
+        const auto out = run (row.type, { 1.0f, 0.5f, 0.5f, 0.5f }, impulse, impulse);
+        const float first = 0.6f * 0.6f * 0.6f * 0.6f * 0.65f * row.early * 0.546f * 0.72f * 0.921f * row.output;
+        EXPECT_NEAR (out.left[row.preDelay], first, 1.0e-6f) << row.type;
+        EXPECT_NEAR (out.right[row.preDelay], first, 1.0e-6f) << row.type;
+        EXPECT_LT (peakOf (std::vector<float> (out.left.begin(), out.left.begin() + (long) row.preDelay)), 1.0e-6f);
+    }
+}
+
+TEST (StormholdMaster, EqBandsReachTheirGains)
+{
+    // At full boost each band gives +12 dB where it acts: the low shelf at
+    // low frequencies, the peak at 150 x 46.7^k Hz, the high shelf near the
+    // top; the peak cut is 0.9 x -35 dB.
+    constexpr float sr = 40000.0f;
+    auto gainDb = [&] (std::array<float, 4> knobs, double hz) {
+        MasterEq eq;
+        eq.prepare (sr);
+        eq.update (knobs[0], knobs[1], knobs[2], knobs[3]);
+        std::vector<float> l (80000), r;
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = (float) std::sin (2.0 * 3.14159265358979 * hz * (double) i / sr);
+        r = l;
+        eq.process (l.data(), r.data(), (int) l.size());
+        return 20.0 * std::log10 (toneAmplitude (tail (l, 40000), hz, sr));
+    };
+    const double centre = 150.0 * std::pow (46.7, 0.5);
+    struct Row
+    {
+        std::array<float, 4> knobs;
+        double hz, db, tolerance;
+    };
+    const Row rows[] = {
+        { { 0.5f, 0.5f, 0.5f, 0.5f }, 1000.0, 0.0, 0.01 },  { { 1.0f, 0.5f, 0.5f, 0.5f }, 10.0, 12.0, 0.1 },
+        { { 0.0f, 0.5f, 0.5f, 0.5f }, 10.0, -35.0, 0.3 },   { { 0.5f, 1.0f, 0.5f, 0.5f }, centre, 12.0, 0.05 },
+        { { 0.5f, 0.0f, 0.5f, 0.5f }, centre, -31.5, 0.1 }, { { 0.5f, 1.0f, 1.0f, 0.5f }, 7005.0, 12.0, 0.05 },
+        { { 0.5f, 0.5f, 0.5f, 1.0f }, 19500.0, 12.0, 0.2 },
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR (gainDb (row.knobs, row.hz), row.db, row.tolerance) << row.hz << " Hz";
+}
+
 TEST (StormholdMaster, EveryEffectStaysFinite)
 {
     MasterSection master;
