@@ -307,6 +307,134 @@ TEST (StormholdModulation, EnvelopeTimes)
     }
 }
 
+TEST (StormholdModulation, TimedStagesInternalEnvelopesAndPages)
+{
+    SoundParams s;
+    auto& k = s.knobs;
+    auto advance = [&] (EnvelopeState& e, const EnvelopeSettings& settings, float dt) {
+        advanceEnvelope (e, settings, k.data(), 0, dt);
+    };
+
+    // Delay and attack take 9.2 v^4 s (0.575 s at 0.5); the attack runs
+    // linearly from its start to the Attack Level.
+    k[(size_t) knob::envDelay] = 0.5f;
+    k[(size_t) knob::envAttack] = 0.5f;
+    k[(size_t) knob::envAttackLevel] = 0.8f;
+    EnvelopeState e;
+    e.stage = EnvelopeState::delay;
+    e.startLevel = e.value = 0.3f;
+    advance (e, s.env[0], 0.5f);
+    EXPECT_EQ (e.stage, EnvelopeState::delay);
+    EXPECT_FLOAT_EQ (e.value, 0.3f);
+    advance (e, s.env[0], 0.1f);
+    EXPECT_EQ (e.stage, EnvelopeState::attack);
+    advance (e, s.env[0], 0.2875f);
+    EXPECT_NEAR (e.value, 0.3f + 0.5f * 0.5f, 1.0e-5f);
+    advance (e, s.env[0], 0.3f);
+    EXPECT_EQ (e.stage, EnvelopeState::decay);
+    EXPECT_FLOAT_EQ (e.value, 0.8f);
+
+    // A linear decay is a straight line over 9.2 v^4 s.
+    EnvelopeSettings linear;
+    linear.linearDecay = true;
+    k[(size_t) knob::envDecay] = 0.5f;
+    k[(size_t) knob::envDecayLevel] = 0.2f;
+    EnvelopeState d;
+    d.stage = EnvelopeState::decay;
+    d.startLevel = d.value = 1.0f;
+    advance (d, linear, 0.2875f);
+    EXPECT_NEAR (d.value, 0.6f, 1.0e-5f);
+
+    // Release at 0.1: tau = 0.0073 x 1.007 / 1.1513 s; below 0.0001 it is idle.
+    k[(size_t) knob::envRelease] = 0.1f;
+    const float tau = 0.0073f * 1.007f / 1.1513f;
+    EnvelopeState r;
+    r.stage = EnvelopeState::release;
+    r.value = 0.5f;
+    advance (r, s.env[0], tau);
+    EXPECT_NEAR (r.value, 0.5f * std::exp (-1.0f), 1.0e-4f);
+    advance (r, s.env[0], 10.0f * tau);
+    EXPECT_EQ (r.stage, EnvelopeState::idle);
+    EXPECT_EQ (r.value, 0.0f);
+
+    // "One Shot" leaves its sustain at once.
+    EnvelopeSettings oneShot;
+    oneShot.mode = 1;
+    EnvelopeState o;
+    o.stage = EnvelopeState::sustain;
+    o.value = 0.7f;
+    advance (o, oneShot, 0.001f);
+    EXPECT_EQ (o.stage, EnvelopeState::release);
+    EXPECT_FLOAT_EQ (o.startLevel, 0.7f);
+
+    // Internal envelopes: I(0.5) = 0.542 s up, I(0.25) = 0.113 s down; a
+    // release knob of 0.999 holds at 1.
+    InternalEnvelope in;
+    advanceInternalEnvelope (in, 0.5f, 0.25f, 0.271f);
+    EXPECT_NEAR (in.value, 0.5f, 1.0e-4f);
+    advanceInternalEnvelope (in, 0.5f, 0.25f, 0.3f);
+    EXPECT_EQ (in.stage, 1);
+    EXPECT_EQ (in.value, 1.0f);
+    InternalEnvelope held = in;
+    advanceInternalEnvelope (in, 0.5f, 0.25f, 0.0565f);
+    EXPECT_NEAR (in.value, 0.5f, 1.0e-4f);
+    advanceInternalEnvelope (held, 0.5f, 0.999f, 5.0f);
+    EXPECT_EQ (held.value, 1.0f);
+
+    // Pages synced to 1/1 at 60 BPM run at 0.25 Hz.
+    k[(size_t) knob::modSync] = 1.0f;
+    s.syncNumerator[0] = s.syncDenominator[0] = 1;
+    ASSERT_DOUBLE_EQ (pageFrequency (s, k.data(), 0, 60.0), 0.25);
+
+    // LFO: (B + (A - B) x Morph) x Amp^2, each curve read at the cycle place
+    // plus its own phase.
+    s.modType[0] = 0;
+    s.lfo[0].curveA = 0; // sine
+    s.lfo[0].curveB = 3; // triangle
+    k[(size_t) knob::modMorph] = 0.25f;
+    k[(size_t) knob::modAmp] = 0.5f;
+    struct LfoRow
+    {
+        float phaseB, output;
+    };
+    // At a quarter cycle the sine is 1 and the triangle 0, or 0.5 an eighth later.
+    for (const auto row : { LfoRow { 0.0f, 0.25f * 0.25f }, LfoRow { 0.125f, (0.5f + 0.5f * 0.25f) * 0.25f } })
+    {
+        s.lfo[0].phaseB = row.phaseB;
+        PageState page;
+        advancePage (page, s, k.data(), 0, 48000, 48000.0f, 60.0);
+        EXPECT_NEAR (page.output, row.output, 1.0e-5f) << row.phaseB;
+    }
+
+    // Performer step 3 halfway through: "DWN lin" x levelA blended towards
+    // "DWN arc Tan" x levelB by Morph; without crossfade A alone.
+    s.modType[0] = 2;
+    k[(size_t) knob::modAmp] = 1.0f;
+    k[(size_t) knob::modMorph] = 0.25f;
+    s.perf[0].levelA[3] = 0.5f;
+    const float a = (1.0f - 0.5f / 0.998f) * 0.5f;
+    const float b = 0.921f + (0.855f - 0.921f) * (0.5f - 0.402f) / (0.543f - 0.402f);
+    for (const bool xfade : { true, false })
+    {
+        s.perf[0].xfade[3] = xfade;
+        PageState page;
+        page.position = 3.5 - 0.25 * 480.0 / 48000.0;
+        advancePage (page, s, k.data(), 0, 480, 48000.0f, 60.0);
+        EXPECT_NEAR (page.output, xfade ? b + (a - b) * 0.25f : a, 1.0e-4f) << xfade;
+    }
+
+    // "Noise 1": 256 hashed values per cycle, interpolated.
+    const std::uint32_t seed = 7;
+    auto hashed = [seed] (int i) {
+        std::uint32_t h = (seed * 40503u) ^ ((std::uint32_t) (i & 255) * 0x9E3779B1u);
+        h ^= h >> 13;
+        h *= 0x5BD1E995u;
+        return (float) ((h ^ (h >> 15)) & 0xFFFFu) / 32767.5f - 1.0f;
+    };
+    const double place = 10.25 / 256.0;
+    EXPECT_NEAR (evaluateLfoShape (22, place, seed), hashed (10) + (hashed (11) - hashed (10)) * 0.25f, 1.0e-5f);
+}
+
 TEST (StormholdModulation, StepperLoopAndSyncedRate)
 {
     SoundParams s;
