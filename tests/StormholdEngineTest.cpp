@@ -66,6 +66,92 @@ TEST (StormholdEngine, OscillatorPitchKnobSpansSixtyFourSemitones)
     }
 }
 
+TEST (StormholdEngine, BendTuneAndKeyTrackingSetThePitch)
+{
+    // R = bend + P + tune; the bend scales by bendUp at or above 0 and by
+    // -bendDown below; key tracking 0 plays around key 64, 2 through the curve.
+    struct Row
+    {
+        const char* what;
+        int note;
+        float bend, bendUp, bendDown, tune;
+        int keytrack;
+        double hz;
+    };
+    const Row rows[] = {
+        { "full bend up", 69, 1.0f, 2.0f, -2.0f, 0.0f, 1, 440.0 * std::pow (2.0, 2.0 / 12.0) },
+        { "half bend up", 69, 0.5f, 12.0f, -2.0f, 0.0f, 1, 440.0 * std::pow (2.0, 6.0 / 12.0) },
+        { "full bend down", 69, -1.0f, 2.0f, -12.0f, 0.0f, 1, 220.0 },
+        { "tune", 69, 0.0f, 2.0f, -2.0f, 12.0f, 1, 880.0 },
+        { "no key tracking", 81, 0.0f, 2.0f, -2.0f, 0.0f, 0, 440.0 * std::pow (2.0, -5.0 / 12.0) },
+        { "key curve", 64, 0.0f, 2.0f, -2.0f, 0.0f, 2, 440.0 * std::pow (2.0, 7.0 / 12.0) },
+    };
+    for (const auto& row : rows)
+    {
+        SoundParams s;
+        s.bendUp = row.bendUp;
+        s.bendDown = row.bendDown;
+        s.tune = row.tune;
+        s.oscKeytrack[0] = row.keytrack;
+        s.oscCurve.y[2] = 76.0f; // key 64 plays as 76
+        EngineRig rig (s);
+        rig.engine.setPitchBend (row.bend);
+        rig.engine.noteOn (row.note, 100);
+        const auto out = rig.render (24000);
+        EXPECT_NEAR (zeroCrossingFrequency (tail (out.left, 4800), rate), row.hz, row.hz * 0.003) << row.what;
+    }
+    EXPECT_NEAR (vibratoRateOfKnob (0.25f), 1.66f, 1.0e-5f);
+    EXPECT_NEAR (vibratoRateOfKnob (0.75f), 11.3f, 1.0e-4f);
+    EXPECT_NEAR (vibratoRateOfKnob (0.125f), std::sqrt (0.05f * 1.66f), 1.0e-5f) << "logarithmic between points";
+}
+
+TEST (StormholdEngine, NoteOnLevelsAndGlideFollowTheirLaws)
+{
+    // level = (v x velocity + 1 - v) x clamp(1 - k x (note - 69) / 31, 0, 1),
+    // keys below 70 untouched by the key tracking.
+    struct LevelRow
+    {
+        int note, velocity;
+        float v, k, level;
+    };
+    const LevelRow levels[] = { { 60, 64, 1.0f, 0.0f, 64.0f / 127.0f },   { 60, 64, 0.5f, 0.0f, 0.5f + 0.5f * 64.0f / 127.0f },
+                                { 100, 127, 0.0f, 1.0f, 0.0f },           { 80, 127, 0.0f, 0.5f, 1.0f - 0.5f * 11.0f / 31.0f },
+                                { 69, 127, 0.0f, 1.0f, 1.0f } };
+    for (const auto& row : levels)
+    {
+        SoundParams s;
+        s.knobs[(size_t) knob::envVelocity + 1] = row.v;
+        s.knobs[(size_t) knob::envKeytrack + 1] = row.k;
+        EngineRig rig (s);
+        rig.engine.noteOn (row.note, row.velocity);
+        EXPECT_NEAR (rig.engine.getVoice (activeSlots (rig.engine).at (0)).envelopes[1].level, row.level, 1.0e-6f)
+            << row.note << " " << row.v << " " << row.k;
+    }
+
+    // Glide 0.5 takes 0.185 s along 1 - (1 - t / T)^1.8; by interval the
+    // time is |interval| x T / 12.
+    struct GlideRow
+    {
+        bool byInterval;
+        int to;
+        float time;
+    };
+    for (const auto& row : { GlideRow { false, 72, 0.185f }, GlideRow { true, 66, 0.185f * 6.0f / 12.0f } })
+    {
+        SoundParams s = withKnob (SoundParams(), knob::glide, 0.5f);
+        s.voiceMode = 1;
+        s.glideRate = row.byInterval;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        rig.render (4800);
+        rig.engine.noteOn (row.to, 100);
+        const int slot = activeSlots (rig.engine).at (0);
+        rig.render (2400); // 50 ms
+        const float expected = 60.0f + (float) (row.to - 60) * (1.0f - std::pow (1.0f - 0.05f / row.time, 1.8f));
+        EXPECT_NEAR (rig.engine.getVoice (slot).pitch, expected, 0.01f) << row.byInterval;
+    }
+}
+
 TEST (StormholdEngine, SpectrumModeAtNoIntensityPlaysTheFundamentalSixDecibelsDown)
 {
     auto level = [] (float intensity, double hz) {
