@@ -239,6 +239,125 @@ TEST (GullwindWaveCore, OneShotsLayersAndPeaksFollowTheirRecipe)
     EXPECT_LT (loopRmsDb (spiky->zones[0]), -18.0);
 }
 
+TEST (GullwindWaveCore, NoiseAndEventLayersFollowTheirRules)
+{
+    constexpr double sr = 44100.0;
+    auto levelOf = [] (const WaveSpec& spec) { return buildWave (spec, sr)->zones.at (0).levels.at (0); };
+    auto peakIn = [] (const std::vector<float>& x, double from, double to) {
+        return peakOf (std::vector<float> (x.begin() + (long) (from * sr), x.begin() + (long) std::min (to * sr, (double) x.size())));
+    };
+    auto rmsIn = [] (const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        const auto a = (size_t) (from * sr), b = (size_t) (to * sr);
+        for (size_t i = a; i < b; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (b - a));
+    };
+
+    // Pulses: 8 per 2-second loop at 3.46 per second, one exactly on the loop
+    // start (0.4 s) so the first at 0.15 s; accent mask 85 makes pulses 0, 2,
+    // 4 and 6 of each eight full (0.85 to 1) and the others half.
+    WaveSpec pulses;
+    pulses.noTone = true;
+    pulses.loopStart = 0.4f;
+    pulses.loopLength = 2.0f;
+    pulses.loopXfade = 0.0f;
+    pulses.fadeIn = 0.001f;
+    pulses.eventMode = 1;
+    pulses.eventRate = 3.46f;
+    pulses.eventDecay = 0.01f;
+    pulses.accentMask = 85;
+    pulses.eventHarmonics.fill (-100.0f);
+    pulses.eventHarmonics[0] = 0.0f;
+    const auto train = levelOf (pulses);
+    ASSERT_EQ (train.size(), (size_t) (2.4 * sr));
+    const float loudest = peakOf (train);
+    EXPECT_LT (peakIn (train, 0.0, 0.149), 1.0e-6f * loudest) << "nothing before the first pulse";
+    std::vector<float> full, half;
+    for (int p = 0; p <= 8; ++p)
+    {
+        const double onset = 0.15 + 0.25 * p;
+        EXPECT_LT (peakIn (train, onset - 0.02, onset - 0.0001), 0.01f * loudest) << p;
+        (p % 2 == 0 ? full : half).push_back (peakIn (train, onset, onset + 0.005));
+    }
+    EXPECT_GT (*std::min_element (full.begin(), full.end()), 1.6f * *std::max_element (half.begin(), half.end()));
+    EXPECT_LT (*std::max_element (full.begin(), full.end()), 2.4f * *std::min_element (half.begin(), half.end()));
+
+    // Steady noise at -90 dB or below adds nothing, whatever its other fields say.
+    WaveSpec reshaped = pulses;
+    reshaped.noiseLowCut = 2000.0f;
+    reshaped.noiseSlope = -6.0f;
+    reshaped.noiseLevel = -95.0f;
+    EXPECT_EQ (levelOf (reshaped), train);
+
+    // A breath burst alone dies away with e^(-t / breathDecay).
+    WaveSpec breath;
+    breath.noTone = true;
+    breath.loopStart = 0.4f;
+    breath.loopLength = 1.0f;
+    breath.fadeIn = 0.001f;
+    breath.breathLevel = 0.0f;
+    breath.breathDecay = 0.05f;
+    const auto burst = levelOf (breath);
+    EXPECT_NEAR (rmsIn (burst, 0.19, 0.21) / rmsIn (burst, 0.09, 0.11), std::exp (-2.0), 0.05);
+
+    // Steady noise at -6 dB against the tone layer: its loop RMS is half the
+    // tone's, and the tone itself (drawn first) is unchanged.
+    WaveSpec plain;
+    plain.loopStart = 0.2f;
+    plain.loopLength = 1.0f;
+    WaveSpec noisy = plain;
+    noisy.noiseLevel = -6.0206f;
+    const auto tone = buildWave (plain, sr)->zones.at (0), mixed = buildWave (noisy, sr)->zones.at (0);
+    double dot = 0.0, toneEnergy = 0.0;
+    for (int i = tone.loopStart; i < tone.loopEnd; ++i)
+    {
+        dot += (double) mixed.levels[0][(size_t) i] * tone.levels[0][(size_t) i];
+        toneEnergy += (double) tone.levels[0][(size_t) i] * tone.levels[0][(size_t) i];
+    }
+    const double scale = dot / toneEnergy;
+    double noiseEnergy = 0.0;
+    for (int i = tone.loopStart; i < tone.loopEnd; ++i)
+    {
+        const double n = mixed.levels[0][(size_t) i] - scale * tone.levels[0][(size_t) i];
+        noiseEnergy += n * n;
+    }
+    EXPECT_NEAR (std::sqrt (noiseEnergy / (scale * scale * toneEnergy)), 0.5, 0.01);
+
+    // Bubbles above 0.4 of the rate leave no trace; whole-number ratios at 10
+    // sound at 10 x the frequency.
+    WaveSpec bubbles;
+    bubbles.noTone = true;
+    bubbles.loopLength = 1.0f;
+    bubbles.eventMode = 2;
+    bubbles.eventRate = 20.0f;
+    bubbles.bubbleGlide = 0.0f;
+    bubbles.bubbleMinRatio = bubbles.bubbleMaxRatio = 80.0f;
+    EXPECT_EQ (peakOf (levelOf (bubbles)), 0.0f);
+    bubbles.bubbleMinRatio = bubbles.bubbleMaxRatio = 10.0f;
+    const auto plops = levelOf (bubbles);
+    EXPECT_GT (peakOf (plops), 0.1f);
+    EXPECT_GT (brimvale::test::toneAmplitude (plops, 2616.3, sr), 5.0 * brimvale::test::toneAmplitude (plops, 3140.0, sr));
+
+    // Calls: no syllable starts in the last loopXfade seconds of the loop, so
+    // after the last syllable's hold (4 x 0.03 s) the loop's end is silent.
+    WaveSpec calls;
+    calls.noTone = true;
+    calls.loopStart = 0.5f;
+    calls.loopLength = 2.0f;
+    calls.loopXfade = 0.5f;
+    calls.eventMode = 3;
+    const auto chirps = levelOf (calls);
+    EXPECT_GT (peakOf (chirps), 0.1f);
+    EXPECT_EQ (peakIn (chirps, 0.0, 0.5), 0.0f) << "nothing before the loop start";
+    EXPECT_EQ (peakIn (chirps, 2.13, 2.5), 0.0f);
+
+    // Modes above 3 write nothing.
+    WaveSpec none = calls;
+    none.eventMode = 4;
+    EXPECT_EQ (peakOf (levelOf (none)), 0.0f);
+}
+
 TEST (GullwindWaveCore, BuildsGiveUpWhenAskedToStop)
 {
     int checks = 0;
