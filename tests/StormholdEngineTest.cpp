@@ -7,6 +7,7 @@
 #include "hosted/stormhold/engine/MasterSection.h"
 
 #include <cmath>
+#include <numeric>
 
 using namespace stormhold_test;
 using brimvale::test::peakOf;
@@ -103,6 +104,41 @@ TEST (StormholdEngine, BendTuneAndKeyTrackingSetThePitch)
     EXPECT_NEAR (vibratoRateOfKnob (0.25f), 1.66f, 1.0e-5f);
     EXPECT_NEAR (vibratoRateOfKnob (0.75f), 11.3f, 1.0e-4f);
     EXPECT_NEAR (vibratoRateOfKnob (0.125f), std::sqrt (0.05f * 1.66f), 1.0e-5f) << "logarithmic between points";
+}
+
+TEST (StormholdEngine, SharedVibratoKeepsItsRateHoweverManyVoicesPlay)
+{
+    // With vibMono every voice reads one vibrato phase. Moved on by every
+    // voice's own sub-blocks it would run as many times faster as voices
+    // play; it moves once per block, so the rate stays the knob's 3.88 Hz.
+    auto vibratoRate = [] (int voices) {
+        SoundParams s;
+        s.vibMono = true;
+        s.knobs[(size_t) knob::vibratoRate] = 0.5f;
+        s.knobs[(size_t) knob::vibratoDepth] = 0.5f; // +-1 semitone
+        s.ampMods.slots[0] = { source::velocity, 1.0f };
+        EngineRig rig (s);
+        rig.engine.noteOn (69, 127);
+        for (int i = 1; i < voices; ++i)
+            rig.engine.noteOn (30 + i, 1); // (1/127)^2: far below the measured voice
+        const auto out = rig.render ((int) rate * 2).left;
+        // Rising zero crossings give one frequency per cycle; their swing
+        // around the mean crosses it twice per vibrato cycle.
+        std::vector<double> crossings;
+        for (size_t i = (size_t) rate / 2; i + 1 < out.size(); ++i)
+            if (out[i] <= 0.0f && out[i + 1] > 0.0f)
+                crossings.push_back ((double) i + out[i] / (out[i] - out[i + 1]));
+        std::vector<double> hz;
+        for (size_t i = 1; i < crossings.size(); ++i)
+            hz.push_back (rate / (crossings[i] - crossings[i - 1]));
+        const double mean = std::accumulate (hz.begin(), hz.end(), 0.0) / (double) hz.size();
+        int swings = 0;
+        for (size_t i = 1; i < hz.size(); ++i)
+            swings += (hz[i - 1] - mean) * (hz[i] - mean) < 0.0 ? 1 : 0;
+        return swings / 2.0 / ((crossings.back() - crossings.front()) / rate);
+    };
+    for (int voices : { 1, 4 })
+        EXPECT_NEAR (vibratoRate (voices), 3.88, 0.5) << voices << " voices";
 }
 
 TEST (StormholdEngine, NoteOnLevelsAndGlideFollowTheirLaws)
