@@ -141,6 +141,25 @@ TEST (StormholdEngine, SharedVibratoKeepsItsRateHoweverManyVoicesPlay)
         EXPECT_NEAR (vibratoRate (voices), 3.88, 0.5) << voices << " voices";
 }
 
+TEST (StormholdEngine, ABlockLongerThanPreparedPlaysAsPreparedSizePieces)
+{
+    // Growing the bypass buffers would allocate on the audio thread; the
+    // engine renders such a block in pieces of its prepared size instead,
+    // sample for sample as if the host had sent those pieces.
+    SoundParams s;
+    s.bypassSource = 0;
+    s.knobs[(size_t) knob::bypassAmount] = 0.7f;
+    s.fxType[0] = 7; // chorus
+    s.knobs[(size_t) knob::fx1DryWet] = 0.5f;
+    EngineRig whole (s, 64), pieces (s, 64);
+    whole.engine.noteOn (60, 100);
+    pieces.engine.noteOn (60, 100);
+    const auto a = whole.render (3072, 1024), b = pieces.render (3072, 64);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_GT (peakOf (a.left), 0.01f);
+}
+
 TEST (StormholdEngine, NoteOnLevelsAndGlideFollowTheirLaws)
 {
     // level = (v x velocity + 1 - v) x clamp(1 - k x (note - 69) / 31, 0, 1),
