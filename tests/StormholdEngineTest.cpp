@@ -7,6 +7,7 @@
 #include "hosted/stormhold/engine/MasterSection.h"
 
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 using namespace stormhold_test;
@@ -158,6 +159,81 @@ TEST (StormholdEngine, ABlockLongerThanPreparedPlaysAsPreparedSizePieces)
     EXPECT_EQ (a.left, b.left);
     EXPECT_EQ (a.right, b.right);
     EXPECT_GT (peakOf (a.left), 0.01f);
+}
+
+TEST (StormholdEngine, RoutingMixPanAndBypassGainsScaleTheVoice)
+{
+    // Without filters every gain of the voice's routing is a plain factor on
+    // the same oscillator signal: routing min(2r, 1) and min(2(1 - r), 1),
+    // ser/par sin and cos, filter mix sin and cos, (Out / 0.8)^2, the pan's
+    // cos and sin, and the bypass send b^2 x 1.12 of the raw oscillator.
+    struct Voices
+    {
+        std::vector<float> left, right, bypassLeft, bypassRight;
+    };
+    auto play = [] (const SoundParams& s) {
+        StormholdEngine engine;
+        engine.prepare (rate, 512);
+        engine.oscTables[0] = getSharedBuiltinWavetable (s.oscWavetable[0]);
+        engine.setSound (s);
+        engine.noteOn (57, 100);
+        Voices v { std::vector<float> (4096), std::vector<float> (4096), std::vector<float> (4096), std::vector<float> (4096) };
+        for (int at = 0; at < 4096; at += 512)
+            engine.renderVoices (v.left.data() + at, v.right.data() + at, v.bypassLeft.data() + at, v.bypassRight.data() + at,
+                                 512, 120.0);
+        return v;
+    };
+    const SoundParams plain;
+    const auto reference = play (plain);
+    const float mixBoth = 2.0f * std::sin (0.25f * 3.14159265f); // sin + cos of a quarter turn
+    struct Row
+    {
+        const char* what;
+        std::function<void (SoundParams&)> change;
+        float left, right; // factors on the plain voice
+    };
+    const Row rows[] = {
+        { "filter 1 alone in the mix", [] (SoundParams& s) { s.knobs[(size_t) knob::filterMix] = 1.0f; }, 1.0f / mixBoth, 1.0f / mixBoth },
+        { "Filter 1 Out 0.4 alone", [] (SoundParams& s) { s.knobs[(size_t) knob::filterMix] = 1.0f; s.knobs[(size_t) knob::filter1Out] = 0.4f; },
+          0.25f / mixBoth, 0.25f / mixBoth },
+        { "routed to filter 1 only, parallel", [] (SoundParams& s) { s.knobs[(size_t) knob::oscBase + knob::oscRouting] = 1.0f; },
+          0.5f, 0.5f },
+        { "routed to filter 1 only, serial", [] (SoundParams& s) {
+              s.knobs[(size_t) knob::oscBase + knob::oscRouting] = 1.0f;
+              s.knobs[(size_t) knob::serPar] = 1.0f; }, 1.0f, 1.0f },
+        { "routing 0.25: half into filter 1", [] (SoundParams& s) {
+              s.knobs[(size_t) knob::oscBase + knob::oscRouting] = 0.25f;
+              s.knobs[(size_t) knob::filterMix] = 1.0f; }, 0.5f / mixBoth, 0.5f / mixBoth },
+        { "panned left", [] (SoundParams& s) { s.knobs[(size_t) knob::pan] = 0.0f; }, std::sqrt (2.0f), 0.0f },
+        { "panned a quarter right", [] (SoundParams& s) { s.knobs[(size_t) knob::pan] = 0.75f; },
+          std::cos (0.375f * 3.14159265f) * std::sqrt (2.0f), std::sin (0.375f * 3.14159265f) * std::sqrt (2.0f) },
+    };
+    const float peak = peakOf (reference.left);
+    ASSERT_GT (peak, 0.05f);
+    for (const auto& row : rows)
+    {
+        SoundParams s = plain;
+        row.change (s);
+        const auto v = play (s);
+        for (size_t i = 0; i < v.left.size(); ++i)
+        {
+            ASSERT_NEAR (v.left[i], row.left * reference.left[i], 1.0e-5f * peak) << row.what << " at " << i;
+            ASSERT_NEAR (v.right[i], row.right * reference.right[i], 1.0e-5f * peak) << row.what << " at " << i;
+        }
+    }
+
+    // The bypass: Bypass Amount 0.5 sends 0.25 x 1.12 of the raw oscillator
+    // past the filters, while the main path (pan 0.707 on twice 0.707) carries it at 1.
+    SoundParams sent = plain;
+    sent.knobs[(size_t) knob::bypassAmount] = 0.5f;
+    const auto v = play (sent);
+    EXPECT_EQ (peakOf (reference.bypassLeft), 0.0f);
+    for (size_t i = 0; i < v.left.size(); ++i)
+    {
+        ASSERT_NEAR (v.bypassLeft[i], 0.28f * reference.left[i], 1.0e-5f * peak) << i;
+        ASSERT_EQ (v.bypassRight[i], v.bypassLeft[i]);
+        ASSERT_EQ (v.left[i], reference.left[i]);
+    }
 }
 
 TEST (StormholdEngine, NoteOnLevelsAndGlideFollowTheirLaws)
