@@ -236,6 +236,35 @@ TEST (StormholdEngine, RoutingMixPanAndBypassGainsScaleTheVoice)
     }
 }
 
+TEST (StormholdEngine, RingModulationMixesTheModulationOscillatorIn)
+{
+    // A 440 Hz sine (slot 5, first frame) times (1 - rm + rm q), q the
+    // modulation oscillator at its pitch knob: 0.5 + 12 log2(1.5) / 128 puts
+    // it a fifth up, 660 Hz, so the sidebands lie at 220 and 1100 Hz.
+    auto spectrum = [] (float ring, bool on) {
+        SoundParams s;
+        s.oscWavetable[0] = 5;
+        s.knobs[(size_t) knob::oscBase + knob::oscPosition] = 0.0f;
+        s.knobs[(size_t) knob::modOscPitch] = 0.5f + 12.0f * std::log2 (1.5f) / 128.0f;
+        s.knobs[(size_t) knob::modOscRing] = ring;
+        s.ringModTarget = 1;
+        s.modOscOn = on;
+        EngineRig rig (s);
+        rig.engine.noteOn (69, 100);
+        const auto out = tail (rig.render (48000).left, 24000);
+        return std::array<double, 3> { toneAmplitude (out, 220.0, rate), toneAmplitude (out, 440.0, rate),
+                                       toneAmplitude (out, 1100.0, rate) };
+    };
+    const auto half = spectrum (0.5f, true);
+    EXPECT_NEAR (half[2] / half[1], 0.5, 0.02) << "carrier 0.5, each sideband 0.25";
+    EXPECT_NEAR (half[0] / half[2], 1.0, 0.02);
+    const auto full = spectrum (1.0f, true);
+    EXPECT_LT (full[1], 0.01 * full[2]) << "no carrier left";
+    EXPECT_NEAR (full[0] / full[2], 1.0, 0.02);
+    const auto off = spectrum (1.0f, false);
+    EXPECT_LT (off[2], 0.001 * off[1]) << "a switched-off modulation oscillator does nothing";
+}
+
 TEST (StormholdEngine, NoteOnLevelsAndGlideFollowTheirLaws)
 {
     // level = (v x velocity + 1 - v) x clamp(1 - k x (note - 69) / 31, 0, 1),
