@@ -97,6 +97,14 @@ TEST (GullwindSamples, LoadingMixesTrimsNormalisesAndNamesTheSample)
     ASSERT_EQ (again->samples.size(), sample->samples.size());
     EXPECT_NEAR (again->samples[1000], sample->samples[1000], 1e-5f);
     EXPECT_EQ (sampleContentId (juce::MemoryBlock()), "14650fb0739d0383-0");
+
+    // Stored bytes restore at the rate they carry, also one a file load would
+    // refuse.
+    const auto slow = sampleDataFromBytes (encodeSound (sine (100, 3000, 3000), 3000), "Slow");
+    ASSERT_NE (slow, nullptr);
+    EXPECT_EQ (slow->sampleRate, 3000.0);
+    EXPECT_EQ (slow->samples.size(), 3000u);
+    EXPECT_EQ (slow->name, "Slow");
 }
 
 TEST (GullwindSamples, NoteNamesAreFoundInTheName)
@@ -114,6 +122,7 @@ TEST (GullwindSamples, NoteNamesAreFoundInTheName)
     EXPECT_EQ (sampleNameFromFile (juce::File ("/Loops/E2 bass/pad.wav")), "pad");
     EXPECT_EQ (sampleNameFromFile (juce::File ("/x/.wav")), "Sample");
     EXPECT_EQ (sampleNameFromFile (juce::File ("/x/take.raw.WAV")), "take.raw");
+    EXPECT_EQ (sampleNameFromFile (juce::File ("/x/C:\\Loops\\Pad C3.wav.flac")), "Pad C3");
 }
 
 TEST (GullwindSamples, SettingsAreProposedFromLengthLoudnessAndPitch)

@@ -125,6 +125,31 @@ TEST (GullwindWaveBank, EqualGeneratedWavesShareOneBuild)
     EXPECT_EQ (bank.getWave (a), bank.getWave (b));
 }
 
+TEST (GullwindWaveBank, EqualSamplesShareOneBuildByContentAndSettings)
+{
+    // The key: "s:" + content id + root + loop + loop start to 5 decimals +
+    // crossfade to 2 decimals.
+    const auto sample = makeSample (1, 11);
+    SampleSettings settings;
+    settings.root = 57;
+    settings.loop = 1;
+    settings.loopStart = 0.4f;
+    settings.xfade = 80.0f;
+    EXPECT_EQ (makeSampleKey (*sample, settings), "s:test-11:57:1:0.40000:80.00");
+
+    WaveBank bank;
+    const int a = bank.setSampleSlot (sample, settings, "A", 0);
+    const int b = bank.setSampleSlot (sample, settings, "B", 1);
+    auto moved = settings;
+    moved.loopStart = 0.40001f;
+    const int c = bank.setSampleSlot (sample, moved, "C", 2);
+    ASSERT_TRUE (buildsDone (bank));
+    ASSERT_NE (bank.getWave (a), nullptr);
+    EXPECT_EQ (bank.getWave (a), bank.getWave (b)) << "same content and settings";
+    ASSERT_NE (bank.getWave (c), nullptr);
+    EXPECT_NE (bank.getWave (a), bank.getWave (c)) << "a loop start differing in the fifth decimal";
+}
+
 TEST (GullwindWaveBank, ASettingsChangeDuringABuildPublishesOnlyTheNewest)
 {
     // The slow wave is built afresh, whatever an earlier test of this process built.

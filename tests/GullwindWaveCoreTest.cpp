@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <numeric>
 
 using namespace brvl_gullwind::gwnd;
@@ -239,6 +241,125 @@ TEST (GullwindWaveCore, OneShotsLayersAndPeaksFollowTheirRecipe)
     EXPECT_LT (loopRmsDb (spiky->zones[0]), -18.0);
 }
 
+TEST (GullwindWaveCore, NoiseAndEventLayersFollowTheirRules)
+{
+    constexpr double sr = 44100.0;
+    auto levelOf = [] (const WaveSpec& spec) { return buildWave (spec, sr)->zones.at (0).levels.at (0); };
+    auto peakIn = [] (const std::vector<float>& x, double from, double to) {
+        return peakOf (std::vector<float> (x.begin() + (long) (from * sr), x.begin() + (long) std::min (to * sr, (double) x.size())));
+    };
+    auto rmsIn = [] (const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        const auto a = (size_t) (from * sr), b = (size_t) (to * sr);
+        for (size_t i = a; i < b; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (b - a));
+    };
+
+    // Pulses: 8 per 2-second loop at 3.46 per second, one exactly on the loop
+    // start (0.4 s) so the first at 0.15 s; accent mask 85 makes pulses 0, 2,
+    // 4 and 6 of each eight full (0.85 to 1) and the others half.
+    WaveSpec pulses;
+    pulses.noTone = true;
+    pulses.loopStart = 0.4f;
+    pulses.loopLength = 2.0f;
+    pulses.loopXfade = 0.0f;
+    pulses.fadeIn = 0.001f;
+    pulses.eventMode = 1;
+    pulses.eventRate = 3.46f;
+    pulses.eventDecay = 0.01f;
+    pulses.accentMask = 85;
+    pulses.eventHarmonics.fill (-100.0f);
+    pulses.eventHarmonics[0] = 0.0f;
+    const auto train = levelOf (pulses);
+    ASSERT_EQ (train.size(), (size_t) (2.4 * sr));
+    const float loudest = peakOf (train);
+    EXPECT_LT (peakIn (train, 0.0, 0.149), 1.0e-6f * loudest) << "nothing before the first pulse";
+    std::vector<float> full, half;
+    for (int p = 0; p <= 8; ++p)
+    {
+        const double onset = 0.15 + 0.25 * p;
+        EXPECT_LT (peakIn (train, onset - 0.02, onset - 0.0001), 0.01f * loudest) << p;
+        (p % 2 == 0 ? full : half).push_back (peakIn (train, onset, onset + 0.005));
+    }
+    EXPECT_GT (*std::min_element (full.begin(), full.end()), 1.6f * *std::max_element (half.begin(), half.end()));
+    EXPECT_LT (*std::max_element (full.begin(), full.end()), 2.4f * *std::min_element (half.begin(), half.end()));
+
+    // Steady noise at -90 dB or below adds nothing, whatever its other fields say.
+    WaveSpec reshaped = pulses;
+    reshaped.noiseLowCut = 2000.0f;
+    reshaped.noiseSlope = -6.0f;
+    reshaped.noiseLevel = -95.0f;
+    EXPECT_EQ (levelOf (reshaped), train);
+
+    // A breath burst alone dies away with e^(-t / breathDecay).
+    WaveSpec breath;
+    breath.noTone = true;
+    breath.loopStart = 0.4f;
+    breath.loopLength = 1.0f;
+    breath.fadeIn = 0.001f;
+    breath.breathLevel = 0.0f;
+    breath.breathDecay = 0.05f;
+    const auto burst = levelOf (breath);
+    EXPECT_NEAR (rmsIn (burst, 0.19, 0.21) / rmsIn (burst, 0.09, 0.11), std::exp (-2.0), 0.05);
+
+    // Steady noise at -6 dB against the tone layer: its loop RMS is half the
+    // tone's, and the tone itself (drawn first) is unchanged.
+    WaveSpec plain;
+    plain.loopStart = 0.2f;
+    plain.loopLength = 1.0f;
+    WaveSpec noisy = plain;
+    noisy.noiseLevel = -6.0206f;
+    const auto tone = buildWave (plain, sr)->zones.at (0), mixed = buildWave (noisy, sr)->zones.at (0);
+    double dot = 0.0, toneEnergy = 0.0;
+    for (int i = tone.loopStart; i < tone.loopEnd; ++i)
+    {
+        dot += (double) mixed.levels[0][(size_t) i] * tone.levels[0][(size_t) i];
+        toneEnergy += (double) tone.levels[0][(size_t) i] * tone.levels[0][(size_t) i];
+    }
+    const double scale = dot / toneEnergy;
+    double noiseEnergy = 0.0;
+    for (int i = tone.loopStart; i < tone.loopEnd; ++i)
+    {
+        const double n = mixed.levels[0][(size_t) i] - scale * tone.levels[0][(size_t) i];
+        noiseEnergy += n * n;
+    }
+    EXPECT_NEAR (std::sqrt (noiseEnergy / (scale * scale * toneEnergy)), 0.5, 0.01);
+
+    // Bubbles above 0.4 of the rate leave no trace; whole-number ratios at 10
+    // sound at 10 x the frequency.
+    WaveSpec bubbles;
+    bubbles.noTone = true;
+    bubbles.loopLength = 1.0f;
+    bubbles.eventMode = 2;
+    bubbles.eventRate = 20.0f;
+    bubbles.bubbleGlide = 0.0f;
+    bubbles.bubbleMinRatio = bubbles.bubbleMaxRatio = 80.0f;
+    EXPECT_EQ (peakOf (levelOf (bubbles)), 0.0f);
+    bubbles.bubbleMinRatio = bubbles.bubbleMaxRatio = 10.0f;
+    const auto plops = levelOf (bubbles);
+    EXPECT_GT (peakOf (plops), 0.1f);
+    EXPECT_GT (brimvale::test::toneAmplitude (plops, 2616.3, sr), 5.0 * brimvale::test::toneAmplitude (plops, 3140.0, sr));
+
+    // Calls: no syllable starts in the last loopXfade seconds of the loop, so
+    // after the last syllable's hold (4 x 0.03 s) the loop's end is silent.
+    WaveSpec calls;
+    calls.noTone = true;
+    calls.loopStart = 0.5f;
+    calls.loopLength = 2.0f;
+    calls.loopXfade = 0.5f;
+    calls.eventMode = 3;
+    const auto chirps = levelOf (calls);
+    EXPECT_GT (peakOf (chirps), 0.1f);
+    EXPECT_EQ (peakIn (chirps, 0.0, 0.5), 0.0f) << "nothing before the loop start";
+    EXPECT_EQ (peakIn (chirps, 2.13, 2.5), 0.0f);
+
+    // Modes above 3 write nothing.
+    WaveSpec none = calls;
+    none.eventMode = 4;
+    EXPECT_EQ (peakOf (levelOf (none)), 0.0f);
+}
+
 TEST (GullwindWaveCore, BuildsGiveUpWhenAskedToStop)
 {
     int checks = 0;
@@ -292,6 +413,154 @@ TEST (GullwindWaveCore, TheCatalogueHoldsItsRecipesInOrder)
     const auto before = twoSweeps;
     addSweep (twoSweeps, 1, 2, 3, 4);
     EXPECT_EQ (twoSweeps, before);
+}
+
+TEST (GullwindWaveCore, EveryCatalogueEntryHasItsNameGroupSeedAndLoop)
+{
+    // The whole list in index order, which programs and states store.
+    struct Row
+    {
+        const char* name;
+        const char* group;
+        int seed;
+        float loopLength;
+    };
+    const Row rows[] = {
+        { "Airy Vox", "Air", 101, 2.36f },
+        { "Glass Choir", "Voice", 102, 2.4f },
+        { "Soft Ah", "Voice", 103, 2.0f },
+        { "Bamboo Breath", "Air", 104, 1.43f },
+        { "Tide Sweep", "Motion", 105, 1.44f },
+        { "Sonar Clicks", "Motion", 106, 2.31f },
+        { "Ensemble Strings", "Strings", 201, 2.6f },
+        { "Analog Strings", "Strings", 202, 2.2f },
+        { "White Pad", "Air", 203, 3.0f },
+        { "Dream Strings", "Strings", 204, 3.4f },
+        { "Super Saw", "Synth", 205, 2.0f },
+        { "Detuned PWM", "Synth", 206, 2.0f },
+        { "Choir Ooh", "Voice", 207, 2.8f },
+        { "Breakwater Whistle", "Air", 208, 3.2f },
+        { "Air Vortex", "Motion", 209, 3.0f },
+        { "Noise Spectrum", "Motion", 210, 2.5f },
+        { "Swish", "Motion", 211, 2.0f },
+        { "Digital Bell", "Bell", 301, 3.5f },
+        { "Glass Bell", "Bell", 302, 4.5f },
+        { "Tine Keys", "Bell", 303, 3.0f },
+        { "Drawbar Organ", "Synth", 304, 1.0f },
+        { "Bubble Choir", "Water", 401, 3.0f },
+        { "Surf Swell", "Water", 402, 6.0f },
+        { "Dolphin Whistle", "Water", 403, 2.5f },
+        { "Dolphin Clicks", "Water", 409, 6.4f },
+        { "Whale Song", "Water", 404, 5.0f },
+        { "Reef Sparkle", "Water", 405, 3.0f },
+        { "Stream Flow", "Water", 406, 3.0f },
+        { "Hydrophone", "Water", 407, 5.0f },
+        { "Sine", "Basic", 500, 0.5f },
+        { "Triangle", "Basic", 501, 0.5f },
+        { "Saw", "Basic", 502, 0.5f },
+        { "Square", "Basic", 503, 0.5f },
+        { "Pulse 25%", "Basic", 504, 0.5f },
+        { "Pulse 10%", "Basic", 505, 0.5f }
+    };
+    const auto& catalogue = getWaveCatalogue();
+    ASSERT_EQ (catalogue.size(), std::size (rows));
+    for (size_t i = 0; i < catalogue.size(); ++i)
+    {
+        EXPECT_STREQ (catalogue[i].name, rows[i].name) << i;
+        EXPECT_STREQ (catalogue[i].group, rows[i].group) << i;
+        const auto spec = catalogue[i].recipe();
+        EXPECT_EQ (spec.seed, rows[i].seed) << rows[i].name;
+        EXPECT_FLOAT_EQ (spec.loopLength, rows[i].loopLength) << rows[i].name;
+        EXPECT_FLOAT_EQ (spec.frequency, 261.63f) << rows[i].name;
+    }
+}
+
+TEST (GullwindWaveCore, ArchetypesVaryTheirFieldsWithinTheirRanges)
+{
+    struct Range
+    {
+        const char* field;
+        std::function<float (const WaveSpec&)> value;
+        float lo, hi;
+    };
+    auto field = [] (const char* name, std::function<float (const WaveSpec&)> f, float lo, float hi) {
+        return Range { name, std::move (f), lo, hi };
+    };
+    const auto unison = [] (const WaveSpec& s) { return (float) s.unison; };
+    const auto detune = [] (const WaveSpec& s) { return s.unisonDetune; };
+    const auto loop = [] (const WaveSpec& s) { return s.loopLength; };
+    const auto vibrato = [] (const WaveSpec& s) { return s.vibratoDepth; };
+    const auto vibratoRate = [] (const WaveSpec& s) { return s.vibratoRate; };
+    const auto from = [] (const WaveSpec& s) { return s.sweeps[0].from; };
+    const std::vector<std::vector<Range>> ranges {
+        { field ("unison", unison, 2, 5), field ("detune", detune, 5, 16), field ("noise", [] (const WaveSpec& s) { return s.noiseLevel; }, -26, -10),
+          field ("low cut", [] (const WaveSpec& s) { return s.noiseLowCut; }, 200, 2500), field ("loop", loop, 2, 3.6f) },
+        { field ("unison", unison, 2, 3), field ("detune", detune, 3, 9), field ("vibrato", vibrato, 0, 5),
+          field ("partial 2", [] (const WaveSpec& s) { return s.partialLevels[1]; }, -54, -18),
+          field ("partial 8", [] (const WaveSpec& s) { return s.partialLevels[7]; }, -66, -30), field ("loop", loop, 1.8f, 3.2f) },
+        { field ("unison", unison, 1, 4), field ("detune", detune, 4, 12), field ("loop", loop, 1.8f, 3.0f),
+          field ("formants", [] (const WaveSpec& s) { return (float) s.formantCount; }, 4, 4),
+          field ("formant 4", [] (const WaveSpec& s) { return s.formantFreq[3]; }, 3400, 3400) },
+        { field ("noise", [] (const WaveSpec& s) { return s.noiseLevel; }, -18, -8),
+          field ("high cut", [] (const WaveSpec& s) { return s.noiseHighCut; }, 1500, 6000), field ("vibrato", vibrato, 5, 25),
+          field ("vibrato rate", vibratoRate, 0.5f, 5.5f), field ("loop", loop, 1.2f, 2.4f) },
+        { field ("sweep from", from, 150, 600), field ("sweep to", [] (const WaveSpec& s) { return s.sweeps[0].to; }, 2500, 10000),
+          field ("sweep gain", [] (const WaveSpec& s) { return s.sweeps[0].gain; }, 14, 26), field ("loop", loop, 1, 2.6f) },
+        { field ("loop", loop, 1.5f, 7.0f) },
+        { field ("unison", unison, 3, 5), field ("detune", detune, 6, 18), field ("vibrato", vibrato, 0, 8), field ("loop", loop, 2, 3.6f) },
+        { field ("unison", unison, 3, 5), field ("detune", detune, 8, 32), field ("loop", loop, 2, 2) },
+        { field ("vibrato", vibrato, 6, 40), field ("vibrato rate", vibratoRate, 0.3f, 2.0f), field ("sweep from", from, 600, 2000),
+          field ("sweeps", [] (const WaveSpec& s) { return (float) s.sweepCount; }, 1, 1), field ("loop", loop, 2.4f, 4.0f) },
+        { field ("pitch width", [] (const WaveSpec& s) { return s.noisePitchWidth; }, 0.015f, 0.15f),
+          field ("pitched", [] (const WaveSpec& s) { return s.noisePitched; }, 0.3f, 1.0f), field ("sweep from", from, 200, 1500),
+          field ("loop", loop, 2, 4) },
+        { field ("decay", [] (const WaveSpec& s) { return s.decayTime; }, 1.5f, 6.0f), field ("loop", loop, 3.5f, 4.5f) },
+        { field ("rate", [] (const WaveSpec& s) { return s.eventRate; }, 6, 40), field ("min ratio", [] (const WaveSpec& s) { return s.bubbleMinRatio; }, 1, 4),
+          field ("max / min", [] (const WaveSpec& s) { return s.bubbleMaxRatio / s.bubbleMinRatio; }, 2, 8),
+          field ("glide", [] (const WaveSpec& s) { return s.bubbleGlide; }, 0.05f, 0.35f),
+          field ("decay", [] (const WaveSpec& s) { return s.eventDecay; }, 0.01f, 0.08f), field ("loop", loop, 3, 3) },
+        { field ("amp LFO", [] (const WaveSpec& s) { return s.ampLfoDepth; }, 4, 16), field ("loop", loop, 3, 7),
+          field ("high cut", [] (const WaveSpec& s) { return s.noiseHighCut; }, 3000, 12000) },
+        { field ("vibrato", vibrato, 60, 300), field ("vibrato rate", vibratoRate, 0.15f, 1.5f), field ("loop", loop, 2.5f, 6) },
+    };
+    ASSERT_EQ (ranges.size(), (size_t) numArchetypes);
+    for (int archetype = 0; archetype < numArchetypes; ++archetype)
+    {
+        float lowest[8], highest[8];
+        std::fill (std::begin (lowest), std::end (lowest), 1.0e30f);
+        std::fill (std::begin (highest), std::end (highest), -1.0e30f);
+        const auto& checks = ranges[(size_t) archetype];
+        for (std::uint32_t seed = 0; seed < 200; ++seed)
+        {
+            const auto spec = makeArchetypeWave (archetype, seed);
+            for (size_t i = 0; i < checks.size(); ++i)
+            {
+                const float v = checks[i].value (spec);
+                EXPECT_TRUE (v >= checks[i].lo - 1.0e-4f && v <= checks[i].hi + 1.0e-4f)
+                    << getArchetypeName (archetype) << " " << checks[i].field << " " << v << " seed " << seed;
+                lowest[i] = std::min (lowest[i], v);
+                highest[i] = std::max (highest[i], v);
+            }
+        }
+        // Over 200 seeds each drawn range is mostly covered.
+        for (size_t i = 0; i < checks.size(); ++i)
+            if (checks[i].hi - checks[i].lo > 0.0f && std::string (checks[i].field) != "loop")
+                EXPECT_GT (highest[i] - lowest[i], 0.6f * (checks[i].hi - checks[i].lo))
+                    << getArchetypeName (archetype) << " " << checks[i].field;
+    }
+
+    // "Clicks" keeps its base's loop rules: Dolphin Clicks' calls loop 4.5 to
+    // 7 s, Sonar Clicks' pulses 1.5 to 3 s; "Digital Bell" keeps 3.5 or 4.5 s.
+    for (std::uint32_t seed = 0; seed < 100; ++seed)
+    {
+        const auto clicks = makeArchetypeWave (5, seed);
+        if (clicks.eventMode == 3)
+            EXPECT_TRUE (clicks.loopLength >= 4.5f && clicks.loopLength <= 7.0f) << seed;
+        else
+            EXPECT_TRUE (clicks.eventMode == 1 && clicks.loopLength >= 1.5f && clicks.loopLength <= 3.0f) << seed;
+        const float bell = makeArchetypeWave (10, seed).loopLength;
+        EXPECT_TRUE (bell == 3.5f || bell == 4.5f) << seed;
+    }
 }
 
 TEST (GullwindWaveCore, ArchetypesAreDeterministicAndSeededByBothNumbers)

@@ -7,6 +7,8 @@
 #include "hosted/stormhold/engine/MasterSection.h"
 
 #include <cmath>
+#include <functional>
+#include <numeric>
 
 using namespace stormhold_test;
 using brimvale::test::peakOf;
@@ -63,6 +65,250 @@ TEST (StormholdEngine, OscillatorPitchKnobSpansSixtyFourSemitones)
         rig.engine.noteOn (row.note, 100);
         const auto out = rig.render (24000);
         EXPECT_NEAR (zeroCrossingFrequency (tail (out.left, 4800), rate), row.hz, row.hz * 0.003) << row.note;
+    }
+}
+
+TEST (StormholdEngine, BendTuneAndKeyTrackingSetThePitch)
+{
+    // R = bend + P + tune; the bend scales by bendUp at or above 0 and by
+    // -bendDown below; key tracking 0 plays around key 64, 2 through the curve.
+    struct Row
+    {
+        const char* what;
+        int note;
+        float bend, bendUp, bendDown, tune;
+        int keytrack;
+        double hz;
+    };
+    const Row rows[] = {
+        { "full bend up", 69, 1.0f, 2.0f, -2.0f, 0.0f, 1, 440.0 * std::pow (2.0, 2.0 / 12.0) },
+        { "half bend up", 69, 0.5f, 12.0f, -2.0f, 0.0f, 1, 440.0 * std::pow (2.0, 6.0 / 12.0) },
+        { "full bend down", 69, -1.0f, 2.0f, -12.0f, 0.0f, 1, 220.0 },
+        { "tune", 69, 0.0f, 2.0f, -2.0f, 12.0f, 1, 880.0 },
+        { "no key tracking", 81, 0.0f, 2.0f, -2.0f, 0.0f, 0, 440.0 * std::pow (2.0, -5.0 / 12.0) },
+        { "key curve", 64, 0.0f, 2.0f, -2.0f, 0.0f, 2, 440.0 * std::pow (2.0, 7.0 / 12.0) },
+    };
+    for (const auto& row : rows)
+    {
+        SoundParams s;
+        s.bendUp = row.bendUp;
+        s.bendDown = row.bendDown;
+        s.tune = row.tune;
+        s.oscKeytrack[0] = row.keytrack;
+        s.oscCurve.y[2] = 76.0f; // key 64 plays as 76
+        EngineRig rig (s);
+        rig.engine.setPitchBend (row.bend);
+        rig.engine.noteOn (row.note, 100);
+        const auto out = rig.render (24000);
+        EXPECT_NEAR (zeroCrossingFrequency (tail (out.left, 4800), rate), row.hz, row.hz * 0.003) << row.what;
+    }
+    EXPECT_NEAR (vibratoRateOfKnob (0.25f), 1.66f, 1.0e-5f);
+    EXPECT_NEAR (vibratoRateOfKnob (0.75f), 11.3f, 1.0e-4f);
+    EXPECT_NEAR (vibratoRateOfKnob (0.125f), std::sqrt (0.05f * 1.66f), 1.0e-5f) << "logarithmic between points";
+}
+
+TEST (StormholdEngine, SharedVibratoKeepsItsRateHoweverManyVoicesPlay)
+{
+    // With vibMono every voice reads one vibrato phase. Moved on by every
+    // voice's own sub-blocks it would run as many times faster as voices
+    // play; it moves once per block, so the rate stays the knob's 3.88 Hz.
+    auto vibratoRate = [] (int voices) {
+        SoundParams s;
+        s.vibMono = true;
+        s.knobs[(size_t) knob::vibratoRate] = 0.5f;
+        s.knobs[(size_t) knob::vibratoDepth] = 0.5f; // +-1 semitone
+        s.ampMods.slots[0] = { source::velocity, 1.0f };
+        EngineRig rig (s);
+        rig.engine.noteOn (69, 127);
+        for (int i = 1; i < voices; ++i)
+            rig.engine.noteOn (30 + i, 1); // (1/127)^2: far below the measured voice
+        const auto out = rig.render ((int) rate * 2).left;
+        // Rising zero crossings give one frequency per cycle; their swing
+        // around the mean crosses it twice per vibrato cycle.
+        std::vector<double> crossings;
+        for (size_t i = (size_t) rate / 2; i + 1 < out.size(); ++i)
+            if (out[i] <= 0.0f && out[i + 1] > 0.0f)
+                crossings.push_back ((double) i + out[i] / (out[i] - out[i + 1]));
+        std::vector<double> hz;
+        for (size_t i = 1; i < crossings.size(); ++i)
+            hz.push_back (rate / (crossings[i] - crossings[i - 1]));
+        const double mean = std::accumulate (hz.begin(), hz.end(), 0.0) / (double) hz.size();
+        int swings = 0;
+        for (size_t i = 1; i < hz.size(); ++i)
+            swings += (hz[i - 1] - mean) * (hz[i] - mean) < 0.0 ? 1 : 0;
+        return swings / 2.0 / ((crossings.back() - crossings.front()) / rate);
+    };
+    for (int voices : { 1, 4 })
+        EXPECT_NEAR (vibratoRate (voices), 3.88, 0.5) << voices << " voices";
+}
+
+TEST (StormholdEngine, ABlockLongerThanPreparedPlaysAsPreparedSizePieces)
+{
+    // Growing the bypass buffers would allocate on the audio thread; the
+    // engine renders such a block in pieces of its prepared size instead,
+    // sample for sample as if the host had sent those pieces.
+    SoundParams s;
+    s.bypassSource = 0;
+    s.knobs[(size_t) knob::bypassAmount] = 0.7f;
+    s.fxType[0] = 7; // chorus
+    s.knobs[(size_t) knob::fx1DryWet] = 0.5f;
+    EngineRig whole (s, 64), pieces (s, 64);
+    whole.engine.noteOn (60, 100);
+    pieces.engine.noteOn (60, 100);
+    const auto a = whole.render (3072, 1024), b = pieces.render (3072, 64);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_GT (peakOf (a.left), 0.01f);
+}
+
+TEST (StormholdEngine, RoutingMixPanAndBypassGainsScaleTheVoice)
+{
+    // Without filters every gain of the voice's routing is a plain factor on
+    // the same oscillator signal: routing min(2r, 1) and min(2(1 - r), 1),
+    // ser/par sin and cos, filter mix sin and cos, (Out / 0.8)^2, the pan's
+    // cos and sin, and the bypass send b^2 x 1.12 of the raw oscillator.
+    struct Voices
+    {
+        std::vector<float> left, right, bypassLeft, bypassRight;
+    };
+    auto play = [] (const SoundParams& s) {
+        StormholdEngine engine;
+        engine.prepare (rate, 512);
+        engine.oscTables[0] = getSharedBuiltinWavetable (s.oscWavetable[0]);
+        engine.setSound (s);
+        engine.noteOn (57, 100);
+        Voices v { std::vector<float> (4096), std::vector<float> (4096), std::vector<float> (4096), std::vector<float> (4096) };
+        for (int at = 0; at < 4096; at += 512)
+            engine.renderVoices (v.left.data() + at, v.right.data() + at, v.bypassLeft.data() + at, v.bypassRight.data() + at,
+                                 512, 120.0);
+        return v;
+    };
+    const SoundParams plain;
+    const auto reference = play (plain);
+    const float mixBoth = 2.0f * std::sin (0.25f * 3.14159265f); // sin + cos of a quarter turn
+    struct Row
+    {
+        const char* what;
+        std::function<void (SoundParams&)> change;
+        float left, right; // factors on the plain voice
+    };
+    const Row rows[] = {
+        { "filter 1 alone in the mix", [] (SoundParams& s) { s.knobs[(size_t) knob::filterMix] = 1.0f; }, 1.0f / mixBoth, 1.0f / mixBoth },
+        { "Filter 1 Out 0.4 alone", [] (SoundParams& s) { s.knobs[(size_t) knob::filterMix] = 1.0f; s.knobs[(size_t) knob::filter1Out] = 0.4f; },
+          0.25f / mixBoth, 0.25f / mixBoth },
+        { "routed to filter 1 only, parallel", [] (SoundParams& s) { s.knobs[(size_t) knob::oscBase + knob::oscRouting] = 1.0f; },
+          0.5f, 0.5f },
+        { "routed to filter 1 only, serial", [] (SoundParams& s) {
+              s.knobs[(size_t) knob::oscBase + knob::oscRouting] = 1.0f;
+              s.knobs[(size_t) knob::serPar] = 1.0f; }, 1.0f, 1.0f },
+        { "routing 0.25: half into filter 1", [] (SoundParams& s) {
+              s.knobs[(size_t) knob::oscBase + knob::oscRouting] = 0.25f;
+              s.knobs[(size_t) knob::filterMix] = 1.0f; }, 0.5f / mixBoth, 0.5f / mixBoth },
+        { "panned left", [] (SoundParams& s) { s.knobs[(size_t) knob::pan] = 0.0f; }, std::sqrt (2.0f), 0.0f },
+        { "panned a quarter right", [] (SoundParams& s) { s.knobs[(size_t) knob::pan] = 0.75f; },
+          std::cos (0.375f * 3.14159265f) * std::sqrt (2.0f), std::sin (0.375f * 3.14159265f) * std::sqrt (2.0f) },
+    };
+    const float peak = peakOf (reference.left);
+    ASSERT_GT (peak, 0.05f);
+    for (const auto& row : rows)
+    {
+        SoundParams s = plain;
+        row.change (s);
+        const auto v = play (s);
+        for (size_t i = 0; i < v.left.size(); ++i)
+        {
+            ASSERT_NEAR (v.left[i], row.left * reference.left[i], 1.0e-5f * peak) << row.what << " at " << i;
+            ASSERT_NEAR (v.right[i], row.right * reference.right[i], 1.0e-5f * peak) << row.what << " at " << i;
+        }
+    }
+
+    // The bypass: Bypass Amount 0.5 sends 0.25 x 1.12 of the raw oscillator
+    // past the filters, while the main path (pan 0.707 on twice 0.707) carries it at 1.
+    SoundParams sent = plain;
+    sent.knobs[(size_t) knob::bypassAmount] = 0.5f;
+    const auto v = play (sent);
+    EXPECT_EQ (peakOf (reference.bypassLeft), 0.0f);
+    for (size_t i = 0; i < v.left.size(); ++i)
+    {
+        ASSERT_NEAR (v.bypassLeft[i], 0.28f * reference.left[i], 1.0e-5f * peak) << i;
+        ASSERT_EQ (v.bypassRight[i], v.bypassLeft[i]);
+        ASSERT_EQ (v.left[i], reference.left[i]);
+    }
+}
+
+TEST (StormholdEngine, RingModulationMixesTheModulationOscillatorIn)
+{
+    // A 440 Hz sine (slot 5, first frame) times (1 - rm + rm q), q the
+    // modulation oscillator at its pitch knob: 0.5 + 12 log2(1.5) / 128 puts
+    // it a fifth up, 660 Hz, so the sidebands lie at 220 and 1100 Hz.
+    auto spectrum = [] (float ring, bool on) {
+        SoundParams s;
+        s.oscWavetable[0] = 5;
+        s.knobs[(size_t) knob::oscBase + knob::oscPosition] = 0.0f;
+        s.knobs[(size_t) knob::modOscPitch] = 0.5f + 12.0f * std::log2 (1.5f) / 128.0f;
+        s.knobs[(size_t) knob::modOscRing] = ring;
+        s.ringModTarget = 1;
+        s.modOscOn = on;
+        EngineRig rig (s);
+        rig.engine.noteOn (69, 100);
+        const auto out = tail (rig.render (48000).left, 24000);
+        return std::array<double, 3> { toneAmplitude (out, 220.0, rate), toneAmplitude (out, 440.0, rate),
+                                       toneAmplitude (out, 1100.0, rate) };
+    };
+    const auto half = spectrum (0.5f, true);
+    EXPECT_NEAR (half[2] / half[1], 0.5, 0.02) << "carrier 0.5, each sideband 0.25";
+    EXPECT_NEAR (half[0] / half[2], 1.0, 0.02);
+    const auto full = spectrum (1.0f, true);
+    EXPECT_LT (full[1], 0.01 * full[2]) << "no carrier left";
+    EXPECT_NEAR (full[0] / full[2], 1.0, 0.02);
+    const auto off = spectrum (1.0f, false);
+    EXPECT_LT (off[2], 0.001 * off[1]) << "a switched-off modulation oscillator does nothing";
+}
+
+TEST (StormholdEngine, NoteOnLevelsAndGlideFollowTheirLaws)
+{
+    // level = (v x velocity + 1 - v) x clamp(1 - k x (note - 69) / 31, 0, 1),
+    // keys below 70 untouched by the key tracking.
+    struct LevelRow
+    {
+        int note, velocity;
+        float v, k, level;
+    };
+    const LevelRow levels[] = { { 60, 64, 1.0f, 0.0f, 64.0f / 127.0f },   { 60, 64, 0.5f, 0.0f, 0.5f + 0.5f * 64.0f / 127.0f },
+                                { 100, 127, 0.0f, 1.0f, 0.0f },           { 80, 127, 0.0f, 0.5f, 1.0f - 0.5f * 11.0f / 31.0f },
+                                { 69, 127, 0.0f, 1.0f, 1.0f } };
+    for (const auto& row : levels)
+    {
+        SoundParams s;
+        s.knobs[(size_t) knob::envVelocity + 1] = row.v;
+        s.knobs[(size_t) knob::envKeytrack + 1] = row.k;
+        EngineRig rig (s);
+        rig.engine.noteOn (row.note, row.velocity);
+        EXPECT_NEAR (rig.engine.getVoice (activeSlots (rig.engine).at (0)).envelopes[1].level, row.level, 1.0e-6f)
+            << row.note << " " << row.v << " " << row.k;
+    }
+
+    // Glide 0.5 takes 0.185 s along 1 - (1 - t / T)^1.8; by interval the
+    // time is |interval| x T / 12.
+    struct GlideRow
+    {
+        bool byInterval;
+        int to;
+        float time;
+    };
+    for (const auto& row : { GlideRow { false, 72, 0.185f }, GlideRow { true, 66, 0.185f * 6.0f / 12.0f } })
+    {
+        SoundParams s = withKnob (SoundParams(), knob::glide, 0.5f);
+        s.voiceMode = 1;
+        s.glideRate = row.byInterval;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        rig.render (4800);
+        rig.engine.noteOn (row.to, 100);
+        const int slot = activeSlots (rig.engine).at (0);
+        rig.render (2400); // 50 ms
+        const float expected = 60.0f + (float) (row.to - 60) * (1.0f - std::pow (1.0f - 0.05f / row.time, 1.8f));
+        EXPECT_NEAR (rig.engine.getVoice (slot).pitch, expected, 0.01f) << row.byInterval;
     }
 }
 
@@ -223,18 +469,31 @@ TEST (StormholdEngine, MonophonicTriggerModes)
     EXPECT_NE (outputs[0], outputs[1]);
 }
 
-TEST (StormholdEngine, AmplifierFollowingTheGateEndsAtNoteOff)
+TEST (StormholdEngine, AmplifierFollowingTheGateFallsSilentAndEndsOnlyWithEnvelopeFour)
 {
-    SoundParams s;
-    s.ampMods.slots[0].source = -1;
-    EngineRig rig (s);
-    rig.engine.noteOn (60, 100);
-    const auto held = rig.render (4800);
-    EXPECT_GT (peakOf (held.left, 2400), 0.05f);
-    rig.engine.noteOff (60);
-    const auto released = rig.render (4800);
-    EXPECT_LT (peakOf (released.left, 2400), 1.0e-3f);
-    EXPECT_EQ (rig.engine.getNumActiveVoices(), 0);
+    // Empty slot 1: the amplifier follows the gate and the voice never ends by
+    // itself. Envelope 4 in slot 1 with the amp switched off: the amplifier
+    // still follows the gate, and the voice ends once envelope 4 is idle.
+    struct Row
+    {
+        int source;
+        bool ampOn;
+        int activeAfterRelease;
+    };
+    for (const Row row : { Row { -1, true, 1 }, Row { source::envelope1 + 3, false, 0 } })
+    {
+        SoundParams s;
+        s.ampMods.slots[0].source = row.source;
+        s.ampOn = row.ampOn;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        const auto held = rig.render (4800);
+        EXPECT_GT (peakOf (held.left, 2400), 0.05f) << row.source;
+        rig.engine.noteOff (60);
+        const auto released = rig.render (48000);
+        EXPECT_LT (peakOf (released.left, 2400), 1.0e-3f) << row.source;
+        EXPECT_EQ (rig.engine.getNumActiveVoices(), row.activeAfterRelease) << row.source;
+    }
 }
 
 TEST (StormholdEngine, SideChainScalesTheKnob)
@@ -292,6 +551,134 @@ TEST (StormholdModulation, EnvelopeTimes)
         if (count == 1)
             EXPECT_FLOAT_EQ (loop.value, 0.8f);
     }
+}
+
+TEST (StormholdModulation, TimedStagesInternalEnvelopesAndPages)
+{
+    SoundParams s;
+    auto& k = s.knobs;
+    auto advance = [&] (EnvelopeState& e, const EnvelopeSettings& settings, float dt) {
+        advanceEnvelope (e, settings, k.data(), 0, dt);
+    };
+
+    // Delay and attack take 9.2 v^4 s (0.575 s at 0.5); the attack runs
+    // linearly from its start to the Attack Level.
+    k[(size_t) knob::envDelay] = 0.5f;
+    k[(size_t) knob::envAttack] = 0.5f;
+    k[(size_t) knob::envAttackLevel] = 0.8f;
+    EnvelopeState e;
+    e.stage = EnvelopeState::delay;
+    e.startLevel = e.value = 0.3f;
+    advance (e, s.env[0], 0.5f);
+    EXPECT_EQ (e.stage, EnvelopeState::delay);
+    EXPECT_FLOAT_EQ (e.value, 0.3f);
+    advance (e, s.env[0], 0.1f);
+    EXPECT_EQ (e.stage, EnvelopeState::attack);
+    advance (e, s.env[0], 0.2875f);
+    EXPECT_NEAR (e.value, 0.3f + 0.5f * 0.5f, 1.0e-5f);
+    advance (e, s.env[0], 0.3f);
+    EXPECT_EQ (e.stage, EnvelopeState::decay);
+    EXPECT_FLOAT_EQ (e.value, 0.8f);
+
+    // A linear decay is a straight line over 9.2 v^4 s.
+    EnvelopeSettings linear;
+    linear.linearDecay = true;
+    k[(size_t) knob::envDecay] = 0.5f;
+    k[(size_t) knob::envDecayLevel] = 0.2f;
+    EnvelopeState d;
+    d.stage = EnvelopeState::decay;
+    d.startLevel = d.value = 1.0f;
+    advance (d, linear, 0.2875f);
+    EXPECT_NEAR (d.value, 0.6f, 1.0e-5f);
+
+    // Release at 0.1: tau = 0.0073 x 1.007 / 1.1513 s; below 0.0001 it is idle.
+    k[(size_t) knob::envRelease] = 0.1f;
+    const float tau = 0.0073f * 1.007f / 1.1513f;
+    EnvelopeState r;
+    r.stage = EnvelopeState::release;
+    r.value = 0.5f;
+    advance (r, s.env[0], tau);
+    EXPECT_NEAR (r.value, 0.5f * std::exp (-1.0f), 1.0e-4f);
+    advance (r, s.env[0], 10.0f * tau);
+    EXPECT_EQ (r.stage, EnvelopeState::idle);
+    EXPECT_EQ (r.value, 0.0f);
+
+    // "One Shot" leaves its sustain at once.
+    EnvelopeSettings oneShot;
+    oneShot.mode = 1;
+    EnvelopeState o;
+    o.stage = EnvelopeState::sustain;
+    o.value = 0.7f;
+    advance (o, oneShot, 0.001f);
+    EXPECT_EQ (o.stage, EnvelopeState::release);
+    EXPECT_FLOAT_EQ (o.startLevel, 0.7f);
+
+    // Internal envelopes: I(0.5) = 0.542 s up, I(0.25) = 0.113 s down; a
+    // release knob of 0.999 holds at 1.
+    InternalEnvelope in;
+    advanceInternalEnvelope (in, 0.5f, 0.25f, 0.271f);
+    EXPECT_NEAR (in.value, 0.5f, 1.0e-4f);
+    advanceInternalEnvelope (in, 0.5f, 0.25f, 0.3f);
+    EXPECT_EQ (in.stage, 1);
+    EXPECT_EQ (in.value, 1.0f);
+    InternalEnvelope held = in;
+    advanceInternalEnvelope (in, 0.5f, 0.25f, 0.0565f);
+    EXPECT_NEAR (in.value, 0.5f, 1.0e-4f);
+    advanceInternalEnvelope (held, 0.5f, 0.999f, 5.0f);
+    EXPECT_EQ (held.value, 1.0f);
+
+    // Pages synced to 1/1 at 60 BPM run at 0.25 Hz.
+    k[(size_t) knob::modSync] = 1.0f;
+    s.syncNumerator[0] = s.syncDenominator[0] = 1;
+    ASSERT_DOUBLE_EQ (pageFrequency (s, k.data(), 0, 60.0), 0.25);
+
+    // LFO: (B + (A - B) x Morph) x Amp^2, each curve read at the cycle place
+    // plus its own phase.
+    s.modType[0] = 0;
+    s.lfo[0].curveA = 0; // sine
+    s.lfo[0].curveB = 3; // triangle
+    k[(size_t) knob::modMorph] = 0.25f;
+    k[(size_t) knob::modAmp] = 0.5f;
+    struct LfoRow
+    {
+        float phaseB, output;
+    };
+    // At a quarter cycle the sine is 1 and the triangle 0, or 0.5 an eighth later.
+    for (const auto row : { LfoRow { 0.0f, 0.25f * 0.25f }, LfoRow { 0.125f, (0.5f + 0.5f * 0.25f) * 0.25f } })
+    {
+        s.lfo[0].phaseB = row.phaseB;
+        PageState page;
+        advancePage (page, s, k.data(), 0, 48000, 48000.0f, 60.0);
+        EXPECT_NEAR (page.output, row.output, 1.0e-5f) << row.phaseB;
+    }
+
+    // Performer step 3 halfway through: "DWN lin" x levelA blended towards
+    // "DWN arc Tan" x levelB by Morph; without crossfade A alone.
+    s.modType[0] = 2;
+    k[(size_t) knob::modAmp] = 1.0f;
+    k[(size_t) knob::modMorph] = 0.25f;
+    s.perf[0].levelA[3] = 0.5f;
+    const float a = (1.0f - 0.5f / 0.998f) * 0.5f;
+    const float b = 0.921f + (0.855f - 0.921f) * (0.5f - 0.402f) / (0.543f - 0.402f);
+    for (const bool xfade : { true, false })
+    {
+        s.perf[0].xfade[3] = xfade;
+        PageState page;
+        page.position = 3.5 - 0.25 * 480.0 / 48000.0;
+        advancePage (page, s, k.data(), 0, 480, 48000.0f, 60.0);
+        EXPECT_NEAR (page.output, xfade ? b + (a - b) * 0.25f : a, 1.0e-4f) << xfade;
+    }
+
+    // "Noise 1": 256 hashed values per cycle, interpolated.
+    const std::uint32_t seed = 7;
+    auto hashed = [seed] (int i) {
+        std::uint32_t h = (seed * 40503u) ^ ((std::uint32_t) (i & 255) * 0x9E3779B1u);
+        h ^= h >> 13;
+        h *= 0x5BD1E995u;
+        return (float) ((h ^ (h >> 15)) & 0xFFFFu) / 32767.5f - 1.0f;
+    };
+    const double place = 10.25 / 256.0;
+    EXPECT_NEAR (evaluateLfoShape (22, place, seed), hashed (10) + (hashed (11) - hashed (10)) * 0.25f, 1.0e-5f);
 }
 
 TEST (StormholdModulation, StepperLoopAndSyncedRate)
@@ -538,6 +925,156 @@ TEST (StormholdMaster, OutputStageEqAndDryWet)
     EXPECT_NEAR (run (wetOnly, silence, impulse)[0], reference, 1.0e-6f);
     wetOnly.bypassTarget = 0;
     EXPECT_NEAR (run (wetOnly, silence, impulse)[0], 0.0f, 1.0e-7f);
+}
+
+TEST (StormholdMaster, EffectUnitsFollowTheirLaws)
+{
+    // Each unit wet only (k1 = 1) at 40 kHz, fed an impulse or a tone, read
+    // against the times, gains and corners of the effect table.
+    constexpr float sr = 40000.0f;
+    const std::array<std::int32_t, 4> quarterNotes { 1, 4, 1, 4 };
+    auto run = [&] (int type, std::array<float, 4> k, std::vector<float> left, std::vector<float> right) {
+        FxUnit unit;
+        unit.prepare (sr);
+        unit.process (type, left.data(), right.data(), (int) left.size(), k.data(), quarterNotes, 120.0);
+        return Stereo { left, right };
+    };
+    std::vector<float> impulse (48000, 0.0f), silence (48000, 0.0f);
+    impulse[0] = 1.0f;
+
+    // Modulated delays at depth 0: 0.3 ms (12 samples) for a flanger with
+    // feedback +-0.95 k4, (25 k4 + 2) ms for a chorus without feedback; the
+    // read lies that far behind the sample written last.
+    struct DelayRow
+    {
+        int type;
+        float k4;
+        size_t first, second;
+        float echo, repeat;
+    };
+    const DelayRow delays[] = {
+        { 3, 1.0f, 13, 26, 0.75f, 0.75f * 0.95f },  { 5, 1.0f, 13, 26, 0.75f, -0.75f * 0.95f },
+        { 3, 0.5f, 13, 26, 0.75f, 0.75f * 0.475f }, { 7, 0.0f, 81, 162, 0.6f, 0.0f },
+        { 7, 1.0f, 1081, 2162, 0.6f, 0.0f },
+    };
+    for (const auto& row : delays)
+    {
+        const auto out = run (row.type, { 1.0f, 0.3f, 0.0f, row.k4 }, impulse, impulse);
+        EXPECT_NEAR (out.left[0], row.type >= 7 ? 0.6f : 0.75f, 1.0e-4f) << row.type;
+        EXPECT_NEAR (out.left[row.first], row.echo, 1.0e-3f) << row.type << " " << row.k4;
+        EXPECT_NEAR (out.left[row.second], row.repeat, 1.0e-3f) << row.type << " " << row.k4;
+        EXPECT_NEAR (out.left[row.first / 2], 0.0f, 1.0e-6f) << row.type;
+        EXPECT_NEAR (out.right[row.first], row.echo, 1.0e-3f) << row.type;
+    }
+
+    // "Delay Sync": (k3^2 x 0.5 + 0.001) s left, (k4^2 x 0.5 + 0.001) s right,
+    // through the damping one-pole, whose step at Damp 0 is
+    // 1 - exp(-138230.08 / sampleRate).
+    const float step = 1.0f - std::exp (-138230.08f / sr);
+    const auto synced = run (12, { 1.0f, 0.0f, 0.5f, 1.0f }, impulse, impulse);
+    EXPECT_NEAR (synced.left[5040], step, 1.0e-3f) << "0.126 s";
+    EXPECT_NEAR (synced.left[5041], step * (1.0f - step), 1.0e-3f);
+    EXPECT_NEAR (synced.right[20040], step, 1.0e-3f) << "0.501 s";
+    EXPECT_NEAR (synced.right[5040], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (synced.left[10080], 0.0f, 1.0e-4f) << "no feedback";
+
+    // The phaser at depth 0 sits at 200 Hz: six first-order all-passes turn
+    // that tone half a cycle, so in + last stage cancels; DC passes at 2 x 0.63.
+    auto tone = [&] (double hz) {
+        std::vector<float> x (40000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) std::sin (2.0 * 3.14159265358979 * hz * (double) i / sr);
+        return x;
+    };
+    const auto notch = run (10, { 1.0f, 0.5f, 0.0f, 0.0f }, tone (200.0), tone (200.0));
+    EXPECT_LT (toneAmplitude (tail (notch.left, 20000), 200.0, sr), 0.01);
+    const auto dc = run (10, { 1.0f, 0.5f, 0.0f, 0.0f }, std::vector<float> (40000, 0.5f), std::vector<float> (40000, 0.5f));
+    EXPECT_NEAR (dc.left.back(), 0.5f * 1.26f, 1.0e-3f);
+
+    // Dimension at Size 0: an impulse on the left comes back on the left at
+    // 8 ms x 0.6 and on the right from the cross tap at 15 ms x -0.5 x 0.6.
+    const auto dimension = run (14, { 1.0f, 0.0f, 0.0f, 0.0f }, impulse, silence);
+    EXPECT_NEAR (dimension.left[0], 1.0f, 1.0e-6f) << "the input is part of the wet sound";
+    EXPECT_NEAR (dimension.left[319] + dimension.left[320] + dimension.left[321], 0.6f, 1.0e-3f);
+    EXPECT_NEAR (dimension.right[600], -0.3f, 1.0e-3f);
+    EXPECT_NEAR (dimension.right[0], 0.0f, 1.0e-6f);
+
+    // Tubes: u = limit(in x drive + bias), v = (u - limit(bias)) x makeup, less
+    // the DC follower's first step (0.0005 v), from each type's row.
+    struct TubeRow
+    {
+        int type;
+        float slope, offset, makeupExponent, knee, bias;
+    };
+    const TubeRow tubes[] = { { 15, 4.148f, 1.77f, -2.111f, 0.609f, 0.179f },
+                              { 16, 3.34f, 2.374f, -2.313f, 0.889f, 0.382f },
+                              { 17, 3.463f, 2.511f, -2.595f, 0.05f, 0.0f } };
+    for (const auto& row : tubes)
+    {
+        const float k2 = 0.25f, in = 0.3f;
+        auto limit = [&row] (float x) {
+            return std::abs (x) < 1.0e-9f ? x : x / std::pow (1.0f + std::pow (std::abs (x), 4.0f / row.knee), row.knee / 4.0f);
+        };
+        const float drive = std::exp2 (k2 * row.slope + row.offset) * 0.2242f;
+        const float makeup = std::exp2 (row.makeupExponent) / 0.2242f;
+        const float v = (limit (in * drive + row.bias) - limit (row.bias)) * makeup;
+        std::vector<float> x (4, 0.0f);
+        x[0] = in;
+        const auto out = run (row.type, { 1.0f, k2, 0.0f, 0.0f }, x, x);
+        EXPECT_NEAR (out.left[0], v * 0.9995f, 1.0e-4f) << row.type;
+    }
+
+    // Reverb: the first sound is the early part, the impulse through four
+    // diffusers (g^4) x early gain x output gain, after the pre-delay (0.02 s,
+    // or 1 sample for the small one); at Size and Density 0.5, g = 0.6, early
+    // gain = 0.65 x 0.25 (small 0.35) x 0.546, output gain = 0.72 x 0.921 (x 0.7).
+    struct ReverbRow
+    {
+        int type;
+        size_t preDelay;
+        float early, output;
+    };
+    for (const auto& row : { ReverbRow { 1, 800, 0.25f, 1.0f }, ReverbRow { 2, 1, 0.35f, 0.7f } })
+    {
+        const auto out = run (row.type, { 1.0f, 0.5f, 0.5f, 0.5f }, impulse, impulse);
+        const float first = 0.6f * 0.6f * 0.6f * 0.6f * 0.65f * row.early * 0.546f * 0.72f * 0.921f * row.output;
+        EXPECT_NEAR (out.left[row.preDelay], first, 1.0e-6f) << row.type;
+        EXPECT_NEAR (out.right[row.preDelay], first, 1.0e-6f) << row.type;
+        EXPECT_LT (peakOf (std::vector<float> (out.left.begin(), out.left.begin() + (long) row.preDelay)), 1.0e-6f);
+    }
+}
+
+TEST (StormholdMaster, EqBandsReachTheirGains)
+{
+    // At full boost each band gives +12 dB where it acts: the low shelf at
+    // low frequencies, the peak at 150 x 46.7^k Hz, the high shelf near the
+    // top; the peak cut is 0.9 x -35 dB.
+    constexpr float sr = 40000.0f;
+    auto gainDb = [&] (std::array<float, 4> knobs, double hz) {
+        MasterEq eq;
+        eq.prepare (sr);
+        eq.update (knobs[0], knobs[1], knobs[2], knobs[3]);
+        std::vector<float> l (80000), r;
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = (float) std::sin (2.0 * 3.14159265358979 * hz * (double) i / sr);
+        r = l;
+        eq.process (l.data(), r.data(), (int) l.size());
+        return 20.0 * std::log10 (toneAmplitude (tail (l, 40000), hz, sr));
+    };
+    const double centre = 150.0 * std::pow (46.7, 0.5);
+    struct Row
+    {
+        std::array<float, 4> knobs;
+        double hz, db, tolerance;
+    };
+    const Row rows[] = {
+        { { 0.5f, 0.5f, 0.5f, 0.5f }, 1000.0, 0.0, 0.01 },  { { 1.0f, 0.5f, 0.5f, 0.5f }, 10.0, 12.0, 0.1 },
+        { { 0.0f, 0.5f, 0.5f, 0.5f }, 10.0, -35.0, 0.3 },   { { 0.5f, 1.0f, 0.5f, 0.5f }, centre, 12.0, 0.05 },
+        { { 0.5f, 0.0f, 0.5f, 0.5f }, centre, -31.5, 0.1 }, { { 0.5f, 1.0f, 1.0f, 0.5f }, 7005.0, 12.0, 0.05 },
+        { { 0.5f, 0.5f, 0.5f, 1.0f }, 19500.0, 12.0, 0.2 },
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR (gainDb (row.knobs, row.hz), row.db, row.tolerance) << row.hz << " Hz";
 }
 
 TEST (StormholdMaster, EveryEffectStaysFinite)

@@ -50,6 +50,58 @@ TEST (StormholdNmsv, LzfCodingAndItsStoppingRules)
     EXPECT_EQ (nmsv::decodeLzf (twoRuns.data(), twoRuns.size(), 1).size(), 1u);
 }
 
+TEST (StormholdNmsv, ValueTablesAndSourceNumbersMapBothWays)
+{
+    // Modulation sources: the file numbers macros 13..20, the note sources
+    // 21..24, the gate ramp 12 and the internal envelopes 8..11.
+    const int fileOfSource[] = { 0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 12, 8, 9, 10, 11 };
+    for (int s = 0; s < 25; ++s)
+    {
+        EXPECT_EQ (nmsv::sourceToFile (s), fileOfSource[s]) << s;
+        EXPECT_EQ (nmsv::sourceFromFile (fileOfSource[s]), s) << s;
+    }
+    for (int s : { -1, 25, 40 })
+        EXPECT_EQ (nmsv::sourceToFile (s), -1) << s;
+    for (int f : { -1, 25, 40 })
+        EXPECT_EQ (nmsv::sourceFromFile (f), -1) << f;
+
+    // Index = the sound's value, entry = the file's value; a value past the
+    // table writes its out-of-range entry, a file value not in it reads as
+    // the table's fallback.
+    struct Row
+    {
+        const char* what;
+        const nmsv::ValueTable& table;
+        std::vector<std::int32_t> entries;
+        std::int32_t outOfRange, notFound;
+    };
+    const Row rows[] = {
+        { "oscillator mode", nmsv::oscModeTable(), { 5, 2, 3, 4, 1 }, 5, 0 },
+        { "filter type", nmsv::filterTypeTable(), { 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12 }, 11, 0 },
+        { "insert type", nmsv::insertTypeTable(), { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, 0, 0 },
+        { "feedback tap", nmsv::feedbackTapTable(), { -1, 0, 1, 2, 3 }, -1, 0 },
+        { "effect type", nmsv::effectTypeTable(), { 17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 15, 16 }, 17, 0 },
+        { "wavetable", nmsv::wavetableTable(),
+          { -2, -4, 0,  73, 31, 1,  51, 44, 46, 35, 41, 50, 47, 57, 52, 36, 76, 34, 37, 38, 39, 45, 77, 48, 49, 56, 83, 9,  63,
+            21, 22, 23, 27, 28, 2,  3,  19, 16, 70, 29, 69, 68, 60, 8,  72, 6,  14, 59, 62, 7,  81, 54, 4,  18, 12, 53, 65, 66,
+            5,  17, 11, 71, 20, 24, 25, 80, 26, 32, 33, 43, 10, 30, 40, 42, 58, 74, 67, 64, 75, 78, 79, 15, 61, 13, 55, 82, 84 },
+          0, 2 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_EQ (row.table.size, (int) row.entries.size());
+        for (int v = 0; v < (int) row.entries.size(); ++v)
+        {
+            EXPECT_EQ (row.table.toFile (v), row.entries[(size_t) v]) << v;
+            EXPECT_EQ (row.table.fromFile (row.entries[(size_t) v]), v) << v;
+        }
+        EXPECT_EQ (row.table.toFile ((int) row.entries.size()), row.outOfRange);
+        EXPECT_EQ (row.table.toFile (-1), row.outOfRange);
+        EXPECT_EQ (row.table.fromFile (999), row.notFound);
+    }
+}
+
 TEST (StormholdNmsv, ReaderTakesEveryStructureOfTheFile)
 {
     Layout at;

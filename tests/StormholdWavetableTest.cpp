@@ -155,6 +155,45 @@ TEST (StormholdGenerator, SpecialShapes)
     EXPECT_LT (harmonic (chord.data(), 20), 1.0e-3 * root);
 }
 
+TEST (StormholdGenerator, KindSpectraFollowTheirAmplitudeLaws)
+{
+    // Ratios of harmonics within one frame (normalising scales a frame as a
+    // whole), each from its kind's amplitude formula at the frame's position.
+    const double pi = 3.14159265358979323846;
+    struct Row
+    {
+        const char* what;
+        int kind;
+        float a, b, c;
+        int frames, frame, k, reference;
+        double ratio;
+    };
+    const Row rows[] = {
+        { "pulse at width 0.5: sin(pi k d) / k", 0, 0.5f, 0.0f, 0.0f, 2, 0, 3, 1, 1.0 / 3.0 },
+        { "pulse: no even harmonics at width 0.5", 0, 0.5f, 0.0f, 0.0f, 2, 0, 2, 1, 0.0 },
+        { "pulse with the c roll-off exp(-3ck / 4R)", 0, 0.5f, 0.0f, 0.5f, 2, 0, 3, 1, std::exp (-1.5 * 2.0 / 124.0) / 3.0 },
+        { "hard sync at P = 1 is a falling saw", 1, 0.5f, 0.0f, 0.0f, 2, 0, 2, 1, std::sin (pi / 2048.0) / std::sin (2.0 * pi / 2048.0) },
+        { "shape morph starts at the sine", 2, 1.0f, 0.0f, 0.0f, 4, 0, 3, 1, 0.0 },
+        { "shape morph a third on is the triangle", 2, 1.0f, 0.0f, 0.0f, 4, 1, 3, 1, 1.0 / 9.0 },
+        { "FM without index is a sine", 5, 0.0f, 0.5f, 0.0f, 2, 0, 2, 1, 0.0 },
+        { "full reduction levels keep the saw", 8, 0.0f, 0.0f, 0.0f, 2, 0, 2, 1, 0.5 },
+        { "drawbars at pull 1: the fundamental alone", 9, 1.0f, 0.5f, 0.0f, 2, 0, 2, 1, 0.0 },
+        { "drawbar 3 at full pull: 1 / (1 + b)", 9, 1.0f, 0.5f, 0.0f, 2, 1, 3, 1, 1.0 / 1.5 },
+        { "drawbar 16 at full pull: 1 / (1 + 8b)", 9, 1.0f, 0.5f, 0.0f, 2, 1, 16, 1, 1.0 / 5.0 },
+        { "no drawbar for harmonic 5", 9, 1.0f, 0.5f, 0.0f, 2, 1, 5, 1, 0.0 },
+        { "the 0.04 c bump at harmonic 40", 9, 1.0f, 0.5f, 1.0f, 2, 0, 40, 1, 0.04 / (1.0 + 0.04 * std::exp (-39.0 * 39.0 / 300.0)) },
+        { "chord: the third at 0.8", 11, 0.0f, 0.0f, 0.0f, 2, 0, 19, 16, 0.8 },
+        { "chord: the fifth at 0.8", 11, 0.0f, 0.0f, 0.0f, 2, 0, 24, 16, 0.8 },
+        { "chord: the root's second partial 1.5 e^(-i/R) / i^T", 11, 0.0f, 0.0f, 0.0f, 2, 0, 32, 16, 1.5 * std::exp (-1.0) / std::pow (2.0, 2.6) },
+    };
+    for (const auto& row : rows)
+    {
+        const auto frames = recipeFrames (row.kind, row.a, row.b, row.c, 1, row.frames);
+        const float* x = frames.data() + (size_t) row.frame * frameLength;
+        EXPECT_NEAR (harmonic (x, row.k) / harmonic (x, row.reference), row.ratio, 2.0e-3 * std::max (row.ratio, 0.1)) << row.what;
+    }
+}
+
 TEST (StormholdGenerator, NormalisingFrames)
 {
     struct Row

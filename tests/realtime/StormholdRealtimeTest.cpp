@@ -67,3 +67,27 @@ TEST (AudioThread, StormholdStageModulesNeitherAllocateNorFree)
         }
     });
 }
+
+// A host block longer than the one the engine was prepared for is rendered
+// in prepared-size pieces: its scratch buffers are never grown while playing.
+TEST (AudioThread, StormholdEngineRendersLongerBlocksThanPreparedWithoutAllocating)
+{
+    using namespace brvl_stormhold::stormhold;
+    StormholdEngine engine;
+    engine.prepare (48000.0, 64);
+    engine.ensureInsertDelayLines();
+    SoundParams sound;
+    for (int i = 0; i < 3; ++i)
+        engine.oscTables[(size_t) i] = getSharedBuiltinWavetable (sound.oscWavetable[(size_t) i]);
+    engine.setSound (sound);
+    std::vector<float> left (4096), right (4096);
+    engine.noteOn (60, 100);
+    expectNoAudioThreadAllocations ([&] {
+        for (int block = 0; block < 8; ++block)
+            engine.render (left.data(), right.data(), 4096, 120.0);
+    });
+    float peak = 0.0f;
+    for (float v : left)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.01f);
+}

@@ -119,7 +119,9 @@ juce::String sampleContentId (const juce::MemoryBlock& block)
 
 juce::String sampleNameFromFile (const juce::File& file)
 {
-    auto name = file.getFileName();
+    // The name follows the last separator of either kind, so a path written
+    // with backslashes names its file the same way on every system.
+    auto name = file.getFileName().fromLastOccurrenceOf ("\\", false, false);
     static const juce::StringArray audioExtensions { "wav", "wave", "aif", "aiff", "flac", "ogg", "mp3" };
     for (;;)
     {
@@ -212,7 +214,9 @@ SamplePtr sampleDataFromBytes (const juce::MemoryBlock& bytes, const juce::Strin
     auto data = std::make_shared<SampleData>();
     data->fileData = bytes;
     auto reader = createSoundFileReader (data->fileData.getData(), data->fileData.getSize());
-    if (reader == nullptr || ! usableRate (reader->sampleRate))
+    // Stored bytes were checked when first loaded; only a rate that could not
+    // pace playback at all (none, or not a number) is refused.
+    if (reader == nullptr || ! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
         return nullptr;
     data->sampleRate = reader->sampleRate;
     if (! readMono (*reader, framesToRead (*reader, data->fileData.getSize(), maxSampleSeconds), data->samples)

@@ -1052,10 +1052,6 @@ void StormholdEngine::renderVoice (StormholdVoice& voice, float* outL, float* ou
         voice.ampGain = targetGain;
         if (mayEnd && ! voice.gate)
             voice.active = false;
-        // A voice that follows the gate is silent for good once its gain has
-        // reached 0 after note-off: free its slot.
-        if (followsGate && ! voice.gate && voice.ampGain == 0.0f)
-            voice.active = false;
         offset += n;
     }
 }
