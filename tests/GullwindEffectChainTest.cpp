@@ -116,6 +116,7 @@ TEST (GullwindEffectChain, PhaserNotchesSitWhereTheEightStagesTurnOddHalfCycles)
         { { 0.0f, 0.0f, 0.5f, 1.0f, 0.0f }, 0.6, 8192, "feedback +0.85" },
         { { 0.0f, 0.0f, 0.5f, 0.0f, 0.0f }, 0.6, 8192, "feedback -0.85" },
         { { 0.0f, 1.0f, 0.5f, 0.5f, 1.0f }, 0.15, 8192, "full depth at the start, the right side half a cycle on" },
+        { { 0.0f, 1.0f, 0.0f, 0.5f, 0.0f }, 0.5, 32768, "a sweep below 40 Hz held there" },
         { { 0.5f, 1.0f, 0.5f, 0.5f, 0.0f }, 1.25, 2048, "the 0.4 Hz LFO half a cycle in" },
     };
     for (const auto& c : cases)
@@ -129,8 +130,8 @@ TEST (GullwindEffectChain, PhaserNotchesSitWhereTheEightStagesTurnOddHalfCycles)
         for (int ch = 0; ch < 2; ++ch)
         {
             const double phase = wrapped ((double) (middle + 1) * lfoHz / rate + (ch == 1 ? 0.5 * p[4] : 0.0));
-            const double cutoff = std::clamp (centre * std::pow (2.0, -0.5 * std::cos (2.0 * pi * phase) * p[1] * 5.0), 40.0,
-                                              0.4 * rate);
+            const double cutoff =
+                std::clamp (centre * std::pow (2.0, -0.5 * std::cos (2.0 * pi * phase) * p[1] * 5.0), 40.0, 0.4 * rate);
             const double t = warped (cutoff);
             const double a = (t - 1.0) / (t + 1.0);
             for (double turn : { 1.0, 3.0, 5.0, 7.0, 4.0 })
@@ -166,9 +167,9 @@ TEST (GullwindEffectChain, ChorusAndFlangerTapsLandAtTheirDelaysAndFeedBack)
         float delay, feedback;
         double baseMs, fb;
     };
-    const Case cases[] = { { 0, 0.5f, 0.0f, 13.0, 0.0 },  { 0, 0.5f, 1.0f, 13.0, 0.6 },   { 0, 0.0f, 0.5f, 2.0, 0.3 },
-                           { 0, 1.0f, 0.5f, 24.0, 0.3 },  { 2, 0.5f, 0.0f, 3.3, -0.92 },  { 2, 0.5f, 1.0f, 3.3, 0.92 },
-                           { 2, 0.0f, 0.5f, 0.3, 0.0 },   { 2, 1.0f, 0.25f, 6.3, -0.46 } };
+    const Case cases[] = { { 0, 0.5f, 0.0f, 13.0, 0.0 }, { 0, 0.5f, 1.0f, 13.0, 0.6 },  { 0, 0.0f, 0.5f, 2.0, 0.3 },
+                           { 0, 1.0f, 0.5f, 24.0, 0.3 }, { 2, 0.5f, 0.0f, 3.3, -0.92 }, { 2, 0.5f, 1.0f, 3.3, 0.92 },
+                           { 2, 0.0f, 0.5f, 0.3, 0.0 },  { 2, 1.0f, 0.25f, 6.3, -0.46 } };
     for (const auto& c : cases)
     {
         Chorus chorus (c.mode);
@@ -217,12 +218,14 @@ TEST (GullwindEffectChain, ChorusAndFlangerTapsLandAtTheirDelaysAndFeedBack)
                 wet[i] = 2.0f * wet[i] - input[i];
             const double offset = ch == 0 ? 0.0 : 0.5 * spread;
             auto delayAt = [&] (double n) {
-                return (2.0 + 8.0 * (0.5 + 0.5 * std::sin (2.0 * pi * ((n + 1.0) * lfoHz / rate + offset)))) * rate / 1000.0;
+                return (2.0 + 8.0 * (0.5 + 0.5 * std::sin (2.0 * pi * ((n + 1.0) * lfoHz / rate + offset)))) * rate
+                       / 1000.0;
             };
             for (int n0 = 0; n0 + gap <= (int) wet.size(); n0 += gap)
             {
                 const auto echo = echoWithin (wet, n0 + 1, n0 + gap);
-                EXPECT_NEAR (echo.at, arrival (n0, delayAt), 0.5) << "spread " << spread << " channel " << ch << " at " << n0;
+                EXPECT_NEAR (echo.at, arrival (n0, delayAt), 0.5)
+                    << "spread " << spread << " channel " << ch << " at " << n0;
             }
         }
     }
@@ -257,17 +260,19 @@ TEST (GullwindEffectChain, EnsembleVoicesTapOneMonoLineAtTheirPhasesAndPans)
         float rateParam, shimmer;
         int n0;
     };
-    for (const auto& c : { Case { 0.0f, 0.0f, 0 }, Case { 0.0f, 1.0f, 0 }, Case { 1.0f, 1.0f, 7000 }, Case { 1.0f, 0.0f, 10000 } })
+    for (const auto& c :
+         { Case { 0.0f, 0.0f, 0 }, Case { 0.0f, 1.0f, 0 }, Case { 1.0f, 1.0f, 7000 }, Case { 1.0f, 0.0f, 10000 } })
     {
         Ensemble ensemble;
         ensemble.prepare (rate);
         ensemble.reset();
         std::vector<float> l ((size_t) c.n0 + 2048), r (l.size());
         l[(size_t) c.n0] = 1.0f;
+        r[(size_t) c.n0] = 0.5f;
         const float params[5] = { c.rateParam, 1.0f, c.shimmer, 1.0f, 1.0f };
         runBlocks (ensemble, l, r, params);
         EXPECT_NEAR (l[(size_t) c.n0], 0.5f, 1e-6f);
-        EXPECT_EQ (r[(size_t) c.n0], 0.0f);
+        EXPECT_NEAR (r[(size_t) c.n0], 0.25f, 1e-6f);
 
         const double lfoHz = 0.05 * std::pow (60.0, (double) c.rateParam);
         double arrivals[3];
@@ -276,7 +281,9 @@ TEST (GullwindEffectChain, EnsembleVoicesTapOneMonoLineAtTheirPhasesAndPans)
             const double o = voice / 3.0;
             auto delayAt = [&] (double n) {
                 const double phase = (n + 1.0) * lfoHz / rate, phase2 = (n + 1.0) * 7.3 * lfoHz / rate;
-                const double m = (std::sin (2.0 * pi * (phase2 + o)) * 0.25 * c.shimmer + std::sin (2.0 * pi * (phase + o))) * 0.5 + 0.5;
+                const double m =
+                    (std::sin (2.0 * pi * (phase2 + o)) * 0.25 * c.shimmer + std::sin (2.0 * pi * (phase + o))) * 0.5
+                    + 0.5;
                 return (m * 6.5 + 8.0) * rate / 1000.0;
             };
             arrivals[voice] = arrival (c.n0, delayAt);
@@ -284,11 +291,13 @@ TEST (GullwindEffectChain, EnsembleVoicesTapOneMonoLineAtTheirPhasesAndPans)
             const double density = stretch (arrivals[voice], delayAt);
             for (int ch = 0; ch < 2; ++ch)
             {
-                const double weight = 0.66 * 0.5 * (ch == 0 ? 0.5 - pan : 0.5 + pan) * density;
+                const double weight = 0.66 * 0.75 * (ch == 0 ? 0.5 - pan : 0.5 + pan) * density;
                 const auto echo = echoWithin (ch == 0 ? l : r, (int) arrivals[voice] - 12, (int) arrivals[voice] + 13);
-                EXPECT_NEAR (echo.area, weight, 0.01) << "voice " << voice << " channel " << ch << " n0 " << c.n0;
+                EXPECT_NEAR (echo.area, weight, 0.003 + 0.03 * weight)
+                    << "voice " << voice << " channel " << ch << " n0 " << c.n0;
                 if (weight > 0.05)
-                    EXPECT_NEAR (echo.at, arrivals[voice], 1.5) << "voice " << voice << " channel " << ch << " n0 " << c.n0;
+                    EXPECT_NEAR (echo.at, arrivals[voice], 1.5)
+                        << "voice " << voice << " channel " << ch << " n0 " << c.n0;
             }
         }
         for (int a = 0; a < 3; ++a)
@@ -309,8 +318,8 @@ TEST (GullwindEffectChain, ReverbArrivesAfterItsPreDelayAndTankLinesAndDecaysInI
         int mode;
         float preDelay, size;
     };
-    for (const auto& c : { Arrival { 0, 0.0f, 0.4f }, Arrival { 0, 0.5f, 1.0f }, Arrival { 1, 0.0f, 0.4f }, Arrival { 2, 0.25f, 0.4f },
-                           Arrival { 2, 0.0f, 0.0f } })
+    for (const auto& c : { Arrival { 0, 0.0f, 0.4f }, Arrival { 0, 0.5f, 1.0f }, Arrival { 1, 0.0f, 0.4f },
+                           Arrival { 2, 0.25f, 0.4f }, Arrival { 2, 0.0f, 0.0f } })
     {
         Reverb reverb (c.mode);
         reverb.prepare (rate);
@@ -324,11 +333,24 @@ TEST (GullwindEffectChain, ReverbArrivesAfterItsPreDelayAndTankLinesAndDecaysInI
         const double depth = c.mode == 1 ? 12.0 : 4.0;
         const double left = std::floor (pre + 29.7 * scale) + 1.0;
         double right = std::floor (pre + 37.1 * scale) + 1.0;
-        right = std::floor (pre + 37.1 * scale + depth * std::sin (2.0 * pi * ((right + 1.0) * 0.37 / rate + 0.125))) + 1.0;
+        right =
+            std::floor (pre + 37.1 * scale + depth * std::sin (2.0 * pi * ((right + 1.0) * 0.37 / rate + 0.125))) + 1.0;
         const auto firstHeard = [] (const std::vector<float>& x) {
             return (double) (std::find_if (x.begin(), x.end(), [] (float v) { return v != 0.0f; }) - x.begin());
         };
-        EXPECT_NEAR (firstHeard (l), left, 1.0) << "mode " << c.mode << " pre " << pre;
+        EXPECT_EQ (firstHeard (l), left) << "mode " << c.mode << " pre " << pre;
+        // That first sample: half the impulse, through four diffusers (g^4, g 0.6,
+        // 0.7 or 0.75), half of it into line 0, read between two samples,
+        // through the damping (1 - a), the line's gain and the low-cut's first step.
+        const double g = c.mode == 0 ? 0.6 : (c.mode == 1 ? 0.7 : 0.75);
+        const double d0 = 29.7 * scale;
+        const double a = std::exp (-2.0 * pi * std::min (0.45 * rate, 20000.0 * (c.mode == 2 ? 1.3 : 1.0)) / rate);
+        const double t60 = c.mode == 2 ? 0.4 * std::sqrt (12.0) : 0.6 * 4.0;
+        const double lineGain = std::pow (10.0, -3.0 * d0 / (rate * t60));
+        const double gc = warped (20.0), kc = 1.0 / 0.6, a1 = 1.0 / (1.0 + gc * (gc + kc));
+        const double firstValue = 0.5 * 0.5 * std::pow (g, 4) * (left - d0 - pre) * (1.0 - a) * lineGain
+                                  * (1.0 - kc * gc * a1 - gc * gc * a1) * 0.5;
+        EXPECT_NEAR (l[(size_t) left], firstValue, 1e-3 * firstValue) << "mode " << c.mode;
         EXPECT_NEAR (firstHeard (r), right, 1.0) << "mode " << c.mode << " pre " << pre;
     }
 
@@ -341,8 +363,9 @@ TEST (GullwindEffectChain, ReverbArrivesAfterItsPreDelayAndTankLinesAndDecaysInI
         float time;
         double t60;
     };
-    for (const auto& c : { Decay { 0, 0.0f, 0.6 }, Decay { 0, 0.5f, 2.4 }, Decay { 1, 0.25f, 1.2 }, Decay { 2, 0.0f, 0.4 },
-                           Decay { 2, 0.5f, 0.4 * std::sqrt (12.0) } })
+    for (const auto& c :
+         { Decay { 0, 0.0f, 0.6 }, Decay { 0, 0.5f, 2.4 }, Decay { 0, 1.0f, 9.6 }, Decay { 1, 0.25f, 1.2 },
+           Decay { 2, 0.0f, 0.4 }, Decay { 2, 0.5f, 0.4 * std::sqrt (12.0) }, Decay { 2, 1.0f, 4.8 } })
     {
         Reverb reverb (c.mode);
         reverb.prepare (rate);
@@ -364,10 +387,11 @@ TEST (GullwindEffectChain, ReverbArrivesAfterItsPreDelayAndTankLinesAndDecaysInI
             energy[i - 1] += energy[i];
         const auto crossing = [&] (double db) {
             const double level = energy[0] * std::pow (10.0, db / 10.0);
-            return (double) (std::find_if (energy.begin(), energy.end(), [level] (double e) { return e < level; }) - energy.begin());
+            return (double) (std::find_if (energy.begin(), energy.end(), [level] (double e) { return e < level; })
+                             - energy.begin());
         };
         const double measured = 2.0 * (crossing (-35.0) - crossing (-5.0)) / rate;
-        EXPECT_NEAR (measured, c.t60, 0.1 * c.t60) << "mode " << c.mode << " time " << c.time;
+        EXPECT_NEAR (measured, c.t60, 0.05 * c.t60) << "mode " << c.mode << " time " << c.time;
     }
 }
 
@@ -382,7 +406,8 @@ TEST (GullwindEffectChain, UndertowTapsWobbleAndItsLowPassSweepsAndDrifts)
         float rateParam, wobble;
         int n0;
     };
-    for (const auto& c : { Taps { 0.0f, 0.0f, 0 }, Taps { 0.0f, 1.0f, 0 }, Taps { 1.0f, 1.0f, 27027 }, Taps { 1.0f, 1.0f, 81081 } })
+    for (const auto& c :
+         { Taps { 0.0f, 0.0f, 0 }, Taps { 0.0f, 1.0f, 0 }, Taps { 1.0f, 1.0f, 27027 }, Taps { 1.0f, 1.0f, 81081 } })
     {
         Undertow undertow;
         undertow.prepare (rate);
@@ -399,7 +424,8 @@ TEST (GullwindEffectChain, UndertowTapsWobbleAndItsLowPassSweepsAndDrifts)
                 return ((ch == 0 ? s2 : 2.0 - s2) * 6.0 * c.wobble * 0.5 + 1.0) * rate / 1000.0;
             };
             const auto echo = echoWithin (ch == 0 ? l : r, c.n0, c.n0 + 2400);
-            EXPECT_NEAR (echo.area, stretch (arrival (c.n0, delayAt), delayAt), 0.01) << "channel " << ch << " n0 " << c.n0;
+            EXPECT_NEAR (echo.area, stretch (arrival (c.n0, delayAt), delayAt), 0.01)
+                << "channel " << ch << " n0 " << c.n0;
             EXPECT_NEAR (echo.at, arrival (c.n0, delayAt), 1.0) << "channel " << ch << " n0 " << c.n0;
         }
     }
@@ -426,7 +452,8 @@ TEST (GullwindEffectChain, UndertowTapsWobbleAndItsLowPassSweepsAndDrifts)
         const double sweepHz = 0.03 * std::pow (40.0, (double) p[1]);
         const auto middle = (size_t) (c.atSeconds * rate);
         const double phase = (double) (middle + 1) * sweepHz / rate, phase2 = 0.37 * phase;
-        const double base = 18000.0 * std::pow (2.0, ((0.5 - 0.5 * std::cos (2.0 * pi * phase)) * 0.6 + 0.4) * -6.0 * p[0]);
+        const double base =
+            18000.0 * std::pow (2.0, ((0.5 - 0.5 * std::cos (2.0 * pi * phase)) * 0.6 + 0.4) * -6.0 * p[0]);
         const double drift = 0.3 * p[4] * std::sin (2.0 * pi * phase2);
         const double k = 1.0 / (0.7 + 6.0 * p[3]);
 
@@ -440,7 +467,8 @@ TEST (GullwindEffectChain, UndertowTapsWobbleAndItsLowPassSweepsAndDrifts)
             const double cutoff = std::clamp ((ch == 0 ? 1.0 + drift : 1.0 - drift) * base, 10.0, 0.45 * rate);
             const double expected = std::abs (svfLow (warped (c.hz) / warped (cutoff), k));
             const double measured = amplitudeAt (ch == 0 ? l : r, middle, 2048, c.hz) / 0.1;
-            EXPECT_NEAR (measured, expected, 0.02 * expected) << "channel " << ch << " cutoff " << cutoff << " at " << c.hz;
+            EXPECT_NEAR (measured, expected, 0.02 * expected)
+                << "channel " << ch << " cutoff " << cutoff << " at " << c.hz;
         }
     }
 }
@@ -519,8 +547,9 @@ TEST (GullwindEffectChain, BreezeBandsSplitAtTheirDrawnPositionsAndHoldTheirMake
         int extraResets;
         float params[5];
     };
-    for (const auto& c : { First { 0, { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f } }, First { 1, { 0.5f, 1.0f, 0.25f, 0.3f, 1.0f } },
-                           First { 2, { 1.0f, 0.0f, 1.0f, 1.0f, 0.5f } }, First { 0, { 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } } })
+    for (const auto& c :
+         { First { 0, { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f } }, First { 1, { 0.5f, 1.0f, 0.25f, 0.3f, 1.0f } },
+           First { 2, { 1.0f, 0.0f, 1.0f, 1.0f, 0.5f } }, First { 0, { 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } } })
     {
         const auto* p = c.params;
         BreezeBands unit;
@@ -545,7 +574,8 @@ TEST (GullwindEffectChain, BreezeBandsSplitAtTheirDrawnPositionsAndHoldTheirMake
                 const double g = warped (model.cutoff (b, ch, p));
                 expected += k * g / (1.0 + g * (g + k));
             }
-            EXPECT_NEAR ((ch == 0 ? l : r)[0], expected, 1e-5 + 1e-4 * expected) << "resets " << c.extraResets << " channel " << ch;
+            EXPECT_NEAR ((ch == 0 ? l : r)[0], expected, 1e-5 + 1e-4 * expected)
+                << "resets " << c.extraResets << " channel " << ch;
         }
     }
 
@@ -557,8 +587,11 @@ TEST (GullwindEffectChain, BreezeBandsSplitAtTheirDrawnPositionsAndHoldTheirMake
         float params[5];
         double hz, gain;
     };
-    for (const auto& c : { Limit { { 0.0f, 0.0f, 1.0f, 1.0f, 0.0f }, 100.0, 8.0 },
-                           Limit { { 0.0f, 0.0f, 0.0f, 0.5f, 0.0f }, 200.0 * std::sqrt (30.0), 0.25 } })
+    const float limitLow[5] = { 0.0f, 0.0f, 0.0f, 0.5f, 0.0f };
+    for (const auto& c :
+         { Limit { { 0.0f, 0.0f, 1.0f, 1.0f, 0.0f }, 100.0, 8.0 },
+           Limit {
+               { limitLow[0], limitLow[1], limitLow[2], limitLow[3], limitLow[4] }, 200.0 * std::sqrt (30.0), 0.25 } })
     {
         const auto* p = c.params;
         const size_t middle = 6800, window = 4096;
@@ -579,6 +612,76 @@ TEST (GullwindEffectChain, BreezeBandsSplitAtTheirDrawnPositionsAndHoldTheirMake
             const double expected = c.gain * std::abs (passed);
             EXPECT_NEAR (amplitudeAt (ch == 0 ? l : r, middle, window, c.hz) / 0.5, expected, 0.03 * expected)
                 << "gain " << c.gain << " channel " << ch;
+        }
+    }
+
+    // From the lower limit's first step on (sample 32) the make-up goes 5 % of
+    // the way to it each step: 0.25 + 0.75 x 0.95^m in step m. A sine fitted to
+    // each step's 32 samples shows it beside a settled, unmoving band sum.
+    {
+        const float* p = limitLow;
+        BreezeBands unit;
+        unit.prepare (rate);
+        const double hz = 200.0 * std::sqrt (30.0);
+        auto l = sineWave (hz, 32 * 64, 0.5f), r = l;
+        runBlocks (unit, l, r, p);
+        const auto stepAmplitude = [&] (int m) {
+            double ss = 0.0, sc = 0.0, cc = 0.0, ys = 0.0, yc = 0.0;
+            for (int n = 32 * m; n < 32 * m + 32; ++n)
+            {
+                const double sn = std::sin (2.0 * pi * hz * n / rate), cn = std::cos (2.0 * pi * hz * n / rate);
+                ss += sn * sn;
+                sc += sn * cn;
+                cc += cn * cn;
+                ys += l[(size_t) n] * sn;
+                yc += l[(size_t) n] * cn;
+            }
+            const double det = ss * cc - sc * sc;
+            return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
+        };
+        const auto makeUp = [] (int m) { return 0.25 + 0.75 * std::pow (0.95, m); };
+        for (int m : { 20, 30, 45, 60 })
+            EXPECT_NEAR (stepAmplitude (m) / stepAmplitude (15), makeUp (m) / makeUp (15), 0.002) << "step " << m;
+    }
+
+    // With Spread 0 each new right position follows the left one's draw, so once
+    // every band has moved on twice both sides play the same bands; Spread 1 keeps
+    // them apart.
+    for (float spread : { 0.0f, 1.0f })
+    {
+        BreezeBands unit;
+        unit.prepare (rate);
+        auto l = sineWave (700.0, 3 * 48000, 0.5f), r = l;
+        const float fast[5] = { 1.0f, 1.0f, 0.2f, 0.4f, spread };
+        runBlocks (unit, l, r, fast);
+        double apart = 0.0, level = 0.0;
+        for (size_t i = l.size() - 9600; i < l.size(); ++i)
+        {
+            apart = std::max (apart, (double) std::abs (l[i] - r[i]));
+            level = std::max (level, (double) std::abs (l[i]));
+        }
+        if (spread == 0.0f)
+            EXPECT_LT (apart, 1e-4 * level);
+        else
+            EXPECT_GT (apart, 0.05 * level);
+    }
+
+    // The bands and the make-up move every 32 samples: a steady tone through
+    // fast-moving bands picks up side tones sr/32 = 1500 Hz either side of it.
+    BreezeBands unit;
+    unit.prepare (rate);
+    auto l = sineWave (1000.0, 48000, 0.5f), r = l;
+    const float moving[5] = { 1.0f, 1.0f, 0.5f, 0.3f, 0.5f };
+    runBlocks (unit, l, r, moving);
+    for (const auto* out : { &l, &r })
+    {
+        const double centre = amplitudeAt (*out, 40000, 8192, 1000.0);
+        for (double side : { 500.0, 2500.0 })
+        {
+            const double atStep = amplitudeAt (*out, 40000, 8192, side);
+            EXPECT_GT (atStep, 1e-5 * centre) << side;
+            EXPECT_GT (atStep, 10.0 * amplitudeAt (*out, 40000, 8192, side + 48.4)) << "side tones of a 31-sample step";
+            EXPECT_GT (atStep, 10.0 * amplitudeAt (*out, 40000, 8192, side - 45.5)) << "side tones of a 33-sample step";
         }
     }
 }
