@@ -224,6 +224,22 @@ TEST (RillEQState, HostileStatesLeaveTheSoundThatWasThere)
               t->setAttribute ("f2_freq_use", "1");
           },
           [] (RillEQAudioProcessor& p) { EXPECT_FALSE (p.isUsingWavetable (2, 0)); } },
+        { "a WAV stream in place of FLAC",
+          [] (juce::XmlElement& x) {
+              juce::MemoryBlock wav;
+              {
+                  juce::WavAudioFormat format;
+                  std::unique_ptr<juce::AudioFormatWriter> writer (
+                      format.createWriterFor (new juce::MemoryOutputStream (wav, false), 48000.0, 1, 24, {}, 0));
+                  const auto table = rampTable (4096);
+                  writer->writeFromAudioSampleBuffer (table, 0, table.getNumSamples());
+              }
+              x.getChildByName ("WAVETABLES")->setAttribute ("f0_q_data", juce::Base64::toBase64 (wav.getData(), wav.getSize()));
+          },
+          [] (RillEQAudioProcessor& p) {
+              EXPECT_EQ (p.getWavetableNumFrames (0, 2), 0);
+              EXPECT_FALSE (p.isUsingWavetable (0, 2));
+          } },
         { "FLAC text that is not FLAC",
           [] (juce::XmlElement& x) { x.getChildByName ("WAVETABLES")->setAttribute ("f0_q_data", "QUJDRA=="); },
           [] (RillEQAudioProcessor& p) { EXPECT_EQ (p.getWavetableNumFrames (0, 2), 0); } },

@@ -139,7 +139,10 @@ bool WavetableSet::loadFromEncodedFlac (const juce::String& text, const juce::St
     juce::MemoryBlock bytes;
     if (text.isEmpty() || ! decodeStandardBase64 (text, bytes) || bytes.getSize() == 0)
         return false;
-    auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
+    // Only a FLAC stream; its stated length is not taken on trust.
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (
+        withoutStatedFlacLength (std::make_unique<juce::MemoryInputStream> (bytes, false)).release(), true));
     if (reader == nullptr)
         return false;
     WavetableSet loaded;
