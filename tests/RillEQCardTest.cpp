@@ -56,6 +56,62 @@ TEST (RillEQCard, RegistersItsCardProcessorStageModulesAndSplit)
     EXPECT_EQ (processor->getParameters().size(), 36);
 }
 
+TEST (RillEQModules, BellAndCurveKnobsCarryTheirRangesDefaultsAndRows)
+{
+    struct Row
+    {
+        const char* type;
+        const char* id;
+        const char* name;
+        int kind;
+        float min, max, def;
+        const char* unit;
+        bool log;
+        float step;
+        int row;
+    };
+    constexpr int C = ParamInfo::continuous, S = ParamInfo::stepped, H = ParamInfo::choice, B = ParamInfo::button;
+    const Row rows[] = {
+        { "plugin.rilleq.bell", "freq", "Freq", C, 20.0f, 20000.0f, 1000.0f, "Hz", true, 0.0f, 0 },
+        { "plugin.rilleq.bell", "gain", "Gain", C, -24.0f, 24.0f, 0.0f, "dB", false, 0.0f, 0 },
+        { "plugin.rilleq.bell", "q", "Q", C, 0.1f, 10.0f, 0.707f, "", true, 0.0f, 0 },
+        { "plugin.rilleq.curve", "time", "Time", C, 0.01f, 120.0f, 2.0f, "s", true, 0.0f, 0 },
+        { "plugin.rilleq.curve", "sync", "Sync", H, 0.0f, 1.0f, 0.0f, "", false, -1.0f, 0 },
+        { "plugin.rilleq.curve", "syncdiv", "Sync Div", S, 0.0f, 26.0f, 6.0f, "", false, -1.0f, 0 },
+        { "plugin.rilleq.curve", "smooth", "Smooth", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
+        { "plugin.rilleq.curve", "flat", "Flat", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
+        { "plugin.rilleq.curve", "loadWT", "Load WT", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
+        { "plugin.rilleq.curve", "drawn", "Drawn", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
+        { "plugin.rilleq.curve", "frame", "Frame", C, 0.0f, 255.0f, 0.0f, "", false, 1.0f, 1 },
+    };
+    std::map<juce::String, int> seen;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (juce::String (r.type) + " " + r.id);
+        const auto* type = findModuleType (getModuleRegistry(), r.type);
+        ASSERT_NE (type, nullptr);
+        const int index = seen[r.type]++;
+        ASSERT_LT (index, (int) type->info.params.size());
+        const auto& param = type->info.params[(size_t) index];
+        EXPECT_EQ (param.id, r.id) << "the knobs come in the order of the table";
+        EXPECT_EQ (param.name, r.name);
+        EXPECT_EQ (param.type, r.kind);
+        EXPECT_EQ (param.column, r.row);
+        if (r.kind == B)
+            continue;
+        EXPECT_FLOAT_EQ (param.min, r.min);
+        EXPECT_FLOAT_EQ (param.max, r.max);
+        EXPECT_FLOAT_EQ (param.defaultValue, r.def);
+        if (r.kind != C)
+            continue;
+        EXPECT_EQ (param.unit, r.unit);
+        EXPECT_EQ (param.logarithmic, r.log);
+        EXPECT_FLOAT_EQ (param.interval, r.step);
+    }
+    for (const auto& [type, count] : seen)
+        EXPECT_EQ ((int) findModuleType (getModuleRegistry(), type)->info.params.size(), count) << type;
+}
+
 TEST (RillEQCard, OnItsDefaultsTheCardIsAThirtyTwoSampleDelay)
 {
     auto module = createModule (getModuleRegistry(), "plugin.rilleq");
@@ -398,16 +454,27 @@ TEST (RillEQSplit, CurveModulesTakeTheirTablesAndSettings)
     ASSERT_TRUE (set.loadFromBuffer (rampTable (3 * 2048), {}));
     ASSERT_TRUE (rill->loadWavetableData (2, 1, set.encodeAsFlac(), "tri", {}));
     rill->setFrameIndex (2, 1, 2);
+    // A frame past the Frame knob's last place (255) lands on it.
+    WavetableSet wide;
+    ASSERT_TRUE (wide.loadFromBuffer (rampTable (301 * 2048), {}));
+    ASSERT_TRUE (rill->loadWavetableData (0, 2, wide.encodeAsFlac(), "wide", {}));
+    rill->setFrameIndex (0, 2, 300);
     setPlain (*rill, "f2_gain_time", 7.0f);
     setPlain (*rill, "f2_gain_sync", 1.0f);
     setPlain (*rill, "f2_gain_syncdiv", 11.0f);
     // Use set but nothing to load: a module only for a drawing that acts.
     EXPECT_EQ (p.explodeToPatch (card), "RillEQ");
 
-    RillEQCurveModule* curve = nullptr;
+    RillEQCurveModule *curve = nullptr, *wideCurve = nullptr;
     for (const auto& m : modulesOf (p))
         if (m.type == "plugin.rilleq.curve")
-            curve = dynamic_cast<RillEQCurveModule*> (p.findModule (m.id)->module.get());
+            if (auto* c = dynamic_cast<RillEQCurveModule*> (p.findModule (m.id)->module.get()))
+            {
+                auto sample = c->getEmbeddedSample (nullptr);
+                (sample != nullptr && sample->getNumSamples() == 301 * 2048 ? wideCurve : curve) = c;
+            }
+    ASSERT_NE (wideCurve, nullptr);
+    EXPECT_EQ (wideCurve->getKnobValue ("frame"), 255.0f);
     ASSERT_NE (curve, nullptr);
     EXPECT_TRUE (curve->isUsingWavetable());
     EXPECT_EQ (curve->getKnobValue ("frame"), 2.0f);

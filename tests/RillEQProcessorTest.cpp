@@ -247,6 +247,46 @@ TEST (RillEQCurves, SoundFilesLoadAsWholeFramesOfTheirFirstChannel)
     EXPECT_EQ (p.getWavetableNumFrames (1, 0), 2); // stays loaded
 }
 
+// A long recording loads however large its file: its first 8388608 samples
+// (4096 frames) make the table. The file is sparse, so it takes no room.
+TEST (RillEQCurves, AFileOfAnySizeGivesItsFirst4096Frames)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("long.wav");
+    const juce::int64 samples = 140000000; // 16-bit mono: 280 MB of data
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + samples * 2));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (1);
+        out.writeInt (48000);
+        out.writeInt (48000 * 2);
+        out.writeShort (2);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) (samples * 2));
+        for (int i = 0; i < 4096; ++i)
+            out.writeShort ((short) ((i % 2048) * 16 - 16384));
+        ASSERT_TRUE (out.setPosition (44 + samples * 2 - 2));
+        out.writeShort (1);
+    }
+    ASSERT_GT (file.getSize(), (juce::int64) 256 << 20);
+
+    RillEQAudioProcessor p;
+    ASSERT_TRUE (p.loadWavetableFile (0, 1, file));
+    EXPECT_EQ (p.getWavetableNumFrames (0, 1), 4096);
+    EXPECT_EQ (p.getWavetableName (0, 1), "long");
+    const auto set = p.getWavetable (0, 1);
+    for (int k : { 0, 1 })
+        for (int i : { 0, 1, 1000, 2047 })
+            EXPECT_NEAR (set->getFrame (k)[i], (float) (i * 16 - 16384) / 32768.0f, 1e-6f) << k << " " << i;
+    EXPECT_EQ (set->getFrame (4095)[2047], 0.0f);
+}
+
 // Files a patch or a user may hand over that must not load: the curve keeps
 // the table it had, and nothing waits.
 TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)

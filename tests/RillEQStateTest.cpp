@@ -160,19 +160,22 @@ TEST (RillEQState, RestoreRulesForFlagsFramesAndMissingParts)
     restoreXml (keeps, *selected);
     EXPECT_EQ (keeps.selectedFilter.load(), 2);
 
-    // A table that does not restore takes its frame with it: the state
-    // saved after it reads back to the same bytes in a fresh processor.
+    // A table that does not restore leaves the curve without one, off, and
+    // its frame where it was: only a table that installs sets the frame.
     RillEQAudioProcessor framed;
     dressUp (framed);
     auto unreadable = stateXml (framed);
     unreadable->getChildByName ("WAVETABLES")->setAttribute ("f0_q_data", "QUJDRA==");
+    unreadable->getChildByName ("WAVETABLES")->setAttribute ("f0_q_frame", "0");
     restoreXml (framed, *unreadable);
     EXPECT_EQ (framed.getWavetableNumFrames (0, 2), 0);
-    EXPECT_EQ (framed.getFrameIndex (0, 2), 0);
-    const auto saved = stateOf (framed);
-    RillEQAudioProcessor fresh;
-    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (stateOf (fresh), saved);
+    EXPECT_FALSE (framed.isUsingWavetable (0, 2));
+    EXPECT_EQ (framed.getFrameIndex (0, 2), 2);
+    const auto saved = stateXml (framed);
+    const auto* savedTables = saved->getChildByName ("WAVETABLES");
+    EXPECT_EQ (savedTables->getStringAttribute ("f0_q_frame"), "2");
+    EXPECT_EQ (savedTables->getStringAttribute ("f0_q_use"), "0");
+    EXPECT_FALSE (savedTables->hasAttribute ("f0_q_data") || savedTables->hasAttribute ("f0_q_name"));
 }
 
 // States from outside: each leaves what it cannot use as it was, and none
@@ -221,6 +224,22 @@ TEST (RillEQState, HostileStatesLeaveTheSoundThatWasThere)
               t->setAttribute ("f2_freq_use", "1");
           },
           [] (RillEQAudioProcessor& p) { EXPECT_FALSE (p.isUsingWavetable (2, 0)); } },
+        { "a WAV stream in place of FLAC",
+          [] (juce::XmlElement& x) {
+              juce::MemoryBlock wav;
+              {
+                  juce::WavAudioFormat format;
+                  std::unique_ptr<juce::AudioFormatWriter> writer (
+                      format.createWriterFor (new juce::MemoryOutputStream (wav, false), 48000.0, 1, 24, {}, 0));
+                  const auto table = rampTable (4096);
+                  writer->writeFromAudioSampleBuffer (table, 0, table.getNumSamples());
+              }
+              x.getChildByName ("WAVETABLES")->setAttribute ("f0_q_data", juce::Base64::toBase64 (wav.getData(), wav.getSize()));
+          },
+          [] (RillEQAudioProcessor& p) {
+              EXPECT_EQ (p.getWavetableNumFrames (0, 2), 0);
+              EXPECT_FALSE (p.isUsingWavetable (0, 2));
+          } },
         { "FLAC text that is not FLAC",
           [] (juce::XmlElement& x) { x.getChildByName ("WAVETABLES")->setAttribute ("f0_q_data", "QUJDRA=="); },
           [] (RillEQAudioProcessor& p) { EXPECT_EQ (p.getWavetableNumFrames (0, 2), 0); } },

@@ -289,6 +289,21 @@ TEST (Thicketon, StateRoundTripsAndHostileStatesChangeNothing)
     EXPECT_GT (brimvale::test::rmsOf (left, 2400, 4800), 0.01);
     auto* rate = findParameter (q, "sweepFreq");
     EXPECT_FLOAT_EQ (rate->convertFrom0to1 (rate->getValueForText ("nan")), 3.5f);
+    // The two integers read typed text as whole numbers, the fraction cut
+    // off, within their ranges.
+    struct Typed
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
+    for (const auto& t : { Typed { "stages", "7.6", 7.0f }, Typed { "stages", "47.9", 47.0f },
+                           Typed { "stages", "nan", 4.0f }, Typed { "lfoShape", "2.9", 2.0f },
+                           Typed { "lfoShape", "9", 6.0f } })
+    {
+        auto* parameter = findParameter (q, t.id);
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText (t.text)), t.value) << t.id << " " << t.text;
+    }
 }
 
 //==============================================================================

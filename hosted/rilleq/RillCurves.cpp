@@ -85,9 +85,10 @@ bool WavetableSet::loadFromReader (juce::AudioFormatReader& reader, juce::int64 
         return false;
     const int count = (int) std::min<juce::int64> (frames, maxWavetableSamples);
     const int whole = (count + frameLength - 1) / frameLength;
-    juce::AudioBuffer<float> read ((int) reader.numChannels, count);
+    // Only the first channel is read, however many the file has.
+    juce::AudioBuffer<float> read (1, count);
     read.clear();
-    if (! reader.read (&read, 0, count, 0, true, reader.numChannels > 1))
+    if (! reader.read (&read, 0, count, 0, true, false))
         return false;
     samples.setSize (1, whole * frameLength);
     samples.clear();
@@ -110,15 +111,20 @@ bool WavetableSet::loadFromFile (const juce::String& absolutePath)
 
 bool WavetableSet::loadFromFile (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, maxWavetableFileBytes).isNotEmpty() || bytes.getSize() == 0)
+    // A pipe or a device could block the read for good. The file is read as
+    // a stream, so its size does not matter: only its first samples are kept.
+    if (! isRegularFile (file))
         return false;
-    auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk() || stream->getTotalLength() <= 0)
+        return false;
+    const auto size = (size_t) stream->getTotalLength();
+    auto reader = createSoundFileReader (std::move (stream));
     if (reader == nullptr)
         return false;
     // A header that claims more frames than the file holds is damaged, or a
     // lie: the table that was there stays.
-    const auto frames = plausibleAudioFrames (*reader, bytes.getSize());
+    const auto frames = plausibleAudioFrames (*reader, size);
     WavetableSet loaded;
     if (frames < reader->lengthInSamples || ! loaded.loadFromReader (*reader, frames))
         return false;
@@ -133,7 +139,10 @@ bool WavetableSet::loadFromEncodedFlac (const juce::String& text, const juce::St
     juce::MemoryBlock bytes;
     if (text.isEmpty() || ! decodeStandardBase64 (text, bytes) || bytes.getSize() == 0)
         return false;
-    auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
+    // Only a FLAC stream; its stated length is not taken on trust.
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (
+        withoutStatedFlacLength (std::make_unique<juce::MemoryInputStream> (bytes, false)).release(), true));
     if (reader == nullptr)
         return false;
     WavetableSet loaded;

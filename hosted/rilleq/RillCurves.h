@@ -20,8 +20,6 @@ constexpr int curvePoints = 128;
 constexpr int frameLength = 2048;
 // The longest table: 4096 frames, so a loaded table survives its own save.
 constexpr int maxWavetableSamples = 8388608;
-// Files above this size are not read at all.
-constexpr juce::int64 maxWavetableFileBytes = (juce::int64) 256 << 20;
 
 struct SyncDivision
 {
@@ -53,8 +51,8 @@ public:
 
     // A sound file's first channel, padded with silence to whole frames.
     // False (and nothing kept) for a path that is not absolute, anything but
-    // a plain file, a file over the size cap, no reader, or a header claiming
-    // more frames than the file holds; cut to 8388608 samples. Samples that are
+    // a plain file, no reader, or a header claiming more frames than the file
+    // holds; cut to 8388608 samples. Samples that are
     // not finite read as 0.
     bool loadFromFile (const juce::File& file);
     bool loadFromFile (const juce::String& absolutePath);

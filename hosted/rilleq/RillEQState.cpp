@@ -104,11 +104,10 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
                 const juce::ScopedLock sl (tableLock);
                 wavetables[i].install (nullptr, epoch);
             }
-            // Without a table the frame goes back to 0, as a fresh slot has
-            // it: a frame left from the table that was there would be saved
-            // and read back as another state.
-            const int frames = getWavetableNumFrames (b, c);
-            frameIndex[i].store (frames >= 1 ? juce::jlimit (0, frames - 1, frame) : 0);
+            // The frame follows only a table that installed.
+            const int frames = installed ? getWavetableNumFrames (b, c) : 0;
+            if (frames >= 1)
+                frameIndex[i].store (juce::jlimit (0, frames - 1, frame));
             useWavetable[i].store (use && frames >= 1);
         }
     collectRetiredWavetables();

@@ -39,11 +39,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (std::function<fl
             juce::AudioParameterFloatAttributes().withValueFromStringFunction (text (id))));
     };
     const auto integer = [&] (const char* id, const char* name, int lo, int hi, int def) {
-        const auto fromText = text (id);
-        layout.add (std::make_unique<juce::AudioParameterInt> (
-            juce::ParameterID { id, 0 }, name, lo, hi, def,
-            juce::AudioParameterIntAttributes().withValueFromStringFunction (
-                [fromText] (const juce::String& t) { return (int) std::lround (fromText (t)); })));
+        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, lo, hi, def));
     };
     skewed ("sweepFreq", "Sweep Freq", 0.01f, 100.0f, 10.0f, 0.25f);
     stepped ("minDepth", "Min Depth", 0.0f, 1.0f, 0.0f);

@@ -27,8 +27,7 @@ VibrantLookAndFeel::VibrantLookAndFeel()
 void VibrantLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                            float startAngle, float endAngle, juce::Slider& slider)
 {
-    auto bounds = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height);
-    bounds = bounds.withSizeKeepingCentre (std::max (0.0f, bounds.getWidth() - 20.0f), std::max (0.0f, bounds.getHeight() - 20.0f));
+    const auto bounds = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (10.0f);
     const float R = std::min (bounds.getWidth(), bounds.getHeight()) / 2.0f;
     const float L = std::min (R / 2.0f, 8.0f);
     const float A = R - L / 2.0f;

@@ -7,6 +7,7 @@
 #include "hosted/thicketon/ThicketonEditor.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <complex>
 #include <set>
 
 using namespace brimvale::test;
@@ -229,6 +230,149 @@ TEST (ThicketonEditor, CurveDrawsWhatTheProcessorPublished)
     p.processBlock (buffer, midi);
     coloursIn (curve); // a paint copies the display, computing it once
     EXPECT_EQ (p.getDisplayComputations(), 1);
+}
+
+namespace
+{
+// A software renderer that keeps every path it is asked to fill with the fill
+// it had, so a test can read the curve's points from the area drawn under it.
+struct RecordingRenderer : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    struct Fill
+    {
+        juce::FillType fill;
+        juce::Path path;
+    };
+    std::vector<Fill> fills;
+    juce::FillType current;
+    void setFill (const juce::FillType& f) override
+    {
+        current = f;
+        juce::LowLevelGraphicsSoftwareRenderer::setFill (f);
+    }
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        fills.push_back ({ current, juce::Path (path) });
+        fills.back().path.applyTransform (t);
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+    }
+};
+
+std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> points;
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.emplace_back (it.x1, it.y1);
+    return points;
+}
+
+// The phaser's displayed level at f, worked out from the stage layout alone:
+// 20 Hz up to the top at the sweep position, stages 1.35 apart, detuned apart
+// for even and odd stages, each limited to 20 Hz .. 0.45 of the rate, and
+// |1 + H| of the cascade closed by the feedback.
+double phaserDb (double f, double position, int stages, double feedback, double detune, double range, double rate)
+{
+    const double top = std::max (std::min (range, 0.45 * rate), 21.0);
+    const double base = 20.0 * std::pow (top / 20.0, position);
+    const std::complex<double> zInv = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / rate);
+    std::complex<double> p = 1.0;
+    for (int k = 0; k < stages; ++k)
+    {
+        double fk = base * std::pow (1.35, k) * (k % 2 == 0 ? 1.0 + 0.12 * detune : 1.0 - 0.12 * detune);
+        fk = std::min (std::max (fk, 20.0), 0.45 * rate);
+        const double t = std::tan (juce::MathConstants<double>::pi * fk / rate);
+        const double a = (t - 1.0) / (t + 1.0);
+        p *= (a + zInv) / (1.0 + a * zInv);
+    }
+    const double m = std::abs (1.0 + p / (1.0 - feedback * p));
+    return m > 0.0 ? std::max (-100.0, 20.0 * std::log10 (m)) : -100.0;
+}
+} // namespace
+
+TEST (ThicketonEditor, CurveLiesAtTheResponseOfTheSettingsOnTheLogAndDecibelAxes)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the curve is painted");
+    brvl_thicketon::ThicketonAudioProcessor p;
+    // Manual at 0.5 through Min 0.2 .. Max 0.8: the display shows position 0.5.
+    for (auto [id, value] : { std::pair { "lfoShape", 0.0f }, { "manualPos", 0.5f }, { "minDepth", 0.2f },
+                              { "maxDepth", 0.8f }, { "stages", 8.0f }, { "feedback", 0.5f }, { "detune", 0.3f },
+                              { "freqRange", 4000.0f } })
+        setPlain (p.apvts, id, value);
+    const double position = 0.2 + (0.8 - 0.2) * 0.5;
+    const double rate = 48000.0;
+
+    struct Case
+    {
+        int width, height;
+        bool computed, glow;
+    };
+    for (const auto c : { Case { 520, 200, false, true }, Case { 520, 200, true, true }, Case { 520, 200, true, false },
+                          Case { 700, 300, true, true }, Case { 48, 100, true, true } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + (c.computed ? " computed" : " fresh")
+                      + (c.glow ? " glow" : " plain"));
+        brvl_thicketon::ThicketonAudioProcessor q;
+        auto& shown = c.computed ? p : q;
+        if (c.computed)
+        {
+            p.prepareToPlay (rate, 32);
+            juce::AudioBuffer<float> buffer (2, 32);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+        brvl_thicketon::EQCurveComponent curve (shown);
+        curve.glow = c.glow;
+        curve.setSize (c.width, c.height);
+        juce::Image image (juce::Image::ARGB, c.width, c.height, true);
+        RecordingRenderer renderer (image);
+        {
+            juce::Graphics g (renderer);
+            curve.paint (g);
+        }
+        const float pw = (float) std::max (0, c.width - 48), ph = (float) std::max (0, c.height - 60), b = 30.0f + ph;
+
+        // The area under the curve: a vertical gradient over the plot, whose
+        // path runs through the 512 points, then to the bottom right and left.
+        const juce::Colour top (c.glow ? 0x3332ff32u : 0x1f50aa5au);
+        const RecordingRenderer::Fill* area = nullptr;
+        for (auto& f : renderer.fills)
+            if (f.fill.isGradient() && f.fill.gradient->getColourAtPosition (0.0) == top)
+                area = &f;
+        ASSERT_NE (area, nullptr);
+        EXPECT_NEAR (area->fill.gradient->point1.x, 40.0f + pw / 2.0f, 1e-3f);
+        EXPECT_NEAR (area->fill.gradient->point1.y, 30.0f, 1e-3f);
+        EXPECT_NEAR (area->fill.gradient->point2.y, b, 1e-3f);
+        const auto points = pathPoints (area->path);
+        ASSERT_EQ (points.size(), 514u);
+        EXPECT_NEAR (points[512].x, 40.0f + pw, 1e-3f);
+        EXPECT_NEAR (points[512].y, b, 1e-3f);
+        EXPECT_NEAR (points[513].x, 40.0f, 1e-3f);
+        EXPECT_NEAR (points[513].y, b, 1e-3f);
+
+        // The curve's own stroke, the last one in its plain or bright colour.
+        const juce::Colour line (c.glow ? 0xff32ff32u : 0xff64c86eu);
+        const RecordingRenderer::Fill* stroke = nullptr;
+        for (auto& f : renderer.fills)
+            if (f.fill.isColour() && f.fill.colour == line)
+                stroke = &f;
+        ASSERT_NE (stroke, nullptr);
+
+        for (int i : { 0, 60, 137, 200, 255, 301, 380, 450, 511 })
+        {
+            const double f = 20.0 * std::pow (1000.0, i / 511.0);
+            const double db = c.computed ? phaserDb (f, position, 8, 0.5, 0.3, 4000.0, rate) : 6.0;
+            const float x = 40.0f + pw * (float) (std::log (f / 20.0) / std::log (1000.0));
+            const float y = b - ph * (float) ((db + 18.0) / 24.0);
+            SCOPED_TRACE ("point " + juce::String (i) + " at " + juce::String (f, 1) + " Hz, " + juce::String (db, 2) + " dB");
+            EXPECT_NEAR (points[(size_t) i].x, x, 0.01f);
+            EXPECT_NEAR (points[(size_t) i].y, y, 0.02f);
+            if (i > 0 && i < 511 && pw > 0.0f)
+                EXPECT_TRUE (stroke->path.contains (x, y)) << "the stroke passes through the point";
+        }
+    }
 }
 
 TEST (ThicketonEditor, OpensInTheFullSizeView)

@@ -87,6 +87,15 @@ TEST (ThicketonLook, KnobsDrawTheirArcAndPointerByGlowAndEnabled)
     }
     EXPECT_FALSE (tiny.getPixelAt (10, 4).isTransparent()) << "the outermost glow ring, 6 px out";
     EXPECT_TRUE (tiny.getPixelAt (1, 1).isTransparent());
+    // Narrower than 20: the bounds still start 10 px in, at (10, 10), so the
+    // outermost ring passes (16, 10), not a ring about the area's centre.
+    juce::Image narrow (juce::Image::ARGB, 20, 20, true);
+    {
+        juce::Graphics g (narrow);
+        look.drawRotarySlider (g, 0, 0, 14, 20, 0.5f, -2.5f, 2.5f, slider);
+    }
+    EXPECT_FALSE (narrow.getPixelAt (16, 10).isTransparent());
+    EXPECT_TRUE (narrow.getPixelAt (0, 10).isTransparent()) << "9 px left of (10, 10): past every ring";
 }
 
 TEST (ThicketonLook, ButtonsIgnoreTheirOwnColourAndLightUpWhenOn)
