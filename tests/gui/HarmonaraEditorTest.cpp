@@ -213,6 +213,11 @@ TEST (HarmonaraEditor, WidgetsDrawTheirGesturesAndWriteNothingWithoutAPlot)
     EXPECT_EQ (brvl_harmonara::hmui::EnvelopeCurve::formatTime (1.5f), "1.50 s");
     EXPECT_EQ (brvl_harmonara::hmui::EnvelopeCurve::formatTime (0.9994f), "999 ms");
     EXPECT_EQ (brvl_harmonara::hmui::EnvelopeCurve::formatTime (0.005f), "5 ms");
+    p.setPlainValue ("s1_ampS", 0.456f);
+    p.setPlainValue ("s1_ampD", 1.5f);
+    EXPECT_EQ (curve.valuesText(), "A 5 ms   D 1.50 s   S 46 %   R 300 ms");
+    p.setPlainValue ("s1_ampD", 0.9994f);
+    EXPECT_EQ (curve.valuesText(), "A 5 ms   D 999 ms   S 46 %   R 300 ms");
 
     // A press far from every handle moves the band nearest in x there.
     brvl_harmonara::hmui::FormantView view (p);
