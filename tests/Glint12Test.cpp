@@ -265,7 +265,28 @@ TEST (Glint12State, RoundTripsBitExactInBytesAndSound)
     const auto saved = stateOf (a);
     Glint12SynthAudioProcessor b;
     const int revision = b.getVoiceNameRevision();
+
+    // The tables and the name are restored before the parameters: a
+    // listener told of a restored parameter finds them already there.
+    struct Seen : juce::AudioProcessorParameter::Listener
+    {
+        Glint12SynthAudioProcessor& p;
+        explicit Seen (Glint12SynthAudioProcessor& q) : p (q) {}
+        juce::String name;
+        int waveSize = -1;
+        void parameterValueChanged (int, float) override
+        {
+            name = p.getVoiceName();
+            waveSize = p.getUserWaveSize (1);
+        }
+        void parameterGestureChanged (int, bool) override {}
+    } seen (b);
+    auto* level = b.getParameterTree().getParameter ("op1_level");
+    level->addListener (&seen);
     b.setStateInformation (saved.getData(), (int) saved.getSize());
+    level->removeListener (&seen);
+    EXPECT_EQ (seen.name, "Glass Bell");
+    EXPECT_EQ (seen.waveSize, 1024);
     EXPECT_EQ (stateOf (b), saved);
     EXPECT_EQ (b.getVoiceName(), "Glass Bell");
     EXPECT_GT (b.getVoiceNameRevision(), revision);

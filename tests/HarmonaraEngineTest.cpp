@@ -226,3 +226,49 @@ TEST (HarmonaraVoice, LfoAndDetuneShapeTheSignal)
     EXPECT_NEAR (voice->engines[0].detuneRatio, std::pow (2.0f, 50.0f / 1200.0f), 1e-6f);
     EXPECT_EQ (voice->engines[1].detuneRatio, 1.0f);
 }
+
+// The tilt weighs harmonic n's drawn level by n^tilt (the tilt held to at
+// most 0.95), each capped at full level, and the chunk gain divides by the
+// sum of the tilted levels. With everything else neutral, a held A4's
+// partial amplitudes follow from the drawing alone: master 0.7, amplitude
+// and bus sustain 0.8 each, level 0.8, and the 12 dB roll-off above 18 kHz.
+TEST (HarmonaraVoice, TiltWeighsEachDrawnLevelByItsNumberToThePowerOfTheTilt)
+{
+    struct Case
+    {
+        float tilt;
+        float flatLevel; // every harmonic drawn at this level; 0 keeps 1/n
+    };
+    for (const auto c : { Case { -1.0f, 0.0f }, Case { 0.5f, 0.0f }, Case { 1.0f, 0.0f }, Case { 0.95f, 0.3f },
+                          Case { 0.3f, 0.1f } })
+    {
+        HarmonaraProcessor p;
+        set (p, "s2_level", 0.0f);
+        set (p, "s1_cutoff", 18000.0f);
+        set (p, "s1_resonance", 0.0f);
+        set (p, "s1_harmTilt", c.tilt);
+        if (c.flatLevel > 0.0f)
+            for (int i = 0; i < 63; ++i)
+                p.setHarmonic (0, i, c.flatLevel, i % 4);
+
+        double tilted[64] {}, sum = 0.0;
+        const double t = std::min ((double) c.tilt, 0.95);
+        for (int n = 1; n <= 63; ++n)
+        {
+            const double drawn = c.flatLevel > 0.0f ? (double) c.flatLevel : 1.0 / n;
+            tilted[n] = std::min (std::pow ((double) n, t) * drawn, 1.0);
+            sum += tilted[n];
+        }
+        const double gain = 0.7 * 0.8 * 0.8 * 0.8 / std::max (sum, 0.25);
+
+        const auto left = renderNote (p, 44100.0, 69, 0.55, 512, 1.0f);
+        const std::vector<float> held (left.begin() + 17640, left.begin() + 17640 + 4410);
+        for (int n : { 1, 2, 3, 4, 7, 12, 20, 33, 45 })
+        {
+            const double x = 440.0 * n / 18000.0;
+            const double expected = gain * tilted[n] / std::sqrt (1.0 + x * x * x * x);
+            EXPECT_NEAR (brimvale::test::toneAmplitude (held, 440.0 * n, 44100.0), expected, expected * 2e-3 + 1e-7)
+                << "tilt " << c.tilt << " level " << c.flatLevel << " harmonic " << n;
+        }
+    }
+}

@@ -522,7 +522,12 @@ void Glint12SynthAudioProcessorEditor::loadPreset()
                  });
 }
 
-void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
+namespace
+{
+constexpr int firstBuiltinVoiceItem = 1000;
+} // namespace
+
+juce::PopupMenu Glint12SynthAudioProcessorEditor::createOpaltoneMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Import Voice from .syx...");
@@ -533,7 +538,6 @@ void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
     // pick away without a file.
     const auto& builtins = brimvale::getBuiltinOpaltoneVoices();
     const auto categories = brimvale::getOpaltoneVoiceCategories();
-    constexpr int firstBuiltin = 1000;
     if (! builtins.empty())
     {
         menu.addSeparator();
@@ -542,39 +546,51 @@ void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
             juce::PopupMenu sub;
             for (size_t k = 0; k < builtins.size(); ++k)
                 if (builtins[k].category == c)
-                    sub.addItem (firstBuiltin + (int) k, juce::String (builtins[k].number).paddedLeft ('0', 2) + "  " + builtins[k].voice.name);
+                    sub.addItem (firstBuiltinVoiceItem + (int) k,
+                                 juce::String (builtins[k].number).paddedLeft ('0', 2) + "  " + builtins[k].voice.name);
             if (sub.getNumItems() > 0)
                 menu.addSubMenu (categories[c], sub);
         }
     }
+    return menu;
+}
+
+void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
+{
     juce::Component::SafePointer<Glint12SynthAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&opaltone), [safe] (int result) {
-        if (safe == nullptr)
-            return;
-        const auto& voices = brimvale::getBuiltinOpaltoneVoices();
-        if (result >= firstBuiltin && result - firstBuiltin < (int) voices.size())
-            loadOpaltoneVoice (safe->processor, voices[(size_t) (result - firstBuiltin)].voice);
-        else if (result == 2)
-        {
-            if (auto* parameter = safe->processor.getParameterTree().getParameter ("opaltoneMode"))
-                parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
-        }
-        else if (result == 1)
-        {
-            auto fc = std::make_unique<juce::FileChooser> ("Import an Opaltone voice (.syx)",
-                                                           juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.syx;*.SYX");
-            safe->openChooser (std::move (fc), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                               [editor = safe.getComponent()] (const juce::FileChooser& c) {
-                                   const auto file = c.getResult();
-                                   juce::MemoryBlock bytes;
-                                   if (file == juce::File() || ! isRegularFile (file))
-                                       return;
-                                   juce::FileInputStream in (file);
-                                   if (in.openedOk() && readStreamBounded (in, bytes, (juce::int64) brimvale::maxOpaltoneSysExBytes))
-                                       editor->offerOpaltoneVoices (readSyxVoices (bytes.getData(), bytes.getSize()), file.getFileNameWithoutExtension());
-                               });
-        }
+    createOpaltoneMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&opaltone), [safe] (int result) {
+        if (safe != nullptr)
+            safe->handleOpaltoneMenuResult (result);
     });
+}
+
+void Glint12SynthAudioProcessorEditor::handleOpaltoneMenuResult (int result)
+{
+    const auto& voices = brimvale::getBuiltinOpaltoneVoices();
+    if (result >= firstBuiltinVoiceItem && result - firstBuiltinVoiceItem < (int) voices.size())
+        loadOpaltoneVoice (processor, voices[(size_t) (result - firstBuiltinVoiceItem)].voice);
+    else if (result == 2)
+    {
+        if (auto* parameter = processor.getParameterTree().getParameter ("opaltoneMode"))
+            parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+    }
+    else if (result == 1)
+    {
+        auto fc = std::make_unique<juce::FileChooser> ("Import an Opaltone voice (.syx)",
+                                                       juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                       "*.syx;*.SYX");
+        openChooser (std::move (fc), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                     [this] (const juce::FileChooser& c) {
+                         const auto file = c.getResult();
+                         juce::MemoryBlock bytes;
+                         if (file == juce::File() || ! isRegularFile (file))
+                             return;
+                         juce::FileInputStream in (file);
+                         if (in.openedOk() && readStreamBounded (in, bytes, (juce::int64) brimvale::maxOpaltoneSysExBytes))
+                             offerOpaltoneVoices (readSyxVoices (bytes.getData(), bytes.getSize()),
+                                                  file.getFileNameWithoutExtension());
+                     });
+    }
 }
 
 juce::PopupMenu Glint12SynthAudioProcessorEditor::makeVoiceMenu (const std::vector<brimvale::VcedVoice>& voices,

@@ -69,6 +69,12 @@ public:
     // (from 1) reading k in two digits, two blanks and the voice's name.
     static juce::PopupMenu makeVoiceMenu (const std::vector<brimvale::VcedVoice>&, const juce::String& name);
 
+    // The "Opaltone" button's menu: 1 "Import Voice from .syx...", 2
+    // "Opaltone Mode" (ticked when on), then the program's own voices by
+    // category (item 1000 + their index); and what choosing an item does.
+    juce::PopupMenu createOpaltoneMenu() const;
+    void handleOpaltoneMenuResult (int itemId);
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;

@@ -331,16 +331,18 @@ bool Glint12SynthAudioProcessor::applyStateXml (const juce::XmlElement& source)
     const auto name = xml.getStringAttribute ("voiceName");
     xml.removeAttribute ("voiceName");
 
-    settleAttributesForValueTree (xml);
-    brimvale::plugins::dropNonFiniteParameterValues (xml);
-    parameters.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (xml), *this));
-
+    // Tables and name first, then the parameters: whoever hears of a
+    // parameter change already finds the restored tables and name.
     {
         const juce::SpinLock::ScopedLockType lock (userWaveLock);
         userWaves = restored;
     }
     userWaveRevision.fetch_add (1, std::memory_order_release);
     setVoiceName (name);
+
+    settleAttributesForValueTree (xml);
+    brimvale::plugins::dropNonFiniteParameterValues (xml);
+    parameters.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (xml), *this));
     return true;
 }
 

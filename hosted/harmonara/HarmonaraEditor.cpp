@@ -349,7 +349,7 @@ void HarmonaraEditor::applyVowel (int vowel)
 }
 
 //==============================================================================
-void HarmonaraEditor::showPresetMenu()
+juce::PopupMenu HarmonaraEditor::createPresetMenu() const
 {
     juce::PopupMenu factory, fresh, menu;
     const auto names = getFactorySoundNames();
@@ -366,8 +366,13 @@ void HarmonaraEditor::showPresetMenu()
     menu.addSeparator();
     menu.addItem (301, "Load Preset...");
     menu.addItem (302, "Save Preset...");
+    return menu;
+}
+
+void HarmonaraEditor::showPresetMenu()
+{
     juce::Component::SafePointer<HarmonaraEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetsButton), [safe] (int result) {
+    createPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetsButton), [safe] (int result) {
         if (safe != nullptr)
             safe->handlePresetMenuResult (result);
     });

@@ -23,6 +23,9 @@ public:
 
     void selectSource (int source);
     void selectEnvelope (int page);
+    // Factory Sounds (ids 100 + index, the current one ticked), New Sound
+    // (200 + category, then 299 "Any Kind"), 300 "Init", 301 load, 302 save.
+    juce::PopupMenu createPresetMenu() const;
     void showPresetMenu();
     void handlePresetMenuResult (int itemId);
     void showPreviousFactorySound();
@@ -43,6 +46,7 @@ public:
         return { harmonicsArea, envelopesArea, formantArea, lfoArea };
     }
     juce::String getLastMessage() const { return lastMessage; }
+    juce::Random& getRandom() noexcept { return random; }
 
     HarmonaraProcessor& processor;
     hmui::LookAndFeel lookAndFeel;

@@ -232,3 +232,56 @@ TEST (Glint12Editor, ARightDragOnARatioKnobStepsByQuartersUpTo20)
         EXPECT_NEAR (plainValue (rig.processor, "op0_ratio"), d.reached, 1.0e-5f) << d.from << " up " << d.pixelsUp;
     }
 }
+
+// The "Opaltone" button's menu: the import item, a separator and the mode
+// switch ticked as the mode stands, then the program's own voices; "Opaltone
+// Mode" switches the mode over each way, and a voice item loads that voice.
+TEST (Glint12Editor, TheOpaltoneMenuImportsSwitchesTheModeAndLoadsOwnVoices)
+{
+    Glint12SynthAudioProcessor p;
+    Glint12SynthAudioProcessorEditor e (p);
+    const auto lines = [&e] {
+        juce::StringArray out;
+        const auto built = e.createOpaltoneMenu();
+        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
+        {
+            const auto& item = it.getItem();
+            out.add (item.isSeparator ? juce::String ("---")
+                     : item.subMenu != nullptr
+                         ? "[" + item.text + "]"
+                         : juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : ""));
+        }
+        return out;
+    };
+    const auto mode = [&p] { return p.getParameterTree().getRawParameterValue ("opaltoneMode")->load(); };
+
+    const auto menu = lines();
+    ASSERT_GE (menu.size(), 3);
+    EXPECT_EQ (menu[0], "1 Import Voice from .syx...");
+    EXPECT_EQ (menu[1], "---");
+    EXPECT_EQ (menu[2], "2 Opaltone Mode");
+
+    e.handleOpaltoneMenuResult (2);
+    EXPECT_EQ (mode(), 1.0f);
+    EXPECT_EQ (lines()[2], "2 Opaltone Mode *");
+    e.handleOpaltoneMenuResult (2);
+    EXPECT_EQ (mode(), 0.0f);
+    EXPECT_EQ (lines()[2], "2 Opaltone Mode");
+
+    const auto before = [&p] {
+        juce::MemoryBlock b;
+        p.getStateInformation (b);
+        return b;
+    };
+    const auto untouched = before();
+    e.handleOpaltoneMenuResult (0); // dismissed
+    EXPECT_EQ (before(), untouched);
+
+    const auto& own = brimvale::getBuiltinOpaltoneVoices();
+    if (own.empty())
+        return;
+    EXPECT_EQ (menu[3], "---");
+    e.handleOpaltoneMenuResult (1000);
+    EXPECT_EQ (p.getVoiceName(), own.front().voice.name);
+    EXPECT_EQ (mode(), 1.0f); // a loaded voice plays in Opaltone mode
+}

@@ -5,8 +5,10 @@
 
 #include "GuiTestSupport.h"
 #include "hosted/harmonara/HarmonaraEditor.h"
+#include "hosted/harmonara/HarmonaraSounds.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <functional>
 #include <set>
 
 using namespace brimvale::test;
@@ -211,6 +213,11 @@ TEST (HarmonaraEditor, WidgetsDrawTheirGesturesAndWriteNothingWithoutAPlot)
     EXPECT_EQ (brvl_harmonara::hmui::EnvelopeCurve::formatTime (1.5f), "1.50 s");
     EXPECT_EQ (brvl_harmonara::hmui::EnvelopeCurve::formatTime (0.9994f), "999 ms");
     EXPECT_EQ (brvl_harmonara::hmui::EnvelopeCurve::formatTime (0.005f), "5 ms");
+    p.setPlainValue ("s1_ampS", 0.456f);
+    p.setPlainValue ("s1_ampD", 1.5f);
+    EXPECT_EQ (curve.valuesText(), "A 5 ms   D 1.50 s   S 46 %   R 300 ms");
+    p.setPlainValue ("s1_ampD", 0.9994f);
+    EXPECT_EQ (curve.valuesText(), "A 5 ms   D 999 ms   S 46 %   R 300 ms");
 
     // A press far from every handle moves the band nearest in x there.
     brvl_harmonara::hmui::FormantView view (p);
@@ -249,4 +256,127 @@ TEST (HarmonaraEditor, OpensInTheFullSizeViewAtItsOwnSize)
     e.fullView->getReturnButton().onClick();
     drainMessages();
     EXPECT_EQ (e.fullView, nullptr);
+}
+
+// The preset menu: its items in order, and what choosing each one loads.
+// Each factory item builds its row (category, variant, seed) and balances
+// it; each "New Sound" item takes the editor's next number as the seed, and
+// "Any Kind" its next two as the seed and then the category.
+TEST (HarmonaraEditor, ThePresetMenuOffersItsItemsAndEachLoadsItsSound)
+{
+    struct Row
+    {
+        const char* name;
+        int category, variant, seed;
+    };
+    const Row rows[20] = {
+        { "Glass Bells", 0, 0, 11 },    { "Temple Bell", 0, 1, 23 },     { "Drawbar Organ", 1, 0, 5 },
+        { "Perc Organ", 1, 1, 8 },      { "Warm Pad", 2, 0, 3 },         { "Evolving Pad", 2, 1, 17 },
+        { "Silk Strings", 3, 0, 9 },    { "Chamber Strings", 3, 1, 4 },  { "Soft Brass", 4, 0, 6 },
+        { "Brass Section", 4, 1, 12 },  { "Choir Aah", 5, 0, 2 },        { "Choir Ooh", 5, 1, 7 },
+        { "Round Bass", 6, 0, 14 },     { "Growl Bass", 6, 1, 21 },      { "Harp Pluck", 7, 0, 10 },
+        { "Tine Piano", 8, 0, 13 },     { "Mellow Keys", 8, 1, 19 },     { "Square Lead", 9, 0, 15 },
+        { "Crystal", 10, 0, 16 },       { "Spectral Bloom", 11, 0, 18 },
+    };
+    const char* categories[12] = { "Bell",  "Organ", "Pad",     "Strings", "Brass", "Choir",
+                                   "Bass",  "Pluck", "E-Piano", "Lead",    "Glass", "Sweep" };
+
+    // One line per item: "id text", "*" when ticked, "---" for a separator,
+    // "[text]" and then the submenu's lines indented for a submenu.
+    std::function<void (const juce::PopupMenu&, const juce::String&, juce::StringArray&)> lines;
+    lines = [&lines] (const juce::PopupMenu& menu, const juce::String& indent, juce::StringArray& out) {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                out.add (indent + "---");
+            else if (item.subMenu != nullptr)
+            {
+                out.add (indent + "[" + item.text + "]");
+                lines (*item.subMenu, indent + "  ", out);
+            }
+            else
+                out.add (indent + juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : ""));
+        }
+    };
+    const auto expectedMenu = [&] (int ticked) {
+        juce::StringArray out { "[Factory Sounds]" };
+        for (int i = 0; i < 20; ++i)
+            out.add ("  " + juce::String (100 + i) + " " + rows[i].name + (i == ticked ? " *" : ""));
+        out.add ("[New Sound]");
+        for (int c = 0; c < 12; ++c)
+            out.add ("  " + juce::String (200 + c) + " " + categories[c]);
+        out.addArray ({ "  ---", "  299 Any Kind", "300 Init", "---", "301 Load Preset...", "302 Save Preset..." });
+        return out;
+    };
+    const auto menuOf = [&lines] (const HarmonaraEditor& e) {
+        juce::StringArray out;
+        lines (e.createPresetMenu(), {}, out);
+        return out;
+    };
+    const auto soundOf = [] (HarmonaraProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+
+    HarmonaraProcessor p;
+    HarmonaraEditor e (p);
+    EXPECT_EQ (menuOf (e), expectedMenu (-1));
+
+    for (int i = 0; i < 20; ++i)
+    {
+        e.handlePresetMenuResult (100 + i);
+        EXPECT_EQ (e.getFactoryIndex(), i);
+        EXPECT_EQ (p.getSoundName(), rows[i].name);
+        HarmonaraProcessor q;
+        brimvale::Lcg48 random ((std::uint64_t) rows[i].seed);
+        brvl_harmonara::buildSound (q, random, rows[i].category, rows[i].variant);
+        q.setSoundName (rows[i].name);
+        q.normaliseLoudness();
+        EXPECT_EQ (soundOf (p), soundOf (q)) << rows[i].name;
+    }
+    EXPECT_EQ (menuOf (e), expectedMenu (19));
+    e.handlePresetMenuResult (107);
+
+    const auto padded = [] (juce::uint32 seed) { return juce::String (seed % 1000).paddedLeft ('0', 3); };
+    for (int c = 0; c < 12; ++c)
+    {
+        e.getRandom().setSeed (1000 + c);
+        juce::Random mirror (1000 + c);
+        const auto seed = (juce::uint32) mirror.nextInt();
+        e.handlePresetMenuResult (200 + c);
+        EXPECT_EQ (p.getSoundName(), juce::String (categories[c]) + " " + padded (seed));
+        HarmonaraProcessor q;
+        brvl_harmonara::makeNewSound (q, c, seed);
+        EXPECT_EQ (soundOf (p), soundOf (q)) << categories[c];
+        EXPECT_EQ (e.getFactoryIndex(), 7);
+    }
+    for (juce::int64 s : { 5, 77, 901 })
+    {
+        e.getRandom().setSeed (s);
+        juce::Random mirror (s);
+        const auto seed = (juce::uint32) mirror.nextInt();
+        const int category = mirror.nextInt (12);
+        e.handlePresetMenuResult (299);
+        EXPECT_EQ (p.getSoundName(), juce::String (categories[category]) + " " + padded (seed)) << s;
+    }
+    EXPECT_EQ (menuOf (e), expectedMenu (7)); // the tick stays on the last factory sound
+
+    const auto rolled = soundOf (p);
+    e.handlePresetMenuResult (0); // dismissed
+    EXPECT_EQ (soundOf (p), rolled);
+    e.handlePresetMenuResult (300);
+    // "Init": every parameter at its default, both sources at 1/n on
+    // buses cycling 0 to 3, and the name "Init".
+    for (auto* parameter : p.getParameters())
+        EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1e-6f) << parameter->getName (40);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 63; ++i)
+        {
+            EXPECT_EQ (p.getLevel (s, i), 1.0f / (float) (i + 1));
+            EXPECT_EQ (p.getBus (s, i), i % 4);
+        }
+    EXPECT_EQ (p.getSoundName(), "Init");
+    EXPECT_EQ (e.getFactoryIndex(), 7);
 }
