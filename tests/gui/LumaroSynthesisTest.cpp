@@ -2631,6 +2631,38 @@ TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
     }
 }
 
+// The response's screen is its own background, laid once over the body: a
+// see-through screen colour shows the body through it.
+TEST (LumaroSynthesis, TheFilterResponsesScreenIsLaidOnceOverTheBody)
+{
+    for (bool synthesisPage : { true, false })
+    {
+        brimvale::test::LumaroTestHost host (700, 400);
+        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
+                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        host.addAndMakeVisible (*section);
+        section->setSkinValues (host.skin, true);
+        section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
+        const juce::Colour body (0xff204060), screen (0x80e0c020);
+        section->setColour (Skin::kBody, body);
+        section->setColour (Skin::kWidgetBackground, screen);
+        FilterResponse* response = section->getResponse();
+        ASSERT_NE (response, nullptr);
+        ASSERT_EQ (response->findColour (Skin::kWidgetBackground, true), screen);
+        juce::Image image (juce::Image::ARGB, section->getWidth(), section->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            section->paintBackground (g);
+        }
+        const auto centre = response->getBounds().getCentre();
+        const juce::Colour once = body.overlaidWith (screen);
+        const juce::Colour seen = image.getPixelAt (centre.x, centre.y);
+        EXPECT_NEAR (seen.getRed(), once.getRed(), 2) << synthesisPage;
+        EXPECT_NEAR (seen.getGreen(), once.getGreen(), 2) << synthesisPage;
+        EXPECT_NEAR (seen.getBlue(), once.getBlue(), 2) << synthesisPage;
+    }
+}
+
 TEST (LumaroSynthesis, APanelCastsItsShadowOnlyWhileItIsOn)
 {
     SynthesisRig rig;
