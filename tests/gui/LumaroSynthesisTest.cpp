@@ -35,6 +35,7 @@
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
 #include <atomic>
+#include <unistd.h>
 #include <limits>
 #include <thread>
 
@@ -1424,6 +1425,13 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
     ASSERT_TRUE (written.saveToFile (good));
     const auto bad = folder.getChildFile ("Broken.dedoruziz");
     ASSERT_TRUE (bad.replaceWithText ("no skin"));
+    // Padded past a megabyte a skin is still one; past 64 MiB (a sparse
+    // file) it is no skin, and the skin that was there stays.
+    const auto padded = folder.getChildFile ("Padded.dedoruziz");
+    ASSERT_TRUE (padded.replaceWithText (good.loadFileAsString() + juce::String::repeatedString (" ", 3 << 20)));
+    const auto huge = folder.getChildFile ("Huge.dedoruziz");
+    ASSERT_TRUE (huge.replaceWithText ("{}"));
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) (juce::int64 (64) << 20) + 1), 0);
 
     std::vector<FileChoiceRequest> asked;
     setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
@@ -1435,8 +1443,10 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
         {
             juce::File file;
             juce::uint32 body;
+            bool recorded;
         };
-        for (const auto& c : { Case { good, 0xff010203 }, Case { bad, 0xff4c4f52 } })
+        for (const auto& c : { Case { good, 0xff010203, true }, Case { bad, 0xff4c4f52, true },
+                               Case { padded, 0xff010203, true }, Case { huge, 0xff010203, false } })
         {
             LoadSave::setConfigValue ("loaded_skin", "");
             asked.clear();
@@ -1447,7 +1457,8 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
             EXPECT_EQ (asked[0].pattern, "*.dedoruziz");
             asked[0].callback (c.file);
             drainMessages();
-            EXPECT_EQ (LoadSave::getConfigJson().value ("loaded_skin", std::string()), c.file.getFileName().toStdString());
+            EXPECT_EQ (LoadSave::getConfigJson().value ("loaded_skin", std::string()),
+                       c.recorded ? c.file.getFileName().toStdString() : std::string());
             EXPECT_EQ (full->getSkin().getColor (Skin::kBody), juce::Colour (c.body)) << c.file.getFileName();
         }
     }
