@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using brvl_lumaro::Skin;
 
 namespace
@@ -225,15 +227,24 @@ TEST (LumaroSkin, FilesAreReadBounded)
     EXPECT_TRUE (read.loadFromFile (good));
     EXPECT_TRUE (read == written);
 
+    // Padded past a megabyte a skin is still a skin; past 64 MiB it is no
+    // skin and is refused unread (a sparse file, its size without its bytes).
+    const auto padded = scratchFile ("padded.dedoruziz");
+    padded.replaceWithText (good.loadFileAsString() + juce::String::repeatedString (" ", 3 << 20));
+    Skin large;
+    EXPECT_TRUE (large.loadFromFile (padded));
+    EXPECT_TRUE (large == written);
     const auto big = scratchFile ("big.dedoruziz");
-    big.replaceWithText (juce::String::repeatedString (" ", (int) Skin::kMaxFileBytes) + "{}");
+    big.replaceWithText ("{}");
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) (juce::int64 (64) << 20) + 1), 0);
     Skin refused;
     juce::String error;
     EXPECT_FALSE (refused.loadFromFile (big, &error));
-    EXPECT_EQ (error, "The skin file is too large.");
+    EXPECT_EQ (error, "The skin file is larger than 64 MB, far beyond any skin; it was not read.");
     EXPECT_FALSE (refused.loadFromFile (scratchFile ("missing.dedoruziz"), &error));
     EXPECT_EQ (error, "The skin file does not exist.");
     EXPECT_TRUE (refused == Skin());
     good.deleteFile();
+    padded.deleteFile();
     big.deleteFile();
 }

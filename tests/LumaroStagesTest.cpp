@@ -3,6 +3,7 @@
 // extra state, hostile states, and a Lumaro card split into stages.
 
 #include "CardRenderSupport.h"
+#include "ConditionWait.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/lumaro/engine/LightConstruction.h"
@@ -40,6 +41,8 @@ std::unique_ptr<brimvale::SynthModule> makeStage (const juce::String& typeId)
     auto m = createModule (getModuleRegistry(), typeId);
     if (m != nullptr)
         m->prepare (48000.0);
+    // The lanes are built by the job the preparation posts.
+    EXPECT_TRUE (brimvale::test::runPostedMessages());
     return m;
 }
 
@@ -886,6 +889,35 @@ TEST (LumaroStages, TheOscillatorsWarpInputsArriveABlockLateAndItsNotesAtOnce)
                 firstDifference = n;
         EXPECT_EQ (firstDifference, c.heard ? step + kStageBlock : -1) << "the step reaches the sound a block late";
     }
+}
+
+// Preparing posts the building of the lanes to the message thread, even when
+// it is called there: until the job runs the module plays the lane it was
+// made with, and a module gone by then is left alone.
+TEST (LumaroStageLanes, PreparingPostsTheBuildingOfTheLanesToTheMessageThread)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    auto module = createModule (getModuleRegistry(), "plugin.lumaro.env");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    ASSERT_EQ (env->getLaneCount(), 1);
+    ASSERT_EQ (env->desiredLaneCount(), 8);
+    env->prepare (48000.0);
+    EXPECT_EQ (env->getLaneCount(), 1) << "built by the posted job, not during the preparation";
+    env->setParameter ("attack", 0.0f);
+    std::vector<StereoFrame> in (1), out (1);
+    env->noteOn (0, 60, false);
+    for (int n = 0; n < 64; ++n)
+        env->processVoice (0, in.data(), out.data());
+    EXPECT_GT (out[0].left, 0.5f) << "the lane it was made with plays meanwhile";
+    ASSERT_TRUE (brimvale::test::runPostedMessages());
+    EXPECT_EQ (env->getLaneCount(), 8);
+
+    auto gone = createModule (getModuleRegistry(), "plugin.lumaro.env");
+    ASSERT_NE (gone, nullptr);
+    gone->prepare (48000.0);
+    gone.reset();
+    EXPECT_TRUE (brimvale::test::runPostedMessages()) << "the job finds the module gone";
 }
 
 TEST (LumaroStageLanes, NotesMapToLanesStealTheOldestAndSkipBlocksWhileBusy)

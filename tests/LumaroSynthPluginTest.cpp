@@ -381,6 +381,52 @@ TEST (LumaroMidi, LearnedMapIsStoredInTheConfigurationAndCleared)
     forgetMidiLearn();
 }
 
+// Controls learned on one controller move, and are stored, in name order,
+// whichever was learned last: also on the message that learns one.
+TEST (LumaroMidi, ControlsOfOneControllerMoveAndAreStoredInNameOrderWhicheverWasLearnedLast)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+    };
+    for (const Case c : { Case { "polyphony", "volume" }, Case { "volume", "polyphony" },
+                          Case { "delay_style", "voice_tune" }, Case { "voice_tune", "delay_style" } })
+    {
+        forgetMidiLearn();
+        auto engine = createLumaroEngine();
+        Captured listener;
+        MidiManager midi (*engine, listener);
+        const std::string low = std::min<std::string> (c.first, c.second);
+        const std::string high = std::max<std::string> (c.first, c.second);
+        midi.armMidiLearn (c.first);
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 20, 30), 0);
+        ASSERT_TRUE (midi.applyPendingLearns());
+
+        listener.values.clear();
+        midi.armMidiLearn (c.second);
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 20, 40), 0);
+        ASSERT_EQ (listener.values.size(), 2u) << c.second;
+        EXPECT_EQ (listener.values[0].first, low) << "learning " << c.second;
+        EXPECT_EQ (listener.values[1].first, high) << "learning " << c.second;
+        ASSERT_TRUE (midi.applyPendingLearns());
+
+        listener.values.clear();
+        midi.processMidiMessage (juce::MidiMessage::controllerEvent (1, 20, 50), 0);
+        ASSERT_EQ (listener.values.size(), 2u);
+        EXPECT_EQ (listener.values[0].first, low);
+        EXPECT_EQ (listener.values[1].first, high);
+
+        const json stored = LoadSave::getConfigJson()["midi_learn"];
+        ASSERT_EQ (stored.size(), 1u) << stored.dump();
+        ASSERT_EQ (stored[0]["destinations"].size(), 2u) << stored.dump();
+        EXPECT_EQ (stored[0]["destinations"][0]["destination"], low) << stored.dump();
+        EXPECT_EQ (stored[0]["destinations"][1]["destination"], high) << stored.dump();
+        EXPECT_EQ (stored[0]["source"], 20);
+    }
+    forgetMidiLearn();
+}
+
 TEST (LumaroMidi, ALearnedControllerMovesItsControlAndTheHostHearsOnTheMessageThread)
 {
     forgetMidiLearn();

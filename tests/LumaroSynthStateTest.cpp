@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace brvl_lumaro;
 using json = nlohmann::json;
@@ -772,6 +773,116 @@ TEST (LumaroBanks, ThousandsOfEntriesSurviveABankAndTheSavedState)
     ASSERT_EQ (shapes.size(), (size_t) kEntries);
     EXPECT_EQ (shapes.back().name, "Shape " + juce::String (kEntries - 1));
     EXPECT_EQ (shapes.back().bank, "Big");
+}
+
+namespace
+{
+// Reads `size` zero bytes, as a large recording of silence.
+struct Zeros : juce::InputStream
+{
+    explicit Zeros (juce::int64 n) : size (n) {}
+    juce::int64 getTotalLength() override { return size; }
+    bool isExhausted() override { return position >= size; }
+    int read (void* dest, int n) override
+    {
+        const int count = (int) std::min<juce::int64> (n, size - position);
+        std::memset (dest, 0, (size_t) std::max (count, 0));
+        position += std::max (count, 0);
+        return std::max (count, 0);
+    }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 p) override
+    {
+        position = p;
+        return true;
+    }
+    juce::int64 size, position = 0;
+};
+
+// A bank of small members whose directory claims the given sizes.
+juce::MemoryBlock bankClaiming (const std::vector<std::pair<juce::String, juce::int64>>& members)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [path, claimed] : members)
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("RIFF", 4), true), 0, path, juce::Time());
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    juce::MemoryBlock bytes (out.getData(), out.getDataSize());
+    auto* data = (uint8_t*) bytes.getData();
+    size_t member = 0;
+    for (size_t i = 0; i + 28 < bytes.getSize() && member < members.size(); ++i)
+        if (juce::ByteOrder::littleEndianInt (data + i) == 0x02014b50u)
+        {
+            const auto claimed = (uint32_t) members[member++].second;
+            for (int b = 0; b < 4; ++b)
+                data[i + 24 + (size_t) b] = (uint8_t) (claimed >> (8 * b));
+        }
+    return bytes;
+}
+} // namespace
+
+// A crafted bank whose directory claims more than a library could hold is
+// not read: the user is told why and the library stays as it was. Members
+// the import never reads count for nothing.
+TEST (LumaroBanks, ABankPastItsBoundsSaysWhyAndLeavesTheLibraryAsItWas)
+{
+    constexpr juce::int64 GiB = juce::int64 (1) << 30;
+    const std::string whole = "The bank holds more than 4 GB, far beyond any library; it was not read.";
+    const std::string file = "A file in the bank is larger than 2 GB, far beyond any recording; the bank was not read.";
+    struct Case
+    {
+        std::vector<std::pair<juce::String, juce::int64>> members;
+        std::string error;
+        int read;
+    };
+    const Case cases[] = {
+        { { { "B/Samples/a.wav", 19 * GiB / 10 }, { "B/Samples/b.wav", 19 * GiB / 10 }, { "B/Samples/c.wav", 19 * GiB / 10 } },
+          whole, 0 },
+        { { { "B/Samples/a.wav", 4 }, { "B/Wavetables/huge.wav", 3 * GiB } }, file, 0 },
+        { { { "B/Samples/a.wav", 4 }, { "B/notes.txt", 3 * GiB }, { "B/movie.mkv", 3 * GiB } }, "", 1 },
+    };
+    brimvale::test::TemporaryFolder temp;
+    for (const Case& c : cases)
+    {
+        const juce::MemoryBlock bytes = bankClaiming (c.members);
+        const juce::File bank = temp.folder.getChildFile ("B.deradivuv");
+        ASSERT_TRUE (bank.replaceWithData (bytes.getData(), bytes.getSize()));
+        LumaroLibrary library;
+        library.addEntry (LumaroLibrary::kPresets, presetEntry ("Kept"));
+        juce::String name;
+        std::string error;
+        EXPECT_EQ (importBank (library, bank, name, error), c.read) << c.members.size();
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+        EXPECT_EQ (library.entries (LumaroLibrary::kSamples).size(), (size_t) c.read);
+    }
+}
+
+// Recordings add up: a bank of two long takes, past a gigabyte in all, is
+// read whole.
+TEST (LumaroBanks, ABankOfLongRecordingsPastAGigabyteIsReadWhole)
+{
+    constexpr juce::int64 take = juce::int64 (520) << 20;
+    brimvale::test::TemporaryFolder temp;
+    const juce::File bank = temp.folder.getChildFile ("Takes.deradivuv");
+    {
+        juce::ZipFile::Builder builder;
+        for (const char* path : { "Takes/Samples/one.wav", "Takes/Samples/two.wav" })
+            builder.addEntry (new Zeros (take), 1, path, juce::Time());
+        juce::FileOutputStream out (bank);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    LumaroLibrary library;
+    juce::String name;
+    std::string error;
+    ASSERT_EQ (importBank (library, bank, name, error), 2) << error;
+    EXPECT_EQ (error, "");
+    const auto& samples = library.entries (LumaroLibrary::kSamples);
+    ASSERT_EQ (samples.size(), 2u);
+    for (const auto& e : samples)
+        EXPECT_EQ ((juce::int64) e.audio.getSize(), take) << e.name;
+    EXPECT_EQ (samples[1].name, "two");
 }
 
 TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)

@@ -115,6 +115,37 @@ TEST (LumaroDrawing, WidgetsDrawOnlyWhereTheyShowWithTheirOwnOrigin)
     EXPECT_FALSE (wrapper.stateSaved);
 }
 
+// A quad set paints the background of any drawing component under it: its
+// whole area in "Widget Background" while it is visible, nothing while hidden.
+TEST (LumaroDrawing, AQuadSetsBackgroundIsTheWidgetBackgroundWhileVisible)
+{
+    const juce::Colour screen (0xff123456), under (0xff000000);
+    OpenGlQuad one (Shaders::kRoundedRectangle);
+    OpenGlMultiQuad rings (4, Shaders::kRing);
+    for (OpenGlMultiQuad* quads : { static_cast<OpenGlMultiQuad*> (&one), &rings })
+    {
+        juce::Component root;
+        root.setSize (60, 40);
+        root.setColour (Skin::kWidgetBackground, screen);
+        root.addAndMakeVisible (*quads);
+        quads->setBounds (0, 0, 60, 40);
+        for (bool visible : { true, false })
+        {
+            quads->setVisible (visible);
+            juce::Image image (juce::Image::ARGB, 60, 40, true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (under);
+                quads->paintBackground (g);
+            }
+            for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (30, 20), juce::Point<int> (59, 39) })
+                EXPECT_EQ (image.getPixelAt (at.x, at.y), visible ? screen : under)
+                    << quads->getNumQuads() << " quads, visible " << visible << " at " << at.x << "," << at.y;
+        }
+        root.removeChildComponent (quads);
+    }
+}
+
 TEST (LumaroDrawing, QuadStyles)
 {
     juce::Component root;

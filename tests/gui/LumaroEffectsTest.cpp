@@ -2082,6 +2082,61 @@ TEST (LumaroEffectsDisplays, EachChannelsCurveShowsThatChannelsModulatedValues)
     }
 }
 
+// The delay's displays draw a modulated quantity as the engine has it, past
+// its knob's range and with the delay switched off too; unmodulated, the
+// knob's value.
+TEST (LumaroEffectsDisplays, DelayDisplaysDrawTheEnginesModulatedValuesAsTheEngineHasThem)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<DelaySection> (Chain::kDelay);
+    ASSERT_NE (section, nullptr);
+    DelayViewer* taps = section->getTapViewer();
+    DelayFilterViewer* band = section->getFilterViewer();
+    ASSERT_NE (taps, nullptr);
+    ASSERT_NE (band, nullptr);
+    const auto& sliders = rig.page().getContainer()->getAllSliders();
+    sliders.at ("delay_sync")->setValue (0.0, juce::sendNotificationSync);
+    SynthSlider* frequency = sliders.at ("delay_frequency");
+    frequency->setValue (frequency->getMaximum(), juce::sendNotificationSync);
+    SynthSlider* spread = sliders.at ("delay_filter_spread");
+    spread->setValue (spread->getMaximum(), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (taps->rateValue (0), (float) frequency->getMaximum());
+
+    modulateBy (rig, "delay_frequency", 0.5f);
+    modulateBy (rig, "delay_filter_spread", 0.5f);
+    const auto& engine = rig.plugin.getEngine();
+    const float rate = engine.getModulationReadout ("delay_frequency", false)->value()[0];
+    const float wide = engine.getModulationReadout ("delay_filter_spread", false)->value()[1];
+    ASSERT_GT (rate, (float) frequency->getMaximum() + 1.0f);
+    ASSERT_GT (wide, (float) spread->getMaximum() + 0.1f);
+    EXPECT_FLOAT_EQ (taps->rateValue (0), rate);
+
+    // The band of the right channel, drawn last, spreads by the engine's
+    // spread: 96 semitones to each side per unit.
+    const float cutoff = (float) sliders.at ("delay_filter_cutoff")->getValue();
+    auto heights = [band] {
+        std::vector<float> y;
+        for (int i = 0; i < band->getNumPoints(); ++i)
+            y.push_back (band->getYAt (i));
+        return y;
+    };
+    rig.render();
+    const auto drawn = heights();
+    band->computeCurve (cutoff - 96.0f * wide, cutoff + 96.0f * wide);
+    const auto expected = heights();
+    ASSERT_EQ (drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_NEAR (drawn[i], expected[i], 1e-3f) << i;
+
+    rig.order().getEffect (rig.positionOf (Chain::kDelay))->getPowerButton()->setToggleState (false, juce::sendNotificationSync);
+    drainMessages();
+    EXPECT_FLOAT_EQ (taps->rateValue (0), rate) << "switched off, the delay still shows what the engine holds";
+
+    rig.frame().getModulationManager()->disconnectModulation ("macro_control_1", "delay_frequency");
+    drainMessages();
+    EXPECT_FLOAT_EQ (taps->rateValue (0), (float) frequency->getMaximum());
+}
+
 TEST (LumaroEffectsPage, TheEqualizersControlsFillTheLeftHalfAndItsDisplayTheRight)
 {
     EffectsRig rig;

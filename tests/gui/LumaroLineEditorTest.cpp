@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
 using namespace brvl_lumaro;
@@ -456,6 +458,39 @@ TEST (LumaroLfoShapeFiles, TheSelectorShowsTheShapesNameAsItIs)
     }
 }
 
+// A shape padded out past a megabyte is still a shape and loads; a file past
+// 64 MiB is no shape: it is refused unread, with a text, and the shape stays.
+TEST (LumaroLfoShapeFiles, LargeShapeFilesLoadAndOnlyOnesFarPastAnyShapeAreRefusedWithAText)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    LumaroLineEditorTempFolder temp;
+    const std::string text = "{\"num_points\": 3, \"points\": [0, 1, 0.5, 0, 1, 1], \"powers\": [0, 0, 0]}";
+    const juce::File padded = temp.folder.getChildFile ("Padded.reduzezi");
+    const std::string spaces ((size_t) 3 << 20, ' ');
+    ASSERT_TRUE (padded.replaceWithText (juce::String (text + spaces)));
+    ASSERT_TRUE (bench.panel.loadShapeFile (padded));
+    EXPECT_EQ (shape.getNumPoints(), 3);
+    EXPECT_EQ (shape.getName(), "Padded");
+
+    const juce::File huge = temp.folder.getChildFile ("Huge.reduzezi");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.openedOk());
+        out.write (text.data(), text.size());
+    }
+    // Sparse: the size past the bound without writing it.
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) LfoSection::kMaxShapeFileBytes + 1), 0);
+    const auto before = shape.stateToJson();
+    juce::String error;
+    EXPECT_FALSE (LfoSection::readShapeFile (huge, shape, &error));
+    EXPECT_EQ (error, "\"Huge.reduzezi\" was not loaded: it is larger than 64 MB, far beyond any shape.");
+    EXPECT_FALSE (bench.panel.loadShapeFile (huge));
+    EXPECT_EQ (shape.stateToJson(), before);
+    EXPECT_EQ (shape.getName(), "Padded");
+    EXPECT_EQ (LfoSection::kMaxShapeFileBytes, juce::int64 (64) << 20);
+}
+
 TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
 {
     LfoBench bench;
@@ -499,7 +534,7 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
         { "infinite", "{\"num_points\": 2, \"points\": [0, 1e400, 1, 0], \"powers\": [0, 0]}" },
         { "deep nesting", std::string (100000, '[') },
         { "binary", std::string ("\x00\xff\xfe{", 4) },
-        { "too large", "{\"num_points\": 2, \"points\": [0, 1, 1, 0], \"powers\": [0, 0]}" + twoMegabytes },
+        { "only spaces", twoMegabytes },
     };
     const auto before = shape.stateToJson();
     for (const auto& file : hostile)

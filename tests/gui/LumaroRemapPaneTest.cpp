@@ -166,6 +166,12 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
         EXPECT_EQ (bench.curve (4).getName(), "curve") << file.name;
         EXPECT_EQ (pane.currentFile(), f) << file.name;
     }
+    // A curve padded out past a megabyte is still a curve.
+    const juce::File padded = temp.folder.getChildFile ("padded.reduzezi");
+    ASSERT_TRUE (padded.replaceWithText (written.loadFileAsString() + juce::String::repeatedString (" ", 3 << 20)));
+    EXPECT_TRUE (pane.loadFromFile (padded));
+    EXPECT_EQ (bench.curve (4).getName(), "padded");
+    EXPECT_EQ (bench.curve (4).stateToJson()["points"], first.stateToJson()["points"]);
     pane.loadFromFile (written);
     EXPECT_FALSE (pane.loadFromFile (temp.folder.getChildFile ("missing.reduzezi")));
     EXPECT_FALSE (pane.loadFromFile (temp.folder));

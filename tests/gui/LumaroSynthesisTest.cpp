@@ -35,6 +35,7 @@
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
 #include <atomic>
+#include <unistd.h>
 #include <limits>
 #include <thread>
 
@@ -1424,6 +1425,13 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
     ASSERT_TRUE (written.saveToFile (good));
     const auto bad = folder.getChildFile ("Broken.dedoruziz");
     ASSERT_TRUE (bad.replaceWithText ("no skin"));
+    // Padded past a megabyte a skin is still one; past 64 MiB (a sparse
+    // file) it is no skin, and the skin that was there stays.
+    const auto padded = folder.getChildFile ("Padded.dedoruziz");
+    ASSERT_TRUE (padded.replaceWithText (good.loadFileAsString() + juce::String::repeatedString (" ", 3 << 20)));
+    const auto huge = folder.getChildFile ("Huge.dedoruziz");
+    ASSERT_TRUE (huge.replaceWithText ("{}"));
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) (juce::int64 (64) << 20) + 1), 0);
 
     std::vector<FileChoiceRequest> asked;
     setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
@@ -1435,8 +1443,10 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
         {
             juce::File file;
             juce::uint32 body;
+            bool recorded;
         };
-        for (const auto& c : { Case { good, 0xff010203 }, Case { bad, 0xff4c4f52 } })
+        for (const auto& c : { Case { good, 0xff010203, true }, Case { bad, 0xff4c4f52, true },
+                               Case { padded, 0xff010203, true }, Case { huge, 0xff010203, false } })
         {
             LoadSave::setConfigValue ("loaded_skin", "");
             asked.clear();
@@ -1447,7 +1457,8 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
             EXPECT_EQ (asked[0].pattern, "*.dedoruziz");
             asked[0].callback (c.file);
             drainMessages();
-            EXPECT_EQ (LoadSave::getConfigJson().value ("loaded_skin", std::string()), c.file.getFileName().toStdString());
+            EXPECT_EQ (LoadSave::getConfigJson().value ("loaded_skin", std::string()),
+                       c.recorded ? c.file.getFileName().toStdString() : std::string());
             EXPECT_EQ (full->getSkin().getColor (Skin::kBody), juce::Colour (c.body)) << c.file.getFileName();
         }
     }
@@ -2628,6 +2639,38 @@ TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
             // The two ends differ: the left icon is not the right one.
             EXPECT_LT (iconMatch (image, areas[0], ink, c.right), 0.6f) << what;
         }
+    }
+}
+
+// The response's screen is its own background, laid once over the body: a
+// see-through screen colour shows the body through it.
+TEST (LumaroSynthesis, TheFilterResponsesScreenIsLaidOnceOverTheBody)
+{
+    for (bool synthesisPage : { true, false })
+    {
+        brimvale::test::LumaroTestHost host (700, 400);
+        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
+                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        host.addAndMakeVisible (*section);
+        section->setSkinValues (host.skin, true);
+        section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
+        const juce::Colour body (0xff204060), screen (0x80e0c020);
+        section->setColour (Skin::kBody, body);
+        section->setColour (Skin::kWidgetBackground, screen);
+        FilterResponse* response = section->getResponse();
+        ASSERT_NE (response, nullptr);
+        ASSERT_EQ (response->findColour (Skin::kWidgetBackground, true), screen);
+        juce::Image image (juce::Image::ARGB, section->getWidth(), section->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            section->paintBackground (g);
+        }
+        const auto centre = response->getBounds().getCentre();
+        const juce::Colour once = body.overlaidWith (screen);
+        const juce::Colour seen = image.getPixelAt (centre.x, centre.y);
+        EXPECT_NEAR (seen.getRed(), once.getRed(), 2) << synthesisPage;
+        EXPECT_NEAR (seen.getGreen(), once.getGreen(), 2) << synthesisPage;
+        EXPECT_NEAR (seen.getBlue(), once.getBlue(), 2) << synthesisPage;
     }
 }
 

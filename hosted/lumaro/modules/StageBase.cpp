@@ -262,10 +262,10 @@ void StageModuleBase::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     sampleRateInt = (int) std::lround (newSampleRate);
-    // Lanes are built on the message thread; a tool without one prepares
-    // before it processes, on the thread that builds.
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages == nullptr || messages->isThisTheMessageThread())
+    // Lanes are built by a job posted to the message thread. A tool without
+    // a message manager could never run it, and would play a lane short of
+    // its voices for good: it builds them here, before it processes.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
         ensureLanes (desiredLaneCount());
     }

@@ -19,6 +19,17 @@ juce::StringArray safeParts (const juce::String& path)
             kept.add (p);
     return kept;
 }
+// A member the import reads: a file whose extension names a library kind.
+bool isReadMember (const juce::ZipFile::ZipEntry& member)
+{
+    if (member.filename.endsWithChar ('/'))
+        return false;
+    const juce::String fileName =
+        juce::StringArray::fromTokens (member.filename.replaceCharacter ('\\', '/'), "/", "").strings.getLast();
+    const int dot = fileName.lastIndexOfChar ('.');
+    LumaroLibrary::Kind kind;
+    return libraryEntryTypeFromExtension (dot >= 0 ? fileName.substring (dot + 1) : fileName, kind);
+}
 } // namespace
 
 juce::String legalFileName (const juce::String& text)
@@ -97,10 +108,36 @@ int importBank (LumaroLibrary& library, const juce::File& bankFile, juce::String
     }
     juce::ZipFile zip (bankFile);
     bankName = bankFile.getFileNameWithoutExtension();
+    const juce::String tooLarge = "The bank holds more than 4 GB, far beyond any library; it was not read.";
+    const juce::String memberTooLarge =
+        "A file in the bank is larger than 2 GB, far beyond any recording; the bank was not read.";
+    // The archive's directory tells what reading it would take before
+    // anything is read, so a bank past the bounds leaves the library as it was.
+    {
+        juce::int64 claimed = 0;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            if (const juce::ZipFile::ZipEntry* member = zip.getEntry (i); member != nullptr && isReadMember (*member))
+            {
+                if (member->uncompressedSize > LumaroLibrary::kMaxFileBytes)
+                {
+                    error = memberTooLarge.toStdString();
+                    return 0;
+                }
+                claimed += member->uncompressedSize;
+            }
+        if (zip.getNumEntries() > kMaxBankMembers || claimed > kMaxBankBytes)
+        {
+            error = (zip.getNumEntries() > kMaxBankMembers
+                         ? juce::String ("The bank holds more than 100,000 files, far beyond any library; it was not read.")
+                         : tooLarge)
+                        .toStdString();
+            return 0;
+        }
+    }
     int count = 0;
     juce::int64 total = 0;
     static const juce::StringArray kindFolders { "Presets", "Wavetables", "LFOs", "Samples" };
-    for (int i = 0; i < std::min (zip.getNumEntries(), kMaxBankMembers); ++i)
+    for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const juce::ZipFile::ZipEntry* member = zip.getEntry (i);
         if (member == nullptr || member->filename.endsWithChar ('/'))
@@ -137,17 +174,22 @@ int importBank (LumaroLibrary& library, const juce::File& bankFile, juce::String
                     sub.add (parts[f]);
             entry.folder = sub.joinIntoString ("/");
         }
-        // Sizes come from the archive's own directory and are checked again
-        // while reading, so a crafted member cannot exhaust memory.
-        if (member->uncompressedSize > LumaroLibrary::kMaxFileBytes || total + member->uncompressedSize > kMaxBankBytes)
-            continue;
         std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
         if (stream == nullptr)
             continue;
+        // A member that inflates past what the directory said is read no
+        // further than the bounds; the import stops there, keeping what it read.
         juce::MemoryBlock bytes;
         stream->readIntoMemoryBlock (bytes, (ssize_t) LumaroLibrary::kMaxFileBytes + 1);
-        if ((juce::int64) bytes.getSize() > LumaroLibrary::kMaxFileBytes)
-            continue;
+        if ((juce::int64) bytes.getSize() > LumaroLibrary::kMaxFileBytes
+            || total + (juce::int64) bytes.getSize() > kMaxBankBytes)
+        {
+            error = ((juce::int64) bytes.getSize() > LumaroLibrary::kMaxFileBytes ? memberTooLarge : tooLarge)
+                        .replace ("the bank was not read", "the rest of the bank was not read")
+                        .replace ("it was not read", "the rest of it was not read")
+                        .toStdString();
+            return count;
+        }
         total += (juce::int64) bytes.getSize();
         if (isAudioFileExtension (extension))
         {

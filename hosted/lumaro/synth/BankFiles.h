@@ -7,10 +7,13 @@
 
 namespace brvl_lumaro
 {
-// Limits on what an import reads: a bank is outside input. A hundred
-// thousand members lies far beyond any library a user gathers.
+// Limits on what an import reads: a bank is outside input, and a crafted
+// archive can claim members far larger than its file. A hundred thousand
+// members, and 4 GiB in all (twice the largest file the library takes), lie
+// far beyond any library a user gathers; a bank past them is not read and
+// the user is told why.
 constexpr int kMaxBankMembers = 100'000;
-constexpr juce::int64 kMaxBankBytes = juce::int64 (1) << 30;
+constexpr juce::int64 kMaxBankBytes = juce::int64 (4) << 30;
 
 // A file name without the characters file systems refuse, at most 128
 // characters (a short extension kept whole).

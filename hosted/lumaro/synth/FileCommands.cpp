@@ -56,6 +56,9 @@ bool SynthBase::importBankFile (const juce::File& file)
         showWarningAlert ("Error importing bank", juce::String (error));
         return false;
     }
+    // A bank cut short by its bounds keeps what was read, and says why.
+    if (! error.empty())
+        showWarningAlert ("Error importing bank", juce::String (error));
     markStateChanged();
     // One preset of the bank plays: the first of its name, else the first new one.
     const auto& presets = library.entries (LumaroLibrary::kPresets);

@@ -196,15 +196,26 @@ void MidiManager::midiInput (int controller, int value)
         if (size1 > 0)
             learnSlots[(size_t) start1] = { controller, learned };
         learnFifo.finishedWrite (size1);
+    }
+    // Every control of the controller moves in name order, the one learned
+    // by this message among them at its place.
+    auto moveLearned = [&] {
         listener.valueChangedThroughMidi (
             learned->id, scaled (learned->minimum, learned->maximum, learned->valueScale == ValueDetails::kIndexed));
-    }
+        learned = nullptr;
+    };
     const LearnTable* table = published.load (std::memory_order_acquire);
-    if (table == nullptr)
-        return;
-    for (const Binding& binding : (*table)[(size_t) controller])
-        if (learned == nullptr || binding.name != learned->id)
+    if (table != nullptr)
+        for (const Binding& binding : (*table)[(size_t) controller])
+        {
+            if (learned != nullptr && binding.name == learned->id)
+                continue;
+            if (learned != nullptr && learned->id < binding.name)
+                moveLearned();
             listener.valueChangedThroughMidi (binding.name, scaled (binding.minimum, binding.maximum, binding.indexed));
+        }
+    if (learned != nullptr)
+        moveLearned();
 }
 
 void MidiManager::armMidiLearn (const std::string& name)

@@ -4,6 +4,8 @@
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/synth/LumaroEngine.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 
 #include <cmath>
 
@@ -11,6 +13,25 @@ namespace brvl_lumaro
 {
 namespace
 {
+// A quantity in one lane: the engine's value while the control is
+// modulated, as the engine has it, else the knob's. Only a value that no
+// coordinate or count can take (NaN, infinite) falls back to the knob.
+float laneValue (const SynthSlider* knob, float fallback, int lane)
+{
+    if (knob == nullptr)
+        return fallback;
+    const float own = std::isfinite ((float) knob->getValue()) ? (float) knob->getValue() : fallback;
+    SynthBase* synth = findParentSynth (knob);
+    if (synth == nullptr)
+        return own;
+    const std::string name = knob->getName().toStdString();
+    const rozoz::StatusProbe* readout = synth->getEngine().getModulationReadout (name, false);
+    if (readout == nullptr || synth->getDestinationConnections (name).empty())
+        return own;
+    const float engine = readout->value()[std::clamp (lane, 0, 3)];
+    return std::isfinite (engine) ? engine : own;
+}
+
 void placeBar (BarRenderer& bars, int bar, float x, float bottom, float top)
 {
     for (int corner = 0; corner < 4; ++corner)
@@ -63,8 +84,8 @@ void DelayFilterViewer::render (OpenGlWrapper& wrapper, bool animate)
     // a modulation moves them apart.
     for (int lane = 0; lane < 2; ++lane)
     {
-        const float c = response::sliderValue (cutoff, 60.0f, lane);
-        const float d = std::max (96.0f * response::sliderValue (spread, 0.0f, lane), 0.0f);
+        const float c = laneValue (cutoff, 60.0f, lane);
+        const float d = std::max (96.0f * laneValue (spread, 0.0f, lane), 0.0f);
         computeCurve (c - d, c + d);
         response::drawChannel (*this, wrapper, active, lane == 1);
     }
@@ -89,7 +110,7 @@ DelayViewer::DelayViewer (int numBars) : BarRenderer (numBars, true)
     setInterceptsMouseClicks (true, false);
 }
 
-float DelayViewer::value (int id, int lane) const { return response::sliderValue (controls[(size_t) id], 0.0f, lane); }
+float DelayViewer::value (int id, int lane) const { return laneValue (controls[(size_t) id], 0.0f, lane); }
 
 float DelayViewer::tempoMultiplier (int channel) const
 {

@@ -25,9 +25,6 @@ const std::string kSkinNames[] = { "Default", "Custom" };
 const std::string kSkinMenuNames[] = { "Default", "Load Custom Skin..." };
 const char* const kOversamplingTexts[OversampleSettings::kNumChoices] = { "1x (Draft)", "2x (Recommended)",
                                                                           "4x (High CPU)", "8x (Ultra CPU)" };
-// A skin is a small JSON text; a larger file is no skin.
-constexpr size_t kMaxSkinBytes = 1 << 20;
-
 void useTextLook (SynthSlider& slider)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -279,9 +276,16 @@ void DisplaySettings::sliderValueChanged (juce::Slider* slider)
         if (self == nullptr)
             return;
         // A file that cannot be read gives an empty text, which leaves the
-        // new skin as built.
+        // new skin as built. One far too large to be a skin is not read:
+        // the skin stays as it was and the user is told why.
         juce::MemoryBlock bytes;
-        if (readRegularFile (file, bytes, (juce::int64) kMaxSkinBytes).isNotEmpty())
+        const juce::String failure = readRegularFile (file, bytes, Skin::kMaxFileBytes);
+        if (failure == "the file is too large")
+        {
+            showWarningAlert ("Error opening skin", Skin::kTooLargeText);
+            return;
+        }
+        if (failure.isNotEmpty())
             bytes.reset();
         Skin loaded;
         loaded.jsonTextToState (bytes.toString());

@@ -314,9 +314,6 @@ void FilterSection::paintBackground (juce::Graphics& g)
     drawLabelForComponent (g, "MIX", mix);
     drawLabelBackgroundForComponent (g, drive);
     drawLabelBackgroundForComponent (g, keytrack);
-    // The screen behind the response.
-    g.setColour (findColour (Skin::kWidgetBackground, true));
-    g.fillRoundedRectangle (responseArea.toFloat(), findValue (Skin::kWidgetRoundedCorner));
     if (! specifyInput)
     {
         g.setColour (findColour (Skin::kBody, true));

@@ -439,12 +439,21 @@ bool LfoSection::loadShapeFile (const juce::File& file)
     return true;
 }
 
-bool LfoSection::readShapeFile (const juce::File& file, LineGenerator& target)
+bool LfoSection::readShapeFile (const juce::File& file, LineGenerator& target, juce::String* error)
 {
     if (file.getFullPathName().isEmpty() || ! file.exists())
         return false;
     juce::MemoryBlock bytes;
-    if (readRegularFile (file, bytes, kMaxShapeFileBytes).isNotEmpty())
+    const juce::String failure = readRegularFile (file, bytes, kMaxShapeFileBytes);
+    if (failure == "the file is too large")
+    {
+        const juce::String text = "\"" + file.getFileName() + "\" was not loaded: it is larger than 64 MB, far beyond any shape.";
+        if (error != nullptr)
+            *error = text;
+        showWarningAlert ("Error opening shape", text);
+        return false;
+    }
+    if (failure.isNotEmpty())
         return false;
     return applyShapeText (std::string ((const char*) bytes.getData(), bytes.getSize()), target);
 }

@@ -18,8 +18,9 @@ namespace brvl_lumaro
 class LfoSection : public SynthSection, public LineEditor::Listener, public PresetSelector::Listener
 {
 public:
-    // Shape files larger than this are refused unread.
-    static constexpr juce::int64 kMaxShapeFileBytes = 1 << 20;
+    // A shape holds at most a hundred points, a few kilobytes; a file past
+    // 64 MiB is no shape and is refused unread, telling the user.
+    static constexpr juce::int64 kMaxShapeFileBytes = juce::int64 (64) << 20;
 
     LfoSection (const juce::String& name, const std::string& lfoName, LineGenerator* shape);
     ~LfoSection() override;
@@ -47,8 +48,9 @@ public:
     // Applies a shape file's text to `shape`; false (shape untouched) for
     // anything but one complete shape.
     static bool applyShapeText (const std::string& text, LineGenerator& shape);
-    // The same for a file (bounded, regular files only).
-    static bool readShapeFile (const juce::File& file, LineGenerator& shape);
+    // The same for a file (bounded, regular files only). A file past the
+    // bound is reported to the user, and its text given in `error`.
+    static bool readShapeFile (const juce::File& file, LineGenerator& shape, juce::String* error = nullptr);
     // Writes a shape with the shape extension; the file written, or none.
     static juce::File writeShapeFile (const juce::File& chosen, const LineGenerator& shape);
     // A grid-size box of the drawing tools.

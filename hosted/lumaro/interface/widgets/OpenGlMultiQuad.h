@@ -47,7 +47,6 @@ public:
     void init (OpenGlWrapper&) override {}
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void destroy (OpenGlWrapper&) override {}
-    void paintBackground (juce::Graphics&) override {}
     void resized() override;
 
     void setQuad (int i, float x, float y, float w, float h);

@@ -333,7 +333,7 @@ bool Skin::loadFromFile (const juce::File& file, juce::String* error)
     if (! file.existsAsFile())
         return fail ("The skin file does not exist.");
     if (file.getSize() > kMaxFileBytes)
-        return fail ("The skin file is too large.");
+        return fail (kTooLargeText);
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return fail ("The skin file could not be read.");
@@ -342,7 +342,7 @@ bool Skin::loadFromFile (const juce::File& file, juce::String* error)
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (ssize_t) kMaxFileBytes + 1);
     if ((juce::int64) bytes.getSize() > kMaxFileBytes)
-        return fail ("The skin file is too large.");
+        return fail (kTooLargeText);
     return jsonTextToState (bytes.toString(), error);
 }
 

@@ -26,8 +26,10 @@ public:
     static constexpr int kNumColors = 66;
     static constexpr int kNumValues = 44;
     static constexpr int kNumSections = 30;
-    // Skin files above this size are refused before they are read.
-    static constexpr juce::int64 kMaxFileBytes = 1 << 20;
+    // A skin with every override set is about a hundred kilobytes; a file
+    // past 64 MiB is no skin and is refused before it is read.
+    static constexpr juce::int64 kMaxFileBytes = juce::int64 (64) << 20;
+    static constexpr const char* kTooLargeText = "The skin file is larger than 64 MB, far beyond any skin; it was not read.";
     // Values of a file are kept inside this band (a size of 1e30 would
     // overflow every layout that truncates it to an int).
     static constexpr float kValueLimit = 10000.0f;
