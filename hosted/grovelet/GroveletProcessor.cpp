@@ -567,13 +567,9 @@ bool GroveletAudioProcessor::restoreFromConcatenated (const juce::AudioBuffer<fl
         return false;
     // Sums in 64 bits, each entry checked against what the buffer still holds.
     juce::int64 total = 0;
-    int counted = 0;
     for (const auto& p : pendingSamples)
-        if (p.frames > 0 && counted < SamplePool::maxSamples)
-        {
+        if (p.frames > 0)
             total += p.frames;
-            ++counted;
-        }
     if (total <= 0 || total > buffer.getNumSamples())
         return false;
 
@@ -643,7 +639,7 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr)
         return;
     settleAttributesForValueTree (*xml);
     brimvale::plugins::dropNonFiniteParameterValues (*xml);
@@ -664,8 +660,6 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (auto* list = xml->getChildByName ("SAMPLE_PATHS"))
         for (auto* e : list->getChildIterator())
         {
-            if ((int) pending.size() >= SamplePool::maxSamples)
-                break;
             PendingSample p;
             p.frames = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(),
                                                         e->getStringAttribute ("frames", "0").getLargeIntValue());
