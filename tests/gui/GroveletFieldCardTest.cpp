@@ -99,9 +99,6 @@ std::vector<StereoFrame> play (brimvale::SynthModule& card, int frames)
     }
     return played;
 }
-} // namespace grovelet_field_card
-
-using namespace grovelet_field_card;
 
 TEST (GroveletFieldCard, LoadFillsTheFieldAndClearEmptiesItsSoundAndSavedPool)
 {
@@ -224,3 +221,4 @@ TEST (GroveletFieldCard, LoadFillsTheFieldAndClearEmptiesItsSoundAndSavedPool)
     EXPECT_EQ (g->getPool()->samples[0].sampleRate, 22050.0);
     EXPECT_EQ (g->getPool()->samples[0].buffer->getSample (0, 7), 0.25f);
 }
+} // namespace grovelet_field_card
