@@ -454,7 +454,7 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
     std::vector<Case> cases {
         { "deep XML", wrap (deepText), false },
         { "not XML", wrap ("<<<"), false },
-        { "another root", wrap ("<Other/>"), true },
+        { "another root", wrap ("<Other/>"), false },
         { "truncated", [&] { auto b = wrap (base + "</STATE>"); b.setSize (b.getSize() / 2); return b; }(), false },
         { "nan value", wrap ("<STATE><PARAM id=\"vol\" value=\"nan\"/><PARAM id=\"pan\" value=\"inf\"/></STATE>"), true },
         { "lock steps out of range", wrap ("<STATE tempoLockSteps=\"99\" delayTempoLockSteps=\"-4\"/>"), true },

@@ -639,7 +639,9 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
-    if (xml == nullptr)
+    // A document of another kind would put every parameter back to its
+    // default: the sound that was there stays instead.
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
     settleAttributesForValueTree (*xml);
     brimvale::plugins::dropNonFiniteParameterValues (*xml);
