@@ -628,6 +628,20 @@ TEST (GroveletField, DrivesThePrivateProcessorAndConvertsACard)
         field->process (in.data(), out.data());
     EXPECT_EQ (g->getTempoLockSteps(), 3);
     EXPECT_EQ (g->cutLengthSamples(), 36000);
+    // A knob between two steps takes the nearest, halves away from zero.
+    for (const auto& [knob, steps] : std::vector<std::pair<float, int>> { { 0.5f, 1 }, { 1.5f, 2 }, { 2.5f, 3 }, { 7.4f, 7 } })
+    {
+        field->setParameter ("timeLock", knob);
+        field->setParameter ("delayLock", knob);
+        for (int i = 0; i < 32; ++i)
+            field->process (in.data(), out.data());
+        EXPECT_EQ (g->getTempoLockSteps(), steps) << knob;
+        EXPECT_EQ (g->getDelayTempoLockSteps(), steps) << knob;
+    }
+    field->setParameter ("timeLock", 3.0f);
+    field->setParameter ("delayLock", 0.0f);
+    for (int i = 0; i < 32; ++i)
+        field->process (in.data(), out.data());
     EXPECT_FALSE (field->hasEmbeddedSample());
     EXPECT_EQ (brvl_grovelet::poolViewText (0), "No samples - Load Samples to fill the field");
     EXPECT_EQ (brvl_grovelet::poolViewText (1), "1 sample in the field");
