@@ -7,6 +7,7 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/SampleArchive.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/frostmote/FrostmoteEditor.h"
 #include "hosted/frostmote/FrostmotePlayer.h"
@@ -381,6 +382,78 @@ TEST (FrostmoteState, ASevenHourSoundLoadsWhole)
     EXPECT_EQ (sound->getNumSamples(), (int) frames);
     EXPECT_EQ (p->getSourceSampleRate(), 1000.0);
     EXPECT_NEAR (sound->getSample (0, (int) frames - 1), 0.125f, 1e-6f);
+}
+
+// A 16-bit stereo file, a 440 Hz tone on the left and 660 Hz on the right:
+// the sound holds its very samples at its own rate, plays them on Play (each
+// side its own tone) and an octave up from key 72. A readable file without
+// samples leaves that sound in place.
+TEST (FrostmoteState, AReadableFileIsTheSoundThatPlays)
+{
+    TemporaryFolder temp;
+    constexpr int frames = 96000;
+    std::vector<juce::int16> left (frames), right (frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t) i] = (juce::int16) std::lround (16000.0 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+        right[(size_t) i] = (juce::int16) std::lround (8000.0 * std::sin (juce::MathConstants<double>::twoPi * 660.0 * i / rate));
+    }
+    const auto file = temp.folder.getChildFile ("two tones.wav");
+    const auto bytes = writeWavBytes ({ left.data(), right.data() }, frames, 16, false, (int) rate);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto empty = temp.folder.getChildFile ("empty.wav");
+    const auto emptyBytes = writeWavBytes ({ left.data(), right.data() }, 0, 16, false, 44100);
+    ASSERT_TRUE (empty.replaceWithData (emptyBytes.getData(), emptyBytes.getSize()));
+
+    auto p = prepared();
+    *p->freezeType = 0;
+    ASSERT_TRUE (p->loadAudioFile (file));
+    const auto sound = p->getSample();
+    ASSERT_NE (sound, nullptr);
+    ASSERT_EQ (sound->getNumChannels(), 2);
+    ASSERT_EQ (sound->getNumSamples(), frames);
+    EXPECT_EQ (p->getSourceSampleRate(), rate);
+    for (int i = 0; i < frames; i += 997)
+    {
+        ASSERT_EQ (sound->getSample (0, i), (float) left[(size_t) i] / 32768.0f) << i;
+        ASSERT_EQ (sound->getSample (1, i), (float) right[(size_t) i] / 32768.0f) << i;
+    }
+
+    struct Case
+    {
+        int note;
+        double leftHz, rightHz;
+    };
+    for (const auto& c : { Case { -1, 440.0, 660.0 }, Case { 72, 880.0, 1320.0 } })
+    {
+        SCOPED_TRACE (c.note);
+        auto q = prepared();
+        *q->freezeType = 0;
+        ASSERT_TRUE (q->loadAudioFile (file));
+        q->isPlaying = c.note < 0;
+        std::vector<float> l, r;
+        juce::AudioBuffer<float> buffer (2, 32);
+        for (int b = 0; b < 900; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0 && c.note >= 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, c.note, (juce::uint8) 100), 0);
+            q->processBlock (buffer, midi);
+            l.insert (l.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+            r.insert (r.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 32);
+        }
+        const std::vector<float> heldL (l.begin() + 9600, l.end()), heldR (r.begin() + 9600, r.end());
+        EXPECT_GT (rmsOf (heldL, 0, heldL.size()), 0.05);
+        EXPECT_GT (rmsOf (heldR, 0, heldR.size()), 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (heldL, rate), c.leftHz, 2.0);
+        EXPECT_NEAR (zeroCrossingFrequency (heldR, rate), c.rightHz, 3.0);
+    }
+
+    EXPECT_FALSE (p->loadAudioFile (empty));
+    EXPECT_EQ (p->getSample().get(), sound.get());
+    EXPECT_EQ (p->getSourceSampleRate(), rate);
+    EXPECT_TRUE (brvl_frostmote::loadFrostmoteFile (*p, empty));
+    EXPECT_EQ (p->getSample().get(), sound.get());
 }
 
 TEST (FrostmoteState, FilesThatAreNoSoundChangeNothing)

@@ -10,6 +10,7 @@
 #include "hosted/grovelet/GroveletEditor.h"
 #include "hosted/grovelet/GroveletField.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/SampleArchive.h"
 #include "hosting/HostedPluginModule.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,18 @@ bool writeWav (const juce::File& file, int channels, int frames, double sampleRa
     out.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, frames);
 }
+
+// A host that plays at a fixed tempo.
+struct FixedTempoHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
 
 std::unique_ptr<GroveletAudioProcessor> prepared()
 {
@@ -471,14 +484,11 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
             EXPECT_TRUE (std::isfinite (parameter->getValue()));
         // The NaN one is not taken: a state without a value gives the default.
         EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("vol")->load(), 1.0f);
-        EXPECT_GE (p->getTempoLockSteps(), 0);
-        EXPECT_LE (p->getTempoLockSteps(), 8);
-        EXPECT_GE (p->getDelayTempoLockSteps(), 0);
-        EXPECT_LE (p->getPendingSamples().size(), 128u);
+        // Every descriptor is kept; only 128 samples are ever built from them.
+        EXPECT_EQ (p->getPendingSamples().size(), juce::String (c.what) == "300 PATH children" ? 300u : p->getPendingSamples().size());
         for (const auto& pending : p->getPendingSamples())
         {
-            EXPECT_GE (pending.rate, 1000.0);
-            EXPECT_LE (pending.rate, 768000.0);
+            EXPECT_TRUE (std::isfinite (pending.rate) && pending.rate > 0.0);
             EXPECT_GE (pending.frames, 0);
         }
         // A carried buffer that cannot hold the descriptors changes nothing;
@@ -496,6 +506,83 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
         q.setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_EQ (q.getTempoLockSteps(), p->getTempoLockSteps());
     }
+}
+
+// Rates, lock steps and the host's tempo are taken as they come: a 500 Hz
+// file, a two-hour file, a stored rate of 800 or a million, locks of 12 and
+// -3, a host at 10 BPM. Only a rate that is no positive number reads as
+// 44100 (a sample at rate 0 would never leave its first frame), and a tempo
+// of 0 keeps the last one.
+TEST (GroveletState, RatesLocksAndTempoAreTakenAsGiven)
+{
+    TemporaryFolder temp;
+    std::vector<juce::int16> ramp (100);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (juce::int16) (100 * i);
+    const auto slowBytes = writeWavBytes ({ ramp.data() }, (juce::int64) ramp.size(), 16, false, 500);
+    const auto slow = temp.folder.getChildFile ("slow.wav");
+    ASSERT_TRUE (slow.replaceWithData (slowBytes.getData(), slowBytes.getSize()));
+    const auto twoHours = temp.folder.getChildFile ("two hours.wav");
+    constexpr juce::uint32 longFrames = 2u * 3600u * 1000u;
+    ASSERT_TRUE (writeLongQuietWav (twoHours, longFrames));
+
+    auto p = prepared();
+    p->loadSamples (juce::StringArray (slow.getFullPathName(), twoHours.getFullPathName()));
+    ASSERT_EQ (p->getSampleCount(), 2);
+    {
+        const auto pool = p->getPool();
+        EXPECT_EQ (pool->samples[0].sampleRate, 500.0);
+        EXPECT_EQ (pool->samples[0].buffer->getSample (0, 99), 9900.0f / 32768.0f);
+        EXPECT_EQ (pool->samples[1].sampleRate, 1000.0);
+        ASSERT_EQ (pool->samples[1].frames(), (int) longFrames);
+        EXPECT_NEAR (pool->samples[1].buffer->getSample (0, (int) longFrames - 1), 0.125f, 1e-6f);
+    }
+    // 500 Hz on a 48 kHz engine at rate 1: 500/48000 source frames a sample.
+    setPlain (*p, "skip", 0.0f);
+    int voice = 0;
+    for (; voice < 24; ++voice)
+    {
+        render (*p, 1, noteAt (0, 40 + voice));
+        if (p->getVoice (voice).sampleIndex == 0)
+            break;
+    }
+    ASSERT_LT (voice, 24);
+    EXPECT_NEAR (p->getVoice (voice).rate, 500.0 / 48000.0, 1e-12);
+
+    const juce::String text = "<STATE tempoLockSteps=\"12\" delayTempoLockSteps=\"-3\"><SAMPLE_PATHS>"
+                              "<PATH v=\"\" frames=\"4\" rate=\"800\"/><PATH v=\"\" frames=\"4\" rate=\"1000000\"/>"
+                              "<PATH v=\"\" frames=\"4\" rate=\"0\"/><PATH v=\"\" frames=\"4\"/></SAMPLE_PATHS></STATE>";
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), state);
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p->getTempoLockSteps(), 12);
+    EXPECT_EQ (p->getDelayTempoLockSteps(), -3);
+    const auto& pending = p->getPendingSamples();
+    ASSERT_EQ (pending.size(), 4u);
+    for (const auto& [index, expected] : std::vector<std::pair<size_t, double>> { { 0, 800.0 }, { 1, 1.0e6 }, { 2, 44100.0 }, { 3, 44100.0 } })
+        EXPECT_EQ (pending[index].rate, expected) << index;
+    juce::AudioBuffer<float> carried (2, 16);
+    carried.clear();
+    ASSERT_TRUE (p->restoreFromConcatenated (carried));
+    EXPECT_EQ (p->getPool()->samples[1].sampleRate, 1.0e6);
+
+    // Twelve eighths at 120 BPM cut at 3 s; no echo lock at -3.
+    setPlain (*p, "time", 0.5f);
+    EXPECT_EQ (p->cutLengthSamples(), 144000);
+    EXPECT_EQ (p->echoDelaySamples(), 24000);
+
+    FixedTempoHead head;
+    head.bpm = 10.0;
+    p->setPlayHead (&head);
+    p->setTempoLockSteps (3);
+    p->setDelayTempoLockSteps (2);
+    render (*p, 1);
+    EXPECT_EQ (p->cutLengthSamples(), 432000); // 48000 x 30 x 3 / 10
+    EXPECT_EQ (p->echoDelaySamples(), 288000);
+    head.bpm = 0.0;
+    render (*p, 1);
+    EXPECT_EQ (p->cutLengthSamples(), 432000);
+    p->setPlayHead (nullptr);
 }
 
 TEST (GroveletState, AHeaderClaimingTerabytesOfFramesIsRefused)
@@ -541,6 +628,20 @@ TEST (GroveletField, DrivesThePrivateProcessorAndConvertsACard)
         field->process (in.data(), out.data());
     EXPECT_EQ (g->getTempoLockSteps(), 3);
     EXPECT_EQ (g->cutLengthSamples(), 36000);
+    // A knob between two steps takes the nearest, halves away from zero.
+    for (const auto& [knob, steps] : std::vector<std::pair<float, int>> { { 0.5f, 1 }, { 1.5f, 2 }, { 2.5f, 3 }, { 7.4f, 7 } })
+    {
+        field->setParameter ("timeLock", knob);
+        field->setParameter ("delayLock", knob);
+        for (int i = 0; i < 32; ++i)
+            field->process (in.data(), out.data());
+        EXPECT_EQ (g->getTempoLockSteps(), steps) << knob;
+        EXPECT_EQ (g->getDelayTempoLockSteps(), steps) << knob;
+    }
+    field->setParameter ("timeLock", 3.0f);
+    field->setParameter ("delayLock", 0.0f);
+    for (int i = 0; i < 32; ++i)
+        field->process (in.data(), out.data());
     EXPECT_FALSE (field->hasEmbeddedSample());
     EXPECT_EQ (brvl_grovelet::poolViewText (0), "No samples - Load Samples to fill the field");
     EXPECT_EQ (brvl_grovelet::poolViewText (1), "1 sample in the field");

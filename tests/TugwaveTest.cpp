@@ -503,6 +503,58 @@ TEST (TugwaveFiles, AFailedWriteReportsFailureAndKeepsWhatWasThere)
     EXPECT_EQ (plain.loadFileAsString(), "x");
 }
 
+// The render is encoded into the first free "TugwaveExport" name of the
+// temporary folder (with the destination's extension, or none), which is
+// gone once the destination is written; a file of that name already there
+// is left alone.
+TEST (TugwaveFiles, ExportsGoThroughAScratchFileOfTheTemporaryFolder)
+{
+    TemporaryFolder temp;
+    const auto tmp = temp.folder.getChildFile ("tmp");
+    ASSERT_TRUE (tmp.createDirectory());
+    ASSERT_TRUE (tmp.getChildFile ("TugwaveExport.wav").replaceWithText ("keep"));
+    const juce::String previous = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    const bool hadPrevious = std::getenv ("TMPDIR") != nullptr;
+    ASSERT_EQ (setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1), 0);
+
+    struct Capture : juce::Logger
+    {
+        juce::File folder;
+        juce::StringArray seenWhileEncoded;
+        void logMessage (const juce::String& m) override
+        {
+            if (m.startsWith ("processAndExport: scratch file encode"))
+                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+                    seenWhileEncoded.add (f.getFileName());
+        }
+    } capture;
+    capture.folder = tmp;
+    juce::Logger::setCurrentLogger (&capture);
+
+    auto p = withTone (440.0, 4800);
+    struct Case
+    {
+        const char* destination;
+        const char* scratch;
+    };
+    for (const auto& c : { Case { "take.wav", "TugwaveExport2.wav" }, Case { "Take", "TugwaveExport" } })
+    {
+        capture.seenWhileEncoded.clear();
+        const auto target = temp.folder.getChildFile (c.destination);
+        EXPECT_TRUE (p->processAndExport (juce::URL (target))) << c.destination;
+        EXPECT_TRUE (capture.seenWhileEncoded.contains (c.scratch)) << capture.seenWhileEncoded.joinIntoString (", ");
+        EXPECT_NE (readerFor (target), nullptr) << c.destination;
+        EXPECT_FALSE (tmp.getChildFile (c.scratch).exists()) << c.scratch;
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    if (hadPrevious)
+        setenv ("TMPDIR", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("TMPDIR");
+    EXPECT_EQ (tmp.getChildFile ("TugwaveExport.wav").loadFileAsString(), "keep");
+    EXPECT_EQ (tmp.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
 // A track has no length limit but the computer's memory.
 TEST (TugwaveFiles, ASevenHourTrackLoadsWhole)
 {
@@ -589,6 +641,16 @@ TEST (TugwaveExchange, SharesTheTrackAndTakesOneFromThePatch)
     EXPECT_NEAR (shared->getSample (0, 25), 0.5 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * 25 / 44100.0), 1e-6);
 
     // Another processor or an empty pointer changes nothing.
+    // The patch's rate is the track's, whatever it is; one that is no
+    // positive number reads as 44100.
+    for (const auto& [given, taken] : std::vector<std::pair<double, double>> { { 500.0, 500.0 }, { 1.0e6, 1.0e6 },
+                                                                                 { 0.0, 44100.0 }, { -8000.0, 44100.0 } })
+    {
+        auto q = withTone (440.0, 100);
+        setTugwaveSample (*q, tone (220.0, 240, 48000.0), given);
+        EXPECT_EQ (q->getFileSampleRate(), taken) << given;
+    }
+
     TugwaveAudioProcessor none;
     EXPECT_EQ (getTugwaveSample (none, rate), nullptr);
     setTugwaveSample (*p, nullptr, 48000.0);

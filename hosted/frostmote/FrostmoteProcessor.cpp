@@ -204,7 +204,9 @@ bool FrostmoteAudioProcessor::loadAudioFile (const juce::File& file)
 {
     auto decoded = brimvale::decodeSampleFile (file, soundFileLimits());
     memoryRefusal = decoded.beyondMemory ? decoded.error : juce::String();
-    if (decoded.buffer == nullptr)
+    // A readable file that holds no samples gives no sound: the one already
+    // there stays.
+    if (decoded.buffer == nullptr || decoded.heldNoSamples)
         return false;
     setSample (std::move (decoded.buffer), decoded.sampleRate);
     return true;

@@ -8,6 +8,8 @@
 #include "hosting/HostedRegistration.h"
 #include "hosting/PatchPlacer.h"
 
+#include <cmath>
+
 namespace brvl_grovelet
 {
 const brimvale::plugins::HostedPluginInfo& getGroveletPluginInfo()
@@ -144,8 +146,9 @@ void GroveletModule::beforeBlock()
     auto* g = getGrovelet();
     if (g == nullptr || timeLockIndex < 0 || delayLockIndex < 0)
         return;
-    g->setTempoLockSteps (juce::roundToInt (getParamValue (timeLockIndex)));
-    g->setDelayTempoLockSteps (juce::roundToInt (getParamValue (delayLockIndex)));
+    // Nearest whole step, halves away from zero.
+    g->setTempoLockSteps ((int) std::lround (getParamValue (timeLockIndex)));
+    g->setDelayTempoLockSteps ((int) std::lround (getParamValue (delayLockIndex)));
 }
 
 void GroveletModule::buttonPressed (const juce::String& paramId)

@@ -772,32 +772,31 @@ bool TugwaveAudioProcessor::processAndExport (const juce::URL& destination)
              + " processedBuffer=" + juce::String (rendered.getNumChannels()) + "ch/"
              + juce::String (rendered.getNumSamples()) + " samples");
 
-    // The encoded file is made beside a local destination and moved over it
-    // only once it is complete; any other destination gets it from a file
-    // of a random name.
-    const auto target = local ? destination.getLocalFile() : juce::File();
-    juce::TemporaryFile scratch = local ? juce::TemporaryFile (target) : juce::TemporaryFile (ext.isEmpty() ? ".tmp" : ext);
-    auto stream = std::make_unique<juce::FileOutputStream> (scratch.getFile(), 16384);
+    // The render is encoded into a scratch file of the temporary folder, then
+    // written to the destination, which a failed write leaves as it was.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("TugwaveExport", ext, false);
+    auto stream = std::make_unique<juce::FileOutputStream> (scratch, 16384);
     if (! stream->openedOk())
     {
-        logLine ("processAndExport: could not open scratch file at \"" + scratch.getFile().getFullPathName() + "\"");
+        logLine ("processAndExport: could not open scratch file at \"" + scratch.getFullPathName() + "\"");
         return fail();
     }
     const bool encoded = encodeFor (ext, rendered, snapshot.rate, snapshot.bits, std::move (stream),
                                     [this] { return keepGoing(); });
-    const auto size = scratch.getFile().getSize();
+    const auto size = juce::jmax ((juce::int64) 0, scratch.getSize());
     logLine ("processAndExport: scratch file encode " + juce::String (encoded ? "reported success" : "reported failure")
              + ", size on disk = " + juce::String (size) + " bytes");
     if (! encoded || size <= 0)
+    {
+        scratch.deleteFile();
         return fail();
+    }
 
-    juce::String problem;
-    if (local)
-        problem = scratch.overwriteTargetFileWithTemporary() ? juce::String() : juce::String ("the file could not be written");
-    else
-        problem = copyFileToUrl (destination, scratch.getFile());
+    const auto problem = copyFileToUrl (destination, scratch);
     logLine ("processAndExport: "
              + (problem.isEmpty() ? juce::String ("written to the destination") : "could not write the destination: " + problem));
+    scratch.deleteFile();
     if (problem.isNotEmpty())
         return fail();
     reportProgress (1.0f);
@@ -820,7 +819,9 @@ void setTugwaveSample (juce::AudioProcessor& processor, std::shared_ptr<juce::Au
     auto* t = dynamic_cast<TugwaveAudioProcessor*> (&processor);
     if (t == nullptr || buffer == nullptr)
         return;
-    const double safeRate = std::isfinite (rate) && rate >= 1000.0 && rate <= 768000.0 ? rate : 44100.0;
+    // A rate that is no positive number would leave the stretcher and the
+    // resampler without a rate to work at.
+    const double safeRate = std::isfinite (rate) && rate > 0.0 ? rate : 44100.0;
     t->setTrack (std::move (buffer), safeRate, t->getBitDepth(), "Sound saved in the patch", ".wav");
 }
 } // namespace brvl_tugwave

@@ -3,6 +3,7 @@
 // outcome on the status line, editors closed and reopened while jobs run,
 // the waveform's handles and its peaks, and the card's full-size view.
 
+#include "ConditionWait.h"
 #include "GuiTestSupport.h"
 #include "hosted/tugwave/TugwaveEditor.h"
 #include "hosting/HostedPluginModule.h"
@@ -355,3 +356,75 @@ TEST (TugwaveEditor, ADropLoadsItsFirstPathOnly)
     EXPECT_FLOAT_EQ (p.pitchShift->get(), 0.0f);
     EXPECT_EQ (e.statusLabel.getText(), "Nothing to play");
 }
+
+namespace tugwave_save_dialog
+{
+juce::TextButton* buttonNamed (juce::Component& c, const juce::String& text)
+{
+    if (auto* b = dynamic_cast<juce::TextButton*> (&c); b != nullptr && b->getButtonText() == text)
+        return b;
+    for (auto* child : c.getChildren())
+        if (auto* b = buttonNamed (*child, text))
+            return b;
+    return nullptr;
+}
+
+template <typename T>
+T* onDesktop (const juce::String& name = {})
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* t = dynamic_cast<T*> (desktop.getComponent (i)))
+            if (name.isEmpty() || t->getName() == name)
+                return t;
+    return nullptr;
+}
+
+// Saving onto a file that is there asks nothing: the file the user chose is
+// replaced by the export.
+TEST (TugwaveEditor, SavingOverTheChosenFileAsksNothing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
+    TemporaryFolder temp;
+    const auto target = temp.folder.getChildFile ("take.wav");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    auto p = std::make_unique<TugwaveAudioProcessor>();
+    p->prepareToPlay (48000.0, 32);
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 4800);
+    for (int i = 0; i < 4800; ++i)
+        audio->setSample (0, i, 0.5f * std::sin (0.0576f * (float) i));
+    p->setTrack (audio, 48000.0, 24, "take.wav", ".wav");
+    TugwaveAudioProcessorEditor e (*p);
+
+    e.saveButton.onClick();
+    auto* box = onDesktop<juce::FileChooserDialogBox> ("Save selection as...");
+    ASSERT_NE (box, nullptr);
+    juce::FileBrowserComponent* browser = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
+        if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
+            browser = b;
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*box);
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (temp.folder);
+    browser->setFileName ("take.wav");
+    auto* save = buttonNamed (*box, "Save");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&] {
+        return onDesktop<juce::AlertWindow>() != nullptr || e.statusLabel.getText() == "Processing selection...";
+    }));
+    EXPECT_EQ (onDesktop<juce::AlertWindow>(), nullptr);
+    EXPECT_EQ (e.statusLabel.getText(), "Processing selection...");
+    if (auto* alert = onDesktop<juce::AlertWindow>())
+        alert->exitModalState (0);
+    finishJobs (*p);
+    EXPECT_EQ (e.statusLabel.getText(), "Saved: take.wav");
+    auto* reader = juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_NEAR ((double) reader->lengthInSamples, 4800.0, 480.0);
+    delete reader;
+}
+} // namespace tugwave_save_dialog
