@@ -114,11 +114,28 @@ TEST (PenstrokeDrawing, SettingsAreHeldToTheirRangesAndRenderOnlyWhenTheSoundCha
     }
 }
 
+// Every rate an interface runs at renders the drawing afresh, 384 kHz and
+// 768 kHz too; a rate that is no number, or none, keeps the image. (The
+// render thread is stopped first: a request is counted, nothing is drawn.)
+TEST (PenstrokeDrawing, EveryRealRateAsksForAFullRender)
+{
+    PenstrokeAudioProcessor p;
+    ASSERT_TRUE (p.stopRendering());
+    struct Rate { double rate; bool renders; };
+    for (auto r : { Rate { 44100.0, true }, Rate { 44100.3, false }, Rate { 705600.0, true }, Rate { 768000.0, true },
+                    Rate { 800.0, true }, Rate { 0.0, false }, Rate { std::nan (""), false } })
+    {
+        const int before = p.getRenderRequests();
+        p.prepareToPlay (r.rate, 32);
+        EXPECT_EQ (p.getRenderRequests() - before, r.renders ? 1 : 0) << r.rate;
+    }
+}
+
 TEST (PenstrokeDrawing, TransportStartsAgainAtTheEndAndSeeksStayInTheDrawing)
 {
     PenstrokeAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
-    // A playhead started before the first image waits for it.
+    // The first image is in place before the transport runs.
     ASSERT_TRUE (waitForRender (p));
     p.seekTo (-1.0);
     EXPECT_EQ (p.getPlayheadSeconds(), 0.0);
