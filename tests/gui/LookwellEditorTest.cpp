@@ -112,6 +112,26 @@ TEST (LookwellEditor, LaysOutFourPanelsOrOnePanelOverTheViewArea)
             EXPECT_EQ (editor.getPanelBounds()[(size_t) i], i == panelOfMode[mode] ? area : juce::Rectangle<float>())
                 << mode << " " << i;
     }
+    // The editor sets no size limits of its own: the corner resizer takes it
+    // down to a sliver and up to a 4K screen. At 290 pixels wide or 20 high
+    // there is no room for a panel, and a click hits none.
+    auto* limits = editor.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_LE (limits->getMinimumWidth(), 250);
+    EXPECT_LE (limits->getMinimumHeight(), 20);
+    EXPECT_GE (limits->getMaximumWidth(), 3840);
+    EXPECT_GE (limits->getMaximumHeight(), 2160);
+    set (p, "VS_VIEW_MODE", 0.0f);
+    for (auto [w, h] : { std::pair { 290, 700 }, { 1200, 20 } })
+    {
+        editor.setSize (w, h);
+        render (editor);
+        EXPECT_EQ (editor.getWidth(), w);
+        const float a = editor.getPanelBounds()[0].getWidth() * editor.getPanelBounds()[0].getHeight();
+        EXPECT_EQ (a, 0.0f) << w << " x " << h;
+    }
+    editor.setSize (1200, 700);
+
     // A view area too small for gaps never gives negative sizes.
     for (const auto& r : Editor::layoutPanels ({ 280, 10, 4, 6 }, 0))
         EXPECT_TRUE (r.getWidth() >= 0.0f && r.getHeight() >= 0.0f);
