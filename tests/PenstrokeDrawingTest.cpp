@@ -2,6 +2,7 @@
 // what a state restores, and crafted states that must neither hang the render
 // thread nor hold up closing the instrument.
 #include "PenstrokeTestSupport.h"
+#include "engine/PatchFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,14 @@ TEST (PenstrokeState, RestoredValuesPassTheDrawingsLimits)
     EXPECT_TRUE (std::isfinite (paths[0].amplitude));
     const std::vector<TimeFrequency> held = { { 0.0, 20.0 }, { 30.0, 20000.0 } };
     EXPECT_EQ (paths[0].points, held);
+}
+
+// A large drawing (27 full-width strokes of 64 harmonics are some 1.6
+// million grains, 64 MB of state) comes back from any patch that could
+// carry it.
+TEST (PenstrokeState, EveryStateAPatchCanCarryIsRead)
+{
+    EXPECT_GE ((juce::int64) largestStateBytes, PatchLimits {}.maxStateBytes);
 }
 
 TEST (PenstrokeState, ForeignAndDamagedStatesLeaveTheDrawingAlone)
