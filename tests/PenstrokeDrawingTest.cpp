@@ -132,6 +132,24 @@ TEST (PenstrokeDrawing, EveryRealRateAsksForAFullRender)
     }
 }
 
+// A mono or a stereo main output is accepted, whatever the inputs offered.
+TEST (PenstrokeDrawing, AcceptsAMonoOrStereoOutput)
+{
+    PenstrokeAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case { juce::Array<Set> inputs; Set output; bool accepted; };
+    const Case cases[] = { { {}, Set::stereo(), true },           { {}, Set::mono(), true },
+                           { { Set::stereo() }, Set::stereo(), true }, { { Set::mono() }, Set::mono(), true },
+                           { {}, Set::create5point1(), false },   { {}, Set::disabled(), false } };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.inputs.size() << " " << c.output.getDescription();
+    }
+}
+
 TEST (PenstrokeDrawing, TransportStartsAgainAtTheEndAndSeeksStayInTheDrawing)
 {
     PenstrokeAudioProcessor p;

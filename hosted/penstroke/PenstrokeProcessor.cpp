@@ -99,7 +99,7 @@ PenstrokeAudioProcessor::RenderWork PenstrokeAudioProcessor::getRenderWork() con
 bool PenstrokeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
-    return layouts.inputBuses.isEmpty() && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 void PenstrokeAudioProcessor::prepareToPlay (double rate, int)
