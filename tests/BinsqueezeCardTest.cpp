@@ -12,6 +12,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace BinsqueezeTest;
@@ -114,7 +116,9 @@ TEST (BinsqueezeCard, RegistersOneCardWithItsPortsAndProcessor)
 
 TEST (BinsqueezeCard, TheExampleRendersTheOscillatorDelayedByTheCardsLatencyAtTheSavedSize)
 {
-    for (auto [sizeIndex, latency] : { std::pair { 2, 2080 }, { 4, 8224 } })
+    // The first frame waits for a full FIFO, so the oscillator fades in over
+    // the first N - hop samples (4x overlap) and is whole from there on.
+    for (auto [sizeIndex, latency, fftSize] : { std::tuple { 2, 2080, 2048 }, { 4, 8224, 8192 } })
     {
         TemporaryFolder temp;
         const auto patches = savePatches (temp.folder, sizeIndex);
@@ -123,14 +127,20 @@ TEST (BinsqueezeCard, TheExampleRendersTheOscillatorDelayedByTheCardsLatencyAtTh
         const auto dry = renderLeft (patches.withoutCard);
         ASSERT_EQ (wet.size(), dry.size());
         ASSERT_GT (wet.size(), (size_t) latency + 10000);
-        float peak = 0.0f, worst = 0.0f;
+        const auto whole = (size_t) (latency + fftSize - fftSize / 4);
+        float peak = 0.0f, worst = 0.0f, fading = 0.0f;
         for (size_t t = (size_t) latency; t < wet.size(); ++t)
         {
+            if (t < (size_t) latency + (size_t) fftSize / 8)
+                fading = std::max (fading, std::abs (wet[t]));
+            if (t < whole)
+                continue;
             peak = std::max (peak, std::abs (dry[t - (size_t) latency]));
             worst = std::max (worst, std::abs (wet[t] - dry[t - (size_t) latency]));
         }
         EXPECT_GT (peak, 0.05f) << latency;
         EXPECT_LT (worst, 1.0e-3f * peak) << latency;
+        EXPECT_LT (fading, 0.2f * peak) << "the first eighth of a frame is still fading in";
         for (size_t t = 0; t < (size_t) latency; ++t)
             ASSERT_LT (std::abs (wet[t]), 1.0e-6f) << t;
     }

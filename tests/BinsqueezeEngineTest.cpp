@@ -125,6 +125,26 @@ TEST (BinsqueezeEngine, WithRatiosAtOneItPassesTheInputDelayedByTheFftLengthAtEv
     }
 }
 
+// After a reset the FIFO fills with N samples before the first frame, so the
+// first input samples reach the output only through that frame's rising
+// window: a steady 0.5 comes out as 0.5 w(i)^2 / S(i mod hop) for i below
+// one hop, and whole once every frame over a sample is made (i >= N - hop).
+TEST (BinsqueezeEngine, AfterAResetTheFirstFrameWaitsForAFullFifo)
+{
+    Transparent rig;
+    const auto out = play (rig.p, 6000, [] (int, int) { return 0.5f; });
+    const auto hann = [] (int i) { return 0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / 2047.0)); };
+    for (int i : { 50, 100, 300, 500 })
+    {
+        double sum = 0.0;
+        for (int k = i % 512; k < 2048; k += 512)
+            sum += hann (k) * hann (k);
+        EXPECT_NEAR (out.left[(size_t) (2048 + i)], 0.5 * hann (i) * hann (i) / sum, 1.0e-4) << i;
+    }
+    for (int i : { 1536, 1600, 3000 })
+        EXPECT_NEAR (out.left[(size_t) (2048 + i)], 0.5f, 1.0e-4f) << i;
+}
+
 TEST (BinsqueezeEngine, DeltaLeavesNothingAndHalfMixStaysFlatWhenNothingIsChanged)
 {
     {

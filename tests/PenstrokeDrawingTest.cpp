@@ -2,6 +2,7 @@
 // what a state restores, and crafted states that must neither hang the render
 // thread nor hold up closing the instrument.
 #include "PenstrokeTestSupport.h"
+#include "engine/PatchFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +115,46 @@ TEST (PenstrokeDrawing, SettingsAreHeldToTheirRangesAndRenderOnlyWhenTheSoundCha
     }
 }
 
+// Every rate an interface runs at renders the drawing afresh, 384 kHz and
+// 768 kHz too; a rate that is no number, or none, keeps the image. (The
+// render thread is stopped first: a request is counted, nothing is drawn.)
+TEST (PenstrokeDrawing, EveryRealRateAsksForAFullRender)
+{
+    PenstrokeAudioProcessor p;
+    ASSERT_TRUE (p.stopRendering());
+    struct Rate { double rate; bool renders; };
+    for (auto r : { Rate { 44100.0, true }, Rate { 44100.3, false }, Rate { 705600.0, true }, Rate { 768000.0, true },
+                    Rate { 800.0, true }, Rate { 0.0, false }, Rate { std::nan (""), false } })
+    {
+        const int before = p.getRenderRequests();
+        p.prepareToPlay (r.rate, 32);
+        EXPECT_EQ (p.getRenderRequests() - before, r.renders ? 1 : 0) << r.rate;
+    }
+}
+
+// A mono or a stereo main output is accepted, whatever the inputs offered.
+TEST (PenstrokeDrawing, AcceptsAMonoOrStereoOutput)
+{
+    PenstrokeAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case { juce::Array<Set> inputs; Set output; bool accepted; };
+    const Case cases[] = { { {}, Set::stereo(), true },           { {}, Set::mono(), true },
+                           { { Set::stereo() }, Set::stereo(), true }, { { Set::mono() }, Set::mono(), true },
+                           { {}, Set::create5point1(), false },   { {}, Set::disabled(), false } };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.inputs.size() << " " << c.output.getDescription();
+    }
+}
+
 TEST (PenstrokeDrawing, TransportStartsAgainAtTheEndAndSeeksStayInTheDrawing)
 {
     PenstrokeAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
-    // A playhead started before the first image waits for it.
+    // The first image is in place before the transport runs.
     ASSERT_TRUE (waitForRender (p));
     p.seekTo (-1.0);
     EXPECT_EQ (p.getPlayheadSeconds(), 0.0);
@@ -249,6 +285,14 @@ TEST (PenstrokeState, RestoredValuesPassTheDrawingsLimits)
     EXPECT_TRUE (std::isfinite (paths[0].amplitude));
     const std::vector<TimeFrequency> held = { { 0.0, 20.0 }, { 30.0, 20000.0 } };
     EXPECT_EQ (paths[0].points, held);
+}
+
+// A large drawing (27 full-width strokes of 64 harmonics are some 1.6
+// million grains, 64 MB of state) comes back from any patch that could
+// carry it.
+TEST (PenstrokeState, EveryStateAPatchCanCarryIsRead)
+{
+    EXPECT_GE ((juce::int64) largestStateBytes, PatchLimits {}.maxStateBytes);
 }
 
 TEST (PenstrokeState, ForeignAndDamagedStatesLeaveTheDrawingAlone)

@@ -143,14 +143,14 @@ TEST (PenstrokeSound, APlayedGrainSoundsAtItsPlaceInTheImage)
     EXPECT_EQ (mono, left);
 }
 
-TEST (PenstrokeSound, PlayStartedBeforeTheFirstImageWaitsForItAtItsPlace)
+TEST (PenstrokeSound, PlayStartedBeforeTheFirstImageRunsOverSilenceAndTheImagePlaysFromThePlayhead)
 {
-    // Started before its image is there, the drawing is heard from its start
-    // once the image comes, however late: the grain at 10 ms sounds 10 ms
-    // after the image arrives. The image is held back for as long as the test
-    // plays, by holding the lock it is published under.
+    // Started before its image is there, the playhead runs on over silence;
+    // the image, once published, plays from where the playhead then is: the
+    // grain at 150 ms sounds 50 ms after the image arrives at 100 ms. The
+    // image is held back by holding the lock it is published under.
     PenstrokeAudioProcessor p;
-    restore (p, stateOf (oneGrain (0.01, 440.0, 0.25)));
+    restore (p, stateOf (oneGrain (0.15, 440.0, 0.25)));
     std::atomic<bool> holding { false }, release { false };
     std::thread publisher ([&] {
         const juce::ScopedLock held (p.getSwapLockForTests());
@@ -163,21 +163,20 @@ TEST (PenstrokeSound, PlayStartedBeforeTheFirstImageWaitsForItAtItsPlace)
     p.setPlaying (true);
     const auto early = play (p, 4800);
     EXPECT_EQ (brimvale::test::peakOf (early), 0.0f);
-    EXPECT_EQ (p.getPlayheadSeconds(), 0.0) << "the playhead waits for the image";
+    EXPECT_NEAR (p.getPlayheadSeconds(), 0.1, 1.0e-9) << "the playhead runs over silence";
     release = true;
     publisher.join();
     ASSERT_TRUE (waitForRender (p));
     const auto left = play (p, 4800);
-    EXPECT_EQ (brimvale::test::peakOf (left, 0, 481), 0.0f) << "silent before 10 ms";
-    EXPECT_GT (brimvale::test::peakOf (left, 481, 1500), 0.01f) << "the grain at 10 ms sounds";
+    EXPECT_EQ (brimvale::test::peakOf (left, 0, 2401), 0.0f) << "silent before 150 ms";
+    EXPECT_GT (brimvale::test::peakOf (left, 2401, 3500), 0.01f) << "the grain at 150 ms sounds";
 
-    // Once an image plays, an edit's image is taken where the playhead is:
-    // it goes on from the 4800 samples it has played since the first image.
-    p.addEvents ({ { 0.05, 880.0, 0.25, false, 0.0f } });
+    // An edit's image is taken where the playhead is as well.
+    p.addEvents ({ { 0.5, 880.0, 0.25, false, 0.0f } });
     p.requestIncrementalRender();
     ASSERT_TRUE (waitForRender (p));
     play (p, 32);
-    EXPECT_NEAR (p.getPlayheadSeconds(), 4832.0 / 48000.0, 1.0e-9);
+    EXPECT_NEAR (p.getPlayheadSeconds(), 9632.0 / 48000.0, 1.0e-9);
 }
 
 TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRender)

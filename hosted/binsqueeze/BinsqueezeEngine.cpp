@@ -63,11 +63,8 @@ void BinsqueezeAudioProcessor::resetState()
         std::fill (ch.outRing.begin(), ch.outRing.end(), 0.0f);
         std::fill (ch.envelope.begin(), ch.envelope.end(), detectorStart);
         ch.dry.clear();
-        // The FIFO starts one hop short of full (of silence), so the first
-        // frame comes after one hop and every frame that overlaps the first
-        // input samples is made: the start of the input is not faded in.
-        ch.fifoPos = fftSize - hopSize;
-        ch.readPos = 0;
+        // The FIFO fills with N samples before the first frame.
+        ch.fifoPos = ch.readPos = 0;
     }
     warmUp = 0.0f;
 }

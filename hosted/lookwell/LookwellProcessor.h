@@ -106,6 +106,8 @@ public:
 
     // The ring's lock, for tests that hold it as a slow copy would.
     juce::CriticalSection& getFrameLockForTests() noexcept { return frameLock; }
+    // Stores a frame as an analysis would, for tests that draw known frames.
+    void storeFrameForTests (const SpectralFrame& frame) { storeFrame (frame); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static const juce::StringArray& gridFieldNames();

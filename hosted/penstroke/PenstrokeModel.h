@@ -70,5 +70,7 @@ void writeDrawingState (const DrawingState& s, juce::MemoryBlock& dest);
 // above; false (and `s` untouched) when the data is no Penstroke state.
 bool readDrawingState (const void* data, size_t size, DrawingState& s);
 
-constexpr size_t largestStateBytes = size_t (1) << 26;
+// As large as any module state a patch may carry, so a drawing the patch
+// holds is read whole.
+constexpr size_t largestStateBytes = size_t (256) << 20;
 } // namespace brvl_penstroke

@@ -99,13 +99,14 @@ PenstrokeAudioProcessor::RenderWork PenstrokeAudioProcessor::getRenderWork() con
 bool PenstrokeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
-    return layouts.inputBuses.isEmpty() && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 void PenstrokeAudioProcessor::prepareToPlay (double rate, int)
 {
-    // A rate that is not a usable number keeps the image there is.
-    if (! std::isfinite (rate) || rate < 1000.0 || rate > 384000.0)
+    // A rate that is no usable number keeps the image there is; beyond
+    // 768 kHz no interface runs, and 30 s of image would need gigabytes.
+    if (! std::isfinite (rate) || rate <= 0.0 || rate > 768000.0)
         return;
     if (std::abs (rate - sampleRate.load()) > 0.5)
     {
@@ -139,16 +140,10 @@ void PenstrokeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         playheadSeconds = seekTargetSeconds.load();
     }
 
-    // Started before the drawing's first image is there (just loaded or
-    // prepared), the playhead waits for it at its place: the drawing is heard
-    // from where it was started, never with its start skipped. Once an image
-    // plays, an edit's new image is taken where the playhead is.
-    const bool hasImage = frontBuffer != nullptr && frontBuffer->getNumSamples() > 0;
-    if (! hasImage && (backReady.load() || ! isImageCurrent()))
-        return;
-
+    // Until the first image is published the playhead runs over silence; a
+    // new image is taken where the playhead is.
     const int blockLength = buffer.getNumSamples();
-    if (hasImage)
+    if (frontBuffer != nullptr && frontBuffer->getNumSamples() > 0)
     {
         const auto length = (juce::int64) frontBuffer->getNumSamples();
         const auto start = std::min (playPosition, length);

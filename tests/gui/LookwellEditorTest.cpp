@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 using namespace brimvale::test;
 using brvl_lookwell::LookwellAudioProcessor;
@@ -111,6 +112,26 @@ TEST (LookwellEditor, LaysOutFourPanelsOrOnePanelOverTheViewArea)
             EXPECT_EQ (editor.getPanelBounds()[(size_t) i], i == panelOfMode[mode] ? area : juce::Rectangle<float>())
                 << mode << " " << i;
     }
+    // The editor sets no size limits of its own: the corner resizer takes it
+    // down to a sliver and up to a 4K screen. At 290 pixels wide or 20 high
+    // there is no room for a panel, and a click hits none.
+    auto* limits = editor.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_LE (limits->getMinimumWidth(), 250);
+    EXPECT_LE (limits->getMinimumHeight(), 20);
+    EXPECT_GE (limits->getMaximumWidth(), 3840);
+    EXPECT_GE (limits->getMaximumHeight(), 2160);
+    set (p, "VS_VIEW_MODE", 0.0f);
+    for (auto [w, h] : { std::pair { 290, 700 }, { 1200, 20 } })
+    {
+        editor.setSize (w, h);
+        render (editor);
+        EXPECT_EQ (editor.getWidth(), w);
+        const float a = editor.getPanelBounds()[0].getWidth() * editor.getPanelBounds()[0].getHeight();
+        EXPECT_EQ (a, 0.0f) << w << " x " << h;
+    }
+    editor.setSize (1200, 700);
+
     // A view area too small for gaps never gives negative sizes.
     for (const auto& r : Editor::layoutPanels ({ 280, 10, 4, 6 }, 0))
         EXPECT_TRUE (r.getWidth() >= 0.0f && r.getHeight() >= 0.0f);
@@ -368,6 +389,196 @@ TEST (LookwellEditor, EveryViewDrawsFiniteWorkInEveryModeAndTheme)
                         colours.insert (image.getPixelAt (x, y).getARGB());
                 EXPECT_GT (colours.size(), 20u) << "mode " << mode << " panel D " << panelD << " spline " << snake;
             }
+}
+
+namespace
+{
+// A screen point of a 3D point as the plots place it: a turn by yaw, a tilt
+// by pitch, then t = 1 / (0.6 d + 2.2).
+juce::Point<float> placed (float x, float y, float z, float yaw, float pitch, juce::Point<float> c, float s)
+{
+    const float x1 = x * std::cos (yaw) - z * std::sin (yaw), l = x * std::sin (yaw) + z * std::cos (yaw);
+    const float y1 = y * std::cos (pitch) - l * std::sin (pitch), d = y * std::sin (pitch) + l * std::cos (pitch);
+    const float t = 1.0f / (0.6f * d + 2.2f);
+    return { c.x + x1 * s * t, c.y - y1 * s * t };
+}
+
+// A history of 96 frames, all quiet (hidden) but the ones a case fills in.
+// (On the heap: each frame carries a cepstrum of 4096 values.)
+using History = std::vector<brvl_lookwell::SpectralFrame>;
+History quietHistory() { return History (96); }
+
+brvl_lookwell::SpectralFrame& loud (History& h, int i)
+{
+    h[(size_t) i].levelDb = -10.0f;
+    return h[(size_t) i];
+}
+
+// Stores the history, lets the newest frame's flash die away and renders.
+juce::Image show (LookwellAudioProcessor& p, Editor& e, const History& h)
+{
+    for (const auto& f : h)
+        p.storeFrameForTests (f);
+    e.advance (1.0f);
+    e.advance (30.0f);
+    return e.createComponentSnapshot (e.getLocalBounds());
+}
+
+bool inked (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue() < 600; }
+bool greenish (juce::Colour c) { return c.getGreen() > 180 && c.getRed() < 120 && c.getBlue() < 150; }
+bool reddish (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 130 && c.getBlue() < 130; }
+bool pinkish (juce::Colour c) { return c.getRed() - c.getGreen() > 30 && c.getBlue() - c.getGreen() > 30; }
+bool orange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 200 && c.getBlue() < 90; }
+
+// Inked pixels of a panel's body (below its title strip, inside its outline)
+// farther than `radius` from every point given.
+int strayInk (const juce::Image& image, juce::Rectangle<float> panel, std::vector<juce::Point<float>> near, float radius)
+{
+    int count = 0;
+    for (int y = (int) panel.getY() + 26; y < (int) panel.getBottom() - 3; ++y)
+        for (int x = (int) panel.getX() + 3; x < (int) panel.getRight() - 3; ++x)
+        {
+            if (! inked (image.getPixelAt (x, y)))
+                continue;
+            bool close = false;
+            for (auto q : near)
+                close = close || q.getDistanceFrom ({ (float) x, (float) y }) <= radius;
+            count += close ? 0 : 1;
+        }
+    return count;
+}
+
+juce::Colour at (const juce::Image& image, juce::Point<float> q)
+{
+    return image.getPixelAt (juce::roundToInt (q.x), juce::roundToInt (q.y));
+}
+} // namespace
+
+// Each view beyond the tone map draws known frames where, and in the colour,
+// its mapping says: white background, no axes, no auto-rotation, angles 0.
+TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the views");
+    LookwellAudioProcessor p;
+    set (p, "VS_WHITE_BG", 1.0f);
+    set (p, "VS_SHOW_AXES", 0.0f);
+    set (p, "MO_AUTO_ROTATE", 0.0f);
+    set (p, "VS_CEPSTRUM_SMOOTH", 0.0f);
+    Editor editor (p);
+    const juce::Rectangle<float> A (280, 10, 450, 335), C (280, 355, 450, 335), D (740, 355, 450, 335);
+    const float s = 335.0f * 0.85f * 1.15f; // min side × 0.85 × Graph Scale, zoom 1 in the four-panel view
+
+    // Spread / Entropy: spread 3000 of 4000 Hz and entropy 0.25 put the newest
+    // frame at (0.5, -0.5, +1), coloured by amplitude 0.5 (the mid colour).
+    // The cube: centroid 2500 of 10000 Hz at x -0.5, AM (0.5 - 0.45) × 6 = 0.3
+    // at y 0.3, coloured by flatness 1 (the high colour).
+    {
+        auto h = quietHistory();
+        h[94].amplitude = 0.45f; // hidden, but the cube's AM reads it
+        auto& f = loud (h, 95);
+        f.spreadHz = 3000.0f;
+        f.entropy = 0.25f;
+        f.amplitude = 0.5f;
+        f.centroidHz = 2500.0f;
+        f.flatness = 1.0f;
+        const auto image = show (p, editor, h);
+        const auto spread = placed (0.5f, -0.5f, 1.0f, 0.0f, 0.5f, A.getCentre(), s);
+        EXPECT_TRUE (greenish (at (image, spread))) << at (image, spread).toString();
+        EXPECT_EQ (strayInk (image, A, { spread }, 10.0f), 0) << "one shown frame, one dot";
+        const auto cube = placed (-0.5f, 0.3f, 1.0f, 0.0f, 0.45f, C.getCentre(), s);
+        EXPECT_TRUE (reddish (at (image, cube))) << at (image, cube).toString();
+        EXPECT_EQ (strayInk (image, C, { cube }, 10.0f), 0);
+        for (auto r : { A, C, D })
+        {
+            int titled = 0;
+            for (int y = (int) r.getY() + 4; y < (int) r.getY() + 22; ++y)
+                for (int x = (int) r.getX() + 6; x < (int) r.getRight() - 6; ++x)
+                    titled += orange (image.getPixelAt (x, y)) ? 1 : 0;
+            EXPECT_GT (titled, 20) << "an orange title in the strip of " << r.toString();
+        }
+    }
+
+    // Only frame 0 shown: the spread plot draws it at the oldest depth, the
+    // cube never draws frame 0.
+    {
+        auto h = quietHistory();
+        auto& f = loud (h, 0);
+        f.spreadHz = 2000.0f;
+        f.entropy = 0.5f;
+        f.amplitude = 0.5f;
+        f.centroidHz = 5000.0f;
+        const auto image = show (p, editor, h);
+        const auto oldest = placed (0.0f, 0.0f, -1.0f, 0.0f, 0.5f, A.getCentre(), s);
+        EXPECT_TRUE (greenish (at (image, oldest))) << at (image, oldest).toString();
+        EXPECT_EQ (strayInk (image, A, { oldest }, 10.0f), 0);
+        EXPECT_EQ (strayInk (image, C, {}, 0.0f), 0) << "the cube starts at frame 1";
+    }
+
+    // Cepstrogram: a ramp of 64 values runs from the plot's bottom left to
+    // its top right (L = x + 24, T = y + 20, 402 × 295 pixels).
+    {
+        auto h = quietHistory();
+        auto& f = loud (h, 95);
+        f.cepstrumCount = 64;
+        for (int d = 0; d < 64; ++d)
+            f.cepstrum[d] = (float) d / 63.0f;
+        const auto image = show (p, editor, h);
+        // Bins 16, 32 and 48 carry dots; bin 63 lies under the title strip.
+        const auto point = [&] (float v) { return juce::Point<float> (D.getX() + 24.0f + 402.0f * v, D.getY() + 20.0f + 295.0f * (1.0f - v)); };
+        for (int bin : { 16, 32, 48 })
+            EXPECT_TRUE (inked (at (image, point ((float) bin / 63.0f)))) << bin;
+        // The line, stroked over the dots in the bright colour of 0.9 (red
+        // over green), runs through the middle bin's mid-coloured dot too.
+        for (int bin : { 32, 56 })
+        {
+            const auto line = at (image, point ((float) bin / 63.0f));
+            EXPECT_TRUE (line.getRed() > line.getGreen() + 30 && line.getRed() > line.getBlue() + 60) << bin << " " << line.toString();
+        }
+        for (float v : { 0.25f, 0.75f })
+        {
+            const juce::Point<float> across (D.getX() + 24.0f + 402.0f * v, D.getY() + 20.0f + 295.0f * v);
+            EXPECT_FALSE (inked (at (image, across))) << "nothing off the ramp at " << v;
+        }
+    }
+
+    // Vocal signature: skewness 1 on the spoke pointing straight up, the
+    // other four at 0.5; R = 335 × 0.4 × 1.15.
+    set (p, "VS_PANEL_D_MODE", 1.0f);
+    {
+        auto h = quietHistory();
+        auto& f = loud (h, 95);
+        f.skewness = 1.0f;
+        f.entropy = f.crest = f.slope = f.flatness = 0.5f;
+        const auto image = show (p, editor, h);
+        const auto c = D.getCentre();
+        const float R = 335.0f * 0.4f * 1.15f;
+        EXPECT_TRUE (pinkish (at (image, c + juce::Point<float> (0.0f, -0.9f * R)))) << "up to the skewness corner";
+        EXPECT_TRUE (pinkish (at (image, c + juce::Point<float> (0.0f, 0.3f * R))));
+        EXPECT_FALSE (inked (at (image, c + juce::Point<float> (0.0f, 0.6f * R)))) << "the lower edge at 0.405 R";
+        EXPECT_FALSE (inked (at (image, c + juce::Point<float> (0.9f * R, 0.0f)))) << "no spoke points right";
+        const auto corner = c + juce::Point<float> (0.5f * R * std::cos (-0.31415927f), 0.5f * R * std::sin (-0.31415927f));
+        EXPECT_TRUE (inked (at (image, corner))) << "the entropy corner's dot, up and right";
+    }
+
+    // Custom 3D Grid, alone in the view (macro zoom 1.6): flatness 0.75 on x,
+    // crest 0.75 on y, time on z (the newest frame at +1), coloured by
+    // amplitude 1 (the high colour).
+    set (p, "VS_VIEW_MODE", 5.0f);
+    set (p, "VS_GRID_X", 3.0f);
+    set (p, "VS_GRID_Y", 6.0f);
+    set (p, "VS_GRID_Z", 8.0f);
+    {
+        auto h = quietHistory();
+        auto& f = loud (h, 95);
+        f.flatness = 0.75f;
+        f.crest = 0.75f;
+        f.amplitude = 1.0f;
+        const auto image = show (p, editor, h);
+        const juce::Rectangle<float> area (280, 10, 910, 680);
+        const auto q = placed (0.5f, 0.5f, 1.0f, 0.0f, 0.5f, area.getCentre(), 680.0f * 0.85f * 1.15f * 1.6f);
+        EXPECT_TRUE (reddish (at (image, q))) << at (image, q).toString();
+        EXPECT_EQ (strayInk (image, area, { q }, 12.0f), 0);
+    }
 }
 
 TEST (LookwellEditor, SwatchesPaintAndStorePackedColoursAndCloseSafely)

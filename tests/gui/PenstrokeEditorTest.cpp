@@ -4,6 +4,7 @@
 
 #include "hosted/penstroke/PenstrokeEditor.h"
 #include "GuiTestSupport.h"
+#include "PenstrokeTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,112 @@ TEST (PenstrokeEditor, ModeButtonsKeepOneModeOrNone)
     EXPECT_EQ (editor.engineBox.getSelectedId(), 1);
     EXPECT_NEAR (editor.blurSlider.getValue(), 1.5, 1e-6);
     EXPECT_FALSE (canvas.blurOn) << "new strokes keep the canvas's blur until the slider moves";
+}
+
+// Harm sets the count for strokes drawn from now on and renders nothing;
+// Blur sets the processor's and the canvas's blur, rendering afresh only on
+// a real move; Engine sets the engine, rendering afresh only on a change.
+TEST (PenstrokeEditor, HarmBlurAndEngineSetWhatTheyShould)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    PenstrokeAudioProcessor p; // never prepared: requests are counted, nothing renders
+    p.addEvents ({ DrawnEvent { 5.0, 440.0, 0.5, false, 0.0f } });
+    Editor editor (p);
+    auto& canvas = editor.getCanvas();
+    EXPECT_EQ (editor.harmSlider.getValue(), 1.0);
+    EXPECT_EQ (editor.blurSlider.getValue(), 0.0);
+    EXPECT_EQ (editor.engineBox.getSelectedId(), 2);
+    EXPECT_EQ (editor.harmSlider.getMinimum(), 1.0);
+    EXPECT_EQ (editor.harmSlider.getMaximum(), 64.0);
+    EXPECT_EQ (editor.blurSlider.getMaximum(), 10.0);
+    EXPECT_EQ (editor.blurSlider.getInterval(), 0.05);
+
+    // Harm: the count only, for the strokes that follow.
+    int requests = p.getRenderRequests();
+    editor.harmSlider.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.getHarmonics(), 5);
+    EXPECT_EQ (p.getRenderRequests(), requests) << "a harmonics change renders nothing";
+    ASSERT_EQ (p.getEvents().size(), 1u) << "existing grains stay as drawn";
+    const int y = juce::roundToInt (canvas.timeFreqToPixel (0.0, 500.0).y);
+    const double f = canvas.pixelToTimeFreq (300, y).second;
+    canvas.mouseDown (mouseAt (canvas, 300, y));
+    canvas.mouseUp (mouseAt (canvas, 300, y));
+    std::vector<double> column;
+    for (const auto& e : p.getEvents())
+        if (e.time != 5.0)
+            column.push_back (e.frequency);
+    std::sort (column.begin(), column.end());
+    ASSERT_EQ (column.size(), 5u) << "the next click is a column of five harmonics";
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_NEAR (column[(size_t) k - 1], k * f, 1e-9) << k;
+    EXPECT_EQ (p.getRenderRequests(), requests + 1) << "the stroke asks for its own render";
+
+    // Blur: one step of 0.05 s renders afresh; the same value again does not.
+    requests = p.getRenderRequests();
+    editor.blurSlider.setValue (0.05, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.getBlurSeconds(), 0.05f);
+    EXPECT_FLOAT_EQ (canvas.blurSecs, 0.05f);
+    EXPECT_TRUE (canvas.blurOn);
+    EXPECT_EQ (p.getRenderRequests(), requests + 1);
+    editor.blurSlider.setValue (0.05, juce::sendNotificationSync);
+    EXPECT_EQ (p.getRenderRequests(), requests + 1);
+    editor.blurSlider.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.getBlurSeconds(), 0.0f);
+    EXPECT_FLOAT_EQ (canvas.blurSecs, 0.0f);
+    EXPECT_FALSE (canvas.blurOn);
+    EXPECT_EQ (p.getRenderRequests(), requests + 2);
+
+    // Engine: the id less one; a real change renders afresh.
+    requests = p.getRenderRequests();
+    editor.engineBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (p.getEngine(), 0);
+    EXPECT_EQ (p.getRenderRequests(), requests + 1);
+    editor.engineBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (p.getEngine(), 1);
+    EXPECT_EQ (p.getRenderRequests(), requests + 2);
+    p.setEngine (1);
+    EXPECT_EQ (p.getRenderRequests(), requests + 2) << "the engine in use again asks for nothing";
+}
+
+// While the processor renders, Play, Pause, Clear and Export are disabled at
+// the next poll and the canvas takes no points; after it they come back.
+TEST (PenstrokeEditor, RenderingDisablesTheControlsThatWouldDisturbIt)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's buttons");
+    PenstrokeAudioProcessor p;
+    p.addEvents ({ DrawnEvent { 5.0, 440.0, 0.5, false, 0.0f } });
+    p.prepareToPlay (44100.0, 32);
+    ASSERT_TRUE (penstroke_test::waitForRender (p));
+    Editor editor (p);
+    auto& canvas = editor.getCanvas();
+    const juce::Button* guarded[] = { &editor.playButton, &editor.pauseButton, &editor.clearButton, &editor.exportButton };
+    editor.pollProcessor();
+    for (auto* b : guarded)
+        EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
+
+    {
+        // The render thread cannot publish while the lock is held, so its
+        // pass stays under way until the lock goes.
+        const juce::ScopedLock held (p.getSwapLockForTests());
+        p.requestFullRender();
+        ASSERT_TRUE (waitUntil ([&] { return p.isRendering(); }));
+        editor.pollProcessor();
+        for (auto* b : guarded)
+            EXPECT_FALSE (b->isEnabled()) << b->getButtonText();
+        for (auto* b : { &editor.drawButton, &editor.playheadButton, &editor.interpButton })
+            EXPECT_TRUE (b->isEnabled()) << b->getButtonText() << " stays usable";
+        EXPECT_TRUE (editor.harmSlider.isEnabled() && editor.blurSlider.isEnabled() && editor.engineBox.isEnabled());
+        const auto before = p.getEvents().size();
+        canvas.mouseDown (mouseAt (canvas, 300, 300));
+        canvas.mouseUp (mouseAt (canvas, 300, 300));
+        EXPECT_EQ (p.getEvents().size(), before) << "the canvas refuses points while rendering";
+    }
+    ASSERT_TRUE (penstroke_test::waitForRender (p));
+    ASSERT_TRUE (waitUntil ([&] { return ! p.isRendering(); }));
+    editor.pollProcessor();
+    for (auto* b : guarded)
+        EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
+    p.stopRendering();
 }
 
 TEST (PenstrokeCanvas, AClickEmitsOneColumnOfHarmonicsUpTo20kHz)
