@@ -19,35 +19,10 @@ namespace grovelet_field_card
 {
 constexpr double rate = 48000.0;
 
-template <typename T>
-T* findChild (juce::Component& c)
-{
-    if (auto* t = dynamic_cast<T*> (&c))
-        return t;
-    for (auto* child : c.getChildren())
-        if (auto* t = findChild<T> (*child))
-            return t;
-    return nullptr;
-}
-
-juce::TextButton* buttonNamed (juce::Component& c, const juce::String& text)
-{
-    if (auto* b = dynamic_cast<juce::TextButton*> (&c); b != nullptr && b->getButtonText() == text)
-        return b;
-    for (auto* child : c.getChildren())
-        if (auto* b = buttonNamed (*child, text))
-            return b;
-    return nullptr;
-}
-
 juce::FileChooserDialogBox* openDialog (const juce::String& title)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            if (box->getName() == title && box->isCurrentlyModal())
-                return box;
-    return nullptr;
+    auto* box = onDesktop<juce::FileChooserDialogBox> (title);
+    return box != nullptr && box->isCurrentlyModal() ? box : nullptr;
 }
 
 // Presses Load, picks rows first..last of `folder` in the dialog and opens

@@ -196,4 +196,40 @@ mouseEvent (juce::Component& component, juce::Point<float> position, juce::Point
                              juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
                              &component, now, downAt, now, 1, dragged);
 }
+
+// The first component of type T in c's tree (c itself first), or null.
+template <typename T>
+T* findChild (juce::Component& c)
+{
+    if (auto* t = dynamic_cast<T*> (&c))
+        return t;
+    for (auto* child : c.getChildren())
+        if (auto* t = findChild<T> (*child))
+            return t;
+    return nullptr;
+}
+
+// The text button reading `text` in c's tree, or null.
+inline juce::TextButton* buttonNamed (juce::Component& c, const juce::String& text)
+{
+    if (auto* b = dynamic_cast<juce::TextButton*> (&c); b != nullptr && b->getButtonText() == text)
+        return b;
+    for (auto* child : c.getChildren())
+        if (auto* b = buttonNamed (*child, text))
+            return b;
+    return nullptr;
+}
+
+// The topmost window of type T on the desktop (named `name` when one is
+// given), or null.
+template <typename T>
+T* onDesktop (const juce::String& name = {})
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* t = dynamic_cast<T*> (desktop.getComponent (i)))
+            if (name.isEmpty() || t->getName() == name)
+                return t;
+    return nullptr;
+}
 } // namespace brimvale::test

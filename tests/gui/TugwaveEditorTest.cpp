@@ -359,27 +359,6 @@ TEST (TugwaveEditor, ADropLoadsItsFirstPathOnly)
 
 namespace tugwave_save_dialog
 {
-juce::TextButton* buttonNamed (juce::Component& c, const juce::String& text)
-{
-    if (auto* b = dynamic_cast<juce::TextButton*> (&c); b != nullptr && b->getButtonText() == text)
-        return b;
-    for (auto* child : c.getChildren())
-        if (auto* b = buttonNamed (*child, text))
-            return b;
-    return nullptr;
-}
-
-template <typename T>
-T* onDesktop (const juce::String& name = {})
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* t = dynamic_cast<T*> (desktop.getComponent (i)))
-            if (name.isEmpty() || t->getName() == name)
-                return t;
-    return nullptr;
-}
-
 // Saving onto a file that is there asks nothing: the file the user chose is
 // replaced by the export.
 TEST (TugwaveEditor, SavingOverTheChosenFileAsksNothing)
