@@ -453,3 +453,61 @@ TEST (KestrelFiles, ReadersMapByIndexAndRepairWhatIsNotANumber)
         EXPECT_EQ (q.programName, current > 0 ? "three" : "one");
     }
 }
+
+TEST (KestrelFiles, EveryProgramOfABigBankLoads)
+{
+    // Far more programs than any menu shows: a bank keeps every one of them,
+    // so saving it again loses none.
+    constexpr int count = 5000;
+    const auto nameOf = [] (int i) { return "Program " + juce::String (i + 1); };
+
+    juce::XmlElement xmlBank ("Bank");
+    for (int i = 0; i < count; ++i)
+        xmlBank.createNewChildElement ("Preset")->setAttribute ("name", nameOf (i));
+    juce::MemoryBlock xmlBytes;
+    {
+        const auto text = xmlBank.toString();
+        xmlBytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    juce::MemoryOutputStream fxb;
+    fxb.write ("CcnK", 4);
+    fxb.writeIntBigEndian (148 + 464 * count);
+    fxb.write ("FxBk", 4);
+    fxb.writeIntBigEndian (1);
+    fxb.write ("ZUZI", 4);
+    fxb.writeIntBigEndian (1);
+    fxb.writeIntBigEndian (count);
+    const char reserved[128] {};
+    fxb.write (reserved, sizeof (reserved));
+    for (int i = 0; i < count; ++i)
+        writeFxpProgram (fxb, nameOf (i), defaultValues());
+
+    juce::XmlElement state ("KestrelState");
+    state.setAttribute ("current", count - 1);
+    state.addChildElement (new juce::XmlElement (xmlBank));
+    juce::MemoryBlock stateBytes;
+    juce::AudioProcessor::copyXmlToBinary (state, stateBytes);
+
+    struct Source
+    {
+        const char* name;
+        std::function<bool (KestrelProcessor&, juce::String&)> load;
+    };
+    const Source sources[] = {
+        { "xml bank", [&] (KestrelProcessor& p, juce::String& e) { return p.loadXmlPresetBytes (xmlBytes, e); } },
+        { "fxb bank", [&] (KestrelProcessor& p, juce::String& e) { return p.loadFxBytes (fxb.getMemoryBlock(), e); } },
+        { "state", [&] (KestrelProcessor& p, juce::String&) {
+              p.setStateInformation (stateBytes.getData(), (int) stateBytes.getSize());
+              return true;
+          } },
+    };
+    for (const auto& source : sources)
+    {
+        KestrelProcessor p;
+        juce::String error;
+        ASSERT_TRUE (source.load (p, error)) << source.name << ": " << error;
+        EXPECT_EQ (p.getNumPrograms(), count) << source.name;
+        EXPECT_EQ (p.getProgramName (count - 1), nameOf (count - 1)) << source.name;
+    }
+}

@@ -362,3 +362,51 @@ TEST (KestrelStage, PresetLoaderReadsByTheFileExtension)
     EXPECT_FALSE (load (notKestrel, xmlUpper));
     folder.deleteRecursively();
 }
+
+TEST (KestrelStage, AllNotesOffReleasesEveryVoiceBeforeItsBlockAndStaysWithTheModule)
+{
+    // A key held from the first block; in the second a new key at sample 3,
+    // then the silencing event at sample 20.
+    enum class Silence { cc123, cc120OnChannel5, moduleAllNotesOff, moduleReset };
+    for (const auto silence : { Silence::cc123, Silence::cc120OnChannel5, Silence::moduleAllNotesOff, Silence::moduleReset })
+    {
+        auto voice = makeKestrelStage<KestrelVoiceModule> ("plugin.kestrel.voice", 44100.0);
+        ASSERT_NE (voice, nullptr);
+        const auto& engine = voice->getKestrel()->getEngine();
+        StageFrames f (*voice->info);
+        voice->handleMidi (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100));
+        for (int n = 0; n < 64; ++n)
+        {
+            if (n == 32 + 3)
+                voice->handleMidi (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100));
+            if (n == 32 + 20)
+            {
+                if (silence == Silence::cc123) voice->handleMidi (juce::MidiMessage::allNotesOff (1));
+                if (silence == Silence::cc120OnChannel5) voice->handleMidi (juce::MidiMessage::allSoundOff (5));
+                if (silence == Silence::moduleAllNotesOff) voice->allNotesOff();
+                if (silence == Silence::moduleReset) voice->reset();
+            }
+            voice->process (f.in.data(), f.out.data());
+        }
+        const auto find = [&engine] (int note) -> const KestrelVoice* {
+            for (int i = 0; i < KestrelEngine::numVoices; ++i)
+                if (engine.voice (i).active && engine.voice (i).note == note)
+                    return &engine.voice (i);
+            return nullptr;
+        };
+        const int c = (int) silence;
+        const auto* held = find (69);
+        ASSERT_NE (held, nullptr) << c;
+        EXPECT_FALSE (held->gateOpen) << c;
+        // The key of the same block plays on: the release came first. A reset
+        // drops the events collected before it, that key with them.
+        const auto* fresh = find (72);
+        if (silence == Silence::moduleReset)
+            EXPECT_EQ (fresh, nullptr);
+        else
+        {
+            ASSERT_NE (fresh, nullptr) << c;
+            EXPECT_TRUE (fresh->gateOpen) << c;
+        }
+    }
+}

@@ -512,3 +512,175 @@ TEST (KestrelEditor, MutatingKeepsTheRandomKindAndThePitch)
     EXPECT_EQ (editor.getKindBox().getText(), "Pad");
     EXPECT_FALSE (processor.programName.endsWith ("*")) << "a rolled patch gets a new name";
 }
+
+namespace
+{
+struct SectionRow
+{
+    const char* title;
+    juce::Rectangle<int> bounds;
+    int columns;
+    // Cells in grid order: label, kind (K knob, B bipolar knob, C choice,
+    // S switch), parameter number.
+    std::vector<std::tuple<const char*, char, int>> cells;
+};
+
+std::vector<SectionRow> kestrelLayout()
+{
+    std::vector<SectionRow> rows {
+        { "Oscillators", { 12, 118, 282, 334 }, 3,
+          { { "Osc 1", 'C', 0 }, { "Osc 2", 'C', 1 }, { "Osc 3", 'C', 2 }, { "Semi", 'B', 4 }, { "Semi", 'B', 5 },
+            { "Semi", 'B', 6 }, { "Level", 'K', 82 }, { "Level", 'K', 83 }, { "Level", 'K', 84 } } },
+        { "Unison", { 304, 118, 196, 334 }, 2, { { "Fat", 'K', 3 }, { "Voices", 'K', 100 }, { "Drift", 'K', 101 }, { "Retrig", 'S', 81 } } },
+        { "Filter", { 510, 118, 282, 334 }, 3,
+          { { "Type", 'C', 9 }, { "Cutoff", 'K', 7 }, { "Reso", 'K', 8 }, { "Vel", 'B', 68 }, { "Key", 'B', 69 } } },
+        { "Amp", { 802, 118, 282, 334 }, 3,
+          { { "Drive", 'K', 58 }, { "Volume", 'K', 59 }, { "Master", 'K', 85 }, { "Pan", 'B', 60 }, { "Spread", 'K', 61 },
+            { "Vel", 'B', 70 } } },
+        { "Envelope 1", { 12, 462, 368, 334 }, 4,
+          { { "Attack", 'K', 10 }, { "Decay", 'K', 11 }, { "Sustain", 'K', 12 }, { "Release", 'K', 13 }, { "> Vol", 'K', 14 },
+            { "> PWM", 'B', 15 }, { "> Cutoff", 'B', 16 }, { "> Detune", 'B', 17 } } },
+        { "Envelope 2", { 390, 462, 368, 334 }, 4,
+          { { "Attack", 'K', 18 }, { "Decay", 'K', 19 }, { "Sustain", 'K', 20 }, { "Release", 'K', 21 }, { "> Reso", 'B', 22 },
+            { "> PWM", 'B', 23 }, { "> Cutoff", 'B', 24 }, { "> Pitch", 'B', 25 } } },
+        { "LFOs", { 768, 462, 610, 334 }, 5, {} },
+        { "Arpeggiator", { 12, 806, 282, 240 }, 3,
+          { { "On", 'S', 45 }, { "Mode", 'C', 47 }, { "Speed", 'C', 48 }, { "Gate", 'C', 49 }, { "Octaves", 'C', 50 },
+            { "Retrig", 'S', 46 } } },
+        { "Trance Gate", { 304, 806, 454, 240 }, 5,
+          { { "On", 'S', 71 }, { "Speed", 'C', 63 }, { "Contour", 'K', 62 }, { "Mix", 'K', 72 }, { "Stereo", 'S', 66 } } },
+        { "Delay", { 768, 806, 282, 240 }, 3,
+          { { "On", 'S', 73 }, { "Mode", 'C', 74 }, { "Time", 'C', 42 }, { "Feedback", 'K', 43 }, { "Damp", 'K', 44 },
+            { "Mix", 'K', 41 } } },
+        { "Reverb", { 1060, 806, 318, 240 }, 3,
+          { { "On", 'S', 75 }, { "Predelay", 'K', 77 }, { "Room", 'K', 78 }, { "Damp", 'K', 79 }, { "Width", 'K', 80 },
+            { "Mix", 'K', 76 } } },
+        { "Global", { 1094, 118, 284, 334 }, 3,
+          { { "Poly", 'K', 55 }, { "Glide", 'S', 51 }, { "Glide T", 'K', 52 }, { "Bend", 'K', 53 }, { "Vib Rate", 'K', 54 },
+            { "Vib Depth", 'K', 56 }, { "Mono", 'S', 92 }, { "Clean EQ", 'S', 97 } } },
+    };
+    static const char* const lfoLabels[3] = { "LFO 1 Rate", "LFO 2 Rate", "LFO 3 Rate" };
+    for (int n = 0; n < 3; ++n)
+    {
+        const int b = 26 + 5 * n;
+        for (const auto& cell : { std::tuple { lfoLabels[n], 'K', b }, { "> Detune", 'B', b + 1 }, { "> PWM", 'B', b + 2 },
+                                  { "> Cutoff", 'B', b + 3 }, { "Retrig", 'S', b + 4 } })
+            rows[6].cells.push_back (cell);
+    }
+    return rows;
+}
+
+// The one parameter whose value differs between two snapshots, or -1.
+int changedParameter (const std::vector<float>& before, const std::vector<float>& after)
+{
+    int found = -1;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+        {
+            if (found >= 0)
+                return -2;
+            found = (int) i;
+        }
+    return found;
+}
+} // namespace
+
+TEST (KestrelEditor, EverySectionAndControlSitsInItsCellAndEditsItsParameter)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    KestrelProcessor processor;
+    KestrelEditor editor (processor);
+    auto& canvas = editor.getCanvas();
+    auto values = [&processor] {
+        std::vector<float> v;
+        for (int i = 0; i < brvl_kestrel::numParameters; ++i)
+            v.push_back (processor.getParameterTree().getRawParameterValue ("p" + juce::String (i))->load());
+        return v;
+    };
+    auto childAt = [&canvas] (juce::Rectangle<int> r) -> juce::Component* {
+        for (auto* c : canvas.getChildren())
+            if (c->getBounds() == r && dynamic_cast<brvl_kestrel::Section*> (c) == nullptr)
+                return c;
+        return nullptr;
+    };
+
+    const std::set<int> bipolar { 4, 5, 6, 15, 16, 17, 22, 23, 24, 25, 27, 28, 29, 32, 33, 34, 37, 38, 39, 60, 68, 69, 70 };
+    std::set<int> edited;
+    int cells = 0;
+    for (const auto& row : kestrelLayout())
+    {
+        int sectionsWithTitle = 0;
+        for (auto* c : canvas.getChildren())
+            if (auto* s = dynamic_cast<brvl_kestrel::Section*> (c); s != nullptr && s->getTitle() == row.title)
+            {
+                ++sectionsWithTitle;
+                EXPECT_EQ (s->getBounds(), row.bounds) << row.title;
+            }
+        EXPECT_EQ (sectionsWithTitle, 1) << row.title;
+
+        for (size_t i = 0; i < row.cells.size(); ++i)
+        {
+            const auto& [label, kind, parameter] = row.cells[i];
+            const juce::Rectangle<int> cell (row.bounds.getX() + 12 + (int) (i % (size_t) row.columns) * 86,
+                                             row.bounds.getY() + 32 + (int) (i / (size_t) row.columns) * 98, 86, 98);
+            const auto where = juce::String (row.title) + " cell " + juce::String ((int) i) + " " + label;
+            auto* c = childAt (cell);
+            ASSERT_NE (c, nullptr) << where;
+            ++cells;
+            const auto before = values();
+            if (kind == 'K' || kind == 'B')
+            {
+                auto* knob = dynamic_cast<brvl_kestrel::Knob*> (c);
+                ASSERT_NE (knob, nullptr) << where;
+                EXPECT_EQ (knob->getLabel(), juce::String (label)) << where;
+                EXPECT_EQ ((bool) knob->slider.getProperties()["bipolar"], kind == 'B') << where;
+                EXPECT_EQ (bipolar.count (parameter) > 0, kind == 'B') << where;
+                knob->slider.setValue (before[(size_t) parameter] == 0.375f ? 0.625 : 0.375, juce::sendNotificationSync);
+            }
+            else if (kind == 'C')
+            {
+                auto* choice = dynamic_cast<brvl_kestrel::Choice*> (c);
+                ASSERT_NE (choice, nullptr) << where;
+                EXPECT_EQ (choice->getLabel(), juce::String (label)) << where;
+                const int n = choice->box.getNumItems();
+                choice->box.setSelectedItemIndex ((choice->box.getSelectedItemIndex() + 1) % n, juce::sendNotificationSync);
+            }
+            else
+            {
+                auto* toggle = dynamic_cast<brvl_kestrel::Switch*> (c);
+                ASSERT_NE (toggle, nullptr) << where;
+                EXPECT_EQ (toggle->button.getButtonText(), juce::String (label)) << where;
+                toggle->button.triggerClick();
+                drainMessages();
+            }
+            EXPECT_EQ (changedParameter (before, values()), parameter) << where;
+            edited.insert (parameter);
+        }
+    }
+    EXPECT_EQ (cells, 86);
+    EXPECT_EQ ((int) edited.size(), 86);
+
+    // The header, and the gate steps below the trance gate's row.
+    struct Header
+    {
+        const char* text;
+        juce::Rectangle<int> bounds;
+    };
+    for (const auto& h : { Header { "<", { 930, 18, 36, 38 } }, { ">", { 972, 18, 36, 38 } }, { "Load...", { 1022, 18, 96, 38 } },
+                           { "Save Preset", { 1126, 18, 120, 38 } }, { "Save Bank", { 1254, 18, 112, 38 } },
+                           { "RANDOM", { 662, 64, 110, 36 } }, { "MUTATE", { 1138, 64, 110, 36 } } })
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (childAt (h.bounds));
+        ASSERT_NE (button, nullptr) << h.text;
+        EXPECT_EQ (button->getButtonText(), juce::String (h.text));
+    }
+    EXPECT_EQ (editor.getPresetBox().getBounds(), juce::Rectangle<int> (308, 18, 614, 38));
+    EXPECT_EQ (editor.getKindBox().getBounds(), juce::Rectangle<int> (432, 64, 220, 36));
+    EXPECT_EQ (editor.getStrengthLabel().getBounds(), juce::Rectangle<int> (798, 64, 160, 36));
+    EXPECT_EQ (editor.getStrengthSlider().getBounds(), juce::Rectangle<int> (958, 68, 170, 28));
+    EXPECT_EQ (editor.getSizeBox().getBounds(), juce::Rectangle<int> (1266, 64, 100, 36));
+    auto* random = dynamic_cast<juce::Label*> (childAt ({ 308, 64, 124, 36 }));
+    ASSERT_NE (random, nullptr);
+    EXPECT_EQ (random->getText(), "RANDOM PRESET");
+    EXPECT_NE (dynamic_cast<brvl_kestrel::GateSteps*> (childAt ({ 320, 954, 422, 40 })), nullptr);
+}

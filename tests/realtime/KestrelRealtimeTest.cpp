@@ -3,6 +3,7 @@
 // mono glide, and floods of notes.
 #include "AllocationCounting.h"
 
+#include "engine/ModuleRegistry.h"
 #include "hosted/kestrel/KestrelProcessor.h"
 
 #include <cmath>
@@ -52,4 +53,34 @@ TEST (AudioThread, KestrelBlocksNeitherAllocateNorFree)
         EXPECT_EQ (audioThreadAllocations.load(), 0) << rate;
         EXPECT_EQ (audioThreadFrees.load(), 0) << rate;
     }
+}
+
+TEST (AudioThread, KestrelVoiceStagePlaysFloodsAndAllNotesOffWithoutAllocating)
+{
+    auto voice = createModule (getModuleRegistry(), "plugin.kestrel.voice");
+    ASSERT_NE (voice, nullptr);
+    voice->prepare (48000.0);
+    std::vector<StereoFrame> in (4), out (4);
+    const auto key = [] (int n) { return juce::MidiMessage::noteOn (1 + n % 16, 30 + n % 70, (juce::uint8) 100); };
+    const juce::MidiMessage silencers[] = { juce::MidiMessage::allNotesOff (3), juce::MidiMessage::allSoundOff (1) };
+
+    bool finite = true;
+    expectNoAudioThreadHeapUse ([&] {
+        for (int i = 0; i < 48000; ++i)
+        {
+            if (i % 1000 == 0)
+                for (int n = 0; n < 60; ++n)
+                    voice->handleMidi (key (i / 1000 + n));
+            if (i % 1000 == 500)
+                voice->handleMidi (silencers[(i / 1000) % 2]);
+            if (i % 7000 == 100)
+                voice->allNotesOff();
+            if (i % 11000 == 200)
+                voice->reset();
+            voice->process (in.data(), out.data());
+            for (const auto& f : out)
+                finite = finite && std::isfinite (f.left) && std::isfinite (f.right);
+        }
+    });
+    EXPECT_TRUE (finite);
 }

@@ -30,6 +30,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    const juce::String& getLabel() const noexcept { return name; }
+
     juce::Slider slider;
     juce::Label valueLabel;
 
@@ -46,6 +48,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    const juce::String& getLabel() const noexcept { return name; }
 
     juce::ComboBox box;
 

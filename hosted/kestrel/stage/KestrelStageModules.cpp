@@ -130,7 +130,29 @@ void KestrelStageModule::renderInstance (juce::AudioBuffer<float>& buffer, juce:
     kestrel->processBlock (buffer, midi);
 }
 
-KestrelVoiceModule::KestrelVoiceModule() : KestrelStageModule (1) {}
+KestrelVoiceModule::KestrelVoiceModule() : KestrelStageModule (1)
+{
+    blockMidi.ensureSize (midiBufferBytes + noteOffReserveBytes);
+}
+
+void KestrelVoiceModule::renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    blockMidi.clear();
+    bool silence = false;
+    for (const auto m : midi)
+    {
+        if (m.numBytes >= 2 && (m.data[0] & 0xf0) == 0xb0 && (m.data[1] == 123 || m.data[1] == 120))
+        {
+            silence = true;
+            continue;
+        }
+        blockMidi.addEvent (m.data, m.numBytes, m.samplePosition);
+    }
+    if (silence)
+        getKestrel()->getEngine().allNotesOff();
+    KestrelStageModule::renderInstance (buffer, blockMidi);
+    midi.clear();
+}
 
 KestrelEffectsModule::KestrelEffectsModule() : KestrelStageModule (2) { acceptsMidiInput = false; }
 

@@ -46,10 +46,19 @@ protected:
     const int mode;
 };
 
+// All Notes Off and All Sound Off (controllers 123 and 120, any channel) do
+// not reach the processor: the block that holds one first releases every voice
+// and then plays the block's other events.
 class KestrelVoiceModule : public KestrelStageModule
 {
 public:
     KestrelVoiceModule();
+
+protected:
+    void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+private:
+    juce::MidiBuffer blockMidi;
 };
 
 // The effects run on blocks of 32 collected input samples, like the voice:
