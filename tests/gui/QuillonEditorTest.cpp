@@ -312,7 +312,7 @@ TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
         int files;
         int waveItems;
         bool cut;
-    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
+    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 8999, 8999, false }, { 9001, 8999, true } };
     for (const auto& c : cases)
     {
         ScratchFolder scratch;
@@ -348,7 +348,7 @@ TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
         EXPECT_TRUE (sawLoad) << c.files;
         EXPECT_EQ (disabled, c.cut ? juce::StringArray ("...") : juce::StringArray()) << c.files;
         if (c.files == 2)
-            EXPECT_EQ (files[1].getFileName(), "w0001.wav");
+            EXPECT_TRUE (files == scratch.folder.findChildFiles (juce::File::findFiles, false, "*.wav"));
     }
 }
 

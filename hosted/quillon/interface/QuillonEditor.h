@@ -65,7 +65,7 @@ public:
     // Menus.
     void showSlotMenu (int slot);
     // The waves of `folder` as items 1 .. N (at most maxListedWaveFiles, in
-    // name order; a disabled "..." when there are more), then a separator;
+    // listing order; a disabled "..." when there are more), then a separator;
     // returns the listed files, item i being file i - 1.
     static juce::Array<juce::File> addWaveFileItems (juce::PopupMenu& menu, const juce::File& folder);
     void addGeneratorItems (juce::PopupMenu& menu, int slot);

@@ -15,9 +15,11 @@ namespace brvl_quillon
 {
 namespace
 {
+// Bounds against forged archives only: a slot keeps any sound file up to
+// the 1 GiB that slot loading reads, and the state keeps all eight.
 constexpr juce::int64 maxStateXmlBytes = (juce::int64) 8 << 20;
-constexpr juce::int64 maxAudioEntryBytes = (juce::int64) 64 << 20;
-constexpr juce::int64 maxArchiveEntryBytes = (juce::int64) 256 << 20;
+constexpr juce::int64 maxAudioEntryBytes = (juce::int64) 1 << 30;
+constexpr juce::int64 maxArchiveEntryBytes = (juce::int64) 8 << 30;
 
 // Every entry carries this one stamp: the same state always gives the same
 // bytes, so a host or the undo history comparing states sees no change
