@@ -757,14 +757,9 @@ void QuillonAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
 
 void QuillonAudioProcessorEditor::openPresetFile (const juce::File& file)
 {
-    juce::String error;
-    if (! processor.loadPresetFile (file, &error))
-    {
-        lcd.setText ("ERR");
-        showFileResult (couldNotLoad (file, error));
+    // A file that does not read leaves everything as it was, the LCD too.
+    if (! processor.loadPresetFile (file))
         return;
-    }
-    showFileResult ({});
     const auto name = withoutExtension (file.getFullPathName());
     processor.setPresetName (name);
     lcd.setText (firstFourUpper (name));
@@ -792,8 +787,7 @@ void QuillonAudioProcessorEditor::importWavetableDialog (int slot)
 
 void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chosen, int slot)
 {
-    juce::String error;
-    showFileResult (processor.loadSlotFromFile (chosen, 2048, slot, &error) ? juce::String() : couldNotLoad (chosen, error));
+    processor.loadSlotFromFile (chosen, 2048, slot);
 }
 
 void QuillonAudioProcessorEditor::exportWaveDialog (int slot)
@@ -834,20 +828,13 @@ void QuillonAudioProcessorEditor::transwavifyChosen (const juce::File& chosen, i
 {
     juce::String message;
     processor.transwavify (slot, chosen, frames, cycle, slice, message);
-    showFileResult (message);
+    showStatus (message);
 }
 
 void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
 {
     if (message.isEmpty())
         return;
-    statusText = message;
-    repaint();
-}
-
-void QuillonAudioProcessorEditor::showFileResult (const juce::String& message)
-{
-    // A file that loads leaves no stale complaint about the one before.
     statusText = message;
     repaint();
 }
