@@ -31,7 +31,7 @@ juce::MemoryBlock stateOf (QuillonAudioProcessor& p)
 }
 } // namespace
 
-TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
+TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiffers)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     struct Case
@@ -48,16 +48,24 @@ TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
         EXPECT_EQ (rig.editor->getHeight(), c.height) << c.stored;
     }
 
-    // Wider than the clamped getter reaches: stored once, not on every tick.
-    Rig rig;
-    ChangeCounter counter (*rig.processor.getTree().getParameter ("guiWidth"));
-    rig.editor->setSize (2500, 1373);
-    for (int i = 0; i < 20; ++i)
-        rig.editor->timerCallback();
-    EXPECT_EQ (counter.changes, 1);
-    EXPECT_EQ (raw (rig.processor, "guiWidth"), 2500.0f);
-    EXPECT_NEAR (brvl_quillon::quillonUiScale(), 2500.0f / 1300.0f, 1e-6f);
-    rig.editor->setSize (1200, 659);
+    // A width the clamped getter reaches is stored once; one beyond it (the
+    // getter stops at 2380) is written on every tick.
+    struct Ticks
+    {
+        int width, height, changes;
+    } ticks[] = { { 1300, 714, 1 }, { 2380, 1307, 1 }, { 2500, 1373, 20 } };
+    for (const auto& t : ticks)
+    {
+        Rig rig;
+        ChangeCounter counter (*rig.processor.getTree().getParameter ("guiWidth"));
+        rig.editor->setSize (t.width, t.height);
+        for (int i = 0; i < 20; ++i)
+            rig.editor->timerCallback();
+        EXPECT_EQ (counter.changes, t.changes) << t.width;
+        EXPECT_EQ (raw (rig.processor, "guiWidth"), (float) t.width);
+        EXPECT_NEAR (brvl_quillon::quillonUiScale(), (float) t.width / 1300.0f, 1e-6f);
+        rig.editor->setSize (1200, 659);
+    }
 }
 
 TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)

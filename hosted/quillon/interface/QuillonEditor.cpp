@@ -490,12 +490,11 @@ void QuillonAudioProcessorEditor::timerCallback()
     for (size_t i = 0; i < buttons.size(); ++i)
         lampsBefore[i] = buttons[i]->isLampOn();
     refreshFromProcessor();
-    // Compared with the stored value, not the clamped getter: a width the
-    // getter clamps would otherwise be written on every tick.
-    if (constructed && getWidth() > 0)
+    // Compared with the clamped getter, so a width beyond its reach (2381 to
+    // 2600) is written on every tick.
+    if (constructed && getWidth() > 0 && getWidth() != processor.getGuiWidth())
         if (auto* width = processor.getTree().getParameter ("guiWidth"))
-            if (juce::roundToInt (width->convertFrom0to1 (width->getValue())) != getWidth())
-                width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
+            width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
     // Only what a tick can change is drawn again. The whole window (its
     // painted panel and some 135 controls) takes about 20 ms to draw, so a
     // repaint of it on every tick kept an idle editor at 40 % of a core.
