@@ -169,7 +169,8 @@ TEST (QuillonEditor, PagesSoundsAndOscillatorsRebindTheirKnobs)
         const char* thirdCaption;
         bool fourthBound;
     };
-    for (const auto& c : { Page { 0, "PITCH", "AMOUNT", false }, Page { 1, "FILTER", "SUSTAIN", true },
+    // SELECT goes from AMP to FILTER, then PITCH, then AMP again.
+    for (const auto& c : { Page { 1, "FILTER", "SUSTAIN", true }, Page { 0, "PITCH", "AMOUNT", false },
                            Page { 2, "AMP", "SUSTAIN", true } })
     {
         e.envSelect->triggerClick();

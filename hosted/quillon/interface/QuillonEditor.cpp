@@ -153,7 +153,8 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
     pitchSource = button ("LFO", false, 612, 112, 112, 18, [this] { cycleModSource ("pitchModSrc"); });
     knob ("TIME", "glide", 740, 42);
     mono = toggle ("MONO", "mono", 740, 112, 56, 18);
-    envSelect = button ("SELECT", false, 810, 54, 66, 20, [this] { selectEnvelopePage ((envPage + 1) % 3); });
+    // SELECT steps AMP -> FILTER -> PITCH -> AMP (pages 2, 1, 0).
+    envSelect = button ("SELECT", false, 810, 54, 66, 20, [this] { selectEnvelopePage ((envPage + 2) % 3); });
     envMode = button ("MODE", false, 810, 80, 66, 20, [this] { cycleChoice ("envMode", 3); });
     envKnobs[0] = knob ("ATTACK", "attack", 880, 42);
     envKnobs[1] = knob ("DECAY", "decay", 936, 42);
