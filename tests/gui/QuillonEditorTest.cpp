@@ -68,6 +68,35 @@ TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiff
     }
 }
 
+// The refresh tick draws the whole window again, whether or not anything
+// changed.
+TEST (QuillonEditor, EveryTickRepaintsTheWholeWindow)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    // Stands in for the window's image and counts what is marked for drawing.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        int& whole;
+        int& parts;
+        RepaintCounter (int& w, int& p) : whole (w), parts (p) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++whole, false; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++parts, false; }
+        void releaseResources() override {}
+    };
+    Rig rig;
+    auto& e = *rig.editor;
+    e.setVisible (true);
+    e.timerCallback();
+    int whole = 0, parts = 0;
+    e.setCachedComponentImage (new RepaintCounter (whole, parts));
+    whole = parts = 0; // installing one repaints
+    for (int i = 0; i < 3; ++i)
+        e.timerCallback();
+    EXPECT_EQ (whole, 3) << "an idle tick draws the window too";
+    e.setCachedComponentImage (nullptr);
+}
+
 TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

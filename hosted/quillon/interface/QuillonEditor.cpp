@@ -487,22 +487,13 @@ void QuillonAudioProcessorEditor::filesDropped (const juce::StringArray& files, 
 //==============================================================================
 void QuillonAudioProcessorEditor::timerCallback()
 {
-    lampsBefore.resize (buttons.size());
-    for (size_t i = 0; i < buttons.size(); ++i)
-        lampsBefore[i] = buttons[i]->isLampOn();
     refreshFromProcessor();
     // Compared with the clamped getter, so a width beyond its reach (2381 to
     // 2600) is written on every tick.
     if (constructed && getWidth() > 0 && getWidth() != processor.getGuiWidth())
         if (auto* width = processor.getTree().getParameter ("guiWidth"))
             width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
-    // Only what a tick can change is drawn again. The whole window (its
-    // painted panel and some 135 controls) takes about 20 ms to draw, so a
-    // repaint of it on every tick kept an idle editor at 40 % of a core.
-    // Texts, toggles and visibility repaint their own controls.
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i]->isLampOn() != lampsBefore[i])
-            buttons[i]->repaint();
+    repaint();
 }
 
 void QuillonAudioProcessorEditor::refreshFromProcessor()

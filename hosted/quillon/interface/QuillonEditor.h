@@ -101,7 +101,6 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::FileChooser> fileChooser;
     double lastTapTime = 0.0;
-    std::vector<bool> lampsBefore; // each button's lamp before a tick's refresh
 
     // Rebound or retitled controls.
     QlKnob *tune = nullptr, *fine = nullptr, *level = nullptr, *pan = nullptr, *waveMod = nullptr,
