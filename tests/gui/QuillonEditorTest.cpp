@@ -306,6 +306,14 @@ TEST (QuillonEditor, ExportWritesAWaveUnderItsExtensionAndAsksBeforeReplacing)
     e.exportWaveChosen (scratch.folder.getChildFile ("pad.aiff"), 0);
     EXPECT_EQ (asked, 1) << "pad.wav exists by then";
 
+    // The dialog starts at Wavetable<slot>.wav in Documents/Quillon/Samples,
+    // even before that folder exists.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    for (int slot : { 0, 3, 7 })
+        EXPECT_EQ (QuillonAudioProcessorEditor::exportStartFile (slot),
+                   documents.getChildFile ("Quillon/Samples/Wavetable" + juce::String (slot) + ".wav"))
+            << slot;
+
     // An empty slot reports through the status and writes nothing.
     e.exportWaveChosen (scratch.folder.getChildFile ("none.wav"), 3);
     EXPECT_FALSE (scratch.folder.getChildFile ("none.wav").exists());

@@ -781,13 +781,16 @@ void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chose
     processor.loadSlotFromFile (chosen, 2048, slot);
 }
 
+juce::File QuillonAudioProcessorEditor::exportStartFile (int slot)
+{
+    return quillonDocumentsFolder ("Samples").getChildFile ("Wavetable" + juce::String (slot) + ".wav");
+}
+
 void QuillonAudioProcessorEditor::exportWaveDialog (int slot)
 {
     if (fileChooser != nullptr)
         return;
-    fileChooser = std::make_unique<juce::FileChooser> (
-        "Export slot as .wav...",
-        QuillonAudioProcessor::getDefaultSampleFolder().getChildFile ("Wavetable" + juce::String (slot) + ".wav"), "*.wav");
+    fileChooser = std::make_unique<juce::FileChooser> ("Export slot as .wav...", exportStartFile (slot), "*.wav");
     juce::Component::SafePointer<QuillonAudioProcessorEditor> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,

@@ -59,6 +59,9 @@ public:
     void importWavetableDialog (int slot);
     void importWavetableChosen (const juce::File& chosen, int slot);
     void exportWaveDialog (int slot);
+    // Where the export dialog starts: "Wavetable<slot>.wav" in the Samples
+    // folder of Quillon's documents folder, whether or not it exists yet.
+    static juce::File exportStartFile (int slot);
     void exportWaveChosen (const juce::File& chosen, int slot);
     void transwavifyChosen (const juce::File& chosen, int slot, int frames, int cycle, bool slice);
 
