@@ -312,6 +312,22 @@ TEST (QuillonOscModule, StateRoundTripsAndHostileStatesKeepTheTable)
         }
     }
 
+    // A table of a long recording (700 frames, a 30-second sound at 48 kHz
+    // at 2048 a frame; here of 64) is kept and comes back whole.
+    {
+        WaveFrames many (700, ramp (64));
+        for (size_t f = 0; f < many.size(); ++f)
+            many[f][0] = (float) f / 1000.0f;
+        auto other = make<QuillonOscModule> ("plugin.quillon.osc");
+        ASSERT_TRUE (other->installTable (many, 64));
+        const auto text = other->saveExtraState();
+        EXPECT_TRUE (text.startsWith ("qlnosc1;64;700;"));
+        auto back = make<QuillonOscModule> ("plugin.quillon.osc");
+        back->restoreExtraState (text);
+        ASSERT_NE (back->getTable(), nullptr);
+        EXPECT_EQ (back->getTable()->frames, many);
+    }
+
     // Non-finite samples arrive as 0, and the largest floats are held where
     // the band-limited copies of the table stay finite.
     const float big = std::numeric_limits<float>::max();

@@ -441,6 +441,55 @@ TEST (QuillonState, RoundTripsBitExactAndADamagedStateKeepsTheSound)
     }
 }
 
+// A slot keeps a long recording whole (any length slot loading reads), so
+// the state it is saved in gives it back: here 70 MB of 64-channel audio,
+// whose first channel makes 280 frames of 2048.
+TEST (QuillonState, ASlotOfALongRecordingComesBackFromTheState)
+{
+    constexpr int channels = 64, samples = 280 * 2048 + 100;
+    juce::MemoryBlock bytes;
+    {
+        auto* stream = new juce::MemoryOutputStream (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, 48000.0, channels, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> block (channels, 2048);
+        block.clear();
+        for (int start = 0; start < samples; start += 2048)
+        {
+            const int n = std::min (2048, samples - start);
+            for (int i = 0; i < n; ++i)
+                block.setSample (0, i, (float) ((start + i) % 20000 - 10000) / 32768.0f);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, n));
+        }
+    }
+    ASSERT_GT (bytes.getSize(), (size_t) 64 << 20);
+
+    QuillonAudioProcessor q;
+    juce::String error;
+    ASSERT_TRUE (q.loadSlotFromMemory (bytes, "long take.wav", 2048, 2, &error)) << error;
+    bytes.reset();
+    juce::MemoryBlock saved;
+    q.getStateInformation (saved);
+
+    QuillonAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getSlotName (2), "long take");
+    ASSERT_EQ (restored.getSlotNumFrames (2), 280);
+    WaveFrames frames;
+    int cycle = 0;
+    ASSERT_TRUE (restored.copySlotFrames (2, frames, cycle));
+    EXPECT_EQ (cycle, 2048);
+    // Sample f x 2048 + j of the first channel, on the 16-bit grid.
+    for (int f : { 0, 139, 279 })
+        for (int j : { 0, 1000, 2047 })
+        {
+            const int v = (f * 2048 + j) % 20000 - 10000;
+            EXPECT_EQ (frames[(size_t) f][(size_t) j], std::round ((float) v / 32768.0f * 32767.0f) / 32767.0f)
+                << f << ", " << j;
+        }
+}
+
 // A curve point's default (6/31) is held by its steps as 0.194: a state
 // holding exactly that value once came back from a fresh instance with the
 // edited Sound at 6/31 and the tree at 0.194, and from a used one as saved.

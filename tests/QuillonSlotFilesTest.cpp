@@ -48,29 +48,31 @@ TEST (QuillonSlotFiles, AnMp3LoadedSlotExportsAsAWavThatOpens)
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) q.getSlotNumFrames (0) * q.getSlotCycle (0));
 }
 
-TEST (QuillonSlotFiles, ASlotMenuListsAtMost512WavesByName)
+// The slot menu lists the wave folder as the folder lists it; only a folder
+// whose waves would reach the menu's own item 9000 is cut, below it.
+TEST (QuillonSlotFiles, ASlotMenuListsTheWavesInListingOrderBelowItem9000)
 {
     const struct
     {
         int files;
         int listed;
         bool more;
-    } cases[] = { { 0, 0, false }, { 3, 3, false }, { 512, 512, false }, { 515, 512, true } };
+    } cases[] = { { 0, 0, false }, { 40, 40, false }, { 8999, 8999, false }, { 9002, 8999, true } };
     for (const auto& c : cases)
     {
         TemporaryFolder temp;
+        // Names out of creation order, so a sorted list and the folder's
+        // own listing differ.
         for (int i = 0; i < c.files; ++i)
-            temp.folder.getChildFile ("wave " + juce::String (i).paddedLeft ('0', 4) + ".wav").create();
+            temp.folder.getChildFile ("wave " + juce::String ((i * 7919) % 10007).paddedLeft ('0', 5) + ".wav").create();
         temp.folder.getChildFile ("notes.txt").create();
+        auto inFolderOrder = temp.folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+        inFolderOrder.removeRange (c.listed, inFolderOrder.size());
         bool more = ! c.more;
         const auto listed = listedWaveFiles (temp.folder, more);
         EXPECT_EQ (listed.size(), c.listed) << c.files;
         EXPECT_EQ (more, c.more) << c.files;
-        if (c.listed > 0)
-        {
-            EXPECT_EQ (listed.getFirst().getFileName(), "wave 0000.wav");
-            EXPECT_EQ (listed.getLast().getFileName(), "wave " + juce::String (c.listed - 1).paddedLeft ('0', 4) + ".wav");
-        }
+        EXPECT_TRUE (listed == inFolderOrder) << c.files;
     }
 }
 

@@ -150,10 +150,19 @@ TEST (QuillonTables, TheCacheSharesSetsAndForgetsTheLeastRecentlyUsed)
     EXPECT_EQ (q.getSlotTables (3), nullptr) << "an empty slot has no tables";
     EXPECT_EQ (q.getSlotTables (9), nullptr);
 
-    // Too many frames for tables: the slot plays its plain frames.
-    ASSERT_TRUE (q.setSlotFrames (1, WaveFrames ((size_t) maxMipFrames + 1, randomFrame (64, 7900)), "long"));
-    EXPECT_EQ (q.getSlotNumFrames (1), maxMipFrames + 1);
-    EXPECT_EQ (q.getSlotTables (1), nullptr);
+    // A long slot has its levels for every frame: 5000 frames, the last one
+    // band-limited like the first.
+    WaveFrames many (5000, randomFrame (64, 7900));
+    many.back() = sawFrame (64);
+    ASSERT_TRUE (q.setSlotFrames (1, many, "long"));
+    EXPECT_EQ (q.getSlotNumFrames (1), 5000);
+    const auto tables = q.getSlotTables (1);
+    ASSERT_NE (tables, nullptr);
+    ASSERT_EQ (tables->size(), (size_t) 5000);
+    ASSERT_TRUE (q.copySlotFrames (1, stored, cycle));
+    const auto lastSet = buildMipTables ({ stored.back() }, cycle);
+    ASSERT_NE (lastSet, nullptr);
+    EXPECT_TRUE (tables->back() == lastSet->front()) << "the 5000th frame's levels";
 }
 
 TEST (QuillonTables, SampleMipTablesClampsFramesAndWrapsPhases)

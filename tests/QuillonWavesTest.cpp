@@ -513,6 +513,51 @@ TEST (QuillonStateArchive, AudioSlotsFoldersAndRepeatedReads)
     EXPECT_EQ (fresh.getPresetName(), "Other") << "a preset keeps the name and folders";
 }
 
+// An audio entry loads at its slot's cycle (2048 when the state names none),
+// and the slot then takes the making the state names, whether or not the
+// audio decoded.
+TEST (QuillonStateArchive, AnAudioEntryTakesTheMakingTheStateNames)
+{
+    QuillonAudioProcessor q;
+    ASSERT_TRUE (q.loadSlotFromMemory (wavOf (tone (3000, 441.0)), "pad.wav", 1000, 2));
+    juce::String status;
+    ASSERT_TRUE (q.transwavifyBytes (5, wavOf (tone (22050, 220.0)), "tone.wav", 8, 256, true, status));
+    const auto saved = stateOf (q);
+    const auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+
+    // Slot 2 without its cycle: 3000 samples at 2048 give one frame.
+    {
+        auto noCycle = *xml;
+        noCycle.removeAttribute ("slotCycle2");
+        QuillonAudioProcessor r;
+        restore (r, withStateXml (saved, noCycle));
+        EXPECT_EQ (r.getSlotNumFrames (2), 1);
+        EXPECT_EQ (r.getSlotCycle (2), 2048);
+        EXPECT_EQ (r.getSlotName (2), "pad");
+    }
+
+    // Slot 5's audio damaged: the slot keeps what it held, and takes the
+    // Transwavify making with its status and slice flag.
+    {
+        auto entries = entriesOf (saved);
+        for (auto& e : entries)
+            if (e.name.startsWith ("S5/"))
+                e.bytes = juce::MemoryBlock ("not a sound", 11);
+        QuillonAudioProcessor r;
+        ASSERT_TRUE (r.loadSlotFromMemory (wavOf (tone (4096, 441.0)), "held.wav", 512, 5));
+        restore (r, archiveOf (entries));
+        EXPECT_EQ (r.getSlotNumFrames (5), 8) << "the frames it held";
+        EXPECT_EQ (r.getSlotName (5), "held");
+        const auto making = r.getSlotMaking (5);
+        EXPECT_EQ (making.origin, slotOriginTranswavify);
+        EXPECT_TRUE (making.genSlice);
+        EXPECT_EQ (making.genFrames, 8);
+        EXPECT_EQ (making.genStatus, xml->getStringAttribute ("slotGenStatus5"));
+        EXPECT_TRUE (making.genStatus.startsWith ("Sliced: ")) << making.genStatus;
+    }
+}
+
 TEST (QuillonStateArchive, APresetEmptiesTheSlotsItDoesNotName)
 {
     QuillonAudioProcessor source;

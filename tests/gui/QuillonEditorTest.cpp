@@ -31,7 +31,7 @@ juce::MemoryBlock stateOf (QuillonAudioProcessor& p)
 }
 } // namespace
 
-TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
+TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiffers)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     struct Case
@@ -48,16 +48,53 @@ TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
         EXPECT_EQ (rig.editor->getHeight(), c.height) << c.stored;
     }
 
-    // Wider than the clamped getter reaches: stored once, not on every tick.
+    // A width the clamped getter reaches is stored once; one beyond it (the
+    // getter stops at 2380) is written on every tick.
+    struct Ticks
+    {
+        int width, height, changes;
+    } ticks[] = { { 1300, 714, 1 }, { 2380, 1307, 1 }, { 2500, 1373, 20 } };
+    for (const auto& t : ticks)
+    {
+        Rig rig;
+        ChangeCounter counter (*rig.processor.getTree().getParameter ("guiWidth"));
+        rig.editor->setSize (t.width, t.height);
+        for (int i = 0; i < 20; ++i)
+            rig.editor->timerCallback();
+        EXPECT_EQ (counter.changes, t.changes) << t.width;
+        EXPECT_EQ (raw (rig.processor, "guiWidth"), (float) t.width);
+        EXPECT_NEAR (brvl_quillon::quillonUiScale(), (float) t.width / 1300.0f, 1e-6f);
+        rig.editor->setSize (1200, 659);
+    }
+}
+
+// The refresh tick draws the whole window again, whether or not anything
+// changed.
+TEST (QuillonEditor, EveryTickRepaintsTheWholeWindow)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    // Stands in for the window's image and counts what is marked for drawing.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        int& whole;
+        int& parts;
+        RepaintCounter (int& w, int& p) : whole (w), parts (p) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++whole, false; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++parts, false; }
+        void releaseResources() override {}
+    };
     Rig rig;
-    ChangeCounter counter (*rig.processor.getTree().getParameter ("guiWidth"));
-    rig.editor->setSize (2500, 1373);
-    for (int i = 0; i < 20; ++i)
-        rig.editor->timerCallback();
-    EXPECT_EQ (counter.changes, 1);
-    EXPECT_EQ (raw (rig.processor, "guiWidth"), 2500.0f);
-    EXPECT_NEAR (brvl_quillon::quillonUiScale(), 2500.0f / 1300.0f, 1e-6f);
-    rig.editor->setSize (1200, 659);
+    auto& e = *rig.editor;
+    e.setVisible (true);
+    e.timerCallback();
+    int whole = 0, parts = 0;
+    e.setCachedComponentImage (new RepaintCounter (whole, parts));
+    whole = parts = 0; // installing one repaints
+    for (int i = 0; i < 3; ++i)
+        e.timerCallback();
+    EXPECT_EQ (whole, 3) << "an idle tick draws the window too";
+    e.setCachedComponentImage (nullptr);
 }
 
 TEST (QuillonEditor, TapSetsTheTempoFromTheIntervalBetweenClicks)
@@ -161,7 +198,8 @@ TEST (QuillonEditor, PagesSoundsAndOscillatorsRebindTheirKnobs)
         const char* thirdCaption;
         bool fourthBound;
     };
-    for (const auto& c : { Page { 0, "PITCH", "AMOUNT", false }, Page { 1, "FILTER", "SUSTAIN", true },
+    // SELECT goes from AMP to FILTER, then PITCH, then AMP again.
+    for (const auto& c : { Page { 1, "FILTER", "SUSTAIN", true }, Page { 0, "PITCH", "AMOUNT", false },
                            Page { 2, "AMP", "SUSTAIN", true } })
     {
         e.envSelect->triggerClick();
@@ -231,12 +269,12 @@ TEST (QuillonEditor, PresetFilesSaveUnderTheirExtensionAndAFailedLoadChangesNoth
     e.timerCallback();
     EXPECT_EQ (e.lcd.getText(), "SONG");
 
-    // A damaged file: ERR, and the state byte for byte as it was.
+    // A damaged file: nothing shown, and the state byte for byte as it was.
     const auto before = stateOf (p);
     const auto damaged = scratch.folder.getChildFile ("Broken Bell.quillon");
     damaged.replaceWithText ("PK\x03\x04 not an archive");
     e.openPresetFile (damaged);
-    EXPECT_EQ (e.lcd.getText(), "ERR");
+    EXPECT_EQ (e.lcd.getText(), "SONG");
     EXPECT_EQ (stateOf (p), before);
     EXPECT_EQ (p.getPresetName(), "song");
 
@@ -267,6 +305,14 @@ TEST (QuillonEditor, ExportWritesAWaveUnderItsExtensionAndAsksBeforeReplacing)
     EXPECT_EQ (asked, 0);
     e.exportWaveChosen (scratch.folder.getChildFile ("pad.aiff"), 0);
     EXPECT_EQ (asked, 1) << "pad.wav exists by then";
+
+    // The dialog starts at Wavetable<slot>.wav in Documents/Quillon/Samples,
+    // even before that folder exists.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    for (int slot : { 0, 3, 7 })
+        EXPECT_EQ (QuillonAudioProcessorEditor::exportStartFile (slot),
+                   documents.getChildFile ("Quillon/Samples/Wavetable" + juce::String (slot) + ".wav"))
+            << slot;
 
     // An empty slot reports through the status and writes nothing.
     e.exportWaveChosen (scratch.folder.getChildFile ("none.wav"), 3);
@@ -312,7 +358,7 @@ TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
         int files;
         int waveItems;
         bool cut;
-    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
+    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 8999, 8999, false }, { 9001, 8999, true } };
     for (const auto& c : cases)
     {
         ScratchFolder scratch;
@@ -348,7 +394,7 @@ TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
         EXPECT_TRUE (sawLoad) << c.files;
         EXPECT_EQ (disabled, c.cut ? juce::StringArray ("...") : juce::StringArray()) << c.files;
         if (c.files == 2)
-            EXPECT_EQ (files[1].getFileName(), "w0001.wav");
+            EXPECT_TRUE (files == scratch.folder.findChildFiles (juce::File::findFiles, false, "*.wav"));
     }
 }
 

@@ -147,7 +147,7 @@ public:
     // not read leaves everything as it was; `error` says why.
     bool loadPresetFile (const juce::File& file, juce::String* error = nullptr);
     bool savePresetFile (const juce::File& file, juce::String* error = nullptr);
-    static constexpr juce::int64 maxPresetBytes = (juce::int64) 1 << 28;
+    static constexpr juce::int64 maxPresetBytes = (juce::int64) 8 << 30;
     static juce::File getDefaultSampleFolder();
     static juce::File getDefaultPresetFolder();
     juce::File getPresetFolder() const;

@@ -111,7 +111,7 @@ void storeCachedTables (const WaveFrames& frames, int cycleSize, MipTablesPtr ta
 
 MipTablesPtr obtainMipTables (const WaveFrames& frames, int cycleSize)
 {
-    if (frames.empty() || cycleSize < 1 || (int) frames.size() > maxMipFrames)
+    if (frames.empty() || cycleSize < 1)
         return {};
     if (auto found = findCachedTables (frames, cycleSize))
         return found;

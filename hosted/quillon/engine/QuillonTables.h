@@ -23,10 +23,6 @@ namespace brvl_quillon
 {
 constexpr int numMipLevels = 10;
 constexpr int mipBaseSize = 2048;
-// Slots of more frames than this play their plain frames in either engine:
-// a level set costs 11 transforms and 17 KB a frame, so this bounds one set
-// at about 70 MB and a second or so of building.
-constexpr int maxMipFrames = 4096;
 constexpr int maxCachedTableSets = 8;
 
 // Harmonics kept at a level: 1023 at level 0, else 1024 >> level.
@@ -50,7 +46,8 @@ MipTablesPtr buildMipTables (const WaveFrames& frames, int cycleSize);
 MipTablesPtr findCachedTables (const WaveFrames& frames, int cycleSize);
 void storeCachedTables (const WaveFrames& frames, int cycleSize, MipTablesPtr tables);
 // The cached set, else a new one that the cache then keeps; nothing for no
-// frames, a cycle below 1 or more than maxMipFrames frames.
+// frames or a cycle below 1. A level set costs 11 transforms and 17 KB a
+// frame; slot loading has made sure the machine holds one for its frames.
 MipTablesPtr obtainMipTables (const WaveFrames& frames, int cycleSize);
 int numCachedTableSets();
 

@@ -153,7 +153,8 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
     pitchSource = button ("LFO", false, 612, 112, 112, 18, [this] { cycleModSource ("pitchModSrc"); });
     knob ("TIME", "glide", 740, 42);
     mono = toggle ("MONO", "mono", 740, 112, 56, 18);
-    envSelect = button ("SELECT", false, 810, 54, 66, 20, [this] { selectEnvelopePage ((envPage + 1) % 3); });
+    // SELECT steps AMP -> FILTER -> PITCH -> AMP (pages 2, 1, 0).
+    envSelect = button ("SELECT", false, 810, 54, 66, 20, [this] { selectEnvelopePage ((envPage + 2) % 3); });
     envMode = button ("MODE", false, 810, 80, 66, 20, [this] { cycleChoice ("envMode", 3); });
     envKnobs[0] = knob ("ATTACK", "attack", 880, 42);
     envKnobs[1] = knob ("DECAY", "decay", 936, 42);
@@ -486,23 +487,13 @@ void QuillonAudioProcessorEditor::filesDropped (const juce::StringArray& files, 
 //==============================================================================
 void QuillonAudioProcessorEditor::timerCallback()
 {
-    lampsBefore.resize (buttons.size());
-    for (size_t i = 0; i < buttons.size(); ++i)
-        lampsBefore[i] = buttons[i]->isLampOn();
     refreshFromProcessor();
-    // Compared with the stored value, not the clamped getter: a width the
-    // getter clamps would otherwise be written on every tick.
-    if (constructed && getWidth() > 0)
+    // Compared with the clamped getter, so a width beyond its reach (2381 to
+    // 2600) is written on every tick.
+    if (constructed && getWidth() > 0 && getWidth() != processor.getGuiWidth())
         if (auto* width = processor.getTree().getParameter ("guiWidth"))
-            if (juce::roundToInt (width->convertFrom0to1 (width->getValue())) != getWidth())
-                width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
-    // Only what a tick can change is drawn again. The whole window (its
-    // painted panel and some 135 controls) takes about 20 ms to draw, so a
-    // repaint of it on every tick kept an idle editor at 40 % of a core.
-    // Texts, toggles and visibility repaint their own controls.
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i]->isLampOn() != lampsBefore[i])
-            buttons[i]->repaint();
+            width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
+    repaint();
 }
 
 void QuillonAudioProcessorEditor::refreshFromProcessor()
@@ -757,14 +748,9 @@ void QuillonAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
 
 void QuillonAudioProcessorEditor::openPresetFile (const juce::File& file)
 {
-    juce::String error;
-    if (! processor.loadPresetFile (file, &error))
-    {
-        lcd.setText ("ERR");
-        showFileResult (couldNotLoad (file, error));
+    // A file that does not read leaves everything as it was, the LCD too.
+    if (! processor.loadPresetFile (file))
         return;
-    }
-    showFileResult ({});
     const auto name = withoutExtension (file.getFullPathName());
     processor.setPresetName (name);
     lcd.setText (firstFourUpper (name));
@@ -792,17 +778,19 @@ void QuillonAudioProcessorEditor::importWavetableDialog (int slot)
 
 void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chosen, int slot)
 {
-    juce::String error;
-    showFileResult (processor.loadSlotFromFile (chosen, 2048, slot, &error) ? juce::String() : couldNotLoad (chosen, error));
+    processor.loadSlotFromFile (chosen, 2048, slot);
+}
+
+juce::File QuillonAudioProcessorEditor::exportStartFile (int slot)
+{
+    return quillonDocumentsFolder ("Samples").getChildFile ("Wavetable" + juce::String (slot) + ".wav");
 }
 
 void QuillonAudioProcessorEditor::exportWaveDialog (int slot)
 {
     if (fileChooser != nullptr)
         return;
-    fileChooser = std::make_unique<juce::FileChooser> (
-        "Export slot as .wav...",
-        QuillonAudioProcessor::getDefaultSampleFolder().getChildFile ("Wavetable" + juce::String (slot) + ".wav"), "*.wav");
+    fileChooser = std::make_unique<juce::FileChooser> ("Export slot as .wav...", exportStartFile (slot), "*.wav");
     juce::Component::SafePointer<QuillonAudioProcessorEditor> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -834,20 +822,13 @@ void QuillonAudioProcessorEditor::transwavifyChosen (const juce::File& chosen, i
 {
     juce::String message;
     processor.transwavify (slot, chosen, frames, cycle, slice, message);
-    showFileResult (message);
+    showStatus (message);
 }
 
 void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
 {
     if (message.isEmpty())
         return;
-    statusText = message;
-    repaint();
-}
-
-void QuillonAudioProcessorEditor::showFileResult (const juce::String& message)
-{
-    // A file that loads leaves no stale complaint about the one before.
     statusText = message;
     repaint();
 }
@@ -899,7 +880,7 @@ juce::Array<juce::File> QuillonAudioProcessorEditor::addWaveFileItems (juce::Pop
     // The item numbers of the waves stay below the menu's own; a folder with
     // more waves than that shows where the list was cut.
     if (more)
-        menu.addItem (maxListedWaveFiles + 1, "...", false);
+        menu.addItem (-1, "...", false);
     if (! files.isEmpty())
         menu.addSeparator();
     return files;

@@ -59,13 +59,16 @@ public:
     void importWavetableDialog (int slot);
     void importWavetableChosen (const juce::File& chosen, int slot);
     void exportWaveDialog (int slot);
+    // Where the export dialog starts: "Wavetable<slot>.wav" in the Samples
+    // folder of Quillon's documents folder, whether or not it exists yet.
+    static juce::File exportStartFile (int slot);
     void exportWaveChosen (const juce::File& chosen, int slot);
     void transwavifyChosen (const juce::File& chosen, int slot, int frames, int cycle, bool slice);
 
     // Menus.
     void showSlotMenu (int slot);
     // The waves of `folder` as items 1 .. N (at most maxListedWaveFiles, in
-    // name order; a disabled "..." when there are more), then a separator;
+    // listing order; a disabled "..." when there are more), then a separator;
     // returns the listed files, item i being file i - 1.
     static juce::Array<juce::File> addWaveFileItems (juce::PopupMenu& menu, const juce::File& folder);
     void addGeneratorItems (juce::PopupMenu& menu, int slot);
@@ -73,9 +76,6 @@ public:
     void showRandomPresetMenu();
     void handleRandomPresetResult (int id);
     void showStatus (const juce::String& message);
-    // What a file load ended with: why it failed, the transwavifier's note,
-    // or empty, which clears the line.
-    void showFileResult (const juce::String& message);
     juce::Rectangle<int> statusArea() const;
 
     // The refresh a tick runs, callable without the timer.
@@ -104,7 +104,6 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::FileChooser> fileChooser;
     double lastTapTime = 0.0;
-    std::vector<bool> lampsBefore; // each button's lamp before a tick's refresh
 
     // Rebound or retitled controls.
     QlKnob *tune = nullptr, *fine = nullptr, *level = nullptr, *pan = nullptr, *waveMod = nullptr,

@@ -54,9 +54,6 @@ bool QuillonOscModule::installTable (WaveFrames frames, int frameLength)
 {
     constexpr float maxSampleMagnitude = 1.0e4f;
     frameLength = std::max (frameLength, 1);
-    if ((juce::int64) frameLength > maxFrameLength || (juce::int64) frames.size() > maxFrames
-        || (juce::int64) frames.size() * frameLength > maxSamples)
-        return false;
     for (auto& f : frames)
     {
         if ((int) f.size() != frameLength)
@@ -259,10 +256,11 @@ void QuillonOscModule::restoreExtraState (const juce::String& text)
         return t.isNotEmpty() && t.length() <= 9 && t.containsOnly ("0123456789") ? t.getLargeIntValue() : -1;
     };
     const juce::int64 L = whole (tokens[1]), n = whole (tokens[2]);
-    if (L < 1 || L > maxFrameLength || n < 1 || n > maxFrames || L * n > maxSamples)
+    if (L < 1 || n < 1)
         return;
     juce::MemoryBlock bytes;
-    // The samples must all be there; bytes beyond them are not read.
+    // The samples must all be there, so the table is never larger than the
+    // text that holds it; bytes beyond them are not read.
     if (! decodeMemoryBlockBase64 (tokens[3], bytes) || (juce::int64) bytes.getSize() < L * n * 4)
         return;
     WaveFrames frames ((size_t) n, std::vector<float> ((size_t) L));

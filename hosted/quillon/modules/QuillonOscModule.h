@@ -23,10 +23,6 @@ ModuleInfo makeQuillonOscInfo();
 class QuillonOscModule : public brimvale::SynthModule
 {
 public:
-    // The limits a stored table must keep: samples per frame, frames, and
-    // samples altogether.
-    static constexpr juce::int64 maxFrameLength = 65536, maxFrames = 256, maxSamples = (juce::int64) 1 << 24;
-
     QuillonOscModule() { std::fill (std::begin (lastNote), std::end (lastNote), -1); }
     ~QuillonOscModule() override;
 

@@ -15,9 +15,11 @@ namespace brvl_quillon
 {
 namespace
 {
+// Bounds against forged archives only: a slot keeps any sound file up to
+// the 1 GiB that slot loading reads, and the state keeps all eight.
 constexpr juce::int64 maxStateXmlBytes = (juce::int64) 8 << 20;
-constexpr juce::int64 maxAudioEntryBytes = (juce::int64) 64 << 20;
-constexpr juce::int64 maxArchiveEntryBytes = (juce::int64) 256 << 20;
+constexpr juce::int64 maxAudioEntryBytes = (juce::int64) 1 << 30;
+constexpr juce::int64 maxArchiveEntryBytes = (juce::int64) 8 << 30;
 
 // Every entry carries this one stamp: the same state always gives the same
 // bytes, so a host or the undo history comparing states sees no change
@@ -317,24 +319,21 @@ bool QuillonAudioProcessor::readStateArchive (juce::InputStream& stream, bool in
     {
         const juce::String n (a.slot);
         const int origin = root->getIntAttribute ("slotOrigin" + n, slotOriginLoaded);
-        const bool regenerated =
-            origin == slotOriginGenerated && root->getStringAttribute ("slotSeed" + n).getLargeIntValue() != 0;
-        if (! root->hasAttribute ("slotCycle" + n) || regenerated)
+        const auto seed = (std::uint64_t) root->getStringAttribute ("slotSeed" + n).getLargeIntValue();
+        (void) loadSlotFromMemory (a.bytes, a.fileName, root->getIntAttribute ("slotCycle" + n, 2048), a.slot);
+        // Whether or not the audio decoded, the slot takes the making the state
+        // names. Audio that claims to be generated without a seed stays what it
+        // is: audio, saved again as such (as generated it would be saved as a
+        // seed that makes nothing, and lost).
+        if (origin == slotOriginLoaded || (origin == slotOriginGenerated && seed == 0))
             continue;
-        if (! loadSlotFromMemory (a.bytes, a.fileName, root->getIntAttribute ("slotCycle" + n, 2048), a.slot))
-            continue;
-        // Audio that claims to be generated without a seed (or any other
-        // origin) stays what it is: audio, saved again as such.
-        if (origin == slotOriginTranswavify)
-        {
-            auto& info = slotInfo[(size_t) a.slot];
-            info.origin = origin;
-            info.seed = (std::uint64_t) root->getStringAttribute ("slotSeed" + n).getLargeIntValue();
-            info.genFrames = juce::jlimit (4, 256, root->getIntAttribute ("slotGenFrames" + n, 32));
-            info.genSlice = root->getIntAttribute ("slotGenSlice" + n, 0) != 0;
-            info.genStatus = root->getStringAttribute ("slotGenStatus" + n);
-            info.genArchetype = juce::jlimit (-1, 11, root->getIntAttribute ("slotGenArch" + n, -1));
-        }
+        auto& info = slotInfo[(size_t) a.slot];
+        info.origin = origin;
+        info.seed = seed;
+        info.genFrames = juce::jlimit (4, 256, root->getIntAttribute ("slotGenFrames" + n, 32));
+        info.genSlice = root->getIntAttribute ("slotGenSlice" + n, 0) != 0;
+        info.genStatus = root->getStringAttribute ("slotGenStatus" + n);
+        info.genArchetype = juce::jlimit (-1, 11, root->getIntAttribute ("slotGenArch" + n, -1));
     }
     editSound = juce::jlimit (0, numSounds - 1, sounds != nullptr ? sounds->getIntAttribute ("editSound", 0) : 0);
     // Without Sounds the loaded parameters are the sound: the records take

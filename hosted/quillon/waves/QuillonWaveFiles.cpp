@@ -121,8 +121,6 @@ juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more)
 {
     more = false;
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
-    juce::File::NaturalFileComparator byName (false);
-    files.sort (byName);
     if (files.size() > maxListedWaveFiles)
     {
         files.removeRange (maxListedWaveFiles, files.size() - maxListedWaveFiles);

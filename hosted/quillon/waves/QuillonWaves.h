@@ -83,10 +83,11 @@ TranswavifyResult transwavifyFile (const juce::File& file, int frames, int cycle
 bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,
                       juce::String& status);
 
-// The ".wav" files a slot menu lists from a folder, by name, at most
-// maxListedWaveFiles of them (the menu's item numbers stop below its own
-// commands); `more` tells whether the folder held others.
-constexpr int maxListedWaveFiles = 512;
+// The ".wav" files a slot menu lists from a folder, in the order the folder
+// lists them, at most maxListedWaveFiles of them (their item numbers stop
+// below "Load from file...", 9000); `more` tells whether the folder held
+// others.
+constexpr int maxListedWaveFiles = 8999;
 juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more);
 
 // "A2" for 57, "C3" for 60; empty outside 0..127.
