@@ -248,7 +248,7 @@ TEST (PomerillState, HostileDocumentsLoadWhatIsSound)
                   EXPECT_LE (c.start, PomerillProcessor::maxBeats);
               EXPECT_LE (p.song.lengthBeats(), 2.0 * PomerillProcessor::maxBeats + 4.0);
               ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
-              EXPECT_EQ (p.song.patterns[1].notes[1].note, 127);
+              EXPECT_EQ (p.song.patterns[1].notes[1].note, 500) << "kept as stored";
               EXPECT_EQ (p.song.patterns[1].notes[1].velocity, 1.0f);
           } },
         { "a tempo of 10^9",
@@ -351,4 +351,52 @@ TEST (PomerillState, AStateWhoseEngineDoesNotDecodeKeepsThePatchAndReadsBackItse
     q.setStateInformation (state.getData(), (int) state.getSize());
     q.getStateInformation (again);
     EXPECT_TRUE (state == again);
+}
+
+// Note numbers, playlist rows and a sample's insert come back as they were
+// stored, also outside the ranges the views and the engine use; a note is
+// limited to 0..127 only when its event is made.
+TEST (PomerillState, StoredNumbersOutsideThePlayedRangesReadBackAsStored)
+{
+    PomerillProcessor source;
+    ASSERT_TRUE (source.loadSynth (1, "osc.basic"));
+    source.song.patterns[1].notes = { { 0.0, 1.0, 500, 0.8f }, { 0.0, 1.0, -3, 0.8f } };
+    auto clip = patternClip (0.0, 16.0);
+    clip.track = 0;
+    source.song.clips.push_back (clip);
+    clip.track = 150;
+    source.song.clips.push_back (clip);
+    ASSERT_EQ (source.addSample (tone (9600, 440.0), 48000.0, "tone"), 1);
+    source.song.samples[0].insert = 120;
+    AutoClip a;
+    a.track = 130;
+    a.points = { { 0.0f, 0.5f } };
+    source.song.autos.push_back (a);
+    source.publishSong();
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
+    EXPECT_EQ (p.song.patterns[1].notes[0].note, 500);
+    EXPECT_EQ (p.song.patterns[1].notes[1].note, -3);
+    ASSERT_EQ (p.song.clips.size(), 3u);
+    EXPECT_EQ (p.song.clips[0].track, 0);
+    EXPECT_EQ (p.song.clips[1].track, 150);
+    ASSERT_EQ (p.song.samples.size(), 1u);
+    EXPECT_EQ (p.song.samples[0].insert, 120);
+    ASSERT_EQ (p.song.autos.size(), 1u);
+    EXPECT_EQ (p.song.autos[0].track, 130);
+
+    p.playPattern (1);
+    EXPECT_EQ (rig.playBlock (1), 2);
+    auto* feed = p.feeds[1].load();
+    ASSERT_NE (feed, nullptr);
+    std::vector<int> played;
+    for (int i = 0; i < feed->eventCount; ++i)
+        if (feed->events[i].on)
+            played.push_back (feed->events[i].note);
+    EXPECT_EQ (played, (std::vector<int> { 127, 0 }));
 }

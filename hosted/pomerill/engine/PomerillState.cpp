@@ -269,8 +269,11 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
                     continue;
                 if (++held > (size_t) maxPatternNotes)
                     continue;
+                // The note number is kept as stored (a played note is limited
+                // when its event is made); only a value no int can hold is
+                // brought to one first.
                 pattern.notes.push_back ({ beatsOr (start, 0.0), beatsOr (length, 0.25),
-                                           (int) juce::jlimit (0.0, 127.0, note), (float) juce::jlimit (0.0, 1.0, velocity) });
+                                           (int) juce::jlimit (-1.0e9, 1.0e9, note), (float) juce::jlimit (0.0, 1.0, velocity) });
             }
             if (held > (size_t) maxPatternNotes)
                 notes.add ("Pattern " + juce::String (index) + " held " + count ((juce::int64) held) + " notes; the first "
@@ -290,7 +293,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             if (++clipsHeld > maxClips)
                 continue;
             Clip clip;
-            clip.track = juce::jlimit (1, 99, c->getIntAttribute ("track", 1));
+            clip.track = c->getIntAttribute ("track", 1);
             clip.start = readBeats (*c, "start", 0.0);
             clip.length = readBeats (*c, "length", 16.0);
             clip.offset = readBeats (*c, "offset", 0.0);
@@ -310,7 +313,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             Sample s;
             s.name = e->getStringAttribute ("name");
             s.bpm = readTempo (readExact (*e, "bpm", 0.0));
-            s.insert = juce::jlimit (0, 99, e->getIntAttribute ("insert", 0));
+            s.insert = e->getIntAttribute ("insert", 0);
             s.flacText = e->getAllSubText().trim();
             juce::MemoryBlock bytes;
             if (s.flacText.isNotEmpty() && decodeMemoryBlockBase64 (s.flacText, bytes))
@@ -348,7 +351,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             if (++autosHeld > maxAutoClips)
                 continue;
             AutoClip clip;
-            clip.track = juce::jlimit (1, 99, a->getIntAttribute ("track", 1));
+            clip.track = a->getIntAttribute ("track", 1);
             clip.start = readBeats (*a, "start", 0.0);
             clip.length = readBeats (*a, "length", 16.0);
             clip.module = a->getIntAttribute ("module", -1);
