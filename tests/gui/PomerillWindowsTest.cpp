@@ -182,6 +182,46 @@ TEST (PomerillRoll, BarsClearAndTheWheelLimits)
     EXPECT_FLOAT_EQ (grid.topNote, 127.0f) << "the top row never scrolls above key 127";
 }
 
+// A click on Play, Rec or Play Song only asks the processor; the button
+// shows what the processor does once the frame's tick or refresh reads it.
+TEST (PomerillRoll, TransportButtonsShowTheProcessorNotTheClick)
+{
+    WorkspaceView v;
+    auto& roll = *v.editor.roll;
+    auto& playlist = *v.editor.playlist;
+    const struct
+    {
+        const char* what;
+        juce::Button& button;
+        std::function<bool (PomerillProcessor&)> asked;
+        std::function<void (PomerillProcessor&)> takeUp; // what the next block does with the request
+    } cases[] = {
+        { "Play", roll.playButton, [] (PomerillProcessor& p) { return p.transportCommand.load() == 1; },
+          [] (PomerillProcessor& p) { p.playMode.store (1); } },
+        { "Rec", roll.recButton, [] (PomerillProcessor& p) { return p.recordEnabled.load(); }, [] (PomerillProcessor&) {} },
+        { "Play Song", playlist.playSongButton, [] (PomerillProcessor& p) { return p.transportCommand.load() == 2; },
+          [] (PomerillProcessor& p) { p.playMode.store (2); } },
+    };
+    for (const auto& c : cases)
+    {
+        v.processor.transportCommand.store (0);
+        v.processor.playMode.store (0);
+        v.processor.recordEnabled.store (false);
+        v.editor.tick();
+        ASSERT_FALSE (c.button.getToggleState()) << c.what;
+
+        auto& component = static_cast<juce::Component&> (c.button);
+        component.mouseDown (mouseAt (component, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        component.mouseUp (mouseAt (component, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        EXPECT_TRUE (c.asked (v.processor)) << c.what;
+        EXPECT_FALSE (c.button.getToggleState()) << c.what << ": the click alone turns nothing on";
+
+        c.takeUp (v.processor);
+        v.editor.tick();
+        EXPECT_TRUE (c.button.getToggleState()) << c.what;
+    }
+}
+
 //==============================================================================
 TEST (PomerillPlaylist, AClickPlacesThePatternOrTheSelectedSample)
 {
