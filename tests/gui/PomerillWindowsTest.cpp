@@ -342,6 +342,32 @@ TEST (PomerillPlaylist, FarClipsPaintOnlyWhatIsOnScreen)
     EXPECT_GT (lit, 0);
 }
 
+// A pattern whose notes share one key draws them on the bottom line of the
+// preview band, whatever that key is.
+TEST (PomerillPlaylist, NotesOfOneKeyLieOnTheBottomOfThePreview)
+{
+    for (int key : { 60, 0, 127, 500, -3 })
+    {
+        WorkspaceView v;
+        auto& song = v.processor.song;
+        song.patterns[1].notes = { { 0.0, 1.0, key, 0.8f }, { 2.0, 1.0, key, 0.8f } };
+        song.patterns[1].length = 4.0;
+        Clip clip;
+        clip.length = 4.0;
+        song.clips = { clip };
+        auto& grid = v.editor.playlist->grid;
+        juce::Image image (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+        juce::Graphics g (image);
+        grid.paint (g);
+        // Band: from box y + 16 down ph = trackHeight - 20 pixels; a bar is 2
+        // high, its top 2 above the band's bottom for the lowest key.
+        const float bottom = grid.trackTop (1) + 1.0f + 16.0f + (grid.trackHeight - 20.0f);
+        const int x = (int) grid.xOf (0.5);
+        EXPECT_GT (image.getPixelAt (x, (int) bottom - 2).getBrightness(), 0.7f) << key;
+        EXPECT_LT (image.getPixelAt (x, (int) (bottom - (grid.trackHeight - 20.0f))).getBrightness(), 0.5f) << key;
+    }
+}
+
 // A pattern clip's title and an automation clip's label sit at the clip's
 // start: scrolled past it, the header strip left on screen is bare.
 TEST (PomerillPlaylist, ClipTitlesStayAtTheClipsStart)

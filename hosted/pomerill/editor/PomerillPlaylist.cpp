@@ -298,7 +298,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
             const auto& p = song.patterns[(size_t) juce::jlimit (1, 99, c.pattern)];
             if (! p.notes.empty())
             {
-                int lo = 127, hi = 0;
+                int lo = p.notes.front().note, hi = lo;
                 for (const auto& n : p.notes)
                 {
                     lo = juce::jmin (lo, n.note);
