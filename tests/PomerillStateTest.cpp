@@ -407,3 +407,21 @@ TEST (PomerillState, StoredNumbersOutsideThePlayedRangesReadBackAsStored)
             played.push_back (feed->events[i].note);
     EXPECT_EQ (played, (std::vector<int> { 127, 0 }));
 }
+
+// A slot's type and name are the texts the state holds for them.
+TEST (PomerillState, ASlotKeepsTheTypeAndNameItWasSavedWith)
+{
+    PomerillProcessor source;
+    ASSERT_TRUE (source.loadSynth (2, "osc.basic"));
+    auto xml = documentOf (source);
+    auto* slot = xml->getChildByName ("Slots")->getChildElement (0);
+    ASSERT_NE (slot, nullptr);
+    slot->setAttribute ("type", "an.older.type");
+    slot->setAttribute ("name", "Lead");
+    PomerillProcessor p;
+    load (p, *xml);
+    ASSERT_GE (p.slots[2].synth, 0);
+    EXPECT_EQ (p.slots[2].type, "an.older.type");
+    EXPECT_EQ (p.slots[2].name, "Lead");
+    EXPECT_EQ (documentOf (p)->getChildByName ("Slots")->getChildElement (0)->getStringAttribute ("type"), "an.older.type");
+}

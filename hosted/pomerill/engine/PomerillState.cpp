@@ -443,7 +443,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             if (s.synth >= 0)
             {
                 claimed.insert (s.synth);
-                s.type = m->info != nullptr ? m->info->id : juce::String();
+                s.type = x->getStringAttribute ("type");
                 s.name = x->getStringAttribute ("name");
             }
             s.feed = take (x->getIntAttribute ("feed", -1), "pomerill.notefeed");
