@@ -367,11 +367,13 @@ TEST (PomerillState, StoredNumbersOutsideThePlayedRangesReadBackAsStored)
 {
     PomerillProcessor source;
     ASSERT_TRUE (source.loadSynth (1, "osc.basic"));
-    source.song.patterns[1].notes = { { 0.0, 1.0, 500, 0.8f }, { 0.0, 1.0, -3, 0.8f } };
+    source.song.patterns[1].notes = { { 0.0, 1.0, 500, 0.8f }, { 0.0, 1.0, -3, 0.8f }, { -1.0, 1.0, 60, 0.8f } };
     auto clip = patternClip (0.0, 16.0);
     clip.track = 0;
     source.song.clips.push_back (clip);
     clip.track = 150;
+    clip.start = -4.0;
+    clip.offset = -2.0;
     source.song.clips.push_back (clip);
     ASSERT_EQ (source.addSample (tone (9600, 440.0), 48000.0, "tone"), 1);
     source.song.samples[0].insert = 120;
@@ -386,12 +388,15 @@ TEST (PomerillState, StoredNumbersOutsideThePlayedRangesReadBackAsStored)
     PomerillRig rig;
     auto& p = *rig.processor;
     p.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
+    ASSERT_EQ (p.song.patterns[1].notes.size(), 3u);
     EXPECT_EQ (p.song.patterns[1].notes[0].note, 500);
     EXPECT_EQ (p.song.patterns[1].notes[1].note, -3);
+    EXPECT_EQ (p.song.patterns[1].notes[2].start, -1.0);
     ASSERT_EQ (p.song.clips.size(), 3u);
     EXPECT_EQ (p.song.clips[0].track, 0);
     EXPECT_EQ (p.song.clips[1].track, 150);
+    EXPECT_EQ (p.song.clips[1].start, -4.0);
+    EXPECT_EQ (p.song.clips[1].offset, -2.0);
     ASSERT_EQ (p.song.samples.size(), 1u);
     EXPECT_EQ (p.song.samples[0].insert, 120);
     ASSERT_EQ (p.song.autos.size(), 1u);

@@ -78,11 +78,12 @@ double readExact (const juce::XmlElement& e, const char* name, double fallback)
 
 void setExact (juce::XmlElement& e, const char* name, double v) { e.setAttribute (name, exactText (v)); }
 
-// A position or length from a state: finite and within the song's range,
-// or the fallback.
+// A position or length from a state as stored, when it is finite and no
+// further than a million beats either side of the song's start; else the
+// fallback or that bound.
 double beatsOr (double v, double fallback)
 {
-    return std::isfinite (v) ? juce::jlimit (0.0, PomerillProcessor::maxBeats, v) : fallback;
+    return std::isfinite (v) ? juce::jlimit (-PomerillProcessor::maxBeats, PomerillProcessor::maxBeats, v) : fallback;
 }
 
 double readBeats (const juce::XmlElement& e, const char* name, double fallback)
