@@ -64,6 +64,38 @@ TEST (PomerillMixer, SettersCreateTracksAndLimitValues)
     EXPECT_TRUE (p.isTrackInverted (5));
 }
 
+// A send plays at the level it was given; only the saved state holds it
+// with four decimals, and a reload plays that.
+TEST (PomerillMixer, ASendPlaysItsLevelAsSetAndReloadsWithFourDecimals)
+{
+    PomerillProcessor p;
+    p.setTrackVolume (3, 0.5f);
+    ASSERT_TRUE (p.tracks[3].exists());
+    const struct
+    {
+        float set, played, reloaded;
+    } cases[] = { { 0.333333f, 0.333333f, 0.3333f }, { 1.0f / 172.0f, 1.0f / 172.0f, 0.0058f }, { 1.5f, 1.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        p.setSendLevel (3, 0, c.set);
+        const auto& send = p.tracks[3].sends[0];
+        EXPECT_EQ (send.level, c.played) << c.set;
+        auto* module = p.findInnerModule (send.module);
+        ASSERT_NE (module, nullptr);
+        EXPECT_EQ (module->knobs[(size_t) module->findParamIndex ("level")], c.played) << c.set;
+
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        PomerillProcessor q;
+        q.setStateInformation (state.getData(), (int) state.getSize());
+        const auto& back = q.tracks[3].sends[0];
+        EXPECT_EQ (back.level, c.reloaded) << c.set;
+        auto* reloaded = q.findInnerModule (back.module);
+        ASSERT_NE (reloaded, nullptr);
+        EXPECT_EQ (reloaded->knobs[(size_t) reloaded->findParamIndex ("level")], c.reloaded) << c.set;
+    }
+}
+
 TEST (PomerillMixer, SendRoutingRefusesLoopsAndRepeatedTargets)
 {
     PomerillProcessor p;

@@ -182,6 +182,46 @@ TEST (PomerillRoll, BarsClearAndTheWheelLimits)
     EXPECT_FLOAT_EQ (grid.topNote, 127.0f) << "the top row never scrolls above key 127";
 }
 
+// A click on Play, Rec or Play Song only asks the processor; the button
+// shows what the processor does once the frame's tick or refresh reads it.
+TEST (PomerillRoll, TransportButtonsShowTheProcessorNotTheClick)
+{
+    WorkspaceView v;
+    auto& roll = *v.editor.roll;
+    auto& playlist = *v.editor.playlist;
+    const struct
+    {
+        const char* what;
+        juce::Button& button;
+        std::function<bool (PomerillProcessor&)> asked;
+        std::function<void (PomerillProcessor&)> takeUp; // what the next block does with the request
+    } cases[] = {
+        { "Play", roll.playButton, [] (PomerillProcessor& p) { return p.transportCommand.load() == 1; },
+          [] (PomerillProcessor& p) { p.playMode.store (1); } },
+        { "Rec", roll.recButton, [] (PomerillProcessor& p) { return p.recordEnabled.load(); }, [] (PomerillProcessor&) {} },
+        { "Play Song", playlist.playSongButton, [] (PomerillProcessor& p) { return p.transportCommand.load() == 2; },
+          [] (PomerillProcessor& p) { p.playMode.store (2); } },
+    };
+    for (const auto& c : cases)
+    {
+        v.processor.transportCommand.store (0);
+        v.processor.playMode.store (0);
+        v.processor.recordEnabled.store (false);
+        v.editor.tick();
+        ASSERT_FALSE (c.button.getToggleState()) << c.what;
+
+        auto& component = static_cast<juce::Component&> (c.button);
+        component.mouseDown (mouseAt (component, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        component.mouseUp (mouseAt (component, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+        EXPECT_TRUE (c.asked (v.processor)) << c.what;
+        EXPECT_FALSE (c.button.getToggleState()) << c.what << ": the click alone turns nothing on";
+
+        c.takeUp (v.processor);
+        v.editor.tick();
+        EXPECT_TRUE (c.button.getToggleState()) << c.what;
+    }
+}
+
 //==============================================================================
 TEST (PomerillPlaylist, AClickPlacesThePatternOrTheSelectedSample)
 {
@@ -300,6 +340,32 @@ TEST (PomerillPlaylist, FarClipsPaintOnlyWhatIsOnScreen)
     for (int x = PomerillEditor::Playlist::Grid::header; x < image.getWidth(); ++x)
         lit += image.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
     EXPECT_GT (lit, 0);
+}
+
+// A pattern whose notes share one key draws them on the bottom line of the
+// preview band, whatever that key is.
+TEST (PomerillPlaylist, NotesOfOneKeyLieOnTheBottomOfThePreview)
+{
+    for (int key : { 60, 0, 127, 500, -3 })
+    {
+        WorkspaceView v;
+        auto& song = v.processor.song;
+        song.patterns[1].notes = { { 0.0, 1.0, key, 0.8f }, { 2.0, 1.0, key, 0.8f } };
+        song.patterns[1].length = 4.0;
+        Clip clip;
+        clip.length = 4.0;
+        song.clips = { clip };
+        auto& grid = v.editor.playlist->grid;
+        juce::Image image (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+        juce::Graphics g (image);
+        grid.paint (g);
+        // Band: from box y + 16 down ph = trackHeight - 20 pixels; a bar is 2
+        // high, its top 2 above the band's bottom for the lowest key.
+        const float bottom = grid.trackTop (1) + 1.0f + 16.0f + (grid.trackHeight - 20.0f);
+        const int x = (int) grid.xOf (0.5);
+        EXPECT_GT (image.getPixelAt (x, (int) bottom - 2).getBrightness(), 0.7f) << key;
+        EXPECT_LT (image.getPixelAt (x, (int) (bottom - (grid.trackHeight - 20.0f))).getBrightness(), 0.5f) << key;
+    }
 }
 
 // A pattern clip's title and an automation clip's label sit at the clip's

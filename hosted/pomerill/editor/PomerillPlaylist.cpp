@@ -19,7 +19,6 @@ bool isAudio (const Clip& c) noexcept { return c.sample >= 1; }
 PomerillEditor::Playlist::Playlist (PomerillEditor& e) : editor (e), patternList (e), grid (e)
 {
     title = "Playlist - Arrangement";
-    playSongButton.setClickingTogglesState (true);
     knobRecordButton.setTooltip ("Knob Record: turn a knob on any synth or effect, then press this - a clip that moves that "
                                  "knob appears on the selected track at the playhead (or the start); draw its curve with a "
                                  "finger");
@@ -299,7 +298,7 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
             const auto& p = song.patterns[(size_t) juce::jlimit (1, 99, c.pattern)];
             if (! p.notes.empty())
             {
-                int lo = 127, hi = 0;
+                int lo = p.notes.front().note, hi = lo;
                 for (const auto& n : p.notes)
                 {
                     lo = juce::jmin (lo, n.note);

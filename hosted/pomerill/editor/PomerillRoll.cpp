@@ -39,8 +39,6 @@ PomerillEditor::Roll::Roll (PomerillEditor& e) : grid (e)
     title = "Piano roll";
     synthBox.label = "Synth";
     patternBox.label = "Pattern";
-    playButton.setClickingTogglesState (true);
-    recButton.setClickingTogglesState (true);
     recButton.setTooltip ("Record: plays the pattern in a loop, and what you play on the keys or a MIDI keyboard goes "
                           "into it (on the 1/16 grid)");
     for (int bars : { 1, 2, 4, 8, 16 })

@@ -713,8 +713,7 @@ void PomerillProcessor::setSendLevel (int t, int s, float v)
     if (t < 1 || t > 99 || s < 0 || s >= numSends || ! std::isfinite (v))
         return;
     auto& send = tracks[(size_t) t].sends[(size_t) s];
-    // Kept to the four decimals the state holds, so a reload sounds the same.
-    send.level = (float) (std::round (juce::jlimit (0.0f, 1.0f, v) * 10000.0) / 10000.0);
+    send.level = juce::jlimit (0.0f, 1.0f, v);
     if (findInnerModule (send.module) != nullptr)
         inner->setModuleParameter (send.module, "level", send.level);
 }

@@ -78,11 +78,12 @@ double readExact (const juce::XmlElement& e, const char* name, double fallback)
 
 void setExact (juce::XmlElement& e, const char* name, double v) { e.setAttribute (name, exactText (v)); }
 
-// A position or length from a state: finite and within the song's range,
-// or the fallback.
+// A position or length from a state as stored, when it is finite and no
+// further than a million beats either side of the song's start; else the
+// fallback or that bound.
 double beatsOr (double v, double fallback)
 {
-    return std::isfinite (v) ? juce::jlimit (0.0, PomerillProcessor::maxBeats, v) : fallback;
+    return std::isfinite (v) ? juce::jlimit (-PomerillProcessor::maxBeats, PomerillProcessor::maxBeats, v) : fallback;
 }
 
 double readBeats (const juce::XmlElement& e, const char* name, double fallback)
@@ -269,8 +270,11 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
                     continue;
                 if (++held > (size_t) maxPatternNotes)
                     continue;
+                // The note number is kept as stored (a played note is limited
+                // when its event is made); only a value no int can hold is
+                // brought to one first.
                 pattern.notes.push_back ({ beatsOr (start, 0.0), beatsOr (length, 0.25),
-                                           (int) juce::jlimit (0.0, 127.0, note), (float) juce::jlimit (0.0, 1.0, velocity) });
+                                           (int) juce::jlimit (-1.0e9, 1.0e9, note), (float) juce::jlimit (0.0, 1.0, velocity) });
             }
             if (held > (size_t) maxPatternNotes)
                 notes.add ("Pattern " + juce::String (index) + " held " + count ((juce::int64) held) + " notes; the first "
@@ -290,7 +294,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             if (++clipsHeld > maxClips)
                 continue;
             Clip clip;
-            clip.track = juce::jlimit (1, 99, c->getIntAttribute ("track", 1));
+            clip.track = c->getIntAttribute ("track", 1);
             clip.start = readBeats (*c, "start", 0.0);
             clip.length = readBeats (*c, "length", 16.0);
             clip.offset = readBeats (*c, "offset", 0.0);
@@ -310,7 +314,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             Sample s;
             s.name = e->getStringAttribute ("name");
             s.bpm = readTempo (readExact (*e, "bpm", 0.0));
-            s.insert = juce::jlimit (0, 99, e->getIntAttribute ("insert", 0));
+            s.insert = e->getIntAttribute ("insert", 0);
             s.flacText = e->getAllSubText().trim();
             juce::MemoryBlock bytes;
             if (s.flacText.isNotEmpty() && decodeMemoryBlockBase64 (s.flacText, bytes))
@@ -348,7 +352,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             if (++autosHeld > maxAutoClips)
                 continue;
             AutoClip clip;
-            clip.track = juce::jlimit (1, 99, a->getIntAttribute ("track", 1));
+            clip.track = a->getIntAttribute ("track", 1);
             clip.start = readBeats (*a, "start", 0.0);
             clip.length = readBeats (*a, "length", 16.0);
             clip.module = a->getIntAttribute ("module", -1);
@@ -440,7 +444,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             if (s.synth >= 0)
             {
                 claimed.insert (s.synth);
-                s.type = m->info != nullptr ? m->info->id : juce::String();
+                s.type = x->getStringAttribute ("type");
                 s.name = x->getStringAttribute ("name");
             }
             s.feed = take (x->getIntAttribute ("feed", -1), "pomerill.notefeed");
