@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace brvl_starwell::starwell;
@@ -1284,18 +1285,47 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
             EXPECT_EQ (juce::StringArray::fromTokens (nameA, " ", "").size(), 2) << nameA;
     }
 
-    // Super Random keeps every roll audible and able to end its notes.
+    // Super Random: every parameter draws from its whole range in table
+    // order, then the guards draw in theirs, then the oscillators.
+    struct Guard
+    {
+        const char* id;
+        int base, draw; // base + nextInt (draw); draw 0 sets base
+    };
+    const Guard guards[] = { { "Osc1MixLevel", 70, 58 },     { "Env1Attack", 0, 90 },       { "Env1Sustain", 40, 88 },
+                             { "Env1Release", 10, 90 },      { "Env1SustainTime", 127, 0 }, { "Env1SustainRate", 58, 13 },
+                             { "FilterCutoffFreq", 45, 83 }, { "FilterResonance", 0, 110 }, { "FilterOSCsBypass", 0, 40 },
+                             { "DelayFeedback", 0, 85 },     { "ChorusFeedback", 0, 80 },   { "CombFilterBoost", 0, 75 },
+                             { "EffectsBypass", 0, 0 },      { "EffectsDryLevel", 80, 48 }, { "PartProgramVolume", 90, 25 },
+                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 } };
+    std::set<float> constantGates;
     for (unsigned int seed = 1; seed <= 40; ++seed)
     {
         StarwellProcessor p;
         generator->roll (p, 32, 0, 0, seed);
-        EXPECT_EQ (plainOf (p, "ConstantGate"), 0.0f);
+        juce::Random r ((juce::int64) seed);
+        std::map<juce::String, int> expected;
+        for (const auto& row : starwellParamTable)
+            expected[row.id] = row.min + r.nextInt (std::max (row.max - row.min + 1, 1));
+        for (const auto& g : guards)
+            expected[g.id] = g.base + (g.draw > 0 ? r.nextInt (g.draw) : 0);
+        for (int k = 1; k <= 3; ++k)
+        {
+            const int type = r.nextInt (3);
+            expected["Osc" + juce::String (k) + "Type"] = type == 2 ? 4 : type;
+            expected["Osc" + juce::String (k) + "BendRange"] = 14;
+        }
+        for (const auto& [id, value] : expected)
+            ASSERT_EQ (plainOf (p, id), (float) value) << id << ", seed " << (int) seed;
+        constantGates.insert (plainOf (p, "ConstantGate"));
         EXPECT_EQ (plainOf (p, "EffectsBypass"), 0.0f);
         EXPECT_GE (plainOf (p, "Osc1MixLevel"), 70.0f);
         EXPECT_GE (plainOf (p, "FilterCutoffFreq"), 45.0f);
         for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
             EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
     }
+    // A held gate is one of the sounds it can give.
+    EXPECT_EQ (constantGates, (std::set<float> { 0.0f, 1.0f }));
 
     // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
     StarwellProcessor acid;
