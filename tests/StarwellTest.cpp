@@ -663,6 +663,27 @@ TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
     EXPECT_LT (peakOf (after, 24000), 1e-4f);
 }
 
+TEST (StarwellEngine, AllSoundOffReleasesAsAllNotesOffDoes)
+{
+    // Without a constant gate both controllers release the voices: the
+    // envelope's release runs on, the same for either.
+    std::vector<float> tails[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        StarwellProcessor p;
+        setPlain (p, "Env1Release", 80.0f);
+        p.prepareToPlay (48000.0, 512);
+        renderLeft (p, noteOnBuffer (60), 4);
+        juce::MidiBuffer off;
+        off.addEvent (i == 0 ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
+        tails[i] = renderLeft (p, off, 2);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), 1) << i;
+        EXPECT_FALSE (p.getEngine().voices[0].gate) << i;
+        EXPECT_GT (peakOf (tails[i], 512), 0.05f) << i;
+    }
+    EXPECT_EQ (tails[0], tails[1]);
+}
+
 namespace
 {
 int voicesPlaying (const StarwellEngine& engine, int note)
