@@ -1230,6 +1230,22 @@ TEST (StarwellProcessor, FirstBlockSendsTheWheelAndTransportStopCutsVoices)
     EXPECT_TRUE (p.checkBusesLayoutSupported (stereo));
 
     p.prepareToPlay (48000.0, 512);
+    // The first block's wheel message (value 0) follows the block's own
+    // events at sample 0: a controller 1 of 127 from the host there is
+    // overruled by it.
+    juce::MidiBuffer hostWheel;
+    hostWheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    renderLeft (p, hostWheel, 1);
+    EXPECT_EQ (p.getEngine().wheel, 0.0f);
+    // Unchanged, it sends nothing: the host's wheel stays.
+    renderLeft (p, hostWheel, 1);
+    EXPECT_EQ (p.getEngine().wheel, 1.0f);
+    // A later event of the block comes after the wheel's message.
+    p.editorModWheel = 64.0f / 127.0f;
+    juce::MidiBuffer later;
+    later.addEvent (juce::MidiMessage::controllerEvent (1, 1, 32), 100);
+    renderLeft (p, later, 1);
+    EXPECT_EQ (p.getEngine().wheel, 32.0f / 127.0f);
     p.editorModWheel = 1.0f;
     renderLeft (p, {}, 1);
     EXPECT_EQ (p.getEngine().wheel, 1.0f);

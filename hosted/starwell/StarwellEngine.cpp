@@ -719,6 +719,7 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
         for (const auto metadata : midi)
             if (metadata.numBytes <= 3)
                 handleMidi (metadata.getMessage());
+        playQueuedModWheel();
         return;
     }
     for (int start = 0; start < total; start += capacity)
@@ -727,6 +728,14 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
         processPiece (buffer, start, count, midi, start,
                       start + count >= total ? std::numeric_limits<int>::max() : start + count);
     }
+}
+
+void StarwellEngine::playQueuedModWheel() noexcept
+{
+    if (pendingModWheel < 0)
+        return;
+    handleMidi (juce::MidiMessage::controllerEvent (1, 1, pendingModWheel));
+    pendingModWheel = -1;
 }
 
 void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi,
@@ -744,6 +753,7 @@ void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, 
         const int position = std::clamp (raw, start, end);
         if (position > c)
         {
+            playQueuedModWheel();
             runArpeggiator (position - c);
             renderVoices (buffer, c, position - c);
             c = position;
@@ -752,6 +762,7 @@ void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, 
         if (metadata.numBytes <= 3)
             handleMidi (metadata.getMessage());
     }
+    playQueuedModWheel();
     if (end > c)
     {
         runArpeggiator (end - c);
