@@ -333,7 +333,7 @@ void StarwellEngine::prepare (double rate, int maxBlockSize)
 void StarwellEngine::setTempo (double bpm) noexcept
 {
     if (std::isfinite (bpm))
-        tempo = std::clamp (bpm, 20.0, 999.0);
+        tempo = bpm;
 }
 
 int StarwellEngine::activeVoiceCount() const noexcept
