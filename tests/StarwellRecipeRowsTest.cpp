@@ -1,6 +1,7 @@
 // Starwell's sound recipes: every row of the recipe table, rolled over many
 // seeds, lands each parameter it names on exactly the range, value, share or
-// flag the row gives, and leaves the parameters of flags it lacks alone.
+// flag the row gives, and leaves the parameters of flags it lacks alone; the
+// draws every recipe makes land on their own spans.
 
 #include "hosted/starwell/StarwellParameters.h"
 #include "hosted/starwell/StarwellProcessor.h"
@@ -145,6 +146,18 @@ void expectAll (const Rolls& rolls, const char* id, int want)
     const auto& values = rolls.of (id);
     EXPECT_TRUE (std::all_of (values.begin(), values.end(), [want] (int v) { return v == want; }))
         << id << " should always be " << want;
+}
+
+// Every roll inside the span; both ends reached when the span is narrow
+// enough for the seeds to reach them (64 values or fewer).
+void expectWithin (const Rolls& rolls, const char* id, Span want)
+{
+    const auto& values = rolls.of (id);
+    ASSERT_FALSE (values.empty()) << id;
+    for (int v : values)
+        ASSERT_TRUE (v >= want.lo && v <= want.hi) << id << " " << v;
+    if (want.hi - want.lo < 64)
+        expectSpan (rolls, id, want);
 }
 
 std::vector<int> shifted (const std::vector<int>& values, int offset, int sign)
@@ -407,6 +420,166 @@ TEST_P (StarwellRecipeRows, EveryParameterTheRowNamesLandsOnItsRangeValueOrShare
         expectSpan (rolls, "Env2SustainRate", { 94, 127 });
     else
         expectAll (rolls, "Env2SustainRate", 64);
+    // The draws every recipe makes, and what the flags and kinds change in them.
+    expectWithin (rolls, "NoiseSoften", { 60, 127 });
+    expectWithin (rolls, "FilterTracking", { 74, 94 });
+    expectWithin (rolls, "Env1Velocity", has ("arp") || has ("swell") ? Span { 20, 59 } : Span { 40, 95 });
+    if (has ("swell"))
+        expectWithin (rolls, "Env1SustainRate", { 89, 118 });
+    else
+        expectAll (rolls, "Env1SustainRate", 64);
+    if (has ("stack"))
+    {
+        expectWithin (rolls, "Env3Attack", { 0, 3 });
+        expectWithin (rolls, "Env3Decay", { 0, 10 });
+        expectWithin (rolls, "Env3Sustain", { 122, 127 });
+        expectWithin (rolls, "Env3Release", { 75, 105 });
+        expectWithin (rolls, "Osc1PitchEnv3", { 68, 72 });
+        EXPECT_EQ (rolls.of ("Osc2PitchEnv3"), rolls.of ("Osc1PitchEnv3"));
+        EXPECT_EQ (rolls.of ("Osc3PitchEnv3"), rolls.of ("Osc1PitchEnv3"));
+    }
+    else
+    {
+        expectWithin (rolls, "Env3Attack", has ("sweep") ? Span { 70, 109 } : Span { 20, 90 });
+        expectWithin (rolls, "Env3Decay", has ("sweep") ? Span { 80, 119 } : Span { 40, 100 });
+        expectWithin (rolls, "Env3Sustain", has ("sweep") ? Span { 90, 127 } : Span { 40, 110 });
+        expectWithin (rolls, "Env3Release", { 40, 90 });
+        expectAll (rolls, "Osc1PitchEnv3", 64);
+    }
+    if (has ("sweep"))
+        expectWithin (rolls, "FilterResEnv3", { 64, 88 });
+    else
+        expectAll (rolls, "FilterResEnv3", 64);
+
+    // A dual filter gets its width; a single one keeps the default.
+    const auto& width = rolls.of ("SpecialFilterWidth");
+    for (size_t i = 0; i < width.size(); ++i)
+        if (isDual (filterType[i]))
+            EXPECT_TRUE (width[i] >= 15 && width[i] <= 74) << width[i];
+        else
+            EXPECT_EQ (width[i], 0);
+
+    if (has ("fm"))
+        EXPECT_NEAR (shareOf (rolls.of ("FM2x3"), [] (int v) { return v == 1; }), 0.5, 0.07);
+    else
+        expectAll (rolls, "FM2x3", 0);
+    if (kind == 6)
+        expectWithin (rolls, "Osc2SyncEnv2", { 84, 118 });
+    else
+        expectAll (rolls, "Osc2SyncEnv2", 64);
+
+    // The LFOs: a triangle for pulse-width and vibrato motion, a flute's delayed fade-in, the wobble's sync.
+    expectAll (rolls, "LFO1Range", 1);
+    expectAll (rolls, "LFO2Range", 1);
+    expectWithin (rolls, "LFO1SoftenAmount", { 0, 79 });
+    expectWithin (rolls, "LFO2SoftenAmount", { 0, 79 });
+    expectWithin (rolls, "LFO2Delay", { 0, 44 });
+    if (has ("pwm") || has ("vibrato"))
+        expectAll (rolls, "LFO1Type", 2);
+    else
+        expectWithin (rolls, "LFO1Type", { 0, 3 });
+    if (kind == 7)
+    {
+        expectWithin (rolls, "LFO1Delay", { 55, 84 });
+        expectAll (rolls, "LFO1FadeMode", 1);
+        expectWithin (rolls, "LFO1Speed", { 40, 59 });
+    }
+    else
+    {
+        expectWithin (rolls, "LFO1Delay", { 0, 44 });
+        expectAll (rolls, "LFO1FadeMode", 0);
+        expectWithin (rolls, "LFO1Speed", has ("pwm") ? Span { 12, 39 } : Span { 20, 79 });
+    }
+    if (kind == 4)
+    {
+        expectWithin (rolls, "LFO2Type", { 1, 2 });
+        expectWithin (rolls, "LFO2Speed", { 35, 69 });
+        expectWithin (rolls, "LFO2Sync", { 4, 10 });
+    }
+    else
+    {
+        if (has ("wobble"))
+        {
+            expectAll (rolls, "LFO2Type", 2);
+            expectWithin (rolls, "LFO2Speed", { 8, 41 });
+        }
+        else
+        {
+            expectWithin (rolls, "LFO2Type", { 0, 3 });
+            expectWithin (rolls, "LFO2Speed", { 20, 79 });
+        }
+        expectAll (rolls, "LFO2Sync", 0);
+    }
+
+    // The arpeggiator: "303" at 16th to 16th . over one or two octaves, "Arp" at 16th to 4th over one to three.
+    if (has ("arp"))
+    {
+        expectWithin (rolls, "ArpSync", kind == 3 ? Span { 4, 6 } : Span { 4, 10 });
+        expectWithin (rolls, "ArpGateTime", kind == 3 ? Span { 30, 64 } : Span { 40, 100 });
+        expectWithin (rolls, "ArpOctaveRange", kind == 3 ? Span { 0, 1 } : Span { 0, 2 });
+        expectWithin (rolls, "ArpFillInNoteOrdering", { 0, 5 });
+    }
+    else
+        for (const char* id : { "ArpSync", "ArpGateTime", "ArpOctaveRange", "ArpFillInNoteOrdering" })
+            expectAll (rolls, id, 0);
+
+    // The effects.
+    expectAll (rolls, "EffectsDryLevel", 127);
+    expectAll (rolls, "EffectsBypass", 0);
+    expectWithin (rolls, "FxOrder", { 0, 18 });
+    expectWithin (rolls, "EffectsConfigMorphAmount", { 0, 127 });
+    expectWithin (rolls, "ReverbHFDamp", { 35, 95 });
+    expectWithin (rolls, "ReverbEarlyRefLevel", { 1, 5 });
+    const auto& reverbType = rolls.of ("ReverbType");
+    if (has ("gated"))
+    {
+        EXPECT_NEAR (shareOf (reverbType, [] (int v) { return v < 4; }), 0.5, 0.07);
+        expectWithin (rolls, "ReverbType", { 0, 15 });
+    }
+    else
+        expectWithin (rolls, "ReverbType", { 4, 15 });
+    expectWithin (rolls, "DelayFeedback", { 25, 70 });
+    expectWithin (rolls, "DelayHFDamp", { 40, 95 });
+    expectWithin (rolls, "DelayWidth", { 50, 127 });
+    const auto& delaySync = rolls.of ("DelaySync");
+    EXPECT_NEAR (shareOf (delaySync, [] (int v) { return v == 0; }), 0.3, 0.06);
+    for (int v : delaySync)
+        EXPECT_TRUE (v == 0 || (v >= 4 && v <= 11)) << "DelaySync " << v;
+    expectWithin (rolls, "DelayTime", { 20, 90 });
+    expectWithin (rolls, "DelayRatio", { 0, 10 });
+    if (kind == 15 || kind == 17)
+        expectAll (rolls, "ChorusType", 0);
+    else
+        expectWithin (rolls, "ChorusType", { 0, 2 });
+    expectWithin (rolls, "ChorusSpeed", { 8, 45 });
+    expectWithin (rolls, "ChorusModDepth", { 35, 95 });
+    expectWithin (rolls, "ChorusFeedback", { 0, 55 });
+    expectWithin (rolls, "ChorusStereoWidth", { 70, 127 });
+    expectWithin (rolls, "ChorusDelay", { 20, 90 });
+    expectAll (rolls, "DistortionOutputLevel", 100);
+    expectAll (rolls, "DistortionGainCompensation", 80);
+    expectWithin (rolls, "EQTreble", { 56, 79 });
+    if (has ("comb"))
+    {
+        expectWithin (rolls, "CombFilterFrequency", { 10, 110 });
+        expectWithin (rolls, "CombFilterSpeed", { 10, 80 });
+        expectWithin (rolls, "CombFilterDepth", { 20, 100 });
+        expectWithin (rolls, "CombFilterSpread", { 30, 110 });
+    }
+    else
+        for (const char* id : { "CombFilterFrequency", "CombFilterSpeed", "CombFilterDepth", "CombFilterSpread" })
+            expectAll (rolls, id, 0);
+    if (has ("autopan"))
+    {
+        expectWithin (rolls, "PanType", { 0, 3 });
+        expectWithin (rolls, "PanningSpeed", { 20, 90 });
+    }
+    else
+    {
+        expectAll (rolls, "PanType", 0);
+        expectAll (rolls, "PanningSpeed", 0);
+    }
+
     if (has ("breath"))
         expectSpan (rolls, "NoiseMixLevel", { 8, 29 });
     else if (kind == 29)

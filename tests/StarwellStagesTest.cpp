@@ -785,6 +785,29 @@ TEST (StarwellStages, LfoDelayTriggerMultiRestartsTheDelayOnEveryNote)
     }
 }
 
+TEST (StarwellStages, LfoLegatoHandsTheWholeLfoToTheNewVoice)
+{
+    // Sample and hold at about 23 Hz: with legato the new voice takes the
+    // held voice's LFO whole, its generator included, so both go on alike.
+    for (const float legato : { 1.0f, 0.0f })
+    {
+        auto lfo = makeStage<StarwellLfoModule> ("plugin.starwell.lfo");
+        ASSERT_NE (lfo, nullptr);
+        lfo->setParameter ("type", 3.0f);
+        lfo->setParameter ("speed", 100.0f);
+        lfo->setParameter ("legato", legato);
+        lfo->noteOn (0, 60, false);
+        runVoice (*lfo, 0, 1000);
+        lfo->noteOn (1, 64, false);
+        const auto held = runVoice (*lfo, 0, 24000);
+        const auto next = runVoice (*lfo, 1, 24000);
+        if (legato > 0.5f)
+            EXPECT_EQ (held, next);
+        else
+            EXPECT_NE (held, next);
+    }
+}
+
 TEST (StarwellStages, LatchedChordPlaysOnUntilANewKeyReplacesIt)
 {
     auto arp = makeStage<StarwellArpModule> ("plugin.starwell.arp");

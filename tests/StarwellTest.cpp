@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace brvl_starwell::starwell;
@@ -616,19 +617,22 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     EXPECT_EQ (std::vector<int> (notes.begin(), notes.begin() + 6), (std::vector<int> { 60, 64, 67, 60, 64, 67 }));
     EXPECT_EQ (stepBlocks[1] - stepBlocks[0], 64); // 0.5 s
 
-    // Hostile host tempi neither hang the step loop nor reach the engine: a
-    // block of 2^-7 s plays no more steps than the shortest step (1 ms) fits.
+    // Hostile host tempi do not hang the step loop: an endless or undefined
+    // one does not reach the engine, a finite one is taken as it is, and a
+    // block of 2^-7 s plays no more steps than the shortest step (1 ms) fits
+    // into the time since the last step.
     for (double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e6 })
     {
+        const double before = engine.tempo;
         engine.setTempo (bpm);
-        EXPECT_TRUE (std::isfinite (engine.tempo));
-        EXPECT_LE (engine.tempo, 999.0);
+        EXPECT_EQ (engine.tempo, std::isfinite (bpm) ? bpm : before);
         EXPECT_GE (engine.arpStepSeconds(), 0.001) << bpm;
         const auto stepsBefore = engine.arpStepsPlayed;
+        const double owed = engine.arpPhase + 1.0 / 128.0;
         buffer.clear();
         juce::MidiBuffer none;
         p.processBlock (buffer, none);
-        EXPECT_LE (engine.arpStepsPlayed - stepsBefore, 8u) << bpm;
+        EXPECT_LE ((double) (engine.arpStepsPlayed - stepsBefore), std::ceil (owed / 0.001)) << bpm;
     }
 }
 
@@ -660,6 +664,27 @@ TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
     EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
     const auto after = renderLeft (p, {}, 40);
     EXPECT_LT (peakOf (after, 24000), 1e-4f);
+}
+
+TEST (StarwellEngine, AllSoundOffReleasesAsAllNotesOffDoes)
+{
+    // Without a constant gate both controllers release the voices: the
+    // envelope's release runs on, the same for either.
+    std::vector<float> tails[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        StarwellProcessor p;
+        setPlain (p, "Env1Release", 80.0f);
+        p.prepareToPlay (48000.0, 512);
+        renderLeft (p, noteOnBuffer (60), 4);
+        juce::MidiBuffer off;
+        off.addEvent (i == 0 ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
+        tails[i] = renderLeft (p, off, 2);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), 1) << i;
+        EXPECT_FALSE (p.getEngine().voices[0].gate) << i;
+        EXPECT_GT (peakOf (tails[i], 512), 0.05f) << i;
+    }
+    EXPECT_EQ (tails[0], tails[1]);
 }
 
 namespace
@@ -1208,6 +1233,22 @@ TEST (StarwellProcessor, FirstBlockSendsTheWheelAndTransportStopCutsVoices)
     EXPECT_TRUE (p.checkBusesLayoutSupported (stereo));
 
     p.prepareToPlay (48000.0, 512);
+    // The first block's wheel message (value 0) follows the block's own
+    // events at sample 0: a controller 1 of 127 from the host there is
+    // overruled by it.
+    juce::MidiBuffer hostWheel;
+    hostWheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    renderLeft (p, hostWheel, 1);
+    EXPECT_EQ (p.getEngine().wheel, 0.0f);
+    // Unchanged, it sends nothing: the host's wheel stays.
+    renderLeft (p, hostWheel, 1);
+    EXPECT_EQ (p.getEngine().wheel, 1.0f);
+    // A later event of the block comes after the wheel's message.
+    p.editorModWheel = 64.0f / 127.0f;
+    juce::MidiBuffer later;
+    later.addEvent (juce::MidiMessage::controllerEvent (1, 1, 32), 100);
+    renderLeft (p, later, 1);
+    EXPECT_EQ (p.getEngine().wheel, 32.0f / 127.0f);
     p.editorModWheel = 1.0f;
     renderLeft (p, {}, 1);
     EXPECT_EQ (p.getEngine().wheel, 1.0f);
@@ -1284,18 +1325,47 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
             EXPECT_EQ (juce::StringArray::fromTokens (nameA, " ", "").size(), 2) << nameA;
     }
 
-    // Super Random keeps every roll audible and able to end its notes.
+    // Super Random: every parameter draws from its whole range in table
+    // order, then the guards draw in theirs, then the oscillators.
+    struct Guard
+    {
+        const char* id;
+        int base, draw; // base + nextInt (draw); draw 0 sets base
+    };
+    const Guard guards[] = { { "Osc1MixLevel", 70, 58 },     { "Env1Attack", 0, 90 },       { "Env1Sustain", 40, 88 },
+                             { "Env1Release", 10, 90 },      { "Env1SustainTime", 127, 0 }, { "Env1SustainRate", 58, 13 },
+                             { "FilterCutoffFreq", 45, 83 }, { "FilterResonance", 0, 110 }, { "FilterOSCsBypass", 0, 40 },
+                             { "DelayFeedback", 0, 85 },     { "ChorusFeedback", 0, 80 },   { "CombFilterBoost", 0, 75 },
+                             { "EffectsBypass", 0, 0 },      { "EffectsDryLevel", 80, 48 }, { "PartProgramVolume", 90, 25 },
+                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 } };
+    std::set<float> constantGates;
     for (unsigned int seed = 1; seed <= 40; ++seed)
     {
         StarwellProcessor p;
         generator->roll (p, 32, 0, 0, seed);
-        EXPECT_EQ (plainOf (p, "ConstantGate"), 0.0f);
+        juce::Random r ((juce::int64) seed);
+        std::map<juce::String, int> expected;
+        for (const auto& row : starwellParamTable)
+            expected[row.id] = row.min + r.nextInt (std::max (row.max - row.min + 1, 1));
+        for (const auto& g : guards)
+            expected[g.id] = g.base + (g.draw > 0 ? r.nextInt (g.draw) : 0);
+        for (int k = 1; k <= 3; ++k)
+        {
+            const int type = r.nextInt (3);
+            expected["Osc" + juce::String (k) + "Type"] = type == 2 ? 4 : type;
+            expected["Osc" + juce::String (k) + "BendRange"] = 14;
+        }
+        for (const auto& [id, value] : expected)
+            ASSERT_EQ (plainOf (p, id), (float) value) << id << ", seed " << (int) seed;
+        constantGates.insert (plainOf (p, "ConstantGate"));
         EXPECT_EQ (plainOf (p, "EffectsBypass"), 0.0f);
         EXPECT_GE (plainOf (p, "Osc1MixLevel"), 70.0f);
         EXPECT_GE (plainOf (p, "FilterCutoffFreq"), 45.0f);
         for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
             EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
     }
+    // A held gate is one of the sounds it can give.
+    EXPECT_EQ (constantGates, (std::set<float> { 0.0f, 1.0f }));
 
     // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
     StarwellProcessor acid;

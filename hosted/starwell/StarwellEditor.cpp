@@ -141,8 +141,8 @@ void StarwellEditor::buildHeader()
     dcSpeedLabel.setBounds (904, 0, 44, 30);
     styleHeaderSlider (dcSpeedSlider, 44);
     dcSpeedSlider.setBounds (952, 0, 150, 30);
-    dcSpeedSlider.setTooltip ("How fast DC Block cancels an offset. Slow (left) is click-free, fast (right) is quicker "
-                              "but occasionally clacky.");
+    dcSpeedSlider.setTooltip ("How fast DC Block cancels an offset. Slow (left) isclick-free, fast (right) is quicker "
+                              "but occasionallyclacky.");
     if (processor.apvts.getParameter ("DCSpeed") != nullptr)
         dcSpeedAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.apvts, "DCSpeed", dcSpeedSlider);

@@ -333,7 +333,7 @@ void StarwellEngine::prepare (double rate, int maxBlockSize)
 void StarwellEngine::setTempo (double bpm) noexcept
 {
     if (std::isfinite (bpm))
-        tempo = std::clamp (bpm, 20.0, 999.0);
+        tempo = bpm;
 }
 
 int StarwellEngine::activeVoiceCount() const noexcept
@@ -514,13 +514,17 @@ void StarwellEngine::handleMidi (const juce::MidiMessage& m) noexcept
         if (heldNotes.empty())
             latchArmed = false;
     }
-    else if (m.isAllSoundOff())
+    else if (m.isAllSoundOff() || m.isAllNotesOff())
     {
-        // A panic must stop sound even when the gate is held constant.
-        resetVoices();
-    }
-    else if (m.isAllNotesOff())
         releaseAll();
+        // A gate held constant keeps its envelopes running past a release;
+        // all sound off releases them all the same, or a note held on an
+        // endless sustain would never stop.
+        if (m.isAllSoundOff() && p.value (327) != 0)
+            for (auto& v : voices)
+                for (auto& e : v.envelopes)
+                    e.release();
+    }
     else if (m.isPitchWheel())
     {
         bend = (float) (m.getPitchWheelValue() - 8192) / 8192.0f * (float) (p.value (40) - 12);
@@ -715,6 +719,7 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
         for (const auto metadata : midi)
             if (metadata.numBytes <= 3)
                 handleMidi (metadata.getMessage());
+        playQueuedModWheel();
         return;
     }
     for (int start = 0; start < total; start += capacity)
@@ -723,6 +728,14 @@ void StarwellEngine::processBlock (juce::AudioBuffer<float>& buffer, const juce:
         processPiece (buffer, start, count, midi, start,
                       start + count >= total ? std::numeric_limits<int>::max() : start + count);
     }
+}
+
+void StarwellEngine::playQueuedModWheel() noexcept
+{
+    if (pendingModWheel < 0)
+        return;
+    handleMidi (juce::MidiMessage::controllerEvent (1, 1, pendingModWheel));
+    pendingModWheel = -1;
 }
 
 void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi,
@@ -740,6 +753,7 @@ void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, 
         const int position = std::clamp (raw, start, end);
         if (position > c)
         {
+            playQueuedModWheel();
             runArpeggiator (position - c);
             renderVoices (buffer, c, position - c);
             c = position;
@@ -748,6 +762,7 @@ void StarwellEngine::processPiece (juce::AudioBuffer<float>& buffer, int start, 
         if (metadata.numBytes <= 3)
             handleMidi (metadata.getMessage());
     }
+    playQueuedModWheel();
     if (end > c)
     {
         runArpeggiator (end - c);

@@ -149,6 +149,7 @@ struct StarwellEngine
     juce::AudioBuffer<float> scratch, auxiliary;
     int capacity = 0;
     int pieceOffset = 0; // the scratch and auxiliary buffers hold the piece from here
+    int pendingModWheel = -1;
 
     StarwellEngine();
 
@@ -157,10 +158,14 @@ struct StarwellEngine
     void refreshParameters() noexcept { snapshot.refresh (params); }
 
     void prepare (double sampleRate, int maxBlockSize);
-    // A host tempo is taken only when finite, limited to 20..999 BPM.
+    // A host tempo is taken only when finite (an endless or undefined tempo
+    // would leave no step length); below 20 BPM the timing counts 20.
     void setTempo (double bpm) noexcept;
     void processBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
     void handleMidi (const juce::MidiMessage& message) noexcept;
+    // A mod-wheel value (0..127) played at the block's first sample after the
+    // events the block holds there, as if it came last in the block's MIDI.
+    void queueModWheel (int value) noexcept { pendingModWheel = value; }
     void noteOn (int note, float velocity) noexcept;
     void noteOff (int note) noexcept;
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
@@ -173,6 +178,7 @@ struct StarwellEngine
     int activeVoiceCount() const noexcept;
 
 private:
+    void playQueuedModWheel() noexcept;
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int count, const juce::MidiBuffer& midi,
                        int eventsFrom, int eventsTo) noexcept;
     StarwellVoice& chooseVoice() noexcept;

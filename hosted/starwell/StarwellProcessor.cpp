@@ -65,18 +65,19 @@ void StarwellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     const float wheel = editorModWheel.load();
-    if (std::abs (wheel - lastSentModWheel) > 0.0001f)
-    {
+    const bool wheelMoved = std::abs (wheel - lastSentModWheel) > 0.0001f;
+    if (wheelMoved)
         lastSentModWheel = wheel;
-        const auto message =
-            juce::MidiMessage::controllerEvent (1, 1, juce::jlimit (0, 127, juce::roundToInt (wheel * 127.0f)));
-        // Handed to the engine ahead of the block's own events rather than
-        // added to the block's buffer, which could grow (allocate) to hold it.
-        engine.handleMidi (message);
-    }
 
     if (buffer.getNumChannels() >= 2)
+    {
+        // The wheel plays after the block's own events at its first sample,
+        // where it would land in the block's buffer; handed over beside the
+        // buffer, which could grow (allocate) to hold it.
+        if (wheelMoved)
+            engine.queueModWheel (juce::jlimit (0, 127, juce::roundToInt (wheel * 127.0f)));
         engine.processBlock (buffer, midi);
+    }
     midi.clear();
 }
 

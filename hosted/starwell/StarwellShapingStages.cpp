@@ -278,11 +278,7 @@ void StarwellLfoModule::noteOn (int voice, int, bool)
     auto& l = lfos[(size_t) voice];
     if (legatoIndex >= 0 && getParamValue (legatoIndex) >= 0.5f && heldCount > 0 && lastVoice >= 0
         && lastVoice != voice)
-    {
-        const auto random = l.random; // each voice keeps drawing from its own generator
         l = lfos[(size_t) lastVoice];
-        l.random = random;
-    }
     ++heldCount;
     lastVoice = voice;
     if (rawValue (158) == 1)

@@ -10,6 +10,7 @@
 #include "hosted/starwell/StarwellRandom.h"
 #include "hosted/starwell/StarwellSections.h"
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -137,6 +138,50 @@ TEST (StarwellEditor, HeaderAndBoardFollowTheWindowWidth)
         EXPECT_EQ (editor->getViewport().getViewedComponent()->getHeight(),
                    juce::roundToInt ((float) editor->getBoardHeight() * (float) v / 1680.0f));
     }
+}
+
+TEST (StarwellEditor, HeaderWidgetsCarryTheirHints)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    StarwellProcessor processor;
+    StarwellEditor editor (processor);
+    // The hint texts as the header shows them, spelling and all; every other widget has none.
+    const std::map<juce::String, juce::String> expected {
+        { "characterBox", "The character to generate. Super Random, at the bottom of the list, randomises every "
+                          "parameter with only the guards needed to keep the result audible." },
+        { "modSlider", "The mod wheel (MIDI CC1). Drag it here when you are not playing from a controller that has "
+                       "one - it reaches the same modulation routings either way. Change Osc Pitch Wheels to "
+                       "activate" },
+        { "dcSpeedSlider", "How fast DC Block cancels an offset. Slow (left) isclick-free, fast (right) is quicker but "
+                           "occasionallyclacky." },
+        { "dcBlockButton", "Removes any DC offset from the output with a leaky integrator, so offsets from asymmetric "
+                           "waves, distortion or the feedback lines cannot stack up and eat headroom. Switch it off "
+                           "only if you want the output exactly as the voice path leaves it." },
+    };
+    std::map<juce::String, juce::String> shown;
+    int withoutHint = 0;
+    for (auto* child : editor.getHeader().getChildren())
+    {
+        auto* client = dynamic_cast<juce::SettableTooltipClient*> (child);
+        const auto tip = client != nullptr ? client->getTooltip() : juce::String();
+        if (tip.isEmpty())
+        {
+            ++withoutHint;
+            continue;
+        }
+        juce::String which = "other";
+        if (child == &editor.getCharacterBox())
+            which = "characterBox";
+        else if (child == &editor.getModSlider())
+            which = "modSlider";
+        else if (dynamic_cast<juce::Slider*> (child) != nullptr)
+            which = "dcSpeedSlider";
+        else if (auto* b = dynamic_cast<juce::ToggleButton*> (child); b != nullptr && b->getButtonText() == "DC Block")
+            which = "dcBlockButton";
+        shown[which] = tip;
+    }
+    EXPECT_EQ (shown, expected);
+    EXPECT_EQ (withoutHint, 8);
 }
 
 TEST (StarwellEditor, NameFieldAndPostedPatchChanges)
