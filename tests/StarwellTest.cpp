@@ -666,11 +666,10 @@ TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
     EXPECT_LT (peakOf (after, 24000), 1e-4f);
 }
 
-TEST (StarwellEngine, AllSoundOffReleasesAsAllNotesOffDoes)
+TEST (StarwellEngine, AllSoundOffSilencesAtOnceWhereAllNotesOffReleases)
 {
-    // Without a constant gate both controllers release the voices: the
-    // envelope's release runs on, the same for either.
-    std::vector<float> tails[2];
+    // Without a constant gate all notes off lets the release run on, and
+    // all sound off stops the voice at once.
     for (int i = 0; i < 2; ++i)
     {
         StarwellProcessor p;
@@ -679,12 +678,20 @@ TEST (StarwellEngine, AllSoundOffReleasesAsAllNotesOffDoes)
         renderLeft (p, noteOnBuffer (60), 4);
         juce::MidiBuffer off;
         off.addEvent (i == 0 ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
-        tails[i] = renderLeft (p, off, 2);
-        EXPECT_EQ (p.getEngine().activeVoiceCount(), 1) << i;
-        EXPECT_FALSE (p.getEngine().voices[0].gate) << i;
-        EXPECT_GT (peakOf (tails[i], 512), 0.05f) << i;
+        const auto tail = renderLeft (p, off, 2);
+        if (i == 0)
+        {
+            // Only the effects' short tails are left.
+            EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+            EXPECT_LT (peakOf (tail, 512), 0.005f);
+        }
+        else
+        {
+            EXPECT_EQ (p.getEngine().activeVoiceCount(), 1);
+            EXPECT_FALSE (p.getEngine().voices[0].gate);
+            EXPECT_GT (peakOf (tail, 512), 0.05f);
+        }
     }
-    EXPECT_EQ (tails[0], tails[1]);
 }
 
 namespace
@@ -1337,7 +1344,8 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
                              { "FilterCutoffFreq", 45, 83 }, { "FilterResonance", 0, 110 }, { "FilterOSCsBypass", 0, 40 },
                              { "DelayFeedback", 0, 85 },     { "ChorusFeedback", 0, 80 },   { "CombFilterBoost", 0, 75 },
                              { "EffectsBypass", 0, 0 },      { "EffectsDryLevel", 80, 48 }, { "PartProgramVolume", 90, 25 },
-                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 } };
+                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 },
+                             { "ConstantGate", 0, 0 } };
     std::set<float> constantGates;
     for (unsigned int seed = 1; seed <= 40; ++seed)
     {
@@ -1364,8 +1372,9 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
         for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
             EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
     }
-    // A held gate is one of the sounds it can give.
-    EXPECT_EQ (constantGates, (std::set<float> { 0.0f, 1.0f }));
+    // No roll holds its gate: with the endless sustain a guard sets, a note
+    // would never end, not even at the card's reset.
+    EXPECT_EQ (constantGates, (std::set<float> { 0.0f }));
 
     // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
     StarwellProcessor acid;

@@ -514,17 +514,13 @@ void StarwellEngine::handleMidi (const juce::MidiMessage& m) noexcept
         if (heldNotes.empty())
             latchArmed = false;
     }
-    else if (m.isAllSoundOff() || m.isAllNotesOff())
+    else if (m.isAllSoundOff())
     {
-        releaseAll();
-        // A gate held constant keeps its envelopes running past a release;
-        // all sound off releases them all the same, or a note held on an
-        // endless sustain would never stop.
-        if (m.isAllSoundOff() && p.value (327) != 0)
-            for (auto& v : voices)
-                for (auto& e : v.envelopes)
-                    e.release();
+        // A panic must stop sound even when the gate is held constant.
+        resetVoices();
     }
+    else if (m.isAllNotesOff())
+        releaseAll();
     else if (m.isPitchWheel())
     {
         bend = (float) (m.getPitchWheelValue() - 8192) / 8192.0f * (float) (p.value (40) - 12);
