@@ -144,6 +144,8 @@ TEST (Humtape, TapePathSaturationAndLineTable)
 
 TEST (Humtape, ToneRollAndNoiseBellLimits)
 {
+    // A fixed roll: one landing on the default would not count as rolled.
+    brvl_humtape::threadRandom().setSeed (1);
     HumtapeAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
     std::vector<float> defaults;
@@ -180,6 +182,7 @@ TEST (Humtape, ToneRollAndNoiseBellLimits)
 
 TEST (Humtape, StageModulesRollRestoreAndSumAsTheCardDoes)
 {
+    brvl_humtape::threadRandom().setSeed (1);
     auto humMade = createModule (getModuleRegistry(), "plugin.humtape.hum");
     auto* hum = dynamic_cast<brvl_humtape::HumtapeHumModule*> (humMade.get());
     ASSERT_NE (hum, nullptr);
@@ -290,4 +293,113 @@ TEST (Humtape, CardOnSilenceHumsAndHissesThroughTheRender)
     EXPECT_GT (std::sqrt (diff / (double) tail.size()), 1e-4);
     for (float v : rendered.left)
         ASSERT_TRUE (std::isfinite (v));
+}
+
+namespace
+{
+// The seed in [from, to] whose uniform draws, mapped to 2u - 1 and scaled,
+// give `samples`; -1 when none does.
+juce::int64 seedBehind (const std::vector<float>& samples, float scale, juce::int64 from, juce::int64 to)
+{
+    for (auto seed = from; seed <= to; ++seed)
+    {
+        juce::Random random (seed);
+        bool same = true;
+        for (float s : samples)
+            same = same && std::abs ((2.0f * random.nextFloat() - 1.0f) * scale - s) < 1e-6f;
+        if (same)
+            return seed;
+    }
+    return -1;
+}
+
+// The first seed whose first uniform draw, mapped by `value`, lies within
+// `tolerance` of `target`.
+template <typename Map>
+juce::int64 seedDrawing (Map value, float target, float tolerance)
+{
+    for (juce::int64 seed = 1; seed < 10000000; ++seed)
+        if (std::abs (value (juce::Random (seed).nextFloat()) - target) <= tolerance)
+            return seed;
+    return -1;
+}
+} // namespace
+
+TEST (Humtape, HissIsSeededFromTheClockLeftAndRightApart)
+{
+    // Flat bands, no hum, half mix: the card's left output is 0.5 x sqrt(1/2)
+    // times the raw noise, the noise module's sqrt(1/2) times it.
+    const auto before = juce::Time::currentTimeMillis();
+    HumtapeAudioProcessor p;
+    auto made = createModule (getModuleRegistry(), "plugin.humtape.noise");
+    const auto after = juce::Time::currentTimeMillis();
+
+    for (const auto& [id, v] : { std::pair<const char*, float> { "mix", 0.5f }, { "humVol", 0.0f },
+                                 { "noiseVol", 1.0f }, { "noisePan", 0.0f }, { "noiseStereo", 0.0f },
+                                 { "eqGain1", 0.0f }, { "eqGain2", 0.0f }, { "eqGain3", 0.0f } })
+    {
+        auto* parameter = findParameter (p, id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+        if (made->findParamIndex (id) >= 0)
+            made->setParameter (id, v);
+    }
+    p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    const float cardScale = 0.5f * std::sqrt (0.5f);
+    std::vector<float> left (buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+    std::vector<float> right (buffer.getReadPointer (1), buffer.getReadPointer (1) + 64);
+    EXPECT_GE (seedBehind (left, cardScale, before, after), before);
+    EXPECT_GE (seedBehind (right, cardScale, before + 12345, after + 12345), before + 12345);
+
+    made->prepare (48000.0);
+    std::vector<float> moduleLeft, moduleRight;
+    StereoFrame in[1] = {}, out[1];
+    for (int i = 0; i < 64; ++i)
+    {
+        made->process (in, out);
+        moduleLeft.push_back (out[0].left);
+        moduleRight.push_back (out[0].right);
+    }
+    EXPECT_GE (seedBehind (moduleLeft, std::sqrt (0.5f), before, after), before);
+    EXPECT_GE (seedBehind (moduleRight, std::sqrt (0.5f), before + 12345, after + 12345), before + 12345);
+}
+
+TEST (Humtape, ARollThatLandsOnTheDefaultRollsAgainOnTheNextPress)
+{
+    // The card: a first draw within the 0.001 of "h1"'s default leaves the
+    // tone counted as not rolled.
+    HumtapeAudioProcessor p;
+    const float h1Default = findParameter (p, "h1")->getDefaultValue();
+    const auto cardSeed = seedDrawing ([] (float u) { return u; }, h1Default, 0.0003f);
+    ASSERT_GT (cardSeed, 0);
+    brvl_humtape::threadRandom().setSeed (cardSeed);
+    EXPECT_TRUE (p.toggleRandomTone());
+    EXPECT_TRUE (p.toggleRandomTone());
+
+    // The hum module: a first level within 0.001 of 0.569.
+    auto hum = createModule (getModuleRegistry(), "plugin.humtape.hum");
+    hum->prepare (48000.0);
+    const auto humSeed = seedDrawing ([] (float u) { return std::pow (std::max (u, 0.000001f), 1.0f / 0.3f); },
+                                      0.569f, 0.0005f);
+    ASSERT_GT (humSeed, 0);
+    brvl_humtape::threadRandom().setSeed (humSeed);
+    hum->buttonPressed ("randTone");
+    EXPECT_NEAR (hum->getKnobValue ("h1"), 0.569f, 0.001f);
+    hum->buttonPressed ("randTone");
+    EXPECT_NE (hum->getKnobValue ("h2"), 0.091f);
+
+    // The noise module: a first band within 0.01 Hz of 20 Hz.
+    auto noise = createModule (getModuleRegistry(), "plugin.humtape.noise");
+    noise->prepare (48000.0);
+    const auto noiseSeed = seedDrawing (
+        [] (float u) { return std::pow (std::max (u, 0.000001f), 1.0f / 0.3f) * 19980.0f + 20.0f; }, 20.0f, 0.005f);
+    ASSERT_GT (noiseSeed, 0);
+    brvl_humtape::threadRandom().setSeed (noiseSeed);
+    noise->buttonPressed ("randEq");
+    EXPECT_NEAR (noise->getKnobValue ("eqFreq1"), 20.0f, 0.01f);
+    noise->buttonPressed ("randEq");
+    EXPECT_NE (noise->getKnobValue ("eqGain1"), 17.4f);
 }

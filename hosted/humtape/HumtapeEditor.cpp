@@ -104,7 +104,7 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
     baseFreqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "freqMode",
                                                                                                    baseFreqBox);
     addAndMakeVisible (baseFreqBox);
-    showToneButtonState();
+    randomToneButton.setButtonText ("Rand");
     randomToneButton.onClick = [this] { processor.toggleRandomTone(); };
     addAndMakeVisible (randomToneButton);
 

@@ -194,19 +194,15 @@ void HumtapeHumModule::buttonPressed (const juce::String& paramId)
     auto& random = threadRandom();
     for (int n = 1; n <= 6; ++n)
     {
-        float level = std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f);
-        // The first harmonic tells a rolled tone from the default one, so a
-        // roll never leaves it on its default: the next press must restore.
-        if (n == 1 && std::abs (level - defaultLevels[0]) <= 0.002f)
-            level = defaultLevels[0] + 0.01f;
+        const float level = std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f);
         setParameter ("h" + juce::String (n), level);
     }
 }
 
 //==============================================================================
 HumtapeNoiseModule::HumtapeNoiseModule()
-    : noiseRandomLeft (juce::Random::getSystemRandom().nextInt64()),
-      noiseRandomRight (juce::Random::getSystemRandom().nextInt64())
+    : noiseRandomLeft (juce::Time::currentTimeMillis()),
+      noiseRandomRight (juce::Time::currentTimeMillis() + 12345)
 {
 }
 
@@ -290,17 +286,7 @@ void HumtapeNoiseModule::buttonPressed (const juce::String& paramId)
     auto& random = threadRandom();
     for (int b = 1; b <= 3; ++b)
     {
-        auto frequency = [&random] {
-            return std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f) * 19980.0f + 20.0f;
-        };
-        float f = frequency();
-        // The next press restores the defaults only when the first band is off
-        // its default, so a first band drawn onto it (about one press in 80)
-        // is drawn again.
-        for (int tries = 0; b == 1 && tries < 64 && std::abs (f - defaultBandFrequency[0]) <= 0.01f; ++tries)
-            f = frequency();
-        if (b == 1 && std::abs (f - defaultBandFrequency[0]) <= 0.01f)
-            f = defaultBandFrequency[0] + 0.02f;
+        const float f = std::pow (std::max (random.nextFloat(), 0.000001f), 1.0f / 0.3f) * 19980.0f + 20.0f;
         setParameter ("eqFreq" + juce::String (b), f);
         setParameter ("eqGain" + juce::String (b), random.nextFloat() * 36.0f - 18.0f);
     }

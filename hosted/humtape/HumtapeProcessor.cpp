@@ -148,9 +148,8 @@ HumtapeAudioProcessor::HumtapeAudioProcessor()
                  auto* v = apvts.getRawParameterValue (id);
                  return v != nullptr ? v->load() : 0.0f;
              })),
-      // Clock seeds would give two cards made in one millisecond the same hiss.
-      noiseRandomLeft (juce::Random::getSystemRandom().nextInt64()),
-      noiseRandomRight (juce::Random::getSystemRandom().nextInt64()),
+      noiseRandomLeft (juce::Time::currentTimeMillis()),
+      noiseRandomRight (juce::Time::currentTimeMillis() + 12345),
       delayLeft (4800, 0.0f),
       delayRight (4800, 0.0f)
 {
@@ -315,11 +314,7 @@ bool HumtapeAudioProcessor::toggleRandomTone()
     auto& random = threadRandom();
     for (auto* id : ids)
     {
-        float u = random.nextFloat();
-        // The first harmonic tells a rolled tone from the default one, so a
-        // roll never leaves it on its default: the next press must restore.
-        if (first == apvts.getParameter (id) && std::abs (u - first->getDefaultValue()) <= 0.002f)
-            u = first->getDefaultValue() + (first->getDefaultValue() < 0.5f ? 0.01f : -0.01f);
+        const float u = random.nextFloat();
         if (auto* p = apvts.getParameter (id))
             p->setValueNotifyingHost (u);
     }

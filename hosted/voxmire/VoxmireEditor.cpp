@@ -476,7 +476,7 @@ void VoxmireAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
             if (editor->lastPresetError.isNotEmpty() && editor->showPresetError)
                 editor->showPresetError (editor->lastPresetError);
         },
-        askBeforeReplacing);
+        askBeforeReplacing, brimvale::plugins::ExtensionRule::replaceAlways);
 }
 
 void VoxmireAudioProcessorEditor::loadPresetChosen (const juce::File& chosen)

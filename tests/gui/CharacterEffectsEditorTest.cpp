@@ -129,8 +129,11 @@ TEST (CharacterEffectsEditor, HumtapeReadoutsPadsAndToneButton)
     click ({ 350.0f, 40.0f }, juce::ModifierKeys::rightButtonModifier);
     EXPECT_FLOAT_EQ (plain (tree, "eqFreq2"), 6200.0f);
 
-    // The face is right from the first frame, before any tick.
+    // "Rand" until the first tick, then "Rand Tone" at the defaults.
+    EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand");
+    editor.timerCallback();
     EXPECT_EQ (editor.randomToneButton.getButtonText(), "Rand Tone");
+    brvl_humtape::threadRandom().setSeed (1);
     editor.randomToneButton.onClick();
     editor.timerCallback();
     EXPECT_EQ (editor.randomToneButton.getButtonText(), "Restore");

@@ -251,6 +251,10 @@ TEST (VoxmireEditor, PresetDialogsLastSteps)
     e.savePresetChosen (temp.folder.getChildFile ("bright"));
     EXPECT_TRUE (bright.existsAsFile());
     EXPECT_EQ (asked, 0);
+    // Any extension is set to exactly ".xmpreset", whatever its case.
+    e.savePresetChosen (temp.folder.getChildFile ("LOUD.XMPRESET"));
+    EXPECT_TRUE (temp.folder.getChildFile ("LOUD.xmpreset").existsAsFile());
+    EXPECT_FALSE (temp.folder.getChildFile ("LOUD.XMPRESET").existsAsFile());
 
     // "x.txt" would replace an existing x.xmpreset the dialog never named: asked first.
     const auto x = temp.folder.getChildFile ("x.xmpreset");
