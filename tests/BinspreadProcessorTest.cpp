@@ -82,7 +82,9 @@ TEST (BinspreadAudio, WidthsScaleTheSideOneFrameLessASampleLate)
             }
             const float mid = (wideStereo (t - lag, 0) + wideStereo (t - lag, 1)) * 0.5f;
             const float side = (wideStereo (t - lag, 0) - wideStereo (t - lag, 1)) * 0.5f;
-            const float wantL = mid + c.sideGain * side, wantR = mid - c.sideGain * side;
+            // Rising over the first 3N/4 samples as the overlapping frames begin.
+            const auto share = (float) startShare (t - lag, 2048);
+            const float wantL = share * (mid + c.sideGain * side), wantR = share * (mid - c.sideGain * side);
             worst =
                 std::max ({ worst, std::abs (out.left[(size_t) t] - wantL), std::abs (out.right[(size_t) t] - wantR) });
             if (std::abs (wantL) > 0.3f)

@@ -211,7 +211,13 @@ TEST (BinwiseState, ARestoredMainCurveIsHeardAtOnceAndTheSizeResetsOnlyOnce)
     out.left.insert (out.left.end(), more.left.begin(), more.left.end());
     float worst = 0.0f;
     for (size_t i = 2048; i < out.left.size(); ++i)
-        worst = std::max (worst, std::abs (out.left[i] - 0.251189f * tone (restoredAt + (int) i - 2048, 0)));
+    {
+        // The restore starts the frames afresh, so the curve's sound rises in
+        // over the first 3N/4 samples after the latency like any start.
+        const int since = (int) i - 2048;
+        worst = std::max (worst, std::abs (out.left[i] - 0.251189f * (float) startShare (since, 2048)
+                                                             * tone (restoredAt + since, 0)));
+    }
     EXPECT_LT (worst, 1.0e-4f);
 }
 

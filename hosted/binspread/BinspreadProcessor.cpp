@@ -83,10 +83,9 @@ void BinspreadAudioProcessor::clearSignal()
         std::fill (v.begin(), v.end(), 0.0f);
     outputSmoothed.fill (0.0f);
     sideInSmoothed.fill (0.0f);
-    // The FIFOs start one hop short of full, of silence, as if the input
-    // had always been there: the sound after the latency has all four of
-    // its overlapping frames and is not faded in at its start.
-    fifoPosition = fftSize - hopSize;
+    // The FIFOs start empty: the first frame comes after fftSize samples,
+    // and the output rises to full level while four frames overlap.
+    fifoPosition = 0;
     readPositions = { 0, 0 };
     const juce::ScopedLock lock (spectrumLock);
     std::fill (outputSpectrum.begin(), outputSpectrum.end(), 0.0f);

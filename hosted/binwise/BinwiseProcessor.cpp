@@ -254,11 +254,10 @@ void BinwiseAudioProcessor::resetProcessingState()
         for (auto* v : { &shownMain, &shownSide, &shownMorph, &shownOutput })
             std::fill (v->begin(), v->end(), 0.0f);
     }
-    // The frames start one hop short of full, of silence, as if the input
-    // had always been there: every output sample after the latency then has
-    // all its overlapping frames, and a sound is not faded in at its start.
-    mainFramePosition = N - H;
-    sideFramePosition = N - H;
+    // The frames start empty: the first output frame comes after N samples,
+    // and the output rises to full level while four frames overlap.
+    mainFramePosition = 0;
+    sideFramePosition = 0;
     outputFramePosition = 0;
     sampleCounter = 0;
 
