@@ -261,19 +261,17 @@ std::unique_ptr<juce::XmlElement> writeProgramXml (const Cinder20Program& progra
         p->setAttribute ("value", juce::String (program.values[(size_t) i], 6));
         p->setAttribute ("shows", getParameterText (i, program.values[(size_t) i]));
     }
-    // A cable that joins no output to an input (kept from an outside file)
-    // plays nothing and reads back as nothing, so it is not written either:
-    // what is saved then reads back to itself.
+    // A pair that joins no output to an input (kept from an outside file)
+    // is written with empty names and -1, which reads back as no cable.
     for (const auto& c : program.cables)
     {
         Cable o;
-        if (! orderCable (c.first, c.second, o))
-            continue;
+        const bool usable = orderCable (c.first, c.second, o);
         auto* x = e->createNewChildElement ("Cable");
-        x->setAttribute ("out", jackName (o.first));
-        x->setAttribute ("in", jackName (o.second));
-        x->setAttribute ("outJack", o.first);
-        x->setAttribute ("inJack", o.second);
+        x->setAttribute ("out", usable ? juce::String (jackName (o.first)) : juce::String());
+        x->setAttribute ("in", usable ? juce::String (jackName (o.second)) : juce::String());
+        x->setAttribute ("outJack", usable ? o.first : -1);
+        x->setAttribute ("inJack", usable ? o.second : -1);
     }
     if (withEffects && program.effects.getSize() > 0)
         e->setAttribute ("originalEffects", juce::Base64::toBase64 (program.effects.getData(), program.effects.getSize()));
