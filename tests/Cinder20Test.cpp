@@ -156,6 +156,26 @@ TEST (Cinder20Panel, AddCableOrdersAndRefuses)
     EXPECT_TRUE (p.addCable (34, 26, message));
 }
 
+// Every cable edit made on the message thread, the editor's among them,
+// has called the editor's handler by the time it returns.
+TEST (Cinder20Panel, CableChangesOnTheMessageThreadCallTheHandlerAtOnce)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    Cinder20Processor p;
+    int calls = 0;
+    p.onCablesChanged = [&calls] { ++calls; };
+    juce::String message;
+    ASSERT_TRUE (p.addCable (31, 25, message));
+    EXPECT_EQ (calls, 1);
+    p.removeCable (0);
+    EXPECT_EQ (calls, 2);
+    p.clearCables();
+    EXPECT_EQ (calls, 3);
+    p.setCurrentProgram (1);
+    EXPECT_EQ (calls, 4);
+    p.onCablesChanged = nullptr;
+}
+
 TEST (Cinder20Engine, TwoCablesIntoOneInputAdd)
 {
     Cinder20Engine engine;

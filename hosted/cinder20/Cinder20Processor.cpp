@@ -227,9 +227,14 @@ void Cinder20Processor::cablesChanged()
                 audioCables[(size_t) audioCableCount++] = c;
     }
     ++cableGeneration;
-    // The editor rebuilds components in its handler, so it always runs on
-    // the message thread, whichever thread changed the cables.
-    if (onCablesChanged != nullptr)
+    if (onCablesChanged == nullptr)
+        return;
+    // The editor rebuilds components in its handler: a change made on the
+    // message thread calls it at once, one from another thread (a host
+    // restoring a state there) reaches it through the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        onCablesChanged();
+    else
         triggerAsyncUpdate();
 }
 
