@@ -697,7 +697,8 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
         Cinder20Processor p;
         const auto before = stateOf (p);
         p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
-        EXPECT_LE (p.getCables().size(), (size_t) 17) << c.what;
+        if (juce::String (c.what) == "100,000 cables")
+            EXPECT_EQ (p.getCables().size(), (size_t) 100000); // a program's cables are not cut to the panel's 17
         for (auto* parameter : p.getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << c.what;
         if (! c.replacesProgram)
@@ -710,6 +711,27 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
     p.setStateInformation (nanPreset.getData(), (int) nanPreset.getSize());
     EXPECT_EQ (p.parameters.getParameter ("lpfCutoff")->getValue(), 1.0f);
     EXPECT_NEAR (p.parameters.getParameter ("vco1Wave")->getValue(), 1.0f / 3.0f, 1e-6f);
+}
+
+// The panel's 17 bound what it adds, not a program: all its cables go in,
+// and the voices play the 18th. Here 17 feed S&H IN, which nothing reads,
+// and the 18th the wheel's -1 into VCO1+2 CV IN: note 40 + 20 x (-1) = 20,
+// 440 x 2^((20 - 69) / 12) = 25.96 Hz instead of the key's 440.
+TEST (Cinder20Processor, AProgramBringsAllItsCablesAndTheVoicesPlayThem)
+{
+    Cinder20Processor p;
+    Cinder20Program program;
+    makeInitProgram (program);
+    for (int i = 0; i < 17; ++i)
+        program.cables.push_back ({ jKbdTrigOut, jShIn });
+    program.cables.push_back ({ jVco12CvIn, jWheel });
+    p.applyProgram (program);
+    ASSERT_EQ (p.getCables().size(), (size_t) 18);
+    EXPECT_EQ (p.getCables()[17], JackPair (jWheel, jVco12CvIn));
+    p.prepareToPlay (48000.0, 32);
+    const auto out = play (p, 2 * 48000 / 32, 69);
+    const std::vector<float> held (out.begin() + 24000, out.end());
+    EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 440.0 * std::pow (2.0, (20.0 - 69.0) / 12.0), 0.5);
 }
 
 TEST (Cinder20Card, RegistersOneCardWithMidiInAndAudioOut)

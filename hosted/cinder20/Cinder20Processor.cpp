@@ -149,13 +149,11 @@ void Cinder20Processor::applyProgram (const Cinder20Program& program)
         }
     programName = program.name;
     currentEffects = program.effects;
-    // The panel's own limit: a longer list from a file would only cost the
-    // audio thread time for cables no one can see.
     cables.clear();
     for (const auto& c : program.cables)
     {
         Cable o;
-        if ((int) cables.size() < maxCables && orderCable (c.first, c.second, o))
+        if (orderCable (c.first, c.second, o))
             cables.push_back (o);
     }
     cablesChanged();
@@ -223,7 +221,7 @@ void Cinder20Processor::cablesChanged()
         const juce::SpinLock::ScopedLockType lock (cableLock);
         audioCableCount = 0;
         for (const auto& c : cables)
-            if (audioCableCount < maxCables)
+            if (audioCableCount < maxPlayedCables)
                 audioCables[(size_t) audioCableCount++] = c;
     }
     ++cableGeneration;
