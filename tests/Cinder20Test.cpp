@@ -651,6 +651,31 @@ TEST (Cinder20Processor, SettingsAndCablesReadBackSafely)
     EXPECT_EQ (program.name, "Untitled");
 }
 
+// A Param's value is read as a number, 0 when missing, and clamped to 0..1;
+// only a value that is no number at all keeps the parameter's default.
+TEST (Cinder20Programs, ParamValuesReadAsNumbersClampedToTheUnit)
+{
+    struct Case
+    {
+        const char* text; // nullptr: no "value" attribute
+        float value;
+    };
+    for (const auto& c : { Case { "0.25", 0.25f }, Case { "1e-1", 0.1f }, Case { " 0.5", 0.5f }, Case { "2", 1.0f },
+                           Case { "-3", 0.0f }, Case { "inf", 1.0f }, Case { "-inf", 0.0f }, Case { "abc", 0.0f },
+                           Case { nullptr, 0.0f }, Case { "nan", 1.0f } })
+    {
+        juce::XmlElement preset ("Cinder20Preset");
+        auto* param = preset.createNewChildElement ("Param");
+        param->setAttribute ("id", "lpfCutoff");
+        if (c.text != nullptr)
+            param->setAttribute ("value", c.text);
+        Cinder20Program program;
+        makeInitProgram (program);
+        ASSERT_TRUE (readProgramXml (preset, program, false));
+        EXPECT_FLOAT_EQ (program.values[pLpfCutoff], c.value) << (c.text != nullptr ? c.text : "missing");
+    }
+}
+
 TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
 {
     const auto nanPreset = [] {

@@ -1,7 +1,7 @@
 #include "hosted/cinder20/Cinder20Programs.h"
 
 #include "engine/ModuleState.h"
-#include "hosting/ParameterTreeGuard.h"
+#include <cmath>
 
 namespace brvl_cinder20
 {
@@ -291,12 +291,10 @@ bool readProgramXml (const juce::XmlElement& element, Cinder20Program& program, 
             for (int i = 0; i < numParameters; ++i)
                 if (id == getParameterId (i))
                 {
-                    const auto text = child->getStringAttribute ("value", "0");
-                    // "nan" or "inf" would pass every clamp into the engine's tables.
-                    if (brimvale::plugins::isFiniteDecimalText (text))
-                        program.values[(size_t) i] = juce::jlimit (0.0f, 1.0f, text.getFloatValue());
-                    else
-                        program.values[(size_t) i] = getParameterDefault (i);
+                    const float value = child->getStringAttribute ("value", "0").getFloatValue();
+                    // "nan" would pass the clamp into the engine's tables.
+                    program.values[(size_t) i] = std::isnan (value) ? getParameterDefault (i)
+                                                                    : juce::jlimit (0.0f, 1.0f, value);
                     break;
                 }
         }
