@@ -367,6 +367,18 @@ TEST (Cinder20Voices, MidiStartsAndEndsVoicesByItsRules)
         EXPECT_FALSE (engine.voices[0].gate);
     }
     {
+        SCOPED_TRACE ("mono: a new preparation silences the voices; a key still held stays in the list");
+        Cinder20Engine engine;
+        initEngine (engine, { { pAssign, 0.0f } });
+        engine.noteOn (60, 100);
+        engine.prepare (48000.0);
+        EXPECT_EQ (engine.activeVoiceCount(), 0);
+        engine.noteOn (64, 100);
+        engine.noteOff (64);
+        EXPECT_EQ (engine.voices[0].note, 60);
+        EXPECT_TRUE (engine.voices[0].gate);
+    }
+    {
         SCOPED_TRACE ("controller 123 releases, controller 120 silences at once");
         Cinder20Engine engine;
         initEngine (engine);

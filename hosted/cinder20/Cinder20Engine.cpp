@@ -142,7 +142,6 @@ void Cinder20Engine::prepare (double newHostRate) noexcept
         resetVoice (v);
         v.gate = v.active = false;
     }
-    heldCount = 0;
     updateControls();
 }
 
