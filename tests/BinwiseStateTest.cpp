@@ -253,6 +253,30 @@ TEST (BinwiseState, StatesThatAreNotOursOrLackColoursAreHandledQuietly)
     EXPECT_EQ (xmlOf (saveOf (fresh))->getTagName(), "Binwise");
 }
 
+// As the parameter set reads a state: a parameter whose element has no value
+// takes its default, one with no element at all keeps the value it has.
+TEST (BinwiseState, AParameterWithoutAValueTakesItsDefaultAndOneLeftOutKeepsItsValue)
+{
+    auto xml = xmlOf (saveOf (*drawnProcessor()));
+    for (auto* param : xml->getChildIterator())
+        if (param->getStringAttribute ("id") == "morph")
+            param->removeAttribute ("value");
+    for (auto* param : xml->getChildIterator())
+        if (param->getStringAttribute ("id") == "clarity")
+        {
+            xml->removeChildElement (param, true);
+            break;
+        }
+    const auto state = binaryOf (*xml);
+    auto p = drawnProcessor();
+    setPlain (*p, "morph", 1.5f);
+    setPlain (*p, "clarity", 0.3f);
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("morph")->load(), 0.0f);
+    EXPECT_NEAR (p->getValueTreeState().getRawParameterValue ("clarity")->load(), 0.3f, 1.0e-6f);
+    EXPECT_NEAR (p->getValueTreeState().getRawParameterValue ("smoothMain")->load(), 0.3f, 1.0e-6f);
+}
+
 TEST (BinwiseState, HostileStatesLeaveTheStateAndTheSoundThatWereThere)
 {
     const auto base = saveOf (*drawnProcessor());

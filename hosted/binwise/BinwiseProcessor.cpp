@@ -860,6 +860,12 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
     auto tree = juce::ValueTree::fromXml (*xml);
+    // A parameter's element without a value gives the parameter its default,
+    // as the parameter set reads it.
+    for (auto child : tree)
+        if (! child.hasProperty ("value"))
+            if (auto* p = parameters.getParameter (child.getProperty ("id").toString()))
+                child.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
     if (tree.isValid())
         parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
     for (int i = 0; i < numColours; ++i)
