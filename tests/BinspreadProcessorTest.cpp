@@ -82,7 +82,9 @@ TEST (BinspreadAudio, WidthsScaleTheSideOneFrameLessASampleLate)
             }
             const float mid = (wideStereo (t - lag, 0) + wideStereo (t - lag, 1)) * 0.5f;
             const float side = (wideStereo (t - lag, 0) - wideStereo (t - lag, 1)) * 0.5f;
-            const float wantL = mid + c.sideGain * side, wantR = mid - c.sideGain * side;
+            // Rising over the first 3N/4 samples as the overlapping frames begin.
+            const auto share = (float) startShare (t - lag, 2048);
+            const float wantL = share * (mid + c.sideGain * side), wantR = share * (mid - c.sideGain * side);
             worst =
                 std::max ({ worst, std::abs (out.left[(size_t) t] - wantL), std::abs (out.right[(size_t) t] - wantR) });
             if (std::abs (wantL) > 0.3f)
@@ -129,6 +131,11 @@ TEST (BinspreadCurve, RampsClampTheirBinsAndWidths)
         EXPECT_FLOAT_EQ (curve[(size_t) i], 0.4f * (float) (i - 5)) << i;
     p.setCurveRange (7, 7, 3.5f, 0.5f);
     EXPECT_FLOAT_EQ (curveOf (p)[7], 2.0f);
+    // The ramp runs between the widths as given; each bin is clamped after.
+    p.setCurveRange (20, 28, -2.0f, 6.0f);
+    curve = curveOf (p);
+    for (auto [bin, width] : { std::pair { 20, 0.0f }, { 22, 0.0f }, { 23, 1.0f }, { 24, 2.0f }, { 28, 2.0f } })
+        EXPECT_FLOAT_EQ (curve[(size_t) bin], width) << bin;
     p.setCurveRange (-50, -20, 0.25f, 0.25f);
     p.setCurveRange (5000, 90000, 1.5f, 1.5f);
     curve = curveOf (p);
@@ -207,7 +214,7 @@ TEST (BinspreadState, BlocksWhoseSizeFieldLiesChangeNothingAndTheSoundStays)
         EXPECT_NEAR (out.left[6000], out.right[6000], 1.0e-6f) << c.what; // still mono
     }
 
-    // Widths that are not finite take 1; others are clamped into 0..2.
+    // Widths that are no number take 1; the others are used as stored.
     std::vector<float> widths (1025, 0.5f);
     widths[1] = std::numeric_limits<float>::quiet_NaN();
     widths[2] = -std::numeric_limits<float>::infinity();
@@ -218,7 +225,7 @@ TEST (BinspreadState, BlocksWhoseSizeFieldLiesChangeNothingAndTheSoundStays)
     p->setStateInformation (odd.getData(), (int) odd.getSize());
     const auto curve = curveOf (*p);
     EXPECT_EQ (std::vector<float> (curve.begin(), curve.begin() + 5),
-               (std::vector<float> { 0.5f, 1.0f, 1.0f, 2.0f, 0.0f }));
+               (std::vector<float> { 0.5f, 1.0f, 1.0f, 7.0f, -1.0f }));
     EXPECT_TRUE (allFinite (play (*p, 4 * 2048, wideStereo)));
 }
 

@@ -107,7 +107,11 @@ TEST (BinwiseCard, TheExamplesRenderTheOscillatorDelayedByTheCardsLatency)
         const auto latency = (size_t) c.cardLatency;
         ASSERT_GT (wet.size(), latency + 10000);
         float peak = 0.0f, worst = 0.0f;
-        for (size_t t = latency; t < wet.size(); ++t)
+        // The effects' frames start empty, so the sound rises in over the
+        // first 3N/4 samples after the latency (their own tests hold that
+        // rise); from there on it is the oscillator, delayed.
+        const size_t steady = latency + 3 * 2048 / 4 + 64;
+        for (size_t t = steady; t < wet.size(); ++t)
         {
             peak = std::max (peak, std::abs (dry[t - latency]));
             worst = std::max (worst, std::abs (wet[t] - c.gain * dry[t - latency]));

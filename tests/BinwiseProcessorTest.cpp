@@ -43,6 +43,9 @@ Signal steadyTones()
 }
 } // namespace
 
+// From a reset the frames start empty: silence for N samples, then the
+// input, rising to full level over the first 3N/4 samples as the four
+// overlapping frames begin, and exact from there on.
 TEST (BinwiseAudio, NothingEngagedPassesBothChannelsOneFftLengthLateAtAnyBlockSize)
 {
     const auto input = stereoProgramme();
@@ -58,8 +61,11 @@ TEST (BinwiseAudio, NothingEngagedPassesBothChannelsOneFftLengthLateAtAnyBlockSi
             if (t < N)
                 before = std::max ({ before, std::abs (out.left[(size_t) t]), std::abs (out.right[(size_t) t]) });
             else
-                worst = std::max ({ worst, std::abs (out.left[(size_t) t] - input (t - N, 0)),
-                                    std::abs (out.right[(size_t) t] - input (t - N, 1)) });
+            {
+                const auto share = (float) startShare (t - N, N);
+                worst = std::max ({ worst, std::abs (out.left[(size_t) t] - share * input (t - N, 0)),
+                                    std::abs (out.right[(size_t) t] - share * input (t - N, 1)) });
+            }
         }
         EXPECT_LT (before, 1.0e-6f) << block;
         EXPECT_LT (worst, 2.0e-5f) << block;
@@ -337,8 +343,9 @@ TEST (BinwiseAudio, AMonoMainBusWritesChannelZeroOnly)
         for (int i = 0; i < 32; ++i)
         {
             ASSERT_EQ (buffer.getSample (1, i), 0.25f);
-            if (b * 32 + i >= 2048)
-                worst = std::max (worst, std::abs (buffer.getSample (0, i) - sine (600.0, rate, b * 32 + i - 2048)));
+            if (const int t = b * 32 + i; t >= 2048)
+                worst = std::max (worst, std::abs (buffer.getSample (0, i)
+                                                   - (float) startShare (t - 2048, 2048) * sine (600.0, rate, t - 2048)));
         }
     }
     EXPECT_LT (worst, 2.0e-5f);

@@ -211,7 +211,13 @@ TEST (BinwiseState, ARestoredMainCurveIsHeardAtOnceAndTheSizeResetsOnlyOnce)
     out.left.insert (out.left.end(), more.left.begin(), more.left.end());
     float worst = 0.0f;
     for (size_t i = 2048; i < out.left.size(); ++i)
-        worst = std::max (worst, std::abs (out.left[i] - 0.251189f * tone (restoredAt + (int) i - 2048, 0)));
+    {
+        // The restore starts the frames afresh, so the curve's sound rises in
+        // over the first 3N/4 samples after the latency like any start.
+        const int since = (int) i - 2048;
+        worst = std::max (worst, std::abs (out.left[i] - 0.251189f * (float) startShare (since, 2048)
+                                                             * tone (restoredAt + since, 0)));
+    }
     EXPECT_LT (worst, 1.0e-4f);
 }
 
@@ -245,6 +251,30 @@ TEST (BinwiseState, StatesThatAreNotOursOrLackColoursAreHandledQuietly)
     EXPECT_EQ (fresh.numBins, 2049);
     EXPECT_FLOAT_EQ (mainCurveOf (fresh)[2048], -5.0f);
     EXPECT_EQ (xmlOf (saveOf (fresh))->getTagName(), "Binwise");
+}
+
+// As the parameter set reads a state: a parameter whose element has no value
+// takes its default, one with no element at all keeps the value it has.
+TEST (BinwiseState, AParameterWithoutAValueTakesItsDefaultAndOneLeftOutKeepsItsValue)
+{
+    auto xml = xmlOf (saveOf (*drawnProcessor()));
+    for (auto* param : xml->getChildIterator())
+        if (param->getStringAttribute ("id") == "morph")
+            param->removeAttribute ("value");
+    for (auto* param : xml->getChildIterator())
+        if (param->getStringAttribute ("id") == "clarity")
+        {
+            xml->removeChildElement (param, true);
+            break;
+        }
+    const auto state = binaryOf (*xml);
+    auto p = drawnProcessor();
+    setPlain (*p, "morph", 1.5f);
+    setPlain (*p, "clarity", 0.3f);
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("morph")->load(), 0.0f);
+    EXPECT_NEAR (p->getValueTreeState().getRawParameterValue ("clarity")->load(), 0.3f, 1.0e-6f);
+    EXPECT_NEAR (p->getValueTreeState().getRawParameterValue ("smoothMain")->load(), 0.3f, 1.0e-6f);
 }
 
 TEST (BinwiseState, HostileStatesLeaveTheStateAndTheSoundThatWereThere)
@@ -299,7 +329,10 @@ TEST (BinwiseState, HostileStatesLeaveTheStateAndTheSoundThatWereThere)
     }
 }
 
-TEST (BinwiseState, CurveValuesThatAreNotFiniteTakeTheDefaultAndOthersAreClamped)
+// A restored curve holds its values as stored; only one that is no number,
+// or whose gain would be none (10^(1000/20) is past every float), takes the
+// curve's default.
+TEST (BinwiseState, CurveValuesAreRestoredAsStoredButThoseThatAreNoNumberTakeTheDefault)
 {
     BinwiseAudioProcessor a;
     auto xml = xmlOf (saveOf (a));
@@ -308,6 +341,7 @@ TEST (BinwiseState, CurveValuesThatAreNotFiniteTakeTheDefaultAndOthersAreClamped
     values[2] = std::numeric_limits<float>::infinity();
     values[3] = 500.0f;
     values[4] = -500.0f;
+    values[5] = 1000.0f;
     juce::MemoryBlock bytes (values.data(), values.size() * sizeof (float));
     for (auto* key : { "mainFilterCurve", "gateFilterCurve" })
         xml->setAttribute (key, bytes.toBase64Encoding());
@@ -315,12 +349,12 @@ TEST (BinwiseState, CurveValuesThatAreNotFiniteTakeTheDefaultAndOthersAreClamped
     BinwiseAudioProcessor p;
     p.setStateInformation (state.getData(), (int) state.getSize());
     const auto main = mainCurveOf (p);
-    EXPECT_EQ (std::vector<float> (main.begin() + 1, main.begin() + 5),
-               (std::vector<float> { 0.0f, 0.0f, 60.0f, -60.0f }));
+    EXPECT_EQ (std::vector<float> (main.begin() + 1, main.begin() + 6),
+               (std::vector<float> { 0.0f, 0.0f, 500.0f, -500.0f, 0.0f }));
     std::vector<float> gate (4097);
     p.copyGateCurve (gate.data(), 4097);
-    EXPECT_EQ (std::vector<float> (gate.begin() + 1, gate.begin() + 5),
-               (std::vector<float> { -60.0f, -60.0f, 0.0f, -90.0f }));
+    EXPECT_EQ (std::vector<float> (gate.begin() + 1, gate.begin() + 6),
+               (std::vector<float> { -60.0f, -60.0f, 500.0f, -500.0f, -60.0f }));
     EXPECT_FALSE (p.isMainCurveFlat());
     p.prepareToPlay (rate, 32);
     EXPECT_TRUE (allFinite (play (p, 4 * 2048, [] (int t, int) { return sine (300.0, rate, t); })));

@@ -94,6 +94,31 @@ inline bool acceptsLayout (juce::AudioProcessor& p, juce::AudioChannelSet in, ju
     return p.checkBusesLayoutSupported (layout);
 }
 
+// Both effects frame their input with the symmetric Hann window of N
+// samples, four frames to N, and start from empty frames. Input sample i
+// (counted from a reset) is then carried by the frames that have started,
+// k = 0, 1, ... with k * N / 4 <= i, each adding the window's square at
+// i - k * N / 4; from i = 3N/4 on all four overlap. `startShare` is what
+// they carry against the full overlap: it rises from 0 to 1 over the
+// first 3N/4 samples.
+inline double hannSquared (int j, int N)
+{
+    const double w = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) j / (float) (N - 1)));
+    return w * w;
+}
+
+inline double startShare (int i, int N)
+{
+    const int H = N / 4;
+    double started = 0.0, full = 0.0;
+    for (int k = 0; k * H <= i; ++k)
+        if (i - k * H < N)
+            started += hannSquared (i - k * H, N);
+    for (int j = i % H; j < N; j += H)
+        full += hannSquared (j, N);
+    return started / full;
+}
+
 inline bool allFinite (const Played& p)
 {
     for (auto* v : { &p.left, &p.right })

@@ -149,11 +149,15 @@ TEST (Cinder20Files, WritersCutNamesAndCablesToTheirFields)
     auto program = richProgram (juce::String::repeatedString ("abcd", 10), 18, 5);
     program.name = program.name.replaceSection (3, 1, juce::String::fromUTF8 ("\xc3\xa9")) + "   ";
     const auto fxp = writeOutsideFxp (program);
-    EXPECT_EQ (std::string ((const char*) fxp.data() + 28, 28).c_str(), std::string ("abc?abcdabcdabcdabcdabcdabc"));
+    // The name's first bytes as it is held (UTF-8): 27 in the header, 31 in the chunk.
+    EXPECT_EQ (std::string ((const char*) fxp.data() + 28, 28),
+               std::string ("abc\xc3\xa9") + "abcdabcdabcdabcdabcdab" + std::string (1, '\0'));
+    EXPECT_EQ (std::string ((const char*) fxp.data() + 60 + 16, 32),
+               std::string ("abc\xc3\xa9") + "abcdabcdabcdabcdabcdabcdab" + std::string (1, '\0'));
     juce::String error;
     const auto back = readOutsideFile (fxp.data(), fxp.size(), error);
     ASSERT_EQ (back.size(), 1u);
-    EXPECT_EQ (back[0].name, "abc?abcdabcdabcdabcdabcdabcdabc"); // 31 characters, one '?' for the accent
+    EXPECT_EQ (back[0].name, "abc??abcdabcdabcdabcdabcdabcdab"); // 31 bytes, the accent's two read as '?'
     ASSERT_EQ (back[0].cables.size(), 17u);
     EXPECT_TRUE (std::equal (back[0].cables.begin(), back[0].cables.end(), program.cables.begin()));
 
@@ -386,12 +390,13 @@ TEST (Cinder20Files, SavingWritesEachKindAndSaysWhenItCannot)
     EXPECT_EQ (p.lastFilePath, before);
 }
 
-TEST (Cinder20Files, ACableThatJoinsNothingIsNotWrittenSoTheProgramReadsBackToItself)
+TEST (Cinder20Files, ACableThatJoinsNothingIsWrittenWithEmptyNamesAndMinusOne)
 {
     // An outside file can bring cables that join no output to an input: two
-    // inputs, a jack to itself, a jack number past the panel. The engine
-    // plays none of them, so the program's text leaves them out and reads
-    // back to the same text.
+    // inputs, a jack to itself, a jack number past the panel, an input
+    // before its output. Each is written as a "Cable": a usable pair as
+    // (output, input) with both names, the others with empty names and -1,
+    // which read back as no cable.
     auto program = richProgram ("Loose", 2, 3);
     const auto valid = program.cables;
     int someInput = 0;
@@ -400,12 +405,38 @@ TEST (Cinder20Files, ACableThatJoinsNothingIsNotWrittenSoTheProgramReadsBackToIt
     program.cables.push_back ({ someInput, someInput });
     program.cables.push_back ({ numJacks + 5, someInput });
     program.cables.push_back ({ -1, -1 });
+    program.cables.push_back ({ jVco12CvIn, jKbdCvOut });
 
     const auto written = writeProgramXml (program, true);
     ASSERT_NE (written, nullptr);
-    EXPECT_EQ (written->getNumChildElements(), numParameters + (int) valid.size());
+    EXPECT_EQ (written->getNumChildElements(), numParameters + (int) program.cables.size());
+    std::vector<const juce::XmlElement*> cables;
+    for (auto* c : written->getChildWithTagNameIterator ("Cable"))
+        cables.push_back (c);
+    ASSERT_EQ (cables.size(), program.cables.size());
+    struct Row
+    {
+        juce::String out, in;
+        int outJack, inJack;
+    };
+    std::vector<Row> rows;
+    for (const auto& c : valid)
+        rows.push_back ({ jackName (c.first), jackName (c.second), c.first, c.second });
+    for (int k = 0; k < 3; ++k)
+        rows.push_back ({ "", "", -1, -1 });
+    rows.push_back ({ "KBD CV OUT", "VCO1+2 CV IN", jKbdCvOut, jVco12CvIn });
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_TRUE (cables[i]->hasAttribute ("out") && cables[i]->hasAttribute ("in")) << i;
+        EXPECT_EQ (cables[i]->getStringAttribute ("out"), rows[i].out) << i;
+        EXPECT_EQ (cables[i]->getStringAttribute ("in"), rows[i].in) << i;
+        EXPECT_EQ (cables[i]->getIntAttribute ("outJack", 99), rows[i].outJack) << i;
+        EXPECT_EQ (cables[i]->getIntAttribute ("inJack", 99), rows[i].inJack) << i;
+    }
     Cinder20Program back;
+    makeInitProgram (back);
     ASSERT_TRUE (readProgramXml (*written, back, true));
-    EXPECT_EQ (back.cables, valid);
-    EXPECT_EQ (writeProgramXml (back, true)->toString(), written->toString());
+    auto expected = valid;
+    expected.push_back ({ jKbdCvOut, jVco12CvIn });
+    EXPECT_EQ (back.cables, expected);
 }

@@ -156,6 +156,26 @@ TEST (Cinder20Panel, AddCableOrdersAndRefuses)
     EXPECT_TRUE (p.addCable (34, 26, message));
 }
 
+// Every cable edit made on the message thread, the editor's among them,
+// has called the editor's handler by the time it returns.
+TEST (Cinder20Panel, CableChangesOnTheMessageThreadCallTheHandlerAtOnce)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    Cinder20Processor p;
+    int calls = 0;
+    p.onCablesChanged = [&calls] { ++calls; };
+    juce::String message;
+    ASSERT_TRUE (p.addCable (31, 25, message));
+    EXPECT_EQ (calls, 1);
+    p.removeCable (0);
+    EXPECT_EQ (calls, 2);
+    p.clearCables();
+    EXPECT_EQ (calls, 3);
+    p.setCurrentProgram (1);
+    EXPECT_EQ (calls, 4);
+    p.onCablesChanged = nullptr;
+}
+
 TEST (Cinder20Engine, TwoCablesIntoOneInputAdd)
 {
     Cinder20Engine engine;
@@ -345,6 +365,18 @@ TEST (Cinder20Voices, MidiStartsAndEndsVoicesByItsRules)
         EXPECT_TRUE (engine.voices[0].gate);
         engine.noteOff (60);
         EXPECT_FALSE (engine.voices[0].gate);
+    }
+    {
+        SCOPED_TRACE ("mono: a new preparation silences the voices; a key still held stays in the list");
+        Cinder20Engine engine;
+        initEngine (engine, { { pAssign, 0.0f } });
+        engine.noteOn (60, 100);
+        engine.prepare (48000.0);
+        EXPECT_EQ (engine.activeVoiceCount(), 0);
+        engine.noteOn (64, 100);
+        engine.noteOff (64);
+        EXPECT_EQ (engine.voices[0].note, 60);
+        EXPECT_TRUE (engine.voices[0].gate);
     }
     {
         SCOPED_TRACE ("controller 123 releases, controller 120 silences at once");
@@ -631,6 +663,31 @@ TEST (Cinder20Processor, SettingsAndCablesReadBackSafely)
     EXPECT_EQ (program.name, "Untitled");
 }
 
+// A Param's value is read as a number, 0 when missing, and clamped to 0..1;
+// only a value that is no number at all keeps the parameter's default.
+TEST (Cinder20Programs, ParamValuesReadAsNumbersClampedToTheUnit)
+{
+    struct Case
+    {
+        const char* text; // nullptr: no "value" attribute
+        float value;
+    };
+    for (const auto& c : { Case { "0.25", 0.25f }, Case { "1e-1", 0.1f }, Case { " 0.5", 0.5f }, Case { "2", 1.0f },
+                           Case { "-3", 0.0f }, Case { "inf", 1.0f }, Case { "-inf", 0.0f }, Case { "abc", 0.0f },
+                           Case { nullptr, 0.0f }, Case { "nan", 1.0f } })
+    {
+        juce::XmlElement preset ("Cinder20Preset");
+        auto* param = preset.createNewChildElement ("Param");
+        param->setAttribute ("id", "lpfCutoff");
+        if (c.text != nullptr)
+            param->setAttribute ("value", c.text);
+        Cinder20Program program;
+        makeInitProgram (program);
+        ASSERT_TRUE (readProgramXml (preset, program, false));
+        EXPECT_FLOAT_EQ (program.values[pLpfCutoff], c.value) << (c.text != nullptr ? c.text : "missing");
+    }
+}
+
 TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
 {
     const auto nanPreset = [] {
@@ -677,7 +734,8 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
         Cinder20Processor p;
         const auto before = stateOf (p);
         p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
-        EXPECT_LE (p.getCables().size(), (size_t) 17) << c.what;
+        if (juce::String (c.what) == "100,000 cables")
+            EXPECT_EQ (p.getCables().size(), (size_t) 100000); // a program's cables are not cut to the panel's 17
         for (auto* parameter : p.getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << c.what;
         if (! c.replacesProgram)
@@ -690,6 +748,27 @@ TEST (Cinder20Processor, HostileStatesLoadFiniteAndKeepTheSound)
     p.setStateInformation (nanPreset.getData(), (int) nanPreset.getSize());
     EXPECT_EQ (p.parameters.getParameter ("lpfCutoff")->getValue(), 1.0f);
     EXPECT_NEAR (p.parameters.getParameter ("vco1Wave")->getValue(), 1.0f / 3.0f, 1e-6f);
+}
+
+// The panel's 17 bound what it adds, not a program: all its cables go in,
+// and the voices play the 18th. Here 17 feed S&H IN, which nothing reads,
+// and the 18th the wheel's -1 into VCO1+2 CV IN: note 40 + 20 x (-1) = 20,
+// 440 x 2^((20 - 69) / 12) = 25.96 Hz instead of the key's 440.
+TEST (Cinder20Processor, AProgramBringsAllItsCablesAndTheVoicesPlayThem)
+{
+    Cinder20Processor p;
+    Cinder20Program program;
+    makeInitProgram (program);
+    for (int i = 0; i < 17; ++i)
+        program.cables.push_back ({ jKbdTrigOut, jShIn });
+    program.cables.push_back ({ jVco12CvIn, jWheel });
+    p.applyProgram (program);
+    ASSERT_EQ (p.getCables().size(), (size_t) 18);
+    EXPECT_EQ (p.getCables()[17], JackPair (jWheel, jVco12CvIn));
+    p.prepareToPlay (48000.0, 32);
+    const auto out = play (p, 2 * 48000 / 32, 69);
+    const std::vector<float> held (out.begin() + 24000, out.end());
+    EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 440.0 * std::pow (2.0, (20.0 - 69.0) / 12.0), 0.5);
 }
 
 TEST (Cinder20Card, RegistersOneCardWithMidiInAndAudioOut)

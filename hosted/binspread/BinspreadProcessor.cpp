@@ -2,7 +2,6 @@
 
 #include "hosted/binspread/BinspreadEditor.h"
 #include "hosting/ParameterTreeGuard.h"
-#include "modules/spectral/CurveEnvelope.h"
 
 #include <cmath>
 #include <cstring>
@@ -83,10 +82,9 @@ void BinspreadAudioProcessor::clearSignal()
         std::fill (v.begin(), v.end(), 0.0f);
     outputSmoothed.fill (0.0f);
     sideInSmoothed.fill (0.0f);
-    // The FIFOs start one hop short of full, of silence, as if the input
-    // had always been there: the sound after the latency has all four of
-    // its overlapping frames and is not faded in at its start.
-    fifoPosition = fftSize - hopSize;
+    // The FIFOs start empty: the first frame comes after fftSize samples,
+    // and the output rises to full level while four frames overlap.
+    fifoPosition = 0;
     readPositions = { 0, 0 };
     const juce::ScopedLock lock (spectrumLock);
     std::fill (outputSpectrum.begin(), outputSpectrum.end(), 0.0f);
@@ -133,8 +131,23 @@ void BinspreadAudioProcessor::setFftSize (int size)
 
 void BinspreadAudioProcessor::setCurveRange (int fromBin, int toBin, float fromWidth, float toWidth)
 {
+    // A width that is no number would reach every side bin it covers.
+    if (! std::isfinite (fromWidth) || ! std::isfinite (toWidth))
+        return;
+    if (toBin < fromBin)
+    {
+        std::swap (fromBin, toBin);
+        std::swap (fromWidth, toWidth);
+    }
+    fromBin = juce::jlimit (0, numBins - 1, fromBin);
+    toBin = juce::jlimit (0, numBins - 1, toBin);
     const juce::ScopedLock lock (curveLock);
-    brimvale::spectral::writeCurveRamp (widthCurve.data(), numBins, fromBin, toBin, fromWidth, toWidth, 0.0f, 2.0f);
+    if (fromBin == toBin)
+        widthCurve[(size_t) fromBin] = juce::jlimit (0.0f, 2.0f, fromWidth);
+    else
+        for (int i = fromBin; i <= toBin; ++i)
+            widthCurve[(size_t) i] = juce::jlimit (
+                0.0f, 2.0f, fromWidth + (toWidth - fromWidth) * (float) (i - fromBin) / (float) (toBin - fromBin));
     curveChanged.store (true);
 }
 
@@ -310,7 +323,9 @@ void BinspreadAudioProcessor::setStateInformation (const void* data, int sizeInB
         const juce::uint32 bits = juce::ByteOrder::littleEndianInt (raw + 4 + 4 * (size_t) i);
         float width;
         std::memcpy (&width, &bits, sizeof (width));
-        widthCurve[(size_t) i] = std::isfinite (width) ? juce::jlimit (0.0f, 2.0f, width) : 1.0f;
+        // Used as stored; only a width that is no number, which would poison
+        // the side signal, takes the flat 1.
+        widthCurve[(size_t) i] = std::isfinite (width) ? width : 1.0f;
     }
     curveChanged.store (true);
 }

@@ -254,11 +254,10 @@ void BinwiseAudioProcessor::resetProcessingState()
         for (auto* v : { &shownMain, &shownSide, &shownMorph, &shownOutput })
             std::fill (v->begin(), v->end(), 0.0f);
     }
-    // The frames start one hop short of full, of silence, as if the input
-    // had always been there: every output sample after the latency then has
-    // all its overlapping frames, and a sound is not faded in at its start.
-    mainFramePosition = N - H;
-    sideFramePosition = N - H;
+    // The frames start empty: the first output frame comes after N samples,
+    // and the output rises to full level while four frames overlap.
+    mainFramePosition = 0;
+    sideFramePosition = 0;
     outputFramePosition = 0;
     sampleCounter = 0;
 
@@ -861,6 +860,12 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
     auto tree = juce::ValueTree::fromXml (*xml);
+    // A parameter's element without a value gives the parameter its default,
+    // as the parameter set reads it.
+    for (auto child : tree)
+        if (! child.hasProperty ("value"))
+            if (auto* p = parameters.getParameter (child.getProperty ("id").toString()))
+                child.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
     if (tree.isValid())
         parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
     for (int i = 0; i < numColours; ++i)
@@ -880,13 +885,12 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
     {
         std::array<float, maxBins>* curve;
         std::atomic<bool>* changed;
-        float lo, hi, fallback;
+        float fallback;
     };
-    const Target targets[] = { { &mainCurve, &mainCurveChanged, gainCurveMinDb, gainCurveMaxDb, 0.0f },
-                               { &sideCurve, &sideCurveChanged, gainCurveMinDb, gainCurveMaxDb, 0.0f },
-                               { &gateCurve, &gateCurveChanged, levelCurveMinDb, levelCurveMaxDb, gateDefaultDb },
-                               { &enhanceCurve, &enhanceCurveChanged, levelCurveMinDb, levelCurveMaxDb,
-                                 enhanceDefaultDb } };
+    const Target targets[] = { { &mainCurve, &mainCurveChanged, 0.0f },
+                               { &sideCurve, &sideCurveChanged, 0.0f },
+                               { &gateCurve, &gateCurveChanged, gateDefaultDb },
+                               { &enhanceCurve, &enhanceCurveChanged, enhanceDefaultDb } };
     for (int c = 0; c < 4; ++c)
     {
         if (! tree.isValid() || ! tree.hasProperty (curveKeys[c]))
@@ -904,7 +908,10 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
                 const juce::uint32 bits = juce::ByteOrder::littleEndianInt (raw + (size_t) i * sizeof (float));
                 float value;
                 std::memcpy (&value, &bits, sizeof (value));
-                (*t.curve)[(size_t) i] = std::isfinite (value) ? juce::jlimit (t.lo, t.hi, value) : t.fallback;
+                // As stored, unless it is no number or so high that its gain
+                // is no float either: either would poison every frame.
+                (*t.curve)[(size_t) i] =
+                    std::isfinite (value) && std::isfinite (std::pow (10.0f, value / 20.0f)) ? value : t.fallback;
             }
         }
         if (c == 0)

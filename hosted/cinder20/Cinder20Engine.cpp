@@ -142,7 +142,6 @@ void Cinder20Engine::prepare (double newHostRate) noexcept
         resetVoice (v);
         v.gate = v.active = false;
     }
-    heldCount = 0;
     updateControls();
 }
 
@@ -443,7 +442,7 @@ float Cinder20Engine::readInput (const Cinder20Voice& v, int jack, float normal)
         return normal;
     float sum = 0.0f;
     for (int i = 0; i < n; ++i)
-        sum += v.jacks[(size_t) jackLists.from[(size_t) jack][(size_t) i]];
+        sum += v.jacks[(size_t) jackLists.output (jack, i)];
     return sum;
 }
 
@@ -452,7 +451,7 @@ bool Cinder20Engine::triggerActive (const Cinder20Voice& v, int jack) const noex
     const int n = jackLists.count[(size_t) jack];
     for (int i = 0; i < n; ++i)
     {
-        const int from = jackLists.from[(size_t) jack][(size_t) i];
+        const int from = jackLists.output (jack, i);
         if (from == jMomentarySw ? switchDown : v.jacks[(size_t) from] < 0.5f)
             return true;
     }

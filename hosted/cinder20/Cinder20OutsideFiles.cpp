@@ -1,6 +1,7 @@
 #include "hosted/cinder20/Cinder20OutsideFiles.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace brvl_cinder20
@@ -60,18 +61,12 @@ void putVersion (uint8_t* p) noexcept
     std::memcpy (p, version, 4);
 }
 
-// Printable ASCII of the name, one '?' per other character, so that what is
-// written reads back as the same text (cutting UTF-8 bytes could split a
-// character).
-std::vector<char> asciiName (const juce::String& name, size_t limit)
+// The name's first bytes as it is held, UTF-8, at most `limit` of them; the
+// reader turns every byte outside printable ASCII into '?'.
+std::vector<char> nameBytes (const juce::String& name, size_t limit)
 {
-    std::vector<char> out;
-    for (auto t = name.getCharPointer(); ! t.isEmpty() && out.size() < limit;)
-    {
-        const auto c = t.getAndAdvance();
-        out.push_back (c >= 0x20 && c <= 0x7e ? (char) c : '?');
-    }
-    return out;
+    const char* utf8 = name.toRawUTF8();
+    return std::vector<char> (utf8, utf8 + std::min (limit, name.getNumBytesAsUTF8()));
 }
 
 bool noEffectType (const uint8_t* type) noexcept
@@ -227,7 +222,7 @@ void writeOutsideProgramChunk (const Cinder20Program& program, bool bankEntry, u
         std::memcpy (chunk + outsideEffectsOffset, program.effects.getData(), (size_t) effectSectionBytes);
     std::memcpy (chunk, bankEntry ? "prog" : "gorp", 4);
     writeU32LE (chunk + 4, (uint32_t) outsideChunkBytes - 8);
-    const auto name = asciiName (program.name, 31);
+    const auto name = nameBytes (program.name, 31);
     std::memcpy (chunk + 16, name.data(), name.size());
     std::memcpy (chunk + secondNameOffset, name.data(), name.size());
     for (int i = 0; i < numParameters; ++i)
@@ -263,7 +258,7 @@ std::vector<uint8_t> writeOutsideFxp (const Cinder20Program& program)
     appendCode (bytes, "KLMV");
     appendBigEndian32 (bytes, 1);
     appendBigEndian32 (bytes, 0);
-    auto name = asciiName (program.name, 27);
+    auto name = nameBytes (program.name, 27);
     name.resize (28, 0);
     bytes.insert (bytes.end(), name.begin(), name.end());
     appendBigEndian32 (bytes, (uint32_t) outsideChunkBytes);

@@ -54,29 +54,50 @@ inline bool orderCable (int a, int b, Cable& ordered) noexcept
     return true;
 }
 
-// What the audio thread reads: for each input, the outputs patched into it.
+// What the voices play at most: every output to every input once (300).
+// The panel adds 17; a longer list only comes from a file made by hand,
+// and its cables past these are listed but not played.
+constexpr int maxPlayedCables = 20 * 15;
+
+// What the audio thread reads: for each input, the outputs patched into it,
+// in cable order (list j is from[start[j]] .. from[start[j] + count[j] - 1]).
 struct JackLists
 {
-    std::array<std::array<int, maxCables>, numJacks> from {};
+    std::array<int, maxPlayedCables> from {};
+    std::array<int, numJacks> start {};
     std::array<int, numJacks> count {};
     bool any = false;
+
+    int output (int jack, int i) const noexcept { return from[(size_t) (start[(size_t) jack] + i)]; }
 
     void build (const Cable* cables, size_t size) noexcept
     {
         count.fill (0);
         any = false;
-        int used = 0;
-        for (size_t k = 0; k < size; ++k)
+        auto played = [&] (auto&& each) {
+            int used = 0;
+            for (size_t k = 0; k < size && used < maxPlayedCables; ++k)
+            {
+                Cable ordered;
+                if (! orderCable (cables[k].first, cables[k].second, ordered))
+                    continue;
+                each (ordered);
+                ++used;
+            }
+        };
+        played ([this] (const Cable& c) { ++count[(size_t) c.second]; });
+        int at = 0;
+        for (int j = 0; j < numJacks; ++j)
         {
-            const auto& c = cables[k];
-            Cable ordered;
-            if (used >= maxCables || ! orderCable (c.first, c.second, ordered))
-                continue;
-            auto& n = count[(size_t) ordered.second];
-            from[(size_t) ordered.second][(size_t) n++] = ordered.first;
-            any = true;
-            ++used;
+            start[(size_t) j] = at;
+            at += count[(size_t) j];
         }
+        std::array<int, numJacks> filled {};
+        played ([&] (const Cable& c) {
+            auto& n = filled[(size_t) c.second];
+            from[(size_t) (start[(size_t) c.second] + n++)] = c.first;
+        });
+        any = at > 0;
     }
 };
 } // namespace brvl_cinder20

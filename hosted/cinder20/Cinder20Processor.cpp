@@ -149,13 +149,11 @@ void Cinder20Processor::applyProgram (const Cinder20Program& program)
         }
     programName = program.name;
     currentEffects = program.effects;
-    // The panel's own limit: a longer list from a file would only cost the
-    // audio thread time for cables no one can see.
     cables.clear();
     for (const auto& c : program.cables)
     {
         Cable o;
-        if ((int) cables.size() < maxCables && orderCable (c.first, c.second, o))
+        if (orderCable (c.first, c.second, o))
             cables.push_back (o);
     }
     cablesChanged();
@@ -223,13 +221,18 @@ void Cinder20Processor::cablesChanged()
         const juce::SpinLock::ScopedLockType lock (cableLock);
         audioCableCount = 0;
         for (const auto& c : cables)
-            if (audioCableCount < maxCables)
+            if (audioCableCount < maxPlayedCables)
                 audioCables[(size_t) audioCableCount++] = c;
     }
     ++cableGeneration;
-    // The editor rebuilds components in its handler, so it always runs on
-    // the message thread, whichever thread changed the cables.
-    if (onCablesChanged != nullptr)
+    if (onCablesChanged == nullptr)
+        return;
+    // The editor rebuilds components in its handler: a change made on the
+    // message thread calls it at once, one from another thread (a host
+    // restoring a state there) reaches it through the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        onCablesChanged();
+    else
         triggerAsyncUpdate();
 }
 

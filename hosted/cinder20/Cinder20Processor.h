@@ -76,7 +76,7 @@ private:
     std::array<std::atomic<float>*, numParameters> rawValues {};
     Cinder20Engine engine;
     std::vector<Cable> cables;
-    std::array<Cable, maxCables> audioCables {};
+    std::array<Cable, maxPlayedCables> audioCables {};
     int audioCableCount = 0;
     juce::SpinLock cableLock;
     std::atomic<int> cableGeneration { 0 };

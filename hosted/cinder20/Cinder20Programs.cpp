@@ -1,7 +1,7 @@
 #include "hosted/cinder20/Cinder20Programs.h"
 
 #include "engine/ModuleState.h"
-#include "hosting/ParameterTreeGuard.h"
+#include <cmath>
 
 namespace brvl_cinder20
 {
@@ -261,19 +261,17 @@ std::unique_ptr<juce::XmlElement> writeProgramXml (const Cinder20Program& progra
         p->setAttribute ("value", juce::String (program.values[(size_t) i], 6));
         p->setAttribute ("shows", getParameterText (i, program.values[(size_t) i]));
     }
-    // A cable that joins no output to an input (kept from an outside file)
-    // plays nothing and reads back as nothing, so it is not written either:
-    // what is saved then reads back to itself.
+    // A pair that joins no output to an input (kept from an outside file)
+    // is written with empty names and -1, which reads back as no cable.
     for (const auto& c : program.cables)
     {
         Cable o;
-        if (! orderCable (c.first, c.second, o))
-            continue;
+        const bool usable = orderCable (c.first, c.second, o);
         auto* x = e->createNewChildElement ("Cable");
-        x->setAttribute ("out", jackName (o.first));
-        x->setAttribute ("in", jackName (o.second));
-        x->setAttribute ("outJack", o.first);
-        x->setAttribute ("inJack", o.second);
+        x->setAttribute ("out", usable ? juce::String (jackName (o.first)) : juce::String());
+        x->setAttribute ("in", usable ? juce::String (jackName (o.second)) : juce::String());
+        x->setAttribute ("outJack", usable ? o.first : -1);
+        x->setAttribute ("inJack", usable ? o.second : -1);
     }
     if (withEffects && program.effects.getSize() > 0)
         e->setAttribute ("originalEffects", juce::Base64::toBase64 (program.effects.getData(), program.effects.getSize()));
@@ -293,12 +291,10 @@ bool readProgramXml (const juce::XmlElement& element, Cinder20Program& program, 
             for (int i = 0; i < numParameters; ++i)
                 if (id == getParameterId (i))
                 {
-                    const auto text = child->getStringAttribute ("value", "0");
-                    // "nan" or "inf" would pass every clamp into the engine's tables.
-                    if (brimvale::plugins::isFiniteDecimalText (text))
-                        program.values[(size_t) i] = juce::jlimit (0.0f, 1.0f, text.getFloatValue());
-                    else
-                        program.values[(size_t) i] = getParameterDefault (i);
+                    const float value = child->getStringAttribute ("value", "0").getFloatValue();
+                    // "nan" would pass the clamp into the engine's tables.
+                    program.values[(size_t) i] = std::isnan (value) ? getParameterDefault (i)
+                                                                    : juce::jlimit (0.0f, 1.0f, value);
                     break;
                 }
         }
