@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using namespace BelltroveTest;
 using brimvale::test::TemporaryFolder;
 using brvl_belltrove::maxBells;
@@ -293,6 +295,58 @@ TEST (BelltroveState, HostileTablesPathsAndStatesKeepWhatWasThere)
             EXPECT_EQ (p->getWavetableFilePath(), "/tables/saw.wav") << c.what;
         const auto in = noise (4800);
         EXPECT_EQ (runSignal (*p, in), runSignal (*twin, in)) << c.what;
+    }
+}
+
+// A state may name Root twice; the parameter plays the last one. A key's
+// Root, saved on the message thread or off it, must come back from the save,
+// and the save must read back to itself.
+TEST (BelltroveState, AKeysRootIsSavedWhereTheParameterReadsIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> roots; // the state's Root children, in order
+        bool offTheMessageThread;
+    };
+    const Case cases[] = {
+        { "one Root, saved on the message thread", { "300" }, false },
+        { "one Root, saved off it", { "300" }, true },
+        { "two Roots, saved on the message thread", { "300", "700" }, false },
+        { "two Roots, saved off it", { "300", "700" }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeBelltrove();
+        auto xml = stateXml (*p);
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "root")
+                child->setAttribute ("value", c.roots.front());
+        for (size_t i = 1; i < c.roots.size(); ++i)
+        {
+            auto* extra = xml->createNewChildElement ("PARAM");
+            extra->setAttribute ("id", "root");
+            extra->setAttribute ("value", c.roots[i]);
+        }
+        restoreXml (*p, *xml);
+        EXPECT_NEAR (plainOf (*p, "root"), juce::String (c.roots.back()).getFloatValue(), 0.01f);
+
+        keyDown (*p, 69);
+        juce::MemoryBlock saved;
+        if (c.offTheMessageThread)
+            std::thread ([&] { p->getStateInformation (saved); }).join();
+        else
+            p->getStateInformation (saved);
+
+        auto q = makeBelltrove();
+        q->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_NEAR (plainOf (*q, "root"), 440.0f, 0.01f);
+        const auto again = stateOf (*q);
+        auto r = makeBelltrove();
+        r->setStateInformation (again.getData(), (int) again.getSize());
+        EXPECT_EQ (stateOf (*r), again);
+        EXPECT_NEAR (plainOf (*r, "root"), 440.0f, 0.01f);
     }
 }
 

@@ -249,7 +249,12 @@ void BelltroveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (juce::MessageManager::existsAndIsCurrentThread())
         writeFollowedRoot();
     auto state = apvts.copyState();
-    auto rootState = state.getChildWithProperty ("id", "root");
+    // The parameter reads the last child that names it (a state may hold
+    // more than one), so that is where its value goes.
+    juce::ValueTree rootState;
+    for (const auto& child : state)
+        if (child.getProperty ("id").toString() == "root")
+            rootState = child;
     if (rootState.isValid())
         rootState.setProperty ("value", rootParam->get(), nullptr);
     auto xml = state.createXml();
