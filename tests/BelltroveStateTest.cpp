@@ -9,6 +9,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -119,6 +120,44 @@ TEST (BelltroveWavetable, ScansFramesIntoTheBells)
 }
 
 //==============================================================================
+// A long recording (here 17 minutes of 16-bit mono, 180 MB, its silent
+// tail left sparse on disk) gives its first 16777216 samples: 8192 frames.
+TEST (BelltroveWavetable, ALongFileGivesItsFirst8192Frames)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("long.wav");
+    const juce::uint32 dataBytes = 180000000u;
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1); // PCM
+        out.writeShort (1);
+        out.writeInt (44100);
+        out.writeInt (44100 * 2);
+        out.writeShort (2);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        for (const float x : frames ({ sawCycle(), sawCycle() }))
+            out.writeShort ((short) std::lround (x * 16000.0f));
+    }
+    ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + dataBytes)), 0);
+    ASSERT_GT (file.getSize(), (juce::int64) 170 << 20);
+
+    auto p = makeBelltrove();
+    ASSERT_TRUE (p->loadWavetableFile (file, true));
+    EXPECT_EQ (p->getWavetableFrameCount(), 8192);
+    EXPECT_EQ (p->getWavetable()->samples.size(), 16777216u);
+    EXPECT_EQ (p->getWavetableFilePath(), file.getFullPathName());
+    // Position 0 scans the first frame, a sawtooth cycle.
+    EXPECT_NEAR (p->getBellVolumeMultiplier (0), 2.0f, 1e-6f);
+    EXPECT_NEAR (p->getBellVolumeMultiplier (1), 1.0f, 1e-2f);
+}
+
 TEST (BelltroveState, SavesTheBellsAsTextAndRestoresThemExactly)
 {
     auto fresh = makeBelltrove();
