@@ -147,6 +147,12 @@ TEST (BelltroveCard, RegistersCardBankExchangeAndSplit)
     EXPECT_EQ (bank->info.name, "Belltrove - Bell Bank");
     EXPECT_EQ (bank->info.category, 2);
     EXPECT_EQ (bank->info.sortOrder, 400);
+    EXPECT_EQ (bank->info.description,
+               "Belltrove whole: bell filters on every harmonic of the played note (Root follows the keys and holds "
+               "the last one; Glide slides between them with one voice). Polyphony lets extra notes add stacks of "
+               "their own, shaped by the envelope when ADSR is on. Low Pass tilts the bells down the series, Amount "
+               "sets how many there are. Drag the bars to set each bell's level and tuning, or load a wavetable and "
+               "scan it with Position.");
     EXPECT_EQ (bank->info.params.size(), 22u);
     for (const auto& param : bank->info.params)
     {

@@ -9,6 +9,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace BelltroveTest;
 using brimvale::test::TemporaryFolder;
@@ -117,6 +120,44 @@ TEST (BelltroveWavetable, ScansFramesIntoTheBells)
 }
 
 //==============================================================================
+// A long recording (here 17 minutes of 16-bit mono, 180 MB, its silent
+// tail left sparse on disk) gives its first 16777216 samples: 8192 frames.
+TEST (BelltroveWavetable, ALongFileGivesItsFirst8192Frames)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("long.wav");
+    const juce::uint32 dataBytes = 180000000u;
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1); // PCM
+        out.writeShort (1);
+        out.writeInt (44100);
+        out.writeInt (44100 * 2);
+        out.writeShort (2);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        for (const float x : frames ({ sawCycle(), sawCycle() }))
+            out.writeShort ((short) std::lround (x * 16000.0f));
+    }
+    ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + dataBytes)), 0);
+    ASSERT_GT (file.getSize(), (juce::int64) 170 << 20);
+
+    auto p = makeBelltrove();
+    ASSERT_TRUE (p->loadWavetableFile (file, true));
+    EXPECT_EQ (p->getWavetableFrameCount(), 8192);
+    EXPECT_EQ (p->getWavetable()->samples.size(), 16777216u);
+    EXPECT_EQ (p->getWavetableFilePath(), file.getFullPathName());
+    // Position 0 scans the first frame, a sawtooth cycle.
+    EXPECT_NEAR (p->getBellVolumeMultiplier (0), 2.0f, 1e-6f);
+    EXPECT_NEAR (p->getBellVolumeMultiplier (1), 1.0f, 1e-2f);
+}
+
 TEST (BelltroveState, SavesTheBellsAsTextAndRestoresThemExactly)
 {
     auto fresh = makeBelltrove();
@@ -293,6 +334,58 @@ TEST (BelltroveState, HostileTablesPathsAndStatesKeepWhatWasThere)
             EXPECT_EQ (p->getWavetableFilePath(), "/tables/saw.wav") << c.what;
         const auto in = noise (4800);
         EXPECT_EQ (runSignal (*p, in), runSignal (*twin, in)) << c.what;
+    }
+}
+
+// A state may name Root twice; the parameter plays the last one. A key's
+// Root, saved on the message thread or off it, must come back from the save,
+// and the save must read back to itself.
+TEST (BelltroveState, AKeysRootIsSavedWhereTheParameterReadsIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> roots; // the state's Root children, in order
+        bool offTheMessageThread;
+    };
+    const Case cases[] = {
+        { "one Root, saved on the message thread", { "300" }, false },
+        { "one Root, saved off it", { "300" }, true },
+        { "two Roots, saved on the message thread", { "300", "700" }, false },
+        { "two Roots, saved off it", { "300", "700" }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeBelltrove();
+        auto xml = stateXml (*p);
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "root")
+                child->setAttribute ("value", c.roots.front());
+        for (size_t i = 1; i < c.roots.size(); ++i)
+        {
+            auto* extra = xml->createNewChildElement ("PARAM");
+            extra->setAttribute ("id", "root");
+            extra->setAttribute ("value", c.roots[i]);
+        }
+        restoreXml (*p, *xml);
+        EXPECT_NEAR (plainOf (*p, "root"), juce::String (c.roots.back()).getFloatValue(), 0.01f);
+
+        keyDown (*p, 69);
+        juce::MemoryBlock saved;
+        if (c.offTheMessageThread)
+            std::thread ([&] { p->getStateInformation (saved); }).join();
+        else
+            p->getStateInformation (saved);
+
+        auto q = makeBelltrove();
+        q->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_NEAR (plainOf (*q, "root"), 440.0f, 0.01f);
+        const auto again = stateOf (*q);
+        auto r = makeBelltrove();
+        r->setStateInformation (again.getData(), (int) again.getSize());
+        EXPECT_EQ (stateOf (*r), again);
+        EXPECT_NEAR (plainOf (*r, "root"), 440.0f, 0.01f);
     }
 }
 

@@ -55,8 +55,7 @@ ModuleInfo belltroveBankModuleInfo()
         = "Belltrove whole: bell filters on every harmonic of the played note (Root follows the keys and holds the last "
           "one; Glide slides between them with one voice). Polyphony lets extra notes add stacks of their own, shaped "
           "by the envelope when ADSR is on. Low Pass tilts the bells down the series, Amount sets how many there are. "
-          "Drag the bars to set each bell's level and tuning, or load a wavetable and scan it with Position. It plays "
-          "32 samples behind its input.";
+          "Drag the bars to set each bell's level and tuning, or load a wavetable and scan it with Position.";
     info.category = filters;
     info.sortOrder = 400;
     info.colour = record.colour;

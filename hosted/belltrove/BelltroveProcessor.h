@@ -180,6 +180,8 @@ private:
     using State = brimvale::filtermath::BiquadState<float>;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    bool loadWavetableFromReader (juce::AudioFormatReader* reader, size_t size, const juce::String& name,
+                                  const juce::String& path, bool apply);
     void writeScan (const WavetableStore& table, float position, int mode) noexcept;
     void scanOnAudioThread() noexcept;
     void markScanned() noexcept; // under storeLock

@@ -4,7 +4,6 @@
 
 #include "hosted/belltrove/BelltroveProcessor.h"
 
-#include "engine/FileBytes.h"
 #include "engine/Platform.h"
 #include "engine/PatchFiles.h"
 #include "engine/RealFft.h"
@@ -18,8 +17,6 @@ namespace brvl_belltrove
 {
 namespace
 {
-// A float WAV of 2^24 stereo samples with room for its chunks.
-constexpr juce::int64 maxWavetableFileBytes = (juce::int64) 160 << 20;
 // Longer than any number written, so such a token is not a number.
 constexpr int maxTokenLength = 64;
 
@@ -91,18 +88,29 @@ void analyseWavetableFrame (const float* frame, float* levels)
 //==============================================================================
 bool BelltroveAudioProcessor::loadWavetableFile (const juce::File& file, bool apply)
 {
-    juce::MemoryBlock bytes;
-    const auto refused = readRegularFile (file, bytes, maxWavetableFileBytes);
-    tableFileBytesRead += (juce::int64) bytes.getSize();
-    if (refused.isNotEmpty() || bytes.getSize() == 0)
+    // A pipe or a device could block the read for good. The file is read as
+    // a stream, so its size does not matter: only its first samples are kept.
+    if (! brimvale::platform::isRegularFile (file))
         return false;
-    return loadWavetableBytes (bytes.getData(), bytes.getSize(), file.getFileName(), file.getFullPathName(), apply);
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk() || stream->getTotalLength() <= 0)
+        return false;
+    const auto size = (size_t) stream->getTotalLength();
+    tableFileBytesRead += (juce::int64) size;
+    auto reader = createSoundFileReader (std::move (stream));
+    return loadWavetableFromReader (reader.get(), size, file.getFileName(), file.getFullPathName(), apply);
 }
 
 bool BelltroveAudioProcessor::loadWavetableBytes (const void* data, size_t size, const juce::String& name,
                                                   const juce::String& path, bool apply)
 {
     auto reader = createSoundFileReader (data, size);
+    return loadWavetableFromReader (reader.get(), size, name, path, apply);
+}
+
+bool BelltroveAudioProcessor::loadWavetableFromReader (juce::AudioFormatReader* reader, size_t size,
+                                                       const juce::String& name, const juce::String& path, bool apply)
+{
     if (reader == nullptr)
         return false;
     const auto frames = plausibleAudioFrames (*reader, size);
@@ -249,7 +257,12 @@ void BelltroveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (juce::MessageManager::existsAndIsCurrentThread())
         writeFollowedRoot();
     auto state = apvts.copyState();
-    auto rootState = state.getChildWithProperty ("id", "root");
+    // The parameter reads the last child that names it (a state may hold
+    // more than one), so that is where its value goes.
+    juce::ValueTree rootState;
+    for (const auto& child : state)
+        if (child.getProperty ("id").toString() == "root")
+            rootState = child;
     if (rootState.isValid())
         rootState.setProperty ("value", rootParam->get(), nullptr);
     auto xml = state.createXml();
