@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using namespace brvl_tollbell;
 using namespace TollbellTest;
 using namespace brimvale::test;
@@ -378,4 +380,54 @@ TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
         EXPECT_NEAR (centsBetween (f, c.expected), 0.0, 1.0)
             << "engine " << c.engine << " note " << c.note << " at " << c.rate << ": " << f << " Hz";
     }
+}
+
+// The waveguides' input filter against the four analogue shapes it stands
+// for (frequencies warped as the bilinear map does): Q 0.7071 for low and
+// high pass, 2/3 for band pass (0 dB at the centre) and notch; the corner
+// held to 10 Hz .. 0.45 of the rate.
+TEST (TollbellEngines, WaveguideInputFilterShapes)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    auto magnitude = [] (const brimvale::filtermath::BiquadCoefficients<double>& k, double w) {
+        const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
+        return std::abs ((k.b0 + k.b1 * z1 + k.b2 * z2) / (1.0 + k.a1 * z1 + k.a2 * z2));
+    };
+    // r: the frequency against the corner on the warped axis.
+    auto analogue = [] (int type, double r) {
+        const double q = type <= 1 ? 1.0 / std::sqrt (2.0) : 2.0 / 3.0;
+        const double d = std::sqrt ((1.0 - r * r) * (1.0 - r * r) + (r / q) * (r / q));
+        switch (type)
+        {
+            case 0: return 1.0 / d;
+            case 1: return r * r / d;
+            case 2: return (r / q) / d;
+            default: return std::abs (1.0 - r * r) / d;
+        }
+    };
+    struct Case
+    {
+        double rate, frequency, corner;
+    };
+    const Case cases[] = {
+        { 48000, 1000, 1000 }, { 44100, 250, 250 }, { 32000, 12000, 12000 }, { 32000, 20000, 14400 }, { 48000, 2, 10 }
+    };
+    for (const auto& c : cases)
+        for (int type = 0; type < 4; ++type)
+        {
+            const auto k = waveguideInputFilter (type, c.frequency, c.rate);
+            const double w0 = 2.0 * pi * c.corner / c.rate;
+            for (double f : { 0.25, 0.5, 0.9, 1.0, 1.1, 2.0, 4.0 })
+            {
+                const double w = w0 * f;
+                if (w >= pi * 0.999)
+                    continue;
+                const double r = std::tan (w / 2.0) / std::tan (w0 / 2.0);
+                EXPECT_NEAR (magnitude (k, w), analogue (type, r), 1e-6)
+                    << "type " << type << " at " << f << " x " << c.corner << " Hz, rate " << c.rate;
+            }
+        }
+    EXPECT_NEAR (magnitude (waveguideInputFilter (0, 1000, 48000), 2.0 * pi * 1000 / 48000), std::sqrt (0.5), 1e-6);
+    EXPECT_NEAR (magnitude (waveguideInputFilter (2, 1000, 48000), 2.0 * pi * 1000 / 48000), 1.0, 1e-9);
+    EXPECT_NEAR (magnitude (waveguideInputFilter (3, 1000, 48000), 2.0 * pi * 1000 / 48000), 0.0, 1e-9);
 }
