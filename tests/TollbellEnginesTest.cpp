@@ -431,3 +431,72 @@ TEST (TollbellEngines, WaveguideInputFilterShapes)
     EXPECT_NEAR (magnitude (waveguideInputFilter (2, 1000, 48000), 2.0 * pi * 1000 / 48000), 1.0, 1e-9);
     EXPECT_NEAR (magnitude (waveguideInputFilter (3, 1000, 48000), 2.0 * pi * 1000 / 48000), 0.0, 1e-9);
 }
+
+namespace
+{
+// A fresh processor on Crisp with these Crisp settings, run on `source`.
+Stereo crispRun (std::initializer_list<std::pair<const char*, float>> settings, int samples,
+                 const std::function<float (int, int)>& source)
+{
+    TollbellAudioProcessor p;
+    set (p, "engine", 2.0f);
+    p.prepareToPlay (48000.0, 256);
+    for (auto& [id, value] : settings)
+        set (p, juce::String ("crs_") + id, value);
+    return run (p, samples, 256, source);
+}
+} // namespace
+
+// Crisp's extras on resonator 1 alone: the envelope offset of "Center" off,
+// the input and output smoothing, the exp-decay gate and the chorus that
+// alone lets the LFO move the pitch.
+TEST (TollbellEngines, CrispExtrasShapeTheOutput)
+{
+    auto dc = [] (int, int) { return 0.5f; };
+    // No feedback: one pass through tanh. With "Center" off a held level
+    // gains 0.65 of its tracked amplitude.
+    const double once = std::tanh (0.5);
+    struct Level
+    {
+        float center;
+        double expected;
+    };
+    for (const auto c : { Level { 1.0f, once }, Level { 0.0f, 1.65 * once } })
+    {
+        const auto out = crispRun ({ { "decay", 0.0f }, { "center_mode", c.center } }, 9600, dc);
+        EXPECT_NEAR (out.left.back(), c.expected, 1e-4) << "center " << c.center;
+        EXPECT_NEAR (out.right.back(), c.expected, 1e-4) << "center " << c.center;
+    }
+
+    // The first sample through both smoothers: a = 0.41 at smooth 0, 0.01 at
+    // smooth 100 (input, tanh, output).
+    for (float smooth : { 0.0f, 100.0f })
+    {
+        const double a = (1.0 - smooth / 100.0) * 0.4 + 0.01;
+        const auto out = crispRun ({ { "decay", 0.0f }, { "smooth", smooth } }, 256, dc);
+        EXPECT_NEAR (out.left[0], a * std::tanh (a * 0.5), 1e-6) << "smooth " << smooth;
+        EXPECT_NEAR (out.left[1], a * std::tanh (a * 0.5 + (1 - a) * a * 0.5) + (1 - a) * out.left[0], 1e-6)
+            << "smooth " << smooth;
+    }
+
+    // The exp-decay gate: once the ring's envelope is below 1e-6 (after
+    // about 1.8 s here) the output is silent, where the ring itself still
+    // sounds.
+    auto burst = noise (0.5f);
+    auto struck = [&] (int i, int c) { return i < 480 ? burst (i, c) : 0.0f; };
+    const auto gated = crispRun ({ { "exp_decay", 1.0f } }, 110400, struck);
+    const auto free = crispRun ({ { "exp_decay", 0.0f } }, 110400, struck);
+    EXPECT_GT (peakOf (gated.left, 4800, 9600), 1e-3f) << "rings while loud";
+    // What is left is the output smoother's last step, held below the
+    // smallest normal float: no sound at all.
+    EXPECT_LT (peakOf (gated.left, 100800, 110400), 1e-30f);
+    EXPECT_GT (peakOf (free.left, 100800, 110400), 1e-12f);
+
+    // Chorus 0 keeps the LFO and the drift still whatever their settings;
+    // chorus moves the pitch.
+    const auto still = crispRun ({ { "chorus", 0.0f }, { "lfo_rate", 5.0f }, { "lfo_depth", 20.0f } }, 24000, struck);
+    const auto plain = crispRun ({ { "chorus", 0.0f }, { "lfo_rate", 0.1f }, { "lfo_depth", 0.0f } }, 24000, struck);
+    const auto moving = crispRun ({ { "chorus", 50.0f }, { "lfo_rate", 5.0f }, { "lfo_depth", 20.0f } }, 24000, struck);
+    EXPECT_EQ (still.left, plain.left);
+    EXPECT_NE (moving.left, plain.left);
+}
