@@ -500,3 +500,43 @@ TEST (TollbellEngines, CrispExtrasShapeTheOutput)
     EXPECT_EQ (still.left, plain.left);
     EXPECT_NE (moving.left, plain.left);
 }
+
+// Width on a stereo block: mid and side of resonators 2 to 7, side scaled by
+// width; resonator 1 is added after it, so width never moves it.
+TEST (TollbellEngines, WidthScalesTheSideOfResonatorsTwoToSevenOnly)
+{
+    struct Case
+    {
+        const char* what;
+        bool first, second;
+        float width;
+        double rightOverLeft; // of the whole output
+    };
+    const Case cases[] = {
+        { "II hard left, full width", false, true, 100.0f, 0.0 },
+        { "II hard left, width 50", false, true, 50.0f, 1.0 / 3.0 },
+        { "II hard left, width 0", false, true, 0.0f, 1.0 },
+        { "I hard left, width 0", true, false, 0.0f, 0.0 },
+    };
+    for (int engine = 0; engine < numEngines; ++engine)
+        for (const auto& c : cases)
+        {
+            TollbellAudioProcessor p;
+            set (p, "engine", (float) engine);
+            p.prepareToPlay (48000.0, 256);
+            const auto prefix = engineIdPrefix (engine);
+            set (p, prefix + "res1_enabled", c.first ? 1.0f : 0.0f);
+            set (p, prefix + "res1_pan", -100.0f);
+            set (p, prefix + "res2_enabled", c.second ? 1.0f : 0.0f);
+            set (p, prefix + "width", c.width);
+            const auto out = run (p, 9600, 256, noise (0.3f));
+            double left = 0.0, right = 0.0;
+            for (size_t i = 0; i < out.left.size(); ++i)
+            {
+                left += out.left[i] * out.left[i];
+                right += out.right[i] * out.right[i];
+            }
+            ASSERT_GT (left, 1e-3) << engine << " " << c.what;
+            EXPECT_NEAR (std::sqrt (right / left), c.rightOverLeft, 1e-4) << "engine " << engine << ": " << c.what;
+        }
+}
