@@ -540,3 +540,54 @@ TEST (TollbellEngines, WidthScalesTheSideOfResonatorsTwoToSevenOnly)
             EXPECT_NEAR (std::sqrt (right / left), c.rightOverLeft, 1e-4) << "engine " << engine << ": " << c.what;
         }
 }
+
+// A held level at the input: the waveguides' 327 Hz highpass and Native's DC
+// tracker take it out; Crisp, with neither, passes it through its tanh. The
+// combs' input filter by type: low pass and notch pass a held level, high
+// pass and notch a high tone.
+TEST (TollbellEngines, AHeldInputLevelAndTheInputStages)
+{
+    struct Case
+    {
+        int engine;
+        double expected;
+    };
+    const Case cases[] = { { 0, 0.0 }, { 1, 0.0 }, { 2, std::tanh (0.5) }, { 3, 0.0 } };
+    for (const auto& c : cases)
+    {
+        TollbellAudioProcessor p;
+        set (p, "engine", (float) c.engine);
+        p.prepareToPlay (48000.0, 256);
+        set (p, engineIdPrefix (c.engine) + "decay", 0.0f);
+        const auto out = run (p, 48000, 256, [] (int, int) { return 0.5f; });
+        EXPECT_GT (peakOf (out.left, 0, 480), 1e-2f) << c.engine << ": the step gets through";
+        EXPECT_NEAR (out.left.back(), c.expected, 1e-4) << "engine " << c.engine;
+    }
+
+    for (int type = 0; type < 4; ++type)
+    {
+        CombInputFilter filter;
+        filter.setFrequency (1000.0, 48000.0);
+        float y = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+            y = filter.process (0, 1.0f, type);
+        EXPECT_NEAR (y, type == 0 || type == 3 ? 1.0f : 0.0f, 1e-4f) << "type " << type;
+
+        // Three octaves above the corner: high pass and notch pass it, low
+        // pass and band pass hold it back.
+        CombInputFilter high;
+        high.setFrequency (1000.0, 48000.0);
+        float peak = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float v =
+                high.process (0, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 8000.0 * i / 48000.0), type);
+            if (i >= 24000)
+                peak = std::max (peak, std::abs (v));
+        }
+        if (type == 1 || type == 3)
+            EXPECT_GT (peak, 0.85f) << "type " << type;
+        else
+            EXPECT_LT (peak, 0.1f) << "type " << type;
+    }
+}
