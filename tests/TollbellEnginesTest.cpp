@@ -591,3 +591,28 @@ TEST (TollbellEngines, AHeldInputLevelAndTheInputStages)
             EXPECT_LT (peak, 0.1f) << "type " << type;
     }
 }
+
+// Decay 0: no loop gain, so a waveguide gives its excitation back once,
+// about one period of its note later, and nothing after.
+TEST (TollbellEngines, AWaveguideWithoutDecayAnswersOnceAPeriodLater)
+{
+    for (int engine : { 0, 3 })
+    {
+        TollbellAudioProcessor p;
+        set (p, "engine", (float) engine);
+        p.prepareToPlay (48000.0, 256);
+        set (p, engineIdPrefix (engine) + "decay", 0.0f);
+        const auto out = run (p, 2048, 256, impulse());
+        const double period = 48000.0 / (440.0 * std::pow (2.0, (48 - 69) / 12.0)); // C3, 366.9 samples
+        size_t loudest = 0;
+        for (size_t i = 0; i < out.left.size(); ++i)
+            if (std::abs (out.left[i]) > std::abs (out.left[loudest]))
+                loudest = i;
+        EXPECT_NEAR ((double) loudest, period, 12.0) << engine;
+        const float peak = std::abs (out.left[loudest]);
+        EXPECT_GT (peak, 1e-3f) << engine;
+        EXPECT_LT (peakOf (out.left, 0, (size_t) (period * 0.8)), peak * 1e-3f) << engine << ": nothing before";
+        EXPECT_LT (peakOf (out.left, (size_t) (period * 1.5), out.left.size()), peak * 1e-3f)
+            << engine << ": no repeat";
+    }
+}
