@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using namespace brvl_tollbell;
 using namespace TollbellTest;
 using namespace brimvale::test;
@@ -377,5 +379,240 @@ TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
         const double f = strongestFrequencyNear (out.left, c.rate, c.expected, 0.03, from, to);
         EXPECT_NEAR (centsBetween (f, c.expected), 0.0, 1.0)
             << "engine " << c.engine << " note " << c.note << " at " << c.rate << ": " << f << " Hz";
+    }
+}
+
+// The waveguides' input filter against the four analogue shapes it stands
+// for (frequencies warped as the bilinear map does): Q 0.7071 for low and
+// high pass, 2/3 for band pass (0 dB at the centre) and notch; the corner
+// held to 10 Hz .. 0.45 of the rate.
+TEST (TollbellEngines, WaveguideInputFilterShapes)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    auto magnitude = [] (const brimvale::filtermath::BiquadCoefficients<double>& k, double w) {
+        const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
+        return std::abs ((k.b0 + k.b1 * z1 + k.b2 * z2) / (1.0 + k.a1 * z1 + k.a2 * z2));
+    };
+    // r: the frequency against the corner on the warped axis.
+    auto analogue = [] (int type, double r) {
+        const double q = type <= 1 ? 1.0 / std::sqrt (2.0) : 2.0 / 3.0;
+        const double d = std::sqrt ((1.0 - r * r) * (1.0 - r * r) + (r / q) * (r / q));
+        switch (type)
+        {
+            case 0: return 1.0 / d;
+            case 1: return r * r / d;
+            case 2: return (r / q) / d;
+            default: return std::abs (1.0 - r * r) / d;
+        }
+    };
+    struct Case
+    {
+        double rate, frequency, corner;
+    };
+    const Case cases[] = {
+        { 48000, 1000, 1000 }, { 44100, 250, 250 }, { 32000, 12000, 12000 }, { 32000, 20000, 14400 }, { 48000, 2, 10 }
+    };
+    for (const auto& c : cases)
+        for (int type = 0; type < 4; ++type)
+        {
+            const auto k = waveguideInputFilter (type, c.frequency, c.rate);
+            const double w0 = 2.0 * pi * c.corner / c.rate;
+            for (double f : { 0.25, 0.5, 0.9, 1.0, 1.1, 2.0, 4.0 })
+            {
+                const double w = w0 * f;
+                if (w >= pi * 0.999)
+                    continue;
+                const double r = std::tan (w / 2.0) / std::tan (w0 / 2.0);
+                EXPECT_NEAR (magnitude (k, w), analogue (type, r), 1e-6)
+                    << "type " << type << " at " << f << " x " << c.corner << " Hz, rate " << c.rate;
+            }
+        }
+    EXPECT_NEAR (magnitude (waveguideInputFilter (0, 1000, 48000), 2.0 * pi * 1000 / 48000), std::sqrt (0.5), 1e-6);
+    EXPECT_NEAR (magnitude (waveguideInputFilter (2, 1000, 48000), 2.0 * pi * 1000 / 48000), 1.0, 1e-9);
+    EXPECT_NEAR (magnitude (waveguideInputFilter (3, 1000, 48000), 2.0 * pi * 1000 / 48000), 0.0, 1e-9);
+}
+
+namespace
+{
+// A fresh processor on Crisp with these Crisp settings, run on `source`.
+Stereo crispRun (std::initializer_list<std::pair<const char*, float>> settings, int samples,
+                 const std::function<float (int, int)>& source)
+{
+    TollbellAudioProcessor p;
+    set (p, "engine", 2.0f);
+    p.prepareToPlay (48000.0, 256);
+    for (auto& [id, value] : settings)
+        set (p, juce::String ("crs_") + id, value);
+    return run (p, samples, 256, source);
+}
+} // namespace
+
+// Crisp's extras on resonator 1 alone: the envelope offset of "Center" off,
+// the input and output smoothing, the exp-decay gate and the chorus that
+// alone lets the LFO move the pitch.
+TEST (TollbellEngines, CrispExtrasShapeTheOutput)
+{
+    auto dc = [] (int, int) { return 0.5f; };
+    // No feedback: one pass through tanh. With "Center" off a held level
+    // gains 0.65 of its tracked amplitude.
+    const double once = std::tanh (0.5);
+    struct Level
+    {
+        float center;
+        double expected;
+    };
+    for (const auto c : { Level { 1.0f, once }, Level { 0.0f, 1.65 * once } })
+    {
+        const auto out = crispRun ({ { "decay", 0.0f }, { "center_mode", c.center } }, 9600, dc);
+        EXPECT_NEAR (out.left.back(), c.expected, 1e-4) << "center " << c.center;
+        EXPECT_NEAR (out.right.back(), c.expected, 1e-4) << "center " << c.center;
+    }
+
+    // The first sample through both smoothers: a = 0.41 at smooth 0, 0.01 at
+    // smooth 100 (input, tanh, output).
+    for (float smooth : { 0.0f, 100.0f })
+    {
+        const double a = (1.0 - smooth / 100.0) * 0.4 + 0.01;
+        const auto out = crispRun ({ { "decay", 0.0f }, { "smooth", smooth } }, 256, dc);
+        EXPECT_NEAR (out.left[0], a * std::tanh (a * 0.5), 1e-6) << "smooth " << smooth;
+        EXPECT_NEAR (out.left[1], a * std::tanh (a * 0.5 + (1 - a) * a * 0.5) + (1 - a) * out.left[0], 1e-6)
+            << "smooth " << smooth;
+    }
+
+    // The exp-decay gate: once the ring's envelope is below 1e-6 (after
+    // about 1.8 s here) the output is silent, where the ring itself still
+    // sounds.
+    auto burst = noise (0.5f);
+    auto struck = [&] (int i, int c) { return i < 480 ? burst (i, c) : 0.0f; };
+    const auto gated = crispRun ({ { "exp_decay", 1.0f } }, 110400, struck);
+    const auto free = crispRun ({ { "exp_decay", 0.0f } }, 110400, struck);
+    EXPECT_GT (peakOf (gated.left, 4800, 9600), 1e-3f) << "rings while loud";
+    // What is left is the output smoother's last step, held below the
+    // smallest normal float: no sound at all.
+    EXPECT_LT (peakOf (gated.left, 100800, 110400), 1e-30f);
+    EXPECT_GT (peakOf (free.left, 100800, 110400), 1e-12f);
+
+    // Chorus 0 keeps the LFO and the drift still whatever their settings;
+    // chorus moves the pitch.
+    const auto still = crispRun ({ { "chorus", 0.0f }, { "lfo_rate", 5.0f }, { "lfo_depth", 20.0f } }, 24000, struck);
+    const auto plain = crispRun ({ { "chorus", 0.0f }, { "lfo_rate", 0.1f }, { "lfo_depth", 0.0f } }, 24000, struck);
+    const auto moving = crispRun ({ { "chorus", 50.0f }, { "lfo_rate", 5.0f }, { "lfo_depth", 20.0f } }, 24000, struck);
+    EXPECT_EQ (still.left, plain.left);
+    EXPECT_NE (moving.left, plain.left);
+}
+
+// Width on a stereo block: mid and side of resonators 2 to 7, side scaled by
+// width; resonator 1 is added after it, so width never moves it.
+TEST (TollbellEngines, WidthScalesTheSideOfResonatorsTwoToSevenOnly)
+{
+    struct Case
+    {
+        const char* what;
+        bool first, second;
+        float width;
+        double rightOverLeft; // of the whole output
+    };
+    const Case cases[] = {
+        { "II hard left, full width", false, true, 100.0f, 0.0 },
+        { "II hard left, width 50", false, true, 50.0f, 1.0 / 3.0 },
+        { "II hard left, width 0", false, true, 0.0f, 1.0 },
+        { "I hard left, width 0", true, false, 0.0f, 0.0 },
+    };
+    for (int engine = 0; engine < numEngines; ++engine)
+        for (const auto& c : cases)
+        {
+            TollbellAudioProcessor p;
+            set (p, "engine", (float) engine);
+            p.prepareToPlay (48000.0, 256);
+            const auto prefix = engineIdPrefix (engine);
+            set (p, prefix + "res1_enabled", c.first ? 1.0f : 0.0f);
+            set (p, prefix + "res1_pan", -100.0f);
+            set (p, prefix + "res2_enabled", c.second ? 1.0f : 0.0f);
+            set (p, prefix + "width", c.width);
+            const auto out = run (p, 9600, 256, noise (0.3f));
+            double left = 0.0, right = 0.0;
+            for (size_t i = 0; i < out.left.size(); ++i)
+            {
+                left += out.left[i] * out.left[i];
+                right += out.right[i] * out.right[i];
+            }
+            ASSERT_GT (left, 1e-3) << engine << " " << c.what;
+            EXPECT_NEAR (std::sqrt (right / left), c.rightOverLeft, 1e-4) << "engine " << engine << ": " << c.what;
+        }
+}
+
+// A held level at the input: the waveguides' 327 Hz highpass and Native's DC
+// tracker take it out; Crisp, with neither, passes it through its tanh. The
+// combs' input filter by type: low pass and notch pass a held level, high
+// pass and notch a high tone.
+TEST (TollbellEngines, AHeldInputLevelAndTheInputStages)
+{
+    struct Case
+    {
+        int engine;
+        double expected;
+    };
+    const Case cases[] = { { 0, 0.0 }, { 1, 0.0 }, { 2, std::tanh (0.5) }, { 3, 0.0 } };
+    for (const auto& c : cases)
+    {
+        TollbellAudioProcessor p;
+        set (p, "engine", (float) c.engine);
+        p.prepareToPlay (48000.0, 256);
+        set (p, engineIdPrefix (c.engine) + "decay", 0.0f);
+        const auto out = run (p, 48000, 256, [] (int, int) { return 0.5f; });
+        EXPECT_GT (peakOf (out.left, 0, 480), 1e-2f) << c.engine << ": the step gets through";
+        EXPECT_NEAR (out.left.back(), c.expected, 1e-4) << "engine " << c.engine;
+    }
+
+    for (int type = 0; type < 4; ++type)
+    {
+        CombInputFilter filter;
+        filter.setFrequency (1000.0, 48000.0);
+        float y = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+            y = filter.process (0, 1.0f, type);
+        EXPECT_NEAR (y, type == 0 || type == 3 ? 1.0f : 0.0f, 1e-4f) << "type " << type;
+
+        // Three octaves above the corner: high pass and notch pass it, low
+        // pass and band pass hold it back.
+        CombInputFilter high;
+        high.setFrequency (1000.0, 48000.0);
+        float peak = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float v =
+                high.process (0, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 8000.0 * i / 48000.0), type);
+            if (i >= 24000)
+                peak = std::max (peak, std::abs (v));
+        }
+        if (type == 1 || type == 3)
+            EXPECT_GT (peak, 0.85f) << "type " << type;
+        else
+            EXPECT_LT (peak, 0.1f) << "type " << type;
+    }
+}
+
+// Decay 0: no loop gain, so a waveguide gives its excitation back once,
+// about one period of its note later, and nothing after.
+TEST (TollbellEngines, AWaveguideWithoutDecayAnswersOnceAPeriodLater)
+{
+    for (int engine : { 0, 3 })
+    {
+        TollbellAudioProcessor p;
+        set (p, "engine", (float) engine);
+        p.prepareToPlay (48000.0, 256);
+        set (p, engineIdPrefix (engine) + "decay", 0.0f);
+        const auto out = run (p, 2048, 256, impulse());
+        const double period = 48000.0 / (440.0 * std::pow (2.0, (48 - 69) / 12.0)); // C3, 366.9 samples
+        size_t loudest = 0;
+        for (size_t i = 0; i < out.left.size(); ++i)
+            if (std::abs (out.left[i]) > std::abs (out.left[loudest]))
+                loudest = i;
+        EXPECT_NEAR ((double) loudest, period, 12.0) << engine;
+        const float peak = std::abs (out.left[loudest]);
+        EXPECT_GT (peak, 1e-3f) << engine;
+        EXPECT_LT (peakOf (out.left, 0, (size_t) (period * 0.8)), peak * 1e-3f) << engine << ": nothing before";
+        EXPECT_LT (peakOf (out.left, (size_t) (period * 1.5), out.left.size()), peak * 1e-3f)
+            << engine << ": no repeat";
     }
 }

@@ -4,6 +4,7 @@
 #include "hosted/tollbell/TollbellModules.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/NoteNames.h"
 #include "hosted/tollbell/TollbellParameters.h"
 #include "hosted/tollbell/TollbellProcessor.h"
 #include "hosting/PatchPlacer.h"
@@ -329,4 +330,172 @@ TEST (TollbellModules, ConversionGivesABankOnTheSourceEngine)
     const auto* entry = brimvale::plugins::findPluginEntry ("tollbell");
     ASSERT_NE (entry, nullptr);
     EXPECT_TRUE (entry->patchConverter);
+}
+
+//==============================================================================
+namespace
+{
+// One parameter row of a card: what the canvas shows and stores of it.
+struct CardRow
+{
+    juce::String id, name;
+    int type;
+    float min, max, def;
+    juce::String unit;
+    bool log;
+    float step;
+    int row, width;
+    juce::String shownBy;
+    float shownAt;
+    bool modulatable;
+    juce::StringArray options;
+};
+
+CardRow continuousRow (const juce::String& id, const juce::String& name, float min, float max, float def, int row,
+                       const juce::String& unit = {}, bool log = false, float step = 0,
+                       const juce::String& shownBy = {}, float shownAt = 0)
+{
+    return { id, name, ParamInfo::continuous, min, max, def, unit, log, step, row, 1, shownBy, shownAt, true, {} };
+}
+
+CardRow choiceRow (const juce::String& id, const juce::String& name, const juce::StringArray& options, int def, int row,
+                   const juce::String& shownBy = {}, float shownAt = 0, bool modulatable = true)
+{
+    return { id,      name,    ParamInfo::choice, 0,      (float) options.size() - 1, (float) def, {}, false, 0, row, 2,
+             shownBy, shownAt, modulatable,       options };
+}
+
+std::vector<CardRow> sharedRows (int note)
+{
+    auto noteRow = CardRow { "note", "Note", ParamInfo::stepped, 0, 127, (float) note, {}, false, 1, 0, 1, {},
+                             0,      true,   getMidiNoteNames() };
+    return {
+        choiceRow ("engine", "Engine", { "Modelled", "Native", "Crisp", "Dark" }, 0, 0, {}, 0, false),
+        noteRow,
+        continuousRow ("decay", "Decay", 0, 100, 75, 0),
+        continuousRow ("color", "Color", 0, 100, 45, 0),
+        continuousRow ("dryWet", "Dry/Wet", 0, 100, 100, 0, "%"),
+        choiceRow ("mode", "Shape", { "Full", "Odd" }, 0, 1),
+        choiceRow ("const", "Const", { "Free", "Const" }, 0, 1),
+        choiceRow ("filter", "Filter", { "Filter Off", "Lowpass", "Highpass", "Bandpass", "Notch" }, 0, 1),
+        continuousRow ("filterFreq", "Filter Hz", 20, 12000, 1000, 1, "Hz", true),
+        choiceRow ("wetOnly", "Wet Only", { "Dry + Wet", "Wet Only" }, 0, 2),
+        choiceRow ("center", "Center", { "Off", "On" }, 1, 2, "engine", 2),
+        choiceRow ("expDecay", "Exp Decay", { "Off", "On" }, 0, 2, "engine", 2),
+        choiceRow ("oversample", "2x", { "Off", "On" }, 0, 2, "engine", 2, false),
+        continuousRow ("smooth", "Smooth", 0, 100, 0, 3, {}, false, 0, "engine", 2),
+        continuousRow ("chorus", "Chorus", 0, 100, 0, 3, {}, false, 0, "engine", 2),
+        continuousRow ("lfoRate", "LFO Rate", 0.1f, 5, 0.5f, 3, "Hz", true, 0, "engine", 2),
+        continuousRow ("lfoDepth", "LFO Depth", 0, 20, 5, 3, {}, false, 0, "engine", 2),
+    };
+}
+
+std::vector<CardRow> singleRows()
+{
+    auto rows = sharedRows (60);
+    rows.push_back (continuousRow ("fine", "Fine", -50, 50, 0, 4, "ct"));
+    rows.push_back (continuousRow ("resGain", "Gain", -48, 12, 0, 4, "dB"));
+    rows.push_back (continuousRow ("pan", "Pan", -100, 100, 0, 4, {}, false, 1));
+    return rows;
+}
+
+std::vector<CardRow> bankRows()
+{
+    auto rows = sharedRows (55);
+    rows.push_back (continuousRow ("gain", "Gain", -48, 12, 0, 1, "dB"));
+    rows.push_back (continuousRow ("width", "Width", 0, 100, 100, 2, "%", false, 1));
+    rows.push_back (choiceRow ("perRes", "Per Res", { "Shared", "Per Res" }, 0, 2));
+    const char* numerals[] = { "I", "II", "III", "IV", "V", "VI", "VII" };
+    const int offsets[] = { 0, 2, 9, 9, 2, 0, 0 };
+    const float pans[] = { 0, -100, 100, -100, 100, -100, 100 };
+    juce::StringArray semitones;
+    for (int s = -24; s <= 24; ++s)
+        semitones.add (s > 0 ? "+" + juce::String (s) : juce::String (s));
+    for (int n = 1; n <= 7; ++n)
+    {
+        const juce::String r (numerals[n - 1]), d (n);
+        rows.push_back (choiceRow ("on" + d, r, { r + " Off", r + " On" }, n <= 5 ? 1 : 0, n + 3));
+        if (n > 1)
+            rows.push_back ({ "pitch" + d,
+                              r + " Pitch",
+                              ParamInfo::stepped,
+                              0,
+                              48,
+                              (float) (24 + offsets[n - 1]),
+                              {},
+                              false,
+                              1,
+                              n + 3,
+                              1,
+                              {},
+                              0,
+                              true,
+                              semitones });
+        rows.push_back (continuousRow ("fine" + d, r + " Fine", -50, 50, 0, n + 3, "ct"));
+        rows.push_back (continuousRow ("gain" + d, r + " Gain", -48, 12, 0, n + 3, "dB"));
+        rows.push_back (continuousRow ("pan" + d, r + " Pan", -100, 100, pans[n - 1], n + 3, {}, false, 1));
+        rows.push_back (continuousRow ("decay" + d, r + " Decay", 0, 100, 50, n + 3, {}, false, 0, "perRes", 1));
+        rows.push_back (continuousRow ("color" + d, r + " Color", 0, 100, 50, n + 3, {}, false, 0, "perRes", 1));
+    }
+    return rows;
+}
+} // namespace
+
+// Both card types against their descriptor tables, row by row, with their
+// names, sort orders, colours and descriptions.
+TEST (TollbellModules, EveryCardParameterHasItsRow)
+{
+    struct Type
+    {
+        const char* id;
+        const char* name;
+        int sortOrder;
+        std::uint32_t colour;
+        const char* ownerId;
+        std::vector<CardRow> rows;
+        const char* descriptionStart;
+    };
+    const Type types[] = {
+        { "fx.tollbell", "Resonator", 9, 0, "", singleRows(),
+          "One tuned resonator with everything Tollbell's resonators can do: four engines" },
+        { "fx.tollbell5", "Tollbell - Bank", 400, 0xff3fc9a8, "tollbell", bankRows(),
+          "Tollbell whole as one module: seven tuned resonators - I at Note" },
+    };
+    for (const auto& t : types)
+    {
+        SCOPED_TRACE (t.id);
+        const auto* entry = findModuleType (getModuleRegistry(), t.id);
+        ASSERT_NE (entry, nullptr);
+        const auto& info = entry->info;
+        EXPECT_EQ (info.name, t.name);
+        EXPECT_EQ (info.sortOrder, t.sortOrder);
+        EXPECT_EQ (info.colour, t.colour);
+        EXPECT_EQ (info.ownerId, t.ownerId);
+        EXPECT_TRUE (info.listed);
+        EXPECT_TRUE (info.description.startsWith (t.descriptionStart)) << info.description;
+        ASSERT_EQ (info.params.size(), t.rows.size());
+        for (size_t k = 0; k < t.rows.size(); ++k)
+        {
+            const auto& want = t.rows[k];
+            const auto& got = info.params[k];
+            SCOPED_TRACE (want.id.toStdString());
+            EXPECT_EQ (got.id, want.id);
+            EXPECT_EQ (got.name, want.name);
+            EXPECT_EQ (got.type, want.type);
+            EXPECT_EQ (got.min, want.min);
+            EXPECT_EQ (got.max, want.max);
+            EXPECT_EQ (got.defaultValue, want.def);
+            EXPECT_EQ (got.unit, want.unit);
+            EXPECT_EQ (got.logarithmic, want.log);
+            if (want.type == ParamInfo::continuous)
+                EXPECT_EQ (got.interval, want.step);
+            EXPECT_EQ (got.column, want.row);
+            EXPECT_EQ (got.rowSpan, want.width);
+            EXPECT_EQ (got.visibleIfParam, want.shownBy);
+            if (want.shownBy.isNotEmpty())
+                EXPECT_EQ (got.visibleIfValue, want.shownAt);
+            EXPECT_EQ (got.modulatable, want.modulatable);
+            EXPECT_EQ (got.options, want.options);
+        }
+    }
 }

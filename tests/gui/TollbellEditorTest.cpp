@@ -461,3 +461,113 @@ TEST (TollbellEditor, OpensInTheCardsFullSizeView)
     const auto strip = e.strip (0).getBounds();
     EXPECT_EQ (image.getPixelAt (strip.getX() + 2, strip.getBottom() - 10).getARGB(), 0xffc8d0d8u);
 }
+
+namespace
+{
+// Pixels of `image` whose colour is within `tolerance` of `colour` in each
+// channel (alpha included).
+int countNear (const juce::Image& image, juce::Colour colour, int tolerance = 12)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getAlpha() - colour.getAlpha()) <= tolerance
+                && std::abs (c.getRed() - colour.getRed()) <= tolerance
+                && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (c.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+juce::Image drawn (juce::Component& c, int w, int h)
+{
+    c.setBounds (0, 0, w, h);
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, false);
+    return image;
+}
+} // namespace
+
+// The editor's colours reach every control, the strips' too; the headers,
+// the note display and the logo draw what and where they should.
+TEST (TollbellEditor, ColoursAndTheSmallWidgetsDrawing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    TollbellAudioProcessor p;
+    Editor e (p);
+    struct Colour
+    {
+        int id;
+        juce::uint32 argb;
+    };
+    const Colour colours[] = {
+        { juce::Slider::thumbColourId, 0xff00d4ff },
+        { juce::Slider::rotarySliderFillColourId, 0xff00d4ff },
+        { juce::Slider::rotarySliderOutlineColourId, 0xff505860 },
+        { juce::Slider::textBoxTextColourId, 0xff000000 },
+        { juce::Slider::textBoxOutlineColourId, 0xff808080 },
+        { juce::ToggleButton::tickColourId, 0xff00d4ff },
+        { juce::ToggleButton::tickDisabledColourId, 0xff808080 },
+        { juce::ToggleButton::textColourId, 0xff000000 },
+        { juce::Label::textColourId, 0xff000000 },
+        { juce::ComboBox::backgroundColourId, 0xffffff00 },
+        { juce::ComboBox::outlineColourId, 0xff505860 },
+        { juce::ComboBox::textColourId, 0xff000000 },
+    };
+    for (const auto& c : colours)
+    {
+        EXPECT_EQ (e.getLookAndFeel().findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
+        // Inherited, never set by the controls themselves.
+        juce::Component* control = &e.strip (3).fineKnob;
+        if (c.id >= juce::ToggleButton::tickColourId && c.id <= juce::ToggleButton::tickDisabledColourId)
+            control = &e.strip (3).onSwitch;
+        else if (c.id >= juce::ComboBox::backgroundColourId && c.id <= juce::ComboBox::textColourId)
+            control = &e.shapeBox;
+        else if (c.id == juce::Label::textColourId)
+            control = &e.decayCaption;
+        EXPECT_EQ (control->findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
+    }
+
+    // A strip's MIDI header: nothing without a note, else the faint teal
+    // plate inset by one pixel with "MIDI E4" in deep teal.
+    MidiNoteDisplay header;
+    auto none = drawn (header, 103, 14);
+    EXPECT_EQ (countNear (none, juce::Colour (0x00000000u), 0), 103 * 14);
+    header.setNote (64);
+    const auto plate = drawn (header, 103, 14);
+    EXPECT_EQ (plate.getPixelAt (0, 7).getAlpha(), 0) << "inset by one";
+    const auto face = plate.getPixelAt (3, 7);
+    EXPECT_NEAR (face.getAlpha(), 0x2e, 2);
+    EXPECT_NEAR (face.getGreen(), 0xaa, 8);
+    EXPECT_NEAR (face.getBlue(), 0xaa, 8);
+    EXPECT_EQ (face.getRed(), 0);
+    EXPECT_GT (countNear (plate, juce::Colour (0xff007e8au), 40), 5) << "the text";
+
+    // Strip 1's note display: "Note: " in black from x 30, the name in teal.
+    ValueDisplay note;
+    note.setShowsPrefix (true);
+    note.setText ("C3");
+    const auto shown = drawn (note, 103, 14);
+    int leftmostInk = 103;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 103; ++x)
+            if (shown.getPixelAt (x, y).getAlpha() > 0)
+                leftmostInk = std::min (leftmostInk, x);
+    EXPECT_GE (leftmostInk, 30);
+    EXPECT_LT (leftmostInk, 34);
+    EXPECT_GT (countNear (shown, juce::Colour (0xff000000u), 40), 5) << "Note: ";
+    EXPECT_GT (countNear (shown, juce::Colour (0xff00aaaau), 40), 5) << "the name";
+    note.setShowsPrefix (false);
+    EXPECT_GT (countNear (drawn (note, 103, 14), juce::Colour (0xff00d4ffu), 40), 5) << "plain: cyan";
+
+    // The logo: white letters on no background of its own.
+    BrandingPanel logo;
+    const auto mark = drawn (logo, 80, 40);
+    EXPECT_GT (countNear (mark, juce::Colour (0xffffffffu), 40), 20);
+    EXPECT_EQ (mark.getPixelAt (79, 39).getAlpha(), 0);
+    EXPECT_EQ (mark.getPixelAt (79, 0).getAlpha(), 0);
+}
