@@ -395,7 +395,7 @@ TEST (DholariProcessor, SilentUntilStruckThenRingsFinite)
     EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
 }
 
-TEST (DholariProcessor, ARunOfTirakitasKeepsSixtyFourWaiting)
+TEST (DholariProcessor, ARunOfTirakitasKeepsEveryStrokeWaiting)
 {
     DholariAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
@@ -404,8 +404,14 @@ TEST (DholariProcessor, ARunOfTirakitasKeepsSixtyFourWaiting)
         midi.addEvent (juce::MidiMessage::noteOn (1, 71, (juce::uint8) 100), n % 32);
     juce::AudioBuffer<float> buffer (2, 32);
     p.processBlock (buffer, midi);
-    // The first 16 notes fill the queue and their first strokes sound at once.
-    EXPECT_EQ (p.getNumWaitingStrokes(), maxWaitingStrokes - 16);
+    // Each note's first stroke sounds in the block, its other three wait.
+    EXPECT_EQ (p.getNumWaitingStrokes(), 600);
+    // 55 ms on (2640 samples after each note, in blocks 82 and 83): the
+    // second stroke of every note.
+    runBlocks (p, 81);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 600);
+    runBlocks (p, 2);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 400);
     runBlocks (p, 260);
     EXPECT_EQ (p.getNumWaitingStrokes(), 0);
     EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 32)));
