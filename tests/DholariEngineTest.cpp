@@ -342,7 +342,7 @@ TEST (DholariProcessor, PressureWheelsAndSlidesBendTheBayanAndStayHeld)
     }
 }
 
-TEST (DholariProcessor, HitRingsLastAboutAThirdOfASecondAtAnyBlockSize)
+TEST (DholariProcessor, AStrokeSetsItsDrumsHitLevelToOneAndEveryBlockTakes85PercentOfIt)
 {
     for (int blockSize : { 32, 512 })
     {
@@ -351,12 +351,15 @@ TEST (DholariProcessor, HitRingsLastAboutAThirdOfASecondAtAnyBlockSize)
         p.prepareToPlay (48000.0, blockSize);
         p.queuePadHit (dayanDrum, 0.3f, 1.0f);
         runBlocks (p, 1, blockSize);
-        EXPECT_NEAR (p.getHitLevel (dayanDrum), std::pow (0.85f, (float) blockSize / 512.0f), 1e-6f);
+        EXPECT_FLOAT_EQ (p.getHitLevel (dayanDrum), 0.85f);
         EXPECT_EQ (p.getHitLevel (bayanDrum), 0.0f);
-        runBlocks (p, (int) (0.28 * 48000.0) / blockSize, blockSize);
-        EXPECT_GT (p.getHitLevel (dayanDrum), 0.01f);
-        runBlocks (p, (int) (0.06 * 48000.0) / blockSize, blockSize);
-        EXPECT_LT (p.getHitLevel (dayanDrum), 0.01f);
+        runBlocks (p, 2, blockSize);
+        EXPECT_FLOAT_EQ (p.getHitLevel (dayanDrum), 0.85f * 0.85f * 0.85f);
+        // A stroke due in a later block sets its drum's level in that block.
+        juce::MidiBuffer na;
+        na.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+        runBlocks (p, 1, blockSize, na);
+        EXPECT_FLOAT_EQ (p.getHitLevel (dayanDrum), 0.85f);
     }
 }
 
@@ -392,7 +395,7 @@ TEST (DholariProcessor, SilentUntilStruckThenRingsFinite)
     EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
 }
 
-TEST (DholariProcessor, ARunOfTirakitasKeepsSixtyFourWaiting)
+TEST (DholariProcessor, ARunOfTirakitasKeepsEveryStrokeWaiting)
 {
     DholariAudioProcessor p;
     p.prepareToPlay (48000.0, 32);
@@ -401,8 +404,14 @@ TEST (DholariProcessor, ARunOfTirakitasKeepsSixtyFourWaiting)
         midi.addEvent (juce::MidiMessage::noteOn (1, 71, (juce::uint8) 100), n % 32);
     juce::AudioBuffer<float> buffer (2, 32);
     p.processBlock (buffer, midi);
-    // The first 16 notes fill the queue and their first strokes sound at once.
-    EXPECT_EQ (p.getNumWaitingStrokes(), maxWaitingStrokes - 16);
+    // Each note's first stroke sounds in the block, its other three wait.
+    EXPECT_EQ (p.getNumWaitingStrokes(), 600);
+    // 55 ms on (2640 samples after each note, in blocks 82 and 83): the
+    // second stroke of every note.
+    runBlocks (p, 81);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 600);
+    runBlocks (p, 2);
+    EXPECT_EQ (p.getNumWaitingStrokes(), 400);
     runBlocks (p, 260);
     EXPECT_EQ (p.getNumWaitingStrokes(), 0);
     EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 32)));

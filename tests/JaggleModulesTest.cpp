@@ -122,11 +122,16 @@ TEST (JaggleModules, OscillatorPlaysItsEmbeddedSampleFromTheNextBlock)
             << i;
     EXPECT_EQ (peakOf (y, 510), 0.0f);
 
-    // A sample at an absurd rate from a patch keeps the one there was.
+    // A patch's sample at any rate above 0 is taken at that rate; one at 0
+    // keeps the sample there was.
     double rate = 0.0;
-    osc->setEmbeddedSample (ramp (1000), 1.0e12);
+    osc->setEmbeddedSample (ramp (1000), 0.0);
     EXPECT_EQ (osc->getEmbeddedSample (&rate), sample);
     EXPECT_EQ (rate, 48000.0);
+    const auto fast = ramp (1000);
+    osc->setEmbeddedSample (fast, 1.0e12);
+    EXPECT_EQ (osc->getEmbeddedSample (&rate), fast);
+    EXPECT_EQ (rate, 1.0e12);
 
     // Load Sample keeps the first 60 seconds of a three-minute file.
     brimvale::test::TemporaryFolder temp;

@@ -246,6 +246,21 @@ TEST (JaggleProcessor, LoadsTheFirstChannelOfAtMostSixtySecondsAtItsOwnRate)
         EXPECT_EQ (rate, c.rate);
         EXPECT_GT (sample->getSample (0, 50), 0.0f) << "the first channel, not the second";
     }
+
+    // Rates far from the usual ones load at the rate the file gives.
+    for (const juce::uint32 fileRate : { 500u, 1000000u })
+    {
+        const auto file = temp.folder.getChildFile ("odd.wav");
+        const auto bytes = wavBytes (fileRate, 2000, 2000);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        JaggleAudioProcessor p;
+        EXPECT_EQ (p.loadSample (file), juce::String()) << fileRate;
+        double rate = 0.0;
+        const auto sample = p.getSample (rate);
+        ASSERT_NE (sample, nullptr) << fileRate;
+        EXPECT_EQ (sample->getNumSamples(), 2000) << fileRate;
+        EXPECT_EQ (rate, (double) fileRate);
+    }
 }
 
 TEST (JaggleProcessor, HostileFilesAndSamplesLeaveTheSampleThatWasThere)
@@ -278,19 +293,23 @@ TEST (JaggleProcessor, HostileFilesAndSamplesLeaveTheSampleThatWasThere)
     EXPECT_NE (p.loadSample (temp.folder.getChildFile ("missing.wav")), juce::String());
     EXPECT_NE (p.loadSample (temp.folder), juce::String());
 
-    // Samples handed over from a patch: an absurd or missing rate, no audio.
-    auto tiny = std::make_shared<juce::AudioBuffer<float>> (1, 10);
-    EXPECT_FALSE (p.setSample (tiny, 1.0e12));
-    EXPECT_FALSE (p.setSample (tiny, std::nan ("")));
+    // Samples handed over from a patch without audio.
     EXPECT_FALSE (p.setSample (std::make_shared<juce::AudioBuffer<float>>(), 44100.0));
     EXPECT_FALSE (p.setSample (nullptr, 44100.0));
     EXPECT_EQ (p.getSample (rate), original);
     EXPECT_EQ (rate, 44100.0);
 
-    // A rate of 0 or less is taken as 44.1 kHz.
-    EXPECT_TRUE (p.setSample (tiny, 0.0));
-    EXPECT_EQ (p.getSample (rate), tiny);
-    EXPECT_EQ (rate, 44100.0);
+    // Any rate above 0 is taken as given; one that is not is taken as 44.1 kHz.
+    const std::pair<double, double> rates[] = {
+        { 1.0e12, 1.0e12 }, { 500.0, 500.0 }, { 0.0, 44100.0 }, { -8000.0, 44100.0 }, { std::nan (""), 44100.0 },
+    };
+    for (const auto& [given, kept] : rates)
+    {
+        auto tiny = std::make_shared<juce::AudioBuffer<float>> (1, 10);
+        EXPECT_TRUE (p.setSample (tiny, given)) << given;
+        EXPECT_EQ (p.getSample (rate), tiny) << given;
+        EXPECT_EQ (rate, kept) << given;
+    }
 }
 
 TEST (JaggleProcessor, SampleModesPlayTheSampleOnceAtItsRecordedSpeed)

@@ -298,7 +298,7 @@ void StereoWidener::process (float& left, float& right, float width) noexcept
 //==============================================================================
 bool StrokeQueue::add (const Stroke& stroke, std::int64_t dueSample) noexcept
 {
-    if (count >= maxWaitingStrokes)
+    if (count >= (int) entries.size())
         return false;
     entries[(size_t) count++] = { stroke, dueSample };
     return true;

@@ -12,9 +12,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace brvl_dholari
 {
@@ -24,7 +26,10 @@ constexpr int maxModes = 30;
 constexpr int numBols = 12;
 constexpr int firstBolNote = 60;
 constexpr int maxStrokesPerBol = 4;
+// A drum stage module keeps at most 64 strokes waiting; the processor room
+// for more than any run of notes can fill (a Tirakita waits 165 ms).
 constexpr int maxWaitingStrokes = 64;
+constexpr int processorWaitingStrokes = 4096;
 
 struct Stroke
 {
@@ -149,7 +154,7 @@ private:
 };
 
 // Strokes waiting for the sample they are due at, in the order they arrived;
-// a full queue drops the newcomer.
+// a full queue drops the newcomer. Its room is taken once, when it is made.
 struct WaitingStroke
 {
     Stroke stroke;
@@ -159,8 +164,11 @@ struct WaitingStroke
 class StrokeQueue
 {
 public:
+    explicit StrokeQueue (int capacity = maxWaitingStrokes) : entries ((size_t) std::max (1, capacity)) {}
+
     // False (and nothing kept) when the queue is full.
     bool add (const Stroke& stroke, std::int64_t dueSample) noexcept;
+    int capacity() const noexcept { return (int) entries.size(); }
     void clear() noexcept { count = 0; }
     int size() const noexcept { return count; }
 
@@ -184,7 +192,7 @@ public:
     const WaitingStroke& operator[] (int i) const noexcept { return entries[(size_t) i]; }
 
 private:
-    std::array<WaitingStroke, maxWaitingStrokes> entries {};
+    std::vector<WaitingStroke> entries;
     int count = 0;
 };
 

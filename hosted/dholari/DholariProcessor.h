@@ -100,7 +100,7 @@ private:
     double currentSampleRate = 48000.0;
     DrumModel bayan, dayan;
     juce::Random random;
-    StrokeQueue pendingStrokes;
+    StrokeQueue pendingStrokes { processorWaitingStrokes };
     std::int64_t sampleCounter = 0;
     juce::AbstractFifo padHitFifo { padSlots };
     std::array<PadHit, padSlots> padHits {};

@@ -134,8 +134,8 @@ void JaggleOscModule::processVoice (int v, const StereoFrame* in, StereoFrame* o
 
 void JaggleOscModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
-    // A rate no sound file can have (a crafted patch) keeps the sample there was.
-    if (rate > 0.0 && rate <= maxSourceRate)
+    // A rate of 0 or less (a crafted patch) keeps the sample there was.
+    if (rate > 0.0)
         brimvale::SynthModule::setEmbeddedSample (std::move (sample), rate);
     copy.wave.collectRetired();
 }

@@ -231,8 +231,6 @@ bool JaggleAudioProcessor::setSample (std::shared_ptr<juce::AudioBuffer<float>> 
 {
     if (buffer == nullptr || buffer->getNumChannels() < 1 || buffer->getNumSamples() < 1)
         return false;
-    if (std::isnan (sourceRate) || sourceRate > maxSourceRate)
-        return false;
     auto sample = std::make_shared<Sample>();
     sample->buffer = std::move (buffer);
     sample->rate = sourceRate > 0.0 ? sourceRate : 44100.0;
@@ -261,8 +259,7 @@ juce::String JaggleAudioProcessor::loadSample (const juce::File& file)
     // the sample modes' sums: no sound holds more than +80 dB over full scale.
     juce::FloatVectorOperations::clip (buffer->getWritePointer (0), buffer->getReadPointer (0), -1.0e4f, 1.0e4f,
                                        buffer->getNumSamples());
-    if (! setSample (std::move (buffer), decoded.sampleRate))
-        return "The file's sample rate is not one a sound can have.";
+    setSample (std::move (buffer), decoded.sampleRate);
     return {};
 }
 
@@ -275,12 +272,8 @@ void JaggleAudioProcessor::openSampleChooser()
                                   const auto file = chooser.getResult();
                                   if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
                                       return;
-                                  const auto error = loadSample (file);
-                                  if (error.isNotEmpty())
-                                      juce::AlertWindow::showMessageBoxAsync (
-                                          juce::MessageBoxIconType::WarningIcon, "Load Sample",
-                                          "Could not load " + file.getFileName() + ". " + error
-                                              + " Jaggle keeps its previous sample.");
+                                  // A file that does not load leaves the sample there was, silently.
+                                  loadSample (file);
                               });
 }
 } // namespace brvl_jaggle

@@ -23,9 +23,6 @@ namespace brvl_jaggle
 {
 constexpr int numVoices = 16;
 constexpr double maxSampleSeconds = 60.0;
-// The highest rate a sound file can have (the decoder's own bound); a sample
-// handed over from a patch at a higher one is refused.
-constexpr double maxSourceRate = 768000.0;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 const juce::StringArray& modeNames();
@@ -116,14 +113,15 @@ public:
     // The sample (message thread).
     // The current sample (null for none) and its recorded rate (44100 for none).
     std::shared_ptr<juce::AudioBuffer<float>> getSample (double& sourceRate);
-    // Takes the buffer's first channel and its rate (44100 for a rate of 0 or
-    // less). False, keeping the current sample, for a buffer without audio
-    // or a rate that is not finite or above what any sound file holds.
+    // Takes the buffer's first channel and its rate (44100 for a rate that is
+    // not above 0). False, keeping the current sample, for a buffer without
+    // audio.
     bool setSample (std::shared_ptr<juce::AudioBuffer<float>> buffer, double sourceRate);
     // Decodes a regular file's first 60 seconds, first channel. On failure
     // the current sample stays and the text says why; empty on success.
     juce::String loadSample (const juce::File& file);
-    // "Select a Wave file...": a picked file becomes the sample; a failure is shown.
+    // "Select a Wave file...": a picked file becomes the sample; a file that
+    // does not load changes nothing.
     void openSampleChooser();
     // Frees the samples the audio thread has let go of.
     void collectRetiredSamples() { samples.collectRetired(); }

@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/dholari/DholariProcessor.h"
 
+#include <array>
 #include <set>
 
 using namespace brimvale::test;
@@ -14,13 +15,14 @@ using Editor = brvl_dholari::DholariAudioProcessorEditor;
 
 namespace
 {
-// Strokes the processor has taken from the pad: prepared, a block run.
-int strokesTaken (DholariAudioProcessor& p, int drum)
+// The drums the processor struck from the pad in one block: a struck
+// drum's hit level is 1 times that block's fade of 0.85.
+std::array<int, 2> strokesTaken (DholariAudioProcessor& p)
 {
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer none;
     p.processBlock (buffer, none);
-    return p.getHitLevel (drum) > 0.8f ? 1 : 0;
+    return { p.getHitLevel (0) > 0.8f ? 1 : 0, p.getHitLevel (1) > 0.8f ? 1 : 0 };
 }
 } // namespace
 
@@ -109,8 +111,9 @@ TEST (DholariEditor, PadStrikesTheDrumUnderTheClickAndSlidesItsPitch)
         pad.pressAt (c.at);
         EXPECT_EQ (pad.getTouchedDrum(), c.drum);
         pad.release();
+        const auto taken = strokesTaken (p);
         for (int drum : { 0, 1 })
-            EXPECT_EQ (strokesTaken (p, drum), drum == c.drum ? 1 : 0) << drum;
+            EXPECT_EQ (taken[(size_t) drum], drum == c.drum ? 1 : 0) << drum;
         juce::AudioBuffer<float> buffer (2, 32);
         juce::MidiBuffer none;
         for (int b = 0; b < 200; ++b) // let the rings fade

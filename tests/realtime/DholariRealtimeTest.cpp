@@ -29,7 +29,7 @@ TEST (AudioThread, DholariPlaysAFloodOfBolsWithoutAllocating)
         }
     });
     EXPECT_TRUE (finite);
-    EXPECT_LE (p.getNumWaitingStrokes(), brvl_dholari::maxWaitingStrokes);
+    EXPECT_LE (p.getNumWaitingStrokes(), brvl_dholari::processorWaitingStrokes);
 
     // Pad hits queued from the message thread are taken without allocating.
     for (int i = 0; i < 200; ++i)
