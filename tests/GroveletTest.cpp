@@ -484,11 +484,16 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
             EXPECT_TRUE (std::isfinite (parameter->getValue()));
         // The NaN one is not taken: a state without a value gives the default.
         EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("vol")->load(), 1.0f);
-        // Every descriptor is kept; only 128 samples are ever built from them.
-        EXPECT_EQ (p->getPendingSamples().size(), juce::String (c.what) == "300 PATH children" ? 300u : p->getPendingSamples().size());
+        EXPECT_GE (p->getTempoLockSteps(), 0);
+        EXPECT_LE (p->getTempoLockSteps(), 8);
+        EXPECT_GE (p->getDelayTempoLockSteps(), 0);
+        EXPECT_LE (p->getDelayTempoLockSteps(), 8);
+        // A pool holds 128 samples: no more descriptors are kept.
+        EXPECT_LE (p->getPendingSamples().size(), 128u);
         for (const auto& pending : p->getPendingSamples())
         {
-            EXPECT_TRUE (std::isfinite (pending.rate) && pending.rate > 0.0);
+            EXPECT_GE (pending.rate, 1000.0);
+            EXPECT_LE (pending.rate, 768000.0);
             EXPECT_GE (pending.frames, 0);
         }
         // A carried buffer that cannot hold the descriptors changes nothing;
@@ -508,12 +513,11 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
     }
 }
 
-// Rates, lock steps and the host's tempo are taken as they come: a 500 Hz
-// file, a two-hour file, a stored rate of 800 or a million, locks of 12 and
-// -3, a host at 10 BPM. Only a rate that is no positive number reads as
-// 44100 (a sample at rate 0 would never leave its first frame), and a tempo
-// of 0 keeps the last one.
-TEST (GroveletState, RatesLocksAndTempoAreTakenAsGiven)
+// Rates, lock steps and the host's tempo are held to what a patch can hold:
+// a 500 Hz file is refused while a two-hour file at 1 kHz loads whole; a
+// stored rate of 800, a million or 0 reads as 44100; locks of 12 and -3 read
+// as 8 and 0; a host at 10 BPM or 0 keeps the last good tempo.
+TEST (GroveletState, RatesLocksAndTempoAreHeldToWhatAPatchCanHold)
 {
     TemporaryFolder temp;
     std::vector<juce::int16> ramp (100);
@@ -528,60 +532,53 @@ TEST (GroveletState, RatesLocksAndTempoAreTakenAsGiven)
 
     auto p = prepared();
     p->loadSamples (juce::StringArray (slow.getFullPathName(), twoHours.getFullPathName()));
-    ASSERT_EQ (p->getSampleCount(), 2);
+    ASSERT_EQ (p->getSampleCount(), 1);
     {
         const auto pool = p->getPool();
-        EXPECT_EQ (pool->samples[0].sampleRate, 500.0);
-        EXPECT_EQ (pool->samples[0].buffer->getSample (0, 99), 9900.0f / 32768.0f);
-        EXPECT_EQ (pool->samples[1].sampleRate, 1000.0);
-        ASSERT_EQ (pool->samples[1].frames(), (int) longFrames);
-        EXPECT_NEAR (pool->samples[1].buffer->getSample (0, (int) longFrames - 1), 0.125f, 1e-6f);
+        EXPECT_EQ (pool->samples[0].sampleRate, 1000.0);
+        ASSERT_EQ (pool->samples[0].frames(), (int) longFrames);
+        EXPECT_NEAR (pool->samples[0].buffer->getSample (0, (int) longFrames - 1), 0.125f, 1e-6f);
     }
-    // 500 Hz on a 48 kHz engine at rate 1: 500/48000 source frames a sample.
-    setPlain (*p, "skip", 0.0f);
-    int voice = 0;
-    for (; voice < 24; ++voice)
-    {
-        render (*p, 1, noteAt (0, 40 + voice));
-        if (p->getVoice (voice).sampleIndex == 0)
-            break;
-    }
-    ASSERT_LT (voice, 24);
-    EXPECT_NEAR (p->getVoice (voice).rate, 500.0 / 48000.0, 1e-12);
 
     const juce::String text = "<STATE tempoLockSteps=\"12\" delayTempoLockSteps=\"-3\"><SAMPLE_PATHS>"
                               "<PATH v=\"\" frames=\"4\" rate=\"800\"/><PATH v=\"\" frames=\"4\" rate=\"1000000\"/>"
-                              "<PATH v=\"\" frames=\"4\" rate=\"0\"/><PATH v=\"\" frames=\"4\"/></SAMPLE_PATHS></STATE>";
+                              "<PATH v=\"\" frames=\"4\" rate=\"0\"/><PATH v=\"\" frames=\"4\" rate=\"768000\"/></SAMPLE_PATHS></STATE>";
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), state);
     p->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (p->getTempoLockSteps(), 12);
-    EXPECT_EQ (p->getDelayTempoLockSteps(), -3);
+    EXPECT_EQ (p->getTempoLockSteps(), 8);
+    EXPECT_EQ (p->getDelayTempoLockSteps(), 0);
     const auto& pending = p->getPendingSamples();
     ASSERT_EQ (pending.size(), 4u);
-    for (const auto& [index, expected] : std::vector<std::pair<size_t, double>> { { 0, 800.0 }, { 1, 1.0e6 }, { 2, 44100.0 }, { 3, 44100.0 } })
+    for (const auto& [index, expected] : std::vector<std::pair<size_t, double>> { { 0, 44100.0 }, { 1, 44100.0 }, { 2, 44100.0 }, { 3, 768000.0 } })
         EXPECT_EQ (pending[index].rate, expected) << index;
     juce::AudioBuffer<float> carried (2, 16);
     carried.clear();
     ASSERT_TRUE (p->restoreFromConcatenated (carried));
-    EXPECT_EQ (p->getPool()->samples[1].sampleRate, 1.0e6);
+    EXPECT_EQ (p->getPool()->samples[1].sampleRate, 44100.0);
 
-    // Twelve eighths at 120 BPM cut at 3 s; no echo lock at -3.
+    // Eight eighths at 120 BPM cut at 2 s; no echo lock.
     setPlain (*p, "time", 0.5f);
-    EXPECT_EQ (p->cutLengthSamples(), 144000);
+    EXPECT_EQ (p->cutLengthSamples(), 96000);
     EXPECT_EQ (p->echoDelaySamples(), 24000);
 
     FixedTempoHead head;
-    head.bpm = 10.0;
     p->setPlayHead (&head);
     p->setTempoLockSteps (3);
     p->setDelayTempoLockSteps (2);
+    for (const double bpm : { 10.0, 0.0, 1000.0 })
+    {
+        head.bpm = bpm;
+        render (*p, 1);
+        EXPECT_EQ (p->getHostTempo(), 120.0) << bpm;
+        EXPECT_EQ (p->cutLengthSamples(), 36000) << bpm; // 48000 x 30 x 3 / 120
+        EXPECT_EQ (p->echoDelaySamples(), 24000) << bpm; // 48000 x 30 x 2 / 120
+    }
+    head.bpm = 20.0;
     render (*p, 1);
-    EXPECT_EQ (p->cutLengthSamples(), 432000); // 48000 x 30 x 3 / 10
-    EXPECT_EQ (p->echoDelaySamples(), 288000);
-    head.bpm = 0.0;
-    render (*p, 1);
-    EXPECT_EQ (p->cutLengthSamples(), 432000);
+    EXPECT_EQ (p->cutLengthSamples(), 216000); // 48000 x 30 x 3 / 20
+    p->setTempoLockSteps (9);
+    EXPECT_EQ (p->getTempoLockSteps(), 8);
     p->setPlayHead (nullptr);
 }
 

@@ -98,13 +98,17 @@ TEST (GullwindSamples, LoadingMixesTrimsNormalisesAndNamesTheSample)
     EXPECT_NEAR (again->samples[1000], sample->samples[1000], 1e-5f);
     EXPECT_EQ (sampleContentId (juce::MemoryBlock()), "14650fb0739d0383-0");
 
-    // Stored bytes restore at the rate they carry, also one a file load would
-    // refuse.
-    const auto slow = sampleDataFromBytes (encodeSound (sine (100, 3000, 3000), 3000), "Slow");
-    ASSERT_NE (slow, nullptr);
-    EXPECT_EQ (slow->sampleRate, 3000.0);
-    EXPECT_EQ (slow->samples.size(), 3000u);
-    EXPECT_EQ (slow->name, "Slow");
+    // Stored bytes pass the load's rate check, 4000 to 400000 Hz.
+    for (const auto& [rate, taken] : std::vector<std::pair<int, bool>> { { 3000, false }, { 4000, true }, { 400000, true }, { 400001, false } })
+    {
+        const auto stored = sampleDataFromBytes (encodeSound (sine (100, rate, 3000), rate), "Slow");
+        EXPECT_EQ (stored != nullptr, taken) << rate;
+        if (stored != nullptr)
+        {
+            EXPECT_EQ (stored->sampleRate, (double) rate);
+            EXPECT_EQ (stored->name, "Slow");
+        }
+    }
 }
 
 TEST (GullwindSamples, NoteNamesAreFoundInTheName)

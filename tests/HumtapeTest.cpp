@@ -325,46 +325,72 @@ juce::int64 seedDrawing (Map value, float target, float tolerance)
 }
 } // namespace
 
-TEST (Humtape, HissIsSeededFromTheClockLeftAndRightApart)
+// Two cards or noise modules made in one patch load, within a millisecond,
+// play different hiss, left and right apart: clock seeds would make them
+// sum coherently, 6 dB up where independent hiss rises 3 dB.
+TEST (Humtape, HissOfCardsMadeTogetherIsIndependent)
 {
     // Flat bands, no hum, half mix: the card's left output is 0.5 x sqrt(1/2)
     // times the raw noise, the noise module's sqrt(1/2) times it.
     const auto before = juce::Time::currentTimeMillis();
-    HumtapeAudioProcessor p;
-    auto made = createModule (getModuleRegistry(), "plugin.humtape.noise");
+    HumtapeAudioProcessor cards[2];
+    std::unique_ptr<brimvale::SynthModule> modules[2] = { createModule (getModuleRegistry(), "plugin.humtape.noise"),
+                                                          createModule (getModuleRegistry(), "plugin.humtape.noise") };
     const auto after = juce::Time::currentTimeMillis();
 
-    for (const auto& [id, v] : { std::pair<const char*, float> { "mix", 0.5f }, { "humVol", 0.0f },
-                                 { "noiseVol", 1.0f }, { "noisePan", 0.0f }, { "noiseStereo", 0.0f },
-                                 { "eqGain1", 0.0f }, { "eqGain2", 0.0f }, { "eqGain3", 0.0f } })
+    std::vector<float> left[2], right[2], moduleLeft[2], moduleRight[2];
+    for (int k = 0; k < 2; ++k)
     {
-        auto* parameter = findParameter (p, id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-        if (made->findParamIndex (id) >= 0)
-            made->setParameter (id, v);
-    }
-    p.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    const float cardScale = 0.5f * std::sqrt (0.5f);
-    std::vector<float> left (buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
-    std::vector<float> right (buffer.getReadPointer (1), buffer.getReadPointer (1) + 64);
-    EXPECT_GE (seedBehind (left, cardScale, before, after), before);
-    EXPECT_GE (seedBehind (right, cardScale, before + 12345, after + 12345), before + 12345);
+        auto& p = cards[k];
+        auto& made = modules[k];
+        for (const auto& [id, v] : { std::pair<const char*, float> { "mix", 0.5f }, { "humVol", 0.0f },
+                                     { "noiseVol", 1.0f }, { "noisePan", 0.0f }, { "noiseStereo", 0.0f },
+                                     { "eqGain1", 0.0f }, { "eqGain2", 0.0f }, { "eqGain3", 0.0f } })
+        {
+            auto* parameter = findParameter (p, id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+            if (made->findParamIndex (id) >= 0)
+                made->setParameter (id, v);
+        }
+        p.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        left[k].assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+        right[k].assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + 64);
 
-    made->prepare (48000.0);
-    std::vector<float> moduleLeft, moduleRight;
-    StereoFrame in[1] = {}, out[1];
-    for (int i = 0; i < 64; ++i)
-    {
-        made->process (in, out);
-        moduleLeft.push_back (out[0].left);
-        moduleRight.push_back (out[0].right);
+        made->prepare (48000.0);
+        StereoFrame in[1] = {}, out[1];
+        for (int i = 0; i < 64; ++i)
+        {
+            made->process (in, out);
+            moduleLeft[k].push_back (out[0].left);
+            moduleRight[k].push_back (out[0].right);
+        }
     }
-    EXPECT_GE (seedBehind (moduleLeft, std::sqrt (0.5f), before, after), before);
-    EXPECT_GE (seedBehind (moduleRight, std::sqrt (0.5f), before + 12345, after + 12345), before + 12345);
+    const auto correlation = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        double ab = 0.0, aa = 0.0, bb = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            ab += (double) a[i] * b[i];
+            aa += (double) a[i] * a[i];
+            bb += (double) b[i] * b[i];
+        }
+        return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : 1.0;
+    };
+    const float cardScale = 0.5f * std::sqrt (0.5f);
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_LT (std::abs (correlation (left[k], right[k])), 0.6) << k;
+        EXPECT_LT (std::abs (correlation (moduleLeft[k], moduleRight[k])), 0.6) << k;
+        EXPECT_EQ (seedBehind (left[k], cardScale, before - 1, after + 12346), -1) << k;
+        EXPECT_EQ (seedBehind (moduleLeft[k], std::sqrt (0.5f), before - 1, after + 12346), -1) << k;
+    }
+    EXPECT_LT (std::abs (correlation (left[0], left[1])), 0.6);
+    EXPECT_LT (std::abs (correlation (right[0], right[1])), 0.6);
+    EXPECT_LT (std::abs (correlation (moduleLeft[0], moduleLeft[1])), 0.6);
+    EXPECT_LT (std::abs (correlation (moduleRight[0], moduleRight[1])), 0.6);
 }
 
 TEST (Humtape, ARollThatLandsOnTheDefaultRollsAgainOnTheNextPress)

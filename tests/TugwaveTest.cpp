@@ -503,48 +503,52 @@ TEST (TugwaveFiles, AFailedWriteReportsFailureAndKeepsWhatWasThere)
     EXPECT_EQ (plain.loadFileAsString(), "x");
 }
 
-// The render is encoded into the first free "TugwaveExport" name of the
-// temporary folder (with the destination's extension, or none), which is
-// gone once the destination is written; a file of that name already there
-// is left alone.
-TEST (TugwaveFiles, ExportsGoThroughAScratchFileOfTheTemporaryFolder)
+// A local export is encoded into a file of a random name beside the
+// destination and moved over it once complete: nothing is made in the
+// shared temporary folder, where another user's link under a known name
+// could redirect it, and a file of the old scratch name there is left alone.
+TEST (TugwaveFiles, ExportsAreMadeBesideTheDestinationNotInTheTemporaryFolder)
 {
     TemporaryFolder temp;
     const auto tmp = temp.folder.getChildFile ("tmp");
     ASSERT_TRUE (tmp.createDirectory());
     ASSERT_TRUE (tmp.getChildFile ("TugwaveExport.wav").replaceWithText ("keep"));
+    const auto out = temp.folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
     const juce::String previous = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
     const bool hadPrevious = std::getenv ("TMPDIR") != nullptr;
     ASSERT_EQ (setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1), 0);
 
     struct Capture : juce::Logger
     {
-        juce::File folder;
-        juce::StringArray seenWhileEncoded;
+        juce::File tmp, out;
+        int tmpFilesWhileEncoded = -1;
+        juce::StringArray besideWhileEncoded;
         void logMessage (const juce::String& m) override
         {
-            if (m.startsWith ("processAndExport: scratch file encode"))
-                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
-                    seenWhileEncoded.add (f.getFileName());
+            if (! m.startsWith ("processAndExport: scratch file encode"))
+                return;
+            tmpFilesWhileEncoded = tmp.getNumberOfChildFiles (juce::File::findFiles);
+            for (const auto& f : out.findChildFiles (juce::File::findFiles, false))
+                besideWhileEncoded.add (f.getFileName());
         }
     } capture;
-    capture.folder = tmp;
+    capture.tmp = tmp;
+    capture.out = out;
     juce::Logger::setCurrentLogger (&capture);
 
     auto p = withTone (440.0, 4800);
-    struct Case
+    for (const char* destination : { "take.wav", "Take" })
     {
-        const char* destination;
-        const char* scratch;
-    };
-    for (const auto& c : { Case { "take.wav", "TugwaveExport2.wav" }, Case { "Take", "TugwaveExport" } })
-    {
-        capture.seenWhileEncoded.clear();
-        const auto target = temp.folder.getChildFile (c.destination);
-        EXPECT_TRUE (p->processAndExport (juce::URL (target))) << c.destination;
-        EXPECT_TRUE (capture.seenWhileEncoded.contains (c.scratch)) << capture.seenWhileEncoded.joinIntoString (", ");
-        EXPECT_NE (readerFor (target), nullptr) << c.destination;
-        EXPECT_FALSE (tmp.getChildFile (c.scratch).exists()) << c.scratch;
+        capture.tmpFilesWhileEncoded = -1;
+        capture.besideWhileEncoded.clear();
+        const auto target = out.getChildFile (destination);
+        EXPECT_TRUE (p->processAndExport (juce::URL (target))) << destination;
+        EXPECT_EQ (capture.tmpFilesWhileEncoded, 1) << destination;
+        EXPECT_EQ (capture.besideWhileEncoded.size(), target.getFileName() == "Take" ? 2 : 1) << destination;
+        for (const auto& name : capture.besideWhileEncoded)
+            EXPECT_FALSE (name.startsWith ("TugwaveExport")) << name;
+        EXPECT_NE (readerFor (target), nullptr) << destination;
     }
     juce::Logger::setCurrentLogger (nullptr);
     if (hadPrevious)
@@ -553,6 +557,7 @@ TEST (TugwaveFiles, ExportsGoThroughAScratchFileOfTheTemporaryFolder)
         unsetenv ("TMPDIR");
     EXPECT_EQ (tmp.getChildFile ("TugwaveExport.wav").loadFileAsString(), "keep");
     EXPECT_EQ (tmp.getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFiles), 2);
 }
 
 // A track has no length limit but the computer's memory.

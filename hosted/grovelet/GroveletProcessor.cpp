@@ -56,16 +56,22 @@ int nearest (double x) noexcept
     return (int) std::nearbyint (x);
 }
 
-// A rate of 0 or below would hold a sample on its first frame for good (or
-// read before it); such a rate reads as the default one.
-double sanePathRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 ? rate : 44100.0; }
+// A stored rate of 0 would hold a voice on its first frame for good; one
+// outside what any file is read at reads as the default.
+double sanePathRate (double rate) noexcept { return std::isfinite (rate) && rate >= 1000.0 && rate <= 768000.0 ? rate : 44100.0; }
 
-// A whole file, whatever its length, as long as the computer can hold it.
-brimvale::SampleDecodeLimits poolFileLimits() { return brimvale::machineBoundSampleLimits (2); }
+// A whole file, whatever its length, as long as the computer can hold it, at
+// a rate between 1 kHz and 768 kHz.
+brimvale::SampleDecodeLimits poolFileLimits()
+{
+    auto limits = brimvale::machineBoundSampleLimits (2);
+    limits.minRate = 1000.0;
+    limits.maxRate = 768000.0;
+    return limits;
+}
 } // namespace
 
 //==============================================================================
-juce::int64 SamplePool::maxTotalFloats() { return brimvale::machineMemoryBytes() / (juce::int64) sizeof (float); }
 
 std::shared_ptr<const juce::AudioBuffer<float>> SamplePool::concatenated() const
 {
@@ -388,9 +394,9 @@ void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
-                // A tempo of 0 or below would make the locked lengths
-                // infinite; the last good one stays.
-                if (std::isfinite (*bpm) && *bpm > 0.0)
+                // A tempo outside what a patch can hold would make the locked
+                // lengths infinite; the last good one stays.
+                if (std::isfinite (*bpm) && *bpm >= 20.0 && *bpm <= 999.0)
                     hostTempo = *bpm;
 
     buffer.clear();
@@ -506,7 +512,7 @@ bool GroveletAudioProcessor::appendToPool (std::vector<PoolSample> added)
             || s.buffer->getNumChannels() > 2)
             continue;
         const auto size = (juce::int64) s.buffer->getNumSamples() * s.buffer->getNumChannels();
-        if (floats + size > SamplePool::maxTotalFloats())
+        if (floats + size > SamplePool::maxTotalFloats)
             continue;
         floats += size;
         s.sampleRate = sanePathRate (s.sampleRate);
@@ -567,9 +573,13 @@ bool GroveletAudioProcessor::restoreFromConcatenated (const juce::AudioBuffer<fl
         return false;
     // Sums in 64 bits, each entry checked against what the buffer still holds.
     juce::int64 total = 0;
+    int counted = 0;
     for (const auto& p : pendingSamples)
-        if (p.frames > 0)
+        if (p.frames > 0 && counted < SamplePool::maxSamples)
+        {
             total += p.frames;
+            ++counted;
+        }
     if (total <= 0 || total > buffer.getNumSamples())
         return false;
 
@@ -584,7 +594,7 @@ bool GroveletAudioProcessor::restoreFromConcatenated (const juce::AudioBuffer<fl
             break;
         const int channels = juce::jlimit (1, 2, p.channels);
         floats += (juce::int64) p.frames * channels;
-        if (floats > SamplePool::maxTotalFloats())
+        if (floats > SamplePool::maxTotalFloats)
             break;
         auto audio = std::make_shared<juce::AudioBuffer<float>> (channels, p.frames);
         for (int c = 0; c < channels; ++c)
@@ -662,6 +672,8 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (auto* list = xml->getChildByName ("SAMPLE_PATHS"))
         for (auto* e : list->getChildIterator())
         {
+            if ((int) pending.size() >= SamplePool::maxSamples)
+                break;
             PendingSample p;
             p.frames = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(),
                                                         e->getStringAttribute ("frames", "0").getLargeIntValue());
@@ -677,7 +689,7 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
             if (auto* value = parameters.getRawParameterValue (row.id))
                 target->store (value->load());
     const auto lockStep = [&] (const char* name) {
-        return xml->getIntAttribute (name, 0);
+        return (int) juce::jlimit<juce::int64> (0, maxLockSteps, xml->getStringAttribute (name, "0").getLargeIntValue());
     };
     tempoLockSteps = lockStep ("tempoLockSteps");
     delayTempoLockSteps = lockStep ("delayTempoLockSteps");

@@ -50,8 +50,8 @@ class SamplePool
 {
 public:
     static constexpr int maxSamples = 128;
-    // Every sample of a pool together: what the computer's memory holds.
-    static juce::int64 maxTotalFloats();
+    // Every sample of a pool together: 2 GiB of floats.
+    static constexpr juce::int64 maxTotalFloats = ((juce::int64) 1 << 31) / (juce::int64) sizeof (float);
 
     std::vector<PoolSample> samples;
 
@@ -134,8 +134,8 @@ public:
     std::shared_ptr<const SamplePool> getPool() const;
     const std::vector<PendingSample>& getPendingSamples() const noexcept { return pendingSamples; }
 
-    void setTempoLockSteps (int steps) noexcept { tempoLockSteps = steps; }
-    void setDelayTempoLockSteps (int steps) noexcept { delayTempoLockSteps = steps; }
+    void setTempoLockSteps (int steps) noexcept { tempoLockSteps = juce::jlimit (0, maxLockSteps, steps); }
+    void setDelayTempoLockSteps (int steps) noexcept { delayTempoLockSteps = juce::jlimit (0, maxLockSteps, steps); }
     int getTempoLockSteps() const noexcept { return tempoLockSteps.load(); }
     int getDelayTempoLockSteps() const noexcept { return delayTempoLockSteps.load(); }
     double getHostTempo() const noexcept { return hostTempo.load(); }

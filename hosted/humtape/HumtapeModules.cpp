@@ -201,8 +201,8 @@ void HumtapeHumModule::buttonPressed (const juce::String& paramId)
 
 //==============================================================================
 HumtapeNoiseModule::HumtapeNoiseModule()
-    : noiseRandomLeft (juce::Time::currentTimeMillis()),
-      noiseRandomRight (juce::Time::currentTimeMillis() + 12345)
+    : noiseRandomLeft (juce::Random::getSystemRandom().nextInt64()),
+      noiseRandomRight (juce::Random::getSystemRandom().nextInt64())
 {
 }
 

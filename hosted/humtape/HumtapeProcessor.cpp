@@ -148,8 +148,9 @@ HumtapeAudioProcessor::HumtapeAudioProcessor()
                  auto* v = apvts.getRawParameterValue (id);
                  return v != nullptr ? v->load() : 0.0f;
              })),
-      noiseRandomLeft (juce::Time::currentTimeMillis()),
-      noiseRandomRight (juce::Time::currentTimeMillis() + 12345),
+      // Clock seeds would give two cards made in one millisecond the same hiss.
+      noiseRandomLeft (juce::Random::getSystemRandom().nextInt64()),
+      noiseRandomRight (juce::Random::getSystemRandom().nextInt64()),
       delayLeft (4800, 0.0f),
       delayRight (4800, 0.0f)
 {

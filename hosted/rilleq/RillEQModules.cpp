@@ -15,8 +15,8 @@ namespace brvl_rilleq
 namespace
 {
 constexpr const char* pluginId = "rilleq";
-// The Frame knob's last place: later frames of a longer table are not reached.
-constexpr float maxFrame = 255.0f;
+// The frame knob reaches every frame of the longest table.
+constexpr float maxFrame = (float) (maxWavetableSamples / frameLength - 1);
 
 ModuleInfo makePartInfo (const juce::String& part, const juce::String& partName, int category, int order)
 {

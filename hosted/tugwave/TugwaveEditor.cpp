@@ -544,7 +544,8 @@ void TugwaveAudioProcessorEditor::openSaveDialog()
                                                        juce::File::getSpecialLocation (juce::File::userMusicDirectory),
                                                        "*" + ext, true);
     juce::Component::SafePointer<TugwaveAudioProcessorEditor> self (this);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
                               [self, ext, keepsFormat] (const juce::FileChooser& chooser) {
                                   if (auto* editor = self.getComponent())
                                   {

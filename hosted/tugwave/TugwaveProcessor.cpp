@@ -772,31 +772,33 @@ bool TugwaveAudioProcessor::processAndExport (const juce::URL& destination)
              + " processedBuffer=" + juce::String (rendered.getNumChannels()) + "ch/"
              + juce::String (rendered.getNumSamples()) + " samples");
 
-    // The render is encoded into a scratch file of the temporary folder, then
-    // written to the destination, which a failed write leaves as it was.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("TugwaveExport", ext, false);
-    auto stream = std::make_unique<juce::FileOutputStream> (scratch, 16384);
+    // The encoded file is made beside a local destination and moved over it
+    // only once it is complete; any other destination gets it from a file
+    // of a random name. A fixed name in the shared temporary folder would let
+    // another user's link there redirect the export.
+    const auto target = local ? destination.getLocalFile() : juce::File();
+    juce::TemporaryFile scratch = local ? juce::TemporaryFile (target) : juce::TemporaryFile (ext.isEmpty() ? ".tmp" : ext);
+    auto stream = std::make_unique<juce::FileOutputStream> (scratch.getFile(), 16384);
     if (! stream->openedOk())
     {
-        logLine ("processAndExport: could not open scratch file at \"" + scratch.getFullPathName() + "\"");
+        logLine ("processAndExport: could not open scratch file at \"" + scratch.getFile().getFullPathName() + "\"");
         return fail();
     }
     const bool encoded = encodeFor (ext, rendered, snapshot.rate, snapshot.bits, std::move (stream),
                                     [this] { return keepGoing(); });
-    const auto size = juce::jmax ((juce::int64) 0, scratch.getSize());
+    const auto size = scratch.getFile().getSize();
     logLine ("processAndExport: scratch file encode " + juce::String (encoded ? "reported success" : "reported failure")
              + ", size on disk = " + juce::String (size) + " bytes");
     if (! encoded || size <= 0)
-    {
-        scratch.deleteFile();
         return fail();
-    }
 
-    const auto problem = copyFileToUrl (destination, scratch);
+    juce::String problem;
+    if (local)
+        problem = scratch.overwriteTargetFileWithTemporary() ? juce::String() : juce::String ("the file could not be written");
+    else
+        problem = copyFileToUrl (destination, scratch.getFile());
     logLine ("processAndExport: "
              + (problem.isEmpty() ? juce::String ("written to the destination") : "could not write the destination: " + problem));
-    scratch.deleteFile();
     if (problem.isNotEmpty())
         return fail();
     reportProgress (1.0f);

@@ -359,9 +359,9 @@ TEST (TugwaveEditor, ADropLoadsItsFirstPathOnly)
 
 namespace tugwave_save_dialog
 {
-// Saving onto a file that is there asks nothing: the file the user chose is
-// replaced by the export.
-TEST (TugwaveEditor, SavingOverTheChosenFileAsksNothing)
+// Saving onto a file that is there asks first; cancelled, the file stays as
+// it was and nothing is exported.
+TEST (TugwaveEditor, SavingOverAnExistingFileAsksFirst)
 {
     BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
     TemporaryFolder temp;
@@ -395,15 +395,15 @@ TEST (TugwaveEditor, SavingOverTheChosenFileAsksNothing)
     ASSERT_TRUE (runMessagesUntil ([&] {
         return onDesktop<juce::AlertWindow>() != nullptr || e.statusLabel.getText() == "Processing selection...";
     }));
-    EXPECT_EQ (onDesktop<juce::AlertWindow>(), nullptr);
-    EXPECT_EQ (e.statusLabel.getText(), "Processing selection...");
-    if (auto* alert = onDesktop<juce::AlertWindow>())
-        alert->exitModalState (0);
+    auto* alert = onDesktop<juce::AlertWindow>();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_NE (e.statusLabel.getText(), "Processing selection...");
+    alert->exitModalState (0);
+    ASSERT_TRUE (runMessagesUntil ([&] { return onDesktop<juce::AlertWindow>() == nullptr; }));
     finishJobs (*p);
-    EXPECT_EQ (e.statusLabel.getText(), "Saved: take.wav");
-    auto* reader = juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true);
-    ASSERT_NE (reader, nullptr);
-    EXPECT_NEAR ((double) reader->lengthInSamples, 4800.0, 480.0);
-    delete reader;
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    EXPECT_NE (e.statusLabel.getText(), "Saved: take.wav");
+    if (auto* box2 = onDesktop<juce::FileChooserDialogBox>())
+        box2->exitModalState (0);
 }
 } // namespace tugwave_save_dialog

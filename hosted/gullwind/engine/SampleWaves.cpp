@@ -214,9 +214,9 @@ SamplePtr sampleDataFromBytes (const juce::MemoryBlock& bytes, const juce::Strin
     auto data = std::make_shared<SampleData>();
     data->fileData = bytes;
     auto reader = createSoundFileReader (data->fileData.getData(), data->fileData.getSize());
-    // Stored bytes were checked when first loaded; only a rate that could not
-    // pace playback at all (none, or not a number) is refused.
-    if (reader == nullptr || ! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
+    // Stored bytes come from a patch or a file anyone may have written: they
+    // pass the same rate check as a file load.
+    if (reader == nullptr || ! usableRate (reader->sampleRate))
         return nullptr;
     data->sampleRate = reader->sampleRate;
     if (! readMono (*reader, framesToRead (*reader, data->fileData.getSize(), maxSampleSeconds), data->samples)
