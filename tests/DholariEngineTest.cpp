@@ -342,7 +342,7 @@ TEST (DholariProcessor, PressureWheelsAndSlidesBendTheBayanAndStayHeld)
     }
 }
 
-TEST (DholariProcessor, AStrokeSetsItsDrumsHitLevelToOneAndEveryBlockTakes85PercentOfIt)
+TEST (DholariProcessor, HitRingsLastAboutAThirdOfASecondAtAnyBlockSize)
 {
     for (int blockSize : { 32, 512 })
     {
@@ -351,15 +351,12 @@ TEST (DholariProcessor, AStrokeSetsItsDrumsHitLevelToOneAndEveryBlockTakes85Perc
         p.prepareToPlay (48000.0, blockSize);
         p.queuePadHit (dayanDrum, 0.3f, 1.0f);
         runBlocks (p, 1, blockSize);
-        EXPECT_FLOAT_EQ (p.getHitLevel (dayanDrum), 0.85f);
+        EXPECT_NEAR (p.getHitLevel (dayanDrum), std::pow (0.85f, (float) blockSize / 512.0f), 1e-6f);
         EXPECT_EQ (p.getHitLevel (bayanDrum), 0.0f);
-        runBlocks (p, 2, blockSize);
-        EXPECT_FLOAT_EQ (p.getHitLevel (dayanDrum), 0.85f * 0.85f * 0.85f);
-        // A stroke due in a later block sets its drum's level in that block.
-        juce::MidiBuffer na;
-        na.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
-        runBlocks (p, 1, blockSize, na);
-        EXPECT_FLOAT_EQ (p.getHitLevel (dayanDrum), 0.85f);
+        runBlocks (p, (int) (0.28 * 48000.0) / blockSize, blockSize);
+        EXPECT_GT (p.getHitLevel (dayanDrum), 0.01f);
+        runBlocks (p, (int) (0.06 * 48000.0) / blockSize, blockSize);
+        EXPECT_LT (p.getHitLevel (dayanDrum), 0.01f);
     }
 }
 

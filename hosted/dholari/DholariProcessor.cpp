@@ -252,8 +252,9 @@ void DholariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     sampleCounter += n;
-    // A struck drum's ring starts at 1 and fades by 0.85 a block.
-    bayanHitLevel.store ((struckBayan ? 1.0f : bayanHitLevel.load()) * 0.85f);
-    dayanHitLevel.store ((struckDayan ? 1.0f : dayanHitLevel.load()) * 0.85f);
+    // The pads' rings fade over about 0.3 s whatever the block size.
+    const float fade = std::pow (0.85f, (float) n / 512.0f);
+    bayanHitLevel.store (struckBayan ? fade : bayanHitLevel.load() * fade);
+    dayanHitLevel.store (struckDayan ? fade : dayanHitLevel.load() * fade);
 }
 } // namespace brvl_dholari
