@@ -272,8 +272,12 @@ void JaggleAudioProcessor::openSampleChooser()
                                   const auto file = chooser.getResult();
                                   if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
                                       return;
-                                  // A file that does not load leaves the sample there was, silently.
-                                  loadSample (file);
+                                  const auto error = loadSample (file);
+                                  if (error.isNotEmpty())
+                                      juce::AlertWindow::showMessageBoxAsync (
+                                          juce::MessageBoxIconType::WarningIcon, "Load Sample",
+                                          "Could not load " + file.getFileName() + ". " + error
+                                              + " Jaggle keeps its previous sample.");
                               });
 }
 } // namespace brvl_jaggle

@@ -121,7 +121,7 @@ public:
     // the current sample stays and the text says why; empty on success.
     juce::String loadSample (const juce::File& file);
     // "Select a Wave file...": a picked file becomes the sample; a file that
-    // does not load changes nothing.
+    // does not load keeps the sample there was and says why.
     void openSampleChooser();
     // Frees the samples the audio thread has let go of.
     void collectRetiredSamples() { samples.collectRetired(); }
