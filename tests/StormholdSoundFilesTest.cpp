@@ -263,7 +263,8 @@ TEST (StormholdSoundFiles, SingleFilesAndPresets)
 }
 
 // Sizes real files reach load: a preset file past 256 MB (a sparse file: the
-// preset's text, then zeros) and a bundle of more than 10,000 sounds. Only a file past 2 GB is refused, and it says so.
+// preset's text, then zeros) and bundles of more than 10,000 sounds or of
+// more than 256 MB. Only a file past 2 GB is refused, and it says so.
 TEST (StormholdSoundFiles, LargeFilesAndBundlesLoadAndOnlyHostileSizesAreRefused)
 {
     TemporaryFolder temp;
@@ -302,6 +303,39 @@ TEST (StormholdSoundFiles, LargeFilesAndBundlesLoadAndOnlyHostileSizesAreRefused
     std::vector<BundleEntry> entries;
     EXPECT_TRUE (StormholdProcessor::readBundleEntries (zipOf (many), entries));
     EXPECT_EQ (entries.size(), 10050u);
+
+    // Sounds of 4 MiB each (the most a bundle sound may hold) that together
+    // pass 256 MB: every one is kept.
+    {
+        struct Zeros : juce::InputStream
+        {
+            juce::int64 size, at = 0;
+            explicit Zeros (juce::int64 n) : size (n) {}
+            juce::int64 getTotalLength() override { return size; }
+            bool isExhausted() override { return at >= size; }
+            int read (void* dest, int n) override
+            {
+                const auto k = (int) std::min<juce::int64> (n, size - at);
+                std::memset (dest, 0, (size_t) std::max (k, 0));
+                at += std::max (k, 0);
+                return std::max (k, 0);
+            }
+            juce::int64 getPosition() override { return at; }
+            bool setPosition (juce::int64 p) override
+            {
+                at = std::clamp<juce::int64> (p, 0, size);
+                return true;
+            }
+        };
+        juce::ZipFile::Builder builder;
+        for (int i = 0; i < 65; ++i)
+            builder.addEntry (new Zeros ((juce::int64) 4 << 20), 6, "Heavy/Sound " + juce::String (i) + ".nmsv", juce::Time());
+        juce::MemoryOutputStream zip;
+        ASSERT_TRUE (builder.writeToStream (zip, nullptr));
+        std::vector<BundleEntry> heavy;
+        EXPECT_TRUE (StormholdProcessor::readBundleEntries (zip.getMemoryBlock(), heavy));
+        EXPECT_EQ (heavy.size(), 65u);
+    }
 
     const auto hostile = temp.folder.getChildFile ("Hostile.nmsv");
     const auto sound = soundFile (0.37f);
