@@ -166,7 +166,7 @@ TEST (StormholdSoundFiles, HostileBundlesEndInTimeWithAPlainMessage)
             entries.push_back ({ "Loop " + juce::String (i) + ".nmsv", block (crafted) });
         error.clear();
         // Each file is charged 64 candidates of 128 KiB; the bundle's budget
-        // ends the search after 32 files.
+        // bounds the search.
         const std::int64_t plenty = (std::int64_t) 1 << 40;
         std::int64_t budget = plenty;
         Patch scratch;
