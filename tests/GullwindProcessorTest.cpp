@@ -239,9 +239,20 @@ TEST (GullwindProcessor, OldCategoriesAndMissingFieldsRestoreWithDefaults)
     EXPECT_EQ (p.getCurrentProgram(), -1);
     EXPECT_EQ (p.waveBank.getSlot (2).kind, gwnd::emptySlot);
 
-    xml->setAttribute ("currentProgram", "12abc");
-    p.setStateInformation (binaryOf (*xml).getData(), (int) binaryOf (*xml).getSize());
-    EXPECT_EQ (p.getCurrentProgram(), -1);
+    // A present "currentProgram" is read as a decimal integer: the digits up
+    // to the first other character.
+    struct Program
+    {
+        const char* text;
+        int program;
+    };
+    for (const auto& c : { Program { "12.0", 12 }, Program { "12abc", 12 }, Program { " 5", 5 }, Program { "-1", -1 },
+                           Program { "38", 38 } })
+    {
+        xml->setAttribute ("currentProgram", c.text);
+        p.setStateInformation (binaryOf (*xml).getData(), (int) binaryOf (*xml).getSize());
+        EXPECT_EQ (p.getCurrentProgram(), c.program) << c.text;
+    }
 }
 
 TEST (GullwindProcessor, OddParameterTextsReadBackToThemselves)

@@ -110,6 +110,46 @@ TEST (OpaltoneBanks, NumberTheStarterAndFactoryBanksAndKeepTheStarterInPlace)
     EXPECT_EQ (p.getEditedVced(), edited);
 }
 
+// Each change of voice reaches the engines whole and in order: two changes
+// before one block are two whole voices. Of a burst of 70, the 63 the queue
+// holds arrive whole and the rest are dropped; the voice parameters still
+// carry the voice chosen last, which is the one that sounds.
+TEST (OpaltoneBanks, EveryVoiceChangeBeforeABlockReachesTheEnginesAndTheLastOnePlays)
+{
+    OPLTAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    play (p, {}, 32);
+    const int before = p.getWholeVoicesTaken();
+    p.selectBankVoice (0, 3);
+    p.selectBankVoice (0, 5);
+    EXPECT_EQ (p.getWholeVoicesTaken(), before) << "nothing is taken before the block";
+    play (p, {}, 32);
+    EXPECT_EQ (p.getWholeVoicesTaken(), before + 2);
+    play (p, {}, 32);
+    EXPECT_EQ (p.getWholeVoicesTaken(), before + 2) << "each once";
+
+    const int burst = p.getWholeVoicesTaken();
+    for (int v = 0; v < 70; ++v)
+        p.selectBankVoice (0, (v * 7) % 32);
+    const int last = (69 * 7) % 32;
+    EXPECT_EQ (playingName (p), starterName (last));
+    const auto heard = play (p, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, 9600);
+    EXPECT_EQ (p.getWholeVoicesTaken(), burst + 63);
+
+    OPLTAudioProcessor reference;
+    reference.prepareToPlay (48000.0, 32);
+    play (reference, {}, 32);
+    reference.selectBankVoice (0, last);
+    play (reference, {}, 32);
+    play (reference, {}, 32);
+    const auto expected = play (reference, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, 9600);
+    float peak = 0.0f;
+    for (float x : expected)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_EQ (heard, expected);
+}
+
 TEST (OpaltoneBanks, TheUserBankPlaysWhileActiveAndItsStateComesBack)
 {
     OPLTAudioProcessor p;

@@ -546,6 +546,61 @@ TEST (PinecrestState, ATableGivenToTwoSlotsIsFreedOnceNeitherHoldsIt)
     EXPECT_EQ (p.getNumRetiredWavetables(), 0) << raw;
 }
 
+// A new table for a slot replaces the old one in a single step: a block that
+// runs while the state tree is being rewritten (a child removed, the new one
+// added) still plays a table, never the empty slot's sine. The swapped tables
+// hold the same ramp, so every block matches a processor that kept the first.
+TEST (PinecrestState, ATableSwapNeverLetsABlockPlayTheEmptySlot)
+{
+    PinecrestAudioProcessor p, reference;
+    for (auto* q : { &p, &reference })
+    {
+        plainNativeSaw (*q);
+        set (*q, ids::o1_wave_a, 5); // "Table"
+        q->storeWavetable (0, rampTable ("Ramp", 1));
+        q->prepareToPlay (48000.0, 64);
+    }
+
+    juce::AudioBuffer<float> block (2, 64), expected (2, 64);
+    juce::MidiBuffer midi, referenceMidi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 120), 0);
+    referenceMidi = midi;
+    int blocks = 0;
+    const auto playBoth = [&] (const char* when) {
+        p.processBlock (block, midi);
+        reference.processBlock (expected, referenceMidi);
+        midi.clear();
+        referenceMidi.clear();
+        ++blocks;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (block.getSample (ch, i), expected.getSample (ch, i))
+                    << when << ", block " << blocks << ", channel " << ch << ", sample " << i;
+    };
+
+    struct BlockOnEveryEdit : juce::ValueTree::Listener
+    {
+        std::function<void (const char*)> play;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { play ("child added"); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { play ("child removed"); }
+    } listener;
+    listener.play = playBoth;
+
+    for (int i = 0; i < 20; ++i)
+        playBoth ("before the swap");
+    EXPECT_GT (brimvale::test::peakOf (std::vector<float> (expected.getReadPointer (0), expected.getReadPointer (0) + 64)),
+               0.01f);
+    p.state.state.addListener (&listener);
+    for (int swap = 0; swap < 3; ++swap)
+    {
+        p.storeWavetable (0, rampTable ("Ramp", 1));
+        playBoth ("after the swap");
+    }
+    p.state.state.removeListener (&listener);
+    EXPECT_EQ (blocks, 20 + 3 * 3) << "a block ran at each removal and each addition";
+    EXPECT_EQ (p.getWavetableName (0), "Ramp");
+}
+
 //==============================================================================
 TEST (PinecrestPresetFiles, LoadSaysWhatWentWrongAndKeepsTheSound)
 {

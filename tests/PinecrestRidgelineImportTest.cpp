@@ -137,6 +137,42 @@ TEST (PinecrestRidgelineBlocks, ReaderCases)
     EXPECT_EQ (tagsOf (blocksOf (exact)), "") << "one byte short";
 }
 
+// A chunk is read to its end however many fields it holds, past a quarter of
+// a million; only a crafted one of millions is cut, and the report says so.
+TEST (PinecrestRidgelineBlocks, EveryFieldIsReadAndOnlyMillionsAreCutWithANote)
+{
+    // SYG2 with `words` number fields (words of 1000), then a VD01 drive block.
+    const auto chunkWith = [] (int words) {
+        fx::Bytes b { '2', 'G', 'Y', 'S' };
+        fx::putLe32 (b, 8 + 4 * words);
+        for (int i = 0; i < words; ++i)
+            fx::putLe32 (b, 1000);
+        b.insert (b.end(), { '1', '0', 'D', 'V' });
+        fx::putLe32 (b, 8 + 16);
+        for (int v : { 0, 0, 0, 99 })
+            fx::putLe32 (b, v);
+        return b;
+    };
+
+    constexpr int ordinary = 300000;
+    bool cut = true;
+    const auto chunk = chunkWith (ordinary);
+    const auto blocks = readRidgelineBlocks (chunk.data(), chunk.size(), &cut);
+    EXPECT_FALSE (cut);
+    ASSERT_EQ (tagsOf (blocks), "SYG2 VD01");
+    EXPECT_EQ (blocks[0].fields.size(), ordinary);
+    EXPECT_EQ (blocks[0].numberAt (ordinary - 1, -1), 1000);
+
+    const auto crafted = fx::program ("Crafted", chunkWith (maxRidgelineElements + 10));
+    PinecrestAudioProcessor p;
+    const RidgelineImportReport r (crafted.data(), crafted.size(), juce::File ("/tmp/Crafted.fxp"), p.state);
+    ASSERT_TRUE (r.succeeded);
+    EXPECT_TRUE (r.reportText.contains ("Only the first " + juce::String (maxRidgelineElements)
+                                        + " blocks and fields were read: the rest of the chunk is left out.\n"))
+        << r.reportText.substring (0, 400);
+    EXPECT_TRUE (r.reportText.contains ("Patch: Crafted   (FPCh, id LwAF, 1 blocks)\n")) << "the drive block is left out";
+}
+
 TEST (PinecrestRidgelineBlocks, FieldCases)
 {
     struct Case

@@ -1274,8 +1274,10 @@ TEST_F (StormholdRolledSounds, BassesAreMonophonicWithTheirOscillatorsFiltersAnd
                 }
                 default:
                     c.oscillator (1, { { 2, 0 }, { osc::spectrum }, p.knobs[(size_t) oscKnob (1, knob::oscPosition)] == 0.0f ? exactly (0.0f) : exactly (1.0f),
-                                       // The pulse oscillator at width 1 would be silent.
-                                       p.oscWavetable[0] == 0 ? exactly (0.5f) : exactly (1.0f) },
+                                       // The pulse alone (position 0) at width 1 would be silent.
+                                       p.oscWavetable[0] == 0 && p.knobs[(size_t) oscKnob (1, knob::oscPosition)] == 0.0f
+                                           ? exactly (0.5f)
+                                           : exactly (1.0f) },
                                   "acid slot");
                     c.pitch (1, { -12.0f, 0.0f });
                     c.oscillatorOff (2);

@@ -258,6 +258,38 @@ TEST (StormholdSoundGenerator, LevelIsMatchedWithinItsRange)
     EXPECT_EQ (silent.knobs[knob::masterVolume], 0.61f);
 }
 
+// An acid line draws oscillator 1's table (60% Squ-Sw I, else the analog
+// oscillator) and its position (60% 1, else 0) with an intensity of 1. The
+// analog oscillator at position 0 plays only its pulse, which a width of 1
+// silences: that one case takes a width the pulse sounds with.
+TEST (StormholdSoundGenerator, AnAcidLineKeepsItsIntensityUnlessTheAnalogPulseWouldBeSilent)
+{
+    constexpr int acidLine = 6;
+    const auto intensity = knob::oscBase + knob::oscIntensity, position = knob::oscBase + knob::oscPosition;
+    std::set<std::pair<int, float>> seen;
+    for (std::uint32_t seed = 1; seed <= 200; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        Patch p;
+        generateTypedSound (p, acidLine, 0, seed);
+        const int slot = p.oscWavetable[0];
+        const float at = p.knobs[(size_t) position];
+        ASSERT_TRUE (slot == 0 || slot == 2) << slot;
+        ASSERT_TRUE (at == 0.0f || at == 1.0f) << at;
+        seen.insert ({ slot, at });
+        if (slot == 0 && at == 0.0f)
+        {
+            const float width = p.knobs[(size_t) intensity];
+            EXPECT_TRUE (width > 0.0005f && width < 0.9995f) << width;
+            finishGeneratedSound (p, acidLine, builtinTable, 22050.0f);
+            EXPECT_GT (levelOf (playSound (p, 36, 8192)), 0.0005);
+        }
+        else
+            EXPECT_EQ (p.knobs[(size_t) intensity], 1.0f) << "slot " << slot << ", position " << at;
+    }
+    EXPECT_EQ (seen.size(), 4u) << "every table and position came up";
+}
+
 TEST (StormholdSoundGenerator, ProcessorTakesTheGeneratedSound)
 {
     ProcessorRig rig;

@@ -251,15 +251,15 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         rack.reset();
     }
     const bool emulator = host.beginBlock();
-    Vced voice;
-    if (toEngine.take (voice))
-    {
-        // A whole voice: both engines take it at once, and it is what they
-        // were last sent of every parameter.
+    // Each whole voice in turn: both engines take it at once, and it is what
+    // they were last sent of every parameter.
+    const int whole = toEngine.takeAll ([this] (const Vced& voice) {
         engine.setVoice (voice);
         host.setVoice (voice);
         std::copy (voice.begin(), voice.begin() + oplt::voiceParameterCount, lastSent.begin());
-    }
+    });
+    if (whole > 0)
+        wholeVoicesTaken.fetch_add (whole, std::memory_order_relaxed);
     // Then each voice parameter moved since the last block, as one edit.
     if (! voiceLoading.load (std::memory_order_acquire))
         sendVoiceEdits (emulator);

@@ -169,6 +169,9 @@ public:
     // Voice parameter edits the audio thread has sent to the engines, one per
     // parameter moved (a whole voice counts none).
     int getVoiceEditsSent() const noexcept { return voiceEditsSent.load(); }
+    // Whole voices the audio thread has handed to the engines: each change of
+    // voice once, in order, up to 63 of them before one block.
+    int getWholeVoicesTaken() const noexcept { return wholeVoicesTaken.load(); }
 
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
@@ -256,7 +259,12 @@ private:
     std::unique_ptr<MtsClient, void (*) (MtsClient*)> tuningClient;
     std::array<float, 128> equalTemperament {};
 
-    LatestValue<Vced> toEngine, fromEngine;
+    // Whole voices for the engines, each in order (64 slots: a voice sent
+    // while 63 wait is dropped; the voice parameters still carry its values),
+    // and the voice MIDI gave the engine.
+    OrderedValues<Vced, 64> toEngine;
+    LatestValue<Vced> fromEngine;
+    std::atomic<int> wholeVoicesTaken { 0 };
     // reset may come from any thread; the audio thread carries it out.
     std::atomic<bool> resetPending { false };
 

@@ -9,6 +9,7 @@
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <limits>
 #include <set>
 
 using namespace brimvale::test;
@@ -66,7 +67,8 @@ TEST (GullwindEditor, TheScreenNamesTheProgramAndLightsTheMeter)
         const char* text;
     };
     for (const auto& b : { Badge { 6, "FACTORY #07" }, Badge { 11, "FACTORY #12" }, Badge { 99, "FACTORY #100" },
-                           Badge { 0, "FACTORY #01" }, Badge { -1, "ROLLED" } })
+                           Badge { 0, "FACTORY #01" }, Badge { -1, "ROLLED" },
+                           Badge { std::numeric_limits<int>::max(), "FACTORY #2147483648" } /* a restored state may hold any integer */ })
         EXPECT_EQ (gwndui::programBadgeText (b.program), b.text) << b.program;
 
     struct Meter
@@ -158,7 +160,8 @@ TEST (GullwindEditor, ProgramStepsWrapAndMenusAskForTheirPrograms)
     {
         int current, delta, applied;
     };
-    for (const auto& s : { Step { 38, 1, 0 }, Step { 0, -1, 38 }, Step { -1, -1, 38 }, Step { -1, 1, 1 }, Step { 5, 1, 6 } })
+    for (const auto& s : { Step { 38, 1, 0 }, Step { 0, -1, 38 }, Step { -1, -1, 38 }, Step { -1, 1, 1 }, Step { 5, 1, 6 },
+                             Step { std::numeric_limits<int>::max(), 1, 11 } /* (2^31) mod 39 */, Step { std::numeric_limits<int>::max(), -1, 9 } })
         EXPECT_EQ (gwndui::steppedProgram (s.current, s.delta, n), s.applied) << s.current << " " << s.delta;
 
     struct Result

@@ -715,6 +715,37 @@ TEST (StormholdEditor, SteppingPassesEveryUnreadableFileOfTheFolder)
     EXPECT_EQ (p.presetFile, first.getFullPathName()) << "and round again past the end";
 }
 
+TEST (StormholdEditor, SteppingListsTheFilesThePatternMatches)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    auto& p = r.p();
+    auto writePreset = [&] (const juce::String& fileName, const char* soundName)
+    {
+        p.currentSound.name = soundName;
+        const auto image = p.createStateXml (true);
+        const auto file = folder.folder.getChildFile (fileName);
+        EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
+        return file;
+    };
+    // "*.stormhold" as JUCE lists one folder: the extension in any case, and
+    // nothing else, though Beta.xml and Beta.stormhold.bak hold presets too.
+    const auto first = writePreset ("Alpha.stormhold", "Alpha");
+    writePreset ("Beta.xml", "Beta");
+    writePreset ("Beta.stormhold.bak", "Beta");
+    const auto mid = writePreset ("Mid.STORMHOLD", "Mid");
+    const auto last = writePreset ("Zed.stormhold", "Zed");
+    juce::String error;
+    ASSERT_TRUE (p.loadSoundFile (first, error)) << error;
+
+    for (const auto* expected : { &mid, &last, &first })
+    {
+        r.e().stepSound (1);
+        EXPECT_EQ (p.presetFile, expected->getFullPathName());
+    }
+}
+
 TEST (StormholdEditor, GenerateAndABundleMakeTheirSoundAtOnceWhateverTheWorkerDoes)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");

@@ -356,11 +356,7 @@ void GullwindAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const auto newName = xml->getStringAttribute ("programName", "Preset");
     const auto newCategory = currentCategoryName (xml->getStringAttribute ("programCategory", "Pads"));
-    const auto programText = xml->getStringAttribute ("currentProgram").trim();
-    const bool hasProgram = programText.isNotEmpty()
-                            && programText.trimCharactersAtStart ("-").containsOnly ("0123456789")
-                            && programText.length() <= 10;
-    const int newProgram = hasProgram ? programText.getIntValue() : -1;
+    const int newProgram = xml->getIntAttribute ("currentProgram", -1);
 
     waveBank.restoreUserWaves (xml->getChildByName ("UserWaves"));
     while (auto* waves = xml->getChildByName ("UserWaves"))

@@ -33,7 +33,7 @@ const juce::Rectangle<int> logoArea (16, 8, 290, 60), programNameArea (324, 40, 
     pageArea (178, 201, 900, 400), screenRepaintArea (316, 4, 478, 148);
 const juce::Rectangle<float> headerScreen (324, 12, 462, 132), lowerScreen (16, 196, 1068, 410);
 
-juce::String twoDigits (int n) { return n < 10 ? "0" + juce::String (n) : juce::String (n); }
+juce::String twoDigits (juce::int64 n) { return n < 10 ? "0" + juce::String (n) : juce::String (n); }
 
 void drawScreenBezel (juce::Graphics& g, juce::Rectangle<float> r, float c)
 {
@@ -95,7 +95,7 @@ namespace gwndui
 {
 juce::String programBadgeText (int programIndex)
 {
-    return programIndex >= 0 ? "FACTORY #" + twoDigits (programIndex + 1) : juce::String ("ROLLED");
+    return programIndex >= 0 ? "FACTORY #" + twoDigits ((juce::int64) programIndex + 1) : juce::String ("ROLLED");
 }
 
 int litMeterSegments (float level)
@@ -121,7 +121,9 @@ int steppedProgram (int current, int delta, int count)
 {
     if (count <= 0)
         return 0;
-    return ((std::max (current, 0) + delta) % count + count) % count;
+    // A restored state may carry any integer: the step is taken in 64 bits.
+    const auto stepped = ((juce::int64) std::max (current, 0) + delta) % count;
+    return (int) ((stepped + count) % count);
 }
 
 std::optional<int> randomMenuCategory (int result)

@@ -528,14 +528,20 @@ void PinecrestAudioProcessor::storeWavetable (int slot, Wavetable::Ptr table)
 {
     if (slot < 0 || slot > 3)
         return;
-    clearWavetable (slot);
     if (table == nullptr)
+    {
+        clearWavetable (slot);
         return;
+    }
+    // The slot's children go and the new one comes before the audio thread is
+    // handed the new table in one step: it plays the old table up to then,
+    // never an empty slot.
+    removeWavetableChildren (slot);
     state.state.appendChild (table->toValueTree (slot), nullptr);
     setWavetableSlot (slot, table);
 }
 
-void PinecrestAudioProcessor::clearWavetable (int slot)
+void PinecrestAudioProcessor::removeWavetableChildren (int slot)
 {
     auto& tree = state.state;
     for (int i = tree.getNumChildren(); --i >= 0;)
@@ -544,6 +550,11 @@ void PinecrestAudioProcessor::clearWavetable (int slot)
         if (child.hasType ("WAVETABLE") && wavetableSlotOf (child) == slot)
             tree.removeChild (i, nullptr);
     }
+}
+
+void PinecrestAudioProcessor::clearWavetable (int slot)
+{
+    removeWavetableChildren (slot);
     setWavetableSlot (slot, nullptr);
 }
 

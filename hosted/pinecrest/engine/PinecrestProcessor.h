@@ -80,6 +80,7 @@ public:
     PineSynth synth;
 
 private:
+    void removeWavetableChildren (int slot);
     struct NativeRefs
     {
         using Ref = std::atomic<float>*;

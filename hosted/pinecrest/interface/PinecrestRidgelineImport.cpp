@@ -23,7 +23,7 @@ bool isAsciiLetterOrDigit (std::uint8_t c) noexcept
 
 // The fields of one body, at most `budget` of them. Every read goes through
 // the bounded cursor that the exact reader uses too.
-juce::Array<RidgelineField> parseFields (const std::uint8_t* p, std::int64_t count, int budget)
+juce::Array<RidgelineField> parseFields (const std::uint8_t* p, std::int64_t count, int budget, bool* cut = nullptr)
 {
     const ChunkCursor body { p, count, 0 };
     juce::Array<RidgelineField> fields;
@@ -49,6 +49,8 @@ juce::Array<RidgelineField> parseFields (const std::uint8_t* p, std::int64_t cou
         }
         fields.add (std::move (field));
     }
+    if (cut != nullptr && body.fits (o, 4))
+        *cut = true;
     return fields;
 }
 
@@ -208,8 +210,10 @@ juce::Array<RidgelineField> parseRidgelineFields (const void* bytes, size_t coun
                                          std::numeric_limits<int>::max());
 }
 
-juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count)
+juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count, bool* cut)
 {
+    if (cut != nullptr)
+        *cut = false;
     juce::Array<RidgelineBlock> blocks;
     const auto* p = static_cast<const std::uint8_t*> (bytes);
     const auto n = p != nullptr ? (std::int64_t) count : 0;
@@ -232,8 +236,12 @@ juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count
         if (block.tag == "SYG2" && ! blocks.isEmpty())
             break; // the next sound of a bank
         if (--budget < 0)
+        {
+            if (cut != nullptr)
+                *cut = true;
             break;
-        block.fields = ridgelineimport::parseFields (p + i + 8, length - 8, budget);
+        }
+        block.fields = ridgelineimport::parseFields (p + i + 8, length - 8, budget, cut);
         budget -= block.fields.size();
         blocks.add (std::move (block));
         i += length;
@@ -621,7 +629,8 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
         reportText = "Warning: plugin ID is '" + pluginId + "', Ridgeline uses 'LwAF'.\n";
 
     // A bank too short for its header has no chunk area at all.
-    const auto blocks = chunkStart < size ? readRidgelineBlocks (p + chunkStart, size - chunkStart)
+    bool cut = false;
+    const auto blocks = chunkStart < size ? readRidgelineBlocks (p + chunkStart, size - chunkStart, &cut)
                                           : juce::Array<RidgelineBlock>();
     if (blocks.isEmpty())
     {
@@ -657,8 +666,11 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
     report << "Pinecrest - Ridgeline import report\n"
            << "File:  " << file.getFullPathName() << "\n"
            << "Patch: " << name << "   (" << kind << ", id " << pluginId << ", " << juce::String (blocks.size())
-           << " blocks)\n"
-           << "\n"
+           << " blocks)\n";
+    if (cut)
+        report << "Only the first " << juce::String (maxRidgelineElements)
+               << " blocks and fields were read: the rest of the chunk is left out.\n";
+    report << "\n"
            << "MAPPED VALUES  (HIGH = format understood, MEDIUM = scale guessed,\n"
            << "                LOW = meaning guessed, APPROX = nearest Pinecrest equivalent)\n"
            << log.getLines().joinIntoString ("\n") << "\n\n"

@@ -66,13 +66,14 @@ struct RidgelineBlock
 // end of the file), in stored order. No start marker gives no blocks; a bad
 // tag byte, a length below 8 or past the end, or the second sound's SYG2 ends
 // the scan and keeps what was read.
-juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count);
+// `cut`, when given, tells whether the bound below ended the scan.
+juce::Array<RidgelineBlock> readRidgelineBlocks (const void* bytes, size_t count, bool* cut = nullptr);
 // The fields of one block body.
 juce::Array<RidgelineField> parseRidgelineFields (const void* bytes, size_t count);
 
-// At most this many blocks and fields together are read from one chunk; a
-// Ridgeline sound has a few hundred.
-constexpr int maxRidgelineElements = 1 << 18;
+// At most this many blocks and fields together are read from one chunk: a
+// Ridgeline sound has a few hundred, a crafted chunk may hold millions.
+constexpr int maxRidgelineElements = 1 << 22;
 
 juce::String ridgelineTagFromBytes (const std::uint8_t* fourBytes);
 bool isRidgelineTag (const std::uint8_t* fourBytes);

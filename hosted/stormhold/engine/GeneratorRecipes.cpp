@@ -681,8 +681,10 @@ void acidLine (const RecipeContext& c)
         o.position = r.chance (0.6f) ? 1.0f : 0.0f;
         o.amp = 1.0f;
         // The analog oscillator's intensity is its pulse width, and a width
-        // of 1 is no pulse at all: at position 0 it would play silence.
-        if (o.slot == 0)
+        // of 1 is no pulse at all: at position 0, where only the pulse
+        // sounds, the line would be silent. At position 1 the saw alone
+        // sounds and the width of 1 stays.
+        if (o.slot == 0 && o.position == 0.0f)
             o.intensity = 0.5f;
         oscillator (c, 1, o);
     }

@@ -1588,11 +1588,11 @@ void StormholdEditor::stepSound (int d)
     {
         const auto extension = last.hasFileExtension ("nmsv") ? "nmsv" : "stormhold";
         juce::Array<juce::File> files;
-        // The extension is compared without case ("Lead.NMSV" counts).
-        for (const auto& entry : juce::RangedDirectoryIterator (last.getParentDirectory(), false, "*",
-                                                                juce::File::findFiles))
-            if (entry.getFile().hasFileExtension (extension))
-                files.add (entry.getFile());
+        // JUCE's listing of one folder matches the pattern without case on
+        // Linux too ("Lead.NMSV" is among "*.nmsv").
+        for (const auto& entry : juce::RangedDirectoryIterator (last.getParentDirectory(), false,
+                                                                juce::String ("*.") + extension, juce::File::findFiles))
+            files.add (entry.getFile());
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
         const int count = files.size();
