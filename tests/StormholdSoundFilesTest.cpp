@@ -6,8 +6,6 @@
 #include "StormholdTestRig.h"
 #include "engine/Platform.h"
 
-#include <filesystem>
-
 using namespace stormhold_test;
 using namespace stormhold_nmsv_fixture;
 using brimvale::test::TemporaryFolder;
@@ -166,7 +164,7 @@ TEST (StormholdSoundFiles, HostileBundlesEndInTimeWithAPlainMessage)
             entries.push_back ({ "Loop " + juce::String (i) + ".nmsv", block (crafted) });
         error.clear();
         // Each file is charged 64 candidates of 128 KiB; the bundle's budget
-        // bounds the search.
+        // ends the search after 32 files.
         const std::int64_t plenty = (std::int64_t) 1 << 40;
         std::int64_t budget = plenty;
         Patch scratch;
@@ -260,92 +258,6 @@ TEST (StormholdSoundFiles, SingleFilesAndPresets)
         EXPECT_EQ (p.presetFile, presetFile.getFullPathName());
     }
     EXPECT_FALSE (p.loadSoundFile (temp.folder, error)); // a folder
-}
-
-// Sizes real files reach load: a preset file past 256 MB (a sparse file: the
-// preset's text, then zeros) and bundles of more than 10,000 sounds or of
-// more than 256 MB. Only a file past 2 GB is refused, and it says so.
-TEST (StormholdSoundFiles, LargeFilesAndBundlesLoadAndOnlyHostileSizesAreRefused)
-{
-    TemporaryFolder temp;
-    ProcessorRig rig;
-    auto& p = *rig;
-    juce::String error;
-    const auto padTo = [] (const juce::File& f, std::uintmax_t size) {
-        std::filesystem::resize_file (f.getFullPathName().toStdString(), size);
-        return f.getSize() == (juce::int64) size;
-    };
-
-    // A preset file read whole: past 64 MiB as a file, past 256 MB as a state.
-    p.loadFactorySound (5);
-    const auto expected = p.currentSound.knobs;
-    juce::MemoryBlock document;
-    {
-        const auto preset = p.createPresetData();
-        juce::MemoryInputStream in (preset, false);
-        juce::ZipFile zip (in);
-        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (zip.getIndexOfFileName ("stormhold.xml")));
-        ASSERT_NE (entry, nullptr);
-        entry->readIntoMemoryBlock (document);
-    }
-    p.loadFactorySound (1);
-    const auto big = temp.folder.getChildFile ("Big Preset.stormhold");
-    ASSERT_TRUE (big.replaceWithData (document.getData(), document.getSize()));
-    ASSERT_TRUE (padTo (big, ((std::uintmax_t) 256 << 20) + 4096));
-    error.clear();
-    EXPECT_TRUE (p.loadSoundFile (big, error)) << error;
-    EXPECT_EQ (p.currentSound.name, "Big Preset");
-    EXPECT_EQ (p.currentSound.knobs, expected);
-
-    std::vector<std::pair<juce::String, juce::MemoryBlock>> many;
-    for (int i = 0; i < 10050; ++i)
-        many.push_back ({ "Pack/Sound " + juce::String (i) + ".nmsv", juce::MemoryBlock (64, true) });
-    std::vector<BundleEntry> entries;
-    EXPECT_TRUE (StormholdProcessor::readBundleEntries (zipOf (many), entries));
-    EXPECT_EQ (entries.size(), 10050u);
-
-    // Sounds of 4 MiB each (the most a bundle sound may hold) that together
-    // pass 256 MB: every one is kept.
-    {
-        struct Zeros : juce::InputStream
-        {
-            juce::int64 size, at = 0;
-            explicit Zeros (juce::int64 n) : size (n) {}
-            juce::int64 getTotalLength() override { return size; }
-            bool isExhausted() override { return at >= size; }
-            int read (void* dest, int n) override
-            {
-                const auto k = (int) std::min<juce::int64> (n, size - at);
-                std::memset (dest, 0, (size_t) std::max (k, 0));
-                at += std::max (k, 0);
-                return std::max (k, 0);
-            }
-            juce::int64 getPosition() override { return at; }
-            bool setPosition (juce::int64 p) override
-            {
-                at = std::clamp<juce::int64> (p, 0, size);
-                return true;
-            }
-        };
-        juce::ZipFile::Builder builder;
-        for (int i = 0; i < 65; ++i)
-            builder.addEntry (new Zeros ((juce::int64) 4 << 20), 6, "Heavy/Sound " + juce::String (i) + ".nmsv", juce::Time());
-        juce::MemoryOutputStream zip;
-        ASSERT_TRUE (builder.writeToStream (zip, nullptr));
-        std::vector<BundleEntry> heavy;
-        EXPECT_TRUE (StormholdProcessor::readBundleEntries (zip.getMemoryBlock(), heavy));
-        EXPECT_EQ (heavy.size(), 65u);
-    }
-
-    const auto hostile = temp.folder.getChildFile ("Hostile.nmsv");
-    const auto sound = soundFile (0.37f);
-    ASSERT_TRUE (hostile.replaceWithData (sound.getData(), sound.getSize()));
-    ASSERT_TRUE (padTo (hostile, ((std::uintmax_t) 2 << 30) + 1));
-    const auto before = p.currentSound.knobs;
-    error.clear();
-    EXPECT_FALSE (p.loadSoundFile (hostile, error));
-    EXPECT_EQ (error, "Can't read the file: it is larger than 2 GB.");
-    EXPECT_EQ (p.currentSound.knobs, before);
 }
 
 TEST (StormholdSoundFiles, ExportWritesOverATemplate)

@@ -676,32 +676,6 @@ TEST (WavelornFiles, AFolderIsListedWholeHoweverManyAndLargeItsFiles)
     }
 }
 
-// A preset that carries long waves is read whole past 16 MiB (a sparse file:
-// the preset's text, then zeros). Only a file past 1 GB is left out of its
-// folder's list, and the import says which.
-TEST (WavelornFiles, ALargePresetLoadsAndOnlyAHostileSizeIsLeftOutWithAMessage)
-{
-    ::brimvale::test::TemporaryFolder temp;
-    const auto large = write (temp.folder, "presets/Long Waves.json",
-                              juce::String ("{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Long Waves\", "
-                                            "\"parameters\": {\"Cutoff\": 1}}"));
-    std::filesystem::resize_file (large.getFullPathName().toStdString(), ((std::uintmax_t) 16 << 20) + 4096);
-    const auto huge = write (temp.folder, "presets/zz huge.json", juce::String ("{\"format\": \"WavelornPreset\"}"));
-    std::filesystem::resize_file (huge.getFullPathName().toStdString(), ((std::uintmax_t) 1 << 30) + 1);
-
-    WavelornProcessor p;
-    setParameter (p, "Cutoff", 0.0f);
-    EXPECT_EQ (p.importPresetOrBank (large), 1) << p.importMessage;
-    EXPECT_EQ (p.importNames, juce::StringArray { "Long Waves" });
-    EXPECT_EQ (p.selectedImport, 0);
-    EXPECT_EQ (p.parameters.getParameter ("Cutoff")->getValue(), 1.0f);
-    EXPECT_EQ (p.importMessage, "zz huge.json is larger than 1 GB and is not listed.");
-
-    ASSERT_TRUE (large.deleteFile());
-    EXPECT_EQ (p.importPresetOrBank (huge), 0);
-    EXPECT_EQ (p.importMessage, "No Wavelorn preset was found in presets. zz huge.json is larger than 1 GB and is not listed.");
-}
-
 TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)
 {
     ::brimvale::test::TemporaryFolder temp;

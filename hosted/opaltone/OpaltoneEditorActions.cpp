@@ -12,9 +12,6 @@ namespace brvl_opaltone
 {
 namespace
 {
-// Against crafted files only: a collection of SysEx dumps, whose first bank
-// is taken, stays far below a gigabyte.
-constexpr size_t maxSysExFileBytes = (size_t) 1 << 30;
 constexpr const char* noBankFound = "No 32-voice Opaltone bank (a 4104-byte SysEx dump) was found in that file.";
 const char* const controllerStems[4] = { "fnMw", "fnFc", "fnBc", "fnAt" };
 const char* const controllerCaptions[4] = { "ModWhl", "FCtrl", "Breath", "AfterTouch" };
@@ -432,7 +429,7 @@ void OpaltoneEditor::importBankFile (const juce::File& file)
     juce::MemoryBlock bytes;
     // A file that cannot be read imports nothing and says nothing; one past
     // the size no bank file reaches says why it was not read.
-    if (const auto read = readWhole (file, maxSysExFileBytes, bytes); read != FileRead::ok)
+    if (const auto read = readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
     {
         if (read == FileRead::tooLarge)
             alert (true, "Import failed", readFailure (read));
@@ -465,7 +462,7 @@ void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBloc
 void OpaltoneEditor::saveVoiceIntoBankFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readWhole (file, maxSysExFileBytes, bytes) != FileRead::ok)
+    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
     {
         alert (true, "Save failed", "That file could not be read.");
         return;
@@ -507,7 +504,7 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
     juce::MemoryBlock bytes;
     auto voice = opaltone.getEditedVced();
     setTypedVoiceName (voice, typedName);
-    if (readWhole (file, maxSysExFileBytes, bytes) != FileRead::ok)
+    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
     {
         alert (true, "Save failed", "That file could not be read.");
         return;

@@ -12,7 +12,6 @@
 #include "hosted/opaltone/voice/RomStore.h"
 #include "hosting/HostedPluginModule.h"
 
-#include <filesystem>
 #include <set>
 
 using namespace brimvale::test;
@@ -303,55 +302,6 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (e.lastAlert(), shown) << "a missing bank file";
     EXPECT_EQ (stateBefore(), held) << "a missing bank file";
     EXPECT_EQ (e.bankBox.getNumItems(), 1);
-    drainMessages();
-}
-
-// A collection of SysEx of a few MiB, with its bank dump after the rest,
-// imports that bank and takes a voice saved into it; only a file past 1 GB is
-// refused, with its reason.
-TEST (OpaltoneEditor, ABankAfterMebibytesOfOtherSysExImportsAndOnlyAHostileSizeIsRefused)
-{
-    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Rig rig;
-    ASSERT_NE (rig.editor, nullptr);
-    auto& e = *rig.editor;
-    auto& p = rig.processor;
-    TemporaryFolder folder;
-
-    oplt::Bank bank;
-    for (int v = 0; v < 32; ++v)
-    {
-        oplt::Voice voice;
-        oplt::fillInitVoice (voice);
-        oplt::setVoiceName (voice, "FAR " + juce::String (v + 1));
-        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
-    }
-    const auto dump = oplt::makeBankSysEx (bank);
-    const auto collection = folder.folder.getChildFile ("Collection.syx");
-    ASSERT_TRUE (collection.create());
-    std::filesystem::resize_file (collection.getFullPathName().toStdString(), (std::uintmax_t) 3 << 20);
-    ASSERT_TRUE (collection.appendData (dump.getData(), dump.getSize()));
-
-    e.importBankFile (collection);
-    EXPECT_EQ (e.lastAlert(), juce::String()) << "no alert";
-    EXPECT_TRUE (p.isUserBankActive());
-    EXPECT_EQ (e.bankBox.getText(), "USER: Collection");
-    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "FAR 1");
-
-    e.saveVoiceIntoSlot (collection, 4, "Kept");
-    EXPECT_EQ (e.lastAlert(), "Saved: \"Kept\" written to slot 5 of\nCollection.syx");
-    juce::MemoryBlock written;
-    ASSERT_TRUE (collection.loadFileAsData (written));
-    oplt::Bank saved;
-    ASSERT_TRUE (oplt::findBankSysEx (written.getData(), written.getSize(), saved));
-    EXPECT_EQ (oplt::getVoiceName (oplt::voiceFromBank (saved, 4)), "Kept");
-
-    const auto hostile = folder.folder.getChildFile ("Hostile.syx");
-    ASSERT_TRUE (hostile.replaceWithData (dump.getData(), dump.getSize()));
-    std::filesystem::resize_file (hostile.getFullPathName().toStdString(), ((std::uintmax_t) 1 << 30) + 1);
-    e.importBankFile (hostile);
-    EXPECT_EQ (e.lastAlert(), "Import failed: That file is too large to be an Opaltone file.");
-    EXPECT_EQ (e.bankBox.getText(), "USER: Collection");
     drainMessages();
 }
 

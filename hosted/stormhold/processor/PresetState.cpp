@@ -30,6 +30,7 @@ const juce::String bundleEntry ("bundle.zip");
 const char* const notAPreset = "Not a Stormhold preset.";
 
 constexpr juce::int64 maxBundleSoundBytes = (juce::int64) 4 << 20;
+constexpr size_t maxBundleSounds = 10000;
 constexpr int maxLegacyRecordSamples = 4194304;
 
 juce::Time entryTime() { return juce::Time (2026, 0, 1, 0, 0, 0, 0, true); }
@@ -140,9 +141,9 @@ juce::MemoryBlock StormholdProcessor::createStateXml (bool presetForm)
 
 bool StormholdProcessor::readPresetData (const juce::MemoryBlock& bytes, bool presetForm, juce::String& error)
 {
-    if ((juce::int64) bytes.getSize() > maxStormholdFileBytes)
+    if ((juce::int64) bytes.getSize() > getPatchLimits().maxStateBytes)
     {
-        error = "This preset is larger than 2 GB.";
+        error = notAPreset;
         return false;
     }
 
@@ -150,7 +151,7 @@ bool StormholdProcessor::readPresetData (const juce::MemoryBlock& bytes, bool pr
     {
         juce::MemoryInputStream stream (bytes, false);
         juce::ZipFile zip (stream);
-        juce::int64 budget = maxStormholdFileBytes;
+        juce::int64 budget = getPatchLimits().maxStateBytes;
         const auto reader = readerOver (zip, budget);
         juce::MemoryBlock document;
         if (! reader (documentEntry, document))
@@ -453,7 +454,7 @@ void StormholdProcessor::readLegacyTables (const juce::String& text)
     juce::MemoryInputStream raw (compressed, false);
     juce::GZIPDecompressorInputStream in (&raw, false, juce::GZIPDecompressorInputStream::zlibFormat);
     const int count = in.readInt();
-    juce::int64 budget = maxStormholdFileBytes;
+    juce::int64 budget = getPatchLimits().maxStateBytes;
     bool stopped = false;
 
     // Records are read one at a time: however much the stream inflates to,
@@ -504,8 +505,9 @@ bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std:
         return false;
     juce::MemoryInputStream stream (bytes, false);
     juce::ZipFile zip (stream);
-    // Against a crafted zip only: real bundles of sounds stay far below.
-    juce::int64 budget = std::min (getPatchLimits().maxTotalEntryBytes, maxStormholdFileBytes);
+    // A bundle rides in every state and undo step: its sounds together stay
+    // within what one module state may decode to.
+    juce::int64 budget = std::min (getPatchLimits().maxTotalEntryBytes, getPatchLimits().maxStateBytes);
     for (int i = 0; i < zip.getNumEntries() && out.size() < maxBundleSounds; ++i)
     {
         const auto* entry = zip.getEntry (i);

@@ -16,11 +16,11 @@ using namespace stormhold;
 
 namespace
 {
-constexpr juce::int64 maxSoundFileBytes = maxStormholdFileBytes;
+constexpr juce::int64 maxSoundFileBytes = (juce::int64) 64 << 20;
 // What the sounds of one bundle may decode together while the first one that
-// loads is looked for: every real sound of a bundle, and a bounded wait for a
-// zip of crafted ones.
-constexpr std::int64_t bundleDecodeBudget = maxStormholdFileBytes;
+// loads is looked for: thousands of real sounds, and a bounded wait for a zip
+// of crafted ones.
+constexpr std::int64_t bundleDecodeBudget = (std::int64_t) 256 << 20;
 
 nmsv::Bytes toBytes (const juce::MemoryBlock& block)
 {
@@ -170,9 +170,7 @@ bool StormholdProcessor::loadSoundFile (const juce::File& file, juce::String& er
     juce::MemoryBlock bytes;
     if (readRegularFile (file, bytes, maxSoundFileBytes).isNotEmpty())
     {
-        error = isRegularFile (file) && file.getSize() > maxSoundFileBytes
-                    ? juce::String ("Can't read the file: it is larger than 2 GB.")
-                    : juce::String ("Can't read the file.");
+        error = "Can't read the file.";
         return false;
     }
     if (file.hasFileExtension (".nmsv"))

@@ -34,11 +34,6 @@
 
 namespace brvl_stormhold
 {
-// Bounds against crafted files only, far beyond any real sound, preset, state
-// or bundle: a file or state of 2 GiB, a bundle of a million sounds.
-constexpr juce::int64 maxStormholdFileBytes = (juce::int64) 2 << 30;
-constexpr size_t maxBundleSounds = 1000000;
-
 // A 32-bit flag taken by compare-and-swap from 0 to 1. `lock` (never on the
 // audio thread): one attempt, 20 more at once, then one after each yield of
 // the time slice. The audio thread only ever calls `tryLock`.

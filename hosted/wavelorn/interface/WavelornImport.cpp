@@ -122,7 +122,6 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     });
     int chosen = -1;
     bool cut = false;
-    juce::String tooLarge;
     for (const auto& file : files)
     {
         if ((int) presetFiles.size() >= maxPresetFilesListed)
@@ -131,12 +130,7 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
             break;
         }
         juce::MemoryBlock bytes;
-        if (file.getSize() > maxPresetFileBytes)
-        {
-            tooLarge = file.getFileName();
-            continue;
-        }
-        if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+        if (file.getSize() > maxPresetFileBytes || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
             continue;
         importBytesRead += (juce::int64) bytes.getSize();
         const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
@@ -157,9 +151,6 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     }
     else
         importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
-    if (tooLarge.isNotEmpty() && ! cut)
-        importMessage = (presetFiles.empty() ? importMessage + " " : juce::String())
-                        + tooLarge + " is larger than 1 GB and is not listed.";
     return (int) presetFiles.size();
 }
 

@@ -14,9 +14,7 @@
 namespace brvl_wavelorn
 {
 
-// Against crafted files only: a preset with every wave it carries stays far
-// below 1 GiB, and one nested 64 levels deep is none (a real one nests five).
-constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
+constexpr juce::int64 maxPresetFileBytes = 16 << 20;
 constexpr int maxJsonDepth = 64;
 
 // JUCE's parser recurses per nesting level: a text nested deeper than
