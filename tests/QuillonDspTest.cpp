@@ -237,6 +237,88 @@ TEST (QuillonDsp, EffectsChangeTheSoundTheyShould)
     }
 }
 
+// A steady input settles to the level each chain's mixing coefficients and
+// output gain give it: the EQ at variation 0.5 is flat; the chorus and the
+// ensemble add their delayed copies to the direct sound; the detuner's two
+// crossfaded reads always weigh 1 in sum; below the threshold the compressor
+// only adds its make-up gain, above it it follows its ratio, and the gate
+// opens fully.
+TEST (QuillonDsp, SteadyInputsSettleToTheLevelsOfTheirChains)
+{
+    constexpr double rate = 48000.0;
+    const float v = 0.5f;
+    const float threshold = 0.3f - 0.25f * v, makeUp = 1.5f * v + 1.0f;
+    const struct
+    {
+        int algorithm;
+        float input, expected;
+    } cases[] = {
+        { 0, 0.5f, 0.5f * 0.9f },
+        { 9, 0.5f, (0.7f + 0.5f) * 0.5f * 0.9f },
+        { 10, 0.25f, (4.0f * 0.32f + 0.45f) * 0.25f * 0.8f },
+        { 30, 0.25f, (0.75f + 0.55f) * 0.25f * 0.85f },
+        { 38, 0.1f, 0.1f * makeUp * 0.75f },
+        { 38, 0.5f, 0.5f * std::pow (0.5f / threshold, 1.0f / (8.0f * v + 2.0f) - 1.0f) * makeUp * 0.75f },
+    };
+    for (const auto& c : cases)
+    {
+        QuillonInsertFx fx;
+        fx.prepare (rate);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < 24000; ++i)
+        {
+            l = r = c.input;
+            fx.process (l, r, c.algorithm, v, 1.0f, 0.0f);
+        }
+        EXPECT_NEAR (l, c.expected, 2.0e-5f) << "algorithm " << c.algorithm << " input " << c.input;
+        EXPECT_NEAR (r, c.expected, 2.0e-5f) << "algorithm " << c.algorithm << " input " << c.input;
+    }
+}
+
+// The ping-pong delay (here before the EQ, flat at variation 0.5): the left
+// echo after T = (0.52 v + 0.03) s, fed across at 0.6 v + 0.15 into the right
+// line, read there after 1.02 T, and back again; each echo leaves at 0.8
+// times the chain's gain 0.85.
+TEST (QuillonDsp, PingPongEchoesBounceAcrossAtTheirTimes)
+{
+    constexpr double rate = 48000.0;
+    QuillonInsertFx fx;
+    fx.prepare (rate);
+    std::vector<float> left, right;
+    for (int i = 0; i < 43000; ++i)
+    {
+        float l = i == 0 ? 1.0f : 0.0f, r = 0.0f;
+        fx.process (l, r, 22, 0.5f, 1.0f, 0.0f);
+        left.push_back (l);
+        right.push_back (r);
+    }
+    const float out = 0.8f * 0.85f, feedback = 0.6f * 0.5f + 0.15f;
+    // T = 13920 samples; 1.02 T = 14198.4 splits the right echo 0.6 / 0.4.
+    const struct
+    {
+        const std::vector<float>& side;
+        int at;
+        float expected;
+    } echoes[] = {
+        { left, 0, 0.85f },
+        { left, 13920, out },
+        { right, 13920 + 14198, out * feedback * 0.6f },
+        { right, 13920 + 14199, out * feedback * 0.4f },
+        { left, 13920 + 14198 + 13920, out * feedback * feedback * 0.6f },
+        { left, 13920 + 14199 + 13920, out * feedback * feedback * 0.4f },
+    };
+    float echoed = 0.0f;
+    for (const auto& e : echoes)
+    {
+        EXPECT_NEAR (e.side[(size_t) e.at], e.expected, 1.0e-5f) << "sample " << e.at;
+        echoed += std::abs (e.expected);
+    }
+    float total = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+        total += std::abs (left[i]) + std::abs (right[i]);
+    EXPECT_NEAR (total, echoed, 1.0e-4f) << "nothing sounds between the echoes";
+}
+
 TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
 {
     brimvale::Lcg48 expected { 5317391 };
