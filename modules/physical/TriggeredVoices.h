@@ -29,7 +29,8 @@ inline void addOwnVoices (SynthModule& module, const StereoFrame* in, StereoFram
         inputs[i] = in[i];
     inputs[0] = {};
 
-    StereoFrame pool[maxConnectedInputs];
+    // renderVoiceSlots clears one frame per output of the type, up to 64.
+    StereoFrame pool[64];
     module.renderVoiceSlots (inputs, pool);
     const int m = juce::jlimit (1, maxConnectedInputs, module.getNumOutputFrames());
     for (int i = 0; i < m; ++i)
