@@ -337,6 +337,34 @@ TEST (QuillonDsp, PingPongEchoesBounceAcrossAtTheirTimes)
     EXPECT_NEAR (total, echoed, 1.0e-4f) << "nothing sounds between the echoes";
 }
 
+// "Comp > DDL > Tremolo" on a steady input, once the echoes have died away:
+// the compressor below its threshold adds only its make-up gain, the
+// ping-pong delay at 0.6 v settles to 1 + 0.8 / (1 - feedback) times its
+// input, and the tremolo swings both sides together at 0.3 Hz for variation
+// 0, but pans them against each other at 11 v + 0.3 Hz from variation 0.5 up.
+TEST (QuillonDsp, TremoloSwingsAtItsRateAndPansFromHalfwayUp)
+{
+    constexpr double rate = 48000.0;
+    for (float v : { 0.0f, 0.5f })
+    {
+        const double input = 0.05, makeUp = 1.5 * v + 1.0, feedback = 0.6 * (0.6 * v) + 0.15;
+        const double level = input * makeUp * (1.0 + 0.8 / (1.0 - feedback)) * 0.7;
+        const double hz = 11.0 * v + 0.3;
+        QuillonInsertFx fx;
+        fx.prepare (rate);
+        for (int n = 0; n < 240000; ++n)
+        {
+            float l = (float) input, r = (float) input;
+            fx.process (l, r, 37, v, 1.0f, 0.0f);
+            if (n < 200000 || n % 997 != 0)
+                continue;
+            const double c = 0.5 * std::sin (6.283185307179586 * hz * (n + 1) / rate);
+            ASSERT_NEAR (l, level * (0.5 + c), 2.0e-5) << "variation " << v << " sample " << n;
+            ASSERT_NEAR (r, level * (v < 0.5f ? 0.5 + c : 0.5 - c), 2.0e-5) << "variation " << v << " sample " << n;
+        }
+    }
+}
+
 TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
 {
     brimvale::Lcg48 expected { 5317391 };
