@@ -405,17 +405,26 @@ TEST (QuillonDsp, ReverbPassesWhenUnpreparedOrDry)
 
 TEST (QuillonDsp, ReverbVariationsClampAndGlide)
 {
+    // Size, feedback, damping, rate (Hz) and depth (samples) of "Smooth Plate",
+    // "Large Hall", "Small Hall", "Big Room", "Small Room", "Reflections",
+    // "Bright" and "Huge Place".
+    const float rows[8][5] = {
+        { 0.95f, 0.86f, 0.16f, 0.55f, 3.0f }, { 2.2f, 0.9f, 0.3f, 0.22f, 6.0f },  { 1.45f, 0.84f, 0.38f, 0.26f, 4.5f },
+        { 1.1f, 0.8f, 0.44f, 0.3f, 3.5f },    { 0.55f, 0.66f, 0.55f, 0.35f, 2.0f }, { 0.4f, 0.35f, 0.3f, 0.1f, 1.0f },
+        { 1.3f, 0.85f, 0.06f, 0.4f, 4.0f },   { 4.2f, 0.95f, 0.22f, 0.15f, 9.0f },
+    };
     const struct
     {
         int asked, row;
-    } cases[] = { { 9, 7 }, { -2, 0 }, { 3, 3 } };
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 9, 7 }, { -2, 0 } };
     for (const auto& c : cases)
     {
         QuillonReverb reverb;
         reverb.setVariation (c.asked);
-        const auto want = QuillonReverb::variationSettings (c.row);
-        EXPECT_EQ (reverb.getTarget().size, want.size) << c.asked;
-        EXPECT_EQ (reverb.getTarget().depth, want.depth) << c.asked;
+        const auto& t = reverb.getTarget();
+        const float got[5] = { t.size, t.feedback, t.damping, t.rate, t.depth };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (got[i], rows[c.row][i]) << "variation " << c.asked << " value " << i;
     }
     // The current values glide with a 20 ms time constant: about 63 % of the
     // way after 20 ms, nearly all of it after 200 ms.
