@@ -365,6 +365,38 @@ TEST (QuillonDsp, TremoloSwingsAtItsRateAndPansFromHalfwayUp)
     }
 }
 
+// The insert's reverb algorithms 1 to 8 set their inner reverb to rows of
+// their own, the size scaled by 0.6 + 0.9 v and the feedback by 0.85 + 0.2 v
+// (at most 0.97); the spinner rides on row 0.
+TEST (QuillonDsp, InsertReverbsTakeTheirRowsScaledByTheVariation)
+{
+    // Size, feedback, damping, rate (Hz), depth (samples).
+    const float rows[8][5] = {
+        { 2.3f, 0.9f, 0.3f, 0.22f, 6.0f }, { 1.25f, 0.84f, 0.4f, 0.28f, 4.0f }, { 0.6f, 0.7f, 0.52f, 0.34f, 2.0f },
+        { 1.4f, 0.88f, 0.1f, 0.5f, 4.0f }, { 0.8f, 0.8f, 0.14f, 0.55f, 3.0f },  { 1.1f, 0.92f, 0.2f, 0.2f, 3.0f },
+        { 1.6f, 0.94f, 0.16f, 0.18f, 4.0f }, { 1.0f, 0.9f, 0.3f, 0.25f, 3.0f },
+    };
+    const struct
+    {
+        int algorithm, row;
+    } cases[] = { { 1, 0 }, { 2, 1 }, { 3, 2 }, { 4, 3 }, { 5, 4 }, { 6, 5 }, { 7, 6 }, { 8, 7 }, { 18, 0 } };
+    for (const auto& c : cases)
+        for (float v : { 0.0f, 1.0f })
+        {
+            QuillonInsertFx fx;
+            fx.prepare (48000.0);
+            float l = 0.1f, r = 0.1f;
+            fx.process (l, r, c.algorithm, v, 1.0f, 0.0f);
+            const auto& t = fx.innerReverb().getCurrent();
+            const float* row = rows[c.row];
+            EXPECT_FLOAT_EQ (t.size, (0.6f + 0.9f * v) * row[0]) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.feedback, std::min ((0.85f + 0.2f * v) * row[1], 0.97f)) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.damping, row[2]) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.rate, row[3]) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.depth, row[4]) << c.algorithm << " v " << v;
+        }
+}
+
 TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
 {
     brimvale::Lcg48 expected { 5317391 };
