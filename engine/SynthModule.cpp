@@ -182,8 +182,6 @@ void SynthModule::renderVoiceSlots (const StereoFrame* in, StereoFrame* out)
     if (numOut > maxFrames)
         return;
 
-    // The first eight outputs carry the voices; silence is judged on them alone.
-    const int mixed = juce::jmin (numOut, maxConnectedInputs);
     for (int slot = 1; slot < maxVoices; ++slot)
     {
         if (! voiceInUse[slot])
@@ -195,7 +193,7 @@ void SynthModule::renderVoiceSlots (const StereoFrame* in, StereoFrame* out)
 
         const float weight = sumsVoicesAtFullLevel() ? 1.0f : voiceVelocity[slot];
         float peak = 0.0f;
-        for (int i = 0; i < mixed; ++i)
+        for (int i = 0; i < numOut; ++i)
         {
             out[i].left += slotOut[i].left * weight;
             out[i].right += slotOut[i].right * weight;

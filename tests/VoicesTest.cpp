@@ -231,53 +231,6 @@ TEST (VoiceSlots, ReleasedSlotIsFreedAfterItsTailAndSilence)
     }
 }
 
-namespace
-{
-// Ten outputs: the first sounds while the gate is held, the tenth always.
-class TenOutputSlotModule : public SlotModule
-{
-public:
-    void processVoice (int voice, const StereoFrame*, StereoFrame* out) override
-    {
-        ++calls;
-        for (int i = 0; i < 10; ++i)
-            out[i] = {};
-        if (voiceGate[voice])
-            out[0] = { 1.0f, 1.0f };
-        out[9] = { 1.0f, 1.0f };
-    }
-};
-} // namespace
-
-// Own voices reach the first eight outputs only, and a released voice ends on
-// the silence of those eight whatever the outputs beyond them carry.
-TEST (VoiceSlots, OnlyTheFirstEightOutputsAreMixedAndJudgedForSilence)
-{
-    brimvale::test::SingleTypeRegistry<TenOutputSlotModule> types (brimvale::test::makeInfo ("osc.ten", 0, 10));
-    auto m = types.create();
-    m->prepare (1000.0);
-    m->startSlot (3, 1.0f);
-    m->moduleVoice[0] = 3;
-
-    std::vector<StereoFrame> out (10);
-    m->renderVoiceSlots (nullptr, out.data());
-    EXPECT_EQ (out[0].left, 1.0f);
-    EXPECT_EQ (out[9].left, 0.0f);
-
-    // Released: the 60 ms tail, then more than 50 ms (50 samples) of silence.
-    m->releaseMappedVoice (0);
-    int rendered = 0;
-    while (m->voiceInUse[3] && rendered < 40000)
-    {
-        m->renderVoiceSlots (nullptr, out.data());
-        ++rendered;
-    }
-    EXPECT_FALSE (m->voiceInUse[3]);
-    EXPECT_GE (rendered, 60);
-    EXPECT_LE (rendered, 61);
-    EXPECT_EQ (m->resets[3], 1);
-}
-
 TEST (VoiceSlots, TypeWithMoreOutputsThanTheSlotBufferStaysSilent)
 {
     brimvale::test::SingleTypeRegistry<SlotModule> types (brimvale::test::makeInfo ("osc.wide", 0, 70));

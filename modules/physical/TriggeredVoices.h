@@ -29,8 +29,7 @@ inline void addOwnVoices (SynthModule& module, const StereoFrame* in, StereoFram
         inputs[i] = in[i];
     inputs[0] = {};
 
-    // renderVoiceSlots clears one frame per output of the type, up to 64.
-    StereoFrame pool[64];
+    StereoFrame pool[maxConnectedInputs];
     module.renderVoiceSlots (inputs, pool);
     const int m = juce::jlimit (1, maxConnectedInputs, module.getNumOutputFrames());
     for (int i = 0; i < m; ++i)
