@@ -260,33 +260,39 @@ TEST (QuillonDsp, EffectsChangeTheSoundTheyShould)
 // ensemble add their delayed copies to the direct sound; the detuner's two
 // crossfaded reads always weigh 1 in sum; below the threshold the compressor
 // only adds its make-up gain, above it it follows its ratio, and the gate
-// opens fully.
+// opens fully; the ping-pong delay settles to 1 + 0.8 / (1 - feedback) times
+// its input, the flanger to 0.7 / (1 - feedback) + 0.6 and the phaser, whose
+// allpasses pass a steady level, to 0.7 / (1 - feedback) + 0.6 as well.
 TEST (QuillonDsp, SteadyInputsSettleToTheLevelsOfTheirChains)
 {
     constexpr double rate = 48000.0;
-    const float v = 0.5f;
-    const float threshold = 0.3f - 0.25f * v, makeUp = 1.5f * v + 1.0f;
+    const auto threshold = [] (float v) { return 0.3f - 0.25f * v; };
+    const auto makeUp = [] (float v) { return 1.5f * v + 1.0f; };
+    const auto pingPong = [] (float v) { return 1.0f + 0.8f / (1.0f - (0.6f * v + 0.15f)); };
     const struct
     {
         int algorithm;
-        float input, expected;
+        float v, input, expected;
     } cases[] = {
-        { 0, 0.5f, 0.5f * 0.9f },
-        { 9, 0.5f, (0.7f + 0.5f) * 0.5f * 0.9f },
-        { 10, 0.25f, (4.0f * 0.32f + 0.45f) * 0.25f * 0.8f },
-        { 30, 0.25f, (0.75f + 0.55f) * 0.25f * 0.85f },
-        { 38, 0.1f, 0.1f * makeUp * 0.75f },
-        { 38, 0.5f, 0.5f * std::pow (0.5f / threshold, 1.0f / (8.0f * v + 2.0f) - 1.0f) * makeUp * 0.75f },
+        { 0, 0.5f, 0.5f, 0.5f * 0.9f },
+        { 9, 0.5f, 0.5f, (0.7f + 0.5f) * 0.5f * 0.9f },
+        { 10, 0.5f, 0.25f, (4.0f * 0.32f + 0.45f) * 0.25f * 0.8f },
+        { 30, 0.5f, 0.25f, (0.75f + 0.55f) * 0.25f * 0.85f },
+        { 38, 0.5f, 0.1f, 0.1f * makeUp (0.5f) * 0.75f },
+        { 38, 0.5f, 0.5f,
+          0.5f * std::pow (0.5f / threshold (0.5f), 1.0f / (8.0f * 0.5f + 2.0f) - 1.0f) * makeUp (0.5f) * 0.75f },
+        { 20, 0.5f, 0.05f, 0.05f * pingPong (0.5f) * (0.7f / (1.0f - (0.35f * 0.5f + 0.55f)) + 0.6f) * 0.75f },
+        { 21, 0.0f, 0.05f, 0.05f * pingPong (0.0f) * (0.7f / (1.0f - 0.3f) + 0.6f) * 0.8f },
     };
     for (const auto& c : cases)
     {
         QuillonInsertFx fx;
         fx.prepare (rate);
         float l = 0.0f, r = 0.0f;
-        for (int i = 0; i < 24000; ++i)
+        for (int i = 0; i < 300000; ++i)
         {
             l = r = c.input;
-            fx.process (l, r, c.algorithm, v, 1.0f, 0.0f);
+            fx.process (l, r, c.algorithm, c.v, 1.0f, 0.0f);
         }
         EXPECT_NEAR (l, c.expected, 2.0e-5f) << "algorithm " << c.algorithm << " input " << c.input;
         EXPECT_NEAR (r, c.expected, 2.0e-5f) << "algorithm " << c.algorithm << " input " << c.input;
