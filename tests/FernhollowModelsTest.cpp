@@ -424,6 +424,40 @@ TEST (FernhollowWindModels, ThunderCrackTapsStartAtTheirDelays)
             << "crack sample " << i;
 }
 
+// "Rumble" rings its crack through five modes at 98 P x ratio^(1.2 k4 + 0.4)
+// weighted as the crack taps, and its three punches at 55, 78 and 44 Hz x
+// (0.5 k3 + 0.75) P with gains 1, 0.55 and 0.65 x (2.2 k3 + 0.4), each lifted
+// by the tilt rule; P = 2^(2 (k1 - 0.5)) is the "Rumble Band" pitch.
+TEST (FernhollowWindModels, RumbleModesSitWhereTheKnobsPutThem)
+{
+    const float ratios[5] = { 1.0f, 2.16f, 4.0f, 7.03f, 11.13f };
+    const float weights[5] = { 1.0f, 0.75f, 0.55f, 0.38f, 0.24f };
+    const auto tilt = [] (double f) {
+        const double here = std::max (std::sin (juce::MathConstants<double>::twoPi * f / rate), 0.018);
+        return juce::jlimit (1.0, 10.0, std::sin (juce::MathConstants<double>::twoPi * 2000.0 / rate) / here);
+    };
+    struct Case { float k1, k3, k4; };
+    for (const auto& c : { Case { 0.5f, 0.0f, 0.0f }, Case { 0.5f, 1.0f, 1.0f }, Case { 1.0f, 0.5f, 0.5f } })
+    {
+        OneCall call (1, "Rumble");
+        call.k = { 0.5f, c.k1, 0.5f, c.k3, c.k4, 0.5f, 0.5f, 0.5f };
+        call.context.duration = 1.0f;
+        startEvent (call.context, call.ind);
+        const auto& bank = call.ind.modes;
+        ASSERT_EQ (bank.count, 8);
+        const double P = std::exp2 (2.0 * (c.k1 - 0.5)), K = 1.2 * c.k4 + 0.4;
+        const double Mp = 0.5 * c.k3 + 0.75, Gp = 2.2 * c.k3 + 0.4;
+        const double punchHz[3] = { 55.0, 78.0, 44.0 }, punchGain[3] = { 1.0, 0.55, 0.65 };
+        for (int i = 0; i < 8; ++i)
+        {
+            const double f = i < 5 ? std::min (std::pow (ratios[i], K) * 98.0 * P, 16000.0) : punchHz[i - 5] * Mp * P;
+            const double g = (i < 5 ? weights[i] : punchGain[i - 5] * Gp) * tilt (f);
+            EXPECT_NEAR (bank.freq[(size_t) i], f, 1.0e-4 * f) << "mode " << i << " k4 " << c.k4;
+            EXPECT_NEAR (bank.gain[(size_t) i], g, 1.0e-4 * g) << "mode " << i << " k3 " << c.k3;
+        }
+    }
+}
+
 //==============================================================================
 // Each animal voice sounds where its pitch knob puts it: the wing resonance
 // of the crickets, the tymbal, the frog's vocal sac, the dominant band of the
