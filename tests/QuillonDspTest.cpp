@@ -403,6 +403,30 @@ TEST (QuillonDsp, InsertReverbsTakeTheirRowsScaledByTheVariation)
         }
 }
 
+// The rotary speaker on a steady input: the horn is high-passed to nothing,
+// so only the drum is heard, its level swinging by 0.2 around 0.8 in
+// opposite senses on the two sides at 0.28 of the horn's 6.5 v + 0.8 Hz.
+TEST (QuillonDsp, RotaryDrumSwingsAtItsShareOfTheHornSpeed)
+{
+    constexpr double rate = 48000.0;
+    for (float v : { 0.0f, 1.0f })
+    {
+        const double input = 0.25, hz = (6.5 * v + 0.8) * 0.28;
+        QuillonInsertFx fx;
+        fx.prepare (rate);
+        for (int n = 0; n < 72000; ++n)
+        {
+            float l = (float) input, r = (float) input;
+            fx.process (l, r, 33, v, 1.0f, 0.0f);
+            if (n < 24000 || n % 499 != 0)
+                continue;
+            const double s = std::sin (6.283185307179586 * hz * (n + 1) / rate);
+            ASSERT_NEAR (l, 0.85 * input * (0.8 + 0.2 * s), 2.0e-5) << "variation " << v << " sample " << n;
+            ASSERT_NEAR (r, 0.85 * input * (0.8 - 0.2 * s), 2.0e-5) << "variation " << v << " sample " << n;
+        }
+    }
+}
+
 TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
 {
     brimvale::Lcg48 expected { 5317391 };
