@@ -442,6 +442,37 @@ TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
     EXPECT_EQ (fx.getChatterAmplitude(), expected.nextFloat() > 0.25f ? 1.0f : 0.15f);
 }
 
+// Each chatter-box vowel and level holds for max (16, trunc (rate / (20 v + 4)))
+// samples before the next two draws.
+TEST (QuillonDsp, ChatterBoxHoldsEachVowelForItsHoldTime)
+{
+    const struct
+    {
+        double rate;
+        float v;
+        int hold;
+    } cases[] = { { 48000.0, 0.5f, 3428 }, { 48000.0, 1.0f, 2000 }, { 44100.0, 0.0f, 11025 }, { 200.0, 1.0f, 16 } };
+    for (const auto& c : cases)
+    {
+        brimvale::Lcg48 expected { 5317391 };
+        QuillonInsertFx fx;
+        fx.prepare (c.rate);
+        float vowel = 0.0f, amplitude = 0.0f;
+        for (int n = 0; n < 3 * c.hold; ++n)
+        {
+            if (n % c.hold == 0)
+            {
+                vowel = expected.nextFloat();
+                amplitude = expected.nextFloat() > 0.25f ? 1.0f : 0.15f;
+            }
+            float l = 0.1f, r = 0.1f;
+            fx.process (l, r, 31, c.v, 1.0f, 0.0f);
+            ASSERT_EQ (fx.getChatterVowel(), vowel) << "rate " << c.rate << " v " << c.v << " sample " << n;
+            ASSERT_EQ (fx.getChatterAmplitude(), amplitude) << "rate " << c.rate << " v " << c.v << " sample " << n;
+        }
+    }
+}
+
 TEST (QuillonDsp, ReverbPassesWhenUnpreparedOrDry)
 {
     QuillonReverb unprepared;
