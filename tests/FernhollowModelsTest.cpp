@@ -365,6 +365,99 @@ TEST (FernhollowWindModels, ThunderAndRumbleStrikeWhereTheKnobPutsIt)
     }
 }
 
+// The crack rings the first burst through five band pairs whose taps start
+// 0, 4, 9, 14 and 20 ms after the strike, each weighted and fading with its
+// own time. With the burst made a single unit impulse, what the crack adds
+// is the difference from the same call with a silent burst (the crack draws
+// no random numbers, so everything else repeats sample for sample).
+TEST (FernhollowWindModels, ThunderCrackTapsStartAtTheirDelays)
+{
+    constexpr double sr = 44100.0;
+    constexpr int delays[5] = { 0, 176, 396, 617, 882 }; // trunc (44100 x delay)
+    constexpr float weights[5] = { 1.0f, 0.75f, 0.55f, 0.38f, 0.24f };
+    const std::array<float, 8> knobs { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f };
+    std::array<BandLimitPair, 5> pairs;
+    std::array<float, 5> gains {};
+    const auto render = [&] (bool impulse) {
+        OneCall call (1, "Thunder");
+        call.context.sampleRate = sr;
+        sizeThunderBuffers (call.ind, sr);
+        call.k = knobs;
+        call.context.duration = 0.5f;
+        startEvent (call.context, call.ind);
+        std::fill (call.ind.burstA.begin(), call.ind.burstA.end(), 0.0f);
+        if (impulse)
+            call.ind.burstA[0] = 1.0f;
+        pairs = call.ind.crackPairs;
+        gains = call.ind.crackGains;
+        std::vector<float> out ((size_t) call.ind.length);
+        for (auto& y : out)
+        {
+            call.ind.side = 0.0f;
+            y = renderEventSample (call.context, call.ind, (float) call.ind.count / (float) call.ind.length);
+            ++call.ind.count;
+        }
+        return out;
+    };
+    const auto rung = render (true), plain = render (false);
+
+    // The crack alone, from the strike on, as the five taps give it.
+    constexpr int span = 1400;
+    std::vector<double> expected (span, 0.0);
+    const double fade = 0.3 * knobs[5] + 0.03;
+    for (int t = 0; t < 5; ++t)
+        for (int j = 0; delays[t] + j < span; ++j)
+            expected[(size_t) (delays[t] + j)] += pairs[(size_t) t].process (j == 0 ? 1.0f : 0.0f)
+                                                  * std::exp (-(j / sr) / (fade * gains[(size_t) t])) * weights[t] * 0.9;
+
+    size_t strike = 0;
+    while (strike < rung.size() && rung[strike] == plain[strike])
+        ++strike;
+    ASSERT_LT (strike + span, rung.size());
+    EXPECT_NEAR ((double) strike / (double) rung.size(), 0.08, 0.001) << "the strike at k0 = 0";
+    const double scale = (rung[strike] - plain[strike]) / expected[0];
+    double largest = 0.0;
+    for (double e : expected)
+        largest = std::max (largest, std::abs (e * scale));
+    for (int i = 0; i < span; ++i)
+        ASSERT_NEAR (rung[strike + (size_t) i] - plain[strike + (size_t) i], scale * expected[(size_t) i], 1.0e-4 * largest)
+            << "crack sample " << i;
+}
+
+// "Rumble" rings its crack through five modes at 98 P x ratio^(1.2 k4 + 0.4)
+// weighted as the crack taps, and its three punches at 55, 78 and 44 Hz x
+// (0.5 k3 + 0.75) P with gains 1, 0.55 and 0.65 x (2.2 k3 + 0.4), each lifted
+// by the tilt rule; P = 2^(2 (k1 - 0.5)) is the "Rumble Band" pitch.
+TEST (FernhollowWindModels, RumbleModesSitWhereTheKnobsPutThem)
+{
+    const float ratios[5] = { 1.0f, 2.16f, 4.0f, 7.03f, 11.13f };
+    const float weights[5] = { 1.0f, 0.75f, 0.55f, 0.38f, 0.24f };
+    const auto tilt = [] (double f) {
+        const double here = std::max (std::sin (juce::MathConstants<double>::twoPi * f / rate), 0.018);
+        return juce::jlimit (1.0, 10.0, std::sin (juce::MathConstants<double>::twoPi * 2000.0 / rate) / here);
+    };
+    struct Case { float k1, k3, k4; };
+    for (const auto& c : { Case { 0.5f, 0.0f, 0.0f }, Case { 0.5f, 1.0f, 1.0f }, Case { 1.0f, 0.5f, 0.5f } })
+    {
+        OneCall call (1, "Rumble");
+        call.k = { 0.5f, c.k1, 0.5f, c.k3, c.k4, 0.5f, 0.5f, 0.5f };
+        call.context.duration = 1.0f;
+        startEvent (call.context, call.ind);
+        const auto& bank = call.ind.modes;
+        ASSERT_EQ (bank.count, 8);
+        const double P = std::exp2 (2.0 * (c.k1 - 0.5)), K = 1.2 * c.k4 + 0.4;
+        const double Mp = 0.5 * c.k3 + 0.75, Gp = 2.2 * c.k3 + 0.4;
+        const double punchHz[3] = { 55.0, 78.0, 44.0 }, punchGain[3] = { 1.0, 0.55, 0.65 };
+        for (int i = 0; i < 8; ++i)
+        {
+            const double f = i < 5 ? std::min (std::pow (ratios[i], K) * 98.0 * P, 16000.0) : punchHz[i - 5] * Mp * P;
+            const double g = (i < 5 ? weights[i] : punchGain[i - 5] * Gp) * tilt (f);
+            EXPECT_NEAR (bank.freq[(size_t) i], f, 1.0e-4 * f) << "mode " << i << " k4 " << c.k4;
+            EXPECT_NEAR (bank.gain[(size_t) i], g, 1.0e-4 * g) << "mode " << i << " k3 " << c.k3;
+        }
+    }
+}
+
 //==============================================================================
 // Each animal voice sounds where its pitch knob puts it: the wing resonance
 // of the crickets, the tymbal, the frog's vocal sac, the dominant band of the

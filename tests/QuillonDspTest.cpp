@@ -124,6 +124,24 @@ TEST (QuillonDsp, InsertClampsAlgorithmAndVariation)
     }
 }
 
+// Mix blends the limited wet pair with the dry one as given, also beyond 1:
+// the EQ at variation 0.5 is flat, so the wet pair is 0.9 times the input.
+TEST (QuillonDsp, MixBlendsWetAndDryAsGiven)
+{
+    for (float mix : { 0.25f, 1.0f, 2.0f })
+    {
+        QuillonInsertFx fx;
+        fx.prepare (48000.0);
+        for (int i = 0; i < 64; ++i)
+        {
+            float l = 0.5f, r = -0.25f;
+            fx.process (l, r, 0, 0.5f, mix, 0.0f);
+            ASSERT_NEAR (l, mix * 0.45f + (1.0f - mix) * 0.5f, 1.0e-6f) << "mix " << mix;
+            ASSERT_NEAR (r, mix * -0.225f + (1.0f - mix) * -0.25f, 1.0e-6f) << "mix " << mix;
+        }
+    }
+}
+
 TEST (QuillonDsp, WetBeyondFullScaleLeavesAsItsSign)
 {
     // The EQ at variation 0.5 has 0 dB gain, so the wet pair is the input
@@ -237,6 +255,178 @@ TEST (QuillonDsp, EffectsChangeTheSoundTheyShould)
     }
 }
 
+// A steady input settles to the level each chain's mixing coefficients and
+// output gain give it: the EQ at variation 0.5 is flat; the chorus and the
+// ensemble add their delayed copies to the direct sound; the detuner's two
+// crossfaded reads always weigh 1 in sum; below the threshold the compressor
+// only adds its make-up gain, above it it follows its ratio, and the gate
+// opens fully; the ping-pong delay settles to 1 + 0.8 / (1 - feedback) times
+// its input, the flanger to 0.7 / (1 - feedback) + 0.6 and the phaser, whose
+// allpasses pass a steady level, to 0.7 / (1 - feedback) + 0.6 as well.
+TEST (QuillonDsp, SteadyInputsSettleToTheLevelsOfTheirChains)
+{
+    constexpr double rate = 48000.0;
+    const auto threshold = [] (float v) { return 0.3f - 0.25f * v; };
+    const auto makeUp = [] (float v) { return 1.5f * v + 1.0f; };
+    const auto pingPong = [] (float v) { return 1.0f + 0.8f / (1.0f - (0.6f * v + 0.15f)); };
+    const struct
+    {
+        int algorithm;
+        float v, input, expected;
+    } cases[] = {
+        { 0, 0.5f, 0.5f, 0.5f * 0.9f },
+        { 9, 0.5f, 0.5f, (0.7f + 0.5f) * 0.5f * 0.9f },
+        { 10, 0.5f, 0.25f, (4.0f * 0.32f + 0.45f) * 0.25f * 0.8f },
+        { 30, 0.5f, 0.25f, (0.75f + 0.55f) * 0.25f * 0.85f },
+        { 38, 0.5f, 0.1f, 0.1f * makeUp (0.5f) * 0.75f },
+        { 38, 0.5f, 0.5f,
+          0.5f * std::pow (0.5f / threshold (0.5f), 1.0f / (8.0f * 0.5f + 2.0f) - 1.0f) * makeUp (0.5f) * 0.75f },
+        { 20, 0.5f, 0.05f, 0.05f * pingPong (0.5f) * (0.7f / (1.0f - (0.35f * 0.5f + 0.55f)) + 0.6f) * 0.75f },
+        { 21, 0.0f, 0.05f, 0.05f * pingPong (0.0f) * (0.7f / (1.0f - 0.3f) + 0.6f) * 0.8f },
+    };
+    for (const auto& c : cases)
+    {
+        QuillonInsertFx fx;
+        fx.prepare (rate);
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < 300000; ++i)
+        {
+            l = r = c.input;
+            fx.process (l, r, c.algorithm, c.v, 1.0f, 0.0f);
+        }
+        EXPECT_NEAR (l, c.expected, 2.0e-5f) << "algorithm " << c.algorithm << " input " << c.input;
+        EXPECT_NEAR (r, c.expected, 2.0e-5f) << "algorithm " << c.algorithm << " input " << c.input;
+    }
+}
+
+// The ping-pong delay (here before the EQ, flat at variation 0.5): the left
+// echo after T = (0.52 v + 0.03) s, fed across at 0.6 v + 0.15 into the right
+// line, read there after 1.02 T, and back again; each echo leaves at 0.8
+// times the chain's gain 0.85.
+TEST (QuillonDsp, PingPongEchoesBounceAcrossAtTheirTimes)
+{
+    constexpr double rate = 48000.0;
+    QuillonInsertFx fx;
+    fx.prepare (rate);
+    std::vector<float> left, right;
+    for (int i = 0; i < 43000; ++i)
+    {
+        float l = i == 0 ? 1.0f : 0.0f, r = 0.0f;
+        fx.process (l, r, 22, 0.5f, 1.0f, 0.0f);
+        left.push_back (l);
+        right.push_back (r);
+    }
+    const float out = 0.8f * 0.85f, feedback = 0.6f * 0.5f + 0.15f;
+    // T = 13920 samples; 1.02 T = 14198.4 splits the right echo 0.6 / 0.4.
+    const struct
+    {
+        const std::vector<float>& side;
+        int at;
+        float expected;
+    } echoes[] = {
+        { left, 0, 0.85f },
+        { left, 13920, out },
+        { right, 13920 + 14198, out * feedback * 0.6f },
+        { right, 13920 + 14199, out * feedback * 0.4f },
+        { left, 13920 + 14198 + 13920, out * feedback * feedback * 0.6f },
+        { left, 13920 + 14199 + 13920, out * feedback * feedback * 0.4f },
+    };
+    float echoed = 0.0f;
+    for (const auto& e : echoes)
+    {
+        EXPECT_NEAR (e.side[(size_t) e.at], e.expected, 1.0e-5f) << "sample " << e.at;
+        echoed += std::abs (e.expected);
+    }
+    float total = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+        total += std::abs (left[i]) + std::abs (right[i]);
+    EXPECT_NEAR (total, echoed, 1.0e-4f) << "nothing sounds between the echoes";
+}
+
+// "Comp > DDL > Tremolo" on a steady input, once the echoes have died away:
+// the compressor below its threshold adds only its make-up gain, the
+// ping-pong delay at 0.6 v settles to 1 + 0.8 / (1 - feedback) times its
+// input, and the tremolo swings both sides together at 0.3 Hz for variation
+// 0, but pans them against each other at 11 v + 0.3 Hz from variation 0.5 up.
+TEST (QuillonDsp, TremoloSwingsAtItsRateAndPansFromHalfwayUp)
+{
+    constexpr double rate = 48000.0;
+    for (float v : { 0.0f, 0.5f })
+    {
+        const double input = 0.05, makeUp = 1.5 * v + 1.0, feedback = 0.6 * (0.6 * v) + 0.15;
+        const double level = input * makeUp * (1.0 + 0.8 / (1.0 - feedback)) * 0.7;
+        const double hz = 11.0 * v + 0.3;
+        QuillonInsertFx fx;
+        fx.prepare (rate);
+        for (int n = 0; n < 240000; ++n)
+        {
+            float l = (float) input, r = (float) input;
+            fx.process (l, r, 37, v, 1.0f, 0.0f);
+            if (n < 200000 || n % 997 != 0)
+                continue;
+            const double c = 0.5 * std::sin (6.283185307179586 * hz * (n + 1) / rate);
+            ASSERT_NEAR (l, level * (0.5 + c), 2.0e-5) << "variation " << v << " sample " << n;
+            ASSERT_NEAR (r, level * (v < 0.5f ? 0.5 + c : 0.5 - c), 2.0e-5) << "variation " << v << " sample " << n;
+        }
+    }
+}
+
+// The insert's reverb algorithms 1 to 8 set their inner reverb to rows of
+// their own, the size scaled by 0.6 + 0.9 v and the feedback by 0.85 + 0.2 v
+// (at most 0.97); the spinner rides on row 0.
+TEST (QuillonDsp, InsertReverbsTakeTheirRowsScaledByTheVariation)
+{
+    // Size, feedback, damping, rate (Hz), depth (samples).
+    const float rows[8][5] = {
+        { 2.3f, 0.9f, 0.3f, 0.22f, 6.0f }, { 1.25f, 0.84f, 0.4f, 0.28f, 4.0f }, { 0.6f, 0.7f, 0.52f, 0.34f, 2.0f },
+        { 1.4f, 0.88f, 0.1f, 0.5f, 4.0f }, { 0.8f, 0.8f, 0.14f, 0.55f, 3.0f },  { 1.1f, 0.92f, 0.2f, 0.2f, 3.0f },
+        { 1.6f, 0.94f, 0.16f, 0.18f, 4.0f }, { 1.0f, 0.9f, 0.3f, 0.25f, 3.0f },
+    };
+    const struct
+    {
+        int algorithm, row;
+    } cases[] = { { 1, 0 }, { 2, 1 }, { 3, 2 }, { 4, 3 }, { 5, 4 }, { 6, 5 }, { 7, 6 }, { 8, 7 }, { 18, 0 } };
+    for (const auto& c : cases)
+        for (float v : { 0.0f, 1.0f })
+        {
+            QuillonInsertFx fx;
+            fx.prepare (48000.0);
+            float l = 0.1f, r = 0.1f;
+            fx.process (l, r, c.algorithm, v, 1.0f, 0.0f);
+            const auto& t = fx.innerReverb().getCurrent();
+            const float* row = rows[c.row];
+            EXPECT_FLOAT_EQ (t.size, (0.6f + 0.9f * v) * row[0]) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.feedback, std::min ((0.85f + 0.2f * v) * row[1], 0.97f)) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.damping, row[2]) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.rate, row[3]) << c.algorithm << " v " << v;
+            EXPECT_FLOAT_EQ (t.depth, row[4]) << c.algorithm << " v " << v;
+        }
+}
+
+// The rotary speaker on a steady input: the horn is high-passed to nothing,
+// so only the drum is heard, its level swinging by 0.2 around 0.8 in
+// opposite senses on the two sides at 0.28 of the horn's 6.5 v + 0.8 Hz.
+TEST (QuillonDsp, RotaryDrumSwingsAtItsShareOfTheHornSpeed)
+{
+    constexpr double rate = 48000.0;
+    for (float v : { 0.0f, 1.0f })
+    {
+        const double input = 0.25, hz = (6.5 * v + 0.8) * 0.28;
+        QuillonInsertFx fx;
+        fx.prepare (rate);
+        for (int n = 0; n < 72000; ++n)
+        {
+            float l = (float) input, r = (float) input;
+            fx.process (l, r, 33, v, 1.0f, 0.0f);
+            if (n < 24000 || n % 499 != 0)
+                continue;
+            const double s = std::sin (6.283185307179586 * hz * (n + 1) / rate);
+            ASSERT_NEAR (l, 0.85 * input * (0.8 + 0.2 * s), 2.0e-5) << "variation " << v << " sample " << n;
+            ASSERT_NEAR (r, 0.85 * input * (0.8 - 0.2 * s), 2.0e-5) << "variation " << v << " sample " << n;
+        }
+    }
+}
+
 TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
 {
     brimvale::Lcg48 expected { 5317391 };
@@ -250,6 +440,37 @@ TEST (QuillonDsp, ChatterBoxRandomSequenceCarriesOnAcrossReset)
     fx.process (l, r, 31, 0.5f, 1.0f, 0.0f);
     EXPECT_EQ (fx.getChatterVowel(), expected.nextFloat());
     EXPECT_EQ (fx.getChatterAmplitude(), expected.nextFloat() > 0.25f ? 1.0f : 0.15f);
+}
+
+// Each chatter-box vowel and level holds for max (16, trunc (rate / (20 v + 4)))
+// samples before the next two draws.
+TEST (QuillonDsp, ChatterBoxHoldsEachVowelForItsHoldTime)
+{
+    const struct
+    {
+        double rate;
+        float v;
+        int hold;
+    } cases[] = { { 48000.0, 0.5f, 3428 }, { 48000.0, 1.0f, 2000 }, { 44100.0, 0.0f, 11025 }, { 200.0, 1.0f, 16 } };
+    for (const auto& c : cases)
+    {
+        brimvale::Lcg48 expected { 5317391 };
+        QuillonInsertFx fx;
+        fx.prepare (c.rate);
+        float vowel = 0.0f, amplitude = 0.0f;
+        for (int n = 0; n < 3 * c.hold; ++n)
+        {
+            if (n % c.hold == 0)
+            {
+                vowel = expected.nextFloat();
+                amplitude = expected.nextFloat() > 0.25f ? 1.0f : 0.15f;
+            }
+            float l = 0.1f, r = 0.1f;
+            fx.process (l, r, 31, c.v, 1.0f, 0.0f);
+            ASSERT_EQ (fx.getChatterVowel(), vowel) << "rate " << c.rate << " v " << c.v << " sample " << n;
+            ASSERT_EQ (fx.getChatterAmplitude(), amplitude) << "rate " << c.rate << " v " << c.v << " sample " << n;
+        }
+    }
 }
 
 TEST (QuillonDsp, ReverbPassesWhenUnpreparedOrDry)
@@ -277,17 +498,26 @@ TEST (QuillonDsp, ReverbPassesWhenUnpreparedOrDry)
 
 TEST (QuillonDsp, ReverbVariationsClampAndGlide)
 {
+    // Size, feedback, damping, rate (Hz) and depth (samples) of "Smooth Plate",
+    // "Large Hall", "Small Hall", "Big Room", "Small Room", "Reflections",
+    // "Bright" and "Huge Place".
+    const float rows[8][5] = {
+        { 0.95f, 0.86f, 0.16f, 0.55f, 3.0f }, { 2.2f, 0.9f, 0.3f, 0.22f, 6.0f },  { 1.45f, 0.84f, 0.38f, 0.26f, 4.5f },
+        { 1.1f, 0.8f, 0.44f, 0.3f, 3.5f },    { 0.55f, 0.66f, 0.55f, 0.35f, 2.0f }, { 0.4f, 0.35f, 0.3f, 0.1f, 1.0f },
+        { 1.3f, 0.85f, 0.06f, 0.4f, 4.0f },   { 4.2f, 0.95f, 0.22f, 0.15f, 9.0f },
+    };
     const struct
     {
         int asked, row;
-    } cases[] = { { 9, 7 }, { -2, 0 }, { 3, 3 } };
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 9, 7 }, { -2, 0 } };
     for (const auto& c : cases)
     {
         QuillonReverb reverb;
         reverb.setVariation (c.asked);
-        const auto want = QuillonReverb::variationSettings (c.row);
-        EXPECT_EQ (reverb.getTarget().size, want.size) << c.asked;
-        EXPECT_EQ (reverb.getTarget().depth, want.depth) << c.asked;
+        const auto& t = reverb.getTarget();
+        const float got[5] = { t.size, t.feedback, t.damping, t.rate, t.depth };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (got[i], rows[c.row][i]) << "variation " << c.asked << " value " << i;
     }
     // The current values glide with a 20 ms time constant: about 63 % of the
     // way after 20 ms, nearly all of it after 200 ms.

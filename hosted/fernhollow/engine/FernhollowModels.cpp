@@ -83,7 +83,9 @@ inline float decayQ (float f, float seconds) noexcept { return std::max (pi * f 
 
 constexpr std::array<float, 5> crackRatios { 1.0f, 2.09f, 3.77f, 6.59f, 10.23f };
 constexpr std::array<float, 5> crackWidths { 0.909f, 0.783f, 0.651f, 0.621f, 0.489f };
-constexpr std::array<float, 5> crackDelays { 0.0f, 0.004f, 0.009f, 0.014f, 0.02f };
+// Seconds; held in double so that trunc (sr x delay) lands where the times say
+// (0.02 s is sample 882 at 44.1 kHz, not 881).
+constexpr std::array<double, 5> crackDelays { 0.0, 0.004, 0.009, 0.014, 0.02 };
 constexpr std::array<float, 5> crackWeights { 1.0f, 0.75f, 0.55f, 0.38f, 0.24f };
 constexpr std::array<float, 5> tailSpeeds { 0.6f, 0.45f, 0.35f, 0.25f, 0.15f };
 constexpr std::array<float, 5> tailDecays { 5.5f, 3.8f, 2.6f, 1.8f, 1.2f };
