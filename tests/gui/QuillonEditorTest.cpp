@@ -31,7 +31,7 @@ juce::MemoryBlock stateOf (QuillonAudioProcessor& p)
 }
 } // namespace
 
-TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiffers)
+TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     struct Case
@@ -48,12 +48,12 @@ TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiff
         EXPECT_EQ (rig.editor->getHeight(), c.height) << c.stored;
     }
 
-    // A width the clamped getter reaches is stored once; one beyond it (the
-    // getter stops at 2380) is written on every tick.
+    // Each width is stored once, one beyond the clamped getter's reach (it
+    // stops at 2380) too: a tick never writes the width it already holds.
     struct Ticks
     {
         int width, height, changes;
-    } ticks[] = { { 1300, 714, 1 }, { 2380, 1307, 1 }, { 2500, 1373, 20 } };
+    } ticks[] = { { 1300, 714, 1 }, { 2380, 1307, 1 }, { 2500, 1373, 1 } };
     for (const auto& t : ticks)
     {
         Rig rig;

@@ -488,11 +488,12 @@ void QuillonAudioProcessorEditor::filesDropped (const juce::StringArray& files, 
 void QuillonAudioProcessorEditor::timerCallback()
 {
     refreshFromProcessor();
-    // Compared with the clamped getter, so a width beyond its reach (2381 to
-    // 2600) is written on every tick.
-    if (constructed && getWidth() > 0 && getWidth() != processor.getGuiWidth())
+    // Compared with the stored value, not the clamped getter: a width the
+    // getter clamps would otherwise be written on every tick.
+    if (constructed && getWidth() > 0)
         if (auto* width = processor.getTree().getParameter ("guiWidth"))
-            width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
+            if (juce::roundToInt (width->convertFrom0to1 (width->getValue())) != getWidth())
+                width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
     repaint();
 }
 
