@@ -68,7 +68,7 @@ TEST (ChordwickTaps, TheNoteMaskFollowsTheOutput)
     EXPECT_EQ (rig.p.outputNoteMask[1].load(), 0u);
 }
 
-TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
+TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
 {
     Rig rig;
     rig.p.previewEnabled = true;
@@ -103,8 +103,7 @@ TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
     rig.run (1024);
     EXPECT_EQ (brimvale::test::peakOf (rig.left, off), 0.0f);
 
-    // Twenty-four loud notes at once: each tone keeps its own 0.14 and its
-    // 5 ms rise, and they add up, past 1 where they meet.
+    // Twenty-four loud notes at once stay below the ceiling, and are heard.
     Rig dense;
     dense.p.previewEnabled = true;
     std::vector<std::pair<int, juce::MidiMessage>> keys;
@@ -112,19 +111,11 @@ TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
         keys.push_back ({ 0, Rig::on (48 + k, 127) });
     dense.block (512, keys);
     dense.run (9600);
-    double worst = 0.0;
-    for (size_t n = 0; n < dense.left.size(); ++n)
-    {
-        double expected = 0.0;
-        for (int k = 0; k < 24; ++k)
-        {
-            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
-            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
-        }
-        worst = juce::jmax (worst, std::abs ((double) dense.left[n] - expected));
-    }
-    EXPECT_LT (worst, 1.0e-4);
-    EXPECT_GT (brimvale::test::peakOf (dense.left), 1.0f);
+    const float peak = brimvale::test::peakOf (dense.left);
+    EXPECT_LE (peak, 0.9f + 1.0e-6f);
+    EXPECT_GT (peak, 0.5f);
+    for (float x : dense.left)
+        ASSERT_TRUE (std::isfinite (x));
 }
 
 TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
