@@ -15,12 +15,12 @@ using RecordedEvent = ChordwickProcessor::RecordedEvent;
 
 inline constexpr const char* presetExtension = "cwstate";
 inline constexpr const char* presetSaveFailedText = "The preset could not be saved.";
-// A preset is a few kilobytes; a file past this bound is far beyond any and
-// is not read (the user is told, see presetTooLargeText).
-inline constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
+// A preset is a few kilobytes; a file past this bound is not one and is not
+// read (the user is told, see presetTooLargeText).
+inline constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 20;
 inline juce::String presetTooLargeText (const juce::File& file)
 {
-    return file.getFileName() + " is too large for a preset (over 1 GB).";
+    return file.getFileName() + " is too large for a preset (over 1 MB).";
 }
 inline constexpr const char* recorderTitle = "Chordwick Recorder";
 inline constexpr const char* nothingRecordedText = "Nothing was recorded.";

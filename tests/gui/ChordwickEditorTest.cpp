@@ -442,22 +442,22 @@ TEST (ChordwickEditor, PresetsSaveAndLoadThroughTheCompletions)
     EXPECT_EQ (valueOf (p, "count"), 1);
     EXPECT_TRUE (messages.shown.empty());
 
-    // A preset of a few megabytes (long custom chord texts) is read whole;
-    // only a file past a gigabyte is refused, and named.
+    // A file past a megabyte is no preset: it is refused, and named.
     auto padded = saved.loadFileAsString();
     padded = padded.replace ("count=\"1\"", "count=\"3\"") + "\n<!--" + juce::String::repeatedString ("x", 3 << 20) + "-->\n";
     const auto large = folder.getChildFile ("large.cwstate");
     large.replaceWithText (padded);
     e.loadPresetChosen (large);
-    EXPECT_EQ (valueOf (p, "count"), 3);
-    EXPECT_TRUE (messages.shown.empty());
+    EXPECT_EQ (valueOf (p, "count"), 1);
+    ASSERT_EQ (messages.shown.size(), 1u);
+    EXPECT_EQ (messages.shown[0], "large.cwstate is too large for a preset (over 1 MB).");
     const auto huge = folder.getChildFile ("Huge.cwstate");
     huge.replaceWithText ("<x/>");
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 1100 << 20);
     e.loadPresetChosen (huge);
-    EXPECT_EQ (valueOf (p, "count"), 3);
-    ASSERT_EQ (messages.shown.size(), 1u);
-    EXPECT_EQ (messages.shown[0], "Huge.cwstate is too large for a preset (over 1 GB).");
+    EXPECT_EQ (valueOf (p, "count"), 1);
+    ASSERT_EQ (messages.shown.size(), 2u);
+    EXPECT_EQ (messages.shown[1], "Huge.cwstate is too large for a preset (over 1 MB).");
     folder.deleteRecursively();
 }
 
