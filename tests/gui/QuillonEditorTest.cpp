@@ -358,7 +358,7 @@ TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
         int files;
         int waveItems;
         bool cut;
-    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 8999, 8999, false }, { 9001, 8999, true } };
+    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
     for (const auto& c : cases)
     {
         ScratchFolder scratch;

@@ -881,7 +881,7 @@ juce::Array<juce::File> QuillonAudioProcessorEditor::addWaveFileItems (juce::Pop
     // The item numbers of the waves stay below the menu's own; a folder with
     // more waves than that shows where the list was cut.
     if (more)
-        menu.addItem (-1, "...", false);
+        menu.addItem (maxListedWaveFiles + 1, "...", false);
     if (! files.isEmpty())
         menu.addSeparator();
     return files;
