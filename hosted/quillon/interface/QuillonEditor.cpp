@@ -749,9 +749,14 @@ void QuillonAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
 
 void QuillonAudioProcessorEditor::openPresetFile (const juce::File& file)
 {
-    // A file that does not read leaves everything as it was, the LCD too.
-    if (! processor.loadPresetFile (file))
+    juce::String error;
+    if (! processor.loadPresetFile (file, &error))
+    {
+        lcd.setText ("ERR");
+        showFileResult (couldNotLoad (file, error));
         return;
+    }
+    showFileResult ({});
     const auto name = withoutExtension (file.getFullPathName());
     processor.setPresetName (name);
     lcd.setText (firstFourUpper (name));
@@ -779,7 +784,8 @@ void QuillonAudioProcessorEditor::importWavetableDialog (int slot)
 
 void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chosen, int slot)
 {
-    processor.loadSlotFromFile (chosen, 2048, slot);
+    juce::String error;
+    showFileResult (processor.loadSlotFromFile (chosen, 2048, slot, &error) ? juce::String() : couldNotLoad (chosen, error));
 }
 
 juce::File QuillonAudioProcessorEditor::exportStartFile (int slot)
@@ -823,13 +829,20 @@ void QuillonAudioProcessorEditor::transwavifyChosen (const juce::File& chosen, i
 {
     juce::String message;
     processor.transwavify (slot, chosen, frames, cycle, slice, message);
-    showStatus (message);
+    showFileResult (message);
 }
 
 void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
 {
     if (message.isEmpty())
         return;
+    statusText = message;
+    repaint();
+}
+
+void QuillonAudioProcessorEditor::showFileResult (const juce::String& message)
+{
+    // A file that loads leaves no stale complaint about the one before.
     statusText = message;
     repaint();
 }
