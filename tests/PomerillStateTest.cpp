@@ -255,7 +255,7 @@ TEST (PomerillState, HostileDocumentsLoadWhatIsSound)
                   EXPECT_LE (c.start, PomerillProcessor::maxBeats);
               EXPECT_LE (p.song.lengthBeats(), 2.0 * PomerillProcessor::maxBeats + 4.0);
               ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
-              EXPECT_EQ (p.song.patterns[1].notes[1].note, 500) << "kept as stored";
+              EXPECT_EQ (p.song.patterns[1].notes[1].note, 127) << "read into 0..127";
               EXPECT_EQ (p.song.patterns[1].notes[1].velocity, 1.0f);
           } },
         { "a tempo of 10^9",
