@@ -103,6 +103,28 @@ TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
     rig.run (1024);
     EXPECT_EQ (brimvale::test::peakOf (rig.left, off), 0.0f);
 
+    // Six loud notes at once peak below the ceiling: each tone keeps its own
+    // 0.14 and its 5 ms rise, and they add up untouched.
+    Rig six;
+    six.p.previewEnabled = true;
+    std::vector<std::pair<int, juce::MidiMessage>> sixKeys;
+    for (int k = 0; k < 6; ++k)
+        sixKeys.push_back ({ 0, Rig::on (48 + k, 127) });
+    six.block (512, sixKeys);
+    six.run (9600);
+    double worst = 0.0;
+    for (size_t n = 0; n < six.left.size(); ++n)
+    {
+        double expected = 0.0;
+        for (int k = 0; k < 6; ++k)
+        {
+            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
+            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
+        }
+        worst = juce::jmax (worst, std::abs ((double) six.left[n] - expected));
+    }
+    EXPECT_LT (worst, 1.0e-4);
+
     // Twenty-four loud notes at once stay below the ceiling, and are heard.
     Rig dense;
     dense.p.previewEnabled = true;
