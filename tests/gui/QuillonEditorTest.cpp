@@ -307,11 +307,13 @@ TEST (QuillonEditor, ExportWritesAWaveUnderItsExtensionAndAsksBeforeReplacing)
     EXPECT_EQ (asked, 1) << "pad.wav exists by then";
 
     // The dialog starts at Wavetable<slot>.wav in Documents/Quillon/Samples,
-    // even before that folder exists.
+    // or in Documents while that folder does not exist: never in a folder
+    // that is not there.
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto samples = documents.getChildFile ("Quillon/Samples");
     for (int slot : { 0, 3, 7 })
         EXPECT_EQ (QuillonAudioProcessorEditor::exportStartFile (slot),
-                   documents.getChildFile ("Quillon/Samples/Wavetable" + juce::String (slot) + ".wav"))
+                   (samples.isDirectory() ? samples : documents).getChildFile ("Wavetable" + juce::String (slot) + ".wav"))
             << slot;
 
     // An empty slot reports through the status and writes nothing.

@@ -790,7 +790,7 @@ void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chose
 
 juce::File QuillonAudioProcessorEditor::exportStartFile (int slot)
 {
-    return quillonDocumentsFolder ("Samples").getChildFile ("Wavetable" + juce::String (slot) + ".wav");
+    return QuillonAudioProcessor::getDefaultSampleFolder().getChildFile ("Wavetable" + juce::String (slot) + ".wav");
 }
 
 void QuillonAudioProcessorEditor::exportWaveDialog (int slot)

@@ -60,7 +60,8 @@ public:
     void importWavetableChosen (const juce::File& chosen, int slot);
     void exportWaveDialog (int slot);
     // Where the export dialog starts: "Wavetable<slot>.wav" in the Samples
-    // folder of Quillon's documents folder, whether or not it exists yet.
+    // folder of Quillon's documents folder, or in the documents folder while
+    // that one does not exist.
     static juce::File exportStartFile (int slot);
     void exportWaveChosen (const juce::File& chosen, int slot);
     void transwavifyChosen (const juce::File& chosen, int slot, int frames, int cycle, bool slice);
