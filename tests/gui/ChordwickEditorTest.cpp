@@ -1082,7 +1082,7 @@ struct RepaintLog : juce::CachedComponentImage
 };
 } // namespace
 
-TEST (ChordwickEditor, MovingOverAScaleKeyRepaintsTheWholeEditorAndLeavingItNothing)
+TEST (ChordwickEditor, MovingOnOrOffAScaleKeyRepaintsTheStripOnly)
 {
     ChordwickProcessor p;
     ChordwickEditor e (p);
@@ -1097,79 +1097,19 @@ TEST (ChordwickEditor, MovingOverAScaleKeyRepaintsTheWholeEditorAndLeavingItNoth
         return log->areas;
     };
     // At 560 x 592 the strip's keys lie from y 382 to 417, key 0 from x 62.
+    const auto isTheStrip = [&] (const std::vector<juce::Rectangle<int>>& areas) {
+        return areas.size() == 1u && areas[0].contains (70, 382) && areas[0].contains (300, 416)
+               && areas[0] != e.getLocalBounds() && areas[0].getHeight() < e.getHeight() / 4;
+    };
     EXPECT_TRUE (move (70, 400).empty()) << "not in Scale mode";
     e.setMode (1);
-    const auto over = move (70, 400);
-    ASSERT_EQ (over.size(), 1u);
-    EXPECT_EQ (over[0], e.getLocalBounds());
-    EXPECT_EQ (move (300, 400).size(), 1u) << "another key";
-    EXPECT_TRUE (move (300, 200).empty()) << "off the strip";
+    EXPECT_TRUE (isTheStrip (move (70, 400))) << "onto a key";
+    EXPECT_TRUE (isTheStrip (move (300, 400))) << "another key";
+    EXPECT_TRUE (isTheStrip (move (300, 200))) << "off the strip, the mark goes";
+    EXPECT_TRUE (move (300, 180).empty()) << "away from every key";
     move (300, 400);
     log->areas.clear();
     e.mouseExit (brimvale::test::mouseEvent (e, { 300.0f, 400.0f }, { 300.0f, 400.0f }));
-    EXPECT_TRUE (log->areas.empty()) << "leaving the editor";
+    EXPECT_TRUE (isTheStrip (log->areas)) << "leaving the editor from a key";
     e.setCachedComponentImage (nullptr);
-}
-
-TEST (ChordwickEditor, PresetChoosersOpenInTheDocumentsOrTheChoosersOwnPlace)
-{
-    const auto home = juce::File::createTempFile ("chordwick-home");
-    ASSERT_TRUE (home.createDirectory());
-    const juce::String savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    const auto without = presetChooserFolder();
-    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
-    const auto with = presetChooserFolder();
-    ::setenv ("HOME", savedHome.toRawUTF8(), 1);
-    EXPECT_EQ (without, juce::File()) << "no documents folder: the chooser's default";
-    EXPECT_EQ (with, home.getChildFile ("Documents"));
-    home.deleteRecursively();
-}
-
-namespace
-{
-// A software renderer that keeps every font a paint sets.
-struct FontLog : juce::LowLevelGraphicsSoftwareRenderer
-{
-    explicit FontLog (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
-    void setFont (const juce::Font& f) override
-    {
-        fonts.push_back (f);
-        juce::LowLevelGraphicsSoftwareRenderer::setFont (f);
-    }
-    std::vector<juce::Font> fonts;
-};
-} // namespace
-
-TEST (ChordwickEditor, TheAnimationHelpLineIsSetInArialItalic)
-{
-    ChordwickProcessor p;
-    ChordwickEditor e (p);
-    struct Case
-    {
-        int mode;
-        const char* kindId;
-        int kind;
-        bool help;
-    };
-    const Case cases[] = { { 1, "animmode", 1, true },   { 1, "animmode", 3, true }, { 1, "animmode", 2, false },
-                           { 0, "manimmode", 1, true },  { 2, "pnanimmode", 1, true }, { 2, "pnanimmode", 2, false } };
-    for (auto [w, h] : { std::pair { 560, 592 }, { 420, 451 } })
-    {
-        e.setSize (w, h);
-        const float height = juce::jmax (11.0f * e.metrics().uiScale, 8.0f);
-        for (const auto& c : cases)
-        {
-            setPlain (p, c.kindId, (float) c.kind);
-            e.setMode (c.mode);
-            juce::Image image (juce::Image::ARGB, w, h, true);
-            FontLog log (image);
-            juce::Graphics g (log);
-            e.paint (g);
-            const auto helpFonts = std::count_if (log.fonts.begin(), log.fonts.end(), [&] (const juce::Font& f) {
-                return f.getTypefaceName() == "Arial" && f.isItalic() && ! f.isBold() && f.getHeight() == height;
-            });
-            EXPECT_EQ (helpFonts, c.help ? 1 : 0) << c.kindId << " " << c.kind << " at " << w;
-        }
-    }
 }

@@ -317,10 +317,15 @@ juce::MouseCursor ChordwickEditor::getMouseCursor()
 
 void ChordwickEditor::mouseMove (const juce::MouseEvent& e)
 {
-    // Leaving a key asks for nothing: its mark goes with the next redraw.
+    const auto M = metrics();
+    const bool wasOverAKey = scaleKeyAt (M, hoverPosition.x, hoverPosition.y) >= 0;
     hoverPosition = e.getPosition();
-    if (intValueOf (processor, "mode") == 1 && scaleKeyAt (metrics(), e.x, e.y) >= 0)
-        repaint();
+    const bool overAKey = scaleKeyAt (M, e.x, e.y) >= 0;
+    if (intValueOf (processor, "mode") != 1 || ! (overAKey || wasOverAKey))
+        return;
+    const auto strip = colourStripOf (M);
+    // Only the strip shows the hover.
+    repaint (keyboardWidth, strip.top, M.contentWidth, M.animationTop - strip.top);
 }
 
 void ChordwickEditor::mouseExit (const juce::MouseEvent& e)
