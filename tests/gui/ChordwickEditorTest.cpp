@@ -1008,7 +1008,9 @@ TEST (ChordwickEditor, ColourResetsGiveTheDefaultsOrBlackAndWhiteKeys)
     }
 }
 
-TEST (ChordwickEditor, TitleAndScaleLineAreSetInArialAtEverySize)
+// Arial is not a font this system has: the title and scale line use the
+// default sans-serif face, which always has glyphs.
+TEST (ChordwickEditor, TitleAndScaleLineAreSetInTheDefaultSansSerifAtEverySize)
 {
     ChordwickProcessor p;
     ChordwickEditor e (p);
@@ -1016,10 +1018,10 @@ TEST (ChordwickEditor, TitleAndScaleLineAreSetInArialAtEverySize)
     {
         e.setSize (w, h);
         const float s = e.metrics().uiScale;
-        EXPECT_EQ (e.titleLabel.getFont().getTypefaceName(), "Arial");
+        EXPECT_EQ (e.titleLabel.getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
         EXPECT_TRUE (e.titleLabel.getFont().isBold());
         EXPECT_FLOAT_EQ (e.titleLabel.getFont().getHeight(), juce::jmax (20.0f * s, 8.0f));
-        EXPECT_EQ (e.scaleInfo.getFont().getTypefaceName(), "Arial");
+        EXPECT_EQ (e.scaleInfo.getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
         EXPECT_TRUE (e.scaleInfo.getFont().isItalic());
         EXPECT_FLOAT_EQ (e.scaleInfo.getFont().getHeight(), juce::jmax (12.0f * s, 8.0f));
     }

@@ -95,7 +95,7 @@ void ChordwickEditor::paint (juce::Graphics& g)
         help = "Cycles through all inversions of the chord on each tick.";
     if (help != nullptr)
     {
-        g.setFont (juce::Font ("Arial", M.fontHeight (11.0f), juce::Font::italic));
+        g.setFont (juce::Font (M.fontHeight (11.0f), juce::Font::italic));
         g.setColour (Colour (0xFF73DACA).withAlpha (0.5f));
         g.drawText (help, juce::Rectangle<float> (62.0f, (float) M.animationRowY[2] + 6, (float) L - 24, 22.0f),
                     juce::Justification::centredLeft, false);
@@ -169,7 +169,7 @@ void ChordwickEditor::resized()
     const auto u = [&] (float k) { return M.u (k); };
     const auto F = [&] (float k, int style = juce::Font::plain) { return juce::Font (M.fontHeight (k), style); };
 
-    setCaptionFont (titleLabel, juce::Font ("Arial", M.fontHeight (20.0f), juce::Font::bold));
+    setCaptionFont (titleLabel, juce::Font (M.fontHeight (20.0f), juce::Font::bold));
     for (auto* c : { &humanizeTime, &humanizeVel, &transpose, &scaleTranspose, &decayLength })
         setCaptionFont (c->caption, F (11.0f, juce::Font::bold));
     setCaptionFont (semitonesHeader, F (11.0f, juce::Font::bold));
@@ -186,7 +186,7 @@ void ChordwickEditor::resized()
     }
     for (auto* o : { &dropInput, &skipNotes, &lockBass, &transposeRoot })
         setCaptionFont (o->caption, F (12.0f));
-    setCaptionFont (scaleInfo, juce::Font ("Arial", M.fontHeight (12.0f), juce::Font::italic));
+    setCaptionFont (scaleInfo, juce::Font (M.fontHeight (12.0f), juce::Font::italic));
     setCaptionFont (customHelp, F (10.5f));
 
     keyboard.setBounds (0, 0, keyboardWidth, M.height);
