@@ -1115,3 +1115,66 @@ TEST (ChordwickEditor, MovingOnOrOffAScaleKeyRepaintsTheStripOnly)
     EXPECT_TRUE (isTheStrip (log->areas)) << "leaving the editor from a key";
     e.setCachedComponentImage (nullptr);
 }
+
+TEST (ChordwickEditor, PresetChoosersOpenInTheDocumentsOrTheChoosersOwnPlace)
+{
+    const auto home = juce::File::createTempFile ("chordwick-home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::String savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto without = presetChooserFolder();
+    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    const auto with = presetChooserFolder();
+    ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+    EXPECT_EQ (without, juce::File()) << "no documents folder: the chooser's default";
+    EXPECT_EQ (with, home.getChildFile ("Documents"));
+    home.deleteRecursively();
+}
+
+namespace
+{
+// A software renderer that keeps every font a paint sets.
+struct FontLog : juce::LowLevelGraphicsSoftwareRenderer
+{
+    explicit FontLog (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+    void setFont (const juce::Font& f) override
+    {
+        fonts.push_back (f);
+        juce::LowLevelGraphicsSoftwareRenderer::setFont (f);
+    }
+    std::vector<juce::Font> fonts;
+};
+} // namespace
+
+TEST (ChordwickEditor, TheAnimationHelpLineIsSetInTheDefaultSansSerifItalic)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    struct Case
+    {
+        int mode;
+        const char* kindId;
+        int kind;
+        bool help;
+    };
+    const Case cases[] = { { 1, "animmode", 1, true },   { 1, "animmode", 3, true }, { 1, "animmode", 2, false },
+                           { 0, "manimmode", 1, true },  { 2, "pnanimmode", 1, true }, { 2, "pnanimmode", 2, false } };
+    for (auto [w, h] : { std::pair { 560, 592 }, { 420, 451 } })
+    {
+        e.setSize (w, h);
+        const float height = juce::jmax (11.0f * e.metrics().uiScale, 8.0f);
+        for (const auto& c : cases)
+        {
+            setPlain (p, c.kindId, (float) c.kind);
+            e.setMode (c.mode);
+            juce::Image image (juce::Image::ARGB, w, h, true);
+            FontLog log (image);
+            juce::Graphics g (log);
+            e.paint (g);
+            const auto helpFonts = std::count_if (log.fonts.begin(), log.fonts.end(), [&] (const juce::Font& f) {
+                return f.getTypefaceName() == juce::Font::getDefaultSansSerifFontName() && f.isItalic() && ! f.isBold() && f.getHeight() == height;
+            });
+            EXPECT_EQ (helpFonts, c.help ? 1 : 0) << c.kindId << " " << c.kind << " at " << w;
+        }
+    }
+}
