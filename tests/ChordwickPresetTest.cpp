@@ -157,8 +157,8 @@ TEST (ChordwickPreset, ValuesAreReadLenientlyAndClamped)
           { { "animmode", 0 }, { "animsync", 1 }, { "animrate", 3 }, { "animratefree", 200 }, { "wanderprob", 4 },
             { "wandermax", 2 }, { "clouddensity", 1 }, { "cloudspread", 3 }, { "cloudvelmin", 1 },
             { "cloudvelmax", 4 }, { "clouddecay", 200 } } },
-        { "rateFree nan reads as 0 and cloudDecay 1e999 as a huge number, both clamped",
-          "<AnimationScale rateFree=\"nan\" cloudDecay=\"1e999\"/>", { { "animratefree", 10 }, { "clouddecay", 2000 } } },
+        { "rateFree nan and cloudDecay 1e999 keep their defaults",
+          "<AnimationScale rateFree=\"nan\" cloudDecay=\"1e999\"/>", { { "animratefree", 200 }, { "clouddecay", 200 } } },
         { "decimals read as far as they are numbers", "<AnimationManual rateFree=\"x\" cloudDecay=\"350.6ms\"/>",
           { { "manimratefree", 10 }, { "mclouddecay", 351 } } },
         { "a legacy Animation block", "<Animation mode=\"4\" rate=\"1\"/>", { { "animmode", 4 }, { "animrate", 1 } } },
@@ -201,9 +201,8 @@ TEST (ChordwickPreset, HostileFilesAreRefusedAndChangeNothing)
         deep << "<a>";
     for (int i = 0; i < 300; ++i)
         deep << "</a>";
-    // Large is not hostile: a preset of a few megabytes is read whole.
-    const juce::String large = head + "<ChordwickPreset><Global transpose=\"5\"/><!--"
-                               + juce::String::repeatedString ("x", 2 << 20) + "--></ChordwickPreset>";
+    const juce::String huge = head + "<ChordwickPreset><Global transpose=\"5\"/><!--"
+                              + juce::String::repeatedString ("x", 2 << 20) + "--></ChordwickPreset>";
 
     struct Case
     {
@@ -217,6 +216,7 @@ TEST (ChordwickPreset, HostileFilesAreRefusedAndChangeNothing)
                 "</ChordwickPreset>" },
         { "a DOCTYPE", head + "<!DOCTYPE ChordwickPreset><ChordwickPreset><Global transpose=\"5\"/></ChordwickPreset>" },
         { "300-deep nesting", head + "<ChordwickPreset><Global transpose=\"5\"/>" + deep + "</ChordwickPreset>" },
+        { "a 2 MB file", huge },
         { "not XML", "transpose=5" },
         { "an empty file", "" },
         { "a cut document", head + "<ChordwickPreset><Global transpose=\"5\"" },
@@ -228,10 +228,6 @@ TEST (ChordwickPreset, HostileFilesAreRefusedAndChangeNothing)
         EXPECT_EQ (valueOf (loaded->rig.p, "globaltranspose"), 0.0f) << c.what;
         EXPECT_EQ (loaded->rig.p.getCustomChordText (0), juce::String()) << c.what;
     }
-
-    const auto big = loadText (large);
-    EXPECT_TRUE (big->ok);
-    EXPECT_EQ (valueOf (big->rig.p, "globaltranspose"), 5.0f);
 
     Rig rig;
     EXPECT_FALSE (rig.p.loadPresetFile (temp.folder)) << "a folder";

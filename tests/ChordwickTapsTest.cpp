@@ -68,7 +68,7 @@ TEST (ChordwickTaps, TheNoteMaskFollowsTheOutput)
     EXPECT_EQ (rig.p.outputNoteMask[1].load(), 0u);
 }
 
-TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
+TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
 {
     Rig rig;
     rig.p.previewEnabled = true;
@@ -103,8 +103,29 @@ TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
     rig.run (1024);
     EXPECT_EQ (brimvale::test::peakOf (rig.left, off), 0.0f);
 
-    // Twenty-four loud notes at once: each tone keeps its own 0.14 and its
-    // 5 ms rise, and they add up, past 1 where they meet.
+    // Six loud notes at once peak below the ceiling: each tone keeps its own
+    // 0.14 and its 5 ms rise, and they add up untouched.
+    Rig six;
+    six.p.previewEnabled = true;
+    std::vector<std::pair<int, juce::MidiMessage>> sixKeys;
+    for (int k = 0; k < 6; ++k)
+        sixKeys.push_back ({ 0, Rig::on (48 + k, 127) });
+    six.block (512, sixKeys);
+    six.run (9600);
+    double worst = 0.0;
+    for (size_t n = 0; n < six.left.size(); ++n)
+    {
+        double expected = 0.0;
+        for (int k = 0; k < 6; ++k)
+        {
+            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
+            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
+        }
+        worst = juce::jmax (worst, std::abs ((double) six.left[n] - expected));
+    }
+    EXPECT_LT (worst, 1.0e-4);
+
+    // Twenty-four loud notes at once stay below the ceiling, and are heard.
     Rig dense;
     dense.p.previewEnabled = true;
     std::vector<std::pair<int, juce::MidiMessage>> keys;
@@ -112,19 +133,11 @@ TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
         keys.push_back ({ 0, Rig::on (48 + k, 127) });
     dense.block (512, keys);
     dense.run (9600);
-    double worst = 0.0;
-    for (size_t n = 0; n < dense.left.size(); ++n)
-    {
-        double expected = 0.0;
-        for (int k = 0; k < 24; ++k)
-        {
-            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
-            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
-        }
-        worst = juce::jmax (worst, std::abs ((double) dense.left[n] - expected));
-    }
-    EXPECT_LT (worst, 1.0e-4);
-    EXPECT_GT (brimvale::test::peakOf (dense.left), 1.0f);
+    const float peak = brimvale::test::peakOf (dense.left);
+    EXPECT_LE (peak, 0.9f + 1.0e-6f);
+    EXPECT_GT (peak, 0.5f);
+    for (float x : dense.left)
+        ASSERT_TRUE (std::isfinite (x));
 }
 
 TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
@@ -225,7 +238,7 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm, seconds;
         int tick;
     };
-    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 120 },
+    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 240 },
                     TickCase { 120.0, 0.0, 0 } })
     {
         const auto file = readBack (encoded ({ recorded (c.seconds, Rig::on (60)) }, c.bpm));
@@ -244,8 +257,8 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm;
         int micros;
     };
-    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 6000000 }, TempoCase { 5000.0, 12000 },
-                    TempoCase { 3.6, 16666666 }, TempoCase { 1.0, 0xFFFFFF },
+    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 3000000 }, TempoCase { 5000.0, 60060 },
+                    TempoCase { 3.6, 3000000 }, TempoCase { 1.0, 3000000 },
                     TempoCase { 0.0, 500000 }, TempoCase { std::numeric_limits<double>::infinity(), 500000 } })
         EXPECT_EQ (tempoOf (encoded ({ recorded (0.0, Rig::on (60)) }, c.bpm)), c.micros) << c.bpm;
 
@@ -286,7 +299,7 @@ TEST (ChordwickRecorder, ATakeGoesToItsFileAtTheHostTempo)
     EXPECT_EQ (take.finish (rig.p, file), juce::String());
     EXPECT_FALSE (rig.p.recording.load());
     EXPECT_EQ (take.events().size(), 2u);
-    EXPECT_EQ (tempoOf (file), 0xFFFFFF) << "a 1 BPM host is written at the slowest tempo the file holds";
+    EXPECT_EQ (tempoOf (file), 3000000) << "a 1 BPM host is written at 20 BPM";
     rig.p.setPlayHead (nullptr);
 
     // Saved over a longer file: only the new bytes remain.

@@ -55,7 +55,7 @@ TEST (Glint12Actions, PresetFilesSaveLoadAndRefuseWhatIsNoState)
         for (int i = 0; i < 20; ++i)
             out.write (zeros.getData(), zeros.getSize());
     }
-    for (const auto& file : { huge, temp.folder.getChildFile ("missing.glint12preset"), temp.folder })
+    for (const auto& file : { notState, huge, temp.folder.getChildFile ("missing.glint12preset"), temp.folder })
     {
         Glint12SynthAudioProcessor c;
         brvl_glint12::setGlint12Parameter (c, "op0_ratio", 2.0f);
@@ -65,14 +65,14 @@ TEST (Glint12Actions, PresetFilesSaveLoadAndRefuseWhatIsNoState)
         EXPECT_EQ (c.getVoiceName(), "Kept");
     }
 
-    // A file read whole that holds no state: nothing changes and nothing is
-    // said, and a nameless sound is not renamed after a file it did not load.
+    // Bytes that hold no state are refused and said to be: a nameless sound
+    // is not renamed after a file it did not load.
     for (const juce::String name : { "Kept", "" })
     {
         Glint12SynthAudioProcessor c;
         brvl_glint12::setGlint12Parameter (c, "op0_ratio", 2.0f);
         c.setVoiceName (name);
-        EXPECT_EQ (brvl_glint12::loadGlint12PresetFile (c, notState), juce::String());
+        EXPECT_EQ (brvl_glint12::loadGlint12PresetFile (c, notState), "Failed to read preset file.");
         EXPECT_EQ (plainOf (c, "op0_ratio"), 2.0f);
         EXPECT_EQ (c.getVoiceName(), name);
     }

@@ -255,7 +255,7 @@ TEST (PomerillState, HostileDocumentsLoadWhatIsSound)
                   EXPECT_LE (c.start, PomerillProcessor::maxBeats);
               EXPECT_LE (p.song.lengthBeats(), 2.0 * PomerillProcessor::maxBeats + 4.0);
               ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
-              EXPECT_EQ (p.song.patterns[1].notes[1].note, 500) << "kept as stored";
+              EXPECT_EQ (p.song.patterns[1].notes[1].note, 127) << "read into 0..127";
               EXPECT_EQ (p.song.patterns[1].notes[1].velocity, 1.0f);
           } },
         { "a tempo of 10^9",
@@ -360,14 +360,15 @@ TEST (PomerillState, AStateWhoseEngineDoesNotDecodeKeepsThePatchAndReadsBackItse
     EXPECT_TRUE (state == again);
 }
 
-// Note numbers, playlist rows and a sample's insert come back as they were
-// stored, also outside the ranges the views and the engine use; a note is
-// limited to 0..127 only when its event is made.
-TEST (PomerillState, StoredNumbersOutsideThePlayedRangesReadBackAsStored)
+// Playlist rows and a sample's insert come back as they were stored, also
+// outside the ranges the views use; a note number reads into 0..127 and a
+// position before the song's start reads as its start.
+TEST (PomerillState, StoredNumbersReadBackAsStoredOrIntoTheirRanges)
 {
     PomerillProcessor source;
     ASSERT_TRUE (source.loadSynth (1, "osc.basic"));
-    source.song.patterns[1].notes = { { 0.0, 1.0, 500, 0.8f }, { 0.0, 1.0, -3, 0.8f }, { -1.0, 1.0, 60, 0.8f } };
+    source.song.patterns[1].notes = { { 0.0, 1.0, 500, 0.8f }, { 0.0, 1.0, -3, 0.8f } };
+    source.song.patterns[2].notes = { { -1.0, 1.0, 60, 0.8f } };
     auto clip = patternClip (0.0, 16.0);
     clip.track = 0;
     source.song.clips.push_back (clip);
@@ -388,15 +389,16 @@ TEST (PomerillState, StoredNumbersOutsideThePlayedRangesReadBackAsStored)
     PomerillRig rig;
     auto& p = *rig.processor;
     p.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (p.song.patterns[1].notes.size(), 3u);
-    EXPECT_EQ (p.song.patterns[1].notes[0].note, 500);
-    EXPECT_EQ (p.song.patterns[1].notes[1].note, -3);
-    EXPECT_EQ (p.song.patterns[1].notes[2].start, -1.0);
+    ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
+    EXPECT_EQ (p.song.patterns[1].notes[0].note, 127);
+    EXPECT_EQ (p.song.patterns[1].notes[1].note, 0);
+    ASSERT_EQ (p.song.patterns[2].notes.size(), 1u);
+    EXPECT_EQ (p.song.patterns[2].notes[0].start, 0.0);
     ASSERT_EQ (p.song.clips.size(), 3u);
     EXPECT_EQ (p.song.clips[0].track, 0);
     EXPECT_EQ (p.song.clips[1].track, 150);
-    EXPECT_EQ (p.song.clips[1].start, -4.0);
-    EXPECT_EQ (p.song.clips[1].offset, -2.0);
+    EXPECT_EQ (p.song.clips[1].start, 0.0);
+    EXPECT_EQ (p.song.clips[1].offset, 0.0);
     ASSERT_EQ (p.song.samples.size(), 1u);
     EXPECT_EQ (p.song.samples[0].insert, 120);
     ASSERT_EQ (p.song.autos.size(), 1u);

@@ -48,16 +48,16 @@ TEST (QuillonSlotFiles, AnMp3LoadedSlotExportsAsAWavThatOpens)
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) q.getSlotNumFrames (0) * q.getSlotCycle (0));
 }
 
-// The slot menu lists the wave folder as the folder lists it; only a folder
-// whose waves would reach the menu's own item 9000 is cut, below it.
-TEST (QuillonSlotFiles, ASlotMenuListsTheWavesInListingOrderBelowItem9000)
+// The slot menu lists the wave folder as the folder lists it, at most 512
+// waves of it.
+TEST (QuillonSlotFiles, ASlotMenuListsAtMost512WavesInListingOrder)
 {
     const struct
     {
         int files;
         int listed;
         bool more;
-    } cases[] = { { 0, 0, false }, { 40, 40, false }, { 8999, 8999, false }, { 9002, 8999, true } };
+    } cases[] = { { 0, 0, false }, { 40, 40, false }, { 512, 512, false }, { 515, 512, true }, { 9002, 512, true } };
     for (const auto& c : cases)
     {
         TemporaryFolder temp;

@@ -617,22 +617,21 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     EXPECT_EQ (std::vector<int> (notes.begin(), notes.begin() + 6), (std::vector<int> { 60, 64, 67, 60, 64, 67 }));
     EXPECT_EQ (stepBlocks[1] - stepBlocks[0], 64); // 0.5 s
 
-    // Hostile host tempi do not hang the step loop: an endless or undefined
-    // one does not reach the engine, a finite one is taken as it is, and a
-    // block of 2^-7 s plays no more steps than the shortest step (1 ms) fits
-    // into the time since the last step.
+    // Hostile host tempi neither hang the step loop nor reach the engine: a
+    // block of 2^-7 s plays no more steps than the shortest step (1 ms) fits.
     for (double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e6 })
     {
-        const double before = engine.tempo;
         engine.setTempo (bpm);
-        EXPECT_EQ (engine.tempo, std::isfinite (bpm) ? bpm : before);
+        EXPECT_TRUE (std::isfinite (engine.tempo));
+        EXPECT_LE (engine.tempo, 999.0);
+        if (std::isfinite (bpm))
+            EXPECT_EQ (engine.tempo, 999.0);
         EXPECT_GE (engine.arpStepSeconds(), 0.001) << bpm;
         const auto stepsBefore = engine.arpStepsPlayed;
-        const double owed = engine.arpPhase + 1.0 / 128.0;
         buffer.clear();
         juce::MidiBuffer none;
         p.processBlock (buffer, none);
-        EXPECT_LE ((double) (engine.arpStepsPlayed - stepsBefore), std::ceil (owed / 0.001)) << bpm;
+        EXPECT_LE (engine.arpStepsPlayed - stepsBefore, 8u) << bpm;
     }
 }
 

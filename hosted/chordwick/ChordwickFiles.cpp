@@ -95,14 +95,14 @@ juce::int64 integerAttribute (const juce::XmlElement& e, const char* name, juce:
     return e.hasAttribute (name) ? readLeadingInteger (e.getStringAttribute (name)) : fallback;
 }
 
-// A decimal that is not a number ("nan") reads as 0; an infinite one (a
-// "1e999") is clamped like any other by the parameter's range.
+// A decimal that is not a finite number (a "nan", a "1e999") keeps the
+// attribute's default.
 double decimalAttribute (const juce::XmlElement& e, const char* name, double fallback)
 {
     if (! e.hasAttribute (name))
         return fallback;
     const auto value = e.getStringAttribute (name).getDoubleValue();
-    return std::isnan (value) ? 0.0 : value;
+    return std::isfinite (value) ? value : fallback;
 }
 
 void readAnimationBlock (const juce::XmlElement* e, const PresetParameters& p, const juce::String& prefix,
@@ -308,8 +308,9 @@ double recordingTempo (double bpm) noexcept
 {
     if (! std::isfinite (bpm) || bpm <= 0.0)
         return 120.0;
-    // The tempo event holds 1 to 0xFFFFFF microseconds per quarter note.
-    return juce::jlimit (60000000.0 / (double) 0xFFFFFF, 60000000.0, bpm);
+    // The tempo event holds 1 to 0xFFFFFF microseconds per quarter note;
+    // the recording keeps to the tempi a patch plays.
+    return juce::jlimit (20.0, 999.0, bpm);
 }
 
 bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce::MemoryOutputStream& out)

@@ -15,12 +15,12 @@ using RecordedEvent = ChordwickProcessor::RecordedEvent;
 
 inline constexpr const char* presetExtension = "cwstate";
 inline constexpr const char* presetSaveFailedText = "The preset could not be saved.";
-// A preset is a few kilobytes; a file past this bound is far beyond any and
-// is not read (the user is told, see presetTooLargeText).
-inline constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
+// A preset is a few kilobytes; a file past this bound is not one and is not
+// read (the user is told, see presetTooLargeText).
+inline constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 20;
 inline juce::String presetTooLargeText (const juce::File& file)
 {
-    return file.getFileName() + " is too large for a preset (over 1 GB).";
+    return file.getFileName() + " is too large for a preset (over 1 MB).";
 }
 inline constexpr const char* recorderTitle = "Chordwick Recorder";
 inline constexpr const char* nothingRecordedText = "Nothing was recorded.";
@@ -40,8 +40,8 @@ void completePresetSave (ChordwickProcessor& processor, const juce::File& chosen
                          std::function<void (const juce::String&)> done,
                          const brimvale::plugins::OverwriteQuestion& ask = brimvale::plugins::askBeforeReplacing());
 
-// The tempo a recording is written at: 120 when unknown, else the host's, as
-// far as the file's 24-bit tempo field holds it (about 3.58 BPM and up).
+// The tempo a recording is written at: 120 when unknown, else the host's
+// limited to 20 to 999 BPM.
 double recordingTempo (double bpm) noexcept;
 
 // The recording as a format-1 file at 480 ticks per quarter: a tempo track

@@ -7,6 +7,13 @@
 
 namespace brvl_chordwick
 {
+namespace
+{
+// The audition is a guide tone: a dense cluster must not overload the patch
+// it is wired into, so a block never peaks above this.
+constexpr float auditionCeiling = 0.9f;
+} // namespace
+
 void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
 {
     for (const auto metadata : outputBuffer)
@@ -70,13 +77,15 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
                 }
                 else
                     previewLevel[j] = juce::jmin (1.0, previewLevel[j] + rate);
-                sum[i] += (float) (std::sin (previewPhase[j]) * (double) (float) (velocity * 0.14 * previewLevel[j]));
+                sum[i] += (float) std::sin (previewPhase[j]) * (float) (velocity * 0.14 * previewLevel[j]);
                 previewPhase[j] += increment;
             }
             if (previewPhase[j] != 0.0)
                 previewPhase[j] = std::fmod (previewPhase[j], juce::MathConstants<double>::twoPi);
         }
-        // Every channel carries the same tones; the buffer was silent before.
+        const float peak = audio.getMagnitude (0, 0, samples);
+        if (peak > auditionCeiling)
+            audio.applyGain (0, 0, samples, auditionCeiling / peak);
         for (int ch = 1; ch < audio.getNumChannels(); ++ch)
             audio.copyFrom (ch, 0, audio, 0, 0, samples);
     }

@@ -25,7 +25,7 @@ juce::String loadGlint12PresetFile (Glint12SynthAudioProcessor& p, const juce::F
     if (! in.openedOk() || ! readStreamBounded (in, bytes, maxPresetFileBytes))
         return failed;
     if (! p.restoreState (bytes.getData(), bytes.getSize()))
-        return {};
+        return failed;
     if (p.getVoiceName().isEmpty())
         p.setVoiceName (file.getFileNameWithoutExtension());
     return {};

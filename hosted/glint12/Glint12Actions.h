@@ -19,10 +19,8 @@ constexpr juce::int64 maxPresetFileBytes = 4 << 20;
 // else "Failed to save preset file.".
 juce::String saveGlint12PresetFile (Glint12SynthAudioProcessor&, const juce::File&);
 // Restores the state held in the file; a sound without a name takes the
-// file's. "Failed to read preset file." and nothing changed when the file
-// cannot be read (or is too big); an empty text otherwise. Bytes that hold
-// no state of ours change nothing and say nothing, and do not rename the
-// sound, which would pass it off as the file's.
+// file's. An empty text on success, else "Failed to read preset file." and
+// nothing changed (a file too big, unreadable, or holding no state of ours).
 juce::String loadGlint12PresetFile (Glint12SynthAudioProcessor&, const juce::File&);
 
 // The text shown when a single-cycle wave cannot be read.

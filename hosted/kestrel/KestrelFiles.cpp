@@ -167,6 +167,7 @@ bool KestrelProcessor::loadXmlPresetBytes (const juce::MemoryBlock& bytes, juce:
         std::vector<KestrelPreset> programs;
         for (auto* child : document->getChildIterator())
         {
+            if ((int) programs.size() >= maxPrograms) break;
             KestrelPreset p;
             if (presetFromXml (*child, p)) programs.push_back (std::move (p));
         }
@@ -290,7 +291,7 @@ bool KestrelProcessor::loadFxBytes (const juce::MemoryBlock& bytes, juce::String
         const auto count = (juce::int64) (juce::int32) readBigEndian (data + 24);
         std::vector<KestrelPreset> programs;
         juce::int64 offset = 156;
-        for (juce::int64 i = 0; i < count; ++i)
+        for (juce::int64 i = 0; i < count && i < maxPrograms; ++i)
         {
             KestrelPreset p;
             juce::int64 length = 0;

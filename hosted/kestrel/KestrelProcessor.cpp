@@ -222,6 +222,7 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         std::vector<KestrelPreset> programs;
         for (auto* child : bankElement->getChildIterator())
         {
+            if ((int) programs.size() >= maxPrograms) break; // keeps the program menu usable
             KestrelPreset p;
             if (presetFromXml (*child, p)) programs.push_back (std::move (p));
         }

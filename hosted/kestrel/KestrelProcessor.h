@@ -30,6 +30,8 @@ void writeFxpProgram (juce::OutputStream& out, const juce::String& name, const P
 class KestrelProcessor : public juce::AudioProcessor
 {
 public:
+    static constexpr int maxPrograms = 4096;
+
     KestrelProcessor();
     ~KestrelProcessor() override = default;
 

@@ -333,7 +333,7 @@ void StarwellEngine::prepare (double rate, int maxBlockSize)
 void StarwellEngine::setTempo (double bpm) noexcept
 {
     if (std::isfinite (bpm))
-        tempo = bpm;
+        tempo = std::clamp (bpm, 20.0, 999.0);
 }
 
 int StarwellEngine::activeVoiceCount() const noexcept

@@ -158,8 +158,7 @@ struct StarwellEngine
     void refreshParameters() noexcept { snapshot.refresh (params); }
 
     void prepare (double sampleRate, int maxBlockSize);
-    // A host tempo is taken only when finite (an endless or undefined tempo
-    // would leave no step length); below 20 BPM the timing counts 20.
+    // A host tempo is taken only when finite, limited to 20..999 BPM.
     void setTempo (double bpm) noexcept;
     void processBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
     void handleMidi (const juce::MidiMessage& message) noexcept;

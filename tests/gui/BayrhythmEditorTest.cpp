@@ -364,22 +364,22 @@ TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
     {
         BayrhythmEditor::presetLoadChosen (live, file);
         EXPECT_EQ (stateText (processor), before) << file.getFullPathName();
-        EXPECT_EQ (editor->getStatusMessage(), file == huge ? "Huge.bayrhythm is too large for a preset (over 1 GB)" : "")
+        EXPECT_EQ (editor->getStatusMessage(), file == huge ? "Huge.bayrhythm is too large for a preset (over 128 MB)" : "")
             << file.getFullPathName();
         editor->writePreset (temp.dir.getChildFile ("Scratch.bayrhythm")); // clears the line
     }
     BayrhythmEditor::presetLoadChosen (live, saved);
     EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
 
-    // A preset file of 136 MB (eight lanes of long high-rate stereo samples
-    // make one that large) is read whole; here the saved text is followed by
-    // zero bytes, which end the text.
+    // A file of 136 MB is past the largest state a user can make: even one
+    // that starts with a saved preset is refused, and named.
     processor.setParameterPlain ("tempo", 99.0f);
     const auto large = temp.dir.getChildFile ("Large.bayrhythm");
     ASSERT_TRUE (saved.copyFileTo (large));
     std::filesystem::resize_file (large.getFullPathName().toStdString(), (std::uintmax_t) 136 << 20);
     BayrhythmEditor::presetLoadChosen (live, large);
-    EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 131.0f);
+    EXPECT_FLOAT_EQ (processor.parameterValue ("tempo"), 99.0f);
+    EXPECT_EQ (editor->getStatusMessage(), "Large.bayrhythm is too large for a preset (over 128 MB)");
     large.deleteFile();
 
     // Completions that arrive after their editor is gone do nothing.

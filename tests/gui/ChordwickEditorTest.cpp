@@ -442,22 +442,22 @@ TEST (ChordwickEditor, PresetsSaveAndLoadThroughTheCompletions)
     EXPECT_EQ (valueOf (p, "count"), 1);
     EXPECT_TRUE (messages.shown.empty());
 
-    // A preset of a few megabytes (long custom chord texts) is read whole;
-    // only a file past a gigabyte is refused, and named.
+    // A file past a megabyte is no preset: it is refused, and named.
     auto padded = saved.loadFileAsString();
     padded = padded.replace ("count=\"1\"", "count=\"3\"") + "\n<!--" + juce::String::repeatedString ("x", 3 << 20) + "-->\n";
     const auto large = folder.getChildFile ("large.cwstate");
     large.replaceWithText (padded);
     e.loadPresetChosen (large);
-    EXPECT_EQ (valueOf (p, "count"), 3);
-    EXPECT_TRUE (messages.shown.empty());
+    EXPECT_EQ (valueOf (p, "count"), 1);
+    ASSERT_EQ (messages.shown.size(), 1u);
+    EXPECT_EQ (messages.shown[0], "large.cwstate is too large for a preset (over 1 MB).");
     const auto huge = folder.getChildFile ("Huge.cwstate");
     huge.replaceWithText ("<x/>");
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) 1100 << 20);
     e.loadPresetChosen (huge);
-    EXPECT_EQ (valueOf (p, "count"), 3);
-    ASSERT_EQ (messages.shown.size(), 1u);
-    EXPECT_EQ (messages.shown[0], "Huge.cwstate is too large for a preset (over 1 GB).");
+    EXPECT_EQ (valueOf (p, "count"), 1);
+    ASSERT_EQ (messages.shown.size(), 2u);
+    EXPECT_EQ (messages.shown[1], "Huge.cwstate is too large for a preset (over 1 MB).");
     folder.deleteRecursively();
 }
 
@@ -1008,7 +1008,9 @@ TEST (ChordwickEditor, ColourResetsGiveTheDefaultsOrBlackAndWhiteKeys)
     }
 }
 
-TEST (ChordwickEditor, TitleAndScaleLineAreSetInArialAtEverySize)
+// Arial is not a font this system has: the title and scale line use the
+// default sans-serif face, which always has glyphs.
+TEST (ChordwickEditor, TitleAndScaleLineAreSetInTheDefaultSansSerifAtEverySize)
 {
     ChordwickProcessor p;
     ChordwickEditor e (p);
@@ -1016,10 +1018,10 @@ TEST (ChordwickEditor, TitleAndScaleLineAreSetInArialAtEverySize)
     {
         e.setSize (w, h);
         const float s = e.metrics().uiScale;
-        EXPECT_EQ (e.titleLabel.getFont().getTypefaceName(), "Arial");
+        EXPECT_EQ (e.titleLabel.getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
         EXPECT_TRUE (e.titleLabel.getFont().isBold());
         EXPECT_FLOAT_EQ (e.titleLabel.getFont().getHeight(), juce::jmax (20.0f * s, 8.0f));
-        EXPECT_EQ (e.scaleInfo.getFont().getTypefaceName(), "Arial");
+        EXPECT_EQ (e.scaleInfo.getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
         EXPECT_TRUE (e.scaleInfo.getFont().isItalic());
         EXPECT_FLOAT_EQ (e.scaleInfo.getFont().getHeight(), juce::jmax (12.0f * s, 8.0f));
     }
@@ -1082,7 +1084,7 @@ struct RepaintLog : juce::CachedComponentImage
 };
 } // namespace
 
-TEST (ChordwickEditor, MovingOverAScaleKeyRepaintsTheWholeEditorAndLeavingItNothing)
+TEST (ChordwickEditor, MovingOnOrOffAScaleKeyRepaintsTheStripOnly)
 {
     ChordwickProcessor p;
     ChordwickEditor e (p);
@@ -1097,17 +1099,20 @@ TEST (ChordwickEditor, MovingOverAScaleKeyRepaintsTheWholeEditorAndLeavingItNoth
         return log->areas;
     };
     // At 560 x 592 the strip's keys lie from y 382 to 417, key 0 from x 62.
+    const auto isTheStrip = [&] (const std::vector<juce::Rectangle<int>>& areas) {
+        return areas.size() == 1u && areas[0].contains (70, 382) && areas[0].contains (300, 416)
+               && areas[0] != e.getLocalBounds() && areas[0].getHeight() < e.getHeight() / 4;
+    };
     EXPECT_TRUE (move (70, 400).empty()) << "not in Scale mode";
     e.setMode (1);
-    const auto over = move (70, 400);
-    ASSERT_EQ (over.size(), 1u);
-    EXPECT_EQ (over[0], e.getLocalBounds());
-    EXPECT_EQ (move (300, 400).size(), 1u) << "another key";
-    EXPECT_TRUE (move (300, 200).empty()) << "off the strip";
+    EXPECT_TRUE (isTheStrip (move (70, 400))) << "onto a key";
+    EXPECT_TRUE (isTheStrip (move (300, 400))) << "another key";
+    EXPECT_TRUE (isTheStrip (move (300, 200))) << "off the strip, the mark goes";
+    EXPECT_TRUE (move (300, 180).empty()) << "away from every key";
     move (300, 400);
     log->areas.clear();
     e.mouseExit (brimvale::test::mouseEvent (e, { 300.0f, 400.0f }, { 300.0f, 400.0f }));
-    EXPECT_TRUE (log->areas.empty()) << "leaving the editor";
+    EXPECT_TRUE (isTheStrip (log->areas)) << "leaving the editor from a key";
     e.setCachedComponentImage (nullptr);
 }
 
@@ -1141,7 +1146,7 @@ struct FontLog : juce::LowLevelGraphicsSoftwareRenderer
 };
 } // namespace
 
-TEST (ChordwickEditor, TheAnimationHelpLineIsSetInArialItalic)
+TEST (ChordwickEditor, TheAnimationHelpLineIsSetInTheDefaultSansSerifItalic)
 {
     ChordwickProcessor p;
     ChordwickEditor e (p);
@@ -1167,7 +1172,7 @@ TEST (ChordwickEditor, TheAnimationHelpLineIsSetInArialItalic)
             juce::Graphics g (log);
             e.paint (g);
             const auto helpFonts = std::count_if (log.fonts.begin(), log.fonts.end(), [&] (const juce::Font& f) {
-                return f.getTypefaceName() == "Arial" && f.isItalic() && ! f.isBold() && f.getHeight() == height;
+                return f.getTypefaceName() == juce::Font::getDefaultSansSerifFontName() && f.isItalic() && ! f.isBold() && f.getHeight() == height;
             });
             EXPECT_EQ (helpFonts, c.help ? 1 : 0) << c.kindId << " " << c.kind << " at " << w;
         }

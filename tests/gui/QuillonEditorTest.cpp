@@ -31,7 +31,7 @@ juce::MemoryBlock stateOf (QuillonAudioProcessor& p)
 }
 } // namespace
 
-TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiffers)
+TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItDiffers)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     struct Case
@@ -48,12 +48,12 @@ TEST (QuillonEditor, OpensAtTheStoredWidthAndWritesItBackWhenTheClampedWidthDiff
         EXPECT_EQ (rig.editor->getHeight(), c.height) << c.stored;
     }
 
-    // A width the clamped getter reaches is stored once; one beyond it (the
-    // getter stops at 2380) is written on every tick.
+    // Each width is stored once, one beyond the clamped getter's reach (it
+    // stops at 2380) too: a tick never writes the width it already holds.
     struct Ticks
     {
         int width, height, changes;
-    } ticks[] = { { 1300, 714, 1 }, { 2380, 1307, 1 }, { 2500, 1373, 20 } };
+    } ticks[] = { { 1300, 714, 1 }, { 2380, 1307, 1 }, { 2500, 1373, 1 } };
     for (const auto& t : ticks)
     {
         Rig rig;
@@ -269,12 +269,12 @@ TEST (QuillonEditor, PresetFilesSaveUnderTheirExtensionAndAFailedLoadChangesNoth
     e.timerCallback();
     EXPECT_EQ (e.lcd.getText(), "SONG");
 
-    // A damaged file: nothing shown, and the state byte for byte as it was.
+    // A damaged file: ERR, and the state byte for byte as it was.
     const auto before = stateOf (p);
     const auto damaged = scratch.folder.getChildFile ("Broken Bell.quillon");
     damaged.replaceWithText ("PK\x03\x04 not an archive");
     e.openPresetFile (damaged);
-    EXPECT_EQ (e.lcd.getText(), "SONG");
+    EXPECT_EQ (e.lcd.getText(), "ERR");
     EXPECT_EQ (stateOf (p), before);
     EXPECT_EQ (p.getPresetName(), "song");
 
@@ -307,11 +307,13 @@ TEST (QuillonEditor, ExportWritesAWaveUnderItsExtensionAndAsksBeforeReplacing)
     EXPECT_EQ (asked, 1) << "pad.wav exists by then";
 
     // The dialog starts at Wavetable<slot>.wav in Documents/Quillon/Samples,
-    // even before that folder exists.
+    // or in Documents while that folder does not exist: never in a folder
+    // that is not there.
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto samples = documents.getChildFile ("Quillon/Samples");
     for (int slot : { 0, 3, 7 })
         EXPECT_EQ (QuillonAudioProcessorEditor::exportStartFile (slot),
-                   documents.getChildFile ("Quillon/Samples/Wavetable" + juce::String (slot) + ".wav"))
+                   (samples.isDirectory() ? samples : documents).getChildFile ("Wavetable" + juce::String (slot) + ".wav"))
             << slot;
 
     // An empty slot reports through the status and writes nothing.
@@ -358,7 +360,7 @@ TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
         int files;
         int waveItems;
         bool cut;
-    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 8999, 8999, false }, { 9001, 8999, true } };
+    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
     for (const auto& c : cases)
     {
         ScratchFolder scratch;

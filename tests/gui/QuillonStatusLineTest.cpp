@@ -1,7 +1,7 @@
-// Quillon's status line on the TRANSWAVES row: it holds the last message of
-// the generator, Transwavify, re-roll, export and random-preset actions. A
-// preset or wave file that fails to load, by a dialog's handler or a drop,
-// changes nothing and says nothing.
+// Quillon's status line: a preset or wave file that fails to load, by a
+// dialog's handler or a preset drop, says why in one sentence on the
+// TRANSWAVES row; the next file that loads clears it. A drop on a wave
+// display says nothing.
 
 #include "QuillonEditorRig.h"
 
@@ -47,7 +47,7 @@ int redPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-TEST (QuillonStatusLine, AFileThatFailsChangesAndShowsNothing)
+TEST (QuillonStatusLine, AFileThatFailsSaysWhyAndTheNextGoodOneClearsIt)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     Files files;
@@ -57,53 +57,49 @@ TEST (QuillonStatusLine, AFileThatFailsChangesAndShowsNothing)
     auto drop = [] (juce::FileDragAndDropTarget& target, const juce::File& file) {
         target.filesDropped ({ file.getFullPathName() }, 0, 0);
     };
-    e.openPresetFile (files.preset);
-    ASSERT_EQ (e.lcd.getText(), "SONG");
-    // The line holds the last message of an action that has one.
-    e.exportWaveChosen (files.scratch.folder.getChildFile ("none.wav"), 5);
-    const auto kept = e.statusText;
-    ASSERT_FALSE (kept.isEmpty());
+    const juce::String notASound = "Could not load notes.wav: the file is not a sound this system reads.";
 
     struct Step
     {
         const char* what;
         std::function<void()> action;
-        bool loads;
+        juce::String status;
     };
     const Step steps[] = {
-        { "a damaged preset", [&] { e.openPresetFile (files.damagedPreset); }, false },
-        { "a missing preset", [&] { e.openPresetFile (files.missingPreset); }, false },
-        { "a good preset", [&] { e.openPresetFile (files.preset); }, true },
-        { "text chosen as a wavetable", [&] { e.importWavetableChosen (files.textWave, 1); }, false },
-        { "a missing wavetable", [&] { e.importWavetableChosen (files.missingWave, 1); }, false },
-        { "a good wavetable", [&] {
-             e.importWavetableChosen (files.wave, 1);
-             // 1024 samples at the dialog's cycle of 2048: one frame of 1024.
-             EXPECT_EQ (rig.processor.getSlotNumFrames (1), 1) << "the good wave loaded";
-             EXPECT_EQ (rig.processor.getSlotCycle (1), 1024);
-         },
-          true },
-        { "text dropped on a display", [&] { drop (slotDisplay, files.textWave); }, false },
-        { "a folder dropped", [&] { drop (slotDisplay, files.folderWave); }, false },
-        { "a damaged preset dropped on the window", [&] { drop (e, files.damagedPreset); }, false },
-        { "a good preset dropped on the window", [&] { drop (e, files.preset); }, true },
+        { "a damaged preset", [&] { e.openPresetFile (files.damagedPreset); },
+          "Could not load Broken Bell.quillon: it is not a Quillon preset." },
+        { "a good preset", [&] { e.openPresetFile (files.preset); }, {} },
+        { "a missing preset", [&] { e.openPresetFile (files.missingPreset); },
+          "Could not load gone.quillon: the file does not exist." },
+        { "text chosen as a wavetable", [&] { e.importWavetableChosen (files.textWave, 1); }, notASound },
+        { "a good wavetable", [&] { e.importWavetableChosen (files.wave, 1); }, {} },
+        { "text chosen again", [&] { e.importWavetableChosen (files.textWave, 1); }, notASound },
+        { "text dropped on a display", [&] { drop (slotDisplay, files.textWave); }, notASound },
+        { "a missing wave dropped", [&] { drop (slotDisplay, files.missingWave); }, notASound },
+        { "a folder dropped", [&] { drop (slotDisplay, files.folderWave); }, notASound },
+        { "a good wave dropped", [&] { drop (slotDisplay, files.wave); }, notASound }, // the same frames again
+        { "a damaged preset dropped on the window", [&] { drop (e, files.damagedPreset); },
+          "Could not load Broken Bell.quillon: it is not a Quillon preset." },
+        { "a good preset dropped on the window", [&] { drop (e, files.preset); }, {} },
     };
     for (auto& step : steps)
     {
         const int framesBefore = rig.processor.getSlotNumFrames (1);
         step.action();
-        EXPECT_EQ (e.statusText, kept) << step.what;
-        EXPECT_EQ (e.lcd.getText(), "SONG") << step.what;
-        if (! step.loads)
+        EXPECT_EQ (e.statusText, step.status) << step.what;
+        if (step.status.isNotEmpty())
             EXPECT_EQ (rig.processor.getSlotNumFrames (1), framesBefore) << "a failure keeps the slot: " << step.what;
     }
-    // An empty message keeps the line; a tick leaves it.
+
+    // Messages that are not about a file keep the line as it was when empty.
+    e.openPresetFile (files.damagedPreset);
     e.showStatus ({});
+    EXPECT_TRUE (e.statusText.startsWith ("Could not load"));
     e.timerCallback();
-    EXPECT_EQ (e.statusText, kept);
+    EXPECT_TRUE (e.statusText.startsWith ("Could not load")) << "a tick leaves the sentence";
 }
 
-TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRow)
+TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRowAndGoesWithIt)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     Files files;
@@ -114,7 +110,7 @@ TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRow)
     for (int width : { 900, 1300, 2600 })
     {
         e.setSize (width, (int) std::lround (width * 714.0 / 1300.0));
-        e.exportWaveChosen (files.scratch.folder.getChildFile ("none.wav"), 5);
+        e.openPresetFile (files.damagedPreset);
         const auto area = e.statusArea();
         ASSERT_FALSE (area.isEmpty()) << width;
         EXPECT_TRUE (e.getLocalBounds().contains (area)) << width;
@@ -122,13 +118,18 @@ TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRow)
         EXPECT_GE (area.getY(), e.panels[18]->getBottom()) << "below the realtime screen at " << width;
         EXPECT_GT (area.getX(), e.panels[19]->getX() + e.getWidth() / 10) << "clear of the caption at " << width;
 
-        const auto image = e.createComponentSnapshot (e.getLocalBounds());
+        auto image = e.createComponentSnapshot (e.getLocalBounds());
         EXPECT_GT (redPixelsIn (image, area), 10) << "the sentence is drawn at " << width;
+
+        e.openPresetFile (files.preset);
+        EXPECT_TRUE (e.statusArea().isEmpty());
+        image = e.createComponentSnapshot (e.getLocalBounds());
+        EXPECT_EQ (redPixelsIn (image, area), 0) << "and is gone after a good load at " << width;
     }
 
     // A long sentence stays inside the row.
     e.setSize (1300, 714);
-    e.showStatus (juce::String::repeatedString ("very long reason ", 40));
+    e.showFileResult (juce::String::repeatedString ("very long reason ", 40));
     EXPECT_TRUE (e.getLocalBounds().contains (e.statusArea()));
     EXPECT_GT (e.statusArea().getX(), e.panels[19]->getX() + 100);
 }

@@ -96,10 +96,9 @@ public:
     void restoreStateTree (const juce::ValueTree& tree);
     bool savePresetFile (const juce::File& file);
     bool loadPresetFile (const juce::File& file);
-    // Far beyond the largest state a user can make (eight lanes of 10 s of
-    // 16-bit stereo at 400 kHz as Base64 text are about 430 MB): only a file
-    // that is no preset at all is refused for its size.
-    static constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
+    // The largest state a user can make: eight lanes of 10 s of stereo at
+    // 192 kHz as Base64 text, with room to spare.
+    static constexpr juce::int64 maxPresetFileBytes = (juce::int64) 128 << 20;
 
     // Asks the audio thread to play lane n once (bit n).
     void audition (int laneMask) noexcept { auditionMask.fetch_or (laneMask); }

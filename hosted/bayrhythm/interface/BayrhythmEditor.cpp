@@ -331,7 +331,7 @@ void BayrhythmEditor::presetLoadChosen (juce::Component::SafePointer<BayrhythmEd
     // and says nothing.
     if (file.getSize() > BayrhythmProcessor::maxPresetFileBytes)
     {
-        editor->statusMessage = file.getFileName() + " is too large for a preset (over 1 GB)";
+        editor->statusMessage = file.getFileName() + " is too large for a preset (over 128 MB)";
         editor->repaint (editor->lanesTitleArea);
         return;
     }

@@ -171,7 +171,7 @@ void ChordwickEditor::buildTopBar()
     addAndMakeVisible (recordButton);
 
     titleLabel.setText ("Chordwick", juce::dontSendNotification);
-    titleLabel.setFont (juce::Font ("Arial", 20.0f, juce::Font::bold));
+    titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setColour (juce::Label::textColourId, Colour (text));
     titleLabel.setInterceptsMouseClicks (false, false);
@@ -311,7 +311,7 @@ void ChordwickEditor::buildScalePanel()
     andCaption.setFont (juce::Font (10.0f));
     styleCaption (inversionCaption, "Inversion:", dim);
     styleCaption (pickCaption, "Pick:", 0xCCBB9AF7);
-    scaleInfo.setFont (juce::Font ("Arial", 12.0f, juce::Font::italic));
+    scaleInfo.setFont (juce::Font (12.0f, juce::Font::italic));
     scaleInfo.setColour (juce::Label::textColourId, Colour (previewColour));
     scaleInfo.setJustificationType (juce::Justification::centred);
 

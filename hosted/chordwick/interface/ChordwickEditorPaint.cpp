@@ -95,7 +95,7 @@ void ChordwickEditor::paint (juce::Graphics& g)
         help = "Cycles through all inversions of the chord on each tick.";
     if (help != nullptr)
     {
-        g.setFont (juce::Font ("Arial", M.fontHeight (11.0f), juce::Font::italic));
+        g.setFont (juce::Font (M.fontHeight (11.0f), juce::Font::italic));
         g.setColour (Colour (0xFF73DACA).withAlpha (0.5f));
         g.drawText (help, juce::Rectangle<float> (62.0f, (float) M.animationRowY[2] + 6, (float) L - 24, 22.0f),
                     juce::Justification::centredLeft, false);
@@ -169,7 +169,7 @@ void ChordwickEditor::resized()
     const auto u = [&] (float k) { return M.u (k); };
     const auto F = [&] (float k, int style = juce::Font::plain) { return juce::Font (M.fontHeight (k), style); };
 
-    setCaptionFont (titleLabel, juce::Font ("Arial", M.fontHeight (20.0f), juce::Font::bold));
+    setCaptionFont (titleLabel, juce::Font (M.fontHeight (20.0f), juce::Font::bold));
     for (auto* c : { &humanizeTime, &humanizeVel, &transpose, &scaleTranspose, &decayLength })
         setCaptionFont (c->caption, F (11.0f, juce::Font::bold));
     setCaptionFont (semitonesHeader, F (11.0f, juce::Font::bold));
@@ -186,7 +186,7 @@ void ChordwickEditor::resized()
     }
     for (auto* o : { &dropInput, &skipNotes, &lockBass, &transposeRoot })
         setCaptionFont (o->caption, F (12.0f));
-    setCaptionFont (scaleInfo, juce::Font ("Arial", M.fontHeight (12.0f), juce::Font::italic));
+    setCaptionFont (scaleInfo, juce::Font (M.fontHeight (12.0f), juce::Font::italic));
     setCaptionFont (customHelp, F (10.5f));
 
     keyboard.setBounds (0, 0, keyboardWidth, M.height);
@@ -317,10 +317,15 @@ juce::MouseCursor ChordwickEditor::getMouseCursor()
 
 void ChordwickEditor::mouseMove (const juce::MouseEvent& e)
 {
-    // Leaving a key asks for nothing: its mark goes with the next redraw.
+    const auto M = metrics();
+    const bool wasOverAKey = scaleKeyAt (M, hoverPosition.x, hoverPosition.y) >= 0;
     hoverPosition = e.getPosition();
-    if (intValueOf (processor, "mode") == 1 && scaleKeyAt (metrics(), e.x, e.y) >= 0)
-        repaint();
+    const bool overAKey = scaleKeyAt (M, e.x, e.y) >= 0;
+    if (intValueOf (processor, "mode") != 1 || ! (overAKey || wasOverAKey))
+        return;
+    const auto strip = colourStripOf (M);
+    // Only the strip shows the hover.
+    repaint (keyboardWidth, strip.top, M.contentWidth, M.animationTop - strip.top);
 }
 
 void ChordwickEditor::mouseExit (const juce::MouseEvent& e)

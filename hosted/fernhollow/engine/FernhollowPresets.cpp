@@ -77,6 +77,9 @@ void PresetStore::rescanUserPresets()
             break;
         }
         const auto file = entry.getFile();
+        const auto relative = file.getRelativePathFrom (folder);
+        if (relative.retainCharacters ("/\\").length() > maxScanDepth)
+            continue;
         if (file.getParentDirectory().getFileName() == "Factory")
             continue;
         userNames.add (nameWithoutExtension (file));

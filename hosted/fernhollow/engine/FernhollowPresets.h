@@ -15,10 +15,11 @@ class FernhollowAudioProcessor;
 class PresetStore
 {
 public:
-    // Scans at most this many files, far more than anyone keeps presets: a
-    // huge tree must not hold up every new instance. Past it the list is
-    // cut and says so (userListCut); links that loop are followed once.
-    static constexpr int maxScanFiles = 100000;
+    // Scans at most this deep and this many files: a folder of links that
+    // loop, or a huge tree, must not hold up every new instance. Past the
+    // file count the list is cut and says so (userListCut).
+    static constexpr int maxScanDepth = 8;
+    static constexpr int maxScanFiles = 10000;
 
     explicit PresetStore (FernhollowAudioProcessor& owner);
 

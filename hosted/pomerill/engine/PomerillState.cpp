@@ -78,12 +78,11 @@ double readExact (const juce::XmlElement& e, const char* name, double fallback)
 
 void setExact (juce::XmlElement& e, const char* name, double v) { e.setAttribute (name, exactText (v)); }
 
-// A position or length from a state as stored, when it is finite and no
-// further than a million beats either side of the song's start; else the
-// fallback or that bound.
+// A position or length from a state: finite and within the song's range,
+// or the fallback.
 double beatsOr (double v, double fallback)
 {
-    return std::isfinite (v) ? juce::jlimit (-PomerillProcessor::maxBeats, PomerillProcessor::maxBeats, v) : fallback;
+    return std::isfinite (v) ? juce::jlimit (0.0, PomerillProcessor::maxBeats, v) : fallback;
 }
 
 double readBeats (const juce::XmlElement& e, const char* name, double fallback)
@@ -270,11 +269,8 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
                     continue;
                 if (++held > (size_t) maxPatternNotes)
                     continue;
-                // The note number is kept as stored (a played note is limited
-                // when its event is made); only a value no int can hold is
-                // brought to one first.
                 pattern.notes.push_back ({ beatsOr (start, 0.0), beatsOr (length, 0.25),
-                                           (int) juce::jlimit (-1.0e9, 1.0e9, note), (float) juce::jlimit (0.0, 1.0, velocity) });
+                                           (int) juce::jlimit (0.0, 127.0, note), (float) juce::jlimit (0.0, 1.0, velocity) });
             }
             if (held > (size_t) maxPatternNotes)
                 notes.add ("Pattern " + juce::String (index) + " held " + count ((juce::int64) held) + " notes; the first "

@@ -488,11 +488,12 @@ void QuillonAudioProcessorEditor::filesDropped (const juce::StringArray& files, 
 void QuillonAudioProcessorEditor::timerCallback()
 {
     refreshFromProcessor();
-    // Compared with the clamped getter, so a width beyond its reach (2381 to
-    // 2600) is written on every tick.
-    if (constructed && getWidth() > 0 && getWidth() != processor.getGuiWidth())
+    // Compared with the stored value, not the clamped getter: a width the
+    // getter clamps would otherwise be written on every tick.
+    if (constructed && getWidth() > 0)
         if (auto* width = processor.getTree().getParameter ("guiWidth"))
-            width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
+            if (juce::roundToInt (width->convertFrom0to1 (width->getValue())) != getWidth())
+                width->setValueNotifyingHost (width->convertTo0to1 ((float) getWidth()));
     repaint();
 }
 
@@ -748,9 +749,14 @@ void QuillonAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
 
 void QuillonAudioProcessorEditor::openPresetFile (const juce::File& file)
 {
-    // A file that does not read leaves everything as it was, the LCD too.
-    if (! processor.loadPresetFile (file))
+    juce::String error;
+    if (! processor.loadPresetFile (file, &error))
+    {
+        lcd.setText ("ERR");
+        showFileResult (couldNotLoad (file, error));
         return;
+    }
+    showFileResult ({});
     const auto name = withoutExtension (file.getFullPathName());
     processor.setPresetName (name);
     lcd.setText (firstFourUpper (name));
@@ -778,12 +784,13 @@ void QuillonAudioProcessorEditor::importWavetableDialog (int slot)
 
 void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chosen, int slot)
 {
-    processor.loadSlotFromFile (chosen, 2048, slot);
+    juce::String error;
+    showFileResult (processor.loadSlotFromFile (chosen, 2048, slot, &error) ? juce::String() : couldNotLoad (chosen, error));
 }
 
 juce::File QuillonAudioProcessorEditor::exportStartFile (int slot)
 {
-    return quillonDocumentsFolder ("Samples").getChildFile ("Wavetable" + juce::String (slot) + ".wav");
+    return QuillonAudioProcessor::getDefaultSampleFolder().getChildFile ("Wavetable" + juce::String (slot) + ".wav");
 }
 
 void QuillonAudioProcessorEditor::exportWaveDialog (int slot)
@@ -822,13 +829,20 @@ void QuillonAudioProcessorEditor::transwavifyChosen (const juce::File& chosen, i
 {
     juce::String message;
     processor.transwavify (slot, chosen, frames, cycle, slice, message);
-    showStatus (message);
+    showFileResult (message);
 }
 
 void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
 {
     if (message.isEmpty())
         return;
+    statusText = message;
+    repaint();
+}
+
+void QuillonAudioProcessorEditor::showFileResult (const juce::String& message)
+{
+    // A file that loads leaves no stale complaint about the one before.
     statusText = message;
     repaint();
 }
@@ -880,7 +894,7 @@ juce::Array<juce::File> QuillonAudioProcessorEditor::addWaveFileItems (juce::Pop
     // The item numbers of the waves stay below the menu's own; a folder with
     // more waves than that shows where the list was cut.
     if (more)
-        menu.addItem (-1, "...", false);
+        menu.addItem (maxListedWaveFiles + 1, "...", false);
     if (! files.isEmpty())
         menu.addSeparator();
     return files;

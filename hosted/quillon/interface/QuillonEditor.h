@@ -60,7 +60,8 @@ public:
     void importWavetableChosen (const juce::File& chosen, int slot);
     void exportWaveDialog (int slot);
     // Where the export dialog starts: "Wavetable<slot>.wav" in the Samples
-    // folder of Quillon's documents folder, whether or not it exists yet.
+    // folder of Quillon's documents folder, or in the documents folder while
+    // that one does not exist.
     static juce::File exportStartFile (int slot);
     void exportWaveChosen (const juce::File& chosen, int slot);
     void transwavifyChosen (const juce::File& chosen, int slot, int frames, int cycle, bool slice);
@@ -76,6 +77,9 @@ public:
     void showRandomPresetMenu();
     void handleRandomPresetResult (int id);
     void showStatus (const juce::String& message);
+    // What a file load ended with: why it failed, the transwavifier's note,
+    // or empty, which clears the line.
+    void showFileResult (const juce::String& message);
     juce::Rectangle<int> statusArea() const;
 
     // The refresh a tick runs, callable without the timer.

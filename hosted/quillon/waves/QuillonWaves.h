@@ -84,10 +84,10 @@ bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, 
                       juce::String& status);
 
 // The ".wav" files a slot menu lists from a folder, in the order the folder
-// lists them, at most maxListedWaveFiles of them (their item numbers stop
-// below "Load from file...", 9000); `more` tells whether the folder held
+// lists them, at most maxListedWaveFiles of them (their item numbers stay
+// well below the menu's own commands); `more` tells whether the folder held
 // others.
-constexpr int maxListedWaveFiles = 8999;
+constexpr int maxListedWaveFiles = 512;
 juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more);
 
 // "A2" for 57, "C3" for 60; empty outside 0..127.
