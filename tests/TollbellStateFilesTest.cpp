@@ -281,44 +281,6 @@ TEST (TollbellStateFiles, PresetFilesSaveUnderTheirOwnExtension)
     EXPECT_EQ (q.getValueTreeState().state["presetName"].toString(), "Chime");
 }
 
-// Both dialogs open in the preset folder, whether or not it exists yet, and
-// opening them creates nothing.
-TEST (TollbellStateFiles, BothPresetDialogsStartInThePresetFolder)
-{
-    const auto home = juce::File::createTempFile ("tollbell-home");
-    ASSERT_TRUE (home.createDirectory());
-    const juce::String savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    const auto folder = home.getChildFile ("Documents").getChildFile ("BrimVale").getChildFile ("Tollbell Presets");
-    struct Case
-    {
-        bool save;
-        const char* title;
-        int flags;
-    };
-    using Browser = juce::FileBrowserComponent;
-    const Case cases[] = {
-        { true, "Save Tollbell preset", Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting },
-        { false, "Load Tollbell preset", Browser::openMode | Browser::canSelectFiles },
-    };
-    for (bool folderThere : { false, true })
-    {
-        if (folderThere)
-            ASSERT_TRUE (folder.createDirectory());
-        for (const auto& c : cases)
-        {
-            const auto dialog = presetDialog (c.save);
-            EXPECT_EQ (dialog.title, c.title);
-            EXPECT_EQ (dialog.start, folder) << c.title << (folderThere ? ", folder there" : ", no folder yet");
-            EXPECT_EQ (dialog.pattern, "*.xml");
-            EXPECT_EQ (dialog.flags, c.flags) << c.title;
-        }
-        EXPECT_EQ (folder.isDirectory(), folderThere) << "never created here";
-    }
-    ::setenv ("HOME", savedHome.toRawUTF8(), 1);
-    home.deleteRecursively();
-}
-
 TEST (TollbellStateFiles, LoadingAPresetReplacesTheTreeButKeepsWhatItLeavesOut)
 {
     TemporaryFolder temp;

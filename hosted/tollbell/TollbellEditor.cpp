@@ -376,23 +376,30 @@ void TollbellAudioProcessorEditor::completeLoad (const juce::File& chosen)
 
 void TollbellAudioProcessorEditor::openSaveDialog()
 {
-    const auto dialog = presetDialog (true);
-    chooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.start, dialog.pattern);
+    const auto folder = TollbellAudioProcessor::getPresetFolder();
+    chooser = std::make_unique<juce::FileChooser> (
+        "Save Tollbell preset",
+        folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.xml");
     juce::Component::SafePointer<TollbellAudioProcessorEditor> safe (this);
-    chooser->launchAsync (dialog.flags, [safe] (const juce::FileChooser& fc) {
-        if (safe != nullptr)
-            safe->completeSave (fc.getResult());
-    });
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe] (const juce::FileChooser& fc) {
+                              if (safe != nullptr)
+                                  safe->completeSave (fc.getResult());
+                          });
 }
 
 void TollbellAudioProcessorEditor::openLoadDialog()
 {
-    const auto dialog = presetDialog (false);
-    chooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.start, dialog.pattern);
+    const auto folder = TollbellAudioProcessor::getPresetFolder();
+    chooser = std::make_unique<juce::FileChooser> (
+        "Load Tollbell preset",
+        folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.xml");
     juce::Component::SafePointer<TollbellAudioProcessorEditor> safe (this);
-    chooser->launchAsync (dialog.flags, [safe] (const juce::FileChooser& fc) {
-        if (safe != nullptr)
-            safe->completeLoad (fc.getResult());
-    });
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe] (const juce::FileChooser& fc) {
+                              if (safe != nullptr)
+                                  safe->completeLoad (fc.getResult());
+                          });
 }
 } // namespace brvl_tollbell

@@ -50,16 +50,6 @@ void completePresetSave (TollbellAudioProcessor& processor, const juce::File& ch
         ask);
 }
 
-PresetDialog presetDialog (bool save)
-{
-    using Browser = juce::FileBrowserComponent;
-    if (save)
-        return { "Save Tollbell preset", TollbellAudioProcessor::getPresetFolder(), "*.xml",
-                 Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting };
-    return { "Load Tollbell preset", TollbellAudioProcessor::getPresetFolder(), "*.xml",
-             Browser::openMode | Browser::canSelectFiles };
-}
-
 juce::String completePresetLoad (TollbellAudioProcessor& processor, const juce::File& chosen)
 {
     if (chosen == juce::File())

@@ -23,18 +23,6 @@ void completePresetSave (TollbellAudioProcessor& processor, const juce::File& ch
                          std::function<void (const juce::String& status)> done,
                          const brimvale::plugins::OverwriteQuestion& ask = brimvale::plugins::askBeforeReplacing());
 
-// What the Save or Load button's dialog is opened with: its title, the
-// preset folder as the starting place (whether it exists or not: the
-// dialog finds its way from there), the "*.xml" pattern and its mode flags.
-struct PresetDialog
-{
-    juce::String title;
-    juce::File start;
-    juce::String pattern;
-    int flags = 0;
-};
-PresetDialog presetDialog (bool save);
-
 // The Load dialog's file: "Loaded" or "Load failed", empty for no file.
 juce::String completePresetLoad (TollbellAudioProcessor& processor, const juce::File& chosen);
 } // namespace brvl_tollbell
