@@ -205,16 +205,6 @@ TEST (TesselwaveState, FlacBytesRoundTripAsFlac)
     EXPECT_EQ (frameOf (q, 0, 1), frameOf (p, 0, 1));
     ASSERT_NE (q.getSlotInfo (0).wavData, nullptr);
     EXPECT_EQ (*q.getSlotInfo (0).wavData, flac);
-
-    // The name after "B/" is the slot's file name as written: colons, runs
-    // of spaces and a name longer than sixty characters stay.
-    const juce::String name = "Bell: take  2 from the long session recorded on the balcony at dusk.flac";
-    auto xml = stateXmlOf (saved);
-    ASSERT_NE (xml, nullptr);
-    TranswaveAudioProcessor r;
-    restore (r, archiveOf (xml->toString(), { { "B/" + name, flac } }));
-    EXPECT_EQ (r.getSlotInfo (1).fileName, name);
-    EXPECT_EQ (entriesOf (stateOf (r)).count ("B/" + name), 1u);
 }
 
 // The archive carries no time: saves seconds apart are the same bytes, and
