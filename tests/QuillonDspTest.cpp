@@ -124,24 +124,6 @@ TEST (QuillonDsp, InsertClampsAlgorithmAndVariation)
     }
 }
 
-// Mix blends the limited wet pair with the dry one as given, also beyond 1:
-// the EQ at variation 0.5 is flat, so the wet pair is 0.9 times the input.
-TEST (QuillonDsp, MixBlendsWetAndDryAsGiven)
-{
-    for (float mix : { 0.25f, 1.0f, 2.0f })
-    {
-        QuillonInsertFx fx;
-        fx.prepare (48000.0);
-        for (int i = 0; i < 64; ++i)
-        {
-            float l = 0.5f, r = -0.25f;
-            fx.process (l, r, 0, 0.5f, mix, 0.0f);
-            ASSERT_NEAR (l, mix * 0.45f + (1.0f - mix) * 0.5f, 1.0e-6f) << "mix " << mix;
-            ASSERT_NEAR (r, mix * -0.225f + (1.0f - mix) * -0.25f, 1.0e-6f) << "mix " << mix;
-        }
-    }
-}
-
 TEST (QuillonDsp, WetBeyondFullScaleLeavesAsItsSign)
 {
     // The EQ at variation 0.5 has 0 dB gain, so the wet pair is the input

@@ -300,8 +300,9 @@ void QuillonInsertFx::process (float& left, float& right, int algorithm, float v
     };
     l = limitWet (l);
     r = limitWet (r);
-    left = mix * l + (1.0f - mix) * dryL;
-    right = mix * r + (1.0f - mix) * dryR;
+    const float m = std::min (mix, 1.0f);
+    left = m * l + (1.0f - m) * dryL;
+    right = m * r + (1.0f - m) * dryR;
 }
 
 void QuillonInsertFx::runAlgorithm (int algorithm, float& l, float& r, float v, float dryL, float dryR) noexcept

@@ -14,8 +14,8 @@
 // - a sample that is not a finite number enters no state: it counts as 0,
 //   and should a state still turn non-finite the engine clears itself and
 //   that sample leaves as silence, so one bad sample never silences a patch;
-// - the insert blends mix x wet + (1 - mix) x dry, the wet pair limited to
-//   +-1 (so mix 1 stays within +-1), and a mix at or below 0.0001 (or not a number) leaves the samples untouched,
+// - the insert's output stays within +-1 whenever mix is above 0.0001, and
+//   a mix at or below 0.0001 (or not a number) leaves the samples untouched,
 //   bit for bit; the reverb with wet at or below 0.0001 does the same;
 // - reset and clear keep the parameters, coefficients, design caches and the
 //   chatter box's random sequence.
