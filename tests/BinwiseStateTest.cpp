@@ -329,10 +329,7 @@ TEST (BinwiseState, HostileStatesLeaveTheStateAndTheSoundThatWereThere)
     }
 }
 
-// A restored curve holds its values as stored; only one that is no number,
-// or whose gain would be none (10^(1000/20) is past every float), takes the
-// curve's default.
-TEST (BinwiseState, CurveValuesAreRestoredAsStoredButThoseThatAreNoNumberTakeTheDefault)
+TEST (BinwiseState, CurveValuesThatAreNotFiniteTakeTheDefaultAndOthersAreClamped)
 {
     BinwiseAudioProcessor a;
     auto xml = xmlOf (saveOf (a));
@@ -341,7 +338,6 @@ TEST (BinwiseState, CurveValuesAreRestoredAsStoredButThoseThatAreNoNumberTakeThe
     values[2] = std::numeric_limits<float>::infinity();
     values[3] = 500.0f;
     values[4] = -500.0f;
-    values[5] = 1000.0f;
     juce::MemoryBlock bytes (values.data(), values.size() * sizeof (float));
     for (auto* key : { "mainFilterCurve", "gateFilterCurve" })
         xml->setAttribute (key, bytes.toBase64Encoding());
@@ -349,12 +345,12 @@ TEST (BinwiseState, CurveValuesAreRestoredAsStoredButThoseThatAreNoNumberTakeThe
     BinwiseAudioProcessor p;
     p.setStateInformation (state.getData(), (int) state.getSize());
     const auto main = mainCurveOf (p);
-    EXPECT_EQ (std::vector<float> (main.begin() + 1, main.begin() + 6),
-               (std::vector<float> { 0.0f, 0.0f, 500.0f, -500.0f, 0.0f }));
+    EXPECT_EQ (std::vector<float> (main.begin() + 1, main.begin() + 5),
+               (std::vector<float> { 0.0f, 0.0f, 60.0f, -60.0f }));
     std::vector<float> gate (4097);
     p.copyGateCurve (gate.data(), 4097);
-    EXPECT_EQ (std::vector<float> (gate.begin() + 1, gate.begin() + 6),
-               (std::vector<float> { -60.0f, -60.0f, 500.0f, -500.0f, -60.0f }));
+    EXPECT_EQ (std::vector<float> (gate.begin() + 1, gate.begin() + 5),
+               (std::vector<float> { -60.0f, -60.0f, 0.0f, -90.0f }));
     EXPECT_FALSE (p.isMainCurveFlat());
     p.prepareToPlay (rate, 32);
     EXPECT_TRUE (allFinite (play (p, 4 * 2048, [] (int t, int) { return sine (300.0, rate, t); })));

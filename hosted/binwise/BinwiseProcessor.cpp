@@ -885,12 +885,13 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
     {
         std::array<float, maxBins>* curve;
         std::atomic<bool>* changed;
-        float fallback;
+        float lo, hi, fallback;
     };
-    const Target targets[] = { { &mainCurve, &mainCurveChanged, 0.0f },
-                               { &sideCurve, &sideCurveChanged, 0.0f },
-                               { &gateCurve, &gateCurveChanged, gateDefaultDb },
-                               { &enhanceCurve, &enhanceCurveChanged, enhanceDefaultDb } };
+    const Target targets[] = { { &mainCurve, &mainCurveChanged, gainCurveMinDb, gainCurveMaxDb, 0.0f },
+                               { &sideCurve, &sideCurveChanged, gainCurveMinDb, gainCurveMaxDb, 0.0f },
+                               { &gateCurve, &gateCurveChanged, levelCurveMinDb, levelCurveMaxDb, gateDefaultDb },
+                               { &enhanceCurve, &enhanceCurveChanged, levelCurveMinDb, levelCurveMaxDb,
+                                 enhanceDefaultDb } };
     for (int c = 0; c < 4; ++c)
     {
         if (! tree.isValid() || ! tree.hasProperty (curveKeys[c]))
@@ -908,10 +909,7 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
                 const juce::uint32 bits = juce::ByteOrder::littleEndianInt (raw + (size_t) i * sizeof (float));
                 float value;
                 std::memcpy (&value, &bits, sizeof (value));
-                // As stored, unless it is no number or so high that its gain
-                // is no float either: either would poison every frame.
-                (*t.curve)[(size_t) i] =
-                    std::isfinite (value) && std::isfinite (std::pow (10.0f, value / 20.0f)) ? value : t.fallback;
+                (*t.curve)[(size_t) i] = std::isfinite (value) ? juce::jlimit (t.lo, t.hi, value) : t.fallback;
             }
         }
         if (c == 0)

@@ -33,6 +33,9 @@ public:
     static constexpr int maxFftSize = 1 << maxOrder;
     static constexpr int maxBins = maxFftSize / 2 + 1; // 4097
     static constexpr size_t maxStateBytes = 4u << 20;
+    // The editor's ranges: a restored curve value is clamped into them.
+    static constexpr float gainCurveMinDb = -60.0f, gainCurveMaxDb = 60.0f;
+    static constexpr float levelCurveMinDb = -90.0f, levelCurveMaxDb = 0.0f;
     static constexpr float gateDefaultDb = -60.0f, enhanceDefaultDb = -30.0f;
 
     BinwiseAudioProcessor();
