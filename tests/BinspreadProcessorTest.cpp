@@ -214,7 +214,7 @@ TEST (BinspreadState, BlocksWhoseSizeFieldLiesChangeNothingAndTheSoundStays)
         EXPECT_NEAR (out.left[6000], out.right[6000], 1.0e-6f) << c.what; // still mono
     }
 
-    // Widths that are no number take 1; the others are used as stored.
+    // Widths that are not finite take 1; others are clamped into 0..2.
     std::vector<float> widths (1025, 0.5f);
     widths[1] = std::numeric_limits<float>::quiet_NaN();
     widths[2] = -std::numeric_limits<float>::infinity();
@@ -225,7 +225,7 @@ TEST (BinspreadState, BlocksWhoseSizeFieldLiesChangeNothingAndTheSoundStays)
     p->setStateInformation (odd.getData(), (int) odd.getSize());
     const auto curve = curveOf (*p);
     EXPECT_EQ (std::vector<float> (curve.begin(), curve.begin() + 5),
-               (std::vector<float> { 0.5f, 1.0f, 1.0f, 7.0f, -1.0f }));
+               (std::vector<float> { 0.5f, 1.0f, 1.0f, 2.0f, 0.0f }));
     EXPECT_TRUE (allFinite (play (*p, 4 * 2048, wideStereo)));
 }
 

@@ -323,9 +323,9 @@ void BinspreadAudioProcessor::setStateInformation (const void* data, int sizeInB
         const juce::uint32 bits = juce::ByteOrder::littleEndianInt (raw + 4 + 4 * (size_t) i);
         float width;
         std::memcpy (&width, &bits, sizeof (width));
-        // Used as stored; only a width that is no number, which would poison
-        // the side signal, takes the flat 1.
-        widthCurve[(size_t) i] = std::isfinite (width) ? width : 1.0f;
+        // A width that is no number, which would poison the side signal,
+        // takes the flat 1; others are held to the curve's 0..2.
+        widthCurve[(size_t) i] = std::isfinite (width) ? juce::jlimit (0.0f, 2.0f, width) : 1.0f;
     }
     curveChanged.store (true);
 }
