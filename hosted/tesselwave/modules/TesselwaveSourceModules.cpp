@@ -247,7 +247,7 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
 
 bool TesselwaveOscModule::loadTable (const juce::AudioBuffer<float>& buffer, int cycle)
 {
-    const int length = buffer.getNumSamples();
+    const int length = std::min (buffer.getNumSamples(), maxTableSamples);
     if (buffer.getNumChannels() < 1 || length < 1)
         return false;
     const int c = cycle < minTableCycle + 1 ? minTableCycle : std::min (cycle, maxTableCycle);
@@ -286,34 +286,10 @@ void TesselwaveOscModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<f
         loadTable (*sample, (int) getKnobValue ("cycle"));
 }
 
-juce::String TesselwaveOscModule::loadWavetableFile (const juce::File& file)
-{
-    // The first channel, all of it, at whatever rate the file has: a table
-    // has no length of its own, only what the computer can hold.
-    auto limits = brimvale::machineBoundSampleLimits (1);
-    limits.readWhatTheBytesHold = true;
-    auto decoded = brimvale::decodeSampleFile (file, limits);
-    if (decoded.buffer == nullptr)
-        return decoded.error;
-    loadTable (*decoded.buffer, (int) getKnobValue ("cycle"));
-    return {};
-}
-
 void TesselwaveOscModule::buttonPressed (const juce::String& paramId)
 {
-    if (paramId != "loadWT")
-        return;
-    fileChooser = std::make_unique<juce::FileChooser> ("Load a wavetable", juce::File(), "*.wav;*.aif;*.aiff;*.flac",
-                                                       true);
-    juce::WeakReference<brimvale::SynthModule> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self] (const juce::FileChooser& chooser) {
-                                  auto* osc = dynamic_cast<TesselwaveOscModule*> (self.get());
-                                  const auto file = chooser.getResult();
-                                  if (osc == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
-                                      return;
-                                  osc->loadWavetableFile (file);
-                              });
+    if (paramId == "loadWT")
+        brimvale::openSampleFileChooser (*this);
 }
 
 //==============================================================================
