@@ -215,6 +215,65 @@ TEST (LoomtineVoices, StealingAndOneNoteOffForAllVoicesOfAKey)
     EXPECT_TRUE (twice.voice (0, 0).releasing && twice.voice (0, 1).releasing);
 }
 
+// The slot of a note is chosen by bank 1 alone, so a bank 2 tail still
+// releasing in a slot bank 1 has freed is cut by the next note; a release
+// runs at the release time set when the key goes up.
+TEST (LoomtineVoices, SlotsFollowBankOneAndTheReleaseTimeIsReadAtTheNoteOff)
+{
+    LoomtineAudioProcessor p;
+    setParam (p, "release", 1.0f);
+    setParam (p, "release2", 2000.0f);
+    p.prepareToPlay (48000.0, 32);
+    run (p, 32, noteOn (60));
+    run (p, 32, noteOff (60));
+    run (p, 96);
+    ASSERT_FALSE (p.voice (0, 0).active);
+    ASSERT_TRUE (p.voice (1, 0).active && p.voice (1, 0).releasing);
+    run (p, 32, noteOn (64));
+    EXPECT_EQ (p.voice (0, 0).note, 64);
+    EXPECT_EQ (p.voice (1, 0).note, 64);
+    EXPECT_FALSE (p.voice (1, 0).releasing) << "the tail of 60 is cut";
+    EXPECT_FALSE (p.voice (1, 1).active);
+
+    // 300 ms at the note-on, 100 ms at the note-off: 4800 samples to fall.
+    setParam (p, "release", 100.0f);
+    setParam (p, "release2", 100.0f);
+    run (p, 32, noteOff (64));
+    EXPECT_DOUBLE_EQ (p.voice (0, 0).releaseStep, 1.0 / 4800.0);
+    EXPECT_DOUBLE_EQ (p.voice (1, 0).releaseStep, 1.0 / 4800.0);
+}
+
+// A high-pass cutoff moved by half a hertz or less keeps the filter; one
+// moved further takes the new cutoff at the next block.
+TEST (LoomtineVoices, TheHighPassMovesOnlyBeyondHalfAHertz)
+{
+    struct Case
+    {
+        float move;
+        bool changes;
+    };
+    for (const auto c : { Case { 0.4f, false }, Case { -0.4f, false }, Case { 0.6f, true }, Case { -0.6f, true } })
+    {
+        LoomtineAudioProcessor moved, kept;
+        std::vector<float> outs[2];
+        for (auto* p : { &moved, &kept })
+        {
+            setParam (*p, "hpFreq", 1000.0f);
+            setParam (*p, "amount", 0.0f);
+            setParam (*p, "volume2", -60.0f);
+            p->prepareToPlay (48000.0, 256);
+            run (*p, 256, noteOn (69));
+            if (p == &moved)
+                setParam (*p, "hpFreq", 1000.0f + c.move);
+            outs[p == &moved ? 0 : 1] = run (*p, 256);
+        }
+        bool same = true;
+        for (size_t i = 0; i < outs[0].size(); ++i)
+            same = same && outs[0][i] == outs[1][i];
+        EXPECT_EQ (same, ! c.changes) << c.move;
+    }
+}
+
 // A note-off stamped past the block's end still arrives (in the block's last
 // sample) instead of hanging the note, and all notes off releases them all.
 TEST (LoomtineVoices, LateEventsAndAllNotesOffReleaseNotes)
@@ -272,11 +331,18 @@ TEST (LoomtineVoices, SingleOscillatorSkipsTheSecondBankAndTheLimit)
     EXPECT_GT (peakWith (true), 3.5f);
     EXPECT_LE (peakWith (false), 1.0f);
 
+    // A note-on lays out both banks; in the blocks after it the second bank
+    // is no longer laid out again.
     LoomtineAudioProcessor p;
     p.singleOscillator = true;
     p.prepareToPlay (48000.0, 32);
     run (p, 32, noteOn (69));
-    EXPECT_EQ (p.voice (1, 0).partialCount, 0);
+    EXPECT_EQ (p.voice (1, 0).partialCount, 8);
+    setParam (p, "amount2", 3.0f);
+    setParam (p, "amount", 3.0f);
+    run (p, 32);
+    EXPECT_EQ (p.voice (0, 0).partialCount, 4);
+    EXPECT_EQ (p.voice (1, 0).partialCount, 8);
 }
 
 TEST (LoomtineProcessor, ParametersLayoutsAndRegistration)

@@ -240,7 +240,6 @@ void LoomtineAudioProcessor::startNote (int key, float velocity) noexcept
                 slot = i;
     }
     ++voiceCounter;
-    const bool single = singleOscillator.load (std::memory_order_relaxed);
     for (int b = 0; b < 2; ++b)
     {
         auto& v = voices[(size_t) b][(size_t) slot];
@@ -255,10 +254,7 @@ void LoomtineAudioProcessor::startNote (int key, float velocity) noexcept
         v.attackStep = 1.0 / std::max ((double) s.attackMs * 0.001 * sampleRate, 1.0);
         v.releaseStep = 1.0 / std::max ((double) s.releaseMs * 0.001 * sampleRate, 1.0);
         v.startStamp = voiceCounter;
-        if (b == 0 || ! single)
-            computeVoicePartials (v, s);
-        else
-            v.partialCount = 0;
+        computeVoicePartials (v, s);
     }
     lastNoteHz.store (440.0f * std::pow (2.0f, (float) (key - 69) / 12.0f));
 }
@@ -294,12 +290,6 @@ void LoomtineAudioProcessor::handleMidi (const juce::MidiMessage& m) noexcept
         for (int i = 0; i < voicesPerBank; ++i)
             if (const auto& v = voices[0][(size_t) i]; v.active && ! v.releasing)
                 releaseNote (v.note);
-    }
-    else if (m.isAllSoundOff())
-    {
-        for (auto& bank : voices)
-            for (auto& v : bank)
-                silence (v);
     }
 }
 

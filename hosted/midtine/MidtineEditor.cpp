@@ -269,6 +269,7 @@ void MidtineAudioProcessorEditor::drawResponse (juce::Graphics& g, juce::Rectang
 
     const bool linear = raw (state, "linear") > 0.5f;
     juce::Path curve;
+    bool first = true;
     for (int px = (int) std::ceil (left); px <= (int) std::floor (right); ++px)
     {
         const float t = ((float) px - left) / box.getWidth();
@@ -281,10 +282,13 @@ void MidtineAudioProcessorEditor::drawResponse (juce::Graphics& g, juce::Rectang
             sum += m > 0.0 ? std::max (20.0 * std::log10 (m), -100.0) : -100.0;
         }
         const float y = bottom - box.getHeight() * (float) (sum + 40.0) / 80.0f;
-        if (curve.isEmpty())
+        // The first point starts the path (a path holding only its start
+        // still counts as empty, so that cannot be the test).
+        if (first)
             curve.startNewSubPath ((float) px, y);
         else
             curve.lineTo ((float) px, y);
+        first = false;
     }
     g.setColour (cyan);
     g.strokePath (curve, juce::PathStrokeType (2.5f));

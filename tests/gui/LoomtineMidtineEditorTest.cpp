@@ -132,3 +132,92 @@ TEST (LoomtineEditor, TogglesLightUpAndTheDisplayDrawsBothBanksOfTheLastNote)
     EXPECT_GT (white.getRed(), 0x90) << white.toDisplayString (true);
     EXPECT_EQ (image.getPixelAt (336, 90), image.getPixelAt (330, 90)) << "above its height the bar leaves the display";
 }
+
+// Every control of Midtine's panel where the default size puts it, and the
+// response of a lone tine: +12 dB at the centre lies 52/80 of the display's
+// height up from its bottom, and 0 dB far from it at mid-height.
+TEST (MidtineEditor, ControlsSitWhereTheDefaultSizePutsThemAndTheCurveFollowsTheGain)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_midtine::MidtineAudioProcessor processor;
+    brvl_midtine::MidtineAudioProcessorEditor editor (processor);
+    using R = juce::Rectangle<int>;
+    struct Placed
+    {
+        const char* text;
+        R bounds;
+    };
+    auto findText = [&editor] (const juce::String& text) -> juce::Component* {
+        for (auto* c : editor.getChildren())
+        {
+            if (auto* l = dynamic_cast<juce::Label*> (c); l != nullptr && l->getText() == text)
+                return c;
+            if (auto* b = dynamic_cast<juce::TextButton*> (c); b != nullptr && b->getButtonText() == text)
+                return c;
+        }
+        return nullptr;
+    };
+    for (const auto& p :
+         { Placed { "Midtine by brimvale", R (20, 200, 560, 35) },
+           Placed { "Using Wrap/Mirror Mode while Multiplicative is active is an experimental feature!",
+                    R (20, 235, 560, 25) },
+           Placed { "Center Freq", R (20, 275, 130, 20) }, Placed { "Main Gain (dB)", R (150, 275, 130, 20) },
+           Placed { "Resonance", R (280, 275, 130, 20) }, Placed { "Tines", R (20, 402, 130, 20) },
+           Placed { "Spread (Hz)", R (150, 402, 130, 20) }, Placed { "Dampening", R (280, 402, 130, 20) },
+           Placed { "Linear View Mode", R (430, 275, 150, 25) }, Placed { "Hard Limiter", R (430, 305, 150, 25) },
+           Placed { "Multiplicative Spread", R (430, 335, 150, 25) }, Placed { "Wet Only", R (430, 365, 150, 25) },
+           Placed { "Transition Smoothing Time", R (430, 430, 150, 20) } })
+    {
+        auto* c = findText (p.text);
+        ASSERT_NE (c, nullptr) << p.text;
+        EXPECT_EQ (c->getBounds(), p.bounds) << p.text;
+    }
+    std::vector<R> knobs, boxes;
+    for (auto* c : editor.getChildren())
+    {
+        if (dynamic_cast<juce::Slider*> (c) != nullptr)
+            knobs.push_back (c->getBounds());
+        if (dynamic_cast<juce::ComboBox*> (c) != nullptr)
+            boxes.push_back (c->getBounds());
+    }
+    for (const auto& want :
+         { R (20, 295, 130, 107), R (150, 295, 130, 107), R (280, 295, 130, 107), R (20, 422, 130, 108),
+           R (150, 422, 130, 108), R (280, 422, 130, 108), R (440, 450, 130, 80) })
+        EXPECT_NE (std::find (knobs.begin(), knobs.end(), want), knobs.end()) << want.toString();
+    EXPECT_EQ (knobs.size(), 7u);
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0], R (430, 395, 150, 25));
+
+    auto set = [&processor] (const char* id, float plain) {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    set ("amount", 0.0f);
+    set ("gain", 12.0f);
+    processor.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 10; ++b)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+    ASSERT_FLOAT_EQ (processor.currentGainDb(), 12.0f);
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    auto curveRow = [&image] (int x) {
+        int best = 0, score = -1000;
+        for (int y = 20; y < 200; ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (const int s = c.getGreen() + c.getBlue() - 2 * c.getRed(); s > score)
+            {
+                score = s;
+                best = y;
+            }
+        }
+        return best;
+    };
+    const float height = 180.0f, bottom = 200.0f;
+    EXPECT_NEAR (curveRow (juce::roundToInt (editor.frequencyToX (1000.0f))), bottom - height * 52.0f / 80.0f, 2.0f);
+    EXPECT_NEAR (curveRow (juce::roundToInt (editor.frequencyToX (40.0f))), bottom - height * 40.0f / 80.0f, 2.0f);
+}
