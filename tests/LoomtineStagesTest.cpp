@@ -219,8 +219,7 @@ TEST (LoomtineStages, DefaultSplitPlacesTwoBanksAndTheOutput)
 }
 
 // All-notes-off from the kit (a transport stop, a graph rebuild) ends every
-// voice of the bank's engine after its release. Controller 120 is not one of
-// the engine's messages: a voice ends only by its release or by a steal.
+// voice of the bank's engine after its release; all-sound-off at once.
 TEST (LoomtineStages, AllNotesOffEndsEveryVoice)
 {
     auto bank = makeBank();
@@ -238,27 +237,20 @@ TEST (LoomtineStages, AllNotesOffEndsEveryVoice)
     for (int slot = 0; slot < LoomtineAudioProcessor::voicesPerBank; ++slot)
         EXPECT_FALSE (engine->voice (0, slot).active) << slot;
 
-    // Controller 120 changes nothing: the note sounds on in both banks just
-    // as in a twin that never got it.
-    LoomtineAudioProcessor p, twin;
-    juce::AudioBuffer<float> buffer (2, 4800), twinBuffer (2, 4800);
-    for (auto* one : { &p, &twin })
-    {
-        one->prepareToPlay (48000.0, 32);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
-        one->processBlock (one == &p ? buffer : twinBuffer, midi);
-    }
-    juce::MidiBuffer cut;
-    cut.addEvent (juce::MidiMessage::allSoundOff (1), 0);
-    p.processBlock (buffer, cut);
-    juce::MidiBuffer none;
-    twin.processBlock (twinBuffer, none);
-    EXPECT_GT (buffer.getRMSLevel (0, 2400, 2400), 0.01f);
-    for (int i = 0; i < 4800; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), twinBuffer.getSample (0, i)) << i;
-    EXPECT_TRUE (p.voice (0, 0).active && ! p.voice (0, 0).releasing);
-    EXPECT_TRUE (p.voice (1, 0).active && ! p.voice (1, 0).releasing);
+    // Controller 120 cuts at once, without the release: a panic stops a
+    // drone that a transport stop's 123 would only release.
+    LoomtineAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    p.processBlock (buffer, midi);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    p.processBlock (buffer, midi);
+    EXPECT_LT (buffer.getMagnitude (0, 0, 256), 0.005f); // what the high-pass still holds
+    for (int slot = 0; slot < LoomtineAudioProcessor::voicesPerBank; ++slot)
+        EXPECT_FALSE (p.voice (0, slot).active || p.voice (1, slot).active) << slot;
 }
 
 TEST (LoomtineStages, OutputClipsAtZeroDecibelsAndPassesNaN)

@@ -291,6 +291,12 @@ void LoomtineAudioProcessor::handleMidi (const juce::MidiMessage& m) noexcept
             if (const auto& v = voices[0][(size_t) i]; v.active && ! v.releasing)
                 releaseNote (v.note);
     }
+    else if (m.isAllSoundOff())
+    {
+        for (auto& bank : voices)
+            for (auto& v : bank)
+                silence (v);
+    }
 }
 
 float LoomtineAudioProcessor::renderBank (int bank) noexcept
