@@ -682,6 +682,20 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     EXPECT_EQ (titles, expected);
 }
 
+namespace
+{
+// The processor's preset under the sound name given, written as `fileName`.
+template <typename Processor>
+juce::File writePresetInto (Processor& p, const juce::File& folder, const juce::String& fileName, const char* soundName)
+{
+    p.currentSound.name = soundName;
+    const auto image = p.createStateXml (true);
+    const auto file = folder.getChildFile (fileName);
+    EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
+    return file;
+}
+} // namespace
+
 TEST (StormholdEditor, SteppingPassesEveryUnreadableFileOfTheFolder)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");
@@ -689,13 +703,7 @@ TEST (StormholdEditor, SteppingPassesEveryUnreadableFileOfTheFolder)
     StormholdEditorRig r;
     auto& p = r.p();
     auto writePreset = [&] (const juce::String& fileName, const char* soundName)
-    {
-        p.currentSound.name = soundName;
-        const auto image = p.createStateXml (true);
-        const auto file = folder.folder.getChildFile (fileName);
-        EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
-        return file;
-    };
+    { return writePresetInto (p, folder.folder, fileName, soundName); };
     const auto first = writePreset ("Alpha.stormhold", "Alpha");
     const auto next = writePreset ("Zed.stormhold", "Zed");
     // Between them, 250 files that are no preset: every one is tried and passed.
@@ -722,13 +730,7 @@ TEST (StormholdEditor, SteppingListsTheFilesThePatternMatches)
     StormholdEditorRig r;
     auto& p = r.p();
     auto writePreset = [&] (const juce::String& fileName, const char* soundName)
-    {
-        p.currentSound.name = soundName;
-        const auto image = p.createStateXml (true);
-        const auto file = folder.folder.getChildFile (fileName);
-        EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
-        return file;
-    };
+    { return writePresetInto (p, folder.folder, fileName, soundName); };
     // "*.stormhold" as JUCE lists one folder: the extension in any case, and
     // nothing else, though Beta.xml and Beta.stormhold.bak hold presets too.
     const auto first = writePreset ("Alpha.stormhold", "Alpha");
