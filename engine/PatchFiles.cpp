@@ -589,8 +589,8 @@ bool isSafeEntryName (const juce::String& name)
     for (auto& part : juce::StringArray::fromTokens (name, "/", ""))
         if (part == "." || part == "..")
             return false;
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p < 32)
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (p.getAndAdvance() < 32)
             return false;
     return true;
 }

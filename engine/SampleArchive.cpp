@@ -349,8 +349,8 @@ bool isSafeSampleName (const juce::String& name)
         return false;
     if (name.endsWithChar ('.') || name.endsWithChar (' ') || name.startsWithChar (' '))
         return false;
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p < 32 || *p == 127)
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c < 32 || c == 127)
             return false;
 
     // Windows device names, with or without an extension.

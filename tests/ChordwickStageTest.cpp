@@ -353,6 +353,11 @@ TEST (ChordwickStage, ExtraStateJoinsTheTwelveTexts)
         { "", "", "", "" },                                // nothing: all twelve cleared
         { "4\\7||0\\", "4\\7", "0\\", "" },                // a "\" is a character like any other
     };
+    // A state cut inside a character (a lead byte last) is read to its end
+    // and no further.
+    const auto cut = brvl_chordwick::splitStageTexts (juce::String::fromUTF8 ("C|E\xf0", 4));
+    ASSERT_EQ (cut.size(), 2);
+    EXPECT_EQ (cut[0], "C");
     for (auto& c : cases)
     {
         for (int pc = 0; pc < 12; ++pc)

@@ -115,8 +115,9 @@ juce::StringArray splitStageTexts (const juce::String& text)
     if (text.isEmpty())
         return fields;
     int bars = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        bars += *p == '|' ? 1 : 0;
+    // getAndAdvance stops at a broken sequence; ++ would step past the end.
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        bars += p.getAndAdvance() == '|' ? 1 : 0;
     // Twelve fields or fewer are the texts as they stand; more come from a
     // text holding a "|", written escaped.
     const bool escaped = bars > pitchClasses - 1;

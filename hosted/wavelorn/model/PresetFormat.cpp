@@ -14,9 +14,9 @@ bool parseJsonBounded (const juce::String& text, juce::var& result)
     result = juce::var();
     int depth = 0;
     bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        const auto c = *p;
+        const auto c = p.getAndAdvance();
         if (inString)
         {
             if (escaped)
