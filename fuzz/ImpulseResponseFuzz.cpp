@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         if (buffer->getNumChannels() < 1 || buffer->getNumChannels() > 2 || buffer->getNumSamples() < 2
             || ! (rate > 0.0 && rate <= brimvale::ConvolverModule::maxRate)
-            || buffer->getNumSamples() > (int) std::floor (rate * brimvale::ConvolverModule::maxSeconds))
+            || (double) buffer->getNumSamples() > std::floor (rate * brimvale::ConvolverModule::maxSeconds))
             std::abort();
         for (int c = 0; c < buffer->getNumChannels(); ++c)
             for (int i = 0; i < buffer->getNumSamples(); ++i)

@@ -396,7 +396,7 @@ TEST (Cinder20Files, ACableThatJoinsNothingIsWrittenWithEmptyNamesAndMinusOne)
     // inputs, a jack to itself, a jack number past the panel, an input
     // before its output. Each is written as a "Cable": a usable pair as
     // (output, input) with both names, the others with empty names and -1,
-    // which read back as no cable.
+    // which read back as pairs that join nothing.
     auto program = richProgram ("Loose", 2, 3);
     const auto valid = program.cables;
     int someInput = 0;
@@ -437,6 +437,12 @@ TEST (Cinder20Files, ACableThatJoinsNothingIsWrittenWithEmptyNamesAndMinusOne)
     makeInitProgram (back);
     ASSERT_TRUE (readProgramXml (*written, back, true));
     auto expected = valid;
+    for (int k = 0; k < 3; ++k)
+        expected.push_back ({ -1, -1 });
     expected.push_back ({ jKbdCvOut, jVco12CvIn });
     EXPECT_EQ (back.cables, expected);
+    // So the program is written again as it was read.
+    const auto again = writeProgramXml (back, true);
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->isEquivalentTo (written.get(), false));
 }

@@ -262,7 +262,8 @@ std::unique_ptr<juce::XmlElement> writeProgramXml (const Cinder20Program& progra
         p->setAttribute ("shows", getParameterText (i, program.values[(size_t) i]));
     }
     // A pair that joins no output to an input (kept from an outside file)
-    // is written with empty names and -1, which reads back as no cable.
+    // is written with empty names and -1, which reads back as a pair that
+    // joins nothing.
     for (const auto& c : program.cables)
     {
         Cable o;
@@ -310,9 +311,10 @@ bool readProgramXml (const juce::XmlElement& element, Cinder20Program& program, 
                     if (child->getStringAttribute ("in") == jackName (j))
                         in = j;
                 }
+            // A pair that joins nothing stays as one (it plays nothing), so
+            // the program is written again as it was read.
             Cable o;
-            if (orderCable (out, in, o))
-                program.cables.push_back (o);
+            program.cables.push_back (orderCable (out, in, o) ? o : Cable { -1, -1 });
         }
     }
     if (withEffects && element.hasAttribute ("originalEffects"))
