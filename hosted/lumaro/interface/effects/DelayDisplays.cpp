@@ -2,6 +2,7 @@
 
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/LumaroEngine.h"
@@ -21,12 +22,8 @@ float laneValue (const SynthSlider* knob, float fallback, int lane)
     if (knob == nullptr)
         return fallback;
     const float own = std::isfinite ((float) knob->getValue()) ? (float) knob->getValue() : fallback;
-    SynthBase* synth = findParentSynth (knob);
-    if (synth == nullptr)
-        return own;
-    const std::string name = knob->getName().toStdString();
-    const rozoz::StatusProbe* readout = synth->getEngine().getModulationReadout (name, false);
-    if (readout == nullptr || synth->getDestinationConnections (name).empty())
+    const rozoz::StatusProbe* readout = connectedReadout (knob);
+    if (readout == nullptr)
         return own;
     const float engine = readout->value()[std::clamp (lane, 0, 3)];
     return std::isfinite (engine) ? engine : own;

@@ -7,6 +7,7 @@
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/SynthBase.h"
@@ -202,12 +203,8 @@ float sliderValue (const SynthSlider* s, float fallback, int lane)
     const float own = std::isfinite ((float) s->getValue()) ? (float) s->getValue() : fallback;
     // The readout holds 0 until the engine has run a block, so an
     // unmodulated control never reads it.
-    SynthBase* synth = s->isActive() ? findParentSynth (s) : nullptr;
-    if (synth == nullptr)
-        return own;
-    const std::string name = s->getName().toStdString();
-    const rozoz::StatusProbe* readout = synth->getEngine().getModulationReadout (name, false);
-    if (readout == nullptr || synth->getDestinationConnections (name).empty())
+    const rozoz::StatusProbe* readout = s->isActive() ? connectedReadout (s) : nullptr;
+    if (readout == nullptr)
         return own;
     const float engine = readout->value()[std::clamp (lane, 0, 3)];
     if (! std::isfinite (engine) || engine == rozoz::SynthVoiceHandler::kNoVoiceMarker)

@@ -11,22 +11,29 @@
 
 namespace brvl_lumaro
 {
+const rozoz::StatusProbe* connectedReadout (const SynthSlider* slider, bool poly)
+{
+    SynthBase* synth = slider != nullptr ? findParentSynth (slider) : nullptr;
+    if (synth == nullptr)
+        return nullptr;
+    const std::string name = slider->getName().toStdString();
+    if (synth->getDestinationConnections (name).empty())
+        return nullptr;
+    return synth->getEngine().getModulationReadout (name, poly);
+}
+
 rozoz::poly_float liveValue (const SynthSlider* slider, float fallback, bool animate)
 {
     if (slider == nullptr)
         return fallback;
     const float knob = (float) slider->getValue();
     const float own = std::isfinite (knob) ? knob : fallback;
-    SynthBase* synth = animate && slider->isActive() ? findParentSynth (slider) : nullptr;
-    if (synth == nullptr)
-        return own;
     // A readout holds 0 until the engine has run a block, so an unmodulated
     // control never reads it.
-    const std::string name = slider->getName().toStdString();
-    const rozoz::StatusProbe* mono = synth->getEngine().getModulationReadout (name, false);
-    if (mono == nullptr || synth->getDestinationConnections (name).empty())
+    const rozoz::StatusProbe* mono = animate && slider->isActive() ? connectedReadout (slider) : nullptr;
+    if (mono == nullptr)
         return own;
-    const rozoz::StatusProbe* poly = synth->getEngine().getModulationReadout (name, true);
+    const rozoz::StatusProbe* poly = connectedReadout (slider, true);
     const rozoz::poly_float base = mono->value();
     const rozoz::poly_float voice = poly != nullptr ? poly->value() : rozoz::poly_float (0.0f);
     rozoz::poly_float live;

@@ -9,9 +9,18 @@
 
 #include "hosted/lumaro/engine/PolyFloat.h"
 
+namespace rozoz
+{
+struct StatusProbe;
+}
+
 namespace brvl_lumaro
 {
 class SynthSlider;
+
+// The engine's readout of the slider's control (mono, or poly) while a
+// connection modulates it, else null (no slider, no synth, no readout).
+const rozoz::StatusProbe* connectedReadout (const SynthSlider* slider, bool poly = false);
 
 // `fallback` stands in without a knob, and for a knob value or a lane of
 // the engine's that is not finite.
