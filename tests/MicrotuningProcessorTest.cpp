@@ -148,3 +148,75 @@ TEST (MicrotuningProcessorDeathTest, OpaltoneNativeEngineFollowsTheMaster)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::exit (opaltoneFollowsTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }
+
+namespace
+{
+// Every pitched voice type plays A4 on voice 0 while the master tunes A4 to
+// 440 Hz, is retuned to the equal-tempered A#4 while the note rings, plays
+// A4 again on the same voice, and is left to equal temperament when the
+// master goes away. The name of each type whose tone misses a step goes to
+// the error stream; true when none did.
+bool ringingNotesFollowTheMaster()
+{
+    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
+    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+        return false;
+    auto tune = [&fake] (int shift) {
+        for (int n = 0; n < 128; ++n)
+            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
+    };
+    tune (0);
+    fake.setRunning (true);
+    refreshMtsMaster();
+    if (! hasMtsMaster())
+        return false;
+
+    constexpr double rate = 48000.0;
+    const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
+    bool all = true;
+    for (const char* type : { "osc.pluck", "osc.bowed", "osc.pwmosc", "osc.warp", "osc.dualvco", "osc.dualvcoanalog",
+                              "osc.drift", "osc.pd", "osc.additive", "osc.complex", "osc.formant" })
+    {
+        brimvale::test::ModuleDriver m (type, rate);
+        // Decibels of A#4 over A4 in the next 0.2 s, after 0.1 s to settle.
+        auto sharpOverPlain = [&m, a4, aSharp4, rate] {
+            std::vector<float> y;
+            for (int block = 0; block < 0.3 * rate / 64; ++block)
+            {
+                m->beginBlock();
+                const auto part = m.runVoice (0, 64);
+                y.insert (y.end(), part.begin(), part.end());
+            }
+            const brimvale::test::WindowedSpectrum spectrum (y, rate, (size_t) (0.1 * rate), 0);
+            return spectrum.level (aSharp4) - spectrum.level (a4);
+        };
+        m->noteOn (0, 69, false);
+        m->setVelocity (0, 1.0f);
+        const double first = sharpOverPlain();
+        tune (1);
+        const double retuned = sharpOverPlain();
+        m->noteOn (0, 69, true);
+        const double replayed = sharpOverPlain();
+        fake.setRunning (false);
+        refreshMtsMaster();
+        const double equal = sharpOverPlain();
+        fake.setRunning (true);
+        tune (0);
+        refreshMtsMaster();
+        if (! (first < -12.0 && retuned > 12.0 && replayed > 12.0 && equal < -12.0))
+        {
+            std::fprintf (stderr, "%s: %.1f %.1f %.1f %.1f dB\n", type, first, retuned, replayed, equal);
+            all = false;
+        }
+    }
+    return all;
+}
+} // namespace
+
+// A retune by the master reaches notes that already ring and notes played
+// again at the pitch they had.
+TEST (MicrotuningProcessorDeathTest, RingingNotesFollowARetune)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (ringingNotesFollowTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
+}

@@ -505,6 +505,36 @@ TEST (OscillatorModules, DualAnalogVcoLegatoNeverGlidesWithoutAHeldKey)
     EXPECT_LT (measureFrequency (swoop, 2400), noteHz (72) * 0.9);
 }
 
+// Preparing at another rate leaves the envelope times in seconds as they
+// were: a 200 ms attack takes 200 ms at 96 kHz, whether or not the module
+// played at 48 kHz before.
+TEST (OscillatorModules, DualAnalogVcoEnvelopeTimesFollowARateChange)
+{
+    const Settings s { { { "mode", 1.0f }, { "wave1", 1.0f }, { "cutoff", 20000.0f }, { "att", 200.0f }, { "sus", 100.0f } } };
+    // Seconds until the output's peak in 10 ms windows first reaches half its final peak.
+    auto halfRise = [] (brimvale::SynthModule& m, double sr) {
+        m.noteOn (0, 57, false);
+        m.setVelocity (0, 1.0f);
+        const auto y = render (m, (int) (0.6 * sr));
+        const size_t window = (size_t) (sr / 100.0);
+        std::vector<double> peaks;
+        for (size_t start = 0; start + window <= y.size(); start += window)
+            peaks.push_back (peakOf (std::vector<float> (y.begin() + (long) start, y.begin() + (long) (start + window))));
+        for (size_t k = 0; k < peaks.size(); ++k)
+            if (peaks[k] >= 0.5 * peaks.back())
+                return 0.01 * (double) k;
+        return 1.0;
+    };
+    auto fresh = make ("osc.dualvcoanalog", s, 96000.0);
+    const double expected = halfRise (*fresh, 96000.0);
+    EXPECT_GT (expected, 0.05);
+
+    auto moved = make ("osc.dualvcoanalog", s, 48000.0);
+    EXPECT_NEAR (halfRise (*moved, 48000.0), expected, 0.015);
+    moved->prepare (96000.0);
+    EXPECT_NEAR (halfRise (*moved, 96000.0), expected, 0.015);
+}
+
 TEST (OscillatorModules, DualAnalogVcoPresetsWrapAndReportInTheSubtitle)
 {
     auto m = make ("osc.dualvcoanalog");

@@ -153,10 +153,9 @@ TEST (PianoRollMidiFile, ExportAndImportRoundTripTheNotesExactly)
     Roll source;
     source.roll.setParameter ("tempo", 133.0f);
     source.roll.setParameter ("bars", 3.0f);
-    // Overlapping notes of one pitch keep their own lengths; back-to-back
-    // notes, chords and every velocity step come back as they were.
-    // Velocities are whole MIDI steps, as notes drawn in the card are.
-    PianoRollModule::NoteList notes { { 0.0, 4.0, 60, 100 / 127.0f },     { 1.0, 1.0, 60, 64 / 127.0f },
+    // Back-to-back notes, chords and every velocity step come back as they
+    // were. Velocities are whole MIDI steps, as notes drawn in the card are.
+    PianoRollModule::NoteList notes { { 0.0, 1.0, 60, 100 / 127.0f },     { 1.0, 0.5, 60, 64 / 127.0f },
                                       { 1.5, 0.25, 60, 2 / 127.0f },      { 2.0, 2.0, 60, 127 / 127.0f },
                                       { 0.0, 0.5, 64, 90 / 127.0f },      { 0.5, 0.5, 64, 91 / 127.0f },
                                       { 1.0 / 3.0, 1.0 / 6.0, 67, 64 / 127.0f }, { 11.0, 1.0 / 64.0, 127, 102 / 127.0f },
@@ -189,6 +188,42 @@ TEST (PianoRollMidiFile, ExportAndImportRoundTripTheNotesExactly)
     EXPECT_EQ (copy.roll.loopBars(), 3);
     // And the written file is the same again.
     EXPECT_EQ (copy.exported(), source.exported());
+}
+
+// Every note is on channel 1. Where two notes of one pitch overlap, the
+// second note-on closes the first ahead of itself, so that pitch has one
+// note-off more than note-ons, and the file reads back with the first note
+// ending where the second starts and the second ending at the first's off.
+TEST (PianoRollMidiFile, OverlappingNotesOfOnePitchShareChannelOne)
+{
+    Roll source;
+    source.roll.setParameter ("bars", 2.0f);
+    source.roll.setNotes ({ { 0.0, 4.0, 60, 100 / 127.0f }, { 1.0, 1.0, 60, 64 / 127.0f },
+                            { 1.5, 0.25, 60, 2 / 127.0f }, { 2.0, 2.0, 60, 1.0f }, { 0.5, 2.0, 62, 90 / 127.0f } });
+    const auto bytes = source.exported();
+    EXPECT_EQ (describe (eventsOf (bytes)),
+               "0:text3 Brimvale Piano Roll, 0:tempo 500000, 0:timesig 4 2 1 96, 0:on 60 100, 480:on 62 90, "
+               "960:off 60, 960:on 60 64, 1440:off 60, 1440:on 60 2, 1680:off 60, 1920:off 60, 1920:on 60 127, "
+               "2400:off 62, 3840:off 60, 3840:off 60, 7680:end");
+
+    juce::MidiFile file;
+    juce::MemoryInputStream in (bytes, false);
+    ASSERT_TRUE (file.readFrom (in, false));
+    for (auto* h : *file.getTrack (0))
+        if (h->message.isNoteOnOrOff())
+            EXPECT_EQ (h->message.getChannel(), 1) << h->message.getDescription();
+
+    Roll copy;
+    ASSERT_TRUE (copy.import (bytes));
+    const std::vector<std::pair<double, double>> expected { { 0.0, 1.0 }, { 0.5, 2.0 }, { 1.0, 0.5 },
+                                                            { 1.5, 0.25 }, { 2.0, 2.0 } };
+    ASSERT_EQ (copy.roll.notes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_DOUBLE_EQ (copy.roll.notes[i].start, expected[i].first);
+        EXPECT_DOUBLE_EQ (copy.roll.notes[i].length, expected[i].second);
+    }
 }
 
 TEST (PianoRollMidiFile, ImportReadsTimesTempoAndBars)

@@ -156,36 +156,18 @@ bool PianoRollModule::writeMidiFile (juce::OutputStream& out) const
     {
         juce::int64 tick;
         bool on;
-        int note, channel, velocity;
+        int note, velocity;
     };
     std::vector<Event> events;
     events.reserve (notes.size() * 2);
     juce::int64 lastOff = 0;
-    // Notes of one pitch that overlap go on further channels, so that each
-    // keeps its own note-off and reads back at its full length.
-    std::vector<std::array<juce::int64, 16>> channelEnds (128);
-    for (auto& e : channelEnds)
-        e.fill (-1);
     for (auto& n : notes)
     {
         const auto on = (juce::int64) roundHalfAway (n.start * ticksPerBeat);
         const auto off = (juce::int64) roundHalfAway ((n.start + n.length) * ticksPerBeat);
-        auto& ends = channelEnds[(size_t) (n.note & 127)];
-        int channel = 0;
-        for (int c = 0; c < 16; ++c)
-            if (ends[(size_t) c] <= on)
-            {
-                channel = c;
-                break;
-            }
-            else if (ends[(size_t) c] < ends[(size_t) channel])
-            {
-                channel = c;
-            }
-        ends[(size_t) channel] = std::max (ends[(size_t) channel], off);
         const int velocity = juce::jlimit (0, 127, (int) std::nearbyint ((double) n.velocity * 127.0));
-        events.push_back ({ on, true, n.note & 127, channel, velocity });
-        events.push_back ({ off, false, n.note & 127, channel, 0 });
+        events.push_back ({ on, true, n.note & 127, velocity });
+        events.push_back ({ off, false, n.note & 127, 0 });
         lastOff = std::max (lastOff, off);
     }
     std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) {
@@ -198,14 +180,17 @@ bool PianoRollModule::writeMidiFile (juce::OutputStream& out) const
     track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
     for (auto& e : events)
     {
-        auto m = e.on ? juce::MidiMessage::noteOn (e.channel + 1, e.note, (juce::uint8) e.velocity)
-                      : juce::MidiMessage::noteOff (e.channel + 1, e.note, (juce::uint8) 0);
+        auto m = e.on ? juce::MidiMessage::noteOn (1, e.note, (juce::uint8) e.velocity)
+                      : juce::MidiMessage::noteOff (1, e.note, (juce::uint8) 0);
         m.setTimeStamp ((double) e.tick);
         track.addEvent (m);
     }
     auto end = juce::MidiMessage::endOfTrack();
     end.setTimeStamp ((double) std::max ((juce::int64) loopBars() * 4 * ticksPerBeat, lastOff));
     track.addEvent (end);
+    // Two overlapping notes of one pitch: the second note-on is closed off
+    // ahead of itself, so the file holds one note-off more for that pitch.
+    track.updateMatchedPairs();
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerBeat);

@@ -85,7 +85,6 @@ public:
         random.setSeedRandomly();
         for (auto& v : velocityGain)
             v = 1.0f;
-        frequencies.invalidate();
     }
 
     double getReleaseSeconds() const override { return 0.02; }
@@ -137,7 +136,8 @@ public:
             return;
         }
 
-        const double f = frequencies.get (voice, voices.nextPitch (*this, voice), hasMtsMaster());
+        const double tuned = frequencies.get (voice, voices.nextPitch (*this, voice));
+        const double f = tuned > 0.0 && tuned < 1.0e7 ? tuned : 0.0;
         const double fm = finiteOr0 (in[inFm].left);
 
         float envelope;
@@ -231,29 +231,8 @@ private:
         return basicWave (shape, p, [this, p] { return wave.cycleValue ((int) getParamValue (pCycle), p); });
     }
 
-    // noteToFrequency once per pitch change; every sample while a tuning master is present.
-    struct PitchCache
-    {
-        double pitch[maxVoices] {}, frequency[maxVoices] {};
-        void invalidate() noexcept
-        {
-            for (auto& p : pitch)
-                p = std::numeric_limits<double>::quiet_NaN();
-        }
-        double get (int v, double p, bool tuned) noexcept
-        {
-            if (tuned || ! (p == pitch[v]))
-            {
-                pitch[v] = tuned ? std::numeric_limits<double>::quiet_NaN() : p;
-                const double f = std::isfinite (p) ? noteToFrequency (juce::jlimit (-200.0, 300.0, p)) : 0.0;
-                frequency[v] = f > 0.0 && f < 1.0e7 ? f : 0.0;
-            }
-            return frequency[v];
-        }
-    };
-
     StandardVoices voices;
-    PitchCache frequencies;
+    FrequencyCache frequencies;
     Partial partials[maxVoices][maxPartials];
     bool gate[maxVoices] = {};
     float gateLevel[maxVoices] = {};

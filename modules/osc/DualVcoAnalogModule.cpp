@@ -194,6 +194,12 @@ public:
         PerVoiceOscillator::reset();
         limiter.reset();
         lastNote = -1;
+        // The envelope and glide rates were worked out for the rate before.
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            envScaleCache[v] = std::numeric_limits<float>::quiet_NaN();
+            glideTimeCache[v] = std::numeric_limits<float>::quiet_NaN();
+        }
     }
 
     double getReleaseSeconds() const override
@@ -517,12 +523,7 @@ private:
 
     double noteFrequency (int voice) noexcept
     {
-        if (note[voice] != cachedNote[voice])
-        {
-            cachedNote[voice] = note[voice];
-            cachedNoteFrequency[voice] = noteToFrequency ((double) note[voice]);
-        }
-        return cachedNoteFrequency[voice];
+        return frequencies.get (voice, (double) note[voice]);
     }
 
     // The six envelope rates move only with their knobs and the note's time scale.
@@ -561,9 +562,7 @@ private:
 
     float envInputs[maxVoices][6] = {}, envRates[maxVoices][6] = {}, envScaleCache[maxVoices] = {};
     float glideTimeCache[maxVoices] = {}, glideKCache[maxVoices] = {};
-    int cachedNote[maxVoices] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
-    double cachedNoteFrequency[maxVoices] = {};
+    FrequencyCache frequencies;
 
     std::int32_t vcoSeedCount = 0;
     juce::Random random;

@@ -38,18 +38,8 @@ float DualVcoVoice::render (double sampleRate, double pitch, double pitchMod, in
     const double pitch1 = base + feet1[juce::jlimit (0, 3, footage1)] + (d1 * analog * 8.0 + fineCents) * 0.01;
     const double pitch2 = base + feet2[juce::jlimit (0, 3, footage2)] + vco2Pitch + (d2 * analog * 8.0 + fineCents) * 0.01;
 
-    if (! (pitch1 == lastPitch1))
-    {
-        lastPitch1 = pitch1;
-        lastFreq1 = std::isfinite (pitch1) ? noteToFrequency (juce::jlimit (-200.0, 300.0, pitch1)) : 0.0;
-    }
-    if (! (pitch2 == lastPitch2))
-    {
-        lastPitch2 = pitch2;
-        lastFreq2 = std::isfinite (pitch2) ? noteToFrequency (juce::jlimit (-200.0, 300.0, pitch2)) : 0.0;
-    }
-    const double inc1 = juce::jmin (lastFreq1 / sampleRate, 0.45);
-    const double inc2 = juce::jmin (lastFreq2 / sampleRate, 0.45);
+    const double inc1 = juce::jmin (frequency1.get (pitch1) / sampleRate, 0.45);
+    const double inc2 = juce::jmin (frequency2.get (pitch2) / sampleRate, 0.45);
 
     const double p1 = phase1, p2 = phase2;
     phase1 += inc1;

@@ -160,6 +160,36 @@ struct PitchDrift
 };
 
 //==============================================================================
+// noteToFrequency of one pitch, worked out again only when the pitch moves
+// while no tuning master runs: equal temperament then depends on the pitch
+// alone. A master may retune any note at any moment, so under one the
+// frequency is read every time, and a value read from the master is never
+// kept. A non-finite pitch gives 0; pitches are held to -200 ... 300, so the
+// frequency stays finite.
+struct NoteFrequencyMemo
+{
+    double pitch = std::numeric_limits<double>::quiet_NaN();
+    double frequency = 0.0;
+
+    void invalidate() noexcept { pitch = std::numeric_limits<double>::quiet_NaN(); }
+
+    double get (double p) noexcept
+    {
+        if (! std::isfinite (p))
+            return 0.0;
+        const double held = juce::jlimit (-200.0, 300.0, p);
+        if (hasMtsMaster())
+            return noteToFrequency (held);
+        if (! (p == pitch))
+        {
+            pitch = p;
+            frequency = equalTemperamentFrequency (held);
+        }
+        return frequency;
+    }
+};
+
+//==============================================================================
 // The two-oscillator analog voice of the dual VCO types.
 struct DualVcoVoice
 {
@@ -167,9 +197,7 @@ struct DualVcoVoice
     PitchDrift drift1, drift2;
     std::uint32_t noiseState = goldenSeed;
 
-    // Last pitch and frequency of each oscillator, so noteToFrequency runs only
-    // when a pitch moves.
-    double lastPitch1 = -1.0e9, lastPitch2 = -1.0e9, lastFreq1 = 0.0, lastFreq2 = 0.0;
+    NoteFrequencyMemo frequency1, frequency2;
 
     void reset (std::uint32_t seed) noexcept;
 
@@ -284,30 +312,17 @@ struct StandardVoices
     }
 };
 
-// A per-voice cache of noteToFrequency.
+// One memo per voice.
 struct FrequencyCache
 {
-    double pitch[maxVoices];
-    double frequency[maxVoices];
+    NoteFrequencyMemo voices[maxVoices];
 
-    FrequencyCache() noexcept { invalidate(); }
     void invalidate() noexcept
     {
-        for (int v = 0; v < maxVoices; ++v)
-        {
-            pitch[v] = std::numeric_limits<double>::quiet_NaN();
-            frequency[v] = 0.0;
-        }
+        for (auto& v : voices)
+            v.invalidate();
     }
-    double get (int voice, double p) noexcept
-    {
-        if (! (p == pitch[voice]))
-        {
-            pitch[voice] = p;
-            frequency[voice] = std::isfinite (p) ? noteToFrequency (juce::jlimit (-200.0, 300.0, p)) : 0.0;
-        }
-        return frequency[voice];
-    }
+    double get (int voice, double p) noexcept { return voices[voice].get (p); }
 };
 
 //==============================================================================

@@ -158,8 +158,9 @@ void WarpOscModule::reset()
     for (auto& v : phase)
         for (auto& p : v)
             p = 0.0;
-    for (int v = 0; v < maxVoices; ++v)
-        pitchValid[v] = bandValid[v] = false;
+    frequencies.invalidate();
+    for (auto& valid : bandValid)
+        valid = false;
 }
 
 void WarpOscModule::setCustomSpectra (const WarpSpectrum& a, const WarpSpectrum& b)
@@ -258,13 +259,7 @@ void WarpOscModule::processVoice (int voice, const StereoFrame* in, StereoFrame*
                                                      ! voices.limiter.isMuted (voice), sampleRate)
                          + std::round (getParamValue (pTranspose)) + getParamValue (pFine) / 100.0
                          + 60.0 * finiteOr0 (in[inPitch].left) + getPitchBendSemitones();
-    if (! pitchValid[voice] || pitch != pitchCache[voice])
-    {
-        pitchCache[voice] = pitch;
-        frequency[voice] = noteToFrequency (juce::jlimit (-200.0, 300.0, pitch));
-        pitchValid[voice] = true;
-    }
-    const double freq = frequency[voice];
+    const double freq = frequencies.get (voice, pitch);
 
     const double U = juce::jlimit (0.0, 1.0, getParamValue (pWarp) / 100.0);
     const int mode = juce::jlimit (0, 7, (int) std::round (getParamValue (pWarpMode)));

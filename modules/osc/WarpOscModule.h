@@ -40,10 +40,10 @@ private:
 
     brimvale::StandardVoices voices;
     double phase[maxVoices][maxUnison] = {};
-    double pitchCache[maxVoices] = {}, frequency[maxVoices] = {};
+    brimvale::FrequencyCache frequencies;
     double maxHarmonicCache[maxVoices] = {};
     int bandLevel[maxVoices] = {};
-    bool pitchValid[maxVoices] = {}, bandValid[maxVoices] = {};
+    bool bandValid[maxVoices] = {};
 
     int unisonCount = -1;
     float unisonDetune = -1.0f, unisonSpread = -1.0f, unisonBlend = -1.0f;
