@@ -468,7 +468,15 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     if (uiMidiLock.tryEnter())
     {
         for (const auto meta : uiMidi)
+        {
             mergedMidi.addEvent (meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
+            // The interface's notes join the block's MIDI, which the
+            // instrument's MIDI output passes on (a host gives its buffer room
+            // for more than a block's events, as JUCE's keyboard state relies
+            // on too). The effect has no MIDI output to pass them to.
+            if (! isEffectVariant)
+                midi.addEvent (meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
+        }
         uiMidi.clear();
         uiMidiLock.exit();
     }

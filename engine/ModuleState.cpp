@@ -810,18 +810,25 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
     return false;
 }
 
-bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text)
+bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text,
+                         bool* tooLarge)
 {
     TokenBudget budget (getPatchLimits().maxStateBytes);
+    const DecodedAudioScope decodedAudio;
     juce::MemoryBlock bytes;
     juce::String decoded;
-    if (! decodeStatePayload (element, loader, bytes, decoded) || TokenBudget::wasExceeded())
+    auto refuse = [tooLarge] (bool large) {
+        if (tooLarge != nullptr)
+            *tooLarge = large;
         return false;
+    };
+    if (! decodeStatePayload (element, loader, bytes, decoded) || TokenBudget::wasExceeded())
+        return refuse (TokenBudget::wasExceeded());
 
     const bool base64 = element.getStringAttribute ("encoding") == "base64";
     if ((juce::int64) (base64 ? bytes.getSize() : (size_t) decoded.getNumBytesAsUTF8())
         > getPatchLimits().maxStateBytes)
-        return false;
+        return refuse (true);
 
     text = element.getStringAttribute ("prefix") + (base64 ? bytes.toBase64Encoding() : decoded);
     return true;

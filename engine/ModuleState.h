@@ -22,8 +22,11 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
                                                       const juce::String& stateText, SampleArchive& archive);
 
 // The text a "State" element stands for. False for an element that does not
-// decode, or whose decoding would exceed the state size limit.
-bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text);
+// decode, or whose decoding would exceed the state or load limit (then
+// `tooLarge`, when given, is set). Each sample file its tokens name is
+// decoded once.
+bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text,
+                         bool* tooLarge = nullptr);
 bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::MemoryBlock& bytes,
                          juce::String& text);
 

@@ -1,4 +1,5 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/CardMetrics.h"
 #include "engine/LegacyMigration.h"
 #include "engine/NestedInstances.h"
 #include "engine/PianoRollHooks.h"
@@ -507,17 +508,26 @@ void BrimvaleZuzaderAudioProcessor::initialisePatch()
     clearPatch();
     patchName = "Init";
 
+    // Left to right, each card its own width plus a gap from the one before,
+    // so no card hides another's sockets or knobs.
+    auto rightOf = [this] (int id) {
+        auto* instance = findModule (id);
+        if (instance == nullptr || instance->info == nullptr)
+            return 60;
+        return instance->x + brimvale::measureCardWidth (*instance->info, instance->module.get()) + 40;
+    };
     if (isEffectVariant)
     {
         const int in = addModule ("io.audioIn", 60, 60);
-        const int out = addModule ("io.audioOut", 460, 60);
+        const int out = addModule ("io.audioOut", rightOf (in), 60);
         addCable (in, "audioOut", out, "audioIn");
     }
     else
     {
         const int osc = addModule ("osc.basic", 60, 60);
-        const int out = addModule ("io.audioOut", 460, 60);
-        const int sum = addModule ("util.polysum", 260, 60);
+        const int out = addModule ("io.audioOut", 60, 60);
+        const int sum = addModule ("util.polysum", rightOf (osc), 60);
+        setModulePosition (out, rightOf (sum), 60);
         addCable (osc, "audioOut", sum, "audioIn");
         addCable (sum, "audioOut", out, "audioIn");
     }

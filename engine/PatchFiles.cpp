@@ -14,6 +14,12 @@
 #include <string>
 #include <unordered_set>
 
+juce::int64 brimvale::machineMemoryBytes()
+{
+    const int megabytes = juce::SystemStats::getMemorySizeInMegabytes();
+    return (megabytes > 0 ? (juce::int64) megabytes : (juce::int64) 16 << 10) << 20;
+}
+
 PatchLimits& getPatchLimits()
 {
     static PatchLimits limits;

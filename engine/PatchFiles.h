@@ -17,20 +17,32 @@
 
 #include <functional>
 #include <memory>
+#include <limits>
 #include <string>
 
-// Upper bounds on what a patch may make this process read or allocate.
-// Process-wide and read-only in normal use; tests may lower them.
+namespace brimvale
+{
+// The memory this computer has, in bytes (16 GiB where the system does not say).
+juce::int64 machineMemoryBytes();
+} // namespace brimvale
+
+// One module state's text is the Base64 of its bytes, and one juce::String
+// counts its characters in an int: some 1.5 GB of bytes. A song workspace
+// with sixteen four-minute stereo stems is well under 1 GB of FLAC.
+constexpr juce::int64 largestStateTextBytes = (juce::int64) (std::numeric_limits<int>::max() - 64) / 4 * 3;
+
+// Upper bounds on what a patch may make this process read or allocate, far
+// past what a real patch holds; what one of them leaves out is named in the
+// load report. Process-wide and read-only in normal use; tests may lower them.
 struct PatchLimits
 {
-    // One load decodes at most maxLoadBytes (states, samples and what hosted
-    // cards take): 1200 s of stereo audio at 48 kHz is 461 MB decoded. Far
-    // below what the process can hold, since a render holds a second copy.
     juce::int64 maxFileBytes = (juce::int64) 4 << 30;       // a patch file or stream
     juce::int64 maxEntryBytes = (juce::int64) 2 << 30;      // one decompressed zip entry
     juce::int64 maxTotalEntryBytes = (juce::int64) 4 << 30; // all entries one load reads
-    juce::int64 maxStateBytes = (juce::int64) 256 << 20;    // what one module state decodes to
-    juce::int64 maxLoadBytes = (juce::int64) 768 << 20;     // states, samples and hosted cards of one load
+    juce::int64 maxStateBytes = largestStateTextBytes;      // what one module state decodes to
+    // States, samples and hosted cards of one load together: a patch that
+    // decodes to more than the machine holds cannot be played anyway.
+    juce::int64 maxLoadBytes = brimvale::machineMemoryBytes();
     juce::int64 maxAudioFrames = (juce::int64) 1 << 29;     // one decoded audio file
     juce::int64 maxAudioValues = (juce::int64) 1 << 30;     // frames x channels
     juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers

@@ -235,11 +235,13 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
     {
         juce::String text;
         const int missingBefore = TokenBudget::getMissingFiles();
-        if (decodeStateElement (*state, loader, text))
+        bool tooLarge = false;
+        if (decodeStateElement (*state, loader, text, &tooLarge))
             instance.module->restoreExtraState (text);
         else
             report.notes.add ("The saved state of " + describe (instance.id, instance.info)
-                              + " could not be restored; it starts as new.");
+                              + (tooLarge ? " would make the patch too large and was not restored; it starts as new."
+                                          : " could not be restored; it starts as new."));
         if (const int missing = TokenBudget::getMissingFiles() - missingBefore; missing > 0)
             report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " names "
                               + plural (missing, "sample file", "sample files")

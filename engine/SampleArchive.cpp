@@ -262,45 +262,103 @@ bool TokenBudget::wasExceeded()
     return b != nullptr && b->exceeded;
 }
 
-juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader)
+namespace
+{
+thread_local DecodedAudioScope* decodedAudioScope = nullptr;
+
+juce::MemoryBlock loadTokenFile (const FileToken& token, const PatchEntryLoader& loader, bool& found)
 {
     juce::MemoryBlock file;
-    bool found = false;
-    if (loader && isSafeSamplePath (token.path))
-        found = loader (token.path, file) && ! file.isEmpty();
+    found = loader && isSafeSamplePath (token.path) && loader (token.path, file) && ! file.isEmpty();
+    return file;
+}
 
-    if (! found)
+// The audio behind a sample token, fetched and decoded once per scope.
+DecodedAudioScope::File tokenAudio (const FileToken& token, const PatchEntryLoader& loader)
+{
+    if (auto* kept = DecodedAudioScope::find (token.path))
+        return *kept;
+    DecodedAudioScope::File f;
+    const auto bytes = loadTokenFile (token, loader, f.found);
+    if (! f.found)
         TokenBudget::noteMissingFile();
-    if (token.type == "file")
+    else
+        f.audio = readAudioChannels (bytes);
+    DecodedAudioScope::keep (token.path, f);
+    return f;
+}
+} // namespace
+
+DecodedAudioScope::DecodedAudioScope() : previous (decodedAudioScope) { decodedAudioScope = this; }
+
+DecodedAudioScope::~DecodedAudioScope() { decodedAudioScope = previous; }
+
+const DecodedAudioScope::File* DecodedAudioScope::find (const juce::String& path)
+{
+    if (decodedAudioScope == nullptr)
+        return nullptr;
+    const auto it = decodedAudioScope->files.find (path);
+    return it != decodedAudioScope->files.end() ? &it->second : nullptr;
+}
+
+void DecodedAudioScope::keep (const juce::String& path, File file)
+{
+    if (decodedAudioScope != nullptr)
+        decodedAudioScope->files[path] = std::move (file);
+}
+
+juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader)
+{
+    const bool floats = token.type == "f32" || token.type.startsWith ("f32@");
+    const bool shorts = token.type.startsWith ("i16");
+    if (! floats && ! shorts)
     {
-        if (! found || ! TokenBudget::charge ((juce::int64) file.getSize()))
+        bool found = false;
+        auto file = loadTokenFile (token, loader, found);
+        if (! found)
+            TokenBudget::noteMissingFile();
+        if (token.type != "file" || ! found || ! TokenBudget::charge ((juce::int64) file.getSize()))
             return {};
         return file;
     }
 
-    auto count = juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
-    if (! found && count > maxMissingFileValues)
+    // Always the stated count: zeros where the audio ends or is missing.
+    const auto count = juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
+    const auto audio = tokenAudio (token, loader).audio;
+    if (! TokenBudget::charge (count * (floats ? 4 : 2)))
         return {};
 
-    if (token.type == "f32" || token.type.startsWith ("f32@"))
+    int channel = 0;
+    juce::int64 offset = 0;
+    if (floats && token.type.containsChar ('@'))
+        offset = juce::jmax ((juce::int64) 0, readDecimal (token.type.fromFirstOccurrenceOf ("@", false, false)));
+    if (shorts && token.type.containsChar ('.'))
+        channel = (int) juce::jmin ((juce::int64) 1024, readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
+
+    const float* samples = nullptr;
+    juce::int64 available = 0;
+    if (audio != nullptr && audio->getNumChannels() > 0)
     {
-        juce::int64 offset = 0;
-        if (token.type.containsChar ('@'))
-            offset = juce::jmax ((juce::int64) 0, readDecimal (token.type.fromFirstOccurrenceOf ("@", false, false)));
+        samples = audio->getReadPointer (juce::jlimit (0, audio->getNumChannels() - 1, channel));
+        available = audio->getNumSamples();
+    }
+    auto sampleAt = [&] (juce::int64 i) { return i < available ? samples[i] : 0.0f; };
 
-        std::vector<float> samples;
-        if (found && readAudioChannel (file, 0, samples))
-            count = juce::jmin (count, (juce::int64) samples.size());
-
-        if (! TokenBudget::charge (count * 4))
-            return {};
-
-        juce::MemoryBlock out ((size_t) count * 4, true);
+    juce::MemoryBlock out;
+    try
+    {
+        out.setSize ((size_t) count * (floats ? 4 : 2), true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+    if (floats)
+    {
         auto* dest = static_cast<char*> (out.getData());
         for (juce::int64 i = 0; i < count; ++i)
         {
-            const auto source = offset + i;
-            float v = source < (juce::int64) samples.size() ? samples[(size_t) source] : 0.0f;
+            const float v = sampleAt (offset + i);
             juce::uint32 bits;
             std::memcpy (&bits, &v, 4);
             bits = juce::ByteOrder::swapIfBigEndian (bits);
@@ -309,35 +367,17 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
         return out;
     }
 
-    if (token.type.startsWith ("i16"))
+    auto* dest = static_cast<unsigned char*> (out.getData());
+    for (juce::int64 i = 0; i < count; ++i)
     {
-        int channel = 0;
-        if (token.type.containsChar ('.'))
-            channel = (int) juce::jmin ((juce::int64) 1024,
-                                        readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
-
-        std::vector<float> samples;
-        if (found && readAudioChannel (file, channel, samples))
-            count = juce::jmin (count, (juce::int64) samples.size());
-
-        if (! TokenBudget::charge (count * 2))
-            return {};
-
-        juce::MemoryBlock out ((size_t) count * 2, true);
-        auto* dest = static_cast<unsigned char*> (out.getData());
-        for (juce::int64 i = 0; i < count; ++i)
-        {
-            const double x = i < (juce::int64) samples.size() ? (double) samples[(size_t) i] : 0.0;
-            const double scaled = std::isfinite (x) ? std::nearbyint (x * 32768.0) : 0.0;
-            const auto v = (juce::int16) juce::jlimit (-32768.0, 32767.0, scaled);
-            const auto u = (juce::uint16) v;
-            dest[i * 2] = (unsigned char) (u & 0xff);
-            dest[i * 2 + 1] = (unsigned char) (u >> 8);
-        }
-        return out;
+        const double x = (double) sampleAt (i);
+        const double scaled = std::isfinite (x) ? std::nearbyint (x * 32768.0) : 0.0;
+        const auto v = (juce::int16) juce::jlimit (-32768.0, 32767.0, scaled);
+        const auto u = (juce::uint16) v;
+        dest[i * 2] = (unsigned char) (u & 0xff);
+        dest[i * 2 + 1] = (unsigned char) (u >> 8);
     }
-
-    return {};
+    return out;
 }
 
 //==============================================================================
@@ -579,28 +619,36 @@ juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t 
     return frames;
 }
 
-bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<float>& samples)
+std::shared_ptr<const juce::AudioBuffer<float>> readAudioChannels (const juce::MemoryBlock& bytes)
 {
-    samples.clear();
     if (bytes.isEmpty())
-        return false;
+        return {};
 
     auto reader = createSoundFileReader (bytes.getData(), bytes.getSize());
     if (reader == nullptr)
-        return false;
+        return {};
 
     const auto frames = plausibleAudioFrames (*reader, bytes.getSize());
     if (frames < 1 || reader->numChannels < 1)
-        return false;
+        return {};
 
     const int numChannels = (int) reader->numChannels;
     // Decoding is charged too, so that many tokens naming one large file stay bounded.
     if (! TokenBudget::charge (frames * numChannels * 4))
+        return {};
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (numChannels, (int) frames);
+    buffer->clear();
+    reader->read (buffer->getArrayOfWritePointers(), numChannels, 0, (int) frames);
+    return buffer;
+}
+
+bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<float>& samples)
+{
+    samples.clear();
+    const auto buffer = readAudioChannels (bytes);
+    if (buffer == nullptr)
         return false;
-    const int wanted = juce::jlimit (0, numChannels - 1, channel);
-    juce::AudioBuffer<float> buffer (numChannels, (int) frames);
-    buffer.clear();
-    reader->read (buffer.getArrayOfWritePointers(), numChannels, 0, (int) frames);
-    samples.assign (buffer.getReadPointer (wanted), buffer.getReadPointer (wanted) + frames);
+    const int wanted = juce::jlimit (0, buffer->getNumChannels() - 1, channel);
+    samples.assign (buffer->getReadPointer (wanted), buffer->getReadPointer (wanted) + buffer->getNumSamples());
     return true;
 }

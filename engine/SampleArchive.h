@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -90,13 +91,40 @@ struct FileToken
 juce::String makeFileToken (const juce::String& type, Base64Kind kind, juce::int64 count, const juce::String& path);
 bool parseFileToken (const juce::String& text, FileToken& token);
 
-// The data a token stands for. When its file cannot be fetched: nothing for
-// a "file", and for the sample types silence of the stated length up to
-// `maxMissingFileValues` values, nothing beyond (a few bytes must not stand
-// for gigabytes of silence); either way the current TokenBudget counts the
-// file as missing. Every fetch is charged against the current TokenBudget.
-constexpr juce::int64 maxMissingFileValues = 1 << 16;
+// The data a token stands for: for the sample types always the stated count
+// (up to 2^30 values), zeros where the file's audio ends. When its file
+// cannot be fetched: nothing for a "file", and silence of the stated length
+// for the sample types; either way the current TokenBudget counts the file
+// as missing. Every fetch is charged against the current TokenBudget, so a
+// few bytes that stand for gigabytes of silence meet its bound.
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
+
+// While one lives on a thread, each file that sample tokens name is fetched,
+// decoded and charged once and kept until it ends (and a missing one counted
+// once): the keyframes of one wave source all name the same file. One scope
+// serves one loader.
+class DecodedAudioScope
+{
+public:
+    struct File
+    {
+        bool found = false;
+        std::shared_ptr<const juce::AudioBuffer<float>> audio; // null: not audio JUCE reads
+    };
+
+    DecodedAudioScope();
+    ~DecodedAudioScope();
+
+    // What the innermost scope kept for `path`, or null (also without a scope).
+    static const File* find (const juce::String& path);
+    static void keep (const juce::String& path, File file);
+
+private:
+    std::map<juce::String, File> files;
+    DecodedAudioScope* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (DecodedAudioScope)
+};
 
 // Bounds what file tokens, number lists and decoded audio may take while one
 // module state, or one whole patch, is read, so that a small file cannot ask
@@ -156,6 +184,9 @@ juce::MemoryBlock writeWavBytes (const std::vector<const void*>& channels, juce:
                                  bool isFloat, int sampleRate);
 
 bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<float>& samples);
+// Every channel of an audio file, charged against the current TokenBudget;
+// null when JUCE cannot read it, it holds no frame or the budget refuses it.
+std::shared_ptr<const juce::AudioBuffer<float>> readAudioChannels (const juce::MemoryBlock& bytes);
 
 // False when the bytes are a WAVE file (RIFF, RF64 or BW64) one of whose
 // chunks other than the sound itself claims more bytes than the file holds.

@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     limits.maxEntryBytes = 8 << 20;
     limits.maxTotalEntryBytes = 16 << 20;
     limits.maxStateBytes = 4 << 20;
+    limits.maxLoadBytes = 64 << 20;
     limits.maxAudioFrames = 1 << 20;
     limits.maxAudioValues = 1 << 21;
     limits.maxModules = 256;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <cstring>
 
@@ -296,23 +298,105 @@ TEST (FileToken, FetchingSamplesFromFilesAndSilenceWhenMissing)
     ASSERT_EQ (pcm.getSize(), 6u);
     EXPECT_EQ ((int) (juce::int16) juce::ByteOrder::littleEndianShort ((const char*) pcm.getData() + 2), 8);
 
-    // A count far beyond the audio is bounded by what the file holds.
-    EXPECT_EQ (fetch ("brim-file:f32:std:n=3000000000:samples/ramp.wav").getSize(), 4096u * 4);
+    // A count beyond the audio gives that count, zeros after the file's end.
+    auto padded = fetch ("brim-file:f32:std:n=8192:samples/ramp.wav");
+    ASSERT_EQ (padded.getSize(), 8192u * 4);
+    std::vector<float> paddedValues (8192);
+    std::memcpy (paddedValues.data(), padded.getData(), padded.getSize());
+    EXPECT_EQ (paddedValues[4095], 4095.0f / 4096.0f);
+    EXPECT_EQ (paddedValues[4096], 0.0f);
+    EXPECT_EQ (paddedValues[8191], 0.0f);
+    auto paddedPcm = fetch ("brim-file:i16.0:std:n=6000:samples/ramp.wav");
+    ASSERT_EQ (paddedPcm.getSize(), 6000u * 2);
+    EXPECT_EQ ((int) (juce::int16) juce::ByteOrder::littleEndianShort ((const char*) paddedPcm.getData() + 11998), 0);
 
     auto missing = fetch ("brim-file:i16.0:std:n=10:samples/other.wav");
     EXPECT_EQ (missing.getSize(), 20u);
     EXPECT_TRUE (fetch ("brim-file:file:std:n=10:samples/other.wav").isEmpty());
     EXPECT_TRUE (fetch ("brim-file:file:std:n=10:samples/../ramp.wav").isEmpty());
 
-    // Silence for a missing file is short: a long one stands for nothing, and
-    // the short one is charged against the budget.
-    TokenBudget budget (maxMissingFileValues * 4 + 1000);
-    EXPECT_TRUE (fetch ("brim-file:f32:std:n=1073741824:samples/other.wav").isEmpty());
-    EXPECT_EQ (fetch ("brim-file:f32:std:n=65536:samples/other.wav").getSize(), (size_t) maxMissingFileValues * 4);
+    // A missing four-minute stereo sample source restores as silence of its
+    // whole length, channel by channel (48 kHz, 16 bits).
+    {
+        TokenBudget budget (PatchLimits {}.maxStateBytes);
+        for (const char* text : { "brim-file:i16.0:std:n=11520000:samples/other.wav",
+                                  "brim-file:i16.1:std:n=11520000:samples/other.wav" })
+        {
+            const auto silence = fetch (text);
+            ASSERT_EQ (silence.getSize(), (size_t) 11520000 * 2) << text;
+            EXPECT_TRUE (silence.matches (juce::MemoryBlock (silence.getSize(), true).getData(), silence.getSize()));
+        }
+        EXPECT_FALSE (TokenBudget::wasExceeded());
+    }
+
+    // Silence stands for what the token says, so it is charged: a few bytes
+    // that ask for more than the budget holds give nothing.
+    TokenBudget budget (65536 * 4 + 1000);
+    EXPECT_EQ (fetch ("brim-file:f32:std:n=65536:samples/other.wav").getSize(), (size_t) 65536 * 4);
     EXPECT_FALSE (TokenBudget::wasExceeded());
     EXPECT_TRUE (fetch ("brim-file:f32:std:n=65536:samples/other.wav").isEmpty());
     EXPECT_TRUE (TokenBudget::wasExceeded());
-    EXPECT_EQ (TokenBudget::getMissingFiles(), 3);
+    EXPECT_EQ (TokenBudget::getMissingFiles(), 2);
+}
+
+// The keyframes of a wave source name one file: within one state's decoding
+// it is fetched and decoded once, and charged once.
+TEST (FileToken, OneStatesTokensDecodeEachFileOnce)
+{
+    std::vector<float> ramp (4096);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float) i / 4096.0f;
+    const auto wav = writeWavBytes ({ floatBytes (ramp).getData() }, 4096, 32, true, 44100);
+    int loads = 0;
+    const PatchEntryLoader loader = [&wav, &loads] (const juce::String& path, juce::MemoryBlock& b) {
+        if (path != "samples/ramp.wav")
+            return false;
+        ++loads;
+        b = wav;
+        return true;
+    };
+    FileToken t;
+    const int keyframes = 64;
+    const juce::int64 decodedOnce = 4096 * 4, perKeyframe = 64 * 4;
+    for (bool scoped : { false, true })
+    {
+        loads = 0;
+        TokenBudget budget (decodedOnce + keyframes * perKeyframe);
+        std::optional<DecodedAudioScope> scope;
+        if (scoped)
+            scope.emplace();
+        int right = 0;
+        for (int k = 0; k < keyframes; ++k)
+        {
+            ASSERT_TRUE (parseFileToken ("brim-file:f32@" + juce::String (k * 64) + ":std:n=64:samples/ramp.wav", t));
+            const auto frame = fetchFileToken (t, loader);
+            float first = -1.0f;
+            if (frame.getSize() == 64 * 4)
+                std::memcpy (&first, frame.getData(), 4);
+            right += first == (float) (k * 64) / 4096.0f ? 1 : 0;
+        }
+        EXPECT_EQ (loads, scoped ? 1 : keyframes);
+        // Unscoped, every keyframe decodes the file again, and the budget that
+        // holds the wave and its keyframes runs out.
+        EXPECT_EQ (right == keyframes, scoped);
+        EXPECT_EQ (TokenBudget::wasExceeded(), ! scoped);
+    }
+
+    // A whole state read back: its keyframes fetch and decode the file once.
+    juce::String json = "{\"keyframes\":[";
+    for (int k = 0; k < keyframes; ++k)
+        json << (k > 0 ? "," : "") << "{\"wave_data\":\"brim-file:f32@" << k * 64 << ":std:n=64:samples/ramp.wav\"}";
+    json << "]}";
+    juce::XmlElement state ("State");
+    state.setAttribute ("encoding", "none");
+    state.setAttribute ("format", "json");
+    state.addTextElement (json);
+    loads = 0;
+    juce::String text;
+    ASSERT_TRUE (decodeStateElement (state, loader, text));
+    EXPECT_EQ (loads, 1);
+    const auto lastFrame = floatBytes (std::vector<float> (ramp.end() - 64, ramp.end()));
+    EXPECT_TRUE (text.contains ("\"" + juce::Base64::toBase64 (lastFrame.getData(), lastFrame.getSize()) + "\""));
 }
 
 TEST (AudioHelpers, WavHeaderLayoutAndForgedLengths)
@@ -674,14 +758,20 @@ TEST (ModuleState, ElementsThatDoNotDecode)
                              "<State encoding='base64' format='zip'><Entry name='a' base64='***'/></State>" })
         EXPECT_FALSE (decodeStateElement (*juce::parseXML (xml), {}, text)) << xml;
 
-    // A token asking for a gigabyte of silence from a missing file stands for nothing.
+    // A missing file stands for silence of the stated length; a token asking
+    // for 4 GB of it (2^30 floats) is more than one state may hold, and says so.
+    TokenBudget load (1 << 20);
+    auto shortSilence = juce::parseXML ("<State encoding='none' format='text'>brim-file:f32:std:n=1000:samples/x.wav</State>");
+    ASSERT_TRUE (decodeStateElement (*shortSilence, {}, text));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (decodeStandardBase64 (text, bytes));
+    EXPECT_EQ (bytes, juce::MemoryBlock (4000, true));
     auto huge =
         juce::parseXML ("<State encoding='none' format='text'>brim-file:f32:std:n=1073741824:samples/x.wav</State>");
-    TokenBudget load (1 << 20);
-    EXPECT_TRUE (decodeStateElement (*huge, {}, text));
-    EXPECT_TRUE (text.isEmpty());
-    EXPECT_EQ (TokenBudget::getMissingFiles(), 1);
-    EXPECT_FALSE (TokenBudget::wasExceeded());
+    bool tooLarge = false;
+    EXPECT_FALSE (decodeStateElement (*huge, {}, text, &tooLarge));
+    EXPECT_TRUE (tooLarge);
+    EXPECT_EQ (TokenBudget::getMissingFiles(), 2);
 }
 
 TEST (ModuleState, HugeNumberListIsBoundedByTheStateLimit)

@@ -1,4 +1,5 @@
 #include "EditTestModules.h"
+#include "engine/CardMetrics.h"
 #include "engine/NestedInstances.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +351,11 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
         EXPECT_EQ (generationOf (p), generation + 1);
         EXPECT_TRUE (Access::resetPending (p));
         auto typeOf = [&p] (int id) { return p.findModule (id)->info->id; };
-        auto placeOf = [&p] (int id) { return std::pair { p.findModule (id)->x, p.findModule (id)->y }; };
+        // Left to right, each card its own width and a 40 px gap from the last.
+        auto rightEdgeOf = [&p] (int id) {
+            auto* m = p.findModule (id);
+            return m->x + brimvale::measureCardWidth (*m->info, m->module.get()) + 40;
+        };
 
         if (! effect)
         {
@@ -358,9 +363,9 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
             EXPECT_EQ (typeOf (1), "osc.basic");
             EXPECT_EQ (typeOf (2), "io.audioOut");
             EXPECT_EQ (typeOf (3), "util.polysum");
-            EXPECT_EQ (placeOf (1), std::pair (60, 60));
-            EXPECT_EQ (placeOf (3), std::pair (260, 60));
-            EXPECT_EQ (placeOf (2), std::pair (460, 60));
+            EXPECT_EQ (p.findModule (1)->x, 60);
+            EXPECT_EQ (p.findModule (3)->x, rightEdgeOf (1));
+            EXPECT_EQ (p.findModule (2)->x, rightEdgeOf (3));
             ASSERT_EQ (p.cables.size(), 2u);
             EXPECT_EQ (p.cables[0], (Cable { 1, "audioOut", 3, "audioIn" }));
             EXPECT_EQ (p.cables[1], (Cable { 3, "audioOut", 2, "audioIn" }));
@@ -370,8 +375,7 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
             ASSERT_EQ (p.getModuleIds(), (std::vector<int> { 1, 2 }));
             EXPECT_EQ (typeOf (1), "io.audioIn");
             EXPECT_EQ (typeOf (2), "io.audioOut");
-            EXPECT_EQ (placeOf (1), std::pair (60, 60));
-            EXPECT_EQ (placeOf (2), std::pair (460, 60));
+            EXPECT_EQ (p.findModule (2)->x, rightEdgeOf (1));
             ASSERT_EQ (p.cables.size(), 1u);
             EXPECT_EQ (p.cables[0], (Cable { 1, "audioOut", 2, "audioIn" }));
         }

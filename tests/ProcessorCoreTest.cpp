@@ -16,7 +16,7 @@ struct ProcessorCoreRig
     juce::AudioBuffer<float> buffer { 2, 256 };
     juce::MidiBuffer midi;
 
-    explicit ProcessorCoreRig (double rate = 48000.0) { p.prepareToPlay (rate, 256); }
+    explicit ProcessorCoreRig (double rate = 48000.0, bool effect = false) : p (effect) { p.prepareToPlay (rate, 256); }
 
     void block (int n = 256)
     {
@@ -534,6 +534,41 @@ TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
     rig.p.queueUiMidi (juce::MidiMessage::noteOff (1, 69));
     rig.block();
     EXPECT_FALSE (rig.p.getVoice (0).gated);
+}
+
+// What a block leaves in its MIDI buffer is what the instrument's MIDI output
+// passes on: the host's events as they came, and the interface's notes added
+// at their sample. The effect, without a MIDI output, adds nothing; its
+// interface's note is played all the same.
+TEST (BlockProcessing, TheBlocksMidiKeepsTheHostsEventsAndGainsTheInterfaces)
+{
+    struct Case
+    {
+        bool effect;
+        int expectedEvents;
+    };
+    for (const auto& c : { Case { false, 2 }, Case { true, 1 } })
+    {
+        ProcessorCoreRig rig (48000.0, c.effect);
+        rig.simpleSynth();
+        auto& midi = rig.midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 10);
+        midi.ensureSize (2048); // as the VST3 wrapper prepares its buffer
+        const auto* storage = midi.data.begin();
+        rig.p.queueUiMidi (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100));
+        rig.p.processBlock (rig.buffer, midi);
+
+        ASSERT_EQ (midi.getNumEvents(), c.expectedEvents) << c.effect;
+        EXPECT_EQ (midi.data.begin(), storage) << "the host's buffer was grown";
+        std::vector<std::pair<int, int>> events; // (sample, note)
+        for (const auto meta : midi)
+            events.emplace_back (meta.samplePosition, meta.getMessage().getNoteNumber());
+        if (c.expectedEvents == 2)
+            EXPECT_EQ (events, (std::vector<std::pair<int, int>> { { 0, 69 }, { 10, 64 } }));
+        else
+            EXPECT_EQ (events, (std::vector<std::pair<int, int>> { { 10, 64 } }));
+        EXPECT_EQ (rig.p.getNumActiveVoices(), 2) << "both notes play";
+    }
 }
 
 // The interface's MIDI queue and its lock: a block that finds the lock taken

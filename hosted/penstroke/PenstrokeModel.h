@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -72,5 +73,5 @@ bool readDrawingState (const void* data, size_t size, DrawingState& s);
 
 // As large as any module state a patch may carry, so a drawing the patch
 // holds is read whole.
-constexpr size_t largestStateBytes = size_t (256) << 20;
+constexpr size_t largestStateBytes = (size_t) std::numeric_limits<int>::max();
 } // namespace brvl_penstroke

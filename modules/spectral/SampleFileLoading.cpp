@@ -10,13 +10,6 @@
 
 namespace brimvale
 {
-juce::int64 machineMemoryBytes()
-{
-    const int megabytes = juce::SystemStats::getMemorySizeInMegabytes();
-    // A system that does not say is taken to have 16 GiB.
-    return (megabytes > 0 ? (juce::int64) megabytes : (juce::int64) 16 << 10) << 20;
-}
-
 SampleDecodeLimits machineBoundSampleLimits (int channels)
 {
     SampleDecodeLimits limits;

@@ -26,7 +26,7 @@ namespace brimvale
 constexpr int kMaxSoundFileChannels = 64;
 
 // The memory this computer has, in bytes: the one bound of a sound or a
-// render that has no length limit of its own.
+// render that has no length limit of its own (defined with the patch files).
 juce::int64 machineMemoryBytes();
 
 struct SampleDecodeLimits

@@ -212,9 +212,9 @@ TEST (EditorLifecycle, KeyZoomAndPinchAreReadOnceFromTheSettings)
     EXPECT_EQ (rig.p().pinchZoomEnabled, 0);
 }
 
-// The first screen a new user sees: the default patch's cards in a row at
-// 60, 260 and 460 (the instrument's three) or 60 and 460 (the effect's two).
-TEST (EditorLifecycle, TheDefaultPatchsCardsStandInARow)
+// The first screen a new user sees: the default patch's cards side by side,
+// none over another, the instrument's three and the effect's two.
+TEST (EditorLifecycle, TheDefaultPatchsCardsDoNotOverlap)
 {
     for (bool effect : { false, true })
     {
@@ -225,17 +225,16 @@ TEST (EditorLifecycle, TheDefaultPatchsCardsStandInARow)
         e.canvas.rebuildCards();
         drainMessages();
         ASSERT_EQ (e.canvas.cards.size(), effect ? 2u : 3u);
-        const std::vector<std::pair<juce::String, int>> expected =
-            effect ? std::vector<std::pair<juce::String, int>> { { "io.audioIn", 60 }, { "io.audioOut", 460 } }
-                   : std::vector<std::pair<juce::String, int>> {
-                         { "osc.basic", 60 }, { "io.audioOut", 460 }, { "util.polysum", 260 } };
-        for (size_t i = 0; i < expected.size(); ++i)
+        std::vector<juce::Rectangle<int>> bounds;
+        for (auto& m : rig.p().modules)
         {
-            auto& m = *rig.p().modules[i];
-            EXPECT_EQ (m.info->id, expected[i].first);
-            auto* card = e.canvas.findCard (m.id);
+            auto* card = e.canvas.findCard (m->id);
             ASSERT_NE (card, nullptr);
-            EXPECT_EQ (card->getPosition(), juce::Point<int> (expected[i].second, 60)) << m.info->id;
+            ASSERT_GE (card->getWidth(), 250);
+            bounds.push_back ({ m->x, m->y, card->getWidth(), card->getHeight() });
         }
+        for (size_t a = 0; a < bounds.size(); ++a)
+            for (size_t b = a + 1; b < bounds.size(); ++b)
+                EXPECT_FALSE (bounds[a].intersects (bounds[b])) << bounds[a].toString() << " and " << bounds[b].toString();
     }
 }

@@ -87,6 +87,8 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
     EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
     EXPECT_TRUE (plugin->acceptsMidi());
+    // The instrument has a MIDI output bus, the effect none.
+    EXPECT_EQ (plugin->producesMidi(), c.isInstrument);
 
     const auto& params = plugin->getParameters();
     int dawMods = 0;
@@ -118,7 +120,21 @@ TEST_P (PluginBundles, LoadProcessAndRoundTripState)
                 for (int i = 0; i < 512; ++i)
                     buffer.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0
                                                                       * (b * 512 + i) / 48000.0));
+        const int given = midi.getNumEvents();
         plugin->processBlock (buffer, midi);
+        // The block's MIDI is left as it came: the instrument's MIDI output
+        // carries the held note on, the effect's shell passes nothing on.
+        if (b == 0)
+        {
+            ASSERT_EQ (midi.getNumEvents(), c.isInstrument ? given : 0);
+            if (c.isInstrument)
+            {
+                const auto echoed = (*midi.begin()).getMessage();
+                EXPECT_TRUE (echoed.isNoteOn());
+                EXPECT_EQ (echoed.getNoteNumber(), 69);
+                EXPECT_EQ ((*midi.begin()).samplePosition, 0);
+            }
+        }
         midi.clear();
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
