@@ -331,7 +331,7 @@ bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce
     bool open[16][128] {};
     for (auto i : order)
     {
-        auto m = events[i].message();
+        auto m = events[i].message;
         const double tick = events[i].seconds * ticksPerSecond;
         if (! std::isfinite (tick))
             continue;
