@@ -291,7 +291,7 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm, seconds;
         int tick;
     };
-    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 240 },
+    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 120 },
                     TickCase { 120.0, 0.0, 0 } })
     {
         const auto file = readBack (encoded ({ recorded (c.seconds, Rig::on (60)) }, c.bpm));
@@ -310,8 +310,8 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm;
         int micros;
     };
-    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 3000000 }, TempoCase { 5000.0, 60060 },
-                    TempoCase { 3.6, 3000000 }, TempoCase { 1.0, 3000000 },
+    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 6000000 }, TempoCase { 5000.0, 60060 },
+                    TempoCase { 3.6, 16666666 }, TempoCase { 1.0, 0xFFFFFF },
                     TempoCase { 0.0, 500000 }, TempoCase { std::numeric_limits<double>::infinity(), 500000 } })
         EXPECT_EQ (tempoOf (encoded ({ recorded (0.0, Rig::on (60)) }, c.bpm)), c.micros) << c.bpm;
 
@@ -352,7 +352,7 @@ TEST (ChordwickRecorder, ATakeGoesToItsFileAtTheHostTempo)
     EXPECT_EQ (take.finish (rig.p, file), juce::String());
     EXPECT_FALSE (rig.p.recording.load());
     EXPECT_EQ (take.events().size(), 2u);
-    EXPECT_EQ (tempoOf (file), 3000000) << "a 1 BPM host is written at 20 BPM";
+    EXPECT_EQ (tempoOf (file), 0xFFFFFF) << "a 1 BPM host is written at the slowest tempo the file holds";
     rig.p.setPlayHead (nullptr);
 
     // Saved over a longer file: only the new bytes remain.
