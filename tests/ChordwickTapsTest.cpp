@@ -241,6 +241,40 @@ TEST (ChordwickRecorder, SysExDumpsReachTheTakeAndTheFile)
     EXPECT_TRUE (inFile == sent) << inFile.size() << " of " << sent.size();
 }
 
+// Two and a half million events, two minutes of a dense cluster, are one
+// take: none is cut and the file holds them all.
+TEST (ChordwickRecorder, ATakeOfMillionsOfEventsIsKeptWhole)
+{
+    Rig rig;
+    brvl_chordwick::RecordingTake take;
+    take.start (rig.p);
+    constexpr int perBlock = 200, blocks = 12500;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio (2, 64);
+    for (int b = 0; b < blocks; ++b)
+    {
+        midi.clear();
+        for (int i = 0; i < perBlock; i += 2)
+        {
+            midi.addEvent (Rig::on (20 + (i / 2) % 80), 0);
+            midi.addEvent (Rig::off (20 + (i / 2) % 80), 0);
+        }
+        rig.p.processBlock (audio, midi);
+        if (b % 20 == 19)
+            ASSERT_TRUE (take.collect (rig.p)) << "block " << b;
+    }
+    EXPECT_EQ (rig.p.droppedEvents.load(), 0);
+    ASSERT_EQ (take.events().size(), (size_t) perBlock * blocks);
+    juce::MemoryBlock file;
+    EXPECT_EQ (take.finish (rig.p, file), juce::String());
+    const auto midiFile = readBack (file);
+    ASSERT_EQ (midiFile.getNumTracks(), 2);
+    int notesOn = 0;
+    for (auto* e : *midiFile.getTrack (1))
+        notesOn += e->message.isNoteOn() ? 1 : 0;
+    EXPECT_EQ (notesOn, perBlock / 2 * blocks);
+}
+
 // Four keys held under a Cluster of twelve low and twelve high notes every
 // 10 ms send about 19,200 events a second: a quarter second of them does not
 // fit the recorder's queue, so the editor collects it every 50 ms, when it

@@ -57,7 +57,9 @@ juce::String writeRecordingFile (const juce::File& file, const juce::MemoryBlock
 class RecordingTake
 {
 public:
-    static constexpr size_t maxEvents = 2000000;
+    // Minutes of the densest cluster the queue passes, hours of playing;
+    // a take that reaches it is stopped and says so (takeTooLongText).
+    static constexpr size_t maxEvents = 8000000;
 
     void start (ChordwickProcessor& processor);
     // Moves the waiting events here (a timer calls it while recording).
