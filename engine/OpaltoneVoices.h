@@ -39,11 +39,11 @@ struct OpaltoneVoiceBank
     void addVoice (VcedVoice voice);
 };
 
-// Largest SysEx file read; anything longer is refused unread.
-constexpr size_t maxOpaltoneSysExBytes = 1 << 20;
-// Largest file the bank reader takes: 16384 bulk dumps (half a million
-// voices), far past any real collection; a longer one is hostile and refused.
-constexpr size_t maxOpaltoneBankFileBytes = (size_t) 64 << 20;
+// Largest SysEx file read: 16384 bulk dumps (half a million voices), far past
+// any real collection; a longer one is hostile, refused unread, and the
+// reader says so.
+constexpr size_t maxOpaltoneSysExBytes = (size_t) 64 << 20;
+constexpr size_t maxOpaltoneBankFileBytes = maxOpaltoneSysExBytes;
 // Most voices one bank keeps (32 banks of 32); later ones are dropped.
 constexpr size_t maxOpaltoneBankVoices = 1024;
 

@@ -15,14 +15,7 @@ using Event = brvl_chordwick::ChordwickProcessor::RecordedEvent;
 
 namespace
 {
-Event recorded (double seconds, const juce::MidiMessage& m)
-{
-    Event e;
-    e.seconds = seconds;
-    e.size = juce::jmin (3, m.getRawDataSize());
-    std::copy (m.getRawData(), m.getRawData() + e.size, e.bytes);
-    return e;
-}
+Event recorded (double seconds, const juce::MidiMessage& m) { return { seconds, m }; }
 
 juce::MemoryBlock encoded (const std::vector<Event>& events, double bpm)
 {
@@ -68,7 +61,7 @@ TEST (ChordwickTaps, TheNoteMaskFollowsTheOutput)
     EXPECT_EQ (rig.p.outputNoteMask[1].load(), 0u);
 }
 
-TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
+TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
 {
     Rig rig;
     rig.p.previewEnabled = true;
@@ -103,29 +96,8 @@ TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
     rig.run (1024);
     EXPECT_EQ (brimvale::test::peakOf (rig.left, off), 0.0f);
 
-    // Six loud notes at once peak below the ceiling: each tone keeps its own
-    // 0.14 and its 5 ms rise, and they add up untouched.
-    Rig six;
-    six.p.previewEnabled = true;
-    std::vector<std::pair<int, juce::MidiMessage>> sixKeys;
-    for (int k = 0; k < 6; ++k)
-        sixKeys.push_back ({ 0, Rig::on (48 + k, 127) });
-    six.block (512, sixKeys);
-    six.run (9600);
-    double worst = 0.0;
-    for (size_t n = 0; n < six.left.size(); ++n)
-    {
-        double expected = 0.0;
-        for (int k = 0; k < 6; ++k)
-        {
-            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
-            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
-        }
-        worst = juce::jmax (worst, std::abs ((double) six.left[n] - expected));
-    }
-    EXPECT_LT (worst, 1.0e-4);
-
-    // Twenty-four loud notes at once stay below the ceiling, and are heard.
+    // Twenty-four loud notes at once: each tone keeps its own 0.14 and its
+    // 5 ms rise, and they add up untouched, past 1 where they meet.
     Rig dense;
     dense.p.previewEnabled = true;
     std::vector<std::pair<int, juce::MidiMessage>> keys;
@@ -133,34 +105,55 @@ TEST (ChordwickTaps, AuditionIsASoftSineThatFadesAndNeverOverloads)
         keys.push_back ({ 0, Rig::on (48 + k, 127) });
     dense.block (512, keys);
     dense.run (9600);
-    const float peak = brimvale::test::peakOf (dense.left);
-    EXPECT_LE (peak, 0.9f + 1.0e-6f);
-    EXPECT_GT (peak, 0.5f);
-    for (float x : dense.left)
-        ASSERT_TRUE (std::isfinite (x));
+    double worst = 0.0;
+    for (size_t n = 0; n < dense.left.size(); ++n)
+    {
+        double expected = 0.0;
+        for (int k = 0; k < 24; ++k)
+        {
+            const double w = 440.0 * std::pow (2.0, (48 + k - 69) / 12.0) * juce::MathConstants<double>::twoPi / 48000.0;
+            expected += std::sin (w * (double) n) * 0.14 * juce::jmin (1.0, (double) (n + 1) / 240.0);
+        }
+        worst = juce::jmax (worst, std::abs ((double) dense.left[n] - expected));
+    }
+    EXPECT_LT (worst, 1.0e-4);
+    EXPECT_GT (brimvale::test::peakOf (dense.left), 1.0f);
 }
 
-TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
+TEST (ChordwickRecorder, StampsEventsByTheClockKeepsSysExAndDropsWhenFull)
 {
     Rig rig;
     rig.p.startRecording();
     std::vector<juce::uint8> sysex (40, 0x22);
     sysex.front() = 0xF0;
     sysex.back() = 0xF7;
+    const juce::uint8 shortSysEx[] = { 0xF0, 0xF7 }, clock[] = { 0xF8 }, reset[] = { 0xFF }, song[] = { 0xF2, 1, 2 };
     juce::MidiBuffer midi;
     midi.addEvent (Rig::on (60), 0);
     midi.addEvent (sysex.data(), (int) sysex.size(), 100);
+    midi.addEvent (clock, 1, 120);
+    midi.addEvent (reset, 1, 130);
+    midi.addEvent (song, 3, 140);
+    midi.addEvent (shortSysEx, 2, 200);
     midi.addEvent (Rig::on (64), 256);
     juce::AudioBuffer<float> audio (2, 512);
     rig.p.processBlock (audio, midi);
     EXPECT_NEAR (rig.p.recordTime.load(), 0.010667, 1.0e-6);
 
+    // The system exclusive messages are recorded whole; the other system
+    // messages, which a MIDI file cannot hold, are not.
     std::vector<Event> events;
     rig.p.readRecordedEvents (events);
-    ASSERT_EQ (events.size(), 2u) << "the SysEx is not recorded";
+    ASSERT_EQ (events.size(), 4u);
     EXPECT_DOUBLE_EQ (events[0].seconds, 0.0);
-    EXPECT_NEAR (events[1].seconds, 0.005333, 1.0e-6);
-    EXPECT_EQ (events[1].message().getNoteNumber(), 64);
+    EXPECT_TRUE (events[1].message.isSysEx());
+    EXPECT_EQ (std::vector<juce::uint8> (events[1].message.getRawData(),
+                                         events[1].message.getRawData() + events[1].message.getRawDataSize()),
+               sysex);
+    EXPECT_DOUBLE_EQ (events[1].seconds, 100.0 / 48000.0);
+    EXPECT_EQ (events[2].message.getRawDataSize(), 2);
+    EXPECT_NEAR (events[3].seconds, 0.005333, 1.0e-6);
+    EXPECT_EQ (events[3].message.getNoteNumber(), 64);
 
     // 4,095 waiting: the next event is dropped until the queue is read.
     rig.block (64, { { 0, Rig::off (60) }, { 0, Rig::off (64) } });
@@ -186,6 +179,100 @@ TEST (ChordwickRecorder, StampsEventsByTheClockDropsWhenFullAndSkipsSysEx)
     events.clear();
     rig.p.readRecordedEvents (events);
     EXPECT_EQ (events.size(), 1u) << "recording goes on once the queue was read";
+}
+
+// Dumps pass through Chordwick's output and into the take: whole, in their
+// order, however the byte queue wraps round, and into the MIDI file.
+TEST (ChordwickRecorder, SysExDumpsReachTheTakeAndTheFile)
+{
+    Rig rig;
+    brvl_chordwick::RecordingTake take;
+    take.start (rig.p);
+    std::vector<std::vector<juce::uint8>> sent;
+    int notes = 0;
+    // Each block: a note and a dump of 60,000 bytes (about the largest a
+    // MIDI buffer carries is 65,535).
+    const auto play = [&] (int dumps, juce::uint8 fill) {
+        for (int n = 0; n < dumps; ++n)
+        {
+            std::vector<juce::uint8> d (60000, (juce::uint8) ((fill + n) & 0x7f));
+            d.front() = 0xF0;
+            d.back() = 0xF7;
+            juce::MidiBuffer midi;
+            midi.addEvent (Rig::on (40 + (notes++ % 40)), 0);
+            midi.addEvent (d.data(), (int) d.size(), 10);
+            juce::AudioBuffer<float> audio (2, 480);
+            rig.p.processBlock (audio, midi);
+            sent.push_back (std::move (d));
+        }
+    };
+    // Read after every fifth dump: the byte queue wraps round several times.
+    for (int round = 0; round < 8; ++round)
+    {
+        play (5, (juce::uint8) (round * 5));
+        ASSERT_TRUE (take.collect (rig.p));
+    }
+    EXPECT_EQ (rig.p.droppedEvents.load(), 0);
+    // Seventeen such dumps wait in a megabyte; the eighteenth finds it full
+    // and is left out, the notes around it are kept.
+    play (18, 0x60);
+    EXPECT_EQ (rig.p.droppedEvents.load(), 1);
+    sent.pop_back();
+    ASSERT_TRUE (take.collect (rig.p));
+
+    std::vector<std::vector<juce::uint8>> got;
+    int gotNotes = 0;
+    for (const auto& e : take.events())
+        if (e.message.isSysEx())
+            got.emplace_back (e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize());
+        else
+            gotNotes += e.message.isNoteOn() ? 1 : 0;
+    EXPECT_TRUE (got == sent) << got.size() << " of " << sent.size();
+    EXPECT_EQ (gotNotes, notes);
+
+    juce::MemoryBlock file;
+    EXPECT_EQ (take.finish (rig.p, file), brvl_chordwick::eventsDroppedText);
+    const auto midiFile = readBack (file);
+    ASSERT_EQ (midiFile.getNumTracks(), 2);
+    std::vector<std::vector<juce::uint8>> inFile;
+    for (auto* e : *midiFile.getTrack (1))
+        if (e->message.isSysEx())
+            inFile.emplace_back (e->message.getRawData(), e->message.getRawData() + e->message.getRawDataSize());
+    EXPECT_TRUE (inFile == sent) << inFile.size() << " of " << sent.size();
+}
+
+// Two and a half million events, two minutes of a dense cluster, are one
+// take: none is cut and the file holds them all.
+TEST (ChordwickRecorder, ATakeOfMillionsOfEventsIsKeptWhole)
+{
+    Rig rig;
+    brvl_chordwick::RecordingTake take;
+    take.start (rig.p);
+    constexpr int perBlock = 200, blocks = 12500;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio (2, 64);
+    for (int b = 0; b < blocks; ++b)
+    {
+        midi.clear();
+        for (int i = 0; i < perBlock; i += 2)
+        {
+            midi.addEvent (Rig::on (20 + (i / 2) % 80), 0);
+            midi.addEvent (Rig::off (20 + (i / 2) % 80), 0);
+        }
+        rig.p.processBlock (audio, midi);
+        if (b % 20 == 19)
+            ASSERT_TRUE (take.collect (rig.p)) << "block " << b;
+    }
+    EXPECT_EQ (rig.p.droppedEvents.load(), 0);
+    ASSERT_EQ (take.events().size(), (size_t) perBlock * blocks);
+    juce::MemoryBlock file;
+    EXPECT_EQ (take.finish (rig.p, file), juce::String());
+    const auto midiFile = readBack (file);
+    ASSERT_EQ (midiFile.getNumTracks(), 2);
+    int notesOn = 0;
+    for (auto* e : *midiFile.getTrack (1))
+        notesOn += e->message.isNoteOn() ? 1 : 0;
+    EXPECT_EQ (notesOn, perBlock / 2 * blocks);
 }
 
 // Four keys held under a Cluster of twelve low and twelve high notes every
@@ -238,7 +325,7 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm, seconds;
         int tick;
     };
-    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 240 },
+    for (auto c : { TickCase { 120.0, 1.5, 1440 }, TickCase { 90.0, 1.5, 1080 }, TickCase { 10.0, 1.5, 120 },
                     TickCase { 120.0, 0.0, 0 } })
     {
         const auto file = readBack (encoded ({ recorded (c.seconds, Rig::on (60)) }, c.bpm));
@@ -257,8 +344,8 @@ TEST (ChordwickRecorder, TheMidiFileHoldsTempoTicksAndPairedNotes)
         double bpm;
         int micros;
     };
-    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 3000000 }, TempoCase { 5000.0, 60060 },
-                    TempoCase { 3.6, 3000000 }, TempoCase { 1.0, 3000000 },
+    for (auto c : { TempoCase { 140.0, 428571 }, TempoCase { 10.0, 6000000 }, TempoCase { 5000.0, 60060 },
+                    TempoCase { 3.6, 16666666 }, TempoCase { 1.0, 0xFFFFFF },
                     TempoCase { 0.0, 500000 }, TempoCase { std::numeric_limits<double>::infinity(), 500000 } })
         EXPECT_EQ (tempoOf (encoded ({ recorded (0.0, Rig::on (60)) }, c.bpm)), c.micros) << c.bpm;
 
@@ -299,7 +386,7 @@ TEST (ChordwickRecorder, ATakeGoesToItsFileAtTheHostTempo)
     EXPECT_EQ (take.finish (rig.p, file), juce::String());
     EXPECT_FALSE (rig.p.recording.load());
     EXPECT_EQ (take.events().size(), 2u);
-    EXPECT_EQ (tempoOf (file), 3000000) << "a 1 BPM host is written at 20 BPM";
+    EXPECT_EQ (tempoOf (file), 0xFFFFFF) << "a 1 BPM host is written at the slowest tempo the file holds";
     rig.p.setPlayHead (nullptr);
 
     // Saved over a longer file: only the new bytes remain.
@@ -374,8 +461,8 @@ TEST (ChordwickRecorder, ABlockRunningWhenATakeStartsStaysOutOfIt)
     for (const auto& e : events)
     {
         EXPECT_LT (e.seconds, 0.011) << "an event of the block that ran on";
-        if (e.message().isNoteOnOrOff())
-            recordedNotes.push_back (e.message().getNoteNumber() * (e.message().isNoteOn() ? 1 : -1));
+        if (e.message.isNoteOnOrOff())
+            recordedNotes.push_back (e.message.getNoteNumber() * (e.message.isNoteOn() ? 1 : -1));
     }
     for (const auto& sent : after)
         sentNotes.push_back (sent.note * (sent.on ? 1 : -1));

@@ -4,6 +4,7 @@
 
 #include "KestrelTestRig.h"
 #include "TestSupport.h"
+#include "engine/PatchFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -457,7 +458,7 @@ TEST (KestrelFiles, ReadersMapByIndexAndRepairWhatIsNotANumber)
 TEST (KestrelFiles, ABigBankKeepsItsFirst4096Programs)
 {
     // Far more programs than any menu shows: a bank keeps its first 4096, so
-    // the program menu stays usable.
+    // the program menu stays usable, and says what it left out.
     constexpr int count = 5000;
     const auto nameOf = [] (int i) { return "Program " + juce::String (i + 1); };
 
@@ -506,8 +507,25 @@ TEST (KestrelFiles, ABigBankKeepsItsFirst4096Programs)
     {
         KestrelProcessor p;
         juce::String error;
+        StateNoteScope notes;
         ASSERT_TRUE (source.load (p, error)) << source.name << ": " << error;
         EXPECT_EQ (p.getNumPrograms(), 4096) << source.name;
         EXPECT_EQ (p.getProgramName (4095), nameOf (4095)) << source.name;
+        if (juce::String (source.name) == "state")
+            EXPECT_EQ (notes.getNotes(),
+                       juce::StringArray ("holds a bank of more than 4096 programs; those after the first 4096 were left out."));
+        else
+            EXPECT_EQ (error, "Only the first 4096 programs of the bank were read.") << source.name;
     }
+
+    // A bank of exactly 4096 is read whole and says nothing.
+    juce::XmlElement whole ("Bank");
+    for (int i = 0; i < 4096; ++i)
+        whole.createNewChildElement ("Preset")->setAttribute ("name", nameOf (i));
+    const auto text = whole.toString();
+    KestrelProcessor p;
+    juce::String error;
+    ASSERT_TRUE (p.loadXmlPresetBytes (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), error));
+    EXPECT_EQ (error, "");
+    EXPECT_EQ (p.getNumPrograms(), 4096);
 }

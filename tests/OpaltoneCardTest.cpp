@@ -9,6 +9,7 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/opaltone/OpaltoneRegistration.h"
 #include "hosting/HostedPluginModule.h"
@@ -383,7 +384,8 @@ TEST (OpaltoneCard, HostileSysExFilesGiveAPlainMessageAndKeepTheBank)
         { "truncated.syx", { d, 2000 }, 0, "No whole Opaltone bank or voice dump was found in that file." },
         { "late.syx", late, 0, "No whole Opaltone bank or voice dump was found in that file." },
         { "header.syx", wrongHeader, 0, "No whole Opaltone bank or voice dump was found in that file." },
-        { "huge.syx", {}, 50 * 1024 * 1024, "That file is too large for an Opaltone SysEx file." },
+        { "huge.syx", {}, (juce::int64) brimvale::maxOpaltoneSysExBytes + 1,
+          "That file is too large for an Opaltone SysEx file." },
         { "empty.syx", {}, 0, "That file is empty." },
     };
     for (const auto& c : cases)
@@ -397,6 +399,24 @@ TEST (OpaltoneCard, HostileSysExFilesGiveAPlainMessageAndKeepTheBank)
         EXPECT_EQ (brvl_opaltone::importOpaltoneSysExFile (p, file), c.message) << c.name;
         EXPECT_EQ (stateOf (p), before) << c.name << ": the bank in use stays";
     }
+    // A collection of a few hundred banks, or a dump behind a megabyte of
+    // other SysEx, is an ordinary file: it is read whole.
+    juce::MemoryBlock collection;
+    for (int n = 0; n < 300; ++n)
+        collection.append (d, dump.getSize());
+    juce::MemoryBlock behind (1536 * 1024);
+    behind.fillWith (0x11);
+    behind.append (d, dump.getSize());
+    for (const auto& [name, bytes] : { std::pair { "collection.syx", collection }, std::pair { "behind.syx", behind } })
+    {
+        OPLTAudioProcessor reader;
+        const auto file = folder.folder.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (brvl_opaltone::importOpaltoneSysExFile (reader, file), "") << name;
+        EXPECT_TRUE (reader.isUserBankActive()) << name;
+        EXPECT_EQ (reader.getBank(), p.getBank()) << name;
+    }
+
     EXPECT_EQ (brvl_opaltone::importOpaltoneSysExFile (p, folder.folder), "That file could not be read.");
     EXPECT_EQ (brvl_opaltone::importOpaltoneSysExFile (p, folder.folder.getChildFile ("missing.syx")),
                "That file could not be read.");

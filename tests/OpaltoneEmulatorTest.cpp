@@ -884,22 +884,28 @@ TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
         Bytes in;
         std::vector<Bytes> out;
     } cases[] = {
-        { "note on, then two more by running status",
+        { "a note on; data bytes after it have no status of their own",
           { 0x90, 60, 100, 62, 90, 64, 0 },
-          { { 0x90, 60, 100 }, { 0x90, 62, 90 }, { 0x90, 64, 0 } } },
-        { "program changes by running status", { 0xc3, 5, 6 }, { { 0xc3, 5 }, { 0xc3, 6 } } },
+          { { 0x90, 60, 100 } } },
+        { "program change and channel pressure take one data byte",
+          { 0xc3, 5, 6, 0xd1, 7 },
+          { { 0xc3, 5 }, { 0xd1, 7 } } },
         { "system exclusive",
           { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 },
           { { 0xf0, 0x43, 0x10, 0x00, 0x7d, 0x0e, 0xf7 } } },
-        { "running status does not outlive system exclusive",
-          { 0xb0, 7, 100, 0xf0, 1, 0xf7, 8, 9 },
-          { { 0xb0, 7, 100 }, { 0xf0, 1, 0xf7 } } },
-        { "a real-time byte inside a message passes at once",
-          { 0x90, 0xf8, 60, 0xfe, 100, 0xf0, 1, 0xf8, 2, 0xf7 },
-          { { 0xf8 }, { 0xfe }, { 0x90, 60, 100 }, { 0xf8 }, { 0xf0, 1, 2, 0xf7 } } },
-        { "a system exclusive cut short is dropped", { 0xf0, 1, 2, 0x80, 60, 0 }, { { 0x80, 60, 0 } } },
+        { "real-time bytes are ignored, inside a message or between two",
+          { 0xf8, 0x90, 0xf8, 60, 0xfe, 100, 0xff, 0xf0, 1, 0xf8, 2, 0xfa, 0xf7, 0xfc },
+          { { 0x90, 60, 100 }, { 0xf0, 1, 2, 0xf7 } } },
+        { "system common messages are ignored with their data",
+          { 0xf2, 1, 2, 0xf1, 3, 0xf3, 4, 0xf6, 0xb0, 7, 100 },
+          { { 0xb0, 7, 100 } } },
+        { "status bytes inside system exclusive are ignored",
+          { 0xf0, 1, 2, 0x80, 60, 0xf2, 0xf7 },
+          { { 0xf0, 1, 2, 60, 0xf7 } } },
+        { "a status byte is never a data byte: it drops the unfinished message",
+          { 0x90, 60, 0x80, 61, 0, 0xe0, 0xf6, 1, 2 },
+          { { 0x80, 61, 0 } } },
         { "data with no status, stray end bytes, undefined ones", { 5, 6, 0xf7, 0xf4, 0xf5, 7 }, {} },
-        { "system common", { 0xf2, 1, 2, 0xf1, 3, 0xf6, 4 }, { { 0xf2, 1, 2 }, { 0xf1, 3 }, { 0xf6 } } },
     };
     for (const auto& c : cases)
     {
@@ -913,13 +919,17 @@ TEST (OpaltoneMidiOut, TheStreamParserCutsWholeMessages)
     EXPECT_EQ (parse (split, { 0x10, 0xf7, 0x80, 60 }), (std::vector<Bytes> { { 0xf0, 0x43, 0x10, 0xf7 } }));
     EXPECT_EQ (parse (split, { 0 }), (std::vector<Bytes> { { 0x80, 60, 0 } }));
 
-    // The longest system exclusive is handed on at its size; the rest has no status.
+    // The longest system exclusive is handed on at its size; the rest has no
+    // status until the next message starts.
     MidiStreamParser longest;
     Bytes huge (5000, 0x11);
     huge[0] = 0xf0;
+    huge.insert (huge.end(), { 0xf7, 0x90, 60, 1 });
     const auto cut = parse (longest, huge);
-    ASSERT_EQ (cut.size(), 1u);
+    ASSERT_EQ (cut.size(), 2u);
     EXPECT_EQ ((int) cut[0].size(), MidiStreamParser::maxMessage);
+    EXPECT_EQ (cut[0].front(), 0xf0);
+    EXPECT_EQ (cut[1], (Bytes { 0x90, 60, 1 }));
 }
 
 namespace

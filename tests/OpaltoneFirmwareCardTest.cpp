@@ -242,7 +242,6 @@ struct EchoRig
     {
         p->getEngineHost().firmwareSentForTests = [this] (const std::uint8_t* message, int length) {
             out.emplace_back (message, message + length);
-            bytesOut += length;
         };
         file = writeImage (temp.getFile(), opaltonetest::echoFirmware());
         juce::String error;
@@ -282,21 +281,12 @@ struct EchoRig
         }
         return false;
     }
-    // Runs until `count` more bytes came out.
-    bool awaitBytes (int count)
-    {
-        const int target = bytesOut + count;
-        for (int n = 0; n < 20000 && bytesOut < target; ++n)
-            block ({});
-        return bytesOut >= target;
-    }
 
     const juce::TemporaryFile temp { ".bin" };
     juce::File file;
     std::unique_ptr<OPLTAudioProcessor> p = prepared();
     juce::AudioBuffer<float> buffer { 2, 32 };
     std::vector<Bytes> out, processorOut;
-    int bytesOut = 0;
 };
 } // namespace
 
@@ -308,16 +298,14 @@ TEST (OpaltoneFirmwareCard, WhatTheFirmwareSendsIsTakenInWholeMessagesAndNeverLe
     ASSERT_TRUE (rig.settle());
     rig.out.clear();
 
-    // Bytes for the firmware to send back: running status, system exclusive,
-    // a real-time byte in the middle of a message.
-    const Bytes sent { 0x90, 0x3c, 0x64, 0x3e, 0x50, 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7,
-                       0xc2, 0x05, 0xb1, 0x07, 0xf8, 0x64, 0x0a, 0x20 };
+    // Bytes for the firmware to send back: data bytes with no status of their
+    // own, system exclusive, real-time and system common bytes.
+    const Bytes sent { 0x90, 0x3c, 0x64, 0x3e, 0x50, 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7, 0xc2, 0x05, 0xb1,
+                       0x07, 0xf8, 0x64, 0x0a, 0x20, 0xfe, 0xf2, 0x01, 0x02, 0xf1, 0x03, 0xf6, 0xa0, 0x3c, 0x10 };
     rig.machine()->midiInput (sent.data(), (int) sent.size());
-    ASSERT_TRUE (rig.awaitBytes ((int) sent.size() + 2)) << "the two running-status messages gain their status";
     ASSERT_TRUE (rig.settle());
     const std::vector<Bytes> expected {
-        { 0x90, 0x3c, 0x64 }, { 0x90, 0x3e, 0x50 }, { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7 }, { 0xc2, 0x05 },
-        { 0xf8 },             { 0xb1, 0x07, 0x64 }, { 0xb1, 0x0a, 0x20 },
+        { 0x90, 0x3c, 0x64 }, { 0xf0, 0x7d, 0x01, 0x02, 0x03, 0xf7 }, { 0xc2, 0x05 }, { 0xb1, 0x07, 0x64 }, { 0xa0, 0x3c, 0x10 },
     };
     EXPECT_EQ (rig.out, expected);
 

@@ -308,9 +308,10 @@ double recordingTempo (double bpm) noexcept
 {
     if (! std::isfinite (bpm) || bpm <= 0.0)
         return 120.0;
-    // The tempo event holds 1 to 0xFFFFFF microseconds per quarter note;
-    // the recording keeps to the tempi a patch plays.
-    return juce::jlimit (20.0, 999.0, bpm);
+    // The tempo event holds at most 0xFFFFFF microseconds per quarter note
+    // (about 3.58 BPM); no host plays faster than 999 BPM, and there the
+    // ticks of a take of days still fit their field.
+    return juce::jlimit (60000000.0 / (double) 0xFFFFFF, 999.0, bpm);
 }
 
 bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce::MemoryOutputStream& out)
@@ -331,7 +332,7 @@ bool encodeRecording (const std::vector<RecordedEvent>& events, double bpm, juce
     bool open[16][128] {};
     for (auto i : order)
     {
-        auto m = events[i].message();
+        auto m = events[i].message;
         const double tick = events[i].seconds * ticksPerSecond;
         if (! std::isfinite (tick))
             continue;

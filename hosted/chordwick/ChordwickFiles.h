@@ -40,8 +40,9 @@ void completePresetSave (ChordwickProcessor& processor, const juce::File& chosen
                          std::function<void (const juce::String&)> done,
                          const brimvale::plugins::OverwriteQuestion& ask = brimvale::plugins::askBeforeReplacing());
 
-// The tempo a recording is written at: 120 when unknown, else the host's
-// limited to 20 to 999 BPM.
+// The tempo a recording is written at: 120 when unknown, else the host's,
+// as slow as the file's 24-bit tempo field holds it (about 3.58 BPM) and at
+// most 999 BPM.
 double recordingTempo (double bpm) noexcept;
 
 // The recording as a format-1 file at 480 ticks per quarter: a tempo track
@@ -56,7 +57,9 @@ juce::String writeRecordingFile (const juce::File& file, const juce::MemoryBlock
 class RecordingTake
 {
 public:
-    static constexpr size_t maxEvents = 2000000;
+    // Minutes of the densest cluster the queue passes, hours of playing;
+    // a take that reaches it is stopped and says so (takeTooLongText).
+    static constexpr size_t maxEvents = 8000000;
 
     void start (ChordwickProcessor& processor);
     // Moves the waiting events here (a timer calls it while recording).

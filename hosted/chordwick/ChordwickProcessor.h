@@ -122,17 +122,19 @@ public:
     // The audition tone: a soft sine per sounding note on the audio output.
     std::atomic<bool> previewEnabled { false };
 
-    // One recorded output event: seconds since the recording started and
-    // the raw bytes of a channel message (nothing longer is recorded).
+    // One recorded output event: seconds since the recording started and a
+    // copy of the event (its time stamp left at 0).
     struct RecordedEvent
     {
         double seconds = 0.0;
-        juce::uint8 bytes[3] {};
-        int size = 0;
-        int take = 0; // the take whose block wrote it
-        juce::MidiMessage message() const { return juce::MidiMessage (bytes, size, 0.0); }
+        juce::MidiMessage message;
     };
     static constexpr int recordCapacity = 4096;
+    // Room for the bytes of the system exclusive messages waiting in the
+    // queue: sixteen of the largest a MIDI buffer carries (65,535 bytes),
+    // far more than a recording meets between two reads. A message that
+    // finds too little of it is left out like one that finds the queue full.
+    static constexpr int recordSysExCapacity = 1 << 20;
     std::atomic<bool> recording { false };
     std::atomic<double> recordTime { 0.0 }, recordBpm { 120.0 };
     // Events that found the queue full since the recording started.
@@ -319,10 +321,23 @@ private:
     double previewPhase[128] {}, previewLevel[128] {};
     bool previewGate[128] {};
 
-    juce::AbstractFifo recordFifo { recordCapacity };
+    // A waiting event: a channel message's bytes here, a system exclusive
+    // message's in the byte queue, in the order of the events.
+    struct RecordSlot
+    {
+        double seconds = 0.0;
+        juce::uint8 bytes[3] {};
+        int size = 0;
+        int take = 0; // the take whose block wrote it
+    };
+    // Audio thread: false when the queue has no room for the event.
+    bool recordEvent (const juce::uint8* data, int size, double seconds, int take) noexcept;
+
+    juce::AbstractFifo recordFifo { recordCapacity }, recordSysExFifo { recordSysExCapacity };
     int audioTake = 0;           // the take the audio thread's clock runs for
     double audioRecordTime = 0.0; // that clock
-    std::vector<RecordedEvent> recordEvents = std::vector<RecordedEvent> ((size_t) recordCapacity);
+    std::vector<RecordSlot> recordEvents = std::vector<RecordSlot> ((size_t) recordCapacity);
+    std::vector<juce::uint8> recordSysExBytes = std::vector<juce::uint8> ((size_t) recordSysExCapacity);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwickProcessor)
 };

@@ -3,17 +3,11 @@
 
 #include "hosted/chordwick/ChordwickProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brvl_chordwick
 {
-namespace
-{
-// The audition is a guide tone: a dense cluster must not overload the patch
-// it is wired into, so a block never peaks above this.
-constexpr float auditionCeiling = 0.9f;
-} // namespace
-
 void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
 {
     for (const auto metadata : outputBuffer)
@@ -83,9 +77,7 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
             if (previewPhase[j] != 0.0)
                 previewPhase[j] = std::fmod (previewPhase[j], juce::MathConstants<double>::twoPi);
         }
-        const float peak = audio.getMagnitude (0, 0, samples);
-        if (peak > auditionCeiling)
-            audio.applyGain (0, 0, samples, auditionCeiling / peak);
+        // The buffer was silent: every channel carries the same tones.
         for (int ch = 1; ch < audio.getNumChannels(); ++ch)
             audio.copyFrom (ch, 0, audio, 0, 0, samples);
     }
@@ -117,43 +109,72 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
             }
         const double start = audioRecordTime;
         for (const auto metadata : outputBuffer)
-        {
-            // Channel messages only: they fit a fixed record, and a system
-            // byte written bare would break the file.
-            const auto* d = metadata.data;
-            if (metadata.numBytes < 1 || d[0] < 0x80 || d[0] > 0xEF)
-                continue;
-            const int size = juce::jmin (3, metadata.numBytes,
-                                         juce::MidiMessage::getMessageLengthFromFirstByte (d[0]));
-            if (recordFifo.getFreeSpace() < 1)
-            {
+            if (! recordEvent (metadata.data, metadata.numBytes, metadata.samplePosition / sampleRate + start, take))
                 droppedEvents.fetch_add (1, std::memory_order_relaxed);
-                continue;
-            }
-            int start1, size1, start2, size2;
-            recordFifo.prepareToWrite (1, start1, size1, start2, size2);
-            auto& slot = recordEvents[(size_t) (size1 > 0 ? start1 : start2)];
-            slot.seconds = metadata.samplePosition / sampleRate + start;
-            slot.size = size;
-            slot.take = take;
-            std::copy (d, d + size, slot.bytes);
-            recordFifo.finishedWrite (1);
-        }
         audioRecordTime = start + samples / sampleRate;
         if (recordTake.load (std::memory_order_acquire) == take)
             recordTime.store (audioRecordTime, std::memory_order_relaxed);
     }
 }
 
+bool ChordwickProcessor::recordEvent (const juce::uint8* d, int size, double seconds, int take) noexcept
+{
+    // System exclusive is kept whole. The other system messages are left
+    // out: a Standard MIDI File has no place for them, and the writer would
+    // put their bytes bare into the track, where a reader takes 0xFF for a
+    // meta event and loses the rest of the file.
+    if (size < 1 || d[0] < 0x80 || (d[0] > 0xEF && d[0] != 0xF0))
+        return true;
+    const int kept = d[0] == 0xF0 ? size : juce::jmin (3, size, juce::MidiMessage::getMessageLengthFromFirstByte (d[0]));
+    const bool queued = kept > 3;
+    if (recordFifo.getFreeSpace() < 1 || (queued && recordSysExFifo.getFreeSpace() < kept))
+        return false;
+    if (queued)
+    {
+        int start1, size1, start2, size2;
+        recordSysExFifo.prepareToWrite (size, start1, size1, start2, size2);
+        std::copy (d, d + size1, recordSysExBytes.begin() + start1);
+        std::copy (d + size1, d + size1 + size2, recordSysExBytes.begin() + start2);
+        recordSysExFifo.finishedWrite (size1 + size2);
+    }
+    int start1, size1, start2, size2;
+    recordFifo.prepareToWrite (1, start1, size1, start2, size2);
+    auto& slot = recordEvents[(size_t) (size1 > 0 ? start1 : start2)];
+    slot.seconds = seconds;
+    slot.size = kept;
+    slot.take = take;
+    if (! queued)
+        std::copy (d, d + kept, slot.bytes);
+    recordFifo.finishedWrite (1);
+    return true;
+}
+
 void ChordwickProcessor::readRecordedEvents (std::vector<RecordedEvent>& events)
 {
     const int take = recordTake.load (std::memory_order_acquire);
+    juce::MemoryBlock sysEx;
     int start1, size1, start2, size2;
     recordFifo.prepareToRead (recordFifo.getNumReady(), start1, size1, start2, size2);
     for (const auto [from, count] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
         for (int i = from; i < from + count; ++i)
-            if (recordEvents[(size_t) i].take == take)
-                events.push_back (recordEvents[(size_t) i]);
+        {
+            const auto& slot = recordEvents[(size_t) i];
+            const juce::uint8* bytes = slot.bytes;
+            if (slot.size > 3)
+            {
+                // Its bytes come next in the byte queue, whatever take it belongs to.
+                int b1, n1, b2, n2;
+                recordSysExFifo.prepareToRead (slot.size, b1, n1, b2, n2);
+                sysEx.setSize ((size_t) slot.size);
+                auto* out = static_cast<juce::uint8*> (sysEx.getData());
+                std::copy_n (recordSysExBytes.begin() + b1, n1, out);
+                std::copy_n (recordSysExBytes.begin() + b2, n2, out + n1);
+                recordSysExFifo.finishedRead (n1 + n2);
+                bytes = out;
+            }
+            if (slot.take == take)
+                events.push_back ({ slot.seconds, juce::MidiMessage (bytes, slot.size, 0.0) });
+        }
     recordFifo.finishedRead (size1 + size2);
 }
 

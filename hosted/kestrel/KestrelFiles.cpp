@@ -165,11 +165,17 @@ bool KestrelProcessor::loadXmlPresetBytes (const juce::MemoryBlock& bytes, juce:
     if (document->getTagName().equalsIgnoreCase ("Bank"))
     {
         std::vector<KestrelPreset> programs;
+        bool cut = false;
         for (auto* child : document->getChildIterator())
         {
-            if ((int) programs.size() >= maxPrograms) break;
             KestrelPreset p;
-            if (presetFromXml (*child, p)) programs.push_back (std::move (p));
+            if (! presetFromXml (*child, p)) continue;
+            if ((int) programs.size() >= maxPrograms)
+            {
+                cut = true;
+                break;
+            }
+            programs.push_back (std::move (p));
         }
         if (programs.empty())
         {
@@ -177,6 +183,7 @@ bool KestrelProcessor::loadXmlPresetBytes (const juce::MemoryBlock& bytes, juce:
             return false;
         }
         replaceBank (std::move (programs), 0);
+        if (cut) error = bankCutText();
         return true;
     }
     KestrelPreset p;
@@ -304,7 +311,12 @@ bool KestrelProcessor::loadFxBytes (const juce::MemoryBlock& bytes, juce::String
             error = "Bank has no readable programs";
             return false;
         }
+        KestrelPreset next;
+        juce::int64 nextLength = 0;
+        const bool cut = count > maxPrograms && (int) programs.size() == maxPrograms
+                         && readFxProgram (bytes, offset, next, nextLength);
         replaceBank (std::move (programs), 0);
+        if (cut) error = bankCutText();
         return true;
     }
     const bool programChunk = hasTag (bytes, 8, "FPCh");

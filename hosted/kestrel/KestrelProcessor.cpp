@@ -222,9 +222,15 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         std::vector<KestrelPreset> programs;
         for (auto* child : bankElement->getChildIterator())
         {
-            if ((int) programs.size() >= maxPrograms) break; // keeps the program menu usable
             KestrelPreset p;
-            if (presetFromXml (*child, p)) programs.push_back (std::move (p));
+            if (! presetFromXml (*child, p)) continue;
+            if ((int) programs.size() >= maxPrograms)
+            {
+                StateNoteScope::note ("holds a bank of more than " + juce::String (maxPrograms) + " programs; those after the first "
+                                      + juce::String (maxPrograms) + " were left out.");
+                break;
+            }
+            programs.push_back (std::move (p));
         }
         if (! programs.empty()) bank = std::move (programs);
     }

@@ -63,6 +63,11 @@ juce::String readFailure (FileRead result)
     return result == FileRead::tooLarge ? "That file is too large to be an Opaltone file."
                                         : "That file could not be opened.";
 }
+
+juce::String unreadableBank (FileRead result)
+{
+    return result == FileRead::tooLarge ? readFailure (result) : juce::String ("That file could not be read.");
+}
 } // namespace
 
 //==============================================================================
@@ -462,9 +467,9 @@ void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBloc
 void OpaltoneEditor::saveVoiceIntoBankFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    if (const auto read = readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
     {
-        alert (true, "Save failed", "That file could not be read.");
+        alert (true, "Save failed", unreadableBank (read));
         return;
     }
     oplt::Bank bank;
@@ -504,9 +509,9 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
     juce::MemoryBlock bytes;
     auto voice = opaltone.getEditedVced();
     setTypedVoiceName (voice, typedName);
-    if (readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes) != FileRead::ok)
+    if (const auto read = readWhole (file, brimvale::maxOpaltoneSysExBytes, bytes); read != FileRead::ok)
     {
-        alert (true, "Save failed", "That file could not be read.");
+        alert (true, "Save failed", unreadableBank (read));
         return;
     }
     if (! putVoiceIntoBankFile (bytes, slot, voice))

@@ -6,13 +6,17 @@
 // file with two dumps and a trailer; the operator's frequency readout.
 
 #include "GuiTestSupport.h"
+#include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 #include "hosted/opaltone/voice/RomStore.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <cstring>
 #include <set>
+
+#include <unistd.h>
 
 using namespace brimvale::test;
 using brvl_opaltone::OpaltoneEditor;
@@ -302,6 +306,65 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (e.lastAlert(), shown) << "a missing bank file";
     EXPECT_EQ (stateBefore(), held) << "a missing bank file";
     EXPECT_EQ (e.bankBox.getNumItems(), 1);
+    drainMessages();
+}
+
+TEST (OpaltoneEditor, ABankFileOfAFewHundredBanksIsReadWholeAndOnePastAnyCollectionSaysWhy)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    TemporaryFolder folder;
+    oplt::Bank first {}, other {};
+    for (int v = 0; v < oplt::bankVoices; ++v)
+        for (const auto& [bank, name] : { std::pair { &first, "FIRST " }, std::pair { &other, "OTHER " } })
+        {
+            oplt::Voice voice;
+            oplt::fillInitVoice (voice);
+            oplt::setVoiceName (voice, name + juce::String (v + 1));
+            oplt::packVoice (voice, bank->data() + (size_t) v * oplt::packedVoiceBytes);
+        }
+    // 320 banks, 1.3 MB: the first is imported, the slot saved into it, the
+    // other 319 written back as they were.
+    auto bytes = oplt::makeBankSysEx (first);
+    const auto next = oplt::makeBankSysEx (other);
+    for (int n = 1; n < 320; ++n)
+        bytes.append (next.getData(), next.getSize());
+    const auto file = writeFile (folder.folder.getChildFile ("Collection.syx"), bytes);
+
+    e.importBankFile (file);
+    EXPECT_EQ (e.bankBox.getText(), "USER: Collection");
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "FIRST 1");
+    e.saveVoiceIntoSlot (file, 4, "Kept");
+    EXPECT_EQ (e.lastAlert(), "Saved: \"Kept\" written to slot 5 of\nCollection.syx");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    ASSERT_EQ (after.getSize(), bytes.getSize());
+    oplt::Bank read;
+    ASSERT_TRUE (oplt::findBankSysEx (after.getData(), after.getSize(), read));
+    EXPECT_EQ (oplt::getVoiceName (oplt::voiceFromBank (read, 4)), "Kept");
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (after.getData()) + next.getSize(),
+                            static_cast<const char*> (bytes.getData()) + next.getSize(), bytes.getSize() - next.getSize()),
+               0);
+
+    // Past the size of half a million voices the file is not read, and the
+    // alert says why; nothing changes.
+    juce::MemoryBlock held;
+    p.getStateInformation (held);
+    const auto huge = folder.folder.getChildFile ("huge.syx");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), (off_t) brimvale::maxOpaltoneSysExBytes + 1), 0);
+    e.importBankFile (huge);
+    EXPECT_EQ (e.lastAlert(), "Import failed: That file is too large to be an Opaltone file.");
+    e.saveVoiceIntoBankFile (huge);
+    EXPECT_EQ (e.lastAlert(), "Save failed: That file is too large to be an Opaltone file.");
+    e.saveVoiceIntoSlot (huge, 0, "X");
+    EXPECT_EQ (e.lastAlert(), "Save failed: That file is too large to be an Opaltone file.");
+    EXPECT_EQ (huge.getSize(), (juce::int64) brimvale::maxOpaltoneSysExBytes + 1);
+    juce::MemoryBlock now;
+    p.getStateInformation (now);
+    EXPECT_EQ (now, held);
     drainMessages();
 }
 

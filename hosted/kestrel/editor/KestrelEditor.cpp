@@ -351,7 +351,8 @@ void KestrelEditor::loadChosenFile (const juce::File& file)
         return;
     juce::String error;
     const bool ok = file.hasFileExtension ("xml") ? kestrel.loadXmlPresetFile (file, error) : kestrel.loadFxFile (file, error);
-    if (! ok)
+    // A bank read only in part loads, and says what it left out.
+    if (! ok || error.isNotEmpty())
         warn (error);
     refreshPresetBox();
 }

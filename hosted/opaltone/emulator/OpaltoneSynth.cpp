@@ -143,90 +143,63 @@ void OpaltoneSynth::discardMidiOut() noexcept
 //==============================================================================
 void MidiStreamParser::reset() noexcept
 {
-    length = expected = runningExpected = 0;
-    inSysEx = realtime = justCompleted = false;
-    runningStatus = 0;
+    length = expected = 0;
+    state = State::idle;
+    justCompleted = false;
 }
 
 bool MidiStreamParser::complete() noexcept
 {
+    state = State::idle;
     justCompleted = true;
     return true;
 }
 
 bool MidiStreamParser::take (std::uint8_t b) noexcept
 {
-    realtime = false;
     if (justCompleted)
     {
         // The last message was handed on: this byte starts afresh.
         justCompleted = false;
         length = 0;
-        expected = 0;
-        inSysEx = false;
     }
-    if (b >= 0xf8)
+    const bool status = (b & 0x80) != 0;
+    switch (state)
     {
-        realtimeByte = b;
-        realtime = true;
-        return true; // the message around it carries on
-    }
-    if (b & 0x80)
-    {
-        if (inSysEx && b == 0xf7)
-        {
+        case State::systemExclusive:
+            if (status && b != 0xf7)
+                return false;
             bytes[(size_t) length++] = b;
-            return complete();
-        }
-        // Any other status ends a message in progress; one left unfinished is dropped.
-        inSysEx = false;
-        length = 0;
-        expected = 0;
-        bytes[0] = b;
-        if (b == 0xf0)
-        {
-            inSysEx = true;
-            length = 1;
-            runningStatus = 0;
-            return false;
-        }
-        if (b < 0xf0)
-        {
-            runningStatus = b;
-            runningExpected = (b & 0xe0) == 0xc0 ? 2 : 3;
-            expected = runningExpected;
-            length = 1;
-            return false;
-        }
-        // System common: no running status across it.
-        runningStatus = 0;
-        switch (b)
-        {
-            case 0xf1:
-            case 0xf3: expected = 2; length = 1; return false;
-            case 0xf2: expected = 3; length = 1; return false;
-            case 0xf6: length = 1; return complete();
-            default: return false; // 0xf4, 0xf5 and a stray 0xf7
-        }
+            return b == 0xf7 || length >= maxMessage ? complete() : false;
+        case State::firstData:
+        case State::secondData:
+            if (! status)
+            {
+                bytes[(size_t) length++] = b;
+                if (length >= expected)
+                    return complete();
+                state = State::secondData;
+                return false;
+            }
+            if (b >= 0xf8)
+                return false;
+            state = State::idle;
+            length = 0;
+            break;
+        case State::idle: break;
     }
-    if (inSysEx)
-    {
-        bytes[(size_t) length++] = b;
-        return length >= maxMessage ? complete() : false;
-    }
-    if (expected == 0)
-    {
-        if (runningStatus == 0)
-            return false; // a data byte with no status
-        bytes[0] = runningStatus;
-        expected = runningExpected;
-        length = 1;
-    }
-    bytes[(size_t) length++] = b;
-    if (length < expected)
+    if (b < 0x80 || b > 0xf0)
         return false;
-    expected = 0;
-    return complete();
+    bytes[0] = b;
+    length = 1;
+    if (b == 0xf0)
+        state = State::systemExclusive;
+    else
+    {
+        expected = (b & 0xe0) == 0xc0 ? 2 : 3;
+        state = State::firstData;
+    }
+    return false;
 }
 
 void OpaltoneSynth::sendKeyUps()

@@ -22,12 +22,14 @@ struct SRC_STATE_tag;
 
 namespace brvl_opaltone
 {
-// Cuts the machine's MIDI output bytes into whole messages: channel messages
-// with running status, system common messages, system exclusive up to 4104
-// bytes (a longer one is handed on at that size and its rest dropped; one cut
-// short by another status byte is dropped) and real-time bytes, which pass at once
-// without disturbing the message around them. Data bytes with no status to
-// belong to are dropped.
+// Cuts the machine's MIDI output bytes into whole messages: two- and
+// three-byte channel messages, each with its own status (data bytes with no
+// status before them are ignored), and system exclusive up to 4104 bytes (a
+// longer one is handed on at that size; the bytes after it have no status).
+// Real-time and system common bytes are ignored, and so are status bytes
+// other than its end inside a system exclusive. A status byte is never taken
+// as a data byte: one that arrives inside a channel message drops the
+// unfinished message and is read afresh, unless it is a real-time byte.
 class MidiStreamParser
 {
 public:
@@ -36,18 +38,18 @@ public:
     // True when the byte completed a message: message() and size() hold it
     // until the next call.
     bool take (std::uint8_t byte) noexcept;
-    const std::uint8_t* message() const noexcept { return realtime ? &realtimeByte : bytes.data(); }
-    int size() const noexcept { return realtime ? 1 : length; }
+    const std::uint8_t* message() const noexcept { return bytes.data(); }
+    int size() const noexcept { return length; }
     void reset() noexcept;
 
 private:
+    enum class State { idle, firstData, secondData, systemExclusive };
+
     bool complete() noexcept;
 
     std::array<std::uint8_t, maxMessage> bytes {};
     int length = 0, expected = 0;
-    bool inSysEx = false, realtime = false;
-    std::uint8_t runningStatus = 0, realtimeByte = 0;
-    int runningExpected = 0;
+    State state = State::idle;
     bool justCompleted = false;
 };
 
