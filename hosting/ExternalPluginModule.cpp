@@ -242,12 +242,8 @@ void ExternalPluginModule::allNotesOff()
 
 void ExternalPluginModule::handleMidi (const juce::MidiMessage& message)
 {
-    // An event takes its bytes plus a 6-byte header; what does not fit in the
-    // reserve is dropped rather than grown on the audio thread.
-    const int size = message.getRawDataSize();
-    if (midiBuffer.data.size() + size + 6 > midiReserve)
-        return;
-    midiBuffer.addEvent (message.getRawData(), size, writePosition);
+    if (! addMidiWithinRoom (midiBuffer, message.getRawData(), message.getRawDataSize(), writePosition, midiReserve))
+        ++midiLeftOut;
 }
 
 juce::String ExternalPluginModule::getSubtitle() const
