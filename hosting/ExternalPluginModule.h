@@ -103,8 +103,8 @@ public:
     bool isKeepingUnreadState() const noexcept { return keepsUnreadState; }
 
     // Re-reads the plug-in's state into the cache that saves from other threads
-    // answer with (message thread). The panel's timer calls the second, which
-    // reads only after the plug-in reported a change.
+    // answer with (message thread). The module's own poll calls the second,
+    // which reads only after the plug-in reported a change.
     void refreshStateCache() const;
     void refreshStateCacheIfChanged() const;
 

@@ -119,8 +119,6 @@ private:
         auto* m = get();
         if (m == nullptr)
             return;
-        // Keeps the text that saves from other threads answer with recent.
-        m->refreshStateCacheIfChanged();
         if (m->getChangeCount() == lastChangeCount && m->getMidiLeftOut() == lastMidiLeftOut)
             return;
         refresh();
