@@ -3,6 +3,7 @@
 #include "canvas/CardLooks.h"
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
+#include "engine/DecimalText.h"
 #include "hosting/PluginEditorLender.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ juce::String frequencyText (double v)
     if (v >= 1000.0)
         return juce::String (v / 1000.0, v >= 10000.0 ? 1 : 2) + "k";
     const int places = v < 10.0 ? 2 : v < 100.0 ? 1 : 0;
-    return juce::String (v, places) + " Hz";
+    return brimvale::decimalText (v, places) + " Hz";
 }
 
 double frequencyValue (const juce::String& text)

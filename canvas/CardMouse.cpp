@@ -132,13 +132,13 @@ void ModuleComponent::mouseDown (const juce::MouseEvent& event)
         }
     }
 
+    // A right press never drags the card or a cable; on a parameter it opens
+    // that parameter's link menu.
     if (right)
     {
         if (auto* param = paramAt (p))
-        {
             showLinkMenu (*param);
-            return;
-        }
+        return;
     }
 
     pendingLinkParam.clear();

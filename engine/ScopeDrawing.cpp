@@ -1,4 +1,5 @@
 #include "engine/ScopeDrawing.h"
+#include "engine/DecimalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,9 @@ namespace brimvale
 juce::String timeText (double t)
 {
     if (t >= 1000.0)
-        return juce::String (t / 1000.0, t >= 10000.0 ? 0 : 2) + " s";
+        return decimalText (t / 1000.0, t >= 10000.0 ? 0 : 2) + " s";
     if (t >= 10.0)
-        return juce::String (t, 0) + " ms";
+        return decimalText (t, 0) + " ms";
     return juce::String (t, 2) + " ms";
 }
 

@@ -34,8 +34,11 @@ bool onMessageThread()
 // A thread that may not post to the message thread (the audio thread among
 // them: posting allocates and locks) only raises a module's flag when it
 // finds the block length changed; this poll runs the change there for every
-// module that raised it. The modules register while they live, and a module
-// leaves only under the poll's lock, so none is destroyed during its change.
+// module that raised it. It also re-reads, every 200 ms, the state of each
+// plug-in that reported a change, so that saves from other threads answer
+// with it whether or not the card is shown. The modules register while they
+// live, and a module leaves only under the poll's lock, so none is destroyed
+// during its change.
 class ExternalPluginModule::BlockLengthPoll : public juce::DeletedAtShutdown, private juce::Timer
 {
 public:
@@ -73,13 +76,24 @@ public:
 
 private:
     static constexpr int pollMs = 10;
+    static constexpr int stateTicks = 20;
 
     void timerCallback() override
     {
         const juce::ScopedLock sl (lock);
+        const bool readStates = ++ticks >= stateTicks;
+        if (readStates)
+            ticks = 0;
         for (int i = 0; i < modules.size(); ++i)
-            modules.getUnchecked (i)->runRaisedBlockLengthChange();
+        {
+            auto* module = modules.getUnchecked (i);
+            module->runRaisedBlockLengthChange();
+            if (readStates)
+                module->refreshStateCacheIfChanged();
+        }
     }
+
+    int ticks = 0;
 
     juce::CriticalSection lock;
     juce::Array<ExternalPluginModule*> modules;
@@ -242,12 +256,8 @@ void ExternalPluginModule::allNotesOff()
 
 void ExternalPluginModule::handleMidi (const juce::MidiMessage& message)
 {
-    // An event takes its bytes plus a 6-byte header; what does not fit in the
-    // reserve is dropped rather than grown on the audio thread.
-    const int size = message.getRawDataSize();
-    if (midiBuffer.data.size() + size + 6 > midiReserve)
-        return;
-    midiBuffer.addEvent (message.getRawData(), size, writePosition);
+    if (! addMidiWithinRoom (midiBuffer, message.getRawData(), message.getRawDataSize(), writePosition, midiReserve))
+        ++midiLeftOut;
 }
 
 juce::String ExternalPluginModule::getSubtitle() const

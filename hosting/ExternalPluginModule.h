@@ -14,6 +14,7 @@
 // thread is carried out there.
 
 #include "engine/SynthModule.h"
+#include "hosting/BlockMidi.h"
 #include "hosting/StoredPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,6 +27,11 @@ namespace brimvale::plugins
 // The process-wide plug-in format manager, VST3 only.
 juce::AudioPluginFormatManager& getPluginFormatManager();
 
+class ExternalPluginModule;
+// The card panel's status: the module's status text, then a line on the MIDI
+// that never reached the plug-in, when some did not.
+juce::String panelStatusLine (const ExternalPluginModule& module);
+
 class ExternalPluginModule : public SynthModule, private juce::AudioProcessorListener
 {
 public:
@@ -34,7 +40,8 @@ public:
     // writes can never meet a reallocation. Plug-ins that still need more
     // once their buses are shaped are refused.
     static constexpr int maxChannels = 64;
-    static constexpr int midiReserve = 2048;
+    // The room of one block's MIDI (hosting/BlockMidi.h).
+    static constexpr int midiReserve = blockMidiRoomBytes;
 
     class PluginWindow;
 
@@ -84,6 +91,9 @@ public:
     //==========================================================================
     juce::String getStatusText() const { return statusText; }
     int getChangeCount() const noexcept { return changeCount.load(); }
+    // MIDI messages that never reached the plug-in: longer than a MidiBuffer
+    // carries, or past the room of their block.
+    int getMidiLeftOut() const noexcept { return midiLeftOut.load(); }
     std::shared_ptr<juce::AudioPluginInstance> getPlugin() const;
     const juce::PluginDescription& getPluginDescription() const noexcept { return pluginDescription; }
     bool isWindowOpen() const noexcept { return pluginWindow != nullptr; }
@@ -93,8 +103,8 @@ public:
     bool isKeepingUnreadState() const noexcept { return keepsUnreadState; }
 
     // Re-reads the plug-in's state into the cache that saves from other threads
-    // answer with (message thread). The panel's timer calls the second, which
-    // reads only after the plug-in reported a change.
+    // answer with (message thread). The module's own poll calls the second,
+    // which reads only after the plug-in reported a change.
     void refreshStateCache() const;
     void refreshStateCacheIfChanged() const;
 
@@ -133,6 +143,7 @@ private:
     std::unique_ptr<PluginWindow> pluginWindow;
     std::atomic<int> changeCount { 0 };
     std::atomic<int> pluginLatency { 0 };
+    std::atomic<int> midiLeftOut { 0 };
     StoredPlayHead ownPlayHead;
     juce::AudioBuffer<float> workBuffer;
     juce::MidiBuffer midiBuffer;

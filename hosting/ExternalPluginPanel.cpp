@@ -43,7 +43,8 @@ public:
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 217));
         g.setFont (juce::Font (11.0f));
-        g.drawFittedText (statusLine, statusArea, juce::Justification::centredLeft, 1, 0.8f);
+        g.drawFittedText (statusLine, statusArea, juce::Justification::centredLeft,
+                          statusLine.containsChar ('\n') ? 2 : 1, 0.8f);
     }
 
     void resized() override
@@ -101,7 +102,8 @@ private:
         auto* m = get();
         if (m == nullptr)
             return;
-        statusLine = m->getStatusText();
+        lastMidiLeftOut = m->getMidiLeftOut();
+        statusLine = panelStatusLine (*m);
         const bool loaded = m->getPlugin() != nullptr;
         windowButton.setEnabled (loaded);
         unloadButton.setEnabled (loaded || m->getPluginDescription().name.isNotEmpty());
@@ -117,9 +119,7 @@ private:
         auto* m = get();
         if (m == nullptr)
             return;
-        // Keeps the text that saves from other threads answer with recent.
-        m->refreshStateCacheIfChanged();
-        if (m->getChangeCount() == lastChangeCount)
+        if (m->getChangeCount() == lastChangeCount && m->getMidiLeftOut() == lastMidiLeftOut)
             return;
         refresh();
         if (auto* parent = getParentComponent())
@@ -130,8 +130,17 @@ private:
     juce::Rectangle<int> statusArea;
     juce::String statusLine;
     int lastChangeCount = -1;
+    int lastMidiLeftOut = 0;
 };
 } // namespace
+
+juce::String panelStatusLine (const ExternalPluginModule& module)
+{
+    auto line = module.getStatusText();
+    if (const int messages = module.getMidiLeftOut(); messages > 0)
+        line << "\n" << midiLeftOutText (messages);
+    return line;
+}
 
 std::unique_ptr<juce::Component> ExternalPluginModule::createExtraContentComponent()
 {

@@ -1,5 +1,6 @@
 #include "hosting/HostedPluginModule.h"
 #include "engine/ModuleState.h"
+#include "engine/PatchFiles.h"
 #include "engine/SongPlayer.h"
 #include "hosting/HostedEditorHolder.h"
 
@@ -142,13 +143,15 @@ void HostedPluginModule::clearBlockBuffer() noexcept
 
 void HostedPluginModule::addMidiIfRoom (const juce::uint8* data, int numBytes, int position) noexcept
 {
-    // MidiBuffer stores a 4-byte time, a 2-byte length and the bytes; what
-    // would make it grow on the audio thread is dropped.
-    if (numBytes <= 0)
-        return;
-    if (processorMidi.data.size() + 6 + numBytes > midiBufferBytes)
-        return;
-    processorMidi.addEvent (data, numBytes, position);
+    // What would make the buffer grow on the audio thread is left out.
+    if (numBytes > 0 && ! addMidiWithinRoom (processorMidi, data, numBytes, position, midiBufferBytes))
+        ++midiLeftOut;
+}
+
+juce::String HostedPluginModule::getSubtitle() const
+{
+    const int messages = midiLeftOut.load();
+    return messages > 0 ? " - " + midiLeftOutText (messages) : juce::String();
 }
 
 void HostedPluginModule::addAllNotesOff (int position) noexcept
@@ -464,6 +467,10 @@ void HostedPluginModule::restoreExtraState (const juce::String& text)
         // A stored size is taken down to 40 either way (a size set by an
         // editor, setEditorSize, keeps 100 x 40).
         const int size = juce::jlimit ((int) minRestoredSize, (int) maxEditorSize, value);
+        if (value > maxEditorSize)
+            StateNoteScope::note ("has an editor " + juce::String (item.startsWith ("w=") ? "width" : "height")
+                                  + " of more than " + juce::String (maxEditorSize) + " pixels; it was taken as "
+                                  + juce::String (maxEditorSize) + ".");
         if (item.startsWith ("w="))
             editorWidth.store (size);
         else

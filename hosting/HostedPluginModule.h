@@ -15,6 +15,7 @@
 
 #include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
+#include "hosting/BlockMidi.h"
 #include "hosting/StoredPlayHead.h"
 
 #include <array>
@@ -32,7 +33,8 @@ class HostedPluginModule : public SynthModule, public HostedCard
 public:
     static constexpr int blockSize = 32;
     static constexpr int maxPendingNotes = 256;
-    static constexpr int midiBufferBytes = 2048;
+    // The room of one block's MIDI (hosting/BlockMidi.h).
+    static constexpr int midiBufferBytes = blockMidiRoomBytes;
     // How often the message thread looks for a side-bus switch to make.
     static constexpr int sideSwitchPollMs = 25;
     // Editor sizes from patches and editors stay inside these.
@@ -66,6 +68,8 @@ public:
     bool acceptsMidi() const override { return hostedInfo->midiIn; }
     void handleMidi (const juce::MidiMessage& message) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    // Empty unless MIDI was left out, which the card's title then says.
+    juce::String getSubtitle() const override;
     int getLatencySamples() const override;
     bool hasEmbeddedSample() const override;
     bool hasSampleToSave() const override { return hasEmbeddedSample(); }
@@ -87,6 +91,8 @@ public:
     // processor's second input bus under its callback lock.
     void setSideInputEnabled (bool enabled);
     int getSideChannelsInUse() const noexcept { return sideChannelsInUse.load(); }
+    // MIDI messages that never reached the processor (hosting/BlockMidi.h).
+    int getMidiLeftOut() const noexcept { return midiLeftOut.load(); }
     const PlayHead& getPlayHeadForTests() const noexcept { return hostedPlayHead; }
 
 private:
@@ -133,6 +139,7 @@ private:
     int outputChannels = 0;
     int sideChannelCapacity = 0;
     std::atomic<int> sideChannelsInUse { 0 };
+    std::atomic<int> midiLeftOut { 0 };
     std::atomic<bool> sideChangePending { false };
     int audioInIndex = -1, sideInIndex = -1, audioOutIndex = -1;
     int outputPortCount = 1;

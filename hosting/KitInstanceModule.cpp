@@ -89,15 +89,21 @@ void InstanceModule::prepare (double newSampleRate)
 void InstanceModule::addMidiIfRoom (const juce::uint8* data, int numBytes, int position) noexcept
 {
     // Never let the buffer grow on the audio thread: what does not fit is
-    // dropped, except that note-offs have a reserve of their own.
+    // left out, except that note-offs have a reserve of their own.
     if (numBytes <= 0)
         return;
     const int status = data[0] & 0xf0;
     const bool ending = status == 0x80 || (status == 0x90 && numBytes >= 3 && data[2] == 0)
                         || (status == 0xb0 && numBytes >= 2 && (data[1] == 123 || data[1] == 120));
-    if (midiBuffer.data.size() + 6 + numBytes > midiBufferBytes + (ending ? noteOffReserveBytes : 0))
-        return;
-    midiBuffer.addEvent (data, numBytes, position);
+    if (! addMidiWithinRoom (midiBuffer, data, numBytes, position,
+                             midiBufferBytes + (ending ? noteOffReserveBytes : 0)))
+        ++midiLeftOut;
+}
+
+juce::String InstanceModule::getSubtitle() const
+{
+    const int messages = midiLeftOut.load();
+    return messages > 0 ? " - " + midiLeftOutText (messages) : juce::String();
 }
 
 void InstanceModule::reset()

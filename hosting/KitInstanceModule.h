@@ -19,6 +19,7 @@
 
 #include "engine/HostedPlugins.h"
 #include "engine/SynthModule.h"
+#include "hosting/BlockMidi.h"
 #include "hosting/StoredPlayHead.h"
 
 #include <array>
@@ -35,7 +36,8 @@ class InstanceModule : public SynthModule, private juce::Timer
 {
 public:
     static constexpr int blockSize = 32;
-    static constexpr int midiBufferBytes = 1024;
+    // The room of one block's MIDI (hosting/BlockMidi.h).
+    static constexpr int midiBufferBytes = blockMidiRoomBytes;
     // Room beyond that which only note-offs and all-notes-off may use, so a
     // full buffer never leaves a note hanging.
     static constexpr int noteOffReserveBytes = 512;
@@ -60,9 +62,14 @@ public:
     bool acceptsMidi() const override { return acceptsMidiInput; }
     void handleMidi (const juce::MidiMessage& message) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
+    // Empty unless MIDI was left out, which the card's title then says.
+    juce::String getSubtitle() const override;
     int getLatencySamples() const override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
+
+    // MIDI messages that never reached the processor (hosting/BlockMidi.h).
+    int getMidiLeftOut() const noexcept { return midiLeftOut.load(); }
 
 protected:
     // The processor parameter a module parameter drives; empty maps nothing.
@@ -107,6 +114,7 @@ private:
     int positionInBlock = 0;
     int audioInIndex = -1, audioOutIndex = -1;
     juce::int64 sampleCounter = 0;
+    std::atomic<int> midiLeftOut { 0 };
     PlayHead kitPlayHead;
 };
 } // namespace brimvale::plugins::kit

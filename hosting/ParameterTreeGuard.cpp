@@ -136,11 +136,22 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
                                   nullptr);
     return complete;
 }
+void noteStateTooLarge (size_t sizeInBytes, size_t maxBytes)
+{
+    StateNoteScope::note ("is " + juce::String ((juce::int64) sizeInBytes) + " bytes, more than the "
+                          + juce::String ((juce::int64) maxBytes) + " its sub-instrument reads; it was not read.");
+}
+
 std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInBytes, size_t maxBytes,
                                                    const juce::Identifier& ownType)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxBytes)
+    if (data == nullptr || sizeInBytes <= 0)
         return {};
+    if ((size_t) sizeInBytes > maxBytes)
+    {
+        noteStateTooLarge ((size_t) sizeInBytes, maxBytes);
+        return {};
+    }
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return {};

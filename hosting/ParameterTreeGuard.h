@@ -48,6 +48,10 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
 // as 0.708 by any other. Pass the result to replaceState.
 juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor);
 
+// Notes for the load report that a state of `sizeInBytes` was refused for
+// being larger than `maxBytes`.
+void noteStateTooLarge (size_t sizeInBytes, size_t maxBytes);
+
 // A hosted processor's saved state read as its own: `data` parsed as JUCE's
 // binary XML (nothing when it is empty, larger than `maxBytes` or not XML),
 // its root renamed to `ownType` whatever it said (a tree of another type would

@@ -1,5 +1,6 @@
 #include "render/RenderJob.h"
 
+#include "engine/DecimalText.h"
 #include "engine/HostedPlugins.h"
 #include "engine/MidiFiles.h"
 #include "engine/SongPlayer.h"
@@ -70,7 +71,7 @@ bool fitsInFrames (double seconds, double rate) { return seconds * rate < 4.0e18
 
 juce::String tooLongText (double seconds)
 {
-    return "the patch plays for " + juce::String (seconds, 0) + " s, more sample frames than a file can count";
+    return "the patch plays for " + decimalText (seconds, 0) + " s, more sample frames than a file can count";
 }
 
 // A knob value stored as given, beyond the knob's own range: a Piano Roll

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using brimvale::plugins::ExternalPluginModule;
@@ -185,15 +186,34 @@ TEST (ExternalPluginBlocks, MidiLandsAtItsOffsetAndResetSendsAllNotesOff)
     EXPECT_EQ (rig.probe->midiSeen[0].first, 10);
     EXPECT_TRUE (rig.probe->midiSeen[0].second.isNoteOn());
 
-    // A flood that would outgrow the reserve is cut, not grown on the audio thread.
+    // Messages of any real length arrive whole: a 32-voice bank dump of 4,104
+    // bytes, then a hundred short system exclusive messages in one block.
+    rig.probe->midiSeen.clear();
+    std::vector<juce::uint8> bank (4102);
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank[i] = (juce::uint8) (i & 0x7f);
+    const auto dump = juce::MidiMessage::createSysExMessage (bank.data(), (int) bank.size());
+    ASSERT_EQ (dump.getRawDataSize(), 4104);
+    for (int i = 0; i < 5; ++i)
+        rig.step (0, 0);
+    rig.module->handleMidi (dump);
+    for (int i = 5; i < 32; ++i)
+        rig.step (0, 0);
+    ASSERT_EQ (rig.probe->midiSeen.size(), 1u);
+    EXPECT_EQ (rig.probe->midiSeen[0].first, 5);
+    const auto& arrived = rig.probe->midiSeen[0].second;
+    ASSERT_EQ (arrived.getRawDataSize(), 4104);
+    EXPECT_EQ (std::memcmp (arrived.getRawData(), dump.getRawData(), 4104), 0);
+
     rig.probe->midiSeen.clear();
     const juce::uint8 sysex[100] = {};
     for (int i = 0; i < 100; ++i)
         rig.module->handleMidi (juce::MidiMessage::createSysExMessage (sysex, 100));
     for (int i = 0; i < 32; ++i)
         rig.step (0, 0);
-    EXPECT_GT (rig.probe->midiSeen.size(), 0u);
-    EXPECT_LT (rig.probe->midiSeen.size(), 100u);
+    EXPECT_EQ (rig.probe->midiSeen.size(), 100u);
+    EXPECT_EQ (rig.module->getMidiLeftOut(), 0);
+    EXPECT_EQ (brimvale::plugins::panelStatusLine (*rig.module), "Probe");
 
     rig.probe->midiSeen.clear();
     rig.module->reset();
@@ -206,6 +226,38 @@ TEST (ExternalPluginBlocks, MidiLandsAtItsOffsetAndResetSendsAllNotesOff)
         EXPECT_TRUE (rig.probe->midiSeen[(size_t) ch].second.isAllNotesOff());
         EXPECT_EQ (rig.probe->midiSeen[(size_t) ch].second.getChannel(), ch + 1);
     }
+}
+
+// What no block can carry (a message longer than a MidiBuffer holds, or more
+// than the room of one block) is left out, and the card says so; the messages
+// around it still arrive.
+TEST (ExternalPluginBlocks, MidiNoBlockCanCarryIsLeftOutAndTheCardSaysSo)
+{
+    Rig rig;
+    std::vector<juce::uint8> huge (70000, 0x11);
+    rig.module->handleMidi (juce::MidiMessage::createSysExMessage (huge.data(), (int) huge.size()));
+    rig.module->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    std::vector<juce::uint8> large (60000, 0x22);
+    const auto big = juce::MidiMessage::createSysExMessage (large.data(), (int) large.size());
+    for (int i = 0; i < 6; ++i) // 360 KB in one block: four find room
+        rig.module->handleMidi (big);
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+
+    ASSERT_EQ (rig.probe->midiSeen.size(), 5u);
+    EXPECT_TRUE (rig.probe->midiSeen[0].second.isNoteOn());
+    EXPECT_EQ (rig.probe->midiSeen[4].second.getRawDataSize(), 60002);
+    EXPECT_EQ (rig.module->getMidiLeftOut(), 3);
+    EXPECT_EQ (brimvale::plugins::panelStatusLine (*rig.module),
+               "Probe\n3 MIDI messages left out: over 64 KB, or over 256 KB in one block");
+
+    // The next block has its room again.
+    rig.probe->midiSeen.clear();
+    rig.module->handleMidi (big);
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_EQ (rig.probe->midiSeen.size(), 1u);
+    EXPECT_EQ (rig.module->getMidiLeftOut(), 3);
 }
 
 TEST (ExternalPluginBlocks, CountsItsOwnPlayHeadWithoutAHostOne)

@@ -4,11 +4,13 @@
 
 #include "ConditionWait.h"
 #include "HostedTestSupport.h"
+#include "engine/PatchFiles.h"
 #include "engine/SongPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace brimvale::plugins;
@@ -281,12 +283,15 @@ TEST (HostedCardBlocks, NotesOutLeaveOneBlockLateAtMost256PerBlock)
     EXPECT_EQ (late, 0);
 }
 
-TEST (HostedCardBlocks, MidiInIsBoundedAndResetSilencesAllChannels)
+TEST (HostedCardBlocks, MidiInArrivesWholeAndResetSilencesAllChannels)
 {
     CardRig rig ("chordwick");
     rig.card->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
 
-    // A SysEx flood never makes the reserved buffer grow: what does not fit is dropped.
+    // A bank dump and a flood of a thousand short system exclusive messages
+    // in one block all arrive, the dump byte for byte.
+    const auto bank = brimvale::test::bankDumpMessage();
+    rig.card->handleMidi (bank);
     juce::uint8 dump[200] = {};
     for (int i = 1; i < 199; ++i)
         dump[i] = (juce::uint8) (i & 0x7f);
@@ -296,10 +301,24 @@ TEST (HostedCardBlocks, MidiInIsBoundedAndResetSilencesAllChannels)
     for (int i = 0; i < 1000; ++i)
         rig.card->handleMidi (sysex);
     rig.run (32);
-    const int sysexCount = rig.probe->countReceived ([] (auto& m) { return m.isSysEx(); });
-    EXPECT_GT (sysexCount, 0);
-    EXPECT_LE (sysexCount * (6 + 200) + 9, HostedPluginModule::midiBufferBytes);
+    EXPECT_EQ (rig.probe->countReceived ([] (auto& m) { return m.isSysEx() && m.getRawDataSize() == 200; }), 1000);
+    const auto isTheBank = [&bank] (const juce::MidiMessage& m) {
+        return m.getRawDataSize() == 4104 && std::memcmp (m.getRawData(), bank.getRawData(), 4104) == 0;
+    };
+    EXPECT_EQ (rig.probe->countReceived (isTheBank), 1);
     EXPECT_EQ (rig.probe->countReceived ([] (auto& m) { return m.isNoteOn(); }), 1);
+    EXPECT_EQ (rig.card->getMidiLeftOut(), 0);
+    EXPECT_EQ (rig.card->getSubtitle(), "");
+
+    // What no block can carry is left out, and the card's title says so.
+    rig.probe->received.clear();
+    std::vector<juce::uint8> huge (70000, 0x11);
+    rig.card->handleMidi (juce::MidiMessage::createSysExMessage (huge.data(), (int) huge.size()));
+    rig.card->handleMidi (juce::MidiMessage::noteOff (1, 60));
+    rig.run (32);
+    EXPECT_EQ (rig.probe->countReceived ([] (auto& m) { return m.isNoteOff(); }), 1);
+    EXPECT_EQ (rig.card->getMidiLeftOut(), 1);
+    EXPECT_EQ (rig.card->getSubtitle(), " - 1 MIDI message left out: over 64 KB, or over 256 KB in one block");
 
     // The next block has room again.
     rig.probe->received.clear();
@@ -369,6 +388,18 @@ TEST (HostedCardState, RestoreTakesTheCallbackLockAndSurvivesHostileText)
         EXPECT_EQ (rig.probe->state, bytes) << bad;
         EXPECT_EQ (rig.card->saveExtraState(), juce::String ("w=700;h=300;") + bad) << bad;
     }
+
+    // A size past what a card's editor can take is taken down to it, and the
+    // load report says so.
+    {
+        StateNoteScope notes;
+        rig.card->restoreExtraState ("w=20000;h=300;");
+        EXPECT_EQ (rig.card->getEditorWidth(), HostedPluginModule::maxEditorSize);
+        EXPECT_EQ (rig.card->getEditorHeight(), 300);
+        ASSERT_EQ (notes.getNotes().size(), 1);
+        EXPECT_EQ (notes.getNotes()[0], "has an editor width of more than 8192 pixels; it was taken as 8192.");
+    }
+    rig.card->restoreExtraState ("w=700;h=300;");
 
     // Once the processor's state moves on, its own state is what is saved.
     rig.probe->state = juce::MemoryBlock ("new", 3);

@@ -4,6 +4,7 @@
 #include "ConditionWait.h"
 #include "EditTestModules.h"
 #include "HostedTestSupport.h"
+#include "engine/PatchFiles.h"
 #include "hosting/CurveDisplay.h"
 #include "hosting/ParameterStateRestore.h"
 #include "hosting/PatchPlacer.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace brimvale::plugins;
@@ -270,6 +272,51 @@ TEST (KitInstance, ResetSilencesChannelOneAndTheHostPositionHoldsForTheHostBlock
     for (int n = 0; n < 32; ++n)
         rig.step();
     EXPECT_EQ (*probe.positions.front().getTimeInSamples(), 32 * 4);
+}
+
+// A bank dump and a flood of short system exclusive messages reach the
+// processor whole within one block; what no block can carry is left out, and
+// the card's title says so.
+TEST (KitInstance, MidiOfRealLengthArrivesWholeAndWhatNoBlockCarriesIsTold)
+{
+    KitRig rig;
+    auto& probe = rig.kit->probe();
+    const auto bank = brimvale::test::bankDumpMessage();
+    rig.kit->handleMidi (bank);
+    const juce::uint8 data[100] = {};
+    for (int i = 0; i < 200; ++i)
+        rig.kit->handleMidi (juce::MidiMessage::createSysExMessage (data, 100));
+    for (int n = 0; n < 32; ++n)
+        rig.step();
+    const auto isTheBank = [&bank] (const juce::MidiMessage& m) {
+        return m.getRawDataSize() == 4104 && std::memcmp (m.getRawData(), bank.getRawData(), 4104) == 0;
+    };
+    EXPECT_EQ (probe.countReceived (isTheBank), 1);
+    EXPECT_EQ (probe.countReceived ([] (auto& m) { return m.isSysEx() && m.getRawDataSize() == 102; }), 200);
+    EXPECT_EQ (rig.kit->getSubtitle(), "");
+
+    std::vector<juce::uint8> huge (70000, 0x11);
+    rig.kit->handleMidi (juce::MidiMessage::createSysExMessage (huge.data(), (int) huge.size()));
+    for (int n = 0; n < 32; ++n)
+        rig.step();
+    EXPECT_EQ (rig.kit->getMidiLeftOut(), 1);
+    EXPECT_EQ (rig.kit->getSubtitle(), " - 1 MIDI message left out: over 64 KB, or over 256 KB in one block");
+}
+
+// A parameter state past the size any parameter tree reaches is not read, and
+// the load report says so; the parameters keep their values.
+TEST (KitInstance, AnOversizedParameterStateIsRefusedAndNoted)
+{
+    TreeKitRig rig;
+    auto& probe = rig.kit->probe();
+    const float before = probe.plainDrive();
+    juce::MemoryBlock huge (maxParameterStateBytes + 1, true);
+    StateNoteScope notes;
+    EXPECT_FALSE (restoreParameterState (probe.tree, huge.getData(), (int) huge.getSize()));
+    EXPECT_EQ (probe.plainDrive(), before);
+    ASSERT_EQ (notes.getNotes().size(), 1);
+    EXPECT_EQ (notes.getNotes()[0],
+               "is 4194305 bytes, more than the 4194304 its sub-instrument reads; it was not read.");
 }
 
 TEST (KitInstance, StateRoundTripsAndHostileTextIsIgnored)

@@ -147,6 +147,15 @@ struct ProbeHostedProcessor : PlainTestProcessor
     }
 };
 
+// A 32-voice bank dump: one system exclusive message of 4,104 bytes.
+inline juce::MidiMessage bankDumpMessage()
+{
+    std::vector<juce::uint8> data (4102);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (juce::uint8) (i & 0x7f);
+    return juce::MidiMessage::createSysExMessage (data.data(), (int) data.size());
+}
+
 // The sample exchange of TestHostedProcessor.
 inline plugins::SampleExchange makeTestSampleExchange()
 {

@@ -2,6 +2,7 @@
 
 #include "hosted/glint12/Glint12Editor.h"
 
+#include "engine/DecimalText.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
@@ -18,7 +19,7 @@ using Text = std::function<juce::String (float, int)>;
 
 Text decimals (int places, const char* unit = "")
 {
-    return [places, unit] (float v, int) { return juce::String (v, places) + unit; };
+    return [places, unit] (float v, int) { return ::brimvale::decimalText (v, places) + unit; };
 }
 
 void addFloat (Layout& layout, const juce::String& id, const juce::String& name, float lo, float hi, float step,

@@ -2,6 +2,7 @@
 // scheme, the 3D projection and axes, glowing dots and segments, trails and
 // point labels.
 
+#include "engine/DecimalText.h"
 #include "hosted/lookwell/LookwellEditor.h"
 
 #include <cmath>
@@ -113,7 +114,7 @@ float Editor::gridFieldValue (int field, const SpectralFrame& f, int index)
     }
 }
 
-juce::String Editor::formatValue (float v) { return juce::String (v, std::abs (v) < 10.0f ? 2 : 0); }
+juce::String Editor::formatValue (float v) { return ::brimvale::decimalText (v, std::abs (v) < 10.0f ? 2 : 0); }
 
 void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float yaw, float pitch,
                          const std::array<juce::String, 3>& labels, const std::array<Range, 3>& ranges,
@@ -138,8 +139,8 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
                 g.fillEllipse (juce::Rectangle<float> (2.4f, 2.4f).withCentre (p));
                 g.setColour (ink (107));
                 // Values of ten and more read as whole numbers.
-                g.drawText (juce::String (value, value < 10.0f ? 2 : 0), box (p.x - 22.0f, p.y + 3.0f, 44.0f, 12.0f),
-                            juce::Justification::centred, false);
+                g.drawText (::brimvale::decimalText (value, value < 10.0f ? 2 : 0),
+                            box (p.x - 22.0f, p.y + 3.0f, 44.0f, 12.0f), juce::Justification::centred, false);
             }
         }
         const auto q = at (1.0f);

@@ -1,4 +1,5 @@
 #include "hosted/thicketon/ThicketonEditor.h"
+#include "engine/DecimalText.h"
 
 #include <cmath>
 
@@ -211,7 +212,7 @@ juce::String CustomRotarySlider::formatValueText (double value, int decimals)
         const double scale = std::pow (10.0, 6.0 - std::floor (std::log10 (std::abs (value))));
         value = std::round (value * scale) / scale;
     }
-    auto text = juce::String (value, decimals);
+    auto text = ::brimvale::decimalText (value, decimals);
     if (text.containsChar ('.'))
     {
         text = text.trimCharactersAtEnd ("0");

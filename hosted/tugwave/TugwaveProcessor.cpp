@@ -1,5 +1,6 @@
 #include "hosted/tugwave/TugwaveProcessor.h"
 
+#include "engine/DecimalText.h"
 #include "engine/PatchFiles.h"
 #include "hosted/tugwave/TugwaveEditor.h"
 
@@ -24,7 +25,7 @@ juce::AudioParameterFloat* addFloat (juce::AudioProcessor& p, const char* id, co
                                      float maximum, float step, float skew, float def, int decimals, const char* suffix)
 {
     auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-        [decimals, suffix] (float v, int) { return juce::String (v, decimals) + suffix; });
+        [decimals, suffix] (float v, int) { return ::brimvale::decimalText (v, decimals) + suffix; });
     auto param = std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (minimum, maximum, step, skew), def, attributes);
     auto* raw = param.get();

@@ -1,4 +1,5 @@
 #include "modules/envutil/DXViews.h"
+#include "engine/DecimalText.h"
 #include "modules/envutil/DXEnvelope.h"
 #include "modules/envutil/DXLFOModule.h"
 #include "modules/envutil/SeededRandom.h"
@@ -273,8 +274,8 @@ void PitchEnvView::paint (juce::Graphics& g)
 
     g.setFont (9.0f);
     g.setColour (lime.withAlpha ((juce::uint8) 140));
-    g.drawText ("+-" + juce::String (range, 0) + " st", juce::Rectangle<float> (6.0f, 2.0f, pw, (float) std::max (h - 4, 0)),
-                juce::Justification::topRight);
+    g.drawText ("+-" + brimvale::decimalText (range, 0) + " st",
+                juce::Rectangle<float> (6.0f, 2.0f, pw, (float) std::max (h - 4, 0)), juce::Justification::topRight);
 
     const juce::Rectangle<float> plot (6.0f, 6.0f, pw, ph);
     if (noMovement)

@@ -14,6 +14,17 @@ struct CardMouse : ::testing::Test
 {
     CanvasRig rig;
 
+    // An LFO at (0, 400) linked at half depth to the cutoff of a low-pass at
+    // (400, 40), with their cards.
+    std::pair<int, int> addFilterLinkedFromAnLfo()
+    {
+        const int lfo = rig.add ("util.lfo", 0, 400);
+        const int filter = rig.add ("filter.lowpass", 400, 40);
+        EXPECT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "cutoff", 0.5f));
+        rig.canvas.rebuildCards();
+        return { lfo, filter };
+    }
+
     juce::Point<float> at (int id, juce::Point<int> cardPoint)
     {
         return rig.onCanvas (rig.card (id).getPosition() + cardPoint);
@@ -242,10 +253,7 @@ TEST_F (CardMouse, RightClickOnAnUnlinkedKnobOpensNothingAndDragsNothing)
 TEST_F (CardMouse, TouchLongPressOnALinkedKnobOpensItsMenuUnlessTheFingerMoved)
 {
     CapturedMenu menu;
-    const int lfo = rig.add ("util.lfo", 0, 400);
-    const int filter = rig.add ("filter.lowpass", 400, 40);
-    ASSERT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "cutoff", 0.5f));
-    rig.canvas.rebuildCards();
+    const auto [lfo, filter] = addFilterLinkedFromAnLfo();
     auto& card = rig.card (filter);
     const auto knob = card.findControl ("cutoff")->component()->getBounds().getCentre();
 
@@ -266,10 +274,7 @@ TEST_F (CardMouse, TouchLongPressOnALinkedKnobOpensItsMenuUnlessTheFingerMoved)
 TEST_F (CardMouse, LinkMenuOfACardThatIsGoneDoesNothing)
 {
     CapturedMenu menu;
-    const int lfo = rig.add ("util.lfo", 0, 400);
-    const int filter = rig.add ("filter.lowpass", 400, 40);
-    ASSERT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "cutoff", 0.5f));
-    rig.canvas.rebuildCards();
+    const auto [lfo, filter] = addFilterLinkedFromAnLfo();
     const auto* param = rig.processor.findModule (filter)->info->findParam ("cutoff");
     auto built = rig.card (filter).buildLinkMenu (*param);
     ASSERT_NE (built, nullptr);
@@ -281,4 +286,64 @@ TEST_F (CardMouse, LinkMenuOfACardThatIsGoneDoesNothing)
         if (item.text == "Remove")
             item.action();
     EXPECT_EQ (rig.processor.paramCables.size(), 1u);
+}
+
+// A right press ends after the link menu step wherever it lands: on the body
+// and on a socket it starts neither a card move nor a cable, on a linked knob
+// it opens that knob's link menu (and moves nothing either).
+TEST_F (CardMouse, RightPressOnBodySocketOrKnobNeverDragsTheCardOrACable)
+{
+    CapturedMenu menu;
+    const auto [lfo, filter] = addFilterLinkedFromAnLfo();
+    auto& card = rig.card (filter);
+
+    // A point of the card itself below its title that is no socket and no knob.
+    juce::Point<int> body;
+    const int titleBottom = ModuleComponent::headerHeight + card.portAreaHeight;
+    for (int y = titleBottom; y < card.getHeight() && body.isOrigin(); ++y)
+        for (int x = 2; x < card.getWidth() - 2 && body.isOrigin(); ++x)
+            if (card.getComponentAt (x, y) == &card && card.socketAt ({ x, y }) == nullptr
+                && card.paramAt ({ x, y }) == nullptr)
+                body = { x, y };
+    ASSERT_FALSE (body.isOrigin());
+    const auto* socket = card.findSocket ("audioOut", false);
+    ASSERT_NE (socket, nullptr);
+
+    struct Case
+    {
+        const char* where;
+        juce::Point<float> at;
+        int menus;
+    };
+    const Case cases[] = {
+        { "body", at (filter, body), 0 },
+        { "socket", at (filter, socket->centre), 0 },
+        { "linked knob", rig.controlCentreOnCanvas (filter, "cutoff"), 1 },
+    };
+    const auto cables = rig.processor.cables.size();
+    const auto links = rig.processor.paramCables.size();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        menu.shown = 0;
+        rig.canvas.selectedModule = lfo;
+        const int presses = card.pressCounter;
+        rig.pointer.down (c.at, juce::ModifierKeys::rightButtonModifier);
+        EXPECT_EQ (rig.canvas.selectedModule, filter); // the press still selects the card
+        EXPECT_GT (card.pressCounter, presses);
+        EXPECT_FALSE (card.draggingCard);
+        EXPECT_FALSE (card.draggingCable);
+        EXPECT_FALSE (rig.canvas.cableDrag.active);
+        EXPECT_EQ (menu.shown, c.menus);
+
+        const auto away = rig.onCanvas ({ 900, 500 });
+        rig.pointer.drag (c.at + (away - c.at) * 0.5f);
+        rig.pointer.drag (away);
+        rig.pointer.up (away);
+        EXPECT_EQ (rig.processor.findModule (filter)->x, 400);
+        EXPECT_EQ (rig.processor.findModule (filter)->y, 40);
+        EXPECT_EQ (card.getPosition(), juce::Point<int> (400, 40));
+        EXPECT_EQ (rig.processor.cables.size(), cables);
+        EXPECT_EQ (rig.processor.paramCables.size(), links);
+    }
 }

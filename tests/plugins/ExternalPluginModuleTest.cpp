@@ -524,3 +524,21 @@ TEST_F (ExternalPlugin, PanelButtonsFollowTheModule)
     load->triggerClick();
     drainMessages();
 }
+
+// The cache follows the plug-in without the card being shown: a parameter the
+// plug-in reports changed reaches a save from another thread once the module's
+// poll has read the state again.
+TEST_F (ExternalPlugin, SavingFromAnotherThreadFollowsAChangeWithoutTheCard)
+{
+    auto module = loadedModule();
+    const auto saveElsewhere = [&module] {
+        juce::String text;
+        std::thread saver ([&] { text = module->saveExtraState(); });
+        saver.join();
+        return text;
+    };
+    const auto before = saveElsewhere();
+    module->getPlugin()->getParameters()[2]->setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (brimvale::test::runMessagesUntil ([&] { return saveElsewhere() != before; }));
+    EXPECT_EQ (saveElsewhere(), module->saveExtraState());
+}

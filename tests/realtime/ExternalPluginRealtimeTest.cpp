@@ -10,18 +10,32 @@
 
 using brimvale::plugins::ExternalPluginModule;
 
+namespace
+{
+// A prepared "VST3 Plugin" module with a stand-in instance installed; null
+// when either step failed.
+std::unique_ptr<ExternalPluginModule> moduleWithProbe()
+{
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    if (module == nullptr)
+        return {};
+    module->prepare (48000.0);
+    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Probe");
+    const auto description = instance->describe();
+    if (! module->installPlugin (std::move (instance), description))
+        return {};
+    return module;
+}
+} // namespace
+
 // A Block Size chosen on the message thread is posted from there: the blocks
 // that follow neither allocate nor free, before the change and when they
 // take it up.
 TEST (AudioThread, ExternalPluginBlockSizeChangeAllocatesNothingThere)
 {
-    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
-    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    auto module = moduleWithProbe();
     ASSERT_NE (module, nullptr);
-    module->prepare (48000.0);
-    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Probe");
-    const auto description = instance->describe();
-    ASSERT_TRUE (module->installPlugin (std::move (instance), description));
 
     const auto run = [&module] (int samples) {
         const StereoFrame in { 0.25f, -0.25f };
@@ -47,13 +61,8 @@ TEST (AudioThread, ExternalPluginBlockSizeChangeAllocatesNothingThere)
 TEST (AudioThread, ExternalPluginBlockSizeChangedOnTheAudioThreadAllocatesNothingThere)
 {
     juce::MessageManager::getInstance(); // this thread is the message thread
-    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
-    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    auto module = moduleWithProbe();
     ASSERT_NE (module, nullptr);
-    module->prepare (48000.0);
-    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Probe");
-    const auto description = instance->describe();
-    ASSERT_TRUE (module->installPlugin (std::move (instance), description));
     const auto plugin = module->getPlugin();
     ASSERT_EQ (plugin->getBlockSize(), 32);
 
@@ -79,4 +88,32 @@ TEST (AudioThread, ExternalPluginBlockSizeChangedOnTheAudioThreadAllocatesNothin
     onAudioThread ([&] { expectNoAudioThreadHeapUse ([&] { run (32); }); });
     EXPECT_EQ (module->getBlockLength(), 128);
     EXPECT_EQ (module->getLatencySamples(), 128);
+}
+
+// A bank dump and a flood of short system exclusive messages reach the
+// plug-in without the audio thread allocating or freeing.
+TEST (AudioThread, ExternalPluginMidiOfRealLengthAllocatesNothingThere)
+{
+    auto module = moduleWithProbe();
+    ASSERT_NE (module, nullptr);
+
+    std::vector<juce::uint8> bank (4102, 0x01);
+    const auto dump = juce::MidiMessage::createSysExMessage (bank.data(), (int) bank.size());
+    const juce::uint8 shortData[100] = {};
+    const auto shortOne = juce::MidiMessage::createSysExMessage (shortData, 100);
+    const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    const StereoFrame in { 0.25f, -0.25f };
+    StereoFrame out;
+    expectNoAudioThreadHeapUse ([&] {
+        for (int block = 0; block < 4; ++block)
+        {
+            module->handleMidi (dump);
+            for (int i = 0; i < 100; ++i)
+                module->handleMidi (shortOne);
+            module->handleMidi (note);
+            for (int i = 0; i < 32; ++i)
+                module->process (&in, &out);
+        }
+    });
+    EXPECT_EQ (module->getMidiLeftOut(), 0);
 }

@@ -1,5 +1,6 @@
 #include "tools/render/RenderCommand.h"
 
+#include "engine/DecimalText.h"
 #include "tools/render/DemoPatches.h"
 #include "tools/render/OfflineRender.h"
 
@@ -131,10 +132,9 @@ int runRenderCommand (const juce::StringArray& args, const Console& console)
         console.err (text);
     }
 
-    console.out ("rendered " + juce::String (result.audioSeconds, 2) + " s at "
-                 + juce::String (request.sampleRate, 0) + " Hz in " + juce::String (result.wallSeconds, 3) + " s: "
-                 + juce::String (result.timesRealTime(), 1) + "x real time -> "
-                 + request.output.getFullPathName() + "\n");
+    console.out ("rendered " + juce::String (result.audioSeconds, 2) + " s at " + decimalText (request.sampleRate, 0)
+                 + " Hz in " + juce::String (result.wallSeconds, 3) + " s: " + juce::String (result.timesRealTime(), 1)
+                 + "x real time -> " + request.output.getFullPathName() + "\n");
     return 0;
 }
 } // namespace brimvale::render

@@ -1,4 +1,5 @@
 #include "hosted/lumaro/modules/CardCallbacks.h"
+#include "engine/DecimalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,9 @@ using brvl_lumaro::ValueDetails;
 
 namespace
 {
-// A number with a fixed count of decimals, 0 included (juce::String takes
-// 0 as "as many as needed"), whatever the process's C locale.
-juce::String withDecimals (double x, int decimals)
-{
-    if (decimals > 0 || ! (std::abs (x) < 9.0e18))
-        return juce::String (x, decimals);
-    return juce::String ((juce::int64) std::llround (x));
-}
+// A number with a fixed count of decimals, 0 included, whatever the
+// process's C locale.
+juce::String withDecimals (double x, int decimals) { return ::brimvale::decimalText (x, decimals); }
 } // namespace
 
 bool resampleShape160 (const float* values, int count, std::vector<float>& points)

@@ -1,5 +1,6 @@
 #include "hosted/pinecrest/engine/PinecrestParameters.h"
 
+#include "engine/DecimalText.h"
 #include "hosted/pinecrest/engine/PinecrestWaves.h"
 
 #include <cmath>
@@ -179,7 +180,7 @@ namespace
 {
 // Halfway cases to the even integer, as the texts want.
 long long nearestEven (double v) { return (long long) std::nearbyint (v); }
-juce::String fixed (double v, int decimals) { return juce::String (v, decimals); }
+juce::String fixed (double v, int decimals) { return ::brimvale::decimalText (v, decimals); }
 } // namespace
 
 juce::String formatPercentText (double fraction) { return juce::String (nearestEven (fraction * 100.0)) + " %"; }

@@ -1,5 +1,6 @@
 #include "hosted/wavelorn/engine/Curves.h"
 
+#include "engine/DecimalText.h"
 #include "hosted/wavelorn/engine/BreakpointCurves.h"
 
 #include <algorithm>
@@ -422,7 +423,7 @@ float driveLevelByType (int type, float x) noexcept
 juce::String fixedText (double value, int decimals)
 {
     if (decimals <= 0 || decimals > 6 || ! std::isfinite (value))
-        return juce::String (value, decimals);
+        return ::brimvale::decimalText (value, decimals);
     juce::int64 scale = 1;
     for (int i = 0; i < decimals; ++i)
         scale *= 10;

@@ -1,5 +1,7 @@
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
+#include "engine/DecimalText.h"
+
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
@@ -396,7 +398,7 @@ juce::String SynthSlider::formatValue (float value) const
         text = plainNumber (value);
     else
     {
-        text = maxDecimalPlaces == 0 ? plainNumber (std::round (value)) : juce::String (value, maxDecimalPlaces);
+        text = ::brimvale::decimalText (value, maxDecimalPlaces);
         const int characters = maxDisplayCharacters + (text.startsWithChar ('-') ? 1 : 0);
         text = text.substring (0, characters);
         if (text.endsWithChar ('.'))
