@@ -221,9 +221,13 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
 
     if (! presetForm)
     {
+        // A state made elsewhere names a folder of someone else's computer:
+        // it is walked only when the user chose it (or a folder holding it)
+        // here, as one that does not exist is not.
         const auto folder = root.getProperty ("folder").toString();
         if (juce::File::isAbsolutePath (folder)
             && ! juce::File (folder).getFullPathName().equalsIgnoreCase (juce::File (wavetableFolder).getFullPathName())
+            && mayReadStoredPath (juce::File (folder), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
             && juce::File (folder).isDirectory())
             loadWavetableFolder (juce::File (folder));
     }

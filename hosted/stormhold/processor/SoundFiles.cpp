@@ -167,6 +167,9 @@ void StormholdProcessor::takeImportedSound (const Patch& sound, const juce::Memo
 
 bool StormholdProcessor::loadSoundFile (const juce::File& file, juce::String& error)
 {
+    // A file opened (in the editor, in the main program, by a step of the
+    // editor's arrows through its folder): its folder is one the user chose.
+    rememberChosenFolder (file.getParentDirectory());
     juce::MemoryBlock bytes;
     if (readRegularFile (file, bytes, maxSoundFileBytes).isNotEmpty())
     {
@@ -181,12 +184,17 @@ bool StormholdProcessor::loadSoundFile (const juce::File& file, juce::String& er
     return true;
 }
 
+bool StormholdProcessor::mayReadPresetFile() const
+{
+    return presetFile.isNotEmpty() && juce::File::isAbsolutePath (presetFile)
+           && mayReadStoredPath (juce::File (presetFile), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}
+
 bool StormholdProcessor::canExportSound() const
 {
     if (importedSoundBytes.getSize() > 0 || getExportTemplateFile().existsAsFile())
         return true;
-    return fromImport && presetFile.isNotEmpty() && juce::File::isAbsolutePath (presetFile)
-           && juce::File (presetFile).existsAsFile();
+    return fromImport && mayReadPresetFile() && juce::File (presetFile).existsAsFile();
 }
 
 bool StormholdProcessor::exportNmsvSound (juce::MemoryBlock& out, juce::String& error, const juce::String& name)
@@ -196,8 +204,7 @@ bool StormholdProcessor::exportNmsvSound (juce::MemoryBlock& out, juce::String& 
     {
         if (importedSoundBytes.getSize() > 0)
             layout = importedSoundBytes;
-        else if (presetFile.isNotEmpty() && juce::File::isAbsolutePath (presetFile)
-                 && juce::File (presetFile).hasFileExtension (".nmsv"))
+        else if (mayReadPresetFile() && juce::File (presetFile).hasFileExtension (".nmsv"))
             layout = readSmallFile (juce::File (presetFile));
     }
     if (layout.getSize() == 0)
