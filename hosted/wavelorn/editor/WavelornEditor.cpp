@@ -994,7 +994,7 @@ void WavelornEditor::useWavesFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
     const int before = processor.missingWaveforms.size();
-    if (processor.loadSampledWaveforms (folder) == 0)
+    if (processor.loadChosenSampledWaveforms (folder) == 0)
         tell (juce::MessageBoxIconType::WarningIcon,
               "No sampled waveforms (Wave 03.wav .. Wave 64.wav) found in that folder.");
     const int c = processor.selectedImport;

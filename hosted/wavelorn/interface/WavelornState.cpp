@@ -249,7 +249,8 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
 
     auto* store = originalEngine.getWaveStore();
     const auto folder = stored.getProperty ("sampledWaveFolder").toString();
-    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && folder != getSampledWaveFolder())
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && folder != getSampledWaveFolder()
+        && mayLoadStoredWaveFolder (juce::File (folder)))
         loadSampledWaveforms (juce::File (folder));
 
     if (store->getSampledWaveCount() == 0 && stored.hasProperty ("sampledWaves"))

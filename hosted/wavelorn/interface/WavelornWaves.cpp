@@ -1,5 +1,7 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 
+#include "engine/ChosenPaths.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -12,9 +14,8 @@ namespace
 constexpr int maxSearchDepth = 4;
 constexpr int maxSearchEntries = WavelornProcessor::maxWaveSearchEntries;
 
-// The whole disk is never searched: a state names its folder, and a patch
-// from elsewhere must not make the program walk every disk it can reach.
-bool isRefusedRoot (const juce::File& folder) { return folder.isRoot(); }
+constexpr const char* chosenFoldersKey = "wavelornChosenFolders";
+constexpr int chosenFoldersKept = 32;
 
 struct Search
 {
@@ -66,13 +67,15 @@ void scanTree (const juce::File& folder, int level, int depth, Search& s)
     {
         if (s.done() || --s.budget <= 0)
             return;
-        scanTree (entry.getFile(), level + 1, depth, s);
+        // A linked folder leads out of the tree searched (or back into it).
+        if (! entry.getFile().isSymbolicLink())
+            scanTree (entry.getFile(), level + 1, depth, s);
     }
 }
 
 void scanForWaveFolders (const juce::File& root, int depth, Search& s)
 {
-    if (! root.isDirectory() || isRefusedRoot (root) || s.done() || s.budget <= 0)
+    if (! root.isDirectory() || s.done() || s.budget <= 0)
         return;
     scanTree (root, 0, depth, s);
 }
@@ -115,6 +118,18 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
     }
     entriesSearchedByLastWaveLoad.store (s.entriesListed());
     return installFound (*this, s, folder);
+}
+
+int WavelornProcessor::loadChosenSampledWaveforms (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        ::brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName(), chosenFoldersKept);
+    return loadSampledWaveforms (folder);
+}
+
+bool WavelornProcessor::mayLoadStoredWaveFolder (const juce::File& folder)
+{
+    return folder == getDefaultWaveFolder() || ::brimvale::wasChosenHere (chosenFoldersKey, folder.getFullPathName());
 }
 
 //==============================================================================
