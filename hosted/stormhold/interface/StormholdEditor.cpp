@@ -1792,7 +1792,9 @@ void StormholdEditor::loadSoundZip (const juce::MemoryBlock& data, const juce::S
     if (n > 0)
         tell (juce::String (n) + " sounds loaded from " + fileName
               + ". The preset menu lists them, < and > step through them, and they are kept with Brimvale Duzozud's "
-                "patch.");
+                "patch."
+              + (processor.bundleLeftSoundsOut() ? " The zip holds more sounds than one bundle keeps; the rest were left out."
+                                                 : ""));
     else
         warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
 }

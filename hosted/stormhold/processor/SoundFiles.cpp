@@ -16,7 +16,8 @@ using namespace stormhold;
 
 namespace
 {
-constexpr juce::int64 maxSoundFileBytes = (juce::int64) 64 << 20;
+// Against hostile sizes only: any sound or preset file a program writes.
+constexpr juce::int64 maxSoundFileBytes = (juce::int64) 1 << 30;
 // What the sounds of one bundle may decode together while the first one that
 // loads is looked for: thousands of real sounds, and a bounded wait for a zip
 // of crafted ones.
@@ -73,7 +74,7 @@ bool StormholdProcessor::isSoundBundle (const juce::MemoryBlock& bytes)
 StormholdProcessor::PreparedBundle StormholdProcessor::prepareBundle (const juce::MemoryBlock& zipBytes)
 {
     PreparedBundle prepared;
-    if (! readBundleEntries (zipBytes, prepared.entries))
+    if (! readBundleEntries (zipBytes, prepared.entries, &prepared.leftOut))
         return prepared;
     prepared.hasSounds = true;
     prepared.bytes = rebuildBundle (prepared.entries);
@@ -100,6 +101,7 @@ int StormholdProcessor::takeBundle (PreparedBundle prepared, const juce::String&
         error = "There are no .nmsv sounds in this zip.";
         return 0;
     }
+    lastBundleLeftSoundsOut = prepared.leftOut;
     bundleBytes = std::move (prepared.bytes);
     bundleEntries = std::move (prepared.entries);
     bundleName = name;

@@ -194,7 +194,12 @@ public:
     int getTablesBuiltByLastRead() const noexcept { return tablesBuiltByLastRead; }
     void readLegacyTables (const juce::String& text);
 
-    static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out);
+    // `leftOut`, when given, tells whether sounds past a million, or past
+    // what one state may decode to, were left out.
+    static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out,
+                                   bool* leftOut = nullptr);
+    // The last bundle taken from a zip left sounds of it out (readBundleEntries).
+    bool bundleLeftSoundsOut() const noexcept { return lastBundleLeftSoundsOut; }
     void clearBundle();
 
     //==========================================================================
@@ -302,6 +307,7 @@ public:
 private:
     int tablesBuiltByLastRead = 0;
     bool lastWalkStoppedEarly = false;
+    bool lastBundleLeftSoundsOut = false;
 
     struct Slot
     {
@@ -341,6 +347,7 @@ private:
     struct PreparedBundle
     {
         bool hasSounds = false;
+        bool leftOut = false;
         std::vector<BundleEntry> entries;
         juce::MemoryBlock bytes;
         int firstSound = -1;
