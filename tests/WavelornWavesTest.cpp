@@ -313,6 +313,12 @@ TEST (WavelornWaves, APatchsOwnWaveformIsSearchedBesideTheBankThenTheWavesFolder
     p.setSampledWaveFolder (otherWaves.getFullPathName());
     EXPECT_EQ (p.findWaveFile ("glass bell.wav", false),
                otherWaves.getChildFile ("WAVEFORMS/Glass Bell.WAV").getFullPathName());
+
+    // However many waves share that folder (a library of single cycles).
+    for (int i = 0; i < 12000; ++i)
+        ASSERT_TRUE (otherWaves.getChildFile ("WAVEFORMS/Cycle " + juce::String (i) + ".wav").create());
+    EXPECT_EQ (p.findWaveFile ("glass bell.wav", false),
+               otherWaves.getChildFile ("WAVEFORMS/Glass Bell.WAV").getFullPathName());
 }
 
 TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch)
@@ -348,10 +354,15 @@ TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch
     EXPECT_TRUE (p.missingWaveforms.isEmpty());
     EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 2) << "one file as waveform and as wavetable is read twice";
 
-    // The same patch again reads no file.
+    // The same patch again reads no file, unless a file changed since.
     p.loadPatchWaveforms (record);
     EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 2);
     EXPECT_EQ (store->getCustomWave (0).samples, single.samples);
+    writeWav (temp.folder.getChildFile ("Waveforms/Glass.wav"), 700);
+    p.loadPatchWaveforms (record);
+    EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 3);
+    EXPECT_EQ (store->getCustomWave (0).samples.size(), 700u);
+    EXPECT_EQ (store->getCustomWave (1).samples.size(), 600u);
 
     // Too short, or not there: listed as missing, by the patch's names.
     SingleRecord missing;

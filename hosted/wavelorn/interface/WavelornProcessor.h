@@ -199,6 +199,7 @@ private:
     juce::CriticalSection stateLock;
     juce::MemoryBlock cachedState;
     std::uint64_t cachedStateGeneration = 0;
+    juce::String cachedStateFiles;
     juce::String cachedSampledWaves, cachedSampledLengths;
     int cachedSampledVersion = -1;
     struct WavetableText

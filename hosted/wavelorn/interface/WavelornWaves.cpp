@@ -137,13 +137,14 @@ namespace
 {
 // A child of `folder` whose name matches `name` exactly, or else one that
 // differs from it only in letter case: banks are made on systems that ignore
-// case. The scan of a folder is bounded.
+// case. The scan of a folder ends only past a million entries, which no
+// folder of waves holds.
 juce::File childIgnoringCase (const juce::File& folder, const juce::String& name)
 {
     const auto exact = folder.getChildFile (name);
     if (exact.exists() || ! folder.isDirectory())
         return exact;
-    int budget = 4096;
+    int budget = maxSearchEntries;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
         if (--budget < 0)
@@ -210,7 +211,10 @@ void WavelornProcessor::loadPatchWaveforms (const SingleRecord& record)
             missingWaveforms.add (name);
             continue;
         }
-        auto& cached = waveFileCache[path + (table ? "|t" : "|w")];
+        // Kept by what the file is now: one changed on disk is read again.
+        const juce::File file (path);
+        auto& cached = waveFileCache[path + "|" + juce::String (file.getSize()) + "|"
+                                     + juce::String (file.getLastModificationTime().toMilliseconds()) + (table ? "|t" : "|w")];
         if (cached.empty())
         {
             ++waveFilesRead;
