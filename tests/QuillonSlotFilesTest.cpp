@@ -48,32 +48,37 @@ TEST (QuillonSlotFiles, AnMp3LoadedSlotExportsAsAWavThatOpens)
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) q.getSlotNumFrames (0) * q.getSlotCycle (0));
 }
 
-// The slot menu lists the wave folder as the folder lists it, at most 512
-// waves of it.
-TEST (QuillonSlotFiles, ASlotMenuListsAtMost512WavesInListingOrder)
+// The slot menu lists every wave of the folder, as the folder lists it; the
+// waves from the 9000th on are numbered past the menu's own commands.
+TEST (QuillonSlotFiles, ASlotMenuListsEveryWaveInListingOrder)
 {
-    const struct
-    {
-        int files;
-        int listed;
-        bool more;
-    } cases[] = { { 0, 0, false }, { 40, 40, false }, { 512, 512, false }, { 515, 512, true }, { 9002, 512, true } };
-    for (const auto& c : cases)
+    for (const int files : { 0, 40, 512, 515, 9002 })
     {
         TemporaryFolder temp;
         // Names out of creation order, so a sorted list and the folder's
         // own listing differ.
-        for (int i = 0; i < c.files; ++i)
+        for (int i = 0; i < files; ++i)
             temp.folder.getChildFile ("wave " + juce::String ((i * 7919) % 10007).paddedLeft ('0', 5) + ".wav").create();
         temp.folder.getChildFile ("notes.txt").create();
-        auto inFolderOrder = temp.folder.findChildFiles (juce::File::findFiles, false, "*.wav");
-        inFolderOrder.removeRange (c.listed, inFolderOrder.size());
-        bool more = ! c.more;
-        const auto listed = listedWaveFiles (temp.folder, more);
-        EXPECT_EQ (listed.size(), c.listed) << c.files;
-        EXPECT_EQ (more, c.more) << c.files;
-        EXPECT_TRUE (listed == inFolderOrder) << c.files;
+        const auto inFolderOrder = temp.folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+        const auto listed = listedWaveFiles (temp.folder);
+        EXPECT_EQ (listed.size(), files);
+        EXPECT_TRUE (listed == inFolderOrder) << files;
     }
+
+    struct Item
+    {
+        int index, item;
+    };
+    for (const auto& c : { Item { 0, 1 }, Item { 511, 512 }, Item { 8998, 8999 }, Item { 8999, 100000 + 8999 },
+                           Item { 9500, 100000 + 9500 } })
+    {
+        EXPECT_EQ (slotMenuWaveItem (c.index), c.item) << c.index;
+        EXPECT_EQ (slotMenuWaveIndex (c.item, 10000), c.index) << c.item;
+        EXPECT_EQ (slotMenuWaveIndex (c.item, c.index), -1) << "past the listed waves";
+    }
+    for (const int command : { 0, 9000, 9100, 9103, 9110, 9205, 9312, 99999, 100000 + 8998 })
+        EXPECT_EQ (slotMenuWaveIndex (command, 20000), -1) << command;
 }
 
 TEST (QuillonSlotFiles, AnOlderStatesSlotWithALyingByteCountKeepsTheSlot)

@@ -7,6 +7,7 @@
 #include "hosted/stormhold/engine/WavetableFiles.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace stormhold_test;
@@ -364,17 +365,16 @@ TEST (StormholdFiles, FoldersAtStartUpAndWhenSwitching)
     EXPECT_EQ (p.getSlotSummary (43).source, 0);
     EXPECT_EQ (p.countLoadedWavetables(), 3);
 
-    // Folders that are not walked: the disk root (every mounted disk), and
-    // folders without a known table.
+    // Folders without a known table, or no folder at all, change nothing.
     brimvale::test::TemporaryFolder empty;
-    for (const auto& refused : { juce::File ("/"), empty.folder, empty.folder.getChildFile ("missing") })
+    for (const auto& refused : { empty.folder, empty.folder.getChildFile ("missing") })
         EXPECT_EQ (p.loadWavetableFolder (refused), 0) << refused.getFullPathName();
     EXPECT_EQ (p.wavetableFolder, b.folder.getFullPathName());
 }
 
-TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndEndsOnALinkLoop)
+TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndNeverLeavesTheFolder)
 {
-    brimvale::test::TemporaryFolder root;
+    brimvale::test::TemporaryFolder root, outside;
     auto deep = root.folder;
     for (int i = 0; i < 6; ++i)
     {
@@ -382,18 +382,54 @@ TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndEndsOnALinkLoop)
         deep.createDirectory();
         deep.getChildFile ("sync.wav").create();
     }
-    // A link back to the top is not walked again; the listing ends.
+    // A link back to the top, a link to a folder of tables elsewhere and a
+    // link to a table file elsewhere lead out of the folder: none is followed.
+    // A link to a file inside it is a table of the folder like any other.
+    outside.folder.getChildFile ("Tables").createDirectory();
+    outside.folder.getChildFile ("Tables/acid.wav").create();
+    outside.folder.getChildFile ("crude.wav").create();
     ASSERT_TRUE (root.folder.createSymbolicLink (root.folder.getChildFile ("d0/loop"), true));
-    const auto files = listWavetableFolderFiles (root.folder);
-    EXPECT_EQ (files.size(), 6) << "every level is walked";
+    ASSERT_TRUE (outside.folder.getChildFile ("Tables").createSymbolicLink (root.folder.getChildFile ("theirs"), true));
+    ASSERT_TRUE (outside.folder.getChildFile ("crude.wav").createSymbolicLink (root.folder.getChildFile ("crude.wav"), true));
+    ASSERT_TRUE (root.folder.getChildFile ("d0/sync.wav").createSymbolicLink (root.folder.getChildFile ("va-sync.wav"), true));
 
-    // A table file reached through a link is found like any other.
-    brimvale::test::TemporaryFolder linked;
-    const auto target = root.folder.getChildFile ("d0/sync.wav");
-    ASSERT_TRUE (target.createSymbolicLink (linked.folder.getChildFile ("va-sync.wav"), true));
-    const auto throughLink = listWavetableFolderFiles (linked.folder);
-    ASSERT_EQ (throughLink.size(), 1);
-    EXPECT_EQ (throughLink[0].getFileName(), "va-sync.wav");
+    const auto listing = listWavetableFolderFiles (root.folder);
+    EXPECT_FALSE (listing.stoppedEarly);
+    juce::StringArray names;
+    for (const auto& f : listing.files)
+    {
+        names.add (f.getFileName());
+        EXPECT_TRUE (f.isAChildOf (root.folder)) << f.getFullPathName();
+    }
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (","), "sync.wav,sync.wav,sync.wav,sync.wav,sync.wav,sync.wav,va-sync.wav")
+        << "every level is walked, once, and only inside the folder";
+}
+
+// The walk is bounded by the entries it visits, whatever they are: a folder
+// of many other files ends the walk with a word of it, never by a table count.
+TEST (StormholdFiles, FolderWalkEndsAfterItsEntriesAndSaysSo)
+{
+    brimvale::test::TemporaryFolder root;
+    for (int i = 0; i < 40; ++i)
+        root.folder.getChildFile ("notes " + juce::String (i) + ".txt").create();
+    root.folder.getChildFile ("Deeper").createDirectory();
+    root.folder.getChildFile ("Deeper/acid.wav").create();
+
+    const auto whole = listWavetableFolderFiles (root.folder, 42);
+    EXPECT_FALSE (whole.stoppedEarly) << "41 files and a folder are 42 entries";
+    EXPECT_EQ (whole.files.size(), 1);
+    const auto cut = listWavetableFolderFiles (root.folder, 41);
+    EXPECT_TRUE (cut.stoppedEarly);
+    EXPECT_EQ (maxFolderEntries, 1000000);
+
+    // Pipes and devices named like tables are listed but never opened.
+    const auto pipe = root.folder.getChildFile ("Deeper/crude.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (decodeFolderFile (pipe), nullptr);
+    StormholdProcessor p;
+    WavetableScan scan;
+    EXPECT_EQ (p.scanWavetableFolder (root.folder, scan, fullSlotMask()), 0);
 }
 
 TEST (StormholdFiles, FileWriterReportsFailures)

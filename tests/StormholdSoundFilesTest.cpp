@@ -4,6 +4,7 @@
 
 #include "StormholdNmsvFixture.h"
 #include "StormholdTestRig.h"
+#include "engine/PatchFiles.h"
 #include "engine/Platform.h"
 
 using namespace stormhold_test;
@@ -258,6 +259,63 @@ TEST (StormholdSoundFiles, SingleFilesAndPresets)
         EXPECT_EQ (p.presetFile, presetFile.getFullPathName());
     }
     EXPECT_FALSE (p.loadSoundFile (temp.folder, error)); // a folder
+}
+
+// Files an ordinary user has: a preset carrying a large table file of theirs
+// (past 64 MB, which was once refused), and a sound pack of more than ten
+// thousand sounds (once cut there, silently). Sounds are left out only past
+// a million, or past what one state decodes to, and then the load says so.
+TEST (StormholdSoundFiles, LargePresetsAndLargePacksAreTakenWhole)
+{
+    TemporaryFolder temp;
+    ProcessorRig rig;
+    auto& p = *rig;
+    juce::String error;
+
+    p.loadFactorySound (3);
+    const auto preset = p.createPresetData();
+    juce::ZipFile::Builder builder;
+    {
+        juce::MemoryInputStream in (preset, false);
+        juce::ZipFile zip (in);
+        std::unique_ptr<juce::InputStream> document (zip.createStreamForEntry (0));
+        ASSERT_NE (document, nullptr);
+        juce::MemoryBlock text;
+        document->readIntoMemoryBlock (text);
+        builder.addEntry (new juce::MemoryInputStream (text, true), 0, "stormhold.xml", juce::Time());
+    }
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ((size_t) 70 << 20, true), true), 0,
+                      "samples/Long Take.wav", juce::Time());
+    const auto big = temp.folder.getChildFile ("Big.stormhold");
+    {
+        juce::FileOutputStream out (big);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    ASSERT_GT (big.getSize(), (juce::int64) 64 << 20);
+    p.loadFactorySound (1);
+    ASSERT_TRUE (p.loadSoundFile (big, error)) << error;
+    EXPECT_EQ (p.currentSound.name, "Big");
+    EXPECT_EQ (p.presetFile, big.getFullPathName());
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> sounds;
+    for (int i = 0; i < 10001; ++i)
+        sounds.push_back ({ "Pack/Sound " + juce::String (i) + ".nmsv", juce::MemoryBlock (64, true) });
+    const auto pack = zipOf (sounds);
+    std::vector<BundleEntry> entries;
+    bool leftOut = true;
+    ASSERT_TRUE (StormholdProcessor::readBundleEntries (pack, entries, &leftOut));
+    EXPECT_EQ (entries.size(), 10001u);
+    EXPECT_FALSE (leftOut);
+
+    struct ScopedLimits
+    {
+        PatchLimits saved = getPatchLimits();
+        ~ScopedLimits() { getPatchLimits() = saved; }
+    } limits;
+    getPatchLimits().maxStateBytes = 64 * 100;
+    EXPECT_EQ (p.loadBundle (pack, "Pack", error), 100);
+    EXPECT_TRUE (p.bundleLeftSoundsOut());
 }
 
 TEST (StormholdSoundFiles, ExportWritesOverATemplate)

@@ -76,6 +76,14 @@ TEST (StormholdStage, DescriptorsAndDefaults)
     EXPECT_EQ (defaultOf (fx, "fx1On"), 1.0f);
     EXPECT_EQ (defaultOf (fx, "eqOn"), 0.0f);
 
+    // Every menu takes two cells of its row, every switch and knob one.
+    for (const auto* info : { &voice, &fx })
+        for (const auto& p : info->params)
+        {
+            const bool isSwitch = p.options == juce::StringArray { "Off", "On" };
+            EXPECT_EQ (p.rowSpan, p.type == ParamInfo::choice && ! isSwitch ? 2 : 1) << p.id;
+        }
+
     // Every parameter drives an engine parameter of the same id.
     StormholdProcessor engine;
     for (const auto* info : { &voice, &fx })

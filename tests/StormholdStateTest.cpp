@@ -7,6 +7,7 @@
 #include "hosted/stormhold/processor/ExtraBlock.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace stormhold_test;
 
@@ -385,6 +386,7 @@ TEST (StormholdState, TheStatesFolderIsLoadedWhenItDiffersIgnoringCase)
     write (a.getChildFile ("crude.wav"));  // slot 33
     write (b.getChildFile ("frozen.wav")); // slot 46
     write (c.getChildFile ("iron.wav"));   // slot 83
+    rememberChosenFolder (root.folder);
 
     auto stateNaming = [] (const juce::File& folder) {
         StormholdProcessor saving;
@@ -412,6 +414,60 @@ TEST (StormholdState, TheStatesFolderIsLoadedWhenItDiffersIgnoringCase)
         EXPECT_EQ (p.getSlotSummary (33).source, 1);
         EXPECT_EQ (p.getSlotSummary (83).source, 0);
     }
+}
+
+// A state made elsewhere names folders and files of someone else's computer:
+// it restores with none of them walked or read, keeps the folder it had and
+// plays. Once the user chose a folder here, a state naming it (or a folder
+// inside it) loads its tables.
+TEST (StormholdState, AStoredFolderIsWalkedOnlyWhenTheUserChoseItHere)
+{
+    EmptyDefaultFolder clean;
+    brimvale::test::TemporaryFolder theirs, pipes;
+    std::vector<float> x (2 * 2048, 0.25f);
+    float peak = 0.0f;
+    const auto table = encodeFramesAsWav16 (x, peak);
+    const auto tables = theirs.folder.getChildFile ("Tables");
+    tables.createDirectory();
+    ASSERT_TRUE (tables.getChildFile ("crude.wav").replaceWithData (table.getData(), table.getSize()));
+    for (const char* name : { "va-pwm.wav", "acid.wav", "frozen.flac" })
+        ASSERT_EQ (::mkfifo (pipes.folder.getChildFile (name).getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto stateNaming = [] (const juce::String& folder, const juce::String& presetFile) {
+        StormholdProcessor source;
+        auto root = documentOf (stateOf (source));
+        root.setProperty ("folder", folder, nullptr);
+        root.setProperty ("presetFile", presetFile, nullptr);
+        root.setProperty ("fromImport", 1, nullptr);
+        return archiveOf (root);
+    };
+    for (const auto& folder : { juce::String ("/proc/self"), juce::String ("/dev"), pipes.folder.getFullPathName(),
+                                tables.getFullPathName() })
+    {
+        StormholdProcessor p;
+        const auto before = p.wavetableFolder;
+        const int loaded = p.countLoadedWavetables();
+        const auto state = stateNaming (folder, "/dev/zero");
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.wavetableFolder, before) << folder;
+        EXPECT_EQ (p.countLoadedWavetables(), loaded) << folder;
+        EXPECT_EQ (p.presetFile, "/dev/zero") << "the path is kept as it came";
+        EXPECT_FALSE (p.mayReadPresetFile());
+        EXPECT_FALSE (p.canExportSound()) << "the named file is not taken as the export layout";
+    }
+
+    rememberChosenFolder (theirs.folder);
+    StormholdProcessor p;
+    const auto state = stateNaming (tables.getFullPathName(), tables.getChildFile ("Mine.nmsv").getFullPathName());
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.wavetableFolder, tables.getFullPathName());
+    EXPECT_EQ (p.getSlotSummary (33).source, 1);
+    EXPECT_TRUE (p.mayReadPresetFile());
+
+    // A chosen folder of pipes is walked to its end and none of them opened.
+    rememberChosenFolder (pipes.folder);
+    EXPECT_EQ (p.loadWavetableFolder (pipes.folder), 0);
+    EXPECT_FALSE (p.folderWalkStoppedEarly());
 }
 
 TEST (StormholdState, BundleTravelsWithTheState)

@@ -276,7 +276,7 @@ TEST (TesselwaveState, PresetFilesAndTheirFolders)
     EXPECT_EQ (q.getPresetFolder(), TranswaveAudioProcessor::getDefaultPresetFolder());
 }
 
-TEST (TesselwaveState, OlderStatesNamingFilesByPath)
+TEST (TesselwaveState, OlderStatesNamingFilesByPathReadOnlyFilesChosenHere)
 {
     TemporaryFolder temp;
     const auto wav = temp.folder.getChildFile ("old wave.wav");
@@ -297,6 +297,17 @@ TEST (TesselwaveState, OlderStatesNamingFilesByPath)
         return b;
     };
 
+    // Named by a state from elsewhere, the file is not read: the slot stays
+    // as a missing file leaves it, the parameters come back.
+    TranswaveAudioProcessor stranger;
+    restore (stranger, legacyState (wav.getFullPathName()));
+    EXPECT_FALSE (stranger.isSlotLoaded (0));
+    EXPECT_NEAR (paramValue (stranger, "gain"), 0.25f, 1.0e-6f);
+
+    // Once the user chose it here, an older state naming it reads it.
+    TranswaveAudioProcessor chooser;
+    chooser.importWavetable (wav, 512, 1);
+    ASSERT_TRUE (chooser.isSlotLoaded (1));
     TranswaveAudioProcessor p;
     restore (p, legacyState (wav.getFullPathName()));
     EXPECT_EQ (p.getSlotNumFrames (0), 2);

@@ -284,7 +284,7 @@ TEST (WavelornNoteLayers, PublishingWhileTheHostCopiesTheStateOnAnotherThread)
     EXPECT_EQ (NoteLayerManager::readLayersFromTree (live), p.noteLayers.getLayers());
 }
 
-TEST (WavelornNoteLayers, RacksGrowOnlyOnThePlayingEngineAndNeverOnTheHostsStateThread)
+TEST (WavelornNoteLayers, RacksGrowOnBothEnginesAndNeverOnTheHostsStateThread)
 {
     int effectRow = -1;
     for (int i = 0; i < numPatchParameters && effectRow < 0; ++i)
@@ -309,11 +309,10 @@ TEST (WavelornNoteLayers, RacksGrowOnlyOnThePlayingEngineAndNeverOnTheHostsState
     p.prepareToPlay (48000.0, 256);
     p.noteLayers.setLayers (effectLayers (2));
     EXPECT_EQ (p.nativeEngine.getPartCount(), 4) << "two effect layers and the two spare racks";
-    EXPECT_EQ (p.originalEngine.getPartCount(), 1) << "the idle engine keeps rack 0 only";
+    EXPECT_EQ (p.originalEngine.getPartCount(), 4) << "the engine that does not play is ready too";
 
-    // Switching the engine grows the newly playing one on the next tick.
+    // Switching the engine finds its racks there, before any tick.
     setParameter (p, "EngineMode", 1.0f);
-    p.noteLayers.releaseConsumedSnapshots();
     EXPECT_EQ (p.originalEngine.getPartCount(), 4);
 
     // A state loaded on the host's thread asks for more racks; they appear
@@ -328,9 +327,10 @@ TEST (WavelornNoteLayers, RacksGrowOnlyOnThePlayingEngineAndNeverOnTheHostsState
     EXPECT_EQ (p.noteLayers.getLayers().size(), 5u);
     EXPECT_EQ (p.noteLayers.getRequiredParts(), 7);
     EXPECT_EQ (p.originalEngine.getPartCount(), 4) << "no rack was built on the host's thread";
+    EXPECT_EQ (p.nativeEngine.getPartCount(), 4);
     p.noteLayers.releaseConsumedSnapshots();
     EXPECT_EQ (p.originalEngine.getPartCount(), 7);
-    EXPECT_EQ (p.nativeEngine.getPartCount(), 4);
+    EXPECT_EQ (p.nativeEngine.getPartCount(), 7);
     p.releaseResources();
 }
 

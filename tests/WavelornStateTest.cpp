@@ -6,6 +6,9 @@
 #include "WavelornProcessorRig.h"
 
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+#include "TestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
@@ -185,7 +188,31 @@ TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
     EXPECT_NE (second, first);
 
     p.setTrimDb (1.5f);
-    EXPECT_NE (stateOf (p), second) << "the trim is part of the state";
+    const auto third = stateOf (p);
+    EXPECT_NE (third, second) << "the trim is part of the state";
+
+    // A wavetable file assigned to a number is read at every save: rewritten
+    // on disk, it changes the state though nothing in the processor moved.
+    ::brimvale::test::TemporaryFolder folder;
+    const auto file = folder.folder.getChildFile ("01 Saw.wav");
+    auto writeTable = [&file] (int frames) {
+        juce::AudioBuffer<float> b (1, 2048 * frames);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, (float) (i % 2048) / 2048.0f - 0.5f);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 24, {}, 0));
+        ASSERT_NE (w, nullptr);
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+    };
+    writeTable (2);
+    ASSERT_EQ (p.originalEngine.getWaveStore()->scanWavetableFolder (folder.folder), 1);
+    setParameter (p, "Osc1WavetableWavetableselect", 1.0f);
+    const auto withTwoFrames = stateOf (p);
+    EXPECT_NE (withTwoFrames, third);
+    writeTable (3);
+    EXPECT_NE (stateOf (p), withTwoFrames) << "the file's new frames are saved";
 }
 
 // Every sampled wave the engine holds goes into the state, a full set of 62

@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
@@ -112,21 +113,12 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_EQ (p.getSampledWaveFolder(), root.getFullPathName());
     EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
 
-    // The whole disk is never searched; a folder that leads nowhere lists
-    // what is near it, within the search's bound.
+    // A folder that leads nowhere lists what is near it, within the search's
+    // bound.
     ::brimvale::test::TemporaryFolder empty;
     WavelornProcessor q;
-    struct Refused
-    {
-        juce::File folder;
-        int mostEntries;
-    };
-    for (const auto& refused : { Refused { juce::File ("/"), 0 },
-                                 Refused { empty.folder.getChildFile ("nothing/here"), WavelornProcessor::maxWaveSearchEntries } })
-    {
-        EXPECT_EQ (q.loadSampledWaveforms (refused.folder), 0) << refused.folder.getFullPathName();
-        EXPECT_LE (q.getEntriesSearchedByLastWaveLoad(), refused.mostEntries) << refused.folder.getFullPathName();
-    }
+    EXPECT_EQ (q.loadSampledWaveforms (empty.folder.getChildFile ("nothing/here")), 0);
+    EXPECT_LE (q.getEntriesSearchedByLastWaveLoad(), WavelornProcessor::maxWaveSearchEntries);
     EXPECT_EQ (q.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
 
     // The chosen folder, its parent and its grandparent are searched, each
@@ -164,14 +156,70 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_EQ (deep.loadSampledWaveforms (far), 1) << "from the grandparent far";
     EXPECT_EQ (deep.getSampledWaveFolder(), far.getFullPathName());
 
-    // A state names its folder: the waves come back from there.
+    // A state names its folder. Made elsewhere, it names someone else's
+    // folder: nothing is searched from it, and the waves the state carries
+    // play instead. Once the user picked the folder here, the waves come
+    // back from there.
     juce::MemoryBlock state;
     p.getStateInformation (state);
+    WavelornProcessor stranger;
+    const auto folderBefore = stranger.getSampledWaveFolder();
+    const int searchedBefore = stranger.getEntriesSearchedByLastWaveLoad();
+    stranger.setStateInformation (state.getData(), (int) state.getSize());
+    stranger.waitForWaveTables();
+    EXPECT_EQ (stranger.getSampledWaveFolder(), folderBefore);
+    EXPECT_EQ (stranger.getEntriesSearchedByLastWaveLoad(), searchedBefore) << "no folder was listed";
+    EXPECT_EQ (stranger.originalEngine.getWaveStore()->getSampledWaveCount(), 2) << "the state's own copy";
+
+    EXPECT_GT (p.loadChosenSampledWaveforms (root), 0);
     WavelornProcessor r;
     r.setStateInformation (state.getData(), (int) state.getSize());
     r.waitForWaveTables();
     EXPECT_EQ (r.getSampledWaveFolder(), root.getFullPathName());
     EXPECT_EQ (r.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
+}
+
+// A state from elsewhere naming the process's own files, the devices or a
+// folder of pipes restores without listing any of them; a folder the user
+// picked that holds pipes named like waves is searched to its end and none
+// of them is opened. A linked folder inside a picked one is not followed.
+TEST (WavelornWaves, AStoredFolderIsSearchedOnlyWhenTheUserPickedItHere)
+{
+    ::brimvale::test::TemporaryFolder temp, outside;
+    const auto pipes = temp.folder.getChildFile ("in/a/Pipes");
+    ASSERT_TRUE (pipes.createDirectory());
+    for (int n = 3; n <= 12; ++n)
+        ASSERT_EQ (::mkfifo (pipes.getChildFile ("Wave " + juce::String (n).paddedLeft ('0', 2) + ".wav")
+                                 .getFullPathName()
+                                 .toRawUTF8(),
+                             0600),
+                   0);
+    for (const auto& folder : { juce::String ("/proc/self"), juce::String ("/dev"), pipes.getFullPathName() })
+    {
+        WavelornProcessor source, p;
+        source.parameters.state.setProperty ("sampledWaveFolder", folder, nullptr);
+        auto xml = source.parameters.copyState().createXml();
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        const int searchedBefore = p.getEntriesSearchedByLastWaveLoad();
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.getEntriesSearchedByLastWaveLoad(), searchedBefore) << folder;
+        EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 0) << folder;
+    }
+
+    WavelornProcessor p;
+    EXPECT_EQ (p.loadChosenSampledWaveforms (pipes), 0) << "pipes are no waves";
+    EXPECT_GE (p.getEntriesSearchedByLastWaveLoad(), 10);
+
+    const auto set = outside.folder.getChildFile ("Set");
+    ASSERT_TRUE (set.createDirectory());
+    writeWav (set.getChildFile ("Wave 03.wav"), 600);
+    ::brimvale::test::TemporaryFolder mine;
+    const auto chosen = mine.folder.getChildFile ("x/y/Chosen");
+    ASSERT_TRUE (chosen.createDirectory());
+    ASSERT_TRUE (set.createSymbolicLink (chosen.getChildFile ("Linked"), true));
+    EXPECT_EQ (p.loadChosenSampledWaveforms (chosen), 0) << "the linked folder is not searched";
+    EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
 }
 
 TEST (WavelornWaves, ABuiltProcessorSearchesFromTheDocumentsWavesFolderAsAChosenOneWould)
@@ -265,6 +313,12 @@ TEST (WavelornWaves, APatchsOwnWaveformIsSearchedBesideTheBankThenTheWavesFolder
     p.setSampledWaveFolder (otherWaves.getFullPathName());
     EXPECT_EQ (p.findWaveFile ("glass bell.wav", false),
                otherWaves.getChildFile ("WAVEFORMS/Glass Bell.WAV").getFullPathName());
+
+    // However many waves share that folder (a library of single cycles).
+    for (int i = 0; i < 12000; ++i)
+        ASSERT_TRUE (otherWaves.getChildFile ("WAVEFORMS/Cycle " + juce::String (i) + ".wav").create());
+    EXPECT_EQ (p.findWaveFile ("glass bell.wav", false),
+               otherWaves.getChildFile ("WAVEFORMS/Glass Bell.WAV").getFullPathName());
 }
 
 TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch)
@@ -300,10 +354,15 @@ TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch
     EXPECT_TRUE (p.missingWaveforms.isEmpty());
     EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 2) << "one file as waveform and as wavetable is read twice";
 
-    // The same patch again reads no file.
+    // The same patch again reads no file, unless a file changed since.
     p.loadPatchWaveforms (record);
     EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 2);
     EXPECT_EQ (store->getCustomWave (0).samples, single.samples);
+    writeWav (temp.folder.getChildFile ("Waveforms/Glass.wav"), 700);
+    p.loadPatchWaveforms (record);
+    EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 3);
+    EXPECT_EQ (store->getCustomWave (0).samples.size(), 700u);
+    EXPECT_EQ (store->getCustomWave (1).samples.size(), 600u);
 
     // Too short, or not there: listed as missing, by the patch's names.
     SingleRecord missing;

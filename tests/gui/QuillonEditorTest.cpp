@@ -5,6 +5,7 @@
 // dialog runs here), drops, the curve editors, and the card's full-size view.
 
 #include "QuillonEditorRig.h"
+#include "hosted/quillon/waves/QuillonWaves.h"
 
 using namespace brimvale::test;
 using namespace brimvale::test::quillon;
@@ -350,52 +351,43 @@ TEST (QuillonEditor, SlotMenuItemsActOnTheSlotAndItsSettings)
     EXPECT_FALSE (p.isSlotLoaded (0));
 }
 
-// The wave folder's files head the slot menu by item number; a folder of
-// thousands of waves must never reach "Load from file..." (9000) or the
-// generator's items.
-TEST (QuillonEditor, SlotMenuListsTheWaveFolderUpToItsOwnItems)
+// Every wave of the folder heads the slot menu; a folder of thousands of
+// waves lists them all, and none takes the number of "Load from file..."
+// (9000) or of a generator item.
+TEST (QuillonEditor, SlotMenuListsEveryWaveOfTheFolder)
 {
-    struct Case
-    {
-        int files;
-        int waveItems;
-        bool cut;
-    } cases[] = { { 0, 0, false }, { 2, 2, false }, { 512, 512, false }, { 9001, 512, true } };
-    for (const auto& c : cases)
+    for (const int count : { 0, 2, 600, 9001 })
     {
         ScratchFolder scratch;
-        for (int i = 0; i < c.files; ++i)
+        for (int i = 0; i < count; ++i)
             scratch.folder.getChildFile ("w" + juce::String (i).paddedLeft ('0', 4) + ".wav").create();
         scratch.folder.getChildFile ("notes.txt").create();
         juce::PopupMenu menu;
         const auto files = QuillonAudioProcessorEditor::addWaveFileItems (menu, scratch.folder);
         menu.addItem (9000, "Load from file...");
 
-        int waveItems = 0, highestWave = 0;
-        juce::StringArray disabled;
-        bool sawLoad = false;
+        int waveItems = 0, loads = 0;
+        bool inOrder = true;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             const auto& item = it.getItem();
             if (item.isSeparator)
                 continue;
-            if (! item.isEnabled)
-                disabled.add (item.text);
-            else if (item.itemID == 9000)
-                sawLoad = true;
-            else
+            EXPECT_TRUE (item.isEnabled) << item.text;
+            if (item.itemID == 9000)
             {
-                ++waveItems;
-                highestWave = std::max (highestWave, item.itemID);
-                EXPECT_FALSE (item.text.endsWith (".wav")) << item.text;
+                ++loads;
+                continue;
             }
+            inOrder = inOrder && item.itemID == brvl_quillon::slotMenuWaveItem (waveItems)
+                      && item.text == files[waveItems].getFileNameWithoutExtension();
+            ++waveItems;
         }
-        EXPECT_EQ (files.size(), c.waveItems) << c.files;
-        EXPECT_EQ (waveItems, c.waveItems) << c.files;
-        EXPECT_EQ (highestWave, c.waveItems) << c.files;
-        EXPECT_TRUE (sawLoad) << c.files;
-        EXPECT_EQ (disabled, c.cut ? juce::StringArray ("...") : juce::StringArray()) << c.files;
-        if (c.files == 2)
+        EXPECT_EQ (files.size(), count);
+        EXPECT_EQ (waveItems, count);
+        EXPECT_EQ (loads, 1) << "no wave took its number";
+        EXPECT_TRUE (inOrder) << count;
+        if (count == 2)
             EXPECT_TRUE (files == scratch.folder.findChildFiles (juce::File::findFiles, false, "*.wav"));
     }
 }

@@ -1,4 +1,4 @@
-// Wavelorn's editor with files: the bank browser lists every entry and stops
+// Wavelorn's editor with files: the bank browser lists every named entry and stops
 // at its ends, a load says what it could not read or find, the waves folder
 // looks for the current patch's own waveforms again, a save writes JSON, and
 // the header's texts and the note-lock strip's place.
@@ -47,7 +47,7 @@ void writeWav (const juce::File& file, int length)
 }
 } // namespace
 
-TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
+TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     WavelornEditorFilesRig rig;
@@ -60,13 +60,11 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 
     e.loadPresetFile (write (rig.temp.folder, "three.fxb", fxb (bankChunk ({ "First", "", "Third" }))));
     EXPECT_TRUE (rig.told.empty());
-    ASSERT_EQ (box.getNumItems(), 3) << "an entry without a name is listed by its number";
+    ASSERT_EQ (box.getNumItems(), 2) << "an entry without a name is left out";
     EXPECT_EQ (box.getItemText (0), "001  First");
-    EXPECT_EQ (box.getItemText (1), "002  ");
-    EXPECT_EQ (box.getItemText (2), "003  Third");
+    EXPECT_EQ (box.getItemText (1), "003  Third");
     EXPECT_EQ (box.getItemId (0), 1);
-    EXPECT_EQ (box.getItemId (1), 2);
-    EXPECT_EQ (box.getItemId (2), 3);
+    EXPECT_EQ (box.getItemId (1), 3);
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
@@ -77,12 +75,7 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 
     e.nextPreset();
     drainMessages();
-    EXPECT_EQ (box.getSelectedId(), 2) << "the nameless entry is a step like any other";
-    EXPECT_EQ (rig.processor.selectedImport, 1);
-    EXPECT_EQ (e.presetNameLabel.getText(), "");
-    e.nextPreset();
-    drainMessages();
-    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_EQ (box.getSelectedId(), 3) << "the nameless entry is passed by";
     EXPECT_EQ (rig.processor.selectedImport, 2);
     EXPECT_EQ (e.presetNameLabel.getText(), "Third");
     e.nextPreset();
@@ -92,16 +85,15 @@ TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 
     e.previousPreset();
     drainMessages();
-    e.previousPreset();
-    drainMessages();
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (rig.processor.selectedImport, 0);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
-    // A nameless entry chosen elsewhere: its numbered item shows it.
+    // A nameless entry chosen elsewhere has no item to show it.
     rig.processor.loadImportEntry (1);
     e.refreshBankList();
-    EXPECT_EQ (box.getSelectedId(), 2);
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (e.presetNameLabel.getText(), "");
 
     // While Note Lock is on a bank entry goes to the locked notes and the name stays.
     std::bitset<128> one;

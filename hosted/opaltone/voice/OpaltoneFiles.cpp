@@ -1,6 +1,6 @@
 #include "hosted/opaltone/voice/OpaltoneFiles.h"
 
-#include "engine/AppSettings.h"
+#include "engine/ChosenPaths.h"
 #include "engine/Platform.h"
 
 namespace brvl_opaltone
@@ -48,39 +48,9 @@ namespace
 {
 constexpr const char* chosenFilesKey = "opaltoneChosenFiles";
 constexpr int chosenFilesKept = 32;
-
-juce::String chosenForm (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : juce::String();
-}
-
-juce::StringArray chosenFiles (const juce::PropertySet& values)
-{
-    juce::StringArray list;
-    list.addLines (values.getValue (chosenFilesKey));
-    list.removeEmptyStrings();
-    return list;
-}
 } // namespace
 
-void rememberChosenFile (const juce::String& path)
-{
-    const auto file = chosenForm (path);
-    if (file.isEmpty())
-        return;
-    brimvale::updateSettings ([&file] (juce::PropertySet& values) {
-        auto list = chosenFiles (values);
-        list.removeString (file);
-        list.add (file);
-        while (list.size() > chosenFilesKept)
-            list.remove (0);
-        values.setValue (chosenFilesKey, list.joinIntoString ("\n"));
-    });
-}
+void rememberChosenFile (const juce::String& path) { brimvale::rememberChosenPath (chosenFilesKey, path, chosenFilesKept); }
 
-bool wasChosenHere (const juce::String& path)
-{
-    const auto file = chosenForm (path);
-    return file.isNotEmpty() && chosenFiles (*brimvale::openSettings()).contains (file);
-}
+bool wasChosenHere (const juce::String& path) { return brimvale::wasChosenHere (chosenFilesKey, path); }
 } // namespace brvl_opaltone

@@ -887,14 +887,9 @@ void QuillonAudioProcessorEditor::addGeneratorItems (juce::PopupMenu& menu, int 
 
 juce::Array<juce::File> QuillonAudioProcessorEditor::addWaveFileItems (juce::PopupMenu& menu, const juce::File& folder)
 {
-    bool more = false;
-    const auto files = folder.isDirectory() ? listedWaveFiles (folder, more) : juce::Array<juce::File>();
+    const auto files = folder.isDirectory() ? listedWaveFiles (folder) : juce::Array<juce::File>();
     for (int i = 0; i < files.size(); ++i)
-        menu.addItem (i + 1, withoutExtension (files[i].getFullPathName()));
-    // The item numbers of the waves stay below the menu's own; a folder with
-    // more waves than that shows where the list was cut.
-    if (more)
-        menu.addItem (maxListedWaveFiles + 1, "...", false);
+        menu.addItem (slotMenuWaveItem (i), withoutExtension (files[i].getFullPathName()));
     if (! files.isEmpty())
         menu.addSeparator();
     return files;
@@ -911,8 +906,8 @@ void QuillonAudioProcessorEditor::showSlotMenu (int slot)
     menu.showMenuAsync (juce::PopupMenu::Options(), [self, slot, files] (int id) {
         if (self == nullptr || id == 0)
             return;
-        if (id >= 1 && id <= files.size())
-            self->importWavetableChosen (files[id - 1], slot);
+        if (const int wave = slotMenuWaveIndex (id, files.size()); wave >= 0)
+            self->importWavetableChosen (files[wave], slot);
         else if (id == 9000)
             self->importWavetableDialog (slot);
         else

@@ -68,9 +68,9 @@ public:
 
     // Menus.
     void showSlotMenu (int slot);
-    // The waves of `folder` as items 1 .. N (at most maxListedWaveFiles, in
-    // listing order; a disabled "..." when there are more), then a separator;
-    // returns the listed files, item i being file i - 1.
+    // Every wave of `folder`, in listing order, as items 1 .. N (numbered past
+    // the menu's own commands from the 9000th on, slotMenuWaveItem), then a
+    // separator; returns the listed files.
     static juce::Array<juce::File> addWaveFileItems (juce::PopupMenu& menu, const juce::File& folder);
     void addGeneratorItems (juce::PopupMenu& menu, int slot);
     bool handleSlotMenuResult (int id, int slot);

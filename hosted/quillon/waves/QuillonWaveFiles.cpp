@@ -117,16 +117,22 @@ bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, 
     status = "Exported " + name + " to " + file.getFileName();
     return true;
 }
-juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more)
+juce::Array<juce::File> listedWaveFiles (const juce::File& folder)
 {
-    more = false;
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
-    if (files.size() > maxListedWaveFiles)
-    {
-        files.removeRange (maxListedWaveFiles, files.size() - maxListedWaveFiles);
-        more = true;
-    }
-    return files;
+    return folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+}
+
+int slotMenuWaveItem (int index)
+{
+    return index + 1 < firstSlotMenuCommand ? index + 1 : slotMenuWavesPastTheCommands + index;
+}
+
+int slotMenuWaveIndex (int item, int count)
+{
+    const int index = item >= 1 && item < firstSlotMenuCommand ? item - 1
+                      : item >= slotMenuWavesPastTheCommands   ? item - slotMenuWavesPastTheCommands
+                                                               : -1;
+    return index >= 0 && index < count && slotMenuWaveItem (index) == item ? index : -1;
 }
 
 } // namespace brvl_quillon

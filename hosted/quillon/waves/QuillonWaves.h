@@ -83,12 +83,18 @@ TranswavifyResult transwavifyFile (const juce::File& file, int frames, int cycle
 bool writeSlotExport (const juce::MemoryBlock& bytes, const juce::String& name, const juce::File& file,
                       juce::String& status);
 
-// The ".wav" files a slot menu lists from a folder, in the order the folder
-// lists them, at most maxListedWaveFiles of them (their item numbers stay
-// well below the menu's own commands); `more` tells whether the folder held
-// others.
-constexpr int maxListedWaveFiles = 512;
-juce::Array<juce::File> listedWaveFiles (const juce::File& folder, bool& more);
+// The ".wav" files a slot menu lists from a folder: every one, in the order
+// the folder lists them.
+juce::Array<juce::File> listedWaveFiles (const juce::File& folder);
+
+// The slot menu's item for listed wave `index` (from 0) is index + 1 while
+// that stays below the menu's own commands (9000 on); a folder of more waves
+// numbers the rest past every command, so no wave takes a command's number.
+constexpr int firstSlotMenuCommand = 9000;
+constexpr int slotMenuWavesPastTheCommands = 100000;
+int slotMenuWaveItem (int index);
+// The listed wave (from 0) an item of the menu names, or -1 for any other.
+int slotMenuWaveIndex (int item, int count);
 
 // "A2" for 57, "C3" for 60; empty outside 0..127.
 juce::String quillonNoteName (int note);

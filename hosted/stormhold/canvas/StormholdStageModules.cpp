@@ -99,7 +99,7 @@ ParamInfo makeStormholdParamInfo (const StormholdPartParam& row)
         return ParamInfo (id, row.name, 1.0f, 16.0f, 1.0f, row.row, {}, false, 1.0f);
     const auto& options = choicesForParameter (id);
     if (! options.isEmpty())
-        return ParamInfo::makeChoice (id, row.name, options, defaultChoiceIndex (id), row.row);
+        return ParamInfo::makeChoice (id, row.name, options, defaultChoiceIndex (id), row.row, 2);
     const bool offByDefault = id == "eqOn" || id.startsWith ("uni") || id == "vibMono";
     return brimvale::plugins::makeOffOnParam (id, row.name, offByDefault ? 0 : 1, row.row);
 }

@@ -1,5 +1,6 @@
 #include "hosted/stormhold/engine/WavetableFiles.h"
 
+#include "engine/ChosenPaths.h"
 #include "engine/Platform.h"
 #include "engine/SampleArchive.h"
 #include "hosted/stormhold/engine/Wavetable.h"
@@ -79,7 +80,13 @@ FolderCache& folderCache()
 }
 
 constexpr size_t maxCachedSamples = (size_t) 32 << 20;
-constexpr int maxFolderEntries = 1000000;
+constexpr const char* chosenFoldersKey = "stormholdChosenFolders";
+constexpr int chosenFoldersKept = 32;
+
+bool isTableFileName (const juce::String& name)
+{
+    return name.endsWith (".wav") || name.endsWith (".WAV") || name.endsWith (".flac") || name.endsWith (".FLAC");
+}
 } // namespace
 
 //==============================================================================
@@ -365,28 +372,66 @@ juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents)
              documents.getChildFile ("Brim Stormhold").getChildFile ("Wavetables"), documents.getChildFile ("Brim Stormhold") };
 }
 
-bool isScannableWavetableFolder (const juce::File& folder)
+bool isScannableWavetableFolder (const juce::File& folder) { return folder != juce::File() && folder.isDirectory(); }
+
+WavetableFolderListing listWavetableFolderFiles (const juce::File& folder, int maxEntries)
 {
-    // The disk root would walk every mounted disk.
-    return folder != juce::File() && ! folder.isRoot() && folder.isDirectory();
+    WavetableFolderListing listing;
+    if (! folder.isDirectory())
+        return listing;
+    const auto root = brimvale::resolvedPath (folder);
+    int entries = 0;
+    // Depth first in listing order: a folder's entries come right after it,
+    // before its next sibling.
+    std::vector<juce::RangedDirectoryIterator> open;
+    open.emplace_back (folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no);
+    while (! open.empty())
+    {
+        auto& level = open.back();
+        if (level == juce::RangedDirectoryIterator())
+        {
+            open.pop_back();
+            continue;
+        }
+        const auto entry = *level;
+        ++level;
+        if (++entries > maxEntries)
+        {
+            listing.stoppedEarly = true;
+            break;
+        }
+        const auto file = entry.getFile();
+        const bool linked = file.isSymbolicLink();
+        if (entry.isDirectory())
+        {
+            if (! linked)
+                open.emplace_back (file, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no);
+            continue;
+        }
+        if (! isTableFileName (file.getFileName()))
+            continue;
+        if (linked && ! brimvale::resolvedPath (file).isAChildOf (root))
+            continue;
+        listing.files.add (file);
+    }
+    return listing;
 }
 
-juce::Array<juce::File> listWavetableFolderFiles (const juce::File& folder)
+void rememberChosenFolder (const juce::File& folder)
 {
-    juce::Array<juce::File> found;
-    if (! folder.isDirectory())
-        return found;
-    // In the order the listing gives; a linked folder is walked once, so a
-    // link back up the tree cannot make the walk endless.
-    int entries = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.wav;*.WAV;*.flac;*.FLAC", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-    {
-        if (++entries > maxFolderEntries)
-            break;
-        found.add (entry.getFile());
-    }
-    return found;
+    brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName(), chosenFoldersKept);
+}
+
+bool mayReadStoredPath (const juce::File& path, const juce::File& documents)
+{
+    if (path == juce::File())
+        return false;
+    if (brimvale::liesInFolder (path, getDefaultWavetableFolder()))
+        return true;
+    for (const auto& candidate : getStartupWavetableFolders (documents))
+        if (brimvale::liesInFolder (path, candidate))
+            return true;
+    return brimvale::liesInAFolderChosenHere (chosenFoldersKey, path.getFullPathName());
 }
 
 std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file)
@@ -403,7 +448,7 @@ std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& fi
 
     std::shared_ptr<const std::vector<float>> frames;
     juce::MemoryBlock bytes;
-    if (size > 0 && size <= maxTableFileBytes && file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() <= maxTableFileBytes)
+    if (size > 0 && size <= maxTableFileBytes && brimvale::platform::isRegularFile (file) && file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() <= maxTableFileBytes)
     {
         std::vector<float> samples;
         int length = 2048;

@@ -62,11 +62,27 @@ juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents)
 // and modification time.
 std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file);
 
-// The WAV and FLAC files below `folder` at any depth, in listing order; a
-// linked folder is walked once. Stops after 1,000,000 files.
-juce::Array<juce::File> listWavetableFolderFiles (const juce::File& folder);
+// The WAV and FLAC files below `folder` at any depth, in listing order (a
+// folder's own entries follow it). The walk never leaves the folder: a linked
+// folder is not walked, and a linked file counts only when it resolves to a
+// file inside the folder. It ends after `maxEntries` entries of any kind, and
+// then says so.
+constexpr int maxFolderEntries = 1000000;
+struct WavetableFolderListing
+{
+    juce::Array<juce::File> files;
+    bool stoppedEarly = false;
+};
+WavetableFolderListing listWavetableFolderFiles (const juce::File& folder, int maxEntries = maxFolderEntries);
 
-// A folder that a state or preset may make Stormhold scan: an existing
-// folder other than the disk root.
+// An existing folder.
 bool isScannableWavetableFolder (const juce::File& folder);
+
+// Folders the user chose for Stormhold on this computer: wavetable folders,
+// and the folders of the sound and preset files opened or saved. A folder or
+// file that a state names is read only inside one of these, or inside the
+// folders Stormhold itself looks in (the default folder and the start-up
+// candidates under `documents`).
+void rememberChosenFolder (const juce::File& folder);
+bool mayReadStoredPath (const juce::File& path, const juce::File& documents);
 } // namespace brvl_stormhold::stormhold

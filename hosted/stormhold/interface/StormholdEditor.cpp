@@ -3,6 +3,7 @@
 #include "engine/FileBytes.h"
 #include "hosted/stormhold/engine/Curves.h"
 #include "hosted/stormhold/engine/FactorySounds.h"
+#include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/processor/ParameterLayout.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 
@@ -1584,7 +1585,7 @@ void StormholdEditor::stepSound (int d)
                 break;
         }
     }
-    else if (processor.presetFile.isNotEmpty() && isRegularFile (last))
+    else if (processor.mayReadPresetFile() && isRegularFile (last))
     {
         const auto extension = last.hasFileExtension ("nmsv") ? "nmsv" : "stormhold";
         juce::Array<juce::File> files;
@@ -1649,7 +1650,7 @@ void StormholdEditor::handleWavetableMenuResult (int id)
 //==============================================================================
 juce::File StormholdEditor::startFolder() const
 {
-    if (juce::File::isAbsolutePath (processor.presetFile))
+    if (processor.mayReadPresetFile())
     {
         const juce::File last (processor.presetFile);
         if (last.existsAsFile())
@@ -1791,7 +1792,9 @@ void StormholdEditor::loadSoundZip (const juce::MemoryBlock& data, const juce::S
     if (n > 0)
         tell (juce::String (n) + " sounds loaded from " + fileName
               + ". The preset menu lists them, < and > step through them, and they are kept with Brimvale Duzozud's "
-                "patch.");
+                "patch."
+              + (processor.bundleLeftSoundsOut() ? " The zip holds more sounds than one bundle keeps; the rest were left out."
+                                                 : ""));
     else
         warn (error.isNotEmpty() ? error : juce::String ("There are no .nmsv sounds in this zip."));
 }
@@ -1828,6 +1831,7 @@ void StormholdEditor::importSoundFile (const juce::File& file)
     juce::MemoryBlock bytes;
     if (! readChosenFile (file, bytes))
         return;
+    stormhold::rememberChosenFolder (file.getParentDirectory());
     juce::String error;
     if (StormholdProcessor::isSoundBundle (bytes))
         loadSoundZip (bytes, file.getFileName());
@@ -1852,8 +1856,11 @@ void StormholdEditor::savePresetTo (const juce::File& chosen)
                 p.currentSound.name = name.toStdString();
             const auto image = p.createStateXml (true);
             if (writeWhole (target, image))
+            {
+                stormhold::rememberChosenFolder (target.getParentDirectory());
                 p.setSoundNameAndFile (target.getFullPathName(),
                                         name.isNotEmpty() ? name : juce::String::fromUTF8 (previousName.c_str()));
+            }
             else
             {
                 p.currentSound.name = previousName;
@@ -1923,8 +1930,11 @@ void StormholdEditor::loadWavetableFolderFrom (const juce::File& folder)
 {
     if (! folder.isDirectory())
         return;
-    if (processor.loadWavetableFolder (folder) == 0)
+    if (processor.loadChosenWavetableFolder (folder) == 0)
         warn ("No wavetables with known names were found in that folder.");
+    else if (processor.folderWalkStoppedEarly())
+        warn ("That folder holds more than " + juce::String (stormhold::maxFolderEntries)
+              + " files and folders; only the first were searched for wavetables.");
     refreshAll();
 }
 

@@ -30,7 +30,7 @@ const juce::String bundleEntry ("bundle.zip");
 const char* const notAPreset = "Not a Stormhold preset.";
 
 constexpr juce::int64 maxBundleSoundBytes = (juce::int64) 4 << 20;
-constexpr size_t maxBundleSounds = 10000;
+constexpr size_t maxBundleSounds = 1000000;
 constexpr int maxLegacyRecordSamples = 4194304;
 
 juce::Time entryTime() { return juce::Time (2026, 0, 1, 0, 0, 0, 0, true); }
@@ -221,9 +221,13 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
 
     if (! presetForm)
     {
+        // A state made elsewhere names a folder of someone else's computer:
+        // it is walked only when the user chose it (or a folder holding it)
+        // here, as one that does not exist is not.
         const auto folder = root.getProperty ("folder").toString();
         if (juce::File::isAbsolutePath (folder)
             && ! juce::File (folder).getFullPathName().equalsIgnoreCase (juce::File (wavetableFolder).getFullPathName())
+            && mayReadStoredPath (juce::File (folder), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
             && juce::File (folder).isDirectory())
             loadWavetableFolder (juce::File (folder));
     }
@@ -498,9 +502,11 @@ juce::String zipEntryPath (const juce::ZipFile::ZipEntry& entry)
     return textFromUntrustedBytes (raw, std::strlen (raw)).replaceCharacter ('\\', '/');
 }
 
-bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out)
+bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out, bool* leftOut)
 {
     out.clear();
+    if (leftOut != nullptr)
+        *leftOut = false;
     if (! startsWith (bytes, "PK\x03\x04"))
         return false;
     juce::MemoryInputStream stream (bytes, false);
@@ -508,7 +514,7 @@ bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std:
     // A bundle rides in every state and undo step: its sounds together stay
     // within what one module state may decode to.
     juce::int64 budget = std::min (getPatchLimits().maxTotalEntryBytes, getPatchLimits().maxStateBytes);
-    for (int i = 0; i < zip.getNumEntries() && out.size() < maxBundleSounds; ++i)
+    for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
         const auto path = zipEntryPath (*entry);
@@ -516,6 +522,14 @@ bool StormholdProcessor::readBundleEntries (const juce::MemoryBlock& bytes, std:
         if (! path.endsWithIgnoreCase (".nmsv") || entry->uncompressedSize < 1 || entry->uncompressedSize > maxBundleSoundBytes
             || path.contains ("__MACOSX/") || fileName.startsWith ("._"))
             continue;
+        // Past a million sounds, or past what one state decodes to, the
+        // rest are left out, and the caller says so.
+        if (out.size() >= maxBundleSounds || budget < (juce::int64) entry->uncompressedSize)
+        {
+            if (leftOut != nullptr)
+                *leftOut = true;
+            break;
+        }
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         juce::MemoryBlock data;
         if (in == nullptr || ! readStreamBounded (*in, data, std::min (maxBundleSoundBytes, budget)) || data.getSize() < 64)

@@ -16,7 +16,8 @@ using namespace stormhold;
 
 namespace
 {
-constexpr juce::int64 maxSoundFileBytes = (juce::int64) 64 << 20;
+// Against hostile sizes only: any sound or preset file a program writes.
+constexpr juce::int64 maxSoundFileBytes = (juce::int64) 1 << 30;
 // What the sounds of one bundle may decode together while the first one that
 // loads is looked for: thousands of real sounds, and a bounded wait for a zip
 // of crafted ones.
@@ -73,7 +74,7 @@ bool StormholdProcessor::isSoundBundle (const juce::MemoryBlock& bytes)
 StormholdProcessor::PreparedBundle StormholdProcessor::prepareBundle (const juce::MemoryBlock& zipBytes)
 {
     PreparedBundle prepared;
-    if (! readBundleEntries (zipBytes, prepared.entries))
+    if (! readBundleEntries (zipBytes, prepared.entries, &prepared.leftOut))
         return prepared;
     prepared.hasSounds = true;
     prepared.bytes = rebuildBundle (prepared.entries);
@@ -100,6 +101,7 @@ int StormholdProcessor::takeBundle (PreparedBundle prepared, const juce::String&
         error = "There are no .nmsv sounds in this zip.";
         return 0;
     }
+    lastBundleLeftSoundsOut = prepared.leftOut;
     bundleBytes = std::move (prepared.bytes);
     bundleEntries = std::move (prepared.entries);
     bundleName = name;
@@ -167,6 +169,9 @@ void StormholdProcessor::takeImportedSound (const Patch& sound, const juce::Memo
 
 bool StormholdProcessor::loadSoundFile (const juce::File& file, juce::String& error)
 {
+    // A file opened (in the editor, in the main program, by a step of the
+    // editor's arrows through its folder): its folder is one the user chose.
+    rememberChosenFolder (file.getParentDirectory());
     juce::MemoryBlock bytes;
     if (readRegularFile (file, bytes, maxSoundFileBytes).isNotEmpty())
     {
@@ -181,12 +186,17 @@ bool StormholdProcessor::loadSoundFile (const juce::File& file, juce::String& er
     return true;
 }
 
+bool StormholdProcessor::mayReadPresetFile() const
+{
+    return presetFile.isNotEmpty() && juce::File::isAbsolutePath (presetFile)
+           && mayReadStoredPath (juce::File (presetFile), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}
+
 bool StormholdProcessor::canExportSound() const
 {
     if (importedSoundBytes.getSize() > 0 || getExportTemplateFile().existsAsFile())
         return true;
-    return fromImport && presetFile.isNotEmpty() && juce::File::isAbsolutePath (presetFile)
-           && juce::File (presetFile).existsAsFile();
+    return fromImport && mayReadPresetFile() && juce::File (presetFile).existsAsFile();
 }
 
 bool StormholdProcessor::exportNmsvSound (juce::MemoryBlock& out, juce::String& error, const juce::String& name)
@@ -196,8 +206,7 @@ bool StormholdProcessor::exportNmsvSound (juce::MemoryBlock& out, juce::String& 
     {
         if (importedSoundBytes.getSize() > 0)
             layout = importedSoundBytes;
-        else if (presetFile.isNotEmpty() && juce::File::isAbsolutePath (presetFile)
-                 && juce::File (presetFile).hasFileExtension (".nmsv"))
+        else if (mayReadPresetFile() && juce::File (presetFile).hasFileExtension (".nmsv"))
             layout = readSmallFile (juce::File (presetFile));
     }
     if (layout.getSize() == 0)

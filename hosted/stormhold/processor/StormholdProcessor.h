@@ -89,6 +89,8 @@ struct WavetableScan
     std::array<std::shared_ptr<const std::vector<float>>, stormhold::numWavetableSlots> frames;
     std::array<juce::String, stormhold::numWavetableSlots> paths;
     std::array<bool, stormhold::numWavetableSlots> found {};
+    // A folder's walk ended at its bound of entries, before its end.
+    bool stoppedEarly = false;
 };
 
 // A copy of one bank slot's description, for the interface and the tests.
@@ -167,6 +169,11 @@ public:
     int scanWavetableFolder (const juce::File& folder, WavetableScan& result, const SlotMask& mask) const;
     int reloadWavetables (SlotMask mask);
     int loadWavetableFolder (const juce::File& folder);
+    // The folder the user chose in the editor: remembered as chosen on this
+    // computer, then loaded.
+    int loadChosenWavetableFolder (const juce::File& folder);
+    // The last folder load or reload ended a walk at its bound of entries.
+    bool folderWalkStoppedEarly() const noexcept { return lastWalkStoppedEarly; }
     void loadStartupWavetables (const juce::File& documents);
     int loadWavetableFileForOscillator (int oscillator, const juce::MemoryBlock& bytes, const juce::String& name,
                                         juce::String& error);
@@ -187,7 +194,12 @@ public:
     int getTablesBuiltByLastRead() const noexcept { return tablesBuiltByLastRead; }
     void readLegacyTables (const juce::String& text);
 
-    static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out);
+    // `leftOut`, when given, tells whether sounds past a million, or past
+    // what one state may decode to, were left out.
+    static bool readBundleEntries (const juce::MemoryBlock& bytes, std::vector<BundleEntry>& out,
+                                   bool* leftOut = nullptr);
+    // The last bundle taken from a zip left sounds of it out (readBundleEntries).
+    bool bundleLeftSoundsOut() const noexcept { return lastBundleLeftSoundsOut; }
     void clearBundle();
 
     //==========================================================================
@@ -202,9 +214,13 @@ public:
     bool loadBundleSound (int index, juce::String& error);
     bool loadSoundBytes (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& path,
                          juce::String& error);
-    // A ".nmsv" file as a sound, any other as a preset; sets `presetFile`.
+    // A file the user opened: a ".nmsv" file as a sound, any other as a
+    // preset; sets `presetFile` and remembers its folder as chosen here.
     bool loadSoundFile (const juce::File& file, juce::String& error);
     bool canExportSound() const;
+    // `presetFile` lies in a folder the user chose here (a state made
+    // elsewhere names someone else's files): only then is it read or listed.
+    bool mayReadPresetFile() const;
     // The current sound as ".nmsv" bytes over a template of the user's.
     bool exportNmsvSound (juce::MemoryBlock& out, juce::String& error, const juce::String& name);
     // Stores a sound file of the user's as the export template.
@@ -290,6 +306,8 @@ public:
 
 private:
     int tablesBuiltByLastRead = 0;
+    bool lastWalkStoppedEarly = false;
+    bool lastBundleLeftSoundsOut = false;
 
     struct Slot
     {
@@ -329,6 +347,7 @@ private:
     struct PreparedBundle
     {
         bool hasSounds = false;
+        bool leftOut = false;
         std::vector<BundleEntry> entries;
         juce::MemoryBlock bytes;
         int firstSound = -1;

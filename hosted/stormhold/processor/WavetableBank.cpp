@@ -322,7 +322,9 @@ int StormholdProcessor::scanWavetableFolder (const juce::File& folder, Wavetable
     if (! folder.isDirectory())
         return 0;
     int count = 0;
-    for (const auto& file : listWavetableFolderFiles (folder))
+    const auto listing = listWavetableFolderFiles (folder);
+    result.stoppedEarly = result.stoppedEarly || listing.stoppedEarly;
+    for (const auto& file : listing.files)
     {
         const int i = findWavetableIndex (file.getFileName());
         if (i < 0 || result.found[(size_t) i] || ! mask[(size_t) i])
@@ -354,6 +356,7 @@ int StormholdProcessor::reloadWavetables (SlotMask mask)
     if (juce::File::isAbsolutePath (wavetableFolder))
         sum += scanWavetableFolder (juce::File (wavetableFolder), result, mask);
     sum += scanWavetableFolder (getDefaultWavetableFolder(), result, mask);
+    lastWalkStoppedEarly = result.stoppedEarly;
     if (sum == 0)
         return 0;
 
@@ -373,7 +376,9 @@ int StormholdProcessor::loadWavetableFolder (const juce::File& folder)
     if (! isScannableWavetableFolder (folder))
         return 0;
     WavetableScan probe;
-    if (scanWavetableFolder (folder, probe, fullSlotMask()) == 0)
+    const int found = scanWavetableFolder (folder, probe, fullSlotMask());
+    lastWalkStoppedEarly = probe.stoppedEarly;
+    if (found == 0)
         return 0;
 
     const juce::String previous = wavetableFolder;
@@ -392,6 +397,13 @@ int StormholdProcessor::loadWavetableFolder (const juce::File& folder)
         }
     }
     return reloadWavetables (fullSlotMask());
+}
+
+int StormholdProcessor::loadChosenWavetableFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        rememberChosenFolder (folder);
+    return loadWavetableFolder (folder);
 }
 
 void StormholdProcessor::loadStartupWavetables (const juce::File& documents)

@@ -182,7 +182,9 @@ public:
     // The names the editor and the stage modules know these by.
     int getSlotFrameCount (int slot) const { return getSlotNumFrames (slot); }
     bool slotHasWavetable (int slot) const { return isSlotLoaded (slot); }
-    void importWavetable (const juce::File& file, int cycleSize, int slot) { loadWavetableFromFile (file, cycleSize, slot); }
+    // A file the user chose or dropped: remembered as chosen on this computer
+    // (an older state's path is read only when it names one), then loaded.
+    void importWavetable (const juce::File& file, int cycleSize, int slot);
     bool loadPresetFromFile (const juce::File& file) { return loadPresetFile (file); }
     bool savePresetToFile (const juce::File& file) { return savePresetFile (file); }
     int getCycleSize (int slot) const { return getCycleSizeSetting (slot); }

@@ -1,5 +1,6 @@
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
+#include "engine/ChosenPaths.h"
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
@@ -204,12 +205,26 @@ bool TranswaveAudioProcessor::restoreFromArchive (juce::ZipFile& zip, bool forPr
     return true;
 }
 
+namespace
+{
+constexpr const char* chosenFilesKey = "tesselwaveChosenFiles";
+constexpr int chosenFilesKept = 32;
+} // namespace
+
+void TranswaveAudioProcessor::importWavetable (const juce::File& file, int cycleSize, int slot)
+{
+    brimvale::rememberChosenPath (chosenFilesKey, file.getFullPathName(), chosenFilesKept);
+    loadWavetableFromFile (file, cycleSize, slot);
+}
+
 void TranswaveAudioProcessor::loadLegacyPath (const juce::String& pathText, int cycle, int slot)
 {
-    // Older sounds name their audio files by path. Only an absolute path to a
-    // regular file is read (never a device, a pipe or a folder), bounded; a
-    // missing file leaves the slot as it was.
-    if (pathText.isEmpty() || ! juce::File::isAbsolutePath (pathText) || pathText.containsChar ('\\'))
+    // Older sounds name their audio files by path, perhaps on another
+    // computer: only a file the user chose here is read, and only a regular
+    // one (never a device, a pipe or a folder), bounded; any other leaves the
+    // slot as a missing file does.
+    if (pathText.isEmpty() || ! juce::File::isAbsolutePath (pathText) || pathText.containsChar ('\\')
+        || ! brimvale::wasChosenHere (chosenFilesKey, pathText))
         return;
     const juce::File file (pathText);
     if (! isRegularFile (file))

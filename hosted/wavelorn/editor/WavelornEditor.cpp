@@ -884,10 +884,11 @@ void WavelornEditor::updateWavesButton()
 void WavelornEditor::refreshBankList()
 {
     bankPresetBox.clear (juce::dontSendNotification);
-    // Every entry under the id of its place in the bank; its number keeps an
-    // entry without a name visible.
+    // Every named entry under the id of its place in the bank; "<" and ">"
+    // step through the box, so they pass a nameless entry by.
     for (int i = 0; i < processor.importNames.size(); ++i)
-        bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+        if (processor.importNames[i].isNotEmpty())
+            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
     const int c = processor.selectedImport;
     if (c >= 0)
     {
@@ -994,7 +995,7 @@ void WavelornEditor::useWavesFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
     const int before = processor.missingWaveforms.size();
-    if (processor.loadSampledWaveforms (folder) == 0)
+    if (processor.loadChosenSampledWaveforms (folder) == 0)
         tell (juce::MessageBoxIconType::WarningIcon,
               "No sampled waveforms (Wave 03.wav .. Wave 64.wav) found in that folder.");
     const int c = processor.selectedImport;

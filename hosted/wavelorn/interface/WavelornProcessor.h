@@ -86,10 +86,16 @@ public:
     // The sampled waves and wavetables of a folder the user chose (searched
     // near it, within bounds): waves installed plus wavetable files assigned.
     int loadSampledWaveforms (const juce::File& folder);
+    // The folder the user picked in the editor: remembered as chosen on this
+    // computer, then loaded.
+    int loadChosenSampledWaveforms (const juce::File& folder);
+    // A state made elsewhere names a folder of someone else's computer: it is
+    // searched only when the user picked that folder here (or it is the
+    // documents folder's Wavelorn/Waves).
+    static bool mayLoadStoredWaveFolder (const juce::File& folder);
     static juce::File getDefaultWaveFolder();
     // Folder entries the last search listed; never more than
-    // maxWaveSearchEntries (a bound no folder of waves comes near), and none
-    // below the disk's root.
+    // maxWaveSearchEntries (a bound no folder of waves comes near).
     static constexpr int maxWaveSearchEntries = 1000000;
     int getEntriesSearchedByLastWaveLoad() const noexcept { return entriesSearchedByLastWaveLoad.load(); }
 
@@ -193,6 +199,7 @@ private:
     juce::CriticalSection stateLock;
     juce::MemoryBlock cachedState;
     std::uint64_t cachedStateGeneration = 0;
+    juce::String cachedStateFiles;
     juce::String cachedSampledWaves, cachedSampledLengths;
     int cachedSampledVersion = -1;
     struct WavetableText

@@ -75,10 +75,22 @@ void WavelornProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock sl (stateLock);
     const auto generation = stateGeneration.load();
-    if (generation != cachedStateGeneration || cachedState.getSize() == 0)
+    // Every save reads the wavetable files assigned to numbers anew: a file
+    // changed on disk since the last state is a change of the state too.
+    juce::String files;
+    if (const auto* store = originalEngine.getWaveStore())
+        for (int n = 1; n <= 99; ++n)
+            if (const auto path = store->getWavetableFile (n); path.isNotEmpty())
+            {
+                const juce::File file (path);
+                files << n << ":" << path << ":" << file.getSize() << ":"
+                      << file.getLastModificationTime().toMilliseconds() << "\n";
+            }
+    if (generation != cachedStateGeneration || cachedState.getSize() == 0 || files != cachedStateFiles)
     {
         cachedState = buildState();
         cachedStateGeneration = generation;
+        cachedStateFiles = files;
     }
     destData = cachedState;
 }
@@ -249,7 +261,8 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
 
     auto* store = originalEngine.getWaveStore();
     const auto folder = stored.getProperty ("sampledWaveFolder").toString();
-    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && folder != getSampledWaveFolder())
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && folder != getSampledWaveFolder()
+        && mayLoadStoredWaveFolder (juce::File (folder)))
         loadSampledWaveforms (juce::File (folder));
 
     if (store->getSampledWaveCount() == 0 && stored.hasProperty ("sampledWaves"))

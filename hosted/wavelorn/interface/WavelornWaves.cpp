@@ -1,5 +1,7 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 
+#include "engine/ChosenPaths.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -12,9 +14,8 @@ namespace
 constexpr int maxSearchDepth = 4;
 constexpr int maxSearchEntries = WavelornProcessor::maxWaveSearchEntries;
 
-// The whole disk is never searched: a state names its folder, and a patch
-// from elsewhere must not make the program walk every disk it can reach.
-bool isRefusedRoot (const juce::File& folder) { return folder.isRoot(); }
+constexpr const char* chosenFoldersKey = "wavelornChosenFolders";
+constexpr int chosenFoldersKept = 32;
 
 struct Search
 {
@@ -66,13 +67,15 @@ void scanTree (const juce::File& folder, int level, int depth, Search& s)
     {
         if (s.done() || --s.budget <= 0)
             return;
-        scanTree (entry.getFile(), level + 1, depth, s);
+        // A linked folder leads out of the tree searched (or back into it).
+        if (! entry.getFile().isSymbolicLink())
+            scanTree (entry.getFile(), level + 1, depth, s);
     }
 }
 
 void scanForWaveFolders (const juce::File& root, int depth, Search& s)
 {
-    if (! root.isDirectory() || isRefusedRoot (root) || s.done() || s.budget <= 0)
+    if (! root.isDirectory() || s.done() || s.budget <= 0)
         return;
     scanTree (root, 0, depth, s);
 }
@@ -117,18 +120,31 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
     return installFound (*this, s, folder);
 }
 
+int WavelornProcessor::loadChosenSampledWaveforms (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        ::brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName(), chosenFoldersKept);
+    return loadSampledWaveforms (folder);
+}
+
+bool WavelornProcessor::mayLoadStoredWaveFolder (const juce::File& folder)
+{
+    return folder == getDefaultWaveFolder() || ::brimvale::wasChosenHere (chosenFoldersKey, folder.getFullPathName());
+}
+
 //==============================================================================
 namespace
 {
 // A child of `folder` whose name matches `name` exactly, or else one that
 // differs from it only in letter case: banks are made on systems that ignore
-// case. The scan of a folder is bounded.
+// case. The scan of a folder ends only past a million entries, which no
+// folder of waves holds.
 juce::File childIgnoringCase (const juce::File& folder, const juce::String& name)
 {
     const auto exact = folder.getChildFile (name);
     if (exact.exists() || ! folder.isDirectory())
         return exact;
-    int budget = 4096;
+    int budget = maxSearchEntries;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
         if (--budget < 0)
@@ -195,7 +211,10 @@ void WavelornProcessor::loadPatchWaveforms (const SingleRecord& record)
             missingWaveforms.add (name);
             continue;
         }
-        auto& cached = waveFileCache[path + (table ? "|t" : "|w")];
+        // Kept by what the file is now: one changed on disk is read again.
+        const juce::File file (path);
+        auto& cached = waveFileCache[path + "|" + juce::String (file.getSize()) + "|"
+                                     + juce::String (file.getLastModificationTime().toMilliseconds()) + (table ? "|t" : "|w")];
         if (cached.empty())
         {
             ++waveFilesRead;

@@ -87,7 +87,6 @@ NoteLayerManager::NoteLayerManager (juce::AudioProcessorValueTreeState& p, Nativ
         rawValues.push_back (parameters.getRawParameterValue (row.id));
         hostParameters.push_back (parameters.getParameter (row.id));
     }
-    engineMode = parameters.getRawParameterValue ("EngineMode");
     publishNoteMap();
     startTimer (33);
 }
@@ -877,7 +876,7 @@ void NoteLayerManager::publishNoteMap()
         }
     }
     if (mayGrowOnThisThread())
-        growPlayingEngine();
+        growEngines();
     {
         // State copies (getStateInformation, on the host's thread) hold this
         // lock too, so they never read the tree while its child is swapped.
@@ -895,38 +894,29 @@ void NoteLayerManager::publishNoteMap()
     sendChangeMessage();
 }
 
-Engine* NoteLayerManager::playingEngine() const noexcept
-{
-    if (originalEngine != nullptr && engineMode != nullptr && engineMode->load() > 0.5f)
-        return originalEngine;
-    return &nativeEngine;
-}
-
-// Racks cost megabytes each, so only the engine that plays grows them; the
-// other grows when it starts playing (its layers play through rack 0 until
-// then). Growth allocates and prepares, so it runs on the message thread
-// only: a request from the host's state thread waits for the next tick.
-void NoteLayerManager::growPlayingEngine()
+// Both engines take the rack requirement and grow their pools, the Native one
+// first, so an engine switch finds the effect layers' racks ready. Growth
+// allocates and prepares racks at the engine's rate, which prepare may change
+// meanwhile on the message thread: it runs there only, and a request from the
+// host's state thread waits for the next tick.
+void NoteLayerManager::growEngines()
 {
     jassert (mayGrowOnThisThread());
-    Engine* e = playingEngine();
-    e->requestParts (requiredParts.load());
-    e->syncParts();
+    for (Engine* e : { (Engine*) &nativeEngine, (Engine*) originalEngine })
+        if (e != nullptr)
+        {
+            e->requestParts (requiredParts.load());
+            e->syncParts();
+        }
 }
 
 void NoteLayerManager::releaseConsumedSnapshots()
 {
-    const bool onMessageThread = mayGrowOnThisThread();
-    if (onMessageThread)
-        growPlayingEngine();
-    const Engine* playing = playingEngine();
+    if (mayGrowOnThisThread())
+        growEngines();
     for (Engine* e : { (Engine*) &nativeEngine, (Engine*) originalEngine })
         if (e != nullptr)
-        {
-            if (onMessageThread)
-                e->syncParts (e == playing);
             e->collectRetiredNoteLayers();
-        }
 }
 
 } // namespace brvl_wavelorn::wavelorn

@@ -152,8 +152,7 @@ private:
     };
 
     void timerCallback() override { releaseConsumedSnapshots(); }
-    Engine* playingEngine() const noexcept;
-    void growPlayingEngine();
+    void growEngines();
     void install (std::vector<NoteLayer> layers);
     void loadLockedNotesValues();
     void discardNoteLock();
@@ -167,7 +166,6 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     NativeEngine& nativeEngine;
     OriginalEngine* originalEngine = nullptr;
-    std::atomic<float>* engineMode = nullptr;
     std::atomic<int> requiredParts { 1 };
     std::vector<std::atomic<float>*> rawValues;
     std::vector<juce::RangedAudioParameter*> hostParameters;
