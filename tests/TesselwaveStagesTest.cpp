@@ -300,15 +300,6 @@ TEST (TesselwaveStages, TableLoadsCutWholeFramesAndASavedTableReloadsAtItsCycle)
     EXPECT_EQ (osc.getTable()->cycleSize, 16);
     EXPECT_EQ (osc.getTable()->numFrames, 6);
 
-    // A long recording is taken whole, however many frames it makes (six
-    // minutes and more once stopped at 16,777,216 samples).
-    {
-        juce::AudioBuffer<float> longTake (1, 16777216 + 3 * 2048 + 100);
-        longTake.clear();
-        ASSERT_TRUE (osc.loadTable (longTake, 2048));
-        EXPECT_EQ (osc.getTable()->numFrames, 8195);
-    }
-
     // The saved sample reloads at the Cycle knob's size.
     setKnob (osc, "cycle", 16384.0f);
     ASSERT_TRUE (osc.loadTable (rampedSines (2, 16384), 16384));

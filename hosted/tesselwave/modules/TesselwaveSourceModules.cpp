@@ -247,7 +247,7 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
 
 bool TesselwaveOscModule::loadTable (const juce::AudioBuffer<float>& buffer, int cycle)
 {
-    const int length = buffer.getNumSamples();
+    const int length = std::min (buffer.getNumSamples(), maxTableSamples);
     if (buffer.getNumChannels() < 1 || length < 1)
         return false;
     const int c = cycle < minTableCycle + 1 ? minTableCycle : std::min (cycle, maxTableCycle);

@@ -32,6 +32,8 @@ ModuleInfo tesselwaveModuleInfo (const juce::String& partId, const juce::String&
 // "mono", then "2" to "24".
 const juce::StringArray& tesselwaveVoiceChoices();
 
+// The most samples a table takes from a file or a patch.
+constexpr int maxTableSamples = 16777216;
 constexpr int minTableCycle = 16, maxTableCycle = 65536;
 
 ModuleInfo makeTesselwaveOscInfo();
@@ -77,8 +79,8 @@ public:
     void buttonPressed (const juce::String& paramId) override;
 
     // Message thread: frames of `cycle` samples (16 below 17) from the
-    // buffer's first channel, all of it; a partial last frame is dropped.
-    // False, and the table unchanged, for an empty buffer.
+    // buffer's first channel, at most maxTableSamples of it; a partial last
+    // frame is dropped. False, and the table unchanged, for an empty buffer.
     bool loadTable (const juce::AudioBuffer<float>& buffer, int cycle);
     // The published table (message thread), null before the first load.
     WavetablePtr getTable() const { return tables.getPending(); }
