@@ -223,7 +223,9 @@ TEST (SpectralResynthDisplay, EditButtonsQueueEditsAndTheSelectionFollows)
     EXPECT_TRUE (m.getEdits().empty());
     EXPECT_TRUE (d.editListText().startsWith ("No edits."));
 
-    // A tapped note: the note buttons act on it; Remove clears it.
+    // A tapped note: the note buttons act on it; Remove clears it. The tap
+    // reads the model of the present (empty) list, not one of the deletes.
+    rig.waitForModel();
     d.setTool (SpectralResynthDisplay::Tool::note);
     const float y = d.frequencyToY (440.0f);
     d.pressAt ({ 300.0f, y });
@@ -236,12 +238,12 @@ TEST (SpectralResynthDisplay, EditButtonsQueueEditsAndTheSelectionFollows)
     ASSERT_EQ (m.getEdits().size(), 1u);
     EXPECT_EQ (m.getEdits()[0].kind, EditKind::noteRemove);
 
+    rig.waitForModel();
     d.pressAt ({ 300.0f, d.frequencyToY (9000.0f) });
     d.releaseAt ({ 300.0f, d.frequencyToY (9000.0f) });
     EXPECT_TRUE (m.selectedNoteTrack.empty());
     EXPECT_EQ (d.getStatusText(), "no note found there");
 
-    rig.waitForModel();
     paintOnce (d);
 }
 
