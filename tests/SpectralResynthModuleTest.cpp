@@ -507,6 +507,40 @@ TEST (SpectralResynthModule, StateTextRoundTripsAndRecordsEveryChange)
     EXPECT_EQ (describeEdit (gain), "Transpose -2.5 st");
 }
 
+// A note tapped on a long drone has a point per frame of the analysis (two
+// minutes at a 64-sample hop and 96 kHz make 180,000): every point of every
+// note edit comes back from the saved state, however long the text grows.
+TEST (SpectralResynthModule, LongNoteTracksComeBackWhole)
+{
+    EditStep note;
+    note.kind = EditKind::noteGain;
+    note.amount = -6.0f;
+    constexpr int points = 180000;
+    note.notes.reserve (points);
+    for (int i = 0; i < points; ++i)
+        note.notes.push_back ({ (float) i * (64.0f / 96000.0f), 110.0f + 0.001f * (float) (i % 1000) });
+    auto m = makeModule();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (m->addEdit (note)) << i;
+    const auto text = m->saveExtraState();
+    EXPECT_GT (text.length(), 16 << 20);
+
+    auto copy = makeModule();
+    copy->restoreExtraState (text);
+    const auto edits = copy->getEdits();
+    ASSERT_EQ (edits.size(), 4u);
+    for (const auto& e : edits)
+    {
+        ASSERT_EQ (e.notes.size(), (size_t) points);
+        EXPECT_EQ (e.notes.back().time, note.notes.back().time);
+        EXPECT_EQ (e.notes.back().fundamental, note.notes.back().fundamental);
+    }
+    // Between two points the fundamental glides from one to the next.
+    const float t = 0.5f * (note.notes[1000].time + note.notes[1001].time);
+    EXPECT_NEAR (noteFundamentalAt (edits[0].notes, t),
+                 std::sqrt (note.notes[1000].fundamental * note.notes[1001].fundamental), 1e-3f);
+}
+
 TEST (SpectralResynthModule, HostileAndOldStateTexts)
 {
     const struct
