@@ -213,9 +213,20 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::getEmbeddedSample (do
 
 void ConvolverModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
-    // A response from a patch passes the same bounds as one from a file.
+    // A response from a patch passes the same bounds as one from a file
+    // (which no response this module saves ever meets), and the card says
+    // when they cut it.
+    const auto* given = sample.get();
     if (auto bounded = boundResponse (std::move (sample), rate))
+    {
+        const bool cut = bounded.get() != given;
         setImpulseResponse (std::move (bounded), rate, keptInPatch);
+        if (cut)
+        {
+            const juce::SpinLock::ScopedLockType lock (irLock);
+            errorText = "The IR kept in the patch was cut to its first 20 seconds and two channels";
+        }
+    }
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::boundResponse (std::shared_ptr<juce::AudioBuffer<float>> buffer,
