@@ -173,7 +173,8 @@ Region readRegionXml (const juce::XmlElement& e)
     r.f1 = finiteAttribute (e, "f1");
     // Point by point through the text, and no further than an outline may go.
     const auto shape = e.getStringAttribute ("shape");
-    for (auto p = shape.getCharPointer(); ! p.isEmpty() && (int) r.outline.size() < maxOutlinePoints;)
+    auto p = shape.getCharPointer();
+    for (; ! p.isEmpty() && (int) r.outline.size() < maxOutlinePoints;)
     {
         while (*p == ' ')
             ++p;
@@ -193,6 +194,13 @@ Region readRegionXml (const juce::XmlElement& e)
                 { parseNumber (juce::String (p, comma)), parseNumber (juce::String (comma + 1, end)) });
         p = end;
     }
+    for (; ! p.isEmpty(); ++p)
+        if (*p == ',')
+        {
+            StateNoteScope::note ("has a region of more than " + juce::String (maxOutlinePoints)
+                                  + " outline points; the points after those were left out.");
+            break;
+        }
     updateRegionBounds (r);
     return r;
 }
