@@ -198,6 +198,12 @@ TEST (Convolver, ResponsesFromPatchesAreBounded)
     EXPECT_EQ (kept->getNumChannels(), 2);
     ASSERT_TRUE (waitFor ([&] { return convolver.getView() != nullptr; }));
     EXPECT_EQ (convolver.getView()->name, "IR kept in the patch");
+    EXPECT_EQ (convolver.getErrorText(), "The IR kept in the patch was cut to its first 20 seconds and two channels");
+
+    // One within the bounds is kept whole, and nothing is said.
+    convolver.setEmbeddedSample (makeResponse (2, 1000), 8000.0);
+    EXPECT_EQ (convolver.getEmbeddedSample (&r)->getNumSamples(), 1000);
+    EXPECT_TRUE (convolver.getErrorText().isEmpty());
 }
 
 TEST (Convolver, HostileFilesAreRefusedAndTheOldResponseKept)

@@ -273,6 +273,20 @@ TEST (Echo, EveryFurtherRepeatPassesTheBandPassOnceMore)
     EXPECT_LT (toDb (gainAt (20000.0)), -15.0);
 }
 
+// A new sample rate gives the loop's band-pass of that rate: an echo that
+// ran at 44.1 kHz first answers as one made at 96 kHz does, sample for sample.
+TEST (Echo, ANewRateGivesTheBandPassOfThatRate)
+{
+    ModuleRig moved ("fx.echo", 44100.0), fresh ("fx.echo", 96000.0);
+    for (auto* rig : { &moved, &fresh })
+        rig->set ("feedback", 50).set ("mix", 100).set ("style", 0).set ("sync", 0).set ("time", 100);
+    impulseResponse (moved, 64 * 100, 0.5f);
+    moved->prepare (96000.0);
+    const auto a = impulseResponse (moved, 96000, 0.5f), b = impulseResponse (fresh, 96000, 0.5f);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
 TEST (Echo, PingPongStartsOnTheLeftAndThenAlternates)
 {
     ModuleRig rig ("fx.echo");

@@ -544,6 +544,22 @@ TEST (HostileStateBounds, AHundredThousandResynthesisEditsAreCutToWhatTheEditorM
             << notes.getNotes().joinIntoString ("\n");
     }
 
+    // One outline past what a region may have keeps its first points and
+    // says so; one at the bound says nothing.
+    for (const int extra : { 0, 1 })
+    {
+        juce::String shape;
+        for (int i = 0; i < maxOutlinePoints + extra; ++i)
+            shape << (i > 0 ? " " : "") << (i % 2) << "," << (100 + i);
+        StateNoteScope notes;
+        const auto state = readEditState ("<SpectralResynth><E op=\"keep\"><R shape=\"" + shape
+                                          + "\"/></E></SpectralResynth>");
+        ASSERT_EQ (state.edits.size(), 1u);
+        EXPECT_EQ ((int) state.edits[0].regions[0].outline.size(), maxOutlinePoints);
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n").contains ("outline points; the points after those were left out"),
+                   extra == 1);
+    }
+
     // Regions: an edit keeps its first maxRegionsPerEdit, the list stops at
     // the edit that would pass maxRegionsInList.
     {

@@ -410,6 +410,25 @@ TEST (SpectralCurveEditor, ClicksDragsAndDoubleClicksSetTheCurvePoints)
         EXPECT_FLOAT_EQ (point (i), 0.3f);
 }
 
+// Every bin-operation card, the freeze's included, is the curve strip of 64
+// pixels, and a click there sets the type's own curve point.
+TEST (SpectralCurveEditor, EveryBinOperationCardIsTheCurveStrip)
+{
+    for (const char* type : { "fx.specgate", "fx.specfilter", "fx.specmorph", "fx.specdelay", "fx.specenhance",
+                              "fx.specfreeze" })
+    {
+        ModuleDriver d (type, rate);
+        EXPECT_EQ (d->getExtraContentHeight(), 64) << type;
+        EXPECT_EQ (d->getExtraContentWidth(), 0) << type;
+        auto editor = d->createExtraContentComponent();
+        auto* e = dynamic_cast<SpectralCurveEditor*> (editor.get());
+        ASSERT_NE (e, nullptr) << type;
+        e->setSize (630, 64);
+        e->editAt (100, 64);
+        EXPECT_FLOAT_EQ (d->getKnobValue ("c10"), 0.0f) << type;
+    }
+}
+
 // The strip: the dark background, the input's spectrum from the bottom edge
 // and the curve stroked at its level; nothing at all once the module is gone.
 TEST (SpectralCurveEditor, PaintsTheSpectrumUnderTheCurve)

@@ -294,14 +294,13 @@ TEST (SpectralResynthModule, LoadedSoundSetsRootAndFine)
     {
         auto m = makeModule();
         const auto file = writeWav (temp.folder.getChildFile ("tone.wav"), *sine (c.hz, 0.5f, 48000, 44100.0), 44100.0);
-        m->loadSoundFile (file);
+        EXPECT_EQ (m->loadSoundFile (file), juce::String());
         ASSERT_NE (m->getEmbeddedSample (nullptr), nullptr);
         ASSERT_TRUE (waitFor (*m, [&] { return m->knobs[SpectralResynthModule::pRoot] == (float) c.root; }));
         EXPECT_NEAR (m->knobs[SpectralResynthModule::pFine], c.fine, 3.0f);
         double sr = 0.0;
         EXPECT_EQ (m->getEmbeddedSample (&sr)->getNumSamples(), 48000);
         EXPECT_DOUBLE_EQ (sr, 44100.0);
-        EXPECT_TRUE (m->getLoadError().isEmpty());
     }
 }
 
@@ -314,13 +313,54 @@ TEST (SpectralResynthModule, ALongFileLoadsItsFirstTwoMinutes)
     const auto file = writeWav (temp.folder.getChildFile ("long.wav"),
                                 *sine (300.0, 0.5f, (int) (125 * fileRate), fileRate, 2), fileRate);
     auto m = makeModule();
-    m->loadSoundFile (file);
+    const auto error = m->loadSoundFile (file);
     double sr = 0.0;
     const auto sound = m->getEmbeddedSample (&sr);
-    ASSERT_NE (sound, nullptr) << m->getLoadError();
+    ASSERT_NE (sound, nullptr) << error;
     EXPECT_EQ (sound->getNumSamples(), (int) (120 * fileRate));
     EXPECT_EQ (sound->getNumChannels(), 2);
     EXPECT_DOUBLE_EQ (sr, fileRate);
+}
+
+// Ordinary files that were once refused load and become the sound at their
+// own rate: a recording cut short (its header still claims the whole) gives
+// the frames it holds, and a file at a rate far below or above the usual
+// ones keeps that rate.
+TEST (SpectralResynthModule, CutShortAndUnusualRateFilesBecomeTheSound)
+{
+    TempFolder temp;
+    const struct
+    {
+        const char* name;
+        double rate;
+        int frames;
+        bool cutInHalf;
+    } cases[] = { { "cut.wav", 48000.0, 4800, true }, { "slow.wav", 800.0, 1600, false },
+                  { "bat.wav", 1000000.0, 100000, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto source = sine (100.0, 0.5f, c.frames, c.rate);
+        auto file = writeWav (temp.folder.getChildFile (c.name), *source, c.rate);
+        if (c.cutInHalf)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() - (size_t) (c.frames / 2) * 3));
+        }
+        auto m = makeModule();
+        m->setEmbeddedSample (sine (220.0, 0.3f, 1000), rate);
+        EXPECT_EQ (m->loadSoundFile (file), juce::String());
+        double sr = 0.0;
+        const auto sound = m->getEmbeddedSample (&sr);
+        ASSERT_NE (sound, nullptr);
+        EXPECT_DOUBLE_EQ (sr, c.rate);
+        const int expected = c.cutInHalf ? c.frames / 2 : c.frames;
+        EXPECT_GE (sound->getNumSamples(), expected);
+        EXPECT_LT (sound->getNumSamples(), expected + 100);
+        for (int i = 0; i < expected; i += 97)
+            EXPECT_NEAR (sound->getSample (0, i), source->getSample (0, i), 1e-5f) << i;
+    }
 }
 
 TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
@@ -353,8 +393,7 @@ TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
         truncated.replaceWithData (data.getData(), 30);
     }
 
-    const juce::File hostile[] = { temp.folder.getChildFile ("missing.wav"), temp.folder, garbage, empty, truncated,
-                                   claimsTooMuch };
+    const juce::File hostile[] = { temp.folder.getChildFile ("missing.wav"), temp.folder, garbage, empty, truncated };
     for (const auto& file : hostile)
     {
         SCOPED_TRACE (file.getFileName());
@@ -364,15 +403,25 @@ TEST (SpectralResynthModule, HostileSoundFilesAreRefusedAndTheOldSoundStays)
         EditStep e;
         e.kind = EditKind::keep;
         m->addEdit (e);
-        m->loadSoundFile (file);
+        EXPECT_TRUE (m->loadSoundFile (file).isNotEmpty());
         EXPECT_TRUE (m->getEdits().empty()); // cleared even when the file then fails
-        EXPECT_TRUE (m->getLoadError().isNotEmpty());
         EXPECT_EQ (m->getEmbeddedSample (nullptr), before);
     }
 
-    // A patch's sample at an impossible rate is no sound at all.
+    // A header that claims hours and holds nothing never gets a buffer of
+    // that size: the file gives the few frames its bytes can hold.
+    {
+        auto m = makeModule();
+        EXPECT_EQ (m->loadSoundFile (claimsTooMuch), juce::String());
+        const auto sound = m->getEmbeddedSample (nullptr);
+        ASSERT_NE (sound, nullptr);
+        EXPECT_LT (sound->getNumSamples(), 100);
+    }
+
+    // A patch's sample at a rate no sound file's header can state is no
+    // sound at all.
     auto m = makeModule();
-    m->setEmbeddedSample (sine (220.0, 0.3f, 1000), 1.0e9);
+    m->setEmbeddedSample (sine (220.0, 0.3f, 1000), 1.0e10);
     EXPECT_EQ (m->getEmbeddedSample (nullptr), nullptr);
 }
 
@@ -456,6 +505,40 @@ TEST (SpectralResynthModule, StateTextRoundTripsAndRecordsEveryChange)
     gain.kind = EditKind::transpose;
     gain.amount = -2.5f;
     EXPECT_EQ (describeEdit (gain), "Transpose -2.5 st");
+}
+
+// A note tapped on a long drone has a point per frame of the analysis (two
+// minutes at a 64-sample hop and 96 kHz make 180,000): every point of every
+// note edit comes back from the saved state, however long the text grows.
+TEST (SpectralResynthModule, LongNoteTracksComeBackWhole)
+{
+    EditStep note;
+    note.kind = EditKind::noteGain;
+    note.amount = -6.0f;
+    constexpr int points = 180000;
+    note.notes.reserve (points);
+    for (int i = 0; i < points; ++i)
+        note.notes.push_back ({ (float) i * (64.0f / 96000.0f), 110.0f + 0.001f * (float) (i % 1000) });
+    auto m = makeModule();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (m->addEdit (note)) << i;
+    const auto text = m->saveExtraState();
+    EXPECT_GT (text.length(), 16 << 20);
+
+    auto copy = makeModule();
+    copy->restoreExtraState (text);
+    const auto edits = copy->getEdits();
+    ASSERT_EQ (edits.size(), 4u);
+    for (const auto& e : edits)
+    {
+        ASSERT_EQ (e.notes.size(), (size_t) points);
+        EXPECT_EQ (e.notes.back().time, note.notes.back().time);
+        EXPECT_EQ (e.notes.back().fundamental, note.notes.back().fundamental);
+    }
+    // Between two points the fundamental glides from one to the next.
+    const float t = 0.5f * (note.notes[1000].time + note.notes[1001].time);
+    EXPECT_NEAR (noteFundamentalAt (edits[0].notes, t),
+                 std::sqrt (note.notes[1000].fundamental * note.notes[1001].fundamental), 1e-3f);
 }
 
 TEST (SpectralResynthModule, HostileAndOldStateTexts)

@@ -191,3 +191,44 @@ TEST (SpectralResynthWorker, StopsPromptlyDuringALongAnalysis)
     EXPECT_FALSE (worker.isBusy());
     EXPECT_EQ (worker.acquireModel(), nullptr);
 }
+
+// An analysis that gives nothing (here: memory runs out in the middle of it)
+// leaves no analysis and an empty Model, so the keys play silence rather than
+// the sound from before; the settings count as analysed, so it is not retried.
+TEST (SpectralResynthWorker, AnAnalysisThatGivesNothingPublishesAnEmptyModel)
+{
+    for (const int engine : { 0, 1 })
+    {
+        std::atomic<bool> failNextAnalysis { false };
+        std::atomic<int> failures { 0 };
+        std::unique_ptr<ResynthWorker> worker;
+        worker = std::make_unique<ResynthWorker> ([&] {
+            // Asked while an analysis runs (its abandon test): that is where
+            // the failure is thrown, inside the analysis.
+            if (worker->isBusy() && failNextAnalysis.exchange (false))
+            {
+                ++failures;
+                throw std::bad_alloc();
+            }
+            AnalysisSettings s;
+            s.engine = engine;
+            s.log2FftSize = 11;
+            s.hopDivisor = engine == 1 ? 4 : 0;
+            s.sampleRate = engine == 0 ? rate : 0.0;
+            return s;
+        });
+        worker->setSound (tone (24000), rate);
+        worker->start();
+        const auto first = waitForModel (*worker, 0);
+        ASSERT_NE (first, nullptr) << engine;
+
+        failNextAnalysis = true;
+        worker->setSound (tone (12000), rate);
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return failures.load() == 1; })) << engine;
+        const int seen = worker->getIdlePasses();
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return worker->getIdlePasses() >= seen + 2; })) << engine;
+        EXPECT_EQ (worker->acquireModel(), nullptr) << engine;
+        EXPECT_EQ (failures.load(), 1) << engine;
+        worker->stop();
+    }
+}

@@ -18,11 +18,10 @@ static ModuleInfo makeConvolverInfo()
     m.id = "fx.convolver";
     m.name = "Convolver";
     m.description = "Convolution with any impulse response you load: a hall, a plate, a spring, a guitar cabinet, a "
-                    "telephone, or any sound at all - the file is the IR (a stereo file convolves left with left and "
-                    "right with right). Dry/Wet at 100 % is the convolution alone (cabinets, filters); lower it for "
-                    "reverbs. Length trims the IR, Reverse turns it round, Normalize brings every file to one level; "
-                    "Pre-Delay, Low / High Cut and Width shape the wet sound. The IR is saved with the patch. 64 "
-                    "samples of latency.";
+                    "telephone, or any sound at all - the file is the IR (stereo files convolve in true stereo). "
+                    "Dry/Wet at 100 % is the convolution alone (cabinets, filters); lower it for reverbs. Length "
+                    "trims the IR, Reverse turns it round, Normalize brings every file to one level; Pre-Delay, Low / "
+                    "High Cut and Width shape the wet sound. The IR is saved with the patch. 64 samples of latency.";
     m.category = effects;
     m.sortOrder = 64;
     m.variantOf = "fx.tailwright";
@@ -214,9 +213,20 @@ std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::getEmbeddedSample (do
 
 void ConvolverModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
-    // A response from a patch passes the same bounds as one from a file.
+    // A response from a patch passes the same bounds as one from a file
+    // (which no response this module saves ever meets), and the card says
+    // when they cut it.
+    const auto* given = sample.get();
     if (auto bounded = boundResponse (std::move (sample), rate))
+    {
+        const bool cut = bounded.get() != given;
         setImpulseResponse (std::move (bounded), rate, keptInPatch);
+        if (cut)
+        {
+            const juce::SpinLock::ScopedLockType lock (irLock);
+            errorText = "The IR kept in the patch was cut to its first 20 seconds and two channels";
+        }
+    }
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> ConvolverModule::boundResponse (std::shared_ptr<juce::AudioBuffer<float>> buffer,

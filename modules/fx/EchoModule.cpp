@@ -77,6 +77,9 @@ public:
         for (auto& line : lines)
             line.assign (length, 0.0f);
         glideCoeff = (float) (1.0 - std::exp (-1.0 / (0.12 * newSampleRate)));
+        // The band-pass gains are kept by frequency alone: a new rate makes
+        // them anew.
+        highCache = lowCache = {};
         reset();
     }
 

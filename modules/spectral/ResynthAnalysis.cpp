@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace brimvale::spectral
@@ -193,7 +194,16 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
         else
         {
             const double ratio = soundRate / target;
-            const auto newLength = (int) std::ceil (numSamples / ratio);
+            // A sound at a very low rate is long at the playback rate: one
+            // past what a buffer can index is more than memory holds.
+            const double stretched = std::ceil (numSamples / ratio);
+            if (! (stretched < (double) std::numeric_limits<int>::max()))
+                return nullptr;
+            const auto newLength = (int) stretched;
+            // Each output sample reads about 200 x ratio input samples: the
+            // pieces between two looks at the abandon test are that much
+            // shorter, so a stop is as quick at any rate.
+            const int piece = std::max (1, (int) ((1 << 15) / std::max (1.0, std::ceil (ratio))));
             std::vector<float> cleaned;
             for (int c = 0; c < channels; ++c)
             {
@@ -208,7 +218,6 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
                     source = cleaned.data();
                 }
                 signal[(size_t) c].assign ((size_t) newLength, 0.0f);
-                constexpr int piece = 1 << 15;
                 for (int first = 0; first < newLength; first += piece)
                 {
                     if (control.publish (0.0f))

@@ -16,9 +16,6 @@ const char* const opNames[] = { "delete",        "keep",       "gain",         "
 constexpr int numOps = (int) (sizeof (opNames) / sizeof (opNames[0]));
 static_assert (numOps == (int) EditKind::oddHarmonicsOnly + 1);
 
-// A state text is one line of a patch: far more than any card makes is refused.
-constexpr int maxTextLength = 16 << 20;
-constexpr int maxPointsPerList = 100000;
 
 juce::String general (double value)
 {
@@ -39,9 +36,12 @@ float parseNumber (const juce::String& token)
     return std::isfinite (v) && std::abs (v) < 1.0e30 ? (float) v : 0.0f;
 }
 
-void writeRegion (juce::XmlElement& parent, const Region& r)
+// JUCE appends a child by walking its list to the end, so the children are
+// made last first and put at the front: a long note track is written in time
+// proportional to its length.
+juce::XmlElement* regionElement (const Region& r)
 {
-    auto* e = parent.createNewChildElement ("R");
+    auto* e = new juce::XmlElement ("R");
     e->setAttribute ("t0", (double) r.t0);
     e->setAttribute ("t1", (double) r.t1);
     e->setAttribute ("f0", (double) r.f0);
@@ -53,16 +53,27 @@ void writeRegion (juce::XmlElement& parent, const Region& r)
             points.add (juce::String (p.x, 4) + "," + juce::String (p.y, 2));
         e->setAttribute ("shape", points.joinIntoString (" "));
     }
+    return e;
 }
 
-void writeNote (juce::XmlElement& parent, const std::vector<NotePoint>& note)
+juce::XmlElement* editElement (const EditStep& edit)
 {
-    for (const auto& p : note)
+    auto* e = new juce::XmlElement ("E");
+    e->setAttribute ("op", editOpName (edit.kind));
+    if (edit.amount != 0.0f)
+        e->setAttribute ("a", (double) edit.amount);
+    if (edit.amount2 != 0.0f)
+        e->setAttribute ("b", (double) edit.amount2);
+    for (auto p = edit.notes.rbegin(); p != edit.notes.rend(); ++p)
     {
-        auto* n = parent.createNewChildElement ("N");
-        n->setAttribute ("t", (double) p.time);
-        n->setAttribute ("f", (double) p.fundamental);
+        auto* n = new juce::XmlElement ("N");
+        n->setAttribute ("t", (double) p->time);
+        n->setAttribute ("f", (double) p->fundamental);
+        e->prependChildElement (n);
     }
+    for (auto r = edit.regions.rbegin(); r != edit.regions.rend(); ++r)
+        e->prependChildElement (regionElement (*r));
+    return e;
 }
 
 void noteTooManyRegions()
@@ -83,8 +94,7 @@ void readChildren (const juce::XmlElement& e, std::vector<Region>& regions, std:
         regions.push_back (readRegionXml (*r));
     }
     for (auto* n : e.getChildWithTagNameIterator ("N"))
-        if ((int) note.size() < maxPointsPerList)
-            note.push_back ({ finiteAttribute (*n, "t"), finiteAttribute (*n, "f") });
+        note.push_back ({ finiteAttribute (*n, "t"), finiteAttribute (*n, "f") });
 }
 } // namespace
 
@@ -163,7 +173,8 @@ Region readRegionXml (const juce::XmlElement& e)
     r.f1 = finiteAttribute (e, "f1");
     // Point by point through the text, and no further than an outline may go.
     const auto shape = e.getStringAttribute ("shape");
-    for (auto p = shape.getCharPointer(); ! p.isEmpty() && (int) r.outline.size() < maxOutlinePoints;)
+    auto p = shape.getCharPointer();
+    for (; ! p.isEmpty() && (int) r.outline.size() < maxOutlinePoints;)
     {
         while (*p == ' ')
             ++p;
@@ -183,6 +194,13 @@ Region readRegionXml (const juce::XmlElement& e)
                 { parseNumber (juce::String (p, comma)), parseNumber (juce::String (comma + 1, end)) });
         p = end;
     }
+    for (; ! p.isEmpty(); ++p)
+        if (*p == ',')
+        {
+            StateNoteScope::note ("has a region of more than " + juce::String (maxOutlinePoints)
+                                  + " outline points; the points after those were left out.");
+            break;
+        }
     updateRegionBounds (r);
     return r;
 }
@@ -193,26 +211,23 @@ juce::String writeEditState (const ResynthEditState& state)
         return {};
     juce::XmlElement root ("SpectralResynth");
     root.setAttribute ("version", "2");
-    for (const auto& edit : state.edits)
-    {
-        auto* e = root.createNewChildElement ("E");
-        e->setAttribute ("op", editOpName (edit.kind));
-        if (edit.amount != 0.0f)
-            e->setAttribute ("a", (double) edit.amount);
-        if (edit.amount2 != 0.0f)
-            e->setAttribute ("b", (double) edit.amount2);
-        for (const auto& r : edit.regions)
-            writeRegion (*e, r);
-        writeNote (*e, edit.notes);
-    }
+    for (auto edit = state.edits.rbegin(); edit != state.edits.rend(); ++edit)
+        root.prependChildElement (editElement (*edit));
     return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 ResynthEditState readEditState (const juce::String& text)
 {
     ResynthEditState state;
-    if (text.isEmpty() || text.length() > maxTextLength)
+    if (text.isEmpty())
         return state;
+    // Bounded as every module state of a patch is (a long note track of a
+    // long sound, in every edit made on it, is a few megabytes).
+    if ((juce::int64) text.getNumBytesAsUTF8() > getPatchLimits().maxStateBytes)
+    {
+        StateNoteScope::note ("is too large to read; its edits were left out.");
+        return state;
+    }
     auto root = parseXmlSafely (text);
     if (root == nullptr || ! root->hasTagName ("SpectralResynth"))
         return state;

@@ -231,17 +231,19 @@ float noteFundamentalAt (const std::vector<NotePoint>& notes, float time)
         return notes.front().fundamental;
     if (time >= notes.back().time)
         return notes.back().fundamental;
-    for (size_t i = 1; i < notes.size(); ++i)
-        if (time <= notes[i].time)
-        {
-            const auto& a = notes[i - 1];
-            const auto& b = notes[i];
-            const float u = (time - a.time) / std::max (b.time - a.time, 1e-6f);
-            if (a.fundamental <= 0.0f || b.fundamental <= 0.0f)
-                return a.fundamental + (b.fundamental - a.fundamental) * u;
-            return a.fundamental * std::pow (b.fundamental / a.fundamental, u);
-        }
-    return notes.back().fundamental;
+    // The first point from the second on whose time is not before `time`:
+    // a track is in time order, so a binary search finds it (a track of one
+    // point per frame of a long sound is asked once per frame).
+    const auto it = std::lower_bound (notes.begin() + 1, notes.end(), time,
+                                      [] (const NotePoint& p, float t) { return p.time < t; });
+    if (it == notes.end())
+        return notes.back().fundamental;
+    const auto& a = *(it - 1);
+    const auto& b = *it;
+    const float u = (time - a.time) / std::max (b.time - a.time, 1e-6f);
+    if (a.fundamental <= 0.0f || b.fundamental <= 0.0f)
+        return a.fundamental + (b.fundamental - a.fundamental) * u;
+    return a.fundamental * std::pow (b.fundamental / a.fundamental, u);
 }
 
 RegionFrame::RegionFrame (const Region& r) noexcept

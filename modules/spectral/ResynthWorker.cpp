@@ -8,7 +8,7 @@
 namespace brimvale::spectral
 {
 ResynthWorker::ResynthWorker (SettingsSource source, RootListener listener)
-    : juce::Thread ("Spectral resynthesis"), settingsSource (std::move (source)), rootListener (std::move (listener))
+    : juce::Thread ("Spectral Resynthesis"), settingsSource (std::move (source)), rootListener (std::move (listener))
 {
 }
 
@@ -168,50 +168,38 @@ void ResynthWorker::analyse (const AnalysisSettings& settings)
         current = sound;
         rate = soundRate;
     }
-    if (current == nullptr || current->getNumSamples() < 17 || ! (rate > 0.0))
-    {
-        // Nothing to play: the next build publishes an empty Model.
-        haveSettings = true;
-        lastSettings = settings;
-        if (binResult != nullptr)
-            retired.push_back (binResult);
-        binResult = nullptr;
-        peakResult = nullptr;
-        resultSoundVersion = settings.soundVersion;
-        rootHz = rootConfidence = 0.0f;
-        modelOutOfDate = true;
-        return;
-    }
-
-    AnalysisControl control;
-    control.progress = &progress;
-    control.shouldAbandon = [this, &settings] { return threadShouldExit() || currentSettings() != settings; };
-    busy = true;
-    progress = 0.0f;
     std::shared_ptr<BinModel> bins;
     std::shared_ptr<PeakBase> peaks;
     float root = 0.0f, confidence = 0.0f;
-    if (settings.engine == 0)
-        bins = analyseBins (settings, *current, rate, root, confidence, control);
-    else
+    if (current != nullptr && current->getNumSamples() >= 17 && rate > 0.0)
     {
-        peaks = analysePartials (settings, *current, rate, control);
-        if (peaks != nullptr)
+        AnalysisControl control;
+        control.progress = &progress;
+        control.shouldAbandon = [this, &settings] { return threadShouldExit() || currentSettings() != settings; };
+        busy = true;
+        progress = 0.0f;
+        if (settings.engine == 0)
+            bins = analyseBins (settings, *current, rate, root, confidence, control);
+        else
         {
-            root = peaks->rootHz;
-            confidence = peaks->rootConfidence;
+            peaks = analysePartials (settings, *current, rate, control);
+            if (peaks != nullptr)
+            {
+                root = peaks->rootHz;
+                confidence = peaks->rootConfidence;
+            }
         }
+        busy = false;
+        if (threadShouldExit() || currentSettings() != settings)
+            return; // abandoned or out of date: the next pass starts again
+        progress = 1.0f;
     }
-    busy = false;
-    if (threadShouldExit() || currentSettings() != settings)
-        return; // abandoned or out of date: the next pass starts again
 
-    // Kept even when the analysis failed (out of memory), so it is not retried
-    // in a loop; the previous Model stays playing then.
+    // No sound, or an analysis that gave nothing (out of memory): the results
+    // are empty and the next build publishes an empty Model, which plays
+    // silence. The settings are kept all the same, so it is not retried.
     haveSettings = true;
     lastSettings = settings;
-    if (bins == nullptr && peaks == nullptr)
-        return;
     if (binResult != nullptr)
         retired.push_back (binResult);
     binResult = std::move (bins);
@@ -221,7 +209,6 @@ void ResynthWorker::analyse (const AnalysisSettings& settings)
     rootHz = root;
     rootConfidence = confidence;
     modelOutOfDate = true;
-    progress = 1.0f;
 }
 
 void ResynthWorker::buildModel()

@@ -166,8 +166,12 @@ juce::String loadSampleFile (SynthModule& module, const juce::File& file)
 
 void openSampleFileChooser (SynthModule& module)
 {
-    module.fileChooser =
-        std::make_unique<juce::FileChooser> ("Load Sample", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3", true);
+    openSampleFileChooser (module, "Load Sample", "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+}
+
+void openSampleFileChooser (SynthModule& module, const juce::String& title, const juce::String& patterns)
+{
+    module.fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
     juce::WeakReference<SynthModule> self (&module);
     module.fileChooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

@@ -85,4 +85,6 @@ juce::String loadSampleFile (SynthModule& module, const juce::File& file);
 // chosen file is loaded if the module still exists; a file that cannot be
 // read changes nothing, without a message.
 void openSampleFileChooser (SynthModule& module);
+// The same chooser under another title and file patterns.
+void openSampleFileChooser (SynthModule& module, const juce::String& title, const juce::String& patterns);
 } // namespace brimvale

@@ -40,8 +40,10 @@ void SincResampler::process (const float* input, int inputCount, double step, fl
     for (int j = 0; j < outputCount; ++j)
     {
         const double centre = (double) (j + firstOutput) * step;
-        const int first = std::max (0, (int) std::ceil (centre - reach));
-        const int last = std::min (inputCount - 1, (int) std::floor (centre + reach));
+        // Limited in double first: near the end of a very long input the
+        // kernel's reach lies past what an int holds.
+        const int first = (int) std::max (0.0, std::ceil (centre - reach));
+        const int last = (int) std::min ((double) inputCount - 1.0, std::floor (centre + reach));
         double sum = 0.0;
         for (int i = first; i <= last; ++i)
             sum += (double) weight (i - centre, cutoff) * input[i];

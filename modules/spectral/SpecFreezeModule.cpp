@@ -186,9 +186,6 @@ public:
         resetBinState();
     }
 
-    std::unique_ptr<juce::Component> createExtraContentComponent() override { return nullptr; }
-    int getExtraContentHeight() const override { return 0; }
-
     float wetAmount() override { return getParamValue (pDryWet) / 100.0f; }
     int firstCurveParam() const override { return pFirstCurve; }
     void fftSizeChanged() override

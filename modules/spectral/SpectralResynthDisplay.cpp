@@ -670,10 +670,7 @@ juce::String SpectralResynthDisplay::headerText() const
         return (model != nullptr ? "applying edits / analysing " : "analysing ")
                + juce::String (juce::roundToInt (m->getAnalysisProgress() * 100.0f)) + " %";
     if (model == nullptr)
-    {
-        const auto error = m->getLoadError();
-        return error.isNotEmpty() ? error : "no sound";
-    }
+        return "no sound";
     juce::String text;
     if (model->isBins && model->bins != nullptr)
         text << "Bins: " << model->bins->fftSize << "-point frames, " << model->bins->numChannels
@@ -689,8 +686,6 @@ juce::String SpectralResynthDisplay::headerText() const
              << timeText (note.back().time);
     else if (statusText.isNotEmpty())
         text << "  |  " << statusText;
-    else if (m->getLoadError().isNotEmpty())
-        text << "  |  " << m->getLoadError();
     return text;
 }
 

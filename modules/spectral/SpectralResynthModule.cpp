@@ -371,9 +371,10 @@ void SpectralResynthModule::setNewSound (std::shared_ptr<juce::AudioBuffer<float
 
 void SpectralResynthModule::storeSound (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate, bool detectRoot)
 {
-    // A patch may carry anything: no usable sound is the same as none.
-    if (sample != nullptr && (sample->getNumChannels() < 1 || sample->getNumSamples() < 1 || ! std::isfinite (rate)
-                              || rate < 1000.0 || rate > 768000.0))
+    // A patch may carry anything: no usable sound is the same as none. Any
+    // rate a sound file's header can state is a sound's rate.
+    if (sample != nullptr && (sample->getNumChannels() < 1 || sample->getNumSamples() < 1 || ! (rate > 0.0)
+                              || rate > SampleDecodeLimits().maxRate))
         sample = nullptr;
     if (sample == nullptr)
         rate = 44100.0;
@@ -512,17 +513,18 @@ void SpectralResynthModule::openLoadDialog()
                               });
 }
 
-void SpectralResynthModule::loadSoundFile (const juce::File& file)
+juce::String SpectralResynthModule::loadSoundFile (const juce::File& file)
 {
     clearForNewSource();
-    auto decoded = decodeSampleFile (file, sampleLimitsFor (*this));
-    {
-        const juce::ScopedLock lock (deliveryLock);
-        loadError = decoded.buffer == nullptr ? "Could not load " + file.getFileName() + ". " + decoded.error
-                                              : juce::String();
-    }
-    if (decoded.buffer != nullptr)
-        setNewSound (std::move (decoded.buffer), decoded.sampleRate);
+    // A recording cut short (its header still claims the whole) gives the
+    // sound it holds.
+    auto limits = sampleLimitsFor (*this);
+    limits.readWhatTheBytesHold = true;
+    auto decoded = decodeSampleFile (file, limits);
+    if (decoded.buffer == nullptr)
+        return decoded.error;
+    setNewSound (std::move (decoded.buffer), decoded.sampleRate);
+    return {};
 }
 
 juce::String SpectralResynthModule::waitUntilReadyForOfflineRender (Clock::time_point giveUpAt)
@@ -539,12 +541,6 @@ juce::String SpectralResynthModule::waitUntilReadyForOfflineRender (Clock::time_
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return {};
-}
-
-juce::String SpectralResynthModule::getLoadError() const
-{
-    const juce::ScopedLock lock (deliveryLock);
-    return loadError;
 }
 
 bool SpectralResynthModule::hasWorkerResults() const

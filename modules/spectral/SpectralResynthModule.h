@@ -104,9 +104,10 @@ public:
     void openLoadDialog();
     // Clears the edits, then reads `file` (at most 120 s, one channel or two)
     // and makes it the sound at the file's own rate, all before returning.
-    // An unreadable file leaves the old sound and sets getLoadError.
-    void loadSoundFile (const juce::File& file);
-    juce::String getLoadError() const;
+    // An unreadable file leaves the old sound; the card says nothing of it,
+    // and the returned text says why (for callers and tests; empty when it
+    // loaded).
+    juce::String loadSoundFile (const juce::File& file);
     // Message thread: applies what the worker left for it (a detected root).
     // Posted by the worker; tests may call it directly.
     void deliverWorkerResults();
@@ -183,7 +184,6 @@ private:
 
     // Worker results waiting for the message thread.
     mutable juce::CriticalSection deliveryLock;
-    juce::String loadError;
     bool rootPending = false;
     int pendingRoot = 60;
     float pendingFine = 0.0f;

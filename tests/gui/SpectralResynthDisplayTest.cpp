@@ -4,6 +4,7 @@
 
 #include "CanvasTestSupport.h"
 #include "ConditionWait.h"
+#include "TestSupport.h"
 #include "modules/spectral/SpectralResynthDisplay.h"
 #include "modules/spectral/SpectralResynthModule.h"
 
@@ -223,7 +224,9 @@ TEST (SpectralResynthDisplay, EditButtonsQueueEditsAndTheSelectionFollows)
     EXPECT_TRUE (m.getEdits().empty());
     EXPECT_TRUE (d.editListText().startsWith ("No edits."));
 
-    // A tapped note: the note buttons act on it; Remove clears it.
+    // A tapped note: the note buttons act on it; Remove clears it. The tap
+    // reads the model of the present (empty) list, not one of the deletes.
+    rig.waitForModel();
     d.setTool (SpectralResynthDisplay::Tool::note);
     const float y = d.frequencyToY (440.0f);
     d.pressAt ({ 300.0f, y });
@@ -236,12 +239,12 @@ TEST (SpectralResynthDisplay, EditButtonsQueueEditsAndTheSelectionFollows)
     ASSERT_EQ (m.getEdits().size(), 1u);
     EXPECT_EQ (m.getEdits()[0].kind, EditKind::noteRemove);
 
+    rig.waitForModel();
     d.pressAt ({ 300.0f, d.frequencyToY (9000.0f) });
     d.releaseAt ({ 300.0f, d.frequencyToY (9000.0f) });
     EXPECT_TRUE (m.selectedNoteTrack.empty());
     EXPECT_EQ (d.getStatusText(), "no note found there");
 
-    rig.waitForModel();
     paintOnce (d);
 }
 
@@ -261,6 +264,36 @@ TEST (SpectralResynthDisplay, ManyBoxesAreOneSelectionAndOneEdit)
     EXPECT_EQ (m.getEdits()[0].regions.size(), 70u);
     EXPECT_TRUE (d.editListText().startsWith ("Edits: 1. Delete (70 regions)"));
     rig.waitForModel();
+}
+
+// A file that cannot be read changes no header text: the model of the old
+// sound is described as before, and without a sound the header says "no
+// sound".
+TEST (SpectralResynthDisplay, AFailedLoadLeavesTheHeaderAsItWas)
+{
+    brimvale::test::TemporaryFolder temp;
+    const auto unreadable = temp.folder.getChildFile ("noise.wav");
+    ASSERT_TRUE (unreadable.replaceWithText ("this is not a sound file at all"));
+    {
+        Rig rig;
+        auto& d = *rig.display;
+        const auto before = d.headerText();
+        ASSERT_TRUE (before.startsWith ("Bins: 4096-point frames, 1 channel  0:02.0")) << before;
+        EXPECT_TRUE (rig.module->loadSoundFile (unreadable).isNotEmpty());
+        rig.waitForModel();
+        EXPECT_EQ (d.headerText(), before);
+    }
+    {
+        auto made = createModule (getModuleRegistry(), "osc.spectralresynth");
+        std::unique_ptr<SpectralResynthModule> module (dynamic_cast<SpectralResynthModule*> (made.release()));
+        module->prepare (rate);
+        SpectralResynthDisplay d (*module);
+        d.setSize (700, 470);
+        EXPECT_TRUE (module->loadSoundFile (unreadable).isNotEmpty());
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return module->isWorkerIdle(); }));
+        d.refresh();
+        EXPECT_EQ (d.headerText(), "no sound");
+    }
 }
 
 TEST (SpectralResynthDisplay, AGoneModuleIsIgnored)

@@ -5,8 +5,10 @@
 // window and on the displays, and the card's full-size view.
 
 #include "GuiTestSupport.h"
+#include "engine/ModuleRegistry.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 #include "hosted/tesselwave/interface/TesselwaveEditor.h"
+#include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 
 using namespace brimvale::test;
 using brvl_tesselwave::TranswaveAudioProcessor;
@@ -503,4 +505,46 @@ TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
     rig.editor.reset();
     drainMessages();
     EXPECT_EQ (rig.processor.genFramesSetting.load(), 32);
+}
+
+// The oscillator card's Load WT asks for a wavetable and lists the wave,
+// AIFF and FLAC files of a folder (no Ogg or MP3); the file opened becomes
+// the table, cut at the Cycle knob.
+TEST (TesselwaveEditor, LoadWtAsksForAWavetableOfItsFormats)
+{
+    BRIMVALE_NEEDS_DISPLAY ("a file dialog is opened");
+    ScratchFolder folder;
+    writeSineWav (folder.folder.getChildFile ("a.wav"), 2048);
+    for (const char* name : { "b.aif", "c.aiff", "d.flac", "e.ogg", "f.mp3" })
+        ASSERT_TRUE (folder.folder.getChildFile (name).replaceWithText ("not sound"));
+
+    auto made = createModule (getModuleRegistry(), "plugin.tesselwave.osc");
+    auto* osc = dynamic_cast<brvl_tesselwave::TesselwaveOscModule*> (made.get());
+    ASSERT_NE (osc, nullptr);
+    osc->prepare (48000.0);
+    osc->setParameter ("cycle", 512.0f);
+    osc->buttonPressed ("loadWT");
+    auto* box = onDesktop<juce::FileChooserDialogBox> ("Load a wavetable");
+    ASSERT_NE (box, nullptr);
+    auto* browser = findChild<juce::FileBrowserComponent> (*box);
+    ASSERT_NE (browser, nullptr);
+    for (const char* name : { "a.wav", "b.aif", "c.aiff", "d.flac" })
+        EXPECT_TRUE (browser->isFileSuitable (folder.folder.getChildFile (name))) << name;
+    for (const char* name : { "e.ogg", "f.mp3" })
+        EXPECT_FALSE (browser->isFileSuitable (folder.folder.getChildFile (name))) << name;
+
+    browser->setRoot (folder.folder);
+    auto* display = browser->getDisplayComponent();
+    ASSERT_NE (display, nullptr);
+    const auto wav = folder.folder.getChildFile ("a.wav");
+    ASSERT_TRUE (runMessagesUntil ([&] {
+        display->setSelectedFile (wav);
+        return display->getNumSelectedFiles() == 1 && display->getSelectedFile (0) == wav;
+    }));
+    auto* open = buttonNamed (*box, "Open");
+    ASSERT_NE (open, nullptr);
+    open->triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&] { return osc->getTable() != nullptr; }));
+    EXPECT_EQ (osc->getTable()->cycleSize, 512);
+    EXPECT_EQ (osc->getTable()->numFrames, 4);
 }

@@ -289,7 +289,7 @@ void TesselwaveOscModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<f
 void TesselwaveOscModule::buttonPressed (const juce::String& paramId)
 {
     if (paramId == "loadWT")
-        brimvale::openSampleFileChooser (*this);
+        brimvale::openSampleFileChooser (*this, "Load a wavetable", "*.wav;*.aif;*.aiff;*.flac");
 }
 
 //==============================================================================
