@@ -131,6 +131,21 @@ TEST (BayrhythmPattern, TheTextRoundTripsAndBadTextsChangeNothing)
         EXPECT_EQ (target.bars, c.bars) << c.text;
         EXPECT_EQ (target.steps[0][0].velocity, c.text.startsWith ("b0") ? 0 : 127);
     }
+    // A lane of more pairs than steps keeps its first 64 and reads over the
+    // rest, however many.
+    for (const int pairs : { 65, 129, 200000 })
+    {
+        juce::String lane;
+        for (int s = 0; s < pairs; ++s)
+            lane << (s < 64 ? "05" : "7f");
+        Pattern target = p;
+        ASSERT_TRUE (target.fromText ("b3|" + lane + "|ff||||||")) << pairs;
+        EXPECT_EQ (target.bars, 3);
+        for (int s = 0; s < Pattern::maxSteps; ++s)
+            EXPECT_EQ (target.steps[0][s].velocity, 5) << pairs << " pairs, step " << s;
+        EXPECT_EQ (target.steps[1][0].velocity, 127) << pairs;
+        EXPECT_EQ (target.steps[1][1].velocity, 0) << pairs;
+    }
     Pattern hex;
     ASSERT_TRUE (hex.fromText ("b1|ff|80||||||"));
     EXPECT_EQ (hex.steps[0][0].velocity, 127);

@@ -206,7 +206,8 @@ void expectTheRestLoaded (const Outcome& o)
 namespace
 {
 // The table of hostile states: each row is a patch of one spoilt card beside
-// a piano roll and an output, and the clause its load report must carry.
+// a piano roll and an output, and the clause its load report must carry (none
+// for a state that is read as it stands, however large).
 struct HostileCase
 {
     const char* name;
@@ -256,7 +257,6 @@ std::vector<HostileCase> hostileCases()
 {
     using brvl_bayrhythm::Pattern;
     const auto eightLanesOfTwoMegabytes = [] { return patternText (8, (size_t) 1 << 20); };
-    const auto refused = brvl_bayrhythm::patternRefusedClause();
     return {
         // One card of each way a state is read: a value tree settled from
         // binary XML, the parameter-state restore of the effect cards, and a
@@ -282,10 +282,10 @@ std::vector<HostileCase> hostileCases()
                           root->setAttribute ("pattern", eightLanesOfTwoMegabytes());
               });
           },
-          refused },
+          {} },
         { "PatternOfMegabyteLanesInTheStage", "plugin.bayrhythm.sequencer",
           [=] { return patchWith ("plugin.bayrhythm.sequencer", customState (eightLanesOfTwoMegabytes() + ";m1,2")); },
-          refused },
+          {} },
         { "ModelListOfMillionsOfCommas", "plugin.bayrhythm.sequencer",
           [] {
               Pattern own;
@@ -326,7 +326,10 @@ TEST_P (HostileStates, LoadsWithItsClauseKeepsTheRestAndRenders)
     ASSERT_TRUE (text.isNotEmpty()) << "the card's state has the shape the case spoils";
     const auto o = loadAndRender (text);
     std::printf ("[ measured ] %s: load %.2f s, render of 3 s %.2f s\n", c.name, o.loadSeconds, o.renderSeconds);
-    EXPECT_TRUE (o.report.contains ("(" + c.type + ") " + c.clause)) << o.report;
+    if (c.clause.isEmpty())
+        EXPECT_FALSE (o.report.contains ("(" + c.type + ")")) << o.report;
+    else
+        EXPECT_TRUE (o.report.contains ("(" + c.type + ") " + c.clause)) << o.report;
     expectTheRestLoaded (o);
 }
 
@@ -374,7 +377,10 @@ TEST_P (HostileStates, TheRenderCommandStaysWithinItsMemory)
         EXPECT_GT (peakMegabytes, 1.0);
     const auto said = errors.loadFileAsString();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << said;
-    EXPECT_TRUE (said.contains ("(" + c.type + ") " + c.clause)) << said;
+    if (c.clause.isEmpty())
+        EXPECT_FALSE (said.contains ("(" + c.type + ")")) << said;
+    else
+        EXPECT_TRUE (said.contains ("(" + c.type + ") " + c.clause)) << said;
     EXPECT_LT (peakMegabytes, 1536.0);
     EXPECT_TRUE (out.existsAsFile());
 }
@@ -461,10 +467,11 @@ TEST (HostileStateBounds, AttributesPastTheBoundAreLeftOutOfTheTextBeforeItIsPar
     }
 }
 
-TEST (HostileStateBounds, APatternIsReadToItsStepsAndALaneFarPastThemIsRefused)
+TEST (HostileStateBounds, APatternIsReadToItsStepsHoweverLongItsLanes)
 {
     using brvl_bayrhythm::Pattern;
-    // What the card writes reads back; a lane past twice the steps is no pattern.
+    // What the card writes reads back; a lane of any length gives its first
+    // steps and reads over the rest.
     Pattern own;
     own.clear();
     own.steps[2][5] = { 100, 1 };
@@ -475,14 +482,19 @@ TEST (HostileStateBounds, APatternIsReadToItsStepsAndALaneFarPastThemIsRefused)
         const auto t = longPattern (lanes, pairs);
         return juce::String::fromUTF8 (t.data(), (int) t.size());
     };
-    EXPECT_TRUE (read.fromText (at (8, 2 * Pattern::maxSteps)));
-    EXPECT_EQ (read.steps[0][Pattern::maxSteps - 1].velocity, 0x77);
-    EXPECT_FALSE (read.fromText (at (8, 2 * Pattern::maxSteps + 1)));
+    for (const size_t pairs : { (size_t) 2 * Pattern::maxSteps, (size_t) 2 * Pattern::maxSteps + 1, (size_t) 1 << 20 })
+    {
+        ASSERT_TRUE (read.fromText (own.toText()));
+        EXPECT_TRUE (read.fromText (at (8, pairs))) << pairs;
+        EXPECT_EQ (read.bars, 4);
+        EXPECT_EQ (read.steps[0][Pattern::maxSteps - 1].velocity, 0x77) << pairs;
+        EXPECT_EQ (read.steps[1][0].velocity, 0x7f) << pairs;
+        EXPECT_EQ (read.steps[1][0].second, 1) << pairs;
+    }
+    // A text that is no pattern leaves the pattern as it was.
+    ASSERT_TRUE (read.fromText (own.toText()));
     EXPECT_FALSE (read.fromText (at (7, 4)));
     EXPECT_FALSE (read.fromText ("b"));
-    // A refused text leaves the pattern as it was.
-    ASSERT_TRUE (read.fromText (own.toText()));
-    EXPECT_FALSE (read.fromText (at (8, (size_t) 1 << 20)));
     EXPECT_TRUE (read == own);
 }
 

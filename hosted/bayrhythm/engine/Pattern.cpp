@@ -437,17 +437,14 @@ bool Pattern::fromText (const juce::String& text)
         if (*p != '|')
             return false;
         ++p;
-        int s = 0, pairs = 0;
+        int s = 0;
         while (! p.isEmpty() && *p != '|')
         {
             const auto high = p.getAndAdvance();
             if (p.isEmpty() || *p == '|')
                 continue; // a lone last character
             const auto low = p.getAndAdvance();
-            // Steps past the last are read over; a lane of more than twice
-            // as many is no pattern.
-            if (++pairs > 2 * maxSteps)
-                return false;
+            // Pairs past the last step are read over, however many.
             if (s < maxSteps)
             {
                 const int hi = hexDigit (high), lo = hexDigit (low);

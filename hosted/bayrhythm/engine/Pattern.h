@@ -37,8 +37,8 @@ struct Pattern
     // step changed.
     bool paintSteps (int lane, int from, int to, bool on, std::uint8_t level) noexcept;
     juce::String toText() const;
-    // Replaces the pattern only when the whole text is accepted. Steps past
-    // maxSteps are read over; a lane of more than twice that refuses the text.
+    // Replaces the pattern only when the whole text is accepted. Pairs past
+    // maxSteps are read over.
     bool fromText (const juce::String& text);
     bool operator== (const Pattern& other) const noexcept;
 };
@@ -47,8 +47,7 @@ struct Pattern
 // text was refused.
 inline juce::String patternRefusedClause()
 {
-    return "holds a pattern that is not one the card writes (damaged, or a lane of more than "
-           + juce::String (2 * Pattern::maxSteps) + " steps); the pattern was left as it was.";
+    return "holds a pattern that is not one the card writes (damaged); the pattern was left as it was.";
 }
 
 struct GeneratorParams
