@@ -1316,6 +1316,64 @@ TEST (LumaroLineEditor, GridLinesAndThePaintedColumnInLightenScreen)
     EXPECT_EQ (redAt (bench.draw(), 125, 10), 0);
 }
 
+// The line and fill colours are the owner's: the editor draws them as its
+// owner set them, whatever the skin's widget colours are.
+TEST (LumaroLineEditor, TheOwnersLineAndFillColoursAreTheOnesDrawn)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    EditorBench<LineEditor> bench ({ { Skin::kWidgetPrimary1, juce::Colours::red },
+                                     { Skin::kWidgetSecondary1, juce::Colours::red } },
+                                   &shape);
+    LineEditor& editor = bench.editor;
+    editor.setColor (juce::Colours::blue);
+    editor.setFillColors (juce::Colour (0xff00ff00), juce::Colour (0xff00ff00));
+    auto count = [] (const juce::Image& image, int (*channel) (const juce::Image&, int, int)) {
+        int n = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                n += channel (image, x, y) > 200 ? 1 : 0;
+        return n;
+    };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const juce::Image image = bench.draw();
+        EXPECT_EQ (count (image, redAt), 0) << "frame " << frame << ": no skin colour of the editor's own";
+        EXPECT_GT (count (image, blueAt), 100) << "frame " << frame << ": the owner's line";
+        EXPECT_GT (count (image, greenAt), 1000) << "frame " << frame << ": the owner's fill";
+    }
+}
+
+// The wrap points beyond both ends copy the drawn points they repeat,
+// boosts included, so a highlight runs on across the seam.
+TEST (LumaroLineEditor, TheWrapPointsCopyTheirPointsBoosts)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    EditorBench<LineEditor> bench ({}, &shape);
+    LineEditor& editor = bench.editor;
+    constexpr int wrap = LineEditor::kWrapPoints, drawn = LineEditor::kResolution;
+    for (const bool loop : { true, false })
+    {
+        editor.setLoop (loop);
+        for (int i = wrap; i < wrap + drawn; ++i)
+        {
+            editor.setBoostLeft (i, 0.001f * (float) i);
+            editor.setBoostRight (i, 0.5f - 0.001f * (float) i);
+        }
+        editor.resetWavePath();
+        for (int i = 0; i < wrap; ++i)
+        {
+            const int before = loop ? drawn + i : wrap, after = loop ? wrap + i : wrap + drawn - 1;
+            EXPECT_EQ (editor.getBoostLeft (i), editor.getBoostLeft (before)) << loop << " " << i;
+            EXPECT_EQ (editor.getBoostRight (i), editor.getBoostRight (before)) << loop << " " << i;
+            EXPECT_EQ (editor.getBoostLeft (wrap + drawn + i), editor.getBoostLeft (after)) << loop << " " << i;
+            EXPECT_EQ (editor.getBoostRight (wrap + drawn + i), editor.getBoostRight (after)) << loop << " " << i;
+            EXPECT_EQ (editor.getYAt (i), editor.getYAt (before)) << loop << " " << i;
+        }
+    }
+}
+
 TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)
 {
     // "Widget Accent 1" (blue here) rings the point under the mouse, but not

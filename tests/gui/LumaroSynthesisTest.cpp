@@ -2449,6 +2449,45 @@ TEST (LumaroSpectralWarp, TheEditorsOpenOverTheirRowsOneAtATimeAndCloseOnce)
     EXPECT_TRUE (rig.osc (1).isVisible());
 }
 
+// The warp curve is drawn in the colours its editor paints it with: the
+// line in "Widget Primary 1", the fill from "Widget Secondary 1" at the
+// baseline to "Widget Secondary 2" at the extremes.
+TEST (LumaroSpectralWarp, TheCurveIsFilledWithBothSecondaryColours)
+{
+    SynthesisRig rig;
+    SpectralWarpEditor& warp = *rig.page().getSpectralWarpEditor (0);
+    rig.page().spectralWarpToggled (&rig.osc (0));
+    ASSERT_TRUE (warp.isVisible());
+    for (const int id : { Skin::kLightenScreen, Skin::kWidgetCenterLine, Skin::kWidgetPrimaryDisabled,
+                          Skin::kWidgetBackground, Skin::kWidgetAccent1, Skin::kWidgetAccent2, Skin::kBody })
+        warp.setColour (id, juce::Colours::transparentBlack);
+    warp.setColour (Skin::kWidgetPrimary1, juce::Colours::blue);
+    warp.setColour (Skin::kWidgetSecondary1, juce::Colour (0xff00ff00));
+    warp.setColour (Skin::kWidgetSecondary2, juce::Colour (0xffff0000));
+    {
+        juce::Image background (juce::Image::ARGB, warp.getWidth(), warp.getHeight(), true);
+        juce::Graphics g (background);
+        warp.paintBackground (g);
+    }
+    LineEditor& line = warp.getLineEditor();
+    ASSERT_GT (line.getWidth(), 50);
+    // Drawn where the editor sits in the interface, as the frame draws it.
+    const juce::Component& frame = *rig.editor->getFullInterface();
+    const juce::Image image = brimvale::test::renderWidget (line, frame.getWidth(), frame.getHeight());
+    int line1 = 0, fill1 = 0, fill2 = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            line1 += c.getBlue() > 200 ? 1 : 0;
+            fill1 += c.getGreen() > 150 && c.getRed() < 100 ? 1 : 0;
+            fill2 += c.getRed() > 150 && c.getGreen() < 100 ? 1 : 0;
+        }
+    EXPECT_GT (line1, 50);
+    EXPECT_GT (fill1, 50) << "Widget Secondary 1 at the baseline";
+    EXPECT_GT (fill2, 50) << "Widget Secondary 2 at the extremes";
+}
+
 TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)
 {
     SynthesisRig rig;
