@@ -663,6 +663,39 @@ TEST (LumaroMacros, RenameEscapeAndEmptyNames)
     EXPECT_EQ (bench.panel.getMacro (2)->getLabelText(), "MACRO 3");
 }
 
+TEST (LumaroMacros, TheNameIsDrawnInBodyText)
+{
+    PanelBench<MacroKnobSection> bench ("MACRO");
+    const juce::Colour ink (0xff20a0e0);
+    SingleMacroSection& macro = *bench.panel.getMacro (2);
+    macro.setColour (Skin::kBodyText, ink);
+    {
+        juce::Image background (juce::Image::ARGB, macro.getWidth(), macro.getHeight(), true);
+        juce::Graphics g (background);
+        macro.paintBackground (g);
+    }
+    PlainTextComponent& label = macro.getLabel();
+    EXPECT_EQ (label.getColor(), ink);
+    label.redrawImage (true);
+    // Drawn where the label sits in the host, as the frame draws it.
+    const juce::Image image = brimvale::test::renderWidget (label, bench.getWidth(), bench.getHeight());
+    int inked = 0, white = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            if (c.getAlpha() < 200)
+                continue;
+            inked += std::abs (c.getRed() - ink.getRed()) < 12 && std::abs (c.getGreen() - ink.getGreen()) < 12
+                             && std::abs (c.getBlue() - ink.getBlue()) < 12
+                         ? 1
+                         : 0;
+            white += c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240 ? 1 : 0;
+        }
+    EXPECT_GT (inked, 10) << "the name \"MACRO 3\" in the skin's text colour";
+    EXPECT_EQ (white, 0);
+}
+
 TEST (LumaroKeyboard, AKeyHeldWithTheMouseIsReleasedWhenTheEditorCloses)
 {
     SynthPlugin plugin;
