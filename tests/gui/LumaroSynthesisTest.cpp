@@ -660,6 +660,37 @@ TEST (LumaroWavetableDisplay, DropZonesFollowTheHeightAndDragsSweepTheFrame)
     EXPECT_FALSE (Wavetable3d::clipboardHasWavetable());
 }
 
+// A table made from a three-minute recording copies as one long text, and
+// pastes back whole however long it is.
+TEST (LumaroWavetableDisplay, ATableFromALongRecordingCopiesAndPastesBack)
+{
+    SynthesisRig rig;
+    constexpr int rate = 44100, count = 180 * rate;
+    std::vector<float> recording ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        recording[(size_t) i] = 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate)
+                                * (float) (1 + i % 3) / 3.0f;
+    MemoryFrameSink frames;
+    WavetableCreator source (&frames);
+    std::string error;
+    // Dropped on the pitch-splice zone: the table sweeps the whole recording.
+    ASSERT_TRUE (source.buildFromAudio (recording.data(), count, rate, 4, 0, &error)) << error;
+    const nlohmann::json table = source.stateToJson();
+    const std::string text = table.dump();
+    ASSERT_GT (text.size(), (size_t) 1 << 24) << "the copy of a three-minute recording is a long text";
+
+    juce::SystemClipboard::copyTextToClipboard (juce::String (text));
+    EXPECT_TRUE (Wavetable3d::clipboardHasWavetable()) << "the menu offers Paste";
+    rig.osc (0).getWavetable3d()->handleMenuResult (2);
+    EXPECT_EQ (rig.plugin.getWavetableCreator (0)->stateToJson()["groups"], table["groups"]);
+
+    // Copy writes the oscillator's table back to the clipboard as it is.
+    juce::SystemClipboard::copyTextToClipboard ("plain words");
+    rig.osc (0).getWavetable3d()->handleMenuResult (1);
+    EXPECT_EQ (nlohmann::json::parse (juce::SystemClipboard::getTextFromClipboard().toStdString())["groups"],
+               table["groups"]);
+}
+
 //==============================================================================
 TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
 {
