@@ -6,8 +6,12 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/state/FileKinds.h"
 #include "hosting/HostedPluginModule.h"
 
 #include <gtest/gtest.h>
@@ -572,6 +576,60 @@ TEST (LumaroPluginState, RepeatedSavesReuseTheTextUntilSomethingChanges)
     EXPECT_EQ (p.getStateBuildCount(), 3);
     stateOf (p);
     EXPECT_EQ (p.getStateBuildCount(), 3);
+}
+
+// The interface edits shapes, curves, tables and the sample in place: the
+// saved state holds each edit, whatever text an earlier save reused.
+TEST (LumaroPluginState, TheSavedStateHoldsEditsMadeInPlace)
+{
+    struct Edit
+    {
+        const char* what;
+        std::function<void (SynthPlugin&)> apply;
+        std::function<json (SynthPlugin&)> read;
+    };
+    const Edit edits[] = {
+        { "an LFO shape's point",
+          [] (SynthPlugin& p) {
+              LineGenerator& shape = *p.getLfoSource (2);
+              shape.setPoint (0, { 0.0f, 0.25f });
+              shape.render();
+          },
+          [] (SynthPlugin& p) { return p.getLfoSource (2)->stateToJson(); } },
+        { "a spectral warp curve",
+          [] (SynthPlugin& p) {
+              LineGenerator& curve = *p.getCustomWarp (1);
+              curve.flipVertical();
+              curve.render();
+          },
+          [] (SynthPlugin& p) { return p.getCustomWarp (1)->stateToJson(); } },
+        { "a wavetable",
+          [] (SynthPlugin& p) {
+              WavetableCreator& creator = *p.getWavetableCreator (0);
+              creator.setName ("Renamed");
+              creator.render();
+          },
+          [] (SynthPlugin& p) { return p.getWavetableCreator (0)->stateToJson(); } },
+        { "the sample",
+          [] (SynthPlugin& p) {
+              std::vector<float> ramp (3000);
+              for (size_t i = 0; i < ramp.size(); ++i)
+                  ramp[i] = (float) i / 3000.0f - 0.5f;
+              p.getEngine().getSample()->loadMono (ramp.data(), (int) ramp.size(), 22050);
+          },
+          [] (SynthPlugin& p) { return p.getEngine().getSample()->stateToJson(); } },
+    };
+    for (const Edit& edit : edits)
+    {
+        SynthPlugin p;
+        const auto before = stateOf (p);
+        edit.apply (p);
+        const auto after = stateOf (p);
+        EXPECT_NE (after, before) << edit.what;
+        SynthPlugin restored;
+        restored.setStateInformation (after.getData(), (int) after.getSize());
+        EXPECT_EQ (edit.read (restored), edit.read (p)) << edit.what;
+    }
 }
 
 TEST (LumaroPluginState, TheCardTravelsInAPatchWithAnEqualStateHash)
