@@ -21,6 +21,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace brvl_lumaro;
 using json = nlohmann::json;
 
@@ -508,6 +510,62 @@ TEST (LumaroPluginState, LibraryRulesOnRestore)
     ASSERT_EQ (b.getLibrary().entries (LumaroLibrary::kSamples).size(), 1u);
     EXPECT_EQ (b.getLibrary().entries (LumaroLibrary::kSamples)[0].audio.getSize(), 3u) << "audio wins over data";
     EXPECT_TRUE (b.getLibrary().entries (LumaroLibrary::kSamples)[0].data.is_null());
+}
+
+// A library gathered from several banks: two thousand presets hold some
+// two and a half million JSON values, and the state restores them all.
+TEST (LumaroPluginState, ALibraryOfThousandsOfPresetsRestoresWhole)
+{
+    SynthPlugin a;
+    json preset = a.saveToJson();
+    preset["settings"].erase ("wavetables");
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        a.getLibrary().addEntry (LumaroLibrary::kPresets,
+                                 { "Preset " + juce::String (i), "Bank " + juce::String (i / 200), "", "rozoz", preset, {}, false });
+    const auto block = stateOf (a);
+    SynthPlugin b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (b.getLastStateError(), juce::String());
+    ASSERT_EQ (b.getLibrary().entries (LumaroLibrary::kPresets).size(), (size_t) count);
+    EXPECT_EQ (b.getLibrary().entries (LumaroLibrary::kPresets)[count - 1].data, preset);
+}
+
+// A state from elsewhere may name any folder in its library's banks and
+// folders: they stay names. Restoring reads nothing there (a named pipe
+// read would never end, /proc/self/root leads into the whole file system),
+// and a bank made of them keeps every member inside the bank.
+TEST (LumaroPluginState, FoldersAStateNamesAreNeverRead)
+{
+    brimvale::test::TemporaryFolder temp;
+    const juce::File pipes = temp.folder.getChildFile ("pipes");
+    ASSERT_TRUE (pipes.createDirectory());
+    for (const char* name : { "a", "b", "Presets" })
+        ASSERT_EQ (mkfifo (pipes.getChildFile (name).getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::String named[] = { "/proc/self/root", "/proc/self", "/dev", pipes.getFullPathName(),
+                                   pipes.getChildFile ("a").getFullPathName() };
+    SynthPlugin a;
+    for (const auto& folder : named)
+        a.getLibrary().addEntry (LumaroLibrary::kPresets, { "P", folder, folder, "rozoz", a.saveToJson(), {}, false });
+    const auto block = stateOf (a);
+
+    SynthPlugin b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (b.getLastStateError(), juce::String());
+    const auto& presets = b.getLibrary().entries (LumaroLibrary::kPresets);
+    ASSERT_EQ (presets.size(), std::size (named));
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        EXPECT_EQ (presets[i].bank, named[i]);
+        EXPECT_EQ (presets[i].folder, named[i]);
+    }
+    const juce::File bank = temp.folder.getChildFile ("Live.zip");
+    ASSERT_TRUE (b.exportBankFile (bank));
+    juce::ZipFile zip (bank.withFileExtension (bankFileKind));
+    EXPECT_EQ (zip.getNumEntries(), (int) std::size (named));
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        EXPECT_TRUE (zip.getEntry (i)->filename.startsWith ("Live/Presets/")) << zip.getEntry (i)->filename;
+    EXPECT_EQ (pipes.getNumberOfChildFiles (juce::File::findFiles), 3);
 }
 
 TEST (LumaroPluginState, ADamagedStateLeavesSoundAndLibraryAndSaysSo)
