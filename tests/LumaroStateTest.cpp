@@ -144,7 +144,6 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         R"({"num_points":101,"points":[],"powers":[]})",
         R"({"num_points":0,"points":[],"powers":[]})",
         R"({"num_points":3,"points":[0,1,0.5],"powers":[0,0,0]})",
-        R"({"num_points":2,"points":[0,1,1,0],"powers":[0]})",
         R"({"num_points":2,"points":"nope","powers":[0,0]})",
         R"({"num_points":2,"points":[0,1,1,0]})",
         R"({"num_points":1e40,"points":[0,1,1,0],"powers":[0,0]})",
@@ -160,6 +159,19 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         EXPECT_FALSE (target.jsonToState (nlohmann::json::parse (text))) << text;
         EXPECT_EQ (target.stateToJson(), before) << "a refused shape leaves the old one: " << text;
     }
+
+    // One point is read per stored power; points in use beyond them keep
+    // what they were.
+    LineGenerator fewer;
+    fewer.initTriangle();
+    ASSERT_TRUE (fewer.jsonToState (nlohmann::json::parse (R"({"num_points":3,"points":[0,0.25],"powers":[0.5]})")));
+    EXPECT_EQ (fewer.getNumPoints(), 3);
+    EXPECT_EQ (fewer.getPoint (0).y, 0.25f);
+    EXPECT_EQ (fewer.getPower (0), 0.5f);
+    EXPECT_EQ (fewer.getPoint (1).x, 0.5f) << "the triangle's middle stays";
+    EXPECT_EQ (fewer.getPoint (1).y, 0.0f);
+    EXPECT_EQ (fewer.getPoint (2).y, 1.0f);
+
 
     // Points outside the unit square load as stored; only a power far past
     // anything the editor drags is held, so the table never holds NaN.
