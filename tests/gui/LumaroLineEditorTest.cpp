@@ -1280,6 +1280,15 @@ struct EditorBench : brimvale::test::LumaroSectionHost
 int redAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getRed(); }
 int greenAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getGreen(); }
 int blueAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getBlue(); }
+// How many pixels show a pure colour channel strongly.
+int strongPixels (const juce::Image& image, int (*channel) (const juce::Image&, int, int))
+{
+    int n = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            n += channel (image, x, y) > 200 ? 1 : 0;
+    return n;
+}
 int mostInColumn (const juce::Image& image, int x, int (*channel) (const juce::Image&, int, int))
 {
     int most = 0;
@@ -1361,19 +1370,12 @@ TEST (LumaroLineEditor, TheOwnersLineAndFillColoursAreTheOnesDrawn)
     LineEditor& editor = bench.editor;
     editor.setColor (juce::Colours::blue);
     editor.setFillColors (juce::Colour (0xff00ff00), juce::Colour (0xff00ff00));
-    auto count = [] (const juce::Image& image, int (*channel) (const juce::Image&, int, int)) {
-        int n = 0;
-        for (int x = 0; x < image.getWidth(); ++x)
-            for (int y = 0; y < image.getHeight(); ++y)
-                n += channel (image, x, y) > 200 ? 1 : 0;
-        return n;
-    };
     for (int frame = 0; frame < 2; ++frame)
     {
         const juce::Image image = bench.draw();
-        EXPECT_EQ (count (image, redAt), 0) << "frame " << frame << ": no skin colour of the editor's own";
-        EXPECT_GT (count (image, blueAt), 100) << "frame " << frame << ": the owner's line";
-        EXPECT_GT (count (image, greenAt), 1000) << "frame " << frame << ": the owner's fill";
+        EXPECT_EQ (strongPixels (image, redAt), 0) << "frame " << frame << ": no skin colour of the editor's own";
+        EXPECT_GT (strongPixels (image, blueAt), 100) << "frame " << frame << ": the owner's line";
+        EXPECT_GT (strongPixels (image, greenAt), 1000) << "frame " << frame << ": the owner's fill";
     }
 }
 
@@ -1569,13 +1571,6 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     rozoz::StatusProbe* input = bench.plugin.getEngine().getStatusOutput ("modulation_source_1");
     ASSERT_NE (input, nullptr);
     ASSERT_TRUE (editor.hasInput());
-    auto count = [] (const juce::Image& image, int (*channel) (const juce::Image&, int, int)) {
-        int n = 0;
-        for (int x = 0; x < image.getWidth(); ++x)
-            for (int y = 0; y < image.getHeight(); ++y)
-                n += channel (image, x, y) > 200 ? 1 : 0;
-        return n;
-    };
 
     // The left side's input runs ahead of the right's: each side's fill and
     // line is drawn, and each highlights where its own input passed.
@@ -1592,9 +1587,9 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     EXPECT_GT (boostAt (true, 0.5f), 0.5f);
     EXPECT_GT (boostAt (false, 0.25f), 0.5f);
     EXPECT_EQ (boostAt (false, 0.55f), 0.0f);
-    EXPECT_GT (count (image, redAt), 100);
-    EXPECT_GT (count (image, greenAt), 20); // the right side, mostly under the left
-    EXPECT_EQ (count (image, blueAt), 0);
+    EXPECT_GT (strongPixels (image, redAt), 100);
+    EXPECT_GT (strongPixels (image, greenAt), 20); // the right side, mostly under the left
+    EXPECT_EQ (strongPixels (image, blueAt), 0);
     // A cleared input starts no highlight; the old ones fade by 0.93 a frame.
     const float before = boostAt (true, 0.5f);
     input->store (rozoz::poly_float (-2147483648.0f));
@@ -1604,9 +1599,9 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     // Inactive: only the disabled colours.
     editor.setActive (false);
     const juce::Image dim = bench.draw (false);
-    EXPECT_GT (count (dim, blueAt), 100);
-    EXPECT_EQ (count (dim, redAt), 0);
-    EXPECT_EQ (count (dim, greenAt), 0);
+    EXPECT_GT (strongPixels (dim, blueAt), 100);
+    EXPECT_EQ (strongPixels (dim, redAt), 0);
+    EXPECT_EQ (strongPixels (dim, greenAt), 0);
     EXPECT_EQ (editor.getBoostLeft (LineEditor::kWrapPoints + 80), 0.0f);
 }
 
