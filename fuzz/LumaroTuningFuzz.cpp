@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     brvl_lumaro::Tuning tuning;
     juce::String error;
     juce::StringArray lines;
-    // The same path as a file: bytes that are not text are refused first.
+    // The same path as a file: the bytes become lines first.
     if (kind < 3 && ! brvl_lumaro::Tuning::linesFromBytes (data + 1, size - 1, lines, error))
         return 0;
     const std::string text ((const char*) data + 1, size - 1);

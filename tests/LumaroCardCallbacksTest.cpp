@@ -66,3 +66,26 @@ TEST (LumaroCardCallbacks, ParameterTextsReadBackWhatTheyShow)
     cutoff.displayUnits = "semitones";
     EXPECT_FALSE (showsFrequency (cutoff));
 }
+
+// The card pictures show the sample at the truncated index i / 159 x
+// (count - 1): steps, never a blend of two neighbours.
+TEST (LumaroCardCallbacks, TheShapeViewTakesTheSampleAtTheTruncatedIndex)
+{
+    const float four[] = { 0.0f, 1.0f, 2.0f, 3.0f };
+    std::vector<float> points;
+    EXPECT_TRUE (resampleShape160 (four, 4, points));
+    ASSERT_EQ (points.size(), 160u);
+    // 3 x 52 / 159 = 0.98, 3 x 53 / 159 = 1 exactly, 3 x 80 / 159 = 1.51.
+    for (auto [i, v] : { std::pair { 0, 0.0f }, { 52, 0.0f }, { 53, 1.0f }, { 80, 1.0f }, { 105, 1.0f }, { 106, 2.0f },
+                         { 158, 2.0f }, { 159, 3.0f } })
+        EXPECT_EQ (points[(size_t) i], v) << i;
+    EXPECT_FALSE (resampleShape160 (four, 4, points)) << "the same curve changes nothing";
+
+    // 2048 samples of a ramp: point i is sample floor(i x 2047 / 159).
+    std::vector<float> ramp (2048);
+    for (size_t k = 0; k < ramp.size(); ++k)
+        ramp[k] = (float) k;
+    EXPECT_TRUE (resampleShape160 (ramp.data(), 2048, points));
+    for (int i = 0; i < 160; ++i)
+        ASSERT_EQ (points[(size_t) i], (float) (i * 2047 / 159)) << i;
+}

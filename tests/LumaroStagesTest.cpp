@@ -327,7 +327,7 @@ TEST (LumaroStages, HostileExtraStatesLeaveTheStateThatWasThere)
         "{\"seed\": \"x\", \"wavetable\": 5}",
         "{\"wavetable\": {\"groups\": [{\"components\": [{\"type\": \"Wave Source\", \"keyframes\": 7}]}]}}",
         "{\"warp\": {\"num_points\": 1000000000, \"points\": [], \"powers\": []}}",
-        "{\"num_points\": 4, \"points\": [0, 0], \"powers\": [0]}",
+        "{\"num_points\": 4, \"points\": [0], \"powers\": [0]}",
         // A length far beyond any recording, over data that decodes to nothing.
         "{\"name\": \"x\", \"length\": 999999999, \"sample_rate\": 44100, \"samples\": \"\"}",
         "{\"num_points\": -2, \"points\": [0, 1, 1, 0], \"powers\": [0, 0]}",

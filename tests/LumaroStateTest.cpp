@@ -144,7 +144,6 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         R"({"num_points":101,"points":[],"powers":[]})",
         R"({"num_points":0,"points":[],"powers":[]})",
         R"({"num_points":3,"points":[0,1,0.5],"powers":[0,0,0]})",
-        R"({"num_points":2,"points":[0,1,1,0],"powers":[0]})",
         R"({"num_points":2,"points":"nope","powers":[0,0]})",
         R"({"num_points":2,"points":[0,1,1,0]})",
         R"({"num_points":1e40,"points":[0,1,1,0],"powers":[0,0]})",
@@ -160,6 +159,19 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         EXPECT_FALSE (target.jsonToState (nlohmann::json::parse (text))) << text;
         EXPECT_EQ (target.stateToJson(), before) << "a refused shape leaves the old one: " << text;
     }
+
+    // One point is read per stored power; points in use beyond them keep
+    // what they were.
+    LineGenerator fewer;
+    fewer.initTriangle();
+    ASSERT_TRUE (fewer.jsonToState (nlohmann::json::parse (R"({"num_points":3,"points":[0,0.25],"powers":[0.5]})")));
+    EXPECT_EQ (fewer.getNumPoints(), 3);
+    EXPECT_EQ (fewer.getPoint (0).y, 0.25f);
+    EXPECT_EQ (fewer.getPower (0), 0.5f);
+    EXPECT_EQ (fewer.getPoint (1).x, 0.5f) << "the triangle's middle stays";
+    EXPECT_EQ (fewer.getPoint (1).y, 0.0f);
+    EXPECT_EQ (fewer.getPoint (2).y, 1.0f);
+
 
     // Points outside the unit square load as stored; only a power far past
     // anything the editor drags is held, so the table never holds NaN.
@@ -269,6 +281,45 @@ TEST (LumaroTuning, JsonRoundTrip)
     EXPECT_FALSE (plain.stateToJson().contains ("mapping"));
 }
 
+// Tuning files written in a single byte code page, as older programs and
+// hand-edited files are: an accented letter in a description or a comment
+// is no UTF-8, and every such file loads as if those letters were plain.
+TEST (LumaroTuning, FilesThatAreNotUtf8Load)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int key;
+        float pitch;
+    };
+    const Case cases[] = {
+        { "Gamme.scl", "! accord\xe9 \xe0 l'oreille\nGamme temp\xe9r\xe9\xe9 (5 degr\xe9s)\n 3\n100.0\n7/4\n2/1\n", 62,
+          69.688259f },
+        { "Cle.kbm", "! cl\xe9 du clavier\n12\n0\n127\n60\n69\n432.0\n12\n! \xe9\xe8\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+          69, 68.6823f },
+        { "Stimmung.tun", "; Stimmung f\xfcr \xc4olisch\n[Tuning]\nnote 69 = 6900\n; Ma\xdf\n", 69, 69.0f },
+        { "cut.scl", "Scale with a cut sequence \xc3\n2\n700.0\n2/1\n", 61, 67.0f },
+    };
+    brimvale::test::TemporaryFolder temp;
+    for (const Case& c : cases)
+    {
+        const juce::File file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        Tuning tuning;
+        juce::String error;
+        EXPECT_TRUE (tuning.loadFile (file, error)) << c.name << ": " << error;
+        EXPECT_NEAR (tuning.convertMidiNote (c.key), c.pitch, 1e-3f) << c.name;
+        EXPECT_FALSE (tuning.isDefault()) << c.name;
+    }
+    // The description's letters are read as Latin-1, one character each.
+    juce::StringArray lines;
+    juce::String error;
+    const std::string text = "Gamme temp\xe9r\xe9\xe9\n";
+    ASSERT_TRUE (Tuning::linesFromBytes (text.data(), text.size(), lines, error));
+    EXPECT_EQ (lines[0], juce::String (juce::CharPointer_UTF8 ("Gamme temp\xc3\xa9r\xc3\xa9\xc3\xa9")));
+}
+
 // Tuning files as they may arrive: each is refused (the tuning stays as
 // it was) or clamped, never a crash and never a non-finite pitch.
 TEST (LumaroTuning, HostileFiles)
@@ -303,8 +354,8 @@ TEST (LumaroTuning, HostileFiles)
         { ".tun", "[Exact Tuning]\nnote 500 = 100\nnote 2 = 200\n", true }, // index out of range ignored
         { ".tun", "garbage\n[\n[]\n=\n", true },
         { ".txt", "d\n2\n100.0\n2/1\n", false },                          // not a tuning file
-        { ".kbm", "12\n0\n127\n60\n69\n440\n12\n\xf8\x88\x80\x80\x80\n", false }, // not UTF-8 text
-        { ".scl", "d\n2\n\xc3\n2/1\n", false },                           // a cut UTF-8 sequence
+        { ".kbm", "12\n0\n127\n60\n69\n440\n12\n\xf8\x88\x80\x80\x80\n", true },  // not UTF-8: a key that reads 0
+        { ".scl", "d\n2\n\xc3\n2/1\n", false },                           // a cut UTF-8 sequence: a ratio that reads 0
         { ".scl", std::string (Tuning::kMaxFileBytes + 16, '1'), false },  // too large
     };
     // A 10 MB file of degree lines.

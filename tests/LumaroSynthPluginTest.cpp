@@ -6,8 +6,12 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
+#include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/state/ConfigStore.h"
+#include "hosted/lumaro/state/FileKinds.h"
 #include "hosting/HostedPluginModule.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,8 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace brvl_lumaro;
 using json = nlohmann::json;
@@ -506,6 +512,62 @@ TEST (LumaroPluginState, LibraryRulesOnRestore)
     EXPECT_TRUE (b.getLibrary().entries (LumaroLibrary::kSamples)[0].data.is_null());
 }
 
+// A library gathered from several banks: two thousand presets hold some
+// two and a half million JSON values, and the state restores them all.
+TEST (LumaroPluginState, ALibraryOfThousandsOfPresetsRestoresWhole)
+{
+    SynthPlugin a;
+    json preset = a.saveToJson();
+    preset["settings"].erase ("wavetables");
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        a.getLibrary().addEntry (LumaroLibrary::kPresets,
+                                 { "Preset " + juce::String (i), "Bank " + juce::String (i / 200), "", "rozoz", preset, {}, false });
+    const auto block = stateOf (a);
+    SynthPlugin b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (b.getLastStateError(), juce::String());
+    ASSERT_EQ (b.getLibrary().entries (LumaroLibrary::kPresets).size(), (size_t) count);
+    EXPECT_EQ (b.getLibrary().entries (LumaroLibrary::kPresets)[count - 1].data, preset);
+}
+
+// A state from elsewhere may name any folder in its library's banks and
+// folders: they stay names. Restoring reads nothing there (a named pipe
+// read would never end, /proc/self/root leads into the whole file system),
+// and a bank made of them keeps every member inside the bank.
+TEST (LumaroPluginState, FoldersAStateNamesAreNeverRead)
+{
+    brimvale::test::TemporaryFolder temp;
+    const juce::File pipes = temp.folder.getChildFile ("pipes");
+    ASSERT_TRUE (pipes.createDirectory());
+    for (const char* name : { "a", "b", "Presets" })
+        ASSERT_EQ (mkfifo (pipes.getChildFile (name).getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::String named[] = { "/proc/self/root", "/proc/self", "/dev", pipes.getFullPathName(),
+                                   pipes.getChildFile ("a").getFullPathName() };
+    SynthPlugin a;
+    for (const auto& folder : named)
+        a.getLibrary().addEntry (LumaroLibrary::kPresets, { "P", folder, folder, "rozoz", a.saveToJson(), {}, false });
+    const auto block = stateOf (a);
+
+    SynthPlugin b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (b.getLastStateError(), juce::String());
+    const auto& presets = b.getLibrary().entries (LumaroLibrary::kPresets);
+    ASSERT_EQ (presets.size(), std::size (named));
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        EXPECT_EQ (presets[i].bank, named[i]);
+        EXPECT_EQ (presets[i].folder, named[i]);
+    }
+    const juce::File bank = temp.folder.getChildFile ("Live.zip");
+    ASSERT_TRUE (b.exportBankFile (bank));
+    juce::ZipFile zip (bank.withFileExtension (bankFileKind));
+    EXPECT_EQ (zip.getNumEntries(), (int) std::size (named));
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        EXPECT_TRUE (zip.getEntry (i)->filename.startsWith ("Live/Presets/")) << zip.getEntry (i)->filename;
+    EXPECT_EQ (pipes.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+
 TEST (LumaroPluginState, ADamagedStateLeavesSoundAndLibraryAndSaysSo)
 {
     SynthPlugin source;
@@ -572,6 +634,60 @@ TEST (LumaroPluginState, RepeatedSavesReuseTheTextUntilSomethingChanges)
     EXPECT_EQ (p.getStateBuildCount(), 3);
     stateOf (p);
     EXPECT_EQ (p.getStateBuildCount(), 3);
+}
+
+// The interface edits shapes, curves, tables and the sample in place: the
+// saved state holds each edit, whatever text an earlier save reused.
+TEST (LumaroPluginState, TheSavedStateHoldsEditsMadeInPlace)
+{
+    struct Edit
+    {
+        const char* what;
+        std::function<void (SynthPlugin&)> apply;
+        std::function<json (SynthPlugin&)> read;
+    };
+    const Edit edits[] = {
+        { "an LFO shape's point",
+          [] (SynthPlugin& p) {
+              LineGenerator& shape = *p.getLfoSource (2);
+              shape.setPoint (0, { 0.0f, 0.25f });
+              shape.render();
+          },
+          [] (SynthPlugin& p) { return p.getLfoSource (2)->stateToJson(); } },
+        { "a spectral warp curve",
+          [] (SynthPlugin& p) {
+              LineGenerator& curve = *p.getCustomWarp (1);
+              curve.flipVertical();
+              curve.render();
+          },
+          [] (SynthPlugin& p) { return p.getCustomWarp (1)->stateToJson(); } },
+        { "a wavetable",
+          [] (SynthPlugin& p) {
+              WavetableCreator& creator = *p.getWavetableCreator (0);
+              creator.setName ("Renamed");
+              creator.render();
+          },
+          [] (SynthPlugin& p) { return p.getWavetableCreator (0)->stateToJson(); } },
+        { "the sample",
+          [] (SynthPlugin& p) {
+              std::vector<float> ramp (3000);
+              for (size_t i = 0; i < ramp.size(); ++i)
+                  ramp[i] = (float) i / 3000.0f - 0.5f;
+              p.getEngine().getSample()->loadMono (ramp.data(), (int) ramp.size(), 22050);
+          },
+          [] (SynthPlugin& p) { return p.getEngine().getSample()->stateToJson(); } },
+    };
+    for (const Edit& edit : edits)
+    {
+        SynthPlugin p;
+        const auto before = stateOf (p);
+        edit.apply (p);
+        const auto after = stateOf (p);
+        EXPECT_NE (after, before) << edit.what;
+        SynthPlugin restored;
+        restored.setStateInformation (after.getData(), (int) after.getSize());
+        EXPECT_EQ (edit.read (restored), edit.read (p)) << edit.what;
+    }
 }
 
 TEST (LumaroPluginState, TheCardTravelsInAPatchWithAnEqualStateHash)

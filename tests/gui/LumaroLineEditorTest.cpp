@@ -663,6 +663,39 @@ TEST (LumaroMacros, RenameEscapeAndEmptyNames)
     EXPECT_EQ (bench.panel.getMacro (2)->getLabelText(), "MACRO 3");
 }
 
+TEST (LumaroMacros, TheNameIsDrawnInBodyText)
+{
+    PanelBench<MacroKnobSection> bench ("MACRO");
+    const juce::Colour ink (0xff20a0e0);
+    SingleMacroSection& macro = *bench.panel.getMacro (2);
+    macro.setColour (Skin::kBodyText, ink);
+    {
+        juce::Image background (juce::Image::ARGB, macro.getWidth(), macro.getHeight(), true);
+        juce::Graphics g (background);
+        macro.paintBackground (g);
+    }
+    PlainTextComponent& label = macro.getLabel();
+    EXPECT_EQ (label.getColor(), ink);
+    label.redrawImage (true);
+    // Drawn where the label sits in the host, as the frame draws it.
+    const juce::Image image = brimvale::test::renderWidget (label, bench.getWidth(), bench.getHeight());
+    int inked = 0, white = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            if (c.getAlpha() < 200)
+                continue;
+            inked += std::abs (c.getRed() - ink.getRed()) < 12 && std::abs (c.getGreen() - ink.getGreen()) < 12
+                             && std::abs (c.getBlue() - ink.getBlue()) < 12
+                         ? 1
+                         : 0;
+            white += c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240 ? 1 : 0;
+        }
+    EXPECT_GT (inked, 10) << "the name \"MACRO 3\" in the skin's text colour";
+    EXPECT_EQ (white, 0);
+}
+
 TEST (LumaroKeyboard, AKeyHeldWithTheMouseIsReleasedWhenTheEditorCloses)
 {
     SynthPlugin plugin;
@@ -1247,6 +1280,15 @@ struct EditorBench : brimvale::test::LumaroSectionHost
 int redAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getRed(); }
 int greenAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getGreen(); }
 int blueAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getBlue(); }
+// How many pixels show a pure colour channel strongly.
+int strongPixels (const juce::Image& image, int (*channel) (const juce::Image&, int, int))
+{
+    int n = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            n += channel (image, x, y) > 200 ? 1 : 0;
+    return n;
+}
 int mostInColumn (const juce::Image& image, int x, int (*channel) (const juce::Image&, int, int))
 {
     int most = 0;
@@ -1314,6 +1356,57 @@ TEST (LumaroLineEditor, GridLinesAndThePaintedColumnInLightenScreen)
     // Leaving the editor puts the column out.
     editor.mouseExit (at (editor, { 250.0f, 50.0f }, {}));
     EXPECT_EQ (redAt (bench.draw(), 125, 10), 0);
+}
+
+// The line and fill colours are the owner's: the editor draws them as its
+// owner set them, whatever the skin's widget colours are.
+TEST (LumaroLineEditor, TheOwnersLineAndFillColoursAreTheOnesDrawn)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    EditorBench<LineEditor> bench ({ { Skin::kWidgetPrimary1, juce::Colours::red },
+                                     { Skin::kWidgetSecondary1, juce::Colours::red } },
+                                   &shape);
+    LineEditor& editor = bench.editor;
+    editor.setColor (juce::Colours::blue);
+    editor.setFillColors (juce::Colour (0xff00ff00), juce::Colour (0xff00ff00));
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const juce::Image image = bench.draw();
+        EXPECT_EQ (strongPixels (image, redAt), 0) << "frame " << frame << ": no skin colour of the editor's own";
+        EXPECT_GT (strongPixels (image, blueAt), 100) << "frame " << frame << ": the owner's line";
+        EXPECT_GT (strongPixels (image, greenAt), 1000) << "frame " << frame << ": the owner's fill";
+    }
+}
+
+// The wrap points beyond both ends copy the drawn points they repeat,
+// boosts included, so a highlight runs on across the seam.
+TEST (LumaroLineEditor, TheWrapPointsCopyTheirPointsBoosts)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    EditorBench<LineEditor> bench ({}, &shape);
+    LineEditor& editor = bench.editor;
+    constexpr int wrap = LineEditor::kWrapPoints, drawn = LineEditor::kResolution;
+    for (const bool loop : { true, false })
+    {
+        editor.setLoop (loop);
+        for (int i = wrap; i < wrap + drawn; ++i)
+        {
+            editor.setBoostLeft (i, 0.001f * (float) i);
+            editor.setBoostRight (i, 0.5f - 0.001f * (float) i);
+        }
+        editor.resetWavePath();
+        for (int i = 0; i < wrap; ++i)
+        {
+            const int before = loop ? drawn + i : wrap, after = loop ? wrap + i : wrap + drawn - 1;
+            EXPECT_EQ (editor.getBoostLeft (i), editor.getBoostLeft (before)) << loop << " " << i;
+            EXPECT_EQ (editor.getBoostRight (i), editor.getBoostRight (before)) << loop << " " << i;
+            EXPECT_EQ (editor.getBoostLeft (wrap + drawn + i), editor.getBoostLeft (after)) << loop << " " << i;
+            EXPECT_EQ (editor.getBoostRight (wrap + drawn + i), editor.getBoostRight (after)) << loop << " " << i;
+            EXPECT_EQ (editor.getYAt (i), editor.getYAt (before)) << loop << " " << i;
+        }
+    }
 }
 
 TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)
@@ -1478,13 +1571,6 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     rozoz::StatusProbe* input = bench.plugin.getEngine().getStatusOutput ("modulation_source_1");
     ASSERT_NE (input, nullptr);
     ASSERT_TRUE (editor.hasInput());
-    auto count = [] (const juce::Image& image, int (*channel) (const juce::Image&, int, int)) {
-        int n = 0;
-        for (int x = 0; x < image.getWidth(); ++x)
-            for (int y = 0; y < image.getHeight(); ++y)
-                n += channel (image, x, y) > 200 ? 1 : 0;
-        return n;
-    };
 
     // The left side's input runs ahead of the right's: each side's fill and
     // line is drawn, and each highlights where its own input passed.
@@ -1501,9 +1587,9 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     EXPECT_GT (boostAt (true, 0.5f), 0.5f);
     EXPECT_GT (boostAt (false, 0.25f), 0.5f);
     EXPECT_EQ (boostAt (false, 0.55f), 0.0f);
-    EXPECT_GT (count (image, redAt), 100);
-    EXPECT_GT (count (image, greenAt), 20); // the right side, mostly under the left
-    EXPECT_EQ (count (image, blueAt), 0);
+    EXPECT_GT (strongPixels (image, redAt), 100);
+    EXPECT_GT (strongPixels (image, greenAt), 20); // the right side, mostly under the left
+    EXPECT_EQ (strongPixels (image, blueAt), 0);
     // A cleared input starts no highlight; the old ones fade by 0.93 a frame.
     const float before = boostAt (true, 0.5f);
     input->store (rozoz::poly_float (-2147483648.0f));
@@ -1513,9 +1599,9 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     // Inactive: only the disabled colours.
     editor.setActive (false);
     const juce::Image dim = bench.draw (false);
-    EXPECT_GT (count (dim, blueAt), 100);
-    EXPECT_EQ (count (dim, redAt), 0);
-    EXPECT_EQ (count (dim, greenAt), 0);
+    EXPECT_GT (strongPixels (dim, blueAt), 100);
+    EXPECT_EQ (strongPixels (dim, redAt), 0);
+    EXPECT_EQ (strongPixels (dim, greenAt), 0);
     EXPECT_EQ (editor.getBoostLeft (LineEditor::kWrapPoints + 80), 0.0f);
 }
 

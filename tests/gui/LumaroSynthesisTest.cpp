@@ -660,6 +660,37 @@ TEST (LumaroWavetableDisplay, DropZonesFollowTheHeightAndDragsSweepTheFrame)
     EXPECT_FALSE (Wavetable3d::clipboardHasWavetable());
 }
 
+// A table made from a three-minute recording copies as one long text, and
+// pastes back whole however long it is.
+TEST (LumaroWavetableDisplay, ATableFromALongRecordingCopiesAndPastesBack)
+{
+    SynthesisRig rig;
+    constexpr int rate = 44100, count = 180 * rate;
+    std::vector<float> recording ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        recording[(size_t) i] = 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate)
+                                * (float) (1 + i % 3) / 3.0f;
+    MemoryFrameSink frames;
+    WavetableCreator source (&frames);
+    std::string error;
+    // Dropped on the pitch-splice zone: the table sweeps the whole recording.
+    ASSERT_TRUE (source.buildFromAudio (recording.data(), count, rate, 4, 0, &error)) << error;
+    const nlohmann::json table = source.stateToJson();
+    const std::string text = table.dump();
+    ASSERT_GT (text.size(), (size_t) 1 << 24) << "the copy of a three-minute recording is a long text";
+
+    juce::SystemClipboard::copyTextToClipboard (juce::String (text));
+    EXPECT_TRUE (Wavetable3d::clipboardHasWavetable()) << "the menu offers Paste";
+    rig.osc (0).getWavetable3d()->handleMenuResult (2);
+    EXPECT_EQ (rig.plugin.getWavetableCreator (0)->stateToJson()["groups"], table["groups"]);
+
+    // Copy writes the oscillator's table back to the clipboard as it is.
+    juce::SystemClipboard::copyTextToClipboard ("plain words");
+    rig.osc (0).getWavetable3d()->handleMenuResult (1);
+    EXPECT_EQ (nlohmann::json::parse (juce::SystemClipboard::getTextFromClipboard().toStdString())["groups"],
+               table["groups"]);
+}
+
 //==============================================================================
 TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
 {
@@ -2447,6 +2478,45 @@ TEST (LumaroSpectralWarp, TheEditorsOpenOverTheirRowsOneAtATimeAndCloseOnce)
     EXPECT_FALSE (first.isVisible());
     EXPECT_EQ (closings.closed, (std::vector<SpectralWarpEditor*> { &first }));
     EXPECT_TRUE (rig.osc (1).isVisible());
+}
+
+// The warp curve is drawn in the colours its editor paints it with: the
+// line in "Widget Primary 1", the fill from "Widget Secondary 1" at the
+// baseline to "Widget Secondary 2" at the extremes.
+TEST (LumaroSpectralWarp, TheCurveIsFilledWithBothSecondaryColours)
+{
+    SynthesisRig rig;
+    SpectralWarpEditor& warp = *rig.page().getSpectralWarpEditor (0);
+    rig.page().spectralWarpToggled (&rig.osc (0));
+    ASSERT_TRUE (warp.isVisible());
+    for (const int id : { Skin::kLightenScreen, Skin::kWidgetCenterLine, Skin::kWidgetPrimaryDisabled,
+                          Skin::kWidgetBackground, Skin::kWidgetAccent1, Skin::kWidgetAccent2, Skin::kBody })
+        warp.setColour (id, juce::Colours::transparentBlack);
+    warp.setColour (Skin::kWidgetPrimary1, juce::Colours::blue);
+    warp.setColour (Skin::kWidgetSecondary1, juce::Colour (0xff00ff00));
+    warp.setColour (Skin::kWidgetSecondary2, juce::Colour (0xffff0000));
+    {
+        juce::Image background (juce::Image::ARGB, warp.getWidth(), warp.getHeight(), true);
+        juce::Graphics g (background);
+        warp.paintBackground (g);
+    }
+    LineEditor& line = warp.getLineEditor();
+    ASSERT_GT (line.getWidth(), 50);
+    // Drawn where the editor sits in the interface, as the frame draws it.
+    const juce::Component& frame = *rig.editor->getFullInterface();
+    const juce::Image image = brimvale::test::renderWidget (line, frame.getWidth(), frame.getHeight());
+    int line1 = 0, fill1 = 0, fill2 = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            line1 += c.getBlue() > 200 ? 1 : 0;
+            fill1 += c.getGreen() > 150 && c.getRed() < 100 ? 1 : 0;
+            fill2 += c.getRed() > 150 && c.getGreen() < 100 ? 1 : 0;
+        }
+    EXPECT_GT (line1, 50);
+    EXPECT_GT (fill1, 50) << "Widget Secondary 1 at the baseline";
+    EXPECT_GT (fill2, 50) << "Widget Secondary 2 at the extremes";
 }
 
 TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)

@@ -222,6 +222,7 @@ void Sample::publish (std::unique_ptr<SampleData> block)
 {
     std::unique_ptr<SampleData> old (ownedBlock.release());
     ownedBlock = std::move (block);
+    ++publishCount;
     // Sequentially consistent on both sides: the audio thread stores its
     // pin and then re-reads the live block, this side stores the live block
     // and then reads the pin, so one of the two always sees the other.

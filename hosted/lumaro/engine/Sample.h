@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ public:
     // Blocks replaced while the audio thread held them past the loader's
     // wait; freed at a later load or with the sample.
     int numRetiredBlocks() const { return (int) retired.size(); }
+    // How many recordings were published: each load counts one.
+    uint64_t getPublishCount() const { return publishCount; }
     static constexpr int kPinWaitRounds = 1 << 14;
     // How many default noise recordings have been built on this thread.
     static int noiseFillsOnThisThread();
@@ -90,6 +93,7 @@ private:
     std::atomic<SampleData*> liveBlock { nullptr };
     std::atomic<SampleData*> pinnedBlock { nullptr };
     std::vector<std::unique_ptr<SampleData>> retired;
+    uint64_t publishCount = 0;
 };
 
 } // namespace brvl_lumaro::rozoz

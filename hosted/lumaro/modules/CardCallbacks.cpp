@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lumaropatch
 {
@@ -25,10 +26,9 @@ bool resampleShape160 (const float* values, int count, std::vector<float>& point
         float v = 0.0f;
         if (values != nullptr && count > 0)
         {
-            const float p = (float) j * (float) (count - 1) / (float) (kPoints - 1);
-            const int i = std::min ((int) p, count - 1);
-            const int next = std::min (i + 1, count - 1);
-            v = values[i] + (values[next] - values[i]) * (p - (float) i);
+            // The sample at the truncated index, no blend of neighbours.
+            const int i = (int) std::min ((int64_t) j * (int64_t) (count - 1) / (kPoints - 1), (int64_t) count - 1);
+            v = values[i];
         }
         if (points[(size_t) j] != v)
         {

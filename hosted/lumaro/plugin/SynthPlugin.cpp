@@ -353,9 +353,9 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
     return true;
 }
 
-bool SynthPlugin::stateMatches (uint64_t counter, const std::vector<float>& values) const
+bool SynthPlugin::stateMatches (uint64_t counter, const std::vector<float>& values, const std::string& marks) const
 {
-    if (counter != getStateChangeCounter() || values.size() != scratchValues.size())
+    if (counter != getStateChangeCounter() || values.size() != scratchValues.size() || marks != scratchMarks)
         return false;
     // Bit patterns, so a NaN compares equal to itself.
     return std::memcmp (values.data(), scratchValues.data(), values.size() * sizeof (float)) == 0;
@@ -365,16 +365,17 @@ void SynthPlugin::getStateInformation (juce::MemoryBlock& destination)
 {
     std::lock_guard<std::recursive_mutex> guard (getStateLock());
     readControlValues (scratchValues);
+    scratchMarks = readEditMarks();
     if (unappliedState.getSize() > 0)
     {
-        if (stateMatches (unappliedCounter, unappliedValues))
+        if (stateMatches (unappliedCounter, unappliedValues, unappliedMarks))
         {
             destination.append (unappliedState.getData(), unappliedState.getSize());
             return;
         }
         unappliedState.reset();
     }
-    if (cacheValid && stateMatches (cachedCounter, cachedValues))
+    if (cacheValid && stateMatches (cachedCounter, cachedValues, cachedMarks))
     {
         destination.append (cachedState.getData(), cachedState.getSize());
         return;
@@ -393,6 +394,7 @@ void SynthPlugin::getStateInformation (juce::MemoryBlock& destination)
         cachedState.append (&zero, 1);
         cachedCounter = getStateChangeCounter();
         readControlValues (cachedValues);
+        cachedMarks = readEditMarks();
         cacheValid = true;
         destination.append (cachedState.getData(), cachedState.getSize());
     }
@@ -412,6 +414,7 @@ void SynthPlugin::setStateInformation (const void* data, int sizeInBytes)
         unappliedState.replaceAll (data, size);
         unappliedCounter = getStateChangeCounter();
         readControlValues (unappliedValues);
+        unappliedMarks = readEditMarks();
         cacheValid = false;
         reportStateError (message);
     };

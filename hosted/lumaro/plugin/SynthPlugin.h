@@ -131,7 +131,7 @@ private:
     nlohmann::json libraryToJson() const;
     static bool libraryFromJson (const nlohmann::json& data, LumaroLibrary& library);
     void reportStateError (const juce::String& text);
-    bool stateMatches (uint64_t counter, const std::vector<float>& values) const;
+    bool stateMatches (uint64_t counter, const std::vector<float>& values, const std::string& marks) const;
 
     ValueBridge* bypassParameter = nullptr;
     double lastHostTime = 0.0;
@@ -140,16 +140,19 @@ private:
     std::map<std::string, ValueBridge*> bridges;
 
     // The last state written, reused while nothing changed (the undo check
-    // asks for it four times a second).
+    // asks for it four times a second): not the change counter, not a
+    // control value and not an edit made in place (readEditMarks).
     juce::MemoryBlock cachedState;
     uint64_t cachedCounter = 0;
     std::vector<float> cachedValues, scratchValues;
+    std::string cachedMarks, scratchMarks;
     bool cacheValid = false;
     // A restored block that could not be applied is saved back unchanged
     // until the sound is edited, so a bad load never overwrites the patch.
     juce::MemoryBlock unappliedState;
     uint64_t unappliedCounter = 0;
     std::vector<float> unappliedValues;
+    std::string unappliedMarks;
     juce::String lastStateError;
     int stateBuilds = 0;
 };

@@ -272,12 +272,18 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
     const auto& pointList = data["points"];
     const auto& powerList = data["powers"];
     const int64_t count = data["num_points"].get<int64_t>();
-    // Every point in use must be stored: 2n numbers and n powers.
-    if (count < 2 || count > kMaxPoints || (int64_t) powerList.size() < count || (int64_t) pointList.size() < 2 * count)
+    // One point per stored power is read (at most the 100 the shape holds);
+    // points in use beyond those keep what they were. Refused: a count past
+    // 100 (it would read past the shape's points), one below 2 (the editors
+    // draw and edit the segments between two points at least, and would
+    // show the curve before it), and a power without its two coordinates
+    // (the shape would load half way).
+    const int64_t stored = std::min ((int64_t) powerList.size(), (int64_t) kMaxPoints);
+    if (count < 2 || count > kMaxPoints || (int64_t) pointList.size() < 2 * stored)
         return false;
-    std::vector<Point> newPoints ((size_t) count);
-    std::vector<float> newPowers ((size_t) count);
-    for (int64_t i = 0; i < count; ++i)
+    std::vector<Point> newPoints ((size_t) stored);
+    std::vector<float> newPowers ((size_t) stored);
+    for (int64_t i = 0; i < stored; ++i)
     {
         const auto& x = pointList[(size_t) (2 * i)];
         const auto& y = pointList[(size_t) (2 * i + 1)];
@@ -308,10 +314,10 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
         newSmooth = data["smooth"].get<bool>();
     }
     numPoints = (int) count;
-    for (int i = 0; i < numPoints; ++i)
+    for (size_t i = 0; i < newPoints.size(); ++i)
     {
-        points[(size_t) i] = newPoints[(size_t) i];
-        powers[(size_t) i] = newPowers[(size_t) i];
+        points[i] = newPoints[i];
+        powers[i] = newPowers[i];
     }
     name = newName;
     smooth = newSmooth;

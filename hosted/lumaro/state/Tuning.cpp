@@ -152,12 +152,21 @@ bool Tuning::linesFromBytes (const void* data, size_t size, juce::StringArray& l
         return false;
     }
     const auto* text = static_cast<const char*> (data);
-    if (size > 0 && ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    if (juce::CharPointer_UTF8::isValidString (text, (int) size))
     {
-        error = "The tuning file is not text.";
-        return false;
+        lines = juce::StringArray::fromLines (juce::String::fromUTF8 (text, (int) size));
+        return true;
     }
-    lines = juce::StringArray::fromLines (juce::String::fromUTF8 (text, (int) size));
+    // Older tuning files write their descriptions and comments in a single
+    // byte code page (an accented letter in Latin-1): each byte is read as
+    // the character of that code, so the numbers read as they stand.
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (size + 1);
+    for (size_t i = 0; i < size; ++i)
+        if (text[i] != 0)
+            characters.push_back ((juce::juce_wchar) (unsigned char) text[i]);
+    characters.push_back (0);
+    lines = juce::StringArray::fromLines (juce::String (juce::CharPointer_UTF32 (characters.data())));
     return true;
 }
 

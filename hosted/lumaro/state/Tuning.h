@@ -48,8 +48,9 @@ public:
     bool loadTunFile (const juce::File& file, juce::String& error);
     bool loadTunLines (const juce::StringArray& lines, const juce::String& name, juce::String& error);
 
-    // The lines of a tuning file's bytes; false for a file too large or not
-    // valid UTF-8 text (JUCE's strings must never see invalid UTF-8).
+    // The lines of a tuning file's bytes, read as UTF-8 when they are valid
+    // UTF-8 and as Latin-1 otherwise (JUCE's strings must never see invalid
+    // UTF-8); false only for a file too large.
     static bool linesFromBytes (const void* data, size_t size, juce::StringArray& lines, juce::String& error);
 
     static juce::String allFileExtensions() { return "*.scl;*.kbm;*.tun"; }

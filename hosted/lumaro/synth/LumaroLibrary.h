@@ -68,11 +68,13 @@ bool isAudioFileExtension (const juce::String& extension);
 // Parses without exceptions; ok is false for text that is not JSON, that
 // nests deeper than kMaxJsonDepth (copying and writing such a document
 // would recurse once per level) or that holds more than kMaxJsonValues
-// values (a few kilobytes of "{}," unpack to gigabytes of objects). Both are
-// counted on the text before parsing, and the parse takes no callback
+// values (each parsed value takes tens of bytes, so a text of "{}," far
+// larger than any state unpacks to gigabytes). A preset holds about 1,300
+// values, so the bound lies past a library of ten thousand presets. Both
+// are counted on the text before parsing, and the parse takes no callback
 // (nlohmann's callback parser rescans a parent at every object it closes).
 constexpr int kMaxJsonDepth = 64;
-constexpr int kMaxJsonValues = 1 << 21;
+constexpr int kMaxJsonValues = 1 << 24;
 // The entries of one kind that a state's library may hold (a hundred
 // thousand, far beyond any library a user gathers), and of any list in its settings
 // (modulations, LFO shapes, wavetables, seeds, warps): far more than any

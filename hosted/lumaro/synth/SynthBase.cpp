@@ -1,6 +1,8 @@
 #include "hosted/lumaro/synth/SynthBase.h"
 
 #include "hosted/lumaro/engine/EffectParts.h"
+#include "hosted/lumaro/engine/ModulationConnection.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/state/ParameterDetails.h"
 
 #include <algorithm>
@@ -84,6 +86,48 @@ void SynthBase::readControlValues (std::vector<float>& out) const
     out.resize (controlValues.size());
     for (size_t i = 0; i < controlValues.size(); ++i)
         out[i] = controlValues[i]->getValue()[0];
+}
+
+std::string SynthBase::readEditMarks() const
+{
+    std::string marks;
+    auto add = [&marks] (uint64_t n) { marks += std::to_string (n) + ","; };
+    auto addText = [&marks] (const std::string& text) { marks += std::to_string (text.size()) + ":" + text; };
+    auto addLine = [&] (const LineGenerator* line) {
+        if (line == nullptr)
+        {
+            marks.push_back ('-');
+            return;
+        }
+        add ((uint64_t) line->getRenderCount());
+        add (line->isSmooth() ? 1 : 0);
+        addText (line->getName());
+    };
+    LumaroEngine& e = const_cast<LumaroEngine&> (*engine);
+    for (int i = 0; i < 8; ++i)
+        addLine (e.getLfoShape (i));
+    for (const auto& warp : customWarps)
+        addLine (warp.get());
+    for (const auto& c : e.getModulationBank())
+        addLine (c->processor->getLineMap());
+    for (const auto& creator : creators)
+    {
+        if (creator == nullptr)
+        {
+            marks.push_back ('-');
+            continue;
+        }
+        add (creator->getRenderCount());
+        add ((creator->fullNormalize() ? 1 : 0) + (creator->removeAllDc() ? 2 : 0));
+        addText (creator->getName());
+        addText (creator->getAuthor());
+    }
+    if (const rozoz::Sample* sample = e.getSample())
+    {
+        add (sample->getPublishCount());
+        addText (sample->getName());
+    }
+    return marks;
 }
 
 //==============================================================================

@@ -264,6 +264,10 @@ public:
     uint64_t getStateChangeCounter() const { return stateChangeCounter.load(); }
     // The current control values in control-map order.
     void readControlValues (std::vector<float>& out) const;
+    // Marks of what the interface edits in place, without telling the
+    // counter above: the LFO shapes, the warp curves, the modulation
+    // remaps, the wavetables and the sample. Any such edit changes them.
+    std::string readEditMarks() const;
 
 protected:
     // The interface, when open, refreshed for a freshly loaded sound.

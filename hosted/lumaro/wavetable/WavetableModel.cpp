@@ -570,6 +570,7 @@ float WavetableCreator::renderPosition (int position)
 
 void WavetableCreator::render()
 {
+    ++renderCount;
     int last = 0;
     bool shepard = ! groups.empty();
     for (const auto& g : groups)

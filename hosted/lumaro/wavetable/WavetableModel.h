@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +285,8 @@ public:
     static int firstSoundingSample (const float* samples, int count);
     static constexpr int kMinAudioSamples = 4;
     void render();
+    // How often the frames were rendered: every edit of the model renders.
+    uint64_t getRenderCount() const { return renderCount; }
     float renderPosition (int position);
     // Scales the stored frames so the widest spans -1..1 (with full
     // normalisation; otherwise only the phases are finished).
@@ -319,6 +322,7 @@ private:
     WaveFrame combine, scratch;
     std::vector<std::unique_ptr<WavetableGroup>> groups;
     bool full_normalize = true, remove_all_dc = true;
+    uint64_t renderCount = 0;
     // The widest span of the last full render (0 before the first).
     std::string loaded_file;
 };

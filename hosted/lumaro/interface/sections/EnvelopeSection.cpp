@@ -232,6 +232,7 @@ void SingleMacroSection::paintBackground (juce::Graphics& g)
     }
     setLabelFont (g);
     drawLabelBackground (g, knob->getBounds());
+    label.setColor (findColour (Skin::kBodyText, true));
     paintKnobShadows (g);
     paintChildrenBackgrounds (g);
     paintBorder (g);

@@ -87,6 +87,7 @@ public:
     void startRename();
     void commitName();
     juce::String getLabelText() const { return label.getText(); }
+    PlainTextComponent& getLabel() { return label; }
     OpenGlTextEditor& getNameEditor() { return nameEditor; }
     OpenGlShapeButton& getEditButton() { return *editButton; }
 

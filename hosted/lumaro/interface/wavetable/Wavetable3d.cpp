@@ -25,7 +25,7 @@ constexpr int kNumDistortionTypes = 13;
 
 bool parsesAsWavetable (const juce::String& text, nlohmann::json& out)
 {
-    if (text.isEmpty() || text.length() > (1 << 24))
+    if (text.isEmpty())
         return false;
     out = nlohmann::json::parse (text.toStdString(), nullptr, false);
     return ! out.is_discarded() && WavetableCreator::isValidJson (out);

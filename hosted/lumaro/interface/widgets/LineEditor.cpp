@@ -181,22 +181,25 @@ void LineEditor::resetWavePath()
         setXAt (i, (float) getWidth());
         setYAt (i, lastY);
     }
+    // Wrap points copy a drawn point, its boosts included.
+    auto copyPoint = [this] (int to, int from, float dx) {
+        setXAt (to, getXAt (from) + dx);
+        setYAt (to, getYAt (from));
+        setBoostLeft (to, getBoostLeft (from));
+        setBoostRight (to, getBoostRight (from));
+    };
     const float w = (float) getWidth();
     for (int i = 0; i < kWrapPoints; ++i)
     {
         if (loopOn)
         {
-            setXAt (i, getXAt (kResolution + i) - w);
-            setYAt (i, getYAt (kResolution + i));
-            setXAt (kWrapPoints + kResolution + i, getXAt (kWrapPoints + i) + w);
-            setYAt (kWrapPoints + kResolution + i, getYAt (kWrapPoints + i));
+            copyPoint (i, kResolution + i, -w);
+            copyPoint (kWrapPoints + kResolution + i, kWrapPoints + i, w);
         }
         else
         {
-            setXAt (i, getXAt (kWrapPoints));
-            setYAt (i, getYAt (kWrapPoints));
-            setXAt (kWrapPoints + kResolution + i, getXAt (kWrapPoints + kResolution - 1));
-            setYAt (kWrapPoints + kResolution + i, getYAt (kWrapPoints + kResolution - 1));
+            copyPoint (i, kWrapPoints, 0.0f);
+            copyPoint (kWrapPoints + kResolution + i, kWrapPoints + kResolution - 1, 0.0f);
         }
     }
     markChanged();
@@ -338,9 +341,7 @@ void LineEditor::render (OpenGlWrapper& wrapper, bool animate)
 
 void LineEditor::drawCurve (OpenGlWrapper& wrapper)
 {
-    setColor (findColour (Skin::kWidgetPrimary1, true));
-    setFillColors (findColour (Skin::kWidgetSecondary1, true).withMultipliedAlpha (0.3f),
-                   findColour (Skin::kWidgetSecondary1, true));
+    // The line's and the fill's colours and widths are the owner's.
     drawLines (wrapper, true);
 }
 
