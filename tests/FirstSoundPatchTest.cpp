@@ -189,12 +189,24 @@ TEST (FirstSoundPatch, AReStruckVoiceRunsOnWithoutAJump)
     EXPECT_EQ (player.processor.getNumActiveVoices(), 24);
 
     // One more key takes over the oldest voice, which starts afresh as a new
-    // voice (its oscillator from phase 0 with the gate closed) while the
-    // other 23 play on.
+    // voice (its oscillator from phase 0 with the gate closed, its filter from
+    // silence) while the other 23 play on: the only jump is that one voice's
+    // own note falling away.
+    Player alone;
+    alone.buildSubtractive();
+    alone.set ("util.adsr", "sustain", 1.0f);
+    alone.set ("util.polysum", "amount", 0.0f);
+    alone.set ("osc.basic", "waveform", 0.0f);
+    alone.noteOn (28);
+    alone.play (24000);
+    const float oneVoice = peakOf (alone.left, 12000, 24000);
+    ASSERT_GT (oneVoice, 0.0f);
+
     player.noteOn (70);
     player.play (4800);
     EXPECT_EQ (player.processor.getNumActiveVoices(), 24);
-    EXPECT_LT (largestStep (player.left, 28800, 33600), 4.0f * steady);
+    EXPECT_LT (largestStep (player.left, 28800, 33600), steady + oneVoice);
+    EXPECT_GT (peakOf (player.left, 31200, 33600), 0.5f * peakOf (player.left, 12000, 24000)) << "the other 23 play on";
 }
 
 TEST (FirstSoundPatch, ReleasedNotesFallSilentAndFreeTheirVoices)

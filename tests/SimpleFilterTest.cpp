@@ -207,3 +207,29 @@ TEST (SimpleFilters, VoicesKeepTheirOwnStateAndGlobalRunUsesVoiceZero)
     EXPECT_EQ (lp.voice (5).left, 0.0f); // voice 5 untouched
     EXPECT_GT (lp.voice (0).left, 0.5f); // voice 0 carries the global run
 }
+
+// A stolen voice is reset and then given its new note within one block; the
+// new note starts from silent memories, whatever the old note left there.
+TEST (SimpleFilters, AStolenVoiceStartsItsNewNoteFromSilence)
+{
+    for (const char* type : { "filter.lowpass", "filter.highpass", "filter.notch", "filter.bell" })
+    {
+        SCOPED_TRACE (type);
+        ModuleDriver filter (type, rate);
+        filter->noteOn (3, 60, false);
+        filter.inputs[0] = { 0.8f, -0.6f };
+        for (int i = 0; i < 200; ++i)
+            filter.voice (3);
+
+        filter->beginBlock();
+        filter->resetVoice (3);
+        filter->noteOn (3, 64, false);
+        filter.inputs[0] = {};
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto y = filter.voice (3);
+            ASSERT_EQ (y.left, 0.0f) << "sample " << i;
+            ASSERT_EQ (y.right, 0.0f) << "sample " << i;
+        }
+    }
+}

@@ -131,11 +131,7 @@ public:
         for (auto& voice : state)
             for (auto& channel : voice)
                 channel = {};
-        for (auto& stamp : carriedBlock)
-            stamp = 0;
     }
-
-    void beginBlock() override { ++blockCount; }
 
     int getVoiceMode() const override { return 2; }
 
@@ -151,23 +147,8 @@ public:
             filterVoice (voices[k], in + k * inStride, out + voices[k] * outStride, shared);
     }
 
-    void noteOn (int v, int, bool) override
-    {
-        // Reset and note-on in one block: the voice was taken from a sounding
-        // note, so the filter carries on from the memory it had.
-        if (carriedBlock[v] == blockCount && blockCount != 0)
-        {
-            state[v][0] = carried[v][0];
-            state[v][1] = carried[v][1];
-        }
-        carriedBlock[v] = 0;
-    }
-
     void resetVoice (int v) override
     {
-        carried[v][0] = state[v][0];
-        carried[v][1] = state[v][1];
-        carriedBlock[v] = blockCount;
         state[v][0] = {};
         state[v][1] = {};
     }
@@ -282,9 +263,6 @@ protected:
     ChannelState state[maxVoices][2];
 
 private:
-    ChannelState carried[maxVoices][2];
-    juce::uint32 carriedBlock[maxVoices] = {};
-    juce::uint32 blockCount = 1;
     Cache octaveCache[maxVoices];
     Cache angleCache[maxVoices];
     ButterworthSections sectionCache[maxVoices];
