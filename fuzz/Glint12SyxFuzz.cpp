@@ -73,10 +73,11 @@ BRIMVALE_FUZZ_INITIALIZE_WITH_SEEDS (writeSeeds)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The first byte is the seed files' kind byte; the file is the rest.
-    if (size == 0 || size > brimvale::maxOpaltoneSysExBytes + 1)
+    if (size == 0 || size > brvl_glint12::maxSyxFileBytes + 1)
         return 0;
-    const auto voices = brvl_glint12::readSyxVoices (data + 1, size - 1);
-    if (voices.size() > (size_t) brimvale::maxOpaltoneBankVoices)
+    size_t usable = 0;
+    const auto voices = brvl_glint12::readSyxVoices (data + 1, size - 1, &usable);
+    if (voices.size() > brvl_glint12::maxSyxVoices || usable < voices.size())
         std::abort();
 
     auto& p = brimvale::fuzz::processorForTheRun<Glint12SynthAudioProcessor>();

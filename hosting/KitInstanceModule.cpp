@@ -181,6 +181,36 @@ void InstanceModule::applyMappedParams()
     }
 }
 
+void InstanceModule::sendKnobValues()
+{
+    if (processor == nullptr || info == nullptr)
+        return;
+    const juce::ScopedLock sl (processor->getCallbackLock());
+    const auto normalisedKnob = [this] (juce::RangedAudioParameter& parameter, const ParamInfo& param) {
+        return parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (getKnobValue (param.id)));
+    };
+    if (mapped.empty())
+    {
+        for (const auto& param : info->params)
+            if (param.type != ParamInfo::button && hostedParamId (param).isNotEmpty())
+                if (auto* hosted = findPluginParameter (*processor, hostedParamId (param)))
+                    if (const float v = normalisedKnob (*hosted, param); std::isfinite (v) && v != hosted->getValue())
+                        hosted->setValueNotifyingHost (v);
+        return;
+    }
+    for (auto& m : mapped)
+    {
+        const float normalised = normalisedKnob (*m.parameter, info->params[(size_t) m.moduleIndex]);
+        if (normalised == m.lastSent || ! std::isfinite (normalised))
+            continue;
+        m.parameter->setValue (normalised);
+        m.lastSent = normalised;
+        m.parameter->sendValueChangedMessageToListeners (m.parameter->getValue());
+        if (m.raw != nullptr)
+            m.heardRaw = m.raw->load();
+    }
+}
+
 void InstanceModule::timerCallback()
 {
     for (size_t i = 0; i < unannouncedSize && i < mapped.size(); ++i)

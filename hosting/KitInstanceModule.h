@@ -82,6 +82,13 @@ protected:
     virtual void afterSample (StereoFrame* out, int position) {}
     // After a restored state reached the processor (message thread).
     virtual void afterStateRestored() {}
+    // The module's knob values, cables left out, onto the mapped parameters
+    // whose value differs from the one last sent, each then the value last
+    // sent, so a cable holding a parameter steady sends its value again at
+    // the next block (message thread, under the processor's callback lock).
+    // Before the first prepare nothing is mapped: each parameter a knob
+    // names that differs from its knob takes it.
+    void sendKnobValues();
 
     std::unique_ptr<juce::AudioProcessor> processor;
     bool acceptsMidiInput = true;

@@ -16,6 +16,8 @@
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <tuple>
 
 using namespace brimvale::test;
 using brvl_choplet::ChopletAudioProcessor;
@@ -672,6 +674,46 @@ TEST (ChopletPlayer, DescriptorFollowsTheProcessorAndTheCardPlays)
     player->setParameter ("regionStart", 0.5f);
     player->buttonPressed ("analyze");
     EXPECT_EQ (player->getChoplet()->getSlices().size(), 4u);
+}
+
+// Re-Analyze, a loaded loop and a new sample push the knobs without their
+// cables; what they push counts as sent, so a cable holding "volume",
+// "playbackSpeed" or "fadeoutMs" steady is sent again at the next block.
+TEST (ChopletPlayer, APushUnderASteadyCableGivesTheCableBackAtTheNextBlock)
+{
+    auto module = createModule (getModuleRegistry(), "plugin.choplet.player");
+    auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (module.get());
+    ASSERT_NE (player, nullptr);
+    player->prepare (rate);
+    player->setEmbeddedSample (clickTrain (eightClicks(), 192000), rate);
+    auto* choplet = player->getChoplet();
+    std::vector<StereoFrame> in (2), out (2);
+    const auto runBlock = [&] {
+        for (int i = 0; i < 32; ++i)
+            player->process (in.data(), out.data());
+    };
+    const std::vector<std::tuple<const char*, float, float>> cabled { { "volume", -0.5f, 0.3f },
+                                                                      { "playbackSpeed", 1.0f, 2.0f },
+                                                                      { "fadeoutMs", 20.0f, 25.0f } };
+    for (const auto& [id, amount, modulated] : cabled)
+        player->modulation[(size_t) player->findParamIndex (id)] = amount;
+    const std::vector<std::pair<const char*, std::function<void()>>> pushes {
+        { "Re-Analyze", [&] { player->buttonPressed ("analyze"); } },
+        { "a new sample", [&] { player->setEmbeddedSample (clickTrain (eightClicks(), 192000), rate); } },
+    };
+    for (const auto& [name, push] : pushes)
+    {
+        SCOPED_TRACE (name);
+        runBlock();
+        for (const auto& [id, amount, modulated] : cabled)
+            EXPECT_NEAR (choplet->rawValue (id), modulated, 1e-4f) << id << " with its cable";
+        push();
+        for (const auto& [id, amount, modulated] : cabled)
+            EXPECT_NEAR (choplet->rawValue (id), player->getKnobValue (id), 1e-4f) << id << " as its knob";
+        runBlock();
+        for (const auto& [id, amount, modulated] : cabled)
+            EXPECT_NEAR (choplet->rawValue (id), modulated, 1e-4f) << id << " with its cable again";
+    }
 }
 
 TEST (ChopletPlayer, ConverterCarriesLoopSlicesAndParameters)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sys/stat.h>
 
 using namespace brvl_fernhollow;
 using namespace brimvale::test;
@@ -828,15 +829,18 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     store.savePreset ("Mine");
     store.savePreset ("Hidden", folder.getChildFile ("Factory/Hidden.xml"));
     store.savePreset ("Deep", folder.getChildFile ("Nested/Deep.xml"));
-    // A preset kept deeper than eight folders is not listed.
+    // However deep a user keeps a preset, it is listed.
     const auto deeper = folder.getChildFile ("a/b/c/d/e/f/g/h/i/j/Deeper.xml");
     deeper.getParentDirectory().createDirectory();
     store.savePreset ("Deeper", deeper);
     store.savePreset ("Frog Pond");
-    // A link back to the folder itself: the scan must end.
+    // A link back to the folder itself and one to the root of the file
+    // system: the scan enters neither, so it ends, and lists no file that
+    // lies elsewhere.
     ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Nested/loop"), true));
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (folder.getChildFile ("Nested/everything"), true));
     store.rescanUserPresets();
-    EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "Deep", "Frog Pond", "Mine" }));
+    EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "Deep", "Deeper", "Frog Pond", "Mine" }));
     EXPECT_FALSE (store.userListCut());
     EXPECT_EQ (store.getCurrentIndex(), store.presetNames().indexOf ("Frog Pond"));
     EXPECT_LT (store.getCurrentIndex(), 33) << "a name shared with a scene points at the scene";
@@ -877,9 +881,33 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     // Files of one name in two folders are listed once each.
     store.savePreset ("Twin");
     store.savePreset ("Twin", folder.getChildFile ("Nested/Twin.xml"));
-    EXPECT_EQ (store.getUserNames().size(), 6);
+    EXPECT_EQ (store.getUserNames().size(), 7);
     const int twin = store.getUserNames().indexOf ("Twin");
     EXPECT_EQ (store.getUserNames().indexOf ("Twin", false, twin + 1), twin + 1) << store.getUserNames().joinIntoString (", ");
+
+    // A named pipe among the presets is listed but never read: loading it
+    // changes nothing and returns.
+    const auto pipe = folder.getChildFile ("Pipe.xml");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    store.rescanUserPresets();
+    const int piped = store.presetNames().indexOf ("Pipe");
+    ASSERT_GE (piped, 0);
+    const float rateBefore = p.parameterValue ("s0_rate");
+    store.loadPreset (piped);
+    EXPECT_FALSE (store.loadPresetFile (pipe));
+    EXPECT_EQ (p.parameterValue ("s0_rate"), rateBefore);
+}
+
+// A folder of more than 10,000 presets lists every one of them.
+TEST (FernhollowPresets, AFolderOfManyPresetsListsThemAll)
+{
+    Rig rig;
+    auto& store = rig.p.getPresetStore();
+    for (int i = 0; i < 10050; ++i)
+        ASSERT_TRUE (rig.temp.folder.getChildFile ("Bank " + juce::String (i / 1000)).getChildFile ("p" + juce::String (i) + ".xml").create());
+    store.rescanUserPresets();
+    EXPECT_EQ (store.getUserNames().size(), 10050);
+    EXPECT_FALSE (store.userListCut());
 }
 
 //==============================================================================

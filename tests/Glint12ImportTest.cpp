@@ -123,7 +123,27 @@ TEST (Glint12Import, TheReaderFramesBanksAndSingleVoices)
     EXPECT_EQ (read (cut).size(), 1u);
 
     EXPECT_TRUE (read ({ 0xF0, 0x43, 0x00 }).empty());
-    EXPECT_TRUE (read (std::vector<juce::uint8> (brimvale::maxOpaltoneSysExBytes + 1, 0)).empty());
+    // Past any real collection the file is not read; its size alone says so.
+    EXPECT_TRUE (read (std::vector<juce::uint8> (brvl_glint12::maxSyxFileBytes + 1, 0)).empty());
+}
+
+// A collection of more than a megabyte and of more than a thousand voices
+// gives every voice; past 65,536 voices the rest is counted, not kept.
+TEST (Glint12Import, ALargeCollectionGivesEveryVoice)
+{
+    const auto dump = bankDump (bankData (32));
+    for (const size_t banks : { (size_t) 300, brvl_glint12::maxSyxVoices / 32 + 3 })
+    {
+        SCOPED_TRACE (juce::String ((juce::int64) banks) + " banks");
+        std::vector<juce::uint8> file;
+        for (size_t b = 0; b < banks; ++b)
+            file.insert (file.end(), dump.begin(), dump.end());
+        size_t usable = 0;
+        const auto voices = brvl_glint12::readSyxVoices (file.data(), file.size(), &usable);
+        EXPECT_EQ (usable, banks * 32);
+        EXPECT_EQ (voices.size(), std::min (banks * 32, brvl_glint12::maxSyxVoices));
+        EXPECT_EQ (voices.back().name, "BANK 32");
+    }
 }
 
 TEST (Glint12Import, TheAcceptanceRulesDropAndNameVoices)

@@ -474,6 +474,14 @@ TEST (Glint12Editor, ABanksVoicesAreOfferedByNumberUnderTheFilesName)
     EXPECT_EQ (items[31], "32  E.PIANO 32");
     EXPECT_EQ (ids.getFirst(), 1);
     EXPECT_EQ (ids.getLast(), 32);
+
+    // Voices of the file past what one menu keeps are counted at its end.
+    const auto cut = brvl_glint12::Glint12SynthAudioProcessorEditor::makeVoiceMenu (voices, "piano", 7);
+    juce::PopupMenu::Item last;
+    for (juce::PopupMenu::MenuItemIterator it (cut); it.next();)
+        last = it.getItem();
+    EXPECT_EQ (last.text, "7 more voices of the file are not listed");
+    EXPECT_FALSE (last.isEnabled);
 }
 
 // Under a thread sanitizer this shows the tables crossing threads without a

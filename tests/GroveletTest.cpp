@@ -7,6 +7,7 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/grovelet/GroveletEditor.h"
 #include "hosted/grovelet/GroveletField.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -363,6 +364,36 @@ TEST (GroveletPool, LoadsRegularFilesUpTo128AndSkipsTheRest)
     EXPECT_EQ (s.getSampleCount(), 128);
     EXPECT_EQ (stateOf (s), state);
     EXPECT_EQ (s.getPool()->samples[0].buffer->getNumChannels(), 2);
+}
+
+// The pool holds as many frames as its carried audio may hold in a patch,
+// stereo or mono alike (two channels of it): with patch limits of 1000
+// frames, two stereo files of 400 frames and a mono one of 150 load, a third
+// stereo one is left out, and what loaded comes back from the carried audio.
+TEST (GroveletPool, HoldsWhatAPatchCarriesCountedInFrames)
+{
+    TemporaryFolder temp;
+    juce::StringArray paths;
+    for (const auto& [channels, frames] : std::vector<std::pair<int, int>> { { 2, 400 }, { 2, 400 }, { 2, 400 }, { 1, 150 } })
+    {
+        const auto f = temp.folder.getChildFile ("s" + juce::String (paths.size()) + ".wav");
+        ASSERT_TRUE (writeWav (f, channels, frames, 48000.0));
+        paths.add (f.getFullPathName());
+    }
+    GroveletAudioProcessor p;
+    auto& limits = getPatchLimits();
+    const auto kept = limits;
+    limits.maxAudioFrames = 1000;
+    limits.maxAudioValues = 2000;
+    p.loadSamples (paths);
+    limits = kept;
+    ASSERT_EQ (p.getSampleCount(), 3);
+    EXPECT_EQ (p.getPool()->samples[2].buffer->getNumChannels(), 1);
+    double r = 0.0;
+    const auto carried = brvl_grovelet::getGroveletSamples (p, r);
+    ASSERT_NE (carried, nullptr);
+    EXPECT_EQ (carried->getNumSamples(), 950);
+    EXPECT_EQ (brvl_grovelet::SamplePool::maxTotalFrames(), (juce::int64) 1 << 29) << "three hours at 48 kHz by default";
 }
 
 TEST (GroveletPool, TheCarriedAudioIsBuiltOnceAndSharedByEveryUndoStep)

@@ -102,15 +102,24 @@ TEST (PomerillAudioClips, StretchFollowsTheSongTempoWithinItsLimit)
     s.restretch (120.02);
     EXPECT_EQ (s.stretched, s.audio) << "close enough: the audio itself, shared";
 
-    // Twenty seconds stretched by 49.95 would last over sixteen minutes.
+    // A stretch lasting past ten minutes is made: thirteen seconds (at
+    // 1 kHz) stretched by 49.95 last over ten minutes.
     Sample longOne;
-    longOne.audio = std::make_shared<juce::AudioBuffer<float>> (1, 48000 * 20);
-    longOne.audio->clear();
+    longOne.audio = std::make_shared<juce::AudioBuffer<float>> (1, 1000 * 13);
+    for (int i = 0; i < longOne.audio->getNumSamples(); ++i)
+        longOne.audio->setSample (0, i, 0.5f * (float) std::sin (0.3 * i));
+    longOne.sampleRate = 1000.0;
     longOne.synced = true;
     longOne.bpm = 999.0;
     longOne.restretch (20.0);
-    EXPECT_EQ (longOne.stretched, nullptr);
-    EXPECT_TRUE (longOne.stretchRefusal.isNotEmpty());
+    ASSERT_NE (longOne.stretched, nullptr);
+    EXPECT_TRUE (longOne.stretchRefusal.isEmpty());
+    EXPECT_GT (longOne.stretched->getNumSamples(), 1000 * 610);
+    const std::vector<float> late (longOne.stretched->getReadPointer (0) + 610000,
+                                   longOne.stretched->getReadPointer (0) + 620000);
+    EXPECT_GT (rmsOf (late, 0, late.size()), 0.05) << "sound past ten minutes, not a silent buffer";
+    // Only an output no buffer can index is refused, before anything is held.
+    EXPECT_EQ (stretchBuffer (*longOne.audio, 1000.0, 1.0e6), nullptr);
     EXPECT_EQ (stretchBuffer (*longOne.audio, 48000.0, 0.0), nullptr);
 }
 

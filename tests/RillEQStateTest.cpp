@@ -316,4 +316,14 @@ TEST (RillEQState, ATableLoadPastTheStateLimitIsRefused)
     // Replacing the one table counts it only once.
     EXPECT_TRUE (p.loadWavetableData (0, 0, twoFrames, "again", {}));
     EXPECT_EQ (p.getWavetableName (0, 0), "again");
+
+    // The limit is the state a patch keeps, less room for the rest: patch
+    // limits that keep more let the tables take more.
+    auto& limits = getPatchLimits();
+    const auto kept = limits.maxStateBytes;
+    limits.maxStateBytes = kept * 4;
+    const RillEQAudioProcessor roomier;
+    limits.maxStateBytes = kept;
+    EXPECT_EQ (roomier.maxWavetableStateBytes, 4 * RillEQAudioProcessor().maxWavetableStateBytes);
+    EXPECT_LT (RillEQAudioProcessor().maxWavetableStateBytes, kept);
 }

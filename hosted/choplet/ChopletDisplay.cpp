@@ -1,7 +1,6 @@
 #include "hosted/choplet/ChopletDisplay.h"
 
 #include "engine/NoteNames.h"
-#include <limits>
 
 namespace brvl_choplet
 {
@@ -135,11 +134,6 @@ void WaveformDisplay::paint (juce::Graphics& g)
 
     const auto& slices = processor.getSlices();
     const auto cyan = juce::Colour (0xff00ffff);
-    // Thousands of slices on a long loop: a marker on the column of the one
-    // before draws the same pixels, and a label on top of the one before
-    // cannot be read, so both are left out (playing slices always draw).
-    int lastLineX = std::numeric_limits<int>::min(), numberRight = std::numeric_limits<int>::min(),
-        noteRight = std::numeric_limits<int>::min();
     for (int i = 0; i < (int) slices.size(); ++i)
     {
         if (! slices[(size_t) i].enabled)
@@ -147,9 +141,6 @@ void WaveformDisplay::paint (juce::Graphics& g)
         const int x = (int) ((float) W * ((float) slices[(size_t) i].startSample / (float) n));
         const float lx = (float) x + 4.0f;
         const bool playing = processor.isSlicePlaying (i);
-        if (! playing && i > 0 && x == lastLineX && x - 6 < numberRight)
-            continue;
-        lastLineX = x;
         if (playing)
         {
             g.setColour (cyan.brighter (0.4f));
@@ -171,14 +162,9 @@ void WaveformDisplay::paint (juce::Graphics& g)
             g.fillRect (x - 8, 7, 24, 17);
             g.setColour (juce::Colours::white);
         }
-        if (playing || x - 6 >= numberRight)
+        g.drawText (juce::String (i + 1), x - 6, 9, 20, 15, juce::Justification::centred, true);
+        if (i + ChopletAudioProcessor::firstSliceNote <= ChopletAudioProcessor::sharedVoice)
         {
-            g.drawText (juce::String (i + 1), x - 6, 9, 20, 15, juce::Justification::centred, true);
-            numberRight = x + 14;
-        }
-        if (i + ChopletAudioProcessor::firstSliceNote <= ChopletAudioProcessor::sharedVoice && (playing || x - 11 >= noteRight))
-        {
-            noteRight = x + 19;
             g.setFont (9.0f);
             g.drawText (sliceNoteName (i), x - 11, h > 8 ? h - 24 : -16, 30, 15, juce::Justification::centred, true);
         }

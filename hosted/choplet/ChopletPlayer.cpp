@@ -77,24 +77,7 @@ juce::AudioProcessorValueTreeState* ChopletPlayerModule::parameterTree() const
     return choplet != nullptr ? &choplet->parameters : nullptr;
 }
 
-void ChopletPlayerModule::pushKnobValues()
-{
-    auto* c = getChoplet();
-    if (c == nullptr || info == nullptr)
-        return;
-    for (const auto& param : info->params)
-    {
-        if (param.type == ParamInfo::button)
-            continue;
-        if (auto* hosted = brimvale::plugins::kit::findPluginParameter (*c, param.id))
-        {
-            const float v = getKnobValue (param.id);
-            const float normalised = hosted->convertTo0to1 (hosted->getNormalisableRange().snapToLegalValue (v));
-            if (std::isfinite (normalised) && normalised != hosted->getValue())
-                hosted->setValueNotifyingHost (normalised);
-        }
-    }
-}
+void ChopletPlayerModule::pushKnobValues() { sendKnobValues(); }
 
 void ChopletPlayerModule::buttonPressed (const juce::String& paramId)
 {

@@ -33,7 +33,9 @@ public:
     double getMaxLoadSeconds() const override { return ChopletAudioProcessor::maxLoadSeconds; }
 
     // The card's knob values (without cables) onto the processor's
-    // parameters, so Re-Analyze and a new loop see what the card shows.
+    // parameters, so Re-Analyze and a new loop see what the card shows; each
+    // counts as the value last sent, so a cable's value returns at the next
+    // block.
     void pushKnobValues();
 
 protected:

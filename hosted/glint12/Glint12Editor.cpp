@@ -510,10 +510,7 @@ void Glint12SynthAudioProcessorEditor::loadPreset()
                          return;
                      if (file.hasFileExtension ("syx"))
                      {
-                         juce::MemoryBlock bytes;
-                         juce::FileInputStream in (file);
-                         if (isRegularFile (file) && in.openedOk() && readStreamBounded (in, bytes, (juce::int64) brimvale::maxOpaltoneSysExBytes))
-                             offerOpaltoneVoices (readSyxVoices (bytes.getData(), bytes.getSize()), file.getFileNameWithoutExtension());
+                         offerOpaltoneVoicesOf (file);
                          return;
                      }
                      const auto error = loadGlint12PresetFile (processor, file);
@@ -582,28 +579,42 @@ void Glint12SynthAudioProcessorEditor::handleOpaltoneMenuResult (int result)
         openChooser (std::move (fc), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                      [this] (const juce::FileChooser& c) {
                          const auto file = c.getResult();
-                         juce::MemoryBlock bytes;
-                         if (file == juce::File() || ! isRegularFile (file))
-                             return;
-                         juce::FileInputStream in (file);
-                         if (in.openedOk() && readStreamBounded (in, bytes, (juce::int64) brimvale::maxOpaltoneSysExBytes))
-                             offerOpaltoneVoices (readSyxVoices (bytes.getData(), bytes.getSize()),
-                                                  file.getFileNameWithoutExtension());
+                         if (file != juce::File())
+                             offerOpaltoneVoicesOf (file);
                      });
     }
 }
 
 juce::PopupMenu Glint12SynthAudioProcessorEditor::makeVoiceMenu (const std::vector<brimvale::VcedVoice>& voices,
-                                                                 const juce::String& name)
+                                                                 const juce::String& name, size_t leftOut)
 {
     juce::PopupMenu menu;
     menu.addSectionHeader (name);
     for (size_t k = 0; k < voices.size(); ++k)
         menu.addItem ((int) k + 1, juce::String ((int) k + 1).paddedLeft ('0', 2) + "  " + voices[k].name);
+    if (leftOut > 0)
+        menu.addItem (juce::PopupMenu::Item (juce::String ((juce::int64) leftOut) + " more voices of the file are not listed")
+                          .setEnabled (false));
     return menu;
 }
 
-void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>& voices, const juce::String& name)
+void Glint12SynthAudioProcessorEditor::offerOpaltoneVoicesOf (const juce::File& file)
+{
+    // A file that cannot be read, or one past any real collection, offers
+    // nothing and says nothing.
+    juce::MemoryBlock bytes;
+    if (! isRegularFile (file))
+        return;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || ! readStreamBounded (in, bytes, (juce::int64) maxSyxFileBytes))
+        return;
+    size_t usable = 0;
+    const auto voices = readSyxVoices (bytes.getData(), bytes.getSize(), &usable);
+    offerOpaltoneVoices (voices, file.getFileNameWithoutExtension(), usable - juce::jmin (usable, voices.size()));
+}
+
+void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>& voices, const juce::String& name,
+                                                           size_t leftOut)
 {
     if (voices.empty())
     {
@@ -615,7 +626,7 @@ void Glint12SynthAudioProcessorEditor::offerOpaltoneVoices (const std::vector<br
         loadOpaltoneVoice (processor, voices.front());
         return;
     }
-    auto menu = makeVoiceMenu (voices, name);
+    auto menu = makeVoiceMenu (voices, name, leftOut);
     juce::Component::SafePointer<Glint12SynthAudioProcessorEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&opaltone), [safe, voices] (int result) {
         if (safe != nullptr && result >= 1 && result <= (int) voices.size())

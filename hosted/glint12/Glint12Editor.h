@@ -67,7 +67,10 @@ public:
 
     // The choice among a file's voices: headed by the file's name, item k
     // (from 1) reading k in two digits, two blanks and the voice's name.
-    static juce::PopupMenu makeVoiceMenu (const std::vector<brimvale::VcedVoice>&, const juce::String& name);
+    // `leftOut` usable voices past the list end it with a disabled item
+    // that says how many.
+    static juce::PopupMenu makeVoiceMenu (const std::vector<brimvale::VcedVoice>&, const juce::String& name,
+                                          size_t leftOut = 0);
 
     // The "Opaltone" button's menu: 1 "Import Voice from .syx...", 2
     // "Opaltone Mode" (ticked when on), then the program's own voices by
@@ -95,7 +98,8 @@ private:
     void savePreset();
     void loadPreset();
     void showOpaltoneMenu();
-    void offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>&, const juce::String& name);
+    void offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>&, const juce::String& name, size_t leftOut);
+    void offerOpaltoneVoicesOf (const juce::File&);
     void openChooser (std::unique_ptr<juce::FileChooser>, int flags, std::function<void (const juce::FileChooser&)>);
 
     CustomKnobLNF lnf;

@@ -10,51 +10,58 @@ namespace brvl_glint12
 {
 using brimvale::VcedVoice;
 
-void addVcedVoiceIfUsable (std::vector<VcedVoice>& list, const juce::uint8* v)
+bool addVcedVoiceIfUsable (std::vector<VcedVoice>& list, const juce::uint8* v)
 {
-    if (list.size() >= brimvale::maxOpaltoneBankVoices)
-        return;
     if (v[134] > 31 || v[135] > 7 || v[144] > 48)
-        return;
+        return false;
     for (int op = 0; op < 6; ++op)
         for (int i = 0; i < 8; ++i)
             if (v[op * 21 + i] > 99)
-                return;
+                return false;
     juce::String name;
     for (int i = 145; i < 155; ++i)
         name += (juce::juce_wchar) (v[i] >= 32 && v[i] <= 126 ? v[i] : ' ');
     name = name.trim();
     if (name.equalsIgnoreCase ("INIT VOICE"))
-        return;
+        return false;
+    if (list.size() >= maxSyxVoices)
+        return true;
     if (name.isEmpty())
         name = "Voice " + juce::String ((int) list.size() + 1);
     VcedVoice voice;
     std::copy (v, v + 155, voice.image.begin());
     voice.name = name;
     list.push_back (std::move (voice));
+    return true;
 }
 
-std::vector<VcedVoice> readSyxVoices (const void* data, size_t size)
+std::vector<VcedVoice> readSyxVoices (const void* data, size_t size, size_t* usable)
 {
     std::vector<VcedVoice> voices;
-    if (data == nullptr || size > brimvale::maxOpaltoneSysExBytes)
+    size_t counted = 0;
+    const auto done = [&] {
+        if (usable != nullptr)
+            *usable = counted;
         return voices;
+    };
+    if (data == nullptr || size > maxSyxFileBytes)
+        return done();
     const auto* b = static_cast<const juce::uint8*> (data);
     std::array<juce::uint8, 155> image {};
     const auto offerBank = [&] (const juce::uint8* packed) {
         for (int k = 0; k < 32; ++k)
         {
             brimvale::spreadVmemBits (packed + 128 * k, image.data());
-            addVcedVoiceIfUsable (voices, image.data());
+            counted += addVcedVoiceIfUsable (voices, image.data()) ? 1 : 0;
         }
     };
     if (size == 4096)
     {
         offerBank (b);
-        return voices;
+        return done();
     }
     if (size < 6)
-        return voices;
+        return done();
     size_t p = 0;
     while (p + 6 <= size)
     {
@@ -69,14 +76,14 @@ std::vector<VcedVoice> readSyxVoices (const void* data, size_t size)
             }
             if (format == 0 && p + 161 <= size)
             {
-                addVcedVoiceIfUsable (voices, b + p + 6);
+                counted += addVcedVoiceIfUsable (voices, b + p + 6) ? 1 : 0;
                 p += 163;
                 continue;
             }
         }
         ++p;
     }
-    return voices;
+    return done();
 }
 
 namespace

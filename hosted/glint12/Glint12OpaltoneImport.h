@@ -36,12 +36,20 @@ struct OpaltoneConversion
     float peStart = 0.0f, peTime = 0.2f;
 };
 
+// The largest ".syx" file read: 16384 bulk dumps, far past any real
+// collection; a larger one is hostile and yields no voice.
+constexpr size_t maxSyxFileBytes = brimvale::maxOpaltoneBankFileBytes;
+// Most voices one file gives (2048 banks of 32), far past any real
+// collection; `usable` of readSyxVoices tells how many more there were.
+constexpr size_t maxSyxVoices = 65536;
+
 // Every usable voice of a ".syx" file's bytes, in file order (at most
-// maxOpaltoneBankVoices; none for more than maxOpaltoneSysExBytes).
-std::vector<brimvale::VcedVoice> readSyxVoices (const void* data, size_t size);
+// maxSyxVoices; none for more than maxSyxFileBytes). `usable`, when given,
+// receives the count of usable voices the file holds, kept or not.
+std::vector<brimvale::VcedVoice> readSyxVoices (const void* data, size_t size, size_t* usable = nullptr);
 // Appends the voice of a 155-byte image unless its ranges or its name rule
-// it out.
-void addVcedVoiceIfUsable (std::vector<brimvale::VcedVoice>& list, const juce::uint8* image155);
+// it out, or the list holds maxSyxVoices; true when the voice was usable.
+bool addVcedVoiceIfUsable (std::vector<brimvale::VcedVoice>& list, const juce::uint8* image155);
 OpaltoneConversion convertOpaltoneVoice (const brimvale::VcedVoice&);
 void applyOpaltoneConversion (Glint12SynthAudioProcessor&, const OpaltoneConversion&);
 // Converts and applies the voice and takes its name; false, changing

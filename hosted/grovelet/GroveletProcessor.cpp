@@ -496,13 +496,19 @@ void GroveletAudioProcessor::installPool (std::shared_ptr<const SamplePool> next
     // `old`, and whatever audio only it held, goes here, after the lock.
 }
 
+juce::int64 SamplePool::maxTotalFrames()
+{
+    const auto& limits = getPatchLimits();
+    return juce::jmin (limits.maxAudioFrames, limits.maxAudioValues / 2, (juce::int64) std::numeric_limits<int>::max());
+}
+
 bool GroveletAudioProcessor::appendToPool (std::vector<PoolSample> added)
 {
     auto next = std::make_shared<SamplePool>();
     next->samples = pool->samples;
-    juce::int64 floats = 0;
+    juce::int64 frames = 0;
     for (const auto& s : next->samples)
-        floats += (juce::int64) s.frames() * s.buffer->getNumChannels();
+        frames += (juce::int64) s.frames();
     bool any = false;
     for (auto& s : added)
     {
@@ -511,10 +517,10 @@ bool GroveletAudioProcessor::appendToPool (std::vector<PoolSample> added)
         if (s.buffer == nullptr || s.buffer->getNumSamples() <= 0 || s.buffer->getNumChannels() < 1
             || s.buffer->getNumChannels() > 2)
             continue;
-        const auto size = (juce::int64) s.buffer->getNumSamples() * s.buffer->getNumChannels();
-        if (floats + size > SamplePool::maxTotalFloats)
+        const auto size = (juce::int64) s.buffer->getNumSamples();
+        if (frames + size > SamplePool::maxTotalFrames())
             continue;
-        floats += size;
+        frames += size;
         s.sampleRate = sanePathRate (s.sampleRate);
         next->samples.push_back (std::move (s));
         any = true;
@@ -584,7 +590,7 @@ bool GroveletAudioProcessor::restoreFromConcatenated (const juce::AudioBuffer<fl
         return false;
 
     auto next = std::make_shared<SamplePool>();
-    juce::int64 floats = 0;
+    juce::int64 frames = 0;
     int offset = 0;
     for (const auto& p : pendingSamples)
     {
@@ -593,8 +599,8 @@ bool GroveletAudioProcessor::restoreFromConcatenated (const juce::AudioBuffer<fl
         if ((int) next->samples.size() >= SamplePool::maxSamples)
             break;
         const int channels = juce::jlimit (1, 2, p.channels);
-        floats += (juce::int64) p.frames * channels;
-        if (floats > SamplePool::maxTotalFloats)
+        frames += (juce::int64) p.frames;
+        if (frames > SamplePool::maxTotalFrames())
             break;
         auto audio = std::make_shared<juce::AudioBuffer<float>> (channels, p.frames);
         for (int c = 0; c < channels; ++c)

@@ -50,8 +50,10 @@ class SamplePool
 {
 public:
     static constexpr int maxSamples = 128;
-    // Every sample of a pool together: 2 GiB of floats.
-    static constexpr juce::int64 maxTotalFloats = ((juce::int64) 1 << 31) / (juce::int64) sizeof (float);
+    // Frames of every sample of a pool together: what the carried audio (all
+    // of them back to back, two channels) may hold in a patch, so a pool
+    // that plays also reloads (by default 2^29 frames, three hours at 48 kHz).
+    static juce::int64 maxTotalFrames();
 
     std::vector<PoolSample> samples;
 

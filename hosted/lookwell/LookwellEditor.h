@@ -15,7 +15,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,6 +54,9 @@ public:
     static juce::Point<float> projectPoint (float x, float y, float z, float yaw, float pitch,
                                             juce::Point<float> centre, float size);
     static juce::String formatValue (float v);
+    // A glowing dot of the views: circles of the colour's RGB centred on the
+    // point, a core and its halos, with the settings of the last render.
+    void drawDot (juce::Graphics&, juce::Point<float>, float radius, juce::Colour) const;
 
     ControlSidebar& getSidebar() noexcept { return sidebar; }
     ColourSwatchButton* findSwatch (const juce::String& parameterId) const { return sidebar.findSwatch (parameterId); }
@@ -130,7 +132,6 @@ private:
     static float gridFieldValue (int field, const SpectralFrame&, int index);
     void drawAxes3D (juce::Graphics&, juce::Point<float> c, float s, float yaw, float pitch,
                      const std::array<juce::String, 3>& labels, const std::array<Range, 3>& ranges, bool zTicks) const;
-    void drawDot (juce::Graphics&, juce::Point<float>, float radius, juce::Colour) const;
     void drawGlowSegment (juce::Graphics&, juce::Point<float>, juce::Point<float>, juce::Colour, float factor) const;
     void drawConnector (juce::Graphics&, juce::Point<float>, juce::Point<float>) const;
     void drawSplineTrail (juce::Graphics&, const PointRun&, bool glow, float thickness, float tail, float head) const;
@@ -181,9 +182,8 @@ private:
     bool holdPanelA = false, holdPanelC = false;
     int dragMode = 0;
     Settings settings;
-    // Coverage masks of glowing dots by size and strength (message thread).
-    static constexpr float maxSpriteRadius = 96.0f;
-    mutable std::map<juce::uint64, juce::Image> haloSprites;
+    // The pixels of the dot being drawn, reused from dot to dot (message thread).
+    mutable juce::Image dotPixels;
     // The zoom, pan and centre of the panel being drawn.
     float panelZoomNow = 1.0f;
     juce::Point<float> panelPanNow, panelCentreNow;

@@ -5,6 +5,7 @@
 #include "engine/DecimalText.h"
 #include "hosted/lookwell/LookwellEditor.h"
 
+#include <array>
 #include <cmath>
 
 namespace brvl_lookwell
@@ -151,73 +152,160 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
     }
 }
 
+namespace
+{
+// The share of a pixel that a circle of radius r covers, the pixel's centre
+// at (x, y) from the circle's, d away. Circles of a pixel and more take the
+// distance of their edge; smaller ones are sampled 8 x 8, since there the
+// edge crosses the whole pixel.
+float circleCoverage (float x, float y, float d, float r)
+{
+    if (r >= 1.0f)
+        return juce::jlimit (0.0f, 1.0f, r + 0.5f - d);
+    if (d >= r + 0.71f)
+        return 0.0f;
+    int inside = 0;
+    for (int sy = 0; sy < 8; ++sy)
+        for (int sx = 0; sx < 8; ++sx)
+        {
+            const float u = x + ((float) sx - 3.5f) / 8.0f, v = y + ((float) sy - 3.5f) / 8.0f;
+            inside += u * u + v * v < r * r ? 1 : 0;
+        }
+    return (float) inside / 64.0f;
+}
+
+// Concentric filled circles of one colour's RGB, each with an alpha of its
+// own, as premultiplied pixels of `area` (whose top left is the first pixel
+// of `pixels`), drawn around `centre`. Circles of one colour drawn over each
+// other leave it over what was there by 1 - (1 - a4 c4) ... (1 - a0 c0), a the
+// alpha and c the coverage of circle n: one pass instead of a fill per circle.
+void paintConcentricCircles (juce::Image::BitmapData& pixels, juce::Rectangle<int> area, juce::Point<float> centre,
+                             const std::array<float, 5>& radii, const std::array<float, 5>& alphas, int count,
+                             juce::Colour colour)
+{
+    const auto red = (float) colour.getRed(), green = (float) colour.getGreen(), blue = (float) colour.getBlue();
+    const int width = area.getWidth();
+    const float reach = radii[(size_t) count - 1] + 0.75f;
+#if JUCE_USE_SSE_INTRINSICS
+    // Four pixels at a time where no circle is smaller than a pixel: most
+    // of what a render of the views costs is this loop.
+    static_assert (sizeof (juce::PixelARGB) == 4);
+    const bool fourAtATime = radii[0] >= 1.0f;
+    __m128 edges[5], weights[5];
+    for (int n = 0; n < 5; ++n)
+    {
+        edges[n] = _mm_set1_ps (radii[(size_t) n] + 0.5f);
+        weights[n] = _mm_set1_ps (alphas[(size_t) n]);
+    }
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps (0.5f),
+                 step = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128 full[4] { _mm_set1_ps (255.0f), _mm_set1_ps (red), _mm_set1_ps (green), _mm_set1_ps (blue) };
+    const int shifts[4] { 8 * juce::PixelARGB::indexA, 8 * juce::PixelARGB::indexR,
+                                      8 * juce::PixelARGB::indexG, 8 * juce::PixelARGB::indexB };
+#endif
+    for (int row = 0; row < area.getHeight(); ++row)
+    {
+        const float y = (float) (area.getY() + row) + 0.5f - centre.y;
+        const float x0 = (float) area.getX() + 0.5f - centre.x;
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row));
+        // Only the pixels the largest circle reaches need working out.
+        const float span = y * y < reach * reach ? std::sqrt (reach * reach - y * y) : -1.0f;
+        const int first = span < 0.0f ? width : juce::jlimit (0, width, (int) std::floor (-span - x0));
+        const int end = span < 0.0f ? width : juce::jlimit (first, width, (int) std::ceil (span - x0) + 1);
+        std::fill (line, line + first, juce::PixelARGB (0, 0, 0, 0));
+        std::fill (line + end, line + width, juce::PixelARGB (0, 0, 0, 0));
+        int column = first;
+#if JUCE_USE_SSE_INTRINSICS
+        if (fourAtATime)
+        {
+            const __m128 yy = _mm_set1_ps (y * y);
+            for (; column + 4 <= end; column += 4)
+            {
+                const __m128 x = _mm_add_ps (_mm_set1_ps (x0 + (float) column), step);
+                const __m128 d = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (x, x), yy));
+                __m128 through = one;
+                for (int n = 0; n < count; ++n)
+                {
+                    const __m128 covered = _mm_min_ps (one, _mm_max_ps (zero, _mm_sub_ps (edges[n], d)));
+                    through = _mm_mul_ps (through, _mm_sub_ps (one, _mm_mul_ps (weights[n], covered)));
+                }
+                const __m128 k = _mm_sub_ps (one, through);
+                __m128i packed = _mm_setzero_si128();
+                for (int channel = 0; channel < 4; ++channel)
+                    packed = _mm_or_si128 (packed, _mm_slli_epi32 (_mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (k, full[channel]), half)),
+                                                                   shifts[channel]));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (line + column), packed);
+            }
+        }
+#endif
+        for (; column < end; ++column)
+        {
+            const float x = x0 + (float) column;
+            const float d = std::sqrt (x * x + y * y);
+            float through = 1.0f;
+            for (int n = 0; n < count; ++n)
+                through *= 1.0f - alphas[(size_t) n] * circleCoverage (x, y, d, radii[(size_t) n]);
+            const float k = 1.0f - through;
+            line[column].setARGB ((juce::uint8) (255.0f * k + 0.5f), (juce::uint8) (red * k + 0.5f),
+                                  (juce::uint8) (green * k + 0.5f), (juce::uint8) (blue * k + 0.5f));
+        }
+    }
+}
+} // namespace
+
 void Editor::drawDot (juce::Graphics& g, juce::Point<float> p, float radius, juce::Colour colour) const
 {
     const float base = settings.pointSize * radius * settings.glowSize;
     const float strength = colour.getFloatAlpha() * settings.glowIntensity;
     const int layers = settings.white ? 1 : 4;
-    const auto layerAlpha = [&] (int n) {
+    std::array<float, 5> alphas {}, radii {};
+    for (int n = 0; n <= layers; ++n)
+    {
         const float a = n == 0 ? strength * 0.9f : strength * 0.1f / (float) n * (settings.white ? 0.5f : 1.0f);
-        return juce::jlimit (0.0f, 1.0f, a);
-    };
-    const float outer = base * (1.0f + 1.6f * (float) layers);
-    if (! (outer > 0.0f))
-        return;
-    if (outer > maxSpriteRadius)
-    {
-        for (int n = layers; n >= 0; --n)
-        {
-            const float r = base * (1.0f + 1.6f * (float) n);
-            g.setColour (colour.withAlpha (layerAlpha (n)));
-            g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
-        }
-        return;
+        alphas[(size_t) n] = colour.withAlpha (juce::jlimit (0.0f, 1.0f, a)).getFloatAlpha();
+        radii[(size_t) n] = base * (1.0f + 1.6f * (float) n);
     }
-    // Hundreds of dots per render would fill five antialiased ellipses each:
-    // a dot is drawn once per size, strength and colour (to 5 bits a
-    // channel) and then blitted.
-    // Under a panel's zoom the sprite is made at the zoomed size and stamped
-    // in device space, so it is blitted rather than resampled.
+    const float outer = radii[(size_t) layers];
+    if (! (outer > 0.0f) || ! std::isfinite (outer) || ! std::isfinite (p.x) || ! std::isfinite (p.y))
+        return;
+
+    // The dot is drawn in device pixels, centred on its exact point: under a
+    // panel's zoom its centre and radii are taken there, so it is stamped
+    // rather than resampled.
     const bool zoomed = panelZoomNow != 1.0f || ! panelPanNow.isOrigin();
-    const float z = panelZoomNow;
-    const int baseSteps = juce::roundToInt (base * (zoomed ? z : 1.0f) * 8.0f);
-    const int strengthSteps = juce::jlimit (0, 255, juce::roundToInt (strength * 127.0f));
-    const auto rgb = (juce::uint64) ((colour.getRed() >> 3) << 10 | (colour.getGreen() >> 3) << 5 | (colour.getBlue() >> 3));
-    const auto key = (juce::uint64) baseSteps | (juce::uint64) strengthSteps << 16 | rgb << 24
-                     | (settings.white ? (juce::uint64) 1 << 40 : 0);
-    auto found = haloSprites.find (key);
-    if (found == haloSprites.end())
+    const float z = zoomed ? panelZoomNow : 1.0f;
+    const auto c = panelCentreNow;
+    const auto toDevice = [&] (juce::Point<float> q) { return zoomed ? c + (q + panelPanNow - c) * z : q; };
+    const auto centre = toDevice (p);
+    const auto clip = g.getClipBounds().toFloat();
+    const auto shown = juce::Rectangle<float> (toDevice (clip.getTopLeft()), toDevice (clip.getBottomRight()));
+    const float reach = outer * z + 1.25f;
+    const auto area = juce::Rectangle<float> (centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach)
+                          .getIntersection (shown.expanded (1.0f))
+                          .getSmallestIntegerContainer();
+    if (area.isEmpty())
+        return;
+    if (dotPixels.getWidth() < area.getWidth() || dotPixels.getHeight() < area.getHeight())
+        dotPixels = juce::Image (juce::Image::ARGB, juce::jmax (area.getWidth(), dotPixels.getWidth()),
+                                 juce::jmax (area.getHeight(), dotPixels.getHeight()), false);
+    for (auto& r : radii)
+        r *= z;
     {
-        if (haloSprites.size() > 4096)
-            haloSprites.clear();
-        const float quantised = (float) baseSteps / 8.0f;
-        const int half = (int) std::ceil (quantised * (1.0f + 1.6f * (float) layers)) + 1;
-        juce::Image sprite (juce::Image::ARGB, 2 * half, 2 * half, true);
-        juce::Graphics sg (sprite);
-        const auto tint = juce::Colour ((juce::uint8) ((rgb >> 10 & 31) << 3 | 4), (juce::uint8) ((rgb >> 5 & 31) << 3 | 4),
-                                        (juce::uint8) ((rgb & 31) << 3 | 4));
-        for (int n = layers; n >= 0; --n)
-        {
-            const float r = quantised * (1.0f + 1.6f * (float) n);
-            sg.setColour (tint.withAlpha (layerAlpha (n)));
-            sg.fillEllipse ((float) half - r, (float) half - r, 2.0f * r, 2.0f * r);
-        }
-        found = haloSprites.emplace (key, sprite).first;
+        juce::Image::BitmapData pixels (dotPixels, 0, 0, area.getWidth(), area.getHeight(),
+                                        juce::Image::BitmapData::writeOnly);
+        paintConcentricCircles (pixels, area, centre, radii, alphas, layers + 1, colour);
     }
-    const auto& sprite = found->second;
-    const int half = sprite.getWidth() / 2;
+    const auto stamp = dotPixels.getClippedImage ({ area.getWidth(), area.getHeight() });
     if (! zoomed)
     {
-        g.drawImageAt (sprite, juce::roundToInt (p.x) - half, juce::roundToInt (p.y) - half);
+        g.drawImageAt (stamp, area.getX(), area.getY());
         return;
     }
-    const auto c = panelCentreNow;
-    const auto device = c + (p + panelPanNow - c) * z;
     juce::Graphics::ScopedSaveState save (g);
     g.addTransform (juce::AffineTransform::translation (-c.x, -c.y)
                         .scaled (1.0f / z)
                         .translated (c.x - panelPanNow.x, c.y - panelPanNow.y));
-    g.drawImageAt (sprite, juce::roundToInt (device.x) - half, juce::roundToInt (device.y) - half);
+    g.drawImageAt (stamp, area.getX(), area.getY());
 }
 
 void Editor::drawGlowSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Colour colour,

@@ -10,6 +10,7 @@
 // waiting; it publishes its targets, phases and designed settings as atomics,
 // from which the editor's graph designs its own filters.
 
+#include "engine/PatchFiles.h"
 #include "hosted/rilleq/RillCurves.h"
 #include "hosting/CurveDisplay.h"
 #include "modules/filter/FilterMath.h"
@@ -116,10 +117,10 @@ public:
     // How often a wavetable was turned into FLAC text (the state reuses it).
     int getWavetableEncodeCount() const noexcept { return encodeCount.load(); }
 
-    // Nine tables of 8388608 samples are more base-64 than a patch may hold:
-    // a load that would take the state past this many bytes is refused (the
-    // patch limits allow 256 MB for one state). Tests may lower it.
-    juce::int64 maxWavetableStateBytes = (juce::int64) 200 << 20;
+    // Nine tables of 8388608 samples can be more base-64 than one state of a
+    // patch may hold: a load that would take the tables past 25/32 of that
+    // (200 MB of 256 MB) is refused. Tests may lower it.
+    juce::int64 maxWavetableStateBytes = getPatchLimits().maxStateBytes / 32 * 25;
 
 private:
     static int index (int band, int curve) noexcept { return band * numCurves + curve; }

@@ -8,6 +8,7 @@
 #include "hosting/HostedPluginModule.h"
 
 #include <set>
+#include <tuple>
 
 using namespace brimvale::test;
 using brvl_choplet::ChopletAudioProcessor;
@@ -163,6 +164,70 @@ TEST (ChopletWaveform, PaintsLoopMarkersAndTheEmptyHint)
     EXPECT_EQ (image.getPixelAt (x0, 100).getGreen(), 255);
     EXPECT_EQ (image.getPixelAt (x0, 100).getRed(), 0);
     EXPECT_EQ (image.getPixelAt (x1, 100).getARGB(), 0xffffa500u);
+}
+
+// Every enabled slice draws its line, its number and its note, however close
+// it stands to the one before; a disabled slice draws none of them.
+TEST (ChopletWaveform, DrawsEverySlicesLineNumberAndNote)
+{
+    ChopletAudioProcessor p;
+    brvl_choplet::WaveformDisplay d (p);
+    d.setSize (780, 200); // W = 772: 100 frames a pixel
+    p.setSample (clicks (77200, {}), 48000.0, {});
+    // Pixels of orange text in a box beside the marker line at x + 4 (two
+    // pixels wide, on columns x + 3 and x + 4).
+    const auto inked = [] (const juce::Image& image, int x, int left, int top, int width, int height) {
+        int count = 0;
+        for (int y = top; y < top + height; ++y)
+            for (int px = left; px < left + width; ++px)
+                if ((px < x + 3 || px > x + 4) && image.getPixelAt (px, y).getRed() > 100)
+                    ++count;
+        return count;
+    };
+    const auto slicesEvery = [] (int count, int pixels, const juce::String& extra = {}) {
+        juce::StringArray items;
+        for (int i = 0; i < count; ++i)
+            items.add (juce::String (i * pixels * 100 + 1000) + ":1");
+        return items.joinIntoString (",") + extra;
+    };
+
+    // 32 slices 24 pixels apart, 48 slices 16 apart: every number, and the
+    // note of every slice on a key.
+    for (const auto& [count, pixels, notes] : std::vector<std::tuple<int, int, bool>> { { 32, 24, true }, { 48, 16, false } })
+    {
+        SCOPED_TRACE (juce::String (count) + " slices");
+        p.slicesFromString (slicesEvery (count, pixels));
+        ASSERT_EQ ((int) p.getSlices().size(), count);
+        const auto image = d.createComponentSnapshot (d.getLocalBounds());
+        for (int i = 1; i < count; ++i)
+        {
+            const int x = d.markerX (i) - 4;
+            EXPECT_EQ (image.getPixelAt (x + 4, 100).getARGB(), 0xffffa500u) << "line of slice " << i;
+            EXPECT_GT (inked (image, x, x - 4, 9, 16, 15), 0) << "number of slice " << i;
+            if (notes)
+                EXPECT_GT (inked (image, x, x - 9, 200 - 24, 26, 15), 0) << "note of slice " << i;
+        }
+    }
+
+    // A slice in the same pixel column as the one before still draws its
+    // number and note over it.
+    p.slicesFromString ("10000:1,20000:1");
+    const auto two = d.createComponentSnapshot (d.getLocalBounds());
+    p.slicesFromString ("10000:1,20000:1,20040:1");
+    ASSERT_EQ (d.markerX (2), d.markerX (1));
+    const auto three = d.createComponentSnapshot (d.getLocalBounds());
+    const int x = d.markerX (1) - 4;
+    EXPECT_GT (inked (three, x, x - 4, 9, 16, 15), inked (two, x, x - 4, 9, 16, 15)) << "a 3 over the 2";
+    EXPECT_GT (inked (three, x, x - 9, 200 - 24, 26, 15), inked (two, x, x - 9, 200 - 24, 26, 15)) << "D2 over C#2";
+
+    // A disabled slice draws nothing.
+    p.slicesFromString ("10000:1,20000:0");
+    const auto disabled = d.createComponentSnapshot (d.getLocalBounds());
+    p.slicesFromString ("10000:1");
+    const auto one = d.createComponentSnapshot (d.getLocalBounds());
+    for (int y = 0; y < 200; ++y)
+        for (int px = 0; px < 780; ++px)
+            ASSERT_EQ (disabled.getPixelAt (px, y), one.getPixelAt (px, y)) << px << ", " << y;
 }
 
 TEST (ChopletKnobLook, DrawsAtEitherEndAndWhenTiny)

@@ -8,7 +8,9 @@
 #include "GuiTestSupport.h"
 #include "hosted/lookwell/LookwellProcessor.h"
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -356,6 +358,87 @@ TEST (LookwellEditor, ProjectsThreeDPointsWithPerspective)
     const auto near = Editor::projectPoint (1, 0, -1, 0, 0, c, 160.0f);
     const auto far = Editor::projectPoint (1, 0, 1, 0, 0, c, 160.0f);
     EXPECT_NEAR ((near - c).getDistanceFromOrigin() / (far - c).getDistanceFromOrigin(), 1.75f, 1.0e-3f);
+}
+
+// A dot is its circles filled one over the other, centred on its exact point
+// in its exact colour, wherever that point falls between pixels.
+TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
+{
+    LookwellAudioProcessor p;
+    for (const bool white : { false, true })
+    {
+        set (p, "VS_WHITE_BG", white ? 1.0f : 0.0f);
+        Editor editor (p);
+        const auto background = white ? juce::Colours::white : juce::Colours::black;
+        const auto picture = [&] (const std::function<void (juce::Graphics&)>& draw) {
+            juce::Image image (juce::Image::RGB, 64, 64, true);
+            juce::Graphics g (image);
+            g.fillAll (background);
+            draw (g);
+            return image;
+        };
+        // Channels on the edges of 8-level steps, so a colour held to fewer
+        // bits shows; alpha below 255 scales every layer.
+        for (const auto colour : { juce::Colour (0xff80f810), juce::Colour (0xb0f8087f) })
+            for (const float radius : { 2.37f, 0.3f })
+                for (const auto centre : { juce::Point<float> (30.3f, 30.7f), juce::Point<float> (30.55f, 31.2f) })
+                {
+                    SCOPED_TRACE (juce::String (white ? "white " : "dark ") + colour.toString() + " r " + juce::String (radius)
+                                  + " at " + centre.toString());
+                    const auto drawn = picture ([&] (juce::Graphics& g) { editor.drawDot (g, centre, radius, colour); });
+                    const auto filled = picture ([&] (juce::Graphics& g) {
+                        const int layers = white ? 1 : 4;
+                        for (int n = layers; n >= 0; --n)
+                        {
+                            const float r = radius * (1.0f + 1.6f * (float) n);
+                            const float a = n == 0 ? colour.getFloatAlpha() * 0.9f
+                                                   : colour.getFloatAlpha() * 0.1f / (float) n * (white ? 0.5f : 1.0f);
+                            g.setColour (colour.withAlpha (a));
+                            g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+                        }
+                    });
+                    // Where either picture has ink, the two agree to within what
+                    // two ways of smoothing an edge differ by, and their
+                    // ink-weighted centres lie together.
+                    double difference = 0.0;
+                    int channels = 0;
+                    std::array<double, 2> weight {}, sumX {}, sumY {};
+                    for (int y = 0; y < 64; ++y)
+                        for (int x = 0; x < 64; ++x)
+                        {
+                            const auto a = drawn.getPixelAt (x, y), b = filled.getPixelAt (x, y);
+                            if (a == background && b == background)
+                                continue;
+                            difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                          + std::abs (a.getBlue() - b.getBlue());
+                            channels += 3;
+                            for (size_t i = 0; i < 2; ++i)
+                            {
+                                const auto c = i == 0 ? a : b;
+                                const double w = std::abs (c.getRed() - background.getRed())
+                                                 + std::abs (c.getGreen() - background.getGreen())
+                                                 + std::abs (c.getBlue() - background.getBlue());
+                                weight[i] += w;
+                                sumX[i] += w * (x + 0.5);
+                                sumY[i] += w * (y + 0.5);
+                            }
+                        }
+                    ASSERT_GT (channels, 0);
+                    EXPECT_LT (difference / channels, 2.5);
+                    EXPECT_NEAR (sumX[0] / weight[0], sumX[1] / weight[1], 0.1);
+                    EXPECT_NEAR (sumY[0] / weight[0], sumY[1] / weight[1], 0.1);
+                    // Where every circle covers the pixel whole, the colour is exact
+                    // (five fills in a row may each round it down by one level).
+                    const int cx = (int) centre.x, cy = (int) centre.y;
+                    if (radius > 1.0f)
+                        for (const auto& [a, b] : { std::pair { drawn.getPixelAt (cx, cy), filled.getPixelAt (cx, cy) } })
+                        {
+                            EXPECT_NEAR (a.getRed(), b.getRed(), 2);
+                            EXPECT_NEAR (a.getGreen(), b.getGreen(), 2);
+                            EXPECT_NEAR (a.getBlue(), b.getBlue(), 2);
+                        }
+                }
+    }
 }
 
 TEST (LookwellEditor, FormatsLabelValuesWithDecimalsOnlyBelowTen)

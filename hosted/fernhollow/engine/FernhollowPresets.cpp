@@ -1,5 +1,6 @@
 #include "hosted/fernhollow/engine/FernhollowPresets.h"
 
+#include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "engine/XmlAttributes.h"
 #include "hosted/fernhollow/engine/FernhollowProcessor.h"
@@ -16,10 +17,10 @@ constexpr juce::int64 maxPresetFileBytes = (juce::int64) 1 << 30;
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
-        return nullptr;
+    // Only a plain file: a named pipe listed among the presets would block
+    // the read for good.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
         return nullptr;
     return parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
 }
@@ -67,18 +68,21 @@ void PresetStore::rescanUserPresets()
     userListWasCut = false;
     if (folder == juce::File() || ! folder.isDirectory())
         return;
-    int seen = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    // Every entry the walk passes counts, whether it is a preset or not, and
+    // a linked folder is not entered: a link to "/" (or "/proc/self/root")
+    // would otherwise walk the whole file system, and links that loop would
+    // never end.
+    int visited = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
     {
-        if (++seen > maxScanFiles)
+        if (++visited > maxScanEntries)
         {
             userListWasCut = true;
             break;
         }
         const auto file = entry.getFile();
-        const auto relative = file.getRelativePathFrom (folder);
-        if (relative.retainCharacters ("/\\").length() > maxScanDepth)
+        if (entry.isDirectory() || ! file.getFileName().matchesWildcard ("*.xml", ! juce::File::areFileNamesCaseSensitive()))
             continue;
         if (file.getParentDirectory().getFileName() == "Factory")
             continue;

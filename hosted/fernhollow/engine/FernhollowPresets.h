@@ -15,11 +15,10 @@ class FernhollowAudioProcessor;
 class PresetStore
 {
 public:
-    // Scans at most this deep and this many files: a folder of links that
-    // loop, or a huge tree, must not hold up every new instance. Past the
-    // file count the list is cut and says so (userListCut).
-    static constexpr int maxScanDepth = 8;
-    static constexpr int maxScanFiles = 10000;
+    // The scan passes at most this many files and folders, far more than
+    // any preset folder holds: a huge tree must not hold up every new
+    // instance. Past it the list is cut and says so (userListCut).
+    static constexpr int maxScanEntries = 1000000;
 
     explicit PresetStore (FernhollowAudioProcessor& owner);
 
@@ -43,7 +42,7 @@ public:
 
     const juce::StringArray& getMorphIds() const noexcept { return morphIds; }
     const juce::StringArray& getUserNames() const noexcept { return userNames; }
-    // True when the last scan stopped at maxScanFiles.
+    // True when the last scan stopped at maxScanEntries.
     bool userListCut() const noexcept { return userListWasCut; }
 
 private:

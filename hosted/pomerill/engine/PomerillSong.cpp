@@ -1,9 +1,11 @@
 #include "hosted/pomerill/engine/PomerillSong.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -44,7 +46,7 @@ void Sample::restretch (double tempo)
     }
     stretched = stretchBuffer (*audio, sampleRate, ratio);
     if (stretched == nullptr && audio->getNumSamples() >= 16)
-        stretchRefusal = "The stretch would last more than 10 minutes; the sample plays unstretched.";
+        stretchRefusal = "There is not enough memory for the stretch; the sample plays unstretched.";
 }
 
 namespace
@@ -157,16 +159,18 @@ bool indexMatches (const PatternIndex& index, const Pattern& p) noexcept
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> stretchBuffer (const juce::AudioBuffer<float>& audio, double sampleRate,
-                                                         double ratio, double maxOutputSeconds)
+                                                         double ratio)
 {
     const int n = audio.getNumSamples();
     const int c = juce::jlimit (1, 2, audio.getNumChannels());
     if (n < 16 || audio.getNumChannels() < 1 || ! (ratio > 0.0) || ! std::isfinite (ratio) || ! (sampleRate > 0.0))
         return nullptr;
-    // The output is sized before anything runs: a stretch that would pass
-    // the longest sample the workspace keeps is refused, not attempted.
+    // The output is sized before anything runs: a stretch whose output one
+    // buffer cannot index, or the computer cannot hold, is refused, not
+    // attempted.
     const double outFrames = std::ceil (n * ratio) + 8192.0;
-    if (outFrames > maxOutputSeconds * sampleRate || outFrames * c * sizeof (float) > (double) (1 << 30))
+    if (outFrames > (double) std::numeric_limits<int>::max()
+        || outFrames * c * sizeof (float) > (double) brimvale::machineMemoryBytes())
         return nullptr;
 
     try

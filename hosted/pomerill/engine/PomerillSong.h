@@ -121,8 +121,8 @@ bool indexMatches (const PatternIndex& index, const Pattern& p) noexcept;
 double roundUpToBar (double beats) noexcept;
 
 // The time-stretch of `audio` by `ratio` (output length over input length),
-// null for fewer than 16 frames, a ratio not above 0, an output longer than
-// `maxOutputSeconds` or memory that cannot be had.
+// null for fewer than 16 frames, a ratio not above 0, or an output that one
+// buffer cannot index or the computer cannot hold.
 std::shared_ptr<juce::AudioBuffer<float>> stretchBuffer (const juce::AudioBuffer<float>& audio, double sampleRate,
-                                                         double ratio, double maxOutputSeconds = 600.0);
+                                                         double ratio);
 } // namespace brvl_pomerill
