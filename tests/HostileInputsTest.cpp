@@ -553,9 +553,6 @@ juce::String readNotes (const juce::MemoryBlock& file, juce::MidiMessageSequence
 TEST (HostileMidi, FilesBeyondWhatCanBePlayedAreRefusedWithASentence)
 {
     const std::vector<std::tuple<const char*, juce::MemoryBlock, const char*>> cases {
-        { "2 million events", smf ({ notes (2'000'000) }), "more than 1048576 events" },
-        { "two tracks of a million", smf ({ notes (1'000'000), notes (1'000'000) }), "more than 1048576 events" },
-        { "200 thousand tempo changes", smf ({ tempoChanges (200'000), notes (10) }), "more than 65536 tempo changes" },
         { "a million controllers at one instant", smf ({ controllersAtOneInstant (1'000'000) }),
           "more than 4096 events within 12 ms" },
         { "SMPTE frames of 0 ticks", smf ({ notes (10, 100) }, 0xe700), "its SMPTE frames have 0 ticks" },
@@ -572,13 +569,21 @@ TEST (HostileMidi, FilesBeyondWhatCanBePlayedAreRefusedWithASentence)
         EXPECT_EQ (seq.getNumEvents(), 0) << what;
     }
 
-    // Two tracks of 200 thousand: read in linear steps, every note paired.
-    juce::MidiMessageSequence seq;
-    ASSERT_EQ (readNotes (smf ({ notes (200'000), notes (200'000, 1, 62) }), seq), juce::String());
-    ASSERT_EQ (seq.getNumEvents(), 400'000);
-    for (int i = 0; i < seq.getNumEvents(); i += 997)
-        if (seq.getEventPointer (i)->message.isNoteOn())
-            ASSERT_NE (seq.getEventPointer (i)->noteOffObject, nullptr) << i;
+    // As many events and tempo changes as a file holds are read, in linear
+    // steps, every note paired.
+    {
+        juce::MidiMessageSequence seq;
+        ASSERT_EQ (readNotes (smf ({ notes (1'000'000), notes (1'000'000, 1, 62) }), seq), juce::String());
+        ASSERT_EQ (seq.getNumEvents(), 2'000'000);
+        for (int i = 0; i < seq.getNumEvents(); i += 997)
+            if (seq.getEventPointer (i)->message.isNoteOn())
+                ASSERT_NE (seq.getEventPointer (i)->noteOffObject, nullptr) << i;
+    }
+    {
+        juce::MidiMessageSequence seq;
+        ASSERT_EQ (readNotes (smf ({ tempoChanges (200'000), notes (10) }), seq), juce::String());
+        EXPECT_EQ (seq.getNumEvents(), 10);
+    }
 }
 
 TEST (HostileMidi, TimesMergingAndPairingAreJuceOwn)

@@ -45,11 +45,12 @@ juce::MidiMessageSequence makeBuiltInChord (double seconds)
 juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& notes)
 {
     notes.clear();
-    const brimvale::MidiFileLimits limits;
+    // No more than a MIDI file reader reads at all (JUCE's takes 200 MB).
     juce::MemoryBlock bytes;
-    if (auto problem = readRegularFile (file, bytes, (juce::int64) limits.maxBytes); problem.isNotEmpty())
-        return "cannot read the MIDI file " + file.getFullPathName() + ": " + problem;
-    if (auto problem = brimvale::readMidiFileNotes (bytes.getData(), bytes.getSize(), notes, limits);
+    if (auto problem = readRegularFile (file, bytes, (juce::int64) brimvale::midiFileReadBytes); problem.isNotEmpty())
+        return "cannot read the MIDI file " + file.getFullPathName() + ": " + problem
+               + (problem.contains ("too large") ? " (a MIDI file reader reads at most 200 MB)" : "");
+    if (auto problem = brimvale::readMidiFileNotes (bytes.getData(), bytes.getSize(), notes);
         problem.isNotEmpty())
         return file.getFullPathName() + " cannot be played. " + problem;
     return {};
