@@ -469,7 +469,11 @@ private:
     int runSample = -1;
 
     // Voices and note dispatch (audio thread).
-    void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);
+    // One event of the block's MIDI as its bytes: a message a
+    // juce::MidiMessage holds in place is handled as one; a longer one
+    // (system exclusive) goes to the receivers as bytes, since building a
+    // MidiMessage of it would allocate.
+    void handleMidiEvent (ProcessGraph& graph, const juce::uint8* data, int numBytes);
     void handleControllers (ProcessGraph& graph, const juce::MidiMessage& message);
     void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
     void voiceNoteOff (ProcessGraph& graph, int source, int note);
@@ -517,7 +521,6 @@ private:
 
     mutable juce::SpinLock uiMidiLock;
     juce::MidiBuffer uiMidi;
-    juce::MidiBuffer mergedMidi;
 
     mutable juce::SpinLock graphLock;
     std::shared_ptr<ProcessGraph> currentGraph;

@@ -145,6 +145,12 @@ public:
     virtual void clearHeldNotes() {}
     virtual bool acceptsMidi() const { return false; }
     virtual void handleMidi (const juce::MidiMessage&) {}
+    // The patch's MIDI messages longer than a juce::MidiMessage holds in
+    // place (system exclusive of more than 8 bytes) come here as their bytes
+    // instead of through handleMidi: a MidiMessage of them would allocate on
+    // the audio thread. A module that passes MIDI on takes them here as well.
+    static constexpr int inlineMidiBytes = (int) sizeof (juce::uint8*);
+    virtual void handleLongMidi (const juce::uint8* /*data*/, int /*numBytes*/) {}
 
     // Voices: 0 global, 1 per voice, 2 either (takes the mode of what feeds it).
     virtual int getVoiceMode() const { return 0; }

@@ -39,8 +39,19 @@ void BrimvaleZuzaderAudioProcessor::sendToInputTransformers (ProcessGraph& graph
     }
 }
 
-void BrimvaleZuzaderAudioProcessor::handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message)
+void BrimvaleZuzaderAudioProcessor::handleMidiEvent (ProcessGraph& graph, const juce::uint8* data, int numBytes)
 {
+    if (data == nullptr || numBytes <= 0)
+        return;
+    if (numBytes > brimvale::SynthModule::inlineMidiBytes)
+    {
+        // Not a note, a controller or any other message the voices read.
+        for (int p : graph.midiReceivers)
+            graph.nodes[(size_t) p]->module->handleLongMidi (data, numBytes);
+        return;
+    }
+    const juce::MidiMessage message (data, numBytes); // held in place: nothing is allocated
+
     const bool noteOnMsg = message.isNoteOn(); // velocity above 0
     const bool noteOffMsg = message.isNoteOff (true);
     const int note = message.getNoteNumber();
