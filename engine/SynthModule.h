@@ -139,6 +139,16 @@ public:
     virtual void skipQuietSamples (int /*samples*/) noexcept {}
     virtual bool transformsMidi() const { return false; }
     virtual int transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out, int capacity);
+    // The events one played or generated note may fan out into through
+    // transformers: a chain of them may be 16 deep with 16 events a step.
+    // Far past real patches (three chained chord cards of eight notes make
+    // 584), and within what one sample can afford.
+    static constexpr int maxGeneratedEventsPerInput = 4096;
+    // Notes this transformer made that the patch left out past that bound
+    // (counted on the audio thread). The card shows the count after its title.
+    void countGeneratedNotesLeftOut (int notes) noexcept { generatedNotesLeftOut.fetch_add (notes, std::memory_order_relaxed); }
+    int getGeneratedNotesLeftOut() const noexcept { return generatedNotesLeftOut.load (std::memory_order_relaxed); }
+    juce::String getGeneratedNotesLeftOutText() const;
     virtual void allNotesOff() {}
     virtual int addHeldNote (int note) { return 0; }
     virtual int removeHeldNote (int note) { return 0; }
@@ -319,6 +329,7 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> embeddedSample;
     double embeddedSampleRate = 44100.0;
     std::atomic<int> sampleVersion { 0 };
+    std::atomic<int> generatedNotesLeftOut { 0 };
     std::unique_ptr<juce::FileChooser> fileChooser;
     int moduleVoice[maxVoices];
     bool voiceInUse[maxVoices] = {};
