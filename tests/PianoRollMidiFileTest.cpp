@@ -531,7 +531,8 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
 TEST (PianoRollMidiFile, TheExportStartsInTheDocumentsFolderAndMakesNone)
 {
     // A home of our own: with a Documents folder the name goes there; without
-    // one it stands in the home folder, and no folder is made for it.
+    // one the name stands alone (in the working folder, as JUCE takes a bare
+    // name), and no folder is made for it.
     const auto home = juce::File::createTempFile ("home");
     ASSERT_TRUE (home.createDirectory().wasOk());
     const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
@@ -542,7 +543,7 @@ TEST (PianoRollMidiFile, TheExportStartsInTheDocumentsFolderAndMakesNone)
     const auto documents = home.getChildFile ("Documents");
     const auto withoutDocuments = PianoRollModule::defaultExportFile();
     EXPECT_FALSE (documents.exists());
-    EXPECT_EQ (withoutDocuments, home.getChildFile ("Piano Roll.mid"));
+    EXPECT_EQ (withoutDocuments, juce::File::getCurrentWorkingDirectory().getChildFile ("Piano Roll.mid"));
     ASSERT_TRUE (documents.createDirectory().wasOk());
     EXPECT_EQ (PianoRollModule::defaultExportFile(), documents.getChildFile ("Piano Roll.mid"));
 

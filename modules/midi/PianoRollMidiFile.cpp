@@ -200,12 +200,11 @@ bool PianoRollModule::writeMidiFile (juce::OutputStream& out) const
 
 juce::File PianoRollModule::defaultExportFile()
 {
-    // Without a documents folder the name stands alone in the home folder: a
-    // bare relative name would resolve against whatever the host's working
-    // folder happens to be.
+    // Without a documents folder the name stands alone, which a file of JUCE's
+    // takes as in the working folder.
     auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     if (! folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        folder = juce::File::getCurrentWorkingDirectory();
     return folder.getChildFile ("Piano Roll.mid");
 }
 
