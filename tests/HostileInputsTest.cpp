@@ -971,14 +971,19 @@ TEST (HostilePipes, NamedPipesAreNeverOpened)
 TEST (HostileNesting, ARendersCopyCountsOnItsOwnAndTellsWhatItDropped)
 {
     using namespace brimvale::render;
-    // 64 nested instances, each playing into the output: the render's copy
+    // A patch at the bound with 64 nested instances, each playing into the
+    // output (the rest of the bound is taken by tokens): the render's copy
     // once counted against the live patch and came out silent.
+    constexpr int cards = 64;
     P p;
+    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> taken;
+    while (p.nestedPool->getCount() < maxNestedInstancesTotal - cards)
+        taken.push_back (std::make_unique<brimvale::NestedInstanceToken> (p.nestedPool));
     {
         P::EditBatch batch (p);
         p.clearPatch();
         const int out = p.addModule ("io.audioOut", 0, 0);
-        for (int i = 0; i < maxNestedInstancesTotal; ++i)
+        for (int i = 0; i < cards; ++i)
         {
             const int card = p.addModule ("plugin.brimvale", 100 + i, 0);
             ASSERT_GE (card, 0) << i;
@@ -1005,8 +1010,37 @@ TEST (HostileNesting, ARendersCopyCountsOnItsOwnAndTellsWhatItDropped)
     extra->setAttribute ("id", 1000);
     extra->setAttribute ("type", "plugin.brimvale");
     P loaded;
+    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> takenThere;
+    while (loaded.nestedPool->getCount() < maxNestedInstancesTotal - cards)
+        takenThere.push_back (std::make_unique<brimvale::NestedInstanceToken> (loaded.nestedPool));
     ASSERT_TRUE (loaded.readPatchXml (*xml, {}));
-    EXPECT_TRUE (reportOf (loaded).contains ("at most 64 nested instances")) << reportOf (loaded);
+    EXPECT_TRUE (reportOf (loaded).contains ("at most 1024 nested instances")) << reportOf (loaded);
+}
+
+// A layered patch: four nested cards, each holding four, each holding four
+// (84 instances of the system) is built whole.
+TEST (HostileNesting, ALayeredPatchOfNestedCardsIsBuiltWhole)
+{
+    P top;
+    std::vector<P*> level { &top };
+    for (int depth = 0; depth < 3; ++depth)
+    {
+        std::vector<P*> next;
+        for (auto* holder : level)
+            for (int i = 0; i < 4; ++i)
+            {
+                const int card = holder->addModule ("plugin.brimvale", 100 * i, 0);
+                ASSERT_GE (card, 0) << "level " << depth << ": " << holder->getModuleTypeRefusal ("plugin.brimvale");
+                auto* hosted = dynamic_cast<brimvale::plugins::HostedCard*> (holder->findModule (card)->module.get());
+                ASSERT_NE (hosted, nullptr);
+                auto nested = std::dynamic_pointer_cast<P> (hosted->getHostedProcessor());
+                ASSERT_NE (nested, nullptr);
+                next.push_back (nested.get());
+            }
+        level = next;
+    }
+    EXPECT_EQ (level.size(), 64u);
+    EXPECT_EQ (top.nestedPool->getCount(), 4 + 16 + 64);
 }
 
 TEST (HostileNesting, NestingRefusedDeepDownIsInTheTopReport)
