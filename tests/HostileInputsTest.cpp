@@ -796,18 +796,19 @@ TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
         f.replaceWithData (bytes.getData(), bytes.getSize());
         return f;
     };
-    // 40 bytes lasting 142 years; a note held for 10 hours.
+    // 40 bytes lasting 142 years; a note held for 231 days. A render is as
+    // long as a FLAC file can count its frames (2^36 - 1: 397 hours at 48 kHz).
     juce::MemoryOutputStream years;
     years.write ("\x00\xff\x51\x03\xff\xff\xff", 7);
     years << variableLength (0x0fffffff);
     years.write ("\x90\x3c\x64", 3);
     juce::MemoryOutputStream held;
     held.write ("\x00\x90\x3c\x64", 4);
-    held << variableLength (36000 * 2 * 480);
+    held << variableLength (40'000'000); // half-second ticks
     held.write ("\x80\x3c\x00", 3);
 
     const juce::File files[] = { write ("years.mid", smf ({ years.getMemoryBlock() }, 1)),
-                                 write ("held.mid", smf ({ held.getMemoryBlock() })) };
+                                 write ("held.mid", smf ({ held.getMemoryBlock() }, 1)) };
     EXPECT_EQ (files[0].getSize(), 40);
     for (auto& f : files)
     {
@@ -816,9 +817,26 @@ TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
         request.output = scratch.folder.getChildFile ("out.wav");
         request.midiFile = f;
         const auto result = renderToFile (request);
-        EXPECT_TRUE (result.error.contains ("longer than a render can be (3600 s)")) << result.error;
+        EXPECT_TRUE (result.error.contains ("longer than a render can be (1431655 s, 397 hours at 48000 Hz: the most "
+                                            "sample frames a FLAC file can count)"))
+            << result.error;
         EXPECT_FALSE (request.output.exists());
     }
+
+    // Hours of audio may be asked for, at any rate and in either format; past
+    // what a FLAC file counts is refused with the same words.
+    for (const char* name : { "set.wav", "set.flac" })
+        for (const double rate : { 44100.0, 96000.0 })
+        {
+            RenderRequest request;
+            request.output = scratch.folder.getChildFile (name);
+            request.sampleRate = rate;
+            request.seconds = 4.0 * 3600.0;
+            EXPECT_EQ (checkRequest (request), juce::String()) << name << " " << rate;
+            request.seconds = 200.0 * 24.0 * 3600.0;
+            EXPECT_TRUE (checkRequest (request).contains ("the most sample frames a FLAC file can count"))
+                << checkRequest (request);
+        }
 
     // The render job itself has no length limit of its own: only a length
     // whose frames no file can count is refused.
