@@ -232,29 +232,22 @@ bool TokenBudget::wouldFit (juce::int64 bytes)
 
 bool TokenBudget::isActive() { return budgetState.current != nullptr; }
 
-void TokenBudget::noteMissingFile()
+void TokenBudget::countInEveryScope (int TokenBudget::*counter)
 {
     for (auto* b = budgetState.current; b != nullptr; b = b->previous)
-        ++b->missingFiles;
+        ++(b->*counter);
 }
 
-int TokenBudget::getMissingFiles()
+int TokenBudget::innermostCount (int TokenBudget::*counter)
 {
     auto* b = budgetState.current;
-    return b != nullptr ? b->missingFiles : 0;
+    return b != nullptr ? b->*counter : 0;
 }
 
-void TokenBudget::noteUnreadableFile()
-{
-    for (auto* b = budgetState.current; b != nullptr; b = b->previous)
-        ++b->unreadableFiles;
-}
-
-int TokenBudget::getUnreadableFiles()
-{
-    auto* b = budgetState.current;
-    return b != nullptr ? b->unreadableFiles : 0;
-}
+void TokenBudget::noteMissingFile() { countInEveryScope (&TokenBudget::missingFiles); }
+int TokenBudget::getMissingFiles() { return innermostCount (&TokenBudget::missingFiles); }
+void TokenBudget::noteUnreadableFile() { countInEveryScope (&TokenBudget::unreadableFiles); }
+int TokenBudget::getUnreadableFiles() { return innermostCount (&TokenBudget::unreadableFiles); }
 
 juce::int64 TokenBudget::heapBytesInUse()
 {

@@ -168,6 +168,9 @@ private:
     int unreadableFiles = 0;
     TokenBudget* previous;
 
+    static void countInEveryScope (int TokenBudget::*counter);
+    static int innermostCount (int TokenBudget::*counter);
+
     JUCE_DECLARE_NON_COPYABLE (TokenBudget)
 };
 
