@@ -164,7 +164,7 @@ void ChordwickProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) maxStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
