@@ -116,6 +116,12 @@ void ChordwickProcessor::setCustomChordText (int pitchClass, const juce::String&
     if (! juce::isPositiveAndBelow (pitchClass, pitchClasses))
         return;
     const auto offsets = parseCustomChord (text);
+    // The text itself is kept whole; the load report (when one is being made)
+    // says that only part of it plays.
+    if (offsets.cut)
+        StateNoteScope::note ("has a custom chord of more than " + juce::String (maxChordNotes) + " notes for "
+                              + juce::MidiMessage::getMidiNoteName (pitchClass, true, false, 4) + "; only its first "
+                              + juce::String (maxChordNotes) + " are played.");
     const juce::ScopedLock sl (textLock);
     customChordTexts[pitchClass] = text;
     {
