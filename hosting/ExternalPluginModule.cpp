@@ -41,10 +41,10 @@ std::atomic<bool> messageThreadHeldUp { false };
 // them: posting allocates and locks) only raises a module's flag when it
 // finds the block length changed; this poll runs the change there for every
 // module that raised it. It also re-reads, every 200 ms, the state of each
-// plug-in that reported a change, so that saves from other threads answer
-// with it whether or not the card is shown. The modules register while they
-// live, and a module leaves only under the poll's lock, so none is destroyed
-// during its change.
+// plug-in that reported a change, so that a save from another thread that
+// finds the message thread held up still answers with a recent state. The
+// modules register while they live, and a module leaves only under the
+// poll's lock, so none is destroyed during its change.
 class ExternalPluginModule::BlockLengthPoll : public juce::DeletedAtShutdown, private juce::Timer
 {
 public:
