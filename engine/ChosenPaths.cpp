@@ -1,6 +1,7 @@
 #include "engine/ChosenPaths.h"
 
 #include "engine/AppSettings.h"
+#include "engine/PatchFiles.h"
 
 #include <climits>
 #include <cstdlib>
@@ -35,7 +36,7 @@ juce::File resolvedPath (const juce::File& path)
    #endif
 }
 
-void rememberChosenPath (const juce::String& key, const juce::String& path, int kept)
+void rememberChosenPath (const juce::String& key, const juce::String& path)
 {
     const auto form = chosenForm (path);
     if (form.isEmpty())
@@ -44,10 +45,16 @@ void rememberChosenPath (const juce::String& key, const juce::String& path, int 
         auto list = chosenPaths (values, key);
         list.removeString (form);
         list.add (form);
-        while (list.size() > kept)
+        while (list.size() > chosenPathsKept)
             list.remove (0);
         values.setValue (key, list.joinIntoString ("\n"));
     });
+}
+
+void noteNotChosenHere (const juce::String& what, const juce::String& path)
+{
+    StateNoteScope::note ("names " + what + " that was not chosen on this computer (" + path
+                          + "); it was not read: choose it again to load it.");
 }
 
 bool wasChosenHere (const juce::String& key, const juce::String& path)

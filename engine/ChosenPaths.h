@@ -2,7 +2,7 @@
 
 // The files and folders the user chose on this computer (in a file dialog,
 // by a drop, by opening a file), kept in the settings file under a key of
-// the caller's, the newest `kept` of them. A path that a patch or a host's
+// the caller's, the newest chosenPathsKept of them. A path that a patch or a host's
 // state names was written on some computer, perhaps another one: a reader
 // follows it without asking only when it is one of these, or (for folders)
 // lies inside one. Paths are compared as the file system resolves them, so a
@@ -15,7 +15,16 @@
 
 namespace brimvale
 {
-void rememberChosenPath (const juce::String& key, const juce::String& path, int kept);
+// More than a user chooses under one key in years (a few hundred kB of
+// settings at most).
+constexpr int chosenPathsKept = 4096;
+
+void rememberChosenPath (const juce::String& key, const juce::String& path);
+
+// Notes for the load report that a state names `what` ("a firmware image")
+// at `path`, which was not read because it was not chosen here, so that the
+// user may choose it again.
+void noteNotChosenHere (const juce::String& what, const juce::String& path);
 
 // The path itself was chosen.
 bool wasChosenHere (const juce::String& key, const juce::String& path);

@@ -508,26 +508,27 @@ void BrimvaleZuzaderAudioProcessor::initialisePatch()
     clearPatch();
     patchName = "Init";
 
-    // Left to right, each card its own width plus a gap from the one before,
-    // so no card hides another's sockets or knobs.
-    auto rightOf = [this] (int id) {
+    // Each card at its place in the row, or further right where the card
+    // before it would otherwise cover its sockets or knobs: its own width
+    // plus a gap from that one.
+    auto placeAfter = [this] (int id, int place) {
         auto* instance = findModule (id);
         if (instance == nullptr || instance->info == nullptr)
-            return 60;
-        return instance->x + brimvale::measureCardWidth (*instance->info, instance->module.get()) + 40;
+            return place;
+        return juce::jmax (place, instance->x + brimvale::measureCardWidth (*instance->info, instance->module.get()) + 40);
     };
     if (isEffectVariant)
     {
         const int in = addModule ("io.audioIn", 60, 60);
-        const int out = addModule ("io.audioOut", rightOf (in), 60);
+        const int out = addModule ("io.audioOut", placeAfter (in, 460), 60);
         addCable (in, "audioOut", out, "audioIn");
     }
     else
     {
         const int osc = addModule ("osc.basic", 60, 60);
-        const int out = addModule ("io.audioOut", 60, 60);
-        const int sum = addModule ("util.polysum", rightOf (osc), 60);
-        setModulePosition (out, rightOf (sum), 60);
+        const int out = addModule ("io.audioOut", 460, 60);
+        const int sum = addModule ("util.polysum", placeAfter (osc, 260), 60);
+        setModulePosition (out, placeAfter (sum, 460), 60);
         addCable (osc, "audioOut", sum, "audioIn");
         addCable (sum, "audioOut", out, "audioIn");
     }

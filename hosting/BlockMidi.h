@@ -8,7 +8,7 @@
 //
 // Threads: the audio thread adds; any thread reads the count.
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brimvale::plugins
 {
@@ -25,10 +25,37 @@ inline bool addMidiWithinRoom (juce::MidiBuffer& buffer, const juce::uint8* data
     return buffer.addEvent (data, numBytes, position);
 }
 
-// "3 MIDI messages left out: ...", what a card shows once some were.
+// "3 MIDI messages left out: <why>", what a card shows once some were.
+inline juce::String midiLeftOutText (int messages, const juce::String& why)
+{
+    return juce::String (messages) + (messages == 1 ? " MIDI message" : " MIDI messages") + " left out: " + why;
+}
+
 inline juce::String midiLeftOutText (int messages)
 {
-    return juce::String (messages) + (messages == 1 ? " MIDI message" : " MIDI messages")
-           + " left out: over 64 KB, or over 256 KB in one block";
+    return midiLeftOutText (messages, "over 64 KB, or over 256 KB in one block");
+}
+
+// A sub-instrument that keeps a block's MIDI in fixed room of its own and
+// counts what found none there, so that its card says so too.
+class KeepsMidiInItsOwnRoom
+{
+public:
+    virtual ~KeepsMidiInItsOwnRoom() = default;
+    // midiLeftOutText of what it left out, or empty (any thread).
+    virtual juce::String midiLeftOutClause() const = 0;
+};
+
+// A card's subtitle: empty, or " - " and what the card's own room and its
+// processor's left out.
+inline juce::String midiLeftOutSubtitle (int cardMessages, const juce::AudioProcessor* processor)
+{
+    juce::StringArray clauses;
+    if (cardMessages > 0)
+        clauses.add (midiLeftOutText (cardMessages));
+    if (auto* own = dynamic_cast<const KeepsMidiInItsOwnRoom*> (processor))
+        clauses.add (own->midiLeftOutClause());
+    clauses.removeEmptyStrings();
+    return clauses.isEmpty() ? juce::String() : " - " + clauses.joinIntoString ("; ");
 }
 } // namespace brimvale::plugins

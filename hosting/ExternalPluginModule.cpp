@@ -29,16 +29,22 @@ bool onMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm == nullptr || mm->isThisTheMessageThread();
 }
+
+// Set when a save from another thread waited in vain for the message thread,
+// cleared once the message thread runs again: until then further saves do
+// not wait, so a message thread held up for long (perhaps by a lock the
+// saving thread holds) costs one wait, not one per plug-in.
+std::atomic<bool> messageThreadHeldUp { false };
 } // namespace
 
 // A thread that may not post to the message thread (the audio thread among
 // them: posting allocates and locks) only raises a module's flag when it
 // finds the block length changed; this poll runs the change there for every
 // module that raised it. It also re-reads, every 200 ms, the state of each
-// plug-in that reported a change, so that saves from other threads answer
-// with it whether or not the card is shown. The modules register while they
-// live, and a module leaves only under the poll's lock, so none is destroyed
-// during its change.
+// plug-in that reported a change, so that a save from another thread that
+// finds the message thread held up still answers with a recent state. The
+// modules register while they live, and a module leaves only under the
+// poll's lock, so none is destroyed during its change.
 class ExternalPluginModule::BlockLengthPoll : public juce::DeletedAtShutdown, private juce::Timer
 {
 public:
@@ -80,6 +86,7 @@ private:
 
     void timerCallback() override
     {
+        messageThreadHeldUp = false;
         const juce::ScopedLock sl (lock);
         const bool readStates = ++ticks >= stateTicks;
         if (readStates)
@@ -232,13 +239,25 @@ void ExternalPluginModule::prepare (double newSampleRate)
     std::fill (std::begin (outputLeft), std::end (outputLeft), 0.0f);
     std::fill (std::begin (outputRight), std::end (outputRight), 0.0f);
     workBuffer.clear();
-    midiBuffer.clear();
     writePosition = 0;
     prepared = true;
+
+    // The gathered MIDI stays for the next block. An event that a shorter
+    // block no longer reaches moves to its last sample: a plug-in must never
+    // meet an event outside the block it is given.
+    if (! midiBuffer.isEmpty() && midiBuffer.getLastEventTime() >= blockLength)
+    {
+        juce::MidiBuffer kept;
+        kept.ensureSize ((size_t) midiReserve);
+        for (const auto meta : midiBuffer)
+            kept.addEvent (meta.data, meta.numBytes, juce::jmin (meta.samplePosition, blockLength - 1));
+        midiBuffer.swapWith (kept);
+    }
 }
 
 void ExternalPluginModule::reset()
 {
+    gatheredEmptyAsked.store (false);
     std::fill (std::begin (outputLeft), std::end (outputLeft), 0.0f);
     std::fill (std::begin (outputRight), std::end (outputRight), 0.0f);
     for (int ch = 0; ch < maxChannels; ++ch)
@@ -256,6 +275,7 @@ void ExternalPluginModule::allNotesOff()
 
 void ExternalPluginModule::handleMidi (const juce::MidiMessage& message)
 {
+    emptyGatheredIfAsked();
     if (! addMidiWithinRoom (midiBuffer, message.getRawData(), message.getRawDataSize(), writePosition, midiReserve))
         ++midiLeftOut;
 }
@@ -266,8 +286,19 @@ juce::String ExternalPluginModule::getSubtitle() const
 }
 
 //==============================================================================
+void ExternalPluginModule::emptyGathered() noexcept
+{
+    gatheredEmptyAsked.store (false);
+    midiBuffer.clear();
+    // Only the two input channels are written between blocks; the others
+    // are cleared after every block.
+    juce::FloatVectorOperations::clear (workBuffer.getWritePointer (0), maxBlockLength);
+    juce::FloatVectorOperations::clear (workBuffer.getWritePointer (1), maxBlockLength);
+}
+
 void ExternalPluginModule::process (const StereoFrame* in, StereoFrame* out)
 {
+    emptyGatheredIfAsked();
     if (prepared)
     {
         workBuffer.getWritePointer (0)[writePosition] = in[0].left;
@@ -360,6 +391,9 @@ void ExternalPluginModule::processPluginBlock() noexcept
     int used = 2;
     if (pluginLock.tryEnter())
     {
+        // A plug-in installed since this sample's own look: what was gathered
+        // is not for it.
+        emptyGatheredIfAsked();
         const int pending = pendingBlockLength.exchange (0);
         if (pending > 0)
         {
@@ -506,9 +540,9 @@ bool ExternalPluginModule::installPlugin (std::unique_ptr<juce::AudioPluginInsta
         pluginChannels = total;
         pluginPreparedLength = blockLength;
         pluginLoaded = true;
-        for (int ch = 0; ch < maxChannels; ++ch)
-            juce::FloatVectorOperations::clear (workBuffer.getWritePointer (ch), maxBlockLength);
-        midiBuffer.clear();
+        // The audio thread writes the gathered MIDI and input without this
+        // lock, so it empties them itself before it next touches them.
+        gatheredEmptyAsked.store (true, std::memory_order_release);
     }
     if (old != nullptr)
     {
@@ -678,9 +712,31 @@ void ExternalPluginModule::refreshStateCacheIfChanged() const
         refreshStateCache();
 }
 
+void ExternalPluginModule::readStateOnMessageThread() const
+{
+    if (messageThreadHeldUp.load())
+        return;
+    auto done = std::make_shared<juce::WaitableEvent>();
+    std::weak_ptr<int> token = aliveToken;
+    const auto* self = this;
+    const bool posted = juce::MessageManager::callAsync ([self, token, done] {
+        messageThreadHeldUp = false;
+        if (! token.expired())
+            self->refreshStateCache();
+        done->signal();
+    });
+    if (posted && ! done->wait (stateReadWaitMs))
+        messageThreadHeldUp = true;
+}
+
 juce::String ExternalPluginModule::saveExtraState() const
 {
-    refreshStateCache();
+    // The plug-in's state is read on the message thread: right here, or by a
+    // job this thread waits for.
+    if (onMessageThread())
+        refreshStateCache();
+    else
+        readStateOnMessageThread();
     const juce::ScopedLock sl (stateCacheLock);
     return cachedState;
 }

@@ -9,9 +9,15 @@
 // allNotesOff, and only ever tries pluginLock once per block. Everything that
 // creates, loads, saves or restores a plug-in runs on the message thread:
 // JUCE's VST3 hosting takes or waits for the message thread in instance
-// creation and in its state calls, so a save from any other thread answers
-// from a state text cached on the message thread, and a restore from another
-// thread is carried out there.
+// creation and in its state calls. A save from any other thread has the
+// message thread read the state and waits for that; a message thread that
+// does not get to it (it may be waiting for a lock the saving thread holds)
+// leaves the save with the state read after the plug-in's last reported
+// change. A restore from another thread is carried out there.
+//
+// The gathered MIDI and input samples belong to the audio thread: installing
+// a plug-in only asks for them to be emptied, and the audio thread does so
+// before it next touches them.
 
 #include "engine/SynthModule.h"
 #include "hosting/BlockMidi.h"
@@ -104,16 +110,28 @@ public:
     bool isKeepingUnreadState() const noexcept { return keepsUnreadState; }
 
     // Re-reads the plug-in's state into the cache that saves from other threads
-    // answer with (message thread). The module's own poll calls the second,
+    // fall back on (message thread). The module's own poll calls the second,
     // which reads only after the plug-in reported a change.
     void refreshStateCache() const;
     void refreshStateCacheIfChanged() const;
+
+    // How long a save from another thread waits for the message thread to
+    // read the plug-in's state before it answers from the cache: only a
+    // message thread that is itself held up ever takes this long.
+    static constexpr int stateReadWaitMs = 1000;
 
 private:
     class BlockLengthPoll;
     void runRaisedBlockLengthChange();
     int requestedBlockLength() const noexcept;
     void processPluginBlock() noexcept;
+    void emptyGatheredIfAsked() noexcept
+    {
+        if (gatheredEmptyAsked.load (std::memory_order_acquire))
+            emptyGathered();
+    }
+    void emptyGathered() noexcept;
+    void readStateOnMessageThread() const;
     void fillPlayHead() noexcept;
     void applyBlockLengthChange();
     bool blockLengthDiffers() const noexcept;
@@ -160,6 +178,9 @@ private:
     std::atomic<int> pendingBlockLength { 0 };
     std::atomic<int> pluginPreparedLength { 32 };
     std::atomic<bool> pluginLoaded { false };
+    // Raised by an installation, taken by the audio thread, which then empties
+    // the gathered MIDI and input samples itself.
+    std::atomic<bool> gatheredEmptyAsked { false };
     std::shared_ptr<int> aliveToken;
     int writePosition = 0;
     int pluginInputChannels = 0;

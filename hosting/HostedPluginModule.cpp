@@ -150,8 +150,7 @@ void HostedPluginModule::addMidiIfRoom (const juce::uint8* data, int numBytes, i
 
 juce::String HostedPluginModule::getSubtitle() const
 {
-    const int messages = midiLeftOut.load();
-    return messages > 0 ? " - " + midiLeftOutText (messages) : juce::String();
+    return midiLeftOutSubtitle (midiLeftOut.load(), processor.get());
 }
 
 void HostedPluginModule::addAllNotesOff (int position) noexcept

@@ -102,8 +102,7 @@ void InstanceModule::addMidiIfRoom (const juce::uint8* data, int numBytes, int p
 
 juce::String InstanceModule::getSubtitle() const
 {
-    const int messages = midiLeftOut.load();
-    return messages > 0 ? " - " + midiLeftOutText (messages) : juce::String();
+    return midiLeftOutSubtitle (midiLeftOut.load(), processor.get());
 }
 
 void InstanceModule::reset()

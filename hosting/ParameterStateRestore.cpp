@@ -45,13 +45,8 @@ void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::M
 bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
                             LeftOutParameters leftOut)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (! isReadableStateSize (data, sizeInBytes, (juce::int64) maxParameterStateBytes))
         return false;
-    if ((size_t) sizeInBytes > maxParameterStateBytes)
-    {
-        noteStateTooLarge ((size_t) sizeInBytes, maxParameterStateBytes);
-        return false;
-    }
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     // Exact: JUCE's own tag test ignores case, and a tree of another type
     // would be saved under that type from then on.

@@ -142,16 +142,23 @@ void noteStateTooLarge (size_t sizeInBytes, size_t maxBytes)
                           + juce::String ((juce::int64) maxBytes) + " its sub-instrument reads; it was not read.");
 }
 
+bool isReadableStateSize (const void* data, juce::int64 sizeInBytes, juce::int64 maxBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+    if (sizeInBytes > maxBytes)
+    {
+        noteStateTooLarge ((size_t) sizeInBytes, (size_t) maxBytes);
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInBytes, size_t maxBytes,
                                                    const juce::Identifier& ownType)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (! isReadableStateSize (data, sizeInBytes, (juce::int64) maxBytes))
         return {};
-    if ((size_t) sizeInBytes > maxBytes)
-    {
-        noteStateTooLarge ((size_t) sizeInBytes, maxBytes);
-        return {};
-    }
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return {};

@@ -52,6 +52,10 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
 // being larger than `maxBytes`.
 void noteStateTooLarge (size_t sizeInBytes, size_t maxBytes);
 
+// Whether a sub-instrument reads a state block of this size at all: false
+// for no data, and for more than `maxBytes`, which is then noted as above.
+bool isReadableStateSize (const void* data, juce::int64 sizeInBytes, juce::int64 maxBytes);
+
 // A hosted processor's saved state read as its own: `data` parsed as JUCE's
 // binary XML (nothing when it is empty, larger than `maxBytes` or not XML),
 // its root renamed to `ownType` whatever it said (a tree of another type would

@@ -6,6 +6,7 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/chordwick/ChordwickRegistration.h"
 #include "hosting/HostedPluginModule.h"
 #include "tools/render/OfflineRender.h"
@@ -190,6 +191,37 @@ TEST (ChordwickState, RoundTripsBitExactWithItsTexts)
     EXPECT_EQ (b.p.getCustomChordText (0), "7");
     EXPECT_EQ (b.p.getCustomChordText (3), "");
     EXPECT_EQ (b.p.getCustomChordText (11), "");
+}
+
+// A custom chord of more offsets than a chord holds keeps its text whole and
+// plays its first 64; restoring it says so in the load report. Sixty-four,
+// with empty pieces after them, is no cut.
+TEST (ChordwickState, ACustomChordPastWhatAChordHoldsIsNamedWhenRestored)
+{
+    const auto offsets = [] (int count, const char* tail) {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text << (i % 5) << ",";
+        return text + tail;
+    };
+    const struct
+    {
+        juce::String text;
+        bool cut;
+    } cases[] = { { offsets (70, ""), true }, { offsets (64, " , ,"), false }, { offsets (65, ""), true } };
+    for (const auto& c : cases)
+    {
+        Rig a;
+        a.p.setCustomChordText (4, c.text);
+        const auto saved = stateOf (a.p);
+        Rig b;
+        StateNoteScope notes;
+        b.p.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (b.p.getCustomChordText (4), c.text);
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+                   c.cut ? "has a custom chord of more than 64 notes for E; only its first 64 are played." : "")
+            << c.text;
+    }
 }
 
 TEST (ChordwickState, HostileStatesChangeNothing)

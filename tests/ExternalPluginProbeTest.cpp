@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using brimvale::plugins::ExternalPluginModule;
@@ -258,6 +261,139 @@ TEST (ExternalPluginBlocks, MidiNoBlockCanCarryIsLeftOutAndTheCardSaysSo)
         rig.step (0, 0);
     EXPECT_EQ (rig.probe->midiSeen.size(), 1u);
     EXPECT_EQ (rig.module->getMidiLeftOut(), 3);
+}
+
+// The gathered MIDI belongs to the audio thread: a plug-in installed while
+// it streams in receives every message whole and inside its block, nothing
+// that was gathered before it was installed, and the message sent once it is
+// in place.
+TEST (ExternalPluginBlocks, APluginInstalledWhileMidiFlowsReceivesItWhole)
+{
+    // A system exclusive message numbered n: 0xF0 0x7D, n in four 7-bit
+    // bytes, 16 copies of n's low seven bits, 0xF7.
+    constexpr int sysexBytes = 23;
+    const auto numberOf = [] (const juce::uint8* d) {
+        return (juce::int64) d[2] | ((juce::int64) d[3] << 7) | ((juce::int64) d[4] << 14) | ((juce::int64) d[5] << 21);
+    };
+
+    // Checks what it is given as it goes (nothing is stored on the audio
+    // thread); a note-on names the install that sent it.
+    struct Checker : brimvale::test::TestPluginInstance
+    {
+        explicit Checker (std::function<juce::int64 (const juce::uint8*)> read)
+            : TestPluginInstance ("Checker"), numberOf (std::move (read))
+        {
+        }
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            for (const auto meta : midi)
+            {
+                const bool inside = meta.samplePosition >= 0 && meta.samplePosition < buffer.getNumSamples();
+                const auto* d = meta.data;
+                bool whole = false;
+                if (meta.numBytes == sysexBytes && d[0] == 0xf0 && d[1] == 0x7d && d[sysexBytes - 1] == 0xf7)
+                {
+                    whole = std::all_of (d + 6, d + sysexBytes - 1, [d] (juce::uint8 b) { return b == d[2]; });
+                    if (whole && numberOf (d) < firstNumber)
+                        ++gatheredBefore;
+                }
+                else if (meta.numBytes == 3 && d[0] == 0x90 && d[2] == 100)
+                {
+                    whole = true;
+                    lastNote = d[1];
+                }
+                ++(whole && inside ? intact : broken);
+            }
+            buffer.clear();
+        }
+        using juce::AudioPluginInstance::processBlock;
+        const std::function<juce::int64 (const juce::uint8*)> numberOf;
+        juce::int64 firstNumber = 0; // what was sent before the install lies below
+        std::atomic<int> intact { 0 }, broken { 0 }, gatheredBefore { 0 }, lastNote { -1 };
+    };
+
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    module->prepare (48000.0);
+    std::atomic<juce::int64> sent { 0 }; // messages numbered below this one were handed over
+    std::vector<std::shared_ptr<juce::AudioPluginInstance>> kept; // each checker outlives its turn
+    std::vector<Checker*> checkers;
+    const auto install = [&] {
+        auto checker = std::make_unique<Checker> (numberOf);
+        checker->firstNumber = sent.load();
+        checkers.push_back (checker.get());
+        const auto description = checker->describe();
+        ASSERT_TRUE (module->installPlugin (std::move (checker), description));
+        kept.push_back (module->getPlugin());
+    };
+    install();
+
+    std::atomic<int> installed { 0 };
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        int announced = -1;
+        juce::uint8 payload[sysexBytes - 2] = { 0x7d };
+        const StereoFrame in { 0.25f, -0.25f };
+        StereoFrame out;
+        for (juce::int64 n = 0; ! stop.load(); ++n)
+        {
+            if (const int now = installed.load(); now != announced)
+            {
+                module->handleMidi (juce::MidiMessage::noteOn (1, now & 0x7f, (juce::uint8) 100));
+                announced = now;
+            }
+            for (int b = 0; b < 4; ++b)
+                payload[1 + b] = (juce::uint8) ((n >> (7 * b)) & 0x7f);
+            std::fill (payload + 5, payload + sysexBytes - 2, payload[1]);
+            module->handleMidi (juce::MidiMessage::createSysExMessage (payload, sysexBytes - 2));
+            sent = n + 1;
+            module->process (&in, &out);
+        }
+    });
+
+    constexpr int installs = 200;
+    for (int k = 0; k < installs; ++k)
+    {
+        // The plug-in in place has heard its own note before the next one comes.
+        ASSERT_TRUE (brimvale::test::waitUntil ([&] { return checkers.back()->lastNote.load() == (k & 0x7f); })) << k;
+        install();
+        installed = k + 1;
+    }
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return checkers.back()->lastNote.load() == (installs & 0x7f); }));
+    stop = true;
+    audio.join();
+
+    int intact = 0;
+    for (size_t i = 0; i < checkers.size(); ++i)
+    {
+        EXPECT_EQ (checkers[i]->broken.load(), 0) << i;
+        EXPECT_EQ (checkers[i]->gatheredBefore.load(), 0) << i;
+        intact += checkers[i]->intact.load();
+    }
+    EXPECT_GT (intact, installs);
+}
+
+// A new preparation keeps the MIDI gathered for the block; a shorter block
+// takes an event it no longer reaches at its last sample.
+TEST (ExternalPluginBlocks, APreparationKeepsTheGatheredMidi)
+{
+    for (const bool shorter : { false, true })
+    {
+        Rig rig;
+        for (int i = 0; i < 20; ++i)
+            rig.step (0, 0);
+        rig.module->handleMidi (juce::MidiMessage::noteOff (1, 60));
+        if (shorter)
+            rig.module->setParameter ("blockSize", 0.0f); // "16"
+        rig.module->prepare (48000.0);
+        const int length = shorter ? 16 : 32;
+        ASSERT_EQ (rig.module->getBlockLength(), length);
+        for (int i = 0; i < length; ++i)
+            rig.step (0, 0);
+        ASSERT_EQ (rig.probe->midiSeen.size(), 1u) << shorter;
+        EXPECT_TRUE (rig.probe->midiSeen[0].second.isNoteOff());
+        EXPECT_EQ (rig.probe->midiSeen[0].first, shorter ? 15 : 20);
+    }
 }
 
 TEST (ExternalPluginBlocks, CountsItsOwnPlayHeadWithoutAHostOne)

@@ -41,7 +41,8 @@ class EitherModeTypes : public ::testing::TestWithParam<const char*>
 };
 
 // A global run uses its own state, so a voice carries on exactly as if the
-// global run had not happened; prepare clears every voice, even at the same rate.
+// global run had not happened; prepare clears every voice, even at the same
+// rate, and a prepare at another rate leaves nothing of the old one.
 TEST_P (EitherModeTypes, GlobalRunLeavesVoicesAloneAndPrepareClearsThem)
 {
     auto a = make (GetParam()), b = make (GetParam()), fresh = make (GetParam());
@@ -58,6 +59,12 @@ TEST_P (EitherModeTypes, GlobalRunLeavesVoicesAloneAndPrepareClearsThem)
     run (*a, 5, 300, 5);
     a->resetVoice (5);
     EXPECT_EQ (run (*a, 5, 300, 6), run (*fresh, 5, 300, 6));
+
+    // Prepared at another rate after playing, it filters as one made at that
+    // rate: nothing worked out for the old rate is kept.
+    auto atOtherRate = make (GetParam(), 96000.0);
+    a->prepare (96000.0);
+    EXPECT_EQ (run (*a, 3, 300, 7), run (*atOtherRate, 3, 300, 7));
 }
 
 INSTANTIATE_TEST_SUITE_P (Filters, EitherModeTypes,

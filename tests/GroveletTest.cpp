@@ -385,7 +385,15 @@ TEST (GroveletPool, HoldsWhatAPatchCarriesCountedInFrames)
     const auto kept = limits;
     limits.maxAudioFrames = 1000;
     limits.maxAudioValues = 2000;
-    p.loadSamples (paths);
+    {
+        // The one left out is counted for the user and named in a load report.
+        StateNoteScope notes;
+        p.loadSamples (paths);
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"), "names more sample audio than a pool holds; 1 sample was left out.");
+        EXPECT_EQ (p.getSamplesLeftOutByLastLoad(), 1);
+        EXPECT_EQ (GroveletAudioProcessor::poolFullText (1),
+                   "1 sample was left out: the pool holds at most 1000 frames of audio, all samples together.");
+    }
     limits = kept;
     ASSERT_EQ (p.getSampleCount(), 3);
     EXPECT_EQ (p.getPool()->samples[2].buffer->getNumChannels(), 1);

@@ -4,6 +4,7 @@
 
 #include "GullwindTestSupport.h"
 #include "TestSupport.h"
+#include "engine/PatchFiles.h"
 #include "hosted/gullwind/engine/SampleWaves.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/engine/WaveBank.h"
@@ -241,6 +242,31 @@ TEST (GullwindSamples, StoredSlotsRestoreWithTheirLimits)
     });
     EXPECT_FLOAT_EQ (bank.getSlot (1).settings.loopStart, 0.5f);
     EXPECT_EQ (bank.getSlot (0).kind, emptySlot) << "unlisted slots become empty";
+}
+
+// A state holding more stored audio than a bank keeps (only a hand-made one
+// can) fills the slots in order while it fits; the slot past the bound stays
+// empty, and the load report names it.
+TEST (GullwindSamples, StoredAudioPastTheBanksBoundIsLeftOutAndNamed)
+{
+    WaveBank bank;
+    const auto good = encodeSound (sine (220, 48000, 48000), 48000);
+    bank.storedSampleLimit = good.getSize() * 2;
+    auto list = std::make_unique<juce::XmlElement> ("UserWaves");
+    for (int slot : { 0, 1, 2 })
+    {
+        auto* e = list->createNewChildElement ("Wave");
+        e->setAttribute ("slot", slot);
+        e->setAttribute ("kind", "sample");
+        e->createNewChildElement ("Audio")->addTextElement (good.toBase64Encoding());
+    }
+    StateNoteScope notes;
+    bank.restoreUserWaves (list.get());
+    EXPECT_EQ (bank.getSlot (0).kind, sampleWave);
+    EXPECT_EQ (bank.getSlot (1).kind, sampleWave);
+    EXPECT_EQ (bank.getSlot (2).kind, emptySlot);
+    EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+               "holds more stored sample audio than a bank keeps; wave slot 3 was left out.");
 }
 
 TEST (GullwindSamples, HostileStoredAudioLeavesTheSlotEmptyAndMemoryAlone)

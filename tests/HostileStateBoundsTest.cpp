@@ -10,6 +10,7 @@
 #include "RenderCommand.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/HostedPlugins.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "engine/XmlAttributes.h"
@@ -705,4 +706,39 @@ TEST (HostileStateBounds, Base64IsTakenOnlyAsTheEncoderWritesIt)
     };
     for (const auto& text : refusedStandard)
         EXPECT_FALSE (::decodeStandardBase64 (text, bytes)) << text;
+}
+
+// A sub-instrument's state past its own size bound (each far past any state it
+// writes) is not read: the load report says so, and the sound stays as it was.
+TEST (HostileStateBounds, AStatePastItsSubInstrumentsBoundIsNotedAndChangesNothing)
+{
+    ScopedPatchLimits limits;
+    getPatchLimits().maxStateBytes = 1 << 20;
+    const struct
+    {
+        const char* id;
+        juce::int64 bound;
+    } cases[] = {
+        { "chordwick", 8 << 20 }, { "duskfold", 4 << 20 }, { "starwell", 4 << 20 }, { "tollbell", 4 << 20 },
+        { "jaggle", 4 << 20 },    { "choplet", 4 << 20 },  { "voxmire", 4 << 20 },  { "glint12", 8 << 20 },
+        { "lookwell", 1 << 20 },  { "harmonara", 4 << 20 },
+        // These follow what one state of a patch may hold.
+        { "cinder20", 1 << 20 },  { "rilleq", 1 << 20 },   { "belltrove", 1 << 20 },
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = brimvale::plugins::createHostedProcessor (c.id, 48000.0);
+        ASSERT_NE (processor, nullptr) << c.id;
+        juce::MemoryBlock before, after;
+        processor->getStateInformation (before);
+        const juce::MemoryBlock huge ((size_t) c.bound + 1, true);
+        StateNoteScope notes;
+        processor->setStateInformation (huge.getData(), (int) huge.getSize());
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+                   "is " + juce::String (c.bound + 1) + " bytes, more than the " + juce::String (c.bound)
+                       + " its sub-instrument reads; it was not read.")
+            << c.id;
+        processor->getStateInformation (after);
+        EXPECT_EQ (after, before) << c.id;
+    }
 }

@@ -103,3 +103,22 @@ TEST (KestrelCard, ItsStateRoundTripsAndADamagedOneChangesNothing)
         EXPECT_EQ (sound (*third), before) << text.substring (0, 40);
     }
 }
+
+// What no block of the processor's events holds is named in the card's title,
+// after what the card's own room left out.
+TEST (KestrelCard, ItsTitleSaysWhatMidiFoundNoRoom)
+{
+    auto module = createModule (getModuleRegistry(), "plugin.kestrel");
+    auto* card = dynamic_cast<brimvale::plugins::HostedPluginModule*> (module.get());
+    ASSERT_NE (card, nullptr);
+    card->prepare (48000.0);
+    EXPECT_EQ (card->getSubtitle(), "");
+    card->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (int i = 0; i < 20000; ++i)
+        card->handleMidi (juce::MidiMessage::channelPressureChange (1, i & 127));
+    card->handleMidi (juce::MidiMessage::noteOff (1, 60));
+    std::vector<StereoFrame> in ((size_t) card->getNumInputFrames()), out ((size_t) card->getNumOutputFrames());
+    for (int i = 0; i < 64; ++i)
+        card->process (in.data(), out.data());
+    EXPECT_EQ (card->getSubtitle(), " - 3617 MIDI messages left out: more than 16384 in one block");
+}

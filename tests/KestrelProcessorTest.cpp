@@ -529,3 +529,45 @@ TEST (KestrelFiles, ABigBankKeepsItsFirst4096Programs)
     EXPECT_EQ (error, "");
     EXPECT_EQ (p.getNumPrograms(), 4096);
 }
+
+// A block crowded with controller traffic (an expressive controller's
+// pressure at a long host block) never loses its note-off: the note ends. What
+// finds no room at all is counted, and the card's words say so.
+TEST (KestrelProcessor, AFloodOfControllerMessagesNeverLeavesANoteHanging)
+{
+    const struct
+    {
+        int pressures, leftOut;
+    } cases[] = { { 3000, 0 }, { 20000, 20000 + 1 - KestrelEngine::eventCapacity } };
+    for (const double rate : { 44100.4, 48000.0 }) // the engine's own rate, and behind the resampler
+        for (const auto& c : cases)
+        {
+            KestrelProcessor p;
+            p.prepareToPlay (rate, 4096);
+            juce::AudioBuffer<float> buffer (2, 4096);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+            for (int i = 0; i < c.pressures; ++i)
+                midi.addEvent (juce::MidiMessage::channelPressureChange (1, i & 127), 1 + i % 4000);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 4095);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            EXPECT_GT (p.getEngine().activeVoiceCount(), 0) << rate << " " << c.pressures;
+
+            std::vector<float> tail;
+            for (int block = 0; block < 24; ++block)
+            {
+                juce::MidiBuffer none;
+                buffer.clear();
+                p.processBlock (buffer, none);
+                if (block >= 20)
+                    tail.insert (tail.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 4096);
+            }
+            EXPECT_EQ (p.getEngine().activeVoiceCount(), 0) << rate << " " << c.pressures;
+            EXPECT_LT (rmsOf (tail, 0, tail.size()), 1.0e-5) << rate << " " << c.pressures;
+            EXPECT_EQ (p.getMidiLeftOut(), c.leftOut) << rate << " " << c.pressures;
+            EXPECT_EQ (p.midiLeftOutClause(),
+                       c.leftOut == 0 ? juce::String()
+                                      : juce::String (c.leftOut) + " MIDI messages left out: more than 16384 in one block");
+        }
+}

@@ -10,7 +10,9 @@
 #include "OpaltoneTestSupport.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
+#include "engine/PatchFiles.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/voice/OpaltoneFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -622,7 +624,16 @@ TEST (OpaltoneState, AStoredPathIsReadOnlyWhenTheUserChoseItHere)
     // Named by a state made elsewhere: neither is read; both paths are kept
     // and saved again, and the rest of the state restores.
     OPLTAudioProcessor stranger;
-    restore (stranger, bytes);
+    {
+        // The load report says which, so the user can choose them again.
+        StateNoteScope notes;
+        restore (stranger, bytes);
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+                   "names a firmware image that was not chosen on this computer (" + firmware
+                       + "); it was not read: choose it again to load it.\n"
+                         "names a factory voice file that was not chosen on this computer ("
+                       + voices + "); it was not read: choose it again to load it.");
+    }
     EXPECT_FALSE (stranger.isRomLoaded());
     EXPECT_FALSE (stranger.getRomStore().hasFactoryVoices());
     EXPECT_EQ (stranger.getStatusText(), "Native FM (no ROM)");
@@ -640,6 +651,9 @@ TEST (OpaltoneState, AStoredPathIsReadOnlyWhenTheUserChoseItHere)
     juce::String error;
     ASSERT_TRUE (chooser.loadRomFromFile (firmware, error)) << error;
     ASSERT_TRUE (chooser.loadVoicesFile (bigVoices.getData(), 32768, voices, error)) << error;
+    // A hundred files chosen since (banks, exports) do not push them out.
+    for (int i = 0; i < 100; ++i)
+        brvl_opaltone::rememberChosenFile (folder.folder.getChildFile ("bank " + juce::String (i) + ".syx").getFullPathName());
     OPLTAudioProcessor trusted;
     restore (trusted, bytes);
     EXPECT_TRUE (trusted.isRomLoaded());

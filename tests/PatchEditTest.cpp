@@ -351,7 +351,9 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
         EXPECT_EQ (generationOf (p), generation + 1);
         EXPECT_TRUE (Access::resetPending (p));
         auto typeOf = [&p] (int id) { return p.findModule (id)->info->id; };
-        // Left to right, each card its own width and a 40 px gap from the last.
+        // At 60, 260 and 460 (the effect's two at 60 and 460), a card moved
+        // right only as far as the one before it needs: its width and a 40 px
+        // gap.
         auto rightEdgeOf = [&p] (int id) {
             auto* m = p.findModule (id);
             return m->x + brimvale::measureCardWidth (*m->info, m->module.get()) + 40;
@@ -364,8 +366,8 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
             EXPECT_EQ (typeOf (2), "io.audioOut");
             EXPECT_EQ (typeOf (3), "util.polysum");
             EXPECT_EQ (p.findModule (1)->x, 60);
-            EXPECT_EQ (p.findModule (3)->x, rightEdgeOf (1));
-            EXPECT_EQ (p.findModule (2)->x, rightEdgeOf (3));
+            EXPECT_EQ (p.findModule (3)->x, std::max (260, rightEdgeOf (1)));
+            EXPECT_EQ (p.findModule (2)->x, std::max (460, rightEdgeOf (3)));
             ASSERT_EQ (p.cables.size(), 2u);
             EXPECT_EQ (p.cables[0], (Cable { 1, "audioOut", 3, "audioIn" }));
             EXPECT_EQ (p.cables[1], (Cable { 3, "audioOut", 2, "audioIn" }));
@@ -375,7 +377,7 @@ TEST (PatchEdit, DefaultPatchIsBuiltAndPublishedOnce)
             ASSERT_EQ (p.getModuleIds(), (std::vector<int> { 1, 2 }));
             EXPECT_EQ (typeOf (1), "io.audioIn");
             EXPECT_EQ (typeOf (2), "io.audioOut");
-            EXPECT_EQ (p.findModule (2)->x, rightEdgeOf (1));
+            EXPECT_EQ (p.findModule (2)->x, std::max (460, rightEdgeOf (1)));
             ASSERT_EQ (p.cables.size(), 1u);
             EXPECT_EQ (p.cables[0], (Cable { 1, "audioOut", 2, "audioIn" }));
         }

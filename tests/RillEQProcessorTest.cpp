@@ -5,6 +5,7 @@
 #include "RillEQTestRig.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
+#include "engine/PatchFiles.h"
 #include "hosted/rilleq/RillCurves.h"
 
 #include <sys/stat.h>
@@ -248,7 +249,8 @@ TEST (RillEQCurves, SoundFilesLoadAsWholeFramesOfTheirFirstChannel)
 }
 
 // A long recording loads however large its file: its first 8388608 samples
-// (4096 frames) make the table. The file is sparse, so it takes no room.
+// (4096 frames) make the table, as much as its own save keeps. The file is
+// sparse, so it takes no room.
 TEST (RillEQCurves, AFileOfAnySizeGivesItsFirst4096Frames)
 {
     TemporaryFolder temp;
@@ -276,8 +278,16 @@ TEST (RillEQCurves, AFileOfAnySizeGivesItsFirst4096Frames)
     }
     ASSERT_GT (file.getSize(), (juce::int64) 256 << 20);
 
+    // What was left out is told to the user and to a load report.
     RillEQAudioProcessor p;
-    ASSERT_TRUE (p.loadWavetableFile (0, 1, file));
+    juce::String leftOut;
+    {
+        StateNoteScope notes;
+        ASSERT_TRUE (p.loadWavetableFile (0, 1, file, &leftOut));
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+                   "names a wavetable longer than a wavetable holds (long); only its first 4096 frames were read.");
+    }
+    EXPECT_EQ (leftOut, "Only the first 4096 frames (8388608 samples) of long were loaded: a wavetable holds no more.");
     EXPECT_EQ (p.getWavetableNumFrames (0, 1), 4096);
     EXPECT_EQ (p.getWavetableName (0, 1), "long");
     const auto set = p.getWavetable (0, 1);

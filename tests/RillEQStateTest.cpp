@@ -324,6 +324,7 @@ TEST (RillEQState, ATableLoadPastTheStateLimitIsRefused)
     limits.maxStateBytes = kept * 4;
     const RillEQAudioProcessor roomier;
     limits.maxStateBytes = kept;
-    EXPECT_EQ (roomier.maxWavetableStateBytes, 4 * RillEQAudioProcessor().maxWavetableStateBytes);
+    EXPECT_EQ (roomier.maxWavetableStateBytes, kept * 4 / 32 * 25);
+    EXPECT_GE (roomier.maxWavetableStateBytes, 4 * RillEQAudioProcessor().maxWavetableStateBytes);
     EXPECT_LT (RillEQAudioProcessor().maxWavetableStateBytes, kept);
 }

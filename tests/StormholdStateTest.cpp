@@ -3,6 +3,7 @@
 // legacy table attribute, the remembered settings and the sound bundle.
 
 #include "StormholdTestRig.h"
+#include "engine/PatchFiles.h"
 #include "hosted/stormhold/engine/WavetableFiles.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
 
@@ -448,7 +449,10 @@ TEST (StormholdState, AStoredFolderIsWalkedOnlyWhenTheUserChoseItHere)
         const auto before = p.wavetableFolder;
         const int loaded = p.countLoadedWavetables();
         const auto state = stateNaming (folder, "/dev/zero");
+        StateNoteScope notes;
         p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"), "names a wavetable folder that was not chosen on this computer ("
+                                                                + folder + "); it was not read: choose it again to load it.");
         EXPECT_EQ (p.wavetableFolder, before) << folder;
         EXPECT_EQ (p.countLoadedWavetables(), loaded) << folder;
         EXPECT_EQ (p.presetFile, "/dev/zero") << "the path is kept as it came";

@@ -298,9 +298,18 @@ TEST (TesselwaveState, OlderStatesNamingFilesByPathReadOnlyFilesChosenHere)
     };
 
     // Named by a state from elsewhere, the file is not read: the slot stays
-    // as a missing file leaves it, the parameters come back.
+    // as a missing file leaves it, the parameters come back, and the load
+    // report says the file can be chosen again.
+    const auto notChosenHere = [] (const juce::String& path) {
+        return "names an audio file that was not chosen on this computer (" + path
+               + "); it was not read: choose it again to load it.";
+    };
     TranswaveAudioProcessor stranger;
-    restore (stranger, legacyState (wav.getFullPathName()));
+    {
+        StateNoteScope notes;
+        restore (stranger, legacyState (wav.getFullPathName()));
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"), notChosenHere (wav.getFullPathName()));
+    }
     EXPECT_FALSE (stranger.isSlotLoaded (0));
     EXPECT_NEAR (paramValue (stranger, "gain"), 0.25f, 1.0e-6f);
 
@@ -321,8 +330,10 @@ TEST (TesselwaveState, OlderStatesNamingFilesByPathReadOnlyFilesChosenHere)
     EXPECT_NEAR (paramValue (q, "gain"), 0.25f, 1.0e-6f) << "the parameters are restored all the same";
     for (const char* path : { "old wave.wav", "C:\\waves\\old wave.wav", "/dev/zero" })
     {
+        StateNoteScope notes;
         restore (q, legacyState (path));
         EXPECT_FALSE (q.isSlotLoaded (0)) << path;
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"), notChosenHere (path));
     }
 }
 

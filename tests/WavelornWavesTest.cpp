@@ -7,6 +7,7 @@
 #include "WavelornProcessorRig.h"
 
 #include "TestSupport.h"
+#include "engine/PatchFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -202,9 +203,12 @@ TEST (WavelornWaves, AStoredFolderIsSearchedOnlyWhenTheUserPickedItHere)
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (*xml, state);
         const int searchedBefore = p.getEntriesSearchedByLastWaveLoad();
+        ::StateNoteScope notes;
         p.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_EQ (p.getEntriesSearchedByLastWaveLoad(), searchedBefore) << folder;
         EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 0) << folder;
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"), "names a wave folder that was not chosen on this computer ("
+                                                                + folder + "); it was not read: choose it again to load it.");
     }
 
     WavelornProcessor p;

@@ -282,7 +282,7 @@ void BelltroveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BelltroveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (juce::int64) sizeInBytes > getPatchLimits().maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, getPatchLimits().maxStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName ("PARAMETERS"))

@@ -2,6 +2,7 @@
 
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterStateRestore.h"
+#include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <algorithm>
@@ -764,7 +765,7 @@ void ChopletAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChopletAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > brimvale::plugins::maxParameterStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) brimvale::plugins::maxParameterStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || xml->getTagName() != "PARAMETERS")

@@ -117,6 +117,9 @@ CustomOffsets parseCustomChord (const juce::String& text)
         if (! p.isEmpty())
             ++p;
     }
+    // Any piece left that is not empty is an offset that was not read.
+    for (; ! p.isEmpty() && ! result.cut; ++p)
+        result.cut = *p != ',' && ! p.isWhitespace();
     return result;
 }
 } // namespace brvl_chordwick

@@ -71,11 +71,13 @@ void applyInversion (ChordNotes& chord, int j) noexcept;
 
 // The offsets a custom chord text stands for: pieces between commas, each
 // read as a leading whole number (a piece without digits reads as 0, empty
-// pieces are skipped); only the first maxChordNotes count. Message thread.
+// pieces are skipped); only the first maxChordNotes count, and `cut` says the
+// text holds more. Message thread.
 struct CustomOffsets
 {
     std::array<int, maxChordNotes> offsets {};
     int size = 0;
+    bool cut = false;
 };
 CustomOffsets parseCustomChord (const juce::String& text);
 } // namespace brvl_chordwick

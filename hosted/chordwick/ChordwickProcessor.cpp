@@ -116,6 +116,12 @@ void ChordwickProcessor::setCustomChordText (int pitchClass, const juce::String&
     if (! juce::isPositiveAndBelow (pitchClass, pitchClasses))
         return;
     const auto offsets = parseCustomChord (text);
+    // The text itself is kept whole; the load report (when one is being made)
+    // says that only part of it plays.
+    if (offsets.cut)
+        StateNoteScope::note ("has a custom chord of more than " + juce::String (maxChordNotes) + " notes for "
+                              + juce::MidiMessage::getMidiNoteName (pitchClass, true, false, 4) + "; only its first "
+                              + juce::String (maxChordNotes) + " are played.");
     const juce::ScopedLock sl (textLock);
     customChordTexts[pitchClass] = text;
     {
@@ -164,7 +170,7 @@ void ChordwickProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) maxStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))

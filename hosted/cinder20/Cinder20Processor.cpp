@@ -3,6 +3,7 @@
 #include "engine/PatchFiles.h"
 #include "hosted/cinder20/Cinder20Editor.h"
 #include "hosted/cinder20/Cinder20OutsideFiles.h"
+#include "hosting/ParameterTreeGuard.h"
 
 namespace brvl_cinder20
 {
@@ -260,7 +261,7 @@ void Cinder20Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Cinder20Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (juce::int64) sizeInBytes > getPatchLimits().maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, getPatchLimits().maxStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Cinder20State"))

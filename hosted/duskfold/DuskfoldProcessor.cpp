@@ -91,7 +91,7 @@ void DuskfoldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DuskfoldAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > brimvale::plugins::maxParameterStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) brimvale::plugins::maxParameterStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())

@@ -349,7 +349,7 @@ bool Glint12SynthAudioProcessor::applyStateXml (const juce::XmlElement& source)
 
 bool Glint12SynthAudioProcessor::restoreState (const void* data, size_t size)
 {
-    if (data == nullptr || size == 0 || size > maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, (juce::int64) size, (juce::int64) maxStateBytes))
         return false;
     auto xml = parseBinaryXmlSafely (data, size);
     return xml != nullptr && applyStateXml (*xml);

@@ -235,6 +235,10 @@ GroveletAudioProcessorEditor::GroveletAudioProcessorEditor (GroveletAudioProcess
                                       return;
                                   self->processor.loadSamples (paths);
                                   self->updateCountLabel();
+                                  if (const int left = self->processor.getSamplesLeftOutByLastLoad(); left > 0)
+                                      juce::AlertWindow::showMessageBoxAsync (
+                                          juce::MessageBoxIconType::InfoIcon, "Load samples",
+                                          GroveletAudioProcessor::poolFullText (left));
                               });
     };
     unloadButton.onClick = [this] {

@@ -167,7 +167,12 @@ void GroveletModule::buttonPressed (const juce::String& paramId)
                           juce::StringArray paths;
                           for (const auto& file : files)
                               paths.add (file.getFullPathName());
-                          static_cast<GroveletModule&> (card).getGrovelet()->loadSamples (paths);
+                          auto* grovelet = static_cast<GroveletModule&> (card).getGrovelet();
+                          grovelet->loadSamples (paths);
+                          if (const int left = grovelet->getSamplesLeftOutByLastLoad(); left > 0)
+                              juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                                      "Load samples into the field",
+                                                                      GroveletAudioProcessor::poolFullText (left));
                       },
                       samplePatterns);
 }

@@ -510,6 +510,7 @@ bool GroveletAudioProcessor::appendToPool (std::vector<PoolSample> added)
     for (const auto& s : next->samples)
         frames += (juce::int64) s.frames();
     bool any = false;
+    int leftOut = 0;
     for (auto& s : added)
     {
         if ((int) next->samples.size() >= SamplePool::maxSamples)
@@ -519,15 +520,29 @@ bool GroveletAudioProcessor::appendToPool (std::vector<PoolSample> added)
             continue;
         const auto size = (juce::int64) s.buffer->getNumSamples();
         if (frames + size > SamplePool::maxTotalFrames())
+        {
+            ++leftOut;
             continue;
+        }
         frames += size;
         s.sampleRate = sanePathRate (s.sampleRate);
         next->samples.push_back (std::move (s));
         any = true;
     }
+    samplesLeftOut = leftOut;
+    if (leftOut > 0)
+        StateNoteScope::note ("names more sample audio than a pool holds; " + juce::String (leftOut)
+                              + (leftOut == 1 ? " sample was" : " samples were") + " left out.");
     if (any)
         installPool (std::move (next), false);
     return any;
+}
+
+juce::String GroveletAudioProcessor::poolFullText (int samples)
+{
+    return juce::String (samples) + (samples == 1 ? " sample was" : " samples were")
+           + " left out: the pool holds at most " + juce::String (SamplePool::maxTotalFrames())
+           + " frames of audio, all samples together.";
 }
 
 void GroveletAudioProcessor::loadSamples (const juce::StringArray& paths)

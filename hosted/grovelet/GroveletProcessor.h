@@ -133,6 +133,10 @@ public:
     bool restoreFromConcatenated (const juce::AudioBuffer<float>& buffer);
 
     int getSampleCount() const noexcept { return sampleCount.load(); }
+    // The samples the last load or added sound left out because the pool's
+    // frames were full (message thread), and what the user is told of them.
+    int getSamplesLeftOutByLastLoad() const noexcept { return samplesLeftOut; }
+    static juce::String poolFullText (int samples);
     std::shared_ptr<const SamplePool> getPool() const;
     const std::vector<PendingSample>& getPendingSamples() const noexcept { return pendingSamples; }
 
@@ -170,6 +174,7 @@ private:
     // Appends to the current pool what fits (count and total size); true when
     // anything was added. Caller holds poolLock.
     bool appendToPool (std::vector<PoolSample> added);
+    int samplesLeftOut = 0;
 
     void noteOn (int note) noexcept;
     void noteOff (int note) noexcept;

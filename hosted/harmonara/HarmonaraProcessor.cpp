@@ -231,7 +231,7 @@ bool HarmonaraProcessor::applyStateXml (juce::XmlElement& xml)
 
 void HarmonaraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 0 && (size_t) sizeInBytes <= maxStateBytes)
+    if (brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) maxStateBytes))
         if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
             applyStateXml (*xml);
     parametersChanged.store (true);

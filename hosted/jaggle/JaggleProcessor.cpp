@@ -3,6 +3,7 @@
 #include "engine/PatchFiles.h"
 #include "hosted/jaggle/JaggleEditor.h"
 #include "hosting/ParameterStateRestore.h"
+#include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <cmath>
@@ -205,7 +206,7 @@ void JaggleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void JaggleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > brimvale::plugins::maxParameterStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) brimvale::plugins::maxParameterStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     // The root's letter case does not matter; the tree keeps its own type,

@@ -87,9 +87,17 @@ KestrelProcessor::KestrelProcessor()
         parameterObjects[i] = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter ("p" + juce::String (i)));
     bank.push_back ({ "Init", defaultValues() });
     programName = "Init";
-    pendingEvents.reserve (KestrelEngine::eventCapacity);
-    chunkEvents.reserve (KestrelEngine::eventCapacity);
-    blockEvents.reserve (KestrelEngine::eventCapacity);
+    pendingEvents.reserve (KestrelEngine::eventRoom);
+    chunkEvents.reserve (KestrelEngine::eventRoom);
+    blockEvents.reserve (KestrelEngine::eventRoom);
+}
+
+juce::String KestrelProcessor::midiLeftOutClause() const
+{
+    const int messages = getMidiLeftOut();
+    return messages > 0 ? brimvale::plugins::midiLeftOutText (
+               messages, "more than " + juce::String (KestrelEngine::eventCapacity) + " in one block")
+                        : juce::String();
 }
 
 juce::AudioProcessorEditor* KestrelProcessor::createEditor()
@@ -356,14 +364,16 @@ void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (const auto metadata : midi)
     {
         const int size = metadata.numBytes;
-        if (size < 1 || size > 3 || blockEvents.size() >= (size_t) KestrelEngine::eventCapacity) continue;
+        if (size < 1 || size > 3) continue;
         const auto* bytes = metadata.data;
         KestrelMidiEvent e;
         e.offset = std::clamp (metadata.samplePosition, 0, std::max (0, numSamples - 1));
         e.status = bytes[0];
         e.data1 = size > 1 ? bytes[1] : 0;
         e.data2 = size > 2 ? bytes[2] : 0;
-        blockEvents.push_back (e);
+        if (! appendWithinRoom (blockEvents, e, isNoteEnd (e), (size_t) KestrelEngine::eventCapacity,
+                                (size_t) KestrelEngine::eventRoom))
+            ++midiLeftOut;
     }
 
     if (! resampling)
@@ -371,8 +381,11 @@ void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     else
     {
         for (const auto& e : blockEvents)
-            if (pendingEvents.size() < (size_t) KestrelEngine::eventCapacity)
-                pendingEvents.push_back ({ (juce::int64) std::floor ((double) (hostSamplesDone + e.offset) * rateRatio), e });
+            if (! appendWithinRoom (pendingEvents,
+                                    { (juce::int64) std::floor ((double) (hostSamplesDone + e.offset) * rateRatio), e },
+                                    isNoteEnd (e), (size_t) KestrelEngine::eventCapacity,
+                                    (size_t) KestrelEngine::eventRoom))
+                ++midiLeftOut;
         blockStart = hostSamplesDone;
         blockPosition = position;
         blockTempo = tempo;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosted/kestrel/engine/KestrelEngine.h"
+#include "hosting/BlockMidi.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,7 +28,7 @@ bool presetFromXml (const juce::XmlElement& element, KestrelPreset& out);
 // The 464-byte program record of the VST2 formats.
 void writeFxpProgram (juce::OutputStream& out, const juce::String& name, const ParameterValues& values);
 
-class KestrelProcessor : public juce::AudioProcessor
+class KestrelProcessor : public juce::AudioProcessor, public brimvale::plugins::KeepsMidiInItsOwnRoom
 {
 public:
     // The most programs a bank keeps, as many as the chunk form holds: far
@@ -81,6 +82,10 @@ public:
     bool loadFxBytes (const juce::MemoryBlock& bytes, juce::String& error);
 
     KestrelEngine& getEngine() { return engine; }
+    // MIDI messages that found no room in a block's events, here or in the
+    // engine (any thread), and the card's words for them.
+    int getMidiLeftOut() const noexcept { return midiLeftOut.load() + engine.getEventsLeftOut(); }
+    juce::String midiLeftOutClause() const override;
     juce::AudioProcessorValueTreeState& getParameterTree() { return parameters; }
     const std::vector<KestrelPreset>& getBank() const { return bank; }
     bool isResampling() const { return resampling; }
@@ -143,6 +148,7 @@ private:
     float chunkLeft[32] {}, chunkRight[32] {};
     double lastHostTempo = 120.0;
     std::vector<KestrelMidiEvent> blockEvents;
+    std::atomic<int> midiLeftOut { 0 };
 
 public:
     std::mt19937 rng;

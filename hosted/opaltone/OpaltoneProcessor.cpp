@@ -1,5 +1,6 @@
 #include "hosted/opaltone/OpaltoneProcessor.h"
 
+#include "engine/ChosenPaths.h"
 #include "engine/Microtuning.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
@@ -804,10 +805,16 @@ void OPLTAudioProcessor::restorePaths (const juce::String& newRomPath, const juc
     // otherwise the path is kept as the state gives it, read or not, so the
     // project keeps its link.
     bool loaded = false;
-    if (newRomPath.isNotEmpty() && ! store.hasFirmware() && wasChosenHere (newRomPath))
-        loaded = store.loadFromFile (newRomPath, true) || loaded;
-    if (newVoicesPath.isNotEmpty() && ! store.hasFactoryVoices() && wasChosenHere (newVoicesPath))
-        loaded = store.loadFromFile (newVoicesPath, false) || loaded;
+    const auto readIfChosen = [this, &loaded] (const juce::String& path, bool firmware) {
+        if (path.isEmpty() || (firmware ? store.hasFirmware() : store.hasFactoryVoices()))
+            return;
+        if (wasChosenHere (path))
+            loaded = store.loadFromFile (path, firmware) || loaded;
+        else
+            brimvale::noteNotChosenHere (firmware ? "a firmware image" : "a factory voice file", path);
+    };
+    readIfChosen (newRomPath, true);
+    readIfChosen (newVoicesPath, false);
     romPath = store.hasFirmware() ? store.firmwarePath() : newRomPath;
     voicesPath = store.hasFactoryVoices() ? store.voicesPath() : newVoicesPath;
     if (loaded)

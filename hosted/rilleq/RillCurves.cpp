@@ -2,6 +2,7 @@
 
 #include "engine/FileBytes.h"
 #include "engine/ModuleState.h"
+#include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
 #include "modules/fx/DelayLine.h"
 
@@ -84,6 +85,7 @@ bool WavetableSet::loadFromReader (juce::AudioFormatReader& reader, juce::int64 
     if (frames < 1 || reader.numChannels < 1)
         return false;
     const int count = (int) std::min<juce::int64> (frames, maxWavetableSamples);
+    samplesLeftOut = frames - count;
     const int whole = (count + frameLength - 1) / frameLength;
     // Only the first channel is read, however many the file has.
     juce::AudioBuffer<float> read (1, count);
@@ -98,6 +100,21 @@ bool WavetableSet::loadFromReader (juce::AudioFormatReader& reader, juce::int64 
         out[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
     numFrames = whole;
     return true;
+}
+
+juce::String WavetableSet::leftOutText() const
+{
+    if (samplesLeftOut <= 0)
+        return {};
+    return "Only the first " + juce::String (maxWavetableSamples / frameLength) + " frames ("
+           + juce::String (maxWavetableSamples) + " samples) of " + name + " were loaded: a wavetable holds no more.";
+}
+
+void WavetableSet::noteLeftOut() const
+{
+    if (samplesLeftOut > 0)
+        StateNoteScope::note ("names a wavetable longer than a wavetable holds (" + name + "); only its first "
+                              + juce::String (maxWavetableSamples / frameLength) + " frames were read.");
 }
 
 bool WavetableSet::loadFromFile (const juce::String& absolutePath)
@@ -159,6 +176,7 @@ bool WavetableSet::loadFromBuffer (const juce::AudioBuffer<float>& buffer, const
     if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < frameLength)
         return false;
     const int count = std::min (buffer.getNumSamples(), maxWavetableSamples);
+    samplesLeftOut = buffer.getNumSamples() - count;
     const int whole = (count + frameLength - 1) / frameLength;
     samples.setSize (1, whole * frameLength);
     samples.clear();

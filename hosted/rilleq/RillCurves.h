@@ -45,6 +45,13 @@ public:
     int numFrames = 0;
     juce::AudioBuffer<float> samples; // one channel of numFrames * 2048
     juce::String name, path;
+    // Samples of the source past maxWavetableSamples: not read.
+    juce::int64 samplesLeftOut = 0;
+
+    // What the user is told of the samples left out; empty when none were.
+    juce::String leftOutText() const;
+    // The same for the load report being made, if any.
+    void noteLeftOut() const;
 
     // The frame held to 0..numFrames - 1; null for an empty set.
     const float* getFrame (int index) const noexcept;

@@ -339,10 +339,14 @@ CurveDrawer::CurveDrawer (RillEQAudioProcessor& p, int curveIndex, const juce::S
                                   const auto file = fc.getResult();
                                   if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
                                       return;
-                                  if (safe->processor.loadWavetableFile (safe->band, safe->curve, file))
+                                  juce::String leftOut;
+                                  if (safe->processor.loadWavetableFile (safe->band, safe->curve, file, &leftOut))
                                   {
                                       safe->refreshWavetableControls();
                                       safe->repaint();
+                                      if (leftOut.isNotEmpty())
+                                          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                                                  "Load wavetable", leftOut);
                                   }
                               });
     };

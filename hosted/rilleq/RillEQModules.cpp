@@ -186,8 +186,11 @@ void RillEQCurveModule::buttonPressed (const juce::String& id)
                               [weak] (const juce::FileChooser& fc) {
                                   auto* module = dynamic_cast<RillEQCurveModule*> (weak.get());
                                   const auto file = fc.getResult();
-                                  if (module != nullptr && file.existsAsFile())
-                                      module->loadWavetableFile (file);
+                                  juce::String leftOut;
+                                  if (module != nullptr && file.existsAsFile() && module->loadWavetableFile (file, &leftOut)
+                                      && leftOut.isNotEmpty())
+                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                                              "Load a wavetable", leftOut);
                               });
     }
 }
@@ -200,11 +203,14 @@ std::unique_ptr<juce::Component> RillEQCurveModule::createExtraContentComponent(
     return std::make_unique<CurveDisplay> (*this, std::move (curves), [this] { return getPlayPosition(); });
 }
 
-bool RillEQCurveModule::loadWavetableFile (const juce::File& file)
+bool RillEQCurveModule::loadWavetableFile (const juce::File& file, juce::String* leftOut)
 {
     WavetableSet set;
     if (! set.loadFromFile (file))
         return false;
+    set.noteLeftOut();
+    if (leftOut != nullptr)
+        *leftOut = set.leftOutText();
     installWavetable (std::make_shared<juce::AudioBuffer<float>> (set.samples), file.getFullPathName());
     return true;
 }
@@ -232,6 +238,7 @@ void RillEQCurveModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<flo
     WavetableSet set;
     if (sample == nullptr || ! set.loadFromBuffer (*sample, wavetablePath))
         return;
+    set.noteLeftOut();
     installWavetable (std::make_shared<juce::AudioBuffer<float>> (std::move (set.samples)), wavetablePath);
     useWavetable.store (wantWavetable);
 }
@@ -338,8 +345,11 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
                 WavetableSet set;
                 auto* curveModule = dynamic_cast<RillEQCurveModule*> (placer.getModule (module));
                 if (curveModule != nullptr && set.loadFromEncodedFlac (entry.data, entry.name, entry.path))
+                {
+                    set.noteLeftOut();
                     curveModule->installWavetable (std::make_shared<juce::AudioBuffer<float>> (std::move (set.samples)),
                                                    entry.path);
+                }
             }
             placer.connect (module, "curveOut", bell, inputs[c]);
         }

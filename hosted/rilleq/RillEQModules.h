@@ -65,7 +65,9 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
 
-    bool loadWavetableFile (const juce::File& file);
+    // As the processor's: `leftOut` gets what the user is told of samples
+    // past what a wavetable holds, and the load report is told too.
+    bool loadWavetableFile (const juce::File& file, juce::String* leftOut = nullptr);
     // Null clears. The buffer is taken as given (one channel of whole frames).
     void installWavetable (std::shared_ptr<juce::AudioBuffer<float>> buffer, const juce::String& path);
     bool isUsingWavetable() const noexcept { return useWavetable.load(); }

@@ -372,12 +372,18 @@ bool RillEQAudioProcessor::installWavetable (int band, int curve, std::shared_pt
     return true;
 }
 
-bool RillEQAudioProcessor::loadWavetableFile (int band, int curve, const juce::File& file)
+bool RillEQAudioProcessor::loadWavetableFile (int band, int curve, const juce::File& file, juce::String* leftOut)
 {
     auto set = std::make_shared<WavetableSet>();
     if (! set->loadFromFile (file))
         return false;
-    return installWavetable (band, curve, std::move (set), {});
+    const auto told = set->leftOutText();
+    set->noteLeftOut();
+    if (! installWavetable (band, curve, std::move (set), {}))
+        return false;
+    if (leftOut != nullptr)
+        *leftOut = told;
+    return true;
 }
 
 bool RillEQAudioProcessor::loadWavetableData (int band, int curve, const juce::String& encodedFlac,
@@ -386,6 +392,7 @@ bool RillEQAudioProcessor::loadWavetableData (int band, int curve, const juce::S
     auto set = std::make_shared<WavetableSet>();
     if (! set->loadFromEncodedFlac (encodedFlac, name, path))
         return false;
+    set->noteLeftOut();
     return installWavetable (band, curve, std::move (set), encodedFlac);
 }
 

@@ -82,7 +82,9 @@ public:
     juce::String getWavetableName (int band, int curve) const;
     int getFrameIndex (int band, int curve) const noexcept;
     void setFrameIndex (int band, int curve, int frame);
-    bool loadWavetableFile (int band, int curve, const juce::File& file);
+    // `leftOut`, when given, gets what the user is told of samples past what a
+    // wavetable holds (empty when none were); the load report is told too.
+    bool loadWavetableFile (int band, int curve, const juce::File& file, juce::String* leftOut = nullptr);
     bool loadWavetableData (int band, int curve, const juce::String& encodedFlac, const juce::String& name,
                             const juce::String& path);
     std::shared_ptr<const WavetableSet> getWavetable (int band, int curve) const;

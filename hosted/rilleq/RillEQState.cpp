@@ -48,7 +48,7 @@ void RillEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (juce::int64) sizeInBytes > getPatchLimits().maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, getPatchLimits().maxStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     // Another processor's tree would rename this one's.

@@ -176,7 +176,7 @@ void StarwellProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void StarwellProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) maxStateBytes))
         return;
     if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
         applyStateXml (*xml, nullptr);

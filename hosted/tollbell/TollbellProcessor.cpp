@@ -337,7 +337,7 @@ void TollbellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TollbellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) maxStateBytes))
         return;
     if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
         applyStateXml (*xml);

@@ -302,7 +302,7 @@ void VoxmireAudioProcessor::adoptTree (const juce::ValueTree& tree)
 
 void VoxmireAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || (juce::int64) sizeInBytes > maxStateBytes)
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, maxStateBytes))
         return;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr)

@@ -169,13 +169,13 @@ private:
     struct CoefficientCache
     {
         float exponent = 0.0f, octaves = 1.0f;
-        float fc = -1.0f, c = 0.0f;
+        float fc = -1.0f, rate = 0.0f, c = 0.0f;
         float resonance = -1.0f, k = 0.0f;
         bool valid = false;
     };
 
     // The coefficients of one voice for its Mod In: worked out again only when
-    // the Mod In or the knobs move. Calling it again with the same values
+    // the Mod In, the knobs or the sample rate move. Calling it again with the same values
     // leaves the cache as it was, so a run may call it once for a held Mod In.
     const CoefficientCache& coefficientsFor (int voice, float mod, const Knobs& knobs) noexcept
     {
@@ -191,9 +191,10 @@ private:
             fc = knobs.cutoff;
         fc = juce::jmin (fc, knobs.maxCutoff);
 
-        if (! cache.valid || fc != cache.fc)
+        if (! cache.valid || fc != cache.fc || knobs.rate != cache.rate)
         {
             cache.fc = fc;
+            cache.rate = knobs.rate;
             cache.c = 1.0f - std::exp (-6.2831855f * fc / knobs.rate);
             cache.resonance = -1.0f;
         }

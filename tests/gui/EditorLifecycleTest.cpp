@@ -236,5 +236,10 @@ TEST (EditorLifecycle, TheDefaultPatchsCardsDoNotOverlap)
         for (size_t a = 0; a < bounds.size(); ++a)
             for (size_t b = a + 1; b < bounds.size(); ++b)
                 EXPECT_FALSE (bounds[a].intersects (bounds[b])) << bounds[a].toString() << " and " << bounds[b].toString();
+        // Where the row leaves room, a card stands at its own place: the first
+        // at 60, the effect's output at 460.
+        EXPECT_EQ (bounds[0].getPosition(), juce::Point<int> (60, 60));
+        if (effect)
+            EXPECT_EQ (bounds[1].getPosition(), juce::Point<int> (460, 60));
     }
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 using brimvale::plugins::ExternalPluginModule;
@@ -457,15 +460,82 @@ TEST_F (ExternalPlugin, PluginStateChangesAreUndoSteps)
     processor.releaseResources();
 }
 
-TEST_F (ExternalPlugin, SavingFromAnotherThreadAnswersFromTheCache)
+namespace
+{
+// A save from a thread of its own while the message thread runs.
+juce::String saveFromAnotherThread (const ExternalPluginModule& module)
+{
+    juce::String text;
+    std::atomic<bool> done { false };
+    std::thread saver ([&] {
+        text = module.saveExtraState();
+        done = true;
+    });
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return done.load(); }));
+    saver.join();
+    return text;
+}
+} // namespace
+
+// A save from another thread has the plug-in's state of that moment, read on
+// the message thread: after a change the plug-in reported, and after one it
+// did not.
+TEST_F (ExternalPlugin, ASaveFromAnotherThreadHasThePluginsStateOfThatMoment)
+{
+    const std::function<void (juce::AudioPluginInstance&)> changes[] = {
+        [] (juce::AudioPluginInstance& p) { p.getParameters()[2]->setValueNotifyingHost (0.9f); },
+        [] (juce::AudioPluginInstance& p) {
+            // A patch of its own, given to the plug-in directly.
+            juce::MemoryBlock state;
+            {
+                BrimvaleZuzaderAudioProcessor source (true);
+                source.getStateInformation (state);
+            }
+            const auto hosted = brimvale::test::hostStateCarrying (state);
+            p.setStateInformation (hosted.getData(), (int) hosted.getSize());
+        },
+    };
+    for (size_t i = 0; i < std::size (changes); ++i)
+    {
+        auto module = loadedModule();
+        const auto before = saveFromAnotherThread (*module);
+        EXPECT_EQ (before, module->saveExtraState()) << i;
+        changes[i] (*module->getPlugin());
+        const auto after = saveFromAnotherThread (*module);
+        EXPECT_NE (after, before) << i;
+        EXPECT_EQ (after, module->saveExtraState()) << i;
+    }
+}
+
+// The plug-in's state is never read off the message thread, where JUCE's
+// hosting would wait for the message thread: a message thread that waits for
+// a lock the saving thread holds (as a host's save holds the patch) would
+// never come. The save waits for the message thread only so long, then
+// answers with the state read last.
+TEST_F (ExternalPlugin, ASaveFromAnotherThreadWhileTheMessageThreadWaitsForItAnswersFromTheCache)
 {
     auto module = loadedModule();
-    module->getPlugin()->getParameters()[2]->setValueNotifyingHost (0.4f);
-    const auto onMessageThread = module->saveExtraState();
-    juce::String fromThread;
-    std::thread saver ([&] { fromThread = module->saveExtraState(); });
-    saver.join();
-    EXPECT_EQ (fromThread, onMessageThread);
+    const auto cached = module->saveExtraState();
+    std::mutex patch;
+    std::atomic<bool> holding { false };
+    juce::String saved, again;
+    std::thread host ([&] {
+        const std::lock_guard<std::mutex> held (patch);
+        holding = true;
+        saved = module->saveExtraState();
+        again = module->saveExtraState();
+    });
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return holding.load(); }));
+    {
+        const std::lock_guard<std::mutex> waits (patch);
+    }
+    host.join();
+    EXPECT_EQ (saved, cached);
+    EXPECT_EQ (again, cached);
+
+    // Once the message thread runs again, saves read the plug-in again.
+    drainMessages();
+    EXPECT_EQ (saveFromAnotherThread (*module), module->saveExtraState());
 }
 
 namespace
@@ -525,20 +595,3 @@ TEST_F (ExternalPlugin, PanelButtonsFollowTheModule)
     drainMessages();
 }
 
-// The cache follows the plug-in without the card being shown: a parameter the
-// plug-in reports changed reaches a save from another thread once the module's
-// poll has read the state again.
-TEST_F (ExternalPlugin, SavingFromAnotherThreadFollowsAChangeWithoutTheCard)
-{
-    auto module = loadedModule();
-    const auto saveElsewhere = [&module] {
-        juce::String text;
-        std::thread saver ([&] { text = module->saveExtraState(); });
-        saver.join();
-        return text;
-    };
-    const auto before = saveElsewhere();
-    module->getPlugin()->getParameters()[2]->setValueNotifyingHost (0.9f);
-    ASSERT_TRUE (brimvale::test::runMessagesUntil ([&] { return saveElsewhere() != before; }));
-    EXPECT_EQ (saveElsewhere(), module->saveExtraState());
-}

@@ -117,3 +117,27 @@ TEST (AudioThread, ExternalPluginMidiOfRealLengthAllocatesNothingThere)
     });
     EXPECT_EQ (module->getMidiLeftOut(), 0);
 }
+
+// A plug-in installed while a block is being gathered: the audio thread
+// empties what it gathered itself, and neither allocates nor frees for it.
+TEST (AudioThread, ExternalPluginEmptiesWhatItGatheredForANewPluginWithoutAllocating)
+{
+    auto module = moduleWithProbe();
+    ASSERT_NE (module, nullptr);
+    const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    const StereoFrame in { 0.25f, -0.25f };
+    StereoFrame out;
+    module->handleMidi (note);
+    for (int i = 0; i < 10; ++i)
+        module->process (&in, &out);
+
+    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Second");
+    const auto description = instance->describe();
+    ASSERT_TRUE (module->installPlugin (std::move (instance), description));
+    expectNoAudioThreadHeapUse ([&] {
+        module->handleMidi (note);
+        for (int i = 0; i < 64; ++i)
+            module->process (&in, &out);
+    });
+    EXPECT_EQ (module->getMidiLeftOut(), 0);
+}

@@ -55,6 +55,34 @@ TEST (AudioThread, KestrelBlocksNeitherAllocateNorFree)
     }
 }
 
+// A block crowded past the room of its events keeps what fits, note-offs
+// first, and counts the rest, without allocating or freeing.
+TEST (AudioThread, KestrelABlockPastItsRoomNeitherAllocatesNorFrees)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        brvl_kestrel::KestrelProcessor kestrel;
+        kestrel.prepareToPlay (rate, 4096);
+        juce::MidiBuffer flood;
+        flood.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+        for (int i = 0; i < 20000; ++i)
+            flood.addEvent (juce::MidiMessage::channelPressureChange (1, i & 127), 1 + i % 4000);
+        flood.addEvent (juce::MidiMessage::noteOff (1, 57), 4095);
+        juce::AudioBuffer<float> buffer (2, 4096);
+        audioThreadAllocations = 0;
+        audioThreadFrees = 0;
+        for (int b = 0; b < 3; ++b)
+        {
+            auto midi = flood;
+            CountingScope counting;
+            kestrel.processBlock (buffer, midi);
+        }
+        EXPECT_EQ (audioThreadAllocations.load(), 0) << rate;
+        EXPECT_EQ (audioThreadFrees.load(), 0) << rate;
+        EXPECT_GT (kestrel.getMidiLeftOut(), 0) << rate;
+    }
+}
+
 TEST (AudioThread, KestrelVoiceStagePlaysFloodsAndAllNotesOffWithoutAllocating)
 {
     auto voice = createModule (getModuleRegistry(), "plugin.kestrel.voice");

@@ -1,6 +1,7 @@
 #include "hosted/gullwind/engine/WaveBank.h"
 
 #include "engine/ModuleState.h"
+#include "engine/PatchFiles.h"
 #include "hosted/gullwind/engine/ArchetypeWaves.h"
 #include "hosted/gullwind/engine/WaveSynthesis.h"
 
@@ -388,7 +389,7 @@ int WaveBank::loadUserWave (const juce::File& file, int slot, juce::String& erro
     auto data = loadSampleFile (file, maxSampleSeconds, error);
     if (data == nullptr)
         return -1;
-    if (storedSampleBytes (slot) + data->fileData.getSize() > maxStoredSampleBytes)
+    if (storedSampleBytes (slot) + data->fileData.getSize() > storedSampleLimit)
     {
         error = "The audio could not be stored.";
         return -1;
@@ -607,8 +608,12 @@ void WaveBank::restoreUserWaves (const juce::XmlElement* userWaves)
                 juce::MemoryBlock bytes;
                 if (! decodeMemoryBlockBase64 (audio->getAllSubText().trim(), bytes) || bytes.isEmpty())
                     continue;
-                if (storedBytes + bytes.getSize() > maxStoredSampleBytes)
+                if (storedBytes + bytes.getSize() > storedSampleLimit)
+                {
+                    StateNoteScope::note ("holds more stored sample audio than a bank keeps; wave slot "
+                                          + juce::String (s + 1) + " was left out.");
                     continue;
+                }
                 auto sample = sampleDataFromBytes (bytes, e->getStringAttribute ("file", slot.name));
                 if (sample == nullptr)
                     continue;

@@ -112,6 +112,10 @@ public:
     // takes (60 s, at most 400 kHz, mono, 24 bits) stay below 1.1 GB; only a
     // hand-made state reaches this, which keeps a saved state's text below 2 GB.
     static constexpr size_t maxStoredSampleBytes = (size_t) 1280 << 20;
+    // What this bank keeps: maxStoredSampleBytes, lowered only by tests. A
+    // load past it is refused with a message, and a restore leaves the slot
+    // empty and says so in the load report.
+    size_t storedSampleLimit = maxStoredSampleBytes;
     static constexpr int buildWaitMs = 20000;
 
     WaveBank();

@@ -120,8 +120,8 @@ KestrelEngine::KestrelEngine()
         voices[(size_t) i].index = i;
         resetVoice (voices[(size_t) i]);
     }
-    pendingEvents.reserve (eventCapacity);
-    tickEvents.reserve (eventCapacity * 2);
+    pendingEvents.reserve (eventRoom);
+    tickEvents.reserve (eventRoom * 2);
     arpNotes.reserve (arpNoteCapacity);
     arpSorted.reserve (arpNoteCapacity);
     arpSequence.reserve (arpSequenceCapacity);
@@ -208,7 +208,7 @@ void KestrelEngine::renderBlock (float* left, float* right, int numSamples, cons
         }
         const int end = std::min (p + samplesToNextTick, numSamples);
         while (nextEvent < numEvents && events[nextEvent].offset < end)
-            pushBounded (pendingEvents, events[nextEvent++], (size_t) eventCapacity);
+            keepEvent (pendingEvents, events[nextEvent++], 1);
         for (int i = p; i < end; ++i)
         {
             double l = 0.0, r = 0.0;
@@ -220,7 +220,7 @@ void KestrelEngine::renderBlock (float* left, float* right, int numSamples, cons
         p = end;
     }
     while (nextEvent < numEvents)
-        pushBounded (pendingEvents, events[nextEvent++], (size_t) eventCapacity);
+        keepEvent (pendingEvents, events[nextEvent++], 1);
     for (auto& e : pendingEvents)
         e.offset -= numSamples;
 
@@ -279,7 +279,7 @@ void KestrelEngine::runControlTick (const KestrelMidiEvent* events, int numEvent
     for (const auto& e : pendingEvents) tickEvents.push_back (e);
     pendingEvents.clear();
     while (events != nullptr && nextEvent < numEvents && events[nextEvent].offset < limit)
-        pushBounded (tickEvents, events[nextEvent++], (size_t) eventCapacity * 2);
+        keepEvent (tickEvents, events[nextEvent++], 2);
 
     // Events that share an offset are applied in the order they arrived: a
     // sequencer's note-off and note-on of a repeated key at one sample must

@@ -4,6 +4,8 @@
 #include "hosted/kestrel/engine/KestrelReverb.h"
 #include "hosted/kestrel/engine/KestrelWaves.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,26 @@ struct KestrelMidiEvent
     uint8_t status = 0, data1 = 0, data2 = 0, pad = 0;
 };
 static_assert (sizeof (KestrelMidiEvent) == 8, "the engine's event record is 8 bytes");
+
+// A note-off (or a note-on of velocity 0), or All Sound Off or All Notes Off:
+// an event whose loss would leave a note sounding.
+inline bool isNoteEnd (const KestrelMidiEvent& e) noexcept
+{
+    const int status = e.status & 0xF0;
+    return status == 0x80 || (status == 0x90 && e.data2 == 0) || (status == 0xB0 && (e.data1 == 120 || e.data1 == 123));
+}
+
+// Appends `item` to a list that has reserved `room` entries: any item while
+// the list holds fewer than `ordinary`, a note end while it holds fewer than
+// `room`. False, appending nothing, when it was left out; never allocates.
+template <typename T>
+bool appendWithinRoom (std::vector<T>& list, const T& item, bool noteEnd, size_t ordinary, size_t room) noexcept
+{
+    if (list.size() >= (noteEnd ? room : ordinary))
+        return false;
+    list.push_back (item);
+    return true;
+}
 
 struct KestrelEnvelope
 {
@@ -100,7 +122,13 @@ class KestrelEngine
 public:
     static constexpr int numVoices = 32;
     static constexpr int delayLength = 1 << 18;
-    static constexpr int eventCapacity = 1024;
+    // The events one block may carry: fixed room, far past real traffic (a
+    // dense controller stream at the longest host blocks), then a reserve
+    // that only note ends may take, so a flood never leaves a note hanging.
+    // What still finds no room is counted (getEventsLeftOut).
+    static constexpr int eventCapacity = 16384;
+    static constexpr int noteEndReserve = 4096;
+    static constexpr int eventRoom = eventCapacity + noteEndReserve;
     static constexpr int arpNoteCapacity = 128;
     static constexpr int arpSequenceCapacity = 512;
 
@@ -113,6 +141,8 @@ public:
 
     // Read by the tests and the processor.
     int activeVoiceCount() const noexcept;
+    // Events that found no room since construction (any thread).
+    int getEventsLeftOut() const noexcept { return eventsLeftOut.load(); }
     const KestrelVoice& voice (int i) const { return voices[(size_t) i]; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getTickLength() const noexcept { return tickLength; }
@@ -164,6 +194,14 @@ private:
     double blockStartPosition = 0.0;
     std::vector<KestrelVoice> voices;
     std::vector<KestrelMidiEvent> pendingEvents, tickEvents;
+    std::atomic<int> eventsLeftOut { 0 };
+    // Keeps `e` in a list with the room of `lists` blocks' events.
+    void keepEvent (std::vector<KestrelMidiEvent>& list, const KestrelMidiEvent& e, int lists) noexcept
+    {
+        if (! appendWithinRoom (list, e, isNoteEnd (e), (size_t) eventCapacity * (size_t) lists,
+                                (size_t) eventRoom * (size_t) lists))
+            ++eventsLeftOut;
+    }
     uint64_t voiceCounter = 0;
     double lastNote = -1.0;
     KestrelVoice* lastVoice = nullptr;

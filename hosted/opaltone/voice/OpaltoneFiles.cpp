@@ -47,10 +47,9 @@ FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juc
 namespace
 {
 constexpr const char* chosenFilesKey = "opaltoneChosenFiles";
-constexpr int chosenFilesKept = 32;
 } // namespace
 
-void rememberChosenFile (const juce::String& path) { brimvale::rememberChosenPath (chosenFilesKey, path, chosenFilesKept); }
+void rememberChosenFile (const juce::String& path) { brimvale::rememberChosenPath (chosenFilesKey, path); }
 
 bool wasChosenHere (const juce::String& path) { return brimvale::wasChosenHere (chosenFilesKey, path); }
 } // namespace brvl_opaltone

@@ -81,7 +81,6 @@ FolderCache& folderCache()
 
 constexpr size_t maxCachedSamples = (size_t) 32 << 20;
 constexpr const char* chosenFoldersKey = "stormholdChosenFolders";
-constexpr int chosenFoldersKept = 32;
 
 bool isTableFileName (const juce::String& name)
 {
@@ -419,7 +418,7 @@ WavetableFolderListing listWavetableFolderFiles (const juce::File& folder, int m
 
 void rememberChosenFolder (const juce::File& folder)
 {
-    brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName(), chosenFoldersKept);
+    brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName());
 }
 
 bool mayReadStoredPath (const juce::File& path, const juce::File& documents)

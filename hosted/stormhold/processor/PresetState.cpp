@@ -9,6 +9,7 @@
 
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 
+#include "engine/ChosenPaths.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 
@@ -226,10 +227,13 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
         // here, as one that does not exist is not.
         const auto folder = root.getProperty ("folder").toString();
         if (juce::File::isAbsolutePath (folder)
-            && ! juce::File (folder).getFullPathName().equalsIgnoreCase (juce::File (wavetableFolder).getFullPathName())
-            && mayReadStoredPath (juce::File (folder), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
-            && juce::File (folder).isDirectory())
-            loadWavetableFolder (juce::File (folder));
+            && ! juce::File (folder).getFullPathName().equalsIgnoreCase (juce::File (wavetableFolder).getFullPathName()))
+        {
+            if (! mayReadStoredPath (juce::File (folder), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)))
+                brimvale::noteNotChosenHere ("a wavetable folder", folder);
+            else if (juce::File (folder).isDirectory())
+                loadWavetableFolder (juce::File (folder));
+        }
     }
 
     resetUserWavetables();

@@ -208,12 +208,11 @@ bool TranswaveAudioProcessor::restoreFromArchive (juce::ZipFile& zip, bool forPr
 namespace
 {
 constexpr const char* chosenFilesKey = "tesselwaveChosenFiles";
-constexpr int chosenFilesKept = 32;
 } // namespace
 
 void TranswaveAudioProcessor::importWavetable (const juce::File& file, int cycleSize, int slot)
 {
-    brimvale::rememberChosenPath (chosenFilesKey, file.getFullPathName(), chosenFilesKept);
+    brimvale::rememberChosenPath (chosenFilesKey, file.getFullPathName());
     loadWavetableFromFile (file, cycleSize, slot);
 }
 
@@ -223,9 +222,14 @@ void TranswaveAudioProcessor::loadLegacyPath (const juce::String& pathText, int 
     // computer: only a file the user chose here is read, and only a regular
     // one (never a device, a pipe or a folder), bounded; any other leaves the
     // slot as a missing file does.
-    if (pathText.isEmpty() || ! juce::File::isAbsolutePath (pathText) || pathText.containsChar ('\\')
-        || ! brimvale::wasChosenHere (chosenFilesKey, pathText))
+    if (pathText.isEmpty())
         return;
+    if (! juce::File::isAbsolutePath (pathText) || pathText.containsChar ('\\')
+        || ! brimvale::wasChosenHere (chosenFilesKey, pathText))
+    {
+        brimvale::noteNotChosenHere ("an audio file", pathText);
+        return;
+    }
     const juce::File file (pathText);
     if (! isRegularFile (file))
         return;

@@ -1,5 +1,7 @@
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 
+#include "engine/ChosenPaths.h"
+
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "engine/StateText.h"
@@ -261,9 +263,14 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
 
     auto* store = originalEngine.getWaveStore();
     const auto folder = stored.getProperty ("sampledWaveFolder").toString();
-    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && folder != getSampledWaveFolder()
-        && mayLoadStoredWaveFolder (juce::File (folder)))
-        loadSampledWaveforms (juce::File (folder));
+    bool folderNotChosen = false;
+    if (folder.isNotEmpty() && folder != getSampledWaveFolder())
+    {
+        if (juce::File::isAbsolutePath (folder) && mayLoadStoredWaveFolder (juce::File (folder)))
+            loadSampledWaveforms (juce::File (folder));
+        else
+            folderNotChosen = true;
+    }
 
     if (store->getSampledWaveCount() == 0 && stored.hasProperty ("sampledWaves"))
     {
@@ -283,6 +290,9 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
         if (! waves.empty())
             store->setSampledWaves (std::move (waves));
     }
+    // The state's own copy of the waves, when it has one, plays the same.
+    if (folderNotChosen && store->getSampledWaveCount() == 0)
+        ::brimvale::noteNotChosenHere ("a wave folder", folder);
 
     const auto tables = stored.getChildWithName ("TIWavetables");
     for (int c = 0; c < tables.getNumChildren() && c < 99; ++c)

@@ -15,7 +15,6 @@ constexpr int maxSearchDepth = 4;
 constexpr int maxSearchEntries = WavelornProcessor::maxWaveSearchEntries;
 
 constexpr const char* chosenFoldersKey = "wavelornChosenFolders";
-constexpr int chosenFoldersKept = 32;
 
 struct Search
 {
@@ -123,7 +122,7 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
 int WavelornProcessor::loadChosenSampledWaveforms (const juce::File& folder)
 {
     if (folder.isDirectory())
-        ::brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName(), chosenFoldersKept);
+        ::brimvale::rememberChosenPath (chosenFoldersKey, folder.getFullPathName());
     return loadSampledWaveforms (folder);
 }
 
