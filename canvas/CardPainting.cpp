@@ -82,7 +82,7 @@ void ModuleComponent::paint (juce::Graphics& g)
     const int w = getWidth();
     juce::String title = instance->info->name;
     if (instance->module != nullptr)
-        title += instance->module->getSubtitle();
+        title += instance->module->getSubtitle() + instance->module->getGeneratedNotesLeftOutText();
     g.setColour (t);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     if (w - 152 > 0)

@@ -259,6 +259,7 @@ public:
     ToolbarStrip toolbar;
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     HistoryTimer historyTimer;
+    juce::int64 shownGeneratedNotesLeftOut = 0; // the cards show their counts
     juce::TextButton initButton { "Initialize Patch" }, regionSelectButton { "Region Select" },
         moveOnlyButton { "Move Only" }, cloneButton { "Clone Selected" }, deleteButton { "Delete Selected" },
         exportButton { "Export Patch" }, importButton { "Import Patch" }, renderButton { "Render" };

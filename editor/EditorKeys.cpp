@@ -71,6 +71,11 @@ void BrimvaleZuzaderAudioProcessorEditor::historyStep()
     updateUndoRedoButtons();
     modulationTable.refresh();
     renderButton.setEnabled (renderJob == nullptr && hasRenderSources (processor));
+    if (const auto leftOut = processor.generatedNotesLeftOut.load(); leftOut != shownGeneratedNotesLeftOut)
+    {
+        shownGeneratedNotesLeftOut = leftOut;
+        canvas.repaint();
+    }
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::setMpeEnabled (bool on)

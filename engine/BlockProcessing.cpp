@@ -344,8 +344,6 @@ void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)
         std::fill (inst.prevVoiceOutputs.begin(), inst.prevVoiceOutputs.end(), StereoFrame {});
     }
     resetVoices();
-    for (auto& s : sustainedNotes)
-        s = false;
 }
 
 void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -455,28 +453,15 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         }
     }
 
-    // Host MIDI and the interface's queued MIDI, merged into a buffer that was
-    // given its room up front.
-    mergedMidi.clear();
-    // A host's events come in order: appended, not searched for one by one.
-    // One placed before the block is due at its first sample; one at or past
-    // its end is never handled.
-    for (const auto meta : midi)
-        if (meta.samplePosition < numSamples)
-            brimvale::appendMidiInOrder (mergedMidi, meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
+    // The host's MIDI is read where it lies; the interface's queued events
+    // join it, and the instrument's MIDI output passes them on (a host gives
+    // its buffer room for more than a block's events, as JUCE's keyboard
+    // state relies on too).
     passIncomingNotesToKeyboard (midi);
     if (uiMidiLock.tryEnter())
     {
         for (const auto meta : uiMidi)
-        {
-            mergedMidi.addEvent (meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
-            // The interface's notes join the block's MIDI, which the
-            // instrument's MIDI output passes on (a host gives its buffer room
-            // for more than a block's events, as JUCE's keyboard state relies
-            // on too). The effect has no MIDI output to pass them to.
-            if (! isEffectVariant)
-                midi.addEvent (meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
-        }
+            midi.addEvent (meta.data, meta.numBytes, juce::jmax (0, meta.samplePosition));
         uiMidi.clear();
         uiMidiLock.exit();
     }
@@ -500,7 +485,7 @@ void BrimvaleZuzaderAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     bool anySoftClip = false;
     patchLatency.store (computeLatency (*graph, graph->latencyScratch, anySoftClip));
 
-    processSamples (*graph, buffer, mergedMidi, numSamples, softClipAmount);
+    processSamples (*graph, buffer, midi, numSamples, softClipAmount);
 
     // A value that is not a number anywhere silences the block and resets all.
     bool bad = false;
@@ -1083,7 +1068,7 @@ void BrimvaleZuzaderAudioProcessor::processSamples (ProcessGraph& graph, juce::A
         while (event != end && juce::jmax (0, (*event).samplePosition) <= n)
         {
             const auto meta = *event;
-            handleMidiEvent (graph, meta.getMessage());
+            handleMidiEvent (graph, meta.data, meta.numBytes);
             ++event;
         }
 

@@ -62,10 +62,8 @@ BrimvaleZuzaderAudioProcessor::BrimvaleZuzaderAudioProcessor (bool effectVariant
         addParameter (param.release());
     }
 
-    // Room for the interface's MIDI and the merge of it into the host buffer,
-    // so the audio thread does not grow these in the normal case.
+    // Room for the interface's MIDI, which the message thread fills.
     uiMidi.ensureSize (4096);
-    mergedMidi.ensureSize (8192);
     compileLatencies.reserve (1024);
 
     keyboardForwarder = std::make_unique<KeyboardForwarder> (*this);
@@ -209,7 +207,8 @@ void BrimvaleZuzaderAudioProcessor::passIncomingNotesToKeyboard (const juce::Mid
             n.velocity = (float) d[2] / 127.0f;
         else if (status == 0xb0)
         {
-            if (d[1] != 120 && d[1] != 123)
+            // All notes off, as JUCE's keyboard state takes it (not all sound off).
+            if (d[1] != 123)
                 continue;
             n.velocity = -1.0f;
         }

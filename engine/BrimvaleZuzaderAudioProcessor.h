@@ -381,6 +381,10 @@ public:
 
     std::atomic<bool> resetRequested { false };
 
+    // Generated notes left out by every transformer of the patch together
+    // (audio thread adds; the editor repaints the cards when it moves).
+    std::atomic<juce::int64> generatedNotesLeftOut { 0 };
+
     // Editor view state kept across editor windows (message thread).
     bool mpeViewEnabled = false;
     bool sidebarVisible = true;
@@ -469,7 +473,11 @@ private:
     int runSample = -1;
 
     // Voices and note dispatch (audio thread).
-    void handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message);
+    // One event of the block's MIDI as its bytes: a message a
+    // juce::MidiMessage holds in place is handled as one; a longer one
+    // (system exclusive) goes to the receivers as bytes, since building a
+    // MidiMessage of it would allocate.
+    void handleMidiEvent (ProcessGraph& graph, const juce::uint8* data, int numBytes);
     void handleControllers (ProcessGraph& graph, const juce::MidiMessage& message);
     void voiceNoteOn (ProcessGraph& graph, int note, int source, float velocity);
     void voiceNoteOff (ProcessGraph& graph, int source, int note);
@@ -479,7 +487,9 @@ private:
     void resetVoices();
     void releaseAllVoices (ProcessGraph& graph);
     void runReleaseCountdown (ProcessGraph& graph, double period);
-    void routeGeneratedEvent (ProcessGraph& graph, int source, const MidiNoteEvent& event, int depth, int& budget);
+    // False when the event was left out: the budget of events its played
+    // note may fan out into was spent.
+    bool routeGeneratedEvent (ProcessGraph& graph, int source, const MidiNoteEvent& event, int depth, int& budget);
     void transformAndRoute (ProcessGraph& graph, int position, const MidiNoteEvent& event, int depth, int& budget);
     void updateMpeVoices (int channel);
     void sendToInputTransformers (ProcessGraph& graph, const MidiNoteEvent& event);
@@ -500,8 +510,7 @@ private:
     juce::uint64 stampCounter = 0;
     bool sustainedNotes[128] = {};
     bool blockMpe = false;
-    // Events one incoming or generated note may fan out into through transformers.
-    static constexpr int maxGeneratedEventsPerInput = 256;
+    static constexpr int maxGeneratedEventsPerInput = brimvale::SynthModule::maxGeneratedEventsPerInput;
 
     // Host notes on their way to the keyboard state, audio thread to message
     // thread, without a lock.
@@ -517,7 +526,6 @@ private:
 
     mutable juce::SpinLock uiMidiLock;
     juce::MidiBuffer uiMidi;
-    juce::MidiBuffer mergedMidi;
 
     mutable juce::SpinLock graphLock;
     std::shared_ptr<ProcessGraph> currentGraph;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <queue>
 
 namespace brimvale
 {
@@ -13,20 +16,18 @@ juce::uint32 bigEndian32 (const juce::uint8* p)
     return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
 }
 
-juce::String tooMany (int limit, const char* what)
-{
-    return "The MIDI file holds more than " + juce::String (limit) + " " + what + ", more than can be played.";
-}
-
-struct TimedEvent
-{
-    double ticks;
-    int track;
-    const juce::MidiMessage* message;
-};
+int bigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
 } // namespace
 
-juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& out, const MidiFileLimits& limits)
+bool isNoteOrTempoEvent (const juce::MidiMessage& m) { return m.isNoteOnOrOff() || m.isTempoMetaEvent(); }
+
+bool isPlayedOrTempoEvent (const juce::MidiMessage& m)
+{
+    const auto status = *m.getRawData();
+    return (status >= 0x80 && status < 0xf0) || m.isTempoMetaEvent();
+}
+
+juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& out, MidiEventFilter keep)
 {
     out = {};
     const auto* d = static_cast<const juce::uint8*> (data);
@@ -41,17 +42,17 @@ juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& 
             }
     if (d == nullptr || size < 14 || std::memcmp (d, "MThd", 4) != 0)
         return "The file is not a MIDI file.";
-    if (size > limits.maxBytes)
-        return "The MIDI file is too large (the limit is " + juce::String ((int) (limits.maxBytes >> 20)) + " MB).";
 
     const auto headerSize = bigEndian32 (d + 4);
-    if (headerSize < 6 || headerSize > size - 8)
+    const int fileType = bigEndian16 (d + 8), numTracks = bigEndian16 (d + 10);
+    if (headerSize < 6 || headerSize > size - 8 || fileType > 2 || (fileType == 0 && numTracks != 1))
         return "The MIDI file's header is damaged.";
-    const int numTracks = (d[10] << 8) | d[11];
-    out.timeFormat = (int) (juce::int16) (juce::uint16) ((d[12] << 8) | d[13]);
+    out.timeFormat = (int) (juce::int16) (juce::uint16) bigEndian16 (d + 12);
     size_t pos = 8 + headerSize;
 
-    int events = 0, tempoEvents = 0;
+    // One track's events, every one of them, while the track is sorted: the
+    // order JUCE gives a track depends on all its events.
+    std::vector<juce::MidiMessage> track;
     for (int t = 0; t < numTracks; ++t)
     {
         if (size - pos < 8)
@@ -67,11 +68,13 @@ juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& 
             continue;
         }
 
-        auto& track = out.tracks.emplace_back();
+        track.clear();
         const auto* p = d + pos;
-        int left = (int) chunkSize;
+        // JUCE's reader takes a track's size as an int.
+        int left = (int) juce::jmin (chunkSize, (size_t) std::numeric_limits<int>::max());
         double time = 0.0;
         juce::uint8 lastStatus = 0;
+        size_t kept = 0;
         while (left > 0)
         {
             const auto delay = juce::MidiMessage::readVariableLengthValue (p, left);
@@ -89,13 +92,11 @@ juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& 
                 break;
             p += used;
             left -= used;
-            if (++events > limits.maxEvents)
-                return tooMany (limits.maxEvents, "events");
-            if (message.isTempoMetaEvent() && ++tempoEvents > limits.maxTempoEvents)
-                return tooMany (limits.maxTempoEvents, "tempo changes");
             const auto first = *message.getRawData();
             if ((first & 0xf0) != 0xf0)
                 lastStatus = first;
+            if (keep == nullptr || keep (message))
+                ++kept;
             track.push_back (std::move (message));
         }
         pos += chunkSize;
@@ -107,6 +108,11 @@ juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& 
                 return a.getTimeStamp() < b.getTimeStamp();
             return a.isNoteOff() && b.isNoteOn();
         });
+        auto& into = out.tracks.emplace_back();
+        into.reserve (kept);
+        for (auto& m : track)
+            if (keep == nullptr || keep (m))
+                into.push_back (std::move (m));
     }
     if (pos != size)
         return "The MIDI file is damaged: bytes follow its last track.";
@@ -118,7 +124,7 @@ juce::String readMidiFileNotes (const void* data, size_t size, juce::MidiMessage
 {
     notes.clear();
     MidiFileTracks file;
-    if (auto problem = readMidiFileTracks (data, size, file, limits); problem.isNotEmpty())
+    if (auto problem = readMidiFileTracks (data, size, file, isPlayedOrTempoEvent); problem.isNotEmpty())
         return problem;
 
     const int format = file.timeFormat;
@@ -133,89 +139,78 @@ juce::String readMidiFileNotes (const void* data, size_t size, juce::MidiMessage
         smpteTicksPerSecond = (double) framesPerSecond * ticksPerFrame;
     }
 
-    // Every event of every track in one list, ordered by tick (the tracks'
-    // order kept at one tick), and the tempo map from the same list.
-    std::vector<TimedEvent> all, tempo;
-    size_t total = 0;
-    for (auto& t : file.tracks)
-        total += t.size();
-    all.reserve (total);
-    for (int t = 0; t < (int) file.tracks.size(); ++t)
-        for (auto& m : file.tracks[(size_t) t])
-            all.push_back ({ m.getTimeStamp(), t, &m });
-    std::stable_sort (all.begin(), all.end(), [] (const TimedEvent& a, const TimedEvent& b) { return a.ticks < b.ticks; });
-    for (auto& e : all)
-        if (e.message->isTempoMetaEvent())
-            tempo.push_back (e);
+    // The tracks merged by tick, the earlier track first at one tick (what a
+    // stable sort of all their events by tick gives), one event at a time.
+    using Head = std::pair<double, size_t>; // tick, track
+    std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
+    std::vector<size_t> next (file.tracks.size(), 0);
+    for (size_t t = 0; t < file.tracks.size(); ++t)
+        if (! file.tracks[t].empty())
+            heads.push ({ file.tracks[t].front().getTimeStamp(), t });
 
-    // Ticks to seconds in one walk: the tempo changes before an event apply
-    // to it, as they do in JUCE's conversion.
+    // Ticks to seconds in the same walk: a tempo change applies to the
+    // events after it, as in JUCE's conversion.
     const double tickLength = format > 0 ? 1.0 / (format & 0x7fff) : 0.0;
     double lastTick = 0.0, seconds = 0.0, secondsPerTick = 0.5 * tickLength;
-    size_t nextTempo = 0;
-    std::vector<juce::MidiMessage> played;
-    played.reserve (all.size());
-    for (auto& e : all)
-    {
-        double at;
-        if (smpteTicksPerSecond > 0.0)
-        {
-            at = e.ticks / smpteTicksPerSecond;
-        }
-        else
-        {
-            while (nextTempo < tempo.size() && tempo[nextTempo].ticks < e.ticks)
-            {
-                seconds += (tempo[nextTempo].ticks - lastTick) * secondsPerTick;
-                lastTick = tempo[nextTempo].ticks;
-                secondsPerTick = tickLength * tempo[nextTempo].message->getTempoSecondsPerQuarterNote();
-                ++nextTempo;
-            }
-            at = seconds + (e.ticks - lastTick) * secondsPerTick;
-        }
-        if (e.message->isMetaEvent() || e.message->isSysEx())
-            continue;
-        if (! std::isfinite (at))
-            return "The MIDI file's times are not finite numbers, so it cannot be played.";
-        auto m = *e.message;
-        m.setTimeStamp (at);
-        played.push_back (std::move (m));
-    }
 
-    // The densest stretch of one block.
+    // The times of the last events played, for the densest stretch of one block.
     constexpr double blockSeconds = 512.0 / 44100.0;
-    for (size_t first = 0, last = 0; last < played.size(); ++last)
-    {
-        while (played[last].getTimeStamp() - played[first].getTimeStamp() >= blockSeconds)
-            ++first;
-        if ((int) (last - first + 1) > limits.maxEventsPerBlock)
-            return "The MIDI file has more than " + juce::String (limits.maxEventsPerBlock)
-                   + " events within 12 ms (at " + juce::String (played[first].getTimeStamp(), 2)
-                   + " s), more than can be played.";
-    }
+    const auto window = (size_t) juce::jmax (1, limits.maxEventsPerBlock);
+    std::vector<double> recent (window, 0.0);
+    size_t played = 0;
 
-    // Pairing in one pass: the open note-on of each channel and key.
+    // Pairing in the same pass: the open note-on of each channel and key.
     std::vector<juce::MidiMessageSequence::MidiEventHolder*> open (16 * 128, nullptr);
-    for (auto& m : played)
+    auto fail = [&notes] (const juce::String& why) {
+        notes.clear();
+        return why;
+    };
+
+    while (! heads.empty())
     {
+        const auto [ticks, t] = heads.top();
+        heads.pop();
+        auto& track = file.tracks[t];
+        auto& m = track[next[t]];
+        if (++next[t] < track.size())
+            heads.push ({ track[next[t]].getTimeStamp(), t });
+
+        if (m.isTempoMetaEvent())
+        {
+            if (smpteTicksPerSecond <= 0.0)
+            {
+                seconds += (ticks - lastTick) * secondsPerTick;
+                lastTick = ticks;
+                secondsPerTick = tickLength * m.getTempoSecondsPerQuarterNote();
+            }
+            continue;
+        }
+        const double at = smpteTicksPerSecond > 0.0 ? ticks / smpteTicksPerSecond
+                                                    : seconds + (ticks - lastTick) * secondsPerTick;
+        if (! std::isfinite (at))
+            return fail ("The MIDI file's times are not finite numbers, so it cannot be played.");
+        auto& earlier = recent[played % window];
+        if (played >= window && at - earlier < blockSeconds)
+            return fail ("The MIDI file has more than " + juce::String (limits.maxEventsPerBlock)
+                         + " events within 12 ms (at " + juce::String (earlier, 2) + " s), more than can be played.");
+        earlier = at;
+        ++played;
+        m.setTimeStamp (at);
+
         if (m.isNoteOnOrOff())
         {
             const auto key = (size_t) ((juce::jlimit (1, 16, m.getChannel()) - 1) * 128 + (m.getNoteNumber() & 127));
             if (auto* on = open[key])
             {
-                if (m.isNoteOn())
-                {
-                    // A restrike ends the sounding note first.
-                    on->noteOffObject = notes.addEvent (
-                        juce::MidiMessage::noteOff (m.getChannel(), m.getNoteNumber()).withTimeStamp (m.getTimeStamp()));
-                }
-                else
+                open[key] = nullptr;
+                if (! m.isNoteOn())
                 {
                     on->noteOffObject = notes.addEvent (m);
-                    open[key] = nullptr;
                     continue;
                 }
-                open[key] = nullptr;
+                // A restrike ends the sounding note first.
+                on->noteOffObject = notes.addEvent (
+                    juce::MidiMessage::noteOff (m.getChannel(), m.getNoteNumber()).withTimeStamp (at));
             }
             if (m.isNoteOn())
             {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Standard MIDI Files from outside, read in bounded time and memory: every
-// step is linear (or n log n) in the number of events, and a file holding
-// more than a synthesizer can play is refused with a sentence. JUCE's own
-// reader pairs notes, merges tracks and converts ticks with quadratic steps.
+// step is linear (or n log n) in the number of events, and only the events a
+// caller asks for are kept. They read what JUCE's reader reads (the same
+// header, chunk and event rules), but JUCE's reader pairs notes, merges
+// tracks and converts ticks with quadratic steps.
 //
 // Threads: pure functions on the caller's thread.
 
@@ -13,27 +14,34 @@
 
 namespace brimvale
 {
+// What JUCE's MIDI file reader reads of a stream at most.
+inline constexpr size_t midiFileReadBytes = (size_t) 200 << 20;
+
 struct MidiFileLimits
 {
-    size_t maxBytes = (size_t) 32 << 20;
-    int maxEvents = 1 << 20;      // all tracks together, meta events included
-    int maxTempoEvents = 1 << 16; // tempo changes
-    // No more than this many events within one block of 512 samples at
-    // 44.1 kHz (the longest block a render plays).
+    // No more than this many played events within one block of 512 samples
+    // at 44.1 kHz (the longest block a render plays).
     int maxEventsPerBlock = 4096;
 };
+
+// Which events of a file a reader keeps; the others are read over.
+using MidiEventFilter = bool (*) (const juce::MidiMessage&);
+bool isNoteOrTempoEvent (const juce::MidiMessage&);
+// Channel events (notes, controllers, programs, pressure, bends) and tempo changes.
+bool isPlayedOrTempoEvent (const juce::MidiMessage&);
 
 struct MidiFileTracks
 {
     int timeFormat = 0; // as the header gives it: ticks per quarter note, or negative SMPTE
-    // Each track as the file orders it (its times never go back), in ticks;
-    // note-offs ahead of note-ons at one time.
+    // The kept events of each track as the file orders it (its times never
+    // go back), in ticks; note-offs ahead of note-ons at one time, as JUCE
+    // sorts a track with all its events.
     std::vector<std::vector<juce::MidiMessage>> tracks;
 };
 
-// Parses the header and tracks. Empty on success, else a sentence.
-juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& out,
-                                 const MidiFileLimits& limits = {});
+// Parses the header and tracks, keeping the events `keep` accepts (all of
+// them without a filter). Empty on success, else a sentence.
+juce::String readMidiFileTracks (const void* data, size_t size, MidiFileTracks& out, MidiEventFilter keep = nullptr);
 
 // The channel events of every track (no meta or system exclusive events),
 // merged in time order with times in seconds, a note-off added where a

@@ -715,7 +715,7 @@ bool readZipEntryBounded (juce::ZipFile& zip, int index, juce::MemoryBlock& out,
 PatchEntryLoader makeArchiveLoader (juce::ZipFile& zip, const juce::String& prefix, juce::int64& budget)
 {
     return [&zip, prefix, &budget] (const juce::String& path, juce::MemoryBlock& bytes) {
-        if (! isSafeSamplePath (path))
+        if (path.isEmpty())
             return false;
         int index = zip.getIndexOfFileName (prefix + path);
         if (index < 0)
@@ -726,16 +726,35 @@ PatchEntryLoader makeArchiveLoader (juce::ZipFile& zip, const juce::String& pref
     };
 }
 
+juce::File findFileInFolder (const juce::File& folder, const juce::String& path)
+{
+    if (folder == juce::File() || path.isEmpty() || path.startsWithChar ('/') || path.startsWithChar ('\\')
+        || path.startsWithChar ('~') || (path.length() >= 2 && path[1] == ':'))
+        return {};
+    auto file = folder;
+    for (const auto& part : juce::StringArray::fromTokens (path, "/\\", ""))
+    {
+        if (part == "..")
+            return {};
+        if (part.isEmpty() || part == ".")
+            continue;
+        // Joined as text: JUCE takes a part that starts with "~" as a path of its own.
+        file = juce::File (file.getFullPathName() + juce::File::getSeparatorString() + part);
+        if (file.isSymbolicLink())
+            return {};
+    }
+    if (file == folder || ! file.isAChildOf (folder) || ! isRegularFile (file))
+        return {};
+    return file;
+}
+
 PatchEntryLoader makeFolderLoader (const juce::File& folder, juce::int64& budget)
 {
     return [folder, &budget] (const juce::String& path, juce::MemoryBlock& bytes) {
-        if (folder == juce::File() || ! isSafeSamplePath (path) || ! folder.isDirectory())
+        if (folder == juce::File() || ! folder.isDirectory())
             return false;
-
-        const auto samples = folder.getChildFile ("samples");
-        const auto file = samples.getChildFile (path.substring (8));
-        if (samples.isSymbolicLink() || file.isSymbolicLink() || ! isRegularFile (file)
-            || file.getParentDirectory() != samples)
+        const auto file = findFileInFolder (folder, path);
+        if (file == juce::File())
             return false;
 
         if (readRegularFile (file, bytes, juce::jmin (getPatchLimits().maxEntryBytes, budget)).isNotEmpty()
@@ -816,8 +835,11 @@ bool encodeEmbeddedSample (const juce::AudioBuffer<float>& source, double sample
 
 std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data, size_t size, double& sampleRate)
 {
-    if (data == nullptr || size == 0 || ! waveChunksFit (data, size))
+    if (data == nullptr || size == 0)
         return {};
+    // A WAV file whose chunk claims more than it holds is read up to that chunk.
+    const auto whole = size;
+    size = readableWaveBytes (data, size);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::FlacAudioFormat flac;
@@ -834,6 +856,8 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
     const auto frames = plausibleAudioFrames (*reader, size);
     if (frames <= 0)
         return {};
+    if (size < whole)
+        noteWaveCutShort();
 
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
     if (TokenBudget::isActive() && ! TokenBudget::charge (frames * channels * 4))
@@ -895,13 +919,38 @@ juce::String detectFileFormat (const void* data, size_t n)
     return {};
 }
 
+namespace
+{
+// Whether JUCE's tree may decode the binary value of a "base64:" attribute:
+// its byte count (plain decimal digits before the dot) must be no more than
+// the characters after the dot can hold, for JUCE's decoder sizes its block
+// by the count alone.
+bool binaryValueFits (const juce::String& value)
+{
+    const int dot = value.indexOfChar ('.');
+    if (dot < 1 || dot > 10 || ! value.substring (0, dot).containsOnly ("0123456789"))
+        return false;
+    const auto stated = value.substring (0, dot).getLargeIntValue();
+    const auto chars = (juce::int64) value.length() - dot - 1;
+    return stated <= std::numeric_limits<int>::max() && stated <= (chars * 6 + 7) / 8;
+}
+} // namespace
+
 void settleAttributesForValueTree (juce::XmlElement& e)
 {
     // Names are pooled identifiers: one name, one address.
     std::unordered_set<const void*> seen;
-    brimvale::xml::editAttributes (e, [&seen] (const juce::Identifier& name, juce::String&) {
-        return ! name.toString().startsWith ("base64:") && seen.insert (name.getCharPointer().getAddress()).second;
+    bool binaryDropped = false;
+    brimvale::xml::editAttributes (e, [&seen, &binaryDropped] (const juce::Identifier& name, juce::String& value) {
+        if (name.toString().startsWith ("base64:") && (name.toString().length() == 7 || ! binaryValueFits (value)))
+        {
+            binaryDropped = true;
+            return false;
+        }
+        return seen.insert (name.getCharPointer().getAddress()).second;
     });
+    if (binaryDropped)
+        StateNoteScope::note ("has a binary value whose stated size its text cannot hold; it was left out.");
     // A tree looks each property up from the first, so the count is bounded
     // here as well, whatever parsed the document.
     if (brimvale::xml::keepFirstAttributes (e, getPatchLimits().maxXmlAttributes) > 0)

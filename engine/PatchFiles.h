@@ -4,9 +4,9 @@
 // memory, the codec of embedded samples and the file-content sniffer.
 //
 // Patch files come from other people: everything read here is bounded (file
-// and entry sizes, XML depth, no DTDs) and every path a patch names must be
-// "samples/" plus one plain file name. Failures return false, an empty text
-// or null, with a plain sentence where the caller asks for one.
+// and entry sizes, XML depth, no DTDs), and a path a patch names is never
+// opened outside the patch's archive or folder. Failures return false, an
+// empty text or null, with a plain sentence where the caller asks for one.
 //
 // Threads: every function runs on its caller's thread and keeps no state.
 
@@ -43,7 +43,7 @@ struct PatchLimits
     // States, samples and hosted cards of one load together: a patch that
     // decodes to more than the machine holds cannot be played anyway.
     juce::int64 maxLoadBytes = brimvale::machineMemoryBytes();
-    juce::int64 maxAudioFrames = (juce::int64) 1 << 29;     // one decoded audio file
+    juce::int64 maxAudioFrames = (juce::int64) 1 << 30;     // one decoded audio file
     juce::int64 maxAudioValues = (juce::int64) 1 << 30;     // frames x channels
     juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers
     int maxXmlDepth = 200;
@@ -112,9 +112,10 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
                                                         bool boundAttributes = true);
 
 // Makes a restored document ready for juce::ValueTree::fromXml, in `e` and
-// every element below it: attributes named "base64:..." go (the tree decodes
-// them with JUCE's decoder, which trusts the stated byte count and throws or
-// allocates gigabytes for a lying one), and of an attribute given twice only
+// every element below it: an attribute named "base64:..." stays only when
+// its stated byte count is what its text can hold (the tree decodes it with
+// JUCE's decoder, which trusts that count and throws or allocates gigabytes
+// for a lying one); one that goes is noted. Of an attribute given twice only
 // the first stays (the tree plays one and saves both, so the state read back
 // would play the other); past maxXmlAttributes the rest go too, with a note
 // (boundXmlAttributes). One pass over each element's attributes. The
@@ -169,13 +170,17 @@ int findPatchXmlEntry (const juce::ZipFile& zip, juce::String& prefix);
 // budget `budget` (decreased by what was read).
 bool readZipEntryBounded (juce::ZipFile& zip, int index, juce::MemoryBlock& out, juce::int64& budget);
 
-// Loaders for the "file" attributes of a patch: over an archive (entries
-// prefix + path, then path) and over the folder of a bare XML file. Both
-// serve only safe "samples/" paths; the folder loader never follows a
-// symbolic link or leaves the folder. `budget` bounds the bytes all calls
-// read together and must outlive the loader.
+// Loaders for the "file" attributes of a patch: over an archive (the entry
+// named exactly prefix + path, else path; an entry is looked up by its name,
+// never opened as a path) and over the folder of a bare XML file (any path
+// relative to it: no ".." part, not absolute, no symbolic link on the way,
+// and a regular file at its end). `budget` bounds the bytes all calls read
+// together and must outlive the loader.
 PatchEntryLoader makeArchiveLoader (juce::ZipFile& zip, const juce::String& prefix, juce::int64& budget);
 PatchEntryLoader makeFolderLoader (const juce::File& folder, juce::int64& budget);
+// The regular file at `path` inside `folder` as the folder loader takes it
+// ("/" and "\" both separate), or none.
+juce::File findFileInFolder (const juce::File& folder, const juce::String& path);
 
 //==============================================================================
 // 16-bit FLAC, else 16-bit WAV. `formatName` keeps what the caller put there
@@ -184,7 +189,8 @@ bool encodeEmbeddedSample (const juce::AudioBuffer<float>& buffer, double sample
                            juce::String& formatName);
 
 // A FLAC or WAV file as at most two channels; null when it cannot be read or
-// its header claims more audio than the bytes hold.
+// holds no frame. A WAV file cut short is read up to its cut, and frames past
+// the process limits are left out; either is told to the current StateNoteScope.
 std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data, size_t size, double& sampleRate);
 
 // "wav", "aiff", "flac", "ogg", "mp3", "mid", "fxb", "fxp", "syx", "zip",

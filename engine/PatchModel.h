@@ -76,9 +76,12 @@ constexpr int maxNestingLevel = 4;
 constexpr const char* notEnoughMemoryToLoadText =
     "There was not enough memory to read the patch; the patch that was there is unchanged.";
 
-constexpr int maxNestedInstancesTotal = 64;
+// Far past a heavy layered patch (five nested cards on each of the four
+// levels make 780), and a bound on the time and memory a hand-made file can
+// ask for: each nested instance is a whole processor.
+constexpr int maxNestedInstancesTotal = 1024;
 constexpr const char* nestedInstancesLimitMessage =
-    "A patch can hold at most 64 nested instances of Brimvale Duzozud, counting every level.";
+    "A patch can hold at most 1024 nested instances of Brimvale Duzozud, counting every level.";
 
 static_assert (maxNestingLevel >= 1 && maxNestedInstancesTotal >= maxNestingLevel,
                "a single chain down to the deepest level must fit under the total");

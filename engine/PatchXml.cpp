@@ -235,6 +235,7 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
     {
         juce::String text;
         const int missingBefore = TokenBudget::getMissingFiles();
+        const int unreadableBefore = TokenBudget::getUnreadableFiles();
         bool tooLarge = false;
         if (decodeStateElement (*state, loader, text, &tooLarge))
             instance.module->restoreExtraState (text);
@@ -246,6 +247,11 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
             report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " names "
                               + plural (missing, "sample file", "sample files")
                               + " that the patch does not hold; they were left out.");
+        if (const int unreadable = TokenBudget::getUnreadableFiles() - unreadableBefore; unreadable > 0)
+            report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " names "
+                              + plural (unreadable, "sample file", "sample files")
+                              + (unreadable == 1 ? " that could not be read; it was left out."
+                                                 : " that could not be read; they were left out."));
     }
 
     // A nested instance read a patch of its own: what went wrong there belongs
@@ -298,12 +304,6 @@ void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instan
     }
     else if (file.isNotEmpty())
     {
-        if (! isSafeSamplePath (file))
-        {
-            report.notes.add ("The embedded sample of " + who
-                              + " names a path outside the patch's samples folder and was not loaded.");
-            return;
-        }
         if (! loader || ! loader (file, bytes))
         {
             report.notes.add ("The embedded sample of " + who + " (" + file + ") is missing.");
@@ -316,12 +316,19 @@ void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instan
     }
 
     double rate = 44100.0;
+    StateNoteScope cuts;
     if (auto buffer = decodeEmbeddedSample (bytes.getData(), bytes.getSize(), rate))
+    {
         instance.module->setEmbeddedSample (std::move (buffer), rate);
+        for (const auto& clause : cuts.getNotes())
+            report.notes.add ("The embedded sample of " + who + " " + clause);
+    }
     else
+    {
         report.notes.add ("The embedded sample of " + who
                           + (TokenBudget::wasExceeded() ? " would make the patch too large and was not loaded."
                                                         : " could not be decoded."));
+    }
 }
 
 bool outputIsUnipolar (const ModuleInstance* m, const juce::String& socket)

@@ -232,17 +232,22 @@ bool TokenBudget::wouldFit (juce::int64 bytes)
 
 bool TokenBudget::isActive() { return budgetState.current != nullptr; }
 
-void TokenBudget::noteMissingFile()
+void TokenBudget::countInEveryScope (int TokenBudget::*counter)
 {
     for (auto* b = budgetState.current; b != nullptr; b = b->previous)
-        ++b->missingFiles;
+        ++(b->*counter);
 }
 
-int TokenBudget::getMissingFiles()
+int TokenBudget::innermostCount (int TokenBudget::*counter)
 {
     auto* b = budgetState.current;
-    return b != nullptr ? b->missingFiles : 0;
+    return b != nullptr ? b->*counter : 0;
 }
+
+void TokenBudget::noteMissingFile() { countInEveryScope (&TokenBudget::missingFiles); }
+int TokenBudget::getMissingFiles() { return innermostCount (&TokenBudget::missingFiles); }
+void TokenBudget::noteUnreadableFile() { countInEveryScope (&TokenBudget::unreadableFiles); }
+int TokenBudget::getUnreadableFiles() { return innermostCount (&TokenBudget::unreadableFiles); }
 
 juce::int64 TokenBudget::heapBytesInUse()
 {
@@ -269,7 +274,7 @@ thread_local DecodedAudioScope* decodedAudioScope = nullptr;
 juce::MemoryBlock loadTokenFile (const FileToken& token, const PatchEntryLoader& loader, bool& found)
 {
     juce::MemoryBlock file;
-    found = loader && isSafeSamplePath (token.path) && loader (token.path, file) && ! file.isEmpty();
+    found = loader && loader (token.path, file) && ! file.isEmpty();
     return file;
 }
 
@@ -281,9 +286,16 @@ DecodedAudioScope::File tokenAudio (const FileToken& token, const PatchEntryLoad
     DecodedAudioScope::File f;
     const auto bytes = loadTokenFile (token, loader, f.found);
     if (! f.found)
+    {
         TokenBudget::noteMissingFile();
+    }
     else
+    {
+        // Found but not read: it plays as a missing file does, and is told.
         f.audio = readAudioChannels (bytes);
+        if (f.audio == nullptr && ! TokenBudget::wasExceeded())
+            TokenBudget::noteUnreadableFile();
+    }
     DecodedAudioScope::keep (token.path, f);
     return f;
 }
@@ -381,35 +393,6 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
 }
 
 //==============================================================================
-bool isSafeSampleName (const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
-        return false;
-    if (name.containsAnyOf ("/\\:*?\"<>|"))
-        return false;
-    if (name.endsWithChar ('.') || name.endsWithChar (' ') || name.startsWithChar (' '))
-        return false;
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); c < 32 || c == 127)
-            return false;
-
-    // Windows device names, with or without an extension.
-    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
-    static const char* const devices[] = { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" };
-    for (auto* d : devices)
-        if (base == d)
-            return false;
-    if ((base.startsWith ("COM") || base.startsWith ("LPT")) && base.length() == 4
-        && juce::String ("0123456789").containsChar (base[3]))
-        return false;
-    return true;
-}
-
-bool isSafeSamplePath (const juce::String& path)
-{
-    return path.startsWith ("samples/") && isSafeSampleName (path.substring (8));
-}
-
 juce::String sanitizeSampleLabel (const juce::String& text)
 {
     auto s = juce::File::createLegalFileName (text).removeCharacters (":\"\\/").trim();
@@ -476,12 +459,12 @@ juce::MemoryBlock writeWavBytes (const std::vector<const void*>& channels, juce:
     return out;
 }
 
-bool waveChunksFit (juce::InputStream& stream)
+juce::int64 readableWaveBytes (juce::InputStream& stream)
 {
     const auto start = stream.getPosition();
     const auto total = stream.getTotalLength() - start;
+    auto readable = total;
     char head[12];
-    bool fits = true;
     if (total >= 12 && stream.read (head, 12) == 12
         && (std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0 || std::memcmp (head, "BW64", 4) == 0)
         && std::memcmp (head + 8, "WAVE", 4) == 0)
@@ -494,21 +477,26 @@ bool waveChunksFit (juce::InputStream& stream)
             if (stream.read (id, 4) != 4)
                 break;
             const auto size = (juce::int64) (juce::uint32) stream.readInt();
-            position += 8;
-            if (std::memcmp (id, "data", 4) == 0 && (size == 0xffffffff || size > total - position))
+            if (std::memcmp (id, "data", 4) == 0 && (size == 0xffffffff || size > total - position - 8))
                 break; // the 64-bit forms give the sound's length elsewhere; a cut-off sound is bounded by its reader
-            if (size > total - position)
+            if (size > total - position - 8)
             {
-                fits = false;
+                readable = position;
                 break;
             }
-            position += size + (size & 1);
+            position += 8 + size + (size & 1);
             if (! stream.setPosition (start + position))
                 break;
         }
     }
     stream.setPosition (start);
-    return fits;
+    return readable;
+}
+
+bool waveChunksFit (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength() - stream.getPosition();
+    return readableWaveBytes (stream) == total;
 }
 
 bool waveChunksFit (const void* data, size_t size)
@@ -517,6 +505,20 @@ bool waveChunksFit (const void* data, size_t size)
         return true;
     juce::MemoryInputStream stream (data, size, false);
     return waveChunksFit (stream);
+}
+
+size_t readableWaveBytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return size;
+    juce::MemoryInputStream stream (data, size, false);
+    return (size_t) readableWaveBytes (stream);
+}
+
+void noteWaveCutShort()
+{
+    StateNoteScope::note ("holds a WAV file that was cut short (a part of it claims more bytes than the file "
+                          "holds); its sound before that part was read.");
 }
 
 juce::AudioFormatManager& soundFileFormats()
@@ -581,10 +583,20 @@ std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce
 
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream)
 {
-    if (stream == nullptr || ! waveChunksFit (*stream))
+    if (stream == nullptr)
         return {};
-    return std::unique_ptr<juce::AudioFormatReader> (
+    // A WAVE file whose chunk claims more than the file holds (a trailing
+    // chunk cut by an interrupted copy) is read up to that chunk.
+    const auto start = stream->getPosition();
+    const auto readable = readableWaveBytes (*stream);
+    const bool cut = readable < stream->getTotalLength() - start;
+    if (cut)
+        stream = std::make_unique<juce::SubregionStream> (stream.release(), start, readable, true);
+    std::unique_ptr<juce::AudioFormatReader> reader (
         soundFileFormats().createReaderFor (withoutStatedFlacLength (std::move (stream))));
+    if (cut && reader != nullptr && reader->lengthInSamples > 0)
+        noteWaveCutShort();
+    return reader;
 }
 
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
@@ -600,22 +612,27 @@ juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t 
         return 0;
 
     const auto& limits = getPatchLimits();
-    auto frames = juce::jmin (reader.lengthInSamples, limits.maxAudioFrames);
+    auto frames = reader.lengthInSamples;
     const auto name = reader.getFormatName();
     if (name.containsIgnoreCase ("WAV") || name.containsIgnoreCase ("AIFF"))
     {
-        // Uncompressed: the frames must fit in the bytes present.
+        // Uncompressed: the frames must fit in the bytes present (a file cut
+        // short holds no more).
         const auto bytesPerFrame = (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8);
         frames = juce::jmin (frames, (juce::int64) numBytes / bytesPerFrame);
     }
-    else
-    {
-        // Compressed: generous, but far below what a forged header can claim.
-        frames = juce::jmin (frames, (juce::int64) numBytes * limits.maxCompressedFramesPerByte);
-    }
+    const auto present = frames;
 
+    frames = juce::jmin (frames, limits.maxAudioFrames);
+    // Compressed: generous, but far below what a forged header can claim.
+    if (! (name.containsIgnoreCase ("WAV") || name.containsIgnoreCase ("AIFF")))
+        frames = juce::jmin (frames, (juce::int64) numBytes * limits.maxCompressedFramesPerByte);
     if (frames * (juce::int64) reader.numChannels > limits.maxAudioValues)
         frames = limits.maxAudioValues / reader.numChannels;
+
+    if (frames < present)
+        StateNoteScope::note ("holds more sound than is read of one file: it was cut after " + juce::String (frames)
+                              + " of its " + juce::String (present) + " frames.");
     return frames;
 }
 

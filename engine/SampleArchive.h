@@ -95,7 +95,9 @@ bool parseFileToken (const juce::String& text, FileToken& token);
 // (up to 2^30 values), zeros where the file's audio ends. When its file
 // cannot be fetched: nothing for a "file", and silence of the stated length
 // for the sample types; either way the current TokenBudget counts the file
-// as missing. Every fetch is charged against the current TokenBudget, so a
+// as missing. A sample file that is there but cannot be decoded gives the
+// same silence and is counted as unreadable. The path goes to the loader as
+// it stands; the loader decides what it serves. Every fetch is charged against the current TokenBudget, so a
 // few bytes that stand for gigabytes of silence meet its bound.
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
 
@@ -149,6 +151,10 @@ public:
     // enclosing scope; the innermost scope's count.
     static void noteMissingFile();
     static int getMissingFiles();
+    // Files that tokens named and the patch held, but that no reader could
+    // decode (they play as missing ones); counted the same way.
+    static void noteUnreadableFile();
+    static int getUnreadableFiles();
 
     // What the heap holds now, as the allocator counts it (0 where it cannot
     // tell). Growth between two readings is charged for what the budget
@@ -159,18 +165,16 @@ private:
     juce::int64 remaining;
     bool exceeded = false;
     int missingFiles = 0;
+    int unreadableFiles = 0;
     TokenBudget* previous;
+
+    static void countInEveryScope (int TokenBudget::*counter);
+    static int innermostCount (int TokenBudget::*counter);
 
     JUCE_DECLARE_NON_COPYABLE (TokenBudget)
 };
 
 //==============================================================================
-// Entry paths that a patch may name: "samples/" and one plain file name (no
-// "..", separators, drive letters, ":", leading "~", device names or control
-// characters).
-bool isSafeSampleName (const juce::String& name);
-bool isSafeSamplePath (const juce::String& path);
-
 juce::String sanitizeSampleLabel (const juce::String& text);
 juce::String sniffAudioFormat (const void* data, size_t size);
 inline juce::String sniffAudioFormat (const juce::MemoryBlock& b)
@@ -198,6 +202,15 @@ std::shared_ptr<const juce::AudioBuffer<float>> readAudioChannels (const juce::M
 bool waveChunksFit (juce::InputStream& stream);
 bool waveChunksFit (const void* data, size_t size);
 
+// How many bytes, from the stream's position, a WAV reader may be given: all
+// of them, or, for a WAVE file one of whose chunks claims more bytes than
+// the file holds (a trailing chunk cut by an interrupted copy or recorder),
+// those before that chunk. The stream is left where it was.
+juce::int64 readableWaveBytes (juce::InputStream& stream);
+size_t readableWaveBytes (const void* data, size_t size);
+// Tells the current StateNoteScope that a WAV file was read up to its cut.
+void noteWaveCutShort();
+
 // JUCE's basic formats plus MP3 reading, built once on first use and shared
 // by every reader of sound files.
 juce::AudioFormatManager& soundFileFormats();
@@ -210,12 +223,15 @@ juce::AudioFormatManager& soundFileFormats();
 std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce::InputStream> source);
 
 // A reader over sound-file bytes from outside (read in place: they must
-// outlive the reader), or none when no format reads them or a WAVE chunk
-// claims more bytes than they hold. A FLAC reader's length is the counted one.
+// outlive the reader), or none when no format reads them. A WAVE file one of
+// whose chunks claims more bytes than it holds is read up to that chunk, and
+// the current StateNoteScope is told. A FLAC reader's length is the counted one.
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size);
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream);
 
 // The number of frames a reader may honestly deliver from `numBytes` of file:
 // its stated length, bounded by what the bytes can hold and by the process
-// limit. 0 when the header cannot be believed.
+// limits (frames, frames x channels, and frames per byte of a compressed
+// file). A cut by those limits is told to the current StateNoteScope. 0 when
+// the header cannot be believed (no frames, or more than 64 channels).
 juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes);

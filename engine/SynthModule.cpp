@@ -24,6 +24,15 @@ void SynthModule::getNotes (double, int& noteOn, int& noteOff)
     noteOff = -1;
 }
 
+juce::String SynthModule::getGeneratedNotesLeftOutText() const
+{
+    const int n = getGeneratedNotesLeftOut();
+    if (n <= 0)
+        return {};
+    return " - " + juce::String (n) + (n == 1 ? " generated note" : " generated notes")
+           + " left out (one played note makes at most " + juce::String (maxGeneratedEventsPerInput) + ")";
+}
+
 int SynthModule::generateMidi (double sr, MidiNoteEvent* out, int capacity)
 {
     int on = -1, off = -1;

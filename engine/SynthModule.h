@@ -139,12 +139,28 @@ public:
     virtual void skipQuietSamples (int /*samples*/) noexcept {}
     virtual bool transformsMidi() const { return false; }
     virtual int transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out, int capacity);
+    // The events one played or generated note may fan out into through
+    // transformers: a chain of them may be 16 deep with 16 events a step.
+    // Far past real patches (three chained chord cards of eight notes make
+    // 584), and within what one sample can afford.
+    static constexpr int maxGeneratedEventsPerInput = 4096;
+    // Notes this transformer made that the patch left out past that bound
+    // (counted on the audio thread). The card shows the count after its title.
+    void countGeneratedNotesLeftOut (int notes) noexcept { generatedNotesLeftOut.fetch_add (notes, std::memory_order_relaxed); }
+    int getGeneratedNotesLeftOut() const noexcept { return generatedNotesLeftOut.load (std::memory_order_relaxed); }
+    juce::String getGeneratedNotesLeftOutText() const;
     virtual void allNotesOff() {}
     virtual int addHeldNote (int note) { return 0; }
     virtual int removeHeldNote (int note) { return 0; }
     virtual void clearHeldNotes() {}
     virtual bool acceptsMidi() const { return false; }
     virtual void handleMidi (const juce::MidiMessage&) {}
+    // The patch's MIDI messages longer than a juce::MidiMessage holds in
+    // place (system exclusive of more than 8 bytes) come here as their bytes
+    // instead of through handleMidi: a MidiMessage of them would allocate on
+    // the audio thread. A module that passes MIDI on takes them here as well.
+    static constexpr int inlineMidiBytes = (int) sizeof (juce::uint8*);
+    virtual void handleLongMidi (const juce::uint8* /*data*/, int /*numBytes*/) {}
 
     // Voices: 0 global, 1 per voice, 2 either (takes the mode of what feeds it).
     virtual int getVoiceMode() const { return 0; }
@@ -313,6 +329,7 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> embeddedSample;
     double embeddedSampleRate = 44100.0;
     std::atomic<int> sampleVersion { 0 };
+    std::atomic<int> generatedNotesLeftOut { 0 };
     std::unique_ptr<juce::FileChooser> fileChooser;
     int moduleVoice[maxVoices];
     bool voiceInUse[maxVoices] = {};

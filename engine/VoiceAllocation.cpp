@@ -39,8 +39,19 @@ void BrimvaleZuzaderAudioProcessor::sendToInputTransformers (ProcessGraph& graph
     }
 }
 
-void BrimvaleZuzaderAudioProcessor::handleMidiEvent (ProcessGraph& graph, const juce::MidiMessage& message)
+void BrimvaleZuzaderAudioProcessor::handleMidiEvent (ProcessGraph& graph, const juce::uint8* data, int numBytes)
 {
+    if (data == nullptr || numBytes <= 0)
+        return;
+    if (numBytes > brimvale::SynthModule::inlineMidiBytes)
+    {
+        // Not a note, a controller or any other message the voices read.
+        for (int p : graph.midiReceivers)
+            graph.nodes[(size_t) p]->module->handleLongMidi (data, numBytes);
+        return;
+    }
+    const juce::MidiMessage message (data, numBytes); // held in place: nothing is allocated
+
     const bool noteOnMsg = message.isNoteOn(); // velocity above 0
     const bool noteOffMsg = message.isNoteOff (true);
     const int note = message.getNoteNumber();
@@ -410,15 +421,17 @@ void BrimvaleZuzaderAudioProcessor::freeVoice (ProcessGraph& graph, int v)
     updateActiveVoiceList();
 }
 
-void BrimvaleZuzaderAudioProcessor::routeGeneratedEvent (ProcessGraph& graph, int source, const MidiNoteEvent& event,
+bool BrimvaleZuzaderAudioProcessor::routeGeneratedEvent (ProcessGraph& graph, int source, const MidiNoteEvent& event,
                                                          int depth, int& budget)
 {
-    if (event.note < 0 || event.note > 127 || budget <= 0)
-        return;
+    if (event.note < 0 || event.note > 127)
+        return true;
+    if (budget <= 0)
+        return false;
     --budget;
     auto* route = graph.findRoute (source);
     if (route == nullptr)
-        return;
+        return true;
 
     if (route->drivesVoices)
     {
@@ -439,9 +452,10 @@ void BrimvaleZuzaderAudioProcessor::routeGeneratedEvent (ProcessGraph& graph, in
     }
 
     if (depth > 15)
-        return;
+        return true;
     for (int p : route->transformers)
         transformAndRoute (graph, p, event, depth + 1, budget);
+    return true;
 }
 
 void BrimvaleZuzaderAudioProcessor::transformAndRoute (ProcessGraph& graph, int position, const MidiNoteEvent& event,
@@ -450,8 +464,16 @@ void BrimvaleZuzaderAudioProcessor::transformAndRoute (ProcessGraph& graph, int 
     MidiNoteEvent out[16];
     for (auto& o : out)
         o = { -1, 0.85f, false };
-    const int k = juce::jlimit (0, 16, graph.nodes[(size_t) position]->module->transformMidi (event, out, 16));
+    auto* module = graph.nodes[(size_t) position]->module.get();
+    const int k = juce::jlimit (0, 16, module->transformMidi (event, out, 16));
     const int id = graph.nodes[(size_t) position]->id;
-    for (int i = 0; i < k && budget > 0; ++i)
-        routeGeneratedEvent (graph, id, out[i], depth, budget);
+    int notesLeftOut = 0;
+    for (int i = 0; i < k; ++i)
+        if (! routeGeneratedEvent (graph, id, out[i], depth, budget) && out[i].on)
+            ++notesLeftOut;
+    if (notesLeftOut > 0)
+    {
+        module->countGeneratedNotesLeftOut (notesLeftOut);
+        generatedNotesLeftOut.fetch_add (notesLeftOut, std::memory_order_relaxed);
+    }
 }

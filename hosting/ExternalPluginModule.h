@@ -62,6 +62,7 @@ public:
     void allNotesOff() override;
     bool acceptsMidi() const override { return true; }
     void handleMidi (const juce::MidiMessage& message) override;
+    void handleLongMidi (const juce::uint8* data, int numBytes) override { emptyGatheredIfAsked(); if (! addMidiWithinRoom (midiBuffer, data, numBytes, writePosition, midiReserve)) ++midiLeftOut; }
     void process (const StereoFrame* in, StereoFrame* out) override;
     // A new "Block Size" set on the message thread posts its change from
     // there, so the audio thread finds it pending and posts nothing.

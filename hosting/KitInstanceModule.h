@@ -61,6 +61,7 @@ public:
     void allNotesOff() override;
     bool acceptsMidi() const override { return acceptsMidiInput; }
     void handleMidi (const juce::MidiMessage& message) override;
+    void handleLongMidi (const juce::uint8* data, int numBytes) override { if (acceptsMidiInput) addMidiIfRoom (data, numBytes, positionInBlock); }
     void process (const StereoFrame* in, StereoFrame* out) override;
     // Empty unless MIDI was left out, which the card's title then says.
     juce::String getSubtitle() const override;

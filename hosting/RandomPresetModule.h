@@ -34,6 +34,7 @@ public:
     void allNotesOff() override;
     bool acceptsMidi() const override { return true; }
     void handleMidi (const juce::MidiMessage& message) override;
+    void handleLongMidi (const juce::uint8* data, int numBytes) override { if (cardLock.tryEnter()) { if (hostedCard != nullptr) hostedCard->handleLongMidi (data, numBytes); cardLock.exit(); } }
     void process (const StereoFrame* in, StereoFrame* out) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 300; }

@@ -309,6 +309,156 @@ TEST (HostileSounds, AFlacStreamClaimingTwoToThe36FramesDecodesWhatItHolds)
     EXPECT_EQ (sample->getNumSamples(), frames);
 }
 
+namespace
+{
+// `frames` 16-bit frames of `channels` channels, each sample (frame * 8) + channel.
+juce::MemoryBlock wave16 (int channels, int frames)
+{
+    std::vector<std::vector<juce::int16>> data ((size_t) channels, std::vector<juce::int16> ((size_t) frames));
+    std::vector<const void*> pointers;
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int i = 0; i < frames; ++i)
+            data[(size_t) c][(size_t) i] = (juce::int16) (i * 8 + c);
+        pointers.push_back (data[(size_t) c].data());
+    }
+    return writeWavBytes (pointers, frames, 16, false, 44100);
+}
+
+// What an "i16.0" token of `count` values gives for wave16's first channel
+// when `read` frames of it were read.
+juce::String ramp16Text (int count, int read)
+{
+    juce::MemoryBlock values ((size_t) count * 2, true);
+    for (int i = 0; i < read; ++i)
+    {
+        const auto v = (juce::uint16) (juce::int16) (i * 8);
+        static_cast<juce::uint8*> (values.getData())[i * 2] = (juce::uint8) (v & 0xff);
+        static_cast<juce::uint8*> (values.getData())[i * 2 + 1] = (juce::uint8) (v >> 8);
+    }
+    return juce::Base64::toBase64 (values.getData(), values.getSize());
+}
+
+juce::String tokenState (const juce::String& path, int count)
+{
+    return "<State encoding=\"none\" format=\"text\">brim-file:i16.0:std:n=" + juce::String (count) + ":" + path
+           + "</State>";
+}
+} // namespace
+
+TEST (HostileSounds, SampleFilesAreFoundByTheNamesTheyHaveAndWhatIsNotReadIsTold)
+{
+    const auto ramp = wave16 (1, 1000);
+    // An interrupted copy: the chunk after the sound claims more than is there.
+    auto cut = wave16 (1, 1000);
+    cut.append ("LIST\xe8\x03\x00\x00INFOIS", 14);
+    const auto riffSize = (juce::uint32) (cut.getSize() - 14 - 8 + 8 + 1000);
+    std::memcpy (cut.begin() + 4, &riffSize, 4); // the length the whole file had
+    const juce::String garbage ("RIFF    WAVEnothing a reader takes");
+
+    P p;
+    ASSERT_TRUE (loadArchive (
+        p, archiveOf (patchXml (moduleXml (1, "util.text", tokenState ("sounds/kick.wav", 1000))
+                                + moduleXml (2, "util.text", tokenState ("samples/wide.wav", 10))
+                                + moduleXml (3, "util.text", tokenState ("samples/garbage.wav", 10))
+                                + moduleXml (4, "util.text", tokenState ("samples/cut.wav", 1000))
+                                + moduleXml (5, "osc.sampler", "<EmbeddedSample format=\"wav\" file=\"cut.wav\"/>")
+                                + moduleXml (6, "io.audioOut")),
+                      { { "sounds/kick.wav", ramp },
+                        { "samples/wide.wav", wave16 (65, 10) },
+                        { "samples/garbage.wav", juce::MemoryBlock (garbage.toRawUTF8(), garbage.length()) },
+                        { "samples/cut.wav", cut },
+                        { "cut.wav", cut } })));
+    const auto report = reportOf (p);
+    const auto stateOf = [&p] (int id) { return p.findModule (id)->module->saveExtraState(); };
+
+    EXPECT_TRUE (stateOf (1).endsWith (ramp16Text (1000, 1000))) << "a path outside samples/ is an entry like any";
+    EXPECT_FALSE (report.contains ("module 1 ")) << report;
+    for (int id : { 2, 3 })
+    {
+        EXPECT_TRUE (report.contains ("The saved state of module " + juce::String (id)
+                                      + " (util.text) names 1 sample file that could not be read; it was left out."))
+            << report;
+        EXPECT_TRUE (stateOf (id).endsWith (ramp16Text (10, 0))) << "silence, as for a missing file";
+    }
+    EXPECT_FALSE (report.contains ("does not hold")) << report;
+    EXPECT_TRUE (stateOf (4).endsWith (ramp16Text (1000, 1000)));
+    EXPECT_TRUE (report.contains ("The saved state of module 4 (util.text) holds a WAV file that was cut short"))
+        << report;
+    auto sample = p.findModule (5)->module->getEmbeddedSample (nullptr);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->getNumSamples(), 1000);
+    EXPECT_EQ (sample->getSample (0, 999), (float) (999 * 8) / 32768.0f);
+    EXPECT_TRUE (report.contains ("The embedded sample of module 5 (osc.sampler) holds a WAV file that was cut short"))
+        << report;
+
+    // Beside a bare XML file: any path inside its folder, none that leaves it.
+    TemporaryFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("patch");
+    ASSERT_TRUE (folder.getChildFile ("sounds").createDirectory());
+    folder.getChildFile ("sounds/kick.wav").replaceWithData (ramp.getData(), ramp.getSize());
+    scratch.folder.getChildFile ("kick.wav").replaceWithData (ramp.getData(), ramp.getSize());
+    const auto xml = folder.getChildFile ("p.xml");
+    xml.replaceWithText (patchXml (moduleXml (1, "util.text", tokenState ("sounds/kick.wav", 1000))
+                                   + moduleXml (2, "util.text", tokenState ("../kick.wav", 10))
+                                   + moduleXml (3, "util.text",
+                                                tokenState (scratch.folder.getChildFile ("kick.wav").getFullPathName(), 10))));
+    P bare;
+    ASSERT_TRUE (bare.loadPatchFile (xml));
+    EXPECT_TRUE (bare.findModule (1)->module->saveExtraState().endsWith (ramp16Text (1000, 1000)));
+    for (int id : { 2, 3 })
+    {
+        EXPECT_TRUE (bare.findModule (id)->module->saveExtraState().endsWith (ramp16Text (10, 0))) << id;
+        EXPECT_TRUE (reportOf (bare).contains ("module " + juce::String (id)
+                                               + " (util.text) names 1 sample file that the patch does not hold"))
+            << reportOf (bare);
+    }
+}
+
+TEST (HostileSounds, AFileCutToTheReadLimitsSaysSo)
+{
+    juce::AudioBuffer<float> quiet (1, 100000);
+    quiet.clear();
+    juce::MemoryBlock flac;
+    juce::String format;
+    ASSERT_TRUE (encodeEmbeddedSample (quiet, 44100.0, flac, format));
+    ASSERT_EQ (format, "flac");
+    ASSERT_LT (flac.getSize(), 25000u) << "silence packs tightly";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (PatchLimits&)> lower;
+        juce::MemoryBlock file;
+        int count, read;
+        const char* clause;
+    };
+    const Case cases[] = {
+        { "the frames of one file", [] (PatchLimits& l) { l.maxAudioFrames = 600; }, wave16 (1, 1000), 1000, 600,
+          "it was cut after 600 of its 1000 frames." },
+        { "the values of one file", [] (PatchLimits& l) { l.maxAudioValues = 1000; }, wave16 (4, 1000), 1000, 250,
+          "it was cut after 250 of its 1000 frames." },
+        { "the frames per byte of a compressed file", [] (PatchLimits& l) { l.maxCompressedFramesPerByte = 2; }, flac,
+          100000, (int) flac.getSize() * 2, "frames." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostileInputsScopedLimits limits;
+        c.lower (getPatchLimits());
+        P p;
+        ASSERT_TRUE (loadArchive (p, archiveOf (patchXml (moduleXml (1, "util.text", tokenState ("samples/a", c.count))),
+                                                { { "samples/a", c.file } })));
+        const auto report = reportOf (p);
+        EXPECT_TRUE (report.contains ("The saved state of module 1 (util.text) holds more sound than is read of one "
+                                      "file: it was cut after " + juce::String (c.read) + " of its"))
+            << report;
+        EXPECT_TRUE (report.contains (c.clause)) << report;
+        if (c.file != flac)
+            EXPECT_TRUE (p.findModule (1)->module->saveExtraState().endsWith (ramp16Text (c.count, c.read)));
+    }
+}
+
 TEST (HostileSounds, TakesComeBackWholeAndTracksAreBoundedByTheirLongest)
 {
     constexpr double rate = 1000.0; // a small buffer stands for minutes
@@ -553,9 +703,6 @@ juce::String readNotes (const juce::MemoryBlock& file, juce::MidiMessageSequence
 TEST (HostileMidi, FilesBeyondWhatCanBePlayedAreRefusedWithASentence)
 {
     const std::vector<std::tuple<const char*, juce::MemoryBlock, const char*>> cases {
-        { "2 million events", smf ({ notes (2'000'000) }), "more than 1048576 events" },
-        { "two tracks of a million", smf ({ notes (1'000'000), notes (1'000'000) }), "more than 1048576 events" },
-        { "200 thousand tempo changes", smf ({ tempoChanges (200'000), notes (10) }), "more than 65536 tempo changes" },
         { "a million controllers at one instant", smf ({ controllersAtOneInstant (1'000'000) }),
           "more than 4096 events within 12 ms" },
         { "SMPTE frames of 0 ticks", smf ({ notes (10, 100) }, 0xe700), "its SMPTE frames have 0 ticks" },
@@ -572,13 +719,21 @@ TEST (HostileMidi, FilesBeyondWhatCanBePlayedAreRefusedWithASentence)
         EXPECT_EQ (seq.getNumEvents(), 0) << what;
     }
 
-    // Two tracks of 200 thousand: read in linear steps, every note paired.
-    juce::MidiMessageSequence seq;
-    ASSERT_EQ (readNotes (smf ({ notes (200'000), notes (200'000, 1, 62) }), seq), juce::String());
-    ASSERT_EQ (seq.getNumEvents(), 400'000);
-    for (int i = 0; i < seq.getNumEvents(); i += 997)
-        if (seq.getEventPointer (i)->message.isNoteOn())
-            ASSERT_NE (seq.getEventPointer (i)->noteOffObject, nullptr) << i;
+    // As many events and tempo changes as a file holds are read, in linear
+    // steps, every note paired.
+    {
+        juce::MidiMessageSequence seq;
+        ASSERT_EQ (readNotes (smf ({ notes (1'000'000), notes (1'000'000, 1, 62) }), seq), juce::String());
+        ASSERT_EQ (seq.getNumEvents(), 2'000'000);
+        for (int i = 0; i < seq.getNumEvents(); i += 997)
+            if (seq.getEventPointer (i)->message.isNoteOn())
+                ASSERT_NE (seq.getEventPointer (i)->noteOffObject, nullptr) << i;
+    }
+    {
+        juce::MidiMessageSequence seq;
+        ASSERT_EQ (readNotes (smf ({ tempoChanges (200'000), notes (10) }), seq), juce::String());
+        EXPECT_EQ (seq.getNumEvents(), 10);
+    }
 }
 
 TEST (HostileMidi, TimesMergingAndPairingAreJuceOwn)
@@ -641,18 +796,19 @@ TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
         f.replaceWithData (bytes.getData(), bytes.getSize());
         return f;
     };
-    // 40 bytes lasting 142 years; a note held for 10 hours.
+    // 40 bytes lasting 142 years; a note held for 231 days. A render is as
+    // long as a FLAC file can count its frames (2^36 - 1: 397 hours at 48 kHz).
     juce::MemoryOutputStream years;
     years.write ("\x00\xff\x51\x03\xff\xff\xff", 7);
     years << variableLength (0x0fffffff);
     years.write ("\x90\x3c\x64", 3);
     juce::MemoryOutputStream held;
     held.write ("\x00\x90\x3c\x64", 4);
-    held << variableLength (36000 * 2 * 480);
+    held << variableLength (40'000'000); // half-second ticks
     held.write ("\x80\x3c\x00", 3);
 
     const juce::File files[] = { write ("years.mid", smf ({ years.getMemoryBlock() }, 1)),
-                                 write ("held.mid", smf ({ held.getMemoryBlock() })) };
+                                 write ("held.mid", smf ({ held.getMemoryBlock() }, 1)) };
     EXPECT_EQ (files[0].getSize(), 40);
     for (auto& f : files)
     {
@@ -661,9 +817,26 @@ TEST (HostileMidi, AFileLongerThanARenderMayBeIsRefused)
         request.output = scratch.folder.getChildFile ("out.wav");
         request.midiFile = f;
         const auto result = renderToFile (request);
-        EXPECT_TRUE (result.error.contains ("longer than a render can be (3600 s)")) << result.error;
+        EXPECT_TRUE (result.error.contains ("longer than a render can be (1431655 s, 397 hours at 48000 Hz: the most "
+                                            "sample frames a FLAC file can count)"))
+            << result.error;
         EXPECT_FALSE (request.output.exists());
     }
+
+    // Hours of audio may be asked for, at any rate and in either format; past
+    // what a FLAC file counts is refused with the same words.
+    for (const char* name : { "set.wav", "set.flac" })
+        for (const double rate : { 44100.0, 96000.0 })
+        {
+            RenderRequest request;
+            request.output = scratch.folder.getChildFile (name);
+            request.sampleRate = rate;
+            request.seconds = 4.0 * 3600.0;
+            EXPECT_EQ (checkRequest (request), juce::String()) << name << " " << rate;
+            request.seconds = 200.0 * 24.0 * 3600.0;
+            EXPECT_TRUE (checkRequest (request).contains ("the most sample frames a FLAC file can count"))
+                << checkRequest (request);
+        }
 
     // The render job itself has no length limit of its own: only a length
     // whose frames no file can count is refused.
@@ -816,14 +989,19 @@ TEST (HostilePipes, NamedPipesAreNeverOpened)
 TEST (HostileNesting, ARendersCopyCountsOnItsOwnAndTellsWhatItDropped)
 {
     using namespace brimvale::render;
-    // 64 nested instances, each playing into the output: the render's copy
+    // A patch at the bound with 64 nested instances, each playing into the
+    // output (the rest of the bound is taken by tokens): the render's copy
     // once counted against the live patch and came out silent.
+    constexpr int cards = 64;
     P p;
+    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> taken;
+    while (p.nestedPool->getCount() < maxNestedInstancesTotal - cards)
+        taken.push_back (std::make_unique<brimvale::NestedInstanceToken> (p.nestedPool));
     {
         P::EditBatch batch (p);
         p.clearPatch();
         const int out = p.addModule ("io.audioOut", 0, 0);
-        for (int i = 0; i < maxNestedInstancesTotal; ++i)
+        for (int i = 0; i < cards; ++i)
         {
             const int card = p.addModule ("plugin.brimvale", 100 + i, 0);
             ASSERT_GE (card, 0) << i;
@@ -850,8 +1028,37 @@ TEST (HostileNesting, ARendersCopyCountsOnItsOwnAndTellsWhatItDropped)
     extra->setAttribute ("id", 1000);
     extra->setAttribute ("type", "plugin.brimvale");
     P loaded;
+    std::vector<std::unique_ptr<brimvale::NestedInstanceToken>> takenThere;
+    while (loaded.nestedPool->getCount() < maxNestedInstancesTotal - cards)
+        takenThere.push_back (std::make_unique<brimvale::NestedInstanceToken> (loaded.nestedPool));
     ASSERT_TRUE (loaded.readPatchXml (*xml, {}));
-    EXPECT_TRUE (reportOf (loaded).contains ("at most 64 nested instances")) << reportOf (loaded);
+    EXPECT_TRUE (reportOf (loaded).contains ("at most 1024 nested instances")) << reportOf (loaded);
+}
+
+// A layered patch: four nested cards, each holding four, each holding four
+// (84 instances of the system) is built whole.
+TEST (HostileNesting, ALayeredPatchOfNestedCardsIsBuiltWhole)
+{
+    P top;
+    std::vector<P*> level { &top };
+    for (int depth = 0; depth < 3; ++depth)
+    {
+        std::vector<P*> next;
+        for (auto* holder : level)
+            for (int i = 0; i < 4; ++i)
+            {
+                const int card = holder->addModule ("plugin.brimvale", 100 * i, 0);
+                ASSERT_GE (card, 0) << "level " << depth << ": " << holder->getModuleTypeRefusal ("plugin.brimvale");
+                auto* hosted = dynamic_cast<brimvale::plugins::HostedCard*> (holder->findModule (card)->module.get());
+                ASSERT_NE (hosted, nullptr);
+                auto nested = std::dynamic_pointer_cast<P> (hosted->getHostedProcessor());
+                ASSERT_NE (nested, nullptr);
+                next.push_back (nested.get());
+            }
+        level = next;
+    }
+    EXPECT_EQ (level.size(), 64u);
+    EXPECT_EQ (top.nestedPool->getCount(), 4 + 16 + 64);
 }
 
 TEST (HostileNesting, NestingRefusedDeepDownIsInTheTopReport)

@@ -440,6 +440,31 @@ TEST (HostileStateBounds, AnElementIsCutWhereItsReaderParsesIt)
     EXPECT_EQ (xml->getNumAttributes(), 3);
 }
 
+TEST (HostileStateBounds, BinaryValuesAreKeptWhenTheirTextHoldsThemAndToldWhenNot)
+{
+    // What JUCE's own tree writes for a binary value, and counts its text
+    // cannot hold (JUCE's decoder would allocate what they say).
+    const juce::MemoryBlock blob ("\x01\x02\x03\xff\x00\x7f", 6);
+    juce::ValueTree written ("S");
+    written.setProperty ("blob", blob, nullptr);
+    written.setProperty ("name", "kept", nullptr);
+    auto xml = written.createXml();
+    ASSERT_TRUE (xml->hasAttribute ("base64:blob"));
+    xml->setAttribute (juce::String ("base64:lie"), "2000000000.AAAA");
+    xml->setAttribute (juce::String ("base64:negative"), "-1.AAAA");
+    xml->setAttribute (juce::String ("base64:"), "2.AAA");
+
+    StateNoteScope notes;
+    settleAttributesForValueTree (*xml);
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    ASSERT_NE (tree.getProperty ("blob").getBinaryData(), nullptr);
+    EXPECT_EQ (*tree.getProperty ("blob").getBinaryData(), blob);
+    EXPECT_EQ (tree.getProperty ("name").toString(), "kept");
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    ASSERT_EQ (notes.getNotes().size(), 1);
+    EXPECT_EQ (notes.getNotes()[0], "has a binary value whose stated size its text cannot hold; it was left out.");
+}
+
 TEST (HostileStateBounds, AttributesPastTheBoundAreLeftOutOfTheTextBeforeItIsParsed)
 {
     struct Case

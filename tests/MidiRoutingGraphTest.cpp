@@ -162,3 +162,76 @@ TEST (MidiRouting, RoutesLoopsAndGeneratorsThatRun)
     }
     EXPECT_EQ (running, inProcessingOrder ({ g1, roll, direct }));
 }
+
+// Three chord cards of eight notes in a chain turn one key into 8, 64 and
+// 512 notes: every one of them reaches the voices, and no card says it left
+// any out. A fourth card makes more than one key may fan out into (8 + 64 +
+// 512 + 4096 events, routed depth first): what is left out is told by the
+// card whose notes were cut.
+TEST (MidiRouting, ChainedChordCardsPlayEveryNote)
+{
+    using Access = ProcessorTestAccess;
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    const int osc = Access::add (p, "util.testosc");
+    const int out = Access::add (p, "util.testout");
+    const int offsets[][7] = { { 1, 2, 3, 4, 5, 6, 7 }, { -8, -16, -24, 8, 16, 24, -32 }, { 1, 2, 3, 4, 5, 6, 7 },
+                               { 1, 2, 3, 4, 5, 6, 7 } };
+    std::vector<int> cards;
+    for (const auto& chord : offsets)
+    {
+        cards.push_back (Access::add (p, "util.graphicmidiadd"));
+        for (int k = 0; k < 7; ++k)
+            p.findModule (cards.back())->module->setParameter ("note" + juce::String (k + 1), (float) chord[k]);
+    }
+    const int keys = Access::add (p, "util.testmidikeys");
+    auto& oscillator = *dynamic_cast<brimvale::test::TestOscillator*> (p.findModule (osc)->module.get());
+
+    // The first `n` cards in a chain into the keys; the notes one key gives
+    // (besides the key itself, which plays too).
+    auto play = [&] (size_t n) {
+        p.cables.clear();
+        Access::cable (p, osc, "audioOut", out, "audioIn");
+        for (size_t i = 1; i < n; ++i)
+            Access::cable (p, cards[i - 1], "midiOut", cards[i], "midiIn");
+        Access::cable (p, cards[n - 1], "midiOut", keys, "midiIn");
+        p.rebuildProcessGraph();
+        oscillator.noteOns = 0;
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 32);
+        p.processBlock (buffer, midi);
+        return oscillator.noteOns - 1;
+    };
+
+    EXPECT_EQ (play (3), 512);
+    for (int card : cards)
+        EXPECT_EQ (p.findModule (card)->module->getGeneratedNotesLeftOut(), 0) << card;
+    EXPECT_EQ (p.generatedNotesLeftOut.load(), 0);
+    EXPECT_EQ (p.findModule (cards[2])->module->getGeneratedNotesLeftOutText(), juce::String());
+
+    // The fourth card is handed 512 notes, many of one pitch (each restrike
+    // releases that pitch's chord first): more than 4096 events in all. The
+    // first 4096 are routed, and each card counts the notes of its own that
+    // were left out.
+    const int played = play (4);
+    EXPECT_GT (played, 1024);
+    EXPECT_LT (played, 8 * 8 * 8 * 8);
+    int leftOut = 0;
+    juce::String told;
+    for (int card : cards)
+    {
+        const int n = p.findModule (card)->module->getGeneratedNotesLeftOut();
+        leftOut += n;
+        if (n > 0 && told.isEmpty())
+        {
+            told = p.findModule (card)->module->getGeneratedNotesLeftOutText();
+            EXPECT_EQ (told, " - " + juce::String (n) + (n == 1 ? " generated note" : " generated notes")
+                                 + " left out (one played note makes at most 4096)");
+        }
+    }
+    EXPECT_GT (leftOut, 0);
+    EXPECT_EQ (p.generatedNotesLeftOut.load(), leftOut);
+    EXPECT_TRUE (told.isNotEmpty());
+}

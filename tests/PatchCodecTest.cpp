@@ -212,39 +212,6 @@ TEST (SampleArchive, LabelsAreCleaned)
     EXPECT_EQ (sanitizeSampleLabel (juce::String::repeatedString ("n", 200)).length(), 60);
 }
 
-TEST (SampleArchive, SafeSamplePaths)
-{
-    struct Case
-    {
-        const char* path;
-        bool safe;
-    };
-    const Case cases[] = {
-        { "samples/12_util_sampler.flac", true },
-        { "samples/7_lumaro_Wavetable 1 - Init.wav", true },
-        { "samples/7_lumaro_Init..wav", true },
-        { "samples/../patch.xml", false },
-        { "samples/..", false },
-        { "samples/a/b.wav", false },
-        { "/etc/passwd", false },
-        { "samples//etc/passwd", false },
-        { "samples/~x.wav", false },
-        { "~/samples/x.wav", false },
-        { "samples/C:x.wav", false },
-        { "C:/samples/x.wav", false },
-        { "samples/a\\..\\b.wav", false },
-        { "\\\\server\\share\\x.wav", false },
-        { "samples/nul.wav", false },
-        { "samples/COM1", false },
-        { "samples/", false },
-        { "x.wav", false },
-        { "samples/a\nb.wav", false },
-        { "samples/name.", false },
-    };
-    for (auto& c : cases)
-        EXPECT_EQ (isSafeSamplePath (c.path), c.safe) << c.path;
-}
-
 TEST (FileToken, MakeAndParse)
 {
     const auto text = makeFileToken ("f32@2048", Base64Kind::standard, 2048, "samples/7_lumaro_Wavetable 1 - Init.wav");

@@ -507,7 +507,7 @@ TEST (PatchEdit, NestedInstancesAreBoundedInDepthAndNumber)
         tokens.push_back (std::make_unique<brimvale::NestedInstanceToken> (p.nestedPool));
     EXPECT_FALSE (p.canAddModuleType ("plugin.brimvale"));
     EXPECT_EQ (p.addModule ("plugin.brimvale", 0, 0), -1);
-    EXPECT_TRUE (p.getModuleTypeRefusal ("plugin.brimvale").contains ("64"));
+    EXPECT_TRUE (p.getModuleTypeRefusal ("plugin.brimvale").contains ("1024"));
     EXPECT_TRUE (p.canAddModuleType ("util.testedit"));
 
     tokens.back()->release();

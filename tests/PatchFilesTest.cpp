@@ -250,14 +250,15 @@ TEST (PatchArchive, FindsThePatchXml)
     EXPECT_EQ (find (makeZip ({ { "/abs/patch.xml", xml } }), prefix), "-");
 }
 
-TEST (PatchArchive, LoaderServesOnlySafeSamplePathsWithinBounds)
+TEST (PatchArchive, LoaderFindsEntriesByTheirExactNamesWithinBounds)
 {
     const juce::MemoryBlock zeros (4 << 20, true);
     const auto zip = makeZip ({ { "F/patch.xml", bytesOf (minimalPatch) },
                                 { "F/samples/1_a.flac", bytesOf ("under prefix") },
                                 { "samples/2_b.flac", bytesOf ("at the root") },
                                 { "samples/3_bomb.wav", zeros },
-                                { "F/secret.txt", bytesOf ("not a sample") } },
+                                { "F/sounds/kick.flac", bytesOf ("a folder of its own") },
+                                { "F/secret.txt", bytesOf ("any entry") } },
                               9);
     juce::MemoryInputStream in (zip, false);
     juce::ZipFile archive (in);
@@ -269,9 +270,14 @@ TEST (PatchArchive, LoaderServesOnlySafeSamplePathsWithinBounds)
     EXPECT_EQ (b.toString(), "under prefix");
     ASSERT_TRUE (loader ("samples/2_b.flac", b));
     EXPECT_EQ (b.toString(), "at the root");
-    EXPECT_FALSE (loader ("samples/../secret.txt", b));
-    EXPECT_FALSE (loader ("secret.txt", b));
-    EXPECT_FALSE (loader ("samples/missing.wav", b));
+    // An entry is looked up by its name and never opened as a path: any name
+    // the archive holds is served, and only those.
+    ASSERT_TRUE (loader ("sounds/kick.flac", b));
+    EXPECT_EQ (b.toString(), "a folder of its own");
+    ASSERT_TRUE (loader ("secret.txt", b));
+    EXPECT_EQ (b.toString(), "any entry");
+    for (const char* absent : { "samples/../secret.txt", "SAMPLES/2_b.flac", "samples/missing.wav", "" })
+        EXPECT_FALSE (loader (absent, b)) << absent;
 
     {
         // A small compressed entry that inflates beyond the entry limit.
@@ -309,29 +315,65 @@ TEST (PatchArchive, LyingEntrySizesAreBounded)
     EXPECT_FALSE (readZipEntryBounded (archive, 0, out, budget));
 }
 
-TEST (PatchFolder, LoaderStaysInsideTheFolder)
+TEST (PatchFolder, LoaderTakesAnyPathInsideTheFolderAndNoOther)
 {
     juce::TemporaryFile dir ("patchfolder");
     const auto folder = dir.getFile();
     ASSERT_TRUE (folder.getChildFile ("samples").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("sounds/drums").createDirectory());
     folder.getChildFile ("samples/1_a.wav").replaceWithText ("inside");
-    folder.getChildFile ("outside.wav").replaceWithText ("outside");
-    juce::TemporaryFile elsewhere ("elsewhere");
+    folder.getChildFile ("samples/7_lumaro_Init..wav").replaceWithText ("two dots in a name");
+    folder.getChildFile ("sounds/kick.wav").replaceWithText ("a kick");
+    folder.getChildFile ("sounds/drums/~snare.wav").replaceWithText ("a snare");
+    folder.getChildFile ("beside.wav").replaceWithText ("beside the patch");
+    juce::TemporaryFile elsewhere ("elsewhere"), elsewhereFolder ("elsewherefolder");
     elsewhere.getFile().replaceWithText ("elsewhere");
+    ASSERT_TRUE (elsewhereFolder.getFile().createDirectory());
+    elsewhereFolder.getFile().getChildFile ("x.wav").replaceWithText ("through a linked folder");
     ASSERT_TRUE (elsewhere.getFile().createSymbolicLink (folder.getChildFile ("samples/2_link.wav"), true));
+    ASSERT_TRUE (elsewhereFolder.getFile().createSymbolicLink (folder.getChildFile ("sounds/linked"), true));
 
     juce::int64 budget = 1 << 20;
     const auto loader = makeFolderLoader (folder, budget);
-    juce::MemoryBlock b;
-    ASSERT_TRUE (loader ("samples/1_a.wav", b));
-    EXPECT_EQ (b.toString(), "inside");
-    for (const char* path : { "samples/../outside.wav", "outside.wav", "samples/2_link.wav", "/etc/passwd",
-                              "samples//etc/passwd", "~/x", "samples/missing.wav", "" })
-        EXPECT_FALSE (loader (path, b)) << path;
+    struct Case
+    {
+        const char* path;
+        const char* content; // null: not served
+    };
+    const Case cases[] = {
+        { "samples/1_a.wav", "inside" },
+        { "samples/7_lumaro_Init..wav", "two dots in a name" },
+        { "sounds/kick.wav", "a kick" },
+        { "sounds\\kick.wav", "a kick" },
+        { "sounds/./drums/~snare.wav", "a snare" },
+        { "beside.wav", "beside the patch" },
+        { "samples/../beside.wav", nullptr },
+        { "..", nullptr },
+        { "samples/2_link.wav", nullptr },
+        { "sounds/linked/x.wav", nullptr },
+        { "/etc/passwd", nullptr },
+        { "\\\\server\\share\\x.wav", nullptr },
+        { "C:/samples/x.wav", nullptr },
+        { "~/x", nullptr },
+        { "samples//etc/passwd", nullptr },
+        { "samples", nullptr },
+        { "samples/missing.wav", nullptr },
+        { "", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        juce::MemoryBlock b;
+        EXPECT_EQ (loader (c.path, b), c.content != nullptr);
+        if (c.content != nullptr)
+            EXPECT_EQ (b.toString(), c.content);
+    }
 
     juce::int64 otherBudget = 1 << 20;
+    juce::MemoryBlock b;
     EXPECT_FALSE (makeFolderLoader ({}, otherBudget) ("samples/1_a.wav", b));
     folder.deleteRecursively();
+    elsewhereFolder.getFile().deleteRecursively();
 }
 
 TEST (PatchFolder, SymbolicLinkedSamplesFolderIsRefused)

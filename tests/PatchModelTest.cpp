@@ -67,10 +67,10 @@ TEST (PatchModel, PortBuffersAreSizedFromTheType)
 TEST (PatchModel, NestingLimitsBoundDepthAndTotal)
 {
     EXPECT_EQ (maxNestingLevel, 4);
-    // Far below the 4-level tree that the depth limit alone would allow with a
-    // handful of nested cards per level.
+    // Past a layered patch of four nested cards on each of the four levels;
+    // a bound on what a hand-made file can ask for all the same.
     EXPECT_GE (maxNestedInstancesTotal, maxNestingLevel);
-    EXPECT_LT (maxNestedInstancesTotal, 4 * 4 * 4 * 4);
+    EXPECT_GT (maxNestedInstancesTotal, 4 + 4 * 4 + 4 * 4 * 4 + 4 * 4 * 4 * 4);
 
     const juce::String message (nestedInstancesLimitMessage);
     EXPECT_TRUE (message.contains (juce::String (maxNestedInstancesTotal))) << message;

@@ -734,7 +734,7 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
                         "<Module id=\"4\" type=\"util.testpatchsampler\"><EmbeddedSample format=\"wav\" "
                         "base64=\"*not*\"/></Module>"
                         "</Modules>"),
-          "outside the patch's samples folder",
+          "(samples/../../etc/passwd) is missing.",
           [] (P& p) {
               EXPECT_EQ (p.modules.size(), 4u);
               for (int id = 1; id <= 4; ++id)

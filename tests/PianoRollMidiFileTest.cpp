@@ -1,4 +1,5 @@
 #include "engine/FileBytes.h"
+#include "engine/MidiFiles.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/midi/PianoRollModule.h"
 
@@ -265,6 +266,11 @@ TEST (PianoRollMidiFile, ImportReadsTimesTempoAndBars)
           smf (0, (int) (short) 0xe728,
                { std::vector<juce::uint8> { 0x83, 0x74, 0x90, 70, 50, 0x83, 0x74, 0x80, 70, 0 } + endOfTrack }),
           { { 1.0, 1.0, 70, 50 / 127.0f } }, 1, 0.0f },
+        { "an earliest tempo of 0 microseconds gives the file no tempo, though a later one would",
+          smf (1, 96,
+               { tempo (0) + std::vector<juce::uint8> { 0x60, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 } + endOfTrack,
+                 std::vector<juce::uint8> { 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 } + endOfTrack }),
+          { { 0.0, 1.0, 60, 100 / 127.0f } }, 1, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -305,6 +311,28 @@ std::vector<juce::uint8> varLength (juce::uint32 v)
         bytes.insert (bytes.begin(), (juce::uint8) (0x80 | (v & 0x7f)));
     return bytes;
 }
+
+// A file and then zeros without end: read as far as JUCE's reader reads
+// (200 MB), what follows the file's track makes it no MIDI file.
+struct EndlessStream final : juce::InputStream
+{
+    explicit EndlessStream (juce::MemoryBlock b) : start (std::move (b)) {}
+    juce::MemoryBlock start;
+    juce::int64 position = 0;
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return false; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
+    int read (void* dest, int n) override
+    {
+        std::memset (dest, 0, (size_t) n);
+        if (position < (juce::int64) start.getSize())
+            std::memcpy (dest, start.begin() + position,
+                         (size_t) juce::jmin ((juce::int64) n, (juce::int64) start.getSize() - position));
+        position += n;
+        return n;
+    }
+};
 
 TEST (PianoRollMidiFile, LargeFilesAndManyNotesAreReadWhole)
 {
@@ -363,6 +391,87 @@ TEST (PianoRollMidiFile, LargeFilesAndManyNotesAreReadWhole)
     }
 }
 
+// One track of a recording: controller 1 on every tick, with a note-on every
+// 480 ticks that ends 240 ticks later.
+std::vector<juce::uint8> controllerTrack (int track, int controllers)
+{
+    std::vector<juce::uint8> bytes;
+    int last = 0;
+    const auto channel = (juce::uint8) (track % 16), key = (juce::uint8) (30 + track);
+    auto event = [&] (int tick, std::initializer_list<juce::uint8> e) {
+        const auto delta = varLength ((juce::uint32) (tick - last));
+        bytes.insert (bytes.end(), delta.begin(), delta.end());
+        bytes.insert (bytes.end(), e.begin(), e.end());
+        last = tick;
+    };
+    for (int i = 0; i < controllers; ++i)
+    {
+        event (i, { (juce::uint8) (0xb0 | channel), 1, (juce::uint8) (i & 127) });
+        if (i % 480 == 0)
+            event (i, { (juce::uint8) (0x90 | channel), key, 100 });
+        else if (i % 480 == 240)
+            event (i, { (juce::uint8) (0x80 | channel), key, 0 });
+    }
+    return bytes + endOfTrack;
+}
+
+TEST (PianoRollMidiFile, LongAndDenseRecordingsAreReadWholeByTheRollAndTheRender)
+{
+    // A sample dump of 40 MB ahead of the notes, as a file with embedded
+    // system exclusive holds it.
+    std::vector<juce::uint8> dump { 0x00, 0xf0 };
+    dump = dump + varLength (40u << 20);
+    dump.resize (dump.size() + ((size_t) 40 << 20) - 1, 0x11);
+    dump.push_back (0xf7);
+    for (int i = 0; i < 100; ++i)
+        dump.insert (dump.end(), { 0x00, 0x90, (juce::uint8) (20 + i % 80), 100, 0x60, 0x80, (juce::uint8) (20 + i % 80), 0 });
+    const auto bigFile = smf (0, 96, { dump + endOfTrack });
+    ASSERT_GT (bigFile.getSize(), (size_t) 40 << 20);
+
+    // An orchestral recording: 30 tracks with a controller on every tick, 1.5
+    // million controller events in all, and their notes.
+    std::vector<std::vector<juce::uint8>> tracks;
+    for (int t = 0; t < 30; ++t)
+        tracks.push_back (controllerTrack (t, 50'000));
+    const auto dense = smf (1, 480, tracks);
+
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& file;
+        size_t notes;     // the roll's
+        int controllers;  // the render's
+        int noteEvents;   // the render's note-ons and note-offs
+        int bars;
+    };
+    const Case cases[] = {
+        { "a 40 MB file", bigFile, 100, 0, 200, 25 },
+        { "1.5 million controller events with notes", dense, 30 * 105, 1'500'000, 30 * (105 + 104), 27 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            Roll r;
+            juce::String problem;
+            ASSERT_TRUE (r.import (c.file, &problem)) << problem;
+            EXPECT_EQ (r.roll.notes.size(), c.notes);
+            EXPECT_EQ (r.roll.loopBars(), c.bars);
+        }
+        juce::MidiMessageSequence played;
+        ASSERT_EQ (brimvale::readMidiFileNotes (c.file.getData(), c.file.getSize(), played), juce::String());
+        int controllers = 0, noteEvents = 0;
+        for (auto* e : played)
+        {
+            controllers += e->message.isController() ? 1 : 0;
+            noteEvents += e->message.isNoteOnOrOff() ? 1 : 0;
+        }
+        EXPECT_EQ (controllers, c.controllers);
+        EXPECT_EQ (noteEvents, c.noteEvents);
+        EXPECT_EQ (played.getNumEvents(), c.controllers + c.noteEvents) << "nothing but channel events";
+    }
+}
+
 TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
 {
     const juce::String noNotes = "That file has no notes this Piano Roll can read.";
@@ -371,9 +480,6 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
     truncated.setSize (truncated.getSize() - 3);
     auto trailing = smf (0, 96, { note });
     trailing.append ("junk", 4);
-    // Past what the reader takes at all (32 MB): refused before it is parsed.
-    juce::MemoryBlock huge ((size_t) (32 << 20) + 1, true);
-    huge.copyFrom (smf (0, 96, { note }).getData(), 0, smf (0, 96, { note }).getSize());
     auto headerOnly = smf (0, 96, {});
     const juce::String garbage ("this is not a MIDI file at all");
 
@@ -382,16 +488,18 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
         const char* name;
         juce::MemoryBlock file;
         juce::String message;
+        bool endless = false;
     };
     const std::vector<Case> cases = {
-        { "division 0", smf (0, 0, { note }), "That file's timing is broken: it has 0 ticks per quarter note." },
-        { "SMPTE with 0 ticks per frame", smf (0, (int) (short) 0xe700, { note }),
-          "That file's timing is broken: its SMPTE frames have 0 ticks." },
+        { "division 0: no time is a number", smf (0, 0, { note }), noNotes },
+        { "SMPTE with 0 ticks per frame", smf (0, (int) (short) 0xe700, { note }), noNotes },
         { "a truncated track", truncated, noNotes },
         { "bytes after the last track", trailing, noNotes },
-        { "a file far larger than any real one", huge, "The MIDI file is too large (the limit is 32 MB)." },
+        { "a single-track file with two tracks", smf (0, 96, { note, note }), noNotes },
+        { "a file type past 2", smf (3, 96, { note }), noNotes },
         { "no tracks", headerOnly, noNotes },
         { "an empty file", juce::MemoryBlock(), noNotes },
+        { "a stream without an end", juce::MemoryBlock(), noNotes, true },
         { "not MIDI", juce::MemoryBlock (garbage.toRawUTF8(), garbage.getNumBytesAsUTF8()), noNotes },
         { "only a tempo", smf (0, 96, { tempo (400000) + endOfTrack }), noNotes },
         { "only note-ons of velocity 0", smf (0, 96, { std::vector<juce::uint8> { 0x00, 0x90, 60, 0 } + endOfTrack }),
@@ -408,7 +516,8 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
         const int edits = r.roll.editCounter.load();
 
         juce::String problem;
-        const bool read = r.import (c.file, &problem);
+        EndlessStream endless (smf (0, 96, { note }));
+        const bool read = c.endless ? r.roll.readMidiFile (endless, &problem) : r.import (c.file, &problem);
         EXPECT_FALSE (read);
         EXPECT_EQ (problem, c.message);
         EXPECT_EQ (r.roll.saveExtraState(), before);
@@ -422,7 +531,8 @@ TEST (PianoRollMidiFile, MalformedFilesSayWhyAndLeaveTheRollAsItWas)
 TEST (PianoRollMidiFile, TheExportStartsInTheDocumentsFolderAndMakesNone)
 {
     // A home of our own: with a Documents folder the name goes there; without
-    // one it stands in the home folder, and no folder is made for it.
+    // one the name stands alone (in the working folder, as JUCE takes a bare
+    // name), and no folder is made for it.
     const auto home = juce::File::createTempFile ("home");
     ASSERT_TRUE (home.createDirectory().wasOk());
     const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
@@ -433,7 +543,7 @@ TEST (PianoRollMidiFile, TheExportStartsInTheDocumentsFolderAndMakesNone)
     const auto documents = home.getChildFile ("Documents");
     const auto withoutDocuments = PianoRollModule::defaultExportFile();
     EXPECT_FALSE (documents.exists());
-    EXPECT_EQ (withoutDocuments, home.getChildFile ("Piano Roll.mid"));
+    EXPECT_EQ (withoutDocuments, juce::File::getCurrentWorkingDirectory().getChildFile ("Piano Roll.mid"));
     ASSERT_TRUE (documents.createDirectory().wasOk());
     EXPECT_EQ (PianoRollModule::defaultExportFile(), documents.getChildFile ("Piano Roll.mid"));
 

@@ -538,18 +538,14 @@ TEST (BlockProcessing, InterfaceMidiIsDeliveredWithoutTheKeyboardLock)
 
 // What a block leaves in its MIDI buffer is what the instrument's MIDI output
 // passes on: the host's events as they came, and the interface's notes added
-// at their sample. The effect, without a MIDI output, adds nothing; its
-// interface's note is played all the same.
+// at their sample, which the block then reads from there. The effect's block
+// does the same (it has no MIDI output to pass them to).
 TEST (BlockProcessing, TheBlocksMidiKeepsTheHostsEventsAndGainsTheInterfaces)
 {
-    struct Case
+    for (const bool effect : { false, true })
     {
-        bool effect;
-        int expectedEvents;
-    };
-    for (const auto& c : { Case { false, 2 }, Case { true, 1 } })
-    {
-        ProcessorCoreRig rig (48000.0, c.effect);
+        SCOPED_TRACE (effect ? "effect" : "instrument");
+        ProcessorCoreRig rig (48000.0, effect);
         rig.simpleSynth();
         auto& midi = rig.midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 10);
@@ -558,15 +554,11 @@ TEST (BlockProcessing, TheBlocksMidiKeepsTheHostsEventsAndGainsTheInterfaces)
         rig.p.queueUiMidi (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100));
         rig.p.processBlock (rig.buffer, midi);
 
-        ASSERT_EQ (midi.getNumEvents(), c.expectedEvents) << c.effect;
         EXPECT_EQ (midi.data.begin(), storage) << "the host's buffer was grown";
         std::vector<std::pair<int, int>> events; // (sample, note)
         for (const auto meta : midi)
             events.emplace_back (meta.samplePosition, meta.getMessage().getNoteNumber());
-        if (c.expectedEvents == 2)
-            EXPECT_EQ (events, (std::vector<std::pair<int, int>> { { 0, 69 }, { 10, 64 } }));
-        else
-            EXPECT_EQ (events, (std::vector<std::pair<int, int>> { { 10, 64 } }));
+        EXPECT_EQ (events, (std::vector<std::pair<int, int>> { { 0, 69 }, { 10, 64 } }));
         EXPECT_EQ (rig.p.getNumActiveVoices(), 2) << "both notes play";
     }
 }
@@ -637,6 +629,40 @@ TEST (BlockProcessing, HostNotesShowOnTheKeyboardStateWithoutPlayingTwice)
     EXPECT_FALSE (rig.p.keyboardState.isNoteOn (1, 65));
     rig.block();
     EXPECT_EQ (rig.moduleAs<brimvale::test::TestOscillator> (osc).noteOns, 2);
+
+    // All sound off (controller 120) releases the voices, but leaves the key
+    // shown, as JUCE's keyboard state takes only all notes off (123).
+    rig.noteOn (70, 0, 3);
+    rig.block();
+    rig.midi.addEvent (juce::MidiMessage::allSoundOff (3), 0);
+    rig.block();
+    rig.p.showIncomingNotes();
+    EXPECT_TRUE (rig.p.keyboardState.isNoteOn (3, 70));
+    for (int v = 0; v < maxVoices; ++v)
+        EXPECT_FALSE (rig.p.getVoice (v).gated) << v;
+    rig.midi.addEvent (juce::MidiMessage::allNotesOff (3), 0);
+    rig.block();
+    rig.p.showIncomingNotes();
+    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (3, 70));
+}
+
+// A pending reset starts every module and voice anew, and leaves the notes
+// the pedal holds as they were: the pedal's release still ends them for the
+// input transformers.
+TEST (BlockProcessing, APendingResetLeavesThePedalsHeldNotes)
+{
+    ProcessorCoreRig rig;
+    rig.simpleSynth();
+    rig.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    rig.noteOn (60, 1);
+    rig.noteOff (60, 2);
+    rig.block();
+    ASSERT_TRUE (Access::heldByPedal (rig.p, 60));
+    ASSERT_EQ (rig.p.getNumActiveVoices(), 1);
+    rig.p.resetRequested.store (true);
+    rig.block();
+    EXPECT_EQ (rig.p.getNumActiveVoices(), 0);
+    EXPECT_TRUE (Access::heldByPedal (rig.p, 60));
 }
 
 TEST (OutputStage, SoftClipLevels)

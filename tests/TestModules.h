@@ -131,6 +131,7 @@ struct ProcessorTestAccess
     static void setAudioInBlock (P& p, bool inBlock) { p.audioInBlock.store (inBlock); }
     static juce::uint64 ackGeneration (const P& p) { return p.ackGeneration.load(); }
     static bool resetPending (const P& p) { return p.resetRequested.load(); }
+    static bool heldByPedal (const P& p, int note) { return p.sustainedNotes[note]; }
     static juce::SpinLock& uiMidiLock (P& p) { return p.uiMidiLock; }
     // Takes an instance out of the patch the way removal does (retired, not freed).
     static void removeForTest (P& p, int id)

@@ -48,46 +48,46 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
         return false;
     };
 
-    // No more is read than the reader takes at all (far beyond any real
-    // file), so a stream without an end cannot fill the memory.
-    const brimvale::MidiFileLimits limits;
+    // As much as JUCE's reader reads of a stream, so a stream without an end
+    // cannot fill the memory.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) limits.maxBytes + 1);
+    in.readIntoMemoryBlock (bytes, (ssize_t) brimvale::midiFileReadBytes);
     if (bytes.isEmpty())
         return fail (noNotesText);
 
-    // Notes are paired below in one pass; JUCE's own pairing is quadratic.
+    // Notes are paired below in one pass (JUCE's own pairing is quadratic),
+    // and only notes and tempo changes are kept of the file.
     brimvale::MidiFileTracks file;
-    if (auto why = brimvale::readMidiFileTracks (bytes.getData(), bytes.getSize(), file, limits); why.isNotEmpty())
-        return fail (why.contains ("more than") || why.contains ("too large") ? why : juce::String (noNotesText));
+    if (brimvale::readMidiFileTracks (bytes.getData(), bytes.getSize(), file, brimvale::isNoteOrTempoEvent)
+            .isNotEmpty())
+        return fail (noNotesText);
+    bytes.reset();
 
+    // A division of 0 ticks, or SMPTE frames of 0 ticks, gives no time that
+    // is a number: no note of the file could be placed.
     const int timeFormat = file.timeFormat;
     double ticksPerSecond = 0.0;
     if (timeFormat == 0)
-        return fail ("That file's timing is broken: it has 0 ticks per quarter note.");
+        return fail (noNotesText);
     if (timeFormat < 0)
     {
         const int framesPerSecond = -(int) (signed char) ((timeFormat >> 8) & 0xff);
         const int ticksPerFrame = timeFormat & 0xff;
         if (framesPerSecond <= 0 || ticksPerFrame <= 0)
-            return fail ("That file's timing is broken: its SMPTE frames have 0 ticks.");
+            return fail (noNotesText);
         ticksPerSecond = (double) framesPerSecond * ticksPerFrame;
     }
 
-    // The earliest tempo of any track.
-    double bpm = 0.0, tempoAt = 0.0;
+    // The earliest tempo event of any track (the first track's at one time)
+    // gives the file's tempo, when its quarter note lasts longer than 0.
+    const juce::MidiMessage* earliestTempo = nullptr;
     for (auto& track : file.tracks)
         for (auto& m : track)
-        {
-            if (! m.isTempoMetaEvent() || (bpm > 0.0 && m.getTimeStamp() >= tempoAt))
-                continue;
-            const double quarter = m.getTempoSecondsPerQuarterNote();
-            if (quarter > 0.0 && std::isfinite (60.0 / quarter))
-            {
-                bpm = 60.0 / quarter;
-                tempoAt = m.getTimeStamp();
-            }
-        }
+            if (m.isTempoMetaEvent() && (earliestTempo == nullptr || m.getTimeStamp() < earliestTempo->getTimeStamp()))
+                earliestTempo = &m;
+    double bpm = 0.0;
+    if (earliestTempo != nullptr && earliestTempo->getTempoSecondsPerQuarterNote() > 0.0)
+        bpm = 60.0 / earliestTempo->getTempoSecondsPerQuarterNote();
     const double fileTempo = bpm > 0.0 ? bpm : 120.0;
 
     auto toBeats = [&] (double ticks) {
@@ -200,12 +200,11 @@ bool PianoRollModule::writeMidiFile (juce::OutputStream& out) const
 
 juce::File PianoRollModule::defaultExportFile()
 {
-    // Without a documents folder the name stands alone in the home folder: a
-    // bare relative name would resolve against whatever the host's working
-    // folder happens to be.
+    // Without a documents folder the name stands alone, which a file of JUCE's
+    // takes as in the working folder.
     auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     if (! folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        folder = juce::File::getCurrentWorkingDirectory();
     return folder.getChildFile ("Piano Roll.mid");
 }
 

@@ -2,6 +2,7 @@
 // thread (the counter is AllocationCounting.cpp's).
 
 #include "../TestModules.h"
+#include "../TestPluginInstance.h"
 #include "../TestSupport.h"
 #include "../RegistryTypeCases.h"
 #include "modules/envutil/InspectorModule.h"
@@ -28,6 +29,7 @@
 #include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "hosting/ExternalPluginModule.h"
 #include "../WavelornTestRig.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,85 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
 
     // A host block longer than announced is the one permitted growth.
     EXPECT_EQ (audioThreadAllocations.load(), 0) << "heap allocations on the audio thread";
+}
+
+//==============================================================================
+namespace
+{
+// A stand-in plug-in that counts the system exclusive messages it is given,
+// by length, without allocating.
+struct SysExCounter final : brimvale::test::TestPluginInstance
+{
+    SysExCounter() : TestPluginInstance ("Counter") {}
+    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi) override
+    {
+        b.clear();
+        for (const auto meta : midi)
+        {
+            if (meta.numBytes == 4104)
+                ++dumps;
+            else if (meta.numBytes == 20)
+                ++longOnes;
+            else if (meta.numBytes == 6)
+                ++shortOnes;
+        }
+    }
+    using TestPluginInstance::processBlock;
+    std::atomic<int> dumps { 0 }, longOnes { 0 }, shortOnes { 0 };
+};
+} // namespace
+
+// Host MIDI is read where it lies, and a message longer than a MidiMessage
+// holds in place reaches the receivers as bytes: two bank dumps and a hundred
+// system exclusive messages in one block take nothing from the heap.
+TEST (AudioThread, SystemExclusiveFromTheHostTakesNothingFromTheHeap)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    const int osc = Access::add (p, "util.testosc");
+    const int out = Access::add (p, "util.testout");
+    Access::cable (p, osc, "audioOut", out, "audioIn");
+    const int external = Access::add (p, "fx.externalplugin");
+    auto* module = dynamic_cast<brimvale::plugins::ExternalPluginModule*> (p.findModule (external)->module.get());
+    ASSERT_NE (module, nullptr);
+    auto counter = std::make_unique<SysExCounter>();
+    auto* plugin = counter.get();
+    const auto description = counter->describe();
+    ASSERT_TRUE (module->installPlugin (std::move (counter), description));
+    p.rebuildProcessGraph();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (64 * 1024); // the host's room, made by the host
+    auto block = [&] {
+        CountingScope counting;
+        p.processBlock (buffer, midi);
+    };
+    block(); // first graph handover
+
+    std::vector<juce::uint8> bank (4102, 0x01), body (18, 0x02);
+    const juce::uint8 reset[] = { 0x7e, 0x7f, 0x09, 0x01 };
+    for (int dump = 0; dump < 2; ++dump)
+        midi.addEvent (juce::MidiMessage::createSysExMessage (bank.data(), (int) bank.size()), dump * 200);
+    for (int i = 0; i < 100; ++i)
+        midi.addEvent (juce::MidiMessage::createSysExMessage (body.data(), (int) body.size()), i * 5);
+    for (int i = 0; i < 10; ++i)
+        midi.addEvent (juce::MidiMessage::createSysExMessage (reset, 4), i * 50);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 7);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+    ASSERT_EQ (midi.getNumEvents(), 114);
+
+    audioThreadMallocs = 0;
+    expectNoAudioThreadAllocations (block);
+    EXPECT_EQ (audioThreadMallocs.load(), 0) << "the C library's allocator was called";
+    midi.clear();
+    for (int i = 0; i < 4; ++i)
+        block(); // the module hands its last block on
+
+    EXPECT_EQ (plugin->dumps.load(), 2);
+    EXPECT_EQ (plugin->longOnes.load(), 100);
+    EXPECT_EQ (plugin->shortOnes.load(), 10);
+    EXPECT_EQ (module->getMidiLeftOut(), 0);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace brimvale::render
@@ -14,7 +15,19 @@ namespace
 {
 constexpr double chordSeconds = 4.0;
 constexpr double midiTailSeconds = 2.0;
-constexpr double longestRenderSeconds = 3600.0;
+
+// The longest render: what a FLAC file can count (its stream info states the
+// frames in 36 bits), 198 hours at 96 kHz. A WAV file holds as much (JUCE's
+// writer turns to RF64 past 4 GB). The bound also stops a few bytes of MIDI
+// that hold a note lasting years.
+constexpr juce::int64 longestRenderFrames = ((juce::int64) 1 << 36) - 1;
+double longestRenderSeconds (double sampleRate) { return (double) longestRenderFrames / sampleRate; }
+juce::String longestRenderText (double sampleRate)
+{
+    return juce::String ((juce::int64) std::floor (longestRenderSeconds (sampleRate))) + " s, "
+           + juce::String ((juce::int64) (longestRenderSeconds (sampleRate) / 3600.0)) + " hours at "
+           + juce::String ((int) sampleRate) + " Hz: the most sample frames a FLAC file can count";
+}
 
 bool isFlac (const juce::File& f) { return f.hasFileExtension ("flac"); }
 bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
@@ -45,11 +58,12 @@ juce::MidiMessageSequence makeBuiltInChord (double seconds)
 juce::String readMidiFile (const juce::File& file, juce::MidiMessageSequence& notes)
 {
     notes.clear();
-    const brimvale::MidiFileLimits limits;
+    // No more than a MIDI file reader reads at all (JUCE's takes 200 MB).
     juce::MemoryBlock bytes;
-    if (auto problem = readRegularFile (file, bytes, (juce::int64) limits.maxBytes); problem.isNotEmpty())
-        return "cannot read the MIDI file " + file.getFullPathName() + ": " + problem;
-    if (auto problem = brimvale::readMidiFileNotes (bytes.getData(), bytes.getSize(), notes, limits);
+    if (auto problem = readRegularFile (file, bytes, (juce::int64) brimvale::midiFileReadBytes); problem.isNotEmpty())
+        return "cannot read the MIDI file " + file.getFullPathName() + ": " + problem
+               + (problem.contains ("too large") ? " (a MIDI file reader reads at most 200 MB)" : "");
+    if (auto problem = brimvale::readMidiFileNotes (bytes.getData(), bytes.getSize(), notes);
         problem.isNotEmpty())
         return file.getFullPathName() + " cannot be played. " + problem;
     return {};
@@ -65,8 +79,8 @@ juce::String checkRequest (const RenderRequest& request)
         return request.output.getFullPathName() + " is a folder";
     if (! isSupportedRenderRate (request.sampleRate))
         return "the sample rate must be 44100, 48000, 88200 or 96000 Hz";
-    if (! (request.seconds >= 0.0) || request.seconds > longestRenderSeconds)
-        return "the length must be between 0 and 3600 seconds";
+    if (! (request.seconds >= 0.0) || request.seconds > longestRenderSeconds (request.sampleRate))
+        return "the length must be between 0 and " + longestRenderText (request.sampleRate);
     if (request.patch != juce::File() && ! request.patch.existsAsFile())
         return "the patch file does not exist: " + request.patch.getFullPathName();
     if (request.midiFile != juce::File() && ! request.midiFile.existsAsFile())
@@ -179,13 +193,15 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         if (request.seconds <= 0.0 && request.midiFile != juce::File())
         {
             const double fileSeconds = notes.events.getEndTime();
-            if (! (fileSeconds <= longestRenderSeconds))
+            const double longest = longestRenderSeconds (request.sampleRate);
+            if (! (fileSeconds <= longest))
             {
                 result.error = "the MIDI file lasts " + juce::String (fileSeconds, 1)
-                               + " s, longer than a render can be (3600 s); give --seconds to render a part of it";
+                               + " s, longer than a render can be (" + longestRenderText (request.sampleRate)
+                               + "); give --seconds to render a part of it";
                 return result;
             }
-            notes.seconds = juce::jmin (notes.seconds, longestRenderSeconds);
+            notes.seconds = juce::jmin (notes.seconds, longest);
         }
         if (request.midiFile == juce::File())
             notes.events = makeBuiltInChord (notes.seconds);
