@@ -650,3 +650,47 @@ TEST (QuillonVoiceModule, ABusyLockAtABlockStartGivesZerosForThatBlock)
     rig.run (96000);
     EXPECT_FALSE (rig.voice->getQuillon()->isVoiceActive (0)) << "the note-off taken while busy still ends it";
 }
+
+// A host block dense with automation (bend, mod wheel and expression at every
+// few samples) still carries the all-notes-off at its end: the notes end, and
+// nothing was left out.
+TEST (QuillonVoiceModule, AnAllNotesOffAfterADenseBlockOfControllersEndsTheNotes)
+{
+    for (const int endingController : { 123, 120 })
+    {
+        VoiceRig rig;
+        rig.voice->noteOn (0, 60, true);
+        rig.voice->setVelocity (0, 1.0f);
+        rig.run (4800 - 4800 % 32);
+        ASSERT_TRUE (rig.voice->getQuillon()->isVoiceActive (0));
+
+        for (int i = 0; i < 300; ++i)
+        {
+            rig.voice->handleMidi (juce::MidiMessage::pitchWheel (1, 8192 + i));
+            rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, 1, i % 128));
+            rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, 11, (i * 3) % 128));
+        }
+        rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, 64, 0));
+        rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, endingController, 0));
+        rig.tick();
+        EXPECT_FALSE (rig.voice->getQuillon()->isVoiceActive (0)) << "CC " << endingController;
+        EXPECT_EQ (rig.out[2].left, 0.0f);
+        EXPECT_EQ (rig.voice->getMidiLeftOut(), 0);
+        EXPECT_TRUE (rig.voice->getSubtitle().isEmpty());
+    }
+}
+
+// Past the block's room a message is left out, and the card's title says how
+// many were.
+TEST (QuillonVoiceModule, MidiPastTheBlocksRoomIsCountedOnTheTitle)
+{
+    VoiceRig rig;
+    const int room = brimvale::plugins::blockMidiRoomBytes;
+    std::vector<juce::uint8> sysex ((size_t) 60000, 0x11);
+    const auto message = juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size());
+    const int fit = room / (message.getRawDataSize() + 6);
+    for (int i = 0; i < fit + 2; ++i)
+        rig.voice->handleMidi (message);
+    EXPECT_EQ (rig.voice->getMidiLeftOut(), 2);
+    EXPECT_TRUE (rig.voice->getSubtitle().contains ("2 MIDI messages left out")) << rig.voice->getSubtitle();
+}
