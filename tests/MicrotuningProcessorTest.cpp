@@ -4,7 +4,10 @@
 #include "SignalTestSupport.h"
 #include "TestModules.h"
 #include "engine/Microtuning.h"
+#include "hosted/quillon/modules/QuillonOscModule.h"
+#include "hosted/quillon/modules/QuillonStageModules.h"
 #include "modules/envutil/TunerModule.h"
+#include "modules/fx/SpectralLockModule.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +222,154 @@ TEST (MicrotuningProcessorDeathTest, RingingNotesFollowARetune)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::exit (ringingNotesFollowTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+// The pitch memos of the sine filter-bank retuner, the Quillon Osc card and
+// the pitch lock filter's bell designs, while the master retunes A4 from
+// 440 Hz to the equal-tempered A#4. The name of each whose pitch missed the
+// retune goes to the error stream; true when none did.
+bool pitchMemosFollowTheMaster()
+{
+    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
+    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+        return false;
+    auto tune = [&fake] (int shift) {
+        for (int n = 0; n < 128; ++n)
+            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
+    };
+    tune (0);
+    fake.setRunning (true);
+    refreshMtsMaster();
+    if (! hasMtsMaster())
+        return false;
+    constexpr double rate = 48000.0;
+    const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
+    bool all = true;
+    auto check = [&all] (bool ok, const char* what, double value) {
+        if (! ok)
+            std::fprintf (stderr, "%s: %.3f\n", what, value);
+        all = all && ok;
+    };
+
+    {
+        // A held A4 pulls every band near it there: its frequency is the master's.
+        brimvale::test::ModuleDriver m ("fx.spectrallock", rate);
+        auto* lock = dynamic_cast<brimvale::SpectralLockModule*> (m.module.get());
+        if (lock == nullptr)
+            return false;
+        m.set ("midi", 1.0f);
+        m.set ("spray", 0.0f);
+        lock->noteOn (0, 69, false);
+        auto band69 = [lock] {
+            for (int n = 0; n < lock->getBandCount(); ++n)
+                if ((int) std::lround (lock->getBand (n).heardNote) == 69)
+                    return (double) lock->getBand (n).targetHz;
+            return 0.0;
+        };
+        auto run = [&m] {
+            for (int i = 0; i < 256; ++i)
+                m.global();
+        };
+        run();
+        check (std::abs (band69() - a4) < 0.01, "retuner before", band69());
+        tune (1);
+        run();
+        check (std::abs (band69() - aSharp4) < 0.01, "retuner after the retune", band69());
+        fake.setRunning (false);
+        refreshMtsMaster();
+        run();
+        check (std::abs (band69() - a4) < 0.01, "retuner once the master went", band69());
+        fake.setRunning (true);
+        tune (0);
+        refreshMtsMaster();
+    }
+
+    {
+        // A ringing A4 on a sine table, in both read modes.
+        for (const float engine : { 0.0f, 1.0f })
+        {
+            auto osc = brvl_quillon::makeQuillonCard<brvl_quillon::QuillonOscModule> ("plugin.quillon.osc");
+            if (osc == nullptr)
+                return false;
+            osc->prepare (rate);
+            osc->setParameter ("engine", engine);
+            brvl_quillon::WaveFrames sine (1, std::vector<float> (2048));
+            for (int i = 0; i < 2048; ++i)
+                sine[0][(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * i / 2048.0);
+            if (! osc->installTable (std::move (sine), 2048))
+                return false;
+            osc->inputConnected[2] = true;
+            osc->noteOn (0, 69, true);
+            auto sharpOverPlain = [&osc, a4, aSharp4, rate] {
+                StereoFrame in[3] {}, out[2] {};
+                in[2] = { 1.0f, 1.0f };
+                std::vector<float> y;
+                for (int i = 0; i < (int) (0.3 * rate); ++i)
+                {
+                    if (i % 64 == 0)
+                        osc->beginBlock();
+                    osc->processVoice (0, in, out);
+                    y.push_back (out[1].left);
+                }
+                const brimvale::test::WindowedSpectrum spectrum (y, rate, (size_t) (0.1 * rate), 0);
+                return spectrum.level (aSharp4) - spectrum.level (a4);
+            };
+            const double first = sharpOverPlain();
+            tune (1);
+            const double retuned = sharpOverPlain();
+            fake.setRunning (false);
+            refreshMtsMaster();
+            const double equal = sharpOverPlain();
+            fake.setRunning (true);
+            tune (0);
+            refreshMtsMaster();
+            check (first < -12.0, "quillon osc before", first);
+            check (retuned > 12.0, "quillon osc after the retune", retuned);
+            check (equal < -12.0, "quillon osc once the master went", equal);
+        }
+    }
+
+    {
+        // Every class but A selected and Dampen down: the bank cuts A4 and
+        // keeps A#4. A retune moves the cut at the bank's next rebuild (here
+        // a knob set), the moment every change of the bank takes effect.
+        brimvale::test::ModuleDriver m ("fx.pitcheq", rate);
+        for (int k = 0; k < 12; ++k)
+            m.set ("nc" + juce::String (k), k == 9 ? 0.0f : 1.0f);
+        m.set ("dampen", -40.0f);
+        m.set ("width", 0.5f);
+        auto level = [&m, rate] (double f) {
+            m->reset();
+            const auto x = brimvale::test::sineTone (f, rate, (int) (0.5 * rate));
+            std::vector<float> y;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                if (i % 64 == 0)
+                    m->beginBlock();
+                m.inputs[0] = { x[i], x[i] };
+                y.push_back (m.global().left);
+            }
+            return brimvale::test::toneAmplitude (y, f, rate, (size_t) (0.25 * rate));
+        };
+        check (level (a4) < 0.1, "pitch lock at A4 before", level (a4));
+        check (level (aSharp4) > 0.5, "pitch lock at A#4 before", level (aSharp4));
+        tune (1);
+        m.set ("gain", 0.0f);
+        const double atSharp = level (aSharp4), atPlain = level (a4);
+        check (atSharp < 0.1, "pitch lock at A#4 after the retune", atSharp);
+        check (atPlain > 0.5, "pitch lock at A4 after the retune", atPlain);
+        tune (0);
+    }
+    return all;
+}
+} // namespace
+
+// A retune by the master reaches the pitches a module keeps from one block
+// to the next.
+TEST (MicrotuningProcessorDeathTest, PitchMemosFollowARetune)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (pitchMemosFollowTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }

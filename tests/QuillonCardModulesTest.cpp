@@ -261,6 +261,28 @@ TEST (QuillonOscModule, HostileInputsNeverReachAnIndex)
     EXPECT_GT (peak, 0.5f) << "it plays again";
 }
 
+// A note above half the rate steps the phase by its own frequency: G9
+// (12,543.9 Hz) read at 22.05 kHz folds to 9,506.1 Hz, at every rate the
+// card is prepared for.
+TEST (QuillonOscModule, ANoteAboveHalfTheRateKeepsItsFrequency)
+{
+    OscRig rig (sineFrames(), 2048);
+    for (const double rate : { 22050.0, 96000.0 })
+    {
+        rig.osc->prepare (rate);
+        rig.osc->noteOn (0, 127, true);
+        std::vector<float> y;
+        for (int i = 0; i < 22050; ++i)
+        {
+            rig.tick();
+            y.push_back (rig.out[1].left);
+        }
+        const double f = 440.0 * std::pow (2.0, (127 - 69) / 12.0);
+        const double heard = f < rate / 2 ? f : rate - f;
+        EXPECT_GT (toneAmplitude (y, heard, rate), 0.9) << rate;
+    }
+}
+
 TEST (QuillonOscModule, StateRoundTripsAndHostileStatesKeepTheTable)
 {
     WaveFrames frames { ramp (32), sineFrames()[0] };
