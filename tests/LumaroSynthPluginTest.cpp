@@ -676,6 +676,21 @@ TEST (LumaroPluginState, TheSavedStateHoldsEditsMadeInPlace)
               p.getEngine().getSample()->loadMono (ramp.data(), (int) ramp.size(), 22050);
           },
           [] (SynthPlugin& p) { return p.getEngine().getSample()->stateToJson(); } },
+        // What "Add to Library" in an LFO's menu does.
+        { "an LFO shape added to the library",
+          [] (SynthPlugin& p) {
+              LumaroLibrary::Entry entry;
+              entry.name = "Added";
+              entry.data = p.getLfoSource (0)->stateToJson();
+              entry.extension = LumaroLibrary::defaultExtension (LumaroLibrary::kLfos);
+              p.getLibrary().addEntry (LumaroLibrary::kLfos, std::move (entry));
+          },
+          [] (SynthPlugin& p) {
+              json names = json::array();
+              for (const auto& e : p.getLibrary().entries (LumaroLibrary::kLfos))
+                  names.push_back (e.name.toStdString());
+              return names;
+          } },
     };
     for (const Edit& edit : edits)
     {

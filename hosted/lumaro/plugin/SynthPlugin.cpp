@@ -345,7 +345,7 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
             }
             else if (element.contains ("data"))
                 e.data = element["data"];
-            library.entries ((LumaroLibrary::Kind) kind).push_back (std::move (e));
+            library.appendEntry ((LumaroLibrary::Kind) kind, std::move (e));
         }
     }
     if (! library.isValidPresetIndex (library.currentPresetIndex))

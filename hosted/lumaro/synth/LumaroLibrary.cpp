@@ -19,6 +19,7 @@ const char* LumaroLibrary::defaultExtension (int kind)
 
 int LumaroLibrary::addEntry (Kind kind, Entry entry)
 {
+    ++changes;
     auto& list = lists[(size_t) kind];
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].name == entry.name && list[i].bank == entry.bank && list[i].folder == entry.folder)
@@ -59,6 +60,7 @@ void LumaroLibrary::removePreset (int index)
     auto& list = lists[kPresets];
     if (index < 0 || index >= (int) list.size())
         return;
+    ++changes;
     list.erase (list.begin() + index);
     if (currentPresetIndex == index)
         currentPresetIndex = -1;
@@ -66,8 +68,23 @@ void LumaroLibrary::removePreset (int index)
         --currentPresetIndex;
 }
 
+void LumaroLibrary::removeEntry (Kind kind, int index)
+{
+    if (kind == kPresets)
+    {
+        removePreset (index);
+        return;
+    }
+    auto& list = lists[(size_t) kind];
+    if (index < 0 || index >= (int) list.size())
+        return;
+    ++changes;
+    list.erase (list.begin() + index);
+}
+
 void LumaroLibrary::clear()
 {
+    ++changes;
     for (auto& list : lists)
         list.clear();
     currentPresetIndex = -1;

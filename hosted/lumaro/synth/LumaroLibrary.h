@@ -47,19 +47,38 @@ public:
     int findEntry (Kind kind, const juce::String& text) const;
     int stepEntry (Kind kind, const juce::String& currentName, int step) const;
     void removePreset (int index);
+    // Removes entry `index` of the kind (a preset as removePreset does).
+    void removeEntry (Kind kind, int index);
     void clear();
     bool isEmpty() const;
     juce::int64 estimateStoredSize() const;
 
-    std::vector<Entry>& entries (Kind kind) { return lists[(size_t) kind]; }
+    // The entry a caller changes in place; counted as a change of the library.
+    Entry& editEntry (Kind kind, size_t index)
+    {
+        ++changes;
+        return lists[(size_t) kind][index];
+    }
+    // Adds the entry at the end, beside any of the same name (a restored list
+    // keeps its entries as they stand).
+    void appendEntry (Kind kind, Entry entry)
+    {
+        ++changes;
+        lists[(size_t) kind].push_back (std::move (entry));
+    }
     const std::vector<Entry>& entries (Kind kind) const { return lists[(size_t) kind]; }
     bool isValidPresetIndex (int index) const { return index >= 0 && index < (int) lists[kPresets].size(); }
+
+    // Raised by every change of the entries, so that a saved state built from
+    // the library is known to be out of date.
+    uint64_t getChangeCount() const noexcept { return changes; }
 
     int currentPresetIndex = -1;
     bool keepInPatch = true;
 
 private:
     std::array<std::vector<Entry>, kNumKinds> lists;
+    uint64_t changes = 0;
 };
 
 bool libraryEntryTypeFromExtension (const juce::String& extension, LumaroLibrary::Kind& kind);
