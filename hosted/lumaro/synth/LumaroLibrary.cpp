@@ -1,5 +1,6 @@
 #include "hosted/lumaro/synth/LumaroLibrary.h"
 #include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
 
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -139,11 +140,27 @@ bool isAudioFileExtension (const juce::String& extension)
     return false;
 }
 
+juce::int64 maxJsonValues()
+{
+    constexpr juce::int64 bytesPerParsedValue = 96;
+    return juce::jmax<juce::int64> (1, getPatchLimits().maxLoadBytes / 2 / bytesPerParsedValue);
+}
+
+juce::String tooManyJsonValuesText (const juce::String& what)
+{
+    constexpr juce::int64 valuesPerPreset = 1300;
+    const juce::int64 values = maxJsonValues();
+    return what + " holds more than " + juce::String (values) + " JSON values (about "
+           + juce::String (values / valuesPerPreset) + " presets), more than this computer's memory can open.";
+}
+
 // Whether the text stays within the depth and value limits: brackets and
 // separators outside strings, in one pass.
-static bool jsonTextWithinLimits (const std::string& text)
+static JsonTextFit jsonTextFit (const std::string& text)
 {
-    int depth = 0, values = 1;
+    const juce::int64 maxValues = maxJsonValues();
+    juce::int64 values = 1;
+    int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -162,24 +179,27 @@ static bool jsonTextWithinLimits (const std::string& text)
             case '[':
             case '{':
                 if (++depth > kMaxJsonDepth)
-                    return false;
+                    return JsonTextFit::tooDeep;
                 [[fallthrough]];
             case ',':
-                if (++values > kMaxJsonValues)
-                    return false;
+                if (++values > maxValues)
+                    return JsonTextFit::tooManyValues;
                 break;
             case ']':
             case '}': --depth; break;
             default: break;
         }
     }
-    return true;
+    return JsonTextFit::fits;
 }
 
-nlohmann::json tryParseJson (const std::string& text, bool& ok)
+nlohmann::json tryParseJson (const std::string& text, bool& ok, JsonTextFit* fit)
 {
     ok = false;
-    if (! jsonTextWithinLimits (text))
+    const auto found = jsonTextFit (text);
+    if (fit != nullptr)
+        *fit = found;
+    if (found != JsonTextFit::fits)
         return nullptr;
     nlohmann::json result = nlohmann::json::parse (text, nullptr, false);
     ok = ! result.is_discarded();

@@ -104,15 +104,21 @@ bool SynthBase::loadFromFile (const juce::File& file, std::string& error)
     std::lock_guard<std::recursive_mutex> guard (stateLock);
     if (file.getSize() > LumaroLibrary::kMaxFileBytes)
     {
-        error = "Preset file is corrupted.";
+        error = "The preset file is larger than 2 GB; it was not opened.";
         return false;
     }
     try
     {
         juce::MemoryBlock bytes;
         bool ok = isRegularFile (file) && file.loadFileAsData (bytes);
+        JsonTextFit fit = JsonTextFit::fits;
         const json state =
-            ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok) : json();
+            ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok, &fit) : json();
+        if (fit == JsonTextFit::tooManyValues)
+        {
+            error = tooManyJsonValuesText ("The preset file").toStdString();
+            return false;
+        }
         if (! ok)
         {
             error = "Preset file is corrupted.";
