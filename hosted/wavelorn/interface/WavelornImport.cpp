@@ -84,7 +84,8 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     if (path != juce::File() && path.existsAsFile() && isBankFile (path))
     {
         juce::MemoryBlock data;
-        importMessage = readRegularFile (path, data, maxBankFileBytes);
+        if (const auto error = readRegularFile (path, data, maxBankFileBytes); error.isNotEmpty())
+            importMessage = path.getFileName() + " could not be read: " + error + ".";
         importBytesRead += (juce::int64) data.getSize();
         if (importMessage.isEmpty())
         {
@@ -122,6 +123,7 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     });
     int chosen = -1;
     bool cut = false;
+    juce::StringArray tooLarge;
     for (const auto& file : files)
     {
         if ((int) presetFiles.size() >= maxPresetFilesListed)
@@ -130,7 +132,12 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
             break;
         }
         juce::MemoryBlock bytes;
-        if (file.getSize() > maxPresetFileBytes || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+        if (file.getSize() > maxPresetFileBytes)
+        {
+            tooLarge.add (file.getFileName());
+            continue;
+        }
+        if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
             continue;
         importBytesRead += (juce::int64) bytes.getSize();
         const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
@@ -151,6 +158,14 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     }
     else
         importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
+    if (! tooLarge.isEmpty())
+    {
+        constexpr int namesShown = 3;
+        juce::StringArray shown (tooLarge);
+        shown.removeRange (namesShown, shown.size());
+        const auto names = shown.joinIntoString (", ") + (tooLarge.size() > namesShown ? ", ..." : "");
+        importMessage << (importMessage.isEmpty() ? "" : " ") << presetFilesTooLargeText (names, tooLarge.size());
+    }
     return (int) presetFiles.size();
 }
 
