@@ -977,8 +977,8 @@ void WavelornEditor::loadPresetFile (const juce::File& file)
 {
     processor.importPresetOrBank (file);
     refreshBankList();
-    // What the import left out or why it found nothing, then the waves.
-    const auto& message = processor.importMessage;
+    // What the import left out, after whether it found anything and the waves.
+    const auto& message = processor.importLeftOut;
     if (processor.selectedImport < 0)
         tell (juce::MessageBoxIconType::WarningIcon, "That doesn't look like a Wavelorn preset or a sound bank."
                                                          + (message.isNotEmpty() ? "\n\n" + message : juce::String()));

@@ -79,13 +79,14 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     bankPrograms.clear();
     selectedImport = -1;
     importMessage.clear();
+    importLeftOut.clear();
     importBytesRead = 0;
 
     if (path != juce::File() && path.existsAsFile() && isBankFile (path))
     {
         juce::MemoryBlock data;
         if (const auto error = readRegularFile (path, data, maxBankFileBytes); error.isNotEmpty())
-            importMessage = path.getFileName() + " could not be read: " + error + ".";
+            importMessage = importLeftOut = path.getFileName() + " could not be read: " + error + ".";
         importBytesRead += (juce::int64) data.getSize();
         if (importMessage.isEmpty())
         {
@@ -153,8 +154,8 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     {
         loadImportEntry (std::max (chosen, 0));
         if (cut)
-            importMessage = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
-                            + folder.getFileName() + " are listed.";
+            importMessage = importLeftOut = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
+                                            + folder.getFileName() + " are listed.";
     }
     else
         importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
@@ -164,7 +165,9 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
         juce::StringArray shown (tooLarge);
         shown.removeRange (namesShown, shown.size());
         const auto names = shown.joinIntoString (", ") + (tooLarge.size() > namesShown ? ", ..." : "");
-        importMessage << (importMessage.isEmpty() ? "" : " ") << presetFilesTooLargeText (names, tooLarge.size());
+        const auto text = presetFilesTooLargeText (names, tooLarge.size());
+        importMessage << (importMessage.isEmpty() ? "" : " ") << text;
+        importLeftOut << (importLeftOut.isEmpty() ? "" : " ") << text;
     }
     return (int) presetFiles.size();
 }

@@ -147,6 +147,10 @@ public:
     juce::StringArray importNames;
     int selectedImport = -1;
     juce::String importMessage;
+    // The part of importMessage the user is told besides whether anything
+    // was found: a bank that could not be read, a listing cut short, preset
+    // files too large to read. Empty when nothing was left out.
+    juce::String importLeftOut;
     // File bytes importPresetOrBank read to list its entries (message thread).
     juce::int64 importBytesRead = 0;
     juce::StringArray missingWaveforms;
