@@ -154,6 +154,43 @@ TEST (MicrotuningProcessorDeathTest, OpaltoneNativeEngineFollowsTheMaster)
 
 namespace
 {
+constexpr double rate = 48000.0;
+const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
+
+// The test master, running, every note at its equal-tempered pitch (moved
+// by tune); it may go away and come back.
+struct ShiftingMaster
+{
+    brimvale::test::FakeMaster fake { brimvale::test::fakeMasterPath() };
+    bool running = false;
+
+    ShiftingMaster()
+    {
+        if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+            return;
+        comeBack();
+        running = hasMtsMaster();
+    }
+    // Every note `shift` semitones above its equal-tempered pitch.
+    void tune (int shift)
+    {
+        for (int n = 0; n < 128; ++n)
+            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
+    }
+    void goAway()
+    {
+        fake.setRunning (false);
+        refreshMtsMaster();
+    }
+    // Running again, untransposed.
+    void comeBack()
+    {
+        tune (0);
+        fake.setRunning (true);
+        refreshMtsMaster();
+    }
+};
+
 // Every pitched voice type plays A4 on voice 0 while the master tunes A4 to
 // 440 Hz, is retuned to the equal-tempered A#4 while the note rings, plays
 // A4 again on the same voice, and is left to equal temperament when the
@@ -161,28 +198,17 @@ namespace
 // the error stream; true when none did.
 bool ringingNotesFollowTheMaster()
 {
-    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
-    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
-        return false;
-    auto tune = [&fake] (int shift) {
-        for (int n = 0; n < 128; ++n)
-            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
-    };
-    tune (0);
-    fake.setRunning (true);
-    refreshMtsMaster();
-    if (! hasMtsMaster())
+    ShiftingMaster master;
+    if (! master.running)
         return false;
 
-    constexpr double rate = 48000.0;
-    const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
     bool all = true;
     for (const char* type : { "osc.pluck", "osc.bowed", "osc.pwmosc", "osc.warp", "osc.dualvco", "osc.dualvcoanalog",
                               "osc.drift", "osc.pd", "osc.additive", "osc.complex", "osc.formant" })
     {
         brimvale::test::ModuleDriver m (type, rate);
         // Decibels of A#4 over A4 in the next 0.2 s, after 0.1 s to settle.
-        auto sharpOverPlain = [&m, a4, aSharp4, rate] {
+        auto sharpOverPlain = [&m] {
             std::vector<float> y;
             for (int block = 0; block < 0.3 * rate / 64; ++block)
             {
@@ -196,16 +222,13 @@ bool ringingNotesFollowTheMaster()
         m->noteOn (0, 69, false);
         m->setVelocity (0, 1.0f);
         const double first = sharpOverPlain();
-        tune (1);
+        master.tune (1);
         const double retuned = sharpOverPlain();
         m->noteOn (0, 69, true);
         const double replayed = sharpOverPlain();
-        fake.setRunning (false);
-        refreshMtsMaster();
+        master.goAway();
         const double equal = sharpOverPlain();
-        fake.setRunning (true);
-        tune (0);
-        refreshMtsMaster();
+        master.comeBack();
         if (! (first < -12.0 && retuned > 12.0 && replayed > 12.0 && equal < -12.0))
         {
             std::fprintf (stderr, "%s: %.1f %.1f %.1f %.1f dB\n", type, first, retuned, replayed, equal);
@@ -232,20 +255,9 @@ namespace
 // retune goes to the error stream; true when none did.
 bool pitchMemosFollowTheMaster()
 {
-    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
-    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+    ShiftingMaster master;
+    if (! master.running)
         return false;
-    auto tune = [&fake] (int shift) {
-        for (int n = 0; n < 128; ++n)
-            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
-    };
-    tune (0);
-    fake.setRunning (true);
-    refreshMtsMaster();
-    if (! hasMtsMaster())
-        return false;
-    constexpr double rate = 48000.0;
-    const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
     bool all = true;
     auto check = [&all] (bool ok, const char* what, double value) {
         if (! ok)
@@ -274,16 +286,13 @@ bool pitchMemosFollowTheMaster()
         };
         run();
         check (std::abs (band69() - a4) < 0.01, "retuner before", band69());
-        tune (1);
+        master.tune (1);
         run();
         check (std::abs (band69() - aSharp4) < 0.01, "retuner after the retune", band69());
-        fake.setRunning (false);
-        refreshMtsMaster();
+        master.goAway();
         run();
         check (std::abs (band69() - a4) < 0.01, "retuner once the master went", band69());
-        fake.setRunning (true);
-        tune (0);
-        refreshMtsMaster();
+        master.comeBack();
     }
 
     {
@@ -302,7 +311,7 @@ bool pitchMemosFollowTheMaster()
                 return false;
             osc->inputConnected[2] = true;
             osc->noteOn (0, 69, true);
-            auto sharpOverPlain = [&osc, a4, aSharp4, rate] {
+            auto sharpOverPlain = [&osc] {
                 StereoFrame in[3] {}, out[2] {};
                 in[2] = { 1.0f, 1.0f };
                 std::vector<float> y;
@@ -317,14 +326,11 @@ bool pitchMemosFollowTheMaster()
                 return spectrum.level (aSharp4) - spectrum.level (a4);
             };
             const double first = sharpOverPlain();
-            tune (1);
+            master.tune (1);
             const double retuned = sharpOverPlain();
-            fake.setRunning (false);
-            refreshMtsMaster();
+            master.goAway();
             const double equal = sharpOverPlain();
-            fake.setRunning (true);
-            tune (0);
-            refreshMtsMaster();
+            master.comeBack();
             check (first < -12.0, "quillon osc before", first);
             check (retuned > 12.0, "quillon osc after the retune", retuned);
             check (equal < -12.0, "quillon osc once the master went", equal);
@@ -340,7 +346,7 @@ bool pitchMemosFollowTheMaster()
             m.set ("nc" + juce::String (k), k == 9 ? 0.0f : 1.0f);
         m.set ("dampen", -40.0f);
         m.set ("width", 0.5f);
-        auto level = [&m, rate] (double f) {
+        auto level = [&m] (double f) {
             m->reset();
             const auto x = brimvale::test::sineTone (f, rate, (int) (0.5 * rate));
             std::vector<float> y;
@@ -355,12 +361,12 @@ bool pitchMemosFollowTheMaster()
         };
         check (level (a4) < 0.1, "pitch lock at A4 before", level (a4));
         check (level (aSharp4) > 0.5, "pitch lock at A#4 before", level (aSharp4));
-        tune (1);
+        master.tune (1);
         m.set ("gain", 0.0f);
         const double atSharp = level (aSharp4), atPlain = level (a4);
         check (atSharp < 0.1, "pitch lock at A#4 after the retune", atSharp);
         check (atPlain > 0.5, "pitch lock at A4 after the retune", atPlain);
-        tune (0);
+        master.tune (0);
     }
     return all;
 }
