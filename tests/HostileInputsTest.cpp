@@ -867,39 +867,60 @@ std::string lumaroStateWith (const std::function<void (nlohmann::json&)>& edit)
 TEST (HostileJson, HugeOrDeepLumaroStatesAreRefusedAndTheSoundStays)
 {
     using nlohmann::json;
-    const std::vector<std::pair<const char*, std::string>> cases {
+    using brvl_lumaro::SynthPlugin;
+    const juce::String corrupted = SynthPlugin::kCorruptedStateText;
+    const std::vector<std::tuple<const char*, std::string, juce::String>> cases {
         { "a million objects in one list", lumaroStateWith ([] (json& s) {
               s["lumaro_library"]["LFOs"] = json::array();
               for (int i = 0; i < 1'000'000; ++i)
                   s["lumaro_library"]["LFOs"].push_back (json::object());
-          }) },
+          }),
+          "The state's library holds more than 100000 LFO shapes." },
         { "200 thousand modulations", lumaroStateWith ([] (json& s) {
               s["settings"]["modulations"] = json::array();
               for (int i = 0; i < 200'000; ++i)
                   s["settings"]["modulations"].push_back ({ { "source", "lfo_1" }, { "destination", "volume" } });
-          }) },
+          }),
+          corrupted },
         { "200 thousand presets", lumaroStateWith ([] (json& s) {
               s["lumaro_library"]["Presets"] = json::array();
               for (int i = 0; i < 200'000; ++i)
                   s["lumaro_library"]["Presets"].push_back ({ { "name", "p" } });
-          }) },
-        { "three million values", "[" + juce::String::repeatedString ("0,", 3'000'000).toStdString() + "0]" },
-        { "nested past the limit", std::string (100, '[') + std::string (100, ']') },
+          }),
+          "The state's library holds more than 100000 presets." },
+        { "three million values", "[" + juce::String::repeatedString ("0,", 3'000'000).toStdString() + "0]", corrupted },
+        { "nested past the limit", std::string (100, '[') + std::string (100, ']'), corrupted },
     };
-    for (auto& [what, text] : cases)
-    {
-        brvl_lumaro::SynthPlugin p;
+    auto refused = [] (const char* what, const std::string& text, const juce::String& message) {
+        SynthPlugin p;
         p.valueChanged ("volume", 4321.0f);
         juce::MemoryBlock before;
         p.getStateInformation (before);
         p.setStateInformation (text.data(), (int) text.size());
         juce::MemoryBlock after;
         p.getStateInformation (after);
-        EXPECT_EQ (p.getLastStateError(), brvl_lumaro::SynthPlugin::kCorruptedStateText) << what;
+        EXPECT_EQ (p.getLastStateError(), message) << what;
         EXPECT_EQ (juce::String::fromUTF8 ((const char*) after.getData(), (int) after.getSize()).length(),
                    (int) text.size())
             << what << ": kept unapplied, saved back as it came";
         EXPECT_NE (after, before) << what;
+    };
+    for (auto& [what, text, message] : cases)
+        refused (what, text, message);
+
+    // More values than the memory a load may take can hold parsed: said so.
+    {
+        HostileInputsScopedLimits limits;
+        getPatchLimits().maxLoadBytes = 192 * 100'000;
+        ASSERT_EQ (brvl_lumaro::maxJsonValues(), 100'000);
+        const auto text = lumaroStateWith ([] (json& s) {
+            s["lumaro_library"]["LFOs"] = json::array();
+            for (int i = 0; i < 60'000; ++i)
+                s["lumaro_library"]["LFOs"].push_back ({ { "name", "l" } });
+        });
+        refused ("past the memory", text,
+                 "The state holds more than 100000 JSON values (about 76 presets), more than this computer's memory "
+                 "can open.");
     }
 
     // Brackets and separators inside strings are text, not structure.

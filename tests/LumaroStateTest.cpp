@@ -263,6 +263,33 @@ TEST (LumaroTuning, ConversionsAndFiles)
     EXPECT_EQ (Tuning::allFileExtensions(), "*.scl;*.kbm;*.tun");
 }
 
+// A count line or a map size claiming more than the lines hold: the scale
+// and the map are what the files' lines give.
+TEST (LumaroTuning, ClaimedSizesPastTheLinesReadWhatTheLinesHold)
+{
+    juce::String degrees, keys;
+    for (int i = 1; i <= 12; ++i)
+    {
+        degrees << juce::String (100 * i) << ".0\n";
+        keys << juce::String (i % 12) << "\n";
+    }
+    brimvale::test::TemporaryFolder temp;
+    for (const char* count : { "99999999", "2147483647", "99999999999999" })
+    {
+        const auto scale = temp.folder.getChildFile ("twelve.scl"), map = temp.folder.getChildFile ("keys.kbm");
+        ASSERT_TRUE (scale.replaceWithText ("twelve\n" + juce::String (count) + "\n" + degrees));
+        ASSERT_TRUE (map.replaceWithText (juce::String (count) + "\n0\n127\n60\n69\n440.0\n12\n" + keys));
+        Tuning tuning;
+        juce::String error;
+        ASSERT_TRUE (tuning.loadFile (scale, error)) << count << ": " << error;
+        ASSERT_EQ (tuning.getScale().size(), 13u) << count;
+        EXPECT_NEAR (tuning.getScale()[12], 12.0f, 1e-4f);
+        EXPECT_NEAR (tuning.convertMidiNote (72), 72.0f, 1e-3f) << "an octave of twelve equal steps";
+        ASSERT_TRUE (tuning.loadFile (map, error)) << count << ": " << error;
+        EXPECT_EQ (tuning.getKeyboardMapping().size(), 12u) << "the keys the lines give, no empty one after them";
+    }
+}
+
 TEST (LumaroTuning, JsonRoundTrip)
 {
     Tuning source;
@@ -336,7 +363,7 @@ TEST (LumaroTuning, HostileFiles)
         { ".scl", "d\n2\n3/0\n2/1\n", false },                  // zero denominator
         { ".scl", "d\n1\n\n", false },                           // empty ratio
         { ".scl", "d\n0\n", true },                              // no degrees: one pitch for every key
-        { ".scl", "d\n2147483647\n100.0\n", false },            // absurd count
+        { ".scl", "d\n2147483647\n100.0\n", true },             // absurd count: the one degree given
         { ".scl", "d\n2\n1.0e300\n2/1\n", false },              // infinite cents
         { ".scl", "d\n2\n99999999999999999999/1\n2/1\n", true }, // huge but finite ratio, clamped pitches
         { ".kbm", "12\n0\n127\n500\n69\n440\n12\n0\n1\n", true },        // start note 500, clamped
@@ -346,7 +373,7 @@ TEST (LumaroTuning, HostileFiles)
         { ".kbm", "12\n0\n127\n60\n69\n440\n12\n999\n", false },          // degree past the scale
         { ".kbm", "12\n0\n127\n60\n69\n440\n12\n-4\n", false },           // negative degree
         { ".kbm", "99999\n0\n127\n60\n69\n440\n12\n0\n", true },          // a large map size, one key given
-        { ".kbm", "2000000\n0\n127\n60\n69\n440\n12\n0\n", false },       // absurd map size
+        { ".kbm", "2000000\n0\n127\n60\n69\n440\n12\n0\n", true },        // absurd map size: the one key given
         { ".kbm", "12\n0\n127\n60\n1e300\n440\n12\n0\n", false },         // absurd reference note
         { ".tun", "[Tuning]\nBaseFreq = 0\nnote 1 = 100\n", false },      // zero base frequency
         { ".tun", "[Tuning]\nBaseFreq = 16.351598\n", true },             // no note lines: one pitch

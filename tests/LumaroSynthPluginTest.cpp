@@ -14,6 +14,8 @@
 #include "hosted/lumaro/state/FileKinds.h"
 #include "hosting/HostedPluginModule.h"
 
+#include "engine/PatchFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -619,6 +621,39 @@ TEST (LumaroPluginState, ADamagedStateLeavesSoundAndLibraryAndSaysSo)
     }
 }
 
+// A large library restores whole: more than 2^24 values (some 13,000
+// presets' worth) and more than ten thousand entries of a kind are a library
+// a user gathers, far inside what the computer's memory holds.
+TEST (LumaroPluginState, ALargeLibraryRestoresWhole)
+{
+    {
+        const auto saved = getPatchLimits();
+        getPatchLimits().maxLoadBytes = (juce::int64) 16 << 30;
+        EXPECT_GT (maxJsonValues() / 1300, 60'000) << "presets' worth on a computer of 16 GB";
+        getPatchLimits() = saved;
+    }
+
+    SynthPlugin source;
+    json state = stateJson (source);
+    auto& lfos = state["lumaro_library"]["LFOs"];
+    lfos = json::array();
+    for (int i = 0; i < 12'000; ++i)
+        lfos.push_back ({ { "name", "shape " + std::to_string (i) }, { "data", json::object() } });
+    auto& tables = state["lumaro_library"]["Wavetables"];
+    tables = json::array();
+    tables.push_back ({ { "name", "long" }, { "data", { { "samples", std::vector<int> ((1 << 24) + 4096, 0) } } } });
+    const std::string text = dumpCompact (state);
+    state = json();
+
+    SynthPlugin p;
+    p.setStateInformation (text.data(), (int) text.size());
+    EXPECT_EQ (p.getLastStateError(), juce::String());
+    ASSERT_EQ (p.getLibrary().entries (LumaroLibrary::kLfos).size(), 12'000u);
+    EXPECT_EQ (p.getLibrary().entries (LumaroLibrary::kLfos).back().name, "shape 11999");
+    ASSERT_EQ (p.getLibrary().entries (LumaroLibrary::kWavetables).size(), 1u);
+    EXPECT_EQ (p.getLibrary().entries (LumaroLibrary::kWavetables)[0].data["samples"].size(), (size_t) (1 << 24) + 4096);
+}
+
 TEST (LumaroPluginState, RepeatedSavesReuseTheTextUntilSomethingChanges)
 {
     SynthPlugin p;
@@ -676,6 +711,21 @@ TEST (LumaroPluginState, TheSavedStateHoldsEditsMadeInPlace)
               p.getEngine().getSample()->loadMono (ramp.data(), (int) ramp.size(), 22050);
           },
           [] (SynthPlugin& p) { return p.getEngine().getSample()->stateToJson(); } },
+        // What "Add to Library" in an LFO's menu does.
+        { "an LFO shape added to the library",
+          [] (SynthPlugin& p) {
+              LumaroLibrary::Entry entry;
+              entry.name = "Added";
+              entry.data = p.getLfoSource (0)->stateToJson();
+              entry.extension = LumaroLibrary::defaultExtension (LumaroLibrary::kLfos);
+              p.getLibrary().addEntry (LumaroLibrary::kLfos, std::move (entry));
+          },
+          [] (SynthPlugin& p) {
+              json names = json::array();
+              for (const auto& e : p.getLibrary().entries (LumaroLibrary::kLfos))
+                  names.push_back (e.name.toStdString());
+              return names;
+          } },
     };
     for (const Edit& edit : edits)
     {

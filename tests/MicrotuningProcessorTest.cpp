@@ -4,7 +4,10 @@
 #include "SignalTestSupport.h"
 #include "TestModules.h"
 #include "engine/Microtuning.h"
+#include "hosted/quillon/modules/QuillonOscModule.h"
+#include "hosted/quillon/modules/QuillonStageModules.h"
 #include "modules/envutil/TunerModule.h"
+#include "modules/fx/SpectralLockModule.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,43 @@ TEST (MicrotuningProcessorDeathTest, OpaltoneNativeEngineFollowsTheMaster)
 
 namespace
 {
+constexpr double rate = 48000.0;
+const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
+
+// The test master, running, every note at its equal-tempered pitch (moved
+// by tune); it may go away and come back.
+struct ShiftingMaster
+{
+    brimvale::test::FakeMaster fake { brimvale::test::fakeMasterPath() };
+    bool running = false;
+
+    ShiftingMaster()
+    {
+        if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
+            return;
+        comeBack();
+        running = hasMtsMaster();
+    }
+    // Every note `shift` semitones above its equal-tempered pitch.
+    void tune (int shift)
+    {
+        for (int n = 0; n < 128; ++n)
+            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
+    }
+    void goAway()
+    {
+        fake.setRunning (false);
+        refreshMtsMaster();
+    }
+    // Running again, untransposed.
+    void comeBack()
+    {
+        tune (0);
+        fake.setRunning (true);
+        refreshMtsMaster();
+    }
+};
+
 // Every pitched voice type plays A4 on voice 0 while the master tunes A4 to
 // 440 Hz, is retuned to the equal-tempered A#4 while the note rings, plays
 // A4 again on the same voice, and is left to equal temperament when the
@@ -158,28 +198,17 @@ namespace
 // the error stream; true when none did.
 bool ringingNotesFollowTheMaster()
 {
-    brimvale::test::FakeMaster fake (brimvale::test::fakeMasterPath());
-    if (! fake.ready() || ! setMtsLibraryPath (brimvale::test::fakeMasterPath()))
-        return false;
-    auto tune = [&fake] (int shift) {
-        for (int n = 0; n < 128; ++n)
-            fake.setFrequency (n, 440.0 * std::pow (2.0, (n + shift - 69) / 12.0));
-    };
-    tune (0);
-    fake.setRunning (true);
-    refreshMtsMaster();
-    if (! hasMtsMaster())
+    ShiftingMaster master;
+    if (! master.running)
         return false;
 
-    constexpr double rate = 48000.0;
-    const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
     bool all = true;
     for (const char* type : { "osc.pluck", "osc.bowed", "osc.pwmosc", "osc.warp", "osc.dualvco", "osc.dualvcoanalog",
                               "osc.drift", "osc.pd", "osc.additive", "osc.complex", "osc.formant" })
     {
         brimvale::test::ModuleDriver m (type, rate);
         // Decibels of A#4 over A4 in the next 0.2 s, after 0.1 s to settle.
-        auto sharpOverPlain = [&m, a4, aSharp4, rate] {
+        auto sharpOverPlain = [&m] {
             std::vector<float> y;
             for (int block = 0; block < 0.3 * rate / 64; ++block)
             {
@@ -193,16 +222,13 @@ bool ringingNotesFollowTheMaster()
         m->noteOn (0, 69, false);
         m->setVelocity (0, 1.0f);
         const double first = sharpOverPlain();
-        tune (1);
+        master.tune (1);
         const double retuned = sharpOverPlain();
         m->noteOn (0, 69, true);
         const double replayed = sharpOverPlain();
-        fake.setRunning (false);
-        refreshMtsMaster();
+        master.goAway();
         const double equal = sharpOverPlain();
-        fake.setRunning (true);
-        tune (0);
-        refreshMtsMaster();
+        master.comeBack();
         if (! (first < -12.0 && retuned > 12.0 && replayed > 12.0 && equal < -12.0))
         {
             std::fprintf (stderr, "%s: %.1f %.1f %.1f %.1f dB\n", type, first, retuned, replayed, equal);
@@ -219,4 +245,137 @@ TEST (MicrotuningProcessorDeathTest, RingingNotesFollowARetune)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::exit (ringingNotesFollowTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+// The pitch memos of the sine filter-bank retuner, the Quillon Osc card and
+// the pitch lock filter's bell designs, while the master retunes A4 from
+// 440 Hz to the equal-tempered A#4. The name of each whose pitch missed the
+// retune goes to the error stream; true when none did.
+bool pitchMemosFollowTheMaster()
+{
+    ShiftingMaster master;
+    if (! master.running)
+        return false;
+    bool all = true;
+    auto check = [&all] (bool ok, const char* what, double value) {
+        if (! ok)
+            std::fprintf (stderr, "%s: %.3f\n", what, value);
+        all = all && ok;
+    };
+
+    {
+        // A held A4 pulls every band near it there: its frequency is the master's.
+        brimvale::test::ModuleDriver m ("fx.spectrallock", rate);
+        auto* lock = dynamic_cast<brimvale::SpectralLockModule*> (m.module.get());
+        if (lock == nullptr)
+            return false;
+        m.set ("midi", 1.0f);
+        m.set ("spray", 0.0f);
+        lock->noteOn (0, 69, false);
+        auto band69 = [lock] {
+            for (int n = 0; n < lock->getBandCount(); ++n)
+                if ((int) std::lround (lock->getBand (n).heardNote) == 69)
+                    return (double) lock->getBand (n).targetHz;
+            return 0.0;
+        };
+        auto run = [&m] {
+            for (int i = 0; i < 256; ++i)
+                m.global();
+        };
+        run();
+        check (std::abs (band69() - a4) < 0.01, "retuner before", band69());
+        master.tune (1);
+        run();
+        check (std::abs (band69() - aSharp4) < 0.01, "retuner after the retune", band69());
+        master.goAway();
+        run();
+        check (std::abs (band69() - a4) < 0.01, "retuner once the master went", band69());
+        master.comeBack();
+    }
+
+    {
+        // A ringing A4 on a sine table, in both read modes.
+        for (const float engine : { 0.0f, 1.0f })
+        {
+            auto osc = brvl_quillon::makeQuillonCard<brvl_quillon::QuillonOscModule> ("plugin.quillon.osc");
+            if (osc == nullptr)
+                return false;
+            osc->prepare (rate);
+            osc->setParameter ("engine", engine);
+            brvl_quillon::WaveFrames sine (1, std::vector<float> (2048));
+            for (int i = 0; i < 2048; ++i)
+                sine[0][(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * i / 2048.0);
+            if (! osc->installTable (std::move (sine), 2048))
+                return false;
+            osc->inputConnected[2] = true;
+            osc->noteOn (0, 69, true);
+            auto sharpOverPlain = [&osc] {
+                StereoFrame in[3] {}, out[2] {};
+                in[2] = { 1.0f, 1.0f };
+                std::vector<float> y;
+                for (int i = 0; i < (int) (0.3 * rate); ++i)
+                {
+                    if (i % 64 == 0)
+                        osc->beginBlock();
+                    osc->processVoice (0, in, out);
+                    y.push_back (out[1].left);
+                }
+                const brimvale::test::WindowedSpectrum spectrum (y, rate, (size_t) (0.1 * rate), 0);
+                return spectrum.level (aSharp4) - spectrum.level (a4);
+            };
+            const double first = sharpOverPlain();
+            master.tune (1);
+            const double retuned = sharpOverPlain();
+            master.goAway();
+            const double equal = sharpOverPlain();
+            master.comeBack();
+            check (first < -12.0, "quillon osc before", first);
+            check (retuned > 12.0, "quillon osc after the retune", retuned);
+            check (equal < -12.0, "quillon osc once the master went", equal);
+        }
+    }
+
+    {
+        // Every class but A selected and Dampen down: the bank cuts A4 and
+        // keeps A#4. A retune moves the cut at the bank's next rebuild (here
+        // a knob set), the moment every change of the bank takes effect.
+        brimvale::test::ModuleDriver m ("fx.pitcheq", rate);
+        for (int k = 0; k < 12; ++k)
+            m.set ("nc" + juce::String (k), k == 9 ? 0.0f : 1.0f);
+        m.set ("dampen", -40.0f);
+        m.set ("width", 0.5f);
+        auto level = [&m] (double f) {
+            m->reset();
+            const auto x = brimvale::test::sineTone (f, rate, (int) (0.5 * rate));
+            std::vector<float> y;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                if (i % 64 == 0)
+                    m->beginBlock();
+                m.inputs[0] = { x[i], x[i] };
+                y.push_back (m.global().left);
+            }
+            return brimvale::test::toneAmplitude (y, f, rate, (size_t) (0.25 * rate));
+        };
+        check (level (a4) < 0.1, "pitch lock at A4 before", level (a4));
+        check (level (aSharp4) > 0.5, "pitch lock at A#4 before", level (aSharp4));
+        master.tune (1);
+        m.set ("gain", 0.0f);
+        const double atSharp = level (aSharp4), atPlain = level (a4);
+        check (atSharp < 0.1, "pitch lock at A#4 after the retune", atSharp);
+        check (atPlain > 0.5, "pitch lock at A4 after the retune", atPlain);
+        master.tune (0);
+    }
+    return all;
+}
+} // namespace
+
+// A retune by the master reaches the pitches a module keeps from one block
+// to the next.
+TEST (MicrotuningProcessorDeathTest, PitchMemosFollowARetune)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (pitchMemosFollowTheMaster() ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }

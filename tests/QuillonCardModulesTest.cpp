@@ -261,6 +261,28 @@ TEST (QuillonOscModule, HostileInputsNeverReachAnIndex)
     EXPECT_GT (peak, 0.5f) << "it plays again";
 }
 
+// A note above half the rate steps the phase by its own frequency: G9
+// (12,543.9 Hz) read at 22.05 kHz folds to 9,506.1 Hz, at every rate the
+// card is prepared for.
+TEST (QuillonOscModule, ANoteAboveHalfTheRateKeepsItsFrequency)
+{
+    OscRig rig (sineFrames(), 2048);
+    for (const double rate : { 22050.0, 96000.0 })
+    {
+        rig.osc->prepare (rate);
+        rig.osc->noteOn (0, 127, true);
+        std::vector<float> y;
+        for (int i = 0; i < 22050; ++i)
+        {
+            rig.tick();
+            y.push_back (rig.out[1].left);
+        }
+        const double f = 440.0 * std::pow (2.0, (127 - 69) / 12.0);
+        const double heard = f < rate / 2 ? f : rate - f;
+        EXPECT_GT (toneAmplitude (y, heard, rate), 0.9) << rate;
+    }
+}
+
 TEST (QuillonOscModule, StateRoundTripsAndHostileStatesKeepTheTable)
 {
     WaveFrames frames { ramp (32), sineFrames()[0] };
@@ -649,4 +671,48 @@ TEST (QuillonVoiceModule, ABusyLockAtABlockStartGivesZerosForThatBlock)
     EXPECT_GT (rig.out[2].left, 0.0f) << "it resumes";
     rig.run (96000);
     EXPECT_FALSE (rig.voice->getQuillon()->isVoiceActive (0)) << "the note-off taken while busy still ends it";
+}
+
+// A host block dense with automation (bend, mod wheel and expression at every
+// few samples) still carries the all-notes-off at its end: the notes end, and
+// nothing was left out.
+TEST (QuillonVoiceModule, AnAllNotesOffAfterADenseBlockOfControllersEndsTheNotes)
+{
+    for (const int endingController : { 123, 120 })
+    {
+        VoiceRig rig;
+        rig.voice->noteOn (0, 60, true);
+        rig.voice->setVelocity (0, 1.0f);
+        rig.run (4800 - 4800 % 32);
+        ASSERT_TRUE (rig.voice->getQuillon()->isVoiceActive (0));
+
+        for (int i = 0; i < 300; ++i)
+        {
+            rig.voice->handleMidi (juce::MidiMessage::pitchWheel (1, 8192 + i));
+            rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, 1, i % 128));
+            rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, 11, (i * 3) % 128));
+        }
+        rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, 64, 0));
+        rig.voice->handleMidi (juce::MidiMessage::controllerEvent (1, endingController, 0));
+        rig.tick();
+        EXPECT_FALSE (rig.voice->getQuillon()->isVoiceActive (0)) << "CC " << endingController;
+        EXPECT_EQ (rig.out[2].left, 0.0f);
+        EXPECT_EQ (rig.voice->getMidiLeftOut(), 0);
+        EXPECT_TRUE (rig.voice->getSubtitle().isEmpty());
+    }
+}
+
+// Past the block's room a message is left out, and the card's title says how
+// many were.
+TEST (QuillonVoiceModule, MidiPastTheBlocksRoomIsCountedOnTheTitle)
+{
+    VoiceRig rig;
+    const int room = brimvale::plugins::blockMidiRoomBytes;
+    std::vector<juce::uint8> sysex ((size_t) 60000, 0x11);
+    const auto message = juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size());
+    const int fit = room / (message.getRawDataSize() + 6);
+    for (int i = 0; i < fit + 2; ++i)
+        rig.voice->handleMidi (message);
+    EXPECT_EQ (rig.voice->getMidiLeftOut(), 2);
+    EXPECT_TRUE (rig.voice->getSubtitle().contains ("2 MIDI messages left out")) << rig.voice->getSubtitle();
 }

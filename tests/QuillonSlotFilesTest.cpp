@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 using namespace brvl_quillon;
 using namespace brimvale::test;
 
@@ -102,5 +106,39 @@ TEST (QuillonSlotFiles, AnOlderStatesSlotWithALyingByteCountKeepsTheSlot)
         EXPECT_EQ (q.getSlotName (3), "kept") << text;
         EXPECT_EQ (q.getSlotNumFrames (3), 2) << text;
         EXPECT_NEAR (q.getTree().getRawParameterValue ("filterFreq")->load(), 3210.0f, 1.0f) << text;
+    }
+}
+
+// A slot file that is not read says why: past a gigabyte, a pipe, a file that
+// is not there. The slot keeps what it had.
+TEST (QuillonSlotFiles, ASlotFileThatIsNotReadSaysWhy)
+{
+    QuillonAudioProcessor q;
+    const auto mp3 = silentMp3();
+    juce::String error;
+    ASSERT_TRUE (q.loadSlotFromMemory (mp3, "pad.mp3", 1024, 0, &error)) << error;
+    const int frames = q.getSlotNumFrames (0);
+
+    TemporaryFolder temp;
+    const auto huge = temp.folder.getChildFile ("huge.wav");
+    ASSERT_TRUE (huge.create());
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), ((std::uintmax_t) 1 << 30) + 1);
+    const auto pipe = temp.folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const struct
+    {
+        juce::File file;
+        const char* error;
+    } cases[] = {
+        { huge, "The file is larger than 1 GB; it was not read." },
+        { pipe, "The file is not a regular file (a pipe or device), so it was not read." },
+        { temp.folder.getChildFile ("missing.wav"), "The file could not be read." },
+    };
+    for (const auto& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE (q.loadSlotFromFile (c.file, 1024, 0, &error)) << c.error;
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (q.getSlotNumFrames (0), frames);
     }
 }

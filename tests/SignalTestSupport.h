@@ -34,9 +34,10 @@ inline bool writeSingleNote (const juce::File& file, int note, double ticks)
 // One A4 for half a second at 120 BPM.
 inline bool writeHalfSecondOfA4 (const juce::File& file) { return writeSingleNote (file, 69, 960.0); }
 
-// An 8-bit mono WAV of `frames` frames at 1 kHz, written straight to disk:
-// seven hours of it are 25 MB, past a limit in hours without a large file.
-inline bool writeLongQuietWav (const juce::File& file, juce::uint32 frames)
+// An 8-bit mono WAV of `frames` frames at 1 kHz (or `rate`), each 0.125,
+// written straight to disk: seven hours of it are 25 MB, past a limit in
+// hours without a large file.
+inline bool writeLongQuietWav (const juce::File& file, juce::uint32 frames, juce::uint32 rate = 1000)
 {
     file.deleteFile();
     juce::FileOutputStream out (file);
@@ -52,8 +53,8 @@ inline bool writeLongQuietWav (const juce::File& file, juce::uint32 frames)
     le (16, 4);
     le (1, 2);
     le (1, 2);
-    le (1000, 4);
-    le (1000, 4);
+    le (rate, 4);
+    le (rate, 4);
     le (1, 2);
     le (8, 2);
     out.write ("data", 4);

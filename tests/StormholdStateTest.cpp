@@ -369,6 +369,47 @@ TEST (StormholdState, OlderFormsAndRootAttributes)
     }
 }
 
+// A save reads the folder's table files anew: one rewritten on disk since the
+// last save is saved with its new bytes, whether its size moved or not.
+TEST (StormholdState, ATableFileRewrittenOnDiskIsSavedWithItsNewBytes)
+{
+    EmptyDefaultFolder clean;
+    const auto file = getDefaultWavetableFolder().getChildFile ("va-pwm.wav");
+    auto writeTable = [&file] (int frames, float level, juce::int64 time) {
+        std::vector<float> x ((size_t) frames * 2048);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = level * std::sin ((float) i * 0.01f);
+        float peak = 0.0f;
+        const auto bytes = encodeFramesAsWav16 (x, peak);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_TRUE (file.setLastModificationTime (juce::Time (time)));
+        return bytes;
+    };
+    auto savedTable = [] (const juce::MemoryBlock& state) {
+        juce::MemoryInputStream in (state, false);
+        juce::ZipFile zip (in);
+        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (zip.getIndexOfFileName ("samples/va-pwm.wav")));
+        juce::MemoryBlock bytes;
+        if (entry != nullptr)
+            entry->readIntoMemoryBlock (bytes);
+        return bytes;
+    };
+
+    const juce::int64 start = juce::Time::getCurrentTime().toMilliseconds() - 600'000;
+    const auto first = writeTable (2, 0.5f, start);
+    StormholdProcessor p;
+    p.setChoiceParameter ("wt1", 0);
+    ASSERT_EQ (p.getSlotSummary (0).source, 1);
+    EXPECT_EQ (savedTable (stateOf (p)), first);
+
+    const auto longer = writeTable (3, 0.5f, start + 1000);
+    EXPECT_EQ (savedTable (stateOf (p)), longer) << "rewritten with another size";
+    const auto sameSize = writeTable (3, 0.25f, start + 2000);
+    ASSERT_EQ (sameSize.getSize(), longer.getSize());
+    EXPECT_EQ (savedTable (stateOf (p)), sameSize) << "rewritten with the same size";
+}
+
 TEST (StormholdState, TheStatesFolderIsLoadedWhenItDiffersIgnoringCase)
 {
     EmptyDefaultFolder clean;

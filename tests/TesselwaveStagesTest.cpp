@@ -3,6 +3,7 @@
 // oscillator, scanner, filters, chorus and reverb.
 
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 #include "modules/spectral/SampleFileLoading.h"
 #include "SignalTestSupport.h"
@@ -335,6 +336,60 @@ TEST (TesselwaveStages, LoadWtCutsAFileAtTheCycleKnobAndRefusesWhatIsNoSound)
     const auto table = osc.getTable();
     EXPECT_NE (brimvale::loadSampleFile (osc, bad), juce::String()) << "a plain sentence says why";
     EXPECT_NE (brimvale::loadSampleFile (osc, temp.folder.getChildFile ("missing.wav")), juce::String());
+    EXPECT_EQ (osc.getTable(), table);
+}
+
+// Load WT takes the whole of a long recording at any rate, up to the table's
+// 16,777,216 samples; past them the user is told what was left out. A table
+// from a patch that holds more is cut and told in the load report.
+TEST (TesselwaveStages, LoadWtTakesAWholeLongRecordingAndTellsWhatTheTableBoundLeftOut)
+{
+    brimvale::test::TemporaryFolder temp;
+    const struct
+    {
+        const char* what;
+        juce::uint32 rate, seconds;
+        int frames; // of 2048
+        bool cut;
+    } cases[] = {
+        { "700 s at 22.05 kHz", 22050, 700, 7536, false },
+        { "30 minutes at 8 kHz", 8000, 1800, 7031, false },
+        { "800 s at 22.05 kHz", 22050, 800, 8192, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = temp.folder.getChildFile ("long.wav");
+        const juce::uint32 samples = c.rate * c.seconds;
+        ASSERT_TRUE (brimvale::test::writeLongQuietWav (file, samples, c.rate));
+        for (const bool throughLoadWt : { true, false })
+        {
+            auto m = make ("osc");
+            auto& osc = oscOf (*m);
+            setKnob (osc, "cycle", 2048.0f);
+            ::StateNoteScope notes;
+            const auto told = throughLoadWt ? osc.loadWavetableFile (file) : brimvale::loadSampleFile (osc, file);
+            ASSERT_NE (osc.getTable(), nullptr);
+            EXPECT_EQ (osc.getTable()->numFrames, c.frames);
+            EXPECT_NEAR (osc.getTable()->frames.back()[2047], 0.125f, 1.0e-6f);
+            const juce::String cut = "the table keeps the first 16777216 samples and the rest was left out.";
+            if (throughLoadWt)
+                EXPECT_EQ (told, c.cut ? "The file holds " + juce::String (samples) + " samples; " + cut : juce::String());
+            else
+                EXPECT_EQ (notes.getNotes().joinIntoString ("|"),
+                           c.cut ? "has a wavetable of " + juce::String (samples) + " samples; " + cut : juce::String());
+        }
+        file.deleteFile();
+    }
+
+    // A file Load WT cannot read leaves the table, and the user is told why.
+    auto m = make ("osc");
+    auto& osc = oscOf (*m);
+    ASSERT_TRUE (osc.loadTable (rampedSines (2, 2048), 2048));
+    const auto table = osc.getTable();
+    const auto bad = temp.folder.getChildFile ("bad.wav");
+    ASSERT_TRUE (bad.replaceWithText ("RIFF, but not a sound"));
+    EXPECT_TRUE (osc.loadWavetableFile (bad).startsWith ("The wavetable could not be loaded. The file"));
     EXPECT_EQ (osc.getTable(), table);
 }
 

@@ -676,6 +676,34 @@ TEST (WavelornFiles, AFolderIsListedWholeHoweverManyAndLargeItsFiles)
     }
 }
 
+// A .json larger than any preset the instrument writes is not read, and the
+// import says which: by name for one, by count and the first names for more.
+TEST (WavelornFiles, APresetFileTooLargeToReadIsNamedInTheImportMessage)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"parameters\": {}}";
+    const auto folder = temp.folder.getChildFile ("presets");
+    write (folder, "mine.json", preset);
+    auto sparse = [&folder] (const juce::String& name) {
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (file.create());
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), 17u << 20);
+    };
+    sparse ("huge.json");
+    {
+        WavelornProcessor p;
+        EXPECT_EQ (p.importPresetOrBank (folder), 1);
+        EXPECT_EQ (p.importMessage, "huge.json is larger than 16 MB and was not read as a Wavelorn preset.");
+    }
+    for (const char* name : { "huge2.json", "huge3.json", "huge4.json" })
+        sparse (name);
+    WavelornProcessor p;
+    EXPECT_EQ (p.importPresetOrBank (folder.getChildFile ("huge.json")), 1);
+    EXPECT_EQ (p.importMessage, "4 files (huge.json, huge2.json, huge3.json, ...) are larger than 16 MB and were not read "
+                                "as Wavelorn presets.");
+    EXPECT_EQ (p.selectedImport, 0) << "the one preset that was read";
+}
+
 TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)
 {
     ::brimvale::test::TemporaryFolder temp;

@@ -180,6 +180,28 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_EQ (r.originalEngine.getWaveStore()->getSampledWaveCount(), 2);
 }
 
+// A search that meets its bound of entries before it looked everywhere says
+// so, and where it stopped; one that ends within it says nothing.
+TEST (WavelornWaves, ASearchStoppedAtItsBoundSaysWhere)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto grandparent = temp.folder.getChildFile ("in/Crowded");
+    const auto picked = grandparent.getChildFile ("Sets/Mine");
+    ASSERT_TRUE (picked.createDirectory());
+    for (int n = 0; n < 40; ++n)
+        ASSERT_TRUE (grandparent.getChildFile ("take " + juce::String (n) + ".txt").replaceWithText ("x"));
+
+    WavelornProcessor p;
+    EXPECT_EQ (p.loadSampledWaveforms (picked), 0);
+    EXPECT_EQ (p.describeWaveSearchCut(), juce::String()) << "the whole neighbourhood was searched";
+
+    EXPECT_EQ (p.loadSampledWaveforms (picked, 20), 0);
+    EXPECT_LE (p.getEntriesSearchedByLastWaveLoad(), 20);
+    EXPECT_EQ (p.describeWaveSearchCut(),
+               "The search for sampled waveforms and wavetables stopped after 20 files and folders, in "
+                   + grandparent.getFullPathName() + "; what lies beyond was not searched. Choose the folder that holds them.");
+}
+
 // A state from elsewhere naming the process's own files, the devices or a
 // folder of pipes restores without listing any of them; a folder the user
 // picked that holds pipes named like waves is searched to its end and none

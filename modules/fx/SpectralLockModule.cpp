@@ -439,6 +439,7 @@ void SpectralLockModule::updateTargets() noexcept
     }
 
     const float limit = (float) (0.45 * sampleRate);
+    const bool mastered = hasMtsMaster();
     for (int n = firstActive; n <= lastActive && n < bandCount; ++n)
     {
         auto& b = bands[(size_t) n];
@@ -464,9 +465,11 @@ void SpectralLockModule::updateTargets() noexcept
         }
         bank.open[n] = b.excluded ? 0.0f : openLane();
         const float note = (float) (target + pitch) + bendSt + 0.5f * spray * b.detune;
-        if (note == b.lastTargetNote)
+        // A tuning master may retune any note at any moment: under one the
+        // note is converted at every update and never remembered.
+        if (! mastered && note == b.lastTargetNote)
             continue;
-        b.lastTargetNote = note;
+        b.lastTargetNote = mastered ? std::numeric_limits<float>::quiet_NaN() : note;
         const float hz = (float) noteToFrequency ((double) note);
         b.targetHz = bank.targetHz[n] = ! (hz >= 10.0f) ? 10.0f : std::min (hz, limit);
     }

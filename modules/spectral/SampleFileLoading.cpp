@@ -24,7 +24,7 @@ SampleDecodeLimits sampleLimitsFor (const SynthModule& module)
 {
     SampleDecodeLimits limits;
     const double seconds = module.getMaxLoadSeconds();
-    limits.maxSeconds = std::isfinite (seconds) ? juce::jmax (0.0, seconds) : 0.0;
+    limits.maxSeconds = seconds > 0.0 ? seconds : 0.0;
     return limits;
 }
 
@@ -94,6 +94,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     const juce::int64 limitSamples = framesBySeconds >= (double) framesAllowed ? framesAllowed
                                      : framesBySeconds > 0.0                  ? (juce::int64) framesBySeconds
                                                                               : 0;
+    result.framesInFile = juce::jmax<juce::int64> (length, 0);
     result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);
@@ -151,17 +152,24 @@ DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits
     return decodeSample (std::move (stream), limits);
 }
 
-juce::String loadSampleFile (SynthModule& module, const juce::File& file)
+SampleFileLoad loadSampleFileWithin (SynthModule& module, const juce::File& file, SampleDecodeLimits limits)
 {
-    // A recording cut short (its header still claims the whole) gives the
-    // sound it holds.
-    auto limits = sampleLimitsFor (module);
     limits.readWhatTheBytesHold = true;
     auto decoded = decodeSampleFile (file, limits);
+    SampleFileLoad result;
+    result.error = decoded.error;
     if (decoded.buffer == nullptr)
-        return decoded.error;
+        return result;
+    result.truncated = decoded.truncated;
+    result.framesInFile = decoded.framesInFile;
+    result.framesKept = decoded.buffer->getNumSamples();
     module.setEmbeddedSample (std::move (decoded.buffer), decoded.sampleRate);
-    return {};
+    return result;
+}
+
+juce::String loadSampleFile (SynthModule& module, const juce::File& file)
+{
+    return loadSampleFileWithin (module, file, sampleLimitsFor (module)).error;
 }
 
 void openSampleFileChooser (SynthModule& module)
@@ -171,16 +179,23 @@ void openSampleFileChooser (SynthModule& module)
 
 void openSampleFileChooser (SynthModule& module, const juce::String& title, const juce::String& patterns)
 {
+    openSampleFileChooser (module, title, patterns,
+                           [] (SynthModule& m, const juce::File& file) { loadSampleFile (m, file); });
+}
+
+void openSampleFileChooser (SynthModule& module, const juce::String& title, const juce::String& patterns,
+                            std::function<void (SynthModule&, const juce::File&)> load)
+{
     module.fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), patterns, true);
     juce::WeakReference<SynthModule> self (&module);
     module.fileChooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [self] (const juce::FileChooser& chooser) {
+        [self, load = std::move (load)] (const juce::FileChooser& chooser) {
             auto* m = self.get();
             const auto file = chooser.getResult();
-            if (m == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            if (m == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! load)
                 return;
-            loadSampleFile (*m, file);
+            load (*m, file);
         });
 }
 } // namespace brimvale

@@ -56,7 +56,8 @@ struct DecodedSample
 {
     std::shared_ptr<juce::AudioBuffer<float>> buffer; // null on failure
     double sampleRate = 0.0;
-    bool truncated = false; // the file held more than maxSeconds
+    bool truncated = false; // the file held more than maxSeconds or maxFrames
+    juce::int64 framesInFile = 0; // the frames the file holds (an uncompressed file: what its bytes hold)
     bool heldNoSamples = false; // the file opened but holds no samples (buffer: one silent frame)
     bool beyondMemory = false; // refused: its samples would not fit the computer's memory
     int bitsPerSample = 0; // as the file's reader reports it
@@ -73,12 +74,26 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
 // device, which could block the reader for good); `error` says why not.
 DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits& limits);
 
-// The limits a module asks for (its getMaxLoadSeconds).
+// The limits a module asks for (its getMaxLoadSeconds; an infinite one bounds
+// nothing in seconds).
 SampleDecodeLimits sampleLimitsFor (const SynthModule& module);
 
-// Reads `file` into the module's embedded sample. On failure the module keeps
-// the sample it had and the returned text says why (for callers and tests;
-// the chooser shows nothing); empty on success.
+// What a load into a module's embedded sample gave.
+struct SampleFileLoad
+{
+    juce::String error; // a plain sentence when nothing was loaded; empty on success
+    bool truncated = false; // the limits let in only the start of the file
+    juce::int64 framesKept = 0, framesInFile = 0;
+};
+
+// Reads `file` within `limits` into the module's embedded sample. On failure
+// the module keeps the sample it had. A recording cut short (its header still
+// claims the whole) gives the sound it holds.
+SampleFileLoad loadSampleFileWithin (SynthModule& module, const juce::File& file, SampleDecodeLimits limits);
+
+// The same within the module's own limits; the returned text says why a file
+// was not loaded (for callers and tests; the chooser shows nothing), empty on
+// success.
 juce::String loadSampleFile (SynthModule& module, const juce::File& file);
 
 // Opens the module's "Load Sample" chooser (replacing any open one). The
@@ -87,4 +102,8 @@ juce::String loadSampleFile (SynthModule& module, const juce::File& file);
 void openSampleFileChooser (SynthModule& module);
 // The same chooser under another title and file patterns.
 void openSampleFileChooser (SynthModule& module, const juce::String& title, const juce::String& patterns);
+// The same chooser, handing the chosen file to `load` (while the module
+// still exists) in place of loadSampleFile.
+void openSampleFileChooser (SynthModule& module, const juce::String& title, const juce::String& patterns,
+                            std::function<void (SynthModule&, const juce::File&)> load);
 } // namespace brimvale

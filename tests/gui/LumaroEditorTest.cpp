@@ -622,7 +622,7 @@ TEST (LumaroFrame, ClearLibraryAnswers)
         LumaroLibrary::Entry entry;
         entry.name = "Pad";
         entry.data = nlohmann::json::object();
-        library.entries (LumaroLibrary::kPresets).push_back (entry);
+        library.appendEntry (LumaroLibrary::kPresets, entry);
         library.currentPresetIndex = 0;
     };
     library.keepInPatch = false;

@@ -753,7 +753,7 @@ TEST (LumaroPresetSelector, NextLoadsLibraryPresetZeroThenOne)
         entry.name = name;
         entry.data = rig.plugin.saveToJson();
         entry.data["settings"]["volume"] = volume;
-        library.entries (LumaroLibrary::kPresets).push_back (entry);
+        library.appendEntry (LumaroLibrary::kPresets, entry);
     }
     library.currentPresetIndex = -1;
     auto* selector = rig.frame().getHeader()->getPresetSelector();
@@ -1416,9 +1416,9 @@ TEST (LumaroPresetSelector, MenusOfferWhatTheLibraryAndTuningAllow)
         entry.name = name;
         entry.bank = name == std::string ("Cold") ? "Winter" : "";
         entry.data = rig.plugin.saveToJson();
-        library.entries (LumaroLibrary::kPresets).push_back (entry);
+        library.appendEntry (LumaroLibrary::kPresets, entry);
     }
-    library.entries (LumaroLibrary::kPresets)[1].edited = true;
+    library.editEntry (LumaroLibrary::kPresets, 1).edited = true;
     library.currentPresetIndex = 1;
     const auto menu = createPresetMainMenu (rig.plugin);
     EXPECT_EQ (idsOf (menu), (std::vector<int> { 3, 2, -1, 4, 5, 6, 7, 8, -1, 1, -1, 9 }));
@@ -1450,7 +1450,7 @@ TEST (LumaroPresetSelector, MenuChoicesLoadRemoveKeepAndInitialize)
         entry.name = name;
         entry.data = rig.plugin.saveToJson();
         entry.data["settings"]["volume"] = volume;
-        library.entries (LumaroLibrary::kPresets).push_back (entry);
+        library.appendEntry (LumaroLibrary::kPresets, entry);
     }
     juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
     handlePresetMenuChoice (selector, kFirstLibraryPreset + 1);
@@ -1466,7 +1466,7 @@ TEST (LumaroPresetSelector, MenuChoicesLoadRemoveKeepAndInitialize)
 
     handlePresetMenuChoice (selector, kRemovePreset);
     ASSERT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
-    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].name, "First");
+    EXPECT_EQ (library.editEntry (LumaroLibrary::kPresets, 0).name, "First");
 
     // Initialize: the default sound, no current entry, the knobs follow.
     rig.plugin.valueChangedInternal ("chorus_dry_wet", 0.9f);
@@ -1496,7 +1496,7 @@ TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNam
     LumaroLibrary::Entry entry;
     entry.name = "Pad";
     entry.data = rig.plugin.saveToJson();
-    rig.plugin.getLibrary().entries (LumaroLibrary::kPresets).push_back (entry);
+    rig.plugin.getLibrary().appendEntry (LumaroLibrary::kPresets, entry);
     const juce::TemporaryFile folderName;
     const juce::File folder = folderName.getFile();
     ASSERT_TRUE (folder.createDirectory());
@@ -2404,7 +2404,7 @@ TEST (LumaroPresetSelector, ClearLibraryAsksFirstAndAFailedOpenShowsTheTextAgain
     LumaroLibrary::Entry entry;
     entry.name = "Pad";
     entry.data = rig.plugin.saveToJson();
-    library.entries (LumaroLibrary::kPresets).push_back (entry);
+    library.appendEntry (LumaroLibrary::kPresets, entry);
     juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
 
     const PresetQuestion question = clearLibraryQuestion();

@@ -704,7 +704,7 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
         entry.name = name;
         library.addEntry (LumaroLibrary::kLfos, entry);
     }
-    library.entries (LumaroLibrary::kLfos)[1].bank = "Bank";
+    library.editEntry (LumaroLibrary::kLfos, 1).bank = "Bank";
 
     std::vector<juce::String> loaded;
     auto step = [&] (const juce::String& current, int direction) {
@@ -725,7 +725,7 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
         loaded.clear();
         step ("Bank / Beta", 1);
         EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha" })) << "the last entry, then round to the first";
-        library.entries (LumaroLibrary::kLfos).pop_back();
+        library.removeEntry (LumaroLibrary::kLfos, (int) library.entries (LumaroLibrary::kLfos).size() - 1);
     }
 
     const PopupItems items = createLumaroLibraryItems (library, LumaroLibrary::kLfos, "Beta", true);
@@ -760,7 +760,7 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
     EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().extension, "reduzezi");
     EXPECT_EQ (library.entries (LumaroLibrary::kLfos).back().data["num_points"], 2);
     ASSERT_EQ (library.entries (LumaroLibrary::kWavetables).size(), 1u);
-    EXPECT_EQ (library.entries (LumaroLibrary::kWavetables)[0].extension, "verivivuva");
+    EXPECT_EQ (library.editEntry (LumaroLibrary::kWavetables, 0).extension, "verivivuva");
     EXPECT_TRUE (library.entries (LumaroLibrary::kSamples).empty());
 
     // Files: nothing for an empty path, a folder or a missing file; a

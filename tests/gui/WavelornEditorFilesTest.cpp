@@ -10,6 +10,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <filesystem>
+
 using namespace brimvale::test;
 using namespace brvl_wavelorn::wavelorn;
 using namespace WavelornBankFixtures;
@@ -102,6 +104,24 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
     e.presetNameLabel.setText ("Kept", juce::dontSendNotification);
     box.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (e.presetNameLabel.getText(), "Kept");
+}
+
+// A preset folder holding a file too large to read: the presets load, and
+// the user is told which file was not read.
+TEST (WavelornEditorFiles, LoadNamesAPresetFileTooLargeToRead)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornEditorFilesRig rig;
+    const auto folder = rig.temp.folder.getChildFile ("presets");
+    const auto mine = write (folder, "mine.json", "{\"format\": \"WavelornPreset\", \"parameters\": {}}");
+    const auto huge = folder.getChildFile ("huge.json");
+    ASSERT_TRUE (huge.create());
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 17u << 20);
+    rig.editor.loadPresetFile (mine);
+    ASSERT_EQ (rig.told.size(), 1u);
+    EXPECT_EQ (rig.told[0].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (rig.told[0].text, "huge.json is larger than 16 MB and was not read as a Wavelorn preset.");
+    EXPECT_EQ (rig.editor.bankPresetBox.getNumItems(), 1);
 }
 
 TEST (WavelornEditorFiles, LoadSaysWhatItCouldNotReadAndNamesTheFirstMissingWaveform)

@@ -327,7 +327,11 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
         if (! object.contains (key) || ! object[key].is_array())
             continue;
         if (object[key].size() > (size_t) kMaxLibraryEntries)
-            throw json::type_error::create (302, "the library holds more entries than it can use", &object[key]);
+        {
+            static const char* const kindNames[] = { "presets", "wavetables", "LFO shapes", "samples" };
+            throw StateRefused ("The state's library holds more than " + juce::String (kMaxLibraryEntries) + " "
+                                + kindNames[kind] + ".");
+        }
         for (const json& element : object[key])
         {
             if (! element.is_object())
@@ -345,7 +349,7 @@ bool SynthPlugin::libraryFromJson (const json& object, LumaroLibrary& library)
             }
             else if (element.contains ("data"))
                 e.data = element["data"];
-            library.entries ((LumaroLibrary::Kind) kind).push_back (std::move (e));
+            library.appendEntry ((LumaroLibrary::Kind) kind, std::move (e));
         }
     }
     if (! library.isValidPresetIndex (library.currentPresetIndex))
@@ -420,7 +424,13 @@ void SynthPlugin::setStateInformation (const void* data, int sizeInBytes)
     };
 
     bool ok = false;
-    const json state = tryParseJson (text, ok);
+    JsonTextFit fit = JsonTextFit::fits;
+    const json state = tryParseJson (text, ok, &fit);
+    if (fit == JsonTextFit::tooManyValues)
+    {
+        keepUnapplied (tooManyJsonValuesText ("The state"));
+        return;
+    }
     LumaroLibrary restored;
     restored.keepInPatch = getLibrary().keepInPatch;
     try
@@ -446,6 +456,12 @@ void SynthPlugin::setStateInformation (const void* data, int sizeInBytes)
             keepUnapplied (kNewerStateText);
             return;
         }
+    }
+    catch (const StateRefused& refused)
+    {
+        pauseProcessing (false);
+        keepUnapplied (refused.what());
+        return;
     }
     catch (const std::exception&)
     {

@@ -129,6 +129,12 @@ public:
 private:
     void timerCallback() override { flushPendingChanges(); }
     nlohmann::json libraryToJson() const;
+    // A state that is sound but past a bound of the library; what() says
+    // which, in a plain sentence.
+    struct StateRefused : std::runtime_error
+    {
+        explicit StateRefused (const juce::String& text) : std::runtime_error (text.toStdString()) {}
+    };
     static bool libraryFromJson (const nlohmann::json& data, LumaroLibrary& library);
     void reportStateError (const juce::String& text);
     bool stateMatches (uint64_t counter, const std::vector<float>& values, const std::string& marks) const;

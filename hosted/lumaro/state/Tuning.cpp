@@ -152,9 +152,17 @@ bool Tuning::linesFromBytes (const void* data, size_t size, juce::StringArray& l
         return false;
     }
     const auto* text = static_cast<const char*> (data);
+    // The newline that ends a file's last line starts no line of its own
+    // (JUCE's splitter gives an empty one after it).
+    auto splitLines = [&lines] (const juce::String& whole) {
+        lines = juce::StringArray::fromLines (whole);
+        if (! lines.isEmpty() && lines[lines.size() - 1].isEmpty()
+            && (whole.endsWithChar ('\n') || whole.endsWithChar ('\r')))
+            lines.remove (lines.size() - 1);
+    };
     if (juce::CharPointer_UTF8::isValidString (text, (int) size))
     {
-        lines = juce::StringArray::fromLines (juce::String::fromUTF8 (text, (int) size));
+        splitLines (juce::String::fromUTF8 (text, (int) size));
         return true;
     }
     // Older tuning files write their descriptions and comments in a single
@@ -166,7 +174,7 @@ bool Tuning::linesFromBytes (const void* data, size_t size, juce::StringArray& l
         if (text[i] != 0)
             characters.push_back ((juce::juce_wchar) (unsigned char) text[i]);
     characters.push_back (0);
-    lines = juce::StringArray::fromLines (juce::String (juce::CharPointer_UTF32 (characters.data())));
+    splitLines (juce::String (juce::CharPointer_UTF32 (characters.data())));
     return true;
 }
 
@@ -206,7 +214,7 @@ bool Tuning::loadScalaLines (const juce::StringArray& lines, juce::String& error
         const juce::String line = raw.trim();
         if (line.startsWithChar ('!'))
             continue;
-        if ((int) working.size() >= count + 1 && reading == kDegrees)
+        if ((juce::int64) working.size() >= (juce::int64) count + 1 && reading == kDegrees)
             break;
         if (reading == kDescription)
         {
@@ -215,12 +223,9 @@ bool Tuning::loadScalaLines (const juce::StringArray& lines, juce::String& error
         }
         if (reading == kCount)
         {
+            // However many degrees the count claims, the scale holds those its
+            // lines give (the file's own size bounds them).
             count = integerValue (firstToken (line));
-            if (count > kMaxDegrees)
-            {
-                error = "The scale has too many degrees.";
-                return false;
-            }
             reading = kDegrees;
             continue;
         }
@@ -282,12 +287,8 @@ bool Tuning::loadKeyboardMapLines (const juce::StringArray& lines, const juce::S
             header.push_back (decimalValue (token));
             continue;
         }
+        // The map holds the keys its lines give, whatever size it claims.
         const double mapSize = header[0];
-        if (mapSize > kMaxDegrees)
-        {
-            error = "The keyboard map is too large.";
-            return false;
-        }
         int degree = previous;
         if (! token.toLowerCase().startsWithChar ('x'))
             degree = integerValue (token);

@@ -1,5 +1,6 @@
 #include "hosted/lumaro/synth/LumaroLibrary.h"
 #include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
 
 #include "hosted/lumaro/state/FileKinds.h"
 
@@ -19,6 +20,7 @@ const char* LumaroLibrary::defaultExtension (int kind)
 
 int LumaroLibrary::addEntry (Kind kind, Entry entry)
 {
+    ++changes;
     auto& list = lists[(size_t) kind];
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].name == entry.name && list[i].bank == entry.bank && list[i].folder == entry.folder)
@@ -59,6 +61,7 @@ void LumaroLibrary::removePreset (int index)
     auto& list = lists[kPresets];
     if (index < 0 || index >= (int) list.size())
         return;
+    ++changes;
     list.erase (list.begin() + index);
     if (currentPresetIndex == index)
         currentPresetIndex = -1;
@@ -66,8 +69,23 @@ void LumaroLibrary::removePreset (int index)
         --currentPresetIndex;
 }
 
+void LumaroLibrary::removeEntry (Kind kind, int index)
+{
+    if (kind == kPresets)
+    {
+        removePreset (index);
+        return;
+    }
+    auto& list = lists[(size_t) kind];
+    if (index < 0 || index >= (int) list.size())
+        return;
+    ++changes;
+    list.erase (list.begin() + index);
+}
+
 void LumaroLibrary::clear()
 {
+    ++changes;
     for (auto& list : lists)
         list.clear();
     currentPresetIndex = -1;
@@ -122,11 +140,27 @@ bool isAudioFileExtension (const juce::String& extension)
     return false;
 }
 
+juce::int64 maxJsonValues()
+{
+    constexpr juce::int64 bytesPerParsedValue = 96;
+    return juce::jmax<juce::int64> (1, getPatchLimits().maxLoadBytes / 2 / bytesPerParsedValue);
+}
+
+juce::String tooManyJsonValuesText (const juce::String& what)
+{
+    constexpr juce::int64 valuesPerPreset = 1300;
+    const juce::int64 values = maxJsonValues();
+    return what + " holds more than " + juce::String (values) + " JSON values (about "
+           + juce::String (values / valuesPerPreset) + " presets), more than this computer's memory can open.";
+}
+
 // Whether the text stays within the depth and value limits: brackets and
 // separators outside strings, in one pass.
-static bool jsonTextWithinLimits (const std::string& text)
+static JsonTextFit jsonTextFit (const std::string& text)
 {
-    int depth = 0, values = 1;
+    const juce::int64 maxValues = maxJsonValues();
+    juce::int64 values = 1;
+    int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -145,24 +179,27 @@ static bool jsonTextWithinLimits (const std::string& text)
             case '[':
             case '{':
                 if (++depth > kMaxJsonDepth)
-                    return false;
+                    return JsonTextFit::tooDeep;
                 [[fallthrough]];
             case ',':
-                if (++values > kMaxJsonValues)
-                    return false;
+                if (++values > maxValues)
+                    return JsonTextFit::tooManyValues;
                 break;
             case ']':
             case '}': --depth; break;
             default: break;
         }
     }
-    return true;
+    return JsonTextFit::fits;
 }
 
-nlohmann::json tryParseJson (const std::string& text, bool& ok)
+nlohmann::json tryParseJson (const std::string& text, bool& ok, JsonTextFit* fit)
 {
     ok = false;
-    if (! jsonTextWithinLimits (text))
+    const auto found = jsonTextFit (text);
+    if (fit != nullptr)
+        *fit = found;
+    if (found != JsonTextFit::fits)
         return nullptr;
     nlohmann::json result = nlohmann::json::parse (text, nullptr, false);
     ok = ! result.is_discarded();

@@ -73,7 +73,7 @@ void SynthBase::syncCurrentLibraryEntry()
     const uint64_t hash = hashStateJson (state);
     if (hash == stateHash)
         return;
-    auto& entry = library.entries (LumaroLibrary::kPresets)[(size_t) library.currentPresetIndex];
+    auto& entry = library.editEntry (LumaroLibrary::kPresets, (size_t) library.currentPresetIndex);
     entry.data = std::move (state);
     entry.edited = true;
     stateHash = hash;
@@ -104,15 +104,21 @@ bool SynthBase::loadFromFile (const juce::File& file, std::string& error)
     std::lock_guard<std::recursive_mutex> guard (stateLock);
     if (file.getSize() > LumaroLibrary::kMaxFileBytes)
     {
-        error = "Preset file is corrupted.";
+        error = "The preset file is larger than 2 GB; it was not opened.";
         return false;
     }
     try
     {
         juce::MemoryBlock bytes;
         bool ok = isRegularFile (file) && file.loadFileAsData (bytes);
+        JsonTextFit fit = JsonTextFit::fits;
         const json state =
-            ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok) : json();
+            ok ? tryParseJson (std::string ((const char*) bytes.getData(), bytes.getSize()), ok, &fit) : json();
+        if (fit == JsonTextFit::tooManyValues)
+        {
+            error = tooManyJsonValuesText ("The preset file").toStdString();
+            return false;
+        }
         if (! ok)
         {
             error = "Preset file is corrupted.";
@@ -167,7 +173,7 @@ void SynthBase::storeCurrentStateInLibrary (const juce::String& path)
     entry.data = saveToJson();
     if (library.isValidPresetIndex (library.currentPresetIndex))
     {
-        auto& current = library.entries (LumaroLibrary::kPresets)[(size_t) library.currentPresetIndex];
+        auto& current = library.editEntry (LumaroLibrary::kPresets, (size_t) library.currentPresetIndex);
         current.name = entry.name;
         current.data = std::move (entry.data);
         current.edited = false;
@@ -213,7 +219,7 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
     // An import replaces an entry of the same name: when the file then fails
     // to load, the entry it replaced is put back, so a good sound is not lost
     // to one that cannot play. A new entry stays in the library.
-    auto& presets = library.entries (LumaroLibrary::kPresets);
+    const auto& presets = library.entries (LumaroLibrary::kPresets);
     std::optional<std::pair<size_t, LumaroLibrary::Entry>> replaced;
     for (size_t i = 0; i < presets.size() && ! replaced.has_value(); ++i)
         if (presets[i].name == file.getFileNameWithoutExtension() && presets[i].bank.isEmpty()
@@ -233,7 +239,7 @@ bool SynthBase::loadPresetFileThroughLibrary (const juce::File& file, std::strin
     if (! loadLibraryEntry (index, error))
     {
         if (replaced.has_value() && (size_t) index == replaced->first)
-            presets[replaced->first] = std::move (replaced->second);
+            library.editEntry (LumaroLibrary::kPresets, replaced->first) = std::move (replaced->second);
         return false;
     }
     return true;

@@ -127,6 +127,10 @@ std::string SynthBase::readEditMarks() const
         add (sample->getPublishCount());
         addText (sample->getName());
     }
+    // The in-patch library, which the state carries too.
+    add (library.getChangeCount());
+    add (library.keepInPatch ? 1 : 0);
+    add ((uint64_t) (juce::int64) library.currentPresetIndex);
     return marks;
 }
 

@@ -266,7 +266,9 @@ public:
     void readControlValues (std::vector<float>& out) const;
     // Marks of what the interface edits in place, without telling the
     // counter above: the LFO shapes, the warp curves, the modulation
-    // remaps, the wavetables and the sample. Any such edit changes them.
+    // remaps, the wavetables, the sample and the in-patch library (its
+    // change count, "keep in patch" and current preset). Any such edit
+    // changes them.
     std::string readEditMarks() const;
 
 protected:

@@ -37,8 +37,9 @@ int fadeStyleFor (const juce::String& clm);
 juce::String authorFor (const juce::String& clm);
 
 // Builds the creator's table from the audio in `stream` (read whole, at
-// most 64 MiB); the table is named `name` and takes the chunk's author.
-// False (the table kept) when the audio is no usable sound.
+// most 2 GiB; a larger one is refused and `error` says so); the table is
+// named `name` and takes the chunk's author. False (the table kept) when the
+// audio is no usable sound.
 bool import (WavetableCreator& creator, const juce::String& name, std::unique_ptr<juce::InputStream> stream,
              int loadStyle, std::string* error = nullptr);
 } // namespace wavetableWav

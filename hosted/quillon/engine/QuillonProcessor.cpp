@@ -595,14 +595,22 @@ bool QuillonAudioProcessor::loadSlotFromMemory (const juce::MemoryBlock& bytes, 
 
 bool QuillonAudioProcessor::loadSlotFromFile (const juce::File& file, int cycleSize, int slot, juce::String* error)
 {
+    // A slot keeps the file's bytes; past a gigabyte (an hour of 24-bit
+    // stereo, far past any wavetable) the file is not read.
+    constexpr juce::int64 maxSlotFileBytes = (juce::int64) 1 << 30;
+    auto fail = [error] (const juce::String& text) {
+        if (error != nullptr)
+            *error = text;
+        return false;
+    };
+    if (file.existsAsFile() && ! ::isRegularFile (file))
+        return fail ("The file is not a regular file (a pipe or device), so it was not read.");
+    if (file.getSize() > maxSlotFileBytes)
+        return fail ("The file is larger than 1 GB; it was not read.");
     juce::MemoryBlock bytes;
     juce::FileInputStream in (file);
-    if (! in.openedOk() || ! ::readStreamBounded (in, bytes, (juce::int64) 1 << 30))
-    {
-        if (error != nullptr)
-            *error = "The file could not be read.";
-        return false;
-    }
+    if (! in.openedOk() || ! ::readStreamBounded (in, bytes, maxSlotFileBytes))
+        return fail ("The file could not be read.");
     return loadSlotFromMemory (bytes, file.getFileName(), cycleSize, slot, error);
 }
 

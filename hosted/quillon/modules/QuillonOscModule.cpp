@@ -150,18 +150,19 @@ void QuillonOscModule::processVoice (int voice, const StereoFrame* in, StereoFra
     if (t == nullptr || t->numFrames() == 0)
         return;
 
-    // A non-finite pitch counts as no pitch at all and a broken phase starts
-    // again at 0: neither may reach an index.
-    // The frequency is worked out again only when the note or Pitch In moves.
+    // A non-finite frequency counts as no pitch at all and a broken phase
+    // starts again at 0: neither may reach an index.
+    // Without a tuning master the frequency depends on the note and Pitch In
+    // alone and is worked out again only when one of them moves; a master may
+    // retune a note at any moment, so under one it is worked out every sample.
     const float pitchIn = in[inPitch].left;
-    if (pitchIn != lastPitchIn[voice] || voiceNote[voice] != lastNote[voice])
+    const bool mastered = hasMtsMaster();
+    if (mastered || pitchIn != lastPitchIn[voice] || voiceNote[voice] != lastNote[voice])
     {
         lastPitchIn[voice] = pitchIn;
-        lastNote[voice] = voiceNote[voice];
-        double fresh = ::noteToFrequency (voiceNote[voice]) * std::exp2 ((double) pitchIn * 5.0);
-        if (! std::isfinite (fresh) || fresh < 0.0 || fresh > sampleRate * 0.5)
-            fresh = std::isfinite (fresh) && fresh > 0.0 ? sampleRate * 0.5 : 0.0;
-        frequency[voice] = fresh;
+        lastNote[voice] = mastered ? -1 : voiceNote[voice];
+        const double fresh = ::noteToFrequency (voiceNote[voice]) * std::exp2 ((double) pitchIn * 5.0);
+        frequency[voice] = std::isfinite (fresh) && fresh > 0.0 ? fresh : 0.0;
     }
     const double f = frequency[voice];
     double ph = readPhase[voice] + (sampleRate > 0.0 ? f / sampleRate : 0.0);

@@ -50,8 +50,9 @@ private:
     brimvale::TableHandoff<SlotContent> tables;
     double readPhase[maxVoices] = {};
     int voiceNote[maxVoices] = {};
-    // The frequency each voice plays, for the note and Pitch In it came from
-    // (a NaN Pitch In never equals itself: it is worked out each time).
+    // The frequency each voice plays, for the note and Pitch In it came from,
+    // kept only while no tuning master runs (a NaN Pitch In never equals
+    // itself: it is worked out each time).
     int lastNote[maxVoices];
     float lastPitchIn[maxVoices] = {};
     double frequency[maxVoices] = {};

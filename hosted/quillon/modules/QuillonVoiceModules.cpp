@@ -16,7 +16,7 @@ using brimvale::plugins::kit::findPluginParameter;
 namespace
 {
 constexpr int pollMs = 30;
-constexpr int voiceMidiBytes = 256, voiceMidiRoom = 392;
+using brimvale::plugins::blockMidiRoomBytes;
 
 struct NumericSpec
 {
@@ -358,7 +358,7 @@ void QuillonSoundModule::afterStateRestored() { applySound (roundedKnob (*this, 
 QuillonVoiceModule::QuillonVoiceModule() : owned (makePrivateQuillon())
 {
     quillon = dynamic_cast<QuillonAudioProcessor*> (owned.get());
-    pendingMidi.ensureSize (voiceMidiRoom);
+    pendingMidi.ensureSize (blockMidiRoomBytes);
     poller.onTick = [this] { serviceMessageThread(); };
 }
 
@@ -406,8 +406,7 @@ void QuillonVoiceModule::prepare (double newSampleRate)
         quillon->setRateAndBufferSizeDetails (newSampleRate, 32);
         quillon->prepareToPlay (newSampleRate, 32);
     }
-    if (pendingMidi.data.size() < voiceMidiBytes)
-        pendingMidi.ensureSize (voiceMidiRoom);
+    pendingMidi.ensureSize (blockMidiRoomBytes);
     applySound (roundedKnob (*this, soundIndex));
     poller.startTimer (pollMs);
 }
@@ -418,11 +417,16 @@ void QuillonVoiceModule::handleMidi (const juce::MidiMessage& message)
     const int size = message.getRawDataSize();
     if (size <= 0 || (data[0] >= 0x80 && data[0] <= 0x9f))
         return; // notes come through the note hooks
-    // Never grow the buffer on the audio thread: what does not fit waits for
-    // no one.
-    if ((int) pendingMidi.data.size() + 6 + size > voiceMidiRoom)
-        return;
-    pendingMidi.addEvent (data, size, 0);
+    // The room is reserved ahead (hosting/BlockMidi.h) so that the audio
+    // thread never grows the buffer; what still does not fit is counted.
+    if (! brimvale::plugins::addMidiWithinRoom (pendingMidi, data, size, 0, blockMidiRoomBytes))
+        ++midiLeftOut;
+}
+
+juce::String QuillonVoiceModule::getSubtitle() const
+{
+    const int messages = midiLeftOut.load();
+    return messages > 0 ? " - " + brimvale::plugins::midiLeftOutText (messages) : juce::String();
 }
 
 void QuillonVoiceModule::beginBlock()

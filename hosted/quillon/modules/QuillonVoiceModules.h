@@ -116,6 +116,10 @@ public:
     void beginBlock() override;
     bool acceptsMidi() const override { return true; }
     void handleMidi (const juce::MidiMessage& message) override;
+    // Empty unless MIDI was left out, which the card's title then says.
+    juce::String getSubtitle() const override;
+    // MIDI messages that never reached the processor (hosting/BlockMidi.h).
+    int getMidiLeftOut() const noexcept { return midiLeftOut.load(); }
     int getVoiceMode() const override { return 1; }
     void process (const StereoFrame*, StereoFrame* out) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
@@ -136,6 +140,7 @@ private:
     QuillonBindings bindings;
     QuillonPoller poller;
     juce::MidiBuffer pendingMidi;
+    std::atomic<int> midiLeftOut { 0 };
     std::atomic<int> wantedSound { -1 }, appliedSound { -1 };
     int currentSound = -1;
     int note[maxVoices] = {};

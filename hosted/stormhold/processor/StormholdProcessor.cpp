@@ -564,9 +564,31 @@ void StormholdProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 }
 
 //==============================================================================
+juce::String StormholdProcessor::tableFilesReadBySave() const
+{
+    juce::String files;
+    for (int slot = 0; slot < numWavetableSlots; ++slot)
+    {
+        juce::String path;
+        {
+            SpinFlagGuard guard (tableLock);
+            const auto& s = slots[(size_t) slot];
+            if (s.source != 0 && s.fileData.isEmpty())
+                path = s.filePath;
+        }
+        if (juce::File::isAbsolutePath (path))
+        {
+            const juce::File file (path);
+            files << slot << ":" << path << ":" << file.getSize() << ":"
+                  << file.getLastModificationTime().toMilliseconds() << "\n";
+        }
+    }
+    return files;
+}
+
 void StormholdProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const StateKey key { stateChanges.load(), uiMetal, uiGlow, genType, genGenre };
+    const StateKey key { stateChanges.load(), uiMetal, uiGlow, genType, genGenre, tableFilesReadBySave() };
     if (! (key == cachedStateKey) || cachedState.isEmpty())
     {
         cachedState = createStateXml (false);

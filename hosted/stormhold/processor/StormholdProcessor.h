@@ -324,16 +324,24 @@ private:
     };
 
     class BuildJob;
+    // What a saved state is built from. The table files a save reads from
+    // disk count by path, size and modification time: a file rewritten on
+    // disk is a change of the state too.
     struct StateKey
     {
         std::uint64_t changes = 0;
         std::uint32_t metal = 0, glow = 0;
         int type = 0, genre = 0;
+        juce::String tableFiles;
         bool operator== (const StateKey& o) const noexcept
         {
-            return changes == o.changes && metal == o.metal && glow == o.glow && type == o.type && genre == o.genre;
+            return changes == o.changes && metal == o.metal && glow == o.glow && type == o.type && genre == o.genre
+                   && tableFiles == o.tableFiles;
         }
     };
+    // Path, size and modification time of every slot's table file that a
+    // save reads from disk (a slot that keeps no bytes of its own).
+    juce::String tableFilesReadBySave() const;
 
     void parameterValueChanged (int, float) override { markStateChanged(); }
     void parameterGestureChanged (int, bool) override {}

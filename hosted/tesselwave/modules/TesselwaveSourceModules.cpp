@@ -5,6 +5,7 @@
 
 #include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "modules/fx/DelayLine.h"
 #include "modules/spectral/SampleFileLoading.h"
 
@@ -245,11 +246,20 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
     out[linkOut] = { (float) phi, v.jumpOffset };
 }
 
+namespace
+{
+juce::String samplesText (juce::int64 samples) { return juce::String (samples) + " samples"; }
+} // namespace
+
 bool TesselwaveOscModule::loadTable (const juce::AudioBuffer<float>& buffer, int cycle)
 {
     const int length = std::min (buffer.getNumSamples(), maxTableSamples);
     if (buffer.getNumChannels() < 1 || length < 1)
         return false;
+    if (length < buffer.getNumSamples())
+        ::StateNoteScope::note ("has a wavetable of " + samplesText (buffer.getNumSamples())
+                                        + "; the table keeps the first " + samplesText (length)
+                                        + " and the rest was left out.");
     const int c = cycle < minTableCycle + 1 ? minTableCycle : std::min (cycle, maxTableCycle);
     const int frameCount = length / c;
 
@@ -286,10 +296,36 @@ void TesselwaveOscModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<f
         loadTable (*sample, (int) getKnobValue ("cycle"));
 }
 
+juce::String TesselwaveOscModule::loadWavetableFile (const juce::File& file)
+{
+    brimvale::SampleDecodeLimits limits;
+    limits.maxSeconds = std::numeric_limits<double>::infinity();
+    limits.maxChannels = 1;
+    limits.maxFrames = maxTableSamples;
+    const auto load = brimvale::loadSampleFileWithin (*this, file, limits);
+    if (load.error.isNotEmpty())
+        return "The wavetable could not be loaded. " + load.error;
+    if (load.truncated)
+        return "The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
+               + samplesText (load.framesKept) + " and the rest was left out.";
+    return {};
+}
+
 void TesselwaveOscModule::buttonPressed (const juce::String& paramId)
 {
     if (paramId == "loadWT")
-        brimvale::openSampleFileChooser (*this, "Load a wavetable", "*.wav;*.aif;*.aiff;*.flac");
+        brimvale::openSampleFileChooser (*this, "Load a wavetable", "*.wav;*.aif;*.aiff;*.flac",
+                                         [] (brimvale::SynthModule& m, const juce::File& file) {
+                                             auto* osc = dynamic_cast<TesselwaveOscModule*> (&m);
+                                             if (osc == nullptr)
+                                                 return;
+                                             const auto told = osc->loadWavetableFile (file);
+                                             if (told.isNotEmpty())
+                                                 juce::AlertWindow::showMessageBoxAsync (
+                                                     juce::MessageBoxIconType::WarningIcon,
+                                                     m.info != nullptr ? m.info->name : juce::String ("Load WT"),
+                                                     told);
+                                         });
 }
 
 //==============================================================================

@@ -20,6 +20,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
 #include <memory>
 
 namespace brvl_tesselwave
@@ -32,7 +33,9 @@ ModuleInfo tesselwaveModuleInfo (const juce::String& partId, const juce::String&
 // "mono", then "2" to "24".
 const juce::StringArray& tesselwaveVoiceChoices();
 
-// The most samples a table takes from a file or a patch.
+// The most samples a table takes from a file or a patch (8192 frames of
+// 2048), far past any wavetable; the card says what a longer recording left
+// out.
 constexpr int maxTableSamples = 16777216;
 constexpr int minTableCycle = 16, maxTableCycle = 65536;
 
@@ -69,7 +72,8 @@ public:
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
     double getReleaseSeconds() const override { return 0.05; }
-    double getMaxLoadSeconds() const override { return 600.0; }
+    // Load WT reads the whole file, up to maxTableSamples.
+    double getMaxLoadSeconds() const override { return std::numeric_limits<double>::infinity(); }
 
     // The table travels in the patch as the module's sample (at 48 kHz; the
     // rate means nothing to a table). A sample given back is cut into frames
@@ -79,9 +83,16 @@ public:
     void buttonPressed (const juce::String& paramId) override;
 
     // Message thread: frames of `cycle` samples (16 below 17) from the
-    // buffer's first channel, at most maxTableSamples of it; a partial last
-    // frame is dropped. False, and the table unchanged, for an empty buffer.
+    // buffer's first channel, at most maxTableSamples of it (what was left
+    // out goes to the load report); a partial last frame is dropped. False,
+    // and the table unchanged, for an empty buffer.
     bool loadTable (const juce::AudioBuffer<float>& buffer, int cycle);
+    // Message thread, what Load WT does with the chosen file: its first
+    // channel, all of it up to maxTableSamples, cut at the Cycle knob. A file
+    // that is not read leaves the table. Returns what the user is told: why
+    // the file was not read or what the table left out; empty when the whole
+    // file became the table.
+    juce::String loadWavetableFile (const juce::File& file);
     // The published table (message thread), null before the first load.
     WavetablePtr getTable() const { return tables.getPending(); }
 

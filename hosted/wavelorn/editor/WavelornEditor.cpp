@@ -456,11 +456,22 @@ void NoteLockStrip::showDifferentPatchMenu()
                         return;
                     const auto file = chooser.getResult();
                     juce::MemoryBlock bytes;
-                    // Nothing chosen, a folder, a path that is not there or a
-                    // file too big for a preset: nothing happens.
-                    if (file.getFullPathName().isEmpty() || ! file.existsAsFile()
-                        || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+                    // Nothing chosen, a folder or a path that is not there:
+                    // nothing happens. A file that cannot be read says why.
+                    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
                         return;
+                    if (file.getSize() > maxPresetFileBytes)
+                    {
+                        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn",
+                                                                presetFilesTooLargeText (file.getFileName(), 1));
+                        return;
+                    }
+                    if (const auto error = readRegularFile (file, bytes, maxPresetFileBytes); error.isNotEmpty())
+                    {
+                        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn",
+                                                                file.getFileName() + " could not be read: " + error + ".");
+                        return;
+                    }
                     applyDifferentPatch (safe->processor, 3000, textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
                 });
         });
@@ -966,13 +977,19 @@ void WavelornEditor::loadPresetFile (const juce::File& file)
 {
     processor.importPresetOrBank (file);
     refreshBankList();
+    // What the import left out, after whether it found anything and the waves.
+    const auto& message = processor.importLeftOut;
     if (processor.selectedImport < 0)
-        tell (juce::MessageBoxIconType::WarningIcon, "That doesn't look like a Wavelorn preset or a sound bank.");
+        tell (juce::MessageBoxIconType::WarningIcon, "That doesn't look like a Wavelorn preset or a sound bank."
+                                                         + (message.isNotEmpty() ? "\n\n" + message : juce::String()));
     else if (! processor.missingWaveforms.isEmpty())
         tell (juce::MessageBoxIconType::InfoIcon,
               "This bank's patches play waveforms of their own (" + processor.missingWaveforms[0]
                   + "). Choose the folder that holds the bank's Waveforms and Wavetables folders with the Waves "
-                    "button; until then those oscillators play a sine.");
+                    "button; until then those oscillators play a sine."
+                  + (message.isNotEmpty() ? "\n\n" + message : juce::String()));
+    else if (message.isNotEmpty())
+        tell (juce::MessageBoxIconType::InfoIcon, message);
 }
 
 bool WavelornEditor::savePresetTo (const juce::File& chosen)
@@ -995,9 +1012,14 @@ void WavelornEditor::useWavesFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
     const int before = processor.missingWaveforms.size();
-    if (processor.loadChosenSampledWaveforms (folder) == 0)
+    const bool found = processor.loadChosenSampledWaveforms (folder) > 0;
+    const auto cut = processor.describeWaveSearchCut();
+    if (! found)
         tell (juce::MessageBoxIconType::WarningIcon,
-              "No sampled waveforms (Wave 03.wav .. Wave 64.wav) found in that folder.");
+              "No sampled waveforms (Wave 03.wav .. Wave 64.wav) found in that folder."
+                  + (cut.isNotEmpty() ? "\n\n" + cut : juce::String()));
+    else if (cut.isNotEmpty())
+        tell (juce::MessageBoxIconType::InfoIcon, cut);
     const int c = processor.selectedImport;
     if (c >= 0 && c < (int) processor.bankPrograms.size())
     {

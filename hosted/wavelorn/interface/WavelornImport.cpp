@@ -79,12 +79,14 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     bankPrograms.clear();
     selectedImport = -1;
     importMessage.clear();
+    importLeftOut.clear();
     importBytesRead = 0;
 
     if (path != juce::File() && path.existsAsFile() && isBankFile (path))
     {
         juce::MemoryBlock data;
-        importMessage = readRegularFile (path, data, maxBankFileBytes);
+        if (const auto error = readRegularFile (path, data, maxBankFileBytes); error.isNotEmpty())
+            importMessage = importLeftOut = path.getFileName() + " could not be read: " + error + ".";
         importBytesRead += (juce::int64) data.getSize();
         if (importMessage.isEmpty())
         {
@@ -122,6 +124,7 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     });
     int chosen = -1;
     bool cut = false;
+    juce::StringArray tooLarge;
     for (const auto& file : files)
     {
         if ((int) presetFiles.size() >= maxPresetFilesListed)
@@ -130,7 +133,12 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
             break;
         }
         juce::MemoryBlock bytes;
-        if (file.getSize() > maxPresetFileBytes || readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
+        if (file.getSize() > maxPresetFileBytes)
+        {
+            tooLarge.add (file.getFileName());
+            continue;
+        }
+        if (readRegularFile (file, bytes, maxPresetFileBytes).isNotEmpty())
             continue;
         importBytesRead += (juce::int64) bytes.getSize();
         const auto text = textFromUntrustedBytes (bytes.getData(), bytes.getSize());
@@ -146,11 +154,21 @@ int WavelornProcessor::importPresetOrBank (const juce::File& path)
     {
         loadImportEntry (std::max (chosen, 0));
         if (cut)
-            importMessage = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
-                            + folder.getFileName() + " are listed.";
+            importMessage = importLeftOut = "Only the first " + juce::String (maxPresetFilesListed) + " presets of "
+                                            + folder.getFileName() + " are listed.";
     }
     else
         importMessage = "No Wavelorn preset was found in " + folder.getFileName() + ".";
+    if (! tooLarge.isEmpty())
+    {
+        constexpr int namesShown = 3;
+        juce::StringArray shown (tooLarge);
+        shown.removeRange (namesShown, shown.size());
+        const auto names = shown.joinIntoString (", ") + (tooLarge.size() > namesShown ? ", ..." : "");
+        const auto text = presetFilesTooLargeText (names, tooLarge.size());
+        importMessage << (importMessage.isEmpty() ? "" : " ") << text;
+        importLeftOut << (importLeftOut.isEmpty() ? "" : " ") << text;
+    }
     return (int) presetFiles.size();
 }
 

@@ -31,6 +31,10 @@ class WavelornProcessor : public juce::AudioProcessor, public ::brimvale::Offlin
     // texts read it, so it comes before them.
     std::atomic<bool> originalInUse { false };
     std::atomic<int> entriesSearchedByLastWaveLoad { 0 };
+    // Where the last search ran out of entries; empty when it did not
+    // (message thread).
+    juce::String waveSearchStoppedIn;
+    int waveSearchBound = 0;
 
 public:
     WavelornProcessor();
@@ -85,7 +89,7 @@ public:
 
     // The sampled waves and wavetables of a folder the user chose (searched
     // near it, within bounds): waves installed plus wavetable files assigned.
-    int loadSampledWaveforms (const juce::File& folder);
+    int loadSampledWaveforms (const juce::File& folder, int maxEntries = maxWaveSearchEntries);
     // The folder the user picked in the editor: remembered as chosen on this
     // computer, then loaded.
     int loadChosenSampledWaveforms (const juce::File& folder);
@@ -98,6 +102,9 @@ public:
     // maxWaveSearchEntries (a bound no folder of waves comes near).
     static constexpr int maxWaveSearchEntries = 1000000;
     int getEntriesSearchedByLastWaveLoad() const noexcept { return entriesSearchedByLastWaveLoad.load(); }
+    // What the user is told when the last search stopped at its bound
+    // before it had looked everywhere; empty when it did not.
+    juce::String describeWaveSearchCut() const;
 
     // The file that holds a bank patch's own waveform `name` (only its last
     // path element counts): in a "Waveforms" (or "Wavetables") folder, a
@@ -140,6 +147,10 @@ public:
     juce::StringArray importNames;
     int selectedImport = -1;
     juce::String importMessage;
+    // The part of importMessage the user is told besides whether anything
+    // was found: a bank that could not be read, a listing cut short, preset
+    // files too large to read. Empty when nothing was left out.
+    juce::String importLeftOut;
     // File bytes importPresetOrBank read to list its entries (message thread).
     juce::int64 importBytesRead = 0;
     juce::StringArray missingWaveforms;

@@ -18,14 +18,28 @@ constexpr const char* chosenFoldersKey = "wavelornChosenFolders";
 
 struct Search
 {
+    explicit Search (int maxEntries) : maxEntries (std::max (1, maxEntries)), budget (this->maxEntries) {}
+
+    const int maxEntries;
+    int budget;
     juce::File waves, tables;
-    int budget = maxSearchEntries;
+    // The folder being listed when the budget ran out.
+    juce::File stoppedIn;
     // Folders already searched, by their real path: a link back up the tree
     // is followed once.
     std::set<std::string> seen;
 
     bool done() const { return waves != juce::File() && tables != juce::File(); }
-    int entriesListed() const { return std::min (maxSearchEntries, maxSearchEntries - budget); }
+    int entriesListed() const { return std::min (maxEntries, maxEntries - budget); }
+    // Takes one entry of `folder`; false once the budget is spent.
+    bool take (const juce::File& folder)
+    {
+        if (--budget > 0)
+            return true;
+        if (stoppedIn == juce::File())
+            stoppedIn = folder;
+        return false;
+    }
 };
 
 void checkCandidate (const juce::File& folder, Search& s)
@@ -34,7 +48,7 @@ void checkCandidate (const juce::File& folder, Search& s)
     int numbered = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
-        if (--s.budget <= 0)
+        if (! s.take (folder))
             break;
         const auto name = entry.getFile().getFileName();
         if (! entry.getFile().getFileExtension().equalsIgnoreCase (".wav"))
@@ -64,7 +78,7 @@ void scanTree (const juce::File& folder, int level, int depth, Search& s)
         return;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
     {
-        if (s.done() || --s.budget <= 0)
+        if (s.done() || ! s.take (folder))
             return;
         // A linked folder leads out of the tree searched (or back into it).
         if (! entry.getFile().isSymbolicLink())
@@ -100,9 +114,9 @@ static int installFound (WavelornProcessor& p, const Search& s, const juce::File
     return waves + tables;
 }
 
-int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
+int WavelornProcessor::loadSampledWaveforms (const juce::File& folder, int maxEntries)
 {
-    Search s;
+    Search s (maxEntries);
     scanForWaveFolders (folder, maxSearchDepth, s);
     // Then its parent and its grandparent, short of a drive's root.
     const auto grandparent = folder.getParentDirectory().getParentDirectory();
@@ -116,7 +130,18 @@ int WavelornProcessor::loadSampledWaveforms (const juce::File& folder)
         candidate = candidate.getParentDirectory();
     }
     entriesSearchedByLastWaveLoad.store (s.entriesListed());
+    waveSearchStoppedIn = s.done() ? juce::String() : s.stoppedIn.getFullPathName();
+    waveSearchBound = s.maxEntries;
     return installFound (*this, s, folder);
+}
+
+juce::String WavelornProcessor::describeWaveSearchCut() const
+{
+    if (waveSearchStoppedIn.isEmpty())
+        return {};
+    return "The search for sampled waveforms and wavetables stopped after " + juce::String (waveSearchBound)
+           + " files and folders, in " + waveSearchStoppedIn
+           + "; what lies beyond was not searched. Choose the folder that holds them.";
 }
 
 int WavelornProcessor::loadChosenSampledWaveforms (const juce::File& folder)

@@ -130,4 +130,12 @@ bool applyPresetJson (const juce::String& text, juce::AudioProcessorValueTreeSta
 
 juce::String withCrLf (const juce::String& text) { return text.replace ("\r\n", "\n").replace ("\n", "\r\n"); }
 
+juce::String presetFilesTooLargeText (const juce::String& names, int count)
+{
+    const bool one = count == 1;
+    return (one ? names + " is" : juce::String (count) + " files (" + names + ") are") + " larger than "
+           + juce::String (maxPresetFileBytes >> 20) + " MB and " + (one ? "was" : "were") + " not read as "
+           + (one ? "a Wavelorn preset." : "Wavelorn presets.");
+}
+
 } // namespace brvl_wavelorn

@@ -14,8 +14,14 @@
 namespace brvl_wavelorn
 {
 
+// Past any preset the instrument writes (some 3 MB with its own waves and
+// 128 note layers); a larger file is not read, and the user is told.
 constexpr juce::int64 maxPresetFileBytes = 16 << 20;
 constexpr int maxJsonDepth = 64;
+
+// "<files> is (are) larger than 16 MB and was (were) not read as a Wavelorn
+// preset (presets)", `count` the files `names` stands for.
+juce::String presetFilesTooLargeText (const juce::String& names, int count);
 
 // JUCE's parser recurses per nesting level: a text nested deeper than
 // `maxJsonDepth` is refused before it is parsed.
