@@ -154,7 +154,7 @@ TEST (MicrotuningProcessorDeathTest, OpaltoneNativeEngineFollowsTheMaster)
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double retuneRate = 48000.0;
 const double a4 = 440.0, aSharp4 = 440.0 * std::pow (2.0, 1.0 / 12.0);
 
 // The test master, running, every note at its equal-tempered pitch (moved
@@ -206,17 +206,17 @@ bool ringingNotesFollowTheMaster()
     for (const char* type : { "osc.pluck", "osc.bowed", "osc.pwmosc", "osc.warp", "osc.dualvco", "osc.dualvcoanalog",
                               "osc.drift", "osc.pd", "osc.additive", "osc.complex", "osc.formant" })
     {
-        brimvale::test::ModuleDriver m (type, rate);
+        brimvale::test::ModuleDriver m (type, retuneRate);
         // Decibels of A#4 over A4 in the next 0.2 s, after 0.1 s to settle.
         auto sharpOverPlain = [&m] {
             std::vector<float> y;
-            for (int block = 0; block < 0.3 * rate / 64; ++block)
+            for (int block = 0; block < 0.3 * retuneRate / 64; ++block)
             {
                 m->beginBlock();
                 const auto part = m.runVoice (0, 64);
                 y.insert (y.end(), part.begin(), part.end());
             }
-            const brimvale::test::WindowedSpectrum spectrum (y, rate, (size_t) (0.1 * rate), 0);
+            const brimvale::test::WindowedSpectrum spectrum (y, retuneRate, (size_t) (0.1 * retuneRate), 0);
             return spectrum.level (aSharp4) - spectrum.level (a4);
         };
         m->noteOn (0, 69, false);
@@ -267,7 +267,7 @@ bool pitchMemosFollowTheMaster()
 
     {
         // A held A4 pulls every band near it there: its frequency is the master's.
-        brimvale::test::ModuleDriver m ("fx.spectrallock", rate);
+        brimvale::test::ModuleDriver m ("fx.spectrallock", retuneRate);
         auto* lock = dynamic_cast<brimvale::SpectralLockModule*> (m.module.get());
         if (lock == nullptr)
             return false;
@@ -302,7 +302,7 @@ bool pitchMemosFollowTheMaster()
             auto osc = brvl_quillon::makeQuillonCard<brvl_quillon::QuillonOscModule> ("plugin.quillon.osc");
             if (osc == nullptr)
                 return false;
-            osc->prepare (rate);
+            osc->prepare (retuneRate);
             osc->setParameter ("engine", engine);
             brvl_quillon::WaveFrames sine (1, std::vector<float> (2048));
             for (int i = 0; i < 2048; ++i)
@@ -315,14 +315,14 @@ bool pitchMemosFollowTheMaster()
                 StereoFrame in[3] {}, out[2] {};
                 in[2] = { 1.0f, 1.0f };
                 std::vector<float> y;
-                for (int i = 0; i < (int) (0.3 * rate); ++i)
+                for (int i = 0; i < (int) (0.3 * retuneRate); ++i)
                 {
                     if (i % 64 == 0)
                         osc->beginBlock();
                     osc->processVoice (0, in, out);
                     y.push_back (out[1].left);
                 }
-                const brimvale::test::WindowedSpectrum spectrum (y, rate, (size_t) (0.1 * rate), 0);
+                const brimvale::test::WindowedSpectrum spectrum (y, retuneRate, (size_t) (0.1 * retuneRate), 0);
                 return spectrum.level (aSharp4) - spectrum.level (a4);
             };
             const double first = sharpOverPlain();
@@ -341,14 +341,14 @@ bool pitchMemosFollowTheMaster()
         // Every class but A selected and Dampen down: the bank cuts A4 and
         // keeps A#4. A retune moves the cut at the bank's next rebuild (here
         // a knob set), the moment every change of the bank takes effect.
-        brimvale::test::ModuleDriver m ("fx.pitcheq", rate);
+        brimvale::test::ModuleDriver m ("fx.pitcheq", retuneRate);
         for (int k = 0; k < 12; ++k)
             m.set ("nc" + juce::String (k), k == 9 ? 0.0f : 1.0f);
         m.set ("dampen", -40.0f);
         m.set ("width", 0.5f);
         auto level = [&m] (double f) {
             m->reset();
-            const auto x = brimvale::test::sineTone (f, rate, (int) (0.5 * rate));
+            const auto x = brimvale::test::sineTone (f, retuneRate, (int) (0.5 * retuneRate));
             std::vector<float> y;
             for (size_t i = 0; i < x.size(); ++i)
             {
@@ -357,7 +357,7 @@ bool pitchMemosFollowTheMaster()
                 m.inputs[0] = { x[i], x[i] };
                 y.push_back (m.global().left);
             }
-            return brimvale::test::toneAmplitude (y, f, rate, (size_t) (0.25 * rate));
+            return brimvale::test::toneAmplitude (y, f, retuneRate, (size_t) (0.25 * retuneRate));
         };
         check (level (a4) < 0.1, "pitch lock at A4 before", level (a4));
         check (level (aSharp4) > 0.5, "pitch lock at A#4 before", level (aSharp4));
