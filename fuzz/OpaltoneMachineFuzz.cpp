@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     brvl_opaltone::MachineQueue queue;
     auto machine = std::make_unique<brvl_opaltone::OpaltoneSynth> (queue);
+    machine->setSampleRate (48000.0); // as the engine host does before a machine runs
     auto& m = machine->machine;
     std::copy (image.begin(), image.end(), m.memory.begin() + 0xc000);
     m.voiceSet = store->voicesSnapshot();

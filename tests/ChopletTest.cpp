@@ -412,10 +412,12 @@ TEST (ChopletLoading, LongFilesAreCutAtTenMinutesAndChannelsKept)
     longLoop.clear();
     const auto longFile = temp.folder.getChildFile ("long.wav");
     ASSERT_TRUE (writeWav (longFile, longLoop, 1000.0, 16));
-    juce::AudioBuffer<float> wide (9, 4800);
-    for (int c = 0; c < 9; ++c)
+    // A 7.1.4 bed: every one of its twelve channels is the loop.
+    constexpr int bed = 12;
+    juce::AudioBuffer<float> wide (bed, 4800);
+    for (int c = 0; c < bed; ++c)
         for (int i = 0; i < 4800; ++i)
-            wide.setSample (c, i, 0.1f * (float) (c + 1));
+            wide.setSample (c, i, 0.05f * (float) (c + 1));
     const auto wideFile = temp.folder.getChildFile ("wide.wav");
     ASSERT_TRUE (writeWav (wideFile, wide, 48000.0));
 
@@ -431,8 +433,9 @@ TEST (ChopletLoading, LongFilesAreCutAtTenMinutesAndChannelsKept)
 
     shown = {};
     ASSERT_TRUE (p.loadFile (wideFile));
-    EXPECT_EQ (p.getSample()->getNumChannels(), 8);
-    EXPECT_FLOAT_EQ (p.getSample()->getSample (7, 100), 0.8f);
+    ASSERT_EQ (p.getSample()->getNumChannels(), bed);
+    for (int c = 0; c < bed; ++c)
+        EXPECT_NEAR (p.getSample()->getSample (c, 100), 0.05f * (float) (c + 1), 1.0e-6f) << c;
     EXPECT_EQ (shown, juce::String());
 
     // What no format reads, or what is not a regular file, changes nothing.

@@ -120,6 +120,38 @@ TEST (ChordwickTaps, AuditionIsASoftSinePerNoteThatFadesAndAddsUp)
     EXPECT_GT (brimvale::test::peakOf (dense.left), 1.0f);
 }
 
+// With AUD on, a block a host sends without samples (or without channels)
+// is a block of the audition like any other: a held note keeps its velocity
+// and sounds on at 0.14 afterwards, and a block of no channels runs the tones
+// just as a block of two does, only without adding them anywhere.
+TEST (ChordwickTaps, AnEmptyBlockLeavesTheAuditionSounding)
+{
+    Rig rig;
+    rig.p.previewEnabled = true;
+    rig.block (512, { { 0, Rig::on (69, 127) } });
+    rig.block (0);
+    EXPECT_DOUBLE_EQ (rig.p.outputVelocity[69].load(), 1.0);
+    const size_t after = rig.left.size();
+    rig.run (1024);
+    EXPECT_NEAR (brimvale::test::peakOf (rig.left, after), 0.14f, 0.0005f);
+
+    std::vector<float> heard[2];
+    for (int channels : { 0, 2 })
+    {
+        Rig other;
+        other.p.previewEnabled = true;
+        other.block (100, { { 0, Rig::on (69, 127) } });
+        juce::AudioBuffer<float> between (channels, 240);
+        between.clear();
+        juce::MidiBuffer midi;
+        other.p.processBlock (between, midi);
+        other.block (512);
+        heard[channels / 2].assign (other.left.end() - 512, other.left.end());
+    }
+    EXPECT_EQ (heard[0], heard[1]);
+    EXPECT_NEAR (brimvale::test::peakOf (heard[0]), 0.14f, 0.0005f);
+}
+
 TEST (ChordwickRecorder, StampsEventsByTheClockKeepsSysExAndDropsWhenFull)
 {
     Rig rig;

@@ -531,8 +531,7 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
         EXPECT_LE (p->getPendingSamples().size(), 128u);
         for (const auto& pending : p->getPendingSamples())
         {
-            EXPECT_GE (pending.rate, 1000.0);
-            EXPECT_LE (pending.rate, 768000.0);
+            EXPECT_TRUE (std::isfinite (pending.rate) && pending.rate > 0.0);
             EXPECT_GE (pending.frames, 0);
         }
         // A carried buffer that cannot hold the descriptors changes nothing;
@@ -552,11 +551,12 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
     }
 }
 
-// Rates, lock steps and the host's tempo are held to what a patch can hold:
-// a 500 Hz file is refused while a two-hour file at 1 kHz loads whole; a
-// stored rate of 800, a million or 0 reads as 44100; locks of 12 and -3 read
-// as 8 and 0; a host at 10 BPM or 0 keeps the last good tempo.
-TEST (GroveletState, RatesLocksAndTempoAreHeldToWhatAPatchCanHold)
+// A file loads at any rate its header states (a 500 Hz file, a two-hour
+// file at 1 kHz whole, a 2.048 MHz radio recording), and a stored rate reads
+// as written (800, a million), only 0 as 44100; lock steps and the host's
+// tempo are held to what a patch can hold: locks of 12 and -3 read as 8 and
+// 0; a host at 10 BPM or 0 keeps the last good tempo.
+TEST (GroveletState, FilesLoadAtAnyRateAndLocksAndTempoAreHeld)
 {
     TemporaryFolder temp;
     std::vector<juce::int16> ramp (100);
@@ -568,15 +568,21 @@ TEST (GroveletState, RatesLocksAndTempoAreHeldToWhatAPatchCanHold)
     const auto twoHours = temp.folder.getChildFile ("two hours.wav");
     constexpr juce::uint32 longFrames = 2u * 3600u * 1000u;
     ASSERT_TRUE (writeLongQuietWav (twoHours, longFrames));
+    const auto radioBytes = writeWavBytes ({ ramp.data() }, (juce::int64) ramp.size(), 16, false, 2048000);
+    const auto radio = temp.folder.getChildFile ("radio.wav");
+    ASSERT_TRUE (radio.replaceWithData (radioBytes.getData(), radioBytes.getSize()));
 
     auto p = prepared();
-    p->loadSamples (juce::StringArray (slow.getFullPathName(), twoHours.getFullPathName()));
-    ASSERT_EQ (p->getSampleCount(), 1);
+    p->loadSamples (juce::StringArray (slow.getFullPathName(), twoHours.getFullPathName(), radio.getFullPathName()));
+    ASSERT_EQ (p->getSampleCount(), 3);
     {
         const auto pool = p->getPool();
-        EXPECT_EQ (pool->samples[0].sampleRate, 1000.0);
-        ASSERT_EQ (pool->samples[0].frames(), (int) longFrames);
-        EXPECT_NEAR (pool->samples[0].buffer->getSample (0, (int) longFrames - 1), 0.125f, 1e-6f);
+        EXPECT_EQ (pool->samples[0].sampleRate, 500.0);
+        EXPECT_EQ (pool->samples[0].frames(), (int) ramp.size());
+        EXPECT_EQ (pool->samples[1].sampleRate, 1000.0);
+        ASSERT_EQ (pool->samples[1].frames(), (int) longFrames);
+        EXPECT_NEAR (pool->samples[1].buffer->getSample (0, (int) longFrames - 1), 0.125f, 1e-6f);
+        EXPECT_EQ (pool->samples[2].sampleRate, 2048000.0);
     }
 
     const juce::String text = "<STATE tempoLockSteps=\"12\" delayTempoLockSteps=\"-3\"><SAMPLE_PATHS>"
@@ -589,12 +595,12 @@ TEST (GroveletState, RatesLocksAndTempoAreHeldToWhatAPatchCanHold)
     EXPECT_EQ (p->getDelayTempoLockSteps(), 0);
     const auto& pending = p->getPendingSamples();
     ASSERT_EQ (pending.size(), 4u);
-    for (const auto& [index, expected] : std::vector<std::pair<size_t, double>> { { 0, 44100.0 }, { 1, 44100.0 }, { 2, 44100.0 }, { 3, 768000.0 } })
+    for (const auto& [index, expected] : std::vector<std::pair<size_t, double>> { { 0, 800.0 }, { 1, 1000000.0 }, { 2, 44100.0 }, { 3, 768000.0 } })
         EXPECT_EQ (pending[index].rate, expected) << index;
     juce::AudioBuffer<float> carried (2, 16);
     carried.clear();
     ASSERT_TRUE (p->restoreFromConcatenated (carried));
-    EXPECT_EQ (p->getPool()->samples[1].sampleRate, 44100.0);
+    EXPECT_EQ (p->getPool()->samples[1].sampleRate, 1000000.0);
 
     // Eight eighths at 120 BPM cut at 2 s; no echo lock.
     setPlain (*p, "time", 0.5f);

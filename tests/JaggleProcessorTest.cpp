@@ -276,7 +276,6 @@ TEST (JaggleProcessor, HostileFilesAndSamplesLeaveTheSampleThatWasThere)
     const auto fifo = temp.folder.getChildFile ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const std::pair<const char*, juce::MemoryBlock> files[] = {
-        { "huge.wav", wavBytes (44100, 0x80000000u, 64) }, // claims 2^31 frames
         { "zero.wav", wavBytes (0, 2000, 2000) },
         { "nan.aif", aiffWithNaNRate() },
         { "empty.wav", {} },
@@ -290,6 +289,19 @@ TEST (JaggleProcessor, HostileFilesAndSamplesLeaveTheSampleThatWasThere)
         EXPECT_NE (p.loadSample (file), juce::String()) << name;
     }
     EXPECT_NE (p.loadSample (fifo), juce::String()) << "a FIFO is never opened";
+    EXPECT_EQ (p.getSample (rate), original);
+
+    // A header that claims 2^31 frames over 64 bytes of sound: a recording
+    // cut short, read for what its bytes hold, never a buffer of the claim.
+    const auto huge = temp.folder.getChildFile ("huge.wav");
+    const auto hugeBytes = wavBytes (44100, 0x80000000u, 64);
+    ASSERT_TRUE (huge.replaceWithData (hugeBytes.getData(), hugeBytes.getSize()));
+    EXPECT_EQ (p.loadSample (huge), juce::String());
+    const auto cut = p.getSample (rate);
+    ASSERT_NE (cut, nullptr);
+    EXPECT_GE (cut->getNumSamples(), 64);
+    EXPECT_LE (cut->getNumSamples(), (int) hugeBytes.getSize());
+    ASSERT_TRUE (p.setSample (original, 44100.0));
     EXPECT_NE (p.loadSample (temp.folder.getChildFile ("missing.wav")), juce::String());
     EXPECT_NE (p.loadSample (temp.folder), juce::String());
 

@@ -454,8 +454,14 @@ TEST (OpaltoneLcd, AddressesStayInsideTheDisplayMemory)
 
 TEST (OpaltoneRunLoop, CyclesPerBufferAndBoundedCalls)
 {
+    // Made, the engine has run no cycles and told nothing; its rate is 48 kHz
+    // and its machine runs no cycle until a rate is set.
     MachineQueue queue;
     OpaltoneSynth synth (queue);
+    EXPECT_EQ (synth.cyclesPerBuffer(), 0.0);
+    EXPECT_EQ (synth.sampleRate(), 48000.0);
+    EXPECT_NEAR (synth.ratio(), 0.97767639, 1e-8);
+    EXPECT_EQ (drain (synth.machine.errorRing), "");
     synth.setSampleRate (48000.0);
     EXPECT_NEAR (synth.cyclesPerBuffer(), 3142.166667, 1e-6);
     EXPECT_NEAR (synth.ratio(), 0.97767639, 1e-8);
@@ -527,6 +533,19 @@ TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
     const auto serial = renderMachine (host, 24000);
     const std::vector<float> serialTail (serial.begin() + 4800, serial.end());
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (serialTail, 48000.0), 880.0, 3.0);
+
+    // A block the converter cannot make (a rate past 256 times the chips')
+    // is told, and the engine's buffer keeps what it held: the last block
+    // made comes again, without a gain of its own.
+    host.takeErrors();
+    host.setSampleRate (2.0e7);
+    const auto kept = renderMachine (host, 64 + 4 * OpaltoneSynth::blockFrames);
+    const std::vector<float> first (kept.begin() + 64, kept.begin() + 64 + OpaltoneSynth::blockFrames);
+    EXPECT_GT (brimvale::test::rmsOf (first, 0, first.size()), 0.01);
+    for (int block = 1; block < 4; ++block)
+        EXPECT_TRUE (std::equal (first.begin(), first.end(), kept.begin() + 64 + block * OpaltoneSynth::blockFrames))
+            << "block " << block;
+    EXPECT_TRUE (host.takeErrors().contains ("src_callback_read: short output (0 != 128)\n"));
 }
 
 TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
@@ -557,6 +576,7 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
         SCOPED_TRACE (test.name);
         MachineQueue queue;
         OpaltoneSynth synth (queue);
+        synth.setSampleRate (48000.0);
         std::copy (test.image.begin(), test.image.end(), synth.machine.memory.begin() + 0xc000);
         synth.machine.reset();
         for (int block = 0; block < 40; ++block)
@@ -585,6 +605,7 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
     {
         MachineQueue queue;
         OpaltoneSynth synth (queue);
+        synth.setSampleRate (48000.0);
         std::copy (t.image.begin(), t.image.end(), synth.machine.memory.begin() + 0xc000);
         synth.machine.reset();
         drain (synth.machine.errorRing);
@@ -660,6 +681,7 @@ TEST (OpaltoneRunLoop, MessagesAndTheMidiMapping)
 {
     MachineQueue queue;
     OpaltoneSynth synth (queue);
+    synth.setSampleRate (48000.0);
     auto& m = synth.machine;
     const auto runOnce = [&] {
         float* data = nullptr;

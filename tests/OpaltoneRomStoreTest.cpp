@@ -117,7 +117,7 @@ TEST (OpaltoneRomStore, VoiceFilesFillTheEightBanks)
     const Case cases[] = {
         { 4096, 1, { 1, 1, 1, 1, 1, 1, 1, 1 } },  { 8192, 2, { 1, 2, 1, 2, 1, 2, 1, 2 } },
         { 12288, 3, { 1, 2, 3, 1, 2, 3, 1, 2 } }, { 32768, 8, { 1, 2, 3, 4, 5, 6, 7, 8 } },
-        { 40000, 8, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { 40960, 8, { 1, 2, 3, 4, 5, 6, 7, 8 } },
     };
     for (const auto& c : cases)
     {
@@ -143,8 +143,22 @@ TEST (OpaltoneRomStore, VoiceFilesFillTheEightBanks)
     EXPECT_EQ (error, "That file is too small to contain a 32-voice bank.");
     EXPECT_FALSE (store.loadFactoryVoices (odd.data(), odd.size(), "/v", error));
     EXPECT_EQ (error, "That file is not a whole number of 4096-byte banks.");
+    // The whole file counts, also past the eight banks that are taken: 40000
+    // bytes begin with eight whole banks and are refused all the same, read
+    // whole or only as far as those banks.
+    const auto longOdd = voiceFile (40000);
+    error = {};
+    EXPECT_FALSE (store.loadFactoryVoices (longOdd.data(), longOdd.size(), "/v", error));
+    EXPECT_EQ (error, "That file is not a whole number of 4096-byte banks.");
+    error = {};
+    EXPECT_FALSE (store.loadFactoryVoices (longOdd.data(), 32768, "/v", error, 40000));
+    EXPECT_EQ (error, "That file is not a whole number of 4096-byte banks.");
     EXPECT_FALSE (store.hasFactoryVoices());
     EXPECT_EQ (store.bankCount(), 0);
+    // Ten banks read as far as the first eight are taken.
+    const auto ten = voiceFile (40960);
+    ASSERT_TRUE (store.loadFactoryVoices (ten.data(), 32768, "/v", error, 40960)) << error;
+    EXPECT_EQ (store.bankCount(), 8);
 }
 
 TEST (OpaltoneRomStore, BankNamesAndDataByIndex)
@@ -203,11 +217,13 @@ TEST (OpaltoneRomStore, FilesNamedByAPathAreReadWhenPlainWhateverTheirSize)
     EXPECT_EQ (store.bankCount(), 2);
 
     // Large files: an image's first 16384 bytes are taken, and a voice file
-    // counts as its first 32768 bytes, eight banks.
+    // of whole banks counts as its first 32768 bytes, eight banks; one with a
+    // tail past its last whole bank is refused.
     auto longImage = madeUpImage (3 * 1024 * 1024);
     longImage[5] = 0x5a;
     const auto bigImage = write ("big.bin", longImage);
-    const auto bigVoices = write ("big-voices.bin", voiceFile (40 * 4096 + 100));
+    const auto bigVoices = write ("big-voices.bin", voiceFile (40 * 4096));
+    const auto tailedVoices = write ("tailed-voices.bin", voiceFile (40 * 4096 + 100));
     RomStore large;
     ASSERT_TRUE (large.loadFromFile (bigImage, true));
     ASSERT_NE (large.firmwareSnapshot(), nullptr);
@@ -216,6 +232,8 @@ TEST (OpaltoneRomStore, FilesNamedByAPathAreReadWhenPlainWhateverTheirSize)
     EXPECT_EQ (large.bankCount(), 8);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (large.bankData (k)[0], k + 1) << k;
+    EXPECT_FALSE (large.loadFromFile (tailedVoices, false));
+    EXPECT_EQ (large.voicesPath(), bigVoices);
 }
 
 TEST (OpaltoneRomStore, ChangesAreAnnouncedOnTheMessageThreadAndNeverAfterTheStore)

@@ -42,13 +42,14 @@ juce::String grainsText (const std::vector<DrawnEvent>& events)
 }
 
 // The most grains one pass of the drawing `p` holds may offer: each grain,
-// and each stroke's steps (at most one per 5 ms of its 30 s) per harmonic.
+// and each stroke segment's steps (at most one per 5 ms of its 30 s, and one
+// either side) per harmonic.
 juce::int64 mostGrainsOfAPass (const PenstrokeAudioProcessor& p)
 {
     juce::int64 most = (juce::int64) p.getEvents().size();
     for (const auto& path : p.getPaths())
         if (path.points.size() > 1)
-            most += (juce::int64) (path.points.size() - 1) * (juce::int64) (drawingSeconds / 0.005)
+            most += (juce::int64) (path.points.size() - 1) * (juce::int64) (drawingSeconds / 0.005 + 3.0)
                     * settledHarmonics (path.harmonics);
     return most;
 }
@@ -209,7 +210,10 @@ TEST (PenstrokeState, RoundTripsBitExactAndRaisesTheStateVersion)
     EXPECT_EQ (again, saved);
 }
 
-TEST (PenstrokeState, RestoredValuesPassTheDrawingsLimits)
+// A state's grains, strokes and blur time come back as they stand, also
+// where no drawing would put them (the sound takes them as they are); only
+// the harmonics and the engine are held, as a drawing holds them.
+TEST (PenstrokeState, RestoredValuesAreKeptAsTheyStand)
 {
     struct Case { const char* attribute; const char* value; int harmonics, engine; };
     const Case cases[] = {
@@ -244,8 +248,7 @@ TEST (PenstrokeState, RestoredValuesPassTheDrawingsLimits)
     }
 
     {
-        // "count" counts records read, also one that has no place in the
-        // drawing: the record after them stays unread.
+        // "count" counts records read: the record after them stays unread.
         juce::XmlElement root ("Penstroke");
         auto* e = root.createNewChildElement ("Events");
         e->setAttribute ("count", 2);
@@ -253,38 +256,61 @@ TEST (PenstrokeState, RestoredValuesPassTheDrawingsLimits)
         PenstrokeAudioProcessor p;
         restore (p, binaryOf (root));
         const auto events = p.getEvents();
-        ASSERT_EQ (events.size(), 1u);
-        EXPECT_EQ (events[0].frequency, 200.0);
+        ASSERT_EQ (events.size(), 2u);
+        EXPECT_EQ (events[0].time, -5.0);
+        EXPECT_EQ (events[1].frequency, 200.0);
     }
 
-    // Restored grains and points meet the same limits as drawn ones.
+    // Grains before the drawing, above 20 kHz, louder than 1, of no level or
+    // with a blur time that is no number; a stroke of 999 harmonics, an
+    // amplitude and a point that are no number and a point at 10^12 s; a blur
+    // of infinity. Times that are no number sort last.
     juce::XmlElement root ("Penstroke");
     root.setAttribute ("blur", "inf");
     auto* e = root.createNewChildElement ("Events");
-    e->setAttribute ("count", 4);
-    e->addTextElement (grainsText ({ grain (-5, 440), grain (2, 1.0e9, 7.0), grain (3, 440, -1.0),
-                                     DrawnEvent { 4, 440, 0.25, true, std::nanf ("") } }));
+    e->setAttribute ("count", 5);
+    const std::vector<DrawnEvent> grains = { grain (std::nan (""), 440), grain (-5, 440), grain (2, 1.0e9, 7.0),
+                                             grain (3, 440, -1.0), DrawnEvent { 4, 440, 0.25, true, std::nanf ("") } };
+    e->addTextElement (grainsText (grains));
     auto* path = root.createNewChildElement ("Path");
     path->setAttribute ("harmonics", 999);
     path->setAttribute ("amplitude", "nan");
     path->setAttribute ("blurSecs", "1e30");
-    path->addTextElement (pointsText ({ { -3.0, 5.0 }, { std::nan (""), 100 }, { 1.0e12, 1.0e12 } }));
+    const std::vector<TimeFrequency> points = { { -3.0, 5.0 }, { std::nan (""), 100 }, { 1.0e12, 1.0e12 } };
+    path->addTextElement (pointsText (points));
     PenstrokeAudioProcessor p;
     restore (p, binaryOf (root));
-    EXPECT_EQ (p.getBlurSeconds(), 0.0f);
+    EXPECT_EQ (p.getBlurSeconds(), std::numeric_limits<float>::infinity());
     const auto events = p.getEvents();
-    ASSERT_EQ (events.size(), 3u);
-    EXPECT_EQ (events[0].frequency, 20000.0);
-    EXPECT_EQ (events[0].amplitude, 1.0);
-    EXPECT_EQ (events[1].amplitude, 0.0);
-    EXPECT_EQ (events[2].blurSecs, 0.0f);
+    ASSERT_EQ (events.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (events[i].time, grains[i + 1].time) << i;
+        EXPECT_EQ (events[i].frequency, grains[i + 1].frequency) << i;
+        EXPECT_EQ (events[i].amplitude, grains[i + 1].amplitude) << i;
+    }
+    EXPECT_TRUE (std::isnan (events[3].blurSecs));
+    EXPECT_TRUE (std::isnan (events[4].time));
     const auto paths = p.getPaths();
     ASSERT_EQ (paths.size(), 1u);
-    EXPECT_EQ (paths[0].harmonics, 64);
-    EXPECT_EQ (paths[0].blurSecs, 10.0f);
-    EXPECT_TRUE (std::isfinite (paths[0].amplitude));
-    const std::vector<TimeFrequency> held = { { 0.0, 20.0 }, { 30.0, 20000.0 } };
-    EXPECT_EQ (paths[0].points, held);
+    EXPECT_EQ (paths[0].harmonics, 999);
+    EXPECT_EQ (paths[0].blurSecs, 1.0e30f);
+    EXPECT_TRUE (std::isnan (paths[0].amplitude));
+    ASSERT_EQ (paths[0].points.size(), 3u);
+    EXPECT_EQ (paths[0].points[0], points[0]);
+    EXPECT_TRUE (std::isnan (paths[0].points[1].first));
+    EXPECT_EQ (paths[0].points[2], points[2]);
+
+    // Saved again, they come back the same.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    PenstrokeAudioProcessor q;
+    restore (q, saved);
+    juce::MemoryBlock again;
+    q.getStateInformation (again);
+    EXPECT_EQ (again, saved);
+    EXPECT_EQ (q.getEvents().size(), 5u);
+    EXPECT_EQ (q.getPaths()[0].points.size(), 3u);
 }
 
 // A large drawing (27 full-width strokes of 64 harmonics are some 1.6
@@ -364,7 +390,7 @@ TEST (PenstrokeState, HostileStatesNeitherHangTheRenderNorHoldUpClosing)
         const auto before = p->getRenderWork();
         restore (*p, c.state);
         // A hostile drawing's pass stays bounded: it ends, and each pass
-        // offers no more grains than the settled drawing holds.
+        // offers no more grains than the restored drawing holds.
         EXPECT_TRUE (waitForRender (*p)) << c.name << ": the pass must end";
         const auto after = p->getRenderWork();
         EXPECT_LE (after.grains - before.grains, (after.passes - before.passes) * mostGrainsOfAPass (*p)) << c.name;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -73,6 +74,15 @@ TEST (PenstrokeSound, AGrainStartsAtZeroPhaseAndEndsAtTheFloor)
         EXPECT_EQ (addPing (m.target, t, 1000.0, 1.0, x), 0) << t;
     EXPECT_EQ (addPing (m.target, 1.0, 1000.0, 1.0e-7, x), 0);
     EXPECT_EQ (addPing (m.target, 1.0, 1000.0, std::nan (""), x), 0);
+
+    // Two restored grains far past full scale, half a cycle apart and never
+    // decaying, meet as numbers: each sounds at 10^30 at most, where the sum
+    // of the samples in float would otherwise be infinities of both signs.
+    Mono loud (48000.0);
+    addPing (loud.target, 1.0, 1000.0, 1.0e300, 1.0);
+    addPing (loud.target, 1.0 + 24.0 / 48000.0, 1000.0, 1.0e300, 1.0);
+    EXPECT_TRUE (std::all_of (loud.samples.begin(), loud.samples.end(), [] (float v) { return std::isfinite (v); }));
+    EXPECT_NEAR (brimvale::test::peakOf (loud.samples, 48000, 48000 + 48), 1.0e30f, 1.0e27f);
 }
 
 TEST (PenstrokeSound, StrokesStepEvery5msWithShrinkingHarmonics)
@@ -95,6 +105,66 @@ TEST (PenstrokeSound, StrokesStepEvery5msWithShrinkingHarmonics)
     EXPECT_NEAR (pings[3][0] - pings[0][0], 0.005, 1e-12);
     EXPECT_NEAR (pings[199 * 3][0], 1.995, 1e-12) << "the segment's end is the next one's start";
     EXPECT_EQ (pings[201 * 3 + 2][1], 20000.0) << "harmonics above 20 kHz play at 20 kHz";
+
+    // A restored segment that runs past the drawing is still stepped every
+    // 5 ms over its own length: from 0 s to 60 s its steps inside the drawing
+    // lie 5 ms apart. One from before 0 s to 10^12 s offers only the steps
+    // about the drawing, at most one either side of it.
+    for (const auto& [end, spacing] : { std::pair { 60.0, 0.005 }, std::pair { 1.0e12, 0.0 } })
+    {
+        SCOPED_TRACE (end);
+        const DrawnPath far { { { end > 100.0 ? -5.0 : 0.0, 440.0 }, { end, 440.0 } }, 1, 0.25, false, 0.0f };
+        std::vector<double> times;
+        strokePings (far, [&] (double t, double, double) {
+            times.push_back (t);
+            return true;
+        });
+        const auto inside = std::count_if (times.begin(), times.end(), [] (double t) { return t >= 0.0 && t < drawingSeconds; });
+        EXPECT_LE (times.size(), (size_t) inside + 2);
+        if (spacing > 0.0)
+        {
+            EXPECT_EQ (inside, 6000);
+            EXPECT_NEAR (times[1] - times[0], spacing, 1e-9);
+        }
+        else
+            EXPECT_GT (inside, 0);
+    }
+}
+
+// Restored values sound as they stand: a grain at 10 Hz and of level 3 rings
+// at 10 Hz, near the shaping's 0.9; a blur time so long that a grain's factor
+// is exactly 1 keeps every grain sounding to the end of the drawing.
+TEST (PenstrokeSound, RestoredValuesSoundAsTheyStand)
+{
+    constexpr int rate = PenstrokeAudioProcessor::exportRate;
+    DrawingState low;
+    low.engine = 0;
+    low.events = { DrawnEvent { 1.0, 10.0, 3.0, true, 5.0f } };
+    PenstrokeAudioProcessor p;
+    restore (p, stateOf (low));
+    auto image = p.renderExportImage();
+    ASSERT_EQ (image.getNumSamples(), PenstrokeAudioProcessor::exportFrames);
+    const std::vector<float> first (image.getReadPointer (0) + rate, image.getReadPointer (0) + 3 * rate);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (first, rate), 10.0, 0.2);
+    EXPECT_GT (brimvale::test::peakOf (first, 0, (size_t) rate / 10), 0.9f * std::tanh (0.6f * 2.8f));
+
+    juce::XmlElement root ("Penstroke");
+    root.setAttribute ("blur", "1e30");
+    root.setAttribute ("engine", 1);
+    auto* e = root.createNewChildElement ("Events");
+    e->setAttribute ("count", 1);
+    DrawnEvent held { 1.0, 441.0, 0.25, false, 0.0f };
+    juce::MemoryBlock record;
+    record.append (&held.time, 8);
+    record.append (&held.frequency, 8);
+    record.append (&held.amplitude, 8);
+    record.append ("\0", 1);
+    record.append (&held.blurSecs, 4);
+    e->addTextElement (record.toBase64Encoding());
+    restore (p, binaryOf (root));
+    EXPECT_EQ (p.getBlurSeconds(), 1.0e30f);
+    image = p.renderExportImage();
+    EXPECT_NEAR (image.getMagnitude (0, 29 * rate, rate / 2), 0.9f * std::tanh (0.6f * 0.25f), 1e-3f);
 }
 
 TEST (PenstrokeSound, EnginesDifferInStrokesAndInEachGrainsOwnBlur)

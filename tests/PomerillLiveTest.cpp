@@ -25,6 +25,19 @@ TEST (PomerillLive, PartMidiGoesToTheFirstWorkspaceOfTheSplitAndIsBounded)
     EXPECT_EQ (first.playBlock(), 64) << "a 65th message within one block is dropped";
     EXPECT_EQ (second.playBlock(), 0) << "only the first registered workspace of the split hears it";
     EXPECT_EQ (first.playBlock(), 0) << "the queue is emptied into one block";
+
+    // Every message is queued, whatever its length: a system exclusive (a
+    // six-byte identity request, a longer dump) takes its place among the 64
+    // and plays nothing, and the notes behind it still sound.
+    const juce::uint8 identity[] = { 0x7e, 0x7f, 0x06, 0x01 };
+    std::vector<juce::uint8> dump (200, 0x11);
+    PomerillProcessor::pushPartMidi ("0123456789abcdef0123456789abcdef", juce::MidiMessage::createSysExMessage (identity, 4));
+    PomerillProcessor::pushPartMidi ("0123456789abcdef0123456789abcdef",
+                                     juce::MidiMessage::createSysExMessage (dump.data(), (int) dump.size()));
+    for (int i = 0; i < 64; ++i)
+        PomerillProcessor::pushPartMidi ("0123456789abcdef0123456789abcdef",
+                                         juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100));
+    EXPECT_EQ (first.playBlock(), 62) << "two places went to the system messages";
 }
 
 // Part MIDI stands at sample 0 behind the block's own events there: notes

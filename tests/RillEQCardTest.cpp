@@ -82,7 +82,7 @@ TEST (RillEQModules, BellAndCurveKnobsCarryTheirRangesDefaultsAndRows)
         { "plugin.rilleq.curve", "flat", "Flat", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
         { "plugin.rilleq.curve", "loadWT", "Load WT", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
         { "plugin.rilleq.curve", "drawn", "Drawn", B, -1.0f, -1.0f, -1.0f, "", false, -1.0f, 1 },
-        { "plugin.rilleq.curve", "frame", "Frame", C, 0.0f, 4095.0f, 0.0f, "", false, 1.0f, 1 },
+        { "plugin.rilleq.curve", "frame", "Frame", C, 0.0f, 255.0f, 0.0f, "", false, 1.0f, 1 },
     };
     std::map<juce::String, int> seen;
     for (const auto& r : rows)
@@ -298,6 +298,11 @@ TEST (RillEQModules, CurveModulePlaysItsDrawingOrItsTableOnTime)
     curve->setParameter ("frame", 5.0f);
     curve->process (nullptr, out);
     EXPECT_NEAR (out[0].left, 0.5f, 1e-6f);
+    // A frame a patch stored past the knob's last place reads as that place.
+    curve->setParameter ("frame", 300.0f);
+    EXPECT_EQ (curve->getKnobValue ("frame"), 255.0f);
+    curve->process (nullptr, out);
+    EXPECT_NEAR (out[0].left, 0.5f, 1e-6f);
     curve->setParameter ("frame", 0.0f);
     curve->process (nullptr, out);
     EXPECT_NEAR (out[0].left, (float) (1536 % 2048) / 2048.0f, 0.01f);
@@ -454,7 +459,7 @@ TEST (RillEQSplit, CurveModulesTakeTheirTablesAndSettings)
     ASSERT_TRUE (set.loadFromBuffer (rampTable (3 * 2048), {}));
     ASSERT_TRUE (rill->loadWavetableData (2, 1, set.encodeAsFlac(), "tri", {}));
     rill->setFrameIndex (2, 1, 2);
-    // A frame past 255 keeps its place: the knob reaches all 4096 frames.
+    // A frame past the Frame knob's last place (255) lands on it.
     WavetableSet wide;
     ASSERT_TRUE (wide.loadFromBuffer (rampTable (301 * 2048), {}));
     ASSERT_TRUE (rill->loadWavetableData (0, 2, wide.encodeAsFlac(), "wide", {}));
@@ -474,7 +479,7 @@ TEST (RillEQSplit, CurveModulesTakeTheirTablesAndSettings)
                 (sample != nullptr && sample->getNumSamples() == 301 * 2048 ? wideCurve : curve) = c;
             }
     ASSERT_NE (wideCurve, nullptr);
-    EXPECT_EQ (wideCurve->getKnobValue ("frame"), 300.0f);
+    EXPECT_EQ (wideCurve->getKnobValue ("frame"), 255.0f);
     ASSERT_NE (curve, nullptr);
     EXPECT_TRUE (curve->isUsingWavetable());
     EXPECT_EQ (curve->getKnobValue ("frame"), 2.0f);

@@ -455,6 +455,40 @@ TEST (TugwaveFiles, ExportsWriteTheFormatAndBitsTheExtensionNames)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 5);
 }
 
+// A twelve-channel recording (a 7.1.4 bed) is a twelve-channel track, and
+// its WAV and AIFF exports hold all twelve, each channel its own level.
+TEST (TugwaveFiles, EveryChannelOfATrackIsKeptAndExported)
+{
+    TemporaryFolder temp;
+    constexpr int channels = 12;
+    juce::AudioBuffer<float> bed (channels, 9600);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < bed.getNumSamples(); ++i)
+            bed.setSample (c, i, 0.04f * (float) (c + 1) * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0));
+    const auto source = temp.folder.getChildFile ("bed.wav");
+    ASSERT_TRUE (writeWav (source, bed, 48000.0, 24));
+    TugwaveAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_EQ (p.loadAudioFile (juce::URL (source)), juce::String());
+    ASSERT_EQ (p.getTrack()->getNumChannels(), channels);
+    EXPECT_NEAR (p.getTrack()->getSample (channels - 1, 30), bed.getSample (channels - 1, 30), 1.0e-5f);
+
+    for (const char* name : { "bed out.wav", "bed out.aiff" })
+    {
+        SCOPED_TRACE (name);
+        const auto target = temp.folder.getChildFile (name);
+        ASSERT_TRUE (p.processAndExport (juce::URL (target)));
+        auto reader = readerFor (target);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ ((int) reader->numChannels, channels);
+        juce::AudioBuffer<float> back (channels, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&back, 0, back.getNumSamples(), 0, true, true));
+        const int from = back.getNumSamples() / 4, count = back.getNumSamples() / 2;
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR (back.getRMSLevel (c, from, count), 0.04 * (c + 1) / std::sqrt (2.0), 0.004 * (c + 1)) << "channel " << c;
+    }
+}
+
 TEST (TugwaveFiles, AFailedWriteReportsFailureAndKeepsWhatWasThere)
 {
     TemporaryFolder temp;

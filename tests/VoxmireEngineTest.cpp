@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -109,10 +110,68 @@ TEST (VoxmireEngine, BandFiguresMatchTheirDefinitions)
     EXPECT_NEAR (bandmath::envelopeCoefficient (10.0f, 48000.0), 0.997919, 1e-6);
     EXPECT_NEAR (bandmath::envelopeCoefficient (120.0f, 48000.0), 0.999826, 1e-6);
     EXPECT_NEAR (bandmath::levelSmoothing (32, 48000.0), 0.998335, 1e-6);
+}
 
-    // A crowded layout stays damped: Q is held at 5000.
+// The peak of one float section (b0, 0, -b0, a1, a2), read in double near its
+// pole: 0 dB for the constant-peak band-pass, infinite once a2 reaches 1.
+double sectionPeakDb (const std::array<float, 5>& s)
+{
+    const double a1 = s[3], a2 = s[4];
+    if (! (a2 < 1.0))
+        return std::numeric_limits<double>::infinity();
+    const double r = std::sqrt (a2), pole = std::acos (juce::jlimit (-1.0, 1.0, -a1 / (2.0 * r))), width = 1.0 - r;
+    double peak = 0.0;
+    for (int k = -400; k <= 400; ++k)
+    {
+        const double w = pole + k * width / 100.0;
+        const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
+        peak = std::max (peak, std::abs ((double) s[0] * (1.0 - z2) / (1.0 + a1 * z1 + a2 * z2)));
+    }
+    return 20.0 * std::log10 (peak);
+}
+
+// A band narrower than a float section can hold is held where its damping
+// still holds its peak: with Freq Start above Freq End (the range closes to
+// 1 Hz) the bands' own Q of about 8 million gives sections whose a2 lies a
+// float step or two below 1, so a cascade of four comes out tens of dB off or
+// rings for ever. 256 bands over an octave at the narrowest Width keep their
+// own Q of some 11,800: their sections are sound.
+TEST (VoxmireEngine, ABandTooNarrowForFloatIsHeldWhereItsPeakHolds)
+{
+    const auto curve = flat (0.0f);
+    const auto designed = [&curve] (const VoxmireLayout& layout, float width) {
+        auto e = preparedEngine (layout, 4);
+        e.updateCoefficients (4, width, curve.data());
+        return e;
+    };
+
     const VoxmireLayout crowded { 256, false, 2000.0f, 1000.0f };
-    EXPECT_EQ (bandmath::bandQ (bandmath::spacingRatio (crowded), 0.0f, 0.1f), bandmath::maxQ);
+    const auto held = designed (crowded, 0.1f);
+    const double ownQ = bandmath::bandQ (bandmath::spacingRatio (crowded), 0.0f, 0.1f);
+    EXPECT_GT (ownQ, 1.0e6);
+    double worstOwn = 0.0, worstHeld = 0.0;
+    for (int band = 0; band < 256; ++band)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * bandmath::centreFrequency (crowded, band) / 48000.0;
+        const double alpha = std::sin (w) / (2.0 * ownQ), a0 = 1.0 + alpha;
+        const std::array<float, 5> own { (float) (alpha / a0), 0.0f, (float) (-alpha / a0), (float) (-2.0 * std::cos (w) / a0),
+                                         (float) ((1.0 - alpha) / a0) };
+        worstOwn = std::max (worstOwn, std::abs (4.0 * sectionPeakDb (own)));
+        worstHeld = std::max (worstHeld, std::abs (4.0 * sectionPeakDb (held.getSection (band))));
+        EXPECT_LT (held.getQ (band), ownQ);
+    }
+    EXPECT_GT (worstOwn, 20.0) << "the bands' own sections";
+    EXPECT_LT (worstHeld, 2.0) << "the held sections, four in a row";
+
+    const VoxmireLayout octave { 256, false, 1000.0f, 2000.0f };
+    const auto narrow = designed (octave, 0.05f);
+    const double q = bandmath::bandQ (bandmath::spacingRatio (octave), 0.0f, 0.05f);
+    EXPECT_NEAR (q, 11770.0, 10.0);
+    for (int band : { 0, 128, 255 })
+    {
+        EXPECT_FLOAT_EQ (narrow.getQ (band), (float) q) << band;
+        EXPECT_LT (std::abs (sectionPeakDb (narrow.getSection (band))), 0.05) << band;
+    }
 }
 
 TEST (VoxmireEngine, GateAndCompressorCurves)

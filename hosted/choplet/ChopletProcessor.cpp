@@ -689,13 +689,16 @@ void ChopletAudioProcessor::showTruncatedMessage()
 
 bool ChopletAudioProcessor::loadFile (const juce::File& file)
 {
-    brimvale::SampleDecodeLimits limits;
+    auto limits = brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
     limits.maxSeconds = maxLoadSeconds;
-    limits.maxChannels = maxLoadChannels;
-    limits.maxBufferBytes = (juce::int64) 2 << 30;
+    limits.readWhatTheBytesHold = true;
     auto decoded = brimvale::decodeSampleFile (file, limits);
     if (decoded.buffer == nullptr)
+    {
+        if (decoded.beyondMemory && showMessage)
+            showMessage ("Load", "Could not load " + file.getFileName() + ". " + decoded.error);
         return false;
+    }
     lastLoadTruncated = decoded.truncated;
     setSample (std::move (decoded.buffer), decoded.sampleRate, file.getFullPathName());
     if (decoded.truncated)

@@ -44,7 +44,6 @@ public:
     static constexpr int firstSliceNote = 36;
     static constexpr int sharedVoice = 108;
     static constexpr double maxLoadSeconds = 600.0;
-    static constexpr int maxLoadChannels = 8;
     // A saved list holds at most this many items; the rest of its text is
     // ignored (one slice per comma would otherwise be unbounded).
     static constexpr int maxSliceTextItems = 65536;
@@ -75,8 +74,10 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
     //==============================================================================
-    // The loop. loadFile reads a regular file (at most ten minutes, up to
-    // eight channels); one no format reads changes nothing. True when taken.
+    // The loop. loadFile reads a regular file (at most ten minutes, every
+    // channel; a recording cut short gives what it holds); one no format
+    // reads changes nothing, and one whose samples would not fit the
+    // computer's memory changes nothing and says so. True when taken.
     bool loadFile (const juce::File& file);
     // Installs `buffer` (held, never written). An empty pointer is ignored.
     // `keepSlicesOfSameLength`: when the loop it replaces has the same

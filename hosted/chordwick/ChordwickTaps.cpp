@@ -36,13 +36,15 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
     }
 
     const int samples = audio.getNumSamples();
-    if (previewEnabled.load (std::memory_order_relaxed) && audio.getNumChannels() > 0 && samples > 0)
+    if (previewEnabled.load (std::memory_order_relaxed))
     {
+        // A block without samples or channels runs the notes' steps all the
+        // same; it only has nowhere to add their tones.
         previewWasOn = true;
         const double rate = 1.0 / (sampleRate * 0.005);
         const juce::uint64 mask[2] = { outputNoteMask[0].load (std::memory_order_relaxed),
                                        outputNoteMask[1].load (std::memory_order_relaxed) };
-        auto* sum = audio.getWritePointer (0);
+        auto* sum = audio.getNumChannels() > 0 ? audio.getWritePointer (0) : nullptr;
         for (int j = 0; j < 128; ++j)
         {
             const bool held = ((mask[j / 64] >> (j % 64)) & 1u) != 0;
@@ -71,7 +73,8 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
                 }
                 else
                     previewLevel[j] = juce::jmin (1.0, previewLevel[j] + rate);
-                sum[i] += (float) std::sin (previewPhase[j]) * (float) (velocity * 0.14 * previewLevel[j]);
+                if (sum != nullptr)
+                    sum[i] += (float) std::sin (previewPhase[j]) * (float) (velocity * 0.14 * previewLevel[j]);
                 previewPhase[j] += increment;
             }
             if (previewPhase[j] != 0.0)

@@ -27,7 +27,14 @@ double finiteOr (const juce::var& v, double fallback)
     return std::isfinite (d) ? d : fallback;
 }
 
-brimvale::SampleDecodeLimits soundFileLimits() { return brimvale::machineBoundSampleLimits (2); }
+// Any length the computer's memory holds; a recording cut short gives what
+// it holds.
+brimvale::SampleDecodeLimits soundFileLimits()
+{
+    auto limits = brimvale::machineBoundSampleLimits (2);
+    limits.readWhatTheBytesHold = true;
+    return limits;
+}
 } // namespace
 
 //==============================================================================

@@ -56,18 +56,21 @@ int nearest (double x) noexcept
     return (int) std::nearbyint (x);
 }
 
-// A stored rate of 0 would hold a voice on its first frame for good; one
-// outside what any file is read at reads as the default.
-double sanePathRate (double rate) noexcept { return std::isfinite (rate) && rate >= 1000.0 && rate <= 768000.0 ? rate : 44100.0; }
-
 // A whole file, whatever its length, as long as the computer can hold it, at
-// a rate between 1 kHz and 768 kHz.
+// any rate its header states; a recording cut short gives what it holds.
 brimvale::SampleDecodeLimits poolFileLimits()
 {
     auto limits = brimvale::machineBoundSampleLimits (2);
-    limits.minRate = 1000.0;
-    limits.maxRate = 768000.0;
+    limits.readWhatTheBytesHold = true;
     return limits;
+}
+
+// A stored rate of 0 would hold a voice on its first frame for good; one no
+// file could be read at reads as the default.
+double sanePathRate (double rate) noexcept
+{
+    const auto files = poolFileLimits();
+    return std::isfinite (rate) && rate > 0.0 && rate >= files.minRate && rate <= files.maxRate ? rate : 44100.0;
 }
 } // namespace
 

@@ -271,9 +271,20 @@ void Editor::drawDot (juce::Graphics& g, juce::Point<float> p, float radius, juc
 
     // The dot is drawn in device pixels, centred on its exact point: under a
     // panel's zoom its centre and radii are taken there, so it is stamped
-    // rather than resampled.
+    // rather than resampled. A context scaled in some other way (not the
+    // trail image's) gets the circles themselves, filled where it draws.
     const bool zoomed = panelZoomNow != 1.0f || ! panelPanNow.isOrigin();
     const float z = zoomed ? panelZoomNow : 1.0f;
+    if (std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - std::abs (z)) > 1.0e-4f * std::abs (z))
+    {
+        for (int n = layers; n >= 0; --n)
+        {
+            const float r = radii[(size_t) n];
+            g.setColour (colour.withAlpha (alphas[(size_t) n]));
+            g.fillEllipse (p.x - r, p.y - r, 2.0f * r, 2.0f * r);
+        }
+        return;
+    }
     const auto c = panelCentreNow;
     const auto toDevice = [&] (juce::Point<float> q) { return zoomed ? c + (q + panelPanNow - c) * z : q; };
     const auto centre = toDevice (p);

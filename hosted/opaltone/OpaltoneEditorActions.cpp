@@ -593,12 +593,15 @@ juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
 {
     // Neither load looks past the first 32768 bytes, so a file of any size
-    // is read that far; an empty one is read too, and refused as such.
+    // is read that far (the voices check its whole length); an empty one is
+    // read too, and refused as such.
     juce::MemoryBlock bytes;
-    auto read = readOpaltoneFilePrefix (file, (size_t) RomStore::factoryVoiceBytes, bytes);
+    juce::int64 length = -1;
+    auto read = readOpaltoneFilePrefix (file, (size_t) RomStore::factoryVoiceBytes, bytes, &length);
     if (read == FileRead::empty)
     {
         bytes.reset();
+        length = 0;
         read = FileRead::ok;
     }
     if (read != FileRead::ok)
@@ -609,7 +612,7 @@ void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
     juce::String error;
     const auto path = file.getFullPathName();
     const bool ok = firmware ? opaltone.loadRomFile (bytes.getData(), bytes.getSize(), path, error)
-                             : opaltone.loadVoicesFile (bytes.getData(), bytes.getSize(), path, error);
+                             : opaltone.loadVoicesFile (bytes.getData(), bytes.getSize(), path, error, length);
     if (! ok)
     {
         alert (true, firmware ? "Not a firmware ROM" : "Not a voice bank", error);

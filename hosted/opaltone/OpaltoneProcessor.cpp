@@ -431,10 +431,11 @@ void OPLTAudioProcessor::unloadRom()
     stateChanged();
 }
 
-bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error)
+bool OPLTAudioProcessor::loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error,
+                                         juce::int64 fileLength)
 {
     const bool hadFactoryVoices = store.hasFactoryVoices();
-    if (! store.loadFactoryVoices (data, size, path, error))
+    if (! store.loadFactoryVoices (data, size, path, error, fileLength))
         return false;
     // The starter bank keeps its place: it moves from 0 to 8.
     if (! hadFactoryVoices && ! userBankActive && bankIndex == 0)

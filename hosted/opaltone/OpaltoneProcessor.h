@@ -89,7 +89,9 @@ public:
     bool isRomLoaded() const { return store.hasFirmware(); }
     // Factory voices the user chose, for the numbered banks, the machine's
     // cartridge slot and its first bank (remembered as chosen, too).
-    bool loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error);
+    // `fileLength` as the store's loadFactoryVoices takes it.
+    bool loadVoicesFile (const void* data, size_t size, const juce::String& path, juce::String& error,
+                         juce::int64 fileLength = -1);
     void unloadVoices();
 
     // "Native FM (no ROM)", "Emulator (booting...)" or "Emulator (firmware

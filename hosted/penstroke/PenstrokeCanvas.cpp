@@ -219,12 +219,14 @@ void DrawingCanvas::drawDot (juce::Graphics& g, double t, double f, bool blur, f
     const int w = getWidth(), h = getHeight();
     if (w < 1 || h < 1)
         return;
+    // A restored grain may lie anywhere, or at no number at all: only one
+    // inside the plot is drawn.
     const float x = (float) (t / drawingSeconds) * (float) (w - leftMargin) + leftMargin;
-    if (x < leftMargin || x >= (float) w)
+    if (! (x >= (float) leftMargin && x < (float) w))
         return;
     const float n = (float) ((std::log (f) - logLow) / logSpan);
     const float y = (float) (h - 30) * (1.0f - n) + topMargin;
-    if (y < topMargin || y >= (float) (h - bottomMargin))
+    if (! (y >= (float) topMargin && y < (float) (h - bottomMargin)))
         return;
     const auto colour = juce::Colour::fromHSV (n * 0.72f, 0.9f, 0.85f, 1.0f);
 
@@ -252,12 +254,35 @@ void DrawingCanvas::drawPathLine (juce::Graphics& g, const std::vector<TimeFrequ
     double highest = 0.0;
     for (const auto& p : points)
         highest = std::max (highest, p.second);
-    for (int i = 1; i <= harmonicCount && i * highest <= highestHz; ++i)
+    // A restored stroke may hold points far outside the plot, or no number
+    // at all: a point is held a million pixels out at most (where the line's
+    // slope across the plot no longer changes), and one that is no number
+    // breaks the line.
+    constexpr float farthest = 1.0e6f;
+    const auto pixel = [this] (double t, double f, juce::Point<float>& at) {
+        at = timeFreqToPixel (t, f);
+        if (std::isnan (at.x) || std::isnan (at.y))
+            return false;
+        at = { juce::jlimit (-farthest, farthest, at.x), juce::jlimit (-farthest, farthest, at.y) };
+        return true;
+    };
+    for (int i = 1; i <= settledHarmonics (harmonicCount) && i * highest <= highestHz; ++i)
     {
         juce::Path line;
-        line.startNewSubPath (timeFreqToPixel (points[0].first, points[0].second * i));
-        for (size_t j = 1; j < points.size(); ++j)
-            line.lineTo (timeFreqToPixel (points[j].first, points[j].second * i));
+        bool open = false;
+        for (const auto& [t, f] : points)
+        {
+            juce::Point<float> at;
+            if (! pixel (t, f * i, at))
+                open = false;
+            else if (open)
+                line.lineTo (at);
+            else
+            {
+                line.startNewSubPath (at);
+                open = true;
+            }
+        }
         const double alpha = i == 1 ? (underWay ? 0.9 : 0.85) : (underWay ? 0.55 : 0.6) / i;
         g.setColour (juce::Colours::white.withAlpha (alphaByte (alpha)));
         g.strokePath (line, juce::PathStrokeType (i == 1 ? 1.5f : 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

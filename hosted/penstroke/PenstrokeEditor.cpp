@@ -1,5 +1,7 @@
 #include "hosted/penstroke/PenstrokeEditor.h"
 
+#include <cmath>
+
 namespace brvl_penstroke
 {
 juce::File exportTargetFor (const juce::File& chosen) { return chosen.withFileExtension ("flac"); }
@@ -63,8 +65,8 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
     addAndMakeVisible (canvas);
 
     harmSlider.setValue (processor.getHarmonics(), juce::dontSendNotification);
-    blurSlider.setValue (processor.getBlurSeconds(), juce::dontSendNotification);
-    canvas.blurSecs = processor.getBlurSeconds();
+    blurSlider.setValue (shownBlurSeconds(), juce::dontSendNotification);
+    canvas.blurSecs = shownBlurSeconds();
     canvas.blurOn = canvas.blurSecs > 0.001f;
     engineBox.setSelectedId (processor.getEngine() + 1, juce::dontSendNotification);
     seenStateVersion = processor.getStateVersion();
@@ -167,6 +169,12 @@ void PenstrokeAudioProcessorEditor::resized()
     canvas.setBounds (4, rowHeight + 4, w - 8, h - rowHeight - 8);
 }
 
+float PenstrokeAudioProcessorEditor::shownBlurSeconds() const
+{
+    const float b = processor.getBlurSeconds();
+    return std::isnan (b) ? 0.0f : b;
+}
+
 void PenstrokeAudioProcessorEditor::timerCallback()
 {
     const int version = processor.getStateVersion();
@@ -174,7 +182,7 @@ void PenstrokeAudioProcessorEditor::timerCallback()
     {
         seenStateVersion = version;
         harmSlider.setValue (processor.getHarmonics(), juce::dontSendNotification);
-        blurSlider.setValue (processor.getBlurSeconds(), juce::dontSendNotification);
+        blurSlider.setValue (shownBlurSeconds(), juce::dontSendNotification);
         engineBox.setSelectedId (processor.getEngine() + 1, juce::dontSendNotification);
         canvas.setDrawing (processor.getEvents(), processor.getPaths());
     }

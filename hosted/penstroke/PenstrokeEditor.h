@@ -49,6 +49,9 @@ public:
 
 private:
     void timerCallback() override;
+    // The blur time as the controls show it: a restored one that is no
+    // number blurs nothing, so it shows as 0.
+    float shownBlurSeconds() const;
     void beginExport (const juce::File& target);
     void exportFinished (const juce::File& target, bool ok);
 

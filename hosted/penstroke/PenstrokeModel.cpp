@@ -63,6 +63,17 @@ bool decodedText (const juce::XmlElement& e, juce::MemoryBlock& bytes)
 {
     return decodeMemoryBlockBase64 (e.getAllSubText().trim(), bytes);
 }
+
+// A decimal attribute, also for a restored value that is no finite number
+// (which JUCE's own writer cannot take): "nan", "inf" or "-inf", as its
+// reader reads them back.
+void setDecimal (juce::XmlElement& e, const char* name, double value)
+{
+    if (std::isfinite (value))
+        e.setAttribute (name, value);
+    else
+        e.setAttribute (name, std::isnan (value) ? "nan" : value > 0.0 ? "inf" : "-inf");
+}
 } // namespace
 
 float settledBlurSeconds (float seconds)
@@ -98,16 +109,19 @@ void settlePath (DrawnPath& p)
     p.blurSecs = settledBlurSeconds (p.blurSecs);
 }
 
+bool earlierTime (double a, double b) noexcept { return ! std::isnan (a) && (std::isnan (b) || a < b); }
+
 void sortByTime (std::vector<DrawnEvent>& events)
 {
-    std::stable_sort (events.begin(), events.end(), [] (const DrawnEvent& a, const DrawnEvent& b) { return a.time < b.time; });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const DrawnEvent& a, const DrawnEvent& b) { return earlierTime (a.time, b.time); });
 }
 
 void writeDrawingState (const DrawingState& s, juce::MemoryBlock& dest)
 {
     juce::XmlElement root ("Penstroke");
     root.setAttribute ("harmonics", s.harmonics);
-    root.setAttribute ("blur", (double) s.blurSecs);
+    setDecimal (root, "blur", (double) s.blurSecs);
     root.setAttribute ("engine", s.engine);
 
     juce::MemoryBlock grains (s.events.size() * eventBytes, true);
@@ -130,9 +144,9 @@ void writeDrawingState (const DrawingState& s, juce::MemoryBlock& dest)
     {
         auto* path = root.createNewChildElement ("Path");
         path->setAttribute ("harmonics", p.harmonics);
-        path->setAttribute ("amplitude", p.amplitude);
+        setDecimal (*path, "amplitude", p.amplitude);
         path->setAttribute ("blur", p.blur ? "1" : "0");
-        path->setAttribute ("blurSecs", (double) p.blurSecs);
+        setDecimal (*path, "blurSecs", (double) p.blurSecs);
         juce::MemoryBlock points (p.points.size() * pointBytes, true);
         auto* q = static_cast<char*> (points.getData());
         for (size_t i = 0; i < p.points.size(); ++i)
@@ -164,8 +178,8 @@ bool readDrawingState (const void* data, size_t size, DrawingState& s)
             const auto n = grains.getSize();
             // The block bounds the list: at most one grain per 29 bytes.
             read.events.reserve (std::min<size_t> ((size_t) count, n / eventBytes + 1));
-            // "count" records are read; one that has no place in the drawing
-            // still counts as read.
+            // "count" records are read, each kept as it stands: a grain with
+            // no place in the drawing adds nothing to the sound.
             size_t records = 0;
             for (size_t at = 0; at < n && records < (size_t) count; at += eventBytes, ++records)
             {
@@ -175,8 +189,7 @@ bool readDrawingState (const void* data, size_t size, DrawingState& s)
                 e.amplitude = getDouble (g, n, at + 16);
                 e.blur = at + 24 < n && g[at + 24] != 0;
                 e.blurSecs = getFloat (g, n, at + 25);
-                if (settleEvent (e))
-                    read.events.push_back (e);
+                read.events.push_back (e);
             }
         }
     }
@@ -196,15 +209,15 @@ bool readDrawingState (const void* data, size_t size, DrawingState& s)
             for (size_t at = 0; at + pointBytes <= points.getSize(); at += pointBytes)
                 p.points.emplace_back (getDouble (q, points.getSize(), at), getDouble (q, points.getSize(), at + 8));
         }
-        // A stroke whose points do not decode stays, silent, and is saved again.
-        settlePath (p);
+        // Kept as read (harmonics are held to 1..64 only when it sounds); a
+        // stroke whose points do not decode stays, silent, and is saved again.
         read.paths.push_back (std::move (p));
     }
 
     sortByTime (read.events);
     const int harmonics = xml->getIntAttribute ("harmonics", 0);
     read.harmonics = harmonics > 0 ? std::min (harmonics, mostHarmonics) : 1;
-    read.blurSecs = settledBlurSeconds ((float) xml->getDoubleAttribute ("blur", 0.0));
+    read.blurSecs = (float) xml->getDoubleAttribute ("blur", 0.0);
     const int engine = xml->getIntAttribute ("engine", 1);
     read.engine = engine < 0 ? 0 : (engine == 0 ? 0 : 1);
     s = std::move (read);

@@ -2,7 +2,8 @@
 
 // The drawing: grains (decaying sine partials with a start time) and strokes
 // (polylines of time/frequency points rendered as a grain every 5 ms), with
-// the limits every drawn or restored value passes, and the saved state.
+// the limits every drawn value passes, and the saved state (whose values are
+// kept as they stand).
 
 #include <juce_core/juce_core.h>
 
@@ -42,15 +43,19 @@ struct DrawnPath
 float settledBlurSeconds (float seconds);
 int settledHarmonics (int count);
 
-// Brings a grain inside the drawing's limits; false when it has no place in
-// it (a time outside 0..30 s, or a time, frequency or amplitude that is not a
-// number). Frequencies are clamped to 20..20000 Hz, amplitudes to 0..1.
+// Brings a drawn grain inside the drawing's limits; false when it has no
+// place in it (a time outside 0..30 s, or a time, frequency or amplitude that
+// is not a number). Frequencies are clamped to 20..20000 Hz, amplitudes to
+// 0..1.
 bool settleEvent (DrawnEvent& e);
 
-// The same for a stroke: points that are not numbers go, the others are held
-// to the drawing's area; harmonics 1..64, amplitude 0..1.
+// The same for a drawn stroke: points that are not numbers go, the others
+// are held to the drawing's area; harmonics 1..64, amplitude 0..1.
 void settlePath (DrawnPath& p);
 
+// Ascending time, with times that are not a number after all others (a
+// restored list may hold them): an order a sort can rely on.
+bool earlierTime (double a, double b) noexcept;
 // Grain lists in ascending time; a new grain goes before grains of equal time.
 void sortByTime (std::vector<DrawnEvent>& events);
 
@@ -67,8 +72,10 @@ struct DrawingState
 // Saved form: JUCE's binary XML of a "Penstroke" element.
 void writeDrawingState (const DrawingState& s, juce::MemoryBlock& dest);
 
-// Reads a state back, bounded in depth and size and settled to the limits
-// above; false (and `s` untouched) when the data is no Penstroke state.
+// Reads a state back, bounded in depth and size; grains, strokes and the blur
+// time are kept as they stand (the sound takes them as they are), the
+// harmonics held to 1..64 and the engine to 0 or 1. False (and `s`
+// untouched) when the data is no Penstroke state.
 bool readDrawingState (const void* data, size_t size, DrawingState& s);
 
 // As large as any module state a patch may carry, so a drawing the patch

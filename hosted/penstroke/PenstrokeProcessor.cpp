@@ -179,7 +179,7 @@ void PenstrokeAudioProcessor::addEvents (std::vector<DrawnEvent> added)
         if (! settleEvent (e))
             continue;
         const auto at = std::lower_bound (events.begin(), events.end(), e.time,
-                                          [] (const DrawnEvent& existing, double t) { return existing.time < t; });
+                                          [] (const DrawnEvent& existing, double t) { return earlierTime (existing.time, t); });
         events.insert (at, e);
         pendingEvents.push_back (e);
     }

@@ -9,10 +9,8 @@ namespace
 // Between two checks at most this many samples of grains are summed, so a
 // pass of long-blurred grains can still be stopped quickly.
 constexpr long long samplesPerCheck = 1 << 22;
-// A stroke is stepped every 5 ms; its segments lie inside the 30-second
-// drawing, so a segment never has more steps than this.
+// A stroke is stepped every 5 ms (a segment shorter than 10 ms gets one step).
 constexpr double strokeStep = 0.005;
-constexpr double mostStepsPerSegment = drawingSeconds / strokeStep;
 
 struct Checker
 {
@@ -52,6 +50,7 @@ int addPing (PingTarget& target, double t, double frequency, double a, double x)
         return 0;
     if (! (a > grainFloor) || ! std::isfinite (a) || ! std::isfinite (frequency) || ! (x >= 0.0 && x <= 1.0))
         return 0;
+    a = std::min (a, loudestGrain);
 
     const int i0 = (int) start;
     const int available = target.length - i0;
@@ -142,13 +141,22 @@ bool strokePings (const DrawnPath& p, const std::function<bool (double, double, 
         const auto [t0, f0] = p.points[j];
         const auto [t1, f1] = p.points[j + 1];
         const double d = t1 - t0;
-        if (! (d > 0.0))
+        const double n = std::max (1.0, std::floor (d / strokeStep));
+        if (! (d > 0.0) || ! std::isfinite (n))
             continue;
-        // Counted in double: the drawing's points lie within 30 s, so this
-        // bound only guards a stroke that did not pass the drawing's limits.
-        const int n = (int) juce::jlimit (1.0, mostStepsPerSegment, std::floor (d / strokeStep));
-        for (int k = 0; k < n; ++k)
+        // A restored segment may run far outside the drawing (to 10^12 s):
+        // only its steps from just before 0 s to just past its end are
+        // offered, the others add nothing. Counted in double; the steps
+        // between lie at least 5 ms apart, so they are never more than the
+        // drawing's 6000 and one either side.
+        const double first = std::max (0.0, std::floor (-t0 / d * n));
+        const double last = std::min (n - 1.0, std::ceil ((drawingSeconds - t0) / d * n));
+        if (! (last >= first))
+            continue;
+        const int steps = (int) std::min (last - first, drawingSeconds / strokeStep + 2.0) + 1;
+        for (int i = 0; i < steps; ++i)
         {
+            const double k = first + i;
             const double t = t0 + d * k / n;
             const double f = f0 + (f1 - f0) * k / n;
             for (int h = 1; h <= harmonics; ++h)

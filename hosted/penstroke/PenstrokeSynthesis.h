@@ -14,6 +14,11 @@ namespace brvl_penstroke
 {
 // Grains stop once their envelope would fall below this (140 dB under 1).
 constexpr double grainFloor = 1.0e-7;
+// The loudest a grain sounds. A restored amplitude is taken as it stands up
+// to this (600 dB over full scale, far past where the shaping gives 0.9);
+// beyond it the float sum would reach infinity, and two grains of opposite
+// sign there give a sample that is not a number.
+constexpr double loudestGrain = 1.0e30;
 // Decay used when no blur of at least this is in force.
 constexpr double shortestBlurSecs = 0.05;
 constexpr double plainDecaySecs = 0.04;

@@ -15,8 +15,9 @@ namespace brvl_rilleq
 namespace
 {
 constexpr const char* pluginId = "rilleq";
-// The frame knob reaches every frame of the longest table.
-constexpr float maxFrame = (float) (maxWavetableSamples / frameLength - 1);
+// The Frame knob's last place: later frames of a longer table are not
+// reached from the card (the processor's own frame index reaches them all).
+constexpr float maxFrame = 255.0f;
 
 ModuleInfo makePartInfo (const juce::String& part, const juce::String& partName, int category, int order)
 {

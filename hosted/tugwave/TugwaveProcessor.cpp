@@ -337,7 +337,13 @@ void TugwaveAudioProcessor::setTrack (std::shared_ptr<const Track> newTrack, dou
     clearRender();
 }
 
-brimvale::SampleDecodeLimits TugwaveAudioProcessor::trackLimits() { return brimvale::machineBoundSampleLimits (8); }
+brimvale::SampleDecodeLimits TugwaveAudioProcessor::trackLimits()
+{
+    // A recording cut short gives what it holds.
+    auto limits = brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
+    limits.readWhatTheBytesHold = true;
+    return limits;
+}
 
 juce::int64 TugwaveAudioProcessor::maxRenderFloats()
 {

@@ -123,8 +123,8 @@ public:
     void setTrack (std::shared_ptr<const Track> newTrack, double rate, int bits, const juce::String& name,
                    const juce::String& extension);
 
-    // What a track may be: eight channels, of any length the computer's
-    // memory holds.
+    // What a track may be: every channel of its file, of any length the
+    // computer's memory holds.
     static brimvale::SampleDecodeLimits trackLimits();
 
     // Loads a local audio file (regular files only). On failure nothing

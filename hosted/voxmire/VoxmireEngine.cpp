@@ -46,8 +46,10 @@ double bandQ (double r, float curve, float width) noexcept
     const double shape = 2.0 - 1.5 * b;
     const double sr = std::sqrt (r);
     const double w = std::max ((double) finiteOr (width, 1.0f), 0.05);
-    return std::clamp ((shape / 1.25) * (1.0 / (sr - 1.0 / sr)) / w, 0.1, maxQ);
+    return std::max ((shape / 1.25) * (1.0 / (sr - 1.0 / sr)) / w, 0.1);
 }
+
+double heldQ (double q, double w) noexcept { return std::min (q, std::sin (w) / (2.0 * minDamping)); }
 
 namespace
 {
@@ -154,14 +156,12 @@ void VoxmireEngine::updateCoefficients (int m, float width, const float* widthCu
 
 void VoxmireEngine::design (int i, int n, int m, float width, float curve) noexcept
 {
-    const double r = bandmath::spacingRatio (layout);
-    const double Q = bandmath::bandQ (r, curve, width);
+    const double f = std::clamp ((double) centre[i], 20.0, 0.499 * fs);
+    const double w = 2.0 * pi * f / fs;
+    const double Q = bandmath::heldQ (bandmath::bandQ (bandmath::spacingRatio (layout), curve, width), w);
     q[i] = (float) Q;
     analysis[i] = (float) bandmath::analysisGain (n, m, curve, Q, centre[i]);
     synthesis[i] = (float) bandmath::synthesisGain (n, curve, Q);
-
-    const double f = std::clamp ((double) centre[i], 20.0, 0.499 * fs);
-    const double w = 2.0 * pi * f / fs;
     const double alpha = std::sin (w) / (2.0 * Q);
     const double a0 = 1.0 + alpha;
     b0[i] = (float) (alpha / a0);

@@ -47,11 +47,16 @@ namespace bandmath
 bool isChromatic (const VoxmireLayout& layout) noexcept;
 double centreFrequency (const VoxmireLayout& layout, int band) noexcept;
 double spacingRatio (const VoxmireLayout& layout) noexcept;
-// A very narrow band in float can lose all damping and ring tens of dB hot;
-// no layout a user plays comes near this.
-constexpr double maxQ = 5000.0;
 // `curve` is the band's width-curve point (used clamped to 0..1).
 double bandQ (double ratio, float curve, float width) noexcept;
+// The least damping (alpha = sin w / 2Q) a band's float section keeps. Below
+// it the section's a2 sits within a few float steps of 1: its peak comes out
+// dB away from 0 dB, and below about 2^-26 a2 rounds to 1 and the band rings
+// for ever. Its 1 - a2 here is 16 float steps: at most half a dB a section.
+constexpr double minDamping = 1.0 / 2097152.0; // 2^-21
+// The band's Q at angular frequency w (radians per sample): `q`, held where
+// its damping would fall below minDamping.
+double heldQ (double q, double w) noexcept;
 double analysisGain (int numBands, int order, float curve, double q, double centre) noexcept;
 double synthesisGain (int numBands, float curve, double q) noexcept;
 float envelopeCoefficient (float milliseconds, double sampleRate) noexcept;

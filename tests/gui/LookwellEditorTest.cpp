@@ -361,19 +361,27 @@ TEST (LookwellEditor, ProjectsThreeDPointsWithPerspective)
 }
 
 // A dot is its circles filled one over the other, centred on its exact point
-// in its exact colour, wherever that point falls between pixels.
+// in its exact colour, wherever that point falls between pixels, and as sharp
+// as the circles under whatever scale the context it is drawn into has (the
+// trail image's own, or another one's).
 TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
 {
     LookwellAudioProcessor p;
-    for (const bool white : { false, true })
+    const juce::AffineTransform outer[] = { {}, juce::AffineTransform::scale (1.5f),
+                                            juce::AffineTransform::scale (0.75f).translated (0.3f, 0.6f) };
+    for (int pass = 0; pass < 6; ++pass)
     {
+        const auto& transform = outer[pass / 2];
+        const bool white = pass % 2 == 1;
         set (p, "VS_WHITE_BG", white ? 1.0f : 0.0f);
         Editor editor (p);
         const auto background = white ? juce::Colours::white : juce::Colours::black;
+        constexpr int size = 96;
         const auto picture = [&] (const std::function<void (juce::Graphics&)>& draw) {
-            juce::Image image (juce::Image::RGB, 64, 64, true);
+            juce::Image image (juce::Image::RGB, size, size, true);
             juce::Graphics g (image);
             g.fillAll (background);
+            g.addTransform (transform);
             draw (g);
             return image;
         };
@@ -384,7 +392,7 @@ TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
                 for (const auto centre : { juce::Point<float> (30.3f, 30.7f), juce::Point<float> (30.55f, 31.2f) })
                 {
                     SCOPED_TRACE (juce::String (white ? "white " : "dark ") + colour.toString() + " r " + juce::String (radius)
-                                  + " at " + centre.toString());
+                                  + " at " + centre.toString() + " scaled " + juce::String (transform.mat00));
                     const auto drawn = picture ([&] (juce::Graphics& g) { editor.drawDot (g, centre, radius, colour); });
                     const auto filled = picture ([&] (juce::Graphics& g) {
                         const int layers = white ? 1 : 4;
@@ -403,8 +411,8 @@ TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
                     double difference = 0.0;
                     int channels = 0;
                     std::array<double, 2> weight {}, sumX {}, sumY {};
-                    for (int y = 0; y < 64; ++y)
-                        for (int x = 0; x < 64; ++x)
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x)
                         {
                             const auto a = drawn.getPixelAt (x, y), b = filled.getPixelAt (x, y);
                             if (a == background && b == background)
@@ -429,8 +437,9 @@ TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
                     EXPECT_NEAR (sumY[0] / weight[0], sumY[1] / weight[1], 0.1);
                     // Where every circle covers the pixel whole, the colour is exact
                     // (five fills in a row may each round it down by one level).
-                    const int cx = (int) centre.x, cy = (int) centre.y;
-                    if (radius > 1.0f)
+                    const auto device = centre.transformedBy (transform);
+                    const int cx = (int) device.x, cy = (int) device.y;
+                    if (radius * transform.mat00 > 1.0f)
                         for (const auto& [a, b] : { std::pair { drawn.getPixelAt (cx, cy), filled.getPixelAt (cx, cy) } })
                         {
                             EXPECT_NEAR (a.getRed(), b.getRed(), 2);

@@ -258,7 +258,7 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     juce::MemoryBlock shortDump (written.getData(), 4103);
     juce::MemoryBlock big (3 * 1024 * 1024, true);
     juce::MemoryBlock notRom (16384, true);
-    juce::MemoryBlock oddVoices (5000, true);
+    juce::MemoryBlock oddVoices (5000, true), longOddVoices (40000, true);
     const auto emptyFile = [&] (const char* name) {
         const auto f = folder.folder.getChildFile (name);
         EXPECT_TRUE (f.create());
@@ -293,6 +293,9 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         { "voices of no whole bank",
           [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("v.bin"), oddVoices), false); },
           "Not a voice bank: " },
+        { "voices of eight banks and a tail, read as far as the banks",
+          [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("tail.bin"), longOddVoices), false); },
+          "Not a voice bank: That file is not a whole number of 4096-byte banks." },
     };
     for (const auto& c : refused)
     {

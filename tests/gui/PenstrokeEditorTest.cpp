@@ -426,6 +426,32 @@ TEST (PenstrokeCanvas, PaintsItsMarginsPlayheadModeAndDots)
     EXPECT_LT (brightest (picture(), { 297, low - 2, 5, 5 }), 60);
 }
 
+// A restored drawing is shown as it stands: grains and points at no number
+// or far outside the plot, a stroke of a billion harmonics at 0 Hz. The
+// canvas draws what falls inside the plot and leaves the rest, in moments.
+TEST (PenstrokeCanvas, ARestoredDrawingOfAnyValuesIsShownWhereItFalls)
+{
+    CanvasRig rig;
+    const double nan = std::nan ("");
+    const std::vector<DrawnEvent> grains = { { nan, 440.0, 0.25, false, 0.0f },  { 10.0, nan, 0.25, true, nan },
+                                             { -1.0e300, 440.0, 0.25, false, 0.0f }, { 15.0, 1.0e300, 0.25, true, 1.0e30f },
+                                             { 15.0, 1000.0, 0.25, false, 0.0f } };
+    const std::vector<DrawnPath> strokes = { { { { 0.0, 0.0 }, { 30.0, 0.0 } }, 1000000000, 0.25, false, 0.0f },
+                                             { { { 1.0, 500.0 }, { nan, 500.0 }, { 1.0e12, 1.0e12 }, { 2.0, -5.0 } }, 4, 0.25, true, nan },
+                                             { { { 5.0, 2000.0 }, { 25.0, 2000.0 } }, 1, 0.25, false, 0.0f } };
+    rig.canvas.setDrawing (grains, strokes);
+    juce::Image image (juce::Image::ARGB, rig.canvas.getWidth(), rig.canvas.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        rig.canvas.paintEntireComponent (g, false);
+    }
+    // The grain at 15 s and 1 kHz, and the stroke at 2 kHz from 5 s to 25 s.
+    const int x15 = juce::roundToInt (rig.canvas.timeFreqToPixel (15.0, 1000.0).x);
+    EXPECT_GT (image.getPixelAt (x15, rig.yOf (1000.0)).getBrightness(), 0.4f);
+    const int x20 = juce::roundToInt (rig.canvas.timeFreqToPixel (20.0, 2000.0).x);
+    EXPECT_GT (image.getPixelAt (x20, rig.yOf (2000.0)).getBrightness(), 0.4f);
+}
+
 TEST (PenstrokeEditor, ExportAsksBeforeReplacingAnotherFileAndReportsWhenDone)
 {
     BRIMVALE_NEEDS_DISPLAY ("the export's message boxes");

@@ -30,7 +30,6 @@ OpaltoneSynth::OpaltoneSynth (MachineQueue& q) : machine (q), queue (q)
         std::fprintf (stderr, "src_callback_new failed: %s\n", src_strerror (error));
         throw std::runtime_error ("libsamplerate");
     }
-    setSampleRate (48000.0);
 }
 
 OpaltoneSynth::~OpaltoneSynth() { src_delete (converter); }
@@ -97,7 +96,7 @@ void OpaltoneSynth::render()
     const int frames = got < 0 ? 0 : (int) std::min<long> (got, blockFrames);
     if (frames < blockFrames)
     {
-        // What was not written is silence, never the last block again.
+        // The rest of the buffer keeps what it held; no gain this block.
         ++shortBlocks;
         auto& t = machine.diagnosticText;
         t.clear();
@@ -107,7 +106,6 @@ void OpaltoneSynth::render()
         t.dec (blockFrames);
         t.text (")\n");
         machine.errorRing.write (t);
-        std::fill (out.begin() + frames, out.end(), 0.0f);
         return;
     }
     const float target = std::min (1.0f, dacGains[machine.dacVolume & 7] + expression + 1e-18f);

@@ -96,9 +96,10 @@ private:
 
     std::array<float, blockFrames> out {};
     std::array<float, runBufferFrames> run {};
+    // Until the first setSampleRate the machine runs no cycles.
     double hostRate = 48000.0;
     double conversionRatio = 48000.0 / chipRate;
-    double cyclesPerBuf = machineClock / 48000.0 * blockFrames;
+    double cyclesPerBuf = 0.0;
     SRC_STATE_tag* converter = nullptr;
     float expression = 0.0f;
     float smoothing = 0.0f, gain = 0.0f;

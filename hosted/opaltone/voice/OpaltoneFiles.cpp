@@ -28,7 +28,8 @@ FileRead readOpaltoneFile (const juce::File& file, size_t maxBytes, juce::Memory
     return FileRead::ok;
 }
 
-FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juce::MemoryBlock& out)
+FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juce::MemoryBlock& out,
+                                 juce::int64* wholeLength)
 {
     if (! brimvale::platform::isRegularFile (file))
         return FileRead::notReadable;
@@ -41,6 +42,8 @@ FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juc
     if (in.readIntoMemoryBlock (bytes, (ssize_t) prefixBytes) == 0)
         return FileRead::empty;
     out = std::move (bytes);
+    if (wholeLength != nullptr)
+        *wholeLength = in.getTotalLength();
     return FileRead::ok;
 }
 

@@ -21,8 +21,10 @@ enum class FileRead
 FileRead readOpaltoneFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out);
 
 // The first `prefixBytes` bytes of a plain file of any size (all of a shorter
-// one): for readers that look no further than that into the file.
-FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juce::MemoryBlock& out);
+// one): for readers that look no further than that into the file. The file's
+// whole length goes to `wholeLength` when it is given.
+FileRead readOpaltoneFilePrefix (const juce::File& file, size_t prefixBytes, juce::MemoryBlock& out,
+                                 juce::int64* wholeLength = nullptr);
 
 // The firmware images and voice files the user chose for Opaltone on this
 // computer, kept in the settings file (the newest 32). A path that a patch or

@@ -69,20 +69,24 @@ bool RomStore::loadFirmware (const void* data, size_t size, const juce::String& 
     return true;
 }
 
-bool RomStore::loadFactoryVoices (const void* data, size_t size, const juce::String& path, juce::String& error)
+bool RomStore::loadFactoryVoices (const void* data, size_t size, const juce::String& path, juce::String& error,
+                                  juce::int64 fileLength)
 {
-    if (data == nullptr || size < (size_t) oplt::bankBytes)
+    juce::int64 length = fileLength >= 0 ? fileLength : (juce::int64) size;
+    // A file that shrank after its length was read is judged by what it held.
+    if ((juce::int64) size < std::min (length, (juce::int64) factoryVoiceBytes))
+        length = (juce::int64) size;
+    if (data == nullptr || length < oplt::bankBytes)
     {
         error = "That file is too small to contain a 32-voice bank.";
         return false;
     }
-    size = std::min (size, (size_t) factoryVoiceBytes);
-    if (size % (size_t) oplt::bankBytes != 0)
+    if (length % oplt::bankBytes != 0)
     {
         error = "That file is not a whole number of 4096-byte banks.";
         return false;
     }
-    const int count = (int) (size / (size_t) oplt::bankBytes);
+    const int count = (int) (std::min (length, (juce::int64) factoryVoiceBytes) / oplt::bankBytes);
     const auto* bytes = static_cast<const juce::uint8*> (data);
     auto set = std::make_shared<Bytes> ((size_t) factoryVoiceBytes, (juce::uint8) 0);
     for (int k = 0; k < oplt::factoryBanks; ++k)
@@ -127,11 +131,12 @@ bool RomStore::loadFromFile (const juce::String& path, bool loadAsFirmware)
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
     juce::MemoryBlock bytes;
-    if (readOpaltoneFilePrefix (juce::File (path), (size_t) factoryVoiceBytes, bytes) != FileRead::ok)
+    juce::int64 length = -1;
+    if (readOpaltoneFilePrefix (juce::File (path), (size_t) factoryVoiceBytes, bytes, &length) != FileRead::ok)
         return false;
     juce::String ignored;
     return loadAsFirmware ? loadFirmware (bytes.getData(), bytes.getSize(), path, ignored)
-                          : loadFactoryVoices (bytes.getData(), bytes.getSize(), path, ignored);
+                          : loadFactoryVoices (bytes.getData(), bytes.getSize(), path, ignored, length);
 }
 
 juce::String RomStore::bankName (int index) const

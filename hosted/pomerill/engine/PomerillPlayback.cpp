@@ -330,7 +330,8 @@ void PomerillProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     bool partPlayed = partMessages == 0;
     const auto playPart = [&] {
         for (int i = 0; i < partMessages; ++i)
-            handleLiveMessage (juce::MidiMessage (part[i].bytes, part[i].size, 0.0), 0, armed, loopLength, bps);
+            if (part[i].size <= (int) sizeof (part[i].bytes))
+                handleLiveMessage (juce::MidiMessage (part[i].bytes, part[i].size, 0.0), 0, armed, loopLength, bps);
         partPlayed = true;
     };
     for (const auto meta : midi)

@@ -194,14 +194,16 @@ void PomerillProcessor::queuePartMessage (const juce::MidiMessage& message) noex
 {
     if (partCount >= partMidiCapacity)
         return;
+    // A longer message (system exclusive) takes its place in the queue; only
+    // its first bytes are kept, as the live input reads nothing of it.
     auto& m = partQueue[partCount++];
     m.size = message.getRawDataSize();
-    std::copy_n (message.getRawData(), m.size, m.bytes);
+    std::copy_n (message.getRawData(), std::min (m.size, (int) sizeof (m.bytes)), m.bytes);
 }
 
 void PomerillProcessor::pushPartMidi (const juce::String& id, const juce::MidiMessage& message)
 {
-    if (id.isEmpty() || message.getRawDataSize() > 3 || message.getRawDataSize() < 1)
+    if (id.isEmpty() || message.getRawDataSize() < 1)
         return;
     if (! tryTakeFlag())
         return;
@@ -216,7 +218,7 @@ void PomerillProcessor::pushPartMidi (const juce::String& id, const juce::MidiMe
 
 void PomerillProcessor::pushPartMidiTo (const PomerillProcessor* target, const juce::MidiMessage& message)
 {
-    if (target == nullptr || message.getRawDataSize() > 3 || message.getRawDataSize() < 1)
+    if (target == nullptr || message.getRawDataSize() < 1)
         return;
     if (! tryTakeFlag())
         return;

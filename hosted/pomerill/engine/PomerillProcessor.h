@@ -257,6 +257,8 @@ public:
     int getRetiredSnapshotCount() const noexcept { return (int) retired.size(); }
 
 private:
+    // A queued part message: its length and its first bytes (all of a note
+    // or controller message).
     struct PartMessage
     {
         juce::uint8 bytes[3] {};
