@@ -344,7 +344,7 @@ TEST (ExternalPluginBlocks, APluginInstalledWhileMidiFlowsReceivesItWhole)
             }
             for (int b = 0; b < 4; ++b)
                 payload[1 + b] = (juce::uint8) ((n >> (7 * b)) & 0x7f);
-            std::fill (payload + 5, payload + sysexBytes - 2, payload[1]);
+            std::fill (payload + 5, payload + (sysexBytes - 2), payload[1]);
             module->handleMidi (juce::MidiMessage::createSysExMessage (payload, sysexBytes - 2));
             sent = n + 1;
             module->process (&in, &out);
