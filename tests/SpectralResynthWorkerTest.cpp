@@ -232,3 +232,42 @@ TEST (SpectralResynthWorker, AnAnalysisThatGivesNothingPublishesAnEmptyModel)
         worker->stop();
     }
 }
+
+// A sound that asks for its root and gives no analysis uses the request up
+// with its empty Model: a later Model of the same sound (here after a change
+// of the FFT size) leaves Root where it was.
+TEST (SpectralResynthWorker, ARootRequestIsUsedUpByTheEmptyModelOfAFailedAnalysis)
+{
+    std::atomic<bool> failNextAnalysis { true };
+    std::atomic<int> failures { 0 }, fftOrder { 11 }, rootCalls { 0 };
+    std::unique_ptr<ResynthWorker> worker;
+    worker = std::make_unique<ResynthWorker> (
+        [&] {
+            if (worker->isBusy() && failNextAnalysis.exchange (false))
+            {
+                ++failures;
+                throw std::bad_alloc();
+            }
+            AnalysisSettings s;
+            s.engine = 1;
+            s.log2FftSize = fftOrder.load();
+            s.hopDivisor = 8;
+            return s;
+        },
+        [&] (int, float) { ++rootCalls; });
+    worker->setSound (tone (48000), rate, true);
+    worker->start();
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return failures.load() == 1; }));
+    const int seen = worker->getIdlePasses();
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return worker->getIdlePasses() >= seen + 2; }));
+    EXPECT_EQ (worker->acquireModel(), nullptr);
+
+    fftOrder = 12;
+    worker->settingsChanged();
+    const auto model = waitForModel (*worker, 0);
+    ASSERT_NE (model, nullptr);
+    EXPECT_NEAR (model->rootHz, 220.0f, 2.0f) << "a pitch the request would have taken";
+    EXPECT_GE (model->rootConfidence, 0.35f);
+    EXPECT_EQ (rootCalls.load(), 0);
+    worker->stop();
+}

@@ -259,11 +259,12 @@ void ResynthWorker::buildModel()
     modelOutOfDate = false;
 
     // A sound that asked for its root uses the request up with its first
-    // Model, pitched or not; an older sound's Model never answers it.
+    // Model, pitched or not, and with the empty one of a sound too short to
+    // analyse or an analysis that gave nothing; an older sound's Model never
+    // answers it.
     int wanted = rootForSoundVersion.load();
-    if (model != nullptr && wanted >= 0 && wanted == resultSoundVersion
-        && rootForSoundVersion.compare_exchange_strong (wanted, -1) && model->rootHz > 0.0f
-        && model->rootConfidence >= 0.35f)
+    if (wanted >= 0 && wanted == resultSoundVersion && rootForSoundVersion.compare_exchange_strong (wanted, -1)
+        && model != nullptr && model->rootHz > 0.0f && model->rootConfidence >= 0.35f)
     {
         int note;
         float cents;

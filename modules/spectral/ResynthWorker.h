@@ -23,7 +23,8 @@ public:
     using SettingsSource = std::function<AnalysisSettings()>;
     // The root found in a sound set with detectRoot: MIDI note and cents.
     // Worker thread; called at most once per such sound, and only when the
-    // first Model built from its analysis has a confident pitch.
+    // first Model built for it (empty when the sound gave no analysis) has a
+    // confident pitch.
     using RootListener = std::function<void (int note, float cents)>;
 
     explicit ResynthWorker (SettingsSource source, RootListener rootListener = {});
