@@ -367,6 +367,26 @@ TEST (StormholdState, OlderFormsAndRootAttributes)
         EXPECT_EQ (p.uiGlow, row.glowAfter) << row.glow;
         EXPECT_TRUE (p.presetFile.isEmpty());
     }
+
+    // "fromImport" is read as JUCE's truth value of its text, "factory" as
+    // an integer of any size.
+    auto loadWith = [&] (const char* attribute, const char* text, const std::function<void (StormholdProcessor&)>& check) {
+        juce::ValueTree root ("Stormhold");
+        root.copyPropertiesAndChildrenFrom (document, nullptr);
+        root.setProperty (attribute, text, nullptr);
+        StormholdProcessor p;
+        ASSERT_TRUE (p.readPresetData (archiveOf (root), false, error)) << text;
+        check (p);
+    };
+    const std::pair<const char*, bool> truths[] = { { "true", true }, { "yes", true }, { " Yes ", true }, { "1", true },
+                                                    { "-2", true }, { "0", false }, { "0.5", false }, { "false", false },
+                                                    { "", false } };
+    for (const auto& [text, expected] : truths)
+        loadWith ("fromImport", text, [&, t = text, e = expected] (StormholdProcessor& p) { EXPECT_EQ (p.fromImport, e) << t; });
+    const std::pair<const char*, int> factories[] = { { "5", 5 }, { "2000000", 2000000 }, { "2147483647", 2147483647 },
+                                                      { "-5", -5 }, { "x", 0 } };
+    for (const auto& [text, expected] : factories)
+        loadWith ("factory", text, [&, t = text, e = expected] (StormholdProcessor& p) { EXPECT_EQ (p.factoryIndex, e) << t; });
 }
 
 // A save reads the folder's table files anew: one rewritten on disk since the

@@ -670,6 +670,19 @@ TEST (StormholdEditor, TheSoundMenuAndStepping)
     r.e().handleSoundMenuResult (0);
     EXPECT_EQ (r.p().factoryIndex, 5) << "a dismissed menu does nothing";
 
+    // A stored index of any size steps cyclically from where it is.
+    ASSERT_EQ (total, 28);
+    const std::array<std::array<int, 3>, 4> steps { { { 2000000, 1, 17 },
+                                                      { std::numeric_limits<int>::max(), 1, 16 },
+                                                      { std::numeric_limits<int>::max(), -1, 14 },
+                                                      { -5, -1, 27 } } };
+    for (const auto& [from, step, to] : steps)
+    {
+        r.p().factoryIndex = from;
+        r.e().stepSound (step);
+        EXPECT_EQ (r.p().factoryIndex, to) << from << " " << step;
+    }
+
     // The menu's categories come once each, in their first order.
     const auto menu = r.e().buildSoundMenu();
     juce::StringArray titles;

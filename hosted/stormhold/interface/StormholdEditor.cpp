@@ -1609,9 +1609,11 @@ void StormholdEditor::stepSound (int d)
     else
     {
         const int total = (int) stormhold::getFactorySounds().size();
-        const int c = processor.factoryIndex;
+        // A stored index may be any integer: the step is taken in 64 bits,
+        // where c + total + d cannot overflow.
+        const juce::int64 c = processor.factoryIndex;
         if (total > 0)
-            processor.loadFactorySound (c >= 0 ? (c + d + total) % total : d < 0 ? total - 1 : 0);
+            processor.loadFactorySound (c >= 0 ? (int) ((c + d + total) % total) : d < 0 ? total - 1 : 0);
     }
     refreshAll();
 }

@@ -259,8 +259,8 @@ bool StormholdProcessor::applyPresetTree (const juce::ValueTree& root, bool pres
 
     const auto path = root.getProperty ("presetFile").toString();
     presetFile = juce::File::isAbsolutePath (path) ? path : juce::String();
-    factoryIndex = std::clamp (intAttribute (root, "factory", -1), -1, 1 << 20);
-    fromImport = numberAttribute (root, "fromImport", 0.0) != 0.0;
+    factoryIndex = intAttribute (root, "factory", -1);
+    fromImport = (bool) root.getProperty ("fromImport", false);
     importedSoundBytes.reset();
     if (root.hasProperty ("uiMetal"))
         uiMetal = (std::uint32_t) root.getProperty ("uiMetal").toString().getHexValue32() | 0xff000000u;
