@@ -1087,21 +1087,62 @@ TEST (StormholdState, NonFiniteParameterValuesBecomeDefaults)
         else if (id == "unison")
             child.setProperty ("value", "-inf", nullptr);
     }
-    // Repeats of a parameter (any number of them) are not read: the first stands.
+    // Repeats of a parameter (any number of them) stay in the tree, and none
+    // of them brings a value that is not a number, whichever one is read.
     for (int i = 0; i < 20000; ++i)
     {
         juce::ValueTree repeat ("PARAM");
-        repeat.setProperty ("id", "k9", nullptr);
-        repeat.setProperty ("value", 0.1, nullptr);
+        repeat.setProperty ("id", "k10", nullptr);
+        repeat.setProperty ("value", i % 2 == 0 ? "nan" : "inf", nullptr);
         params.appendChild (repeat, nullptr);
     }
     juce::String error;
     ASSERT_TRUE (p.readPresetData (archiveOf (document), false, error));
-    EXPECT_EQ (p.parameters.state.getNumChildren(), 186);
+    EXPECT_EQ (p.parameters.state.getNumChildren(), 186 + 20000);
     EXPECT_EQ (rawValue (p, "k33"), 0.0f);
     EXPECT_EQ (rawValue (p, "k57"), 0.5f);
     EXPECT_EQ (rawValue (p, "k9"), 0.75f);
     EXPECT_EQ (rawValue (p, "unison"), 1.0f);
     for (auto* param : p.getParameters())
         EXPECT_TRUE (std::isfinite (param->getValue()));
+    int repeats = 0;
+    for (const auto& child : documentOf (stateOf (p)).getChildWithName ("Params"))
+        if (child.getProperty ("id").toString() == "k10")
+        {
+            ++repeats;
+            EXPECT_TRUE (std::isfinite ((double) child.getProperty ("value"))) << child.getProperty ("value").toString();
+        }
+    EXPECT_EQ (repeats, 20001);
+}
+
+// A state from a newer version keeps what this one does not know through a
+// load and the next save: a parameter it lacks, and another kind of entry.
+TEST (StormholdState, UnknownParameterEntriesSurviveASave)
+{
+    StormholdProcessor source;
+    auto document = documentOf (stateOf (source)).createCopy();
+    auto params = document.getChildWithName ("Params");
+    juce::ValueTree unknown ("PARAM");
+    unknown.setProperty ("id", "k999", nullptr);
+    unknown.setProperty ("value", "0.3", nullptr);
+    params.addChild (unknown, 0, nullptr);
+    juce::ValueTree foreign ("Lanes");
+    foreign.setProperty ("count", 4, nullptr);
+    foreign.appendChild (juce::ValueTree ("Lane").setProperty ("name", "Drift", nullptr), nullptr);
+    params.appendChild (foreign, nullptr);
+
+    for (const bool presetForm : { false, true })
+    {
+        StormholdProcessor p;
+        juce::String error;
+        ASSERT_TRUE (p.readPresetData (archiveOf (document), presetForm, error)) << error;
+        const auto saved = documentOf (presetForm ? p.createPresetData() : stateOf (p)).getChildWithName ("Params");
+        const auto keptParam = saved.getChildWithProperty ("id", "k999");
+        ASSERT_TRUE (keptParam.isValid()) << presetForm;
+        EXPECT_EQ (keptParam.getProperty ("value").toString(), "0.3");
+        const auto keptLanes = saved.getChildWithName ("Lanes");
+        ASSERT_TRUE (keptLanes.isValid()) << presetForm;
+        EXPECT_TRUE (keptLanes.isEquivalentTo (foreign));
+        EXPECT_EQ (saved.getNumChildren(), params.getNumChildren());
+    }
 }

@@ -54,27 +54,20 @@ int intAttribute (const juce::ValueTree& tree, const char* name, int fallback)
     return tree.hasProperty (name) ? readLeadingInt (tree.getProperty (name).toString()) : fallback;
 }
 
-// The parameter tree as the parameters will read it: one PARAM child per
-// known parameter (the first, as the parameter state picks it), a value that
-// is not a finite number replaced by the default. A document listing a
-// million children then costs no more than one listing each parameter once.
+// The parameter tree as the document holds it, every child kept (the PARAM
+// entries of parameters this version lacks and whatever else a newer one
+// writes there go out again with the next save), except that a known
+// parameter's value that is not a finite number becomes its default.
 juce::ValueTree finiteParameterTree (const juce::ValueTree& params, juce::AudioProcessorValueTreeState& state)
 {
-    juce::ValueTree tree (params.getType());
-    tree.copyPropertiesFrom (params, nullptr);
-    std::set<juce::String> seen;
-    for (const auto& child : params)
+    auto tree = params.createCopy();
+    for (auto child : tree)
     {
         if (! child.hasType ("PARAM"))
             continue;
-        const auto id = child.getProperty ("id").toString();
-        auto* p = state.getParameter (id);
-        if (p == nullptr || ! seen.insert (id).second)
-            continue;
-        auto copy = child.createCopy();
-        if (! std::isfinite (readFiniteNumber (copy.getProperty ("value").toString())))
-            copy.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
-        tree.appendChild (copy, nullptr);
+        auto* p = state.getParameter (child.getProperty ("id").toString());
+        if (p != nullptr && ! std::isfinite (readFiniteNumber (child.getProperty ("value").toString())))
+            child.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
     }
     return tree;
 }
