@@ -372,6 +372,40 @@ TEST (StormholdFiles, FoldersAtStartUpAndWhenSwitching)
     EXPECT_EQ (p.wavetableFolder, b.folder.getFullPathName());
 }
 
+// A folder table of more frames than Stormhold reads (8192 of 2048) keeps
+// its first 8192, and the load names the file it cut.
+TEST (StormholdFiles, AFolderTableLongerThanTheReadBoundIsCutAndNamed)
+{
+    EmptyDefaultFolder clean;
+    brimvale::test::TemporaryFolder folder;
+    constexpr int heldFrames = maxDecodedSamples / 2048 + 2;
+    juce::MemoryBlock data ((size_t) heldFrames * 2048);
+    auto* bytes = static_cast<std::uint8_t*> (data.getData());
+    for (int f = 0; f < heldFrames; ++f)
+        std::memset (bytes + (size_t) f * 2048, 128 + f % 100, 2048);
+    const auto longFile = folder.folder.getChildFile ("sync.wav");
+    const auto longImage = makeWav (1, 1, 8, data);
+    ASSERT_TRUE (longFile.replaceWithData (longImage.getData(), longImage.getSize()));
+    const auto ordinary = tableFile (300);
+    ASSERT_TRUE (folder.folder.getChildFile ("acid.wav").replaceWithData (ordinary.getData(), ordinary.getSize()));
+
+    StormholdProcessor p;
+    ASSERT_EQ (p.loadWavetableFolder (folder.folder), 2);
+    EXPECT_EQ (p.getSlotSummary (27).frameCount, 8192);
+    EXPECT_EQ (p.getSlotSummary (28).frameCount, 300);
+    const auto frames = p.getSlotFrames (27);
+    ASSERT_EQ (frames.size(), (size_t) maxDecodedSamples);
+    EXPECT_FLOAT_EQ (frames.back(), (float) (8191 % 100) / 128.0f) << "the last frame read is the 8192nd";
+    EXPECT_EQ (p.folderFilesCutShort(), juce::StringArray (longFile.getFullPathName()));
+
+    // The decode is cached: the next reload names it all the same; without it, nothing is named.
+    EXPECT_EQ (p.reloadWavetables (fullSlotMask()), 2);
+    EXPECT_EQ (p.folderFilesCutShort(), juce::StringArray (longFile.getFullPathName()));
+    ASSERT_TRUE (longFile.deleteFile());
+    EXPECT_EQ (p.reloadWavetables (fullSlotMask()), 1);
+    EXPECT_TRUE (p.folderFilesCutShort().isEmpty());
+}
+
 TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndNeverLeavesTheFolder)
 {
     brimvale::test::TemporaryFolder root, outside;

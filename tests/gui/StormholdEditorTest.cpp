@@ -541,6 +541,26 @@ juce::MemoryBlock sineTable (int frames)
     return shs::encodeFramesAsWav32 (samples);
 }
 
+// A mono 8-bit WAV of `count` silent samples.
+juce::MemoryBlock silentWav8 (size_t count)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + count));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (44100);
+    out.writeInt (44100);
+    out.writeShort (1);
+    out.writeShort (8);
+    out.write ("data", 4);
+    out.writeInt ((int) count);
+    out.writeRepeatedByte ((juce::uint8) 128, count);
+    return out.getMemoryBlock();
+}
+
 struct WavetableMenuItem
 {
     juce::String text;
@@ -635,6 +655,20 @@ TEST (StormholdEditor, TheWavetablesMenuAndWhatItsFilesReport)
     EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("|");
     r.e().loadWavetableFolderFrom (empty);
     EXPECT_EQ (r.reports.joinIntoString ("|"), "! No wavetables with known names were found in that folder.");
+
+    // A table longer than Stormhold reads loads its first part, and says so.
+    const auto tooLong = folder.folder.getChildFile ("Long Tables");
+    ASSERT_TRUE (tooLong.createDirectory());
+    const auto longTable = silentWav8 ((size_t) shs::maxDecodedSamples + 2048);
+    ASSERT_TRUE (tooLong.getChildFile ("Acid.wav").replaceWithData (longTable.getData(), longTable.getSize()));
+    r.reports.clear();
+    r.e().loadWavetableFolderFrom (tooLong);
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! Acid.wav holds more than 16777216 samples; only the first 16777216 were read.");
+    r.reports.clear();
+    r.e().loadWavetableFolderFrom (empty);
+    r.e().loadWavetableFolderFrom (mine);
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! No wavetables with known names were found in that folder.")
+        << "a folder without long tables says nothing of them";
     menu = itemsOf (r.e().buildWavetableMenu());
     ASSERT_EQ (menu.size(), 4u);
     EXPECT_EQ (menu[3].id, 3);

@@ -64,6 +64,7 @@ struct CachedFile
     juce::int64 size = -1;
     juce::Time modified;
     std::shared_ptr<const std::vector<float>> frames;
+    bool cut = false;
 };
 
 struct FolderCache
@@ -90,11 +91,13 @@ bool isTableFileName (const juce::String& name)
 
 //==============================================================================
 bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength,
-                        size_t* chunksVisited)
+                        size_t* chunksVisited, bool* samplesLeftOut)
 {
     samples.clear();
     if (chunksVisited != nullptr)
         *chunksVisited = 0;
+    if (samplesLeftOut != nullptr)
+        *samplesLeftOut = false;
     const auto* bytes = static_cast<const std::uint8_t*> (data);
     if (bytes == nullptr || size < 44 || ! idIs (bytes, "RIFF") || ! idIs (bytes + 8, "WAVE"))
         return false;
@@ -164,9 +167,12 @@ bool parseWavetableWav (const void* data, size_t size, std::vector<float>& sampl
     const std::uint64_t block = (std::uint64_t) channels * (std::uint64_t) (bits / 8);
     if (block == 0)
         return false;
-    const auto count = (size_t) std::min<std::uint64_t> (soundBytes / block, (std::uint64_t) maxDecodedSamples);
+    const std::uint64_t held = soundBytes / block;
+    const auto count = (size_t) std::min<std::uint64_t> (held, (std::uint64_t) maxDecodedSamples);
     if (count == 0)
         return false;
+    if (samplesLeftOut != nullptr)
+        *samplesLeftOut = held > count;
 
     samples.resize (count);
     for (size_t i = 0; i < count; ++i)
@@ -204,10 +210,11 @@ bool parseWavetableWav (const void* data, size_t size, std::vector<float>& sampl
     return true;
 }
 
-bool decodeWavetableAudio (const void* data, size_t size, std::vector<float>& samples, int& frameLength)
+bool decodeWavetableAudio (const void* data, size_t size, std::vector<float>& samples, int& frameLength,
+                           bool* samplesLeftOut)
 {
     frameLength = 2048;
-    if (parseWavetableWav (data, size, samples, frameLength))
+    if (parseWavetableWav (data, size, samples, frameLength, nullptr, samplesLeftOut))
         return true;
 
     samples.clear();
@@ -433,8 +440,10 @@ bool mayReadStoredPath (const juce::File& path, const juce::File& documents)
     return brimvale::liesInAFolderChosenHere (chosenFoldersKey, path.getFullPathName());
 }
 
-std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file)
+std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file, bool* samplesLeftOut)
 {
+    if (samplesLeftOut != nullptr)
+        *samplesLeftOut = false;
     const auto size = file.getSize();
     const auto modified = file.getLastModificationTime();
     const auto path = file.getFullPathName();
@@ -442,16 +451,21 @@ std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& fi
     {
         const std::lock_guard<std::mutex> guard (cache.lock);
         if (auto it = cache.files.find (path); it != cache.files.end() && it->second.size == size && it->second.modified == modified)
+        {
+            if (samplesLeftOut != nullptr)
+                *samplesLeftOut = it->second.cut;
             return it->second.frames;
+        }
     }
 
     std::shared_ptr<const std::vector<float>> frames;
+    bool cut = false;
     juce::MemoryBlock bytes;
     if (size > 0 && size <= maxTableFileBytes && brimvale::platform::isRegularFile (file) && file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() <= maxTableFileBytes)
     {
         std::vector<float> samples;
         int length = 2048;
-        if (decodeWavetableAudio (bytes.getData(), bytes.getSize(), samples, length))
+        if (decodeWavetableAudio (bytes.getData(), bytes.getSize(), samples, length, &cut))
         {
             auto resampled = resampleFramesTo2048 (samples, length);
             if (! resampled.empty())
@@ -473,7 +487,10 @@ std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& fi
     kept.size = size;
     kept.modified = modified;
     kept.frames = frames;
+    kept.cut = cut;
     cache.samples += added;
+    if (samplesLeftOut != nullptr)
+        *samplesLeftOut = cut;
     return frames;
 }
 } // namespace brvl_stormhold::stormhold

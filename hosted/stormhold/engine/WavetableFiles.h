@@ -20,18 +20,24 @@
 
 namespace brvl_stormhold::stormhold
 {
+// The most samples a table file is read for: 8192 frames of 2048, 64 MiB of
+// samples (256 frames of the longest "clm " length, all a dropped file can
+// use). The general decoder refuses a longer file; Stormhold's own WAV walker
+// reads this many and says it left the rest out.
 constexpr int maxDecodedSamples = 16777216;
 constexpr int maxTableFrames = 256;
 constexpr juce::int64 maxTableFileBytes = (juce::int64) 1 << 30; // hostile sizes only
 
 // True when at least one sample came out; `frameLength` becomes the "clm "
 // length when the file gives one in 64..65536. `chunksVisited`, when given,
-// counts the chunk headers the walk read (each moves it at least 8 bytes on).
+// counts the chunk headers the walk read (each moves it at least 8 bytes on);
+// `samplesLeftOut` is set when the data held more than `maxDecodedSamples`.
 bool parseWavetableWav (const void* data, size_t size, std::vector<float>& samples, int& frameLength,
-                        size_t* chunksVisited = nullptr);
+                        size_t* chunksVisited = nullptr, bool* samplesLeftOut = nullptr);
 
 // The own walker first, then the general formats (channel 0 only).
-bool decodeWavetableAudio (const void* data, size_t size, std::vector<float>& samples, int& frameLength);
+bool decodeWavetableAudio (const void* data, size_t size, std::vector<float>& samples, int& frameLength,
+                           bool* samplesLeftOut = nullptr);
 
 // Whole frames of 2048 samples; other frame lengths are resampled linearly,
 // wrapping inside each source frame.
@@ -59,8 +65,9 @@ juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents)
 
 // The frames a folder file holds (all its whole frames, a file shorter than
 // one frame gives none), decoded once per process for each file path, size
-// and modification time.
-std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file);
+// and modification time. `samplesLeftOut` tells a file cut at
+// `maxDecodedSamples`.
+std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file, bool* samplesLeftOut = nullptr);
 
 // The WAV and FLAC files below `folder` at any depth, in listing order (a
 // folder's own entries follow it). The walk never leaves the folder: a linked

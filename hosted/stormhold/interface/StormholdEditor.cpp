@@ -1933,10 +1933,20 @@ void StormholdEditor::loadWavetableFolderFrom (const juce::File& folder)
     if (! folder.isDirectory())
         return;
     if (processor.loadChosenWavetableFolder (folder) == 0)
+    {
         warn ("No wavetables with known names were found in that folder.");
-    else if (processor.folderWalkStoppedEarly())
-        warn ("That folder holds more than " + juce::String (stormhold::maxFolderEntries)
-              + " files and folders; only the first were searched for wavetables.");
+        refreshAll();
+        return;
+    }
+    juce::StringArray notes;
+    if (processor.folderWalkStoppedEarly())
+        notes.add ("That folder holds more than " + juce::String (stormhold::maxFolderEntries)
+                   + " files and folders; only the first were searched for wavetables.");
+    for (const auto& path : processor.folderFilesCutShort())
+        notes.add (juce::File (path).getFileName() + " holds more than " + juce::String (stormhold::maxDecodedSamples)
+                   + " samples; only the first " + juce::String (stormhold::maxDecodedSamples) + " were read.");
+    if (! notes.isEmpty())
+        warn (notes.joinIntoString ("\n"));
     refreshAll();
 }
 

@@ -91,6 +91,9 @@ struct WavetableScan
     std::array<bool, stormhold::numWavetableSlots> found {};
     // A folder's walk ended at its bound of entries, before its end.
     bool stoppedEarly = false;
+    // The files found whose samples past `stormhold::maxDecodedSamples` were
+    // left out, in the order found.
+    juce::StringArray cutFiles;
 };
 
 // A copy of one bank slot's description, for the interface and the tests.
@@ -174,6 +177,9 @@ public:
     int loadChosenWavetableFolder (const juce::File& folder);
     // The last folder load or reload ended a walk at its bound of entries.
     bool folderWalkStoppedEarly() const noexcept { return lastWalkStoppedEarly; }
+    // The files of the tables the last reload put into slots that were cut
+    // at `stormhold::maxDecodedSamples` (full paths).
+    const juce::StringArray& folderFilesCutShort() const noexcept { return lastCutFiles; }
     void loadStartupWavetables (const juce::File& documents);
     int loadWavetableFileForOscillator (int oscillator, const juce::MemoryBlock& bytes, const juce::String& name,
                                         juce::String& error);
@@ -307,6 +313,7 @@ public:
 private:
     int tablesBuiltByLastRead = 0;
     bool lastWalkStoppedEarly = false;
+    juce::StringArray lastCutFiles;
     bool lastBundleLeftSoundsOut = false;
 
     struct Slot

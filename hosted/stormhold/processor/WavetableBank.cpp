@@ -329,9 +329,12 @@ int StormholdProcessor::scanWavetableFolder (const juce::File& folder, Wavetable
         const int i = findWavetableIndex (file.getFileName());
         if (i < 0 || result.found[(size_t) i] || ! mask[(size_t) i])
             continue;
-        auto frames = decodeFolderFile (file);
+        bool cut = false;
+        auto frames = decodeFolderFile (file, &cut);
         if (frames == nullptr || frames->empty())
             continue;
+        if (cut)
+            result.cutFiles.add (file.getFullPathName());
         result.frames[(size_t) i] = std::move (frames);
         result.paths[(size_t) i] = file.getFullPathName();
         result.found[(size_t) i] = true;
@@ -357,6 +360,7 @@ int StormholdProcessor::reloadWavetables (SlotMask mask)
         sum += scanWavetableFolder (juce::File (wavetableFolder), result, mask);
     sum += scanWavetableFolder (getDefaultWavetableFolder(), result, mask);
     lastWalkStoppedEarly = result.stoppedEarly;
+    lastCutFiles = result.cutFiles;
     if (sum == 0)
         return 0;
 
