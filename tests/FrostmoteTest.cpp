@@ -384,10 +384,11 @@ TEST (FrostmoteState, ASevenHourSoundLoadsWhole)
     EXPECT_NEAR (sound->getSample (0, (int) frames - 1), 0.125f, 1e-6f);
 }
 
-// A 16-bit stereo file, a 440 Hz tone on the left and 660 Hz on the right:
-// the sound holds its very samples at its own rate, plays them on Play (each
-// side its own tone) and an octave up from key 72. A readable file without
-// samples leaves that sound in place.
+// A 16-bit file of four channels, a 440 Hz tone on the left and 660 Hz on
+// the right, then the two again the other way round: the sound holds every
+// channel's very samples at its own rate, plays channels 0 and 1 on Play
+// (each side its own tone) and an octave up from key 72. A readable file
+// without samples leaves that sound in place.
 TEST (FrostmoteState, AReadableFileIsTheSoundThatPlays)
 {
     TemporaryFolder temp;
@@ -399,7 +400,7 @@ TEST (FrostmoteState, AReadableFileIsTheSoundThatPlays)
         right[(size_t) i] = (juce::int16) std::lround (8000.0 * std::sin (juce::MathConstants<double>::twoPi * 660.0 * i / rate));
     }
     const auto file = temp.folder.getChildFile ("two tones.wav");
-    const auto bytes = writeWavBytes ({ left.data(), right.data() }, frames, 16, false, (int) rate);
+    const auto bytes = writeWavBytes ({ left.data(), right.data(), right.data(), left.data() }, frames, 16, false, (int) rate);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto empty = temp.folder.getChildFile ("empty.wav");
     const auto emptyBytes = writeWavBytes ({ left.data(), right.data() }, 0, 16, false, 44100);
@@ -410,13 +411,15 @@ TEST (FrostmoteState, AReadableFileIsTheSoundThatPlays)
     ASSERT_TRUE (p->loadAudioFile (file));
     const auto sound = p->getSample();
     ASSERT_NE (sound, nullptr);
-    ASSERT_EQ (sound->getNumChannels(), 2);
+    ASSERT_EQ (sound->getNumChannels(), 4);
     ASSERT_EQ (sound->getNumSamples(), frames);
     EXPECT_EQ (p->getSourceSampleRate(), rate);
     for (int i = 0; i < frames; i += 997)
     {
         ASSERT_EQ (sound->getSample (0, i), (float) left[(size_t) i] / 32768.0f) << i;
         ASSERT_EQ (sound->getSample (1, i), (float) right[(size_t) i] / 32768.0f) << i;
+        ASSERT_EQ (sound->getSample (2, i), (float) right[(size_t) i] / 32768.0f) << i;
+        ASSERT_EQ (sound->getSample (3, i), (float) left[(size_t) i] / 32768.0f) << i;
     }
 
     struct Case

@@ -27,11 +27,12 @@ double finiteOr (const juce::var& v, double fallback)
     return std::isfinite (d) ? d : fallback;
 }
 
-// Any length the computer's memory holds; a recording cut short gives what
-// it holds.
+// Every channel and any length the computer's memory holds (only channels 0
+// and 1 play; the rest travel with the sound to patches and the exchange); a
+// recording cut short gives what it holds.
 brimvale::SampleDecodeLimits soundFileLimits()
 {
-    auto limits = brimvale::machineBoundSampleLimits (2);
+    auto limits = brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
     limits.readWhatTheBytesHold = true;
     return limits;
 }
