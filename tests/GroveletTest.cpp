@@ -496,7 +496,7 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
         { "another root", wrap ("<Other/>"), false },
         { "truncated", [&] { auto b = wrap (base + "</STATE>"); b.setSize (b.getSize() / 2); return b; }(), false },
         { "nan value", wrap ("<STATE><PARAM id=\"vol\" value=\"nan\"/><PARAM id=\"pan\" value=\"inf\"/></STATE>"), true },
-        { "lock steps out of range", wrap ("<STATE tempoLockSteps=\"99\" delayTempoLockSteps=\"-4\"/>"), true },
+        { "lock steps past the int range", wrap ("<STATE tempoLockSteps=\"99999999999\" delayTempoLockSteps=\"99999999999\"/>"), true },
         { "PATH rates 0, NaN and missing", wrap ("<STATE><SAMPLE_PATHS><PATH v=\"\" frames=\"8\" rate=\"0\"/>"
                                                  "<PATH v=\"\" frames=\"8\" rate=\"nan\"/><PATH frames=\"8\"/>"
                                                  "</SAMPLE_PATHS></STATE>"), true },
@@ -523,10 +523,9 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
             EXPECT_TRUE (std::isfinite (parameter->getValue()));
         // The NaN one is not taken: a state without a value gives the default.
         EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue ("vol")->load(), 1.0f);
-        EXPECT_GE (p->getTempoLockSteps(), 0);
-        EXPECT_LE (p->getTempoLockSteps(), 8);
-        EXPECT_GE (p->getDelayTempoLockSteps(), 0);
-        EXPECT_LE (p->getDelayTempoLockSteps(), 8);
+        // Any lock steps give a cut and an echo inside what the voices hold.
+        EXPECT_GE (p->cutLengthSamples(), -1);
+        EXPECT_GE (p->echoDelaySamples(), 0);
         // A pool holds 128 samples: no more descriptors are kept.
         EXPECT_LE (p->getPendingSamples().size(), 128u);
         for (const auto& pending : p->getPendingSamples())
@@ -553,9 +552,9 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
 
 // A file loads at any rate its header states (a 500 Hz file, a two-hour
 // file at 1 kHz whole, a 2.048 MHz radio recording), and a stored rate reads
-// as written (800, a million), only 0 as 44100; lock steps and the host's
-// tempo are held to what a patch can hold: locks of 12 and -3 read as 8 and
-// 0; a host at 10 BPM or 0 keeps the last good tempo.
+// as written (800, a million), only 0 as 44100; lock steps read as written
+// (12 plays twelve eighths, -3 is off); any positive host tempo is taken, and
+// one of 0 or below, or not a number, keeps the last good tempo.
 TEST (GroveletState, FilesLoadAtAnyRateAndLocksAndTempoAreHeld)
 {
     TemporaryFolder temp;
@@ -591,8 +590,8 @@ TEST (GroveletState, FilesLoadAtAnyRateAndLocksAndTempoAreHeld)
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), state);
     p->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (p->getTempoLockSteps(), 8);
-    EXPECT_EQ (p->getDelayTempoLockSteps(), 0);
+    EXPECT_EQ (p->getTempoLockSteps(), 12);
+    EXPECT_EQ (p->getDelayTempoLockSteps(), -3);
     const auto& pending = p->getPendingSamples();
     ASSERT_EQ (pending.size(), 4u);
     for (const auto& [index, expected] : std::vector<std::pair<size_t, double>> { { 0, 800.0 }, { 1, 1000000.0 }, { 2, 44100.0 }, { 3, 768000.0 } })
@@ -602,28 +601,38 @@ TEST (GroveletState, FilesLoadAtAnyRateAndLocksAndTempoAreHeld)
     ASSERT_TRUE (p->restoreFromConcatenated (carried));
     EXPECT_EQ (p->getPool()->samples[1].sampleRate, 1000000.0);
 
-    // Eight eighths at 120 BPM cut at 2 s; no echo lock.
+    // Twelve eighths at 120 BPM cut at 3 s; no echo lock.
     setPlain (*p, "time", 0.5f);
-    EXPECT_EQ (p->cutLengthSamples(), 96000);
+    EXPECT_EQ (p->cutLengthSamples(), 144000);
     EXPECT_EQ (p->echoDelaySamples(), 24000);
 
     FixedTempoHead head;
     p->setPlayHead (&head);
     p->setTempoLockSteps (3);
     p->setDelayTempoLockSteps (2);
-    for (const double bpm : { 10.0, 0.0, 1000.0 })
+    struct TempoRow
     {
-        head.bpm = bpm;
+        double bpm, tempo;
+        int cut, echo; // 48000 x 30 x steps / tempo
+    };
+    const TempoRow tempos[] = { { 10.0, 10.0, 432000, 288000 },
+                                { 0.0, 10.0, 432000, 288000 },
+                                { 1000.0, 1000.0, 4320, 2880 },
+                                { -120.0, 1000.0, 4320, 2880 },
+                                { std::numeric_limits<double>::quiet_NaN(), 1000.0, 4320, 2880 },
+                                { std::numeric_limits<double>::infinity(), 1000.0, 4320, 2880 },
+                                { 20.0, 20.0, 216000, 144000 } };
+    for (const auto& row : tempos)
+    {
+        head.bpm = row.bpm;
         render (*p, 1);
-        EXPECT_EQ (p->getHostTempo(), 120.0) << bpm;
-        EXPECT_EQ (p->cutLengthSamples(), 36000) << bpm; // 48000 x 30 x 3 / 120
-        EXPECT_EQ (p->echoDelaySamples(), 24000) << bpm; // 48000 x 30 x 2 / 120
+        EXPECT_EQ (p->getHostTempo(), row.tempo) << row.bpm;
+        EXPECT_EQ (p->cutLengthSamples(), row.cut) << row.bpm;
+        EXPECT_EQ (p->echoDelaySamples(), row.echo) << row.bpm;
     }
-    head.bpm = 20.0;
-    render (*p, 1);
-    EXPECT_EQ (p->cutLengthSamples(), 216000); // 48000 x 30 x 3 / 20
     p->setTempoLockSteps (9);
-    EXPECT_EQ (p->getTempoLockSteps(), 8);
+    EXPECT_EQ (p->getTempoLockSteps(), 9);
+    EXPECT_EQ (p->cutLengthSamples(), 648000); // nine eighths at 20 BPM
     p->setPlayHead (nullptr);
 }
 

@@ -397,9 +397,9 @@ void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
-                // A tempo outside what a patch can hold would make the locked
-                // lengths infinite; the last good one stays.
-                if (std::isfinite (*bpm) && *bpm >= 20.0 && *bpm <= 999.0)
+                // A tempo of 0 or below, or not a number, would make the
+                // locked lengths infinite or negative; the last good one stays.
+                if (std::isfinite (*bpm) && *bpm > 0.0)
                     hostTempo = *bpm;
 
     buffer.clear();
@@ -712,8 +712,11 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (auto* target = cachedFor (row.id))
             if (auto* value = parameters.getRawParameterValue (row.id))
                 target->store (value->load());
+    // Read as written (within the int range): a lock of more than eight
+    // eighths plays as that many, one below 1 is off.
     const auto lockStep = [&] (const char* name) {
-        return (int) juce::jlimit<juce::int64> (0, maxLockSteps, xml->getStringAttribute (name, "0").getLargeIntValue());
+        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                                xml->getStringAttribute (name, "0").getLargeIntValue());
     };
     tempoLockSteps = lockStep ("tempoLockSteps");
     delayTempoLockSteps = lockStep ("delayTempoLockSteps");

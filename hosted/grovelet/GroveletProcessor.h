@@ -91,7 +91,6 @@ class GroveletAudioProcessor : public juce::AudioProcessor, private juce::AudioP
 {
 public:
     static constexpr int numVoices = 24;
-    static constexpr int maxLockSteps = 8;
 
     GroveletAudioProcessor();
     ~GroveletAudioProcessor() override;
@@ -140,8 +139,8 @@ public:
     std::shared_ptr<const SamplePool> getPool() const;
     const std::vector<PendingSample>& getPendingSamples() const noexcept { return pendingSamples; }
 
-    void setTempoLockSteps (int steps) noexcept { tempoLockSteps = juce::jlimit (0, maxLockSteps, steps); }
-    void setDelayTempoLockSteps (int steps) noexcept { delayTempoLockSteps = juce::jlimit (0, maxLockSteps, steps); }
+    void setTempoLockSteps (int steps) noexcept { tempoLockSteps = steps; }
+    void setDelayTempoLockSteps (int steps) noexcept { delayTempoLockSteps = steps; }
     int getTempoLockSteps() const noexcept { return tempoLockSteps.load(); }
     int getDelayTempoLockSteps() const noexcept { return delayTempoLockSteps.load(); }
     double getHostTempo() const noexcept { return hostTempo.load(); }
