@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         auto decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (data + 1, size - 1, false), limits);
         if (decoded.buffer != nullptr)
         {
-            if (decoded.buffer->getNumChannels() < 1 || decoded.buffer->getNumChannels() > 8)
+            if (decoded.buffer->getNumChannels() < 1 || decoded.buffer->getNumChannels() > limits.maxChannels)
                 std::abort();
             p.setTrack (std::move (decoded.buffer), decoded.sampleRate, 24, "fuzz.wav", ".wav");
             p.setSelection (0, 64);
