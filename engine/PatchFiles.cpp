@@ -853,13 +853,14 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
     if (reader == nullptr)
         return {};
 
-    const auto frames = plausibleAudioFrames (*reader, size);
+    // At most two channels are decoded, and only those count as values.
+    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    const auto frames = plausibleAudioFrames (*reader, size, channels);
     if (frames <= 0)
         return {};
     if (size < whole)
         noteWaveCutShort();
 
-    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
     if (TokenBudget::isActive() && ! TokenBudget::charge (frames * channels * 4))
         return {};
     std::shared_ptr<juce::AudioBuffer<float>> buffer;
