@@ -582,24 +582,6 @@ bool isZipStart (const unsigned char* b, size_t n)
 }
 
 bool hasUtf8Mark (const unsigned char* b, size_t n) { return n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf; }
-
-// Archive entry names that may hold the patch XML: relative, no "..", no
-// backslashes, drive letters or device-style colons.
-bool isSafeEntryName (const juce::String& name)
-{
-    const char* raw = name.toRawUTF8();
-    if (! isWellFormedUtf8 (raw, std::strlen (raw)))
-        return false;
-    if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('~') || name.containsAnyOf ("\\:"))
-        return false;
-    for (auto& part : juce::StringArray::fromTokens (name, "/", ""))
-        if (part == "." || part == "..")
-            return false;
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-        if (p.getAndAdvance() < 32)
-            return false;
-    return true;
-}
 } // namespace
 
 int classifyPatchData (const juce::MemoryBlock& data)
@@ -682,7 +664,9 @@ int findPatchXmlEntry (const juce::ZipFile& zip, juce::String& prefix)
         if (e == nullptr || e->isSymbolicLink)
             continue;
         const auto& name = e->filename;
-        if (name.endsWithIgnoreCase ("/patch.xml") && ! name.startsWith ("__MACOSX") && isSafeEntryName (name))
+        // The folder part only ever forms entry names looked up in this
+        // archive, so any name serves.
+        if (name.endsWithIgnoreCase ("/patch.xml") && ! name.startsWith ("__MACOSX"))
         {
             prefix = name.upToLastOccurrenceOf ("/", true, false);
             return i;
@@ -853,13 +837,14 @@ std::shared_ptr<juce::AudioBuffer<float>> decodeEmbeddedSample (const void* data
     if (reader == nullptr)
         return {};
 
-    const auto frames = plausibleAudioFrames (*reader, size);
+    // At most two channels are decoded, and only those count as values.
+    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    const auto frames = plausibleAudioFrames (*reader, size, channels);
     if (frames <= 0)
         return {};
     if (size < whole)
         noteWaveCutShort();
 
-    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
     if (TokenBudget::isActive() && ! TokenBudget::charge (frames * channels * 4))
         return {};
     std::shared_ptr<juce::AudioBuffer<float>> buffer;

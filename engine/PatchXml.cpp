@@ -901,13 +901,15 @@ bool BrimvaleZuzaderAudioProcessor::loadPatchFromZip (juce::ZipFile& zip)
     const int index = findPatchXmlEntry (zip, prefix);
     if (index < 0)
     {
-        bool unsafe = false;
+        bool link = false;
         for (int i = 0; i < zip.getNumEntries(); ++i)
-            if (auto* e = zip.getEntry (i); e != nullptr && e->filename.endsWithIgnoreCase ("patch.xml"))
-                unsafe = true;
-        lastLoadReport = juce::StringArray (
-            unsafe ? "The archive's patch.xml lies outside the archive or is a link, so it was not read."
-                   : "The archive holds no patch.xml.");
+            if (auto* e = zip.getEntry (i); e != nullptr && e->isSymbolicLink
+                                            && (e->filename == "patch.xml"
+                                                || (e->filename.endsWithIgnoreCase ("/patch.xml")
+                                                    && ! e->filename.startsWith ("__MACOSX"))))
+                link = true;
+        lastLoadReport = juce::StringArray (link ? "The archive's patch.xml is a link, so it was not read."
+                                                 : "The archive holds no patch.xml.");
         return false;
     }
 

@@ -515,6 +515,9 @@ size_t readableWaveBytes (const void* data, size_t size)
     return (size_t) readableWaveBytes (stream);
 }
 
+const char* const waveCutShortMessage = "The file was cut short (a part of it claims more bytes than the file holds); "
+                                        "its sound before that part was read.";
+
 void noteWaveCutShort()
 {
     StateNoteScope::note ("holds a WAV file that was cut short (a part of it claims more bytes than the file "
@@ -581,22 +584,41 @@ std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce
     return std::make_unique<FlacLengthClearingStream> (std::move (source));
 }
 
-std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream)
+namespace
 {
+std::unique_ptr<juce::AudioFormatReader> openSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort)
+{
+    cutShort = false;
     if (stream == nullptr)
         return {};
     // A WAVE file whose chunk claims more than the file holds (a trailing
     // chunk cut by an interrupted copy) is read up to that chunk.
     const auto start = stream->getPosition();
     const auto readable = readableWaveBytes (*stream);
-    const bool cut = readable < stream->getTotalLength() - start;
-    if (cut)
+    cutShort = readable < stream->getTotalLength() - start;
+    if (cutShort)
         stream = std::make_unique<juce::SubregionStream> (stream.release(), start, readable, true);
     std::unique_ptr<juce::AudioFormatReader> reader (
         soundFileFormats().createReaderFor (withoutStatedFlacLength (std::move (stream))));
-    if (cut && reader != nullptr && reader->lengthInSamples > 0)
+    if (cutShort && reader != nullptr && reader->lengthInSamples > 0)
         noteWaveCutShort();
     return reader;
+}
+
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort)
+{
+    auto reader = openSoundFileReader (std::move (stream), cutShort);
+    if (cutShort && reader != nullptr && reader->lengthInSamples <= 0)
+        reader.reset(); // the lying chunk lies before the sound: nothing is readable
+    return reader;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream)
+{
+    bool cutShort = false;
+    return openSoundFileReader (std::move (stream), cutShort);
 }
 
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)
@@ -606,7 +628,7 @@ std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data
     return createSoundFileReader (std::make_unique<juce::MemoryInputStream> (data, size, false));
 }
 
-juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes)
+juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes, int channelsDecoded)
 {
     if (reader.lengthInSamples <= 0 || reader.numChannels <= 0 || reader.numChannels > 64)
         return 0;
@@ -627,8 +649,10 @@ juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t 
     // Compressed: generous, but far below what a forged header can claim.
     if (! (name.containsIgnoreCase ("WAV") || name.containsIgnoreCase ("AIFF")))
         frames = juce::jmin (frames, (juce::int64) numBytes * limits.maxCompressedFramesPerByte);
-    if (frames * (juce::int64) reader.numChannels > limits.maxAudioValues)
-        frames = limits.maxAudioValues / reader.numChannels;
+    const auto decoded = (juce::int64) (channelsDecoded > 0 ? juce::jmin (channelsDecoded, (int) reader.numChannels)
+                                                             : (int) reader.numChannels);
+    if (frames * decoded > limits.maxAudioValues)
+        frames = limits.maxAudioValues / decoded;
 
     if (frames < present)
         StateNoteScope::note ("holds more sound than is read of one file: it was cut after " + juce::String (frames)

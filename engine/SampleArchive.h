@@ -228,10 +228,17 @@ std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce
 // the current StateNoteScope is told. A FLAC reader's length is the counted one.
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size);
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream);
+// The same for a loader that tells its own user: `cutShort` says whether the
+// WAVE file was read up to such a chunk (the scope is told as well). A cut
+// that leaves no sound before it gives no reader, with `cutShort` true.
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort);
+// What a loader tells its user of such a file.
+extern const char* const waveCutShortMessage;
 
 // The number of frames a reader may honestly deliver from `numBytes` of file:
 // its stated length, bounded by what the bytes can hold and by the process
 // limits (frames, frames x channels, and frames per byte of a compressed
 // file). A cut by those limits is told to the current StateNoteScope. 0 when
-// the header cannot be believed (no frames, or more than 64 channels).
-juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes);
+// the header cannot be believed (no frames, or more than 64 channels). The
+// values are counted over `channelsDecoded` channels (0: all the file's).
+juce::int64 plausibleAudioFrames (const juce::AudioFormatReader& reader, size_t numBytes, int channelsDecoded = 0);

@@ -7,11 +7,17 @@
 
 #include "PomerillTestRig.h"
 #include "TestSupport.h"
+#include "hosted/bayrhythm/engine/SampleData.h"
 #include "hosted/choplet/ChopletProcessor.h"
+#include "engine/SampleArchive.h"
 #include "hosted/frostmote/FrostmoteProcessor.h"
+#include "hosted/glint12/Glint12Actions.h"
+#include "hosted/glint12/Glint12Processor.h"
+#include "hosted/gullwind/engine/SampleWaves.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/jaggle/JaggleProcessor.h"
 #include "hosted/tugwave/TugwaveProcessor.h"
+#include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -68,6 +74,7 @@ struct Loader
     const char* name;
     int channels; // the channels the sub-instrument keeps of a stereo take
     std::function<Sound (const juce::File&, const juce::MemoryBlock&)> load;
+    int trimmed = 0; // frames of silence the loader trims from the start
 };
 
 // The sound Pomerill's state brings back when a sample's text holds `bytes`.
@@ -141,6 +148,15 @@ TEST (CutShortRecordings, EverySoundFileReaderTakesWhatTheTakeHolds)
               const auto pool = p.getPool();
               return pool->samples.empty() ? nullptr : pool->samples[0].buffer;
           } },
+        // Its lane sample begins at the first sound: the take's first frame is 0.
+        { "Bayrhythm", 2,
+          [] (const juce::File& f, const juce::MemoryBlock&) -> Sound {
+              const auto sample = brvl_bayrhythm::loadSampleFile (f);
+              if (sample == nullptr)
+                  return nullptr;
+              return std::make_shared<juce::AudioBuffer<float>> (brvl_bayrhythm::SampleData::toAudioBuffer (*sample));
+          },
+          1 },
     };
 
     TemporaryFolder temp;
@@ -157,15 +173,126 @@ TEST (CutShortRecordings, EverySoundFileReaderTakesWhatTheTakeHolds)
             SCOPED_TRACE (juce::String (loader.name) + " " + format->getFormatName());
             const auto sound = loader.load (file, bytes);
             ASSERT_NE (sound, nullptr) << "the take was refused";
-            ASSERT_GE (sound->getNumSamples(), heldFrames);
+            const int held = heldFrames - loader.trimmed;
+            ASSERT_GE (sound->getNumSamples(), held);
             EXPECT_LE (sound->getNumSamples(), (int) bytes.getSize() / 4);
             ASSERT_EQ (sound->getNumChannels(), loader.channels);
             for (int c = 0; c < loader.channels; ++c)
             {
-                for (int i : { 0, 57, 5099, heldFrames - 1 })
-                    EXPECT_NEAR (sound->getSample (c, i), expected (c, i), 1.0e-3f) << "channel " << c << " frame " << i;
-                EXPECT_EQ (sound->getMagnitude (c, heldFrames, sound->getNumSamples() - heldFrames), 0.0f);
+                for (int i : { 0, 57, 5099, held - 1 })
+                    EXPECT_NEAR (sound->getSample (c, i), expected (c, i + loader.trimmed), 1.0e-3f)
+                        << "channel " << c << " frame " << i;
+                EXPECT_EQ (sound->getMagnitude (c, held, sound->getNumSamples() - held), 0.0f);
             }
+        }
+    }
+}
+
+namespace
+{
+// A mono 16-bit take of 2048 frames, then a chunk of `id` whose header
+// claims 1000 bytes of which 10 are there: a trailing chunk cut by an
+// interrupted copy, or (before the sound) a lying one.
+constexpr int waveFrames = 2048;
+float waveShape (int i) { return 0.1f + 0.4f * (float) (i % 100) / 100.0f; }
+
+juce::MemoryBlock waveWithCutChunk (const char* id, bool beforeTheSound)
+{
+    juce::AudioBuffer<float> take (1, waveFrames);
+    for (int i = 0; i < waveFrames; ++i)
+        take.setSample (0, i, waveShape (i));
+    juce::MemoryBlock plain;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (plain, false), 48000.0, 1, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer == nullptr)
+            return {};
+        writer->writeFromAudioSampleBuffer (take, 0, waveFrames);
+    }
+    juce::MemoryBlock chunk (id, 4);
+    const juce::uint32 claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 1000);
+    chunk.append (&claimed, 4);
+    chunk.append ("0123456789", 10);
+    const size_t soundAt = beforeTheSound ? 36 : plain.getSize(); // after "fmt ", or at the end
+    juce::MemoryBlock bytes (plain.getData(), soundAt);
+    bytes.append (chunk.getData(), chunk.getSize());
+    bytes.append (static_cast<const char*> (plain.getData()) + soundAt, plain.getSize() - soundAt);
+    const juce::uint32 riff = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() - 8);
+    bytes.copyFrom (&riff, 4, 4);
+    return bytes;
+}
+
+struct WaveLoad
+{
+    std::vector<float> samples; // empty: refused
+    juce::String told;
+};
+} // namespace
+
+// A take whose trailing chunk (metadata after the sound) was cut gives all its
+// frames and says it was cut short; one whose lying chunk comes before the
+// sound has nothing readable and is refused, as before.
+TEST (CutShortRecordings, AWavWhoseTrailingChunkWasCutGivesItsSoundAndSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        float peak; // the loader scales the sound to this peak (0: as it is)
+        std::function<WaveLoad (const juce::File&)> load;
+    } loaders[] = {
+        { "the shared decoder", 0.0f,
+          [] (const juce::File& f) {
+              WaveLoad r;
+              const auto decoded = brimvale::decodeSampleFile (f, brimvale::SampleDecodeLimits());
+              if (decoded.buffer != nullptr)
+                  r.samples.assign (decoded.buffer->getReadPointer (0),
+                                    decoded.buffer->getReadPointer (0) + decoded.buffer->getNumSamples());
+              r.told = decoded.buffer != nullptr ? decoded.notes.joinIntoString (" ") : decoded.error;
+              return r;
+          } },
+        { "Gullwind", 0.98f,
+          [] (const juce::File& f) {
+              WaveLoad r;
+              if (auto sample = brvl_gullwind::gwnd::loadSampleFile (f, 60.0, r.told))
+                  r.samples = sample->samples;
+              return r;
+          } },
+        { "Glint12", 1.0f,
+          [] (const juce::File& f) {
+              WaveLoad r;
+              brvl_glint12::Glint12SynthAudioProcessor p;
+              juce::String note;
+              r.told = brvl_glint12::loadGlint12SingleCycleWave (p, 2, f, waveFrames, &note);
+              if (r.told.isEmpty())
+              {
+                  r.samples = p.getUserWave (2);
+                  r.told = note;
+              }
+              return r;
+          } },
+    };
+
+    TemporaryFolder temp;
+    for (const char* id : { "LIST", "bext", "id3 " })
+    {
+        const auto cut = temp.folder.getChildFile (juce::String ("cut-") + id + ".wav");
+        const auto lying = temp.folder.getChildFile (juce::String ("lying-") + id + ".wav");
+        ASSERT_TRUE (cut.replaceWithData (waveWithCutChunk (id, false).getData(), waveWithCutChunk (id, false).getSize()));
+        ASSERT_TRUE (lying.replaceWithData (waveWithCutChunk (id, true).getData(), waveWithCutChunk (id, true).getSize()));
+        for (const auto& loader : loaders)
+        {
+            SCOPED_TRACE (juce::String (loader.name) + ", a cut " + id + " chunk");
+            const auto read = loader.load (cut);
+            ASSERT_EQ ((int) read.samples.size(), waveFrames) << read.told;
+            const float scale = loader.peak > 0.0f ? loader.peak / waveShape (99) : 1.0f;
+            for (int i : { 0, 1, 99, 1000, waveFrames - 1 })
+                EXPECT_NEAR (read.samples[(size_t) i], scale * waveShape (i), 1.0e-3f) << "frame " << i;
+            EXPECT_EQ (read.told, juce::String (waveCutShortMessage));
+
+            const auto refused = loader.load (lying);
+            EXPECT_TRUE (refused.samples.empty()) << "a lying chunk before the sound";
+            EXPECT_TRUE (refused.told.isNotEmpty());
         }
     }
 }

@@ -459,6 +459,61 @@ TEST (HostileSounds, AFileCutToTheReadLimitsSaysSo)
     }
 }
 
+// An embedded sample keeps at most two channels, so only those count against
+// the values one file may give: a 6-channel file is read as long as a stereo
+// one.
+TEST (HostileSounds, AnEmbeddedSampleCountsTheChannelsItKeeps)
+{
+    const struct
+    {
+        int channels, valuesCap, read;
+    } cases[] = {
+        { 6, 2000, 1000 }, // 2000 values of 6 channels would be 333 frames
+        { 6, 1000, 500 },
+        { 2, 1000, 500 },
+        { 1, 1000, 1000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels, " + juce::String (c.valuesCap) + " values");
+        HostileInputsScopedLimits limits;
+        getPatchLimits().maxAudioValues = c.valuesCap;
+        P p;
+        ASSERT_TRUE (loadArchive (p, archiveOf (patchXml (moduleXml (1, "osc.sampler",
+                                                                     "<EmbeddedSample format=\"wav\" file=\"wide.wav\"/>")),
+                                                { { "wide.wav", wave16 (c.channels, 1000) } })));
+        const auto report = reportOf (p);
+        auto sample = p.findModule (1)->module->getEmbeddedSample (nullptr);
+        ASSERT_NE (sample, nullptr) << report;
+        EXPECT_EQ (sample->getNumChannels(), juce::jmin (2, c.channels));
+        ASSERT_EQ (sample->getNumSamples(), c.read) << report;
+        EXPECT_EQ (sample->getSample (0, c.read - 1), (float) ((c.read - 1) * 8) / 32768.0f);
+        EXPECT_EQ (report.contains ("The embedded sample of module 1 (osc.sampler) holds more sound than is read of one "
+                                    "file: it was cut after " + juce::String (c.read) + " of its 1000 frames."),
+                   c.read < 1000)
+            << report;
+    }
+}
+
+// What a card says while its embedded sample is read reaches the load report:
+// a Transwave Osc whose sample is longer than a table keeps says what it left
+// out.
+TEST (HostileSounds, WhatACardSaysOfItsEmbeddedSampleIsInTheLoadReport)
+{
+    TemporaryFolder scratch;
+    constexpr juce::uint32 frames = 16777216 + 1000;
+    ASSERT_TRUE (brimvale::test::writeLongQuietWav (scratch.folder.getChildFile ("long.wav"), frames));
+    const auto xml = scratch.folder.getChildFile ("p.xml");
+    ASSERT_TRUE (xml.replaceWithText (
+        patchXml (moduleXml (1, "plugin.tesselwave.osc", "<EmbeddedSample format=\"wav\" file=\"long.wav\"/>"))));
+    P p;
+    ASSERT_TRUE (p.loadPatchFile (xml));
+    EXPECT_TRUE (reportOf (p).contains ("The embedded sample of module 1 (plugin.tesselwave.osc) has a wavetable of "
+                                        "16778216 samples; the table keeps the first 16777216 samples and the rest "
+                                        "was left out."))
+        << reportOf (p);
+}
+
 TEST (HostileSounds, TakesComeBackWholeAndTracksAreBoundedByTheirLongest)
 {
     constexpr double rate = 1000.0; // a small buffer stands for minutes

@@ -244,10 +244,14 @@ TEST (PatchArchive, FindsThePatchXml)
     EXPECT_EQ (find (makeZip ({ { "F/PATCH.XML", xml }, { "patch.xml", xml } }), prefix), "patch.xml");
     EXPECT_EQ (prefix, "");
     EXPECT_EQ (find (makeZip ({ { "__MACOSX/patch.xml", xml } }), prefix), "-");
-    EXPECT_EQ (find (makeZip ({ { "../patch.xml", xml } }), prefix), "-");
-    EXPECT_EQ (find (makeZip ({ { "a/../../patch.xml", xml } }), prefix), "-");
-    EXPECT_EQ (find (makeZip ({ { "C:/x/patch.xml", xml } }), prefix), "-");
-    EXPECT_EQ (find (makeZip ({ { "/abs/patch.xml", xml } }), prefix), "-");
+    // Any folder name serves: the prefix only forms names looked up in the
+    // archive itself.
+    for (const auto* name : { "../patch.xml", "a/../../patch.xml", "C:/x/patch.xml", "/abs/patch.xml", "Kit: 808/patch.xml",
+                              "~Drafts/Patch.xml" })
+    {
+        EXPECT_EQ (find (makeZip ({ { "__MACOSX/patch.xml", xml }, { name, xml } }), prefix), name);
+        EXPECT_EQ (prefix, juce::String (name).upToLastOccurrenceOf ("/", true, false)) << name;
+    }
 }
 
 TEST (PatchArchive, LoaderFindsEntriesByTheirExactNamesWithinBounds)

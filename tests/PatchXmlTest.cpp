@@ -575,9 +575,6 @@ TEST (PatchXml, RefusedFilesLeaveThePatchUntouched)
     };
     const Case cases[] = {
         { "truncated zip", juce::MemoryBlock (goodZip.getData(), goodZip.getSize() / 2), "damaged or cut short" },
-        { "zip whose patch.xml climbs out", zipOf ({ { "../patch.xml", patchText } }), "outside the archive" },
-        { "zip whose patch.xml sits in a climbing folder", zipOf ({ { "a/../../patch.xml", patchText } }),
-          "outside the archive" },
         { "zip without patch.xml", zipOf ({ { "notes.txt", "hello" } }), "no patch.xml" },
         { "zip with patch.xml only under __MACOSX", zipOf ({ { "__MACOSX/patch.xml", patchText } }), "patch.xml" },
         { "document type with entities",
@@ -611,6 +608,20 @@ TEST (PatchXml, RefusedFilesLeaveThePatchUntouched)
             EXPECT_TRUE (s.endsWithChar ('.')) << s;
         EXPECT_EQ (xmlText (p, true), before);
         EXPECT_EQ (p.patchName, "Mine");
+    }
+
+    // A folder part in the patch entry's name is only ever looked up inside
+    // the archive, so no name of it is refused.
+    for (const auto* name : { "../patch.xml", "a/../../patch.xml" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = dir.file ("folder.brim");
+        file.deleteFile();
+        const auto zip = zipOf ({ { name, patchText } });
+        ASSERT_TRUE (file.replaceWithData (zip.getData(), zip.getSize()));
+        P loaded;
+        EXPECT_TRUE (loaded.loadPatchFile (file)) << reportText (loaded);
+        EXPECT_NE (loaded.findModule (1), nullptr);
     }
 
     // The same limits hold for a host's saved state.
@@ -810,26 +821,32 @@ TEST (PatchFilesIo, FolderArchivesBareXmlAndNames)
     ASSERT_TRUE (source.savePatchFile (brim));
     const auto contents = readArchive (brim);
 
-    // Zipped from a folder, with a macOS copy of the XML in front.
+    // Zipped from a folder, with a macOS copy of the XML in front; the
+    // folder may have any name a file system allows.
+    for (const juce::String folder : { "F", "Kit: 808", "~Drafts" })
     {
+        SCOPED_TRACE (folder);
         juce::ZipFile::Builder b;
         auto add = [&b] (const juce::String& name, const juce::MemoryBlock& data) {
             b.addEntry (new juce::MemoryInputStream (data, true), 5, name, juce::Time::getCurrentTime());
         };
         const juce::MemoryBlock xml (contents.patchXml.toRawUTF8(), contents.patchXml.getNumBytesAsUTF8());
-        add ("__MACOSX/F/patch.xml", juce::MemoryBlock ("junk", 4));
-        add ("F/patch.xml", xml);
+        add ("__MACOSX/" + folder + "/patch.xml", juce::MemoryBlock ("junk", 4));
+        add (folder + "/patch.xml", xml);
         for (auto& [name, data] : contents.samples)
-            add ("F/" + name, data);
-        juce::FileOutputStream out (dir.file ("folder.zip"));
-        b.writeToStream (out, nullptr);
+            add (folder + "/" + name, data);
+        dir.file ("folder.zip").deleteFile();
+        {
+            juce::FileOutputStream out (dir.file ("folder.zip"));
+            b.writeToStream (out, nullptr);
+        }
+        P zipped;
+        ASSERT_TRUE (zipped.loadPatchFile (dir.file ("folder.zip"))) << reportText (zipped);
+        EXPECT_TRUE (zipped.getLastLoadReport().isEmpty()) << reportText (zipped);
+        EXPECT_NE (zipped.findModule (1)->module->getEmbeddedSample (nullptr), nullptr);
+        EXPECT_EQ (stateOf (zipped, 2).text, stateOf (source, 2).text);
+        EXPECT_EQ (zipped.patchName, "folder");
     }
-    P zipped;
-    ASSERT_TRUE (zipped.loadPatchFile (dir.file ("folder.zip"))) << reportText (zipped);
-    EXPECT_TRUE (zipped.getLastLoadReport().isEmpty()) << reportText (zipped);
-    EXPECT_NE (zipped.findModule (1)->module->getEmbeddedSample (nullptr), nullptr);
-    EXPECT_EQ (stateOf (zipped, 2).text, stateOf (source, 2).text);
-    EXPECT_EQ (zipped.patchName, "folder");
 
     P named;
     ASSERT_TRUE (named.loadPatchFile (brim));

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
+#include "hosted/choplet/ChopletProcessor.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -357,4 +358,54 @@ TEST (SampleFileLoading, AMetadataChunkLargerThanTheFileIsRefused)
         double rate = 0.0;
         EXPECT_EQ (decodeEmbeddedSample (c.bytes.getData(), c.bytes.getSize(), rate) != nullptr, c.fits);
     }
+}
+
+// A loader that asks for every channel gets the first 64 of a wider file, and
+// the file's other channels are told, not dropped in silence.
+TEST (SampleFileLoading, ChannelsPastTheBoundAreToldAndTheRestKept)
+{
+    const auto wide = [] (int channels) {
+        std::vector<std::vector<juce::int16>> data ((size_t) channels, std::vector<juce::int16> (50));
+        std::vector<const void*> pointers;
+        for (int c = 0; c < channels; ++c)
+        {
+            for (int i = 0; i < 50; ++i)
+                data[(size_t) c][(size_t) i] = (juce::int16) (c * 100 + i);
+            pointers.push_back (data[(size_t) c].data());
+        }
+        return writeWavBytes (pointers, 50, 16, false, 44100);
+    };
+    const struct
+    {
+        int fileChannels, asked, kept;
+        const char* told;
+    } cases[] = {
+        { 70, kMaxSoundFileChannels, 64, "The file has 70 channels; its first 64 were read and the other 6 left out." },
+        { 64, kMaxSoundFileChannels, 64, "" },
+        { 70, 2, 2, "" }, // the loader's own choice of channels is no cut
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileChannels) + " channels, " + juce::String (c.asked) + " asked");
+        ::StateNoteScope scope;
+        const auto r = decode (wide (c.fileChannels), machineBoundSampleLimits (c.asked));
+        ASSERT_NE (r.buffer, nullptr) << r.error;
+        ASSERT_EQ (r.buffer->getNumChannels(), c.kept);
+        EXPECT_EQ (r.buffer->getNumSamples(), 50);
+        EXPECT_FLOAT_EQ (r.buffer->getSample (c.kept - 1, 7), (float) ((c.kept - 1) * 100 + 7) / 32768.0f);
+        EXPECT_EQ (r.notes.joinIntoString (" "), c.told);
+        EXPECT_EQ (scope.getNotes().size(), juce::String (c.told).isEmpty() ? 0 : 1) << "the load report hears of it too";
+    }
+
+    // Choplet, which takes every channel, shows it.
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("wide.wav");
+    const auto bytes = wide (70);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    brvl_choplet::ChopletAudioProcessor choplet;
+    juce::StringArray shown;
+    choplet.showMessage = [&shown] (const juce::String&, const juce::String& text) { shown.add (text); };
+    ASSERT_TRUE (choplet.loadFile (file));
+    EXPECT_EQ (choplet.getSample()->getNumChannels(), 64);
+    EXPECT_EQ (shown, juce::StringArray (cases[0].told));
 }

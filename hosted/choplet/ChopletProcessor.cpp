@@ -703,6 +703,8 @@ bool ChopletAudioProcessor::loadFile (const juce::File& file)
     setSample (std::move (decoded.buffer), decoded.sampleRate, file.getFullPathName());
     if (decoded.truncated)
         showTruncatedMessage();
+    if (! decoded.notes.isEmpty() && showMessage)
+        showMessage ("Load", decoded.notes.joinIntoString (" "));
     return true;
 }
 

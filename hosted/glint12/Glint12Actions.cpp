@@ -33,12 +33,13 @@ juce::String loadGlint12PresetFile (Glint12SynthAudioProcessor& p, const juce::F
 
 const char* const singleCycleWaveError = "Could not open the audio file.  Please use a standard WAV, AIFF or FLAC.";
 
-juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor& p, int n, const juce::File& file, int size)
+juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor& p, int n, const juce::File& file, int size,
+                                         juce::String* note)
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
+    bool cutShort = false;
     if (isRegularFile (file))
-        if (auto in = file.createInputStream(); in != nullptr && waveChunksFit (*in))
-            reader.reset (soundFileFormats().createReaderFor (file));
+        reader = createSoundFileReader (file.createInputStream(), cutShort);
     if (reader == nullptr || size <= 0)
         return singleCycleWaveError;
     juce::AudioBuffer<float> wave (1, size);
@@ -55,6 +56,8 @@ juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor& p, int n, c
     if (peak > 0.0f)
         juce::FloatVectorOperations::multiply (x, 1.0f / peak, size);
     p.setUserWave (n, x, size);
+    if (note != nullptr)
+        *note = cutShort ? juce::String (waveCutShortMessage) : juce::String();
     return {};
 }
 

@@ -30,8 +30,10 @@ extern const char* const singleCycleWaveError;
 // (512, 1024 or 2048): the file's first channel from its first sample, cut
 // to `size` or padded with zeros, no resampling, then scaled to a peak of 1
 // (a silent file stays silent). An empty text on success, else
-// singleCycleWaveError and the table unchanged.
-juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor&, int n, const juce::File&, int size);
+// singleCycleWaveError and the table unchanged. A WAV file cut short is read
+// up to its cut, and `note` (when given) then holds the sentence that says so.
+juce::String loadGlint12SingleCycleWave (Glint12SynthAudioProcessor&, int n, const juce::File&, int size,
+                                         juce::String* note = nullptr);
 
 // Sets a parameter in its own units, snapped to its range; unknown ids are
 // skipped.

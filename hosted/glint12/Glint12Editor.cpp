@@ -472,9 +472,13 @@ void Glint12SynthAudioProcessorEditor::loadSingleCycleWave (int n, int size)
                      const auto file = c.getResult();
                      if (file == juce::File())
                          return;
-                     const auto error = loadGlint12SingleCycleWave (processor, n, file, size);
+                     juce::String note;
+                     const auto error = loadGlint12SingleCycleWave (processor, n, file, size, &note);
                      if (error.isNotEmpty())
                          warn ("Load Error", error);
+                     else if (note.isNotEmpty())
+                         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Load Single-Cycle Wave",
+                                                                 note, "OK");
                  });
 }
 

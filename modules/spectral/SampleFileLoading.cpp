@@ -1,6 +1,7 @@
 #include "modules/spectral/SampleFileLoading.h"
 
 #include "engine/FileBytes.h"
+#include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -43,17 +44,16 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         return result;
     }
 
-    if (! waveChunksFit (*stream))
-    {
-        result.error = "The file is damaged: a part of it claims more bytes than the file holds.";
-        return result;
-    }
-    auto reader = createSoundFileReader (std::move (stream));
+    bool cutShort = false;
+    auto reader = createSoundFileReader (std::move (stream), cutShort);
     if (reader == nullptr)
     {
-        result.error = "The file is not a sound file this program can read.";
+        result.error = cutShort ? "The file is damaged: a part of it claims more bytes than the file holds."
+                                : "The file is not a sound file this program can read.";
         return result;
     }
+    if (cutShort)
+        result.notes.add (waveCutShortMessage);
     const double rate = reader->sampleRate;
     if (! (std::isfinite (rate) && rate > 0.0 && rate >= limits.minRate && rate <= limits.maxRate)
         || reader->numChannels < 1 || reader->lengthInSamples < 0)
@@ -98,7 +98,17 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     result.truncated = length > limitSamples;
     length = juce::jmin (length, limitSamples, (juce::int64) std::numeric_limits<int>::max());
     length = juce::jmax<juce::int64> (length, 0);
-    const int channels = juce::jlimit (1, juce::jmax (1, limits.maxChannels), (int) juce::jmin (64u, reader->numChannels));
+    const int channels = juce::jlimit (1, juce::jmax (1, limits.maxChannels),
+                                       (int) juce::jmin ((unsigned int) kMaxSoundFileChannels, reader->numChannels));
+    if (channels == kMaxSoundFileChannels && (int) reader->numChannels > channels)
+    {
+        // The loader asked for every channel, and this bound keeps fewer.
+        const auto left = juce::String ((int) reader->numChannels - channels);
+        result.notes.add ("The file has " + juce::String (reader->numChannels) + " channels; its first "
+                          + juce::String (channels) + " were read and the other " + left + " left out.");
+        StateNoteScope::note ("holds a sound file of " + juce::String (reader->numChannels) + " channels; its first "
+                              + juce::String (channels) + " were read and the other " + left + " left out.");
+    }
     const juce::int64 bufferBytes = juce::jmax<juce::int64> (length, 1) * channels * (juce::int64) sizeof (float);
     if (bufferBytes > limits.maxBufferBytes)
     {
@@ -161,6 +171,7 @@ SampleFileLoad loadSampleFileWithin (SynthModule& module, const juce::File& file
     if (decoded.buffer == nullptr)
         return result;
     result.truncated = decoded.truncated;
+    result.notes = decoded.notes;
     result.framesInFile = decoded.framesInFile;
     result.framesKept = decoded.buffer->getNumSamples();
     module.setEmbeddedSample (std::move (decoded.buffer), decoded.sampleRate);

@@ -40,7 +40,7 @@ struct SampleDecodeLimits
     juce::int64 maxFileBytes = std::numeric_limits<juce::int64>::max();
     // Decoded float data, all channels: only what the computer cannot hold.
     juce::int64 maxBufferBytes = machineMemoryBytes();
-    int maxChannels = 2; // a file of more channels gives its first ones
+    int maxChannels = 2; // a file of more channels gives its first ones (64 at most; a cut by those is told)
     // Frames decoded at most, whatever the rate; a longer file gives its start.
     juce::int64 maxFrames = std::numeric_limits<int>::max();
     // An uncompressed file whose header claims more frames than its bytes
@@ -62,10 +62,14 @@ struct DecodedSample
     bool beyondMemory = false; // refused: its samples would not fit the computer's memory
     int bitsPerSample = 0; // as the file's reader reports it
     juce::String error; // a plain sentence when buffer is null
+    // Sentences for the user on what a read sound left out: a WAV file cut
+    // short read up to its cut, channels past the bound.
+    juce::StringArray notes;
 };
 
 // Decodes a whole sound from a stream (taken over). As many channels as the
-// file holds, up to maxChannels; at least one sample (a file that holds none
+// file holds, up to maxChannels and kMaxSoundFileChannels (channels that
+// bound leaves out are told in notes); at least one sample (a file that holds none
 // gives one silent frame and says so in heldNoSamples); NaN and infinite
 // samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
@@ -84,6 +88,7 @@ struct SampleFileLoad
     juce::String error; // a plain sentence when nothing was loaded; empty on success
     bool truncated = false; // the limits let in only the start of the file
     juce::int64 framesKept = 0, framesInFile = 0;
+    juce::StringArray notes; // what the sound loaded left out (DecodedSample::notes)
 };
 
 // Reads `file` within `limits` into the module's embedded sample. On failure

@@ -361,6 +361,9 @@ void GullwindWaveModule::openLoadDialog()
                                       juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                                               "Gullwind - Wave",
                                                                               "The wave could not be loaded.\n\n" + error);
+                                  else if (error.isNotEmpty())
+                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                                              "Gullwind - Wave", error);
                                   self->selectWave (index);
                               });
 }

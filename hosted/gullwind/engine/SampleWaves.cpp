@@ -142,9 +142,8 @@ SamplePtr loadSampleFile (const juce::File& file, double maxSeconds, juce::Strin
         return nullptr;
     }
     const auto numBytes = (size_t) std::max<juce::int64> (0, in->getTotalLength());
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (waveChunksFit (*in))
-        reader.reset (soundFileFormats().createReaderFor (std::move (in)));
+    bool cutShort = false;
+    auto reader = createSoundFileReader (std::move (in), cutShort);
     if (reader == nullptr)
     {
         error = "This is not an audio file Gullwind can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3).";
@@ -204,6 +203,7 @@ SamplePtr loadSampleFile (const juce::File& file, double maxSeconds, juce::Strin
     }
     data->contentId = sampleContentId (data->fileData);
     data->name = sampleNameFromFile (file);
+    error = cutShort ? juce::String (waveCutShortMessage) : juce::String();
     return data;
 }
 

@@ -443,6 +443,8 @@ juce::String GullwindAudioProcessorEditor::loadWaveFile (const juce::File& file,
     const int index = gullwindProcessor.waveBank.loadUserWave (file, slot, error);
     if (index < 0)
         return error.isNotEmpty() ? error : juce::String ("The file could not be read.");
+    if (error.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Gullwind", error);
     gullwindProcessor.updateUsedWaves();
     selectedWave = index;
     rebuildLater();

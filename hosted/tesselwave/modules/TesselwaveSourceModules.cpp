@@ -305,10 +305,11 @@ juce::String TesselwaveOscModule::loadWavetableFile (const juce::File& file)
     const auto load = brimvale::loadSampleFileWithin (*this, file, limits);
     if (load.error.isNotEmpty())
         return "The wavetable could not be loaded. " + load.error;
+    auto told = load.notes;
     if (load.truncated)
-        return "The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
-               + samplesText (load.framesKept) + " and the rest was left out.";
-    return {};
+        told.add ("The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
+                  + samplesText (load.framesKept) + " and the rest was left out.");
+    return told.joinIntoString (" ");
 }
 
 void TesselwaveOscModule::buttonPressed (const juce::String& paramId)
