@@ -2140,6 +2140,24 @@ TEST (LumaroTuningSelector, TheFileEntryAlwaysOpensTheDialogAndAFileNamesTheTuni
     EXPECT_FALSE (selector.loadTuningFromFile (broken));
     EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones") << "the tuning it kept";
     EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
+    // The user is told why, as from the preset menu's "Load Tuning File...";
+    // a file of another kind loads nothing and is told nothing.
+    drainMessages();
+    const bool boxesShow = brimvale::test::haveDisplay() || brimvale::test::displayPromised();
+    if (juce::AlertWindow* box = brimvale::test::onDesktop<juce::AlertWindow> ("Error loading tuning"))
+    {
+        EXPECT_TRUE (box->getDescription().contains ("ratio that is zero")) << box->getDescription();
+        box->exitModalState (0);
+        drainMessages();
+    }
+    else
+        EXPECT_FALSE (boxesShow) << "the refusal is shown";
+    const juce::File notes = temp.folder.getChildFile ("Notes.txt");
+    notes.replaceWithText ("zero\n 2\n 0/1\n 2/1\n");
+    EXPECT_FALSE (selector.loadTuningFromFile (notes));
+    drainMessages();
+    EXPECT_EQ (brimvale::test::onDesktop<juce::AlertWindow>(), nullptr) << "no warning for another extension";
+    EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
 
     // A file of a description only holds the single degree 0: every key
     // plays one pitch, 120.
