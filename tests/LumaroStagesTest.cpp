@@ -101,6 +101,21 @@ TEST (LumaroStages, TheCatalogueHoldsTheTwentyFourStageTypesInOrder)
         ASSERT_NE (stage, nullptr) << info.id;
         EXPECT_EQ (stage->bindings.size(), info.params.size()) << info.id;
         EXPECT_NE (makeStage (info.id), nullptr) << info.id;
+        for (const auto& port : info.ports)
+            EXPECT_TRUE (! port.hidden && ! port.unipolar) << info.id << " " << port.id << ": both flags 0";
+    }
+    // So a new link from an envelope or a macro is made bipolar.
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.clearPatch();
+        const int env = p.addModule ("plugin.lumaro.env", 0, 0), macros = p.addModule ("plugin.lumaro.macros", 0, 300),
+                  filter = p.addModule ("plugin.lumaro.filter", 400, 0);
+        ASSERT_TRUE (p.addParamCable (env, "out", filter, "cutoff", 0.5f));
+        ASSERT_TRUE (p.addParamCable (macros, "macro2", filter, "resonance", 0.5f));
+        ASSERT_EQ (p.paramCables.size(), 2u);
+        for (const auto& link : p.paramCables)
+            EXPECT_TRUE (link.bipolar) << link.fromSocket;
     }
     auto filterFx = makeStage ("plugin.lumaro.filterfx");
     juce::StringArray ports;
