@@ -2523,7 +2523,15 @@ TEST (LumaroSpectralWarp, TheCurveIsFilledWithBothSecondaryColours)
     // Drawn where the editor sits in the interface, as the frame draws it.
     const juce::Component& frame = *rig.editor->getFullInterface();
     const juce::Image image = brimvale::test::renderWidget (line, frame.getWidth(), frame.getHeight());
+    const float base = frame.getLocalPoint (&line, juce::Point<float> (0.0f, line.baseline())).y;
+    struct Fill
+    {
+        float distance; // from the baseline
+        bool first;     // nearer Secondary 1 than Secondary 2
+    };
+    std::vector<Fill> fills;
     int line1 = 0, fill1 = 0, fill2 = 0;
+    float farthest = 0.0f;
     for (int x = 0; x < image.getWidth(); ++x)
         for (int y = 0; y < image.getHeight(); ++y)
         {
@@ -2531,10 +2539,29 @@ TEST (LumaroSpectralWarp, TheCurveIsFilledWithBothSecondaryColours)
             line1 += c.getBlue() > 200 ? 1 : 0;
             fill1 += c.getGreen() > 150 && c.getRed() < 100 ? 1 : 0;
             fill2 += c.getRed() > 150 && c.getGreen() < 100 ? 1 : 0;
+            if (c.getBlue() < 60 && c.getRed() + c.getGreen() > 150)
+            {
+                fills.push_back ({ std::abs ((float) y + 0.5f - base), c.getGreen() > c.getRed() });
+                farthest = std::max (farthest, fills.back().distance);
+            }
         }
     EXPECT_GT (line1, 50);
-    EXPECT_GT (fill1, 50) << "Widget Secondary 1 at the baseline";
-    EXPECT_GT (fill2, 50) << "Widget Secondary 2 at the extremes";
+    EXPECT_GT (fill1, 50);
+    EXPECT_GT (fill2, 50);
+    // Which colour lies where: the nearest quarter to the baseline and the
+    // farthest quarter from it.
+    int nearFirst = 0, nearSecond = 0, farFirst = 0, farSecond = 0;
+    for (const auto& f : fills)
+    {
+        if (f.distance < 0.25f * farthest)
+            (f.first ? nearFirst : nearSecond) += 1;
+        else if (f.distance > 0.75f * farthest)
+            (f.first ? farFirst : farSecond) += 1;
+    }
+    EXPECT_GT (nearFirst, 20);
+    EXPECT_GT (nearFirst, 4 * nearSecond) << "Widget Secondary 1 at the baseline";
+    EXPECT_GT (farSecond, 20);
+    EXPECT_GT (farSecond, 4 * farFirst) << "Widget Secondary 2 at the extremes";
 }
 
 TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)
