@@ -101,6 +101,21 @@ TEST (LumaroStages, TheCatalogueHoldsTheTwentyFourStageTypesInOrder)
         ASSERT_NE (stage, nullptr) << info.id;
         EXPECT_EQ (stage->bindings.size(), info.params.size()) << info.id;
         EXPECT_NE (makeStage (info.id), nullptr) << info.id;
+        for (const auto& port : info.ports)
+            EXPECT_TRUE (! port.hidden && ! port.unipolar) << info.id << " " << port.id << ": both flags 0";
+    }
+    // So a new link from an envelope or a macro is made bipolar.
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.clearPatch();
+        const int env = p.addModule ("plugin.lumaro.env", 0, 0), macros = p.addModule ("plugin.lumaro.macros", 0, 300),
+                  filter = p.addModule ("plugin.lumaro.filter", 400, 0);
+        ASSERT_TRUE (p.addParamCable (env, "out", filter, "cutoff", 0.5f));
+        ASSERT_TRUE (p.addParamCable (macros, "macro2", filter, "resonance", 0.5f));
+        ASSERT_EQ (p.paramCables.size(), 2u);
+        for (const auto& link : p.paramCables)
+            EXPECT_TRUE (link.bipolar) << link.fromSocket;
     }
     auto filterFx = makeStage ("plugin.lumaro.filterfx");
     juce::StringArray ports;
@@ -294,6 +309,68 @@ TEST (LumaroStages, TheOscillatorsExtraStateSurvivesSaveAndLoadByteForByte)
     const int again = moduleOfType (loaded, "plugin.lumaro.osc");
     ASSERT_GE (again, 0);
     EXPECT_EQ (loaded.findModule (again)->module->saveExtraState(), saved);
+}
+
+// The members load in the order wavetable, warp, seed; one that cannot be
+// read stops the restore there, and the oscillator keeps what it had for
+// it and for everything after it. The seed is heard through the random
+// amplitudes spectral morph.
+TEST (LumaroStages, AnOscillatorMemberThatCannotBeReadStopsTheRestoreThere)
+{
+    // The table every oscillator starts with, under another name.
+    brvl_lumaro::rozoz::Wavetable scratch (257);
+    brvl_lumaro::WavetableCreator shapes (&scratch);
+    shapes.init();
+    nlohmann::json table = shapes.stateToJson();
+    table["name"] = "Renamed";
+    const nlohmann::json warp = { { "name", "Bend" }, { "num_points", 3 }, { "points", { 0.0, 1.0, 0.3, 0.2, 1.0, 0.0 } },
+                                  { "powers", { 2.0, -1.0, 0.0 } }, { "smooth", false } };
+    const nlohmann::json badTable = nlohmann::json::parse (
+        R"({"groups": [{"components": [{"type": "Wave Source", "keyframes": 7}]}]})");
+    const nlohmann::json badWarp = { { "num_points", 1000000000 }, { "points", nlohmann::json::array() },
+                                     { "powers", nlohmann::json::array() } };
+    const auto restored = [] (std::initializer_list<std::pair<const char*, nlohmann::json>> members) {
+        auto osc = makeStage ("plugin.lumaro.osc");
+        osc->setParameter ("spectral_morph_type", 6.0f);
+        osc->setParameter ("spectral_morph_amount", 0.5f);
+        osc->setParameter ("random_phase", 0.0f);
+        nlohmann::json state = nlohmann::json::object();
+        for (const auto& [key, value] : members)
+            state[key] = value;
+        osc->restoreExtraState (juce::String (state.dump()));
+        std::vector<StereoFrame> in (4), out (2);
+        osc->noteOn (0, 60, false);
+        std::vector<float> left;
+        for (int n = 0; n < 1024; ++n)
+        {
+            osc->processVoice (0, in.data(), out.data());
+            left.push_back (out[0].left);
+        }
+        return std::pair { nlohmann::json::parse (osc->saveExtraState().toStdString()), left };
+    };
+    const auto [fresh, freshSound] = restored ({});
+    const auto [tableOnly, tableSound] = restored ({ { "wavetable", table } });
+    const auto [all, allSound] = restored ({ { "wavetable", table }, { "warp", warp }, { "seed", 77 } });
+    ASSERT_EQ (all["seed"], 77);
+    ASSERT_EQ (all["warp"]["name"], "Bend");
+    ASSERT_TRUE (all["wavetable"] == table && tableOnly["wavetable"] == table);
+    ASSERT_TRUE (fresh["wavetable"] != table);
+    EXPECT_GT (peakOf (tableSound), 0.05f);
+    ASSERT_TRUE (allSound != tableSound) << "the seed is heard";
+
+    // A table that cannot be read: nothing changes, and the sound stays.
+    const auto [noTable, noTableSound] = restored ({ { "wavetable", badTable }, { "warp", warp }, { "seed", 77 } });
+    EXPECT_TRUE (noTable == fresh) << "warp " << noTable["warp"]["name"] << ", seed " << noTable["seed"];
+    EXPECT_TRUE (noTableSound == freshSound);
+    // A warp that cannot be read: the table before it is restored, the
+    // warp and the seed that follow stay.
+    const auto [noWarp, noWarpSound] = restored ({ { "wavetable", table }, { "warp", badWarp }, { "seed", 77 } });
+    EXPECT_TRUE (noWarp["wavetable"] == table);
+    EXPECT_EQ (noWarp["warp"], fresh["warp"]);
+    EXPECT_EQ (noWarp["seed"], fresh["seed"]);
+    EXPECT_TRUE (noWarpSound == tableSound);
+    for (float s : noWarpSound)
+        ASSERT_TRUE (std::isfinite (s));
 }
 
 // Every lane of the sampler plays the module's one sample: building all 24

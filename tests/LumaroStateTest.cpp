@@ -249,7 +249,9 @@ TEST (LumaroTuning, ConversionsAndFiles)
     const juce::File text = temp.folder.getChildFile ("scale.txt");
     ASSERT_TRUE (text.replaceWithText ("d\n2\n100.0\n2/1\n"));
     Tuning other;
+    error.clear();
     EXPECT_FALSE (other.loadFile (text, error));
+    EXPECT_TRUE (error.isEmpty()) << "nothing is said of a file of another kind: " << error;
     EXPECT_FALSE (other.isDefault());
     EXPECT_EQ (other.convertMidiNote (61), 61.0f);
 
@@ -347,6 +349,83 @@ TEST (LumaroTuning, FilesThatAreNotUtf8Load)
     EXPECT_EQ (lines[0], juce::String (juce::CharPointer_UTF8 ("Gamme temp\xc3\xa9r\xc3\xa9\xc3\xa9")));
 }
 
+// Tuning files as editors write them: a byte-order mark in front (Windows
+// Notepad's UTF-8 and UTF-16, either way round, CR LF line ends) is no part
+// of the first line, so its comment or section header is seen; a .tun note
+// line's words may stand apart by several blanks or tabs.
+TEST (LumaroTuning, FilesWithAByteOrderMarkOrAlignedColumnsGiveTheirFrequencies)
+{
+    enum class Form { plain, utf8Mark, utf16Little, utf16Big };
+    struct Case
+    {
+        const char* name;
+        Form form;
+        std::string text;
+        int key;
+        double hz;
+    };
+    const std::string fifths = "! fifths.scl\r\n!\r\nTwo fifths \xf0\x9f\x8e\xb5\r\n 2\r\n 700.0\r\n 2/1\r\n";
+    const std::string map432 = "! map at 432\r\n12\r\n0\r\n127\r\n60\r\n69\r\n432.0\r\n12\r\n"
+                               "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n";
+    const std::string octaveUp = "[Tuning]\r\nBaseFreq = 16.351598\r\nnote 69 = 6900\r\n";
+    const Case cases[] = {
+        { "fifths.scl", Form::utf8Mark, fifths, 61, 391.995 },  // one entry (120 everywhere) with the mark read
+        { "fifths.scl", Form::utf16Little, fifths, 61, 391.995 },
+        { "fifths.scl", Form::utf16Big, fifths, 62, 523.251 },
+        { "at432.kbm", Form::utf8Mark, map432, 69, 432.0 },     // header one line late with the mark read
+        { "at432.kbm", Form::utf16Little, map432, 69, 432.0 },
+        { "up.tun", Form::utf8Mark, octaveUp, 69, 880.0 },      // no section opened with the mark read
+        { "up.tun", Form::utf16Big, octaveUp, 69, 880.0 },
+        { "up.tun", Form::utf16Little, octaveUp, 57, 440.0 },
+        { "blanks.tun", Form::plain, "[Tuning]\nnote  69 = 6900\n", 69, 440.0 },
+        { "tabs.tun", Form::plain, "[Exact Tuning]\nnote \t69\t= 6950\n", 69, 452.893 },
+        { "marked blanks.tun", Form::utf8Mark, "[Tuning]\r\n  Note   69   =   6900  \r\n", 69, 440.0 },
+    };
+    auto bytesOf = [] (Form form, const std::string& text) {
+        if (form == Form::plain)
+            return text;
+        if (form == Form::utf8Mark)
+            return "\xef\xbb\xbf" + text;
+        std::string bytes = form == Form::utf16Little ? "\xff\xfe" : "\xfe\xff";
+        const juce::String decoded = juce::String::fromUTF8 (text.data(), (int) text.size());
+        for (auto p = decoded.toUTF16(); ! p.isEmpty(); )
+        {
+            // toUTF16 writes a surrogate pair for a character past U+FFFF.
+            const juce::CharPointer_UTF16::CharType* start = p.getAddress();
+            p.getAndAdvance();
+            for (auto* unit = start; unit != p.getAddress(); ++unit)
+            {
+                const char high = (char) (*unit >> 8), low = (char) (*unit & 0xff);
+                bytes += form == Form::utf16Little ? std::string { low, high } : std::string { high, low };
+            }
+        }
+        return bytes;
+    };
+    brimvale::test::TemporaryFolder temp;
+    for (const Case& c : cases)
+    {
+        const std::string bytes = bytesOf (c.form, c.text);
+        const juce::File file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        Tuning tuning;
+        juce::String error;
+        ASSERT_TRUE (tuning.loadFile (file, error)) << c.name << " (" << (int) c.form << "): " << error;
+        const double hz = 440.0 * std::pow (2.0, (tuning.convertMidiNote (c.key) - 69.0) / 12.0);
+        EXPECT_NEAR (hz, c.hz, 0.01) << c.name << " (" << (int) c.form << ") key " << c.key;
+    }
+    // The text behind a UTF-16 mark is whole characters: the note of the
+    // description is one character, not two halves.
+    juce::StringArray lines;
+    juce::String error;
+    const std::string pair = bytesOf (Form::utf16Little, "\xf0\x9f\x8e\xb5 x\n");
+    ASSERT_TRUE (Tuning::linesFromBytes (pair.data(), pair.size(), lines, error));
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_EQ (lines[0], juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5 x")));
+    const std::string lone ("\xff\xfe\x00\xd8x\x00", 6);
+    ASSERT_TRUE (Tuning::linesFromBytes (lone.data(), lone.size(), lines, error));
+    EXPECT_EQ (lines[0], juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbdx"))) << "a lone half reads as U+FFFD";
+}
+
 // Tuning files as they may arrive: each is refused (the tuning stays as
 // it was) or clamped, never a crash and never a non-finite pitch.
 TEST (LumaroTuning, HostileFiles)
@@ -405,7 +484,9 @@ TEST (LumaroTuning, HostileFiles)
         EXPECT_EQ (loaded, c.accepted) << index - 1 << " " << c.extension << ": " << error;
         if (! loaded)
         {
-            EXPECT_TRUE (error.isNotEmpty()) << index - 1;
+            // A refusal says why; a file of another kind loads nothing and
+            // is no refusal, so it says nothing.
+            EXPECT_EQ (error.isEmpty(), c.extension == std::string (".txt")) << index - 1 << ": " << error;
             nlohmann::json after = tuning.stateToJson();
             EXPECT_EQ (after["default"], false) << "any file given clears the default flag: " << index - 1;
             after["default"] = before["default"];

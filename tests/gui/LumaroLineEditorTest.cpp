@@ -14,6 +14,7 @@
 #include "hosted/lumaro/interface/sections/EnvelopeSection.h"
 #include "hosted/lumaro/interface/sections/LfoSection.h"
 #include "hosted/lumaro/interface/sections/PerformanceSections.h"
+#include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
 #include "hosted/lumaro/interface/widgets/PointerReturn.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -694,6 +695,89 @@ TEST (LumaroMacros, TheNameIsDrawnInBodyText)
         }
     EXPECT_GT (inked, 10) << "the name \"MACRO 3\" in the skin's text colour";
     EXPECT_EQ (white, 0);
+}
+
+// A name is drawn at its own width, centred in the label: a long one is cut
+// after its last letter that fits, neither squashed nor ended with "...".
+TEST (LumaroMacros, TheNameIsDrawnCentredAtItsOwnWidth)
+{
+    PanelBench<MacroKnobSection> bench (brimvale::test::PanelSize { 110, 400 }, "MACRO");
+    MacroLabel& label = bench.panel.getMacro (0)->getLabel();
+    const juce::Rectangle<int> area = bench.getLocalArea (&label, label.getLocalBounds());
+    ASSERT_GT (area.getWidth(), 40);
+    ASSERT_GT (label.getTextSize(), 5.0f);
+    const auto render = [&] (const juce::String& name) {
+        label.setText (name);
+        return brimvale::test::renderWidget (label, bench.getWidth(), bench.getHeight()).getClippedImage (area);
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        for (int x = 0; x < a.getWidth(); ++x)
+            for (int y = 0; y < a.getHeight(); ++y)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    // A short name: as much room on the left as on the right, above as below.
+    const juce::Image shortName = render ("PAD");
+    int left = area.getWidth(), right = -1, top = area.getHeight(), bottom = -1;
+    for (int x = 0; x < shortName.getWidth(); ++x)
+        for (int y = 0; y < shortName.getHeight(); ++y)
+            if (shortName.getPixelAt (x, y).getAlpha() > 96)
+            {
+                left = std::min (left, x), right = std::max (right, x);
+                top = std::min (top, y), bottom = std::max (bottom, y);
+            }
+    ASSERT_GE (right, left);
+    EXPECT_NEAR (left, area.getWidth() - 1 - right, 2);
+    EXPECT_NEAR (top, area.getHeight() - 1 - bottom, 2);
+
+    // A long one reads as the letters of it that fit, drawn on their own.
+    const juce::String name = "FILTER CUTOFF SWEEP AND DRIVE";
+    const juce::Font font = Fonts::instance()->regular().withHeight (label.getTextSize());
+    ASSERT_GT (font.getStringWidthFloat (name), 1.5f * (float) area.getWidth()) << "wider than squashing could fit";
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions (name, glyphs, offsets);
+    int fitting = 0;
+    while (fitting < glyphs.size() && offsets[fitting + 1] <= (float) area.getWidth() + 1.0f)
+        ++fitting;
+    ASSERT_GT (fitting, 3);
+    ASSERT_LT (fitting, name.length());
+    const juce::Image cut = render (name);
+    EXPECT_TRUE (samePixels (cut, render (name.substring (0, fitting)))) << "the long name drawn as \""
+                                                                         << name.substring (0, fitting) << "\"";
+}
+
+// The name label lies over the top of the source tile, where the tile
+// writes its source's name when it has no text of its own: the tile writes
+// nothing there, so the name is not drawn over another text.
+TEST (LumaroMacros, TheSourceTileWritesNothingUnderTheName)
+{
+    // As narrow as the macro column: the tile's text area is 0.3 of its width high.
+    PanelBench<MacroKnobSection> bench (brimvale::test::PanelSize { 110, 400 }, "MACRO");
+    SingleMacroSection& macro = *bench.panel.getMacro (1);
+    ModulationButton& tile = macro.getSource();
+    const juce::Rectangle<int> label = macro.getLabel().getBounds() - tile.getPosition();
+    const juce::Rectangle<int> textArea (0, 0, tile.getWidth(), (int) ((float) tile.getWidth() * 0.3f));
+    ASSERT_TRUE (label.intersects (textArea)) << "the label sits where the tile's text goes";
+    const juce::Colour ink (0xff20e0a0);
+    brimvale::test::setColours (tile, { { Skin::kBodyText, ink }, { Skin::kModulationButtonUnselected, juce::Colours::black },
+                                        { Skin::kWidgetBackground, juce::Colours::black }, { Skin::kBorder, juce::Colours::black },
+                                        { Skin::kShadow, juce::Colours::black } });
+    juce::Image image (juce::Image::ARGB, tile.getWidth(), tile.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        tile.paintBackground (g);
+    }
+    int inked = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            inked += c.getGreen() > 60 && c.getRed() < c.getGreen() / 2 ? 1 : 0;
+        }
+    EXPECT_EQ (inked, 0) << "no \"" << tile.getDisplayText() << "\" under \"" << macro.getLabelText() << "\"";
 }
 
 TEST (LumaroKeyboard, AKeyHeldWithTheMouseIsReleasedWhenTheEditorCloses)

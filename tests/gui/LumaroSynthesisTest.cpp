@@ -2140,6 +2140,24 @@ TEST (LumaroTuningSelector, TheFileEntryAlwaysOpensTheDialogAndAFileNamesTheTuni
     EXPECT_FALSE (selector.loadTuningFromFile (broken));
     EXPECT_EQ (selector.getSliderTextFromValue (TuningSelector::kCustom), "Quarter Tones") << "the tuning it kept";
     EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
+    // The user is told why, as from the preset menu's "Load Tuning File...";
+    // a file of another kind loads nothing and is told nothing.
+    drainMessages();
+    const bool boxesShow = brimvale::test::haveDisplay() || brimvale::test::displayPromised();
+    if (juce::AlertWindow* box = brimvale::test::onDesktop<juce::AlertWindow> ("Error loading tuning"))
+    {
+        EXPECT_TRUE (box->getDescription().contains ("ratio that is zero")) << box->getDescription();
+        box->exitModalState (0);
+        drainMessages();
+    }
+    else
+        EXPECT_FALSE (boxesShow) << "the refusal is shown";
+    const juce::File notes = temp.folder.getChildFile ("Notes.txt");
+    notes.replaceWithText ("zero\n 2\n 0/1\n 2/1\n");
+    EXPECT_FALSE (selector.loadTuningFromFile (notes));
+    drainMessages();
+    EXPECT_EQ (brimvale::test::onDesktop<juce::AlertWindow>(), nullptr) << "no warning for another extension";
+    EXPECT_NEAR (semitonesAbove60 (rig.plugin.getTuning(), 62), 1.0, 1e-4);
 
     // A file of a description only holds the single degree 0: every key
     // plays one pitch, 120.
@@ -2505,7 +2523,15 @@ TEST (LumaroSpectralWarp, TheCurveIsFilledWithBothSecondaryColours)
     // Drawn where the editor sits in the interface, as the frame draws it.
     const juce::Component& frame = *rig.editor->getFullInterface();
     const juce::Image image = brimvale::test::renderWidget (line, frame.getWidth(), frame.getHeight());
+    const float base = frame.getLocalPoint (&line, juce::Point<float> (0.0f, line.baseline())).y;
+    struct Fill
+    {
+        float distance; // from the baseline
+        bool first;     // nearer Secondary 1 than Secondary 2
+    };
+    std::vector<Fill> fills;
     int line1 = 0, fill1 = 0, fill2 = 0;
+    float farthest = 0.0f;
     for (int x = 0; x < image.getWidth(); ++x)
         for (int y = 0; y < image.getHeight(); ++y)
         {
@@ -2513,10 +2539,29 @@ TEST (LumaroSpectralWarp, TheCurveIsFilledWithBothSecondaryColours)
             line1 += c.getBlue() > 200 ? 1 : 0;
             fill1 += c.getGreen() > 150 && c.getRed() < 100 ? 1 : 0;
             fill2 += c.getRed() > 150 && c.getGreen() < 100 ? 1 : 0;
+            if (c.getBlue() < 60 && c.getRed() + c.getGreen() > 150)
+            {
+                fills.push_back ({ std::abs ((float) y + 0.5f - base), c.getGreen() > c.getRed() });
+                farthest = std::max (farthest, fills.back().distance);
+            }
         }
     EXPECT_GT (line1, 50);
-    EXPECT_GT (fill1, 50) << "Widget Secondary 1 at the baseline";
-    EXPECT_GT (fill2, 50) << "Widget Secondary 2 at the extremes";
+    EXPECT_GT (fill1, 50);
+    EXPECT_GT (fill2, 50);
+    // Which colour lies where: the nearest quarter to the baseline and the
+    // farthest quarter from it.
+    int nearFirst = 0, nearSecond = 0, farFirst = 0, farSecond = 0;
+    for (const auto& f : fills)
+    {
+        if (f.distance < 0.25f * farthest)
+            (f.first ? nearFirst : nearSecond) += 1;
+        else if (f.distance > 0.75f * farthest)
+            (f.first ? farFirst : farSecond) += 1;
+    }
+    EXPECT_GT (nearFirst, 20);
+    EXPECT_GT (nearFirst, 4 * nearSecond) << "Widget Secondary 1 at the baseline";
+    EXPECT_GT (farSecond, 20);
+    EXPECT_GT (farSecond, 4 * farFirst) << "Widget Secondary 2 at the extremes";
 }
 
 TEST (LumaroSpectralWarp, APatchLoadHandsTheEditorsAndDisplaysTheNewCurves)

@@ -115,13 +115,18 @@ void OscStage::restoreExtraState (const juce::String& text)
     const auto data = parseObject (text);
     if (! data.is_object())
         return;
-    // The warp is read into a new curve first; the wavetable model keeps
-    // its old document when the new one cannot be read.
+    // The members load in the order wavetable, warp, seed, and one that
+    // cannot be read stops the restore there: what follows it is not
+    // applied, and what it would have replaced stays. The warp is read into
+    // a new curve first; the wavetable model keeps its old document when
+    // the new one cannot be read.
     std::unique_ptr<LineGenerator> freshWarp;
-    if (data.contains ("warp") && LineGenerator::isValidJson (data["warp"]))
+    bool warpRead = true;
+    if (data.contains ("warp"))
     {
         freshWarp = std::make_unique<LineGenerator> (2048);
-        if (freshWarp->jsonToState (data["warp"]))
+        warpRead = freshWarp->jsonToState (data["warp"]);
+        if (warpRead)
             freshWarp->render();
         else
             freshWarp.reset();
@@ -131,18 +136,20 @@ void OscStage::restoreExtraState (const juce::String& text)
 
     lockSpinning();
     // The lanes keep the one shared store: its frames are rewritten in place.
-    if (data.contains ("wavetable"))
-        creator->jsonToState (data["wavetable"]);
-    if (freshWarp != nullptr)
+    const bool tableRead = ! data.contains ("wavetable") || creator->jsonToState (data["wavetable"]);
+    if (tableRead && freshWarp != nullptr)
     {
         retiredWarp = std::move (warpLine);
         warpLine = std::move (freshWarp);
     }
-    seed = newSeed;
+    const bool seedRead = tableRead && warpRead;
+    if (seedRead)
+        seed = newSeed;
     for (int i = 0; i < getLaneCount(); ++i)
         if (auto* osc = oscillators[(size_t) i])
         {
-            osc->setRandomValues (table);
+            if (seedRead)
+                osc->setRandomValues (table);
             osc->setMorphCurve (warpLine.get());
         }
     unlock();

@@ -184,7 +184,6 @@ const StageInfo& envStageInfo (int mono)
                                          "the copy of an envelope that modulates an effect, as Rozoz lets the newest voice "
                                          "do.");
         s.info.ports = { PortInfo::controlOut ("out", "Out") };
-        s.info.ports.back().unipolar = true;
         addMidiIn (s, m);
         StageInfoBuilder b (s);
         addLumaroParams (b, "env_1_", { "delay", "attack", "hold", "decay", "release" });
@@ -444,7 +443,6 @@ const StageInfo& macrosStageInfo()
         {
             const juce::String n (i);
             s.info.ports.push_back (PortInfo::controlOut ("macro" + n, "Macro " + n));
-            s.info.ports.back().unipolar = true;
             addLumaroParam (b, "macro" + n, "macro_control_" + n.toStdString(), "macro" + n.toStdString(), false,
                             "Macro " + n);
         }

@@ -1,9 +1,9 @@
 // The views under the oscillator and LFO stage cards: the current wave frame
 // or LFO shape as a curve, and the oscillator's seed die. Views reach their
-// module through a weak reference and never outlive it in effect. They read
-// without the engine lock: the message thread they run on is the only
-// writer of the wavetable and the shapes, and a lock held for a picture
-// would silence the lanes' blocks that start meanwhile.
+// module through a weak reference and never outlive it in effect. A view
+// tries the module's busy lock once for each picture: while a restore or a
+// seed change holds it, the view keeps its last picture; while the view
+// holds it, a lane block that starts renders silence.
 
 #include "hosted/lumaro/modules/StageTypes.h"
 

@@ -20,6 +20,35 @@ juce::String firstToken (const juce::String& line)
     return juce::StringArray::fromTokens (line, " \n\r\t", "")[0];
 }
 
+// A UTF-16 text behind its byte-order mark, either way round. A pair of
+// surrogates is one character and a lone one reads as U+FFFD, so the string
+// stays valid; a zero unit ends the text, as it ends any other.
+juce::String textFromUtf16 (const uint8_t* bytes, size_t size)
+{
+    const bool bigEndian = bytes[0] == 0xfe;
+    auto unitAt = [&] (size_t i) {
+        return bigEndian ? (uint32_t) (bytes[i] << 8 | bytes[i + 1]) : (uint32_t) (bytes[i + 1] << 8 | bytes[i]);
+    };
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (size / 2 + 1);
+    for (size_t i = 2; i + 1 < size; i += 2)
+    {
+        uint32_t unit = unitAt (i);
+        if (unit == 0)
+            break;
+        if (unit >= 0xd800 && unit <= 0xdbff && i + 3 < size && unitAt (i + 2) >= 0xdc00 && unitAt (i + 2) <= 0xdfff)
+        {
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (unitAt (i + 2) - 0xdc00);
+            i += 2;
+        }
+        else if (unit >= 0xd800 && unit <= 0xdfff)
+            unit = 0xfffd;
+        characters.push_back ((juce::juce_wchar) unit);
+    }
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+
 bool allFinite (const std::vector<float>& values)
 {
     return std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
@@ -151,7 +180,6 @@ bool Tuning::linesFromBytes (const void* data, size_t size, juce::StringArray& l
         error = "The tuning file is too large.";
         return false;
     }
-    const auto* text = static_cast<const char*> (data);
     // The newline that ends a file's last line starts no line of its own
     // (JUCE's splitter gives an empty one after it).
     auto splitLines = [&lines] (const juce::String& whole) {
@@ -160,21 +188,17 @@ bool Tuning::linesFromBytes (const void* data, size_t size, juce::StringArray& l
             && (whole.endsWithChar ('\n') || whole.endsWithChar ('\r')))
             lines.remove (lines.size() - 1);
     };
-    if (juce::CharPointer_UTF8::isValidString (text, (int) size))
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
     {
-        splitLines (juce::String::fromUTF8 (text, (int) size));
+        splitLines (textFromUtf16 (bytes, size));
         return true;
     }
-    // Older tuning files write their descriptions and comments in a single
-    // byte code page (an accented letter in Latin-1): each byte is read as
-    // the character of that code, so the numbers read as they stand.
-    std::vector<juce::juce_wchar> characters;
-    characters.reserve (size + 1);
-    for (size_t i = 0; i < size; ++i)
-        if (text[i] != 0)
-            characters.push_back ((juce::juce_wchar) (unsigned char) text[i]);
-    characters.push_back (0);
-    splitLines (juce::String (juce::CharPointer_UTF32 (characters.data())));
+    // A UTF-8 byte-order mark (as Windows Notepad writes) is dropped; bytes
+    // that are not UTF-8 are read in the Windows code page, each byte one
+    // character (an accented letter of an older file's description), as
+    // JUCE's file reader does.
+    splitLines (juce::String::createStringFromData (data, (int) size));
     return true;
 }
 
@@ -188,8 +212,6 @@ bool Tuning::loadFile (const juce::File& file, juce::String& error)
         loaded = loadTunFile (file, error);
     else if (extension == ".kbm")
         loaded = loadKeyboardMapFile (file, error);
-    else
-        error = "This is not a tuning file (.scl, .kbm or .tun).";
     // Whatever the file held, the tuning no longer counts as the default one.
     defaultTuning = false;
     return loaded;
@@ -363,7 +385,9 @@ bool Tuning::loadTunLines (const juce::StringArray& lines, const juce::String& n
             baseFrequency = value;
             continue;
         }
-        const juce::StringArray words = juce::StringArray::fromTokens (key, " \t", "");
+        // Column-aligned files put several blanks or tabs between the words.
+        juce::StringArray words = juce::StringArray::fromTokens (key, " \t", "");
+        words.removeEmptyStrings();
         if (words.size() < 2 || words[0] != "note")
             continue;
         const int index = integerValue (words[1]);

@@ -48,9 +48,10 @@ public:
     bool loadTunFile (const juce::File& file, juce::String& error);
     bool loadTunLines (const juce::StringArray& lines, const juce::String& name, juce::String& error);
 
-    // The lines of a tuning file's bytes, read as UTF-8 when they are valid
-    // UTF-8 and as Latin-1 otherwise (JUCE's strings must never see invalid
-    // UTF-8); false only for a file too large.
+    // The lines of a tuning file's bytes, read as JUCE's file reader reads
+    // text: UTF-16 behind its byte-order mark, UTF-8 (a leading mark
+    // dropped) when the bytes are valid UTF-8, the Windows code page
+    // otherwise; false only for a file too large.
     static bool linesFromBytes (const void* data, size_t size, juce::StringArray& lines, juce::String& error);
 
     static juce::String allFileExtensions() { return "*.scl;*.kbm;*.tun"; }

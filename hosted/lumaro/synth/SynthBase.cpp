@@ -671,6 +671,15 @@ bool SynthBase::loadTuningFile (const juce::File& file, juce::String& error)
     return ok;
 }
 
+bool SynthBase::loadChosenTuningFile (const juce::File& file)
+{
+    juce::String error;
+    const bool loaded = loadTuningFile (file, error);
+    if (! loaded && error.isNotEmpty())
+        showWarningAlert ("Error loading tuning", error);
+    return loaded;
+}
+
 bool SynthBase::loadBuiltInTuning (const juce::String& name, const juce::StringArray& scalaLines)
 {
     std::lock_guard<std::recursive_mutex> guard (stateLock);

@@ -216,6 +216,9 @@ public:
     void refreshOversampling();
     void notifyOversamplingChanged();
     bool loadTuningFile (const juce::File& file, juce::String& error);
+    // The same for a file the user chose: a refusal's reason is shown in a
+    // warning box "Error loading tuning".
+    bool loadChosenTuningFile (const juce::File& file);
     // A scale held in the program, named `name` (no keyboard map); empty
     // lines give equal temperament.
     bool loadBuiltInTuning (const juce::String& name, const juce::StringArray& scalaLines);

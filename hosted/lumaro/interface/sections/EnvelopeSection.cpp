@@ -160,6 +160,13 @@ void EnvelopeSection::paintBackground (juce::Graphics& g)
 }
 
 //==============================================================================
+void MacroLabel::paintToImage (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white);
+    g.setFont (Fonts::instance()->regular().withHeight (std::max (0.01f, getTextSize())));
+    g.drawText (getText(), getTarget()->getLocalBounds(), juce::Justification::centred, false);
+}
+
 SingleMacroSection::SingleMacroSection (const juce::String& name, int macroIndex)
     : SynthSection (name), index (macroIndex),
       label ("Macro Label " + juce::String (macroIndex + 1), "MACRO " + juce::String (macroIndex + 1))
@@ -175,7 +182,10 @@ SingleMacroSection::SingleMacroSection (const juce::String& name, int macroIndex
     addModulationButton (source.get());
     addAndMakeVisible (*source);
     addOpenGlComponent (source.get());
-    // The tile shows no text of its own: the label above names the macro.
+    // The skin's "Label Offset" puts the name label over the top of the tile,
+    // where the tile writes its source's name ("Macro Control N") when it
+    // has no text of its own: a blank keeps the two from being drawn over
+    // each other.
     source->setDisplayText (" ");
 
     label.setInterceptsMouseClicks (false, false);

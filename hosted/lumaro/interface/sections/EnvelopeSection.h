@@ -66,6 +66,15 @@ private:
     std::string prefix;
 };
 
+// A macro's name, drawn centred in the label's whole area at its natural
+// width: a long name is neither squashed nor cut with an ellipsis.
+class MacroLabel : public PlainTextComponent
+{
+public:
+    using PlainTextComponent::PlainTextComponent;
+    void paintToImage (juce::Graphics& g) override;
+};
+
 // The four macros: each a knob, a draggable source tile, its name and a
 // pencil that turns the name into a text field.
 class SingleMacroSection : public SynthSection, public juce::TextEditor::Listener
@@ -87,7 +96,8 @@ public:
     void startRename();
     void commitName();
     juce::String getLabelText() const { return label.getText(); }
-    PlainTextComponent& getLabel() { return label; }
+    MacroLabel& getLabel() { return label; }
+    ModulationButton& getSource() { return *source; }
     OpenGlTextEditor& getNameEditor() { return nameEditor; }
     OpenGlShapeButton& getEditButton() { return *editButton; }
 
@@ -95,7 +105,7 @@ private:
     int index;
     std::unique_ptr<SynthSlider> knob;
     std::unique_ptr<ModulationButton> source;
-    PlainTextComponent label;
+    MacroLabel label;
     OpenGlTextEditor nameEditor { "Search" };
     std::unique_ptr<OpenGlShapeButton> editButton;
     bool editing = false;

@@ -85,8 +85,7 @@ bool TuningSelector::loadTuningFromFile (const juce::File& file)
     SynthBase* synth = findParentSynth (this);
     if (synth == nullptr)
         return false;
-    juce::String error;
-    const bool loaded = synth->loadTuningFile (file, error);
+    const bool loaded = synth->loadChosenTuningFile (file);
     setCustomTuningName (currentTuningName());
     return loaded;
 }

@@ -190,12 +190,7 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
             break;
         case kLoadTuning:
             showFileChooser (selector.getComponent(), 0, "Load Tuning", {}, Tuning::allFileExtensions(),
-                             [synth] (const juce::File& file) {
-                                 juce::String error;
-                                 if (! synth->loadTuningFile (file, error) && error.isNotEmpty())
-                                     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                                             "Error loading tuning", error);
-                             });
+                             [synth] (const juce::File& file) { synth->loadChosenTuningFile (file); });
             break;
         case kClearTuning:
             synth->getTuning().setDefaultTuning();
