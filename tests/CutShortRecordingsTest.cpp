@@ -16,6 +16,8 @@
 #include "hosted/gullwind/engine/SampleWaves.h"
 #include "hosted/grovelet/GroveletProcessor.h"
 #include "hosted/jaggle/JaggleProcessor.h"
+#include "hosted/lumaro/wavetable/WavetableModel.h"
+#include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/tugwave/TugwaveProcessor.h"
 #include "modules/spectral/SampleFileLoading.h"
 
@@ -186,6 +188,29 @@ TEST (CutShortRecordings, EverySoundFileReaderTakesWhatTheTakeHolds)
             }
         }
     }
+}
+
+// The loaders that make cycles of a take (a Quillon slot, a Lumaro
+// wavetable) take the whole cycles it holds, not the refusal of a damaged
+// file.
+TEST (CutShortRecordings, LoadersThatCutATakeIntoCyclesReadWhatItHolds)
+{
+    juce::WavAudioFormat wav;
+    const auto bytes = cutShortTake (wav);
+    ASSERT_FALSE (bytes.isEmpty());
+
+    brvl_quillon::QuillonAudioProcessor quillon;
+    quillon.prepareToPlay (48000.0, 32);
+    juce::String error;
+    ASSERT_TRUE (quillon.loadSlotFromMemory (bytes, "take.wav", 2000, 1, &error)) << error;
+    EXPECT_EQ (quillon.getSlotNumFrames (1), heldFrames / 2000);
+
+    brvl_lumaro::MemoryFrameSink sink;
+    brvl_lumaro::WavetableCreator creator (&sink);
+    std::string why;
+    EXPECT_TRUE (creator.buildFromAudioStream (std::make_unique<juce::MemoryInputStream> (bytes, false), 0, 0, &why))
+        << why;
+    EXPECT_GT (sink.frameCount, 0);
 }
 
 namespace

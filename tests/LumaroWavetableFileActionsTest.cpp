@@ -261,6 +261,16 @@ TEST (LumaroWavetableFileActions, HostileFilesAreRefusedAndTheTableStays)
     {
         const juce::File file = temp.folder.getChildFile (c.name);
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        if (juce::String (c.name).startsWith ("huge"))
+        {
+            // A recording cut short: the few samples its bytes hold, never
+            // a table of the gigabytes it claims.
+            rig.actions.openFile (file);
+            EXPECT_LT (rig.creator().stateToJson().dump().size(), (size_t) 4096) << c.name;
+            shapes (rig.creator(), "Kept");
+            ASSERT_EQ (rig.creator().stateToJson().dump(), before);
+            continue;
+        }
         EXPECT_NE (rig.actions.openFile (file), "") << c.name;
         EXPECT_FALSE (rig.actions.importAudioStream (c.name, file.createInputStream(), 1)) << c.name;
         EXPECT_EQ (rig.creator().stateToJson().dump(), before) << c.name;

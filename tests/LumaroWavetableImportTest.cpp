@@ -442,7 +442,7 @@ TEST (LumaroWavetableImport, HostileRecordingsAreRefusedAndTheTableKept)
         {
             // A header that claims more than the file holds imports what
             // the file really holds; NaN samples arrive as silence.
-            EXPECT_LE (fileSourceOf (kept.creator)->getSampleBuffer().size, 4000) << c.name;
+            EXPECT_LE (fileSourceOf (kept.creator)->getSampleBuffer().size, (int) c.bytes->getSize() / 2) << c.name;
             EXPECT_TRUE (allFinite (kept.sink)) << c.name;
             continue;
         }

@@ -312,7 +312,8 @@ TEST (QuillonProcessor, SlotFilesLoadAndHostileOnesAreRefused)
             EXPECT_EQ (q.getSlotCycle (3), 1000) << "a failed load keeps the slot";
     }
 
-    // Headers that claim far more than the bytes hold.
+    // Headers that claim far more than the bytes hold, or channels past any
+    // real file.
     auto claim = [] (juce::uint16 channels, juce::uint32 dataBytes) {
         juce::MemoryOutputStream out;
         out.write ("RIFF", 4);
@@ -331,12 +332,20 @@ TEST (QuillonProcessor, SlotFilesLoadAndHostileOnesAreRefused)
             out.writeByte (0x11);
         return out.getMemoryBlock();
     };
-    for (auto bytes : { claim (1, 0xFFFFFFFEu), claim (2000, 4096), claim (1, 0x80000000u) })
+    // A recording cut short gives the samples its bytes hold, never a
+    // slot of the claim; 2000 channels are refused.
+    for (auto bytes : { claim (1, 0xFFFFFFFEu), claim (1, 0x80000000u) })
     {
         juce::String error;
-        EXPECT_FALSE (q.loadSlotFromMemory (bytes, "bad.wav", 2048, 4, &error));
+        ASSERT_TRUE (q.loadSlotFromMemory (bytes, "cut.wav", 2048, 4, &error)) << error;
+        EXPECT_EQ (q.getSlotNumFrames (4), 1);
+        EXPECT_LE (q.getSlotCycle (4), (int) bytes.getSize() / 2); // its header bytes counted in
+    }
+    {
+        juce::String error;
+        EXPECT_FALSE (q.loadSlotFromMemory (claim (2000, 4096), "bad.wav", 2048, 5, &error));
         EXPECT_TRUE (error.isNotEmpty());
-        EXPECT_FALSE (q.isSlotLoaded (4));
+        EXPECT_FALSE (q.isSlotLoaded (5));
     }
     EXPECT_FALSE (q.loadSlotFromMemory (juce::MemoryBlock ("not audio", 9), "x.wav", 2048, 5));
     EXPECT_FALSE (q.loadSlotFromMemory (wavBytes (3000), "x.wav", 2048, 8)) << "no slot 9";

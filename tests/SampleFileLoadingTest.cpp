@@ -288,11 +288,18 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
         EXPECT_EQ (module.getEmbeddedSample (nullptr), original) << c.name;
     }
     // The plainly broken ones are refused with a reason.
-    for (auto* data : { &text, &riffOnly, &empty, &hugeHeader, &wildRate, &wideFrames })
+    for (auto* data : { &text, &riffOnly, &empty, &wildRate, &wideFrames })
     {
         auto r = decode (*data);
         EXPECT_EQ (r.buffer, nullptr);
         EXPECT_TRUE (r.error.isNotEmpty());
+    }
+    // A data chunk that claims gigabytes over a few bytes is a recording cut
+    // short: what its bytes hold, never a buffer of the claim.
+    {
+        auto r = decode (hugeHeader);
+        ASSERT_NE (r.buffer, nullptr);
+        EXPECT_LE (r.buffer->getNumSamples(), (int) hugeHeader.getSize() / 2);
     }
     EXPECT_FALSE (loadSampleFile (module, temp.folder.getChildFile ("missing.wav")).isEmpty());
     EXPECT_FALSE (loadSampleFile (module, temp.folder).isEmpty()); // a directory

@@ -691,7 +691,6 @@ bool ChopletAudioProcessor::loadFile (const juce::File& file)
 {
     auto limits = brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
     limits.maxSeconds = maxLoadSeconds;
-    limits.readWhatTheBytesHold = true;
     auto decoded = brimvale::decodeSampleFile (file, limits);
     if (decoded.buffer == nullptr)
     {

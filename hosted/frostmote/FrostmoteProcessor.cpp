@@ -32,9 +32,7 @@ double finiteOr (const juce::var& v, double fallback)
 // recording cut short gives what it holds.
 brimvale::SampleDecodeLimits soundFileLimits()
 {
-    auto limits = brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
-    limits.readWhatTheBytesHold = true;
-    return limits;
+    return brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
 }
 } // namespace
 

@@ -60,9 +60,7 @@ int nearest (double x) noexcept
 // any rate its header states; a recording cut short gives what it holds.
 brimvale::SampleDecodeLimits poolFileLimits()
 {
-    auto limits = brimvale::machineBoundSampleLimits (2);
-    limits.readWhatTheBytesHold = true;
-    return limits;
+    return brimvale::machineBoundSampleLimits (2);
 }
 
 // A stored rate of 0 would hold a voice on its first frame for good; one no

@@ -243,7 +243,6 @@ juce::String JaggleAudioProcessor::loadSample (const juce::File& file)
 {
     brimvale::SampleDecodeLimits limits;
     limits.maxSeconds = maxSampleSeconds;
-    limits.readWhatTheBytesHold = true; // a recording cut short gives what it holds
     auto decoded = brimvale::decodeSampleFile (file, limits);
     if (decoded.buffer == nullptr)
         return decoded.error.isNotEmpty() ? decoded.error : juce::String ("The file could not be read.");

@@ -339,10 +339,7 @@ void TugwaveAudioProcessor::setTrack (std::shared_ptr<const Track> newTrack, dou
 
 brimvale::SampleDecodeLimits TugwaveAudioProcessor::trackLimits()
 {
-    // A recording cut short gives what it holds.
-    auto limits = brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
-    limits.readWhatTheBytesHold = true;
-    return limits;
+    return brimvale::machineBoundSampleLimits (brimvale::kMaxSoundFileChannels);
 }
 
 juce::int64 TugwaveAudioProcessor::maxRenderFloats()

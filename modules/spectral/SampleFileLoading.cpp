@@ -79,11 +79,6 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     {
         const juce::int64 frameBytes = (juce::int64) reader->numChannels * juce::jmax (1u, reader->bitsPerSample / 8);
         const juce::int64 held = sourceBytes / juce::jmax<juce::int64> (1, frameBytes);
-        if (length > held && ! limits.readWhatTheBytesHold)
-        {
-            result.error = "The file is damaged: its header claims more sound than it holds.";
-            return result;
-        }
         length = juce::jmin (length, held);
     }
 
@@ -164,7 +159,6 @@ DecodedSample decodeSampleFile (const juce::File& file, const SampleDecodeLimits
 
 SampleFileLoad loadSampleFileWithin (SynthModule& module, const juce::File& file, SampleDecodeLimits limits)
 {
-    limits.readWhatTheBytesHold = true;
     auto decoded = decodeSampleFile (file, limits);
     SampleFileLoad result;
     result.error = decoded.error;

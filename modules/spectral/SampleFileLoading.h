@@ -42,10 +42,9 @@ struct SampleDecodeLimits
     juce::int64 maxBufferBytes = machineMemoryBytes();
     int maxChannels = 2; // a file of more channels gives its first ones (64 at most; a cut by those is told)
     // Frames decoded at most, whatever the rate; a longer file gives its start.
+    // (An uncompressed file whose header claims more frames than its bytes
+    // hold, a recording cut short, gives the frames it holds.)
     juce::int64 maxFrames = std::numeric_limits<int>::max();
-    // An uncompressed file whose header claims more frames than its bytes
-    // hold: refused as damaged, or (true) read for the frames it holds.
-    bool readWhatTheBytesHold = false;
 };
 
 // Limits of a sound with no length limit of its own: any file whose decoded

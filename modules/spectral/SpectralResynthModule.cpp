@@ -516,11 +516,7 @@ void SpectralResynthModule::openLoadDialog()
 juce::String SpectralResynthModule::loadSoundFile (const juce::File& file)
 {
     clearForNewSource();
-    // A recording cut short (its header still claims the whole) gives the
-    // sound it holds.
-    auto limits = sampleLimitsFor (*this);
-    limits.readWhatTheBytesHold = true;
-    auto decoded = decodeSampleFile (file, limits);
+    auto decoded = decodeSampleFile (file, sampleLimitsFor (*this));
     if (decoded.buffer == nullptr)
         return decoded.error;
     setNewSound (std::move (decoded.buffer), decoded.sampleRate);

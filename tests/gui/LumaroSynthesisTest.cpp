@@ -1112,7 +1112,7 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
         {
             // A lying header may still hold a readable sound; it never
             // stands in for what it claims.
-            EXPECT_LE (section.getSample()->getLength(), 64) << h.name;
+            EXPECT_LE (section.getSample()->getLength(), (int) bytes.getSize() / 2) << h.name;
             for (int i = 0; i < section.getSample()->getLength(); ++i)
                 ASSERT_TRUE (std::isfinite (section.getSample()->getChannel (0)[i])) << h.name;
             section.getViewer().filesDropped ({ ramp.getFullPathName() }, 10, 10);

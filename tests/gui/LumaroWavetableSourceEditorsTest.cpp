@@ -714,8 +714,7 @@ TEST (LumaroFileSourceOverlay, HostileFilesAreRefusedAndTheOldAudioStays)
         const char* name;
         const juce::MemoryBlock* data;
     };
-    const Case cases[] = { { "huge header", &hugeHeader },       { "65535 channels", &manyChannels },
-                           { "huge length", &hugeLength },       { "negative chunk length", &negativeChunk },
+    const Case cases[] = { { "65535 channels", &manyChannels }, { "negative chunk length", &negativeChunk },
                            { "truncated", &truncated },          { "not sound", &notSound } };
     const auto audioBefore = b.audio();
     const double windowBefore = b.source.getWindowSize();
@@ -732,6 +731,16 @@ TEST (LumaroFileSourceOverlay, HostileFilesAreRefusedAndTheOldAudioStays)
     }
     EXPECT_FALSE (b.overlay.loadFile (b.temp.folder.getChildFile ("missing.wav")));
     EXPECT_EQ (b.audio(), audioBefore);
+
+    // A header that claims gigabytes over a short take is a recording cut
+    // short: the samples its bytes hold, never a buffer of the claim.
+    for (const auto& c : { Case { "huge header", &hugeHeader }, Case { "huge length", &hugeLength } })
+    {
+        const auto file = fileWith (b.temp, juce::String (c.name).replaceCharacter (' ', '_') + ".wav", *c.data);
+        juce::String error;
+        EXPECT_TRUE (b.overlay.loadFile (file, &error)) << c.name << ": " << error;
+        EXPECT_LE (b.audio().size(), c.data->getSize() / 2) << c.name;
+    }
 }
 
 TEST (LumaroFileSourceOverlay, TheBoxesDragAndStylesWriteTheSourceAndItsKeyframe)

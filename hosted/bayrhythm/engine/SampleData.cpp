@@ -281,7 +281,6 @@ SamplePtr loadSampleFile (const juce::File& file)
         return {};
     brimvale::SampleDecodeLimits limits;
     limits.maxSeconds = 10.0;
-    limits.readWhatTheBytesHold = true; // a recording cut short gives what it holds (its trimmed end is the same)
     auto decoded = brimvale::decodeSample (file.createInputStream(), limits);
     if (decoded.buffer == nullptr || decoded.buffer->getNumSamples() < 2 || decoded.sampleRate < 1000.0)
         return {};

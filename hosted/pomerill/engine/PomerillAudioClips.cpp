@@ -18,7 +18,6 @@ int PomerillProcessor::importSample (std::unique_ptr<juce::InputStream> stream, 
     brimvale::SampleDecodeLimits limits;
     limits.maxSeconds = 600.0; // ten minutes at most are read
     limits.maxChannels = 2;
-    limits.readWhatTheBytesHold = true; // a recording cut short gives what it holds
     auto decoded = brimvale::decodeSample (std::move (stream), limits);
     if (decoded.buffer == nullptr || decoded.buffer->getNumSamples() <= 1)
         return 0;

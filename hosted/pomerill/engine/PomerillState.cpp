@@ -318,7 +318,6 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
                 brimvale::SampleDecodeLimits limits;
                 limits.maxSeconds = 600.0;
                 limits.maxChannels = 2;
-                limits.readWhatTheBytesHold = true;
                 auto decoded = brimvale::decodeSample (std::make_unique<juce::MemoryInputStream> (std::move (bytes)), limits);
                 if (decoded.buffer != nullptr && decoded.sampleRate > 0.0 && std::isfinite (decoded.sampleRate))
                 {
