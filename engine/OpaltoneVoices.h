@@ -44,8 +44,6 @@ struct OpaltoneVoiceBank
 // reader says so.
 constexpr size_t maxOpaltoneSysExBytes = (size_t) 64 << 20;
 constexpr size_t maxOpaltoneBankFileBytes = maxOpaltoneSysExBytes;
-// Most voices one bank keeps (32 banks of 32); later ones are dropped.
-constexpr size_t maxOpaltoneBankVoices = 1024;
 
 // Row k for algorithm k + 1: input masks of operators 1-6 (bit j: operator
 // j + 1 feeds it), carrier mask, feedback source and destination (0-based),
