@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/choplet/ChopletEditor.h"
 #include "hosted/choplet/ChopletPlayer.h"
 #include "hosting/HostedPluginModule.h"
@@ -245,10 +246,22 @@ TEST (ChopletSlices, TextFormReadsAsWrittenAndRefusesWhatItCannotPlace)
     p->slicesFromString (juce::String::fromUTF8 (damaged, (int) sizeof (damaged)));
     EXPECT_TRUE (p->slicesToString().startsWith ("10:1,7:1"));
 
-    // A million commas: at most 65536 items are read.
+    // A million commas: at most 65536 items are read, and the load report
+    // says what was left out; a list of exactly that many says nothing.
     juce::String commas = juce::String::repeatedString (",", 1000000);
-    p->slicesFromString (commas);
-    EXPECT_EQ ((int) p->getSlices().size(), ChopletAudioProcessor::maxSliceTextItems);
+    {
+        StateNoteScope notes;
+        p->slicesFromString (commas);
+        EXPECT_EQ ((int) p->getSlices().size(), ChopletAudioProcessor::maxSliceTextItems);
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+                   "holds a slice list of more than 65536 items; the items after the 65536th were left out.");
+    }
+    {
+        StateNoteScope notes;
+        p->slicesFromString (juce::String::repeatedString (",", ChopletAudioProcessor::maxSliceTextItems - 1));
+        EXPECT_EQ ((int) p->getSlices().size(), ChopletAudioProcessor::maxSliceTextItems);
+        EXPECT_TRUE (notes.getNotes().isEmpty());
+    }
 }
 
 TEST (ChopletSlices, EditsKeepTheListSorted)

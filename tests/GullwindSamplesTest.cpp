@@ -283,8 +283,12 @@ TEST (GullwindSamples, HostileStoredAudioLeavesTheSlotEmptyAndMemoryAlone)
             e.setAttribute ("kind", "sample");
             e.createNewChildElement ("Audio")->addTextElement (text);
         });
+        StateNoteScope notes;
         EXPECT_NO_THROW (withAddressSpaceHeadroom ((size_t) 50 << 20, [&] { bank.restoreUserWaves (list.get()); }));
         EXPECT_EQ (bank.getSlot (2).kind, emptySlot);
+        // The load report names the slot it could not fill.
+        EXPECT_EQ (notes.getNotes().joinIntoString ("\n"),
+                   "holds a stored sample in wave slot 3 that could not be read; the slot was left empty.");
     }
 }
 

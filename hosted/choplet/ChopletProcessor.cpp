@@ -665,6 +665,10 @@ bool ChopletAudioProcessor::parseSliceText (const juce::String& text, int numFra
         if (itemEnd == end)
             break;
         p = itemEnd + 1;
+        if (items == maxSliceTextItems)
+            StateNoteScope::note ("holds a slice list of more than " + juce::String (maxSliceTextItems)
+                                  + " items; the items after the " + juce::String (maxSliceTextItems)
+                                  + "th were left out.");
     }
     if (read.empty())
         return false;

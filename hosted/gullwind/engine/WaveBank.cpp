@@ -605,9 +605,16 @@ void WaveBank::restoreUserWaves (const juce::XmlElement* userWaves)
                     continue;
                 // The stated size must match the text, so a few characters
                 // cannot ask for gigabytes.
+                const auto unreadable = [s] {
+                    StateNoteScope::note ("holds a stored sample in wave slot " + juce::String (s + 1)
+                                          + " that could not be read; the slot was left empty.");
+                };
                 juce::MemoryBlock bytes;
                 if (! decodeMemoryBlockBase64 (audio->getAllSubText().trim(), bytes) || bytes.isEmpty())
+                {
+                    unreadable();
                     continue;
+                }
                 if (storedBytes + bytes.getSize() > storedSampleLimit)
                 {
                     StateNoteScope::note ("holds more stored sample audio than a bank keeps; wave slot "
@@ -616,7 +623,10 @@ void WaveBank::restoreUserWaves (const juce::XmlElement* userWaves)
                 }
                 auto sample = sampleDataFromBytes (bytes, e->getStringAttribute ("file", slot.name));
                 if (sample == nullptr)
+                {
+                    unreadable();
                     continue;
+                }
                 storedBytes += bytes.getSize();
                 slot.kind = sampleWave;
                 slot.sample = std::move (sample);
