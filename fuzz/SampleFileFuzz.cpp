@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     const auto& b = *result.buffer;
     if (b.getNumChannels() < 1 || b.getNumChannels() > 2 || b.getNumSamples() < 1
-        || b.getNumSamples() > juce::jmax (1, (int) (limits.maxSeconds * result.sampleRate))
+        || (double) b.getNumSamples() > juce::jmax (1.0, std::floor (limits.maxSeconds * result.sampleRate))
         || ! std::isfinite (result.sampleRate) || result.sampleRate <= 0.0)
         std::abort();
     for (int c = 0; c < b.getNumChannels(); ++c)
