@@ -493,20 +493,6 @@ juce::int64 readableWaveBytes (juce::InputStream& stream)
     return readable;
 }
 
-bool waveChunksFit (juce::InputStream& stream)
-{
-    const auto total = stream.getTotalLength() - stream.getPosition();
-    return readableWaveBytes (stream) == total;
-}
-
-bool waveChunksFit (const void* data, size_t size)
-{
-    if (data == nullptr || size == 0)
-        return true;
-    juce::MemoryInputStream stream (data, size, false);
-    return waveChunksFit (stream);
-}
-
 size_t readableWaveBytes (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)

@@ -192,20 +192,15 @@ bool readAudioChannel (const juce::MemoryBlock& bytes, int channel, std::vector<
 // null when JUCE cannot read it, it holds no frame or the budget refuses it.
 std::shared_ptr<const juce::AudioBuffer<float>> readAudioChannels (const juce::MemoryBlock& bytes);
 
-// False when the bytes are a WAVE file (RIFF, RF64 or BW64) one of whose
-// chunks other than the sound itself claims more bytes than the file holds.
+// How many bytes, from the stream's position, a WAV reader may be given: all
+// of them, or, for a WAVE file (RIFF, RF64 or BW64) one of whose chunks other
+// than the sound itself claims more bytes than the file holds (a trailing
+// chunk cut by an interrupted copy or recorder), those before that chunk.
 // JUCE's WAV reader allocates a metadata chunk at its stated size before
 // reading it, so a few forged bytes could ask for gigabytes (and a failed
 // allocation is then written through). A cut-off sound chunk is allowed: the
 // readers bound the frames they take by the bytes present. Any other format
-// passes. The stream is left where it was.
-bool waveChunksFit (juce::InputStream& stream);
-bool waveChunksFit (const void* data, size_t size);
-
-// How many bytes, from the stream's position, a WAV reader may be given: all
-// of them, or, for a WAVE file one of whose chunks claims more bytes than
-// the file holds (a trailing chunk cut by an interrupted copy or recorder),
-// those before that chunk. The stream is left where it was.
+// gives all its bytes. The stream is left where it was.
 juce::int64 readableWaveBytes (juce::InputStream& stream);
 size_t readableWaveBytes (const void* data, size_t size);
 // Tells the current StateNoteScope that a WAV file was read up to its cut.

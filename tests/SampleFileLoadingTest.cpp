@@ -357,7 +357,7 @@ TEST (SampleFileLoading, AMetadataChunkLargerThanTheFileIsRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (waveChunksFit (c.bytes.getData(), c.bytes.getSize()), c.fits);
+        EXPECT_EQ (readableWaveBytes (c.bytes.getData(), c.bytes.getSize()) == c.bytes.getSize(), c.fits);
         const auto r = decode (c.bytes);
         EXPECT_EQ (r.buffer != nullptr, c.fits) << r.error;
         if (! c.fits)
