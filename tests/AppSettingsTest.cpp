@@ -19,7 +19,6 @@ juce::StringArray unreadableCopies (const juce::File& settingsFile)
     names.sort (false);
     return names;
 }
-} // namespace
 
 TEST_F (AppSettings, FileLivesInTheAppDataFolderUnderItsOwnName)
 {
@@ -182,3 +181,5 @@ TEST_F (AppSettings, WritersWithTheirOwnKeysNeverLoseEachOthers)
     EXPECT_EQ (storedValues()["inner"], "kept") << "not saved over by the outer change";
     EXPECT_EQ (storedValues()["a.3"], "3");
 }
+
+} // namespace

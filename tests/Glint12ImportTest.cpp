@@ -12,6 +12,8 @@
 #include <cstring>
 #include <set>
 #include <vector>
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -63,7 +65,7 @@ std::vector<juce::uint8> bankData (int count, const char* prefix = "BANK")
 std::vector<juce::uint8> bankDump (const std::vector<juce::uint8>& data)
 {
     std::vector<juce::uint8> out { 0xF0, 0x43, 0x00, 0x09, 0x20, 0x00 };
-    out.insert (out.end(), data.begin(), data.end());
+    std::copy (data.begin(), data.end(), std::back_inserter (out));
     out.push_back (brimvale::opaltoneChecksum (data.data(), data.size()));
     out.push_back (0xF7);
     return out;
@@ -72,7 +74,7 @@ std::vector<juce::uint8> bankDump (const std::vector<juce::uint8>& data)
 std::vector<juce::uint8> singleDump (const Image& v, bool complete = true)
 {
     std::vector<juce::uint8> out { 0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B };
-    out.insert (out.end(), v.begin(), v.end());
+    std::copy (v.begin(), v.end(), std::back_inserter (out));
     if (complete)
     {
         out.push_back (brimvale::opaltoneChecksum (v.data(), v.size()));

@@ -206,7 +206,7 @@ TEST (GullwindProcessor, ADamagedStateLeavesTheSoundThatWasThere)
     juce::MemoryBlock wrongTag;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Stormy"), wrongTag);
     // A processing instruction inside the content: JUCE's own reader never gets past it.
-    const char instruction[] = "<??><Gullwind r=\"\"><?\xff?> < .";
+    const char instruction[] = "<?" "?><Gullwind r=\"\"><?\xff?> < .";
     juce::MemoryOutputStream hangs;
     hangs.write ("VC2!", 4);
     hangs.writeInt ((int) sizeof (instruction));

@@ -51,7 +51,7 @@ struct KernelRun
         params.rampLength = kBlock;
         params.phase = _mm_setr_epi32 (0, 1 << 30, INT32_MIN, -(1 << 29));
         params.increments = increments.data();
-        params.phaseModulation = modulation.data();
+        params.phaseModulation = reinterpret_cast<const __m128i*> (modulation.data());
         params.modulator = modulator.data();
         params.crossfadeLength = 200;
         params.crossfadePosition = _mm_set1_epi32 (20);
@@ -76,7 +76,7 @@ struct KernelRun
 
     Cycle from { 1 }, to { 3, 0.5f };
     std::vector<poly_float> increments, modulator, output;
-    std::vector<__m128i> modulation;
+    std::vector<poly_lane_int> modulation;
     WaveRenderParams params;
 };
 

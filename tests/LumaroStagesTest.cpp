@@ -80,7 +80,6 @@ int moduleOfType (const BrimvaleZuzaderAudioProcessor& p, const juce::String& ty
             return m->id;
     return -1;
 }
-} // namespace
 
 TEST (LumaroStages, TheCatalogueHoldsTheTwentyFourStageTypesInOrder)
 {
@@ -473,8 +472,6 @@ TEST (LumaroStages, TheAmpGatesWithoutAnEnvelopeAndKeepsItsVoiceLimit)
     EXPECT_EQ (out[1].left, 0.0f) << "nothing at Direct In, nothing at Direct Out";
 }
 
-namespace
-{
 // A Lumaro card with osc 1, filter 1, the reverb and env 1 -> filter 1 cutoff.
 struct SplitFixture
 {
@@ -504,7 +501,6 @@ struct SplitFixture
         synth->valueChanged ("modulation_1_amount", 0.3f);
     }
 };
-} // namespace
 
 TEST (LumaroSplit, ACardSplitsIntoTheStagesOfItsPresetAndKeepsItsCables)
 {
@@ -582,8 +578,6 @@ TEST (LumaroSplit, TheSplitPatchSoundsLikeTheCard)
     EXPECT_NEAR (toDb (rmsOf (after, from, to)), toDb (rmsOf (before, from, to)), 0.5);
 }
 
-namespace
-{
 // One row of the card-against-split comparison: the card's values on top of
 // one oscillator sent straight to the amp, no filter, no reverb, 1x.
 struct SplitCase
@@ -721,7 +715,6 @@ double splitDifferenceDb (const SplitCase& c, double* levelDifferenceDb = nullpt
     }
     return best;
 }
-} // namespace
 
 // The split renders the card's notes wave for wave, its output trailing the
 // card's by whole stage blocks: one plain oscillator, and
@@ -734,8 +727,6 @@ double splitDifferenceDb (const SplitCase& c, double* levelDifferenceDb = nullpt
 // plays the notes at the card's level. The stages run at the host rate, so the
 // card renders its voices at the host rate too: oversampled, its voices
 // pass a half-band decimator that no stage patch has.
-namespace
-{
 std::vector<SplitCase> noteCases()
 {
     return {
@@ -783,7 +774,6 @@ std::string splitCaseName (const ::testing::TestParamInfo<SplitCase>& info)
     }
     return out;
 }
-} // namespace
 
 class LumaroSplitNotes : public ::testing::TestWithParam<SplitCase>
 {
@@ -809,8 +799,6 @@ INSTANTIATE_TEST_SUITE_P (Rows, LumaroSplitNotes, ::testing::ValuesIn (noteCases
 // phaser, at rest (depth 0) or swept, free or in time with a playing song,
 // run their sweeps from the stage's own start at the patch tempo and play at
 // the card's level.
-namespace
-{
 std::vector<SplitCase> effectCases()
 {
     const auto own = [] (const char* name, std::vector<std::pair<const char*, float>> values, bool playing = false) {
@@ -834,7 +822,6 @@ std::vector<SplitCase> effectCases()
         own ("phaser swept in time while the song plays", { { "phaser_on", 1.0f } }, true),
     };
 }
-} // namespace
 
 class LumaroSplitEffects : public ::testing::TestWithParam<SplitCase>
 {
@@ -1301,3 +1288,5 @@ TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
         EXPECT_EQ (found, 1);
     }
 }
+
+} // namespace

@@ -91,7 +91,10 @@ LumaroLibrary::Entry editSound (SynthPlugin& p, float volume, const char* lfo, s
     sample.name = "hit";
     sample.extension = "wav";
     for (size_t i = 0; i < sampleBytes; ++i)
-        sample.audio.append ("abcdefghij" + i % 10, 1);
+    {
+        const char letter = (char) ('a' + i % 10);
+        sample.audio.append (&letter, 1);
+    }
     p.getLibrary().addEntry (LumaroLibrary::kSamples, sample);
     return sample;
 }

@@ -33,7 +33,6 @@ protected:
     MtsLibrary binding { brimvale::test::fakeMasterPath() };
     ClientPtr client;
 };
-} // namespace
 
 TEST (Microtuning, WithoutLibraryEverythingIsEqualTemperament)
 {
@@ -245,3 +244,5 @@ TEST (MicrotuningDeathTest, SharedBindingLoadsTheConfiguredMasterLazily)
         },
         ::testing::ExitedWithCode (0), "");
 }
+
+} // namespace

@@ -61,7 +61,6 @@ juce::File writeHalfSecondOfA4 (const OfflineRenderScratchFolder& scratch)
         ADD_FAILURE() << "cannot write " << file.getFullPathName();
     return file;
 }
-} // namespace
 
 TEST (OfflineRender, RendersTheSubtractiveDemoTo24BitWavAtTheAskedLength)
 {
@@ -277,8 +276,6 @@ TEST (OfflineRender, CommittedExamplesAreWhatTheSystemWritesAndLoadBack)
     }
 }
 
-namespace
-{
 struct CommandRun
 {
     int code = -1;
@@ -294,14 +291,11 @@ CommandRun runCommand (const juce::StringArray& args)
     run.code = runRenderCommand (args, console);
     return run;
 }
-} // namespace
 
 // Every committed example, rendered as the README shows it (two seconds, no
 // other option): the file is written, every sample is finite and the patch
 // is heard, its background work (images, rendered selections) included. One
 // test per file, so they run side by side.
-namespace
-{
 std::vector<std::string> examplePatchNames()
 {
     std::vector<std::string> names;
@@ -314,7 +308,6 @@ std::vector<std::string> examplePatchNames()
 class ExamplePatch : public ::testing::TestWithParam<std::string>
 {
 };
-} // namespace
 
 TEST (RenderCommand, EveryDemoPatchIsAnExample)
 {
@@ -429,3 +422,5 @@ TEST (RenderCommand, PlaysThePatchsOwnRollWhenNoMidiFileIsGiven)
     ASSERT_EQ (run.code, 0) << run.err;
     EXPECT_TRUE (run.out.contains ("notes: the MIDI file a4.mid")) << run.out;
 }
+
+} // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <iterator>
 
 namespace pinecrest_ridgeline_fixture
 {
@@ -97,7 +98,7 @@ inline Bytes program (const std::string& name, const Bytes& chunk, const char* p
     putBe32 (b, 24, 1);
     std::memcpy (b.data() + 28, name.data(), std::min<size_t> (name.size(), 28));
     putBe32 (b, 56, (std::uint32_t) chunk.size());
-    b.insert (b.end(), chunk.begin(), chunk.end());
+    std::copy (chunk.begin(), chunk.end(), std::back_inserter (b));
     return b;
 }
 
@@ -113,7 +114,7 @@ inline Bytes bank (const Bytes& chunk, const char* pluginId = "LwAF")
     putBe32 (b, 20, 1);
     putBe32 (b, 24, 2);
     putBe32 (b, 156, (std::uint32_t) chunk.size());
-    b.insert (b.end(), chunk.begin(), chunk.end());
+    std::copy (chunk.begin(), chunk.end(), std::back_inserter (b));
     return b;
 }
 

@@ -185,7 +185,6 @@ std::string noteList (size_t count, double spacing)
     juce::MemoryBlock bytes (values.data(), values.size() * sizeof (double));
     return bytes.toBase64Encoding().toStdString();
 }
-} // namespace
 
 TEST (PomerillSchedule, TheIndexFindsWhatTheWalkOfEveryNotePlays)
 {
@@ -359,8 +358,6 @@ TEST (PomerillSchedule, ASortedCurveFoundByBinarySearchIsTheWalksValue)
     EXPECT_FALSE (isCurveSorted ({ { 0.5f, 0.0f }, { 0.2f, 1.0f } }));
 }
 
-namespace
-{
 // Songs far past what a state may hold, each its own test: loaded, cut with
 // its sentences, and 3 s played with every sample finite.
 struct HugeSong
@@ -427,7 +424,6 @@ INSTANTIATE_TEST_SUITE_P (Table, PomerillScheduleHugeSong, ::testing::ValuesIn (
                               }
                               return name;
                           });
-} // namespace
 
 TEST_P (PomerillScheduleHugeSong, IsCutOnLoadAndPlays)
 {
@@ -521,3 +517,5 @@ TEST (PomerillSchedule, ACutSongSaysSoInTheLoadReportAndRenders)
         }
     EXPECT_GT (peak, 0.01f) << "the song sounds";
 }
+
+} // namespace

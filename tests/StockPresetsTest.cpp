@@ -79,7 +79,6 @@ class CarriedStockPreset : public ::testing::TestWithParam<StockRow>
 };
 
 std::string rowName (const ::testing::TestParamInfo<StockRow>& info) { return "Row" + std::to_string (info.param.index); }
-} // namespace
 
 TEST (StockPresets, CountsAndFindsTheRowsOfACategoryComparedExactly)
 {
@@ -283,3 +282,5 @@ TEST_P (CarriedStockPreset, RendersFromItsFileThroughTheRenderCommand)
     for (const auto* side : { &rendered.left, &rendered.right })
         EXPECT_GT (test::toDb (test::rmsOf (*side, 0, side->size())), -50.0) << row.name;
 }
+
+} // namespace

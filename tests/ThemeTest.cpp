@@ -29,7 +29,6 @@ protected:
 };
 
 juce::uint32 argb (ThemeColour c) { return Theme::get().activeColour (c).getARGB(); }
-} // namespace
 
 TEST_F (ThemeSettings, FreshSystemGivesTheDefaults)
 {
@@ -264,3 +263,5 @@ TEST_F (ThemeSettings, PalettePresetsAndResets)
     EXPECT_STREQ (Theme::getColourLabel (11, false), "Knob Start");
     EXPECT_STREQ (Theme::getColourLabel (4, true), "Input / Output");
 }
+
+} // namespace

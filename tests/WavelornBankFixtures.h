@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <vector>
+#include <algorithm>
+#include <iterator>
 
 namespace WavelornBankFixtures
 {
@@ -79,7 +81,7 @@ inline Bytes fxb (const Bytes& chunk, std::int64_t statedSize = -1)
     const auto size = statedSize >= 0 ? (std::uint32_t) statedSize : (std::uint32_t) chunk.size();
     for (int i = 0; i < 4; ++i)
         f[(size_t) (156 + i)] = (std::uint8_t) (size >> (24 - 8 * i));
-    f.insert (f.end(), chunk.begin(), chunk.end());
+    std::copy (chunk.begin(), chunk.end(), std::back_inserter (f));
     return f;
 }
 

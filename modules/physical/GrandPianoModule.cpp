@@ -63,7 +63,6 @@ struct MicBlock
         return ring[i] + (ring[(i + 1) % ringSize] - ring[i]) * t;
     }
 };
-} // namespace
 
 class GrandPianoModule : public PianoModel
 {
@@ -278,5 +277,7 @@ private:
     float excitation = 0.0f, bankLeft = 0.0f, bankRight = 0.0f, totalEnergy = 0.0f;
     int lastVoice = maxVoices, bankRunner = -1, keyCountdown = 0, sustainSeen = -1, loaded = 0;
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (GrandPianoModule, makeGrandInfo)

@@ -17,8 +17,10 @@ constexpr double pi = juce::MathConstants<double>::pi;
 constexpr int maxOscillators = 384;
 constexpr int bodyModes = 20;
 constexpr int contactPartials = 24;
+} // namespace
 
-struct NoiseBurst
+// Named, not file-local: the note that holds two of these is declared in the header.
+struct PianoNoiseBurst
 {
     double level = 0.0, decay = 0.0, b0 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, lowpass = 0.0;
     double bp[2][2] = {}, lp[2][2] = {};
@@ -50,7 +52,6 @@ struct NoiseBurst
         return l[1];
     }
 };
-} // namespace
 
 struct alignas (32) PianoNote
 {
@@ -87,9 +88,9 @@ struct alignas (32) PianoNote
     float decay[maxOscillators], angular[maxOscillators], damperLoss[maxOscillators];
     double amax = 0.0;
 
-    NoiseBurst thump;
+    PianoNoiseBurst thump;
     std::uint32_t noiseState = 0;
-    NoiseBurst hammer;
+    PianoNoiseBurst hammer;
     bool released = false, replaced = false;
     int releaseCounter = 0;
     float damperLevel = 0.0f, lastDamper = -1.0f;

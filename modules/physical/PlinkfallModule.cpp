@@ -50,7 +50,6 @@ struct Drop
 };
 
 inline float smoothStep (float x) noexcept { return (3.0f - 2.0f * x) * x * x; }
-} // namespace
 
 class PlinkfallModule : public TriggeredVoiceModule
 {
@@ -196,5 +195,7 @@ private:
     float velocities[maxVoices] = {};
     bool streaming[maxVoices] = {};
 };
+
+} // namespace
 
 BRIMVALE_REGISTER_MODULE (PlinkfallModule, makePlinkfallInfo)

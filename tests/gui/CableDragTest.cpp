@@ -20,7 +20,6 @@ struct CableDrag : ::testing::Test
         rig.canvas.rebuildCards();
     }
 };
-} // namespace
 
 TEST_F (CableDrag, OutputToInputAddsExactlyOneCableAndRecompiles)
 {
@@ -120,3 +119,5 @@ TEST_F (CableDrag, BandFollowsThePointerInPatchCoordinates)
     EXPECT_EQ (rig.canvas.cableDrag.end, expected);
     rig.pointer.up ({ 300.0f, 200.0f });
 }
+
+} // namespace

@@ -14,7 +14,6 @@ struct Background : ::testing::Test
 
     ~Background() override { theme = saved; }
 };
-} // namespace
 
 TEST_F (Background, GridStepStaysBetweenEighteenAndThirtySixPixels)
 {
@@ -122,3 +121,5 @@ TEST_F (Background, FallenLeafComesBackAboveTheTop)
     leaves.step (200.0);
     EXPECT_NEAR (leaves.particles.back().y, y + speed * 0.25f, 1.0e-3f);
 }
+
+} // namespace

@@ -64,7 +64,6 @@ struct CanvasSelection : ::testing::Test
         return {};
     }
 };
-} // namespace
 
 TEST_F (CanvasSelection, DeletingACardRemovesItsCablesAndLinks)
 {
@@ -267,3 +266,5 @@ TEST_F (CanvasSelection, MoveOnlyPansEvenOverACard)
     rig.canvas.setMoveOnly (false);
     EXPECT_EQ (rig.canvas.getMoveShield(), nullptr);
 }
+
+} // namespace

@@ -29,7 +29,6 @@ void expectFixed (const PatchCanvas& canvas, juce::Point<float> anchor, juce::Po
     EXPECT_NEAR (after.x, anchor.x, 0.5f + 1.0e-3f);
     EXPECT_NEAR (after.y, anchor.y, 0.5f + 1.0e-3f);
 }
-} // namespace
 
 TEST_F (View, ZoomKeepsThePointUnderTheAnchor)
 {
@@ -214,3 +213,5 @@ TEST_F (View, MouseEventsAreNotTouches)
         rig.canvas.handleTouch (makeMouseEvent (rig.canvas, at, {}, juce::Time (1), at, juce::Time (1)), true, false));
     EXPECT_TRUE (rig.canvas.touches.empty());
 }
+
+} // namespace

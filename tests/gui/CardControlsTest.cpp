@@ -66,7 +66,6 @@ struct Controls : ::testing::Test
 
     brimvale::SynthModule& module() { return *rig.processor.findModule (id)->module; }
 };
-} // namespace
 
 TEST_F (Controls, KnobsShowTheirUnitsAndWriteTheModule)
 {
@@ -215,3 +214,5 @@ TEST_F (Controls, KnobValueBoxesAreFullWidthAndReadableOnTheCardColour)
         EXPECT_GE (brimvale::contrastRatio (ink, card.getCardColour()), 3.0f);
     }
 }
+
+} // namespace

@@ -17,7 +17,6 @@ struct Layout : ::testing::Test
         return rig.card (id);
     }
 };
-} // namespace
 
 TEST_F (Layout, ThreeInputsAndOneOutput)
 {
@@ -207,3 +206,5 @@ TEST_F (Layout, AudioCablesAreDrawnInTheSourceCardsColourAndHangDown)
     Theme::get().wires = false;
     Theme::get().grid = true;
 }
+
+} // namespace

@@ -61,7 +61,6 @@ struct CardMouse : ::testing::Test
         std::vector<juce::PopupMenu::Item> items;
     };
 };
-} // namespace
 
 TEST_F (CardMouse, FoldTabFoldsAndUnfolds)
 {
@@ -347,3 +346,5 @@ TEST_F (CardMouse, RightPressOnBodySocketOrKnobNeverDragsTheCardOrACable)
         EXPECT_EQ (rig.processor.paramCables.size(), links);
     }
 }
+
+} // namespace

@@ -60,7 +60,6 @@ juce::Colour darker (juce::Colour c, float factor)
 }
 
 juce::Colour alpha (juce::Colour c, float fraction) { return c.withAlpha ((juce::uint8) juce::roundToInt (fraction * 255.0f)); }
-} // namespace
 
 //==============================================================================
 // The body pixels read in the left margin of a card of knobs, below the port
@@ -275,3 +274,5 @@ TEST_F (CardPainting, ALinkDrawsTheRangeItSpansAsARingOverTheKnob)
             EXPECT_EQ (pink, 0);
         }
 }
+
+} // namespace

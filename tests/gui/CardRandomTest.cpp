@@ -79,7 +79,6 @@ struct Random : ::testing::Test
 {
     CanvasRig rig;
 };
-} // namespace
 
 TEST_F (Random, PillOnlyWhereSomethingCanChange)
 {
@@ -158,3 +157,5 @@ TEST_F (Random, ColourPanelColoursTheCardAndModuleColourGoesBack)
     EXPECT_EQ (rig.processor.findModule (id)->colour, 0u);
     EXPECT_EQ (card.getCardColour(), juce::Colour (0xffb8864a));
 }
+
+} // namespace

@@ -44,7 +44,6 @@ struct RetunerPanel : ::testing::Test
     std::unique_ptr<juce::Component> panel;
     juce::ComboBox* scaleBox = nullptr;
 };
-} // namespace
 
 TEST_F (RetunerPanel, ScaleMenuStampsAndFollowsTheMatrix)
 {
@@ -102,3 +101,5 @@ TEST_F (RetunerPanel, OutlivesItsModule)
     juce::Graphics g (image);
     panel->paintEntireComponent (g, false);
 }
+
+} // namespace

@@ -55,7 +55,6 @@ bool factoryHasCodes (const char* binaryPath, const char* pluginCode)
     factory->release();
     return found;
 }
-} // namespace
 
 class PluginBundles : public ::testing::TestWithParam<BundleCase>
 {
@@ -222,6 +221,8 @@ TEST_P (PluginBundles, HostAutomationReachesAPatchedKnob)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, PluginBundles, ::testing::ValuesIn (bundleCases),
                           [] (const auto& info) { return std::string (info.param.isInstrument ? "Instrument" : "Effect"); });
+
+} // namespace
 
 int main (int argc, char** argv)
 {
