@@ -40,7 +40,7 @@ target_compile_definitions(brimvale_juce
     INTERFACE
         $<TARGET_PROPERTY:brimvale_juce,COMPILE_DEFINITIONS>)
 
-target_include_directories(brimvale_juce
+target_include_directories(brimvale_juce SYSTEM
     INTERFACE
         $<TARGET_PROPERTY:brimvale_juce,INCLUDE_DIRECTORIES>)
 

@@ -158,7 +158,7 @@ void ChordwickProcessor::readRecordedEvents (std::vector<RecordedEvent>& events)
     juce::MemoryBlock sysEx;
     int start1, size1, start2, size2;
     recordFifo.prepareToRead (recordFifo.getNumReady(), start1, size1, start2, size2);
-    for (const auto [from, count] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
+    for (const auto& [from, count] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
         for (int i = from; i < from + count; ++i)
         {
             const auto& slot = recordEvents[(size_t) i];

@@ -33,7 +33,7 @@ public:
     std::vector<float> keyLevels; // MIDI notes 21 .. 108
 
 private:
-    FrostmoteAudioProcessor& processor;
+    [[maybe_unused]] FrostmoteAudioProcessor& processor;
 };
 
 // -1 for a frequency of 0 or below, else the nearest MIDI note.

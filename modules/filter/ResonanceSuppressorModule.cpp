@@ -144,7 +144,8 @@ void ResonanceSuppressorModule::controlUpdate()
     {
         float neighbours[14];
         int count = 0;
-        for (int l = 2 * spread; l <= 5 * spread; ++l)
+        // 64 bands fill the list exactly; the bound only tells the compiler so.
+        for (int l = 2 * spread; l <= 5 * spread && count + 2 <= (int) std::size (neighbours); ++l)
         {
             if (j - l >= 0)
                 neighbours[count++] = level[j - l];

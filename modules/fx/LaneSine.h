@@ -56,7 +56,7 @@ inline void laneSinCos (__m128d x, __m128d& sine, __m128d& cosine) noexcept
     // -cos r, sin r.
     const __m128i q = _mm_cvttpd_epi32 (n); // two integers in the low half
     const __m128i q64 = _mm_shuffle_epi32 (q, _MM_SHUFFLE (1, 1, 0, 0));
-    auto bit = [q64] (__m128i qq, int b) {
+    auto bit = [] (__m128i qq, int b) {
         return _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (qq, _mm_set1_epi32 (b)), _mm_set1_epi32 (b)));
     };
     const __m128d odd = bit (q64, 1), signBit = _mm_set1_pd (-0.0);

@@ -24,6 +24,7 @@ public:
     float yToScreen (float y) const noexcept;
     float screenToX (float sx) const noexcept;
     float screenToY (float sy) const noexcept;
+    using juce::Component::hitTest;
     Hit hitTest (juce::Point<float> position) const noexcept;
 
     // Edits as the mouse makes them; each commits and redraws.

@@ -165,7 +165,7 @@ private:
     std::array<float, 65> neighbourhood {};
     float warpHistogram[3][265] = {};
     std::array<float, maxPartials> amplitude {}, collisionGain {}, originalShift {}, frequencyHz {};
-    std::array<int, maxPartials> sortOrder {}, fundamentalOf {};
+    std::array<int, maxPartials> sortOrder {};
     std::array<int, maxPartials> fundamentals {};
     int fundamentalCount = 0;
     float maxMagnitude = 0.0f;

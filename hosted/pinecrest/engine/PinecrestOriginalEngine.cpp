@@ -20,7 +20,6 @@ double readTable (const float* table, double t) noexcept
     return (float) (table[i] + (table[i + 1] - table[i]) * (scaled - i));
 }
 
-double frequencyOf (double pitch) noexcept { return 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0); }
 } // namespace
 
 //==============================================================================

@@ -176,6 +176,7 @@ public:
     void doubleClick (SynthSlider* slider) override;
     void modulationsChanged (const std::string& name) override;
     using juce::Component::mouseDown;
+    using juce::Component::mouseUp;
 
     // juce::Slider::Listener (the knobs).
     void sliderValueChanged (juce::Slider* slider) override;

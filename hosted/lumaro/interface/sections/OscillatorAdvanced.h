@@ -38,7 +38,7 @@ public:
     SynthButton& getHighResolution() { return *highResolution; }
 
 private:
-    int number;
+    [[maybe_unused]] int number;
     juce::Button* power = nullptr;
     std::unique_ptr<SynthButton> noteTrack, highResolution;
 };

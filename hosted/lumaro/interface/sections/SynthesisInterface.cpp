@@ -97,7 +97,7 @@ void SynthesisInterface::resized()
         oscillators[(size_t) i]->setBounds (0, (row + p) * i, w, row);
     // Each editor covers a neighbouring row from its oscillator's display
     // to the row's right edge.
-    for (const auto [editor, over] : { std::pair { 0, 1 }, std::pair { 1, 2 }, std::pair { 2, 1 } })
+    for (const auto& [editor, over] : { std::pair { 0, 1 }, std::pair { 1, 2 }, std::pair { 2, 1 } })
         if (warpEditors[(size_t) editor] != nullptr)
         {
             const OscillatorSection& target = *oscillators[(size_t) over];

@@ -14,8 +14,8 @@ const std::string kTuningNames[TuningSelector::kNumTunings] = { "Default", "Just
 const char* const kScales[] = {
     "7-limit scaling\n 12\n!\n 15/14\n 8/7\n 6/5\n 5/4\n 4/3\n 7/5\n 3/2\n 8/5\n 5/3\n 7/4\n 15/8\n 2/1\n",
     "5-limit scaling\n 12\n!\n 16/15\n 9/8\n 6/5\n 5/4\n 4/3\n 45/32\n 3/2\n 8/5\n 5/3\n 9/5\n 15/8\n 2/1\n",
-    "Pythagorean scaling\n 12\n!\n 256/243\n 9/8\n 32/27\n 81/64\n 4/3\n 729/512\n 3/2\n 128/81\n 27/16\n 16/9\n"
-    " 243/128\n 2/1\n",
+    ("Pythagorean scaling\n 12\n!\n 256/243\n 9/8\n 32/27\n 81/64\n 4/3\n 729/512\n 3/2\n 128/81\n 27/16\n 16/9\n"
+     " 243/128\n 2/1\n"),
 };
 } // namespace
 

@@ -128,6 +128,8 @@ public:
     void resized() override;
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    using SynthSlider::SliderListener::mouseDown;
+    using SynthSlider::SliderListener::mouseUp;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

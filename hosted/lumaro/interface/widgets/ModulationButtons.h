@@ -127,7 +127,7 @@ public:
     void reset() override;
     void resized() override;
     void paintBackground (juce::Graphics& g) override;
-    void paintTabShadow (juce::Graphics& g);
+    void paintTabShadow (juce::Graphics& g) override;
     void setButtonFontSize (float size);
     void addTabListener (Listener* listener) { tabListeners.push_back (listener); }
     void connectButtonsRight();

@@ -28,7 +28,7 @@ public:
     void setDetunePowerSlider (SynthSlider* s) { detunePower = s; }
 
 private:
-    int index;
+    [[maybe_unused]] int index;
     SynthSlider* voices = nullptr;
     SynthSlider* detune = nullptr;
     SynthSlider* detunePower = nullptr;
@@ -57,7 +57,7 @@ public:
     void setDistortionSpreadSlider (SynthSlider* s) { distortionSpread = s; }
 
 private:
-    int number;
+    [[maybe_unused]] int number;
     SynthSlider *voices = nullptr, *frame = nullptr, *morph = nullptr, *distortion = nullptr;
     SynthSlider *frameSpread = nullptr, *morphSpread = nullptr, *distortionSpread = nullptr;
 };
