@@ -93,7 +93,7 @@ private:
     bool keySync = false, clean = false, filterBypass = false;
 
     float x1 = 0, y1 = 0;
-    float b1 = 0, b2 = 0, yb1 = 0, yb2 = 0;
+    float b2 = 0, yb1 = 0, yb2 = 0;
     float c1 = 0, c2 = 0, yc1 = 0, yc2 = 0;
 };
 } // namespace brvl_opaltone

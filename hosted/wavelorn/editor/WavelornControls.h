@@ -57,7 +57,7 @@ private:
     void show (float plainValue);
 
     juce::ComboBox& box;
-    juce::RangedAudioParameter& parameter;
+    [[maybe_unused]] juce::RangedAudioParameter& parameter;
     juce::ParameterAttachment attachment;
     bool updating = false;
 };
