@@ -1,0 +1,187 @@
+// Every list on a card shows its selected text and every value box its text,
+// whole, for every module type of the catalogue in each card style. What is
+// checked is what the controls really draw: the glyphs that reach the
+// graphics context, their font and their place against the list's arrow.
+
+#include "CanvasTestSupport.h"
+#include "canvas/CardLooks.h"
+#include "engine/ModuleRegistry.h"
+
+using namespace brimvale::test;
+
+namespace
+{
+using Style = brimvale::cardlooks::Style;
+
+// A software renderer that also keeps every glyph it is asked to draw (with
+// the font and position) and the bounds of every path it fills.
+class RecordingContext : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    struct Glyph
+    {
+        int number;
+        juce::Font font;
+        float x;
+    };
+
+    explicit RecordingContext (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({ glyphNumber, getFont(), t.getTranslationX() });
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        paths.push_back (path.getBoundsTransformed (t));
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+    }
+
+    std::vector<Glyph> glyphs;
+    std::vector<juce::Rectangle<float>> paths;
+};
+
+juce::Label* childLabel (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+// The smallest text we count as readable, and the most a text may be squeezed.
+constexpr float smallestReadableFont = 7.0f;
+constexpr float mostSqueeze = 0.5f;
+
+// Why `label`'s text does not show whole inside `room` (label coordinates),
+// or empty when it does.
+juce::String whyNotWhole (juce::Label& label, juce::Range<float> room)
+{
+    const auto text = label.getText().trim();
+    if (text.isEmpty())
+        return {};
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, label.getWidth()), juce::jmax (1, label.getHeight()), true);
+    RecordingContext context (image);
+    {
+        juce::Graphics g (context);
+        label.paintEntireComponent (g, true);
+    }
+
+    const auto& drawn = context.glyphs;
+    if (drawn.empty())
+        return "\"" + text + "\" drew nothing";
+
+    juce::Array<int> numbers;
+    juce::Array<float> offsets;
+    drawn.front().font.getGlyphPositions (text, numbers, offsets);
+    std::vector<int> wanted;
+    if (numbers.size() == text.length())
+        for (int i = 0; i < numbers.size(); ++i)
+            if (! juce::CharacterFunctions::isWhitespace (text[i]))
+                wanted.push_back (numbers[i]);
+    if (wanted.empty() || drawn.size() % wanted.size() != 0)
+        return "\"" + text + "\" drew " + juce::String ((int) drawn.size()) + " glyphs for "
+               + juce::String ((int) wanted.size());
+
+    // A glowing text is drawn more than once; every copy must be the whole text.
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i].number != wanted[i % wanted.size()])
+            return "\"" + text + "\" was cut short (glyph " + juce::String ((int) i) + ")";
+
+    for (size_t start = 0; start < drawn.size(); start += wanted.size())
+    {
+        const auto& first = drawn[start];
+        const auto& last = drawn[start + wanted.size() - 1];
+        const float scale = first.font.getHorizontalScale();
+        if (first.font.getHeight() < smallestReadableFont || scale < mostSqueeze)
+            return "\"" + text + "\" drawn at " + juce::String (first.font.getHeight(), 1) + " px, squeezed to "
+                   + juce::String (scale, 2);
+        const auto lastChar = text.trimEnd().getLastCharacter();
+        const float right = last.x + last.font.getStringWidthFloat (juce::String::charToString (lastChar));
+        if (first.x < room.getStart() - 0.5f || right > room.getEnd() + 0.5f)
+            return "\"" + text + "\" spans " + juce::String (first.x, 1) + " .. " + juce::String (right, 1)
+                   + " outside " + juce::String (room.getStart(), 1) + " .. " + juce::String (room.getEnd(), 1);
+    }
+    return {};
+}
+
+// Why the list's selected text does not show whole left of its arrow.
+juce::String listProblem (juce::ComboBox& box)
+{
+    auto* label = childLabel (box);
+    if (label == nullptr)
+        return "no text label";
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, box.getWidth()), juce::jmax (1, box.getHeight()), true);
+    RecordingContext context (image);
+    {
+        juce::Graphics g (context);
+        box.paint (g);
+    }
+    // The arrow is the last thing the box draws.
+    float arrowLeft = (float) box.getWidth();
+    if (! context.paths.empty())
+        arrowLeft = context.paths.back().getX();
+    const float roomRight = juce::jmin ((float) label->getWidth(), arrowLeft - (float) label->getX());
+    return whyNotWhole (*label, { 0.0f, roomRight });
+}
+
+juce::String valueBoxProblem (juce::Slider& slider)
+{
+    auto* label = childLabel (slider);
+    if (label == nullptr || ! label->isVisible())
+        return "no value box";
+    return whyNotWhole (*label, { 0.0f, (float) label->getWidth() });
+}
+
+const char* styleName (Style s)
+{
+    return s == Style::glass ? "glass" : s == Style::skeuomorphic ? "skeuomorphic" : "plain";
+}
+} // namespace
+
+TEST (CardTextFit, EveryListAndValueBoxOfEveryTypeShowsItsWholeText)
+{
+    const Theme saved = Theme::get();
+    int cardsSeen = 0, listsSeen = 0, boxesSeen = 0;
+    for (const char* type : getCatalogueOrder())
+    {
+        CanvasRig rig;
+        const int id = rig.processor.addModule (type, 0, 0);
+        if (id < 0)
+            continue;
+        rig.canvas.rebuildCards();
+        auto* card = rig.canvas.findCard (id);
+        ASSERT_NE (card, nullptr) << type;
+        ++cardsSeen;
+        for (auto style : { Style::plain, Style::skeuomorphic, Style::glass })
+        {
+            Theme::get().glass = style == Style::glass;
+            Theme::get().skeuomorphic = style == Style::skeuomorphic;
+            card->applyStyle();
+            for (auto& control : card->controls)
+            {
+                if (! control.visible)
+                    continue;
+                juce::String problem;
+                if (auto* box = control.choice.get())
+                {
+                    ++listsSeen;
+                    problem = listProblem (*box);
+                }
+                else if (auto* slider = control.slider.get())
+                {
+                    ++boxesSeen;
+                    problem = valueBoxProblem (*slider);
+                }
+                EXPECT_TRUE (problem.isEmpty()) << type << " " << control.param->id << " (" << styleName (style)
+                                                << ", " << control.component()->getWidth() << " px): " << problem;
+            }
+        }
+    }
+    Theme::get() = saved;
+    EXPECT_EQ (cardsSeen, 361);
+    EXPECT_GT (listsSeen, 0);
+    EXPECT_GT (boxesSeen, 0);
+}
