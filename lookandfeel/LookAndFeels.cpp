@@ -93,7 +93,10 @@ juce::Path narrowChevron (int width, float middleY)
 }
 
 // The value screens' text: bold, 70 % of the label's height within 9.5 .. 12.5.
-juce::Font screenFont (float labelHeight) { return { juce::jlimit (9.5f, 12.5f, 0.7f * labelHeight), juce::Font::bold }; }
+juce::Font screenFont (float labelHeight)
+{
+    return { juce::jlimit (9.5f, 12.5f, 0.7f * labelHeight), juce::Font::bold };
+}
 constexpr float screenSqueeze = 0.55f;
 
 juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
@@ -358,8 +361,8 @@ void GlassLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& l
 {
     const auto font = getComboBoxFont (box);
     const auto border = label.getBorderSize();
-    placeListText (box, label, 3, juce::jmax (8, box.getWidth() - 18), (border.getLeft() + border.getRight()) / 2,
-                   font, label.getMinimumHorizontalScale());
+    placeListText (box, label, 3, juce::jmax (8, box.getWidth() - 18), (border.getLeft() + border.getRight()) / 2, font,
+                   label.getMinimumHorizontalScale());
     label.setFont (font);
 }
 

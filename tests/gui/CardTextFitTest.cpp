@@ -6,6 +6,7 @@
 #include "CanvasTestSupport.h"
 #include "canvas/CardLooks.h"
 #include "engine/ModuleRegistry.h"
+#include "lookandfeel/LookAndFeels.h"
 
 using namespace brimvale::test;
 
@@ -175,8 +176,8 @@ TEST (CardTextFit, EveryListAndValueBoxOfEveryTypeShowsItsWholeText)
                     ++boxesSeen;
                     problem = valueBoxProblem (*slider);
                 }
-                EXPECT_TRUE (problem.isEmpty()) << type << " " << control.param->id << " (" << styleName (style)
-                                                << ", " << control.component()->getWidth() << " px): " << problem;
+                EXPECT_TRUE (problem.isEmpty()) << type << " " << control.param->id << " (" << styleName (style) << ", "
+                                                << control.component()->getWidth() << " px): " << problem;
             }
         }
     }
@@ -184,4 +185,36 @@ TEST (CardTextFit, EveryListAndValueBoxOfEveryTypeShowsItsWholeText)
     EXPECT_EQ (cardsSeen, 361);
     EXPECT_GT (listsSeen, 0);
     EXPECT_GT (boxesSeen, 0);
+}
+
+// Only a list whose options would not show whole moves its text label: one
+// that fits keeps its style's own place for it.
+TEST (CardTextFit, OnlyListsTooNarrowForTheirOptionsTakeTheNarrowArrow)
+{
+    struct Case
+    {
+        const char* name;
+        juce::LookAndFeel* look;
+        juce::Rectangle<int> standard; // the text label in a 120 x 24 list
+    };
+    const Case cases[] = { { "plain", &brimvale::shutdownSafe<PlainCardLookAndFeel>(), { 1, 1, 90, 22 } },
+                           { "glass", &brimvale::shutdownSafe<GlassLookAndFeel>(), { 3, 1, 102, 22 } },
+                           { "skeuomorphic", &brimvale::shutdownSafe<SkeuoLookAndFeel>(), { 2, 1, 102, 22 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ComboBox box;
+        box.addItemList ({ "Compress", "Limit" }, 1);
+        box.setSelectedItemIndex (0, juce::dontSendNotification);
+        box.setLookAndFeel (c.look);
+        box.setSize (120, 24);
+        ASSERT_NE (childLabel (box), nullptr);
+        EXPECT_EQ (childLabel (box)->getBounds(), c.standard);
+
+        // 40 px: the label runs from the left edge to the 13 px arrow zone.
+        box.setSize (40, 24);
+        EXPECT_EQ (childLabel (box)->getBounds(), juce::Rectangle<int> (1, 1, 26, 22));
+        EXPECT_EQ (listProblem (box), "");
+        box.setLookAndFeel (nullptr);
+    }
 }
