@@ -133,6 +133,9 @@ juce::String valueBoxProblem (juce::Slider& slider)
     auto* label = childLabel (slider);
     if (label == nullptr || ! label->isVisible())
         return "no value box";
+    const auto meant = slider.getTextFromValue (slider.getValue());
+    if (label->getText() != meant)
+        return "shows \"" + label->getText() + "\" where \"" + meant + "\" is meant";
     return whyNotWhole (*label, { 0.0f, (float) label->getWidth() });
 }
 
