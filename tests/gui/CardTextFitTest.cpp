@@ -147,7 +147,11 @@ const char* styleName (Style s)
 
 TEST (CardTextFit, EveryListAndValueBoxOfEveryTypeShowsItsWholeText)
 {
-    const Theme saved = Theme::get();
+    struct ThemeGuard
+    {
+        Theme saved = Theme::get();
+        ~ThemeGuard() { Theme::get() = saved; }
+    } guard;
     int cardsSeen = 0, listsSeen = 0, boxesSeen = 0;
     for (const char* type : getCatalogueOrder())
     {
@@ -168,23 +172,37 @@ TEST (CardTextFit, EveryListAndValueBoxOfEveryTypeShowsItsWholeText)
             {
                 if (! control.visible)
                     continue;
-                juce::String problem;
+                const auto where = juce::String (type) + " " + control.param->id + " (" + styleName (style) + ", "
+                                   + juce::String (control.component()->getWidth()) + " px)";
                 if (auto* box = control.choice.get())
                 {
                     ++listsSeen;
-                    problem = listProblem (*box);
+                    EXPECT_EQ (listProblem (*box), juce::String()) << where;
+                    // The options the user may pick show whole as well.
+                    const int selected = box->getSelectedItemIndex();
+                    for (int i = 0; i < box->getNumItems(); ++i)
+                    {
+                        box->setSelectedItemIndex (i, juce::dontSendNotification);
+                        EXPECT_EQ (listProblem (*box), juce::String()) << where << " option " << i;
+                    }
+                    box->setSelectedItemIndex (selected, juce::dontSendNotification);
                 }
                 else if (auto* slider = control.slider.get())
                 {
                     ++boxesSeen;
-                    problem = valueBoxProblem (*slider);
+                    EXPECT_EQ (valueBoxProblem (*slider), juce::String()) << where;
+                    // So do the texts at either end of the range.
+                    const double value = slider->getValue();
+                    for (const double end : { slider->getMinimum(), slider->getMaximum() })
+                    {
+                        slider->setValue (end, juce::dontSendNotification);
+                        EXPECT_EQ (valueBoxProblem (*slider), juce::String()) << where << " at " << end;
+                    }
+                    slider->setValue (value, juce::dontSendNotification);
                 }
-                EXPECT_TRUE (problem.isEmpty()) << type << " " << control.param->id << " (" << styleName (style) << ", "
-                                                << control.component()->getWidth() << " px): " << problem;
             }
         }
     }
-    Theme::get() = saved;
     EXPECT_EQ (cardsSeen, 361);
     EXPECT_GT (listsSeen, 0);
     EXPECT_GT (boxesSeen, 0);
@@ -217,7 +235,7 @@ TEST (CardTextFit, OnlyListsTooNarrowForTheirOptionsTakeTheNarrowArrow)
         // 40 px: the label runs from the left edge to the 13 px arrow zone.
         box.setSize (40, 24);
         EXPECT_EQ (childLabel (box)->getBounds(), juce::Rectangle<int> (1, 1, 26, 22));
-        EXPECT_EQ (listProblem (box), "");
+        EXPECT_EQ (listProblem (box), juce::String());
         box.setLookAndFeel (nullptr);
     }
 }
