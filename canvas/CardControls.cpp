@@ -196,6 +196,9 @@ void ModuleComponent::addSliderControl (const ParamInfo& param, brimvale::SynthM
     slider->setDoubleClickReturnValue (true, param.defaultValue, juce::ModifierKeys::altModifier);
     slider->setValue (module != nullptr ? module->getKnobValue (param.id) : param.defaultValue,
                       juce::dontSendNotification);
+    // A value equal to the slider's first one changes nothing, so the box
+    // would keep the text it had before the conversions above were set.
+    slider->updateText();
 
     juce::WeakReference<brimvale::SynthModule> weak (module);
     auto* raw = slider.get();

@@ -22,7 +22,7 @@ juce::LookAndFeel* forCurrentStyle()
         case Style::skeuomorphic: return &brimvale::shutdownSafe<SkeuoLookAndFeel>();
         case Style::plain: break;
     }
-    return nullptr;
+    return &brimvale::shutdownSafe<PlainCardLookAndFeel>();
 }
 
 void paintBackdrop (juce::Graphics& g, juce::Rectangle<int> area)

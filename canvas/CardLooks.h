@@ -21,7 +21,9 @@ enum class Style
 // Glass wins when both switches are on.
 Style currentStyle();
 
-// The process-wide look of the current style; null for the plain style.
+// The process-wide look of the current style's card controls (the plain
+// style's is JUCE's standard look with lists and value boxes that keep their
+// text whole).
 juce::LookAndFeel* forCurrentStyle();
 
 // Paints the editor-wide glass backdrop for `area` (in g's coordinates).

@@ -34,6 +34,71 @@ bool parentIs (const juce::Component& c, bool slider)
     return slider ? dynamic_cast<juce::Slider*> (parent) != nullptr : dynamic_cast<juce::ComboBox*> (parent) != nullptr;
 }
 
+juce::ComboBox* listOf (const juce::Label& label) { return dynamic_cast<juce::ComboBox*> (label.getParentComponent()); }
+
+bool inListOrSlider (const juce::Label& label) { return parentIs (label, true) || parentIs (label, false); }
+
+// A list's text label at x, `standardWidth` wide, unless some option would not
+// show whole there (`inset` px kept on either side of the text, at `font`
+// squeezed to `scale`): then it runs from the box's left edge to the narrow
+// arrow zone.
+void placeListText (juce::ComboBox& box, juce::Label& label, int x, int standardWidth, int inset, juce::Font font,
+                    float scale)
+{
+    using namespace brimvale::textfit;
+    const int h = box.getHeight() - 2;
+    if (widestOptionOverflows (box, font, (float) (standardWidth - 2 * inset), scale))
+    {
+        const int narrowWidth = box.getWidth() - narrowArrowZone - 1;
+        if (narrowWidth > standardWidth)
+        {
+            label.setBounds (1, 1, narrowWidth, h);
+            return;
+        }
+    }
+    label.setBounds (x, 1, standardWidth, h);
+}
+
+// The text border of a label drawn the standard way: a narrow list's text
+// keeps only a small inset.
+juce::BorderSize<int> standardTextBorder (juce::Label& label)
+{
+    auto border = label.getBorderSize();
+    if (auto* box = listOf (label); box != nullptr && brimvale::textfit::isNarrowList (*box, label))
+        border = { border.getTop(), brimvale::textfit::narrowTextInset, border.getBottom(),
+                   brimvale::textfit::narrowTextInset };
+    return border;
+}
+
+// The font a list's or value box's label is drawn in the standard way: its
+// own, made smaller when its text would not show whole otherwise.
+juce::Font standardTextFont (juce::LookAndFeel& look, juce::Label& label)
+{
+    if (! inListOrSlider (label))
+        return label.getFont();
+    const auto room = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth();
+    return brimvale::textfit::fontToFit (label.getFont(), label.getText(), (float) room,
+                                         label.getMinimumHorizontalScale());
+}
+
+// The down arrow of a narrow list, in its last pixels.
+juce::Path narrowChevron (int width, float middleY)
+{
+    const float x0 = (float) (width - brimvale::textfit::narrowArrowZone);
+    juce::Path p;
+    p.startNewSubPath (x0 + 3.5f, middleY - 1.5f);
+    p.lineTo (x0 + 6.5f, middleY + 2.0f);
+    p.lineTo (x0 + 9.5f, middleY - 1.5f);
+    return p;
+}
+
+// The value screens' text: bold, 70 % of the label's height within 9.5 .. 12.5.
+juce::Font screenFont (float labelHeight)
+{
+    return { juce::jlimit (9.5f, 12.5f, 0.7f * labelHeight), juce::Font::bold };
+}
+constexpr float screenSqueeze = 0.55f;
+
 juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
 {
     juce::Path p;
@@ -44,6 +109,35 @@ juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
 
 namespace brimvale
 {
+namespace textfit
+{
+juce::Font fontToFit (juce::Font font, const juce::String& text, float width, float minimumScale)
+{
+    if (minimumScale <= 0.0f)
+        minimumScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto trimmed = text.trim();
+    // JUCE draws a line whole while its width, squeezed, stays below the room.
+    while (font.getHeight() > smallestFont && font.getStringWidthFloat (trimmed) * minimumScale >= width)
+        font = font.withHeight (juce::jmax (smallestFont, font.getHeight() - 0.5f));
+    return font;
+}
+
+bool widestOptionOverflows (juce::ComboBox& box, juce::Font font, float room, float minimumScale)
+{
+    if (minimumScale <= 0.0f)
+        minimumScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (font.getStringWidthFloat (box.getItemText (i).trim()) * minimumScale >= room)
+            return true;
+    return false;
+}
+
+bool isNarrowList (const juce::ComboBox& box, const juce::Label& label)
+{
+    return box.getWidth() - label.getRight() <= narrowArrowZone;
+}
+} // namespace textfit
+
 juce::Colour skeuoAccent()
 {
     return active (ThemeColour::knobStart).interpolatedWith (active (ThemeColour::knobEnd), 0.6f).brighter (0.1f);
@@ -121,6 +215,41 @@ void AeroButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butto
     g.setColour (white (0x40));
     g.drawRoundedRectangle ({ 2.5f, 3.0f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f) },
                             juce::jmax (1.0f, r - 1.0f), 0.7f);
+}
+
+//==============================================================================
+void PlainCardLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY,
+                                         int buttonW, int buttonH, juce::ComboBox& box)
+{
+    if (buttonW > brimvale::textfit::narrowArrowZone)
+    {
+        LookAndFeel_V4::drawComboBox (g, width, height, down, buttonX, buttonY, buttonW, buttonH, box);
+        return;
+    }
+    // The standard box with the arrow in the narrow zone.
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) width, (float) height);
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 3.0f);
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), 3.0f, 1.0f);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (narrowChevron (width, (float) height / 2.0f), juce::PathStrokeType (1.6f));
+}
+
+void PlainCardLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    const auto font = getComboBoxFont (box);
+    const auto border = label.getBorderSize();
+    placeListText (box, label, 1, box.getWidth() - 30, (border.getLeft() + border.getRight()) / 2, font,
+                   label.getMinimumHorizontalScale());
+    label.setFont (font);
+}
+
+juce::Font PlainCardLookAndFeel::getLabelFont (juce::Label& label) { return standardTextFont (*this, label); }
+
+juce::BorderSize<int> PlainCardLookAndFeel::getLabelBorderSize (juce::Label& label)
+{
+    return standardTextBorder (label);
 }
 
 //==============================================================================
@@ -202,7 +331,7 @@ void GlassLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     }
 }
 
-void GlassLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+void GlassLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int buttonW, int,
                                      juce::ComboBox& box)
 {
     const float h = (float) juce::jmax (0, height - 2), w = (float) juce::jmax (0, width - 1);
@@ -214,18 +343,32 @@ void GlassLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
 
     const float my = (float) height / 2.0f;
     juce::Path chevron;
-    chevron.startNewSubPath ((float) width - 13.5f, my - 1.8f);
-    chevron.lineTo ((float) width - 10.0f, my + 2.5f);
-    chevron.lineTo ((float) width - 6.5f, my - 1.8f);
+    if (buttonW <= brimvale::textfit::narrowArrowZone)
+    {
+        chevron = narrowChevron (width, my);
+    }
+    else
+    {
+        chevron.startNewSubPath ((float) width - 13.5f, my - 1.8f);
+        chevron.lineTo ((float) width - 10.0f, my + 2.5f);
+        chevron.lineTo ((float) width - 6.5f, my - 1.8f);
+    }
     g.setColour (white (box.isEnabled() ? 0xa8 : 0x54));
     g.strokePath (chevron, roundStroke (1.6f));
 }
 
 void GlassLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (3, 1, juce::jmax (8, box.getWidth() - 18), box.getHeight() - 2);
-    label.setFont (getComboBoxFont (box));
+    const auto font = getComboBoxFont (box);
+    const auto border = label.getBorderSize();
+    placeListText (box, label, 3, juce::jmax (8, box.getWidth() - 18), (border.getLeft() + border.getRight()) / 2, font,
+                   label.getMinimumHorizontalScale());
+    label.setFont (font);
 }
+
+juce::Font GlassLookAndFeel::getLabelFont (juce::Label& label) { return standardTextFont (*this, label); }
+
+juce::BorderSize<int> GlassLookAndFeel::getLabelBorderSize (juce::Label& label) { return standardTextBorder (label); }
 
 void GlassLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
@@ -244,7 +387,8 @@ void GlassLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     if (label.isBeingEdited())
         return;
-    g.setFont (juce::Font (juce::jlimit (9.5f, 12.5f, 0.68f * H), juce::Font::plain));
+    g.setFont (brimvale::textfit::fontToFit (juce::Font (juce::jlimit (9.5f, 12.5f, 0.68f * H), juce::Font::plain),
+                                             label.getText(), W - 4.0f, 0.6f));
     g.setColour (white (label.isEnabled() ? 0xf0 : 0x78));
     g.drawFittedText (label.getText(),
                       { 2, 0, juce::jmax (0, label.getWidth() - 4), juce::jmax (0, label.getHeight()) },
@@ -375,14 +519,22 @@ void SkeuoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
                       juce::Justification::centred, 2);
 }
 
-void SkeuoLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+void SkeuoLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int buttonW, int,
                                      juce::ComboBox& box)
 {
     brimvale::drawScreen (g, { 1.0f, 1.5f, (float) juce::jmax (0, width - 2), (float) juce::jmax (0, height - 3) });
-    const float ax = (float) juce::jmax (0, width - 2) - 8.0f;
     const float my = (float) juce::jmax (0, height - 3) / 2.0f + 1.5f;
     juce::Path triangle;
-    triangle.addTriangle (ax - 4.0f, my - 2.5f, ax + 4.0f, my - 2.5f, ax, my + 3.0f);
+    if (buttonW <= brimvale::textfit::narrowArrowZone)
+    {
+        const float ax = (float) (width - brimvale::textfit::narrowArrowZone) + 6.5f;
+        triangle.addTriangle (ax - 3.0f, my - 2.0f, ax + 3.0f, my - 2.0f, ax, my + 2.5f);
+    }
+    else
+    {
+        const float ax = (float) juce::jmax (0, width - 2) - 8.0f;
+        triangle.addTriangle (ax - 4.0f, my - 2.5f, ax + 4.0f, my - 2.5f, ax, my + 3.0f);
+    }
     g.setColour (alpha (juce::Colour (screenCyan), box.isEnabled() ? 0xe6 : 0x66));
     g.fillPath (triangle);
 }
@@ -394,7 +546,9 @@ juce::Font SkeuoLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void SkeuoLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (2, 1, juce::jmax (8, box.getWidth() - 18), box.getHeight() - 2);
+    // The text is drawn 2 px inside the label, in the value screens' font.
+    placeListText (box, label, 2, juce::jmax (8, box.getWidth() - 18), 2, screenFont ((float) box.getHeight() - 2.0f),
+                   screenSqueeze);
     label.setFont (getComboBoxFont (box));
 }
 
@@ -416,13 +570,13 @@ void SkeuoLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const float e = label.isEnabled() ? 1.0f : 0.5f;
     const auto justification = inSlider ? juce::Justification::centred : juce::Justification::centredLeft;
     const juce::Rectangle<int> area (2, 0, juce::jmax (0, label.getWidth() - 4), juce::jmax (0, label.getHeight()));
-    g.setFont (juce::Font (juce::jlimit (9.5f, 12.5f, 0.7f * H), juce::Font::bold));
+    g.setFont (brimvale::textfit::fontToFit (screenFont (H), label.getText(), (float) area.getWidth(), screenSqueeze));
 
     g.setColour (juce::Colour (screenCyan).withAlpha (0.22f * e));
     for (auto offset : { juce::Point<int> (-1, 0), { 1, 0 }, { 0, -1 }, { 0, 1 } })
-        g.drawFittedText (label.getText(), area + offset, justification, 1, 0.55f);
+        g.drawFittedText (label.getText(), area + offset, justification, 1, screenSqueeze);
     g.setColour (juce::Colour (screenIce).withAlpha (e));
-    g.drawFittedText (label.getText(), area, justification, 1, 0.55f);
+    g.drawFittedText (label.getText(), area, justification, 1, screenSqueeze);
 }
 
 void SkeuoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -48,6 +48,32 @@ constexpr juce::uint32 satinLow = 0xff747d8a;
 constexpr juce::uint32 satinBottom = 0xff5e6570;
 } // namespace styleColours
 
+// Lists and value boxes show their text whole: a list too narrow for its
+// widest option at the style's font gives its arrow a narrow zone at the right
+// end (and its text label most of the box), and a text that still does not fit
+// is drawn in a smaller font.
+namespace textfit
+{
+// Texts are not drawn smaller than this.
+constexpr float smallestFont = 7.0f;
+// The arrow zone of a narrow list: its last pixels, right of the text label.
+constexpr int narrowArrowZone = 13;
+// A narrow list's text label keeps this much room on either side of its text.
+constexpr int narrowTextInset = 2;
+
+// `font`, or the tallest smaller one (down to smallestFont) at which `text`
+// fits on one line of `width` px when squeezed to `minimumScale` (JUCE's
+// default squeeze when that is 0).
+juce::Font fontToFit (juce::Font font, const juce::String& text, float width, float minimumScale);
+
+// Whether some option of `box` does not fit in `room` px at `font` squeezed to
+// `minimumScale`.
+bool widestOptionOverflows (juce::ComboBox& box, juce::Font font, float room, float minimumScale);
+
+// A list whose text label reaches into the narrow arrow zone's left edge.
+bool isNarrowList (const juce::ComboBox& box, const juce::Label& label);
+} // namespace textfit
+
 juce::Colour skeuoAccent();
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width);
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> area);
@@ -59,6 +85,18 @@ class AeroButtonLookAndFeel : public juce::LookAndFeel_V4
 public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
                                bool down) override;
+};
+
+// The plain card style's controls: JUCE's standard look, except that a list's
+// text and a value box's text show whole.
+class PlainCardLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
 };
 
 // Translucent white-on-colour controls of the glass style.
@@ -74,6 +112,8 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
                        int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;

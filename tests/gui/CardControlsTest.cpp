@@ -158,7 +158,7 @@ TEST_F (Controls, StylesUseTheProcessWideLooks)
     EXPECT_EQ (&freq->getLookAndFeel(), &brimvale::shutdownSafe<GlassLookAndFeel>());
     theme.glass = theme.skeuomorphic = false;
     card.applyStyle();
-    EXPECT_EQ (&freq->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+    EXPECT_EQ (&freq->getLookAndFeel(), &brimvale::shutdownSafe<PlainCardLookAndFeel>());
 }
 
 TEST_F (Controls, HiddenParametersGetNoControl)
