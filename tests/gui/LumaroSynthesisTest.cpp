@@ -2067,7 +2067,7 @@ TEST (LumaroTuningSelector, BuiltInScalesAndDefaultRetuneTheSynthOnce)
         items.emplace_back (item.id, item.name);
     EXPECT_EQ (items, (std::vector<std::pair<int, std::string>> { { 0, "Default" }, { 1, "Just - 7 Limit" },
                                                                    { 2, "Just - 5 Limit" }, { 3, "Pythagorean" },
-                                                                   { -1, "" }, { 4, "Load Tuning File" } }));
+                                                                   { -1, "" }, { 4, "Load Tuning File..." } }));
 
     // Each scale's major third, fifth and octave above the scale's start.
     struct Scale
