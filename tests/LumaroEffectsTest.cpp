@@ -874,27 +874,38 @@ TEST (LumaroEqualizer, SwitchingOnClearsTheRingingFilters)
     }
 }
 
-// The equalizer's filters lower no drive as their resonance rises: at full
-// resonance a cut band or the notch passes a tone far from its cutoff at its
-// own level.
-TEST (LumaroEqualizer, FullResonanceLeavesTheLevelAwayFromTheCutoff)
+// The cut filters lower their drive as their resonance rises, by 1 + 2 r^3
+// with r the square of the knob: far from its cutoff a cut band passes a
+// tone at full resonance a third as loud (-9.54 dB). The notch mixes its
+// drive back to the uncompensated one and keeps the tone's level.
+TEST (LumaroEqualizer, ACutBandsLevelFallsWithItsResonanceByTheDriveCompensation)
 {
+    const auto compensatedDb = [] (float knob) {
+        const double r = (double) knob * (double) knob;
+        return -20.0 * std::log10 (1.0 + 2.0 * r * r * r);
+    };
     const struct
     {
         const char* band;
-        float hz;
-    } cases[] = { { "low", 2000.0f }, { "band", 100.0f }, { "high", 200.0f } };
+        float resonance, hz;
+        double expectedDb;
+    } cases[] = {
+        { "low", 1.0f, 2000.0f, compensatedDb (1.0f) },   { "high", 1.0f, 200.0f, compensatedDb (1.0f) },
+        { "low", 0.8f, 2000.0f, compensatedDb (0.8f) },   { "high", 0.8f, 200.0f, compensatedDb (0.8f) },
+        { "low", 0.0f, 2000.0f, 0.0 },                    { "band", 1.0f, 100.0f, 0.0 },
+    };
+    ASSERT_NEAR (compensatedDb (1.0f), -9.54, 0.01);
     for (const auto& c : cases)
     {
         EffectRig<EqualizerModule> rig (44100);
         rig.set (std::string ("eq_") + c.band + "_mode", 1.0f);
-        rig.set (std::string ("eq_") + c.band + "_resonance", 1.0f);
+        rig.set (std::string ("eq_") + c.band + "_resonance", c.resonance);
         std::vector<float> tone ((size_t) 44100);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = 0.25f * std::sin (2.0f * 3.14159265f * c.hz * (float) i / 44100.0f);
         rig.run (tone);
         const double db = 10.0 * std::log10 (energy (rig.outLeft, 22050, 44100) / energy (tone, 22050, 44100));
-        EXPECT_NEAR (db, 0.0, 0.5) << c.band << " at " << c.hz << " Hz";
+        EXPECT_NEAR (db, c.expectedDb, 0.3) << c.band << " resonance " << c.resonance << " at " << c.hz << " Hz";
     }
 }
 

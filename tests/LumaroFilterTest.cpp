@@ -373,47 +373,57 @@ TEST (LumaroFilters, ResonanceReachesTheLadderUnclampedAndTheAnalogLoopStaysFini
 }
 
 // A voice start clears the comb's stages and zeroes its pass amounts and
-// input scale; the block ramps every target from where the last block left
-// it, so the zeroed ones fade out over the block and back in over the next.
-TEST (LumaroFilters, ACombVoiceStartRampsFromTheLastBlockToTheZeroedAmounts)
+// input scale; its lanes start the block at the targets, so the zeroed
+// amounts hold the whole block silent and ramp up from zero over the next.
+// Lanes without a voice start glide on as if nothing happened.
+TEST (LumaroFilters, ACombVoiceStartSilencesItsLanesForTheBlockAndRampsThemBackUp)
 {
     constexpr int n = 64;
-    CombFilter comb (25000);
-    FilterRig rig (comb);
-    rig.set (kFilterResonance, 0.5f); // no feedback, input scale 1
-    rig.set (kFilterBlend, 0.0f);     // the first low pass alone
-    rig.set (kFilterTranspose, 48.0f);
-    rig.run (FilterRig::noise (4 * n), n); // settled: low amount 1, input scale 1
+    CombFilter comb (25000), twin (25000);
+    FilterRig rig (comb), twinRig (twin);
+    for (FilterRig* r : { &rig, &twinRig })
+    {
+        r->set (kFilterResonance, 0.5f); // no feedback, input scale 1
+        r->set (kFilterBlend, 0.0f);     // the first low pass alone
+        r->set (kFilterTranspose, 48.0f);
+        r->run (FilterRig::noise (4 * n), n); // settled: low amount 1, input scale 1
+    }
 
-    // With the stages cleared: out = (1 - g2) m, m = low g1 y, y = scale x,
-    // where g is the one-pole coefficient tan (w / (w + 1)), w = pi f / rate.
+    // One block with a voice start on lanes 2 and 3 of the first comb only.
+    auto block = [n] (FilterRig& r, poly_float trigger) {
+        for (int i = 0; i < n; ++i)
+            r.audio.buffer[i] = 0.5f;
+        r.resetSource.triggerValue = trigger;
+        r.filter.process (n);
+        std::vector<poly_float> out (r.filter.outputBuffer(), r.filter.outputBuffer() + n);
+        return out;
+    };
+    poly_float lanes23 (0.0f);
+    lanes23.set (2, 2.0f);
+    lanes23.set (3, 2.0f);
+    const auto started = block (rig, lanes23);
+    const auto untouched = block (twinRig, poly_float (0.0f));
+    for (int i = 0; i < n; ++i)
+    {
+        EXPECT_EQ (started[(size_t) i][2], 0.0f) << i;
+        EXPECT_EQ (started[(size_t) i][3], 0.0f) << i;
+        EXPECT_EQ (started[(size_t) i][0], untouched[(size_t) i][0]) << i;
+        EXPECT_EQ (started[(size_t) i][1], untouched[(size_t) i][1]) << i;
+    }
+    EXPECT_NE (started[(size_t) n - 1][0], 0.0f) << "the other voice sounds on";
+
+    // The next block ramps the amounts up from zero, stepping before each
+    // sample, through clean stages: out = (1 - g2) m, m = low g1 y, y = scale
+    // x, where g is the one-pole coefficient tan (w / (w + 1)), w = pi f / rate.
     auto coefficient = [] (double note) {
         const double w = M_PI * std::min (frequencyOfNote (note), 0.45351472 * kRate) / kRate;
         return std::tan (w / (w + 1.0));
     };
     const double g1 = coefficient (108.0), g2 = coefficient (12.0);
-    std::vector<float> in (2 * n, 0.5f);
-    const auto out = rig.run (in, n, true);
-    for (int i : { 0, 1 })
-    {
-        // Both ramps step from 1 toward 0 before each sample.
-        const double ramp = 1.0 - (i + 1.0) / n;
-        double expected = (1.0 - g2) * ramp * g1 * ramp * 0.5;
-        if (i == 1)
-        {
-            // Second sample: both stages carry their first tick.
-            const double y0 = (1.0 - 1.0 / n) * 0.5, y1 = ramp * 0.5;
-            const double s1 = 2.0 * g1 * y0;
-            const double l1 = s1 + (y1 - s1) * g1;
-            const double m0 = (1.0 - 1.0 / n) * g1 * y0, m1 = ramp * l1;
-            const double t1 = 2.0 * g2 * m0;
-            expected = m1 - (t1 + (m1 - t1) * g2);
-        }
-        EXPECT_NEAR (out[(size_t) i], expected, 1e-6) << i;
-    }
-    EXPECT_NE (out[0], 0.0f) << "the block fades out rather than starting silent";
-    // The next block ramps the amounts back up from zero.
-    EXPECT_FLOAT_EQ (comb.target (CombFilter::kInputGain)[0], 1.0f);
+    const auto next = block (rig, poly_float (0.0f));
+    const double ramp = 1.0 / n;
+    EXPECT_NEAR (next[0][2], (1.0 - g2) * ramp * g1 * ramp * 0.5, 1e-7);
+    EXPECT_FLOAT_EQ (comb.target (CombFilter::kInputGain)[2], 1.0f);
 }
 
 // Every comb style delays by one period of the cutoff: the comb and the

@@ -86,6 +86,29 @@ TEST (LumaroFrameRender, CosineTableGivesAFullLevelSineAndWrapsForTheFourPointRe
     EXPECT_EQ (FrameRender::silentFrame()[kN + 3], 0.0f);
 }
 
+// The harmonic limit is worked out with the oscillator's fast log2 and exp2
+// pair, whose small errors move it across a whole number at some pitches:
+// there it keeps one harmonic more or one fewer than exact arithmetic would
+// (the exact count in the comment). Notes 17.9 to 45.3 at 44.1, 48 and
+// 88.2 kHz.
+TEST (LumaroFrameRender, TheHarmonicLimitIsTheFastPairsAtPitchesWhereItDiffersFromExact)
+{
+    struct Case { float cyclesPerSample; int multiplier; int expected; };
+    const Case cases[] = {
+        { 0.000521348382f, 1, 958 }, // note 17.9 at 44.1 kHz, exact 959
+        { 0.000804029114f, 1, 622 }, // note 25.4, exact 621
+        { 0.00160805823f, 1, 311 },  // note 37.4, exact 310
+        { 0.00253793132f, 1, 196 },  // note 45.3, exact 197
+        { 0.000701280776f, 1, 713 }, // note 24.5 at 48 kHz, exact 712
+        { 0.000260674191f, 2, 958 }, // note 17.9 at 88.2 kHz, exact 959
+        { 440.0f / 44100.0f, 1, 50 }, // where both agree
+        { 0.25f, 1, 2 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ (FrameRender::harmonicLimit (c.cyclesPerSample, c.multiplier), c.expected)
+            << c.cyclesPerSample << " x" << c.multiplier;
+}
+
 TEST (LumaroFrameRender, HostileFrequenciesGiveALimitWithoutUndefinedConversions)
 {
     struct Case { float cyclesPerSample; int multiplier; int expected; };

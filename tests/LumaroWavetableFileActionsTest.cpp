@@ -118,9 +118,14 @@ TEST (LumaroWavetableFileActions, AWavExportHoldsThe256FramesWithin16BitErrorAnd
     brimvale::test::TemporaryFolder temp;
     const juce::File folder = temp.folder.getChildFile ("Some.Folder");
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_EQ (from.actions.exportToWavFile (folder.getChildFile ("sweep")), "");
+    // A chosen extension that differs only in case is replaced too: the
+    // export lands in "sweep.wav" and the other file stays as it was.
+    const juce::File upper = folder.getChildFile ("sweep.WAV");
+    ASSERT_TRUE (upper.replaceWithText ("another file"));
+    ASSERT_EQ (from.actions.exportToWavFile (upper), "");
     const juce::File file = folder.getChildFile ("sweep.wav");
     ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (upper.loadFileAsString(), "another file");
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
@@ -203,10 +208,11 @@ TEST (LumaroWavetableFileActions, ChosenNamesKeepTheirFoldersAndGetTheKindsExten
     };
     for (const Case& c : {
              Case { "My.Presets/bass", "wav", "My.Presets/bass.wav" },
-             Case { "My.Presets/bass.WAV", "wav", "My.Presets/bass.WAV" },
+             Case { "My.Presets/bass.WAV", "wav", "My.Presets/bass.wav" },
              Case { "My.Presets/bass.txt", "wav", "My.Presets/bass.wav" },
              Case { "a.b/c.d/glass", wavetableFileKind, "a.b/c.d/glass.verivivuva" },
-             Case { "a.b/glass.Verivivuva", wavetableFileKind, "a.b/glass.Verivivuva" },
+             Case { "a.b/glass.Verivivuva", wavetableFileKind, "a.b/glass.verivivuva" },
+             Case { "a.b/glass.verivivuva", wavetableFileKind, "a.b/glass.verivivuva" },
              Case { "a.b/two.dots.here", ".wav", "a.b/two.dots.wav" },
          })
     {

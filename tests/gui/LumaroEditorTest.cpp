@@ -588,15 +588,32 @@ TEST (LumaroFrame, LogoAndPresetSelectorLayout)
     EXPECT_FLOAT_EQ (selector.getTextComponent()->getTextSize(), 12.6f);
     selector.setText ("A", "B", "C");
     EXPECT_EQ (selector.getText(), "A  B  C");
-    // Each arrow is its chevron alone, 0.35 to 0.65 across and 0.3 to 0.7
-    // down with a 0.05 stroke, so it is fitted to its button by itself.
+    // Each arrow is pinned to the unit box, so drawn into its 20 x 20 button
+    // the chevron keeps its place: 0.35 to 0.65 across, 0.3 to 0.7 down
+    // (a 0.05 stroke on either side), in the middle of the button.
     for (OpenGlShapeButton* button : { selector.getPrevButton(), selector.getNextButton() })
     {
-        const auto box = button->getGlComponent()->getShape().getShape().getBounds();
-        EXPECT_GT (box.getX(), 0.3f) << button->getName();
-        EXPECT_LT (box.getRight(), 0.7f) << button->getName();
-        EXPECT_NEAR (box.getY(), 0.275f, 0.01f) << button->getName();
-        EXPECT_NEAR (box.getBottom(), 0.725f, 0.01f) << button->getName();
+        PlainShapeComponent& shape = button->getGlComponent()->getShape();
+        EXPECT_EQ (shape.getShape().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 1.0f, 1.0f)) << button->getName();
+        juce::Image image (juce::Image::ARGB, 20, 20, true);
+        {
+            juce::Graphics g (image);
+            shape.paintToImage (g);
+        }
+        int top = 20, bottom = -1, left = 20, right = -1;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 127)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        EXPECT_NEAR (top, 6, 1) << button->getName();
+        EXPECT_NEAR (bottom, 13, 1) << button->getName();
+        EXPECT_NEAR (left, 7, 1) << button->getName();
+        EXPECT_NEAR (right, 12, 1) << button->getName();
     }
 
     EditorRig rig;

@@ -2258,6 +2258,8 @@ struct VoiceFilterBench : brimvale::test::LumaroSectionHost
         slider (FilterResponse::kResonance).setValue (0.3);
         slider (FilterResponse::kMix).setValue (1.0);
         slider (FilterResponse::kBlend).setValue (0.0);
+        // Lit, as the owning panel sets it while its filter is on.
+        response.setActive (true);
         brimvale::test::setColours (response, curveColours());
         place (response);
     }

@@ -84,7 +84,15 @@ struct ModulationBench : brimvale::test::LumaroTestHost
         plugin.connectModulation (&connection);
     }
 
-    SynthSection controls;
+    // The bench's section stands in for the frame: it gives the display's
+    // whole-pixel scale.
+    struct Controls : SynthSection
+    {
+        using SynthSection::SynthSection;
+        int getPixelScale() const override { return pixelScale; }
+        int pixelScale = 1;
+    };
+    Controls controls;
     ModulationButton button;
     SynthSlider cutoff;
     std::unique_ptr<ModulationManager> manager;
@@ -634,6 +642,61 @@ TEST (LumaroModulation, MatrixHeaderClicksSortConnectedRowsFirst)
     clickAt (5, (int) matrix.findValue (Skin::kTitleWidth) + 5);
     EXPECT_EQ (matrix.getSortColumn(), 0);
     EXPECT_EQ (topRows(), (std::vector<int> { 1, 5, 9, 0 }));
+}
+
+// On a display of two or three pixels per point the rows' picture holds as
+// many pixels per point: it is the rows painted at that scale, which the
+// render pass lays pixel for pixel over the viewport.
+TEST (LumaroModulation, MatrixRowsArePicturedAtTheDisplaysPixelScale)
+{
+    for (int scale : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (scale);
+        ModulationBench bench;
+        bench.controls.pixelScale = scale;
+        bench.place (0, "lfo_1", "filter_1_cutoff");
+        bench.place (1, "lfo_2", "osc_1_level");
+        bench.matrix->setVisible (true);
+        bench.matrix->updateModulations();
+        ModulationMatrix& matrix = *bench.matrix;
+        juce::Image shown (juce::Image::ARGB, matrix.getWidth() * scale, matrix.getHeight() * scale, true);
+        {
+            juce::Graphics g (shown);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            matrix.paintBackground (g);
+            OpenGlWrapper wrapper (g, (float) scale);
+            matrix.renderOpenGlComponents (wrapper, false);
+            wrapper.restoreViewPort();
+        }
+        const juce::Image& picture = matrix.getRowImage().getDrawnImage();
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), matrix.getViewportBounds().getWidth() * scale);
+        EXPECT_GE (picture.getHeight(), matrix.getViewportBounds().getHeight() * scale);
+
+        // Each row's part of it is that row painted straight at the scale
+        // (within a step of the edges' smoothing).
+        for (int p : { 0, 1 })
+        {
+            ModulationMatrixRow& row = *matrix.getRow (matrix.getRowOrder()[(size_t) p]);
+            juce::Image direct (juce::Image::ARGB, row.getWidth() * scale, row.getHeight() * scale, true);
+            {
+                juce::Graphics g (direct);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                row.paintBackground (g);
+            }
+            int differing = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                {
+                    const juce::Colour a = picture.getPixelAt (row.getX() * scale + x, row.getY() * scale + y);
+                    const juce::Colour b = direct.getPixelAt (x, y);
+                    differing += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                     + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha())
+                                 > 4;
+                }
+            EXPECT_EQ (differing, 0) << "row position " << p;
+        }
+    }
 }
 
 TEST (LumaroModulation, MatrixRowsPastTwelveDrawFromTheirOwnPictureInsideTheViewport)

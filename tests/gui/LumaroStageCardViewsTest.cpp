@@ -97,8 +97,8 @@ TEST (LumaroStageCards, TheOscillatorViewShowsTheFrameItsKnobPicksAndItsDieFollo
 }
 
 // The knob's 0..256 spans the table's frames; a position half way between
-// two frames shows the later one (halves away from zero).
-TEST (LumaroStageCards, TheOscillatorViewRoundsTheFrameKnobToTheNearestFrameHalvesUp)
+// two frames shows the even one.
+TEST (LumaroStageCards, TheOscillatorViewRoundsTheFrameKnobToTheNearestFrameTiesToEven)
 {
     auto osc = placeStage<brvl_lumaro::stages::OscStage> ("plugin.lumaro.osc");
     ASSERT_NE (osc, nullptr);
@@ -114,9 +114,10 @@ TEST (LumaroStageCards, TheOscillatorViewRoundsTheFrameKnobToTheNearestFrameHalv
         const int row = strokeRow (*content, quarter);
         return what == kSine ? row < zero - 10 : what == kInverted ? row > zero + 10 : std::abs (row - zero) <= 3;
     };
-    // Knob 32 is frame 0.25, 64 frame 0.5 (to 1), 96 frame 0.75, 192 frame 1.5 (to 2).
-    for (auto [knob, what] : { std::pair { 96.0f, kFlat }, { 32.0f, kSine }, { 64.0f, kFlat }, { 192.0f, kInverted },
-                               { 160.0f, kFlat } })
+    // Knob 96 is frame 0.75, 64 frame 0.5 (ties to 0), 160 frame 1.25, 192
+    // frame 1.5 (ties to 2), 32 frame 0.25: each step changes the picture.
+    for (auto [knob, what] : { std::pair { 96.0f, kFlat }, { 64.0f, kSine }, { 160.0f, kFlat }, { 192.0f, kInverted },
+                               { 32.0f, kSine } })
     {
         osc->setParameter ("wave_frame", knob);
         EXPECT_TRUE (runMessagesUntil ([&] { return shows (what); })) << "knob " << knob;

@@ -19,6 +19,8 @@
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/AdvancedPage.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
+#include "hosted/lumaro/interface/effects/FilterResponse.h"
+#include "hosted/lumaro/interface/sections/FilterSection.h"
 #include "hosted/lumaro/interface/sections/SaveSection.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -2067,7 +2069,7 @@ TEST (LumaroTuningSelector, BuiltInScalesAndDefaultRetuneTheSynthOnce)
         items.emplace_back (item.id, item.name);
     EXPECT_EQ (items, (std::vector<std::pair<int, std::string>> { { 0, "Default" }, { 1, "Just - 7 Limit" },
                                                                    { 2, "Just - 5 Limit" }, { 3, "Pythagorean" },
-                                                                   { -1, "" }, { 4, "Load Tuning File" } }));
+                                                                   { -1, "" }, { 4, "Load Tuning File..." } }));
 
     // Each scale's major third, fifth and octave above the scale's start.
     struct Scale
@@ -2786,6 +2788,104 @@ TEST (LumaroSynthesis, TheFilterResponsesScreenIsLaidOnceOverTheBody)
         EXPECT_NEAR (seen.getRed(), once.getRed(), 2) << synthesisPage;
         EXPECT_NEAR (seen.getGreen(), once.getGreen(), 2) << synthesisPage;
         EXPECT_NEAR (seen.getBlue(), once.getBlue(), 2) << synthesisPage;
+    }
+}
+
+// The response's place takes the margin in whole pixels also where the
+// overlap is less the margin: a margin of 4.6 moves nothing from 4.
+TEST (LumaroSynthesis, TheFilterResponseIsPlacedWithTheMarginInWholePixels)
+{
+    for (bool synthesisPage : { true, false })
+        for (float margin : { 4.0f, 4.6f, 3.5f, 6.9f })
+        {
+            SCOPED_TRACE (std::string (synthesisPage ? "page " : "fx ") + std::to_string (margin));
+            brimvale::test::LumaroTestHost host (700, 400);
+            std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
+                                                                   : std::make_unique<FilterSection> (juce::String ("fx"));
+            host.addAndMakeVisible (*section);
+            section->setSkinValues (host.skin, true);
+            section->setSkinValue (Skin::kWidgetMargin, margin);
+            const int W = synthesisPage ? 420 : 700, H = synthesisPage ? 300 : 200;
+            section->setBounds (0, 0, W, H);
+            const int T = (int) section->findValue (Skin::kTitleWidth), K = (int) section->findValue (Skin::kKnobSectionHeight);
+            const int S = (int) section->findValue (Skin::kSliderWidth);
+            const int M = (int) margin, O = section->getSliderOverlap(), D = O - M;
+            ASSERT_GT (S, 0);
+            juce::Rectangle<int> expected;
+            if (synthesisPage)
+                expected = { M, T + S - O - D, W + O + D - S - 2 * M, H - K - T + 2 * (D + O - S) };
+            else
+            {
+                const int L = T + (int) std::round ((float) (std::max (0, W - T) - 3 * M) * 0.5f + (float) (2 * M));
+                expected = { L, S - 2 * D, W - L + 2 * D - S, H + 4 * D - 2 * S };
+            }
+            EXPECT_EQ (section->getResponse()->getBounds(), expected);
+        }
+}
+
+// The response is lit exactly while its filter is on, from the first
+// moment: a fresh panel whose filter is off draws only the grey curve.
+TEST (LumaroSynthesis, AFilterResponseIsLitExactlyWhileItsFilterIsOn)
+{
+    for (bool synthesisPage : { true, false })
+    {
+        SCOPED_TRACE (synthesisPage ? "page" : "fx");
+        brimvale::test::LumaroTestHost host (700, 400);
+        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
+                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        const std::string power = synthesisPage ? "filter_1_on" : "filter_fx_on";
+        ASSERT_FALSE (section->getPowerButton()->getToggleState());
+        EXPECT_FALSE (section->isActive());
+        EXPECT_FALSE (section->getResponse()->isActive()) << "a fresh panel's filter is off";
+        host.addAndMakeVisible (*section);
+        for (float on : { 1.0f, 0.0f, 1.0f, 0.0f })
+        {
+            host.plugin.valueChanged (power, on);
+            section->setAllValues (host.plugin.getControls());
+            EXPECT_EQ (section->isActive(), on != 0.0f) << on;
+            EXPECT_EQ (section->getResponse()->isActive(), on != 0.0f) << on;
+        }
+    }
+
+    // In the editor: the lit curve shows through the off overlay only while
+    // the filter is on.
+    SynthesisRig rig;
+    for (int i : { 0, 1 })
+    {
+        SCOPED_TRACE (i);
+        FilterSection& f = rig.filter (i);
+        FilterResponse* response = f.getResponse();
+        const juce::Colour lit = response->findColour (Skin::kWidgetPrimary1, true);
+        const juce::Colour grey = response->findColour (Skin::kWidgetPrimaryDisabled, true);
+        const juce::Colour back = f.findColour (Skin::kBackground, true);
+        const juce::Colour veil = back.withAlpha ((juce::uint8) std::lround ((float) back.getAlpha() * 0.8f));
+        auto count = [&] (const juce::Image& picture, juce::Colour colour) {
+            const auto area = rig.editor->getLocalArea (response, response->getLocalBounds());
+            int n = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const juce::Colour c = picture.getPixelAt (x, y);
+                    n += std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
+                             + std::abs (c.getBlue() - colour.getBlue())
+                         < 6;
+                }
+            return n;
+        };
+        for (bool on : { f.getPowerButton()->getToggleState(), ! f.getPowerButton()->getToggleState() })
+        {
+            f.getPowerButton()->setToggleState (on, juce::sendNotificationSync);
+            drainMessages();
+            EXPECT_EQ (response->isActive(), on);
+            const juce::Image picture = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+            if (on)
+            {
+                EXPECT_GT (count (picture, lit), 0) << "lit";
+                continue;
+            }
+            EXPECT_EQ (count (picture, lit.overlaidWith (veil)), 0) << "no lit curve under the overlay";
+            EXPECT_GT (count (picture, grey.overlaidWith (veil)), 0) << "the grey curve under the overlay";
+        }
     }
 }
 

@@ -137,11 +137,16 @@ void CombFilter::process (int n)
     blockPeriod = poly_float::clamp (sr / slowest, kShortestPeriod, longestAllowed);
 
     // A voice start clears the loop and zeroes the pass amounts and input
-    // scale; every ramp still runs from the last block's values, so those
-    // fade out over this block and back in over the next.
+    // scale; its lanes start the block at the targets, so nothing glides
+    // there: the zeroed amounts hold the block silent and ramp back in over
+    // the next.
     const poly_lane_mask mask = resetLanes (source (kFilterReset));
     if (mask.any())
+    {
         reset (mask);
+        for (int t = 0; t < kNumTargets; ++t)
+            ramp[t] = select (mask, targets[t], ramp[t]);
+    }
     const float inv = 1.0f / (float) n;
     for (int t = 0; t < kNumTargets; ++t)
         rampDelta[t] = (targets[t] - ramp[t]) * inv;

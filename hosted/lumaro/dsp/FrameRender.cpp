@@ -1,5 +1,7 @@
 #include "hosted/lumaro/dsp/FrameRender.h"
 
+#include "hosted/lumaro/engine/OscillatorAmounts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,9 +27,14 @@ int FrameRender::harmonicLimit (float f, int multiplier)
     // non-finite frequency.
     if (std::isnan (f) || std::isinf (f) || f <= 0.0f)
         return 0;
-    const double l = std::log2 (1.0 / ((double) std::max (1, multiplier) * (double) f));
-    const double limit = std::floor (2048.0 * std::exp2 (l - 12.0));
-    return (int) std::clamp (limit, 0.0, (double) kMaxHarmonics);
+    // The oscillator's own fast pair, in single precision: 1 / (2 x f)
+    // harmonics, about. A frequency so small that its reciprocal overflows
+    // keeps them all.
+    const float reciprocal = 1.0f / ((float) std::max (1, multiplier) * f);
+    if (std::isinf (reciprocal))
+        return kMaxHarmonics;
+    const float limit = 2048.0f * fastExp2 (fastLog2 (reciprocal) - 12.0f);
+    return (int) std::clamp (limit, 0.0f, (float) kMaxHarmonics);
 }
 
 const float* FrameRender::render (const std::complex<float>* spectrum, int harmonics, float* buffer, brimvale::RealFft& fft) noexcept

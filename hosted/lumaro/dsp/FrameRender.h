@@ -24,8 +24,7 @@ struct FrameRender
     // Largest power of two not above the rate's multiple of 44.1 kHz.
     static int oversampleMultiplier (int sampleRate);
     // Harmonics below half the base rate for a frequency in cycles per
-    // sample; all of them for a zero or negative frequency, none for a
-    // non-finite one.
+    // sample; none for a zero, negative or non-finite frequency.
     static int harmonicLimit (float cyclesPerSample, int multiplier);
     // The crossfade between two frame renders: 7 ms at the processing rate,
     // never 0 (a zero-length fade would stall the sub-block loop).

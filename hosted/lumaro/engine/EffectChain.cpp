@@ -29,8 +29,8 @@ void EqualizerModule::init()
     for (int f = 0; f < kNumFilters; ++f)
     {
         const bool basic = f == kLowCut || f == kBandNotch || f == kHighCut;
-        // No drive compensation: a band's level does not fall as its resonance rises.
-        filters[(size_t) f] = make != nullptr ? make (basic, false) : nullptr;
+        // Drive compensation on: a cut band's level falls as its resonance rises.
+        filters[(size_t) f] = make != nullptr ? make (basic, true) : nullptr;
         if (filters[(size_t) f] != nullptr)
             holdProcessor (filters[(size_t) f]);
     }

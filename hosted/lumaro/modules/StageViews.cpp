@@ -244,8 +244,8 @@ bool OscStage::drawWave (std::vector<float>& points)
     const int last = std::max (n, 1) - 1;
     const int frameIndex = descriptor.findParam ("wave_frame");
     const float knob = frameIndex >= 0 && frameIndex < (int) knobs.size() ? knobs[(size_t) frameIndex] : 0.0f;
-    // To the nearest frame, halves away from zero.
-    const float position = std::isfinite (knob) ? std::round ((float) last * knob / 256.0f) : 0.0f;
+    // To the nearest frame, ties to the even one.
+    const float position = std::isfinite (knob) ? std::nearbyint (knob * 0.00390625f * (float) last) : 0.0f;
     const int frame = juce::jmin (n - 1, (int) juce::jlimit (0.0f, (float) last, position));
     float cycle[brvl_lumaro::kWaveFrameSize];
     for (int i = 0; i < brvl_lumaro::kWaveFrameSize; ++i)

@@ -104,9 +104,8 @@ private:
 
     std::array<SynthSlider*, kNumSliders> sliders {};
     int model = 0, style = 0;
-    // On until the owning section says otherwise (it tells the display only
-    // when its power changes).
-    bool active = true;
+    // Off until the owning section sets it.
+    bool active = false;
     juce::Point<int> lastMouse;
     std::unique_ptr<rozoz::SallenKeyFilter> analog;
     std::unique_ptr<rozoz::CombFilter> combFilter;

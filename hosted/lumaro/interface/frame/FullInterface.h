@@ -24,6 +24,7 @@
 #include "hosted/lumaro/interface/widgets/PopupList.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
+#include <algorithm>
 #include <array>
 
 namespace brvl_lumaro
@@ -88,6 +89,7 @@ public:
     bool hasBackgroundImage() const { return background.isValid(); }
     const juce::Image& getBackgroundImage() const { return background; }
     float getDisplayScale() const { return displayScale; }
+    int getPixelScale() const override { return std::max (1, (int) displayScale); }
     float getPendingDisplayScale() const { return pendingDisplayScale; }
     float getBackgroundScale() const { return backgroundScale; }
     float getRenderScale() const { return renderScale; }

@@ -681,7 +681,9 @@ void ModulationMatrix::redrawRowImage (bool force)
     const int W = container.getWidth(), H = container.getHeight();
     if (W <= 0 || H <= 0)
         return;
-    std::vector<int> key { W, H, shownRows };
+    // Drawn at the display's own pixels, so it stays sharp on a scaled screen.
+    const int scale = getPixelScale();
+    std::vector<int> key { W, H, shownRows, scale };
     for (int p = 0; p < shownRows; ++p)
     {
         const ModulationMatrixRow& row = *rows[(size_t) rowOrder[(size_t) p]];
@@ -693,9 +695,10 @@ void ModulationMatrix::redrawRowImage (bool force)
         return;
     rowImageKey = std::move (key);
     ++rowImageRedraws;
-    rowPicture = juce::Image (juce::Image::ARGB, W, H, true);
+    rowPicture = juce::Image (juce::Image::ARGB, W * scale, H * scale, true);
     {
         juce::Graphics g (rowPicture);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
         for (int p = 0; p < shownRows; ++p)
         {
             ModulationMatrixRow& row = *rows[(size_t) rowOrder[(size_t) p]];

@@ -221,6 +221,8 @@ void FilterSection::build (const juce::String& suffix)
     };
     for (const auto& [id, slider] : bound)
         response->setSlider (id, slider);
+    // The power was set before the display existed.
+    response->setActive (isActive());
     addAndMakeVisible (response.get());
     addOpenGlComponent (response.get());
     showModelOnResponse();
@@ -249,7 +251,7 @@ void FilterSection::resized()
     const int S = (int) findValue (Skin::kSliderWidth);
     const int M = (int) findValue (Skin::kWidgetMargin);
     const int O = getSliderOverlap();
-    const int D = (int) ((float) getSliderOverlap() - findValue (Skin::kWidgetMargin));
+    const int D = O - M;
     const int I = (int) (getSizeRatio() * 30.0f);
     if (specifyInput)
     {

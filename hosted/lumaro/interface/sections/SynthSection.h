@@ -179,6 +179,9 @@ public:
     void hideDisplay (bool primary);
 
     SynthSection* getParentSection() const { return parent; }
+    // The whole-pixel scale of the display the section is drawn on, as its
+    // parents give it; 1 at the top.
+    virtual int getPixelScale() const { return parent != nullptr ? parent->getPixelScale() : 1; }
     const std::vector<SynthSection*>& getSubSections() const { return subSections; }
     const std::vector<OpenGlComponent*>& getOpenGlComponents() const { return openGlComponents; }
     const std::map<std::string, SynthSlider*>& getAllSliders() const { return allSliders; }

@@ -106,7 +106,7 @@ PopupItems TuningSelector::createSelectionItems() const
     for (int i = 0; i < kCustom; ++i)
         items.addItem (i, lookup[i]);
     items.addItem (-1, "");
-    items.addItem (kCustom, "Load Tuning File");
+    items.addItem (kCustom, "Load Tuning File...");
     return items;
 }
 

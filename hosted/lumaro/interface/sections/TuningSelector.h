@@ -32,7 +32,7 @@ public:
     void chooseTuning (int index);
     bool loadTuningFromFile (const juce::File& file);
 
-    // The list: the four fixed tunings, a separator, "Load Tuning File".
+    // The list: the four fixed tunings, a separator, "Load Tuning File...".
     PopupItems createSelectionItems() const;
     // What picking `id` from the list does: a new value chooses it; the file
     // entry chosen again opens the dialog again.

@@ -217,10 +217,7 @@ bool WavetableFileActions::loadLibraryEntry (const LumaroLibrary::Entry& entry)
 //==============================================================================
 juce::File WavetableFileActions::exportTarget (const juce::File& chosen, const juce::String& extension)
 {
-    const juce::String wanted = extension.startsWithChar ('.') ? extension : "." + extension;
-    if (chosen.getFileExtension().equalsIgnoreCase (wanted))
-        return chosen;
-    return chosen.withFileExtension (wanted);
+    return chosen.withFileExtension (extension.startsWithChar ('.') ? extension : "." + extension);
 }
 
 juce::String WavetableFileActions::exportWavetableFile (const juce::File& chosen)

@@ -75,8 +75,8 @@ public:
     bool importWavetableJson (const nlohmann::json& data);
     bool loadLibraryEntry (const LumaroLibrary::Entry& entry);
 
-    // The file a chosen export name is written to: the kind's extension set
-    // (kept when it only differs in case), the folder as chosen.
+    // The file a chosen export name is written to: its extension replaced by
+    // the kind's, the folder as chosen.
     static juce::File exportTarget (const juce::File& chosen, const juce::String& extension);
     // Each writes through a temporary file; empty on success, else the
     // reason (shown too). The old file stays whole when a write fails.

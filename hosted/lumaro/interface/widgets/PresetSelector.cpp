@@ -9,8 +9,9 @@ namespace brvl_lumaro
 {
 namespace
 {
-// The arrows share one stroke; each is only its chevron, so it fills its
-// button's height.
+// The arrows share one stroke and are pinned to the unit box by two
+// zero-length marks, so both scale alike and sit in the middle of their
+// buttons.
 juce::Path arrow (float fromX, float tipX)
 {
     static const juce::PathStrokeType stroke (0.05f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -20,6 +21,8 @@ juce::Path arrow (float fromX, float tipX)
     line.lineTo (fromX, 0.7f);
     juce::Path shape;
     stroke.createStrokedPath (shape, line);
+    shape.addLineSegment ({ 0.0f, 0.0f, 0.0f, 0.0f }, 0.2f);
+    shape.addLineSegment ({ 1.0f, 1.0f, 1.0f, 1.0f }, 0.2f);
     return shape;
 }
 
