@@ -251,7 +251,7 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     const int expectedCutoff = juce::jlimit (cutoff.minValue, cutoff.maxValue, (recordOffset (cutoff) * 5 + 3) % 120);
 
     auto two = singleDump();
-    // Blanks at both ends of a name go.
+    // Only the trailing blanks of a name go: the leading one stays.
     const auto second = singleDump (" Bell Keys");
     two.insert (two.end(), second.begin(), second.end());
     auto midiEvents = sysExEvent (singleDump());
@@ -264,8 +264,8 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         Bytes bytes;
         juce::StringArray names;
     } cases[] = {
-        { "two.syx", two, { "Glass Pad", "Bell Keys" } },
-        { "two.mid", midiFile (midiEvents), { "Glass Pad", "Bell Keys" } },
+        { "two.syx", two, { "Glass Pad", " Bell Keys" } },
+        { "two.mid", midiFile (midiEvents), { "Glass Pad", " Bell Keys" } },
         { "bank.fxb", fxb (bankChunk ({ "First", "Second", "Third" })), { "First", "Second", "Third" } },
     };
     for (const auto& c : cases)
@@ -327,6 +327,34 @@ TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
         EXPECT_EQ (recordDisplayName (records.front()), "Glass Pad");
         EXPECT_EQ (recordDisplayName (records.back()), "Last Patch");
     }
+}
+
+// A dump's name in the bank list: its ten bytes, each outside 32..127 a
+// blank, with only the trailing blanks removed; a record that carries a
+// name of its own shows that.
+TEST (WavelornFiles, BankListNamesLoseOnlyTheirTrailingBlanks)
+{
+    const struct
+    {
+        const char* bytes; // ten of them
+        const char* shown;
+    } cases[] = {
+        { "  Pad 2   ", "  Pad 2" },
+        { "Glass Pad ", "Glass Pad" },
+        { " \x01Lead\x7f  ", "  Lead\x7f" },
+        { "          ", "" },
+        { "Full Name!", "Full Name!" },
+    };
+    for (const auto& c : cases)
+    {
+        SingleRecord record;
+        for (int i = 0; i < 10; ++i)
+            record.data[(size_t) (240 + i)] = (std::uint8_t) c.bytes[i];
+        EXPECT_EQ (recordDisplayName (record), juce::String (c.shown)) << c.bytes;
+    }
+    SingleRecord named;
+    named.name = " Own ";
+    EXPECT_EQ (recordDisplayName (named), " Own ");
 }
 
 // The message's length decides its form: 524 bytes or more carry all four
