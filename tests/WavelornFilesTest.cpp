@@ -135,8 +135,9 @@ TEST (WavelornFiles, ALayeredPresetWithItsOwnWavesReadsBackToTheSameValues)
 }
 
 // The members of a "customWaves" element read as their types read any
-// value: one without "osc" is oscillator 0's, one without "slot" plays in
-// slot 0; an "osc" outside 0..2 is passed over while the others load.
+// value: one without "osc" is passed over (it does not replace oscillator
+// 0's), one without "slot" plays in slot 2; an "osc" outside 0..2 is passed
+// over while the others load.
 TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkipped)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -147,7 +148,8 @@ TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkip
     const auto file = write (temp.folder, "Waves.json",
                              "{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Waves\", "
                              "\"parameters\": {}, \"customWaves\": ["
-                             "{\"wavetable\": true, \"name\": \"No Osc\", \"audio\": \"" + audio + "\"}, "
+                             "{\"osc\": 0, \"wavetable\": true, \"name\": \"No Slot\", \"audio\": \"" + audio + "\"}, "
+                             "{\"wavetable\": false, \"slot\": 9, \"name\": \"No Osc\", \"audio\": \"" + audio + "\"}, "
                              "{\"osc\": 3, \"slot\": 5, \"name\": \"Fourth\", \"audio\": \"" + audio + "\"}, "
                              "{\"osc\": 2, \"slot\": 7, \"name\": \"Third\", \"audio\": \"" + audio + "\"}]}");
     WavelornProcessor p;
@@ -155,9 +157,9 @@ TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkip
     p.waitForWaveTables();
     const auto* store = p.originalEngine.getWaveStore();
     const auto first = store->getCustomWave (0);
-    EXPECT_EQ (first.name, "No Osc");
+    EXPECT_EQ (first.name, "No Slot");
     EXPECT_TRUE (first.isWavetable);
-    EXPECT_EQ (first.waveNumber, 0);
+    EXPECT_EQ (first.waveNumber, 2);
     EXPECT_EQ (first.samples.size(), samples.size());
     EXPECT_TRUE (store->getCustomWave (1).samples.empty());
     const auto third = store->getCustomWave (2);
