@@ -176,6 +176,16 @@ struct HostedCard
     virtual std::shared_ptr<juce::AudioProcessor> getHostedProcessor() const = 0;
 };
 
+// Implemented by a hosted processor whose host parameter order changed once:
+// the id of the parameter that stood at `index` in files written before the
+// change (a song's automation names a hosted parameter by its index), empty
+// for an index that did not move.
+struct FormerParameterOrder
+{
+    virtual ~FormerParameterOrder() = default;
+    virtual juce::String formerParameterId (int index) const = 0;
+};
+
 namespace randompreset
 {
 // The random-preset module: which sub-instrument it plays now and that

@@ -144,7 +144,9 @@ VcedVoice unpackVmemVoice (const juce::uint8* p)
 {
     std::array<juce::uint8, 155> image {};
     unpackVmemImage (p, image.data());
-    image[20] = juce::jmin<juce::uint8> (image[20], 14);
+    // Every operator block's detune is held to 14.
+    for (int op = 0; op < 6; ++op)
+        image[(size_t) (op * 21 + 20)] = juce::jmin<juce::uint8> (image[(size_t) (op * 21 + 20)], 14);
     image[142] = juce::jmin<juce::uint8> (image[142], 5);
     for (int i = 0; i < 10; ++i)
         image[(size_t) (145 + i)] = p[118 + i] & 0x7f;

@@ -9,6 +9,7 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/duskfold/DuskfoldProcessor.h"
 #include "hosted/duskfold/DuskfoldStages.h"
+#include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosting/HostedPluginModule.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,72 @@ TEST (DuskfoldProcessor, ANewProcessorHasThreeUnitsOnAndTheTableDefaults)
     // The skewed ranges put the given value at mid-travel.
     EXPECT_NEAR (p.apvts.getParameter ("delayTimeL")->convertFrom0to1 (0.5f), 200.0f, 0.01f);
     EXPECT_NEAR (p.apvts.getParameter ("chorusRate")->convertFrom0to1 (0.5f), 1.0f, 0.001f);
+}
+
+// The host sees the parameters in the table's order (a song's automation
+// names them by this index): "Phaser Stages" at 19 ahead of "Phaser Mix".
+// Opaltone's own effect parameters keep the mix ahead of the stages.
+TEST (DuskfoldProcessor, TheHostOrderIsTheTableOrder)
+{
+    const char* const order[] = { "chorusOn",      "chorusRate",     "chorusDepth",     "chorusDelay",   "chorusSpread",
+                                  "chorusMix",     "chorusVoices",   "delayOn",         "delayTimeL",    "delayTimeR",
+                                  "delayFeedback", "delayHighPass",  "delayMix",        "delaySelfFeedback", "phaserOn",
+                                  "phaserRate",    "phaserDepth",    "phaserCentre",    "phaserFeedback", "phaserStages",
+                                  "phaserMix",     "reverbOn",       "reverbSize",      "reverbFeedback", "reverbDamping",
+                                  "reverbModRate", "reverbModDepth", "reverbFreeze",    "reverbMix" };
+    DuskfoldAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (order));
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i])->getParameterID(), order[i]) << i;
+    EXPECT_EQ (p.formerParameterId (19), "phaserMix");
+    EXPECT_EQ (p.formerParameterId (20), "phaserStages");
+    EXPECT_EQ (p.formerParameterId (18), "");
+
+    brvl_opaltone::OPLTAudioProcessor opaltone;
+    auto indexOf = [&opaltone] (const char* id) {
+        const auto& list = opaltone.getParameters();
+        for (int i = 0; i < list.size(); ++i)
+            if (dynamic_cast<juce::AudioProcessorParameterWithID*> (list[i])->getParameterID() == id)
+                return i;
+        return -1;
+    };
+    ASSERT_GE (indexOf ("fxPhaserMix"), 0);
+    EXPECT_EQ (indexOf ("fxPhaserStages"), indexOf ("fxPhaserMix") + 1);
+}
+
+// A state names each parameter by its id: one written while the mix came
+// ahead of the stages, children in that order, restores both.
+TEST (DuskfoldState, AStateWrittenInTheFormerOrderRestoresById)
+{
+    DuskfoldAudioProcessor a;
+    setPlain (a, "phaserMix", 77.0f);
+    setPlain (a, "phaserStages", 4.0f);
+    auto xml = a.apvts.copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+    juce::XmlElement* mix = nullptr;
+    int stagesAt = -1, at = 0;
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->getStringAttribute ("id") == "phaserMix")
+            mix = child;
+        if (child->getStringAttribute ("id") == "phaserStages")
+            stagesAt = at;
+        ++at;
+    }
+    ASSERT_TRUE (mix != nullptr && stagesAt >= 0);
+    // The mix's element moved ahead of the stages'.
+    auto* moved = new juce::XmlElement (*mix);
+    xml->removeChildElement (mix, true);
+    xml->insertChildElement (moved, stagesAt);
+    juce::MemoryBlock former;
+    juce::AudioProcessor::copyXmlToBinary (*xml, former);
+
+    DuskfoldAudioProcessor b;
+    b.setStateInformation (former.getData(), (int) former.getSize());
+    EXPECT_FLOAT_EQ (plain (b, "phaserMix"), 77.0f);
+    EXPECT_FLOAT_EQ (plain (b, "phaserStages"), 4.0f);
+    EXPECT_EQ (b.getParameters()[20]->getValue(), b.apvts.getParameter ("phaserMix")->getValue());
 }
 
 TEST (DuskfoldProcessor, ParametersReachTheUnitsAsTheRackMapsThem)

@@ -55,8 +55,11 @@ struct OneCall
     }
 
     // The call's first `seconds` (the whole call when it is shorter); the
-    // call lasts `seconds` unless the model sounds continuously.
-    std::vector<float> play (float seconds)
+    // call lasts `seconds` unless the model sounds continuously. `before`
+    // runs ahead of each sample with its index (to turn a knob in the call
+    // or to watch the individual).
+    template <typename Before>
+    std::vector<float> play (float seconds, Before&& before)
     {
         context.duration = seconds;
         startEvent (context, ind);
@@ -64,11 +67,16 @@ struct OneCall
         std::vector<float> out ((size_t) n);
         for (int i = 0; i < n; ++i)
         {
+            before (i);
             ind.side = 0.0f;
             out[(size_t) i] = renderEventSample (context, ind, (float) ind.count / (float) ind.length);
             ++ind.count;
         }
         return out;
+    }
+    std::vector<float> play (float seconds)
+    {
+        return play (seconds, [] (int) {});
     }
 };
 
@@ -116,6 +124,17 @@ struct AveragedSpectrum
             if (power[(size_t) b] > floor && power[(size_t) b] >= power[(size_t) b - 1] && power[(size_t) b] >= power[(size_t) b + 1])
                 return b * binHz();
         return 0.0;
+    }
+
+    // The frequency below which half of the band's power lies.
+    double median (double lo, double hi) const
+    {
+        const double half = 0.5 * band (lo, hi);
+        double sum = 0.0;
+        for (int b = (int) std::ceil (lo / binHz()); b <= std::min ((int) (hi / binHz()), size / 2); ++b)
+            if ((sum += power[(size_t) b]) >= half)
+                return b * binHz();
+        return hi;
     }
 
     double strongest (double lo, double hi) const
@@ -687,5 +706,120 @@ TEST (FernhollowObjectModels, MachineryThumpsAtItsRate)
         ASSERT_TRUE (allFinite (out));
         ASSERT_GT (peakOf (out), 0.0f);
         EXPECT_EQ (pulsePeaks (out, 0.03).size(), c.thumps) << "Rate " << c.rateKnob;
+    }
+}
+
+// The tails: "Thunder" bands noise through pairs from 35 P to 700 P Hz,
+// "Rumble" through resonators at 49 P x 1 .. 10.1 (49 P to 495 P Hz), with
+// P = 2^(2 (k1 - 0.5)) the "Rumble Band" pitch. Long after the strike (the
+// crack, thumps and punch modes long gone) the tail holds nearly all of the
+// sound inside its band, and a band an octave up (k1 from 0.5 to 1) moves
+// it by a factor of two.
+TEST (FernhollowWindModels, ThunderAndRumbleTailsSitInTheirRumbleBand)
+{
+    const float seconds = 4.0f; // the strike at 0.32 s (k0 = 0)
+    auto tailOf = [seconds] (const char* model, float k1) {
+        OneCall call (1, model);
+        call.k = { 0.0f, k1, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f }; // slowest tail, fewest re-arrivals
+        const auto out = call.play (seconds);
+        EXPECT_TRUE (allFinite (out)) << model;
+        return std::vector<float> (out.begin() + (std::ptrdiff_t) (1.0 * rate), out.end());
+    };
+    for (const char* model : { "Thunder", "Rumble" })
+    {
+        double medians[2] {};
+        for (int high = 0; high < 2; ++high)
+        {
+            const double P = high ? 2.0 : 1.0;
+            const auto tail = tailOf (model, high ? 1.0f : 0.5f);
+            EXPECT_GT (rmsOf (tail, 0, tail.size()), 0.01) << model << " the tail still sounds";
+            const AveragedSpectrum spectrum (tail);
+            const double inside = spectrum.band (20.0 * P, 1000.0 * P), all = spectrum.band (0.0, rate / 2);
+            EXPECT_GT (inside / all, 0.9) << model << " P " << P;
+            medians[high] = spectrum.median (5.0, 8000.0);
+            EXPECT_GT (medians[high], 49.0 * P) << model << " P " << P;
+            EXPECT_LT (medians[high], 700.0 * P) << model << " P " << P;
+        }
+        EXPECT_NEAR (medians[1] / medians[0], 2.0, 0.2) << model;
+    }
+}
+
+// "Rumble Band" turned in the middle of a "Rumble" call moves the tail
+// there and then: the resonators follow P at every sample.
+TEST (FernhollowWindModels, RumbleBandTurnedDuringACallMovesTheTail)
+{
+    auto play = [] (float from, float to) {
+        OneCall call (1, "Rumble");
+        call.k = { 0.0f, from, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f };
+        return call.play (4.0f, [&call, to] (int i) {
+            if (i == (int) (2.0 * rate))
+                call.k[1] = to;
+        });
+    };
+    auto medianOf = [] (const std::vector<float>& x, double from, double to) {
+        return AveragedSpectrum (std::vector<float> (x.begin() + (std::ptrdiff_t) (from * rate),
+                                                     x.begin() + (std::ptrdiff_t) (to * rate)))
+            .median (5.0, 8000.0);
+    };
+    const auto turned = play (0.5f, 1.0f), low = play (0.5f, 0.5f), high = play (1.0f, 1.0f);
+    ASSERT_TRUE (allFinite (turned));
+    const double before = medianOf (turned, 1.0, 2.0), after = medianOf (turned, 2.2, 4.0);
+    EXPECT_NEAR (before / medianOf (low, 1.0, 2.0), 1.0, 0.1) << "the low band until the turn";
+    EXPECT_NEAR (after / medianOf (high, 2.2, 4.0), 1.0, 0.15) << "the high band after it";
+    EXPECT_NEAR (after / medianOf (low, 2.2, 4.0), 2.0, 0.25) << "an octave up";
+}
+
+// Re-arrivals come only after the strike. "Thunder" reads its second burst
+// through each echo voice: with that burst silenced everything else repeats
+// sample for sample, so the difference is the re-arrivals alone, each at
+// most the burst's 0.35 s long. "Rumble" has one at a time, 0.35 s long,
+// a resonator centred at 0.5 (lo + hi) P, between 135 P and 625 P Hz.
+TEST (FernhollowWindModels, ReArrivalsFollowTheStrike)
+{
+    const float seconds = 6.0f;
+    const std::array<float, 8> knobs { 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f }; // P = 2, 1.1 per second
+    const double strike = (0.62 * 0.5 + 0.08) * seconds;
+    {
+        auto render = [&] (bool silentBurst) {
+            OneCall call (1, "Thunder");
+            call.k = knobs;
+            return call.play (seconds, [&call, silentBurst] (int i) {
+                if (i == 0 && silentBurst)
+                    std::fill (call.ind.burstB.begin(), call.ind.burstB.end(), 0.0f);
+            });
+        };
+        const auto full = render (false), without = render (true);
+        ASSERT_EQ (full.size(), without.size());
+        std::vector<float> echoes (full.size());
+        for (size_t i = 0; i < full.size(); ++i)
+            echoes[i] = full[i] - without[i];
+        EXPECT_EQ (peakOf (echoes, 0, (size_t) (strike * rate)), 0.0f) << "nothing before the strike";
+        EXPECT_GT (peakOf (echoes, (size_t) (strike * rate), echoes.size()), 0.01f) << "re-arrivals after it";
+    }
+    {
+        OneCall call (1, "Rumble");
+        call.k = knobs;
+        int starts = 0, activeRun = 0, longest = 0, firstStart = -1;
+        bool wasActive = false;
+        call.play (seconds, [&] (int i) {
+            const auto& echo = call.ind.echoes[0];
+            if (echo.active && ! wasActive)
+            {
+                ++starts;
+                if (firstStart < 0)
+                    firstStart = i;
+                activeRun = 0;
+                EXPECT_GE (echo.resonator.designedF, 135.0f * 2.0f - 0.01f);
+                EXPECT_LE (echo.resonator.designedF, 625.0f * 2.0f + 0.01f);
+            }
+            if (echo.active)
+                longest = std::max (longest, ++activeRun);
+            wasActive = echo.active;
+        });
+        EXPECT_GE (starts, 2);
+        EXPECT_GE (firstStart / rate, strike - 1.0 / rate) << "the first re-arrival follows the strike";
+        // Seen between samples: the sample that starts one and the one that
+        // ends it are both its own.
+        EXPECT_EQ (longest + 1, (int) (0.35 * rate)) << "each sounds for trunc (0.35 sr) samples";
     }
 }

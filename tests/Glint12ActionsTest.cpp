@@ -2,6 +2,7 @@
 // extension rule and its question, hostile files), "Halve Vol", "Randomize"
 // and "Stab".
 
+#include "Glint12RouteWatcher.h"
 #include "TestSupport.h"
 #include "hosted/glint12/Glint12Actions.h"
 #include "hosted/glint12/Glint12Processor.h"
@@ -121,6 +122,53 @@ TEST (Glint12Actions, RandomizeAndStabKeepTheirStacks)
         if (! bSounds)
             for (int n = 5; n < 12; ++n)
                 EXPECT_EQ (plainOf (p, brvl_glint12::makeOperatorParamId (n, "level")), 0.0f);
+    }
+}
+
+// "Randomize" and "Stab" switch the routes as their toggles do: a toggle
+// switched to the state it has writes nothing, one that changes writes once,
+// inside a begin/end gesture. "Randomize" switches each route of rows 1-11
+// once; "Stab" switches every route off and then the new ones on.
+TEST (Glint12Actions, RandomizeAndStabWriteChangedRoutesInsideGestures)
+{
+    for (std::uint64_t seed : { 3u, 17u, 40u, 99u })
+    {
+        Glint12SynthAudioProcessor p;
+        brvl_glint12::setGlint12Parameter (p, "route_1_0", 1.0f);
+        brvl_glint12::setGlint12Parameter (p, "route_7_5", 1.0f);
+        brvl_glint12::setGlint12Parameter (p, "route_0_3", 1.0f);
+        glint12test::RouteWatcher watcher (p);
+        brimvale::Lcg48 random (seed);
+        for (int action = 0; action < 2; ++action)
+        {
+            std::array<bool, 144> before {};
+            for (int m = 0; m < 12; ++m)
+                for (int t = 0; t < 12; ++t)
+                    if (m != t)
+                        before[(size_t) (m * 12 + t)] = plainOf (p, brvl_glint12::makeRouteParamId (m, t)) > 0.5f;
+            watcher.clear();
+            if (action == 0)
+                brvl_glint12::randomizeRoutesAndLevels (p, random);
+            else
+                brvl_glint12::stab (p, random);
+            for (int m = 0; m < 12; ++m)
+                for (int t = 0; t < 12; ++t)
+                {
+                    if (m == t)
+                        continue;
+                    const auto& r = watcher.routes[(size_t) (m * 12 + t)];
+                    const bool was = before[(size_t) (m * 12 + t)];
+                    const bool now = plainOf (p, brvl_glint12::makeRouteParamId (m, t)) > 0.5f;
+                    SCOPED_TRACE (testing::Message() << "seed " << seed << " action " << action << " route " << m << ">" << t);
+                    EXPECT_EQ (r.writesOutsideGesture, 0);
+                    EXPECT_EQ (r.begun, r.writes);
+                    EXPECT_EQ (r.ended, r.writes);
+                    // Randomize: one write exactly when the route changed.
+                    // Stab: off first (a write when it was on), then on.
+                    const int expected = action == 0 ? (was != now ? 1 : 0) : (was ? 1 : 0) + (now ? 1 : 0);
+                    EXPECT_EQ (r.writes, expected);
+                }
+        }
     }
 }
 

@@ -179,9 +179,14 @@ TEST (LumaroWavetableStore, AudioThreadPinsKeepABlockAliveUntilReleased)
     Wavetable table (257);
     const auto* block = table.pinForAudio();
     EXPECT_EQ (block, &table.currentBlock());
-    // The builder gives up waiting on a block that stays pinned and parks it.
-    table.setFrameCount (4);
-    EXPECT_EQ (table.numRetiredBlocks(), 1);
+    // A block that stays pinned (a callback stopped in mid-block) is parked
+    // at once; the blocks replaced after it, never pinned, are freed.
+    for (int count : { 4, 5, 6, 7 })
+    {
+        table.setFrameCount (count);
+        EXPECT_EQ (table.numRetiredBlocks(), 1) << count;
+        EXPECT_EQ (table.getFrameCount(), count);
+    }
     EXPECT_EQ (block->frame_count, 1) << "the pinned block is still readable";
     table.unpinForAudio();
     table.setFrameCount (6);
@@ -209,6 +214,7 @@ TEST (LumaroWavetableStore, AudioThreadPinsKeepABlockAliveUntilReleased)
         table.setFrameCount (count);
         table.storeFrame (frameOfLevel (count - 1, 0.5f));
         table.finishFrames (2.0f);
+        EXPECT_LE (table.numRetiredBlocks(), 1) << "only the block being read is kept";
     }
     stop = true;
     audio.join();

@@ -133,16 +133,33 @@ bool opaltoneFollowsTheMaster()
            && p.getStatusText() == "Native FM (no ROM) - MTS-ESP (Just intonation)"))
         return false;
 
-    // A loaded firmware image leaves the native engine (which follows every
-    // note meanwhile) on the master's tuning and filter.
+    // While a firmware image is loaded the master neither retunes nor
+    // filters the native engine; unloaded, its answers apply again. A state
+    // restored with the image still loaded keeps the hooks neutral.
+    auto masterHeard = [&p, aSharp4] {
+        return std::abs (p.noteFrequencyHook (69) - aSharp4) < 1.0e-9 && p.noteFilterHook (62)
+               && ! p.noteFilterHook (69)
+               && std::abs (p.noteFrequencyHook (60) - 440.0 * std::pow (2.0, -9.0 / 12.0)) < 1.0e-9;
+    };
+    auto neutral = [&p] {
+        for (int note : { 60, 62, 69, 62 + 256 })
+            if (p.noteFrequencyHook (note) != 0.0 || p.noteFilterHook (note))
+                return false;
+        return true;
+    };
     const auto image = opaltonetest::testFirmware();
     juce::TemporaryFile temp (".bin");
     juce::String error;
-    if (! temp.getFile().replaceWithData (image.data(), image.size())
-        || ! p.loadRomFromFile (temp.getFile().getFullPathName(), error))
+    if (! masterHeard() || ! temp.getFile().replaceWithData (image.data(), image.size())
+        || ! p.loadRomFromFile (temp.getFile().getFullPathName(), error) || ! neutral())
         return false;
-    return std::abs (p.noteFrequencyHook (69) - aSharp4) < 1.0e-9 && p.noteFilterHook (62)
-           && ! p.noteFilterHook (69) && std::abs (p.noteFrequencyHook (60) - 440.0 * std::pow (2.0, -9.0 / 12.0)) < 1.0e-9;
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    if (! p.isRomLoaded() || ! neutral())
+        return false;
+    p.unloadRom();
+    return masterHeard();
 }
 } // namespace
 

@@ -163,15 +163,17 @@ TEST (OpaltoneCpu, TheTwentySixUndefinedOpcodesTrapWithoutCostingTime)
     }
 
     // A trap vector into an undefined opcode traps for ever: each opcode at
-    // each address is told once, however often it runs.
+    // each address is told once, however often it runs. (The stack, which
+    // every trap grows by seven bytes, stays clear of the code and vectors.)
     Core loop ({ 0x00 });
     DiagnosticRing errors;
     loop.cpu.errors = &errors;
+    loop.cpu.SP = 0x9000;
     loop.cpu.memory[0xffee] = 0x02;
     loop.cpu.memory[0xffef] = 0x00;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 1000; ++i)
         loop.cpu.step();
-    EXPECT_EQ (loop.cpu.illegalOpcodes, 5000u);
+    EXPECT_EQ (loop.cpu.illegalOpcodes, 1000u);
     char text[256] {};
     EXPECT_EQ (juce::String (text, (size_t) errors.read (text, 255)), "Illegal opcode 00 PC=0201\n");
 }
@@ -321,21 +323,23 @@ TEST (OpaltoneCpu, HaltedCoreKeepsTimeAndWakesOnAnInterrupt)
     }
 }
 
-TEST (OpaltoneCpu, StoresIntoTheFirmwareAreaChangeNothing)
+// Nothing is write-protected: stores land in the firmware area as anywhere.
+TEST (OpaltoneCpu, StoresReachTheFirmwareAreaToo)
 {
     Core core ({ 0xb7, 0xc0, 0x00, 0xfd, 0xff, 0xff, 0x36 });
     core.cpu.memory[0xc000] = 0x11;
     core.cpu.memory[0xffff] = 0x22;
     core.cpu.setA (0x99);
+    core.cpu.setB (0x44);
     core.cpu.step(); // STAA 0xC000
     core.cpu.step(); // STD 0xFFFF: the second byte goes to 0x0000
-    EXPECT_EQ (core.cpu.memory[0xc000], 0x11);
-    EXPECT_EQ (core.cpu.memory[0xffff], 0x22);
-    EXPECT_EQ (core.cpu.memory[0x0000], core.cpu.b());
-    EXPECT_EQ (core.cpu.romWrites, 2u);
+    EXPECT_EQ (core.cpu.memory[0xc000], 0x99);
+    EXPECT_EQ (core.cpu.memory[0xffff], 0x99);
+    EXPECT_EQ (core.cpu.memory[0x0000], 0x44);
     core.cpu.SP = 0xc100;
-    core.cpu.step(); // PSHA onto a stack in ROM
-    EXPECT_EQ (core.cpu.memory[0xc100], 0x00);
+    core.cpu.step(); // PSHA onto a stack in the firmware area
+    EXPECT_EQ (core.cpu.memory[0xc100], 0x99);
+    EXPECT_EQ (core.cpu.SP, 0xc0ff);
 }
 
 TEST (OpaltoneToneChips, TablesAndSilenceWithoutAKey)
@@ -564,8 +568,10 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
           [] (const Opaltone& m) { EXPECT_TRUE (m.halted); } },
         { "SLP with no interrupt", craftedFirmware ({ 0x0f, 0x1a }),
           [] (const Opaltone& m) { EXPECT_TRUE (m.halted); } },
-        { "stores into ROM", craftedFirmware ({ 0x86, 0x55, 0xb7, 0xc0, 0x00, 0xb7, 0xff, 0xfe, 0x20, 0xf6 }),
-          [] (const Opaltone& m) { EXPECT_GT (m.romWrites, 100u); EXPECT_EQ (m.memory[0xc000], 0x86); EXPECT_EQ (m.word (0xfffe), 0xc000); } },
+        // The store lands: its first opcode becomes 0x55, an undefined
+        // opcode it then runs into (and its traps' stack sweeps on).
+        { "stores into its own code", craftedFirmware ({ 0x86, 0x55, 0xb7, 0xc0, 0x00, 0x20, 0xf9 }),
+          [] (const Opaltone& m) { EXPECT_GT (m.illegalOpcodes, 1000u); } },
         { "operand word at 0xFFFF", craftedFirmware ({ 0xfe, 0xff, 0xff, 0xdc, 0xff, 0x20, 0xf9 }),
           [] (const Opaltone& m) { EXPECT_EQ (m.IX, (std::uint16_t) (m.memory[0xffff] << 8 | m.memory[0])); } },
         { "the stack in the firmware's RAM", craftedFirmware ({ 0x8e, 0x20, 0x00, 0x01, 0x20, 0xfd }),
@@ -598,7 +604,8 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
         bool errorStream;
         const char* told;
     } told[] = {
-        { craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), true, "Illegal opcode 00 PC=C001\n" },
+        // Each trap sets its stack again, so its pushes land in the same RAM.
+        { craftedFirmware ({ 0x8e, 0x1f, 0xff, 0x00 }, { { 0xffee, 0xc000 } }), true, "Illegal opcode 00 PC=C004\n" },
         { craftedFirmware ({ 0x8e, 0x20, 0x00, 0x01, 0x20, 0xfd }), false, "Stack smashed 0x2000\n" },
     };
     for (const auto& t : told)

@@ -138,7 +138,8 @@ TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
     } cases[] = {
         { "trap into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), "undefined opcodes" },
         { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }), "halted" },
-        { "stores into ROM", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }), "stores into ROM" },
+        // A store over its own first opcode lands: it then runs the 0x00 it wrote.
+        { "a store over its own code", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }), "undefined opcodes" },
     };
     for (const auto& c : cases)
     {

@@ -450,6 +450,18 @@ TEST (OpaltoneSysEx, NamesAndLimits)
     EXPECT_EQ (v.image[20], 14);
     EXPECT_EQ (v.image[142], 5);
     EXPECT_EQ (v.image[144], 48);
+
+    // The detune of every operator block (operator 6 first, 17 packed bytes
+    // each, bits 3-6 of its byte 12) is held to 14; 14 and below stay.
+    for (int op = 0; op < 6; ++op)
+        for (auto [detune, kept] : { std::pair { 15, 14 }, { 14, 14 }, { 7, 7 }, { 0, 0 } })
+        {
+            auto block = pack (makeVcedVoice (image.data()));
+            block[(size_t) (op * 17 + 12)] = (juce::uint8) ((detune << 3) | 5);
+            const auto u = unpackVmemVoice (block.data());
+            EXPECT_EQ (u.image[(size_t) (op * 21 + 20)], kept) << "block " << op << " detune " << detune;
+            EXPECT_EQ (u.image[(size_t) (op * 21 + 13)], 5) << "its rate scaling stays";
+        }
 }
 
 TEST (FmGenerator, SubCategoriesAndLoadedBanks)

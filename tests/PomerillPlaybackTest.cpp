@@ -321,3 +321,52 @@ TEST (PomerillPlayback, RegionRenderSoundsTheSameWhetherOrNotTheWorkspacePlays)
             << "channel " << ch;
     EXPECT_EQ (p.playMode.load(), 2) << "the workspace keeps playing";
 }
+
+// A clip of a hosted parameter is stored with the parameter's id beside its
+// index. A song written before ids were stored, whose Duskfold insert had
+// "Phaser Mix" at 19 (ahead of "Phaser Stages"), still moves the mix, which
+// is now at 20; a clip that names its id keeps the parameter it names.
+TEST (PomerillPlayback, HostedAutomationFindsItsParameterByIdWhenTheOrderChanged)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.setInsert (0, 0, "plugin.duskfold"));
+    AutoClip former, named;
+    former.module = named.module = p.tracks[0].fx[0];
+    former.pluginParam = 19; // no id: a song from before
+    former.points = { { 0.0f, 0.75f }, { 1.0f, 0.75f } };
+    named.pluginParam = 19;
+    named.pluginParamId = "phaserStages";
+    named.track = 2;
+    named.points = { { 0.0f, 1.0f }, { 1.0f, 1.0f } };
+    p.song.autos = { former, named };
+    juce::MemoryBlock written;
+    p.getStateInformation (written);
+
+    auto idOf = [] (const juce::AudioProcessorParameter* param) {
+        auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (param);
+        return withId != nullptr ? withId->getParameterID() : juce::String();
+    };
+    PomerillRig loaded;
+    auto& q = *loaded.processor;
+    q.setStateInformation (written.getData(), (int) written.getSize());
+    ASSERT_EQ (q.song.autos.size(), 2u);
+    EXPECT_EQ (q.song.autos[0].pluginParam, 20);
+    EXPECT_EQ (q.song.autos[0].pluginParamId, "phaserMix");
+    EXPECT_EQ (q.song.autos[1].pluginParam, 19);
+    ASSERT_EQ (q.getAutoTargets().size(), 2u);
+    EXPECT_EQ (idOf (q.getAutoTargets()[0].hostedParam), "phaserMix");
+    EXPECT_EQ (idOf (q.getAutoTargets()[1].hostedParam), "phaserStages");
+    q.playSong();
+    loaded.playBlock();
+    EXPECT_FLOAT_EQ (q.getAutoTargets()[0].hostedParam->getValue(), 0.75f) << "the mix moves";
+
+    // Saved again, the ids travel with the clips and nothing moves twice.
+    juce::MemoryBlock again;
+    q.getStateInformation (again);
+    PomerillRig third;
+    third.processor->setStateInformation (again.getData(), (int) again.getSize());
+    EXPECT_EQ (third.processor->song.autos[0].pluginParam, 20);
+    EXPECT_EQ (third.processor->song.autos[1].pluginParam, 19);
+    EXPECT_EQ (idOf (third.processor->getAutoTargets()[0].hostedParam), "phaserMix");
+}

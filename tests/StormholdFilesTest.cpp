@@ -83,10 +83,14 @@ juce::MemoryBlock tableFile (int frames) { return makeWav (1, 1, 16, pcm16 (cycl
 TEST (StormholdFiles, NamesToSlots)
 {
     const std::pair<const char*, int> rows[] = {
-        { "01 VA-PWM.wav", 0 }, { "va_pwm.WAV", -1 },     { "VA-PWM.flac", 0 },     { "Plysaw I.wav", 7 },
-        { "polysaw i.wav", 7 }, { "07-va-pwm", 0 },        { "07 va-pwm.ogg", 0 },    { "A.I..wav", 71 },
-        { "a.i", 71 },          { "Luna.Wav", 86 },        { "E-Bass Pulse.aiff", 80 }, { "Crème.wav", -1 },
+        { "01 VA-PWM.wav", 0 }, { "va_pwm.WAV", -1 },     { "Plysaw I.wav", 7 },
+        { "polysaw i.wav", 7 }, { "07-va-pwm", 0 },        { "A.I..wav", 71 },
+        { "a.i", 71 },          { "Luna.Wav", 86 },        { "Crème.wav", -1 },
         { "", -1 },             { "12345", -1 },           { "luna  ", 86 },          { "camchord.wav.bak", 81 },
+        // Only ".wav" is cut: another extension stays and matches no slot,
+        // unless a ".wav" still stands before it.
+        { "VA-PWM.flac", -1 },  { "07 va-pwm.ogg", -1 },   { "E-Bass Pulse.aiff", -1 }, { "E-Bass Pulse.aif", -1 },
+        { "Squ-Sw I.wav.ogg", 2 },
     };
     for (const auto& [name, slot] : rows)
         EXPECT_EQ (findWavetableIndex (name), slot) << name;
@@ -304,6 +308,7 @@ TEST (StormholdFiles, ZipImport)
         { text ("not a zip"), "This is not a zip file." },
         { zipOf ({ { "unknown.wav", good }, { "sync.txt", good } }), "No wavetables with known names were found in this zip." },
         { zipOf ({ { "sync.wav", text ("RIFF but nothing else of a wave") } }), "No wavetables with known names were found in this zip." },
+        { zipOf ({ { "va-pwm.flac", good }, { "sync.flac", good } }), "No wavetables with known names were found in this zip." },
     };
     for (const auto& [bytes, message] : refused)
     {

@@ -189,6 +189,34 @@ TEST (TesselwaveState, EmptySlotsNamelessTablesAndRestoredCycleSizes)
     EXPECT_EQ (q.genFramesSetting.load(), 4);
 }
 
+// A restored wavetable keeps its file name exactly, through any number of
+// saves and restores: punctuation, blanks, other scripts, a long name.
+TEST (TesselwaveState, FileNamesSurviveSavesAndRestoresExactly)
+{
+    const juce::String names[] = {
+        "Bass, Deep #2.wav",
+        " Lead (old) .wav",
+        juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e & Klang.wav"),
+        juce::String::repeatedString ("long name ", 9) + ".wav",
+    };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        TranswaveAudioProcessor p;
+        ASSERT_TRUE (p.loadWavetableFromMemory (floatWav (sineFrames (2, 2048)), name, 2048, 1));
+        auto saved = stateOf (p);
+        for (int round = 0; round < 3; ++round)
+        {
+            TranswaveAudioProcessor q;
+            restore (q, saved);
+            EXPECT_EQ (q.getSlotInfo (1).fileName, name) << "round " << round;
+            saved = stateOf (q);
+            EXPECT_EQ (entriesOf (saved).count ("B/" + name), 1u) << "round " << round;
+            EXPECT_EQ (stateXmlOf (saved)->getStringAttribute ("fileNameB"), name);
+        }
+    }
+}
+
 TEST (TesselwaveState, FlacBytesRoundTripAsFlac)
 {
     const auto flac = flacOf (sineFrames (2, 2048, 0.5f));

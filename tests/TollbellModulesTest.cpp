@@ -129,7 +129,7 @@ TEST (TollbellModules, RegistryDescriptorsHoldTheirPortsParametersAndModulation)
     EXPECT_EQ (labels[48], "+24");
 }
 
-TEST (TollbellModules, EngineSwitchSendsEveryRouteToTheNewSetWithoutATuningCopy)
+TEST (TollbellModules, EngineSwitchSendsEveryRouteToTheNewSet)
 {
     ModuleRig rig ("fx.tollbell5");
     rig.knob ("engine", 1);
@@ -156,6 +156,41 @@ TEST (TollbellModules, EngineSwitchSendsEveryRouteToTheNewSetWithoutATuningCopy)
     // The state tree follows after the announcement, so a save holds it.
     const auto tree = rig.tollbell->getValueTreeState().copyState();
     EXPECT_FLOAT_EQ ((float) tree.getChildWithProperty ("id", "crs_decay").getProperty ("value"), 33.0f);
+}
+
+// A change of "engine" on the module runs the processor's own tuning copy:
+// the set that played hands its note, pitches and fines to the new set,
+// then the module's routes send their values over it. The single resonator
+// routes only the first resonator's fine, so the others keep the copy.
+TEST (TollbellModules, EngineSwitchOnTheModuleCopiesTheTuningAheadOfTheRoutes)
+{
+    ModuleRig rig ("fx.tollbell");
+    rig.knob ("fine", 12.0f);
+    rig.block();
+    rig.module->announceSentValues();
+    auto& state = rig.tollbell->getValueTreeState();
+    state.getParameter ("res3_fine")->setValueNotifyingHost (0.8f);
+    state.getParameter ("res2_pitch")->setValueNotifyingHost (0.25f);
+    state.getParameter ("nat_res1_fine")->setValueNotifyingHost (0.1f);
+    const float fine3 = rig.value ("res3_fine"), pitch2 = rig.value ("res2_pitch");
+    ASSERT_NE (fine3, rig.value ("nat_res3_fine"));
+    ASSERT_NE (pitch2, rig.value ("nat_res2_pitch"));
+
+    rig.knob ("engine", 1);
+    rig.block();
+    EXPECT_EQ (rig.tollbell->getEngine(), 1);
+    EXPECT_FLOAT_EQ (rig.value ("nat_res3_fine"), fine3) << "copied in the block that switched";
+    EXPECT_FLOAT_EQ (rig.value ("nat_res2_pitch"), pitch2);
+    EXPECT_FLOAT_EQ (rig.value ("nat_res1_fine"), 12.0f) << "the route wins over the copy";
+    EXPECT_FLOAT_EQ (rig.value ("nat_res1_note"), rig.value ("res1_note"));
+    // The listeners hear it on the message thread; nothing copies again.
+    rig.module->announceSentValues();
+    rig.block();
+    EXPECT_FLOAT_EQ (rig.value ("nat_res3_fine"), fine3);
+    EXPECT_FLOAT_EQ (rig.value ("nat_res1_fine"), 12.0f);
+    EXPECT_FALSE (rig.tollbell->isTuningCopyPending());
+    const auto tree = state.copyState();
+    EXPECT_FLOAT_EQ ((float) tree.getChildWithProperty ("id", "nat_res3_fine").getProperty ("value"), fine3);
 }
 
 TEST (TollbellModules, ModulatedNoteSurvivesAnEngineSwitch)

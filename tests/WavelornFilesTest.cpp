@@ -135,8 +135,9 @@ TEST (WavelornFiles, ALayeredPresetWithItsOwnWavesReadsBackToTheSameValues)
 }
 
 // The members of a "customWaves" element read as their types read any
-// value: one without "osc" is oscillator 0's, one without "slot" plays in
-// slot 0; an "osc" outside 0..2 is passed over while the others load.
+// value: one without "osc" is passed over (it does not replace oscillator
+// 0's), one without "slot" plays in slot 2; an "osc" outside 0..2 is passed
+// over while the others load.
 TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkipped)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -147,7 +148,8 @@ TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkip
     const auto file = write (temp.folder, "Waves.json",
                              "{\"format\": \"WavelornPreset\", \"version\": 1, \"name\": \"Waves\", "
                              "\"parameters\": {}, \"customWaves\": ["
-                             "{\"wavetable\": true, \"name\": \"No Osc\", \"audio\": \"" + audio + "\"}, "
+                             "{\"osc\": 0, \"wavetable\": true, \"name\": \"No Slot\", \"audio\": \"" + audio + "\"}, "
+                             "{\"wavetable\": false, \"slot\": 9, \"name\": \"No Osc\", \"audio\": \"" + audio + "\"}, "
                              "{\"osc\": 3, \"slot\": 5, \"name\": \"Fourth\", \"audio\": \"" + audio + "\"}, "
                              "{\"osc\": 2, \"slot\": 7, \"name\": \"Third\", \"audio\": \"" + audio + "\"}]}");
     WavelornProcessor p;
@@ -155,9 +157,9 @@ TEST (WavelornFiles, CustomWaveMembersReadAsTheirTypesAndOtherOscillatorsAreSkip
     p.waitForWaveTables();
     const auto* store = p.originalEngine.getWaveStore();
     const auto first = store->getCustomWave (0);
-    EXPECT_EQ (first.name, "No Osc");
+    EXPECT_EQ (first.name, "No Slot");
     EXPECT_TRUE (first.isWavetable);
-    EXPECT_EQ (first.waveNumber, 0);
+    EXPECT_EQ (first.waveNumber, 2);
     EXPECT_EQ (first.samples.size(), samples.size());
     EXPECT_TRUE (store->getCustomWave (1).samples.empty());
     const auto third = store->getCustomWave (2);
@@ -251,7 +253,7 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     const int expectedCutoff = juce::jlimit (cutoff.minValue, cutoff.maxValue, (recordOffset (cutoff) * 5 + 3) % 120);
 
     auto two = singleDump();
-    // Blanks at both ends of a name go.
+    // Only the trailing blanks of a name go: the leading one stays.
     const auto second = singleDump (" Bell Keys");
     two.insert (two.end(), second.begin(), second.end());
     auto midiEvents = sysExEvent (singleDump());
@@ -264,8 +266,8 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         Bytes bytes;
         juce::StringArray names;
     } cases[] = {
-        { "two.syx", two, { "Glass Pad", "Bell Keys" } },
-        { "two.mid", midiFile (midiEvents), { "Glass Pad", "Bell Keys" } },
+        { "two.syx", two, { "Glass Pad", " Bell Keys" } },
+        { "two.mid", midiFile (midiEvents), { "Glass Pad", " Bell Keys" } },
         { "bank.fxb", fxb (bankChunk ({ "First", "Second", "Third" })), { "First", "Second", "Third" } },
     };
     for (const auto& c : cases)
@@ -327,6 +329,34 @@ TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
         EXPECT_EQ (recordDisplayName (records.front()), "Glass Pad");
         EXPECT_EQ (recordDisplayName (records.back()), "Last Patch");
     }
+}
+
+// A dump's name in the bank list: its ten bytes, each outside 32..127 a
+// blank, with only the trailing blanks removed; a record that carries a
+// name of its own shows that.
+TEST (WavelornFiles, BankListNamesLoseOnlyTheirTrailingBlanks)
+{
+    const struct
+    {
+        const char* bytes; // ten of them
+        const char* shown;
+    } cases[] = {
+        { "  Pad 2   ", "  Pad 2" },
+        { "Glass Pad ", "Glass Pad" },
+        { " \x01Lead\x7f  ", "  Lead\x7f" },
+        { "          ", "" },
+        { "Full Name!", "Full Name!" },
+    };
+    for (const auto& c : cases)
+    {
+        SingleRecord record;
+        for (int i = 0; i < 10; ++i)
+            record.data[(size_t) (240 + i)] = (std::uint8_t) c.bytes[i];
+        EXPECT_EQ (recordDisplayName (record), juce::String (c.shown)) << c.bytes;
+    }
+    SingleRecord named;
+    named.name = " Own ";
+    EXPECT_EQ (recordDisplayName (named), " Own ");
 }
 
 // The message's length decides its form: 524 bytes or more carry all four

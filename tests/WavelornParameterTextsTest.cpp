@@ -95,9 +95,10 @@ TEST (WavelornParameterTexts, ANumberTypedWhereNoTextIsANumberGivesTheLowestValu
         EXPECT_EQ (brvl_wavelorn::valueFromText (*percent, typed, false), value) << typed;
 }
 
-// A shown text typed back in another case, or with blanks around it, gives
-// the value that shows it.
-TEST (WavelornParameterTexts, TypedTextsMatchInAnyCase)
+// A shown text typed back exactly (blanks around it aside) gives the value
+// that shows it; in another case it is no match and falls to the number
+// search, which "hold" does not pass, and then to its leading integer (0).
+TEST (WavelornParameterTexts, TypedTextsMatchExactly)
 {
     WavelornProcessor p;
     setEngine (p, 0);
@@ -108,9 +109,9 @@ TEST (WavelornParameterTexts, TypedTextsMatchInAnyCase)
         const char* id;
         const char* text;
         int value;
-    } cases[] = { { "FilterEnvSustainTime", "hold", 64 }, { "FilterEnvSustainTime", "HOLD", 64 },
-                  { "AmpEnvSustainTime", " hOlD ", 64 },  { "Lfo1Keytrigger", "free", 0 },
-                  { "Lfo3FadeInTime", "OFF", 0 },         { "FilterEnvSustainTime", "Hold", 64 } };
+    } cases[] = { { "FilterEnvSustainTime", "Hold", 64 }, { "AmpEnvSustainTime", " Hold ", 64 },
+                  { "FilterEnvSustainTime", "hold", 0 },  { "FilterEnvSustainTime", "HOLD", 0 },
+                  { "AmpEnvSustainTime", " hOlD ", 0 } };
     const auto parameter = [&p] (const juce::String& id) -> juce::RangedAudioParameter* {
         for (auto* each : p.getParameters())
             if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (each); r != nullptr && r->getParameterID() == id)

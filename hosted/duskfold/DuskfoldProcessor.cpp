@@ -28,10 +28,15 @@ DuskfoldAudioProcessor::DuskfoldAudioProcessor()
 
 DuskfoldAudioProcessor::~DuskfoldAudioProcessor() = default;
 
+juce::String DuskfoldAudioProcessor::formerParameterId (int index) const
+{
+    return index == 19 ? duskfoldId ("PhaserMix") : index == 20 ? duskfoldId ("PhaserStages") : juce::String();
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout DuskfoldAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    brvl_opaltone::addEffectUnitParameters (layout, duskfoldId, true);
+    brvl_opaltone::addEffectUnitParameters (layout, duskfoldId, true, true);
     return layout;
 }
 

@@ -7,6 +7,7 @@
 // the message thread while no block runs; processBlock on the audio thread,
 // which reads the parameters through the value-tree state's atomics.
 
+#include "engine/HostedPlugins.h"
 #include "hosted/opaltone/fx/FxRack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,11 +22,15 @@ namespace dsk83 = brvl_opaltone::opltfx;
 // "ChorusRate" -> "chorusRate": Duskfold's ids are the rack's stems in lower camel case.
 juce::String duskfoldId (const char* stem);
 
-class DuskfoldAudioProcessor : public juce::AudioProcessor
+class DuskfoldAudioProcessor : public juce::AudioProcessor, public brimvale::plugins::FormerParameterOrder
 {
 public:
     DuskfoldAudioProcessor();
     ~DuskfoldAudioProcessor() override;
+
+    // Files written before "Phaser Stages" came ahead of "Phaser Mix" have
+    // the two at 19 and 20 the other way round.
+    juce::String formerParameterId (int index) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -70,6 +70,16 @@ void setGlint12Parameter (Glint12SynthAudioProcessor& p, const juce::String& id,
     }
 }
 
+void switchRouteAsItsToggle (Glint12SynthAudioProcessor& p, int m, int t, bool on)
+{
+    auto* parameter = p.getParameterTree().getParameter (makeRouteParamId (m, t));
+    if (parameter == nullptr || (parameter->getValue() >= 0.5f) == on)
+        return;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    parameter->endChangeGesture();
+}
+
 namespace
 {
 float plainOf (Glint12SynthAudioProcessor& p, const juce::String& id)
@@ -78,14 +88,20 @@ float plainOf (Glint12SynthAudioProcessor& p, const juce::String& id)
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-void setRoute (Glint12SynthAudioProcessor& p, int m, int t) { setGlint12Parameter (p, makeRouteParamId (m, t), 1.0f); }
+// The given switch, or the one that writes as an attached toggle does.
+RouteSwitch routeSwitchFor (Glint12SynthAudioProcessor& p, const RouteSwitch& given)
+{
+    if (given)
+        return given;
+    return [&p] (int m, int t, bool on) { switchRouteAsItsToggle (p, m, t, on); };
+}
 
-void clearRoutes (Glint12SynthAudioProcessor& p)
+void clearRoutes (const RouteSwitch& routes)
 {
     for (int m = 0; m < numOperators; ++m)
         for (int t = 0; t < numOperators; ++t)
             if (m != t)
-                setGlint12Parameter (p, makeRouteParamId (m, t), 0.0f);
+                routes (m, t, false);
 }
 
 constexpr float harmonicRatios[11] = { 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
@@ -95,7 +111,9 @@ struct Stabber
 {
     Glint12SynthAudioProcessor& p;
     brimvale::Lcg48& random;
+    const RouteSwitch& routes;
 
+    void setRoute (int m, int t) { routes (m, t, true); }
     float r() { return random.nextFloat(); }
     void set (int n, const char* name, float v) { setGlint12Parameter (p, makeOperatorParamId (n, name), v); }
 
@@ -140,7 +158,7 @@ struct Stabber
         for (int m = 1; m < nA; ++m)
             for (int t = 0; t < m; ++t)
                 if (r() < 0.6f)
-                    setRoute (p, m, t);
+                    setRoute (m, t);
     }
 
     void wireStackB (int nB)
@@ -148,20 +166,20 @@ struct Stabber
         const int style = random.nextInt (3);
         if (style == 0)
             for (int k = nB - 1; k >= 0; --k)
-                setRoute (p, 6 + k, 5 + k);
+                setRoute (6 + k, 5 + k);
         else if (style == 1)
             for (int k = 0; k < nB; ++k)
-                setRoute (p, 6 + k, 5);
+                setRoute (6 + k, 5);
         else
         {
             for (int k = 0; k < nB; ++k)
             {
                 if (r() < 0.7f)
-                    setRoute (p, 6 + k, 5);
+                    setRoute (6 + k, 5);
                 if (k > 0 && r() < 0.4f)
-                    setRoute (p, 6 + k, 6 + random.nextInt (k));
+                    setRoute (6 + k, 6 + random.nextInt (k));
             }
-            setRoute (p, 6, 5);
+            setRoute (6, 5);
         }
     }
 
@@ -199,21 +217,23 @@ void halveModulatorLevels (Glint12SynthAudioProcessor& p)
     }
 }
 
-void randomizeRoutesAndLevels (Glint12SynthAudioProcessor& p, brimvale::Lcg48& random)
+void randomizeRoutesAndLevels (Glint12SynthAudioProcessor& p, brimvale::Lcg48& random, const RouteSwitch& given)
 {
+    const auto routes = routeSwitchFor (p, given);
     for (int m = 1; m < numOperators; ++m)
         for (int t = 0; t < numOperators; ++t)
             if (t != m)
-                setGlint12Parameter (p, makeRouteParamId (m, t), random.nextFloat() < 0.3f ? 1.0f : 0.0f);
+                routes (m, t, random.nextFloat() < 0.3f);
     for (int n = 0; n < numOperators; ++n)
         setGlint12Parameter (p, makeOperatorParamId (n, "level"), n == 0 ? 1.0f : random.nextFloat());
     p.setVoiceName ({});
 }
 
-void stab (Glint12SynthAudioProcessor& p, brimvale::Lcg48& random)
+void stab (Glint12SynthAudioProcessor& p, brimvale::Lcg48& random, const RouteSwitch& given)
 {
-    Stabber s { p, random };
-    clearRoutes (p);
+    const auto routes = routeSwitchFor (p, given);
+    Stabber s { p, random, routes };
+    clearRoutes (routes);
     const int layout = random.nextInt (3);
     if (layout == 0)
     {

@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace brvl_glint12
 {
 class Glint12SynthAudioProcessor;
@@ -42,9 +44,17 @@ void setGlint12Parameter (Glint12SynthAudioProcessor&, const juce::String& id, f
 // Halves the level of every operator that modulates another, unless the
 // half would fall under 0.001.
 void halveModulatorLevels (Glint12SynthAudioProcessor&);
+// Switches the route m > t on or off the way its toggle does: the editor
+// passes one that switches its attached toggle (notifying at once), so the
+// attachment writes the parameter. Empty: switchRouteAsItsToggle.
+using RouteSwitch = std::function<void (int m, int t, bool on)>;
+// What a toggle attached to route m > t writes when switched: nothing when
+// the route is already so, else the new value inside a change gesture.
+void switchRouteAsItsToggle (Glint12SynthAudioProcessor&, int m, int t, bool on);
+
 // Rows 1 to 11 of the matrix drawn afresh (each route on with chance 0.3)
 // and levels 1 to 11 drawn; operator 0 stays at level 1. Clears the name.
-void randomizeRoutesAndLevels (Glint12SynthAudioProcessor&, brimvale::Lcg48&);
+void randomizeRoutesAndLevels (Glint12SynthAudioProcessor&, brimvale::Lcg48&, const RouteSwitch& routes = {});
 // A new sound from stack A (operators 0-4), stack B (5-11) or both.
-void stab (Glint12SynthAudioProcessor&, brimvale::Lcg48&);
+void stab (Glint12SynthAudioProcessor&, brimvale::Lcg48&, const RouteSwitch& routes = {});
 } // namespace brvl_glint12

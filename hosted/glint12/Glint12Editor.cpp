@@ -168,13 +168,19 @@ Glint12SynthAudioProcessorEditor::Glint12SynthAudioProcessorEditor (Glint12Synth
 
     for (auto* b : { &randomize, &stabButton, &save, &load, &halve })
         addAndMakeVisible (*b);
-    randomize.onClick = [this] {
-        brimvale::Lcg48 random ((std::uint64_t) juce::Time::currentTimeMillis());
-        randomizeRoutesAndLevels (processor, random);
+    // The sound makers switch the route toggles; their attachments write
+    // what changed, each inside a gesture.
+    const RouteSwitch switchToggle = [this] (int m, int t, bool on) {
+        if (auto& button = routes[(size_t) m][(size_t) t])
+            button->setToggleState (on, juce::sendNotificationSync);
     };
-    stabButton.onClick = [this] {
+    randomize.onClick = [this, switchToggle] {
         brimvale::Lcg48 random ((std::uint64_t) juce::Time::currentTimeMillis());
-        stab (processor, random);
+        randomizeRoutesAndLevels (processor, random, switchToggle);
+    };
+    stabButton.onClick = [this, switchToggle] {
+        brimvale::Lcg48 random ((std::uint64_t) juce::Time::currentTimeMillis());
+        stab (processor, random, switchToggle);
     };
     halve.onClick = [this] { halveModulatorLevels (processor); };
     save.onClick = [this] { savePreset(); };

@@ -384,12 +384,12 @@ bool OPLTAudioProcessor::tuningFiltersFor (const MtsClient* client, int note) no
 
 double OPLTAudioProcessor::noteFrequencyHook (int note) const noexcept
 {
-    return tuningFrequencyFor (tuningClient.get(), note);
+    return tuningClientActive.load() ? tuningFrequencyFor (tuningClient.get(), note) : 0.0;
 }
 
 bool OPLTAudioProcessor::noteFilterHook (int note) const noexcept
 {
-    return tuningFiltersFor (tuningClient.get(), note);
+    return tuningClientActive.load() && tuningFiltersFor (tuningClient.get(), note);
 }
 
 //==============================================================================
@@ -657,6 +657,7 @@ void OPLTAudioProcessor::adoptVoiceFromMidi()
 
 void OPLTAudioProcessor::handVoiceToEngine()
 {
+    updateTuningClientActive();
     toEngine.publish (getEditedVced());
 }
 
@@ -712,6 +713,11 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
+    struct SettleTuning
+    {
+        OPLTAudioProcessor& p;
+        ~SettleTuning() { p.updateTuningClientActive(); }
+    } settle { *this };
     if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
     {
         if (xml->hasTagName (stateType))

@@ -157,9 +157,8 @@ public:
     bool isMicrotuned() const;
 
     // The tuning master's answers for the native engine through this
-    // processor's own client, whenever a master is connected (a loaded
-    // firmware image does not silence them: the native engine follows every
-    // note meanwhile): a note's frequency (0 when there is none, which leaves
+    // processor's own client while a master is connected and no firmware
+    // image is loaded: a note's frequency (0 when there is none, which leaves
     // the engine's own table) and whether the note is not to sound. Audio
     // thread safe.
     double noteFrequencyHook (int note) const noexcept;
@@ -259,6 +258,11 @@ private:
     std::atomic<bool> microtuned { false };
     // Created with the processor and registered with the master while it lives.
     std::unique_ptr<MtsClient, void (*) (MtsClient*)> tuningClient;
+    // True exactly while no firmware image is loaded (the native engine
+    // plays): set with the processor, at each reload of the current voice
+    // and at each state restore; the tuning hooks read it at every call.
+    std::atomic<bool> tuningClientActive { true };
+    void updateTuningClientActive() noexcept { tuningClientActive.store (! store.hasFirmware()); }
     std::array<float, 128> equalTemperament {};
 
     // Whole voices for the engines, each in order (64 slots: a voice sent

@@ -205,13 +205,6 @@ void CustomRotarySlider::resized()
 
 juce::String CustomRotarySlider::formatValueText (double value, int decimals)
 {
-    // Knob values come from float parameters: past seven significant digits
-    // there is only rounding noise (1500 reads back as 1499.999878).
-    if (value != 0.0 && std::isfinite (value))
-    {
-        const double scale = std::pow (10.0, 6.0 - std::floor (std::log10 (std::abs (value))));
-        value = std::round (value * scale) / scale;
-    }
     auto text = ::brimvale::decimalText (value, decimals);
     if (text.containsChar ('.'))
     {
@@ -248,12 +241,12 @@ double CustomRotarySlider::typedValue (const juce::String& id, const juce::Strin
         for (int i = 0; i < 7; ++i)
             if (text.contains (fragments[i]))
                 return i;
+        // The text's number; one that is not finite ("nan", "inf") would
+        // reach the parameter as such: the knob stays.
         const double v = text.getDoubleValue();
-        return std::isfinite (v) && ! text.contains ("nan") && ! text.contains ("inf") ? v : current;
+        return std::isfinite (v) ? v : current;
     }
-    // "nan" or "inf" typed is a slip, not a number: the knob stays.
-    if (text.contains ("nan") || text.contains ("inf"))
-        return current;
+    // Only the digits count: "nan" or "inf" typed reads as no digits at all.
     double t = text.retainCharacters ("0123456789.-").getDoubleValue();
     if (! std::isfinite (t))
         return current;

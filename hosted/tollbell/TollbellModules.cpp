@@ -224,6 +224,18 @@ void TollbellKnobsModule::prepare (double newSampleRate)
             if (target >= 0)
                 pins.push_back ({ target, value });
         }
+    for (int t = 0; t < 4; ++t)
+    {
+        auto& tuning = tuningTargets[(size_t) t];
+        tuning.clear();
+        tuning.push_back (targetFor (engineIdPrefix (t) + "res1_note"));
+        for (int n = 1; n <= numResonators; ++n)
+        {
+            if (n > 1)
+                tuning.push_back (targetFor (engineIdPrefix (t) + resonatorId (n, "_pitch")));
+            tuning.push_back (targetFor (engineIdPrefix (t) + resonatorId (n, "_fine")));
+        }
+    }
     engineTarget = targetFor ("engine");
     engineParamIndex = findParamIndex ("engine");
     lastEngine.store (-1, std::memory_order_relaxed);
@@ -260,10 +272,26 @@ void TollbellKnobsModule::applyRoutes() noexcept
     const bool engineChanged = engine != previous;
     if (engineChanged)
     {
-        // The module switches without the tuning copy an editor switch makes:
-        // every route is sent to the new set below anyway.
+        // The processor's own reaction to a new engine, made here without a
+        // lock: the set that played hands its tuning to the new one (its
+        // listeners hear it with the routes), then the routes below send the
+        // module's values to the new set.
         if (tollbell != nullptr)
+        {
+            const int from = tollbell->getEngine();
+            if (from != engine)
+            {
+                const auto& source = tuningTargets[(size_t) from];
+                const auto& destination = tuningTargets[(size_t) engine];
+                for (size_t i = 0; i < source.size() && i < destination.size(); ++i)
+                    if (source[i] >= 0 && destination[i] >= 0)
+                    {
+                        auto* parameter = targets[(size_t) source[i]].parameter;
+                        send (destination[i], parameter->convertFrom0to1 (parameter->getValue()));
+                    }
+            }
             tollbell->followEngineSetOutside (engine);
+        }
         if (engineTarget >= 0)
             send (engineTarget, (float) engine);
         for (const auto& pin : pins)

@@ -114,6 +114,9 @@ private:
     size_t unannouncedSize = 0;
     std::vector<Route> routes;
     std::vector<Pin> pins;
+    // Per engine, the targets of its tuning in the processor's copy order:
+    // "res1_note", then each resonator's pitch (from the second on) and fine.
+    std::array<std::vector<int>, 4> tuningTargets;
     int engineTarget = -1;
     int engineParamIndex = -1;
     std::atomic<int> lastEngine { -1 };

@@ -4,6 +4,7 @@
 // and the voice-name strip.
 
 #include "ConditionWait.h"
+#include "Glint12RouteWatcher.h"
 #include "GuiTestSupport.h"
 #include "hosted/glint12/Glint12Editor.h"
 #include "hosted/glint12/Glint12Processor.h"
@@ -119,6 +120,37 @@ TEST (Glint12Editor, EachMatrixCellIsBoundToItsRouteAndTheDiagonalHoldsFeedback)
     ASSERT_NE (feedback, nullptr);
     setPlain (rig.processor, "feedback_0", 0.5f);
     EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return feedback->getValue() == 0.5; }));
+}
+
+// The editor's "Randomize" and "Stab" switch the matrix toggles, whose
+// attachments write each changed route, inside a gesture.
+TEST (Glint12Editor, RandomizeAndStabSwitchTheMatrixToggles)
+{
+    Rig rig;
+    setPlain (rig.processor, "route_3_1", 1.0f);
+    glint12test::RouteWatcher watcher (rig.processor);
+    for (const char* name : { "Randomize", "Stab" })
+    {
+        juce::TextButton* button = nullptr;
+        for (auto* child : rig.editor.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == name)
+                button = b;
+        ASSERT_NE (button, nullptr) << name;
+        watcher.clear();
+        button->onClick();
+        int writes = 0;
+        for (int m = 0; m < 12; ++m)
+            for (int t = 0; t < 12; ++t)
+                if (m != t)
+                {
+                    const auto& r = watcher.routes[(size_t) (m * 12 + t)];
+                    EXPECT_EQ (r.writesOutsideGesture, 0) << name << " " << m << ">" << t;
+                    EXPECT_EQ (r.begun, r.writes) << name << " " << m << ">" << t;
+                    EXPECT_EQ (r.ended, r.writes) << name << " " << m << ">" << t;
+                    writes += r.writes;
+                }
+        EXPECT_GT (writes, 0) << name;
+    }
 }
 
 TEST (Glint12Editor, BarAndNyquistSlidersShowLabelledParameterTexts)

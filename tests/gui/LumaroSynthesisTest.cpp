@@ -1287,7 +1287,10 @@ TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
     EXPECT_EQ (section.getViewer().getSampleName(), "tone");
     EXPECT_EQ (sample.numRetiredBlocks(), 1);
     EXPECT_TRUE (sample.isStereo());
+    const int heldLength = held->length;
     EXPECT_TRUE (section.loadFromFile (file).isEmpty()) << "a second load passes the parked block";
+    EXPECT_EQ (sample.numRetiredBlocks(), 1) << "the block between, never pinned, is freed";
+    EXPECT_EQ (held->length, heldLength) << "the pinned block is still readable";
     sample.unpinForAudio();
     // With nothing pinned (no audio thread at all) every load is immediate
     // and frees what was parked.

@@ -182,25 +182,31 @@ TEST (ThicketonEditor, TypedValuesTable)
         { "lfoShape", "manual", 0.0 },    { "dryWet", "50", 0.5 },       { "dryWet", "50%", 0.5 },
         { "dryWet", "0.5", 0.5 },         { "minDepth", "1000", (1000.0 - 20.0) / 3980.0 },
         { "minDepth", "0.3", 0.3 },       { "stereo", "90", 0.25 },      { "stereo", "0.25", 0.25 },
-        { "freqRange", "abc", 0.0 },      { "freqRange", "nan", 777.0 }, { "stereo", "inf deg", 777.0 },
-        { "lfoShape", "nan", 777.0 },
+        { "freqRange", "abc", 0.0 },      { "freqRange", "nan", 0.0 },   { "stereo", "inf deg", 0.0 },
+        { "dryWet", "inf%", 0.0 },        { "freqRange", "nan12.5", 12.5 }, { "lfoShape", "nan", 777.0 },
+        { "lfoShape", "inf", 777.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (CustomRotarySlider::typedValue (c.id, c.text, 777.0), c.expected, 1e-6) << c.id << " " << c.text;
 
     EXPECT_EQ (CustomRotarySlider::formatValueText (0.25, 6), "0.25");
     EXPECT_EQ (CustomRotarySlider::formatValueText (1500.0, 6), "1500");
-    EXPECT_EQ (CustomRotarySlider::formatValueText (1499.999878, 6), "1500");
+    EXPECT_EQ (CustomRotarySlider::formatValueText (1499.999878, 6), "1499.999878");
+    // A float knob's value as it stands, to six decimals.
+    EXPECT_EQ (CustomRotarySlider::valueText ("freqRange", (double) 1234.5677f), "1234.567749x");
+    EXPECT_EQ (CustomRotarySlider::valueText ("sweepFreq", (double) 0.1f), "0.1 Hz");
     EXPECT_EQ (CustomRotarySlider::formatValueText (0.0123456, 6), "0.012346");
     EXPECT_EQ (CustomRotarySlider::valueText ("stereo", 0.25), "90deg");
     EXPECT_EQ (CustomRotarySlider::valueText ("lfoShape", 4.0), "Ramp Down");
     EXPECT_EQ (CustomRotarySlider::valueText ("minDepth", 1.0), "4000 Hz");
 
-    // Through the knob: RANGE limits text without digits to its minimum,
-    // and "nan" keeps what was there.
+    // Through the knob: RANGE limits text without digits, "nan" among
+    // them, to its minimum.
     brvl_thicketon::ThicketonAudioProcessor p;
     CustomRotarySlider range ("RANGE", "freqRange", p.apvts);
     range.valueLabel.setText ("nan", juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plainOf (p.apvts, "freqRange"), 50.0f);
+    range.valueLabel.setText ("1500", juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (p.apvts, "freqRange"), 1500.0f);
     range.valueLabel.setText ("abc", juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (p.apvts, "freqRange"), 50.0f);

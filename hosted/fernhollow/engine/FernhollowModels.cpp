@@ -437,7 +437,7 @@ void setUpRumble (const ModelContext& c, Individual& ind, float P)
         const float f = p[0] * Mp * P;
         ind.modes.add (f, decayQ (f, p[1]), p[2] * Gp, sr, false);
     }
-    // The tail bands only depend on the call's pitch: designed once here.
+    // The tail bands follow "Rumble Band" through the call (tailSample).
     for (int i = 0; i < 5; ++i)
     {
         ind.resonators[(size_t) i].design (49.0f * P * rumbleBands[(size_t) i], 1.4f, sr);
@@ -689,7 +689,9 @@ float approachSample (const ModelContext& c, Individual& ind, float x, float M, 
     return ((0.5f + 0.5f * q) * 0.55f + 0.15f) * y * (1.0f + 0.6f * c.k[2] * std::pow (prog, 1.5f) * std::sin (twoPi * ind.phase1));
 }
 
-float tailSample (const ModelContext& c, Individual& ind, float ts, bool rumble) noexcept
+// The banded tail; "Rumble" redesigns its five resonators at every sample
+// at 49 P x band ratio, so the tail band follows "Rumble Band" as it turns.
+float tailSample (const ModelContext& c, Individual& ind, float ts, bool rumble, float P) noexcept
 {
     auto& rng = *c.rng;
     const float Dt = 2.5f * c.k[6] + 0.25f;
@@ -699,6 +701,8 @@ float tailSample (const ModelContext& c, Individual& ind, float ts, bool rumble)
         auto& v = ind.tailWalk[(size_t) i];
         v += 0.02f * tailSpeeds[(size_t) i] * (bipolar (rng) - v);
         const float b = bipolar (rng);
+        if (rumble)
+            ind.resonators[(size_t) i].follow (49.0f * P * rumbleBands[(size_t) i], 1.4f, c.sampleRate);
         const float y = rumble ? ind.resonators[(size_t) i].process (b) : ind.tailPairs[(size_t) i].process (b);
         w += y * std::exp (-ts / (Dt * tailDecays[(size_t) i])) * ((0.5f * std::tanh (2.0f * v) + 0.5f) * 0.65f + 0.35f)
              * tailWeights[(size_t) i];
@@ -758,7 +762,7 @@ float renderThunder (const ModelContext& c, Individual& ind, float x) noexcept
         ++counter;
     }
     const float ts = std::max (len * (x - M), 0.0f);
-    w += tailSample (c, ind, ts, false);
+    w += tailSample (c, ind, ts, false, P);
     const float Gr = 1.4f * k[7] + 0.3f;
     const int lengthB = std::min (ind.burstBLength, (int) ind.burstB.size());
     for (auto& echo : ind.echoes)
@@ -822,7 +826,7 @@ float renderRumble (const ModelContext& c, Individual& ind, float x) noexcept
     }
     float w = ind.modes.process (E);
     const float ts = std::max (len * (x - M), 0.0f);
-    w += tailSample (c, ind, ts, true);
+    w += tailSample (c, ind, ts, true, P);
     auto& echo = ind.echoes[0];
     const int echoLength = (int) (0.35 * sr);
     if (! echo.active && (k[7] + 0.1f) / (float) sr > uniform (rng))

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <thread>
 
 namespace brvl_lumaro::rozoz
 {
@@ -227,16 +226,11 @@ void Sample::publish (std::unique_ptr<SampleData> block)
     // pin and then re-reads the live block, this side stores the live block
     // and then reads the pin, so one of the two always sees the other.
     liveBlock.store (ownedBlock.get(), std::memory_order_seq_cst);
+    // The loader never waits for the audio thread: the old block is parked
+    // at once and freed below, at a later load or with the sample, once no
+    // block of processing holds it.
     if (old != nullptr)
-    {
-        // A stalled or stopped device never hangs the loader: after a short
-        // wait the old block is parked and freed at a later load (or with
-        // the sample) once no block of the audio thread holds it.
-        int rounds = 0;
-        while (pinnedBlock.load (std::memory_order_seq_cst) == old.get() && rounds++ < kPinWaitRounds)
-            std::this_thread::yield();
         retired.push_back (std::move (old));
-    }
     const SampleData* inUse = pinnedBlock.load (std::memory_order_seq_cst);
     retired.erase (std::remove_if (retired.begin(), retired.end(),
                                    [inUse] (const auto& b) { return b.get() != inUse; }),

@@ -76,12 +76,11 @@ public:
     // The recording itself (level 1, without guards).
     const float* getChannel (int channel) const;
     const SampleData& getData() const { return *ownedBlock; }
-    // Blocks replaced while the audio thread held them past the loader's
-    // wait; freed at a later load or with the sample.
+    // Blocks replaced while the audio thread held them; freed at a later
+    // load or with the sample.
     int numRetiredBlocks() const { return (int) retired.size(); }
     // How many recordings were published: each load counts one.
     uint64_t getPublishCount() const { return publishCount; }
-    static constexpr int kPinWaitRounds = 1 << 14;
     // How many default noise recordings have been built on this thread.
     static int noiseFillsOnThisThread();
 

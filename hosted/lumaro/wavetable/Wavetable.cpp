@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace brvl_lumaro::rozoz
 {
 namespace
 {
-// Rounds of yielding before the builder stops waiting for the audio thread
-// and parks the old block (a stalled device must not hang the interface).
-constexpr int kPinWaitRounds = 1 << 16;
 constexpr float kSignificantMagnitude = 0.1f;
 } // namespace
 
@@ -60,13 +56,11 @@ void Wavetable::publish (std::unique_ptr<WavetableData> block)
     owned = std::move (block);
     live.store (owned.get(), std::memory_order_seq_cst);
 
+    // The builder never waits for the audio thread: the old block is parked
+    // at once and freed below, or at a later replacement, once no block of
+    // processing holds it.
     if (previous != nullptr)
-    {
-        int rounds = 0;
-        while (pinned.load (std::memory_order_seq_cst) == previous.get() && rounds++ < kPinWaitRounds)
-            std::this_thread::yield();
         retired.push_back (std::move (previous));
-    }
     freeUnpinnedRetired();
 }
 

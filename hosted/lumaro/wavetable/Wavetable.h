@@ -84,8 +84,8 @@ public:
     const WavetableData* pinForAudio() noexcept;
     void unpinForAudio() noexcept;
 
-    // Blocks replaced while the audio thread held them past the builder's
-    // wait; freed at a later replacement or with the store.
+    // Blocks replaced while the audio thread held them; freed at a later
+    // replacement or with the store.
     int numRetiredBlocks() const { return (int) retired.size(); }
 
 private:

@@ -66,14 +66,9 @@ public:
     void setA (std::uint8_t v) { D = (std::uint16_t) (v << 8 | (D & 0xff)); }
     void setB (std::uint8_t v) { D = (std::uint16_t) ((D & 0xff00) | v); }
     std::uint16_t word (std::uint16_t at) const { return (std::uint16_t) (memory[at] << 8 | memory[(std::uint16_t) (at + 1)]); }
-    // Every store of an instruction goes here: the firmware area does not change.
-    void write (std::uint16_t at, std::uint8_t v)
-    {
-        if (at >= romStart)
-            ++romWrites;
-        else
-            memory[at] = v;
-    }
+    // Every store of an instruction goes here: all 64 KB are plain memory,
+    // the firmware area too.
+    void write (std::uint16_t at, std::uint8_t v) { memory[at] = v; }
 
     static const std::array<OpcodeEntry, 256>& opcodeTable();
 
@@ -104,7 +99,7 @@ public:
     DiagnosticText diagnosticText;
 
     // Faults of the running image, for the status line.
-    std::uint32_t illegalOpcodes = 0, romWrites = 0, wakeUps = 0;
+    std::uint32_t illegalOpcodes = 0, wakeUps = 0;
 
 private:
     FirstTimes<64> reported;

@@ -115,7 +115,7 @@ void runUnit (opltfx::FxBase& unit, float* left, float* right, int count) noexce
     }
 }
 
-void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, bool unitsOn)
+void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, bool unitsOn, bool stagesBeforeMix)
 {
     const auto id = [&idOf] (const char* stem) { return idOf (stem); };
     addSwitch (layout, id ("ChorusOn"), "Chorus On", unitsOn);
@@ -138,9 +138,13 @@ void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, b
     addLinear (layout, id ("PhaserDepth"), "Phaser Depth", 0.0f, 100.0f, 0.1f, 50.0f, "%");
     addFloat (layout, id ("PhaserCentre"), "Phaser Center", skewed (100.0f, 10000.0f), 800.0f, "Hz");
     addLinear (layout, id ("PhaserFeedback"), "Phaser Feedback", 0.0f, 100.0f, 0.1f, 20.0f, "%");
-    addLinear (layout, id ("PhaserMix"), "Phaser Mix", 0.0f, 100.0f, 0.1f, 50.0f, "%");
+    const auto addMix = [&] { addLinear (layout, id ("PhaserMix"), "Phaser Mix", 0.0f, 100.0f, 0.1f, 50.0f, "%"); };
+    if (! stagesBeforeMix)
+        addMix();
     layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id ("PhaserStages")), "Phaser Stages",
                                                               juce::StringArray { "2", "4", "6", "8", "10", "12" }, 1));
+    if (stagesBeforeMix)
+        addMix();
     addSwitch (layout, id ("ReverbOn"), "Reverb On", unitsOn);
     addFloat (layout, id ("ReverbSize"), "Reverb Size", skewed (0.1f, 8.0f), 1.0f, "");
     addLinear (layout, id ("ReverbFeedback"), "Reverb Feedback", 0.0f, 1.2f, 0.001f, 0.7f, "");
@@ -153,7 +157,7 @@ void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, b
 
 void addFxParameters (ParameterLayout& layout)
 {
-    addEffectUnitParameters (layout, opaltoneId, false);
+    addEffectUnitParameters (layout, opaltoneId, false, false);
     addSwitch (layout, "fxChordOn", "Chord On");
     static constexpr int chordDefaults[6] = { 0, 3, 5, 8, 10, 12 };
     for (int i = 0; i < 6; ++i)

@@ -24,9 +24,11 @@ void addFxParameters (ParameterLayout& layout);
 // The id of an effect value from its stem ("ChorusRate"): Opaltone's are
 // "fx" + stem; another owner of the units may name them its own way.
 using EffectIdOf = std::function<juce::String (const char* stem)>;
-// The 29 parameters of the four units under the owner's ids, in the rack's
-// order; `unitsOn` is the default of the chorus, delay and reverb switches.
-void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, bool unitsOn);
+// The 29 parameters of the four units under the owner's ids, in the owner's
+// host order: the phaser's mix before its stages, or after them when
+// `stagesBeforeMix`; `unitsOn` is the default of the chorus, delay and
+// reverb switches.
+void addEffectUnitParameters (ParameterLayout& layout, const EffectIdOf& idOf, bool unitsOn, bool stagesBeforeMix);
 
 class FxRack
 {

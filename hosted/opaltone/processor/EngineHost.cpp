@@ -162,8 +162,6 @@ juce::String EngineHost::statusText() const
         faults.add ("halted, waiting for an interrupt");
     if (const auto n = illegalOpcodes.load())
         faults.add (juce::String (n) + " undefined opcodes");
-    if (const auto n = romWrites.load())
-        faults.add (juce::String (n) + " stores into ROM");
     if (! faults.isEmpty())
         text << " - firmware fault: " << faults.joinIntoString (", ");
     return text;
@@ -421,7 +419,6 @@ void EngineHost::render (float* out, int count) noexcept
     }
     haltedBlock = synth.machine.halted;
     illegalOpcodes = synth.machine.illegalOpcodes;
-    romWrites = synth.machine.romWrites;
     shortBlocks = synth.shortBlocks;
     copyDisplay (*live);
 }

@@ -144,7 +144,7 @@ private:
     mutable juce::SpinLock displayLock;
     char display[2][17] {};
     std::atomic<std::uint8_t> leds[2] { { 0xff }, { 0xff } };
-    std::atomic<std::uint32_t> illegalOpcodes { 0 }, romWrites { 0 }, shortBlocks { 0 };
+    std::atomic<std::uint32_t> illegalOpcodes { 0 }, shortBlocks { 0 };
     std::atomic<bool> haltedBlock { false };
 };
 } // namespace brvl_opaltone

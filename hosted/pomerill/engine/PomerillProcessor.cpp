@@ -523,6 +523,46 @@ std::vector<PomerillProcessor::AutoTarget> PomerillProcessor::buildAutoTargets()
 
 void PomerillProcessor::resolveAutoTargets() { publishSong(); }
 
+namespace
+{
+juce::String parameterIdAt (const juce::AudioProcessor& p, int index)
+{
+    const auto& params = p.getParameters();
+    if (index < 0 || index >= params.size())
+        return {};
+    auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (params[index]);
+    return withId != nullptr ? withId->getParameterID() : juce::String();
+}
+
+int parameterIndexOf (const juce::AudioProcessor& p, const juce::String& id)
+{
+    for (int i = 0; i < p.getParameters().size(); ++i)
+        if (parameterIdAt (p, i) == id)
+            return i;
+    return -1;
+}
+} // namespace
+
+void PomerillProcessor::settleHostedAutomation()
+{
+    for (auto& clip : song.autos)
+    {
+        auto* instance = clip.pluginParam >= 0 ? inner->findModule (clip.module) : nullptr;
+        auto* card = instance != nullptr ? dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()) : nullptr;
+        const auto hosted = card != nullptr ? card->getHostedProcessor() : nullptr;
+        if (hosted == nullptr)
+            continue;
+        juce::String id = clip.pluginParamId;
+        if (id.isEmpty())
+            if (auto* former = dynamic_cast<const brimvale::plugins::FormerParameterOrder*> (hosted.get()))
+                id = former->formerParameterId (clip.pluginParam);
+        if (const int index = id.isEmpty() ? -1 : parameterIndexOf (*hosted, id); index >= 0)
+            clip.pluginParam = index;
+        if (const auto now = parameterIdAt (*hosted, clip.pluginParam); now.isNotEmpty())
+            clip.pluginParamId = now;
+    }
+}
+
 //==============================================================================
 // Mixer.
 
@@ -926,7 +966,10 @@ void PomerillProcessor::addAutomationClip (int track, double start)
     {
         if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (instance->module.get()))
             if (auto hosted = card->getHostedProcessor(); hosted != nullptr && clip.pluginParam < hosted->getParameters().size())
+            {
                 v = hosted->getParameters()[clip.pluginParam]->getValue();
+                clip.pluginParamId = parameterIdAt (*hosted, clip.pluginParam);
+            }
     }
     else if (instance->info != nullptr && clip.param >= 0 && clip.param < (int) instance->info->params.size()
              && clip.param < instance->module->getNumParams())

@@ -267,6 +267,10 @@ private:
 
     // Under `lock` on the message thread: swaps in a table built outside it.
     void resolveAutoTargets();
+    // Each automation clip of a hosted parameter to the index its id has now
+    // (a clip from a file without ids: the id its index had when the file
+    // was written), with the id noted for the next save.
+    void settleHostedAutomation();
     std::vector<AutoTarget> buildAutoTargets() const;
     void assignAudioFeeds();
     void wireSlot (int slot);

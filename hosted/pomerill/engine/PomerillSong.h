@@ -55,6 +55,9 @@ struct AutoClip
     int module = -1;
     int param = -1;
     int pluginParam = -1; // wins over param when 0 or more
+    // The hosted parameter's id, stored beside its index: a song finds its
+    // parameter again when the sub-instrument's order changes.
+    juce::String pluginParamId;
     juce::String label;
     std::vector<CurvePoint> points;
 };

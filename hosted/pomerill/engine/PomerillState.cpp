@@ -217,6 +217,8 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
         e->setAttribute ("module", a.module);
         e->setAttribute ("param", a.param);
         e->setAttribute ("pluginParam", a.pluginParam);
+        if (a.pluginParamId.isNotEmpty())
+            e->setAttribute ("pluginParamId", a.pluginParamId);
         e->setAttribute ("label", a.label);
         std::vector<double> values;
         for (auto& p : a.points)
@@ -354,6 +356,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
             clip.module = a->getIntAttribute ("module", -1);
             clip.param = a->getIntAttribute ("param", -1);
             clip.pluginParam = a->getIntAttribute ("pluginParam", -1);
+            clip.pluginParamId = a->getStringAttribute ("pluginParamId");
             clip.label = a->getStringAttribute ("label");
             const auto values = readDoubleList (a->getAllSubText());
             bool cut = false;
@@ -540,6 +543,7 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
     setSplit (root->getStringAttribute ("split"), root->getIntAttribute ("splitPart", 1));
     touchSnapshot.clear();
     lastStateNotes = notes;
+    settleHostedAutomation();
     publishSong();
 }
 

@@ -291,18 +291,10 @@ juce::String normaliseWavetableName (const juce::String& text)
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '.')
             s.push_back (c);
     }
+    // Only ".wav" is cut: a name ending in another extension keeps it.
     if (s.size() >= 4)
-    {
-        size_t cut = std::string::npos;
-        for (const char* extension : { ".wav", ".flac", ".aif", ".ogg" })
-        {
-            const auto at = s.rfind (extension);
-            if (at != std::string::npos && (cut == std::string::npos || at > cut))
-                cut = at;
-        }
-        if (cut != std::string::npos)
-            s.erase (cut);
-    }
+        if (const auto at = s.rfind (".wav"); at != std::string::npos)
+            s.erase (at);
     size_t digits = 0;
     while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9')
         ++digits;

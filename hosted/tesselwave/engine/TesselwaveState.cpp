@@ -165,7 +165,7 @@ bool TranswaveAudioProcessor::restoreFromArchive (juce::ZipFile& zip, bool forPr
             continue;
         lastRestoreWork.archiveBytes += (juce::int64) bytes->getSize();
         if (auto table = decodeTable (*bytes, cycles[slot]))
-            decoded[slot] = { std::move (table), sanitizeSampleLabel (name.substring (2)), std::move (bytes) };
+            decoded[slot] = { std::move (table), name.substring (2), std::move (bytes) };
     }
 
     applyParameterChild (*root);

@@ -56,14 +56,15 @@ std::array<CustomWave, 3> customWavesFromVar (const juce::var& value)
     if (const auto* list = value.getArray())
         for (const auto& element : *list)
         {
-            // Members read as their types read any value: a missing one is
-            // 0, false or empty.
-            const int osc = (int) element.getProperty ("osc", {});
+            // Members read as their types read any value; a missing "osc"
+            // skips the element, a missing "slot" is 2, any other missing
+            // member false or empty.
+            const int osc = (int) element.getProperty ("osc", -1);
             if (osc < 0 || osc > 2)
                 continue;
             auto& w = waves[(size_t) osc];
             w.isWavetable = (bool) element.getProperty ("wavetable", {});
-            w.waveNumber = (int) element.getProperty ("slot", {});
+            w.waveNumber = (int) element.getProperty ("slot", 2);
             w.name = element.getProperty ("name", {}).toString();
             w.samples = decodeWaveText (element.getProperty ("audio", {}).toString(), maxWavetableSamples);
         }

@@ -184,7 +184,8 @@ juce::String recordDisplayName (const SingleRecord& record)
         const auto b = record.data[(size_t) (240 + i)];
         text[i] = b >= 0x20 && b <= 0x7f ? (char) b : ' ';
     }
-    return juce::String (text).trim();
+    // Only the trailing blanks go: leading ones are part of the name.
+    return juce::String (text).trimEnd();
 }
 
 } // namespace brvl_wavelorn

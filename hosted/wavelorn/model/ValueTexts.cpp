@@ -262,7 +262,7 @@ int valueFromText (const PatchParameterDef& row, const juce::String& text, bool 
     const ParameterTextDescriptor d { row.id, row.kind, row.maxValue };
     const auto typed = text.trim();
     for (int v = row.minValue; v <= row.maxValue; ++v)
-        if (getParameterText (d, v, original).equalsIgnoreCase (typed))
+        if (getParameterText (d, v, original) == typed)
             return v;
     const double a = parseValueText (typed);
     if (std::isfinite (a))
