@@ -284,6 +284,79 @@ juce::String encodeJsonBlobs (const juce::String& text, StateSampleContext& cont
     return fromBytes (out);
 }
 
+namespace
+{
+constexpr char fileTokenStart[] = "brim-file:";
+
+juce::int64 countInText (const juce::String& text)
+{
+    juce::int64 n = 0;
+    for (int at = text.indexOf (fileTokenStart); at >= 0; at = text.indexOf (at + 1, fileTokenStart))
+        ++n;
+    return n;
+}
+
+// Tokens of one JSON text, each counted to the innermost list around it.
+void countJsonTokens (const juce::String& text, FileTokenCount& count)
+{
+    const char* s = text.toRawUTF8();
+    std::vector<juce::int64> lists;
+    bool inString = false;
+    for (const char* p = s; *p != 0; ++p)
+    {
+        if (inString)
+        {
+            if (*p == '\\' && p[1] != 0)
+                ++p;
+            else if (*p == '"')
+                inString = false;
+            continue;
+        }
+        if (*p == '"')
+        {
+            inString = true;
+            if (std::strncmp (p + 1, fileTokenStart, sizeof (fileTokenStart) - 1) == 0)
+            {
+                ++count.total;
+                if (! lists.empty())
+                    count.largestList = juce::jmax (count.largestList, ++lists.back());
+            }
+        }
+        else if (*p == '[')
+            lists.push_back (0);
+        else if (*p == ']' && ! lists.empty())
+            lists.pop_back();
+    }
+}
+
+void countXmlTokens (const juce::XmlElement& e, FileTokenCount& count)
+{
+    if (e.isTextElement())
+    {
+        count.total += countInText (e.getText());
+        return;
+    }
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        count.total += countInText (e.getAttributeValue (i));
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        countXmlTokens (*child, count);
+}
+} // namespace
+
+FileTokenCount countFileTokens (const juce::XmlElement& state)
+{
+    FileTokenCount count;
+    if (state.getStringAttribute ("format") == "json")
+    {
+        for (auto* child = state.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (child->isTextElement())
+                countJsonTokens (child->getText(), count);
+        return count;
+    }
+    countXmlTokens (state, count);
+    return count;
+}
+
 juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader)
 {
     const auto s = text.toStdString();

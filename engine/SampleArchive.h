@@ -99,7 +99,32 @@ bool parseFileToken (const juce::String& text, FileToken& token);
 // same silence and is counted as unreadable. The path goes to the loader as
 // it stands; the loader decides what it serves. Every fetch is charged against the current TokenBudget, so a
 // few bytes that stand for gigabytes of silence meet its bound.
+// Silence is never written: the block's pages stay the system's zero pages
+// until something writes them.
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
+
+// The text a sample token stands for when every value of it is silence (its
+// file missing or unreadable, or its span past the audio's end), in the
+// token's Base64 dialect; false, leaving `text` alone, when it stands for
+// audio (or is no sample token). While a SilenceScope lives on the thread,
+// one text of each length and dialect is made and charged, and every state
+// of the load that asks for it shares that one.
+bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loader, juce::String& text);
+
+// One load's shared silent texts; scopes nest per thread, the innermost serves.
+class SilenceScope
+{
+public:
+    SilenceScope();
+    ~SilenceScope();
+
+private:
+    friend bool fetchSilentTokenText (const FileToken&, const PatchEntryLoader&, juce::String&);
+    std::map<std::pair<juce::int64, int>, juce::String> texts;
+    SilenceScope* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (SilenceScope)
+};
 
 // While one lives on a thread, each file that sample tokens name is fetched,
 // decoded and charged once and kept until it ends (and a missing one counted
