@@ -370,12 +370,16 @@ bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loade
 
     const auto bytes = tokenValueCount (token) * (floats ? 4 : 2);
     const std::pair<juce::int64, int> key { bytes, (int) token.kind };
+    if (silenceScope != nullptr && silenceScope->lastKey == key)
+    {
+        text = silenceScope->lastText;
+        return true;
+    }
     if (silenceScope != nullptr)
-        if (const auto kept = silenceScope->texts.find (key); kept != silenceScope->texts.end())
-        {
-            text = kept->second;
-            return true;
-        }
+    {
+        silenceScope->lastKey = { -1, 0 };
+        silenceScope->lastText.clear();
+    }
 
     // What stays is the text, about four characters for three bytes.
     if (! TokenBudget::charge ((bytes + 2) / 3 * 4 + 16))
@@ -389,7 +393,10 @@ bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loade
     text = token.kind == Base64Kind::memoryBlock ? zeros.toBase64Encoding()
                                                   : encodeBase64 (zeros.getData(), zeros.getSize(), token.kind);
     if (silenceScope != nullptr)
-        silenceScope->texts[key] = text;
+    {
+        silenceScope->lastKey = key;
+        silenceScope->lastText = text;
+    }
     return true;
 }
 

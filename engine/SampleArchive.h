@@ -107,11 +107,13 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
 // file missing or unreadable, or its span past the audio's end), in the
 // token's Base64 dialect; false, leaving `text` alone, when it stands for
 // audio (or is no sample token). While a SilenceScope lives on the thread,
-// one text of each length and dialect is made and charged, and every state
-// of the load that asks for it shares that one.
+// the states of a load that ask for silence of the length and dialect asked
+// last share its one text, charged once.
 bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loader, juce::String& text);
 
-// One load's shared silent texts; scopes nest per thread, the innermost serves.
+// One load's last silent text (only the last, so that what the states did
+// not keep is freed as the load goes on); scopes nest per thread, the
+// innermost serves.
 class SilenceScope
 {
 public:
@@ -120,7 +122,8 @@ public:
 
 private:
     friend bool fetchSilentTokenText (const FileToken&, const PatchEntryLoader&, juce::String&);
-    std::map<std::pair<juce::int64, int>, juce::String> texts;
+    std::pair<juce::int64, int> lastKey { -1, 0 };
+    juce::String lastText;
     SilenceScope* previous;
 
     JUCE_DECLARE_NON_COPYABLE (SilenceScope)
