@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace
@@ -296,12 +297,19 @@ juce::int64 countInText (const juce::String& text)
     return n;
 }
 
+// Where a JSON text split over several XML text nodes stands between them.
+struct JsonScan
+{
+    std::vector<juce::int64> lists; // the open lists' token counts
+    bool inString = false;
+};
+
 // Tokens of one JSON text, each counted to the innermost list around it.
-void countJsonTokens (const juce::String& text, FileTokenCount& count)
+void countJsonTokens (const juce::String& text, JsonScan& scan, FileTokenCount& count)
 {
     const char* s = text.toRawUTF8();
-    std::vector<juce::int64> lists;
-    bool inString = false;
+    auto& lists = scan.lists;
+    bool& inString = scan.inString;
     for (const char* p = s; *p != 0; ++p)
     {
         if (inString)
@@ -348,9 +356,16 @@ FileTokenCount countFileTokens (const juce::XmlElement& state)
     FileTokenCount count;
     if (state.getStringAttribute ("format") == "json")
     {
-        for (auto* child = state.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-            if (child->isTextElement())
-                countJsonTokens (child->getText(), count);
+        // The text the reader gathers: every text node below, in order.
+        JsonScan scan;
+        std::function<void (const juce::XmlElement&)> walk = [&] (const juce::XmlElement& e) {
+            for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+                if (child->isTextElement())
+                    countJsonTokens (child->getText(), scan, count);
+                else
+                    walk (*child);
+        };
+        walk (state);
         return count;
     }
     countXmlTokens (state, count);

@@ -744,6 +744,9 @@ TEST (HostileMemory, FileTokensPastTheirBoundAreRefusedBeforeOneIsFetched)
         c.emplace_back ("brackets in a string are text", json ("{\"name\":\"[[[\",\"keyframes\":" + tokens (5) + "}"), true);
         c.emplace_back ("all lists past the state's bound",
                         json ("{\"a\":" + tokens (5) + ",\"b\":" + tokens (5) + ",\"c\":" + tokens (3) + "}"), false);
+        auto split = json ("{\"keyframes\":" + tokens (3).dropLastCharacters (1) + ",");
+        split->addTextElement (tokens (3).substring (1) + "}");
+        c.emplace_back ("one list over two text nodes", std::move (split), false);
         c.emplace_back ("XML at the state's bound", xml (12), true);
         c.emplace_back ("XML past it", xml (13), false);
         return c;
