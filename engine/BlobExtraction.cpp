@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace
@@ -282,6 +283,93 @@ juce::String encodeJsonBlobs (const juce::String& text, StateSampleContext& cont
     }
     out.append (s, pos, std::string::npos);
     return fromBytes (out);
+}
+
+namespace
+{
+constexpr char fileTokenStart[] = "brim-file:";
+
+juce::int64 countInText (const juce::String& text)
+{
+    juce::int64 n = 0;
+    for (int at = text.indexOf (fileTokenStart); at >= 0; at = text.indexOf (at + 1, fileTokenStart))
+        ++n;
+    return n;
+}
+
+// Where a JSON text split over several XML text nodes stands between them.
+struct JsonScan
+{
+    std::vector<juce::int64> lists; // the open lists' token counts
+    bool inString = false;
+};
+
+// Tokens of one JSON text, each counted to the innermost list around it.
+void countJsonTokens (const juce::String& text, JsonScan& scan, FileTokenCount& count)
+{
+    const char* s = text.toRawUTF8();
+    auto& lists = scan.lists;
+    bool& inString = scan.inString;
+    for (const char* p = s; *p != 0; ++p)
+    {
+        if (inString)
+        {
+            if (*p == '\\' && p[1] != 0)
+                ++p;
+            else if (*p == '"')
+                inString = false;
+            continue;
+        }
+        if (*p == '"')
+        {
+            inString = true;
+            if (std::strncmp (p + 1, fileTokenStart, sizeof (fileTokenStart) - 1) == 0)
+            {
+                ++count.total;
+                if (! lists.empty())
+                    count.largestList = juce::jmax (count.largestList, ++lists.back());
+            }
+        }
+        else if (*p == '[')
+            lists.push_back (0);
+        else if (*p == ']' && ! lists.empty())
+            lists.pop_back();
+    }
+}
+
+void countXmlTokens (const juce::XmlElement& e, FileTokenCount& count)
+{
+    if (e.isTextElement())
+    {
+        count.total += countInText (e.getText());
+        return;
+    }
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        count.total += countInText (e.getAttributeValue (i));
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        countXmlTokens (*child, count);
+}
+} // namespace
+
+FileTokenCount countFileTokens (const juce::XmlElement& state)
+{
+    FileTokenCount count;
+    if (state.getStringAttribute ("format") == "json")
+    {
+        // The text the reader gathers: every text node below, in order.
+        JsonScan scan;
+        std::function<void (const juce::XmlElement&)> walk = [&] (const juce::XmlElement& e) {
+            for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+                if (child->isTextElement())
+                    countJsonTokens (child->getText(), scan, count);
+                else
+                    walk (*child);
+        };
+        walk (state);
+        return count;
+    }
+    countXmlTokens (state, count);
+    return count;
 }
 
 juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader)

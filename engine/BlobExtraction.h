@@ -32,6 +32,16 @@ std::vector<JsonPairRecord> scanJsonPairs (const std::string& text);
 juce::String encodeJsonBlobs (const juce::String& text, StateSampleContext& context);
 juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader);
 
+// File tokens a state's payload names, found without fetching any: in all,
+// and the most that one JSON list holds (its own items, not those of lists
+// inside them).
+struct FileTokenCount
+{
+    juce::int64 total = 0;
+    juce::int64 largestList = 0;
+};
+FileTokenCount countFileTokens (const juce::XmlElement& state);
+
 void encodeXmlBlobs (juce::XmlElement& element, StateSampleContext& context, const juce::String& inheritedName);
 juce::String encodeXmlBlob (StateSampleContext& context, const juce::String& value, const juce::String& label,
                             bool isPinecrestWave);

@@ -811,7 +811,7 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
 }
 
 bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text,
-                         bool* tooLarge)
+                         bool* tooLarge, bool* tooManyFiles)
 {
     TokenBudget budget (getPatchLimits().maxStateBytes);
     const DecodedAudioScope decodedAudio;
@@ -822,6 +822,14 @@ bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader
             *tooLarge = large;
         return false;
     };
+    // A state naming more files than any real one is refused before one is fetched.
+    const auto tokens = countFileTokens (element);
+    if (tokens.total > getPatchLimits().maxStateFileTokens || tokens.largestList > getPatchLimits().maxListFileTokens)
+    {
+        if (tooManyFiles != nullptr)
+            *tooManyFiles = true;
+        return refuse (false);
+    }
     if (! decodeStatePayload (element, loader, bytes, decoded) || TokenBudget::wasExceeded())
         return refuse (TokenBudget::wasExceeded());
 

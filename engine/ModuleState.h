@@ -22,11 +22,12 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
                                                       const juce::String& stateText, SampleArchive& archive);
 
 // The text a "State" element stands for. False for an element that does not
-// decode, or whose decoding would exceed the state or load limit (then
-// `tooLarge`, when given, is set). Each sample file its tokens name is
-// decoded once.
+// decode, whose decoding would exceed the state or load limit (then
+// `tooLarge`, when given, is set), or that names more file tokens than the
+// patch limits allow, in all or in one JSON list (then `tooManyFiles`; none
+// was fetched). Each sample file its tokens name is decoded once.
 bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text,
-                         bool* tooLarge = nullptr);
+                         bool* tooLarge = nullptr, bool* tooManyFiles = nullptr);
 bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::MemoryBlock& bytes,
                          juce::String& text);
 

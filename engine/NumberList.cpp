@@ -195,6 +195,8 @@ juce::String decodeStateText (const juce::String& text, const PatchEntryLoader& 
     FileToken token;
     if (parseFileToken (text, token))
     {
+        if (juce::String silence; fetchSilentTokenText (token, loader, silence))
+            return silence;
         const auto bytes = fetchFileToken (token, loader);
         return encodeBase64 (bytes.getData(), bytes.getSize(), token.kind);
     }

@@ -40,9 +40,13 @@ struct PatchLimits
     juce::int64 maxEntryBytes = (juce::int64) 2 << 30;      // one decompressed zip entry
     juce::int64 maxTotalEntryBytes = (juce::int64) 4 << 30; // all entries one load reads
     juce::int64 maxStateBytes = largestStateTextBytes;      // what one module state decodes to
-    // States, samples and hosted cards of one load together: a patch that
-    // decodes to more than the machine holds cannot be played anyway.
-    juce::int64 maxLoadBytes = brimvale::machineMemoryBytes();
+    // File tokens one state may name, and one JSON list of it (a wave's
+    // keyframes, a library's entries): counted before any is fetched.
+    int maxStateFileTokens = 16384;
+    int maxListFileTokens = 4096;
+    // States, samples and hosted cards of one load together: half of what
+    // the machine holds, so that one file cannot take the host's memory.
+    juce::int64 maxLoadBytes = brimvale::machineMemoryBytes() / 2;
     juce::int64 maxAudioFrames = (juce::int64) 1 << 30;     // one decoded audio file
     juce::int64 maxAudioValues = (juce::int64) 1 << 30;     // frames x channels
     juce::int64 maxCompressedFramesPerByte = 4096;          // FLAC, Ogg, MP3 headers

@@ -236,13 +236,17 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
         juce::String text;
         const int missingBefore = TokenBudget::getMissingFiles();
         const int unreadableBefore = TokenBudget::getUnreadableFiles();
-        bool tooLarge = false;
-        if (decodeStateElement (*state, loader, text, &tooLarge))
+        bool tooLarge = false, tooManyFiles = false;
+        if (decodeStateElement (*state, loader, text, &tooLarge, &tooManyFiles))
             instance.module->restoreExtraState (text);
         else
             report.notes.add ("The saved state of " + describe (instance.id, instance.info)
-                              + (tooLarge ? " would make the patch too large and was not restored; it starts as new."
-                                          : " could not be restored; it starts as new."));
+                              + (tooManyFiles ? " names more sample data than one state may hold ("
+                                                    + juce::String (getPatchLimits().maxStateFileTokens) + " in all, "
+                                                    + juce::String (getPatchLimits().maxListFileTokens)
+                                                    + " in one list) and was not restored; it starts as new."
+                                 : tooLarge   ? " would make the patch too large and was not restored; it starts as new."
+                                              : " could not be restored; it starts as new."));
         if (const int missing = TokenBudget::getMissingFiles() - missingBefore; missing > 0)
             report.notes.add ("The saved state of " + describe (instance.id, instance.info) + " names "
                               + plural (missing, "sample file", "sample files")
@@ -654,6 +658,7 @@ bool BrimvaleZuzaderAudioProcessor::readPatchXml (const juce::XmlElement& root, 
     StagedPatch staged;
     // Everything the patch's states and samples decode to, together.
     TokenBudget loadBudget (limits.maxLoadBytes);
+    const SilenceScope silence;
 
     if (root.hasAttribute ("bpm"))
     {

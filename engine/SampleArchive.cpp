@@ -319,10 +319,91 @@ void DecodedAudioScope::keep (const juce::String& path, File file)
         decodedAudioScope->files[path] = std::move (file);
 }
 
+namespace
+{
+thread_local SilenceScope* silenceScope = nullptr;
+
+bool isFloatToken (const FileToken& token) { return token.type == "f32" || token.type.startsWith ("f32@"); }
+bool isShortToken (const FileToken& token) { return token.type.startsWith ("i16"); }
+
+// Always the stated count (up to 2^30 values): zeros where the audio ends or is missing.
+juce::int64 tokenValueCount (const FileToken& token)
+{
+    return juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
+}
+
+juce::int64 tokenOffset (const FileToken& token)
+{
+    if (isFloatToken (token) && token.type.containsChar ('@'))
+        return juce::jmax ((juce::int64) 0, readDecimal (token.type.fromFirstOccurrenceOf ("@", false, false)));
+    return 0;
+}
+
+// Zeros the system gives only when touched; empty when memory runs out.
+juce::MemoryBlock untouchedZeros (juce::int64 bytes)
+{
+    juce::MemoryBlock out;
+    try
+    {
+        out.setSize ((size_t) bytes, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+    return out;
+}
+} // namespace
+
+SilenceScope::SilenceScope() : previous (silenceScope) { silenceScope = this; }
+
+SilenceScope::~SilenceScope() { silenceScope = previous; }
+
+bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loader, juce::String& text)
+{
+    const bool floats = isFloatToken (token);
+    if (! floats && ! isShortToken (token))
+        return false;
+    const auto audio = tokenAudio (token, loader).audio;
+    if (audio != nullptr && audio->getNumChannels() > 0 && tokenOffset (token) < audio->getNumSamples())
+        return false;
+
+    const auto bytes = tokenValueCount (token) * (floats ? 4 : 2);
+    const std::pair<juce::int64, int> key { bytes, (int) token.kind };
+    if (silenceScope != nullptr && silenceScope->lastKey == key)
+    {
+        text = silenceScope->lastText;
+        return true;
+    }
+    if (silenceScope != nullptr)
+    {
+        silenceScope->lastKey = { -1, 0 };
+        silenceScope->lastText.clear();
+    }
+
+    // What stays is the text, about four characters for three bytes.
+    if (! TokenBudget::charge ((bytes + 2) / 3 * 4 + 16))
+    {
+        text.clear();
+        return true;
+    }
+    const auto zeros = untouchedZeros (bytes);
+    if (bytes > 0 && zeros.isEmpty())
+        throw std::bad_alloc();
+    text = token.kind == Base64Kind::memoryBlock ? zeros.toBase64Encoding()
+                                                  : encodeBase64 (zeros.getData(), zeros.getSize(), token.kind);
+    if (silenceScope != nullptr)
+    {
+        silenceScope->lastKey = key;
+        silenceScope->lastText = text;
+    }
+    return true;
+}
+
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader)
 {
-    const bool floats = token.type == "f32" || token.type.startsWith ("f32@");
-    const bool shorts = token.type.startsWith ("i16");
+    const bool floats = isFloatToken (token);
+    const bool shorts = isShortToken (token);
     if (! floats && ! shorts)
     {
         bool found = false;
@@ -334,43 +415,34 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
         return file;
     }
 
-    // Always the stated count: zeros where the audio ends or is missing.
-    const auto count = juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 30, token.count);
+    const auto count = tokenValueCount (token);
     const auto audio = tokenAudio (token, loader).audio;
     if (! TokenBudget::charge (count * (floats ? 4 : 2)))
         return {};
 
     int channel = 0;
-    juce::int64 offset = 0;
-    if (floats && token.type.containsChar ('@'))
-        offset = juce::jmax ((juce::int64) 0, readDecimal (token.type.fromFirstOccurrenceOf ("@", false, false)));
+    const auto offset = tokenOffset (token);
     if (shorts && token.type.containsChar ('.'))
         channel = (int) juce::jmin ((juce::int64) 1024, readDecimal (token.type.fromFirstOccurrenceOf (".", false, false)));
 
     const float* samples = nullptr;
-    juce::int64 available = 0;
+    juce::int64 written = 0;
     if (audio != nullptr && audio->getNumChannels() > 0)
     {
-        samples = audio->getReadPointer (juce::jlimit (0, audio->getNumChannels() - 1, channel));
-        available = audio->getNumSamples();
+        samples = audio->getReadPointer (juce::jlimit (0, audio->getNumChannels() - 1, channel)) + juce::jmin (offset, (juce::int64) audio->getNumSamples());
+        written = juce::jlimit ((juce::int64) 0, count, audio->getNumSamples() - offset);
     }
-    auto sampleAt = [&] (juce::int64 i) { return i < available ? samples[i] : 0.0f; };
 
-    juce::MemoryBlock out;
-    try
-    {
-        out.setSize ((size_t) count * (floats ? 4 : 2), true);
-    }
-    catch (const std::bad_alloc&)
-    {
+    auto out = untouchedZeros (count * (floats ? 4 : 2));
+    if (count > 0 && out.isEmpty())
         return {};
-    }
+    // Only the audio is written; the silence after it stays untouched.
     if (floats)
     {
         auto* dest = static_cast<char*> (out.getData());
-        for (juce::int64 i = 0; i < count; ++i)
+        for (juce::int64 i = 0; i < written; ++i)
         {
-            const float v = sampleAt (offset + i);
+            const float v = samples[i];
             juce::uint32 bits;
             std::memcpy (&bits, &v, 4);
             bits = juce::ByteOrder::swapIfBigEndian (bits);
@@ -380,9 +452,9 @@ juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader
     }
 
     auto* dest = static_cast<unsigned char*> (out.getData());
-    for (juce::int64 i = 0; i < count; ++i)
+    for (juce::int64 i = 0; i < written; ++i)
     {
-        const double x = (double) sampleAt (i);
+        const double x = (double) samples[i];
         const double scaled = std::isfinite (x) ? std::nearbyint (x * 32768.0) : 0.0;
         const auto v = (juce::int16) juce::jlimit (-32768.0, 32767.0, scaled);
         const auto u = (juce::uint16) v;

@@ -99,7 +99,35 @@ bool parseFileToken (const juce::String& text, FileToken& token);
 // same silence and is counted as unreadable. The path goes to the loader as
 // it stands; the loader decides what it serves. Every fetch is charged against the current TokenBudget, so a
 // few bytes that stand for gigabytes of silence meet its bound.
+// Silence is never written: the block's pages stay the system's zero pages
+// until something writes them.
 juce::MemoryBlock fetchFileToken (const FileToken& token, const PatchEntryLoader& loader);
+
+// The text a sample token stands for when every value of it is silence (its
+// file missing or unreadable, or its span past the audio's end), in the
+// token's Base64 dialect; false, leaving `text` alone, when it stands for
+// audio (or is no sample token). While a SilenceScope lives on the thread,
+// the states of a load that ask for silence of the length and dialect asked
+// last share its one text, charged once.
+bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loader, juce::String& text);
+
+// One load's last silent text (only the last, so that what the states did
+// not keep is freed as the load goes on); scopes nest per thread, the
+// innermost serves.
+class SilenceScope
+{
+public:
+    SilenceScope();
+    ~SilenceScope();
+
+private:
+    friend bool fetchSilentTokenText (const FileToken&, const PatchEntryLoader&, juce::String&);
+    std::pair<juce::int64, int> lastKey { -1, 0 };
+    juce::String lastText;
+    SilenceScope* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (SilenceScope)
+};
 
 // While one lives on a thread, each file that sample tokens name is fetched,
 // decoded and charged once and kept until it ends (and a missing one counted

@@ -87,6 +87,49 @@ void writeSeeds (const juce::File& folder)
     folder.getChildFile ("seed.state").replaceWithData (state.getData(), state.getSize());
     if (auto xml = p.writePatchXml (false, nullptr))
         folder.getChildFile ("seed.xml").replaceWithText (xml->toString());
+
+    // Small files that once asked for gigabytes: states of missing-sample
+    // silence, cards of one heavy kind, a wave list of many keyframes.
+    auto writeArchive = [&folder] (const char* name, const juce::String& modules, const juce::MemoryBlock& wave) {
+        const auto xml = "<BrimvalePatch version=\"1\" bpm=\"120\"><Modules>" + modules
+                         + "<Module id=\"999\" type=\"io.audioOut\" x=\"0\" y=\"300\"/></Modules><Cables/></BrimvalePatch>";
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()), true), 9, "patch.xml", juce::Time());
+        if (! wave.isEmpty())
+            builder.addEntry (new juce::MemoryInputStream (wave, true), 9, "samples/w.wav", juce::Time());
+        juce::FileOutputStream out (folder.getChildFile (name));
+        if (out.openedOk())
+        {
+            out.truncate();
+            builder.writeToStream (out, nullptr);
+        }
+    };
+    auto module = [] (int id, const char* type, const juce::String& state) {
+        return "<Module id=\"" + juce::String (id) + "\" type=\"" + type + "\" x=\"" + juce::String (id * 60)
+               + "\" y=\"0\">" + state + "</Module>";
+    };
+    juce::String silences;
+    for (int i = 1; i <= 16; ++i)
+        silences += module (i, "util.text",
+                            "<State encoding=\"none\" format=\"text\">brim-file:i16:std:n="
+                                + juce::String (i <= 12 ? 1 << 20 : (1 << 20) + i) + ":samples/gone" + juce::String (i)
+                                + ".wav</State>");
+    writeArchive ("seed-silence.brim", silences, {});
+
+    juce::String cards;
+    for (int i = 1; i <= 4; ++i)
+        cards += module (i, "plugin.lumaro", {});
+    writeArchive ("seed-cards.brim", cards, {});
+
+    juce::StringArray keyframes;
+    for (int i = 0; i < 300; ++i)
+        keyframes.add ("{&quot;position&quot;:" + juce::String (i % 257)
+                       + ",&quot;wave_data&quot;:&quot;brim-file:f32@0:std:n=64:samples/w.wav&quot;}");
+    writeArchive ("seed-keyframes.brim",
+                  module (1, "util.fuzzstate",
+                          "<State encoding=\"none\" format=\"json\">{&quot;groups&quot;:[{&quot;components&quot;:[{&quot;keyframes&quot;:["
+                              + keyframes.joinIntoString (",") + "]}]}]}</State>"),
+                  writeWavBytes ({ frame.data() }, 64, 32, true, 48000));
 }
 } // namespace
 
@@ -103,6 +146,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     limits.maxEntryBytes = 8 << 20;
     limits.maxTotalEntryBytes = 16 << 20;
     limits.maxStateBytes = 4 << 20;
+    limits.maxStateFileTokens = 1024;
+    limits.maxListFileTokens = 256;
     limits.maxLoadBytes = 64 << 20;
     limits.maxAudioFrames = 1 << 20;
     limits.maxAudioValues = 1 << 21;

@@ -11,6 +11,7 @@
 #include "engine/FileBytes.h"
 #include "engine/HostedPlugins.h"
 #include "engine/MidiFiles.h"
+#include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "engine/StateText.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -609,6 +611,218 @@ TEST (HostileBudgets, HostedCardsCountTowardTheLoadBudget)
     EXPECT_GE (cards, 1);
     EXPECT_LT (cards, 6);
     EXPECT_TRUE (reportOf (many).contains ("Together they would take more memory than one patch may")) << reportOf (many);
+}
+
+//==============================================================================
+namespace
+{
+// What this process holds in memory now, as the system counts it (0 where it cannot tell).
+juce::int64 residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (juce::int64) resident * 4096;
+}
+
+juce::String silenceTextState (int i, juce::int64 values)
+{
+    return moduleXml (i, "util.text",
+                      "<State encoding=\"none\" format=\"text\">brim-file:i16:std:n=" + juce::String (values)
+                          + ":samples/gone" + juce::String (i) + ".wav</State>");
+}
+} // namespace
+
+TEST (HostileMemory, SilenceTakesNoMemoryUntilWrittenAndOneLoadSharesIt)
+{
+    if (residentBytes() == 0 || TokenBudget::heapBytesInUse() == 0)
+        GTEST_SKIP() << "the system cannot tell what this process holds here";
+
+    // 256 MB of a missing sample's silence, and a real sample's 300 values
+    // followed by the silence past its end: the pages hold only what was written.
+    std::vector<juce::int16> pcm (300, 12000);
+    const auto wav = writeWavBytes ({ pcm.data() }, 300, 16, false, 48000);
+    const PatchEntryLoader loader = [&wav] (const juce::String& path, juce::MemoryBlock& b) {
+        if (path != "samples/short.wav")
+            return false;
+        b = wav;
+        return true;
+    };
+    for (const char* text : { "brim-file:f32:std:n=67108864:samples/gone.wav", "brim-file:f32:std:n=67108864:samples/short.wav" })
+    {
+        SCOPED_TRACE (text);
+        FileToken token;
+        ASSERT_TRUE (parseFileToken (text, token));
+        TokenBudget budget ((juce::int64) 1 << 30);
+        const auto before = residentBytes();
+        const auto bytes = fetchFileToken (token, loader);
+        EXPECT_LT (residentBytes() - before, 16 << 20);
+        ASSERT_EQ (bytes.getSize(), (size_t) 256 << 20);
+        const auto* values = static_cast<const float*> (bytes.getData());
+        const bool audio = juce::String (text).contains ("short");
+        EXPECT_NEAR (values[0], audio ? 12000.0f / 32768.0f : 0.0f, 1.0e-4f);
+        EXPECT_NEAR (values[299], audio ? 12000.0f / 32768.0f : 0.0f, 1.0e-4f);
+        EXPECT_EQ (values[300], 0.0f);
+        EXPECT_EQ (values[(64 << 20) - 1], 0.0f);
+    }
+
+    // Twelve Text cards naming 8 MB of silence each: every card keeps its
+    // text at full length, and the load holds one of them, not twelve.
+    constexpr juce::int64 values = 4 << 20;
+    const auto textLength = (values * 2 + 2) / 3 * 4;
+    juce::String modules;
+    for (int i = 1; i <= 12; ++i)
+        modules += silenceTextState (i, values);
+    const auto file = archiveOf (patchXml (modules + moduleXml (13, "io.audioOut")));
+    const auto before = TokenBudget::heapBytesInUse();
+    P p;
+    ASSERT_TRUE (loadArchive (p, file));
+    EXPECT_LT (TokenBudget::heapBytesInUse() - before, 3 * textLength);
+    ASSERT_EQ (p.modules.size(), 13u);
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ (p.findModule (i)->module->saveExtraState().length(), textLength + 6) << i;
+    EXPECT_TRUE (reportOf (p).contains ("names 1 sample file that the patch does not hold")) << reportOf (p);
+}
+
+TEST (HostileMemory, SilencePastWhatOneLoadMayTakeIsToldAndTheRestLoads)
+{
+    // Silences of different lengths share nothing: the load stops taking
+    // them at its bound, says so, and loads every other module.
+    HostileInputsScopedLimits limits;
+    getPatchLimits().maxLoadBytes = 24 << 20;
+    juce::String modules;
+    for (int i = 1; i <= 8; ++i)
+        modules += silenceTextState (i, (2 << 20) + i);
+    P p;
+    ASSERT_TRUE (loadArchive (p, archiveOf (patchXml (modules + moduleXml (9, "io.audioOut")))));
+    ASSERT_EQ (p.modules.size(), 9u);
+    EXPECT_TRUE (reportOf (p).contains ("would make the patch too large and was not restored")) << reportOf (p);
+    int restored = 0;
+    for (int i = 1; i <= 8; ++i)
+        restored += p.findModule (i)->module->saveExtraState().length() > 1000 ? 1 : 0;
+    EXPECT_GE (restored, 3);
+    EXPECT_LT (restored, 8);
+}
+
+TEST (HostileMemory, FileTokensPastTheirBoundAreRefusedBeforeOneIsFetched)
+{
+    HostileInputsScopedLimits limits;
+    getPatchLimits().maxStateFileTokens = 12;
+    getPatchLimits().maxListFileTokens = 5;
+    auto tokens = [] (int n) {
+        juce::StringArray items;
+        for (int i = 0; i < n; ++i)
+            items.add ("{\"position\":" + juce::String (i) + ",\"wave_data\":\"brim-file:f32@0:std:n=64:samples/w.wav\"}");
+        return "[" + items.joinIntoString (",") + "]";
+    };
+    auto json = [] (const juce::String& text) {
+        auto e = std::make_unique<juce::XmlElement> ("State");
+        e->setAttribute ("encoding", "none");
+        e->setAttribute ("format", "json");
+        e->addTextElement (text);
+        return e;
+    };
+    auto xml = [] (int n) {
+        auto e = std::make_unique<juce::XmlElement> ("State");
+        e->setAttribute ("encoding", "base64");
+        e->setAttribute ("format", "xml");
+        auto* inner = e->createNewChildElement ("HOSTED");
+        for (int i = 0; i < n; ++i)
+            inner->createNewChildElement ("WAVE")->setAttribute ("data", "brim-file:f32@0:std:n=64:samples/w.wav");
+        return e;
+    };
+    const std::vector<std::tuple<const char*, std::unique_ptr<juce::XmlElement>, bool>> cases = [&] {
+        std::vector<std::tuple<const char*, std::unique_ptr<juce::XmlElement>, bool>> c;
+        c.emplace_back ("one list at its bound", json ("{\"keyframes\":" + tokens (5) + "}"), true);
+        c.emplace_back ("one list past it", json ("{\"keyframes\":" + tokens (6) + "}"), false);
+        c.emplace_back ("lists inside a list count apart",
+                        json ("{\"groups\":[{\"keyframes\":" + tokens (5) + "},{\"keyframes\":" + tokens (5) + "}]}"), true);
+        c.emplace_back ("brackets in a string are text", json ("{\"name\":\"[[[\",\"keyframes\":" + tokens (5) + "}"), true);
+        c.emplace_back ("all lists past the state's bound",
+                        json ("{\"a\":" + tokens (5) + ",\"b\":" + tokens (5) + ",\"c\":" + tokens (3) + "}"), false);
+        auto split = json ("{\"keyframes\":" + tokens (3).dropLastCharacters (1) + ",");
+        split->addTextElement (tokens (3).substring (1) + "}");
+        c.emplace_back ("one list over two text nodes", std::move (split), false);
+        c.emplace_back ("XML at the state's bound", xml (12), true);
+        c.emplace_back ("XML past it", xml (13), false);
+        return c;
+    }();
+
+    std::vector<float> frame (64, 0.25f);
+    const auto wav = writeWavBytes ({ frame.data() }, 64, 32, true, 48000);
+    for (const auto& [what, state, loads] : cases)
+    {
+        SCOPED_TRACE (what);
+        int fetched = 0;
+        const PatchEntryLoader loader = [&] (const juce::String&, juce::MemoryBlock& b) {
+            ++fetched;
+            b = wav;
+            return true;
+        };
+        juce::String text;
+        bool tooLarge = false, tooMany = false;
+        EXPECT_EQ (decodeStateElement (*state, loader, text, &tooLarge, &tooMany), loads);
+        EXPECT_EQ (tooMany, ! loads);
+        EXPECT_FALSE (tooLarge);
+        EXPECT_EQ (fetched, loads ? 1 : 0) << "each file is fetched once, and none for a refused state";
+    }
+}
+
+TEST (HostileMemory, AWaveComponentOfManyKeyframesIsRefusedBeforeItsFramesAreMade)
+{
+    if (TokenBudget::heapBytesInUse() == 0)
+        GTEST_SKIP() << "the allocator cannot tell what the heap holds here";
+
+    // A Lumaro card's saved patch whose first wave component names its one
+    // frame 20000 times: with the real bounds the state is told and left
+    // out before a frame is decoded, and the rest of the patch loads.
+    P one;
+    ASSERT_GE (one.addModule ("plugin.lumaro", 0, 0), 0);
+    juce::MemoryBlock saved;
+    {
+        juce::MemoryOutputStream out (saved, false);
+        ASSERT_TRUE (one.writePatchZip (out));
+    }
+    juce::MemoryInputStream in (saved, false);
+    juce::ZipFile zip (in);
+    juce::String xml;
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> samples;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (i));
+        ASSERT_NE (entry, nullptr);
+        juce::MemoryBlock bytes;
+        entry->readIntoMemoryBlock (bytes);
+        if (zip.getEntry (i)->filename == "patch.xml")
+            xml = bytes.toString();
+        else
+            samples.emplace_back (zip.getEntry (i)->filename, bytes);
+    }
+    const int keyframes = xml.indexOf ("keyframes&quot;:[{");
+    ASSERT_GT (keyframes, 0) << "the card saves its wave as keyframes";
+    const int itemStart = keyframes + (int) std::strlen ("keyframes&quot;:[");
+    const int itemEnd = xml.indexOf (itemStart, "}]");
+    ASSERT_GT (itemEnd, itemStart);
+    const auto item = xml.substring (itemStart, itemEnd + 1);
+    ASSERT_TRUE (item.contains ("brim-file:")) << item;
+    juce::String many;
+    for (int i = 0; i < 20000; ++i)
+        many << (i > 0 ? "," : "") << item;
+    xml = xml.substring (0, itemStart) + many + xml.substring (itemEnd + 1);
+    xml = xml.replace ("</Modules>", moduleXml (2, "io.audioOut") + "</Modules>");
+
+    const auto file = archiveOf (xml, samples);
+    const auto before = TokenBudget::heapBytesInUse();
+    P p;
+    ASSERT_TRUE (loadArchive (p, file));
+    EXPECT_TRUE (reportOf (p).contains ("names more sample data than one state may hold")) << reportOf (p);
+    ASSERT_EQ (p.modules.size(), 2u);
+    // One card and the patch's text: far from 20000 frames' 8 KB each.
+    EXPECT_LT (TokenBudget::heapBytesInUse() - before, (juce::int64) 320 << 20);
 }
 
 //==============================================================================

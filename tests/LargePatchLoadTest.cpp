@@ -157,7 +157,7 @@ TEST (LargePatches, TheBoundsLieFarPastARealPatch)
     EXPECT_GT (limits.maxEntryBytes, stemFlac);
     EXPECT_GT (limits.maxTotalEntryBytes, 18 * stemFlac);
     EXPECT_GT (limits.maxLoadBytes, 18 * stemFrames * 2 * 4);
-    EXPECT_GE (limits.maxLoadBytes, brimvale::machineMemoryBytes());
+    EXPECT_LT (limits.maxLoadBytes, brimvale::machineMemoryBytes());
     // A state's text still fits one juce::String.
     EXPECT_LT (limits.maxStateBytes / 3 * 4 + 32, (juce::int64) std::numeric_limits<int>::max());
 }
