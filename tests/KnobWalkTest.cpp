@@ -69,6 +69,23 @@ struct Setup
 const std::vector<Setup>& setups()
 {
     static const std::vector<Setup> table = {
+        // Fine shifts the scale a Note Lock rounds to; Glide follows the
+        // locked note as the Mod In moves it.
+        { "filter.bandpass", "fine", { { "lock", 1.0f } }, {} },
+        { "filter.bandpass", "glide", { { "lock", 1.0f }, { "modDepth", 50.0f } }, { "modIn" } },
+        // A band's frequency and Q are heard once its gain opens it.
+        { "filter.belleq", "freq0", { { "gain0", 12.0f } }, {} },
+        { "filter.belleq", "q0", { { "gain0", 12.0f } }, {} },
+        { "filter.belleq", "freq1", { { "gain1", 12.0f } }, {} },
+        { "filter.belleq", "q1", { { "gain1", 12.0f } }, {} },
+        { "filter.belleq", "freq2", { { "gain2", 12.0f } }, {} },
+        { "filter.belleq", "q2", { { "gain2", 12.0f } }, {} },
+        { "filter.shelfeq", "lowFreq", { { "lowGain", 12.0f } }, {} },
+        { "filter.shelfeq", "lowQ", { { "lowGain", 12.0f } }, {} },
+        { "filter.shelfeq", "midFreq", { { "midGain", 12.0f } }, {} },
+        { "filter.shelfeq", "midQ", { { "midGain", 12.0f } }, {} },
+        { "filter.shelfeq", "highFreq", { { "highGain", 12.0f } }, {} },
+        { "filter.shelfeq", "highQ", { { "highGain", 12.0f } }, {} },
     };
     return table;
 }
