@@ -73,6 +73,10 @@ const std::vector<Setup>& setups()
         // locked note as the Mod In moves it.
         { "filter.bandpass", "fine", { { "lock", 1.0f } }, {} },
         { "filter.bandpass", "glide", { { "lock", 1.0f }, { "modDepth", 50.0f } }, { "modIn" } },
+        // The pitch envelope's rates move it only between levels that differ.
+        { "util.dxpitcheg", nullptr, { { "l1", 99.0f }, { "l2", 0.0f }, { "l3", 80.0f }, { "l4", 20.0f } }, {} },
+        // Release acts once the gain drives the input past the ceiling.
+        { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
         { "filter.belleq", "freq0", { { "gain0", 12.0f } }, {} },
         { "filter.belleq", "q0", { { "gain0", 12.0f } }, {} },
@@ -162,10 +166,29 @@ using Values = std::vector<std::pair<juce::String, float>>;
 // its audio inputs (and into the control inputs named), a second audio input
 // from an oscillator of its own, every output into the Audio Out, a MIDI
 // output through an oscillator.
-void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int input, int output,
-           const std::vector<const char*>& fedInputs)
+// How the walk listens to a module: which control inputs the host input
+// feeds, how long it plays and, when one output alone is heard, which.
+struct Listening
 {
-    int secondSource = -1, listener = -1;
+    std::vector<const char*> fedInputs;
+    int blocks = 0; // 0: as long as its category plays
+    const char* onlyOutput = nullptr;
+
+    juce::String describe() const
+    {
+        juce::String text;
+        for (auto* f : fedInputs)
+            text << f << ";";
+        text << blocks << ";" << (onlyOutput != nullptr ? onlyOutput : "");
+        return text;
+    }
+};
+
+void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int input, int output,
+           const Listening& how)
+{
+    const auto& fedInputs = how.fedInputs;
+    int secondSource = -1, listener = -1, keyboard = -1;
     int audioInputs = 0;
     for (const auto& port : info.ports)
     {
@@ -183,6 +206,13 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
             }
             else if ((port.kind == PortInfo::audio || fed) && id != input)
                 p.addCable (input, "audioOut", id, port.id);
+            else if (port.kind == PortInfo::midi)
+            {
+                // The notes come in by cable from the keyboard.
+                if (keyboard < 0)
+                    keyboard = p.addModule ("io.keyboardmidi", 0, 0);
+                p.addCable (keyboard, "midiOut", id, port.id);
+            }
         }
         else if (port.kind == PortInfo::midi)
         {
@@ -191,9 +221,9 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
                 listener = p.addModule ("osc.basic", 0, 0);
                 p.addCable (listener, "audioOut", output, "audioIn");
             }
-            p.addCable (id, port.id, listener, "midiIn");
+            p.addCable (id, port.id, listener, "addMidiIn");
         }
-        else if (id != output)
+        else if (id != output && (how.onlyOutput == nullptr || port.id == how.onlyOutput))
             p.addCable (id, port.id, output, "audioIn");
     }
 }
@@ -227,13 +257,15 @@ int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int
 // and the patch prepared again before each render.
 struct Rig
 {
-    Rig (const ModuleInfo& typeInfo, const std::vector<const char*>& fedInputs) : info (typeInfo)
+    Rig (const ModuleInfo& typeInfo, const Listening& how) : info (typeInfo), listening (how)
     {
         p.clearPatch();
         const int input = p.addModule ("io.audioIn", 0, 0);
         const int output = p.addModule ("io.audioOut", 0, 0);
         id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
-        if (id < 0 && fedInputs.empty())
+        if (id >= 0)
+            p.addCable (input, "audioOut", output, "audioIn");
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
             id = addInItsSplit (p, info, input, output);
         split = id >= 0;
         if (id < 0)
@@ -247,7 +279,7 @@ struct Rig
                 error = "could not be added: " + p.getModuleTypeRefusal (info.id);
                 return;
             }
-            wire (p, info, id, input, output, fedInputs);
+            wire (p, info, id, input, output, how);
         }
         initialKnobs = p.findModule (id)->module->knobs;
         p.setNonRealtime (true);
@@ -269,7 +301,7 @@ struct Rig
         juce::Random noise (7);
         juce::AudioBuffer<float> buffer (2, blockSize);
         // Effects play longer, so that echoes and tails come back.
-        const int blocks = info.category == effects ? 2 * numBlocks : numBlocks;
+        const int blocks = listening.blocks > 0 ? listening.blocks : info.category == effects ? 2 * numBlocks : numBlocks;
         result.samples.reserve ((size_t) (2 * blockSize * blocks));
         for (int block = 0; block < blocks; ++block)
         {
@@ -307,6 +339,7 @@ struct Rig
     }
 
     const ModuleInfo& info;
+    const Listening listening;
     BrimvaleZuzaderAudioProcessor p;
     int id = -1;
     bool split = false;
@@ -401,11 +434,9 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 key << k << "=" << v << ";";
             for (auto* f : fed)
                 key << f << ";";
-            // Heard in the set-up as it stands, or else with every control
-            // input fed too: a depth knob acts only with a cable.
             // 1: heard, 0: not heard, -1: the module plays differently each time.
-            auto isHeard = [&] (const std::vector<const char*>& inputs, const juce::String& rigKey) {
-                auto& played = rigs[rigKey];
+            auto isHeard = [&] (const Listening& inputs) {
+                auto& played = rigs[key + inputs.describe()];
                 if (played.rig == nullptr)
                 {
                     played.rig = std::make_unique<Rig> (info, inputs);
@@ -436,16 +467,30 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 }
                 return 0;
             };
-            int heard = isHeard (fed, key);
-            if (heard == 0)
-            {
-                std::vector<const char*> allInputs = fed;
+            // Tried in turn until one hears the knob.
+            std::vector<Listening> ways { { fed } };
+            Listening allFed { fed };
+            for (const auto& port : info.ports)
+                if (port.direction == PortInfo::input && port.kind == PortInfo::control)
+                    allFed.fedInputs.push_back (port.id.toRawUTF8());
+            if (allFed.fedInputs.size() > fed.size())
+                ways.push_back (allFed); // a depth knob acts only with a cable
+            // A long delay comes back late (a split is too large to play long).
+            const bool stage = classifyCatalogueId (info.id) == CatalogueConstruction::stage;
+            if (info.category == effects && ! stage)
+                ways.push_back ({ fed, 6 * numBlocks });
+            int outputs = 0;
+            for (const auto& port : info.ports)
+                outputs += port.direction == PortInfo::output && port.kind != PortInfo::midi ? 1 : 0;
+            // A few outputs that may add up to the input; a stage's many
+            // control outputs are not listened to one by one.
+            if (outputs > 1 && outputs <= 3 && ! stage)
                 for (const auto& port : info.ports)
-                    if (port.direction == PortInfo::input && port.kind == PortInfo::control)
-                        allInputs.push_back (port.id.toRawUTF8());
-                if (allInputs.size() > fed.size())
-                    heard = isHeard (allInputs, key + "all inputs fed;");
-            }
+                    if (port.direction == PortInfo::output && port.kind != PortInfo::midi)
+                        ways.push_back ({ fed, 0, port.id.toRawUTF8() });
+            int heard = 0;
+            for (size_t w = 0; w < ways.size() && heard == 0; ++w)
+                heard = isHeard (ways[w]);
             if (heard < 0)
             {
                 ++unjudged;
