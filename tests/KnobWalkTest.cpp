@@ -73,6 +73,14 @@ const std::vector<Setup>& setups()
         // locked note as the Mod In moves it.
         { "filter.bandpass", "fine", { { "lock", 1.0f } }, {} },
         { "filter.bandpass", "glide", { { "lock", 1.0f }, { "modDepth", 50.0f } }, { "modIn" } },
+        // The pulse width acts on the pulse wave, the sub level with a sub
+        // oscillator on, the second oscillator's pitch once it is heard.
+        { "osc.pwmosc", "pw", { { "wave", 1.0f } }, {} },
+        { "osc.pwmosc", "subLevel", { { "sub", 1.0f } }, {} },
+        { "osc.dualvco", "pitch2", { { "level2", 10.0f } }, {} },
+        { "osc.dualvco", "scale2", { { "level2", 10.0f } }, {} },
+        { "osc.dualvcoanalog", "oPitch2", { { "oLevel2", 10.0f } }, {} },
+        { "osc.dualvcoanalog", "oScale2", { { "oLevel2", 10.0f } }, {} },
         // The pitch envelope's rates move it only between levels that differ.
         { "util.dxpitcheg", nullptr, { { "l1", 99.0f }, { "l2", 0.0f }, { "l3", 80.0f }, { "l4", 20.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
