@@ -1,0 +1,548 @@
+// Every knob is heard: each registered module type is played in a small patch
+// (the host input into its audio inputs, every output it has summed into the
+// Audio Out, a MIDI output through an oscillator), once with its knobs at
+// their defaults and once for each continuous or stepped knob moved away from
+// its default; the two renders must differ. A knob that only shows in a mode
+// is walked in that mode. What is not meant to change the sound, or needs a
+// set-up of its own, is listed below with its reason.
+
+#include "RegistryTypeCases.h"
+#include "TestSupport.h"
+#include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/CatalogueMakeUp.h"
+#include "engine/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numBlocks = 20; // about 0.21 s
+
+// Knobs that are not meant to change what a module sounds like, each with why.
+struct Exception
+{
+    const char* type;
+    const char* param;
+    const char* reason;
+};
+
+const Exception exceptions[] = {
+    { "util.waveform", "time", "the oscilloscope's view reads it; only Channel is read by the processing, the audio passes through" },
+    { "util.waveform", "zoom", "the oscilloscope's view reads it; only Channel is read by the processing, the audio passes through" },
+    { "util.waveform", "level", "the oscilloscope's view reads it; only Channel is read by the processing, the audio passes through" },
+    { "util.tuner", "a4", "the reference of the tuner's display; the audio passes through unchanged" },
+    { "util.inspector", "latency", "the Analyzer's panel takes it out of the phase it draws; nothing is played with it" },
+    { "util.inspector", "average", "the Analyzer's panel averages that many passes; nothing is played with it" },
+    { "osc.sampler", "viewZoom", "only steers the card's view; playback never reads it" },
+    { "osc.sampler", "viewPos", "only steers the card's view; playback never reads it" },
+    { "util.graphicmidiadd", "visual", "the keyboard shows the chord built on it; it changes nothing in the sound" },
+    { "util.spectrumcompare", "low", "a setting of the analyser's drawing; the first input passes through" },
+    { "util.spectrumcompare", "high", "a setting of the analyser's drawing; the first input passes through" },
+    { "util.spectrumcompare", "top", "a setting of the analyser's drawing; the first input passes through" },
+    { "util.spectrumcompare", "range", "a setting of the analyser's drawing; the first input passes through" },
+    { "util.spectrumcompare", "deltaRange", "a setting of the analyser's drawing; the first input passes through" },
+    { "util.spectrogram", "low", "a setting of the analyser's drawing; the audio passes through" },
+    { "util.spectrogram", "high", "a setting of the analyser's drawing; the audio passes through" },
+    { "util.spectrogram", "range", "a setting of the analyser's drawing; the audio passes through" },
+    { "util.spectrogram", "gain", "a setting of the analyser's drawing; the audio passes through" },
+    { "util.spectrogram", "speed", "a setting of the analyser's drawing; the audio passes through" },
+    { "util.spectrogram", "threshold", "a setting of the analyser's drawing; the audio passes through" },
+    { "util.spectrogram", "accuracy", "a setting of the analyser's drawing; the audio passes through" },
+};
+
+// Knobs heard only in a set-up of their own: other knobs set first (both
+// renders), control inputs fed from the host input.
+struct Setup
+{
+    const char* type;
+    const char* param; // nullptr: every knob of the type
+    std::vector<std::pair<const char*, float>> values;
+    std::vector<const char*> fedInputs;
+};
+
+const std::vector<Setup>& setups()
+{
+    static const std::vector<Setup> table = {
+        // Fine shifts the scale a Note Lock rounds to; Glide follows the
+        // locked note as the Mod In moves it.
+        { "filter.bandpass", "fine", { { "lock", 1.0f } }, {} },
+        { "filter.bandpass", "glide", { { "lock", 1.0f }, { "modDepth", 50.0f } }, { "modIn" } },
+        // The pulse width acts on the pulse wave, the sub level with a sub
+        // oscillator on, the second oscillator's pitch once it is heard.
+        { "osc.pwmosc", "pw", { { "wave", 1.0f } }, {} },
+        { "osc.pwmosc", "subLevel", { { "sub", 1.0f } }, {} },
+        { "osc.dualvco", "pitch2", { { "level2", 10.0f } }, {} },
+        { "osc.dualvco", "scale2", { { "level2", 10.0f } }, {} },
+        { "osc.dualvcoanalog", "oPitch2", { { "oLevel2", 10.0f } }, {} },
+        { "osc.dualvcoanalog", "oScale2", { { "oLevel2", 10.0f } }, {} },
+        // The pitch envelope's rates move it only between levels that differ.
+        { "util.dxpitcheg", nullptr, { { "l1", 99.0f }, { "l2", 0.0f }, { "l3", 80.0f }, { "l4", 20.0f } }, {} },
+        // Release acts once the gain drives the input past the ceiling.
+        { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
+        // A band's frequency and Q are heard once its gain opens it.
+        { "filter.belleq", "freq0", { { "gain0", 12.0f } }, {} },
+        { "filter.belleq", "q0", { { "gain0", 12.0f } }, {} },
+        { "filter.belleq", "freq1", { { "gain1", 12.0f } }, {} },
+        { "filter.belleq", "q1", { { "gain1", 12.0f } }, {} },
+        { "filter.belleq", "freq2", { { "gain2", 12.0f } }, {} },
+        { "filter.belleq", "q2", { { "gain2", 12.0f } }, {} },
+        { "filter.shelfeq", "lowFreq", { { "lowGain", 12.0f } }, {} },
+        { "filter.shelfeq", "lowQ", { { "lowGain", 12.0f } }, {} },
+        { "filter.shelfeq", "midFreq", { { "midGain", 12.0f } }, {} },
+        { "filter.shelfeq", "midQ", { { "midGain", 12.0f } }, {} },
+        { "filter.shelfeq", "highFreq", { { "highGain", 12.0f } }, {} },
+        { "filter.shelfeq", "highQ", { { "highGain", 12.0f } }, {} },
+    };
+    return table;
+}
+
+// Knobs no render of the walk hears yet: each is either dead or needs a
+// set-up the walk does not make (a loaded sample or table, the other stages
+// of its instrument, a key its table leaves unplayed, a gain that opens its
+// band). Each is to be built as its module's description says, or set up
+// here, or given its reason above; the walk fails when one is heard, so that
+// it leaves this list.
+struct Knob
+{
+    const char* type;
+    const char* param;
+};
+
+const Knob unheard[] = {
+#include "KnobWalkUnheard.inc"
+};
+
+bool isKnownUnheard (const juce::String& type, const juce::String& param)
+{
+    for (const auto& k : unheard)
+        if (type == k.type && param == k.param)
+            return true;
+    return false;
+}
+
+const Exception* findException (const juce::String& type, const juce::String& param)
+{
+    for (const auto& e : exceptions)
+        if (type == e.type && param == e.param)
+            return &e;
+    return nullptr;
+}
+
+std::vector<const Setup*> findSetups (const juce::String& type, const juce::String& param)
+{
+    std::vector<const Setup*> found;
+    for (const auto& s : setups())
+        if (type == s.type && (s.param == nullptr || param == s.param))
+            found.push_back (&s);
+    return found;
+}
+
+// The host input: bursts of a 110 Hz sawtooth with a little noise, each
+// decaying from loud to nearly silent over a tenth of a second, the right
+// side a little behind the left.
+void fillInput (juce::AudioBuffer<float>& buffer, int firstSample, juce::Random& noise)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = (firstSample + i) / sampleRate;
+        for (int c = 0; c < 2; ++c)
+        {
+            const double tc = t - c * 0.0007;
+            const double burst = std::fmod (juce::jmax (tc, 0.0), 0.1);
+            const double saw = 2.0 * std::fmod (tc * 110.0 + 1.0, 1.0) - 1.0;
+            const double level = 0.9 * std::exp (-50.0 * burst);
+            buffer.setSample (c, i, (float) (level * (0.8 * saw + 0.2 * (noise.nextDouble() * 2.0 - 1.0))));
+        }
+    }
+}
+
+struct Render
+{
+    juce::String error;
+    std::vector<float> samples; // left then right, block by block
+};
+
+using Values = std::vector<std::pair<juce::String, float>>;
+
+// Wires the module `id` of `info` into the walk's patch: the host input into
+// its audio inputs (and into the control inputs named), a second audio input
+// from an oscillator of its own, every output into the Audio Out, a MIDI
+// output through an oscillator.
+// How the walk listens to a module: which control inputs the host input
+// feeds, how long it plays and, when one output alone is heard, which.
+struct Listening
+{
+    std::vector<const char*> fedInputs;
+    int blocks = 0; // 0: as long as its category plays
+    const char* onlyOutput = nullptr;
+
+    juce::String describe() const
+    {
+        juce::String text;
+        for (auto* f : fedInputs)
+            text << f << ";";
+        text << blocks << ";" << (onlyOutput != nullptr ? onlyOutput : "");
+        return text;
+    }
+};
+
+void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int input, int output,
+           const Listening& how)
+{
+    const auto& fedInputs = how.fedInputs;
+    int secondSource = -1, listener = -1, keyboard = -1;
+    int audioInputs = 0;
+    for (const auto& port : info.ports)
+    {
+        if (port.direction == PortInfo::input)
+        {
+            const bool fed = std::find_if (fedInputs.begin(), fedInputs.end(),
+                                           [&port] (const char* f) { return port.id == f; })
+                             != fedInputs.end();
+            if (port.kind == PortInfo::audio && audioInputs++ > 0 && ! fed)
+            {
+                // A second audio input hears something else than the first.
+                if (secondSource < 0)
+                    secondSource = p.addModule ("osc.basic", 0, 0);
+                p.addCable (secondSource, "audioOut", id, port.id);
+            }
+            else if ((port.kind == PortInfo::audio || fed) && id != input)
+                p.addCable (input, "audioOut", id, port.id);
+            else if (port.kind == PortInfo::midi)
+            {
+                // The notes come in by cable from the keyboard.
+                if (keyboard < 0)
+                    keyboard = p.addModule ("io.keyboardmidi", 0, 0);
+                p.addCable (keyboard, "midiOut", id, port.id);
+            }
+        }
+        else if (port.kind == PortInfo::midi)
+        {
+            if (listener < 0)
+            {
+                listener = p.addModule ("osc.basic", 0, 0);
+                p.addCable (listener, "audioOut", output, "audioIn");
+            }
+            p.addCable (id, port.id, listener, "addMidiIn");
+        }
+        else if (id != output && (how.onlyOutput == nullptr || port.id == how.onlyOutput))
+            p.addCable (id, port.id, output, "audioIn");
+    }
+}
+
+// A stage module plays inside the patch its instrument splits into: the
+// instrument's card wired as any other module, then split. Returns the first
+// module of the type there, or -1 when the split has none.
+int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int input, int output)
+{
+    if (classifyCatalogueId (info.id) != CatalogueConstruction::stage)
+        return -1;
+    const auto cardType = getCatalogueFamilyName (info.id);
+    const auto* card = findModuleType (getModuleRegistry(), cardType);
+    if (card == nullptr)
+        return -1;
+    const int id = p.addModule (cardType, 0, 0);
+    if (id < 0)
+        return -1;
+    wire (p, card->info, id, input, output, {});
+    if (p.explodeToPatch (id).isEmpty() && p.findModule (id) != nullptr)
+        return -1;
+    for (int m : p.getModuleIds())
+        if (auto* instance = p.findModule (m); instance != nullptr && instance->info != nullptr
+                                               && instance->info->id == info.id)
+            return m;
+    return -1;
+}
+
+// The walk's patch around one module type, played again for each knob value:
+// the patch is built (and a split made) once, the module's knobs are put back
+// and the patch prepared again before each render.
+struct Rig
+{
+    Rig (const ModuleInfo& typeInfo, const Listening& how) : info (typeInfo), listening (how)
+    {
+        p.clearPatch();
+        const int input = p.addModule ("io.audioIn", 0, 0);
+        const int output = p.addModule ("io.audioOut", 0, 0);
+        id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
+        if (id >= 0)
+            p.addCable (input, "audioOut", output, "audioIn");
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
+            id = addInItsSplit (p, info, input, output);
+        split = id >= 0;
+        if (id < 0)
+        {
+            p.clearPatch();
+            p.addModule ("io.audioIn", 0, 0);
+            p.addModule ("io.audioOut", 0, 0);
+            id = p.addModule (info.id, 0, 0);
+            if (id < 0)
+            {
+                error = "could not be added: " + p.getModuleTypeRefusal (info.id);
+                return;
+            }
+            wire (p, info, id, input, output, how);
+        }
+        initialKnobs = p.findModule (id)->module->knobs;
+        p.setNonRealtime (true);
+    }
+
+    Render play (const Values& values)
+    {
+        Render result;
+        result.error = error;
+        if (error.isNotEmpty())
+            return result;
+        for (size_t i = 0; i < info.params.size() && i < initialKnobs.size(); ++i)
+            p.setModuleParameter (id, info.params[i].id, initialKnobs[i]);
+        for (const auto& [param, value] : values)
+            p.setModuleParameter (id, param, value);
+        p.rebuildProcessGraph();
+        p.prepareToPlay (sampleRate, blockSize);
+
+        juce::Random noise (7);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        // Effects play longer, so that echoes and tails come back.
+        const int blocks = listening.blocks > 0 ? listening.blocks : info.category == effects ? 2 * numBlocks : numBlocks;
+        result.samples.reserve ((size_t) (2 * blockSize * blocks));
+        for (int block = 0; block < blocks; ++block)
+        {
+            // Two overlapping notes, then a third alone after both are released.
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            if (block == 5)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 70), 100);
+            if (block == 8)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            if (block == 11)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 67), 0);
+            if (block == 13)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 120), 0);
+            if (block == 17)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 55), 0);
+            fillInput (buffer, block * blockSize, noise);
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                result.samples.insert (result.samples.end(), buffer.getReadPointer (c),
+                                       buffer.getReadPointer (c) + blockSize);
+        }
+        // Nothing of this render is left sounding into the next.
+        juce::MidiBuffer allOff;
+        allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        p.processBlock (buffer, allOff);
+        for (float s : result.samples)
+            if (! std::isfinite (s))
+            {
+                result.error = "renders a non-finite sample";
+                break;
+            }
+        return result;
+    }
+
+    const ModuleInfo& info;
+    const Listening listening;
+    BrimvaleZuzaderAudioProcessor p;
+    int id = -1;
+    bool split = false;
+    juce::String error;
+    std::vector<float> initialKnobs;
+};
+
+bool differ (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return true;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs (a[i] - b[i]) > 1.0e-6f)
+            return true;
+    return false;
+}
+
+bool isWalked (const ParamInfo& p)
+{
+    return (p.type == ParamInfo::continuous || p.type == ParamInfo::stepped || p.type == ParamInfo::rangeEnd)
+           && ! p.hidden && p.max > p.min;
+}
+
+// Values to try in place of the default, the most telling first: most of the
+// way to the far end of the range, then the near end, then the far end.
+std::vector<float> otherValues (const ParamInfo& p)
+{
+    const float d = p.defaultValue;
+    const float far = d - p.min > p.max - d ? p.min : p.max;
+    const float nearEnd = far == p.max ? p.min : p.max;
+    std::vector<float> tries;
+    auto add = [&] (float v) {
+        v = p.sanitise (p.isSteppedType() || p.type == ParamInfo::stepped ? std::round (v) : v);
+        if (v != d && std::find (tries.begin(), tries.end(), v) == tries.end())
+            tries.push_back (v);
+    };
+    add (d + 0.75f * (far - d));
+    add (nearEnd);
+    add (far);
+    return tries;
+}
+
+// The knob's own visibility conditions: the walk moves it in the mode in
+// which the card shows it.
+Values modeOf (const ModuleInfo& info, const ParamInfo& p)
+{
+    Values values;
+    if (p.visibleIfParam.isNotEmpty() && info.findParam (p.visibleIfParam) != nullptr)
+        values.emplace_back (p.visibleIfParam, p.visibleIfValue);
+    if (p.visibleIfParam2.isNotEmpty() && info.findParam (p.visibleIfParam2) != nullptr)
+        values.emplace_back (p.visibleIfParam2, p.visibleIfValue2);
+    return values;
+}
+
+// One case per registered type, so that the runner spreads them.
+class KnobWalkType : public ::testing::TestWithParam<juce::String>
+{
+};
+
+TEST_P (KnobWalkType, EveryKnobChangesTheSound)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), GetParam());
+    ASSERT_NE (entry, nullptr);
+    const auto& info = entry->info;
+    if (brimvale::test::isTestOnlyType (info.id))
+        return;
+    {
+        // By set-up: the patch and what it plays with the knobs at rest.
+        struct Played
+        {
+            std::unique_ptr<Rig> rig;
+            std::vector<float> atRest;
+            bool fresh = false;     // each render in a patch of its own
+            bool repeatable = true; // false: two renders at rest differ
+        };
+        std::map<juce::String, Played> rigs;
+        int unjudged = 0;
+        for (const auto& param : info.params)
+        {
+            if (! isWalked (param) || findException (info.id, param.id) != nullptr)
+                continue;
+            Values base = modeOf (info, param);
+            std::vector<const char*> fed;
+            for (const auto* s : findSetups (info.id, param.id))
+            {
+                for (const auto& [k, v] : s->values)
+                    base.emplace_back (k, v);
+                fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
+            }
+            juce::String key;
+            for (const auto& [k, v] : base)
+                key << k << "=" << v << ";";
+            for (auto* f : fed)
+                key << f << ";";
+            // 1: heard, 0: not heard, -1: the module plays differently each time.
+            auto isHeard = [&] (const Listening& inputs) {
+                auto& played = rigs[key + inputs.describe()];
+                if (played.rig == nullptr)
+                {
+                    played.rig = std::make_unique<Rig> (info, inputs);
+                    const auto first = played.rig->play (base);
+                    EXPECT_EQ (first.error, juce::String()) << info.id;
+                    // The same render twice: what differs later is the knob's
+                    // doing. What a prepare leaves running (a free phase, a
+                    // generator's state) is left out by playing each render in
+                    // a fresh patch; a split is too large to build for each.
+                    if (differ (first.samples, played.rig->play (base).samples))
+                    {
+                        played.fresh = true;
+                        played.repeatable = ! played.rig->split
+                                            && ! differ (first.samples, Rig (info, inputs).play (base).samples);
+                    }
+                    played.atRest = first.samples;
+                }
+                if (! played.repeatable)
+                    return -1;
+                for (float value : otherValues (param))
+                {
+                    Values moved = base;
+                    moved.emplace_back (param.id, value);
+                    const auto other = played.fresh ? Rig (info, inputs).play (moved) : played.rig->play (moved);
+                    EXPECT_EQ (other.error, juce::String()) << info.id << " " << param.id << " at " << value;
+                    if (differ (played.atRest, other.samples))
+                        return 1;
+                }
+                return 0;
+            };
+            // Tried in turn until one hears the knob.
+            std::vector<Listening> ways { { fed } };
+            Listening allFed { fed };
+            for (const auto& port : info.ports)
+                if (port.direction == PortInfo::input && port.kind == PortInfo::control)
+                    allFed.fedInputs.push_back (port.id.toRawUTF8());
+            if (allFed.fedInputs.size() > fed.size())
+                ways.push_back (allFed); // a depth knob acts only with a cable
+            // A long delay comes back late (a split is too large to play long).
+            const bool stage = classifyCatalogueId (info.id) == CatalogueConstruction::stage;
+            if (info.category == effects && ! stage)
+                ways.push_back ({ fed, 6 * numBlocks });
+            int outputs = 0;
+            for (const auto& port : info.ports)
+                outputs += port.direction == PortInfo::output && port.kind != PortInfo::midi ? 1 : 0;
+            // A few outputs that may add up to the input; a stage's many
+            // control outputs are not listened to one by one.
+            if (outputs > 1 && outputs <= 3 && ! stage)
+                for (const auto& port : info.ports)
+                    if (port.direction == PortInfo::output && port.kind != PortInfo::midi)
+                        ways.push_back ({ fed, 0, port.id.toRawUTF8() });
+            int heard = 0;
+            for (size_t w = 0; w < ways.size() && heard == 0; ++w)
+                heard = isHeard (ways[w]);
+            if (heard < 0)
+            {
+                ++unjudged;
+                continue;
+            }
+            if (isKnownUnheard (info.id, param.id))
+                EXPECT_EQ (heard, 0) << info.id << " " << param.id << " is heard now: take it off the unheard list";
+            else
+                EXPECT_EQ (heard, 1) << info.id << " " << param.id << " (\"" << param.name << "\") is not heard";
+        }
+        // A split that plays differently each time is too large to build
+        // again for every render, and a module that does so even when built
+        // afresh seeds its noise anew: such knobs cannot be told apart here.
+        if (unjudged > 0)
+            std::cout << info.id << ": " << unjudged << " knobs not judged, the patch plays differently each time\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (KnobWalk, KnobWalkType, ::testing::ValuesIn (brimvale::test::registeredTypeIds()),
+                          brimvale::test::typeTestName);
+
+// The table names only what the registry has: a row left over from a renamed
+// or removed knob fails.
+TEST (KnobWalk, TheExceptionsAndSetUpsNameRegisteredKnobs)
+{
+    for (const auto& e : exceptions)
+    {
+        const auto* type = findModuleType (getModuleRegistry(), e.type);
+        ASSERT_NE (type, nullptr) << e.type;
+        const auto* param = type->info.findParam (e.param);
+        ASSERT_NE (param, nullptr) << e.type << " " << e.param;
+        EXPECT_TRUE (isWalked (*param)) << e.type << " " << e.param;
+        EXPECT_GT (juce::String (e.reason).length(), 10) << e.type << " " << e.param;
+    }
+    for (const auto& s : setups())
+    {
+        const auto* type = findModuleType (getModuleRegistry(), s.type);
+        ASSERT_NE (type, nullptr) << s.type;
+        if (s.param != nullptr)
+            EXPECT_NE (type->info.findParam (s.param), nullptr) << s.type << " " << s.param;
+        for (const auto& [k, v] : s.values)
+            EXPECT_NE (type->info.findParam (k), nullptr) << s.type << " " << k;
+        for (auto* f : s.fedInputs)
+            EXPECT_NE (type->info.findInput (f), nullptr) << s.type << " " << f;
+    }
+}
+} // namespace
