@@ -1,4 +1,5 @@
 #include "hosted/glint12/Glint12Editor.h"
+#include "hosting/RotaryBounds.h"
 
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
@@ -26,6 +27,8 @@ void warn (const juce::String& title, const juce::String& text)
 void CustomKnobLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                       float startAngle, float endAngle, juce::Slider& slider)
 {
+    // A wide or tall cell still gets a round knob.
+    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto body = juce::Colour ((juce::uint8) (panel.getRed() * 0.71428573f), (juce::uint8) (panel.getGreen() * 0.71428573f),
                                     (juce::uint8) (panel.getBlue() * 0.71428573f), panel.getAlpha());
     const juce::Rectangle<float> area ((float) x + 6.0f, (float) y + 6.0f, (float) juce::jmax (width - 12, 0),

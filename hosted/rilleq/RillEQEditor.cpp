@@ -1,4 +1,5 @@
 #include "hosted/rilleq/RillEQEditor.h"
+#include "hosting/RotaryBounds.h"
 
 #include <cmath>
 
@@ -68,6 +69,8 @@ void RillLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 void RillLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                         float startAngle, float endAngle, juce::Slider& slider)
 {
+    // A wide or tall cell still gets a round knob.
+    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto b = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (2.0f);
     const float radius = std::min (b.getWidth(), b.getHeight()) / 2.0f;
     const float cx = b.getCentreX(), cy = b.getCentreY();

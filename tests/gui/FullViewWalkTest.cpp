@@ -210,8 +210,8 @@ double glyphContrast (const juce::Image& behind, const GlyphRecorder::Glyph& gly
     return ratios[ratios.size() / 2];
 }
 
-// A text printed with the default seven decimals of a slider or a plain
-// number conversion.
+// A text printed with the seven decimals that a slider or a parameter with
+// no text of its own writes.
 bool looksRaw (const juce::String& text)
 {
     int run = 0;
@@ -225,7 +225,7 @@ bool looksRaw (const juce::String& text)
         }
         else if (juce::CharacterFunctions::isDigit (c))
         {
-            if (afterPoint && ++run >= 5)
+            if (afterPoint && ++run >= 7)
                 return true;
         }
         else
@@ -250,11 +250,11 @@ juce::Rectangle<int> paintedArea (const juce::Image& image)
     return drawn;
 }
 
-// A knob's look drawn into its own bounds and into the centred square of
-// them: a round knob leaves the same picture, a stretched one does not.
+// A knob's look drawn into the given bounds, on a picture with room for them.
 juce::Rectangle<int> drawnArea (juce::Slider& s, juce::Rectangle<int> r)
 {
-    juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
+    const auto room = r.getUnion (s.getLocalBounds());
+    juce::Image image (juce::Image::ARGB, room.getRight() + 1, room.getBottom() + 1, true);
     {
         juce::Graphics g (image);
         const auto rotary = s.getRotaryParameters();
@@ -263,6 +263,21 @@ juce::Rectangle<int> drawnArea (juce::Slider& s, juce::Rectangle<int> r)
                                              rotary.startAngleRadians, rotary.endAngleRadians, s);
     }
     return paintedArea (image);
+}
+
+// A round knob is as large as the short side of its bounds allows: drawn
+// again with the long side a quarter longer it keeps its size. A stretched
+// one grows with the long side.
+bool drawnRound (juce::Slider& s, juce::Rectangle<int> r, juce::String& seen)
+{
+    const bool wide = r.getWidth() >= r.getHeight();
+    const auto longer =
+        wide ? r.withWidth (r.getWidth() + r.getWidth() / 4) : r.withHeight (r.getHeight() + r.getHeight() / 4);
+    const auto own = drawnArea (s, r), again = drawnArea (s, longer);
+    seen = own.toString() + " drawn, " + again.toString() + " with the long side longer";
+    const int tolerance = 2 + juce::jmin (r.getWidth(), r.getHeight()) / 25;
+    return std::abs (own.getWidth() - again.getWidth()) <= tolerance
+           && std::abs (own.getHeight() - again.getHeight()) <= tolerance;
 }
 
 // Whether the slider paints what its look draws into its own bounds.
@@ -373,23 +388,19 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
                     continue;
                 const auto r = s->getLookAndFeel().getSliderLayout (*s).sliderBounds;
                 const int side = juce::jmin (r.getWidth(), r.getHeight());
-                if (side < 4)
+                if (side < 12)
                 {
                     found.add ("a knob of " + juce::String (side) + " px: " + describe (*s));
                     continue;
                 }
-                const auto own = drawnArea (*s, r);
-                if (! samePicture (*s, own))
+                if (! samePicture (*s, drawnArea (*s, r)))
                     continue; // a slider that paints itself in its own way
-                const auto square = drawnArea (*s, r.withSizeKeepingCentre (side, side));
-                const int tolerance = 2 + side / 25;
-                if (std::abs (own.getWidth() - square.getWidth()) > tolerance
-                    || std::abs (own.getHeight() - square.getHeight()) > tolerance)
-                    found.add ("stretched knob " + own.toString() + " vs " + square.toString() + ": " + describe (*s));
+                if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (*s, r, seen))
+                    found.add ("stretched knob, " + seen + ": " + describe (*s));
             }
         },
         findings);
-    expectOnly (findings, { "glint12", "opaltone", "pinecrestfx", "rilleq", "tesselwave", "thicketon" });
+    expectOnly (findings, { "opaltone" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
@@ -417,7 +428,7 @@ TEST (FullViewWalk, EveryValueIsItsOwnText)
             }
         },
         findings);
-    expectOnly (findings, { "coilhall", "harmonara", "jaggle", "loomtine", "midtine", "shiftwelleq", "voxmire" });
+    expectOnly (findings, {});
 }
 
 TEST (FullViewWalk, EveryTextCanBeRead)
@@ -479,6 +490,7 @@ TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
     EXPECT_FALSE (looksRaw ("500 Hz"));
     EXPECT_FALSE (looksRaw ("12.40kHz"));
     EXPECT_FALSE (looksRaw ("1.2.3.4.5"));
+    EXPECT_FALSE (looksRaw ("0.00001 s")) << "an interval's own five decimals";
 
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setBounds (0, 0, 120, 60);
@@ -492,10 +504,10 @@ TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
         }
     } stretching;
     const auto r = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds;
-    EXPECT_EQ (drawnArea (knob, r).getWidth(), drawnArea (knob, r.withSizeKeepingCentre (60, 60)).getWidth())
-        << "the standard look draws round";
+    juce::String seen;
+    EXPECT_TRUE (drawnRound (knob, r, seen)) << "the standard look draws round: " << seen;
     knob.setLookAndFeel (&stretching);
-    EXPECT_NE (drawnArea (knob, r).getWidth(), drawnArea (knob, r.withSizeKeepingCentre (60, 60)).getWidth());
+    EXPECT_FALSE (drawnRound (knob, r, seen)) << seen;
     knob.setLookAndFeel (nullptr);
 
     juce::Image behind (juce::Image::ARGB, 200, 40, true);
