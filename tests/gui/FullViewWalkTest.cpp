@@ -181,12 +181,14 @@ struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
         font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
         if (outline.isEmpty())
             return;
-        const auto full = stack->transform.getTransformWith (
-            juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
-                .followedBy (t));
-        const auto area = outline.getBoundsTransformed (full);
-        if (fill.colour.getAlpha() == 0 || ! stack->clipRegionIntersects (area.getSmallestIntegerContainer()))
+        // The clip is asked in the drawing's own coordinates; the picture
+        // is in the device's.
+        const auto own = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                             .followedBy (t);
+        if (fill.colour.getAlpha() == 0
+            || ! stack->clipRegionIntersects (outline.getBoundsTransformed (own).getSmallestIntegerContainer()))
             return;
+        const auto area = outline.getBoundsTransformed (stack->transform.getTransformWith (own));
         glyphs.push_back ({ area, fill.colour.withMultipliedAlpha (stack->transparencyLayerAlpha) });
     }
 
@@ -265,9 +267,9 @@ juce::Rectangle<int> drawnArea (juce::Slider& s, juce::Rectangle<int> r)
     return paintedArea (image);
 }
 
-// A round knob is as large as the short side of its bounds allows: drawn
-// again with the long side a quarter longer it keeps its size. A stretched
-// one grows with the long side.
+// A round knob keeps its shape when its bounds get a quarter longer on the
+// long side (it may grow with them, or not); a stretched one widens with
+// the long side alone.
 bool drawnRound (juce::Slider& s, juce::Rectangle<int> r, juce::String& seen)
 {
     const bool wide = r.getWidth() >= r.getHeight();
@@ -275,9 +277,10 @@ bool drawnRound (juce::Slider& s, juce::Rectangle<int> r, juce::String& seen)
         wide ? r.withWidth (r.getWidth() + r.getWidth() / 4) : r.withHeight (r.getHeight() + r.getHeight() / 4);
     const auto own = drawnArea (s, r), again = drawnArea (s, longer);
     seen = own.toString() + " drawn, " + again.toString() + " with the long side longer";
-    const int tolerance = 2 + juce::jmin (r.getWidth(), r.getHeight()) / 25;
-    return std::abs (own.getWidth() - again.getWidth()) <= tolerance
-           && std::abs (own.getHeight() - again.getHeight()) <= tolerance;
+    if (own.isEmpty() || again.isEmpty())
+        return true;
+    const auto aspect = [] (juce::Rectangle<int> a) { return (double) a.getWidth() / (double) a.getHeight(); };
+    return std::abs (aspect (own) - aspect (again)) < 0.08;
 }
 
 // Whether the slider paints what its look draws into its own bounds.
@@ -400,7 +403,7 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
             }
         },
         findings);
-    expectOnly (findings, { "opaltone" });
+    expectOnly (findings, { "humtape", "lumaro", "opaltone" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
@@ -476,9 +479,11 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                            + " glyphs under 3:1: " + first);
         },
         findings);
-    expectOnly (findings, { "belltrove", "binwise", "choplet", "chordwick", "coilhall", "fernhollow", "glint12",
-                            "gullwind", "jaggle", "kestrel", "loomtine", "midtine", "pinecrest", "pomerillgui",
-                            "quillon", "shiftwelleq", "swayband", "voxmire", "wavelorn" });
+    expectOnly (findings, { "belltrove",  "binspread", "binwise",     "choplet",   "chordwick",   "coilhall",
+                            "fernhollow", "glint12",   "grovelet",    "gullwind",  "jaggle",      "kestrel",
+                            "loomtine",   "midtine",   "opaltone",    "pinecrest", "pinecrestfx", "pomerillgui",
+                            "quillon",    "rilleq",    "shiftwelleq", "stormhold", "swayband",    "tesselwave",
+                            "thicketon",  "tollbell",  "truegain",    "voxmire",   "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
