@@ -479,11 +479,11 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                            + " glyphs under 3:1: " + first);
         },
         findings);
-    expectOnly (findings, { "belltrove",  "binspread", "binwise",     "choplet",   "chordwick",   "coilhall",
-                            "fernhollow", "glint12",   "grovelet",    "gullwind",  "jaggle",      "kestrel",
-                            "loomtine",   "midtine",   "opaltone",    "pinecrest", "pinecrestfx", "pomerillgui",
-                            "quillon",    "rilleq",    "shiftwelleq", "stormhold", "swayband",    "tesselwave",
-                            "thicketon",  "tollbell",  "truegain",    "voxmire",   "wavelorn" });
+    expectOnly (findings,
+                { "belltrove",   "binwise",     "choplet",  "chordwick",   "fernhollow", "glint12",  "grovelet",
+                  "gullwind",    "jaggle",      "kestrel",  "loomtine",    "midtine",    "opaltone", "pinecrest",
+                  "pinecrestfx", "pomerillgui", "quillon",  "shiftwelleq", "stormhold",  "swayband", "tesselwave",
+                  "thicketon",   "tollbell",    "truegain", "voxmire",     "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
