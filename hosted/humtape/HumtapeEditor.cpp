@@ -266,9 +266,11 @@ void HumtapeAudioProcessorEditor::resized()
         level->label.setBounds (x, 260, 92, 18);
         level->slider.setBounds (x + 11, 278, 70, 70);
         depth->label.setBounds (x, 354, 46, 14);
-        depth->slider.setBounds (x - 2, 368, 50, 50);
+        // Side by side in the column's two halves, each knob and value box
+        // clear of its neighbours'.
+        depth->slider.setBounds (x, 368, 46, 50);
         speed->label.setBounds (x + 46, 354, 46, 14);
-        speed->slider.setBounds (x + 44, 368, 50, 50);
+        speed->slider.setBounds (x + 46, 368, 46, 50);
     }
     baseFreqLabel.setBounds (383, 100, 92, 18);
     baseFreqBox.setBounds (383, 122, 82, 24);

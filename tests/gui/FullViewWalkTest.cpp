@@ -373,7 +373,7 @@ TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
                 }
         },
         findings);
-    expectOnly (findings, { "glint12", "humtape", "lumaro", "stormhold" });
+    expectOnly (findings, { "glint12", "lumaro" });
 }
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
