@@ -480,10 +480,10 @@ TEST (FullViewWalk, EveryTextCanBeRead)
         },
         findings);
     expectOnly (findings,
-                { "belltrove",   "binwise",     "choplet",  "chordwick",   "fernhollow", "glint12",  "grovelet",
-                  "gullwind",    "jaggle",      "kestrel",  "loomtine",    "midtine",    "opaltone", "pinecrest",
-                  "pinecrestfx", "pomerillgui", "quillon",  "shiftwelleq", "stormhold",  "swayband", "tesselwave",
-                  "thicketon",   "tollbell",    "truegain", "voxmire",     "wavelorn" });
+                { "belltrove",   "binwise",  "choplet",     "chordwick", "fernhollow", "glint12",    "grovelet",
+                  "gullwind",    "jaggle",   "loomtine",    "midtine",   "opaltone",   "pinecrest",  "pinecrestfx",
+                  "pomerillgui", "quillon",  "shiftwelleq", "stormhold", "swayband",   "tesselwave", "thicketon",
+                  "tollbell",    "truegain", "voxmire",     "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
