@@ -396,14 +396,22 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
                     found.add ("a knob of " + juce::String (side) + " px: " + describe (*s));
                     continue;
                 }
-                if (! samePicture (*s, drawnArea (*s, r)))
+                const auto drawn = drawnArea (*s, r);
+                if (! samePicture (*s, drawn))
                     continue; // a slider that paints itself in its own way
+                // Drawn in room of its own, a knob that ends up a dot of a
+                // few pixels cannot be read or aimed at.
+                if (! drawn.isEmpty() && juce::jmax (drawn.getWidth(), drawn.getHeight()) < 14)
+                {
+                    found.add ("a knob drawn " + drawn.toString() + " in " + r.toString() + ": " + describe (*s));
+                    continue;
+                }
                 if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (*s, r, seen))
                     found.add ("stretched knob, " + seen + ": " + describe (*s));
             }
         },
         findings);
-    expectOnly (findings, { "humtape", "lumaro", "opaltone" });
+    expectOnly (findings, { "lumaro", "opaltone" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
