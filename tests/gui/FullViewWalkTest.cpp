@@ -487,10 +487,10 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                            + " glyphs under 3:1: " + first);
         },
         findings);
-    expectOnly (findings, { "belltrove",   "binwise",     "choplet",  "chordwick",   "fernhollow", "glint12",
-                            "grovelet",    "gullwind",    "loomtine", "midtine",     "opaltone",   "pinecrest",
-                            "pinecrestfx", "pomerillgui", "quillon",  "shiftwelleq", "stormhold",  "swayband",
-                            "tesselwave",  "thicketon",   "tollbell", "truegain",    "voxmire",    "wavelorn" });
+    expectOnly (findings, { "belltrove",   "binwise",     "choplet",  "chordwick", "fernhollow", "glint12",
+                            "grovelet",    "gullwind",    "loomtine", "midtine",   "opaltone",   "pinecrest",
+                            "pinecrestfx", "pomerillgui", "quillon",  "stormhold", "swayband",   "tesselwave",
+                            "thicketon",   "tollbell",    "voxmire",  "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
