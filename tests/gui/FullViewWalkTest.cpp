@@ -142,6 +142,25 @@ void expectOnly (const Findings& findings, const std::set<juce::String>& stillTo
         EXPECT_TRUE (findings.count (id) > 0) << id << " is mended: take it off the list";
 }
 
+// Walks every instrument's full view with all its showing components, the
+// view's whole tree: `check` notes what it finds; the instruments still to
+// mend must be those and no others.
+using ShownCheck = std::function<void (FullView&, const std::vector<juce::Component*>&, juce::StringArray&)>;
+
+void walkShown (const ShownCheck& check, const std::set<juce::String>& stillToMend)
+{
+    Findings findings;
+    walkAll (
+        [&check] (OpenView& open, juce::StringArray& found) {
+            auto& view = *open.view();
+            std::vector<juce::Component*> all;
+            collect (view, view, all);
+            check (view, all, found);
+        },
+        findings);
+    expectOnly (findings, stillToMend);
+}
+
 //==============================================================================
 // WCAG relative luminance and contrast.
 double luminance (juce::Colour c)
@@ -330,12 +349,8 @@ TEST (FullViewWalk, EveryInstrumentOfTheTableOpens)
 
 TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
 {
-    Findings findings;
-    walkAll (
-        [] (OpenView& open, juce::StringArray& found) {
-            auto& view = *open.view();
-            std::vector<juce::Component*> all;
-            collect (view, view, all);
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             std::vector<juce::Component*> controls;
             for (auto* c : all)
                 if (isControl (*c) && ! insideControl (*c, view) && c->getWidth() > 0 && c->getHeight() > 0)
@@ -372,18 +387,13 @@ TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
                     }
                 }
         },
-        findings);
-    expectOnly (findings, { "glint12", "lumaro" });
+        { "glint12", "lumaro" });
 }
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
 {
-    Findings findings;
-    walkAll (
-        [] (OpenView& open, juce::StringArray& found) {
-            auto& view = *open.view();
-            std::vector<juce::Component*> all;
-            collect (view, view, all);
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             for (auto* c : all)
             {
                 auto* s = dynamic_cast<juce::Slider*> (c);
@@ -410,18 +420,13 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
                     found.add ("stretched knob, " + seen + ": " + describe (*s));
             }
         },
-        findings);
-    expectOnly (findings, { "lumaro", "opaltone" });
+        { "lumaro", "opaltone" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
 {
-    Findings findings;
-    walkAll (
-        [] (OpenView& open, juce::StringArray& found) {
-            auto& view = *open.view();
-            std::vector<juce::Component*> all;
-            collect (view, view, all);
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             for (auto* c : all)
             {
                 juce::String text;
@@ -438,16 +443,13 @@ TEST (FullViewWalk, EveryValueIsItsOwnText)
                     found.add ("raw \"" + text + "\": " + describe (*c));
             }
         },
-        findings);
-    expectOnly (findings, {});
+        {});
 }
 
 TEST (FullViewWalk, EveryTextCanBeRead)
 {
-    Findings findings;
-    walkAll (
-        [] (OpenView& open, juce::StringArray& found) {
-            auto& view = *open.view();
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>&, juce::StringArray& found) {
             juce::Image behind (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
             GlyphRecorder recorder (behind);
             {
@@ -486,11 +488,9 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        findings);
-    expectOnly (findings, { "belltrove",   "binwise",     "choplet",  "chordwick", "fernhollow", "glint12",
-                            "grovelet",    "gullwind",    "loomtine", "midtine",   "opaltone",   "pinecrest",
-                            "pinecrestfx", "pomerillgui", "quillon",  "stormhold", "swayband",   "tesselwave",
-                            "thicketon",   "tollbell",    "voxmire",  "wavelorn" });
+        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",  "glint12",     "grovelet", "gullwind",
+          "loomtine",  "midtine",    "opaltone",  "pinecrest", "pinecrestfx", "pomerillgui", "quillon",  "stormhold",
+          "swayband",  "tesselwave", "thicketon", "tollbell",  "voxmire",     "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
