@@ -127,11 +127,14 @@ public:
         Content content;
     };
 
-    // A card's hosted editor over the whole window, scaled to fit and centred,
-    // with "Return to Patch" in the top right corner.
+    // A card's hosted editor over the whole window, scaled to fit and centred
+    // below a strip that holds "Return to Patch" in its right corner.
     class PluginFullView : public juce::Component, private juce::Timer
     {
     public:
+        // The strip above the editor: the button's 20 px and 4 px on each side.
+        static constexpr int returnStripHeight = 28;
+
         PluginFullView (brimvale::plugins::PluginEditorLender& lender, juce::Component& lent,
                         std::function<void()> onReturn);
         ~PluginFullView() override;

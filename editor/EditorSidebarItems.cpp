@@ -294,7 +294,8 @@ void Editor::openFullView (int moduleId)
     sizeBeforeFullView[0] = getWidth();
     sizeBeforeFullView[1] = getHeight();
 
-    const int w = juce::jmax (1, lent->getWidth()), h = juce::jmax (1, lent->getHeight());
+    // The window takes the hosted editor's size and the return strip above it.
+    const int w = juce::jmax (1, lent->getWidth()), h = juce::jmax (1, lent->getHeight()) + PluginFullView::returnStripHeight;
     setResizeLimits (160, 120, juce::jmax (4800, w), juce::jmax (2800, h));
     setSize (w, h);
     resized();
@@ -373,8 +374,11 @@ void Editor::PluginFullView::resized()
         a = juce::jmax (1, component->getWidth());
         b = juce::jmax (1, component->getHeight());
     }
+    // The button has a strip of its own, so it never lies over one of the
+    // editor's controls; the editor is fitted into the rest.
     stage.setBounds (0, 0, a, b);
-    stage.setTransform (fitTransform (a, b, getWidth(), getHeight()));
+    stage.setTransform (fitTransform (a, b, getWidth(), getHeight() - returnStripHeight)
+                            .translated (0.0f, (float) returnStripHeight));
     lastWidth = a;
     lastHeight = b;
     returnButton.setBounds (getWidth() - 96, 4, 92, 20);

@@ -16,4 +16,12 @@ juce::String decimalText (double value, int places)
     std::snprintf (text, sizeof (text), "%.0f", whole);
     return text;
 }
+
+juce::String plainValueText (float value, int maximumLength)
+{
+    const double a = std::abs ((double) value);
+    const int places = a >= 100.0 ? 0 : a >= 10.0 ? 1 : (a > 0.0 && a < 0.1) ? 3 : 2;
+    const auto text = decimalText ((double) value, places);
+    return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+}
 } // namespace brimvale

@@ -18,4 +18,11 @@ namespace brimvale
 // going to the even neighbour as the decimals do ("523", "1234567", "-3",
 // never "-0"). Infinity and NaN are written as JUCE writes them.
 juce::String decimalText (double value, int places);
+
+// The text of a continuous value that has no text of its own, in as many
+// decimals as a reader needs at its size: none from 100 up, one from 10, two
+// below ("500", "22.5", "0.65"), three for a small fraction ("0.040"). The
+// signature is that of a parameter's value-to-text function; a maximum
+// length above 0 cuts the text to it.
+juce::String plainValueText (float value, int maximumLength);
 } // namespace brimvale

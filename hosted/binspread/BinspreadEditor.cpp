@@ -10,6 +10,9 @@ namespace
 {
 constexpr juce::uint32 labelColour = 0xff555555, gridColour = 0xffd3d3d3, sideInColour = 0xffffc0cb,
                        outputColour = 0xff008000, centreColour = 0xff808080, curveColour = 0xff00ffff;
+// The grid's grey, darkened until the axis numbers read at 3:1 on white and
+// on the grid line each is centred on.
+constexpr juce::uint32 axisTextColour = 0xff737373;
 constexpr std::array<std::pair<int, int>, 8> sizeItems {
     { { 32, 5 }, { 128, 6 }, { 256, 7 }, { 512, 8 }, { 1024, 1 }, { 2048, 2 }, { 4096, 3 }, { 8192, 4 } }
 };
@@ -57,6 +60,8 @@ BinspreadAudioProcessorEditor::BinspreadAudioProcessorEditor (BinspreadAudioProc
     gainSlider.setRange (0.001, 1.0, 0.05);
     gainSlider.setValue (processor.displayGain, juce::dontSendNotification);
     gainSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 20);
+    // The framework's white value would vanish on the white display.
+    gainSlider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (labelColour));
     gainSlider.onValueChange = [this] { processor.displayGain = (float) gainSlider.getValue(); };
     addAndMakeVisible (gainSlider);
 
@@ -196,7 +201,9 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
     {
         const float y = widthToY (v);
         g.fillRect (0, (int) y, (int) w, 1);
+        g.setColour (juce::Colour (axisTextColour));
         g.drawText (juce::String (v, 1), (int) (w - 36), (int) (y - 6), 34, 14, juce::Justification::centredRight);
+        g.setColour (juce::Colour (gridColour));
     }
     for (float f : { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
     {
@@ -205,7 +212,9 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
         const int x = (int) frequencyToX (f);
         g.fillRect (x, 0, 1, (int) h);
         const auto label = f < 1000.0f ? juce::String ((int) f) : juce::String (f / 1000.0f, 1) + "k";
+        g.setColour (juce::Colour (axisTextColour));
         g.drawText (label, x - 16, (int) h - 14, 32, 12, juce::Justification::centred);
+        g.setColour (juce::Colour (gridColour));
     }
 
     drawButterfly (g, sideInSpectrum, juce::Colour (sideInColour));

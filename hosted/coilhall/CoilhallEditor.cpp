@@ -8,12 +8,16 @@ namespace brvl_coilhall
 {
 namespace
 {
+// White does not read on the cyan: the texts keep white's want of hue and
+// take the lightness that reads at 3:1 down to the bottom of the gradient.
+const juce::Colour textColour (0xff585858);
+
 void knobStyle (juce::Slider& s)
 {
     s.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     s.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
     s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
+    s.setColour (juce::Slider::textBoxTextColourId, textColour);
     s.setMouseDragSensitivity (250);
 }
 } // namespace
@@ -39,11 +43,13 @@ CoilhallAudioProcessorEditor::CoilhallAudioProcessorEditor (CoilhallAudioProcess
 
     stagesSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     stagesSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 15);
+    stagesSlider.setColour (juce::Slider::textBoxTextColourId, textColour);
     addAndMakeVisible (stagesSlider);
     attach (stagesSlider, "numStages");
 
     pitchSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     pitchSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 15);
+    pitchSlider.setColour (juce::Slider::textBoxTextColourId, textColour);
     addAndMakeVisible (pitchSlider);
     attach (pitchSlider, "pitch");
     // The attachment's range maps through the parameter and would ignore a
@@ -123,14 +129,14 @@ void CoilhallAudioProcessorEditor::paint (juce::Graphics& g)
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xff00ffff), 0.0f, 0.0f, juce::Colour (0xff00c3cd), 0.0f, (float) H, false));
     g.fillAll();
-    g.setColour (juce::Colour (0xffffffff));
+    g.setColour (textColour);
     g.setFont (juce::Font (36.0f, juce::Font::bold));
     g.drawText ("Coilhall", 30, 25, 200, 40, juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xff008b8b));
     g.setFont (juce::Font (14.0f));
     g.drawText ("by brimvale", 32, 60, 200, 20, juce::Justification::centredLeft);
 
-    g.setColour (juce::Colour (0xffffffff));
+    g.setColour (textColour);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     const std::pair<juce::Slider*, const char*> captions[] = {
         { &sizeKnob, "Size" },           { &feedbackKnob, "Feedback" },      { &coupleKnob, "X-Couple" },
@@ -144,9 +150,10 @@ void CoilhallAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));
     g.drawLine (20.0f, 350.0f, (float) (W - 20), 350.0f, 1.0f);
-    g.setColour (juce::Colour (0xffffffff));
+    g.setColour (textColour);
     g.drawText ("Individual Coil Delays (Density 1-7)", 0, 355, W, 20, juce::Justification::centred);
-    g.drawText ("Pitch", 340, 30, 60, 20, juce::Justification::centredRight);
-    g.drawText ("Dispersion", 340, 55, 60, 20, juce::Justification::centredRight);
+    // Right-aligned at x 400 as laid out, in room that holds the whole word.
+    g.drawText ("Pitch", 300, 30, 100, 20, juce::Justification::centredRight);
+    g.drawText ("Dispersion", 300, 55, 100, 20, juce::Justification::centredRight);
 }
 } // namespace brvl_coilhall

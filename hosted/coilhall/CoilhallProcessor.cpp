@@ -1,4 +1,5 @@
 #include "hosted/coilhall/CoilhallProcessor.h"
+#include "engine/DecimalText.h"
 
 #include "hosted/coilhall/CoilhallEditor.h"
 #include "hosting/FiniteParameterValues.h"
@@ -52,7 +53,8 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
                                float skew, float def) {
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (lo, hi, interval, skew), def,
-            juce::AudioParameterFloatAttributes().withValueFromStringFunction (text (id))));
+            juce::AudioParameterFloatAttributes().withValueFromStringFunction (text (id)).withStringFromValueFunction (
+                interval > 0.0f ? nullptr : brimvale::plainValueText)));
     };
     const auto addInt = [&] (const juce::String& id, const juce::String& name, int lo, int hi, int def) {
         auto read = text (id);

@@ -1,4 +1,5 @@
 #include "hosted/glint12/Glint12Editor.h"
+#include "hosting/RotaryBounds.h"
 
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
@@ -26,6 +27,8 @@ void warn (const juce::String& title, const juce::String& text)
 void CustomKnobLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                       float startAngle, float endAngle, juce::Slider& slider)
 {
+    // A wide or tall cell still gets a round knob.
+    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto body = juce::Colour ((juce::uint8) (panel.getRed() * 0.71428573f), (juce::uint8) (panel.getGreen() * 0.71428573f),
                                     (juce::uint8) (panel.getBlue() * 0.71428573f), panel.getAlpha());
     const juce::Rectangle<float> area ((float) x + 6.0f, (float) y + 6.0f, (float) juce::jmax (width - 12, 0),
@@ -191,6 +194,7 @@ Glint12SynthAudioProcessorEditor::Glint12SynthAudioProcessorEditor (Glint12Synth
     knob (chorusWidth, "chorusWidth", false);
     nyquist.setSliderStyle (juce::Slider::LinearHorizontal);
     nyquist.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
+    nyquist.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff303030));
     addAndMakeVisible (nyquist);
     if (p.getParameterTree().getParameter ("nyquistLimit") != nullptr)
         sliderAttachments.push_back (std::make_unique<SliderAttachment> (p.getParameterTree(), "nyquistLimit", nyquist));
@@ -251,6 +255,8 @@ void Glint12SynthAudioProcessorEditor::knob (juce::Slider& s, const juce::String
 {
     s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s.setTextBoxStyle (textBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false, 45, 14);
+    // Dark values: the framework's white does not read on the sand panel.
+    s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff303030));
     addAndMakeVisible (s);
     if (processor.getParameterTree().getParameter (id) != nullptr)
         sliderAttachments.push_back (std::make_unique<SliderAttachment> (processor.getParameterTree(), id, s));
@@ -378,9 +384,11 @@ void Glint12SynthAudioProcessorEditor::paint (juce::Graphics& g)
     const auto text = [&g] (const juce::String& s, int x, int y, int w, int h, juce::Justification j = juce::Justification::centredLeft) {
         g.drawText (s, x, y, w, h, j, true);
     };
-    g.setColour (juce::Colours::white.withAlpha (0.9f));
+    // The name in a grey that reads at 3:1 on the sand (white does not),
+    // narrowed to its room rather than cut short.
+    g.setColour (juce::Colour (0xff505050));
     g.setFont (juce::Font (20.0f, juce::Font::bold));
-    text ("Glint12", 8, 14, 58, 28);
+    g.drawFittedText ("Glint12", 8, 14, 58, 28, juce::Justification::centredLeft, 1, 0.7f);
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     text ("brimvale", 9, 27, 58, 28);
     g.setColour (juce::Colours::black.withAlpha (0.65f));

@@ -18,16 +18,26 @@ struct Cell
 // The knob grid: six columns 92 wide from x 15, the label 18 high above the
 // knob.
 const Cell cells[] = {
-    { "Hum Vol", "humVol", 0, 100, 65 },         { "Hum Pan", "humPan", 1, 100, 65 },
-    { "Hum Stereo", "humStereo", 2, 100, 65 },   { "Hum Drift", "humDrift", 3, 100, 65 },
-    { "H/N Mult", "mix", 5, 100, 65 },           { "Drift Rate", "humDriftRate", 3, 180, 45 },
-    { "Drift Depth", "humDriftDepth", 4, 180, 45 }, { "Saturation", "saturation", 5, 180, 45 },
-    { "Noise Vol", "noiseVol", 0, 450, 65 },     { "Noise Pan", "noisePan", 1, 450, 65 },
-    { "Noise Stereo", "noiseStereo", 2, 450, 65 }, { "Input Mix", "inputVol", 3, 450, 65 },
-    { "Input Drift", "inputDrift", 4, 450, 65 }, { "Wobble", "inputWobble", 5, 450, 65 },
-    { "Drift Rate", "inputDriftRate", 0, 540, 45 }, { "Drift Depth", "inputDriftDepth", 1, 540, 45 },
-    { "Wob Rate", "inputWobbleRate", 2, 540, 45 }, { "Wob Depth", "inputWobbleDepth", 3, 540, 45 },
-    { "Delay Base", "inputDelayBase", 4, 540, 45 }, { "Delay Mod", "inputDelayMod", 5, 540, 45 },
+    { "Hum Vol", "humVol", 0, 100, 65 },
+    { "Hum Pan", "humPan", 1, 100, 65 },
+    { "Hum Stereo", "humStereo", 2, 100, 65 },
+    { "Hum Drift", "humDrift", 3, 100, 65 },
+    { "H/N Mult", "mix", 5, 100, 65 },
+    { "Drift Rate", "humDriftRate", 3, 180, 45 },
+    { "Drift Depth", "humDriftDepth", 4, 180, 45 },
+    { "Saturation", "saturation", 5, 180, 45 },
+    { "Noise Vol", "noiseVol", 0, 450, 65 },
+    { "Noise Pan", "noisePan", 1, 450, 65 },
+    { "Noise Stereo", "noiseStereo", 2, 450, 65 },
+    { "Input Mix", "inputVol", 3, 450, 65 },
+    { "Input Drift", "inputDrift", 4, 450, 65 },
+    { "Wobble", "inputWobble", 5, 450, 65 },
+    { "Drift Rate", "inputDriftRate", 0, 540, 45 },
+    { "Drift Depth", "inputDriftDepth", 1, 540, 45 },
+    { "Wob Rate", "inputWobbleRate", 2, 540, 45 },
+    { "Wob Depth", "inputWobbleDepth", 3, 540, 45 },
+    { "Delay Base", "inputDelayBase", 4, 540, 45 },
+    { "Delay Mod", "inputDelayMod", 5, 540, 45 },
 };
 
 const juce::uint32 bandColours[3] = { 0xff6699ff, 0xff99ff66, 0xffff9966 };
@@ -47,10 +57,11 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
     setSize (580, 620);
     auto& tree = processor.getParameterTree();
 
-    juce::StringArray order { "mix", "humVol", "humPan", "humStereo", "humDrift", "humDriftRate", "humDriftDepth",
-                              "saturation" };
+    juce::StringArray order { "mix",      "humVol",       "humPan",        "humStereo",
+                              "humDrift", "humDriftRate", "humDriftDepth", "saturation" };
     for (int n = 1; n <= 6; ++n)
-        order.addArray ({ "h" + juce::String (n), "h" + juce::String (n) + "RandAmt", "h" + juce::String (n) + "RandSpd" });
+        order.addArray (
+            { "h" + juce::String (n), "h" + juce::String (n) + "RandAmt", "h" + juce::String (n) + "RandSpd" });
     order.addArray ({ "noiseVol", "noisePan", "noiseStereo", "inputVol", "inputDrift", "inputDriftRate",
                       "inputDriftDepth", "inputWobble", "inputWobbleRate", "inputWobbleDepth", "inputDelayBase",
                       "inputDelayMod" });
@@ -59,8 +70,10 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
         auto knob = std::make_unique<Knob>();
         knob->paramId = id;
         knob->slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->slider.setLookAndFeel (&look);
         knob->label.setJustificationType (juce::Justification::centred);
-        knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, knob->slider);
+        knob->attachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, knob->slider);
         addAndMakeVisible (knob->slider);
         addAndMakeVisible (knob->label);
         knobs.push_back (std::move (knob));
@@ -90,6 +103,7 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
         pad.name.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (pad.name);
         pad.q.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        pad.q.setLookAndFeel (&padLook);
         pad.q.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         pad.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             tree, "eqQ" + juce::String (b + 1), pad.q);
@@ -101,8 +115,8 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
     addAndMakeVisible (baseFreqLabel);
     baseFreqBox.addItem ("50 Hz", 1);
     baseFreqBox.addItem ("60 Hz", 2);
-    baseFreqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "freqMode",
-                                                                                                   baseFreqBox);
+    baseFreqAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "freqMode", baseFreqBox);
     addAndMakeVisible (baseFreqBox);
     randomToneButton.setButtonText ("Rand");
     randomToneButton.onClick = [this] { processor.toggleRandomTone(); };
@@ -112,7 +126,29 @@ HumtapeAudioProcessorEditor::HumtapeAudioProcessorEditor (HumtapeAudioProcessor&
     startTimer (33);
 }
 
-HumtapeAudioProcessorEditor::~HumtapeAudioProcessorEditor() { stopTimer(); }
+HumtapeAudioProcessorEditor::~HumtapeAudioProcessorEditor()
+{
+    stopTimer();
+    for (auto& knob : knobs)
+        knob->slider.setLookAndFeel (nullptr);
+    for (auto& pad : pads)
+        pad.q.setLookAndFeel (nullptr);
+}
+
+HumtapeLook::HumtapeLook (int m) : margin (m)
+{
+    if (auto* current = dynamic_cast<juce::LookAndFeel_V4*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        setColourScheme (current->getCurrentColourScheme());
+}
+
+void HumtapeLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                    float startAngle, float endAngle, juce::Slider& slider)
+{
+    // The base look draws in its bounds less 10 px a side.
+    const int grow = 10 - margin;
+    LookAndFeel_V4::drawRotarySlider (g, x - grow, y - grow, width + 2 * grow, height + 2 * grow, position, startAngle,
+                                      endAngle, slider);
+}
 
 HumtapeAudioProcessorEditor::Knob* HumtapeAudioProcessorEditor::findKnob (const juce::String& paramId)
 {
@@ -127,7 +163,7 @@ void HumtapeAudioProcessorEditor::showToneButtonState()
 {
     if (auto* h1 = param (processor.getParameterTree(), "h1"))
         randomToneButton.setButtonText (std::abs (h1->getValue() - h1->getDefaultValue()) > 0.001f ? "Restore"
-                                                                                                     : "Rand Tone");
+                                                                                                   : "Rand Tone");
 }
 
 void HumtapeAudioProcessorEditor::timerCallback()
@@ -179,7 +215,8 @@ juce::String HumtapeAudioProcessorEditor::bandReadout (int band) const
         return {};
     const float hz = f->convertFrom0to1 (f->getValue());
     const float db = g->convertFrom0to1 (g->getValue());
-    return frequencyText (hz) + "| " + juce::String (db, 1) + "dB| Q " + juce::String (pads[(size_t) band].q.getValue(), 1);
+    return frequencyText (hz) + "| " + juce::String (db, 1) + "dB| Q "
+           + juce::String (pads[(size_t) band].q.getValue(), 1);
 }
 
 void HumtapeAudioProcessorEditor::drawEqBandPad (juce::Graphics& g, int band) const
@@ -213,11 +250,15 @@ void HumtapeAudioProcessorEditor::drawEqBandPad (juce::Graphics& g, int band) co
     g.drawLine (X, a.getY(), X, a.getBottom(), 1.0f);
     g.drawLine (a.getX(), Y, a.getRight(), Y, 1.0f);
     g.setColour (pad.colour);
-    g.fillEllipse (X - 6.0f, Y - 6.0f, 12.0f, 12.0f);
+    // The handle stays whole inside its pad at the ends of the ranges; the
+    // cross lines above mark the exact point.
+    const float hx = juce::jlimit (a.getX() + 6.0f, juce::jmax (a.getX() + 6.0f, a.getRight() - 6.0f), X);
+    const float hy = juce::jlimit (a.getY() + 6.0f, juce::jmax (a.getY() + 6.0f, a.getBottom() - 6.0f), Y);
+    g.fillEllipse (hx - 6.0f, hy - 6.0f, 12.0f, 12.0f);
     const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (255 - c) * 2 / 3); };
     g.setColour (juce::Colour (lighten (pad.colour.getRed()), lighten (pad.colour.getGreen()),
                                lighten (pad.colour.getBlue()), pad.colour.getAlpha()));
-    g.drawEllipse (X - 6.0f, Y - 6.0f, 12.0f, 12.0f, 2.0f);
+    g.drawEllipse (hx - 6.0f, hy - 6.0f, 12.0f, 12.0f, 2.0f);
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (10.0f));
@@ -266,9 +307,11 @@ void HumtapeAudioProcessorEditor::resized()
         level->label.setBounds (x, 260, 92, 18);
         level->slider.setBounds (x + 11, 278, 70, 70);
         depth->label.setBounds (x, 354, 46, 14);
-        depth->slider.setBounds (x - 2, 368, 50, 50);
+        // Side by side in the column's two halves, each knob and value box
+        // clear of its neighbours'.
+        depth->slider.setBounds (x, 368, 46, 50);
         speed->label.setBounds (x + 46, 354, 46, 14);
-        speed->slider.setBounds (x + 44, 368, 50, 50);
+        speed->slider.setBounds (x + 46, 368, 46, 50);
     }
     baseFreqLabel.setBounds (383, 100, 92, 18);
     baseFreqBox.setBounds (383, 122, 82, 24);

@@ -16,6 +16,16 @@ namespace brvl_humtape
 {
 class HumtapeAudioProcessor;
 
+// The framework's knobs with a narrower margin: its own keeps 10 px on every
+// side, which leaves a 45 px knob over its value box a dot.
+struct HumtapeLook : juce::LookAndFeel_V4
+{
+    explicit HumtapeLook (int margin); // in the colours of the look in force
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position, float startAngle,
+                           float endAngle, juce::Slider&) override;
+    const int margin;
+};
+
 class HumtapeAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -50,6 +60,9 @@ public:
     void timerCallback() override;
     void showToneButtonState();
 
+    // Before the controls, so they outlive them. The pads' Q knobs keep a
+    // wider margin, clear of the readout beside them.
+    HumtapeLook look { 4 }, padLook { 7 };
     std::vector<std::unique_ptr<Knob>> knobs;
     std::array<EqBandPad, 3> pads;
     juce::Label baseFreqLabel;

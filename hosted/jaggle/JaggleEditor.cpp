@@ -6,6 +6,13 @@
 
 namespace brvl_jaggle
 {
+namespace
+{
+// White does not read on the light cyan: the texts keep white's want of hue
+// and take a lightness that reads at 3:1 down to the bottom of the gradient.
+const juce::Colour textColour (0xff585858);
+} // namespace
+
 JaggleAudioProcessorEditor::JaggleAudioProcessorEditor (JaggleAudioProcessor& p)
     : juce::AudioProcessorEditor (p), jaggle (p)
 {
@@ -27,6 +34,8 @@ JaggleAudioProcessorEditor::JaggleAudioProcessorEditor (JaggleAudioProcessor& p)
     addAndMakeVisible (loadSampleButton);
     loadSampleButton.onClick = [this] { jaggle.openSampleChooser(); };
 
+    for (auto* toggle : { &foldButton, &srModeButton })
+        toggle->setColour (juce::ToggleButton::textColourId, textColour);
     addAndMakeVisible (foldButton);
     foldAttachment = std::make_unique<ButtonAttachment> (jaggle.getValueTreeState(), "fold", foldButton);
     addAndMakeVisible (srModeButton);
@@ -46,6 +55,7 @@ JaggleAudioProcessorEditor::~JaggleAudioProcessorEditor()
 
 void JaggleAudioProcessorEditor::attachSlider (juce::Slider& slider, const char* paramId)
 {
+    slider.setColour (juce::Slider::textBoxTextColourId, textColour);
     addAndMakeVisible (slider);
     sliderAttachments.push_back (std::make_unique<SliderAttachment> (jaggle.getValueTreeState(), paramId, slider));
     // Typed text that is not a finite number ("nan", "inf") keeps the value.
@@ -84,15 +94,15 @@ juce::Slider* JaggleAudioProcessorEditor::findSlider (const juce::String& paramI
 void JaggleAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto h = (float) getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff40ffff), 0.0f, 0.0f, juce::Colour (0xff00e5ee), 0.0f,
-                                             h, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff40ffff), 0.0f, 0.0f, juce::Colour (0xff00e5ee), 0.0f, h, false));
     g.fillAll();
 
-    g.setColour (juce::Colour (0xffffffff));
+    g.setColour (textColour);
     g.setFont (15.0f);
     const std::pair<juce::Slider*, const char*> captions[] = {
-        { &attackKnob, "Attack" },   { &decayKnob, "Decay" },       { &sustainKnob, "Sustain" },
-        { &releaseKnob, "Release" }, { &volumeKnob, "Volume" },     { &fmAmountKnob, "FM Amt" },
+        { &attackKnob, "Attack" },    { &decayKnob, "Decay" },     { &sustainKnob, "Sustain" },
+        { &releaseKnob, "Release" },  { &volumeKnob, "Volume" },   { &fmAmountKnob, "FM Amt" },
         { &fmRatioKnob, "FM Ratio" }, { &nyquistKnob, "Nyquist" }, { &bitDepthKnob, "Bits" },
     };
     for (const auto& [knob, text] : captions)
@@ -102,7 +112,7 @@ void JaggleAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText ("Transpose", transposeSlider.getX(), transposeSlider.getY() - 32, transposeSlider.getWidth(), 32,
                 juce::Justification::centred, true);
 
-    g.setColour (juce::Colour (0xe6ffffff));
+    g.setColour (textColour);
     g.setFont (12.0f);
     g.drawText ("Jaggle by brimvale", 20, getHeight() - 25, 200, 20, juce::Justification::centredLeft, true);
     g.setFont (13.0f);

@@ -1,4 +1,5 @@
 #include "hosted/jaggle/JaggleProcessor.h"
+#include "engine/DecimalText.h"
 
 #include "engine/PatchFiles.h"
 #include "hosted/jaggle/JaggleEditor.h"
@@ -15,7 +16,10 @@ namespace
 std::unique_ptr<juce::AudioParameterFloat> floatParam (const char* id, const char* name,
                                                        juce::NormalisableRange<float> range, float def)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name, range, def);
+    auto attributes = juce::AudioParameterFloatAttributes();
+    if (range.interval <= 0.0f)
+        attributes = attributes.withStringFromValueFunction (brimvale::plainValueText);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name, range, def, attributes);
 }
 } // namespace
 

@@ -358,7 +358,8 @@ void LoomtineAudioProcessorEditor::paint (juce::Graphics& g)
         const int x = xOf (f, area);
         g.setColour (whiteAt (31));
         g.fillRect (x, area.getY(), 1, area.getHeight());
-        g.setColour (whiteAt (89));
+        // Stronger than 89, so the axis numbers read at 3:1 on the display.
+        g.setColour (whiteAt (153));
         g.setFont (10.0f);
         g.drawText (f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f),
                     juce::Rectangle<int> (x + 3, area.getBottom() - 15, 32, 13), juce::Justification::centredLeft,

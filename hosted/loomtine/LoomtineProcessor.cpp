@@ -1,4 +1,5 @@
 #include "hosted/loomtine/LoomtineProcessor.h"
+#include "engine/DecimalText.h"
 
 #include "hosted/loomtine/LoomtineEditor.h"
 #include "hosting/FiniteParameterValues.h"
@@ -18,6 +19,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::ParameterID& i
     auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
     auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
         brimvale::plugins::finiteTextOrCurrent ([self] { return *self != nullptr ? (*self)->get() : 0.0f; }));
+    if (range.interval <= 0.0f)
+        attributes = attributes.withStringFromValueFunction (brimvale::plainValueText);
     auto parameter = std::make_unique<juce::AudioParameterFloat> (id, name, range, defaultValue, attributes);
     *self = parameter.get();
     return parameter;

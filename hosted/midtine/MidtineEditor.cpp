@@ -218,7 +218,8 @@ void MidtineAudioProcessorEditor::drawResponse (juce::Graphics& g, juce::Rectang
             continue;
         const int xi = juce::roundToInt (x);
         g.fillRect ((float) xi, top, 1.0f, box.getHeight());
-        g.setColour (juce::Colour (0x66ffffffu));
+        // Stronger than 0x66, so the axis numbers read at 3:1 on the display.
+        g.setColour (juce::Colour (0x99ffffffu));
         g.setFont (11.0f);
         const juce::String label = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
         g.drawText (label, juce::Rectangle<float> ((float) xi + 3.0f, bottom - 15.0f, 40.0f, 15.0f),

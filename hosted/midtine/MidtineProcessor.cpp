@@ -1,4 +1,5 @@
 #include "hosted/midtine/MidtineProcessor.h"
+#include "engine/DecimalText.h"
 
 #include "hosted/midtine/MidtineEditor.h"
 #include "hosting/ParameterStateRestore.h"
@@ -42,7 +43,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout MidtineAudioProcessor::creat
     using Bool = juce::AudioParameterBool;
     using Range = juce::NormalisableRange<float>;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<Float> (juce::ParameterID { "gain", 0 }, "Gain", Range (-24.0f, 24.0f), 0.0f));
+    const auto plain = juce::AudioParameterFloatAttributes().withStringFromValueFunction (brimvale::plainValueText);
+    layout.add (std::make_unique<Float> (juce::ParameterID { "gain", 0 }, "Gain", Range (-24.0f, 24.0f), 0.0f, plain));
     layout.add (std::make_unique<Float> (juce::ParameterID { "freq", 0 }, "Center Freq",
                                          Range (20.0f, 20000.0f, 1.0f, 0.3f), 1000.0f));
     layout.add (makeTineCountParameter (0, maxTinesPerSide, 2));
@@ -51,7 +53,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MidtineAudioProcessor::creat
     layout.add (std::make_unique<Float> (juce::ParameterID { "spreadRatio", 0 }, "Spread (Ratio)",
                                          Range (1.01f, 10.0f, 0.0001f, 0.5f), 1.05f));
     layout.add (makeQParameter (Range (10.0f, 1000.0f, 0.1f, 0.3f), 10.0f));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "damp", 0 }, "Dampening", Range (0.0f, 1.0f), 0.5f));
+    layout.add (std::make_unique<Float> (juce::ParameterID { "damp", 0 }, "Dampening", Range (0.0f, 1.0f), 0.5f, plain));
     layout.add (makeLinearViewParameter (false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "freqMode", 0 }, "Frequency Mode",
                                                               juce::StringArray { "Regular", "Wrap", "Mirror" }, 0));

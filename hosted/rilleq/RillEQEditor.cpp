@@ -1,4 +1,5 @@
 #include "hosted/rilleq/RillEQEditor.h"
+#include "hosting/RotaryBounds.h"
 
 #include <cmath>
 
@@ -68,6 +69,8 @@ void RillLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 void RillLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                         float startAngle, float endAngle, juce::Slider& slider)
 {
+    // A wide or tall cell still gets a round knob.
+    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto b = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (2.0f);
     const float radius = std::min (b.getWidth(), b.getHeight()) / 2.0f;
     const float cx = b.getCentreX(), cy = b.getCentreY();
@@ -285,7 +288,8 @@ void TopEqGraph::paint (juce::Graphics& g)
         g.drawEllipse (h.x - 8.0f, h.y - 8.0f, 16.0f, 16.0f, b == selected ? 2.0f : 1.0f);
     }
 
-    g.setColour (withAlphaByte (ink, 153));
+    // The ink a little stronger than 153, so the ends read at 3:1 on the sky.
+    g.setColour (withAlphaByte (ink, 0xbf));
     g.setFont (11.0f);
     g.drawText ("20Hz", juce::Rectangle<int> ((int) px, (int) (py + ph - 14), 40, 14), juce::Justification::centredLeft);
     g.drawText ("20kHz", juce::Rectangle<int> ((int) (px + pw - 44), (int) (py + ph - 14), 44, 14),
@@ -313,6 +317,9 @@ CurveDrawer::CurveDrawer (RillEQAudioProcessor& p, int curveIndex, const juce::S
     timeKnob.setTextBoxStyle (juce::Slider::TextBoxRight, false, 46, 20);
     timeKnob.setRange (0.01, 120.0, 0.01);
     timeKnob.setTextValueSuffix ("s");
+    // In ink, as the look gives it: the framework's white does not read on
+    // the pale panel.
+    timeKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (colours::ink));
     addAndMakeVisible (timeKnob);
 
     syncButton.setComponentID ("S");

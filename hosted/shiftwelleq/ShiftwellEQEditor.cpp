@@ -171,7 +171,9 @@ ShiftwellEQAudioProcessorEditor::~ShiftwellEQAudioProcessorEditor()
 
 void ShiftwellEQAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff00eedd), 0.0f, 0.0f, juce::Colour (0xff009999), 0.0f,
+    // The top of the gradient in its own hue, dark enough for the white texts
+    // to read at 3:1 (0xff00eedd leaves them at 1.5:1).
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff00a296), 0.0f, 0.0f, juce::Colour (0xff009999), 0.0f,
                                              (float) getHeight(), false));
     g.fillAll();
     g.setColour (juce::Colours::white);

@@ -83,11 +83,14 @@ void EQCurveComponent::paint (juce::Graphics& g)
         g.setColour (rgbAlpha (0x228b22, decade ? 0.4f : 0.2f));
         g.drawVerticalLine (x, 30.0f, b);
         const auto label = f >= 1000.0f ? juce::String (f / 1000.0f, 1) + "k" : juce::String ((int) f);
+        // Below the half of the "-18dB" label that hangs under the bottom
+        // line, and kept inside the display at its right end.
+        const int lx = std::min (x - 20, getWidth() - 40), ly = (int) b + 6;
         g.setColour (rgbAlpha (0x00c957, 0.3f));
-        for (auto [dx, dy] : { std::pair { -21, 1 }, { -19, 1 }, { -20, 0 }, { -20, 2 } })
-            g.drawText (label, x + dx, (int) b + dy, 40, 12, juce::Justification::centred, true);
+        for (auto [dx, dy] : { std::pair { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } })
+            g.drawText (label, lx + dx, ly + dy, 40, 12, juce::Justification::centred, true);
         g.setColour (juce::Colour (0xff98ff98));
-        g.drawText (label, x - 20, (int) b + 1, 40, 12, juce::Justification::centred, true);
+        g.drawText (label, lx, ly, 40, 12, juce::Justification::centred, true);
     }
 
     for (int d : { -18, -12, -6, 0, 6 })
@@ -123,6 +126,10 @@ void EQCurveComponent::paint (juce::Graphics& g)
     if (plot.width > 0.0f)
         g.drawHorizontalLine ((int) (b - 0.75f * plot.height), 40.0f, 40.0f + plot.width);
 
+    // Resonant peaks above +6 dB stay in the plot instead of running over
+    // the title and out of the display.
+    g.saveState();
+    g.reduceClipRegion (juce::Rectangle<float> (0.0f, 27.0f, W, plot.height + 6.0f).getSmallestIntegerContainer());
     juce::Path curvePath;
     for (size_t i = 0; i < (size_t) displayPoints; ++i)
     {
@@ -156,6 +163,7 @@ void EQCurveComponent::paint (juce::Graphics& g)
     g.setGradientFill (glow ? juce::ColourGradient (juce::Colour (0x3332ff32), cx, 30.0f, juce::Colour (0x0d00c957), cx, b, false)
                             : juce::ColourGradient (juce::Colour (0x1f50aa5a), cx, 30.0f, juce::Colour (0x08286e32), cx, b, false));
     g.fillPath (area);
+    g.restoreState();
 
     g.setFont (juce::Font (16.0f, juce::Font::bold));
     g.setColour (juce::Colour (glow ? 0xff98ff98 : 0xff78b980));

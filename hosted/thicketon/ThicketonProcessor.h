@@ -69,7 +69,10 @@ private:
     // The message thread's side.
     juce::CriticalSection displayLock;
     DisplayData display;
-    unsigned computedGeneration = 0;
+    // Odd, so it never matches a finished generation: the first copy draws
+    // the response of the settings above before any block has run, not a
+    // flat line at the top of the scale.
+    unsigned computedGeneration = ~0u;
     int displayComputations = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThicketonAudioProcessor)

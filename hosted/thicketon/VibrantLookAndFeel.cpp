@@ -1,4 +1,5 @@
 #include "hosted/thicketon/VibrantLookAndFeel.h"
+#include "hosting/RotaryBounds.h"
 
 namespace brvl_thicketon
 {
@@ -27,6 +28,8 @@ VibrantLookAndFeel::VibrantLookAndFeel()
 void VibrantLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                            float startAngle, float endAngle, juce::Slider& slider)
 {
+    // A wide or tall cell still gets a round knob.
+    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto bounds = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (10.0f);
     const float R = std::min (bounds.getWidth(), bounds.getHeight()) / 2.0f;
     const float L = std::min (R / 2.0f, 8.0f);

@@ -62,7 +62,8 @@ void ValueDisplay::paint (juce::Graphics& g)
     g.setFont (small);
     const auto labelArea = area.removeFromLeft (std::min (area.getWidth(), (int) small.getStringWidthFloat (label)));
     g.drawText (label, labelArea, justification, true);
-    g.setColour (juce::Colour (0xff00aaaa));
+    // Its cyan, darkened until the note reads at 3:1 on the pale panel.
+    g.setColour (juce::Colour (0xff007a7a));
     g.setFont (juce::Font (16.0f));
     g.drawText (text, area, justification, true);
 }
@@ -90,7 +91,8 @@ void MidiNoteDisplay::paint (juce::Graphics& g)
 
 void BrandingPanel::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::white);
+    // A grey that reads at 3:1 on the pale panel, where white does not.
+    g.setColour (juce::Colour (0xff707070));
     g.setFont (juce::Font (16.0f));
     const juce::String house ("brimvale"), product ("tollbell");
     const auto left = juce::Justification::centredLeft;

@@ -90,7 +90,9 @@ void TruegainAudioProcessorEditor::commitDelayText()
 
 void TruegainAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff00cccc), 0.0f, 0.0f, juce::Colour (0xff007777), 0.0f,
+    // The top of the gradient in its teal, dark enough for the white title
+    // and captions to read at 3:1 (0xff00cccc leaves them under 2:1).
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff00a0a0), 0.0f, 0.0f, juce::Colour (0xff007777), 0.0f,
                                              (float) getHeight(), false));
     g.fillAll();
     g.setColour (white);

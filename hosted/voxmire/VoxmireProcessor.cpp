@@ -1,4 +1,5 @@
 #include "hosted/voxmire/VoxmireProcessor.h"
+#include "engine/DecimalText.h"
 
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
@@ -62,7 +63,8 @@ VoxmireAudioProcessor::VoxmireAudioProcessor()
                   });
               layout.add (std::make_unique<juce::AudioParameterFloat> (
                   juce::ParameterID { id, 0 }, s.name, juce::NormalisableRange<float> (s.lo, s.hi, s.interval, s.skew),
-                  s.def, attributes));
+                  s.def,
+                  s.interval > 0.0f ? attributes : attributes.withStringFromValueFunction (brimvale::plainValueText)));
           }
           layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "chromaticLock", 0 },
                                                                   "Chromatic Lock", false));

@@ -69,9 +69,9 @@ TEST (CharacterEffectsEditor, TruegainLayoutTypedDelayAndSliderMiddle)
         float delay;
         const char* shown;
     };
-    for (const auto& c : { Case { "250", 250.0f, "250.0" }, Case { "25000", 10000.0f, "10000.0" },
-                           Case { "nan", 10000.0f, "10000.0" }, Case { "-3", 0.0f, "0.0" },
-                           Case { "inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
+    for (const auto& c :
+         { Case { "250", 250.0f, "250.0" }, Case { "25000", 10000.0f, "10000.0" }, Case { "nan", 10000.0f, "10000.0" },
+           Case { "-3", 0.0f, "0.0" }, Case { "inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
     {
         SCOPED_TRACE (c.typed);
         editor.delayText.setText (c.typed, false);
@@ -153,8 +153,12 @@ TEST (CharacterEffectsEditor, HumtapePadHandlesSitAtTheirBandsSettings)
     const auto handleCentre = [&] (int band) {
         const float x[3] = { 200.0f, 320.0f, 440.0f };
         const auto n = juce::String (band + 1);
-        return juce::Point<float> (x[band] + 100.0f * tree.getParameter ("eqFreq" + n)->getValue(),
-                                   25.0f + 35.0f * (1.0f - tree.getParameter ("eqGain" + n)->getValue()));
+        // Whole inside the 100 x 35 pad: the 12 px handle's centre keeps 6 px
+        // from every edge.
+        return juce::Point<float> (
+            juce::jlimit (x[band] + 6.0f, x[band] + 94.0f,
+                          x[band] + 100.0f * tree.getParameter ("eqFreq" + n)->getValue()),
+            juce::jlimit (31.0f, 54.0f, 25.0f + 35.0f * (1.0f - tree.getParameter ("eqGain" + n)->getValue())));
     };
     const auto colourAt = [&editor] (juce::Point<float> at) {
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
@@ -162,12 +166,11 @@ TEST (CharacterEffectsEditor, HumtapePadHandlesSitAtTheirBandsSettings)
     };
     const juce::uint32 colours[3] = { 0xff6699ff, 0xff99ff66, 0xffff9966 };
 
-    // Defaults: LOW at 20 Hz / 17.4 dB (the left edge, near the top), MID at
+    // Defaults: LOW at 20 Hz / 17.4 dB (the top left corner), MID at
     // 6.2 kHz / -4 dB, HIGH at 8 kHz / 0 dB (the centre line).
     for (int band = 0; band < 3; ++band)
     {
-        auto at = handleCentre (band);
-        at.x = juce::jmax (at.x, 202.0f); // the LOW handle's right half
+        const auto at = handleCentre (band);
         EXPECT_EQ (colourAt (at).getARGB(), colours[band]) << "band " << band << " at " << at.toString();
     }
     EXPECT_NEAR (handleCentre (2).y, 42.5f, 0.01f);

@@ -29,6 +29,14 @@ TEST (DecimalText, NoDecimalsWriteTheRoundedWholeNumber)
         { brimvale::decimalText (1.0e19, 0), "10000000000000000000" },
         { brimvale::decimalText (523.251, 1), "523.3" },
         { brimvale::decimalText (4.5, 2), "4.50" },
+        // A continuous value with no text of its own.
+        { brimvale::plainValueText (500.0000305f, 0), "500" },
+        { brimvale::plainValueText (22.46f, 0), "22.5" },
+        { brimvale::plainValueText (0.65f, 0), "0.65" },
+        { brimvale::plainValueText (-18.0f, 0), "-18.0" },
+        { brimvale::plainValueText (0.04f, 0), "0.040" },
+        { brimvale::plainValueText (0.0f, 0), "0.00" },
+        { brimvale::plainValueText (1234.5f, 3), "123" },
         // A card's frequency control.
         { cardtext::frequencyText (523.251), "523 Hz" },
         { cardtext::frequencyText (999.4), "999 Hz" },

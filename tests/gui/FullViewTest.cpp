@@ -43,6 +43,25 @@ TEST (FullView, FollowsAResizedEditorAndReturnsItOnce)
     EXPECT_EQ (view->getStage().getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
     EXPECT_EQ (view->getReturnButton().getBounds(), juce::Rectangle<int> (1104, 4, 92, 20));
 
+    // The button keeps a strip of its own; the editor is fitted and centred in
+    // the 1200 x 672 below it, never under the button and never past the view.
+    const auto shown = view->getStage().getBoundsInParent().toFloat();
+    EXPECT_NEAR (shown.getY(), 28.0f, 1.0f);
+    EXPECT_NEAR (shown.getBottom(), 700.0f, 1.0f);
+    EXPECT_NEAR (shown.getWidth(), 400.0f * 672.0f / 300.0f, 2.0f);
+    EXPECT_NEAR (shown.getCentreX(), 600.0f, 1.0f);
+    EXPECT_FALSE (shown.intersects (view->getReturnButton().getBounds().toFloat()));
+
+    // A wide editor touches both sides and sits in the middle of the rest.
+    lender.editor.setSize (1200, 100);
+    view->checkSize();
+    const auto wide = view->getStage().getBoundsInParent().toFloat();
+    EXPECT_NEAR (wide.getX(), 0.0f, 1.0f);
+    EXPECT_NEAR (wide.getRight(), 1200.0f, 1.0f);
+    EXPECT_NEAR (wide.getCentreY(), 28.0f + 672.0f / 2.0f, 1.0f);
+    lender.editor.setSize (400, 300);
+    view->checkSize();
+
     lender.editor.setSize (800, 300);
     view->checkSize();
     EXPECT_EQ (view->getStage().getBounds(), juce::Rectangle<int> (0, 0, 800, 300));
@@ -80,15 +99,15 @@ TEST (FullView, TheEditorTakesTheHostedEditorsSizeAndGivesItBack)
     e.canvas.onOpenFullView (card);
     ASSERT_NE (e.fullView, nullptr);
     EXPECT_EQ (e.getWidth(), 400);
-    EXPECT_EQ (e.getHeight(), 300);
+    EXPECT_EQ (e.getHeight(), 300 + FullView::returnStripHeight) << "the editor's size and the return strip";
     auto* view = e.fullView.get();
     e.canvas.onOpenFullView (card);
     EXPECT_EQ (e.fullView.get(), view) << "one view at a time";
 
     // The keyboard strip keeps its real size at the bottom; the view fills the rest.
     EXPECT_TRUE (e.keyboard->getTransform().isIdentity());
-    EXPECT_EQ (e.keyboard->getBounds(), juce::Rectangle<int> (0, 250, 400, 50));
-    EXPECT_EQ (e.fullView->getBounds(), juce::Rectangle<int> (0, 0, 400, 250));
+    EXPECT_EQ (e.keyboard->getBounds(), juce::Rectangle<int> (0, 278, 400, 50));
+    EXPECT_EQ (e.fullView->getBounds(), juce::Rectangle<int> (0, 0, 400, 278));
 
     e.fullView->getReturnButton().onClick();
     drainMessages();

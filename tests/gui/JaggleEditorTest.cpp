@@ -85,8 +85,8 @@ TEST (JaggleEditor, LaysItsControlsOutAndFollowsItsParameters)
     EXPECT_EQ (editor.getModeBox().getSelectedId(), 6);
 
     // The value boxes show the parameters' own text.
-    EXPECT_EQ (editor.findSlider ("masterVol")->getTextFromValue (0.3), "0.3000000");
-    EXPECT_EQ (editor.findSlider ("nyquistLimit")->getTextFromValue (22050.0), "22050.0000000");
+    EXPECT_EQ (editor.findSlider ("masterVol")->getTextFromValue (0.3), "0.30");
+    EXPECT_EQ (editor.findSlider ("nyquistLimit")->getTextFromValue (22050.0), "22050");
 
     // Typed text that is not a finite number keeps the value.
     auto* volume = editor.findSlider ("masterVol");

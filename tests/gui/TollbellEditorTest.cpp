@@ -560,14 +560,15 @@ TEST (TollbellEditor, ColoursAndTheSmallWidgetsDrawing)
     EXPECT_GE (leftmostInk, 30);
     EXPECT_LT (leftmostInk, 34);
     EXPECT_GT (countNear (shown, juce::Colour (0xff000000u), 40), 5) << "Note: ";
-    EXPECT_GT (countNear (shown, juce::Colour (0xff00aaaau), 40), 5) << "the name";
+    EXPECT_GT (countNear (shown, juce::Colour (0xff007a7au), 40), 5) << "the name, a cyan that reads on the panel";
     note.setShowsPrefix (false);
     EXPECT_GT (countNear (drawn (note, 103, 14), juce::Colour (0xff00d4ffu), 40), 5) << "plain: cyan";
 
-    // The logo: white letters on no background of its own.
+    // The logo: grey letters (white does not read on the panel) on no
+    // background of its own.
     BrandingPanel logo;
     const auto mark = drawn (logo, 80, 40);
-    EXPECT_GT (countNear (mark, juce::Colour (0xffffffffu), 40), 20);
+    EXPECT_GT (countNear (mark, juce::Colour (0xff707070u), 40), 20);
     EXPECT_EQ (mark.getPixelAt (79, 39).getAlpha(), 0);
     EXPECT_EQ (mark.getPixelAt (79, 0).getAlpha(), 0);
 }

@@ -6,8 +6,9 @@
 //                     [--hosted-param <parameter id>=<value>]...
 //
 // With --hosted the editor shows the full-size view of the patch's first
-// card of that type (one is added when the patch has none), the hosted
-// editor sized to the whole window (the on-screen keyboard hidden). Each
+// card of that type (one is added when the patch has none), a resizable
+// hosted editor sized to the room below the return strip (the on-screen
+// keyboard hidden), a fixed one scaled to it. Each
 // --hosted-param sets one of that card's parameters, in its own units (a
 // choice by its index), before its editor opens.
 
@@ -190,8 +191,14 @@ int main (int argc, char** argv)
         auto* lent = ours->fullView != nullptr ? ours->fullView->getBorrowed() : nullptr;
         if (lent == nullptr)
             return fail ("the " + hostedType + " card has no editor to show in full size");
-        lent->setSize (width, height);
+        // A resizable editor is given the room below the return strip, as a
+        // host would size it (within its own limits); a fixed one keeps its
+        // size and the view scales it.
         editor->setSize (width, height);
+        if (auto* hostedEditor = dynamic_cast<juce::AudioProcessorEditor*> (lent);
+            hostedEditor != nullptr && hostedEditor->isResizable())
+            hostedEditor->setBoundsConstrained (
+                { 0, 0, width, juce::jmax (1, height - BrimvaleZuzaderAudioProcessorEditor::PluginFullView::returnStripHeight) });
         ours->fullView->checkSize();
         settle (400);
     }

@@ -230,7 +230,9 @@ void KestrelEditor::paint (juce::Graphics& g) { g.fillAll (look.background); }
 
 void KestrelEditor::resized()
 {
-    const float s = (float) getWidth() / (float) layoutWidth;
+    // Scaled by the width as the size box keeps the shape; a size of another
+    // shape fits the layout into it whole instead of running past its bottom.
+    const float s = juce::jmin ((float) getWidth() / (float) layoutWidth, (float) getHeight() / (float) layoutHeight);
     canvas.setTransform (juce::AffineTransform::scale (s));
     kestrel.uiScale = s;
     sizeBox.setText (juce::String (juce::roundToInt (s * 100.0f)) + " %", juce::dontSendNotification);

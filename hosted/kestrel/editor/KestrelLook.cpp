@@ -287,7 +287,9 @@ void KestrelLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     if (theme == 1)
         shadowed (alpha (white, 0x59), Colour (hot ? 0xFF22400C : 0xFF0B2A15));
     else if (hot)
-        shadowed (Colour (0x800A4A20), white);
+        // White does not read on the light glossy pill: its shadow's dark
+        // green at full strength, with a soft white edge, as the titles.
+        shadowed (alpha (white, 0x59), Colour (0xFF0A4A20));
     else
     {
         g.setColour (controlText);

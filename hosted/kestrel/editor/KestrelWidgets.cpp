@@ -266,9 +266,11 @@ void Section::paint (juce::Graphics& g)
     g.setFont (font);
     const float tw = font.getStringWidthFloat (title) + 26.0f;
     KestrelLook::fillGlossyPill (g, { 14.0f, 9.0f, tw, 21.0f }, 10.5f, look.pillTop, look.pillBottom);
-    g.setColour (Colour (0x700a4a20));
+    // White on the light glossy pill cannot be read: the title takes its
+    // shadow's dark green at full strength, and a soft white edge below.
+    g.setColour (alpha (white, 0x70));
     g.drawText (title, Rectangle<float> { 14.0f, 10.0f, tw, 21.0f }, juce::Justification::centred, true);
-    g.setColour (white);
+    g.setColour (Colour (0xff0a4a20));
     g.drawText (title, Rectangle<float> { 14.0f, 9.0f, tw, 21.0f }, juce::Justification::centred, true);
 }
 

@@ -682,7 +682,8 @@ void StormholdEditor::resized()
         place (tableStepButtons[2 * n + 1], 262, g + 46, 20, 20);
         placeChoice ("mode" + id, 290, g + 46, 84, 20);
         place (tableStatusLabels[n], 110, g + 66, 122, 13);
-        place (tableLoadButtons[n], 234, g + 65, 48, 15);
+        // Just under the wavetable box and its step button, not over them.
+        place (tableLoadButtons[n], 234, g + 67, 48, 13);
         place (waveViews[n], 292, g + 82, 70, 58);
         for (int k = 0; k < 4; ++k)
             placeKnob (8 + 5 * n + k, 14.0f + 70.0f * (float) k, g + 80, 64, 80);

@@ -1,4 +1,5 @@
 #include "hosted/tesselwave/interface/TesselwaveWidgets.h"
+#include "hosting/RotaryBounds.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
 #include <cmath>
@@ -80,6 +81,8 @@ void TesselwaveLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void TesselwaveLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float p,
                                               float startAngle, float endAngle, juce::Slider&)
 {
+    // A wide or tall cell still gets a round knob.
+    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const float w8 = (float) juce::jmax (width - 8, 0), h8 = (float) juce::jmax (height - 8, 0);
     const float rx = w8 / 2.0f;
     const float cx = (float) x + 4.0f + rx, cy = (float) y + 4.0f + h8 / 2.0f;

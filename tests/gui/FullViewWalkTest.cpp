@@ -1,0 +1,539 @@
+// Every sub-instrument's editor in the full-size view, walked as a user would
+// read it: no control over another or cut by its parent, knobs round, values
+// in their own words and texts that can be read against what lies behind them.
+//
+// Each walk keeps the instruments still to mend in a list of its own: one
+// that is mended must leave the list, and one that breaks again fails.
+
+#include "GuiTestSupport.h"
+#include "engine/HostedPlugins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace brimvale::test;
+using FullView = BrimvaleZuzaderAudioProcessorEditor::PluginFullView;
+
+namespace
+{
+constexpr int viewWidth = 1400, viewHeight = 900;
+
+// One instrument's full view in a window of 1400 x 900; a resizable editor is
+// given the room below the return strip, as a host would size it.
+struct OpenView
+{
+    explicit OpenView (const juce::String& id)
+    {
+        // The hosted editor gets the whole window: no on-screen keyboard below it.
+        rig.p().keysVisible = false;
+        card = rig.p().addModule ("plugin." + id, 200, 200);
+        auto& e = rig.open();
+        e.canvas.rebuildCards();
+        e.setSize (viewWidth, viewHeight);
+        e.openFullView (card);
+        if (e.fullView == nullptr)
+            return;
+        e.setSize (viewWidth, viewHeight);
+        if (auto* hosted = dynamic_cast<juce::AudioProcessorEditor*> (e.fullView->getBorrowed());
+            hosted != nullptr && hosted->isResizable())
+            hosted->setBoundsConstrained ({ 0, 0, viewWidth, viewHeight - FullView::returnStripHeight });
+        e.fullView->checkSize();
+        drainMessages();
+    }
+
+    FullView* view() { return rig.e().fullView.get(); }
+
+    EditorRig rig { false, false };
+    int card = -1;
+};
+
+std::vector<juce::String> instrumentIds()
+{
+    std::vector<juce::String> ids;
+    for (const auto& r : brimvale::plugins::getHostedPluginTable())
+        ids.push_back (r.id);
+    return ids;
+}
+
+bool showingWithin (const juce::Component& c, const juce::Component& top)
+{
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (! p->isVisible())
+            return false;
+        if (p == &top)
+            return true;
+    }
+    return false;
+}
+
+void collect (juce::Component& c, const juce::Component& top, std::vector<juce::Component*>& out)
+{
+    for (auto* child : c.getChildren())
+        if (showingWithin (*child, top))
+        {
+            out.push_back (child);
+            collect (*child, top, out);
+        }
+}
+
+bool isControl (const juce::Component& c)
+{
+    return dynamic_cast<const juce::Slider*> (&c) != nullptr || dynamic_cast<const juce::Button*> (&c) != nullptr
+           || dynamic_cast<const juce::ComboBox*> (&c) != nullptr
+           || (dynamic_cast<const juce::TextEditor*> (&c) != nullptr
+               && dynamic_cast<const juce::Label*> (c.getParentComponent()) == nullptr
+               && dynamic_cast<const juce::ComboBox*> (c.getParentComponent()) == nullptr);
+}
+
+// A control inside another control (a slider's text box, a combo box's
+// label) belongs to it.
+bool insideControl (const juce::Component& c, const juce::Component& top)
+{
+    for (auto* p = c.getParentComponent(); p != nullptr && p != &top; p = p->getParentComponent())
+        if (isControl (*p))
+            return true;
+    return false;
+}
+
+juce::String describe (const juce::Component& c)
+{
+    juce::String text;
+    if (auto* b = dynamic_cast<const juce::Button*> (&c))
+        text = b->getButtonText();
+    else if (auto* s = dynamic_cast<const juce::Slider*> (&c))
+        text = s->getName().isNotEmpty() ? s->getName() : s->getTitle();
+    else if (auto* l = dynamic_cast<const juce::Label*> (&c))
+        text = l->getText();
+    if (text.isEmpty())
+        text = c.getName().isNotEmpty() ? c.getName() : c.getTitle();
+    return juce::String (typeid (c).name()).fromLastOccurrenceOf ("N", false, false).substring (0, 28) + " \""
+           + text.substring (0, 24) + "\" " + c.getScreenBounds().toString();
+}
+
+// What each walk found, by instrument.
+using Findings = std::map<juce::String, juce::StringArray>;
+
+void walkAll (const std::function<void (OpenView&, juce::StringArray&)>& check, Findings& findings)
+{
+    for (const auto& id : instrumentIds())
+    {
+        OpenView open (id);
+        juce::StringArray found;
+        if (open.view() == nullptr)
+            found.add ("no full view opens");
+        else
+            check (open, found);
+        if (! found.isEmpty())
+            findings[id] = found;
+    }
+}
+
+void expectOnly (const Findings& findings, const std::set<juce::String>& stillToMend)
+{
+    for (const auto& [id, found] : findings)
+        if (stillToMend.count (id) == 0)
+            ADD_FAILURE() << id << ": " << found.size()
+                          << " found, first: " << found.joinIntoString ("\n  ").substring (0, 1600);
+    for (const auto& id : stillToMend)
+        EXPECT_TRUE (findings.count (id) > 0) << id << " is mended: take it off the list";
+}
+
+// Walks every instrument's full view with all its showing components, the
+// view's whole tree: `check` notes what it finds; the instruments still to
+// mend must be those and no others.
+using ShownCheck = std::function<void (FullView&, const std::vector<juce::Component*>&, juce::StringArray&)>;
+
+void walkShown (const ShownCheck& check, const std::set<juce::String>& stillToMend)
+{
+    Findings findings;
+    walkAll (
+        [&check] (OpenView& open, juce::StringArray& found) {
+            auto& view = *open.view();
+            std::vector<juce::Component*> all;
+            collect (view, view, all);
+            check (view, all, found);
+        },
+        findings);
+    expectOnly (findings, stillToMend);
+}
+
+//==============================================================================
+// WCAG relative luminance and contrast.
+double luminance (juce::Colour c)
+{
+    auto channel = [] (juce::uint8 v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// Paints everything but the glyphs and notes where each glyph would go and in
+// which colour, so that a text can be weighed against what lies behind it.
+struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    struct Glyph
+    {
+        juce::Rectangle<float> area;
+        juce::Colour colour;
+    };
+
+    explicit GlyphRecorder (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto& fill = stack->fillType;
+        if (! fill.isColour() || stack->clip == nullptr)
+            return;
+        const auto& font = stack->font;
+        juce::Path outline;
+        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
+        if (outline.isEmpty())
+            return;
+        // The clip is asked in the drawing's own coordinates; the picture
+        // is in the device's.
+        const auto own = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                             .followedBy (t);
+        if (fill.colour.getAlpha() == 0
+            || ! stack->clipRegionIntersects (outline.getBoundsTransformed (own).getSmallestIntegerContainer()))
+            return;
+        const auto area = outline.getBoundsTransformed (stack->transform.getTransformWith (own));
+        glyphs.push_back ({ area, fill.colour.withMultipliedAlpha (stack->transparencyLayerAlpha) });
+    }
+
+    std::vector<Glyph> glyphs;
+};
+
+// The contrast of a glyph against the pixels behind it: the median over them.
+double glyphContrast (const juce::Image& behind, const GlyphRecorder::Glyph& glyph)
+{
+    const auto area = glyph.area.getSmallestIntegerContainer().getIntersection (behind.getBounds());
+    std::vector<double> ratios;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto back = behind.getPixelAt (x, y).withAlpha ((juce::uint8) 255);
+            ratios.push_back (contrast (back.overlaidWith (glyph.colour), back));
+        }
+    if (ratios.empty())
+        return 21.0;
+    std::nth_element (ratios.begin(), ratios.begin() + (long) ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// A text printed with the seven decimals that a slider or a parameter with
+// no text of its own writes.
+bool looksRaw (const juce::String& text)
+{
+    int run = 0;
+    bool afterPoint = false;
+    for (auto c : text)
+    {
+        if (c == '.')
+        {
+            afterPoint = true;
+            run = 0;
+        }
+        else if (juce::CharacterFunctions::isDigit (c))
+        {
+            if (afterPoint && ++run >= 7)
+                return true;
+        }
+        else
+            afterPoint = false, run = 0;
+    }
+    return false;
+}
+
+// The smallest rectangle that holds every pixel painted over a third.
+juce::Rectangle<int> paintedArea (const juce::Image& image)
+{
+    juce::Rectangle<int> drawn;
+    bool any = false;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 96)
+            {
+                const juce::Rectangle<int> px (x, y, 1, 1);
+                drawn = any ? drawn.getUnion (px) : px;
+                any = true;
+            }
+    return drawn;
+}
+
+// A knob's look drawn into the given bounds, on a picture with room for them.
+juce::Rectangle<int> drawnArea (juce::Slider& s, juce::Rectangle<int> r)
+{
+    const auto room = r.getUnion (s.getLocalBounds());
+    juce::Image image (juce::Image::ARGB, room.getRight() + 1, room.getBottom() + 1, true);
+    {
+        juce::Graphics g (image);
+        const auto rotary = s.getRotaryParameters();
+        s.getLookAndFeel().drawRotarySlider (g, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                             (float) s.valueToProportionOfLength (s.getValue()),
+                                             rotary.startAngleRadians, rotary.endAngleRadians, s);
+    }
+    return paintedArea (image);
+}
+
+// A round knob keeps its shape when its bounds get a quarter longer on the
+// long side (it may grow with them, or not); a stretched one widens with
+// the long side alone.
+bool drawnRound (juce::Slider& s, juce::Rectangle<int> r, juce::String& seen)
+{
+    const bool wide = r.getWidth() >= r.getHeight();
+    const auto longer =
+        wide ? r.withWidth (r.getWidth() + r.getWidth() / 4) : r.withHeight (r.getHeight() + r.getHeight() / 4);
+    const auto own = drawnArea (s, r), again = drawnArea (s, longer);
+    seen = own.toString() + " drawn, " + again.toString() + " with the long side longer";
+    if (own.isEmpty() || again.isEmpty())
+        return true;
+    const auto aspect = [] (juce::Rectangle<int> a) { return (double) a.getWidth() / (double) a.getHeight(); };
+    return std::abs (aspect (own) - aspect (again)) < 0.08;
+}
+
+// Whether the slider paints what its look draws into its own bounds.
+bool samePicture (juce::Slider& s, juce::Rectangle<int> drawnByLook)
+{
+    juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        s.paint (g);
+    }
+    return paintedArea (image) == drawnByLook;
+}
+
+bool isRotary (const juce::Slider& s)
+{
+    const auto style = s.getSliderStyle();
+    return style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
+           || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
+}
+} // namespace
+
+//==============================================================================
+TEST (FullViewWalk, EveryInstrumentOfTheTableOpens)
+{
+    const auto ids = instrumentIds();
+    EXPECT_EQ (ids.size(), 43u);
+    for (const auto& id : ids)
+    {
+        OpenView open (id);
+        ASSERT_NE (open.view(), nullptr) << id;
+        auto* lent = open.view()->getBorrowed();
+        ASSERT_NE (lent, nullptr) << id;
+
+        // Fitted and centred below the strip: touching the view on one axis,
+        // inside it on both.
+        const auto shown = open.view()->getLocalArea (lent, lent->getLocalBounds()).toFloat();
+        const juce::Rectangle<float> rest (0.0f, (float) FullView::returnStripHeight, (float) viewWidth,
+                                           (float) (viewHeight - FullView::returnStripHeight));
+        EXPECT_TRUE (rest.expanded (1.0f).contains (shown)) << id << " " << shown.toString();
+        EXPECT_TRUE (std::abs (shown.getWidth() - rest.getWidth()) < 2.0f
+                     || std::abs (shown.getHeight() - rest.getHeight()) < 2.0f)
+            << id << " " << shown.toString();
+        EXPECT_NEAR (shown.getCentreX(), rest.getCentreX(), 1.0f) << id;
+        EXPECT_NEAR (shown.getCentreY(), rest.getCentreY(), 1.0f) << id;
+    }
+}
+
+TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
+{
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+            std::vector<juce::Component*> controls;
+            for (auto* c : all)
+                if (isControl (*c) && ! insideControl (*c, view) && c->getWidth() > 0 && c->getHeight() > 0)
+                    controls.push_back (c);
+
+            // One pixel of rounding either way is no cover.
+            auto area = [&view] (juce::Component* c) {
+                return view.getLocalArea (c, c->getLocalBounds()).toFloat().reduced (1.0f);
+            };
+            for (size_t i = 0; i < controls.size(); ++i)
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                {
+                    auto* a = controls[i];
+                    auto* b = controls[j];
+                    if (a->isParentOf (b) || b->isParentOf (a))
+                        continue;
+                    if (area (a).intersects (area (b)))
+                        found.add ("covers: " + describe (*a) + " and " + describe (*b));
+                }
+
+            // Each control lies inside every one of its parents up to the
+            // view, unless a scrolling view holds it.
+            for (auto* c : controls)
+                for (auto* p = c->getParentComponent(); p != nullptr && p != &view; p = p->getParentComponent())
+                {
+                    if (dynamic_cast<juce::Viewport*> (p) != nullptr
+                        || dynamic_cast<juce::Viewport*> (p->getParentComponent()) != nullptr)
+                        break;
+                    const auto inParent = p->getLocalArea (c, c->getLocalBounds()).toFloat();
+                    if (! p->getLocalBounds().toFloat().expanded (1.0f).contains (inParent))
+                    {
+                        found.add ("outside " + describe (*p) + ": " + describe (*c));
+                        break;
+                    }
+                }
+        },
+        { "glint12", "lumaro" });
+}
+
+TEST (FullViewWalk, EveryKnobIsDrawnRound)
+{
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+            for (auto* c : all)
+            {
+                auto* s = dynamic_cast<juce::Slider*> (c);
+                if (s == nullptr || ! isRotary (*s) || s->getWidth() < 4 || s->getHeight() < 4)
+                    continue;
+                const auto r = s->getLookAndFeel().getSliderLayout (*s).sliderBounds;
+                const int side = juce::jmin (r.getWidth(), r.getHeight());
+                if (side < 12)
+                {
+                    found.add ("a knob of " + juce::String (side) + " px: " + describe (*s));
+                    continue;
+                }
+                const auto drawn = drawnArea (*s, r);
+                if (! samePicture (*s, drawn))
+                    continue; // a slider that paints itself in its own way
+                // Drawn in room of its own, a knob that ends up a dot of a
+                // few pixels cannot be read or aimed at.
+                if (! drawn.isEmpty() && juce::jmax (drawn.getWidth(), drawn.getHeight()) < 14)
+                {
+                    found.add ("a knob drawn " + drawn.toString() + " in " + r.toString() + ": " + describe (*s));
+                    continue;
+                }
+                if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (*s, r, seen))
+                    found.add ("stretched knob, " + seen + ": " + describe (*s));
+            }
+        },
+        { "lumaro", "opaltone" });
+}
+
+TEST (FullViewWalk, EveryValueIsItsOwnText)
+{
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+            for (auto* c : all)
+            {
+                juce::String text;
+                if (auto* l = dynamic_cast<juce::Label*> (c))
+                    text = l->getText();
+                else if (auto* t = dynamic_cast<juce::TextEditor*> (c))
+                    text = t->getText();
+                else if (auto* b = dynamic_cast<juce::ComboBox*> (c))
+                    text = b->getText();
+                else if (auto* s = dynamic_cast<juce::Slider*> (c);
+                         s != nullptr && s->getTextBoxPosition() != juce::Slider::NoTextBox)
+                    text = s->getTextFromValue (s->getValue());
+                if (looksRaw (text))
+                    found.add ("raw \"" + text + "\": " + describe (*c));
+            }
+        },
+        {});
+}
+
+TEST (FullViewWalk, EveryTextCanBeRead)
+{
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>&, juce::StringArray& found) {
+            juce::Image behind (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            GlyphRecorder recorder (behind);
+            {
+                juce::Graphics g (recorder);
+                view.paintEntireComponent (g, true);
+            }
+            int low = 0;
+            juce::String first;
+            const auto& glyphs = recorder.glyphs;
+            for (size_t i = 0; i < glyphs.size(); ++i)
+            {
+                const auto& glyph = glyphs[i];
+                // Under a fifth of full strength a glyph is a watermark or an
+                // unlit display segment, not a text to read.
+                if (glyph.colour.getFloatAlpha() < 0.2f)
+                    continue;
+                // A text and its shadow or outline lie over each other: the
+                // clearer of them is what the eye reads.
+                double ratio = glyphContrast (behind, glyph);
+                for (size_t j = 0; j < glyphs.size() && ratio < 3.0; ++j)
+                    if (j != i && glyphs[j].colour.getFloatAlpha() >= 0.2f)
+                    {
+                        const auto common = glyphs[j].area.getIntersection (glyph.area);
+                        if (common.getWidth() * common.getHeight()
+                            > 0.6f * glyph.area.getWidth() * glyph.area.getHeight())
+                            ratio = std::max (ratio, glyphContrast (behind, glyphs[j]));
+                    }
+                if (ratio < 3.0)
+                {
+                    if (low++ < 6)
+                        first << juce::String (ratio, 2) << " " << glyph.colour.toDisplayString (true) << " at "
+                              << glyph.area.getSmallestIntegerContainer().toString() << "; ";
+                }
+            }
+            if (low > 0)
+                found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
+                           + " glyphs under 3:1: " + first);
+        },
+        { "belltrove", "binwise",   "choplet",  "chordwick",  "fernhollow", "glint12",     "grovelet",
+          "gullwind",  "loomtine",  "midtine",  "opaltone",   "pinecrest",  "pinecrestfx", "pomerillgui",
+          "quillon",   "stormhold", "swayband", "tesselwave", "thicketon",  "voxmire",     "wavelorn" });
+}
+
+TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
+{
+    // A raw seven-decimal text, a stretched knob and a low contrast are seen
+    // where they are put.
+    EXPECT_TRUE (looksRaw ("500.0000305"));
+    EXPECT_TRUE (looksRaw ("Cut 0.6500000 Hz"));
+    EXPECT_FALSE (looksRaw ("500 Hz"));
+    EXPECT_FALSE (looksRaw ("12.40kHz"));
+    EXPECT_FALSE (looksRaw ("1.2.3.4.5"));
+    EXPECT_FALSE (looksRaw ("0.00001 s")) << "an interval's own five decimals";
+
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setBounds (0, 0, 120, 60);
+    struct Stretching : juce::LookAndFeel_V4
+    {
+        void drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float, float, float,
+                               juce::Slider&) override
+        {
+            g.setColour (juce::Colours::white);
+            g.fillEllipse ((float) x, (float) y, (float) w, (float) h);
+        }
+    } stretching;
+    const auto r = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds;
+    juce::String seen;
+    EXPECT_TRUE (drawnRound (knob, r, seen)) << "the standard look draws round: " << seen;
+    knob.setLookAndFeel (&stretching);
+    EXPECT_FALSE (drawnRound (knob, r, seen)) << seen;
+    knob.setLookAndFeel (nullptr);
+
+    juce::Image behind (juce::Image::ARGB, 200, 40, true);
+    GlyphRecorder recorder (behind);
+    {
+        juce::Graphics g (recorder);
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colour (0xffc8c8c8));
+        g.drawText ("20 Hz", 0, 0, 100, 40, juce::Justification::centred);
+        g.setColour (juce::Colour (0xff595959));
+        g.drawText ("-18 dB", 100, 0, 100, 40, juce::Justification::centred);
+    }
+    ASSERT_EQ (recorder.glyphs.size(), 9u) << "spaces leave no glyph";
+    EXPECT_EQ (behind.getPixelAt (50, 20), juce::Colours::white) << "the texts are not painted";
+    EXPECT_LT (glyphContrast (behind, recorder.glyphs[0]), 3.0);
+    EXPECT_GT (glyphContrast (behind, recorder.glyphs[8]), 3.0);
+}
