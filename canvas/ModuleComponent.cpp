@@ -406,10 +406,8 @@ bool ModuleComponent::probeFilterResponse() const
 bool ModuleComponent::hasGraph() const
 {
     auto* instance = findInstance();
-    if (instance != nullptr && instance->info != nullptr
-        && (instance->info->id == "fx.clipfold" || instance->info->id == "fx.splinefold"))
-        return true;
-    return probeFilterResponse();
+    return instance != nullptr && instance->info != nullptr
+           && brimvale::cardHasGraph (*instance->info, instance->module.get());
 }
 
 void ModuleComponent::toggleGraph()

@@ -161,8 +161,10 @@ bool Editor::buildPatchVersion (const juce::String& pluginId, const juce::File& 
     else
     {
         const BrimvaleZuzaderAudioProcessor::EditBatch batch (processor);
+        const auto before = processor.getModuleIds();
         const auto ports = converter (processor, *hosted, originForAddedVersion());
         processor.wirePatchPorts (ports, isEffect);
+        processor.placeCardsApart (processor.getModuleIdsAddedSince (before));
         name = ports.name;
     }
 

@@ -269,6 +269,16 @@ public:
     bool isUnipolarOutput (int moduleId, const juce::String& socket) const;
     void clearPatch(); // leaves the recompile to the caller
     void initialisePatch();
+    // Moves the given cards just far enough that none covers another card,
+    // keeping their order and rows: row by row from the top (a row is the
+    // cards of one y), each from the left, a card that overlaps one goes the
+    // shorter way past it, right (40 px clear of it) on its own, or down
+    // (30 px below it) with its whole row and every row under it. The cards
+    // not given stay where they are; ignoredId's card counts as none (one
+    // about to go).
+    void placeCardsApart (const std::vector<int>& ids, int ignoredId = -1);
+    // The ids of the modules not in `before`, in patch order.
+    std::vector<int> getModuleIdsAddedSince (const std::vector<int>& before) const;
     juce::String buildGeneratedPatch (const std::function<juce::String (BrimvaleZuzaderAudioProcessor&)>& build);
 
     // Sets a parameter from the card, a generator or a host; values are

@@ -89,4 +89,29 @@ int measureCardHeight (const ModuleInfo& info, const SynthModule* module, bool c
         y += graphViewHeight + 6;
     return y + 8;
 }
+
+bool cardHasGraph (const ModuleInfo& info, SynthModule* module)
+{
+    if (info.id == "fx.clipfold" || info.id == "fx.splinefold")
+        return true;
+    if (module == nullptr)
+        return false;
+    const float frequency = 1000.0f;
+    float level = 0.0f;
+    return module->getFilterResponse (&frequency, &level, 1);
+}
+
+juce::Rectangle<int> measureCardBounds (const ModuleInstance& instance)
+{
+    if (instance.info == nullptr)
+        return { instance.x, instance.y, cardmetrics::defaultWidth, 40 };
+    auto* module = instance.module.get();
+    // A module that asks for a width of its own makes a content, even one it
+    // asks no height for; taken for one where it does not, the card measures
+    // the content's 4 px gap more than it is drawn, never less.
+    const bool extra = module != nullptr && (module->getExtraContentHeight() > 0 || module->getExtraContentWidth() > 0);
+    const bool graph = module != nullptr && instance.showGraph && cardHasGraph (*instance.info, module);
+    return { instance.x, instance.y, measureCardWidth (*instance.info, module),
+             measureCardHeight (*instance.info, module, instance.collapsed, extra, graph) };
+}
 } // namespace brimvale

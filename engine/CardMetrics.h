@@ -7,6 +7,7 @@
 //
 // Threads: message thread (reads knob values).
 
+#include "engine/PatchModel.h"
 #include "engine/SynthModule.h"
 
 namespace brimvale
@@ -38,4 +39,13 @@ int measureCardWidth (const ModuleInfo& info, const SynthModule* module);
 // controls, the extra content (when the card shows one) and the graph view.
 int measureCardHeight (const ModuleInfo& info, const SynthModule* module, bool collapsed, bool showsExtraContent,
                        bool showsGraph);
+
+// Whether the card offers a graph view: a filter response the module can
+// draw, or one of the folders' curves.
+bool cardHasGraph (const ModuleInfo& info, SynthModule* module);
+
+// The rectangle the canvas draws a patch module's card in: at its place, with
+// the extra content its module makes and the graph view it shows (a module
+// that asks for a width but makes no content measures 4 px taller).
+juce::Rectangle<int> measureCardBounds (const ModuleInstance& instance);
 } // namespace brimvale

@@ -2,7 +2,6 @@
 #include "engine/HostedPlugins.h"
 
 #include <climits>
-#include <set>
 
 namespace
 {
@@ -42,9 +41,17 @@ int BrimvaleZuzaderAudioProcessor::addModuleAndAutoWire (const juce::String& plu
 int BrimvaleZuzaderAudioProcessor::addAndAutoWire (const juce::String& typeId, juce::Point<int> position)
 {
     EditBatch batch (*this);
+    const auto before = getModuleIds();
     const int id = addModule (typeId, position.x, position.y);
     if (id < 0)
         return -1;
+    // The card stays where it was dropped; an Audio Out or In added for it
+    // clears it and every other card.
+    const juce::ScopeGuard placeCompanions { [this, before, id] {
+        auto kept = before;
+        kept.push_back (id);
+        placeCardsApart (getModuleIdsAddedSince (kept));
+    } };
 
     auto* card = findModule (id);
     int out = findModuleOfType ("io.audioOut");
@@ -144,17 +151,12 @@ juce::String BrimvaleZuzaderAudioProcessor::explodeToPatch (int moduleId)
     const auto touching = cablesTouching (cables, moduleId);
     const auto savedCables = cables;
     const auto savedLinks = paramCables;
-    std::set<int> before;
-    for (auto& m : modules)
-        if (m != nullptr)
-            before.insert (m->id);
+    const auto before = getModuleIds();
 
     const auto ports = entry->patchConverter (*this, *scratch, { instance->x, instance->y });
 
-    bool madeAnything = false;
-    for (auto& m : modules)
-        madeAnything = madeAnything || (m != nullptr && before.count (m->id) == 0);
-    if (! madeAnything)
+    const auto made = getModuleIdsAddedSince (before);
+    if (made.empty())
     {
         cables = savedCables;
         paramCables = savedLinks;
@@ -187,6 +189,10 @@ juce::String BrimvaleZuzaderAudioProcessor::explodeToPatch (int moduleId)
                 addCable (e.moduleId, e.portId, c.toModule, c.toSocket);
         }
     }
+
+    // The stages clear each other and the rest of the patch; the card they
+    // replace is about to go.
+    placeCardsApart (made, moduleId);
 
     // The patch takes the name the conversion gives, and keeps its own when
     // the conversion gives none.

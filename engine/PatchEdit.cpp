@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <cmath>
 
 namespace
@@ -502,6 +503,97 @@ void BrimvaleZuzaderAudioProcessor::clearPatch()
     revertValues.clear();
 }
 
+void BrimvaleZuzaderAudioProcessor::placeCardsApart (const std::vector<int>& ids, int ignoredId)
+{
+    const juce::ScopedLock sl (patchLock);
+    std::vector<ModuleInstance*> moving;
+    for (int id : ids)
+        if (auto* m = findModule (id); m != nullptr && id != ignoredId
+                                       && std::find (moving.begin(), moving.end(), m) == moving.end())
+            moving.push_back (m);
+    if (moving.empty())
+        return;
+
+    for (auto& m : modules)
+        if (m != nullptr && m->module != nullptr && m->id != ignoredId)
+            m->module->learnExtraContentSize();
+
+    std::vector<juce::Rectangle<int>> standing;
+    for (auto& m : modules)
+        if (m != nullptr && m->id != ignoredId && std::find (moving.begin(), moving.end(), m.get()) == moving.end())
+            standing.push_back (brimvale::measureCardBounds (*m));
+
+    // The cards in rows (one y), each row from the left.
+    std::map<int, std::vector<ModuleInstance*>> rows;
+    for (auto* m : moving)
+        rows[m->y].push_back (m);
+
+    constexpr juce::int64 rightGap = 40, belowGap = 30;
+    const auto limit = (juce::int64) INT_MAX / 2;
+    auto hitOf = [] (const std::vector<juce::Rectangle<int>>& list, const juce::Rectangle<int>& r) {
+        return std::find_if (list.begin(), list.end(), [&r] (const juce::Rectangle<int>& o) { return o.intersects (r); });
+    };
+
+    // A row that must go down goes down whole, and every row below it with
+    // it, so the rows stay rows; a card that must go right goes alone, and
+    // the ones right of it follow only as far as they then must.
+    juce::int64 rowsBelowDown = 0;
+    for (auto& [rowY, row] : rows)
+    {
+        std::stable_sort (row.begin(), row.end(), [] (const ModuleInstance* a, const ModuleInstance* b) { return a->x < b->x; });
+        std::vector<juce::Rectangle<int>> bounds;
+        for (auto* m : row)
+            bounds.push_back (brimvale::measureCardBounds (*m).withY ((int) juce::jmin (limit, m->y + rowsBelowDown)));
+
+        // Each move leaves a card wholly right of or below the card it cleared,
+        // and cards only go right and down, so no card meets that one again.
+        const size_t mostMoves = (standing.size() + row.size() + 1) * (row.size() + 1);
+        std::vector<juce::Rectangle<int>> placed;
+        for (size_t moves = 0; placed.size() < row.size() && moves < mostMoves; ++moves)
+        {
+            auto& r = bounds[placed.size()];
+            // A card of its own row it passes on the right, whatever the way.
+            const juce::Rectangle<int>* obstacle = nullptr;
+            bool ownRow = false;
+            if (auto hit = hitOf (standing, r); hit != standing.end())
+                obstacle = &*hit;
+            else if (auto inRow = hitOf (placed, r); inRow != placed.end())
+                obstacle = &*inRow, ownRow = true;
+            if (obstacle == nullptr)
+            {
+                placed.push_back (r);
+                continue;
+            }
+            const auto right = (juce::int64) obstacle->getRight() + rightGap - r.getX();
+            const auto down = (juce::int64) obstacle->getBottom() + belowGap - r.getY();
+            if (ownRow || right <= down)
+            {
+                r.setX ((int) juce::jmin (limit, r.getX() + right));
+                continue;
+            }
+            for (auto& each : bounds)
+                each.setY ((int) juce::jmin (limit, each.getY() + down));
+            rowsBelowDown += down;
+            placed.clear();
+        }
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            row[i]->x = bounds[i].getX();
+            row[i]->y = bounds[i].getY();
+            standing.push_back (bounds[i]);
+        }
+    }
+}
+
+std::vector<int> BrimvaleZuzaderAudioProcessor::getModuleIdsAddedSince (const std::vector<int>& before) const
+{
+    std::vector<int> added;
+    for (int id : getModuleIds())
+        if (std::find (before.begin(), before.end(), id) == before.end())
+            added.push_back (id);
+    return added;
+}
+
 void BrimvaleZuzaderAudioProcessor::initialisePatch()
 {
     EditBatch batch (*this);
@@ -509,29 +601,22 @@ void BrimvaleZuzaderAudioProcessor::initialisePatch()
     patchName = "Init";
 
     // Each card at its place in the row, or further right where the card
-    // before it would otherwise cover its sockets or knobs: its own width
-    // plus a gap from that one.
-    auto placeAfter = [this] (int id, int place) {
-        auto* instance = findModule (id);
-        if (instance == nullptr || instance->info == nullptr)
-            return place;
-        return juce::jmax (place, instance->x + brimvale::measureCardWidth (*instance->info, instance->module.get()) + 40);
-    };
+    // before it would otherwise cover its sockets or knobs.
     if (isEffectVariant)
     {
         const int in = addModule ("io.audioIn", 60, 60);
-        const int out = addModule ("io.audioOut", placeAfter (in, 460), 60);
+        const int out = addModule ("io.audioOut", 460, 60);
         addCable (in, "audioOut", out, "audioIn");
     }
     else
     {
         const int osc = addModule ("osc.basic", 60, 60);
         const int out = addModule ("io.audioOut", 460, 60);
-        const int sum = addModule ("util.polysum", placeAfter (osc, 260), 60);
-        setModulePosition (out, placeAfter (sum, 460), 60);
+        const int sum = addModule ("util.polysum", 260, 60);
         addCable (osc, "audioOut", sum, "audioIn");
         addCable (sum, "audioOut", out, "audioIn");
     }
+    placeCardsApart (getModuleIds());
 
     resetAfterPublish = true;
     compilePending = true;
@@ -546,6 +631,7 @@ juce::String BrimvaleZuzaderAudioProcessor::buildGeneratedPatch (
 
     const juce::String label = build ? build (*this) : juce::String();
     patchName = label.isNotEmpty() ? label : juce::String ("Generated");
+    placeCardsApart (getModuleIds());
 
     if (! keepTrimsAfterGenerate)
         for (auto& m : modules)

@@ -256,6 +256,10 @@ public:
     virtual std::unique_ptr<juce::Component> createExtraContentComponent() { return nullptr; }
     virtual int getExtraContentWidth() const { return 0; }
     virtual int getExtraContentHeight() const { return 0; }
+    // Before the card is placed by its measured size: a module whose content
+    // learns its size only once it is built (an instrument's own editor)
+    // builds it once to learn it. Message thread.
+    virtual void learnExtraContentSize() {}
     virtual bool getFilterResponse (const float* frequenciesHz, float* levelsDb, int count) { return false; }
     virtual juce::String getLinkedGroup() const { return {}; }
 

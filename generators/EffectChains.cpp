@@ -272,6 +272,7 @@ int insertChainBeforeAudioOut (BrimvaleZuzaderAudioProcessor& processor, const s
 
     PatchSketch sketch (processor);
     int x = x0, prev = -1, added = 0;
+    std::vector<int> placed;
     for (auto& step : chain)
     {
         const int id = sketch.add (step.type, 0);
@@ -280,6 +281,7 @@ int insertChainBeforeAudioOut (BrimvaleZuzaderAudioProcessor& processor, const s
         if (step.recipe)
             step.recipe (sketch, id, dice);
         processor.setModulePosition (id, x, y0);
+        placed.push_back (id);
         x += 300;
         if (prev < 0)
         {
@@ -303,6 +305,8 @@ int insertChainBeforeAudioOut (BrimvaleZuzaderAudioProcessor& processor, const s
     {
         processor.addCable (prev, "audioOut", out, "audioIn");
         processor.setModulePosition (out, x, y0);
+        placed.push_back (out);
+        processor.placeCardsApart (placed);
     }
     return added;
 }

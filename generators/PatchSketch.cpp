@@ -15,19 +15,9 @@ std::uint32_t mixSeed (std::uint32_t x) noexcept
     return x;
 }
 
-int cardWidth (const ModuleInstance& instance)
-{
-    return instance.info != nullptr ? measureCardWidth (*instance.info, instance.module.get()) : cardmetrics::defaultWidth;
-}
+int cardWidth (const ModuleInstance& instance) { return measureCardBounds (instance).getWidth(); }
 
-int cardHeight (const ModuleInstance& instance)
-{
-    if (instance.info == nullptr)
-        return 40;
-    // A new card shows its extra content when the module makes one.
-    const bool extra = instance.module != nullptr && instance.module->getExtraContentHeight() > 0;
-    return measureCardHeight (*instance.info, instance.module.get(), instance.collapsed, extra, false);
-}
+int cardHeight (const ModuleInstance& instance) { return measureCardBounds (instance).getHeight(); }
 
 int PatchSketch::add (const juce::String& typeId, int column)
 {

@@ -421,15 +421,43 @@ std::unique_ptr<juce::Component> HostedPluginModule::createExtraContentComponent
     return HostedEditorHolder::create (processor, *this);
 }
 
+int HostedPluginModule::getExtraContentWidth() const
+{
+    const int learnt = learntWidth.load();
+    return (learnt > 0 ? learnt : editorWidth.load()) + 20;
+}
+
 int HostedPluginModule::getExtraContentHeight() const
 {
-    return processor != nullptr && processor->hasEditor() ? editorHeight.load() : 0;
+    if (processor == nullptr || ! processor->hasEditor())
+        return 0;
+    const int learnt = learntHeight.load();
+    return learnt > 0 ? learnt : editorHeight.load();
 }
 
 void HostedPluginModule::setEditorSize (int width, int height)
 {
     editorWidth.store (clampWidth (width));
     editorHeight.store (clampHeight (height));
+    learntWidth.store (0);
+    learntHeight.store (0);
+    editorSizeFromEditor = true;
+}
+
+void HostedPluginModule::learnExtraContentSize()
+{
+    if (editorSizeFromEditor || learntWidth.load() > 0 || processor == nullptr || ! processor->hasEditor()
+        || processor->getActiveEditor() != nullptr)
+        return;
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || ! messages->isThisTheMessageThread())
+        return;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    if (editor == nullptr)
+        return;
+    learntWidth.store (clampWidth (editor->getWidth()));
+    learntHeight.store (clampHeight (editor->getHeight()));
+    processor->editorBeingDeleted (editor.get());
 }
 
 //==============================================================================

@@ -77,8 +77,13 @@ public:
     std::shared_ptr<juce::AudioBuffer<float>> getEmbeddedSample (double* rate) const override;
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
-    int getExtraContentWidth() const override { return editorWidth.load() + 20; }
+    int getExtraContentWidth() const override;
     int getExtraContentHeight() const override;
+    // Builds the editor for a moment when none was ever shown, so the card is
+    // measured at the size it will be drawn. The size so learnt is only
+    // measured: the card's state keeps the size its editor last told when
+    // shown (some editors fit themselves to the display they find).
+    void learnExtraContentSize() override;
     juce::String getLinkedGroup() const override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
@@ -153,6 +158,9 @@ private:
     int lastSongTransportCount = 0;
     bool songTransportTaken = false;
     std::atomic<int> editorWidth, editorHeight;
+    // The size an editor built only to be measured took; 0 once one is shown.
+    std::atomic<int> learntWidth { 0 }, learntHeight { 0 };
+    bool editorSizeFromEditor = false; // set once a shown editor told its size
     SideSwitch sideSwitch { *this };
 
     juce::CriticalSection stateCacheLock;

@@ -5,6 +5,7 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/CardMetrics.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/dholari/DholariModules.h"
 #include "hosted/dholari/DholariProcessor.h"
@@ -317,7 +318,9 @@ TEST (DholariSplit, CopiesTheCardWiresTheDrumsAndPlaysTheSameBols)
     EXPECT_EQ (p.findModuleOfType ("plugin.dholari"), -1);
     const auto at = [&] (int id) { return juce::Point<int> (p.findModule (id)->x, p.findModule (id)->y); };
     EXPECT_EQ (at (bayan), juce::Point<int> (x, y));
-    EXPECT_EQ (at (dayan), juce::Point<int> (x, y + 420));
+    // The dayan sits 420 below the bayan, or just clear of a taller one.
+    EXPECT_EQ (at (dayan),
+               juce::Point<int> (x, std::max (y + 420, brimvale::measureCardBounds (*p.findModule (bayan)).getBottom() + 30)));
     EXPECT_EQ (at (output), juce::Point<int> (x + 380, y + 260));
     for (int drum : { bayan, dayan })
         EXPECT_NEAR (p.findModule (drum)->module->getKnobValue ("tuning"), 3.0f, 1e-4f);

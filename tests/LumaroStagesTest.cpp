@@ -549,6 +549,58 @@ TEST (LumaroSplit, ACardSplitsIntoTheStagesOfItsPresetAndKeepsItsCables)
     EXPECT_NEAR (f.p.findModule (amp)->module->getKnobValue ("voices"), 8.0f, 1e-6f);
 }
 
+// Every filter the split places is cabled, whether an oscillator feeds it
+// or passes it by: side by side each into the amp, in series the first into
+// the second and that one into the amp.
+TEST (LumaroSplit, EveryPlacedFilterIsCabledFedOrNot)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> values;
+        bool intoAmp[2];
+        bool oneIntoOther[2]; // filter k's audioOut into the other's audioIn
+    };
+    const Row rows[] = {
+        { "one filter passed by", { { "osc_1_destination", 3.0f } }, { true, false }, { false, false } },
+        { "one filter passed by to the direct input", { { "osc_1_destination", 4.0f } }, { true, false }, { false, false } },
+        { "two side by side, the second unfed", { { "filter_2_on", 1.0f }, { "osc_1_destination", 0.0f } }, { true, true },
+          { false, false } },
+        { "two in series into filter 1, unfed", { { "filter_2_on", 1.0f }, { "filter_1_filter_input", 1.0f },
+                                                 { "osc_1_destination", 3.0f } },
+          { true, false }, { false, true } },
+        { "two in series into filter 2, unfed", { { "filter_2_on", 1.0f }, { "filter_2_filter_input", 1.0f },
+                                                 { "osc_1_destination", 3.0f } },
+          { false, true }, { true, false } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        SplitFixture f;
+        ASSERT_NE (f.synth, nullptr);
+        for (auto [name, value] : row.values)
+            f.synth->valueChanged (name, value);
+        ASSERT_EQ (f.p.explodeToPatch (f.card), "Lumaro");
+        const int amp = moduleOfType (f.p, "plugin.lumaro.amp");
+        int filters[2] = { -1, -1 };
+        for (auto& m : f.p.modules)
+            if (m->info->id == "plugin.lumaro.filter")
+                filters[juce::roundToInt (m->module->getKnobValue ("number")) - 1] = m->id;
+        for (int k = 0; k < 2; ++k)
+        {
+            if (filters[k] < 0)
+            {
+                EXPECT_FALSE (row.intoAmp[k] || row.oneIntoOther[k]) << "filter " << k + 1 << " placed";
+                continue;
+            }
+            EXPECT_EQ (hasCable (f.p, filters[k], "audioOut", amp, "audioIn"), row.intoAmp[k]) << "filter " << k + 1;
+            if (filters[1 - k] >= 0)
+                EXPECT_EQ (hasCable (f.p, filters[k], "audioOut", filters[1 - k], "audioIn"), row.oneIntoOther[k])
+                    << "filter " << k + 1;
+        }
+    }
+}
+
 // The split plays the card's note: same pitch, and its level within a
 // stated margin once both have settled (the stages add their blocks of
 // delay and their own random phases, so the waves are not sample-equal).

@@ -107,10 +107,21 @@ TEST (OpaltoneSplit, AlgorithmFourWithFeedbackFivePlacesTheOperatorsAndTheCrossF
         op[(size_t) n] = moduleAt (p, "osc.dxop", n);
         ASSERT_GE (op[(size_t) n], 0);
         EXPECT_EQ (knob (p, op[(size_t) n], "opNum"), (float) (n + 1));
-        const auto* at = p.findModule (op[(size_t) n]);
-        EXPECT_EQ (juce::Point<int> (at->x, at->y), juce::Point<int> (300 + 600 + (n % 3) * 290, 40 + (n / 3) * 420));
         EXPECT_EQ (knob (p, op[(size_t) n], "voices"), 24.0f);
     }
+    // Two rows of three from (900, 40), 290 apart and 420 below, or moved
+    // just clear of a card they would cover: each row stays a row, in order.
+    const auto* first = p.findModule (op[0]);
+    EXPECT_EQ (juce::Point<int> (first->x, first->y), juce::Point<int> (900, 40));
+    for (int n = 0; n < 6; ++n)
+    {
+        const auto* at = p.findModule (op[(size_t) n]);
+        const auto* rowStart = p.findModule (op[(size_t) (n / 3 * 3)]);
+        EXPECT_EQ (at->y, rowStart->y) << n;
+        if (n % 3 > 0)
+            EXPECT_GE (at->x, p.findModule (op[(size_t) n - 1])->x + 290) << n;
+    }
+    EXPECT_GE (p.findModule (op[3])->y, 40 + 420);
     // Algorithm 4: 3 -> 2 -> 1 and 6 -> 5 -> 4, with OP6 fed back from OP4.
     const auto& row = dxAlgorithmTable()[3];
     int modulationCables = 0;

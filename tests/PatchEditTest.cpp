@@ -536,3 +536,57 @@ TEST (PatchEdit, OuterBatchPublishesOnceAndThenAsksForTheReset)
     EXPECT_EQ (generationOf (p), generation + 1);
     EXPECT_TRUE (Access::resetPending (p));
 }
+
+// Cards placed apart keep their order and rows: a card that overlaps one of
+// its own row, or one it passes more briefly on the right, moves right just
+// clear of it; one that overlaps the card above it goes down with its whole
+// row and every row below; cards not given stay, and the ignored one counts
+// as no card.
+TEST (PatchEdit, CardsPlacedApartMoveJustClearKeepingTheirRows)
+{
+    P p;
+    P::EditBatch batch (p);
+    p.clearPatch();
+    const int probeId = p.addModule ("util.testedit", 0, 0);
+    ASSERT_GT (probeId, 0);
+    const auto size = brimvale::measureCardBounds (*p.findModule (probeId));
+    p.clearPatch();
+    const int w = size.getWidth(), h = size.getHeight();
+    ASSERT_GT (h, 60);
+
+    struct Row
+    {
+        const char* what;
+        std::vector<juce::Point<int>> cards; // in the order they are added
+        std::vector<size_t> given;           // indices of the cards to place
+        int ignored;                         // index of the ignored card, or -1
+        std::vector<juce::Point<int>> expected;
+    };
+    const Row rows[] = {
+        { "apart already", { { 0, 0 }, { w + 10, 0 }, { 0, h + 10 } }, { 0, 1, 2 }, -1,
+          { { 0, 0 }, { w + 10, 0 }, { 0, h + 10 } } },
+        { "a row whose cards overlap", { { 0, 0 }, { 20, 0 }, { w + 50, 0 } }, { 0, 1, 2 }, -1,
+          { { 0, 0 }, { w + 40, 0 }, { 2 * w + 80, 0 } } },
+        { "a row just under a card above", { { 0, 0 }, { 0, h - 20 }, { 2 * w, h - 20 }, { 0, 3 * h } }, { 0, 1, 2, 3 }, -1,
+          { { 0, 0 }, { 0, h + 30 }, { 2 * w, h + 30 }, { 0, 3 * h + 50 } } },
+        { "a standing card is passed, not moved", { { 0, 0 }, { w - 20, 0 } }, { 1 }, -1, { { 0, 0 }, { w + 40, 0 } } },
+        { "the ignored card is no card", { { 0, 0 }, { 20, 0 } }, { 1 }, 0, { { 0, 0 }, { 20, 0 } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        p.clearPatch();
+        std::vector<int> ids;
+        for (auto at : row.cards)
+            ids.push_back (p.addModule ("util.testedit", at.x, at.y));
+        std::vector<int> given;
+        for (auto i : row.given)
+            given.push_back (ids[i]);
+        p.placeCardsApart (given, row.ignored >= 0 ? ids[(size_t) row.ignored] : -1);
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            auto* m = p.findModule (ids[i]);
+            EXPECT_EQ (juce::Point<int> (m->x, m->y), row.expected[i]) << "card " << i;
+        }
+    }
+}

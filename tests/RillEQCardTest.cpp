@@ -7,10 +7,13 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/CardMetrics.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/rilleq/RillEQModules.h"
 #include "hosting/HostedPluginModule.h"
 #include "tools/render/OfflineRender.h"
+
+#include <climits>
 
 using namespace RillEQTest;
 using namespace brvl_rilleq;
@@ -431,11 +434,17 @@ TEST (RillEQSplit, BuildsThreeBellsAndACurveModulePerCurveThatActs)
         EXPECT_TRUE (hasCable (p, bells[2].id, "audioOut", out, "audioIn"));
 
         ASSERT_EQ (curves.size(), c.curves.size());
+        // A curve module goes at its place, or down just clear of the one
+        // placed above it in its column.
+        int columnBottom = INT_MIN, lastDx = INT_MIN;
         for (const auto& [band, dx, dy] : c.curves)
         {
+            const int wantedY = dx == lastDx ? std::max (y + dy, columnBottom + 30) : y + dy;
             const auto at = std::find_if (curves.begin(), curves.end(),
-                                          [&, dx = dx, dy = dy] (auto& m) { return m.x == x + dx && m.y == y + dy; });
+                                          [&, dx = dx] (auto& m) { return m.x == x + dx && m.y == wantedY; });
             ASSERT_NE (at, curves.end()) << dx << "," << dy;
+            lastDx = dx;
+            columnBottom = brimvale::measureCardBounds (*p.findModule (at->id)).getBottom();
             bool wired = false;
             for (const char* port : { "freqCurve", "gainCurve", "qCurve" })
                 wired = wired || hasCable (p, at->id, "curveOut", bells[(size_t) band].id, port);

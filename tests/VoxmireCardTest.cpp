@@ -276,7 +276,8 @@ TEST (VoxmireSplit, TheModuleTakesTheCardsParametersAndClampedCurves)
         if (auto* m = dynamic_cast<VoxmireVocoderModule*> (p.findModule (id)->module.get()))
             module = m, moduleId = id;
     ASSERT_NE (module, nullptr);
-    EXPECT_EQ (p.findModule (moduleId)->x, x);
+    // At the card's place, or right of a card of the patch it would cover there.
+    EXPECT_GE (p.findModule (moduleId)->x, x);
     EXPECT_EQ (p.findModule (moduleId)->y, y);
     EXPECT_EQ (module->getKnobValue ("numBands"), 90.0f);
     EXPECT_EQ (module->getKnobValue ("chromaticLock"), 1.0f);

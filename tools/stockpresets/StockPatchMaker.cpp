@@ -623,6 +623,7 @@ juce::MemoryBlock makeStockPatchArchive (int index)
     {
         const BrimvaleZuzaderAudioProcessor::EditBatch batch (processor);
         stockPatches[index].build (processor, stockPatches[index].seed);
+        processor.placeCardsApart (processor.getModuleIds());
     }
     processor.patchName = presets::stockPresetRows[index].name;
     juce::MemoryOutputStream out;

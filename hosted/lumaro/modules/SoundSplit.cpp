@@ -37,8 +37,6 @@ struct SplitContext
     int lanes = 8;
     int voiceId = -1, ampId = -1, samplerId = -1, outputId = -1, monoVoiceId = -1, macrosId = -1;
     int oscIds[3] = { -1, -1, -1 }, filterIds[2] = { -1, -1 }, effectIds[9];
-    // Whether an oscillator or the sampler sends its audio through a filter.
-    bool filterFed[2] = { false, false };
     int envIds[6], monoEnvIds[6], lfoIds[8], monoLfoIds[8], randomIds[4], monoRandomIds[4];
     std::vector<int> midiInputs;
 
@@ -182,11 +180,7 @@ struct SplitContext
 
     bool filterPlaced (int k) const { return filterIds[k] >= 0; }
 
-    void feedFilter (int moduleId, int k)
-    {
-        connect (moduleId, "audioOut", filterIds[k], "audioIn");
-        filterFed[k] = true;
-    }
+    void feedFilter (int moduleId, int k) { connect (moduleId, "audioOut", filterIds[k], "audioIn"); }
 
     void routeOscillatorOutput (int moduleId, int destination)
     {
@@ -533,18 +527,12 @@ PatchPorts buildStagesFromPreset (PatchPlacer& placer, const json& preset)
     if (c.samplerId >= 0)
         c.routeOscillatorOutput (c.samplerId, wholeNumber (c.readSetting ("sample_destination", 3), -1, 64));
 
-    // A filter that nothing feeds stays on the canvas with its knobs but is
-    // cabled to nothing: silent either way, and a stage delays what passes
-    // through it, so a cable from it would count its block in the patch's
-    // latency while the audio takes another way.
+    // Every placed filter is cabled, whether or not an oscillator feeds it:
+    // the one in front of the other into it, the last of the chain (or each
+    // filter, when they run side by side) into the amp.
     const auto chain = [&c] (int from, int to) {
-        if (c.filterFed[from])
-        {
-            c.connect (c.filterIds[from], "audioOut", c.filterIds[to], "audioIn");
-            c.filterFed[to] = true;
-        }
-        if (c.filterFed[to])
-            c.connect (c.filterIds[to], "audioOut", c.ampId, "audioIn");
+        c.connect (c.filterIds[from], "audioOut", c.filterIds[to], "audioIn");
+        c.connect (c.filterIds[to], "audioOut", c.ampId, "audioIn");
     };
     if (c.filterPlaced (0) && c.readSetting ("filter_1_filter_input", 0) >= 0.5)
         chain (1, 0);
@@ -552,7 +540,7 @@ PatchPorts buildStagesFromPreset (PatchPlacer& placer, const json& preset)
         chain (0, 1);
     else
         for (int k = 0; k < 2; ++k)
-            if (c.filterFed[k])
+            if (c.filterPlaced (k))
                 c.connect (c.filterIds[k], "audioOut", c.ampId, "audioIn");
 
     const auto order = rozoz::ReorderableEffectChain::decodeOrder ((float) c.readSetting ("effect_chain_order", 0));
