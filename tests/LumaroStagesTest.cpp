@@ -1131,6 +1131,64 @@ TEST (LumaroStages, TheVoiceGlidesOnlyLegatoAndReportsItsSources)
     EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "arrived after the glide time";
 }
 
+// The mono voice's note stack, on any channel: each note-on takes the record
+// (its velocity, and a glide from the last note only while another is held);
+// a release never goes back to an older held note.
+TEST (LumaroStages, TheMonoVoiceFollowsTheNewestNoteAndHoldsItAfterItsRelease)
+{
+    auto voice = makeStage ("plugin.lumaro.monovoice");
+    ASSERT_NE (voice, nullptr);
+    voice->setParameter ("portamento_time", std::log2 (0.2f)); // 0.2 s
+    std::vector<StereoFrame> in (1), out (10);
+    const struct
+    {
+        const char* name;
+        juce::MidiMessage message;
+        int note;
+        float velocity;
+    } steps[] = {
+        { "C alone", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 60, 100.0f / 127.0f },
+        { "E over C, on another channel", juce::MidiMessage::noteOn (2, 64, (juce::uint8) 50), 64, 50.0f / 127.0f },
+        { "E released: stays on E", juce::MidiMessage::noteOff (2, 64), 64, 50.0f / 127.0f },
+        { "G over C", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 127), 67, 1.0f },
+        { "G again: one entry", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 67, 90.0f / 127.0f },
+        { "C released", juce::MidiMessage::noteOff (1, 60), 67, 90.0f / 127.0f },
+        { "G released by a zero velocity", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 0), 67, 90.0f / 127.0f },
+        { "D after all are up: jumps", juce::MidiMessage::noteOn (1, 62, (juce::uint8) 64), 62, 64.0f / 127.0f },
+        { "a controller changes nothing", juce::MidiMessage::controllerEvent (1, 7, 20), 62, 64.0f / 127.0f },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        voice->handleMidi (s.message);
+        // Far into a glide of 0.2 s every change has settled.
+        for (int n = 0; n < 48000; ++n)
+            voice->process (in.data(), out.data());
+        EXPECT_NEAR (out[2].left * 127.0f, (float) s.note, 1e-3f) << "note";
+        EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "pitch arrived";
+        EXPECT_FLOAT_EQ (out[1].left, s.velocity);
+    }
+
+    // The glide itself: a note held over another starts from it.
+    auto fresh = makeStage ("plugin.lumaro.monovoice");
+    fresh->setParameter ("portamento_time", std::log2 (0.2f));
+    const auto firstPitch = [&] (const juce::MidiMessage& m) {
+        fresh->handleMidi (m);
+        fresh->process (in.data(), out.data());
+        const float first = out[0].left;
+        for (int n = 0; n < 48000; ++n)
+            fresh->process (in.data(), out.data());
+        return first;
+    };
+    EXPECT_NEAR (firstPitch (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)), 0.0f, 1e-4f) << "first note";
+    EXPECT_LT (firstPitch (juce::MidiMessage::noteOn (3, 72, (juce::uint8) 100)), -11.0f) << "held over C";
+    firstPitch (juce::MidiMessage::noteOff (3, 72));
+    EXPECT_GT (firstPitch (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100)), 7.0f) << "C still held: from 72 down";
+    firstPitch (juce::MidiMessage::noteOff (1, 64));
+    firstPitch (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_NEAR (firstPitch (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)), 0.0f, 1e-4f) << "all up: no glide";
+}
+
 // Each stage the oscillator's audio passes adds its block: the filter and the
 // Output, 64 samples in all, whatever the host's block size.
 TEST (LumaroStages, TheStagePatchSpeaksTwoBlocksAfterTheNote)
