@@ -726,7 +726,7 @@ TEST (FernhollowModels, TheSyllableStageShapesACallByPhraseRhythmAndHold)
             if (c.phrase > 1.005f)
             {
                 const double t = x > hold ? std::fmod (c.phrase * (x - hold) / std::max (1.0 - hold, 0.01), 1.0) : 0.0;
-                if (t < 1e-3 || t > 1.0 - 1e-3)
+                if (x > hold && (t < 1e-3 || t > 1.0 - 1e-3))
                     continue; // a struck syllable's edge, where float and double may round apart
                 const double E = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::twoPi * t), F = std::exp (-6.0 * t);
                 factor = (1.0 - C) + C * (E + c.rhythm * (F - E));
