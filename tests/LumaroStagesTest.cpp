@@ -12,6 +12,7 @@
 #include "hosted/lumaro/engine/SampleSource.h"
 #include "hosted/lumaro/modules/SoundSplit.h"
 #include "hosted/lumaro/modules/StageTypes.h"
+#include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
@@ -444,6 +445,65 @@ TEST (LumaroStages, TheModConnectionShapesItsInput)
         in[0] = { c.input, c.input };
         mod->process (in, out);
         EXPECT_NEAR (out[0].left, c.expected, 1e-5f) << c.input << " " << c.power;
+    }
+}
+
+// The remap curve of a Mod module: its input read through the preset's
+// curve by cubic interpolation of the curve's table, clamped to -1..1, below
+// 0 at the curve's start and above 1 at its end, then amount and bipolar as
+// ever; a text that is no curve leaves the module linear.
+TEST (LumaroStages, TheModConnectionRemapsItsInputThroughItsCurve)
+{
+    brvl_lumaro::LineGenerator curve (2048);
+    curve.initTriangle();
+    curve.setPower (0, 3.0f);
+    curve.setPower (1, -2.0f);
+    curve.render();
+    const int n = curve.getResolution();
+    const float* T = curve.getTable();
+    const auto remapped = [&] (double v) {
+        const double c = n * v < 0.0 ? 0.0 : std::min ((double) n, n * v);
+        const int i = juce::jlimit (0, n - 1, (int) c);
+        const double t = c - i, h = t / 2.0, f = h * t, d = f * t;
+        const double y = (3 * d - 5 * f + 1) * T[i + 1] + (2 * f - d - h) * T[i] + (4 * f + h - 3 * d) * T[i + 2]
+                         + (d - f) * T[i + 3];
+        return juce::jlimit (-1.0, 1.0, y);
+    };
+    auto mod = makeStage ("plugin.lumaro.mod");
+    ASSERT_NE (mod, nullptr);
+    mod->restoreExtraState (juce::String (curve.stateToJson().dump()));
+    StereoFrame in[1], out[1];
+    const auto run = [&] (float v) {
+        in[0] = { v, v };
+        mod->process (in, out);
+        return out[0].left;
+    };
+    const struct
+    {
+        float amount, bipolar;
+    } settings[] = { { 1.0f, 0.0f }, { 0.5f, 0.0f }, { -0.8f, 1.0f } };
+    double spread = 0.0;
+    for (const auto& s : settings)
+    {
+        mod->setParameter ("amount", s.amount);
+        mod->setParameter ("power", 0.0f);
+        mod->setParameter ("bipolar", s.bipolar);
+        for (const float v : { -0.3f, 0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.61f, 0.8f, 0.999f, 1.0f, 1.4f })
+        {
+            const double y = remapped (v);
+            EXPECT_NEAR (run (v), (y - 0.5 * s.bipolar) * s.amount, 1e-5) << v << " amount " << s.amount;
+            spread = std::max (spread, std::abs (y - v));
+        }
+    }
+    EXPECT_GT (spread, 0.2) << "the curve is far from the plain line";
+    EXPECT_NEAR (run (-0.3f), run (0.0f), 1e-6) << "below 0: the start";
+
+    for (const char* notACurve : { "", "garbage", "{\"num_points\": 2}" })
+    {
+        mod->restoreExtraState (notACurve);
+        mod->setParameter ("amount", 0.5f);
+        mod->setParameter ("bipolar", 0.0f);
+        EXPECT_NEAR (run (0.37f), 0.37f * 0.5f, 1e-6) << notACurve;
     }
 }
 
