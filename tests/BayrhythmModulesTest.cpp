@@ -319,6 +319,81 @@ TEST (BayrhythmModules, SequencerSurvivesBadTemposAndPositions)
     EXPECT_GE (seq->playStep.load(), 0);
 }
 
+// The sequencer's clock: its own tempo or the patch's (clamped to 20..400
+// BPM) while the host is stopped, and the host's position while it plays,
+// whatever the clock says. Lane 0 is hit on step 4 alone (a quarter note in).
+TEST (BayrhythmModules, SequencerClockFollowsItsTempoChoiceAndTheHostsPosition)
+{
+    struct MovingHead : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setPpqPosition (ppq);
+            return info;
+        }
+    };
+    const struct
+    {
+        const char* name;
+        float clock, ownTempo;
+        double patchTempo;
+        bool hostPlaying;
+        double hostStartQuarter, hostBpm;
+        double expectedOnset, within;
+    } cases[] = {
+        // Stopped: step 4 comes 4 sixteenths in, 15 s / bpm per sixteenth.
+        { "own tempo 120, patch 60", 0.0f, 120.0f, 60.0, false, 0, 0, 4 * 6000.0, 1 },
+        { "own tempo 70, patch 200", 0.0f, 70.0f, 200.0, false, 0, 0, 4 * 48000 * 15.0 / 70.0, 2 },
+        { "patch tempo 60", 1.0f, 120.0f, 60.0, false, 0, 0, 4 * 12000.0, 1 },
+        { "patch tempo 10 runs at 20", 1.0f, 120.0f, 10.0, false, 0, 0, 4 * 36000.0, 2 },
+        { "patch tempo 500 runs at 400", 1.0f, 120.0f, 500.0, false, 0, 0, 4 * 1800.0, 1 },
+        // Playing: the host's quarter note 1 is step 4, wherever the module's own clock would be.
+        { "host from 0.5 at 120, own tempo 120", 0.0f, 120.0f, 60.0, true, 0.5, 120.0, 12000.0, 1 },
+        // Inside a block the position runs on at the module's tempo; each block starts from the host's.
+        { "host from 0.75 at 120, own tempo 190", 0.0f, 190.0f, 60.0, true, 0.75, 120.0, 6000.0, 512 },
+        { "host from 0.25 at 90, patch tempo 90", 1.0f, 120.0f, 90.0, true, 0.25, 90.0, 0.75 * 48000 * 60 / 90.0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+        ASSERT_NE (seq, nullptr);
+        Pattern p;
+        p.clear();
+        p.bars = 1;
+        p.steps[0][4].velocity = 127;
+        seq->setPattern (p);
+        seq->setParameter ("tempo", c.ownTempo);
+        seq->setParameter ("clock", c.clock);
+        seq->setParameter ("run", 1.0f);
+        seq->tempo = c.patchTempo;
+        MovingHead head;
+        seq->playHead = &head;
+        seq->transport.hostPlaying = c.hostPlaying;
+        StereoFrame out[numLanes];
+        float previous = 0.0f;
+        int onset = -1;
+        const int n = (int) c.expectedOnset + 4096;
+        for (int i = 0; i < n && onset < 0; ++i)
+        {
+            if (i % 512 == 0)
+            {
+                head.ppq = c.hostStartQuarter + i * c.hostBpm / 60.0 / rate;
+                seq->beginBlock();
+            }
+            seq->process (nullptr, out);
+            if (out[0].left > 0.0f && previous == 0.0f)
+                onset = i;
+            previous = out[0].left;
+        }
+        ASSERT_GE (onset, 0);
+        EXPECT_NEAR (onset, c.expectedOnset, c.within);
+    }
+}
+
 TEST (BayrhythmModules, BusReportsTheDriveLatency)
 {
     auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");

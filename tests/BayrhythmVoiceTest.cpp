@@ -201,6 +201,104 @@ TEST (BayrhythmVoice, The707KickTakesOnlyMultiplesOf128ths)
     }
 }
 
+namespace
+{
+double windowRms (const std::vector<float>& x, double from, double to)
+{
+    return brimvale::test::rmsOf (x, (size_t) (from * rate), (size_t) (to * rate));
+}
+} // namespace
+
+// The machine models' pitches: each tone's strongest partial where its
+// recipe puts it, at the second note where it moves, and a tune of +12
+// doubles it.
+TEST (BayrhythmVoice, TheMachineModelsSoundAtTheirRecipesPitches)
+{
+    const struct
+    {
+        int lane, model;
+        const char* name;
+        bool second;
+        float tune;
+        double from, to, hz;
+    } cases[] = {
+        { 0, 11, "808 Kick", false, 0.0f, 0.08, 0.4, 53.0 },
+        { 1, 11, "808 Boom", false, 0.0f, 0.1, 0.6, 55.0 },
+        { 1, 12, "808 Low Tom", false, 0.0f, 0.02, 0.3, 81.0 },
+        { 1, 12, "808 Low Tom", true, 0.0f, 0.02, 0.3, 121.5 },
+        { 1, 12, "808 Low Tom", false, 12.0f, 0.02, 0.3, 162.0 },
+        { 1, 13, "909 Low Tom", false, 0.0f, 0.2, 0.6, 82.0 },
+        { 1, 13, "909 Low Tom", true, 0.0f, 0.2, 0.6, 123.0 },
+        { 6, 13, "909 Tom", false, 0.0f, 0.15, 0.45, 130.0 },
+        { 6, 13, "909 Tom", true, 0.0f, 0.15, 0.45, 175.5 },
+        { 2, 11, "808 Snare", false, 0.0f, 0.01, 0.15, 172.0 },
+        { 6, 11, "808 Cowbell", false, 0.0f, 0.01, 0.3, 540.0 },
+        { 7, 11, "808 Clave", false, 0.0f, 0.0, 0.05, 2500.0 },
+        { 7, 11, "808 Clave", false, 12.0f, 0.0, 0.05, 5000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.name << (c.second ? " second" : "") << " tune " << c.tune);
+        ASSERT_STREQ (soundModelName (c.lane, c.model), c.name);
+        DrumVoiceSettings s;
+        s.model = c.model;
+        s.tune = c.tune;
+        const auto r = hit (c.lane, s, 1.0f, c.second, 3, (int) (c.to * rate) + 1);
+        const double found = brimvale::test::strongestFrequencyNear (r.left, rate, c.hz, 0.25, (size_t) (c.from * rate),
+                                                                     (size_t) (c.to * rate));
+        EXPECT_NEAR (found, c.hz, c.hz * 0.01);
+    }
+    // 808 Snare's second sine and 808 Cowbell's second square are there too.
+    {
+        DrumVoiceSettings s;
+        s.model = 11;
+        const auto snare = hit (2, s, 1.0f, false, 3, (int) (0.15 * rate));
+        EXPECT_NEAR (brimvale::test::strongestFrequencyNear (snare.left, rate, 330.0, 0.05, 480, 7200), 330.0, 3.3);
+        const auto bell = hit (6, s, 1.0f, false, 3, (int) (0.3 * rate));
+        EXPECT_NEAR (brimvale::test::strongestFrequencyNear (bell.left, rate, 800.0, 0.05, 480), 800.0, 8.0);
+    }
+}
+
+// Their envelopes and filters: an exponential body whose time scales with
+// Decay, and a clave that rings as its resonance (Q = 30 tone + 55 at
+// 2.5 kHz) says, cut at 0.25 s whatever the decay.
+TEST (BayrhythmVoice, TheMachineModelsDecayAsTheirEnvelopesAndRingAsTheirFilters)
+{
+    for (const float decay : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (decay);
+        DrumVoiceSettings s;
+        s.model = 12; // 808 Low Tom: sine x exp(-t / (0.075 decay))
+        s.decay = decay;
+        const auto r = hit (1, s, 1.0f, false, 3, (int) (0.4 * rate));
+        const double ratio = windowRms (r.left, 0.1, 0.15) / windowRms (r.left, 0.2, 0.25);
+        EXPECT_NEAR (ratio, std::exp (0.1 / (0.075 * decay)), 0.05 * std::exp (0.1 / (0.075 * decay)));
+    }
+    for (const float tone : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (tone);
+        DrumVoiceSettings s;
+        s.model = 11; // 808 Clave
+        s.tone = tone;
+        const auto r = hit (7, s, 1.0f, false, 3, (int) (0.3 * rate));
+        const double q = 30.0 * tone + 55.0, tau = q / (juce::MathConstants<double>::pi * 2500.0);
+        const double ratio = windowRms (r.left, 0.005, 0.01) / windowRms (r.left, 0.015, 0.02);
+        EXPECT_NEAR (ratio, std::exp (0.01 / tau), 0.1 * std::exp (0.01 / tau));
+    }
+    for (const float decay : { 0.3f, 1.0f, 3.0f })
+    {
+        SCOPED_TRACE (decay);
+        DrumVoiceSettings s;
+        s.model = 11;
+        s.decay = decay;
+        const auto clave = hit (7, s, 1.0f, false, 3, (int) (0.5 * rate));
+        EXPECT_NEAR ((double) clave.activeSamples / rate, 0.25, 2.0 / rate);
+        s.model = 12; // 808 Rim: 0.15 s
+        const auto rim = hit (6, s, 1.0f, false, 3, (int) (0.5 * rate));
+        EXPECT_NEAR ((double) rim.activeSamples / rate, 0.15, 2.0 / rate);
+    }
+}
+
 TEST (BayrhythmVoice, AModalSoundEndsFourMillisecondsAfterItsGate)
 {
     DrumVoiceSettings s;

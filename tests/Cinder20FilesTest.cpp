@@ -446,3 +446,87 @@ TEST (Cinder20Files, ACableThatJoinsNothingIsWrittenWithEmptyNamesAndMinusOne)
     ASSERT_NE (again, nullptr);
     EXPECT_TRUE (again->isEquivalentTo (written.get(), false));
 }
+
+// What a written chunk carries beyond the program: the template's version,
+// its values in the slots no Cinder20 parameter uses, its two empty effect
+// slots and its tag, in an .fxp and in every chunk of an .fxb. A program
+// that keeps its effects replaces both effect slots and nothing else.
+TEST (Cinder20Files, WrittenChunksCarryTheTemplateBytes)
+{
+    Cinder20Program plain;
+    makeInitProgram (plain);
+    plain.name = "Plain";
+    const auto floatAt = [] (const uint8_t* chunk, int offset) {
+        float f;
+        std::memcpy (&f, chunk + offset, 4); // little-endian, as the machine
+        return f;
+    };
+    const auto bitsAt = [] (const uint8_t* chunk, int offset) {
+        return (uint32_t) chunk[offset] | (uint32_t) chunk[offset + 1] << 8 | (uint32_t) chunk[offset + 2] << 16
+               | (uint32_t) chunk[offset + 3] << 24;
+    };
+    const auto expectTemplate = [&] (const uint8_t* c, bool withOwnEffects) {
+        EXPECT_EQ (c[8], 0x00);
+        EXPECT_EQ (c[9], 0x00);
+        EXPECT_EQ (c[10], 0x05);
+        EXPECT_EQ (c[11], 0x02);
+        EXPECT_EQ (floatAt (c, 48 + 4 * 45), 1.0f);
+        EXPECT_EQ (bitsAt (c, 48 + 4 * 46), 0x3EA712DDu);
+        for (const int slot : { 58, 60, 62, 66, 68, 70 })
+            EXPECT_EQ (floatAt (c, 48 + 4 * slot), 0.5f) << "slot " << slot;
+        for (const int slot : { 79, 80 })
+            EXPECT_EQ (floatAt (c, 48 + 4 * slot), 0.8f) << "slot " << slot;
+        for (const int slot : { 36, 37, 38, 52, 53, 54, 55, 77, 78, 81, 82, 83 })
+            EXPECT_EQ (bitsAt (c, 48 + 4 * slot), 0u) << "slot " << slot;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (c[2640 + i], 0xff) << i;
+        EXPECT_EQ (std::memcmp (c + 2648, "No tag\0\0", 8), 0);
+        if (withOwnEffects)
+            return;
+        const struct
+        {
+            int base;
+            uint32_t gainBits;
+            std::vector<std::pair<int, float>> floats;
+        } slots[] = {
+            { 2048, 0x3F608F82u, { { 44, 1.0f }, { 60, 0.5f }, { 64, 0.5f }, { 108, 0.5f }, { 112, 0.5f }, { 124, 0.5f },
+                                   { 128, 0.5f }, { 140, 0.5f }, { 144, 0.5f }, { 156, 0.5f }, { 160, 0.5f } } },
+            { 2344, 0x3F471C72u, { { 44, 1.0f }, { 60, 0.5f }, { 64, 0.5f }, { 92, 1.0f }, { 108, 0.5f }, { 112, 0.5f },
+                                   { 124, 0.5f }, { 128, 0.5f }, { 140, 0.5f }, { 144, 0.5f }, { 156, 0.5f },
+                                   { 160, 0.5f } } },
+        };
+        for (const auto& s : slots)
+        {
+            SCOPED_TRACE (s.base);
+            EXPECT_EQ (std::memcmp (c + s.base, "No Effect\0", 10), 0);
+            EXPECT_EQ (std::memcmp (c + s.base + 32, "xfon", 4), 0);
+            EXPECT_EQ (std::memcmp (c + s.base + 36, "\x00\x00\x05\x02", 4), 0);
+            EXPECT_EQ (bitsAt (c, s.base + 48), s.gainBits);
+            EXPECT_EQ (bitsAt (c, s.base + 52), s.gainBits);
+            for (const auto& [at, value] : s.floats)
+                EXPECT_EQ (floatAt (c, s.base + at), value) << "+" << at;
+        }
+    };
+    const auto fxp = writeOutsideFxp (plain);
+    ASSERT_EQ (fxp.size(), 2805u);
+    expectTemplate (fxp.data() + 60, false);
+
+    auto kept = plain;
+    kept.effects.setSize (effectSectionBytes, true);
+    for (size_t i = 0; i < kept.effects.getSize(); ++i)
+        static_cast<uint8_t*> (kept.effects.getData())[i] = (uint8_t) (i * 7 + 1);
+    const auto fxb = writeOutsideFxb ({ plain, kept }, 1);
+    ASSERT_EQ (fxb.size(), 160u + 2048u + 3u * (size_t) outsideChunkBytes);
+    const uint8_t* chunks = fxb.data() + 160 + 2048;
+    expectTemplate (chunks, false);
+    expectTemplate (chunks + outsideChunkBytes, true);
+    EXPECT_EQ (std::memcmp (chunks + outsideChunkBytes + 2048, kept.effects.getData(), (size_t) effectSectionBytes), 0);
+    expectTemplate (chunks + 2 * outsideChunkBytes, true);
+
+    // Read back, the template's bytes are no part of the program.
+    juce::String error;
+    const auto back = readOutsideFile (fxp.data(), fxp.size(), error);
+    ASSERT_EQ (back.size(), 1u);
+    EXPECT_EQ (back[0].values, plain.values);
+    EXPECT_EQ (describeOutsideEffects (back[0]), "");
+}

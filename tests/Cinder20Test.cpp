@@ -12,6 +12,7 @@
 #include "hosting/RandomPresetRegistry.h"
 
 #include <complex>
+#include <map>
 #include <set>
 
 using namespace brimvale::test;
@@ -573,6 +574,185 @@ TEST (Cinder20Programs, TheFactoryBankAndInit)
     EXPECT_EQ (names.size(), (size_t) 34);
     EXPECT_EQ (bank[2].name, "Vapor Haze");
     EXPECT_EQ (bank[17].name, "Minimal Tone");
+}
+
+// The factory bank entry by entry: the cables of every program in slot
+// order, the values of "Vaporizing Pad", and each program made from the Init
+// program by its own values, with no kept effects.
+TEST (Cinder20Programs, TheFactoryProgramsHoldTheirCablesAndValues)
+{
+    const struct
+    {
+        int number;
+        const char* name;
+        std::vector<std::pair<const char*, float>> values;
+        std::vector<std::pair<int, int>> cables;
+    } factoryCases[] = {
+        { 2, "Vaporizing Pad", {}, { { 19, 2 }, { 6, 4 }, { 7, 13 } } },
+        { 3, "Vapor Haze", {}, { { 19, 2 }, { 6, 4 }, { 7, 13 } } },
+        { 4, "Deep Sea Pad", {}, { { 23, 3 }, { 8, 9 } } },
+        { 5, "Poly Twenty", {}, { { 22, 17 }, { 1, 12 }, { 16, 0 }, { 27, 14 } } },
+        { 6, "Unison Stabber", {}, {} },
+        { 7, "Stuttering Synth", {}, { { 6, 0 }, { 10, 21 } } },
+        { 8, "Fresh Lead", {}, {} },
+        { 9, "Drill Lead", {}, { { 30, 3 }, { 20, 0 }, { 15, 9 } } },
+        { 10, "Gliding Lead", {}, { { 11, 5 } } },
+        { 11, "Hard Edge", {}, { { 10, 21 } } },
+        { 12, "Slide One", {}, { { 19, 2 }, { 6, 4 }, { 7, 0 }, { 10, 21 } } },
+        { 13, "Slide Two", {}, { { 6, 4 }, { 23, 2 }, { 7, 0 }, { 1, 12 }, { 16, 13 } } },
+        { 14, "Acidic Bass", {}, { { 27, 0 } } },
+        { 15, "Punchy Bass", {}, { { 10, 21 }, { 29, 9 }, { 16, 5 }, { 11, 12 }, { 22, 14 } } },
+        { 16, "Reversed Bass", {}, { { 10, 17 } } },
+        { 17, "VC Ten", {}, { { 6, 18 }, { 11, 17 } } },
+        { 18, "Minimal Tone", {}, { { 27, 0 }, { 23, 12 }, { 16, 9 }, { 11, 14 } } },
+        { 19, "Fat Mono Bass", {
+              { "assign", 0.0f }, { "vco1Wave", 0.333333f }, { "vco1Scale", 0.333333f }, { "vco2Wave", 0.333333f },
+              { "vco2Scale", 0.0f }, { "vco2Pitch", 0.503333f }, { "vco1Level", 0.95f }, { "vco2Level", 0.8f },
+              { "hpfCutoff", 0.12f }, { "lpfCutoff", 0.33f }, { "lpfPeak", 0.5f }, { "lpfEg2", 0.72f },
+              { "eg2Attack", 0.0f }, { "eg2Decay", 0.38f }, { "eg2Sustain", 0.3f }, { "eg2Release", 0.15f },
+              { "portamento", 0.0f } },
+          {} },
+        { 20, "Acid Squelch", {
+              { "assign", 0.0f }, { "vco1Wave", 0.333333f }, { "vco1Scale", 0.333333f }, { "vco1Level", 1.0f },
+              { "lpfCutoff", 0.28f }, { "lpfPeak", 0.74f }, { "lpfEg2", 0.82f }, { "hpfCutoff", 0.1f },
+              { "eg2Decay", 0.32f }, { "eg2Sustain", 0.0f }, { "eg2Release", 0.12f }, { "portamento", 0.45f },
+              { "extSrc1", 0.0714286f }, { "src1Lpf", 0.58f } },
+          {} },
+        { 21, "Screaming Lead", {
+              { "assign", 0.0f }, { "vco1Wave", 0.333333f }, { "vco1Scale", 0.666667f }, { "vco2Wave", 0.333333f },
+              { "vco2Scale", 0.333333f }, { "vco2Pitch", 0.505f }, { "vco1Level", 0.9f }, { "vco2Level", 0.75f },
+              { "hpfCutoff", 0.32f }, { "hpfPeak", 0.68f }, { "lpfCutoff", 0.56f }, { "lpfPeak", 0.66f },
+              { "lpfEg2", 0.45f }, { "eg2Attack", 0.05f }, { "eg2Decay", 0.5f }, { "eg2Sustain", 0.7f },
+              { "eg2Release", 0.25f }, { "portamento", 0.32f }, { "pitchMg", 0.25f }, { "mgFreq", 0.28f },
+              { "mgWave", 0.5f } },
+          { { 1, 12 }, { 27, 14 }, { 16, 0 } } },
+        { 22, "Ring Bell", {
+              { "vco1Level", 0.0f }, { "vco1Wave", 0.666667f }, { "vco2Wave", 1.0f }, { "vco2Pitch", 0.725f },
+              { "vco2Level", 0.9f }, { "hpfCutoff", 0.25f }, { "lpfCutoff", 0.78f }, { "lpfPeak", 0.2f },
+              { "eg2Attack", 0.0f }, { "eg2Decay", 0.62f }, { "eg2Sustain", 0.0f }, { "eg2Release", 0.58f } },
+          {} },
+        { 23, "Analog Strings", {
+              { "polyVoices", 0.225806f }, { "unisonVoices", 0.0666667f }, { "unisonDetune", 0.22f }, { "unisonSpread", 0.7f },
+              { "vco1Wave", 0.333333f }, { "vco2Wave", 0.0f }, { "vco2Scale", 0.333333f }, { "vco2Pitch", 0.504167f },
+              { "vco1Level", 0.8f }, { "vco2Level", 0.8f }, { "hpfCutoff", 0.3f }, { "lpfCutoff", 0.56f },
+              { "lpfPeak", 0.12f }, { "lpfEg2", 0.2f }, { "eg2Attack", 0.45f }, { "eg2Decay", 0.5f },
+              { "eg2Sustain", 0.85f }, { "eg2Release", 0.56f }, { "pitchMg", 0.04f }, { "mgFreq", 0.27f },
+              { "analog", 0.3f } },
+          {} },
+        { 24, "Slow Sweep Pad", {
+              { "polyVoices", 0.225806f }, { "vco1Wave", 0.666667f }, { "vco1Pw", 0.35f }, { "vco2Wave", 0.0f },
+              { "vco2Scale", 0.333333f }, { "vco2Pitch", 0.496667f }, { "vco1Level", 0.85f }, { "vco2Level", 0.7f },
+              { "lpfCutoff", 0.46f }, { "lpfPeak", 0.58f }, { "lpfMg", 0.38f }, { "mgFreq", 0.012f },
+              { "mgWave", 0.5f }, { "eg2Attack", 0.58f }, { "eg2Decay", 0.6f }, { "eg2Sustain", 0.9f },
+              { "eg2Release", 0.62f } },
+          {} },
+        { 25, "S&H Bleeps", {
+              { "assign", 0.0f }, { "vco1Level", 0.0f }, { "lpfCutoff", 0.46f }, { "lpfPeak", 0.84f },
+              { "lpfEg2", 0.55f }, { "mgFreq", 0.3f }, { "mgWave", 0.5f }, { "eg2Sustain", 1.0f },
+              { "eg2Release", 0.35f } },
+          { { 19, 2 }, { 6, 4 }, { 7, 17 } } },
+        { 26, "Noise Snare", {
+              { "vco1Wave", 1.0f }, { "vco1Level", 1.0f }, { "vco2Wave", 0.333333f }, { "vco2Scale", 0.666667f },
+              { "vco2Level", 0.35f }, { "hpfCutoff", 0.42f }, { "hpfPeak", 0.35f }, { "lpfCutoff", 0.74f },
+              { "eg2Decay", 0.3f }, { "eg2Sustain", 0.0f }, { "eg2Release", 0.3f } },
+          {} },
+        { 27, "Wobble Bass", {
+              { "assign", 0.0f }, { "vco1Wave", 0.333333f }, { "vco1Scale", 0.333333f }, { "vco2Wave", 0.333333f },
+              { "vco2Scale", 0.0f }, { "vco1Level", 0.9f }, { "vco2Level", 0.9f }, { "lpfCutoff", 0.3f },
+              { "lpfPeak", 0.62f }, { "lpfMg", 0.55f }, { "mgWave", 0.5f }, { "mgTempoSync", 1.0f },
+              { "mgBaseNote", 0.555556f }, { "mgTimes", 1.0f }, { "mgKeySync", 1.0f }, { "eg2Sustain", 1.0f },
+              { "eg2Release", 0.1f } },
+          {} },
+        { 28, "Laser Zap", {
+              { "assign", 0.0f }, { "vco1Wave", 0.666667f }, { "vco1Pw", 0.2f }, { "vco1Level", 1.0f },
+              { "pitchEg1", 0.6f }, { "eg1Attack", 0.33f }, { "lpfCutoff", 0.7f }, { "lpfPeak", 0.4f },
+              { "eg2Decay", 0.45f }, { "eg2Sustain", 0.0f }, { "eg2Release", 0.4f } },
+          { { 11, 5 } } },
+        { 29, "Brass Section", {
+              { "polyVoices", 0.225806f }, { "vco1Wave", 0.333333f }, { "vco2Wave", 0.0f }, { "vco2Scale", 0.333333f },
+              { "vco2Pitch", 0.502917f }, { "vco1Level", 0.85f }, { "vco2Level", 0.8f }, { "hpfCutoff", 0.22f },
+              { "lpfCutoff", 0.4f }, { "lpfPeak", 0.3f }, { "lpfEg2", 0.52f }, { "eg2Attack", 0.22f },
+              { "eg2Decay", 0.45f }, { "eg2Sustain", 0.62f }, { "eg2Release", 0.33f }, { "extSrc1", 0.0714286f },
+              { "src1Lpf", 0.56f }, { "src1Amp", 0.65f } },
+          {} },
+        { 30, "Combo Organ", {
+              { "polyVoices", 0.225806f }, { "vco1Wave", 0.666667f }, { "vco1Pw", 0.0f }, { "vco2Wave", 0.333333f },
+              { "vco2Scale", 0.666667f }, { "vco1Level", 0.8f }, { "vco2Level", 0.55f }, { "lpfCutoff", 0.72f },
+              { "lpfPeak", 0.1f }, { "hpfCutoff", 0.2f }, { "eg2Attack", 0.02f }, { "eg2Decay", 0.5f },
+              { "eg2Sustain", 1.0f }, { "eg2Release", 0.12f } },
+          { { 1, 12 }, { 27, 14 }, { 16, 0 } } },
+        { 31, "Analog Kick", {
+              { "assign", 0.0f }, { "vco1Wave", 0.0f }, { "vco1Scale", 0.333333f }, { "vco1Level", 1.0f },
+              { "pitchEg1", 0.62f }, { "eg1Attack", 0.25f }, { "lpfCutoff", 0.55f }, { "eg2Decay", 0.42f },
+              { "eg2Sustain", 0.0f }, { "eg2Release", 0.38f } },
+          { { 11, 5 } } },
+        { 32, "Resonant Pluck", {
+              { "polyVoices", 0.225806f }, { "vco1Wave", 0.333333f }, { "vco2Wave", 0.666667f }, { "vco2Scale", 0.333333f },
+              { "vco1Level", 0.85f }, { "vco2Level", 0.6f }, { "hpfCutoff", 0.42f }, { "hpfPeak", 0.72f },
+              { "hpfEg2", 0.55f }, { "lpfCutoff", 0.62f }, { "lpfPeak", 0.35f }, { "eg2Decay", 0.42f },
+              { "eg2Sustain", 0.0f }, { "eg2Release", 0.4f } },
+          {} },
+        { 33, "Hollow Tones", {
+              { "polyVoices", 0.16129f }, { "vco1Wave", 0.0f }, { "vco2Wave", 0.666667f }, { "vco2Scale", 0.666667f },
+              { "vco2Pitch", 0.791667f }, { "vco1Level", 0.9f }, { "vco2Level", 0.45f }, { "lpfCutoff", 0.6f },
+              { "lpfPeak", 0.55f }, { "lpfEg2", 0.4f }, { "eg2Attack", 0.1f }, { "eg2Decay", 0.55f },
+              { "eg2Sustain", 0.5f }, { "eg2Release", 0.5f }, { "pitchMg", 0.05f }, { "mgFreq", 0.3f } },
+          {} },
+        { 34, "Feedback Growl", {
+              { "assign", 0.0f }, { "vco1Wave", 0.333333f }, { "vco1Scale", 0.333333f }, { "vco1Level", 0.8f },
+              { "lpfCutoff", 0.42f }, { "lpfPeak", 0.45f }, { "lpfEg2", 0.5f }, { "espLevel", 0.45f },
+              { "espLowCut", 0.15f }, { "espHighCut", 0.55f }, { "eg2Decay", 0.5f }, { "eg2Sustain", 0.6f },
+              { "eg2Release", 0.2f } },
+          { { 29, 3 }, { 15, 9 } } },
+    };
+    const std::vector<std::pair<const char*, float>> vaporizingPad {
+              { "vco1Wave", 0.333333f }, { "vco1Pw", 0.0f }, { "vco1Scale", 0.666667f }, { "portamento", 0.0f },
+              { "vco2Wave", 0.0f }, { "vco2Pitch", 0.791667f }, { "vco2Scale", 0.333333f }, { "fineTune", 0.5f },
+              { "vco1Level", 0.265f }, { "vco2Level", 0.255f }, { "pitchMg", 0.0f }, { "pitchEg1", 0.0f },
+              { "hpfCutoff", 0.648438f }, { "hpfPeak", 0.61f }, { "hpfMg", 0.0f }, { "hpfEg2", 0.82f },
+              { "lpfCutoff", 0.492188f }, { "lpfPeak", 0.465f }, { "lpfMg", 0.345f }, { "lpfEg2", 0.0f },
+              { "mgWave", 1.0f }, { "mgFreq", 0.41f }, { "eg1Delay", 0.0f }, { "eg1Attack", 0.36f },
+              { "eg1Release", 0.525f }, { "eg2Hold", 0.0f }, { "eg2Attack", 0.28f }, { "eg2Decay", 0.5f },
+              { "eg2Sustain", 1.0f }, { "eg2Release", 0.525f }, { "espLevel", 0.0f }, { "espLowCut", 0.0f },
+              { "espHighCut", 1.0f }, { "espCvAdjust", 0.0f }, { "espThreshold", 0.0f }, { "volume", 1.0f },
+              { "assign", 1.0f }, { "trigger", 0.0f }, { "polyVoices", 0.225806f }, { "unisonVoices", 0.0666667f },
+              { "unisonDetune", 0.3f }, { "unisonSpread", 0.5f }, { "transpose", 0.5f }, { "bendRange", 0.166667f },
+              { "analog", 0.05f }, { "pan", 0.5f }, { "mgTempoSync", 1.0f }, { "mgKeySync", 0.0f },
+              { "mgBaseNote", 0.777778f }, { "mgTimes", 0.933333f }, { "extSrc1", 0.142857f }, { "extSrc2", 0.357143f },
+              { "src1Pw", 0.5f }, { "src1Vco2", 0.5f }, { "src1Hpf", 0.75f }, { "src1Lpf", 0.75f },
+              { "src1Amp", 0.4f }, { "src2Pw", 0.5f }, { "src2Vco2", 0.5f }, { "src2Hpf", 0.5f },
+              { "src2Lpf", 0.55f }, { "src2Amp", 0.5f } };
+    std::map<juce::String, int> indexOf;
+    for (int i = 0; i < numParameters; ++i)
+        indexOf[getParameterId (i)] = i;
+    const auto bank = makeFactoryPrograms();
+    ASSERT_EQ (bank.size(), (size_t) 34);
+    Cinder20Program init;
+    makeInitProgram (init);
+    for (const auto& c : factoryCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto& program = bank[(size_t) c.number - 1];
+        EXPECT_EQ (program.name, c.name);
+        EXPECT_EQ (program.cables, (std::vector<JackPair> (c.cables.begin(), c.cables.end())));
+        EXPECT_EQ (program.effects.getSize(), (size_t) 0);
+        if (c.number < 19)
+            continue;
+        auto expected = init.values;
+        for (const auto& [id, value] : c.values)
+        {
+            ASSERT_EQ (indexOf.count (id), 1u) << id;
+            expected[(size_t) indexOf[id]] = value;
+        }
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ (program.values[(size_t) i], expected[(size_t) i]) << getParameterId (i);
+    }
+    ASSERT_EQ (vaporizingPad.size(), (size_t) numParameters);
+    for (int i = 0; i < numParameters; ++i)
+    {
+        EXPECT_EQ (vaporizingPad[(size_t) i].first, getParameterId (i)) << i;
+        EXPECT_EQ (bank[1].values[(size_t) i], vaporizingPad[(size_t) i].second) << getParameterId (i);
+    }
 }
 
 TEST (Cinder20Programs, EveryFactoryProgramSoundsFinite)

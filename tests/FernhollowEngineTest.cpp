@@ -955,3 +955,133 @@ TEST (FernhollowGate, RandomizeSlotNudgesOnlyItsSoundAndRestarts)
     }
     EXPECT_GT (moved, 10);
 }
+
+// The weather gust as its own generator says: seed 4242, a target u1^1.4
+// every 0.8 to 5.3 s, a 1 Hz one-pole towards it.
+TEST (FernhollowClimate, TheGustWandersToCalmBiasedTargetsThroughAOneHertzPole)
+{
+    constexpr double sr = 48000.0;
+    WeatherGust gust;
+    gust.prepare (sr);
+    EXPECT_EQ (gust.value, 0.4f);
+    std::uint64_t lcg = 4242;
+    const auto next = [&lcg] {
+        lcg = (lcg * 0x5DEECE66DULL + 11ULL) & ((1ULL << 48) - 1);
+        return std::min (0.9999999, (double) (lcg >> 16) * std::pow (2.0, -32.0));
+    };
+    const double c = std::exp (-2.0 * juce::MathConstants<double>::pi / sr);
+    double state = 0.0, target = 0.4;
+    long long countdown = 0;
+    int targets = 0;
+    double lowest = 1.0, highest = 0.0;
+    for (int block = 0; block < 48000 * 60 / 512; ++block)
+    {
+        countdown -= 512;
+        if (countdown <= 0)
+        {
+            const double u1 = next(), u2 = next();
+            target = std::pow (u1, 1.4);
+            countdown = (long long) ((u2 * 4.5 + 0.8) * sr);
+            ++targets;
+        }
+        for (int i = 0; i < 512; ++i)
+            state = c * state + (1.0 - c) * target;
+        gust.advance (512, sr);
+        ASSERT_NEAR (gust.value, state, 2e-3) << "block " << block; // a float pole
+        ASSERT_NEAR (gust.target, target, 1e-6) << "block " << block;
+        lowest = std::min (lowest, state);
+        highest = std::max (highest, state);
+    }
+    EXPECT_GE (targets, 12) << "a new target at least every 5.3 s";
+    EXPECT_LE (targets, 76) << "and at most every 0.8 s";
+    EXPECT_LT (lowest, 0.25);
+    EXPECT_GT (highest, 0.4);
+}
+
+// The couplings on a slot's level: a Biophony slot quietened by the weather,
+// the rain level and the gust, a Wind slot swelled and calmed by the gust,
+// both by exactly 1 at weather 0. Slot 0 is rendered alone, beside a copy at
+// weather 0; block by block the level ratio is the factor at the gust of
+// that block.
+TEST (FernhollowClimate, WeatherRainAndGustScaleTheSlotsTheyCouple)
+{
+    const struct
+    {
+        const char* name;
+        int phony0, model0;
+        float weather;
+        bool rainOn;
+        int rainClass, rainModel;
+        float rainLevel, rainHeard;
+    } cases[] = {
+        { "animals under rain 0.7", 0, 0, 0.8f, true, 1, 0, 0.7f, 0.7f },
+        { "animals under rainfall 1.5, heard as 1", 0, 0, 0.6f, true, 1, 5, 1.5f, 1.0f },
+        { "animals, the rain slot off", 0, 0, 0.8f, false, 1, 0, 0.7f, 0.0f },
+        { "animals beside wind: no rain", 0, 0, 0.8f, true, 1, 3, 0.7f, 0.0f },
+        { "animals beside an Anthrophony slot: no rain", 0, 0, 0.8f, true, 2, 0, 0.7f, 0.0f },
+        { "wind", 1, 3, 0.9f, false, 1, 0, 0.7f, 0.0f },
+        { "rain is not coupled", 1, 0, 0.9f, true, 1, 0, 0.7f, 0.0f },
+    };
+    constexpr int block = 512, blocks = 48000 * 8 / block;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto make = [&] (float weather) {
+            auto p = std::make_unique<FernhollowAudioProcessor>();
+            setPlain (*p, ids::weather, weather);
+            setPlain (*p, ids::habMix, 0.0f);
+            setPlain (*p, ids::midiMode, 0.0f);
+            setPlain (*p, slotParamId (0, "_on"), 1.0f);
+            setPlain (*p, slotParamId (0, "_dist"), 0.0f);
+            setPlain (*p, slotParamId (0, "_spread"), 0.0f);
+            setPlain (*p, slotParamId (0, "_phony"), (float) c.phony0);
+            setPlain (*p, slotParamId (0, "_model"), (float) c.model0);
+            setPlain (*p, slotParamId (0, "_rate"), 6.0f);
+            if (c.phony0 == 1 && c.model0 == 3)
+                setPlain (*p, slotParamId (0, "_k1"), 0.0f); // no gustiness of its own
+            setPlain (*p, slotParamId (1, "_on"), c.rainOn ? 1.0f : 0.0f);
+            setPlain (*p, slotParamId (1, "_phony"), (float) c.rainClass);
+            setPlain (*p, slotParamId (1, "_model"), (float) c.rainModel);
+            setPlain (*p, slotParamId (1, "_level"), c.rainLevel);
+            setPlain (*p, slotParamId (2, "_on"), 0.0f);
+            p->prepareToPlay (48000.0, block);
+            // Both copies draw the same numbers from here: the population is
+            // drawn again from one seed (a new population size reseeds it).
+            juce::AudioBuffer<float> one (2, 1);
+            juce::MidiBuffer none;
+            p->renderSlots (one, none, 1u);
+            p->getSlotContext (0).rng->setSeed (1234);
+            setPlain (*p, slotParamId (0, "_pop"), 11.0f);
+            p->renderSlots (one, none, 1u);
+            return p;
+        };
+        auto calm = make (0.0f), weathered = make (c.weather);
+        WeatherGust gust;
+        gust.prepare (48000.0);
+        gust.advance (1, 48000.0);
+        gust.advance (1, 48000.0);
+        juce::AudioBuffer<float> a (2, block), b (2, block);
+        int compared = 0;
+        double worst = 0.0;
+        for (int k = 0; k < blocks; ++k)
+        {
+            juce::MidiBuffer none;
+            calm->renderSlots (a, none, 1u);
+            weathered->renderSlots (b, none, 1u);
+            gust.advance (block, 48000.0);
+            const double g = gust.value;
+            double factor = 1.0;
+            if (c.phony0 == 0)
+                factor = 1.0 - 0.55 * c.weather * juce::jlimit (0.0, 1.0, 0.9 * c.rainHeard + 0.75 * g);
+            else if (c.model0 == 3)
+                factor = std::max (0.15, 1.0 + c.weather * (1.6 * g - 0.5));
+            const double la = a.getRMSLevel (0, 0, block), lb = b.getRMSLevel (0, 0, block);
+            if (la < 1e-4)
+                continue;
+            ++compared;
+            worst = std::max (worst, std::abs (lb / la - factor));
+        }
+        EXPECT_GT (compared, blocks / 4) << "the slot sounds";
+        EXPECT_LT (worst, 0.04) << "the factor, up to what the lines and filters still hold of the block before";
+    }
+}

@@ -823,3 +823,51 @@ TEST (FernhollowWindModels, ReArrivalsFollowTheStrike)
         EXPECT_EQ (longest + 1, (int) (0.35 * rate)) << "each sounds for trunc (0.35 sr) samples";
     }
 }
+
+// The syllable stage shapes every call: Phrase syllables after the held
+// share (Swing), each a tremolo (Rhythm 0) or a struck decay (Rhythm 1) of
+// depth 0.3 + 0.68 Rhythm. A wind call (whose sound does not read the
+// syllable phase) with the same draws, with and without syllables: their
+// ratio is the syllable factor at each sample.
+TEST (FernhollowModels, TheSyllableStageShapesACallByPhraseRhythmAndHold)
+{
+    const struct
+    {
+        float phrase, rhythm, swing;
+    } cases[] = { { 4.0f, 0.0f, 0.0f }, { 6.5f, 1.0f, 0.0f }, { 3.0f, 0.5f, 0.3f },
+                  { 8.0f, 0.2f, -0.4f }, { 2.0f, 0.7f, 0.95f }, { 1.004f, 1.0f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "phrase " << c.phrase << ", rhythm " << c.rhythm << ", swing " << c.swing);
+        const auto callWith = [&] (float phrase) {
+            OneCall call (1, "Wind");
+            call.k = { 0.4f, 0.0f, 0.3f, 0.5f, 0.5f, 0.3f, 0.5f, 0.5f };
+            call.context.phrase = phrase;
+            call.context.rhythm = c.rhythm;
+            call.context.swing = c.swing;
+            return call.play (0.5f);
+        };
+        const auto plain = callWith (1.0f), shaped = callWith (c.phrase);
+        ASSERT_EQ (plain.size(), shaped.size());
+        const double hold = juce::jlimit (0.0, 0.9, (double) c.swing), C = 0.3 + 0.68 * c.rhythm;
+        int compared = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            if (std::abs (plain[i]) < 1e-4f)
+                continue;
+            const double x = (double) i / (double) plain.size();
+            double factor = 1.0;
+            if (c.phrase > 1.005f)
+            {
+                const double t = x > hold ? std::fmod (c.phrase * (x - hold) / std::max (1.0 - hold, 0.01), 1.0) : 0.0;
+                if (x > hold && (t < 1e-3 || t > 1.0 - 1e-3))
+                    continue; // a struck syllable's edge, where float and double may round apart
+                const double E = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::twoPi * t), F = std::exp (-6.0 * t);
+                factor = (1.0 - C) + C * (E + c.rhythm * (F - E));
+            }
+            ++compared;
+            ASSERT_NEAR (shaped[i] / plain[i], factor, 2e-3) << "at " << x;
+        }
+        EXPECT_GT (compared, (int) plain.size() / 2);
+    }
+}

@@ -780,3 +780,40 @@ TEST (GroveletEditor, ValueTextsAndLockButtons)
     EXPECT_EQ (last, 0);
     EXPECT_EQ (p.getTempoLockSteps(), 0);
 }
+
+TEST (GroveletEditor, LockButtonClicksReachTheProcessorsLockSteps)
+{
+    // The editor's own hook-up: a click on each button (a mouse down) moves
+    // its processor's steps round Off, 1/8 ... 8/8, Off, and leaves the
+    // other lock alone.
+    GroveletAudioProcessor p;
+    p.setTempoLockSteps (3);
+    p.setDelayTempoLockSteps (6);
+    brvl_grovelet::GroveletAudioProcessorEditor editor (p);
+    EXPECT_EQ (editor.timeLockButton.getSteps(), 3);
+    EXPECT_EQ (editor.delayLockButton.getSteps(), 6);
+    const struct
+    {
+        brvl_grovelet::TempoLockButton& button;
+        std::function<int()> steps, other;
+        int start, otherSteps;
+    } buttons[] = {
+        { editor.timeLockButton, [&] { return p.getTempoLockSteps(); }, [&] { return p.getDelayTempoLockSteps(); }, 3, 6 },
+        { editor.delayLockButton, [&] { return p.getDelayTempoLockSteps(); }, [&] { return p.getTempoLockSteps(); }, 6, 3 },
+    };
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    for (const auto& b : buttons)
+    {
+        for (int click = 1; click <= 9; ++click)
+        {
+            const juce::MouseEvent down (source, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f,
+                                         0.0f, 0.0f, 0.0f, &b.button, &b.button, juce::Time::getCurrentTime(),
+                                         { 5.0f, 5.0f }, juce::Time::getCurrentTime(), 1, false);
+            b.button.mouseDown (down);
+            const int expected = (b.start + click) % 9;
+            EXPECT_EQ (b.steps(), expected) << "click " << click;
+            EXPECT_EQ (b.button.getSteps(), expected);
+            EXPECT_EQ (b.other(), b.otherSteps);
+        }
+    }
+}

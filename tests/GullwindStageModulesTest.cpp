@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <map>
 
@@ -754,6 +756,51 @@ TEST (GullwindExplode, LayoutsAndValuesOfTheSplit)
         EXPECT_TRUE (cabled (patch, amp, "audioOut", send, "audioIn"));
         EXPECT_TRUE (cabled (patch, send, "audioOut", output, "audioIn"));
         EXPECT_EQ (patch.cables.size(), 14u) << "eleven cables inside the layer, three to and from the ends";
+    }
+}
+
+// Each wave module of a split gets copies of the user waves its own layer
+// plays (its High or Low wave), and its other slots stay empty, however many
+// the card's bank holds.
+TEST (GullwindExplode, EachWaveModuleGetsOnlyTheUserWavesItsLayerPlays)
+{
+    BrimvaleZuzaderAudioProcessor patch;
+    patch.clearPatch();
+    GullwindAudioProcessor source;
+    source.loadFactoryProgram (programIndex ("Init Preset"));
+    const int catalogue = (int) gwnd::getWaveCatalogue().size();
+    for (const int slot : { 2, 3, 7, 11 })
+        ASSERT_EQ (source.waveBank.generateUserWave (slot % 5, 100u + (std::uint32_t) slot, slot), catalogue + slot);
+    setPlain (source, "mode", 1);
+    setPlain (source, gwnd::layerParamId (0, "hiWave"), (float) (catalogue + 3));
+    setPlain (source, gwnd::layerParamId (0, "loWave"), 4.0f);
+    setPlain (source, gwnd::layerParamId (1, "hiWave"), (float) (catalogue + 7));
+    setPlain (source, gwnd::layerParamId (1, "loWave"), (float) (catalogue + 2));
+    buildModulesFromHostedInstance (patch, source, { 0, 0 });
+    auto types = modulesByType (patch);
+    const auto& waves = types["plugin.gullwind.wave"];
+    ASSERT_EQ (waves.size(), 2u);
+    const std::set<int> played[2] = { { 3 }, { 2, 7 } };
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        SCOPED_TRACE (layer);
+        auto* module = dynamic_cast<GullwindWaveModule*> (patch.findModule (waves[(size_t) layer])->module.get());
+        ASSERT_NE (module, nullptr);
+        for (int slot = 0; slot < gwnd::numUserWaveSlots; ++slot)
+        {
+            const auto& copy = module->waveBank.getSlot (slot);
+            if (played[layer].count (slot) == 0)
+            {
+                EXPECT_EQ (copy.kind, gwnd::emptySlot) << "slot " << slot;
+                continue;
+            }
+            const auto& original = source.waveBank.getSlot (slot);
+            EXPECT_EQ (copy.kind, gwnd::generatedWave) << "slot " << slot;
+            EXPECT_EQ (copy.archetype, original.archetype) << "slot " << slot;
+            EXPECT_EQ (copy.seed, original.seed) << "slot " << slot;
+            EXPECT_EQ (copy.name, original.name) << "slot " << slot;
+        }
+        EXPECT_EQ (module->waveBank.getRotation(), source.waveBank.getRotation());
     }
 }
 

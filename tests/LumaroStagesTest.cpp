@@ -12,6 +12,7 @@
 #include "hosted/lumaro/engine/SampleSource.h"
 #include "hosted/lumaro/modules/SoundSplit.h"
 #include "hosted/lumaro/modules/StageTypes.h"
+#include "hosted/lumaro/state/LineGenerator.h"
 #include "hosted/lumaro/synth/SynthBase.h"
 #include "hosted/lumaro/wavetable/Wavetable.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
@@ -443,6 +444,65 @@ TEST (LumaroStages, TheModConnectionShapesItsInput)
         in[0] = { c.input, c.input };
         mod->process (in, out);
         EXPECT_NEAR (out[0].left, c.expected, 1e-5f) << c.input << " " << c.power;
+    }
+}
+
+// The remap curve of a Mod module: its input read through the preset's
+// curve by cubic interpolation of the curve's table, clamped to -1..1, below
+// 0 at the curve's start and above 1 at its end, then amount and bipolar as
+// ever; a text that is no curve leaves the module linear.
+TEST (LumaroStages, TheModConnectionRemapsItsInputThroughItsCurve)
+{
+    brvl_lumaro::LineGenerator curve (2048);
+    curve.initTriangle();
+    curve.setPower (0, 3.0f);
+    curve.setPower (1, -2.0f);
+    curve.render();
+    const int n = curve.getResolution();
+    const float* T = curve.getTable();
+    const auto remapped = [&] (double v) {
+        const double c = n * v < 0.0 ? 0.0 : std::min ((double) n, n * v);
+        const int i = juce::jlimit (0, n - 1, (int) c);
+        const double t = c - i, h = t / 2.0, f = h * t, d = f * t;
+        const double y = (3 * d - 5 * f + 1) * T[i + 1] + (2 * f - d - h) * T[i] + (4 * f + h - 3 * d) * T[i + 2]
+                         + (d - f) * T[i + 3];
+        return juce::jlimit (-1.0, 1.0, y);
+    };
+    auto mod = makeStage ("plugin.lumaro.mod");
+    ASSERT_NE (mod, nullptr);
+    mod->restoreExtraState (juce::String (curve.stateToJson().dump()));
+    StereoFrame in[1], out[1];
+    const auto run = [&] (float v) {
+        in[0] = { v, v };
+        mod->process (in, out);
+        return out[0].left;
+    };
+    const struct
+    {
+        float amount, bipolar;
+    } settings[] = { { 1.0f, 0.0f }, { 0.5f, 0.0f }, { -0.8f, 1.0f } };
+    double spread = 0.0;
+    for (const auto& s : settings)
+    {
+        mod->setParameter ("amount", s.amount);
+        mod->setParameter ("power", 0.0f);
+        mod->setParameter ("bipolar", s.bipolar);
+        for (const float v : { -0.3f, 0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.61f, 0.8f, 0.999f, 1.0f, 1.4f })
+        {
+            const double y = remapped (v);
+            EXPECT_NEAR (run (v), (y - 0.5 * s.bipolar) * s.amount, 1e-5) << v << " amount " << s.amount;
+            spread = std::max (spread, std::abs (y - v));
+        }
+    }
+    EXPECT_GT (spread, 0.2) << "the curve is far from the plain line";
+    EXPECT_NEAR (run (-0.3f), run (0.0f), 1e-6) << "below 0: the start";
+
+    for (const char* notACurve : { "", "garbage", "{\"num_points\": 2}" })
+    {
+        mod->restoreExtraState (notACurve);
+        mod->setParameter ("amount", 0.5f);
+        mod->setParameter ("bipolar", 0.0f);
+        EXPECT_NEAR (run (0.37f), 0.37f * 0.5f, 1e-6) << notACurve;
     }
 }
 
@@ -1168,6 +1228,64 @@ TEST (LumaroStages, TheVoiceGlidesOnlyLegatoAndReportsItsSources)
     for (int n = 0; n < 48000 / 4; ++n)
         voice->processVoice (2, in.data(), out.data());
     EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "arrived after the glide time";
+}
+
+// The mono voice's note stack, on any channel: each note-on takes the record
+// (its velocity, and a glide from the last note only while another is held);
+// a release never goes back to an older held note.
+TEST (LumaroStages, TheMonoVoiceFollowsTheNewestNoteAndHoldsItAfterItsRelease)
+{
+    auto voice = makeStage ("plugin.lumaro.monovoice");
+    ASSERT_NE (voice, nullptr);
+    voice->setParameter ("portamento_time", std::log2 (0.2f)); // 0.2 s
+    std::vector<StereoFrame> in (1), out (10);
+    const struct
+    {
+        const char* name;
+        juce::MidiMessage message;
+        int note;
+        float velocity;
+    } steps[] = {
+        { "C alone", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 60, 100.0f / 127.0f },
+        { "E over C, on another channel", juce::MidiMessage::noteOn (2, 64, (juce::uint8) 50), 64, 50.0f / 127.0f },
+        { "E released: stays on E", juce::MidiMessage::noteOff (2, 64), 64, 50.0f / 127.0f },
+        { "G over C", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 127), 67, 1.0f },
+        { "G again: one entry", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 67, 90.0f / 127.0f },
+        { "C released", juce::MidiMessage::noteOff (1, 60), 67, 90.0f / 127.0f },
+        { "G released by a zero velocity", juce::MidiMessage::noteOn (1, 67, (juce::uint8) 0), 67, 90.0f / 127.0f },
+        { "D after all are up: jumps", juce::MidiMessage::noteOn (1, 62, (juce::uint8) 64), 62, 64.0f / 127.0f },
+        { "a controller changes nothing", juce::MidiMessage::controllerEvent (1, 7, 20), 62, 64.0f / 127.0f },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        voice->handleMidi (s.message);
+        // Far into a glide of 0.2 s every change has settled.
+        for (int n = 0; n < 48000; ++n)
+            voice->process (in.data(), out.data());
+        EXPECT_NEAR (out[2].left * 127.0f, (float) s.note, 1e-3f) << "note";
+        EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "pitch arrived";
+        EXPECT_FLOAT_EQ (out[1].left, s.velocity);
+    }
+
+    // The glide itself: a note held over another starts from it.
+    auto fresh = makeStage ("plugin.lumaro.monovoice");
+    fresh->setParameter ("portamento_time", std::log2 (0.2f));
+    const auto firstPitch = [&] (const juce::MidiMessage& m) {
+        fresh->handleMidi (m);
+        fresh->process (in.data(), out.data());
+        const float first = out[0].left;
+        for (int n = 0; n < 48000; ++n)
+            fresh->process (in.data(), out.data());
+        return first;
+    };
+    EXPECT_NEAR (firstPitch (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)), 0.0f, 1e-4f) << "first note";
+    EXPECT_LT (firstPitch (juce::MidiMessage::noteOn (3, 72, (juce::uint8) 100)), -11.0f) << "held over C";
+    firstPitch (juce::MidiMessage::noteOff (3, 72));
+    EXPECT_GT (firstPitch (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100)), 7.0f) << "C still held: from 72 down";
+    firstPitch (juce::MidiMessage::noteOff (1, 64));
+    firstPitch (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_NEAR (firstPitch (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)), 0.0f, 1e-4f) << "all up: no glide";
 }
 
 // Each stage the oscillator's audio passes adds its block: the filter and the

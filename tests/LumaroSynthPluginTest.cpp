@@ -9,6 +9,7 @@
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/state/ParameterDetails.h"
 #include "hosted/lumaro/wavetable/WavetableModel.h"
 #include "hosted/lumaro/state/ConfigStore.h"
 #include "hosted/lumaro/state/FileKinds.h"
@@ -1212,6 +1213,64 @@ TEST (LumaroPlugin, TheDefaultSoundPlaysA4At440HzInCardSizedBlocks)
     const std::vector<float> held (left.begin() + 4800, left.end());
     EXPECT_GT (brimvale::test::peakOf (held), 0.01f) << "the default sound is not silent";
     EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), 440.0, 2.0);
+}
+
+// A modulation may aim at another modulation's amount: macro 2 through
+// connection 2 moves the amount of connection 1, which carries macro 1 into
+// the voice's transpose. The default sound's A3 (220 Hz) moves by
+// 96 x (amount 1 + macro 2 x amount 2 x the amount's range) semitones.
+TEST (LumaroPlugin, AModulationOfAnotherModulationsAmountScalesWhatThatOneDoes)
+{
+    const auto& transpose = Parameters::getDetails ("voice_transpose");
+    const auto& amount = Parameters::getDetails ("modulation_1_amount");
+    ASSERT_EQ (transpose.id, "voice_transpose");
+    ASSERT_EQ (amount.id, "modulation_1_amount");
+    const float transposeRange = transpose.maximum - transpose.minimum, amountRange = amount.maximum - amount.minimum;
+    const struct
+    {
+        float amount1, macro2, amount2;
+    } cases[] = {
+        { 0.125f, 0.0f, 0.25f },
+        { 0.125f, 1.0f, 0.125f / amountRange },
+        { 0.125f, 0.5f, -0.25f / amountRange },
+        { 0.0f, 1.0f, 0.0625f / amountRange },
+    };
+    for (const auto& c : cases)
+    {
+        const double semitones = transposeRange * (c.amount1 + c.macro2 * c.amount2 * amountRange);
+        SCOPED_TRACE (semitones);
+        SynthPlugin p;
+        p.setRateAndBufferSizeDetails (48000.0, 32);
+        p.prepareToPlay (48000.0, 32);
+        ASSERT_TRUE (p.connectModulation ("macro_control_1", "voice_transpose"));
+        ASSERT_TRUE (p.connectModulation ("macro_control_2", "modulation_1_amount"));
+        ASSERT_EQ (p.getConnectionIndex ("macro_control_1", "voice_transpose"), 0);
+        ASSERT_EQ (p.getConnectionIndex ("macro_control_2", "modulation_1_amount"), 1);
+        EXPECT_EQ (value (p, "modulation_1_bipolar"), 0.0f);
+        EXPECT_EQ (value (p, "modulation_2_bipolar"), 0.0f);
+        p.valueChanged ("modulation_1_amount", c.amount1);
+        p.valueChanged ("modulation_2_amount", c.amount2);
+        p.valueChanged ("macro_control_1", 1.0f);
+        p.valueChanged ("macro_control_2", c.macro2);
+        std::vector<float> left;
+        for (int block = 0; block < 48000 / 32; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 127), 0);
+            juce::AudioBuffer<float> buffer (2, 32);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                left.push_back (buffer.getSample (0, i));
+        }
+        const std::vector<float> held (left.begin() + 9600, left.end());
+        ASSERT_GT (brimvale::test::peakOf (held), 0.01f);
+        const double expected = 220.0 * std::pow (2.0, semitones / 12.0);
+        // The strongest partial between 100 Hz and 1.9 kHz is the played pitch.
+        const double found = brimvale::test::strongestFrequencyNear (held, 48000.0, 1000.0, 0.9);
+        EXPECT_NEAR (found, expected, expected * 0.002);
+    }
 }
 
 TEST (LumaroSynthPlugin, EditingAnLfoShapeWhileTheEngineRendersStaysFinite)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <samplerate.h>
+
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -1052,4 +1055,102 @@ TEST (OpaltoneDiagnostics, TheTraceLineShowsTheStepJustRun)
     core.cpu.trace();
     EXPECT_EQ (drain (ring), "0000000000000002 inst=86 ldaa im OP=5A OP2=0000 ADDR=0000 A=5A B=00 CCR=000000 SP=01FF "
                              "IX=1234 PC=0202 ");
+}
+
+namespace
+{
+// The converter's output before the gain stage: a second machine's run loop
+// fed through a converter of our own, made the way the engine makes its.
+struct UngainedOutput
+{
+    MachineQueue queue;
+    OpaltoneSynth synth { queue };
+    SRC_STATE* converter = nullptr;
+    std::array<float, OpaltoneSynth::blockFrames> block {};
+
+    UngainedOutput()
+    {
+        int error = 0;
+        converter = src_callback_new (
+            [] (void* self, float** data) { return static_cast<UngainedOutput*> (self)->synth.runLoop (data); },
+            SRC_SINC_FASTEST, 1, &error, this);
+    }
+    ~UngainedOutput() { src_delete (converter); }
+    void render() { ASSERT_EQ (src_callback_read (converter, synth.ratio(), OpaltoneSynth::blockFrames, block.data()), OpaltoneSynth::blockFrames); }
+};
+} // namespace
+
+TEST (OpaltoneSynthOutput, TheGainFollowsTheDacVolumeAndExpressionThroughItsSmoothing)
+{
+    // Two machines on our test image play the same A4: one through the
+    // engine's own gain stage, one without it.
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    UngainedOutput plain;
+    ASSERT_NE (plain.converter, nullptr);
+    const auto image = opaltonetest::testFirmware();
+    for (auto* s : { &synth, &plain.synth })
+    {
+        s->setSampleRate (48000.0);
+        std::copy (image.begin(), image.end(), s->machine.memory.begin() + 0xc000);
+        s->machine.reset();
+    }
+    const auto both = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            synth.render();
+            plain.render();
+        }
+    };
+    both (1500);
+    const std::uint8_t noteOn[3] = { 0x90, 69, 100 };
+    synth.handleMidi (noteOn, 3);
+    plain.synth.handleMidi (noteOn, 3);
+    both (200);
+
+    constexpr double factor = 0.68179283; // 2^0.75 - 1
+    const double c = 1.0 - std::exp (-2.0 * M_PI * 10.6 / 48000.0);
+    const auto expectBlock = [&] (const std::function<double (int)>& gainAt, const char* what) {
+        double level = 0.0;
+        for (int i = 0; i < OpaltoneSynth::blockFrames; ++i)
+        {
+            const double x = plain.block[(size_t) i];
+            level = std::max (level, std::abs (x));
+            ASSERT_NEAR (synth.output()[i], x * gainAt (i) * factor, 1.0e-6 + 2.0e-5 * std::abs (x)) << what << " at " << i;
+        }
+        ASSERT_GT (level, 0.01) << what << ": the note sounds";
+    };
+    // At rest (DAC volume 7, no expression) the gain has settled at 1.
+    both (1);
+    expectBlock ([] (int) { return 1.0; }, "at rest");
+
+    // A new DAC volume glides there as a one-pole at 10.6 Hz, sample by sample.
+    synth.machine.dacVolume = 3;
+    both (1);
+    const double target = 0.54070979;
+    expectBlock ([&] (int i) { return target + (1.0 - target) * std::pow (1.0 - c, i + 1); }, "gliding");
+
+    // Settled, the gain is the table's entry plus the expression (controller
+    // 11 on the receive channel, value / 127), never above 1.
+    const struct
+    {
+        int dacVolume, expression;
+        double gain;
+    } cases[] = {
+        { 7, 0, 1.0 },          { 0, 127, 1.0 },       { 0, 0, 0.0 },
+        { 1, 0, 0.14822547 },   { 2, 0, 0.041753653 }, { 3, 0, 0.54070979 },
+        { 4, 0, 0.020876827 },  { 5, 0, 0.29018790 },  { 6, 0, 0.079331942 },
+        { 5, 64, 0.29018790 + 64.0 / 127.0 },          { 7, 127, 1.0 },
+        { 3, 100, 1.0 },        { 2, 32, 0.041753653 + 32.0 / 127.0 },
+    };
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "DAC volume " << t.dacVolume << ", expression " << t.expression);
+        synth.machine.dacVolume = t.dacVolume;
+        const std::uint8_t expression[3] = { 0xb0, 11, (std::uint8_t) t.expression };
+        synth.handleMidi (expression, 3);
+        EXPECT_EQ (synth.machine.midiInputWaiting(), 0) << "controller 11 does not reach the firmware";
+        both (120);
+        expectBlock ([&] (int) { return t.gain; }, "settled");
+    }
 }

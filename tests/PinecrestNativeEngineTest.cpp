@@ -301,6 +301,64 @@ TEST (PinecrestNativeVoices, SustainFadesAndANegativeFilterDepth)
     EXPECT_EQ (s.voice (0).filterEnv.level, 1.0f);
 }
 
+// A voice stopped without its tail (what an engine switch, a new sample rate
+// or a hard stop does) can get no note-off any more: from its sustain it
+// falls to silence in 5 ms of full level, linearly, and is free again; one
+// already releasing ends by its own release.
+TEST (PinecrestNativeVoices, AVoiceThatLostItsNoteFadesOutInFiveMilliseconds)
+{
+    const struct
+    {
+        const char* name;
+        bool releasedFirst;
+        float sustain;
+    } cases[] = { { "held at sustain 0.5", false, 0.5f }, { "held at sustain 1", false, 1.0f },
+                  { "already releasing", true, 0.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Synth s;
+        s.settings ([&] (PineVoiceSettings& v) {
+            v.ampEnv = { 0.001f, 0.001f, c.sustain, 2.0f, 0.5f };
+            v.filterEnv = { 0.001f, 0.001f, 0.5f, 2.0f, 0.5f };
+        });
+        s.synth.noteOn (1, 60, 1.0f);
+        s.render (4800);
+        auto& voice = s.voice (0);
+        ASSERT_EQ (voice.ampEnv.stage, 3);
+        if (c.releasedFirst)
+            voice.stopNote (0.0f, true);
+        voice.stopNote (0.0f, false);
+        const auto out = s.render (9600);
+        if (c.releasedFirst)
+        {
+            // 2 s from full level: after 0.2 s a tenth of it is gone.
+            EXPECT_NEAR (voice.ampEnv.level, c.sustain - 0.1f, 2e-3f);
+            EXPECT_GT (brimvale::test::rmsOf (std::vector<float> (out.getReadPointer (0) + 9000, out.getReadPointer (0) + 9600), 0, 600), 1e-3);
+            continue;
+        }
+        const int fadeSamples = (int) std::ceil (c.sustain * 0.005f * 48000.0f);
+        double early = 0.0;
+        for (int i = 0; i < fadeSamples / 4; ++i)
+            early = std::max (early, (double) std::abs (out.getSample (0, i)));
+        EXPECT_GT (early, 0.01) << "it still sounds as the fade begins";
+        for (int i = fadeSamples + 1; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (0, i), 0.0f) << "silent after " << fadeSamples << " samples, at " << i;
+        EXPECT_EQ (voice.ampEnv.stage, 0);
+        EXPECT_EQ (voice.getCurrentlyPlayingNote(), -1);
+        EXPECT_FALSE (voice.isVoiceActive());
+    }
+
+    // Halfway through the fade the level is half the sustain.
+    Synth s;
+    s.settings ([] (PineVoiceSettings& v) { v.ampEnv = { 0.001f, 0.001f, 0.8f, 2.0f, 0.5f }; });
+    s.synth.noteOn (1, 60, 1.0f);
+    s.render (4800);
+    s.voice (0).stopNote (0.0f, false);
+    s.render (96); // 0.8 x 240 / 2
+    EXPECT_NEAR (s.voice (0).ampEnv.level, 0.4f, 0.01f);
+}
+
 TEST (PinecrestNativeVoices, SpreadPansVoicesAndUnisonIsComputedOnlyWhenOn)
 {
     Synth s;

@@ -3,6 +3,7 @@
 
 #include "PomerillTestRig.h"
 
+#include "SignalTestSupport.h"
 #include "engine/ModuleGroupTables.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,98 @@ TEST (PomerillMixer, AnInsertWithoutAnAudioInputStaysOutOfTheChain)
     EXPECT_TRUE (direct);
     EXPECT_FALSE (p.setInsert (0, 10, "osc.basic"));
     p.clearInsert (100, 0); // nothing happens
+}
+
+// A send feeds its target's side-chain bus at full level whatever its own
+// level: track 1 (the synth the keyboard plays) sends to track 2 at 0 %, and
+// an A/B Fader in track 2's first insert hears the send on its main input
+// (A: silence) and the side-chain bus on its second one (B: the synth, as
+// loud at a send level of 0 as of 0.3).
+TEST (PomerillMixer, AnInsertsSecondInputHearsTheSendInFullAtLevelZero)
+{
+    const auto render = [] (float listen, float sendLevel) {
+        PomerillRig rig;
+        auto& p = *rig.processor;
+        EXPECT_TRUE (p.loadSynth (1, "osc.basic"));
+        EXPECT_TRUE (p.setSendTarget (1, 0, 2));
+        p.setSendLevel (1, 0, sendLevel);
+        EXPECT_TRUE (p.setInsert (2, 0, "util.abswitch"));
+        const int fader = p.tracks[2].fx[0];
+        auto* ab = p.findInnerModule (fader);
+        EXPECT_NE (ab, nullptr);
+        if (ab == nullptr)
+            return std::vector<float> {};
+        ab->setParameter ("listen", listen);
+        bool sideWired = false, busFed = false;
+        for (auto& c : p.inner->cables)
+        {
+            sideWired = sideWired || (c.fromModule == p.tracks[2].sc && c.toModule == fader && c.toSocket == "bIn");
+            busFed = busFed || (c.fromModule == p.tracks[1].meter && c.toModule == p.tracks[2].sc);
+        }
+        EXPECT_TRUE (sideWired);
+        EXPECT_TRUE (busFed);
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        rig.playBlock (1, &on);
+        return rig.play (24000);
+    };
+    const auto side = render (1.0f, 0.0f), sideAgain = render (1.0f, 0.3f), main = render (0.0f, 0.0f);
+    ASSERT_EQ (side.size(), 24000u);
+    const double level = brimvale::test::rmsOf (side, 4800, 24000);
+    EXPECT_GT (level, 0.01) << "the side-chain bus carries the synth";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (side.begin() + 4800, side.end()), 48000.0), 440.0, 2.0);
+    EXPECT_NEAR (brimvale::test::rmsOf (sideAgain, 4800, 24000), level, level * 1e-3) << "at full level, not the send's";
+    EXPECT_LT (brimvale::test::rmsOf (main, 4800, 24000), 1e-6) << "the main input gets the send at 0 %";
+}
+
+// While the song plays, a parameter that an automation clip moves never
+// counts as touched; another one moved by hand does, and once the song stops
+// the automated one does again.
+TEST (PomerillMixer, TouchDetectionSkipsWhatAutomationMovesDuringPlayback)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    p.setTrackVolume (3, 0.5f);
+    ASSERT_TRUE (p.tracks[3].exists());
+    auto* fader = p.findInnerModule (p.tracks[3].vol);
+    ASSERT_NE (fader, nullptr);
+    const int level = fader->findParamIndex ("level");
+    AutoClip clip;
+    clip.track = 1;
+    clip.start = 0.0;
+    clip.length = 16.0;
+    clip.module = p.tracks[3].vol;
+    clip.param = level;
+    clip.points = { { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+    p.song.autos.push_back (clip);
+    p.publishSong();
+    p.detectTouchedParameter(); // first sight of every parameter
+    EXPECT_EQ (p.lastTouched.module, -1);
+
+    p.playSong();
+    rig.play (24000);
+    ASSERT_EQ (p.playMode.load(), 2);
+    const float moved = fader->knobs[(size_t) level];
+    EXPECT_NE (moved, 0.5f) << "the clip moves the fader";
+    p.detectTouchedParameter();
+    EXPECT_EQ (p.lastTouched.module, -1) << "moved by automation";
+
+    p.setTrackVolume (0, 0.3f);
+    rig.play (4800);
+    EXPECT_NE (fader->knobs[(size_t) level], moved);
+    p.detectTouchedParameter();
+    EXPECT_EQ (p.lastTouched.module, p.tracks[0].vol) << "the Master fader, moved by hand";
+    EXPECT_TRUE (p.lastTouched.label.startsWith ("Master Volume: "));
+
+    p.stop();
+    rig.playBlock();
+    ASSERT_EQ (p.playMode.load(), 0);
+    p.detectTouchedParameter();
+    p.setTrackVolume (3, 0.25f);
+    p.detectTouchedParameter();
+    EXPECT_EQ (p.lastTouched.module, p.tracks[3].vol) << "stopped, the clip's parameter counts again";
+    EXPECT_EQ (p.lastTouched.param, level);
+    EXPECT_TRUE (p.lastTouched.label.startsWith ("Insert 03 Volume: ")) << p.lastTouched.label;
 }
 
 TEST (PomerillMixer, RemovingAnAutomatedModuleClearsItsTargetAtOnce)

@@ -55,6 +55,34 @@ TEST (TesselwaveCard, OneSineFramePlaysNote69At440Hz)
     }
 }
 
+TEST (TesselwaveProcessor, ItsNameTailAndANewSlotsValues)
+{
+    TranswaveAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Tesselwave Transwave Engine");
+    EXPECT_EQ (p.getTailLengthSeconds(), 2.0);
+    auto card = createTesselwaveProcessor();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getTailLengthSeconds(), 2.0) << "as the host's factory makes it";
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        SCOPED_TRACE (slot == 0 ? "A" : "B");
+        const auto s = p.getSlotInfo (slot);
+        EXPECT_FALSE (s.loaded);
+        EXPECT_EQ (s.numFrames, 0);
+        EXPECT_EQ (s.cycleSize, 0);
+        EXPECT_TRUE (s.displayName.isEmpty());
+        EXPECT_TRUE (s.path.isEmpty());
+        EXPECT_TRUE (s.fileName.isEmpty());
+        EXPECT_TRUE (s.wavData == nullptr || s.wavData->getSize() == 0);
+        EXPECT_EQ (s.origin, 0) << "a file";
+        EXPECT_EQ (s.genSeed, 0);
+        EXPECT_EQ (s.genFrames, 0);
+        EXPECT_EQ (s.genArch, -1) << "no archetype";
+        EXPECT_FALSE (s.genUnpitched);
+        EXPECT_TRUE (s.genStatus.isEmpty());
+    }
+}
+
 TEST (TesselwaveParameters, LayoutCurvesAndSettings)
 {
     TranswaveAudioProcessor p;

@@ -714,6 +714,108 @@ TEST (WavelornModuleSignals, ReverbWaitsOutItsPreDelayAndDecayLengthensTheTail)
     EXPECT_EQ (run (*dry, 4800, onInput0 (x)).left, x);
 }
 
+TEST (WavelornModuleSignals, ReverbFeedbackLengthensTheRoomAndColourTiltsTheWetSignal)
+{
+    // Feedback adds a quarter of itself to the core's room size, which stops
+    // at 0.98: each copy sounds as the catalogue's reverb set to the room
+    // size that gives its core the same value.
+    constexpr double rate = 48000.0;
+    constexpr int n = 24000;
+    juce::Random noise (5);
+    std::vector<float> x (n), y (n);
+    for (int i = 0; i < n / 2; ++i)
+    {
+        x[(size_t) i] = noise.nextFloat() - 0.5f;
+        y[(size_t) i] = noise.nextFloat() - 0.5f;
+    }
+    const auto stereoInput = [&] (int i, Frame* in) { in[0] = { x[(size_t) i], y[(size_t) i] }; };
+    const struct
+    {
+        const char* name;
+        Settings copy, generic;
+    } rooms[] = {
+        { "feedback 40 %", { { "roomSize", 20.0f }, { "feedback", 40.0f }, { "dryWet", 60.0f } },
+          { { "roomSize", 20.0f + 0.25f * 40.0f / 0.35f }, { "dryWet", 60.0f } } },
+        { "feedback 100 % on an empty room", { { "roomSize", 0.0f }, { "feedback", 100.0f }, { "decay", 0.5f } },
+          { { "roomSize", 25.0f / 0.35f }, { "decay", 0.5f } } },
+        { "stops at 0.98", { { "roomSize", 100.0f }, { "feedback", 100.0f }, { "decay", 20.0f } },
+          { { "roomSize", 100.0f }, { "decay", 20.0f } } }, // 0.35 + 0.63
+    };
+    for (const auto& c : rooms)
+    {
+        SCOPED_TRACE (c.name);
+        auto copy = makeModule ("fx.reverb", rate, c.copy);
+        auto generic = ::createModule (::getModuleRegistry(), "fx.reverb");
+        ASSERT_NE (generic, nullptr);
+        for (const auto& [param, value] : c.generic)
+            generic->setParameter (param, value);
+        generic->prepare (rate);
+        std::vector<::StereoFrame> gin ((size_t) generic->getNumInputFrames()),
+            gout ((size_t) generic->getNumOutputFrames());
+        const auto out = run (*copy, n, stereoInput);
+        double level = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            if (i % 32 == 0)
+                generic->beginBlock();
+            gin[0] = { x[(size_t) i], y[(size_t) i] };
+            generic->process (gin.data(), gout.data());
+            ASSERT_NEAR (out.left[(size_t) i], gout[0].left, 1e-5f) << i;
+            ASSERT_NEAR (out.right[(size_t) i], gout[0].right, 1e-5f) << i;
+            level = std::max (level, (double) std::abs (out.left[(size_t) i]));
+        }
+        EXPECT_GT (level, 0.01);
+    }
+    // And feedback is heard: 200 ms after the noise stops the tail is louder.
+    const auto tailOf = [&] (float feedback) {
+        auto m = makeModule ("fx.reverb", rate, { { "feedback", feedback }, { "dryWet", 100.0f }, { "decay", 0.5f } });
+        return ::brimvale::test::rmsOf (run (*m, n, stereoInput).left, n / 2 + 9600, n);
+    };
+    EXPECT_GT (tailOf (100.0f), 1.5 * tailOf (0.0f));
+
+    // Colour tilts the wet signal sample by sample around a one-pole
+    // low-pass (coefficient 0.15) of its own: the wet signal at colour 0,
+    // tilted so, is the wet signal at colour c.
+    const float dryWet = 40.0f, dry = 1.0f - dryWet * 0.01f;
+    auto plain = makeModule ("fx.reverb", rate, { { "dryWet", dryWet } });
+    const auto flat = run (*plain, n, stereoInput);
+    const auto wetOf = [&] (const Stereo& s, int ch, int i) {
+        return (double) (ch == 0 ? s.left : s.right)[(size_t) i] - dry * (ch == 0 ? x : y)[(size_t) i];
+    };
+    for (const float colour : { 1.0f, -1.0f, 0.5f, -0.25f })
+    {
+        SCOPED_TRACE (colour);
+        auto m = makeModule ("fx.reverb", rate, { { "dryWet", dryWet }, { "colour", colour } });
+        const auto tilted = run (*m, n, stereoInput);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double state = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double wet = wetOf (flat, ch, i);
+                state += 0.15 * (wet - state);
+                const double expected = (wet - state) * (colour + 1.0) + state * (1.0 - colour);
+                ASSERT_NEAR (wetOf (tilted, ch, i), expected, 2e-5) << "channel " << ch << " at " << i;
+            }
+        }
+    }
+    // Heard: +1 keeps the highs of the wet noise and drops its lows, -1 the reverse.
+    const auto lowShare = [&] (float colour) {
+        auto m = makeModule ("fx.reverb", rate, { { "dryWet", 100.0f }, { "colour", colour } });
+        const auto out = run (*m, n, stereoInput);
+        double low = 0.0, all = 0.0, smooth = 0.0;
+        for (int i = n / 4; i < n / 2; ++i)
+        {
+            smooth += 0.01 * (out.left[(size_t) i] - smooth);
+            low += smooth * smooth;
+            all += (double) out.left[(size_t) i] * out.left[(size_t) i];
+        }
+        return low / all;
+    };
+    EXPECT_LT (lowShare (1.0f), 0.25 * lowShare (0.0f));
+    EXPECT_GT (lowShare (-1.0f), 2.0 * lowShare (0.0f));
+}
+
 TEST (WavelornModuleSignals, GranulationShiftsThePitchOfItsGrains)
 {
     constexpr double rate = 48000.0;

@@ -317,3 +317,59 @@ TEST (Glint12Editor, TheOpaltoneMenuImportsSwitchesTheModeAndLoadsOwnVoices)
     EXPECT_EQ (p.getVoiceName(), own.front().voice.name);
     EXPECT_EQ (mode(), 1.0f); // a loaded voice plays in Opaltone mode
 }
+
+// A click on any route cell of the matrix writes that route alone, on and
+// off, each time inside one change gesture of its own.
+TEST (Glint12Editor, EveryRouteClickIsOneGestureOnItsOwnRoute)
+{
+    Rig rig;
+    struct Event
+    {
+        int index;
+        char kind; // 'b' begin, 'v' value, 'e' end
+        float value;
+        bool operator== (const Event& o) const { return index == o.index && kind == o.kind && value == o.value; }
+    };
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        std::vector<Event> events;
+        void parameterValueChanged (int index, float v) override { events.push_back ({ index, 'v', v }); }
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            events.push_back ({ index, starting ? 'b' : 'e', 0.0f });
+        }
+    } recorder;
+    std::vector<juce::AudioProcessorParameter*> routeParameters;
+    for (int m = 0; m < 12; ++m)
+        for (int t = 0; t < 12; ++t)
+            if (m != t)
+            {
+                auto* p = rig.processor.getParameterTree().getParameter ("route_" + juce::String (m) + "_" + juce::String (t));
+                ASSERT_NE (p, nullptr);
+                p->addListener (&recorder);
+                routeParameters.push_back (p);
+            }
+    int cells = 0;
+    for (int m = 0; m < 12; ++m)
+        for (int t = 0; t < 12; ++t)
+        {
+            if (m == t)
+                continue;
+            auto* cell = shownAt<juce::ToggleButton> (rig.editor, { 617 + 24 * t, 150 + 52 * m, 24, 24 });
+            ASSERT_NE (cell, nullptr) << m << ">" << t;
+            auto* route = rig.processor.getParameterTree().getParameter ("route_" + juce::String (m) + "_" + juce::String (t));
+            const int index = route->getParameterIndex();
+            for (const float expected : { 1.0f, 0.0f })
+            {
+                recorder.events.clear();
+                cell->triggerClick();
+                brimvale::test::drainMessages();
+                const std::vector<Event> wanted { { index, 'b', 0.0f }, { index, 'v', expected }, { index, 'e', 0.0f } };
+                ASSERT_TRUE (recorder.events == wanted) << m << ">" << t << ": " << recorder.events.size() << " events";
+            }
+            ++cells;
+        }
+    EXPECT_EQ (cells, 132);
+    for (auto* p : routeParameters)
+        p->removeListener (&recorder);
+}

@@ -3,6 +3,7 @@
 // the graphs in their places on each page, and the page's buttons, sample
 // strip and actions (an audition outliving its processor included).
 
+#include "../HostedTestSupport.h"
 #include "GuiTestSupport.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
@@ -466,4 +467,31 @@ TEST (GullwindLook, TextButtonCaptionGlowsByItsStateAloneEnabledOrNot)
     EXPECT_FALSE (sameImage (offImage, onImage));
     for (const bool on : { false, true })
         EXPECT_TRUE (sameImage (caption (on, false), on ? onImage : offImage)) << on;
+}
+
+TEST (GullwindWidgets, ReadParamIntRoundsHalvesAwayFromZeroAndAMissingIdIsZero)
+{
+    struct Owner : brimvale::test::PlainTestProcessor
+    {
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } owner;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "x", 1 }, "X",
+                                                             juce::NormalisableRange<float> (-10.0f, 10.0f), 0.0f));
+    juce::AudioProcessorValueTreeState state (owner, nullptr, "T", std::move (layout));
+    auto* x = state.getParameter ("x");
+    const struct
+    {
+        float raw;
+        int expected;
+    } cases[] = { { 2.5f, 3 }, { -2.5f, -3 }, { 2.49f, 2 }, { -2.49f, -2 }, { 0.5f, 1 }, { -0.5f, -1 }, { 7.0f, 7 } };
+    for (const auto& c : cases)
+    {
+        x->setValueNotifyingHost (x->convertTo0to1 (c.raw));
+        ASSERT_FLOAT_EQ (state.getRawParameterValue ("x")->load(), c.raw);
+        EXPECT_EQ (gwndui::readParamInt (state, "x"), c.expected) << c.raw;
+    }
+    EXPECT_EQ (gwndui::readParamInt (state, "missing"), 0);
 }

@@ -4,6 +4,8 @@
 // the RANDOM kind box.
 
 #include "GuiTestSupport.h"
+
+#include <map>
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestGenerator.h"
 #include "hosted/pinecrest/engine/PinecrestParameters.h"
@@ -242,4 +244,63 @@ TEST (PinecrestPanel, KindBoxListsRecipesThenTheFixedKindsAndRemembersTheChoice)
     const auto name = PinecrestAudioProcessor::getPatchName (p.state);
     EXPECT_TRUE (e.origPanel->matrix.statusAt (e.origPanel->matrix.statusShownAtMs())
                      .text.startsWith ("RANDOM: " + name.toUpperCase()));
+}
+
+// The whole list as the box's menu holds it: each recipe under its group
+// heading where it starts one, then the three fixed sections; ids count the
+// items without the headings from 1. A new editor selects the stored kind.
+TEST (PinecrestPanel, KindBoxHeadingsAndIdsFollowTheListAndANewEditorSelectsTheStoredKind)
+{
+    PinecrestAudioProcessor p;
+    const auto& recipes = getPatchRecipes();
+    const std::map<juce::String, juce::String> headingBefore { { "Bass", "Low end" },
+                                                              { "Lead", "Melodic" },
+                                                              { "Pad", "Sustained" },
+                                                              { "Pluck", "Struck and short" },
+                                                              { "Sequence", "Movement and effects" } };
+    std::vector<std::pair<juce::String, int>> expected; // text, id (0 for a heading)
+    int id = 0;
+    for (const auto& recipe : recipes)
+    {
+        if (auto h = headingBefore.find (recipe.name); h != headingBefore.end())
+            expected.emplace_back (h->second, 0);
+        expected.emplace_back (recipe.name, ++id);
+    }
+    for (const auto& [heading, items] :
+         std::vector<std::pair<juce::String, juce::StringArray>> { { "From the Alpha presets", { "Keys", "FX", "Drum" } },
+                                                                  { "Surprise", { "Anything", "Super Random" } },
+                                                                  { "Variations",
+                                                                    { "Mutate current", "Blend two presets",
+                                                                      "Blend two presets (external)..." } } })
+    {
+        expected.emplace_back (heading, 0);
+        for (const auto& item : items)
+            expected.emplace_back (item, ++id);
+    }
+    for (const auto& name : headingBefore)
+    {
+        bool found = false;
+        for (const auto& recipe : recipes)
+            found = found || recipe.name == name.first;
+        EXPECT_TRUE (found) << "a recipe named " << name.first;
+    }
+    {
+        PinecrestAudioProcessorEditor e (p);
+        std::vector<std::pair<juce::String, int>> listed;
+        for (juce::PopupMenu::MenuItemIterator it (*e.kindBox.getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            listed.emplace_back (item.text, item.isSectionHeader ? 0 : item.itemID);
+        }
+        ASSERT_EQ (listed.size(), expected.size());
+        for (size_t i = 0; i < listed.size(); ++i)
+        {
+            EXPECT_EQ (listed[i].first, expected[i].first) << i;
+            EXPECT_EQ (listed[i].second, expected[i].second) << i;
+        }
+        e.kindBox.setSelectedItemIndex ((int) recipes.size() + 5, juce::sendNotificationSync);
+    }
+    PinecrestAudioProcessorEditor again (p);
+    EXPECT_EQ (again.kindBox.getText(), "Mutate current");
+    EXPECT_EQ (again.kindBox.getSelectedItemIndex(), (int) recipes.size() + 5);
 }

@@ -1235,3 +1235,80 @@ TEST (StormholdEditor, DiceWritesARolledTableAndRestoreGivesTheSlotBack)
     EXPECT_EQ (after.fileName, before.fileName);
     EXPECT_EQ (after.frameCount, before.frameCount);
 }
+
+// The five setting sliders and three toggles write their field of the sound
+// on any page, within their ranges and steps, and the engine plays it after
+// the next tick; the generator's target box picks the oscillator whose table
+// the preview shows.
+TEST (StormholdEditor, SettingSlidersTogglesAndTheGeneratorTargetReachTheSound)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    StormholdEditorRig r;
+    r.settle();
+    auto& e = r.e();
+    e.setPage (0); // an envelope page: the settings are not shown on it
+    using Sound = shs::SoundParams;
+    const struct
+    {
+        const char* name;
+        juce::Slider& slider;
+        float Sound::*field;
+        double low, high, step, set, stored;
+    } sliders[] = {
+        { "bend up", e.bendUpSlider, &Sound::bendUp, -24, 24, 1, 7.4, 7.0 },
+        { "bend up past its end", e.bendUpSlider, &Sound::bendUp, -24, 24, 1, 30.0, 24.0 },
+        { "bend down", e.bendDownSlider, &Sound::bendDown, -24, 24, 1, -13.0, -13.0 },
+        { "chord spread amount", e.chordSpreadSlider, &Sound::uniPitchRangeMax, 0, 24, 0.01, 3.456, 3.46 },
+        { "global tune", e.tuneSlider, &Sound::tune, -12, 12, 0.01, -11.993, -11.99 },
+        { "preset tempo", e.tempoSlider, &Sound::bpm, 20, 300, 0.1, 123.46, 123.5 },
+        { "preset tempo below its start", e.tempoSlider, &Sound::bpm, 20, 300, 0.1, 5.0, 20.0 },
+    };
+    for (const auto& s : sliders)
+    {
+        SCOPED_TRACE (s.name);
+        EXPECT_EQ (s.slider.getMinimum(), s.low);
+        EXPECT_EQ (s.slider.getMaximum(), s.high);
+        EXPECT_NEAR (s.slider.getInterval(), s.step, 1e-12);
+        s.slider.setValue (s.set, juce::sendNotificationSync);
+        EXPECT_NEAR (r.p().currentSound.*(s.field), s.stored, 1e-4);
+        r.p().timerCallback();
+        r.rig.run (32);
+        EXPECT_NEAR (r.p().getEngine().getSound().*(s.field), s.stored, 1e-4) << "played";
+    }
+    const struct
+    {
+        const char* name;
+        juce::ToggleButton& toggle;
+        bool Sound::*field;
+    } toggles[] = {
+        { "Glide by interval", e.glideIntervalToggle, &Sound::glideRate },
+        { "Chord spread", e.chordSpreadToggle, &Sound::uniChordSpread },
+        { "Restart phase", e.restartPhaseToggle, &Sound::restartPhase },
+    };
+    for (const auto& t : toggles)
+    {
+        SCOPED_TRACE (t.name);
+        EXPECT_EQ (t.toggle.getButtonText(), t.name);
+        for (int click = 0; click < 2; ++click)
+        {
+            const bool before = t.toggle.getToggleState();
+            t.toggle.triggerClick();
+            drainMessages();
+            ASSERT_EQ (t.toggle.getToggleState(), ! before);
+            EXPECT_EQ (r.p().currentSound.*(t.field), ! before) << "the toggle's state, whatever the field held";
+            r.p().timerCallback();
+            r.rig.run (32);
+            EXPECT_EQ (r.p().getEngine().getSound().*(t.field), ! before) << "played";
+        }
+    }
+
+    ASSERT_NE (e.previewView, nullptr);
+    EXPECT_EQ (e.targetBox.getSelectedId(), 1);
+    EXPECT_EQ (e.previewView->oscillator, 0);
+    for (const auto& [id, oscillator] : std::vector<std::pair<int, int>> { { 3, 2 }, { 2, 1 }, { 1, 0 } })
+    {
+        e.targetBox.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (e.previewView->oscillator, oscillator) << e.targetBox.getText();
+    }
+    EXPECT_EQ (e.targetBox.getItemText (2), "Osc 3");
+}

@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/wavelorn/editor/WavelornEditor.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PatchParameterLookups.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -251,4 +252,58 @@ TEST (WavelornEditorFiles, HeaderTextsFactoryBoxAndTheStripsPlace)
     for (const auto& [c, text] : before)
         changed += c->knob->getTextFromValue (c->knob->getValue()) != text ? 1 : 0;
     EXPECT_GT (changed, 0);
+}
+
+TEST (WavelornEditorFiles, AFactoryTemplateChosenUnderNoteLockChangesOnlyTheLockedNotes)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornEditorFilesRig rig;
+    auto& e = rig.editor;
+    auto& p = rig.processor;
+    auto& layers = p.noteLayers;
+    const auto valueOf = [] (WavelornProcessor& q, const char* id) {
+        auto* parameter = q.parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+    const auto set = [] (WavelornProcessor& q, const char* id, float value) {
+        auto* parameter = q.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set (p, "Cutoff", 50.0f);
+    set (p, "ArpMode", 2.0f);
+    e.presetNameLabel.setText ("My Base", juce::dontSendNotification);
+
+    // What the template is, chosen without Note Lock in another editor.
+    WavelornProcessor other;
+    WavelornEditor plain { other };
+    set (other, "Cutoff", 50.0f);
+    plain.factoryPresetBox.setSelectedId (2, juce::sendNotificationSync);
+    const float templateCutoff = valueOf (other, "Cutoff");
+    ASSERT_NE (templateCutoff, 50.0f) << "the template sets a cutoff of its own";
+
+    std::bitset<128> locked;
+    locked.set (60);
+    locked.set (64);
+    layers.setLockedNotes (locked);
+    ASSERT_TRUE (layers.isNoteLockOn());
+    e.factoryPresetBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (e.presetNameLabel.getText(), "My Base") << "the patch keeps its name";
+    EXPECT_EQ (e.factoryPresetBox.getSelectedId(), 0);
+    EXPECT_EQ (valueOf (p, "Cutoff"), templateCutoff) << "the knobs show the locked notes' patch";
+    EXPECT_EQ (valueOf (p, "ArpMode"), 2.0f) << "global parameters stay the base patch's";
+
+    // Kept, the template is the locked notes' layer; every other note plays
+    // the base patch, which is unchanged.
+    layers.commitLockedNotes();
+    EXPECT_EQ (valueOf (p, "Cutoff"), 50.0f);
+    ASSERT_EQ (layers.getLayers().size(), 1u);
+    const auto layer = layers.getLayers()[0];
+    EXPECT_EQ (layer.notes, locked);
+    EXPECT_TRUE (layer.full);
+    EXPECT_EQ (layer.values.at (brvl_wavelorn::findPatchParameterIndex ("Cutoff")), templateCutoff);
+    for (const int note : { 59, 61, 62, 63, 65, 72 })
+        EXPECT_EQ (layers.getLayerForNote (note), 0) << note;
+    EXPECT_EQ (layers.getLayerForNote (60), layer.number);
+    EXPECT_EQ (layers.getLayerForNote (64), layer.number);
+    EXPECT_EQ (layers.copyBaseValues()[(size_t) brvl_wavelorn::findPatchParameterIndex ("Cutoff")], 50.0f);
 }
