@@ -1,9 +1,11 @@
-# Runs brimvale-stock-presets again, in a settings folder of its own, and
+# Runs brimvale-stock-presets again, in a settings folder of its own and
+# without a display, as the build runs it (a lent editor that fits itself to
+# the screen makes its card another size, and cards are placed by size), and
 # fails unless it writes exactly the source the program was built from.
 #   -DTOOL=<brimvale-stock-presets> -DCARRIED=<StockPresetData.cpp> -DSCRATCH=<folder>
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${SCRATCH} XDG_CONFIG_HOME=${SCRATCH}/config
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY HOME=${SCRATCH} XDG_CONFIG_HOME=${SCRATCH}/config
         ${TOOL} --source ${SCRATCH}/StockPresetData.cpp
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
