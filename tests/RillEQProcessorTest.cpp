@@ -392,16 +392,9 @@ TEST (RillEQProcessor, ResetAllReturnsEverythingToItsDefaults)
 
 namespace
 {
-// A peaking bell's level at `f`: b = (1 + αA, -2 cos ω, 1 - αA),
-// a = (1 + α/A, -2 cos ω, 1 - α/A), A = 10^(dB / 40), α = sin ω / 2Q.
 double bellDb (double centre, double q, double gainDb, double f, double rate)
 {
-    using C = std::complex<double>;
-    const double A = std::pow (10.0, gainDb / 40.0), w = 2.0 * juce::MathConstants<double>::pi * centre / rate;
-    const double alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
-    const C z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / rate), z2 = z1 * z1;
-    const C h = (1.0 + alpha * A - 2.0 * c * z1 + (1.0 - alpha * A) * z2) / (1.0 + alpha / A - 2.0 * c * z1 + (1.0 - alpha / A) * z2);
-    return 20.0 * std::log10 (std::abs (h));
+    return brimvale::test::toDb (std::abs (brimvale::test::peakingBell (centre, q, std::pow (10.0, gainDb / 20.0), f, rate)));
 }
 } // namespace
 
