@@ -230,10 +230,7 @@ TEST (ShiftwellEQ, MonoLayoutNonFiniteInputAndRandomize)
     // Mono: channel 0 alone, filtered.
     {
         ShiftwellEQAudioProcessor p;
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        ASSERT_TRUE (p.setBusesLayout (mono));
+        ASSERT_TRUE (p.setBusesLayout (monoLayout()));
         setBand (p, 0, { { "start_vol", 4.0f } });
         p.prepareToPlay (48000.0, 32);
         juce::AudioBuffer<float> buffer (1, 32);

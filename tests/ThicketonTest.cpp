@@ -196,10 +196,7 @@ TEST (Thicketon, DeepFeedbackStaysBoundedAndNonFiniteInputRecovers)
 
     // Mono: channel 0 alone.
     ThicketonAudioProcessor m;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (m.setBusesLayout (layout));
+    ASSERT_TRUE (m.setBusesLayout (monoLayout()));
     m.prepareToPlay (48000.0, 32);
     juce::AudioBuffer<float> one (1, 32);
     for (int i = 0; i < 32; ++i)

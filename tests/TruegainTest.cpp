@@ -94,10 +94,7 @@ TEST (Truegain, ProcessorLawTable)
 TEST (Truegain, AMonoLayoutTakesTheLeftVolumeBlendAndDelay)
 {
     TruegainAudioProcessor p;
-    juce::AudioProcessor::BusesLayout mono;
-    mono.inputBuses.add (juce::AudioChannelSet::mono());
-    mono.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (p.setBusesLayout (mono));
+    ASSERT_TRUE (p.setBusesLayout (monoLayout()));
     setPlain (p, "volLeft", 0.5f);
     setPlain (p, "volRight", 2.0f);
     setPlain (p, "phase", 100.0f);
