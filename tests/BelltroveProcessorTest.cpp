@@ -356,3 +356,153 @@ TEST (BelltroveBells, EditsShapesAndSquareWave)
     for (int i = 0; i < maxBells; ++i)
         ASSERT_FALSE (p->isBellMuted (i)) << i;
 }
+
+//==============================================================================
+namespace
+{
+// One voice's chain at `f`: bell i on harmonic i + 1 of `root` times its
+// frequency multiplier, Q rising by half again per step down the series
+// (Q x (1 + 1.5 d)), gain 20 log10 (volume) + Level - (36 Low Pass + 6) d
+// dB, d = i / (count - 1); bells from 0.475 of the rate up, below 10 Hz,
+// above 20 kHz or muted pass.
+struct Chain
+{
+    double root = 110.0, level = 12.0, lowpass = 0.2, q = 20.0;
+    int count = 64;
+    std::vector<std::pair<int, double>> frequencyMultipliers, volumeMultipliers;
+    std::vector<int> muted;
+};
+
+std::complex<double> chainAt (const Chain& c, double f, double rate = 48000.0)
+{
+    std::complex<double> h (1.0, 0.0);
+    for (int i = 0; i < c.count; ++i)
+    {
+        double fm = 1.0, vm = 1.0;
+        for (auto [bell, m] : c.frequencyMultipliers)
+            if (bell == i)
+                fm = m;
+        for (auto [bell, m] : c.volumeMultipliers)
+            if (bell == i)
+                vm = m;
+        const double u = fm * (i + 1) * c.root;
+        if (u >= rate * 0.475 || u < 10.0 || u > 20000.0 || std::find (c.muted.begin(), c.muted.end(), i) != c.muted.end())
+            continue;
+        const double d = c.count > 1 ? (double) i / (c.count - 1) : 0.0;
+        const double db = 20.0 * std::log10 (std::max (vm, 0.0001)) - 36.0 * c.lowpass * d + c.level - 6.0 * d;
+        h *= brimvale::test::peakingBell (u, c.q * (1.0 + 1.5 * d), std::pow (10.0, db / 20.0), f, rate);
+    }
+    return h;
+}
+} // namespace
+
+TEST (BelltroveSound, TheRootChainPassesAToneAtTheProductOfItsBells)
+{
+    struct Case
+    {
+        const char* what;
+        Chain chain;
+        double probe;
+    };
+    Chain fewWide;
+    fewWide.count = 5;
+    fewWide.q = 10.0;
+    fewWide.level = 18.0;
+    fewWide.root = 300.0;
+    Chain moved;
+    moved.count = 8;
+    moved.root = 200.0;
+    moved.frequencyMultipliers = { { 2, 1.25 } }; // harmonic 3 moved to 750 Hz
+    moved.volumeMultipliers = { { 1, 0.25 } };
+    Chain muted = moved;
+    muted.muted = { 0 };
+    Chain one;
+    one.count = 1;
+    one.level = -12.0;
+    one.q = 33.0;
+    one.root = 1000.0;
+    const Case cases[] = {
+        { "defaults, on harmonic 3", Chain {}, 330.0 },
+        { "defaults, between harmonics", Chain {}, 385.0 },
+        { "defaults, harmonic 40", Chain {}, 4400.0 },
+        { "five wide bells, on harmonic 2", fewWide, 600.0 },
+        { "five wide bells, off them", fewWide, 750.0 },
+        { "five wide bells, past the last", fewWide, 2400.0 },
+        { "a moved bell sounds where it went", moved, 750.0 },
+        { "and not where it was", moved, 600.0 },
+        { "a bell at a quarter volume", moved, 400.0 },
+        { "a muted first bell passes", muted, 200.0 },
+        { "one cut bell", one, 1000.0 },
+        { "one cut bell, off centre", one, 1010.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = makeBelltrove();
+        setPlain (*p, "root", (float) c.chain.root);
+        setPlain (*p, "level", (float) c.chain.level);
+        setPlain (*p, "lowpass", (float) c.chain.lowpass);
+        setPlain (*p, "q", (float) c.chain.q);
+        setPlain (*p, "amount", (float) c.chain.count);
+        for (auto [bell, m] : c.chain.frequencyMultipliers)
+            p->setBellFrequencyMultiplier (bell, (float) m);
+        for (auto [bell, m] : c.chain.volumeMultipliers)
+            p->setBellVolumeMultiplier (bell, (float) m);
+        for (int bell : c.chain.muted)
+            p->setBellMuted (bell, true);
+        EXPECT_NEAR (gainDbAt (*p, c.probe), brimvale::test::toDb (std::abs (chainAt (c.chain, c.probe))), 0.3) << c.what;
+    }
+}
+
+TEST (BelltroveSound, ExtraVoicesRingOnTheirOwnKeysAndShareTheMix)
+{
+    // Keys 45, 57, 52 held: the root follows 52 (164.8 Hz) and extra voices
+    // ring on 57 (220 Hz) and 52. Three chains at weight 1, over sqrt 3.
+    const auto key = [] (int n) { return 440.0 * std::pow (2.0, (n - 69) / 12.0); };
+    auto p = makeBelltrove();
+    for (int k : { 45, 57, 52 })
+        keyDown (*p, k);
+    Chain at52, at57;
+    at52.root = key (52);
+    at57.root = key (57);
+    for (double probe : { 220.0, 440.0, key (52) * 2.0, 300.0 })
+    {
+        const double expected = std::abs (2.0 * chainAt (at52, probe) + chainAt (at57, probe)) / std::sqrt (3.0);
+        EXPECT_NEAR (gainDbAt (*p, probe), brimvale::test::toDb (expected), 0.3) << probe;
+    }
+    // Released, key 57's voice fades over 30 ms: the root and key 52's voice
+    // go on, over sqrt 2.
+    keyUp (*p, 57);
+    sendMidi (*p, {}, 48 * 40);
+    EXPECT_NEAR (gainDbAt (*p, 220.0), brimvale::test::toDb (std::sqrt (2.0) * std::abs (chainAt (at52, 220.0))), 0.3);
+}
+
+TEST (BelltroveSound, TheRootEnvelopeRunsItsStagesInTheirTimes)
+{
+    // One bell at 0 dB is a wire: what comes out is the input times the root
+    // envelope. Attack 100 ms, Decay 100 ms to Sustain 0.5, Release 200 ms,
+    // each a straight line.
+    auto p = makeBelltrove();
+    setPlain (*p, "amount", 1.0f);
+    setPlain (*p, "level", 0.0f);
+    setPlain (*p, "adsrEnabled", 1.0f);
+    setPlain (*p, "attack", 0.1f);
+    setPlain (*p, "decay", 0.1f);
+    setPlain (*p, "sustain", 0.5f);
+    setPlain (*p, "release", 0.2f);
+    const std::vector<float> ones (48000, 0.5f);
+    keyDown (*p, 69); // a block of 32 samples
+    const auto held = runSignal (*p, ones);
+    keyUp (*p, 69);
+    const auto released = runSignal (*p, ones);
+    const auto weight = [] (const std::vector<float>& y, double seconds) { return y[(size_t) (seconds * 48000.0)] / 0.5; };
+    struct Point
+    {
+        const std::vector<float>* y;
+        double seconds, expected;
+    };
+    for (const auto& pt : { Point { &held, 0.05, 0.5 }, Point { &held, 0.09, 0.9 }, Point { &held, 0.15, 0.75 },
+                            Point { &held, 0.19, 0.55 }, Point { &held, 0.5, 0.5 }, Point { &released, 0.1, 0.25 },
+                            Point { &released, 0.19, 0.025 }, Point { &released, 0.3, 0.0 } })
+        EXPECT_NEAR (weight (*pt.y, pt.seconds - 32.0 / 48000.0), pt.expected, 0.01)
+            << (pt.y == &held ? "held " : "released ") << pt.seconds;
+}

@@ -4,6 +4,7 @@
 
 #include "hosted/binspread/BinspreadProcessor.h"
 #include "BinwiseTestRig.h"
+#include "SignalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,40 @@ TEST (BinspreadAudio, WidthsScaleTheSideOneFrameLessASampleLate)
         if (c.width == 0.0f)
             for (int t = lag; t < 8 * 2048; ++t)
                 ASSERT_NEAR (out.left[(size_t) t], out.right[(size_t) t], 1.0e-6f) << t;
+    }
+}
+
+// Each bin takes its own width: a curve at one width up to a bin and another
+// above it narrows the 500 Hz side and widens the 2300 Hz side apart, at any
+// frame size, and leaves the mid alone.
+TEST (BinspreadAudio, EachBinTakesItsOwnWidth)
+{
+    struct Case
+    {
+        int size;
+        float below, above; // widths below and above 1 kHz
+    };
+    for (const auto& c : { Case { 2048, 0.0f, 2.0f }, Case { 2048, 1.5f, 0.25f }, Case { 512, 2.0f, 0.0f }, Case { 8192, 0.5f, 1.0f } })
+    {
+        auto p = makeBinspread();
+        p->setFftSize (c.size);
+        const int split = juce::roundToInt (1000.0 / (rate / c.size));
+        p->setCurveRange (0, split, c.below, c.below);
+        p->setCurveRange (split + 1, 4096, c.above, c.above);
+        const int length = 4 * c.size + 48000;
+        const auto out = play (*p, length, wideStereo);
+        std::vector<float> mid, side;
+        for (int t = 4 * c.size; t < length; ++t)
+        {
+            mid.push_back ((out.left[(size_t) t] + out.right[(size_t) t]) * 0.5f);
+            side.push_back ((out.left[(size_t) t] - out.right[(size_t) t]) * 0.5f);
+        }
+        // In: side 0.15 at 500 Hz and 0.1 at 2300 Hz, mid 0.35 and 0.1.
+        const auto level = [] (const std::vector<float>& x, double hz) { return brimvale::test::toneAmplitude (x, hz, rate); };
+        EXPECT_NEAR (level (side, 500.0), 0.15 * c.below, 2e-3) << c.size << " " << c.below;
+        EXPECT_NEAR (level (side, 2300.0), 0.1 * c.above, 2e-3) << c.size << " " << c.above;
+        EXPECT_NEAR (level (mid, 500.0), 0.35, 2e-3) << c.size;
+        EXPECT_NEAR (level (mid, 2300.0), 0.1, 2e-3) << c.size;
     }
 }
 

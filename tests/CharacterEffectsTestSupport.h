@@ -24,6 +24,15 @@ inline juce::RangedAudioParameter* findParameter (juce::AudioProcessor& p, const
     return nullptr;
 }
 
+// One mono input and one mono output.
+inline juce::AudioProcessor::BusesLayout monoLayout()
+{
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    return mono;
+}
+
 inline void setPlain (juce::AudioProcessor& p, const juce::String& id, float value)
 {
     if (auto* ranged = findParameter (p, id))

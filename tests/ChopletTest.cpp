@@ -343,6 +343,37 @@ TEST (ChopletPlayback, SpeedReverseLoopAndMono)
     EXPECT_TRUE (p->isSlicePlaying (1));
 }
 
+// A slice sounds at Volume x velocity / 127 and fades out linearly over the
+// last Fadeout Length of every pass (R / F, R frames still to play); a fade
+// longer than the slice scales it from its first frame.
+TEST (ChopletPlayback, VolumeVelocityAndTheFadeOutShapeEachPass)
+{
+    struct Case
+    {
+        float volume, fadeMs;
+        int velocity;
+    };
+    auto flat = std::make_shared<juce::AudioBuffer<float>> (1, 9600);
+    for (int i = 0; i < 9600; ++i)
+        flat->setSample (0, i, 1.0f);
+    for (const auto& c : { Case { 0.5f, 10.0f, 64 }, Case { 1.0f, 0.0f, 127 }, Case { 0.8f, 200.0f, 100 }, Case { 0.25f, 5.0f, 1 } })
+    {
+        auto p = withLoop (flat);
+        setParam (*p, "volume", c.volume);
+        setParam (*p, "fadeoutMs", c.fadeMs);
+        p->slicesFromString ("0:1");
+        const auto out = render (*p, 9600 + 64, note (36, c.velocity));
+        const int fade = (int) (c.fadeMs / 1000.0 * rate);
+        for (int i = 0; i < 9600 + 64; ++i)
+        {
+            const int left = 9600 - i;
+            const double shape = i >= 9600 ? 0.0 : (fade > 0 && left <= fade ? (double) left / fade : 1.0);
+            ASSERT_NEAR (out[(size_t) i], c.volume * (c.velocity / 127.0) * shape, 1e-5)
+                << "volume " << c.volume << " fade " << c.fadeMs << " velocity " << c.velocity << " at " << i;
+        }
+    }
+}
+
 TEST (ChopletPlayback, HostileSlicesEndInsteadOfHanging)
 {
     // Every slice disabled: note 35 returns within the block and the stream is off.

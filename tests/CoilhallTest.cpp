@@ -160,6 +160,58 @@ TEST (Coilhall, BankRingsAndFollowsItsSettings)
     EXPECT_EQ ((*q.getCurrentCurves())[0], q.pendingCurve (0));
 }
 
+// The first sound of a coil comes out its centre delay after the input:
+// Size x Coil Scale x 2^(-Pitch / 12), the first of the coils up to 7.5 %
+// shorter and the last as much longer by Spread; even coils on the left,
+// odd on the right. Until then only the dry input is heard.
+TEST (Coilhall, EachCoilFirstSoundsItsCentreDelayAfterTheInput)
+{
+    struct Case
+    {
+        const char* what;
+        float width, pitch, spread;
+        int coils;
+        float scale1, scale2;
+        int leftOnset, rightOnset;
+    };
+    const Case cases[] = {
+        { "one coil", 1000.0f, 0.0f, 0.2f, 1, 1.0f, 1.0f, 1000, 1000 },
+        { "one coil, scale 2.5", 1000.0f, 0.0f, 0.2f, 1, 2.5f, 1.0f, 2500, 2500 },
+        { "an octave up", 1000.0f, 12.0f, 0.0f, 1, 1.0f, 1.0f, 500, 500 },
+        { "an octave down", 800.0f, -12.0f, 0.0f, 1, 1.0f, 1.0f, 1600, 1600 },
+        { "two coils spread wide", 1000.0f, 0.0f, 1.0f, 2, 1.0f, 1.0f, 925, 1075 },
+        { "two coils, the second scaled", 1200.0f, 0.0f, 0.0f, 2, 1.0f, 0.5f, 1200, 600 },
+    };
+    for (const auto& c : cases)
+    {
+        for (bool wetOnly : { true, false })
+        {
+            CoilhallAudioProcessor p;
+            setPlain (p, "width", c.width);
+            setPlain (p, "pitch", c.pitch);
+            setPlain (p, "spread", c.spread);
+            setPlain (p, "numCoils", (float) c.coils);
+            setPlain (p, "coilLen1", c.scale1);
+            setPlain (p, "coilLen2", c.scale2);
+            setPlain (p, "lfoDepth", 0.0f);
+            setPlain (p, "numStages", 1.0f); // 32 stages smear the first sample to a millionth
+            setPlain (p, "muteDry", wetOnly ? 1.0f : 0.0f);
+            p.prepareToPlay (48000.0, 32);
+            std::vector<float> right;
+            const auto left = impulseResponse (p, 4000, &right);
+            const auto onset = [] (const std::vector<float>& x, size_t from) {
+                for (size_t i = from; i < x.size(); ++i)
+                    if (std::abs (x[i]) > 1e-4f)
+                        return (int) i;
+                return -1;
+            };
+            EXPECT_EQ (onset (left, 1), c.leftOnset) << c.what << (wetOnly ? ", wet only" : "");
+            EXPECT_EQ (onset (right, 1), c.rightOnset) << c.what << (wetOnly ? ", wet only" : "");
+            EXPECT_EQ (left[0], wetOnly ? 0.0f : 0.5f) << c.what;
+        }
+    }
+}
+
 TEST (Coilhall, ANonFiniteInputSampleThenASineStaysFiniteWithinABlock)
 {
     CoilhallAudioProcessor p;

@@ -174,6 +174,63 @@ TEST (DholariDrum, StrikeRingsDampsAndStaysInRange)
         EXPECT_LE (fresh.getStrikeWeight (i), 4.0f);
 }
 
+// A struck drum's two lowest modes ring down 60 dB in their decay times:
+// m x H^r x E seconds (r = -0.7 (Damping + 0.6); m and E of the drum, its
+// Syahi, Sustain and Decay), times the stroke's decay scale.
+TEST (DholariDrum, TheLowestModesRingDownInTheirDecayTimes)
+{
+    struct Case
+    {
+        int drum, bol;
+        float syahi, damping, sustain, decay;
+    };
+    const Case cases[] = {
+        { dayanDrum, 2, 0.75f, 0.4f, 1.0f, 1.0f },  { dayanDrum, 3, 0.2f, 0.0f, 0.6f, 1.5f },
+        { dayanDrum, 2, 1.0f, 1.0f, 1.0f, 0.5f },   { bayanDrum, 6, 0.75f, 0.4f, 1.0f, 1.0f },
+        { bayanDrum, 6, 0.3f, 0.8f, 0.5f, 0.8f },
+    };
+    constexpr double rate = 48000.0;
+    const float ratios[] = { 1.0f, 1.593f };
+    for (const auto& c : cases)
+    {
+        DrumModel model;
+        model.prepare (rate, c.drum);
+        model.setParameters (0.0f, c.syahi, 1.0f, c.damping, 0.5f, c.sustain, c.decay);
+        model.updateCoefficients();
+        juce::Random random (5);
+        const auto stroke = strokesForBol (c.bol, 1.0f).strokes[0];
+        model.strike (stroke, 0.0f, 1.0f, random, 0.0f);
+        std::vector<float> out (48000 * 2);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (i % 32 == 0)
+                model.updateCoefficients();
+            out[i] = model.process (0.0f, 0.0f, 0.5f, 0.4f, random);
+        }
+        const bool dayan = c.drum == dayanDrum;
+        const double base = dayan ? 320.0 : 92.0, pull = dayan ? c.syahi : 0.65 * c.syahi;
+        const double e = (dayan ? 0.95 : 1.75) * c.sustain * c.decay, f = 1.0 + (dayan ? 0.8 : 0.6) * c.syahi;
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            const double h = ratios[mode] + ((mode + 1) - ratios[mode]) * pull; // syahi weight 1 for both
+            const double seconds = std::max (f * std::pow (h, -0.7 * (c.damping + 0.6)) * e, 0.03) * stroke.decayScale;
+            // Through a Hann window, so the other modes do not leak in.
+            const auto level = [&] (double at) {
+                std::complex<double> sum;
+                const auto from = (size_t) (at * rate), n = (size_t) (0.25 * rate);
+                for (size_t i = 0; i < n; ++i)
+                    sum += (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) n))
+                           * (double) out[from + i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * h * base * (double) i / rate);
+                return std::abs (sum);
+            };
+            const double span = std::min (0.6, 0.5 * seconds); // at most 30 dB down
+            const double dropDb = brimvale::test::toDb (level (0.1 + span) / level (0.1));
+            EXPECT_NEAR (dropDb, -60.0 * span / seconds, 0.5)
+                << (dayan ? "dayan" : "bayan") << " bol " << c.bol << " mode " << mode << ": " << seconds << " s";
+        }
+    }
+}
+
 TEST (DholariDrum, WidenerBellAndSaturation)
 {
     StereoWidener widener;

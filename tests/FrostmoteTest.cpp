@@ -210,6 +210,37 @@ TEST (FrostmoteEngine, PlaysAToneAtItsPitchStretchedOrTransposed)
     EXPECT_NEAR (slow->getReadPosition(), 1500.0 * 32.0 / 2.0, 1.0);
 }
 
+// Spectral: HF Boost tilts the level up linearly from 1 at DC to 1 + HF
+// Boost / 100 at half the rate; Cepstral takes no tilt.
+TEST (FrostmoteEngine, HfBoostTiltsTheSpectralLevelTowardTheTop)
+{
+    auto twoTones = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
+    for (int i = 0; i < 96000; ++i)
+        twoTones->setSample (0, i, 0.25f * (float) (std::sin (juce::MathConstants<double>::twoPi * 375.0 * i / rate)
+                                                   + std::sin (juce::MathConstants<double>::twoPi * 12000.0 * i / rate)));
+    const auto levels = [&] (int type, float boost) {
+        auto p = prepared();
+        *p->freezeType = type;
+        *p->hfBoost = boost;
+        p->setSample (twoTones, rate);
+        p->isPlaying = true;
+        const auto out = render (*p, 900);
+        const std::vector<float> held (out.begin() + 9600, out.begin() + 9600 + 9600);
+        return std::pair { toneAmplitude (held, 375.0, rate), toneAmplitude (held, 12000.0, rate) };
+    };
+    for (float boost : { 50.0f, 100.0f })
+    {
+        const auto [flatLow, flatHigh] = levels (0, 0.0f);
+        const auto [low, high] = levels (0, boost);
+        EXPECT_NEAR (low / flatLow, 1.0 + 375.0 / 24000.0 * boost / 100.0, 0.01) << boost;
+        EXPECT_NEAR (high / flatHigh, 1.0 + 0.5 * boost / 100.0, 0.01) << boost;
+        const auto [cepstralLow, cepstralHigh] = levels (1, 0.0f);
+        const auto [boostedLow, boostedHigh] = levels (1, boost);
+        EXPECT_NEAR (boostedHigh / cepstralHigh, 1.0, 1e-6) << boost;
+        EXPECT_NEAR (boostedLow / cepstralLow, 1.0, 1e-6) << boost;
+    }
+}
+
 TEST (FrostmoteEngine, TransposedBlocksRenderWhatTheResamplerTakes)
 {
     auto p = prepared();

@@ -272,3 +272,48 @@ TEST (HarmonaraVoice, TiltWeighsEachDrawnLevelByItsNumberToThePowerOfTheTilt)
         }
     }
 }
+
+// The low-pass acts on each partial by its own x = f / cutoff: 1 / sqrt (1 +
+// x^4) (or x^8 at 24 dB) times 1 + 3 resonance / (8 d^2 + 1), d = x - 1/x;
+// against the top cutoff the partials of a 110 Hz note keep that ratio.
+TEST (HarmonaraVoice, TheLowPassWeighsEachPartialByItsDistanceFromTheCutoff)
+{
+    const auto shape = [] (double x, bool slope24, double resonance) {
+        double m = 1.0 / std::sqrt (1.0 + std::pow (x, slope24 ? 8.0 : 4.0));
+        const double d = x - 1.0 / std::max (x, 0.000001);
+        return m * (1.0 + 3.0 * resonance / (8.0 * d * d + 1.0));
+    };
+    struct Case
+    {
+        float cutoff;
+        bool slope24;
+        float resonance;
+    };
+    const auto partials = [] (float cutoff, bool slope24, float resonance) {
+        HarmonaraProcessor p;
+        set (p, "s2_level", 0.0f); // the first source alone
+        set (p, "s1_cutoff", cutoff);
+        set (p, "s1_slope24", slope24 ? 1.0f : 0.0f);
+        set (p, "s1_resonance", resonance);
+        const auto left = renderNote (p, 48000.0, 45, 1.5);
+        const std::vector<float> held (left.begin() + 24000, left.begin() + 72000);
+        std::vector<double> a;
+        for (int n = 1; n <= 8; ++n)
+            a.push_back (brimvale::test::toneAmplitude (held, 110.0 * n, 48000.0));
+        return a;
+    };
+    for (const auto& c : { Case { 440.0f, false, 0.0f }, Case { 440.0f, true, 0.0f }, Case { 330.0f, false, 0.9f },
+                           Case { 660.0f, true, 0.5f } })
+    {
+        const auto reference = partials (18000.0f, c.slope24, c.resonance);
+        const auto filtered = partials (c.cutoff, c.slope24, c.resonance);
+        for (int n = 1; n <= 8; ++n)
+        {
+            if (reference[(size_t) n - 1] < 1e-4)
+                continue;
+            const double expected = shape (110.0 * n / c.cutoff, c.slope24, c.resonance) / shape (110.0 * n / 18000.0, c.slope24, c.resonance);
+            EXPECT_NEAR (filtered[(size_t) n - 1] / reference[(size_t) n - 1], expected, 0.02 * expected + 1e-3)
+                << "cutoff " << c.cutoff << " slope24 " << c.slope24 << " resonance " << c.resonance << " partial " << n;
+        }
+    }
+}

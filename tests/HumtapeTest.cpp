@@ -429,3 +429,168 @@ TEST (Humtape, ARollThatLandsOnTheDefaultRollsAgainOnTheNextPress)
     noise->buttonPressed ("randEq");
     EXPECT_NE (noise->getKnobValue ("eqGain1"), 17.4f);
 }
+
+//==============================================================================
+namespace
+{
+// Silence in, the processor's two outputs back.
+std::pair<std::vector<float>, std::vector<float>> onSilence (HumtapeAudioProcessor& p, size_t n)
+{
+    std::vector<float> l (n, 0.0f), r (n, 0.0f);
+    runBlocks (p, l, r);
+    return { l, r };
+}
+
+void onlyTheFirstHarmonic (HumtapeAudioProcessor& p)
+{
+    for (const char* id : { "h2", "h3", "h4", "h5", "h6" })
+        setPlain (p, id, 0.0f);
+}
+} // namespace
+
+// The 50 Hz line on each side: mix x 0.4 x Hum Volume x 1x, times the
+// equal-power pan sqrt ((1 -+ pan) / 2), times 1 +- Hum Stereo / 2.
+TEST (HumtapeSound, HumPanAndStereoPlaceTheLineOnEachSide)
+{
+    struct Case
+    {
+        float pan, stereo, volume, level;
+    };
+    for (const auto& c : { Case { -1.0f, 0.0f, 0.5f, 0.569f }, Case { 1.0f, 0.0f, 1.0f, 0.569f }, Case { 0.5f, 1.0f, 2.0f, 0.3f },
+                           Case { -0.3f, 0.4f, 1.5f, 1.0f } })
+    {
+        HumtapeAudioProcessor p;
+        setPlain (p, "mix", 0.5f);
+        setPlain (p, "noiseVol", 0.0f);
+        setPlain (p, "humDrift", 0.0f);
+        setPlain (p, "humPan", c.pan);
+        setPlain (p, "humStereo", c.stereo);
+        setPlain (p, "humVol", c.volume);
+        setPlain (p, "h1", c.level);
+        p.prepareToPlay (48000.0, 32);
+        const auto [l, r] = onSilence (p, 48000);
+        const double line = 0.5 * 0.4 * plainValue (p, "humVol") * plainValue (p, "h1");
+        const double pan = plainValue (p, "humPan"), stereo = plainValue (p, "humStereo");
+        EXPECT_NEAR (brimvale::test::toneAmplitude (l, 50.0, 48000.0), line * std::sqrt ((1.0 - pan) / 2.0) * (1.0 + stereo / 2.0), 1e-4)
+            << c.pan << " " << c.stereo;
+        EXPECT_NEAR (brimvale::test::toneAmplitude (r, 50.0, 48000.0), line * std::sqrt ((1.0 + pan) / 2.0) * (1.0 - stereo / 2.0), 1e-4)
+            << c.pan << " " << c.stereo;
+    }
+}
+
+// White noise of -1 .. 1 (power 1/3) through the three bells: its power on
+// each side is 1/3 times the mean of |H|^2 over the band, times the pan,
+// Noise Stereo and Noise Volume, times mix.
+TEST (HumtapeSound, HissIsWhiteNoiseShapedByItsThreeBellsAndPlaced)
+{
+    struct Band
+    {
+        float freq, gain, q;
+    };
+    struct Case
+    {
+        Band bands[3];
+        float pan, stereo, volume;
+    };
+    const Case cases[] = {
+        { { { 1000.0f, 0.0f, 1.0f }, { 3000.0f, 0.0f, 1.0f }, { 8000.0f, 0.0f, 1.0f } }, 0.0f, 0.0f, 1.0f }, // flat
+        { { { 20.0f, 17.4f, 0.1f }, { 6200.0f, -4.0f, 0.3f }, { 8000.0f, 0.0f, 1.2f } }, 0.57f, 0.64f, 0.8f }, // the defaults
+        { { { 2000.0f, 18.0f, 2.0f }, { 500.0f, -18.0f, 0.5f }, { 12000.0f, 9.0f, 4.0f } }, -0.6f, 0.3f, 0.5f },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        HumtapeAudioProcessor p;
+        setPlain (p, "mix", 0.5f);
+        setPlain (p, "humVol", 0.0f);
+        for (int b = 0; b < 3; ++b)
+        {
+            setPlain (p, "eqFreq" + juce::String (b + 1), c.bands[b].freq);
+            setPlain (p, "eqGain" + juce::String (b + 1), c.bands[b].gain);
+            setPlain (p, "eqQ" + juce::String (b + 1), c.bands[b].q);
+        }
+        setPlain (p, "noisePan", c.pan);
+        setPlain (p, "noiseStereo", c.stereo);
+        setPlain (p, "noiseVol", c.volume);
+        p.prepareToPlay (rate, 32);
+        const auto [l, r] = onSilence (p, 48000 * 4);
+        double meanSquare = 0.0;
+        constexpr int points = 4000;
+        for (int i = 0; i < points; ++i)
+        {
+            const double f = (i + 0.5) * rate / 2.0 / points;
+            std::complex<double> h (1.0, 0.0);
+            for (const auto& band : c.bands)
+                h *= brimvale::test::peakingBell (band.freq, band.q, std::pow (10.0, band.gain / 20.0), f, rate);
+            meanSquare += std::norm (h) / points;
+        }
+        const double flat = 0.5 * c.volume * std::sqrt (meanSquare / 3.0);
+        const double pan = plainValue (p, "noisePan"), stereo = plainValue (p, "noiseStereo");
+        const double left = flat * std::sqrt ((1.0 - pan) / 2.0) * (1.0 + stereo / 2.0);
+        const double right = flat * std::sqrt ((1.0 + pan) / 2.0) * (1.0 - stereo / 2.0);
+        EXPECT_NEAR (brimvale::test::rmsOf (l, 4800, l.size()), left, 0.03 * left) << c.bands[0].freq;
+        EXPECT_NEAR (brimvale::test::rmsOf (r, 4800, r.size()), right, 0.03 * right) << c.bands[0].freq;
+    }
+}
+
+// Hum Drift x Hum Drift Depth sways the pitch as a sine at the drift rate;
+// a harmonic's Rand Amt sways its level by up to +-6 dB.
+TEST (HumtapeSound, DriftSwaysThePitchAndRandAmtTheLevel)
+{
+    {
+        HumtapeAudioProcessor p;
+        setPlain (p, "mix", 0.5f);
+        setPlain (p, "noiseVol", 0.0f);
+        onlyTheFirstHarmonic (p);
+        setPlain (p, "humDrift", 1.0f);
+        setPlain (p, "humDriftDepth", 0.02f);
+        setPlain (p, "humDriftRate", 0.25f);
+        p.prepareToPlay (48000.0, 32);
+        const auto [l, r] = onSilence (p, 48000 * 4);
+        // Around 1 s the drift stands near +2 %, around 3 s near -2 %; over
+        // +-0.1 cycle of the drift its mean is 0.935 of its peak.
+        const auto around = [&] (double seconds) {
+            const std::vector<float> part (l.begin() + (long) ((seconds - 0.4) * 48000), l.begin() + (long) ((seconds + 0.4) * 48000));
+            return brimvale::test::zeroCrossingFrequency (part, 48000.0);
+        };
+        EXPECT_NEAR (around (1.0), 50.0 * (1.0 + 0.02 * 0.935), 0.1);
+        EXPECT_NEAR (around (3.0), 50.0 * (1.0 - 0.02 * 0.935), 0.1);
+    }
+    for (float amount : { 0.0f, 1.0f, 0.5f })
+    {
+        HumtapeAudioProcessor p;
+        setPlain (p, "mix", 0.5f);
+        setPlain (p, "noiseVol", 0.0f);
+        setPlain (p, "humDrift", 0.0f);
+        onlyTheFirstHarmonic (p);
+        setPlain (p, "h1RandAmt", amount);
+        setPlain (p, "h1RandSpd", 20.0f); // 2 Hz
+        p.prepareToPlay (48000.0, 32);
+        const auto [l, r] = onSilence (p, 48000 * 2);
+        const double line = 0.5 * 0.4 * 0.5 * plainValue (p, "h1") * std::sqrt (0.5);
+        EXPECT_NEAR (brimvale::test::peakOf (l), line * std::pow (10.0, 6.0 * amount / 20.0), 0.01 * line) << amount;
+        float quietest = 1.0f;
+        for (size_t w = 0; w + 960 <= l.size(); w += 960) // 20 ms: one cycle of the line
+            quietest = std::min (quietest, brimvale::test::peakOf (l, w, w + 960));
+        EXPECT_NEAR (quietest, line * std::pow (10.0, -6.0 * amount / 20.0), 0.03 * line) << amount;
+    }
+}
+
+// Input Volume fades from the dry input (0) to the tape path (1) and past
+// it (2 gives 2y - x); here the tape path is saturation 4: tanh (4x) / 2.
+TEST (HumtapeSound, InputVolumeFadesFromTheDryInputToTheTapePath)
+{
+    const float x = 0.2f, y = std::tanh (4.0f * x) / 2.0f;
+    for (float volume : { 0.0f, 0.5f, 1.0f, 2.0f })
+    {
+        HumtapeAudioProcessor p;
+        setPlain (p, "mix", 0.0f);
+        setPlain (p, "saturation", 4.0f);
+        setPlain (p, "inputVol", volume);
+        p.prepareToPlay (48000.0, 32);
+        std::vector<float> l (64, x), r (64, x);
+        runBlocks (p, l, r);
+        EXPECT_NEAR (l[40], (1.0f - volume) * x + volume * y, 1e-6f) << volume;
+        EXPECT_NEAR (r[40], (1.0f - volume) * x + volume * y, 1e-6f) << volume;
+    }
+}

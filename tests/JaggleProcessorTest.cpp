@@ -389,3 +389,130 @@ TEST (JaggleProcessor, ANewRateStopsSoundingNotesAndAStolenVoiceAttacksFromItsLe
     juce::ADSR copy = stolen->getEnvelope();
     EXPECT_GT (copy.getNextSample(), 0.15f) << "not attacking from 0";
 }
+
+//==============================================================================
+namespace
+{
+// Bessel function of the first kind, J_n (x), by its series.
+double besselJ (int n, double x)
+{
+    double sum = 0.0, term = std::pow (x / 2.0, n) / std::tgamma (n + 1.0);
+    for (int k = 0; k < 40; ++k)
+    {
+        sum += term;
+        term *= -(x * x / 4.0) / ((k + 1.0) * (k + n + 1.0));
+    }
+    return sum;
+}
+
+std::vector<float> sustained (JaggleAudioProcessor& p, int note)
+{
+    p.prepareToPlay (48000.0, 32);
+    const auto out = holdNote (p, note, 48000);
+    return { out.begin() + 14400, out.begin() + 26400 }; // 0.25 s at the sustain level
+}
+} // namespace
+
+// The sine, FM'd by FM Amt at FM Ratio (index FM Amt / FM Ratio: lines at
+// f + k f R of J_k), or folded (sin (pi/2 sin): odd lines of 2 J_k (pi/2)),
+// at Volume 0.3 x sustain 0.8.
+TEST (JaggleSound, FmAndTheWavefolderGiveTheirLines)
+{
+    struct Case
+    {
+        float amount, ratio;
+        bool fold;
+        std::vector<std::pair<double, double>> lines; // Hz, level over 0.24
+    };
+    const double beta = 0.6 / 0.3;
+    const Case cases[] = {
+        { 0.6f, 0.3f, false,
+          { { 440.0, besselJ (0, beta) }, { 572.0, besselJ (1, beta) }, { 308.0, besselJ (1, beta) },
+            { 704.0, besselJ (2, beta) }, { 176.0, besselJ (2, beta) }, { 836.0, besselJ (3, beta) } } },
+        { 0.15f, 0.3f, false, { { 440.0, besselJ (0, 0.5) }, { 572.0, besselJ (1, 0.5) }, { 704.0, besselJ (2, 0.5) } } },
+        { 0.0f, 2.0f, true,
+          { { 440.0, 2.0 * besselJ (1, juce::MathConstants<double>::halfPi) },
+            { 1320.0, 2.0 * besselJ (3, juce::MathConstants<double>::halfPi) }, { 880.0, 0.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        JaggleAudioProcessor p;
+        setPlain (p, "fmAmount", c.amount);
+        setPlain (p, "fmRatio", c.ratio);
+        setPlain (p, "fold", c.fold ? 1.0f : 0.0f);
+        const auto held = sustained (p, 69);
+        for (const auto& [hz, level] : c.lines)
+            EXPECT_NEAR (brimvale::test::toneAmplitude (held, hz, 48000.0), 0.24 * std::abs (level), 0.003)
+                << "FM " << c.amount << " ratio " << c.ratio << " fold " << c.fold << " at " << hz << " Hz";
+    }
+}
+
+// Bit Depth B rounds each value to a whole multiple of 1 / 2^(B - 1); SR
+// Mode holds each value for round (rate / 2 limit) samples and plays that
+// many times lower.
+TEST (JaggleSound, BitDepthStepsTheLevelsAndSrModeHoldsAndLowers)
+{
+    for (float bits : { 2.0f, 3.0f, 1.5f })
+    {
+        JaggleAudioProcessor p;
+        setPlain (p, "bitDepth", bits);
+        const auto held = sustained (p, 69);
+        const double q = std::pow (2.0, plainOf (p, "bitDepth") - 1.0);
+        for (size_t i = 0; i < held.size(); ++i)
+        {
+            const double steps = held[i] / 0.24 * q;
+            ASSERT_NEAR (steps, std::round (steps), 1e-4) << bits << " at " << i;
+        }
+        EXPECT_NEAR (brimvale::test::peakOf (held), 0.24 * std::round (q) / q, 1e-4) << bits; // the top step
+    }
+    struct Hold
+    {
+        float limit;
+        int samples;
+    };
+    for (const auto& h : { Hold { 12000.0f, 2 }, Hold { 8000.0f, 3 }, Hold { 22050.0f, 1 } })
+    {
+        JaggleAudioProcessor p;
+        setPlain (p, "srMode", 1.0f);
+        setPlain (p, "nyquistLimit", h.limit);
+        const auto held = sustained (p, 81); // 880 Hz
+        EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 880.0 / h.samples, 0.5) << h.limit;
+        int longestRun = 1, run = 1;
+        for (size_t i = 1; i < held.size(); ++i)
+        {
+            run = held[i] == held[i - 1] ? run + 1 : 1;
+            longestRun = std::max (longestRun, run);
+        }
+        EXPECT_EQ (longestRun, h.samples) << h.limit;
+    }
+}
+
+// Attack 100 ms up to 1, Decay 100 ms down to Sustain 0.5, Release 200 ms
+// from there: each a straight line, on a 1760 Hz sine at Volume 0.3.
+TEST (JaggleSound, TheEnvelopeRunsItsStagesInTheirTimes)
+{
+    JaggleAudioProcessor p;
+    setPlain (p, "attack", 0.1f);
+    setPlain (p, "decay", 0.1f);
+    setPlain (p, "sustain", 0.5f);
+    setPlain (p, "release", 0.2f);
+    p.prepareToPlay (48000.0, 32);
+    const auto out = play (p, 48000, [] (int start, juce::MidiBuffer& midi) {
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 93, (juce::uint8) 127), 0);
+        if (start == 14400)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 93), 0);
+    });
+    const auto envelopeAt = [&] (double seconds) {
+        const auto centre = (size_t) (seconds * 48000.0);
+        return peakOf (out, centre - 14, centre + 14) / 0.3; // a cycle of 1760 Hz around it
+    };
+    struct Point
+    {
+        double seconds, level;
+    };
+    for (const auto& pt : { Point { 0.05, 0.5 }, Point { 0.09, 0.9 }, Point { 0.15, 0.75 }, Point { 0.25, 0.5 },
+                            Point { 0.35, 0.375 }, Point { 0.45, 0.125 } }) // released at 0.3 s from 0.5
+        EXPECT_NEAR (envelopeAt (pt.seconds), pt.level, 0.015) << pt.seconds;
+    EXPECT_EQ (peakOf (out, 24100), 0.0f);
+}

@@ -462,3 +462,88 @@ TEST (LoomtineCard, ExamplePlaysA4WithItsPartials)
     EXPECT_GT (toneAmplitude (held, 442.549, r.sampleRate), 0.5 * a440);
     EXPECT_LT (toneAmplitude (held, 437.451, r.sampleRate), 0.3 * a440);
 }
+
+//==============================================================================
+// One note on bank 1 alone: every partial sounds at its own frequency with
+// Volume x velocity x its normalised amplitude (r^n over the root of the sum
+// of squares, r = 1 - 0.95 Rolloff), through the bank's 0.707 high-pass.
+TEST (LoomtineSound, ANoteSoundsEachPartialAtItsLevelThroughTheHighPass)
+{
+    struct Partial
+    {
+        double hz;
+        int n;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        int velocity;
+        std::vector<Partial> partials;
+    };
+    const Case cases[] = {
+        { "defaults", {}, 127, { { 440, 0 }, { 550, 1 }, { 660, 2 }, { 770, 3 }, { 880, 4 }, { 990, 5 }, { 1100, 6 }, { 1210, 7 } } },
+        { "harmonics rolled off", { { "spreadMode", 2.0f }, { "amount", 3.0f }, { "rolloff", 0.5f }, { "volume", -6.0f } }, 127,
+          { { 440, 0 }, { 880, 1 }, { 1320, 2 }, { 1760, 3 } } },
+        { "a high-pass at 1 kHz", { { "spreadMode", 2.0f }, { "amount", 3.0f }, { "hpFreq", 1000.0f } }, 127,
+          { { 440, 0 }, { 880, 1 }, { 1320, 2 }, { 1760, 3 } } },
+        { "half velocity", { { "amount", 2.0f }, { "volume", 0.0f } }, 64, { { 440, 0 }, { 550, 1 }, { 660, 2 } } },
+        { "evens only", { { "spreadMode", 2.0f }, { "amount", 4.0f }, { "harmonicFilter", 1.0f }, { "rolloff", 0.3f } }, 127,
+          { { 880, 1 }, { 1760, 3 } } },
+        { "both ways, linear", { { "amount", 3.0f }, { "bidirectional", 1.0f }, { "rolloff", 0.2f }, { "volume", -3.0f } }, 100,
+          { { 440, 0 }, { 550, 1 }, { 660, 2 }, { 770, 3 }, { 330, 1 }, { 220, 2 }, { 110, 3 } } },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        LoomtineAudioProcessor p;
+        p.singleOscillator = true;
+        for (const auto& [id, value] : c.settings)
+            setParam (p, id, value);
+        p.prepareToPlay (rate, 32);
+        std::vector<float> out;
+        for (int b = 0; b < 48000 / 32; ++b)
+        {
+            const auto block = run (p, 32, b == 0 ? noteOn (69, 0, c.velocity) : juce::MidiBuffer());
+            out.insert (out.end(), block.begin(), block.end());
+        }
+        auto* volume = p.parameters.getRawParameterValue ("volume");
+        const double gain = std::pow (10.0, volume->load() / 20.0) * c.velocity / 127.0;
+        const double r = 1.0 - 0.95 * p.parameters.getRawParameterValue ("rolloff")->load();
+        const double hp = p.parameters.getRawParameterValue ("hpFreq")->load();
+        double sumSq = 0.0;
+        for (const auto& k : c.partials)
+            sumSq += std::pow (r, 2.0 * k.n);
+        const std::vector<float> held (out.begin() + 9600, out.begin() + 33600); // whole cycles of every partial
+        for (const auto& k : c.partials)
+        {
+            const std::complex<double> s (0.0, std::tan (juce::MathConstants<double>::pi * k.hz / rate)
+                                                   / std::tan (juce::MathConstants<double>::pi * hp / rate));
+            const double through = std::abs (s * s / (s * s + s / 0.707 + 1.0));
+            const double expected = gain * std::pow (r, k.n) / std::sqrt (sumSq) * through;
+            EXPECT_NEAR (toneAmplitude (held, k.hz, rate), expected, 2e-3 * gain + 0.01 * expected) << c.what << ", " << k.hz << " Hz";
+        }
+    }
+}
+
+// Both banks: OSC 2 sounds 10 cents above OSC 1 at its own volume, and the
+// two add.
+TEST (LoomtineSound, TheSecondBankSoundsTenCentsUpAtItsOwnVolume)
+{
+    LoomtineAudioProcessor p;
+    setParam (p, "amount", 0.0f);
+    setParam (p, "amount2", 0.0f);
+    setParam (p, "volume", -12.0f);
+    setParam (p, "volume2", -6.0f);
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> out;
+    for (int b = 0; b < 2 * 48000 / 32; ++b)
+    {
+        const auto block = run (p, 32, b == 0 ? noteOn (69) : juce::MidiBuffer());
+        out.insert (out.end(), block.begin(), block.end());
+    }
+    // 1.6 s: 440 Hz and 442.549 Hz are four analysis lines apart.
+    const std::vector<float> held (out.begin() + 4800, out.begin() + 4800 + 76800);
+    EXPECT_NEAR (toneAmplitude (held, 440.0, 48000.0), std::pow (10.0, -12.0 / 20.0), 0.01);
+    EXPECT_NEAR (toneAmplitude (held, 440.0 * std::pow (2.0, 10.0 / 1200.0), 48000.0), std::pow (10.0, -6.0 / 20.0), 0.01);
+}

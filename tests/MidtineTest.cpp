@@ -229,6 +229,75 @@ TEST (MidtineProcessor, BellLimiterAndCeilings)
     EXPECT_EQ (withQ (500.0f), withQ (100.0f));
 }
 
+// The cascade a tone meets: tine d (-F..F) at the centre plus d spreads (or
+// times the ratio to the power d), plus 0.0001 Hz per index, folded by the
+// mode into 20 Hz .. 0.475 of the rate; gain w x Gain dB with w = 1 - |d| /
+// (F + 1) x Dampening; Q held within 0.1 .. 100.
+TEST (MidtineProcessor, ATonePassesTheCascadeOfItsTines)
+{
+    struct Case
+    {
+        const char* what;
+        float gain, centre, spread;
+        int perSide;
+        bool multiplicative;
+        int mode;
+        float q, damp;
+        bool wetOnly;
+        double probe;
+    };
+    const Case cases[] = {
+        { "linear, on the centre", 9.0f, 1000.0f, 300.0f, 2, false, foldRegular, 10.0f, 0.5f, false, 1000.0 },
+        { "linear, on a damped tine", 9.0f, 1000.0f, 300.0f, 2, false, foldRegular, 10.0f, 0.5f, false, 1600.0 },
+        { "linear, between tines", 9.0f, 1000.0f, 300.0f, 2, false, foldRegular, 10.0f, 0.5f, false, 1150.0 },
+        { "linear cut, no damping", -12.0f, 2000.0f, 500.0f, 3, false, foldRegular, 20.0f, 0.0f, false, 3500.0 },
+        { "ratio spread, the tine above", 12.0f, 500.0f, 2.0f, 2, true, foldRegular, 15.0f, 0.5f, false, 1000.0 },
+        { "ratio spread, the lowest", 12.0f, 500.0f, 2.0f, 2, true, foldRegular, 15.0f, 0.5f, false, 125.0 },
+        { "Q past 100 plays 100", 12.0f, 1000.0f, 100.0f, 0, false, foldRegular, 700.0f, 0.0f, false, 1003.0 },
+        { "Wrap brings a tine from below into the top", 6.0f, 100.0f, 150.0f, 1, false, foldWrap, 10.0f, 0.0f, false,
+          22800.0 - 30.0 },
+        { "Mirror brings it back above 20 Hz", 6.0f, 100.0f, 150.0f, 1, false, foldMirror, 10.0f, 0.0f, false, 70.0 },
+        { "wet only is the change the bells make", 9.0f, 1000.0f, 300.0f, 2, false, foldRegular, 10.0f, 0.5f, true, 1000.0 },
+        { "wet only, between tines", 9.0f, 1000.0f, 300.0f, 2, false, foldRegular, 10.0f, 0.5f, true, 1450.0 },
+    };
+    constexpr double rate = 48000.0;
+    const double top = 22800.0;
+    for (const auto& c : cases)
+    {
+        MidtineAudioProcessor p;
+        setParam (p, "gain", c.gain);
+        setParam (p, "freq", c.centre);
+        setParam (p, c.multiplicative ? "spreadRatio" : "spreadHz", c.spread);
+        setParam (p, "amount", (float) c.perSide);
+        setParam (p, "spreadMode", c.multiplicative ? 1.0f : 0.0f);
+        setParam (p, "freqMode", (float) c.mode);
+        setParam (p, "q", c.q);
+        setParam (p, "damp", c.damp);
+        setParam (p, "wetOnly", c.wetOnly ? 1.0f : 0.0f);
+        p.prepareToPlay (rate, 32);
+        std::complex<double> h (1.0, 0.0);
+        for (int i = 0; i <= 2 * c.perSide; ++i)
+        {
+            const int d = i - c.perSide;
+            double f = (c.multiplicative ? c.centre * std::pow ((double) c.spread, d) : c.centre + d * (double) c.spread) + 0.0001 * i;
+            if (c.mode == foldWrap)
+                f = 20.0 + std::fmod (std::fmod (f - 20.0, top - 20.0) + (top - 20.0), top - 20.0);
+            else if (c.mode == foldMirror)
+            {
+                double r = std::fmod (std::fmod (f - 20.0, 2.0 * (top - 20.0)) + 2.0 * (top - 20.0), 2.0 * (top - 20.0));
+                f = 20.0 + (r > top - 20.0 ? 2.0 * (top - 20.0) - r : r);
+            }
+            if (f < 20.0 || f > top)
+                continue;
+            const double w = 1.0 - std::abs (d) / (c.perSide + 1.0) * c.damp;
+            h *= peakingBell (f, std::clamp ((double) c.q, 0.1, 100.0), std::pow (10.0, w * c.gain / 20.0), c.probe, rate);
+        }
+        const double expected = std::abs (c.wetOnly ? h - 1.0 : h);
+        const auto out = run (p, sineTone (c.probe, rate, 48000, 0.05f));
+        EXPECT_NEAR (toneAmplitude (out, c.probe, rate, 24000) / 0.05, expected, 0.01 + 0.03 * expected) << c.what;
+    }
+}
+
 // A NaN at the input gives silence for that block, and the tines do not keep
 // it: the sine after it comes through again.
 TEST (MidtineProcessor, ANonFiniteInputDoesNotLatch)

@@ -389,3 +389,68 @@ TEST (RillEQProcessor, ResetAllReturnsEverythingToItsDefaults)
     EXPECT_NEAR (p.getCurvePlayhead (0, 0).phase, 32.0 / (2.0 * 48000.0), 1e-12);
     p.collectRetiredWavetables();
 }
+
+namespace
+{
+double bellDb (double centre, double q, double gainDb, double f, double rate)
+{
+    return brimvale::test::toDb (std::abs (brimvale::test::peakingBell (centre, q, std::pow (10.0, gainDb / 20.0), f, rate)));
+}
+} // namespace
+
+TEST (RillEQSound, ThreeBellsInSeriesShapeATonePerTheirSettingsAndCurves)
+{
+    // Each case sets the three bands (Frequency, Gain, Q) and, optionally, a
+    // whole drawn curve on band 1; the tone's level is the sum of the three
+    // bells' levels in dB at the settings the curves make.
+    struct Band
+    {
+        float freq, gain, q;
+    };
+    struct Case
+    {
+        Band bands[3];
+        int curve;    // -1: none; else band 1's curve drawn flat at `drawn`
+        float drawn;
+        Band played1; // band 1 as it then sounds
+        double probe;
+    };
+    const Band b0 { 300.0f, 12.0f, 2.0f }, b1 { 1000.0f, 0.0f, 0.707f }, b2 { 5000.0f, -9.0f, 0.5f };
+    const Case cases[] = {
+        { { b0, b1, b2 }, -1, 0.0f, b1, 300.0 },
+        { { b0, b1, b2 }, -1, 0.0f, b1, 200.0 },
+        { { b0, b1, b2 }, -1, 0.0f, b1, 5000.0 },
+        { { b0, b1, b2 }, -1, 0.0f, b1, 2000.0 },
+        { { b0, { 1000.0f, -18.0f, 8.0f }, b2 }, -1, 0.0f, { 1000.0f, -18.0f, 8.0f }, 1000.0 },
+        { { b0, { 1000.0f, -18.0f, 8.0f }, b2 }, -1, 0.0f, { 1000.0f, -18.0f, 8.0f }, 1060.0 },
+        // Freq curve at 0.75: 20 * 1000^0.75 Hz, whatever Frequency says.
+        { { b0, { 1000.0f, 10.0f, 4.0f }, b2 }, 0, 0.75f, { 3556.56f, 10.0f, 4.0f }, 3556.56 },
+        { { b0, { 1000.0f, 10.0f, 4.0f }, b2 }, 0, 0.75f, { 3556.56f, 10.0f, 4.0f }, 1000.0 },
+        // Gain curve at 0.75 adds 12 dB; Q curve at 0.25 halves Q.
+        { { b0, { 1500.0f, 3.0f, 1.0f }, b2 }, 1, 0.75f, { 1500.0f, 15.0f, 1.0f }, 1500.0 },
+        { { b0, { 1500.0f, 9.0f, 4.0f }, b2 }, 2, 0.25f, { 1500.0f, 9.0f, 2.0f }, 1800.0 },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        RillEQAudioProcessor p;
+        p.prepareToPlay (rate, 32);
+        for (int b = 0; b < 3; ++b)
+        {
+            setPlain (p, "f" + juce::String (b) + "_freq", c.bands[b].freq);
+            setPlain (p, "f" + juce::String (b) + "_gain", c.bands[b].gain);
+            setPlain (p, "f" + juce::String (b) + "_q", c.bands[b].q);
+        }
+        if (c.curve >= 0)
+            p.getCurve (1, c.curve).fill (c.drawn);
+        const auto in = brimvale::test::sineTone (c.probe, rate, 24000, 0.1f);
+        const auto out = processSignal (p, in);
+        const double measured = brimvale::test::toDb (brimvale::test::toneAmplitude (out, c.probe, rate, 12000)
+                                                      / brimvale::test::toneAmplitude (in, c.probe, rate, 12000));
+        const double expected = bellDb (c.bands[0].freq, c.bands[0].q, c.bands[0].gain, c.probe, rate)
+                                + bellDb (c.played1.freq, c.played1.q, c.played1.gain, c.probe, rate)
+                                + bellDb (c.bands[2].freq, c.bands[2].q, c.bands[2].gain, c.probe, rate);
+        EXPECT_NEAR (measured, expected, 0.1) << c.probe << " Hz, band 1 at " << c.played1.freq << " Hz "
+                                              << c.played1.gain << " dB Q " << c.played1.q << ", curve " << c.curve;
+    }
+}

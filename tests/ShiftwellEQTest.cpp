@@ -230,10 +230,7 @@ TEST (ShiftwellEQ, MonoLayoutNonFiniteInputAndRandomize)
     // Mono: channel 0 alone, filtered.
     {
         ShiftwellEQAudioProcessor p;
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        ASSERT_TRUE (p.setBusesLayout (mono));
+        ASSERT_TRUE (p.setBusesLayout (monoLayout()));
         setBand (p, 0, { { "start_vol", 4.0f } });
         p.prepareToPlay (48000.0, 32);
         juce::AudioBuffer<float> buffer (1, 32);
@@ -319,6 +316,75 @@ TEST (ShiftwellEQ, StateRoundTripsAndHostileStatesChangeNothing)
     auto* start = findParameter (q, "start_freq_3");
     EXPECT_FLOAT_EQ (start->convertFrom0to1 (start->getValueForText ("nan")), 321.0f);
     EXPECT_FLOAT_EQ (start->convertFrom0to1 (start->getValueForText ("440")), 440.0f);
+}
+
+TEST (ShiftwellEQ, SevenBellsInSeriesSoundAtTheirHeldPositions)
+{
+    // Manual bands: each sounds at the frequency and level Position puts it
+    // at, linear in Hz and in gain between start and end, with its own Q; the
+    // tone's level is the product of the seven bells, and Wet Only leaves
+    // that less the dry signal.
+    struct Band
+    {
+        int index;
+        float startFreq, endFreq, startVol, endVol, q, pos;
+    };
+    const Band bands[] = {
+        { 0, 100.0f, 300.0f, 2.0f, 6.0f, 4.0f, 50.0f },     // 200 Hz at 4
+        { 3, 1000.0f, 5000.0f, 0.25f, 1.0f, 0.7f, 25.0f },  // 2000 Hz at 0.4375
+        { 6, 6000.0f, 8000.0f, 3.0f, 3.0f, 20.0f, 100.0f }, // 8000 Hz at 3
+    };
+    struct Sounding
+    {
+        double freq, gain, q;
+    };
+    const Sounding sounding[] = { { 200.0, 4.0, 4.0 }, { 2000.0, 0.4375, 0.7 }, { 8000.0, 3.0, 20.0 } };
+    constexpr double rate = 48000.0;
+    for (bool wetOnly : { false, true })
+        for (double probe : { 200.0, 150.0, 260.0, 700.0, 2000.0, 3100.0, 7800.0, 8000.0 })
+        {
+            ShiftwellEQAudioProcessor p;
+            setPlain (p, "wet_only", wetOnly ? 1.0f : 0.0f);
+            for (const auto& b : bands)
+                setBand (p, b.index, { { "start_freq", b.startFreq }, { "end_freq", b.endFreq }, { "start_vol", b.startVol },
+                                       { "end_vol", b.endVol }, { "q", b.q }, { "pos", b.pos } });
+            std::complex<double> h (1.0, 0.0);
+            for (const auto& s : sounding)
+                h *= brimvale::test::peakingBell (s.freq, s.q, s.gain, probe, rate);
+            const double expected = std::abs (wetOnly ? h - 1.0 : h);
+            EXPECT_NEAR (sineGain (p, probe, rate), expected, 0.01 + 0.02 * expected) << probe << " Hz, wet only " << wetOnly;
+        }
+}
+
+TEST (ShiftwellEQ, ARunningBandSweepsItsLevelInItsShape)
+{
+    // A 1 kHz bell whose level runs from 1 to 3 in a 2 s cycle: the level of
+    // a 1 kHz tone a given time in is 1 + 2 m, m the shape at that phase.
+    struct Case
+    {
+        int shape;
+        double seconds, m;
+    };
+    const Case cases[] = {
+        { sine, 0.5, 0.5 },      { sine, 1.0, 1.0 },       { sine, 1.7, (1.0 - std::cos (juce::MathConstants<double>::twoPi * 0.85)) * 0.5 },
+        { triangle, 0.5, 0.5 },  { triangle, 1.5, 0.5 },   { rampUp, 0.5, 0.25 },
+        { rampUp, 1.5, 0.75 },   { rampDown, 0.5, 0.75 },  { square, 0.5, 0.0 },
+        { square, 1.5, 1.0 },    { tanhShape, 0.5, (std::tanh (1.5) + 1.0) * 0.5 },
+        { tanhShape, 1.5, (std::tanh (-1.5) + 1.0) * 0.5 },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        ShiftwellEQAudioProcessor p;
+        setBand (p, 1, { { "start_freq", 1000.0f }, { "end_freq", 1000.0f }, { "start_vol", 1.0f }, { "end_vol", 3.0f },
+                         { "speed", 2.0f }, { "waveform", (float) c.shape } });
+        p.prepareToPlay (rate, 32);
+        auto left = brimvale::test::sineTone (1000.0, rate, 48000 * 2, 0.1f), right = left;
+        runBlocks (p, left, right);
+        const auto centre = (size_t) (c.seconds * rate);
+        const double level = brimvale::test::rmsOf (left, centre - 240, centre + 240) / (0.1 / std::sqrt (2.0));
+        EXPECT_NEAR (level, 1.0 + 2.0 * c.m, 0.06) << c.shape << " at " << c.seconds << " s";
+    }
 }
 
 //==============================================================================

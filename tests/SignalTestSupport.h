@@ -174,6 +174,18 @@ inline double centsBetween (double frequency, double reference) { return 1200.0 
 
 inline double toDb (double gain) { return 20.0 * std::log10 (juce::jmax (gain, 1e-12)); }
 
+// A peaking bell's response at `f` (the cookbook design: b = (1 + αA,
+// -2 cos ω, 1 - αA), a = (1 + α/A, -2 cos ω, 1 - α/A), A the square root of
+// the linear gain at the centre, α = sin ω / 2Q).
+inline std::complex<double> peakingBell (double centre, double q, double centreGain, double f, double rate)
+{
+    using C = std::complex<double>;
+    const double A = std::sqrt (centreGain), w = juce::MathConstants<double>::twoPi * centre / rate;
+    const double alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
+    const C z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / rate), z2 = z1 * z1;
+    return (1.0 + alpha * A - 2.0 * c * z1 + (1.0 - alpha * A) * z2) / (1.0 + alpha / A - 2.0 * c * z1 + (1.0 - alpha / A) * z2);
+}
+
 // Frequency from rising zero crossings, interpolated between samples.
 inline double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, size_t start = 0)
 {

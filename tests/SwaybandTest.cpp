@@ -523,3 +523,147 @@ TEST (SwaybandCard, RenderedBandSitsWhereItsSettingsSay)
     EXPECT_EQ (a, b);
     EXPECT_NE (a, c);
 }
+
+//==============================================================================
+namespace
+{
+double hashOf (double x)
+{
+    const double s = std::sin (12.9898 * x) * 43758.5453;
+    return s - std::floor (s);
+}
+} // namespace
+
+// A band held at the middle of 200 Hz - 4 kHz (Strength 0), Fine moving it:
+// a tone's level is the band-pass of that many octaves (k = (p - 1) / sqrt p,
+// p = 2^Bandwidth, the analog k s / (s^2 + k s + 1) warped at its centre),
+// times drive / tanh (drive) while Dist drives it gently, times Vol Wet, plus
+// the dry tone times Vol Dry.
+TEST (SwaybandSound, AHeldBandPassesATonePerItsWidthFineDistAndMix)
+{
+    struct Case
+    {
+        float bandwidth, fine, dist, volDry, volWet;
+        double probeOverCentre;
+    };
+    const Case cases[] = {
+        { 0.35f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0 },    { 0.35f, 0.0f, 0.0f, 0.0f, 1.0f, 1.25 },
+        { 0.35f, 0.0f, 0.0f, 0.0f, 1.0f, 0.7 },    { 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0 },
+        { 0.05f, 0.0f, 0.0f, 0.0f, 1.0f, 1.03 },   { 0.35f, 100.0f, 0.0f, 0.0f, 1.0f, 1.0 },
+        { 0.35f, -70.0f, 0.0f, 0.0f, 1.0f, 1.0 },  { 0.35f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0 },
+        { 0.35f, 0.0f, 0.4f, 0.0f, 0.5f, 1.1 },    { 0.35f, 0.0f, 0.0f, 1.5f, 0.0f, 1.4 },
+        { 0.35f, 0.0f, 0.0f, 0.6f, 2.0f, 1.0 },    { 0.2f, 0.0f, 0.0f, 1.0f, 1.0f, 1.15 },
+    };
+    constexpr double rate = 48000.0, middle = 894.427191;
+    for (const auto& c : cases)
+    {
+        SwaybandAudioProcessor p;
+        setParam (p, "strength", 0.0f);
+        setParam (p, "autopan", 0.0f);
+        setParam (p, "bandwidth", c.bandwidth);
+        setParam (p, "fine", c.fine);
+        setParam (p, "dist", c.dist);
+        setParam (p, "volDry", c.volDry);
+        setParam (p, "volWet", c.volWet);
+        p.prepareToPlay (rate, 32);
+        const double centre = middle * std::pow (2.0, plainOf (p, "fine") / 1200.0);
+        const double probe = middle * c.probeOverCentre; // from the middle, so Fine shows
+        const double pw = std::pow (2.0, (double) plainOf (p, "bandwidth")), k = (pw - 1.0) / std::sqrt (pw);
+        const std::complex<double> s (0.0, std::tan (juce::MathConstants<double>::pi * probe / rate)
+                                               / std::tan (juce::MathConstants<double>::pi * centre / rate));
+        const std::complex<double> band = k * s / (s * s + k * s + 1.0);
+        const double drive = 1.0 + 14.0 * plainOf (p, "dist");
+        const double driven = plainOf (p, "dist") > 0.001f ? drive / std::tanh (drive) : 1.0;
+        const double expected = std::abs ((double) plainOf (p, "volWet") * driven * band + (double) plainOf (p, "volDry"));
+        constexpr float amplitude = 0.001f; // small enough that the drive stays linear
+        const auto out = run (p, brimvale::test::sineTone (probe, rate, 48000, amplitude));
+        EXPECT_NEAR (toneAmplitude (out, probe, rate, 24000) / amplitude, expected, 0.01 + 0.01 * expected)
+            << "bandwidth " << c.bandwidth << " fine " << c.fine << " dist " << c.dist << " dry " << c.volDry << " wet "
+            << c.volWet << " at " << c.probeOverCentre;
+    }
+    // Driven hard, Dist 1 never passes 1 / tanh (15).
+    SwaybandAudioProcessor hard;
+    setParam (hard, "strength", 0.0f);
+    setParam (hard, "dist", 1.0f);
+    hard.prepareToPlay (rate, 32);
+    const auto loud = run (hard, brimvale::test::sineTone (middle, rate, 24000, 1.0f));
+    EXPECT_LE (brimvale::test::peakOf (loud), 1.0f / std::tanh (15.0f) * 1.4142136f + 1e-5f);
+    EXPECT_GT (brimvale::test::peakOf (loud, 12000), 0.95f);
+}
+
+// Free running at 120 BPM with Speed 1/16 (8 steps a second), the band's
+// target at the end of a block is exp (ln lo + R (ln hi - ln lo)), R the
+// shape at the phase (and Skew) of that block's last sample.
+TEST (SwaybandSound, EachShapeMovesTheBandAlongItsCurve)
+{
+    struct Case
+    {
+        int shape;
+        float skewAmt;
+        int block;
+    };
+    const Case cases[] = {
+        { 0, 0.0f, 100 }, { 0, 0.0f, 1234 }, { 1, 0.0f, 100 }, { 1, 0.0f, 777 }, { 2, 0.0f, 60 },  { 2, 0.0f, 950 },
+        { 3, 0.0f, 30 },  { 3, 0.0f, 150 },  { 4, 0.0f, 80 },  { 5, 0.0f, 80 },  { 6, 0.0f, 1500 }, { 7, 0.0f, 1500 },
+        { 4, 1.0f, 420 }, { 0, 0.6f, 999 },
+    };
+    constexpr double rate = 48000.0, lnLo = 5.298317366548036, lnHi = 8.294049640102028; // ln 200, ln 4000
+    for (const auto& c : cases)
+    {
+        SwaybandAudioProcessor p;
+        setParam (p, "speed", 9.0f); // "1/16"
+        setParam (p, "modType", (float) c.shape);
+        setParam (p, "skewAmt", c.skewAmt);
+        setParam (p, "seed", 4.0f);
+        p.prepareToPlay (rate, 32);
+        const auto targets = targetsOver (p, (c.block + 1.5) * 32.0 / rate); // blocks 0 .. block
+        const double j = c.block * 32.0 + 31.0;
+        const double t = j / rate, v = j * 8.0 / rate + std::sin (2.0 * juce::MathConstants<double>::pi * 0.25 * t) * 0.45 * plainOf (p, "skewAmt");
+        const double step = std::floor (v), u = v - step, seedOff = 101.0 * 4.0 + 1.0;
+        double r = hashOf (step + seedOff);
+        switch (c.shape)
+        {
+            case 1: r = hashOf (step + seedOff) + (3.0 - 2.0 * u) * u * u * (hashOf (step + 1.0 + seedOff) - hashOf (step + seedOff)); break;
+            case 2: r = 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * v); break;
+            case 3: r = 1.0 - std::abs (2.0 * u - 1.0); break;
+            case 4: r = u; break;
+            case 5: r = 1.0 - u; break;
+            case 6: r = std::fmod (step, 8.0) / 7.0; break;
+            case 7: r = (7.0 - std::fmod (step, 8.0)) / 7.0; break;
+            default: break;
+        }
+        EXPECT_NEAR (targets.back(), std::exp (lnLo + r * (lnHi - lnLo)), 2e-3 * std::exp (lnLo + r * (lnHi - lnLo)))
+            << "shape " << c.shape << " skew " << c.skewAmt << " block " << c.block;
+    }
+}
+
+// Autopan 1: each step's pan is 2 hash (1.618 s + seed offset + 7777) - 1,
+// reached within 30 ms, and the band keeps its power, left^2 + right^2 =
+// 2 band^2, wherever it stands.
+TEST (SwaybandSound, AutopanPutsEachStepAtItsOwnPlaceAtEqualPower)
+{
+    constexpr double rate = 48000.0;
+    const auto render = [&] (float autopan, std::vector<float>& right) {
+        SwaybandAudioProcessor p;
+        setParam (p, "strength", 0.0f);
+        setParam (p, "autopan", autopan);
+        p.prepareToPlay (rate, 32);
+        return run (p, brimvale::test::sineTone (894.427191, rate, 48000, 0.2f), 32, &right);
+    };
+    std::vector<float> right, centredRight;
+    const auto left = render (1.0f, right);
+    const auto centred = render (0.0f, centredRight);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_NEAR (left[i] * left[i] + right[i] * right[i], 2.0f * centred[i] * centred[i], 1e-5f) << i;
+    // 1/8 at 120 BPM: a step every 0.25 s; the last 0.1 s of each is settled.
+    for (int step = 1; step < 4; ++step)
+    {
+        const double pan = 2.0 * hashOf (1.618 * step + 1.0 + 7777.0) - 1.0;
+        const double angle = (pan + 1.0) * juce::MathConstants<double>::pi / 4.0;
+        const auto from = (size_t) (step * 12000 + 7000), to = (size_t) (step * 12000 + 11900);
+        const double l = brimvale::test::rmsOf (left, from, to), r = brimvale::test::rmsOf (right, from, to);
+        const double c = brimvale::test::rmsOf (centred, from, to);
+        EXPECT_NEAR (l / c, std::cos (angle) * std::sqrt (2.0), 0.02) << step;
+        EXPECT_NEAR (r / c, std::sin (angle) * std::sqrt (2.0), 0.02) << step;
+    }
+}

@@ -196,10 +196,7 @@ TEST (Thicketon, DeepFeedbackStaysBoundedAndNonFiniteInputRecovers)
 
     // Mono: channel 0 alone.
     ThicketonAudioProcessor m;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (m.setBusesLayout (layout));
+    ASSERT_TRUE (m.setBusesLayout (monoLayout()));
     m.prepareToPlay (48000.0, 32);
     juce::AudioBuffer<float> one (1, 32);
     for (int i = 0; i < 32; ++i)
@@ -416,4 +413,116 @@ TEST (ThicketonCard, ExampleRendersThroughThePhaserThirtyTwoSamplesLate)
     for (size_t i = 2432; i < 24000; ++i)
         difference += std::abs (r.wet.left[i] - r.dry.left[i - 32]);
     EXPECT_GT (difference / 21568.0, 0.01);
+}
+
+//==============================================================================
+namespace
+{
+// What a steady tone of `frequency` leaves the processor at, worked out in
+// the frequency domain from the stage law: stage k at 20 (top / 20)^pos
+// 1.35^k, detuned up on even and down on odd stages by 12 % of Detune, held
+// within 20 Hz .. 0.45 of the rate; each stage (a + z^-1) / (1 + a z^-1);
+// the feedback one sample late around the whole cascade; then the mix.
+struct HeldSetting
+{
+    float pos, range;
+    int stages;
+    float detune, feedback, dryWet, dryCancel, outGainDb;
+};
+
+double expectedGain (const HeldSetting& s, double frequency, double rate)
+{
+    using C = std::complex<double>;
+    const double top = std::max (21.0, std::min ((double) s.range, 0.45 * rate));
+    const double base = 20.0 * std::pow (top / 20.0, (double) s.pos);
+    const C zInv = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / rate);
+    C cascade (1.0, 0.0);
+    for (int k = 0; k < s.stages; ++k)
+    {
+        double f = base * std::pow (1.35, k) * (k % 2 == 0 ? 1.0 + 0.12 * s.detune : 1.0 - 0.12 * s.detune);
+        f = std::clamp (f, 20.0, 0.45 * rate);
+        const double t = std::tan (juce::MathConstants<double>::pi * f / rate);
+        const double a = (t - 1.0) / (t + 1.0);
+        cascade *= (a + zInv) / (1.0 + a * zInv);
+    }
+    const C wet = cascade / (1.0 - (double) s.feedback * zInv * cascade);
+    const C mixed = (1.0 - s.dryWet) + (double) s.dryWet * wet - (double) s.dryCancel;
+    return std::abs (mixed) * std::pow (10.0, s.outGainDb / 20.0);
+}
+} // namespace
+
+TEST (ThicketonSound, AHeldSweepPassesATonePerItsCascadeFeedbackAndMix)
+{
+    // Manual shape: every knob that shapes the held response, against the
+    // level a steady tone leaves at.
+    struct Case
+    {
+        HeldSetting s;
+        double frequency;
+    };
+    const Case cases[] = {
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f }, 440.0 },    // allpass alone: unity
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.0f, 0.0f, 0.0f, 6.0f }, 440.0 },    // dry only, +6 dB
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.0f, 0.0f, 0.15f, -12.0f }, 440.0 }, // dry less 15 %, -12 dB
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f }, 300.0 },    // half wet: notches
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f }, 1000.0 },
+        { { 0.2f, 4000.0f, 8, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f }, 150.0 },     // no detune, few stages
+        { { 0.8f, 800.0f, 48, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f }, 2500.0 },
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.9f, 1.0f, 0.15f, 0.0f }, 440.0 },   // the default feedback and cancel
+        { { 0.5f, 1500.0f, 20, 0.5f, 0.9f, 1.0f, 0.15f, 0.0f }, 613.0 },
+        { { 0.3f, 20000.0f, 12, 0.25f, 0.6f, 0.7f, 0.3f, 3.0f }, 900.0 },  // range past 0.45 of the rate
+        { { 1.0f, 1500.0f, 4, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f }, 1500.0 },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        ThicketonAudioProcessor p;
+        setPlain (p, "lfoShape", 0.0f);
+        setPlain (p, "manualPos", c.s.pos);
+        setPlain (p, "freqRange", c.s.range);
+        setPlain (p, "stages", (float) c.s.stages);
+        setPlain (p, "detune", c.s.detune);
+        setPlain (p, "feedback", c.s.feedback);
+        setPlain (p, "dryWet", c.s.dryWet);
+        setPlain (p, "dryCancel", c.s.dryCancel);
+        setPlain (p, "outGain", c.s.outGainDb);
+        p.prepareToPlay (rate, 32);
+        auto left = sine (c.frequency, 48000), right = left;
+        runBlocks (p, left, right);
+        const double measured = brimvale::test::rmsOf (left, 24000, 48000) / (0.3 / std::sqrt (2.0));
+        const double expected = expectedGain (c.s, c.frequency, rate);
+        EXPECT_NEAR (measured, expected, 0.01 + 0.02 * expected)
+            << c.frequency << " Hz, pos " << c.s.pos << ", " << c.s.stages << " stages, feedback " << c.s.feedback;
+        EXPECT_EQ (left, right);
+    }
+}
+
+TEST (ThicketonSound, StereoAndReversedDepthsShiftTheSweepByHalfACycle)
+{
+    // A 1 Hz sine LFO: Stereo 0.5 puts the right channel's sweep half a
+    // cycle ahead of the left, and Min above Max runs the left's sweep
+    // backwards, which for a sine is the same half cycle.
+    const auto levels = [] (float stereo, float minDepth, float maxDepth) {
+        ThicketonAudioProcessor p;
+        setPlain (p, "sweepFreq", 1.0f);
+        setPlain (p, "stereo", stereo);
+        setPlain (p, "minDepth", minDepth);
+        setPlain (p, "maxDepth", maxDepth);
+        p.prepareToPlay (48000.0, 32);
+        auto left = sine (440.0, 48000 * 4), right = left;
+        runBlocks (p, left, right);
+        return std::pair { envelope (left, 1200), envelope (right, 1200) }; // 40 windows a cycle
+    };
+    const auto [left, right] = levels (0.5f, 0.0f, 1.0f);
+    const auto [reversed, unused] = levels (0.0f, 1.0f, 0.0f);
+    double ahead = 0.0, inPhase = 0.0, backwards = 0.0;
+    for (size_t i = 40; i < 120; ++i)
+    {
+        ahead += std::abs (right[i] - left[i + 20]);
+        inPhase += std::abs (right[i] - left[i]);
+        backwards += std::abs (reversed[i] - left[i + 20]);
+    }
+    EXPECT_GT (inPhase, 1.0);
+    EXPECT_LT (ahead, 0.05 * inPhase);
+    EXPECT_LT (backwards, 0.05 * inPhase);
 }

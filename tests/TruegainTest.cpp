@@ -51,6 +51,13 @@ TEST (Truegain, ProcessorLawTable)
         { "0.025 ms at 32 kHz is no delay", 32000.0, { { "delay", 0.025f }, { "phase", 100.0f } }, 0.4f, 0.2f,
           -0.4f, -0.2f, 0 },
         { "250 ms at 48 kHz", 48000.0, { { "delay", 250.0f } }, 0.4f, 0.2f, 0.4f, 0.2f, 12000 },
+        { "phase 25 halves", 48000.0, { { "phase", 25.0f } }, 0.4f, -0.2f, 0.2f, -0.1f, 0 },
+        { "pans -50 / 50 share linearly", 48000.0, { { "panLeft", -50.0f }, { "panRight", 50.0f } }, 0.4f, -0.2f,
+          0.75f * 0.4f + 0.25f * -0.2f, 0.25f * 0.4f + 0.75f * -0.2f, 0 },
+        { "volume, then blend, delay and pan", 44100.0,
+          { { "volLeft", 0.5f }, { "volRight", 2.0f }, { "phase", 100.0f }, { "delay", 10.0f }, { "panLeft", 100.0f },
+            { "panRight", -100.0f } },
+          0.4f, 0.2f, -0.4f, -0.2f, 441 },
     };
     for (const auto& c : cases)
     {
@@ -80,6 +87,33 @@ TEST (Truegain, ProcessorLawTable)
     left[5] = 1.0f;
     runBlocks (p, left, right);
     EXPECT_EQ (firstAbove (left, 0.5f), 480005);
+}
+
+// One channel: Volume Left, the blend and the delay act on it; Volume Right
+// and the pans have nothing to act on.
+TEST (Truegain, AMonoLayoutTakesTheLeftVolumeBlendAndDelay)
+{
+    TruegainAudioProcessor p;
+    ASSERT_TRUE (p.setBusesLayout (monoLayout()));
+    setPlain (p, "volLeft", 0.5f);
+    setPlain (p, "volRight", 2.0f);
+    setPlain (p, "phase", 100.0f);
+    setPlain (p, "delay", 1.0f);
+    setPlain (p, "panLeft", 100.0f);
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (1, 32);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int b = 0; b < 4; ++b)
+    {
+        buffer.clear();
+        if (b == 0)
+            buffer.setSample (0, 3, 0.6f);
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_FLOAT_EQ (out[i], i == 51 ? -0.3f : 0.0f) << i;
 }
 
 TEST (Truegain, DefaultsAreBitExactAndNonFiniteSettingsReadAsDefaults)

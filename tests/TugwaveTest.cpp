@@ -196,6 +196,39 @@ TEST (TugwaveStretch, SpeedAndPitchChangeLengthAndFrequencyApart)
     }
 }
 
+// Fine Tune adds its cents to Pitch Shift, and the render that plays is
+// faded in and out linearly over Fade In and Fade Out.
+TEST (TugwaveStretch, FineTuneAndTheFadesReachThePlayedRender)
+{
+    struct Case
+    {
+        float pitch, fine;
+        double frequency;
+    };
+    for (auto c : { Case { 0.0f, 50.0f, 440.0 * std::pow (2.0, 50.0 / 1200.0) }, Case { 7.0f, -30.0f, 440.0 * std::pow (2.0, 6.7 / 12.0) } })
+    {
+        auto p = withTone (440.0, 48000);
+        *p->pitchShift = c.pitch;
+        *p->fineTune = c.fine;
+        *p->fadeIn = 0.1f;
+        *p->fadeOut = 0.2f;
+        ASSERT_TRUE (p->prerenderSelection());
+        const auto left = playToEnd (*p);
+        const auto length = (size_t) p->getRenderLength();
+        ASSERT_NEAR ((double) length, 48000.0, 480.0);
+        const std::vector<float> middle (left.begin() + 12000, left.begin() + 36000);
+        EXPECT_NEAR (zeroCrossingFrequency (middle, 48000.0), c.frequency, 1.0) << c.pitch << " " << c.fine;
+        const double full = rmsOf (middle, 0, middle.size());
+        // The level a tenth into each fade, half way and nine tenths in.
+        const auto levelAt = [&] (size_t centre) { return rmsOf (left, centre - 240, centre + 240) / full; };
+        for (double share : { 0.25, 0.5, 0.75 })
+        {
+            EXPECT_NEAR (levelAt ((size_t) (share * 4800.0)), share, 0.05) << "fade in at " << share;
+            EXPECT_NEAR (levelAt (length - (size_t) (share * 9600.0)), share, 0.05) << "fade out at " << share;
+        }
+    }
+}
+
 TEST (TugwaveStretch, ARenderForAnotherHostRateIsResampled)
 {
     // A 44.1 kHz track on a 48 kHz host: still 440 Hz, and 48000 samples a second.

@@ -2,6 +2,7 @@
 // auto mode, what it publishes, its state (round trip, palette, curves) and
 // the states that must change nothing.
 
+#include "SignalTestSupport.h"
 #include "VoxmireTestRig.h"
 
 #include <limits>
@@ -344,4 +345,81 @@ TEST (VoxmireProcessor, EveryRestorePostsTheRefreshAfterIt)
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     dispatchPending();
     EXPECT_EQ (refreshes, 2);
+}
+
+//==============================================================================
+// One band at 1 kHz (spacing ratio 2), a steady voice at its centre and a
+// carrier tone: the tone leaves at C |H(f)|^m x knee (4 A a) x s_gain x v,
+// with the band's Q, analysis and synthesis gains from its shape, width and
+// order, H the constant-peak band-pass, and the compressor (ratio 20, -12 dB,
+// +10 dB make-up) after it.
+TEST (VoxmireSound, OneBandGatesTheCarrierByItsGainsAndShape)
+{
+    struct Case
+    {
+        float curve, width;
+        int order;
+        float volume, voice;
+        double carrierHz;
+        float carrier, compression;
+    };
+    const Case cases[] = {
+        { 0.5f, 1.0f, 1, 1.0f, 0.1f, 1000.0, 0.1f, 0.0f },  { 0.5f, 1.0f, 1, 1.0f, 0.1f, 1500.0, 0.1f, 0.0f },
+        { 0.5f, 1.0f, 1, 0.5f, 0.2f, 1000.0, 0.1f, 0.0f },  { 0.0f, 1.0f, 1, 1.0f, 0.1f, 800.0, 0.1f, 0.0f },
+        { 1.0f, 2.5f, 1, 1.0f, 0.05f, 1200.0, 0.1f, 0.0f }, { 0.5f, 1.0f, 3, 1.0f, 0.1f, 1000.0, 0.1f, 0.0f },
+        { 0.5f, 0.5f, 2, 1.2f, 0.1f, 1100.0, 0.1f, 0.0f },  { 0.5f, 1.0f, 1, 1.0f, 0.5f, 1000.0, 0.1f, 0.0f }, // the knee
+        { 0.5f, 1.0f, 1, 1.0f, 0.5f, 1000.0, 0.5f, 1.0f },  // compressed
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        VoxmireAudioProcessor p;
+        setParam (p, "numBands", 1.0f);
+        setParam (p, "freqStart", 1000.0f);
+        setParam (p, "attack", 1.0f);
+        setParam (p, "release", 2000.0f);
+        setParam (p, "width", c.width);
+        setParam (p, "bandOrder", (float) c.order);
+        setParam (p, "compression", c.compression);
+        p.setBandWidth (0, c.curve);
+        p.setBandVolume (0, c.volume);
+        prepare (p, 1);
+        const auto out = render (
+            p, 48000, 32, [&] (int j) { return c.carrier * (float) std::sin (juce::MathConstants<double>::twoPi * c.carrierHz * j / rate); },
+            [&] (int j) { return c.voice * sine (1000.0f, j); });
+
+        const double s = 2.0 - 1.5 * c.curve, w = paramValue (p, "width");
+        const double q = std::max (0.1, (s / 1.25) / (std::sqrt (2.0) - 1.0 / std::sqrt (2.0)) / std::max (w, 0.05));
+        const double n = 2.0 * s / q;
+        const double analysis = std::sqrt (s) * std::sqrt ((double) c.order) / std::sqrt (n), synthesis = 3.0 / std::pow (n, 0.75);
+        double gate = 4.0 * c.voice * analysis;
+        if (gate > 0.8)
+            gate = 0.8 + 0.2 * std::tanh ((gate - 0.8) / 0.2);
+        const double omega = juce::MathConstants<double>::twoPi * 1000.0 / rate, alpha = std::sin (omega) / (2.0 * q);
+        const std::complex<double> z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * c.carrierHz / rate);
+        const double section = std::abs (alpha * (1.0 - z1 * z1) / (1.0 + alpha - 2.0 * std::cos (omega) * z1 + (1.0 - alpha) * z1 * z1));
+        double expected = c.carrier * std::pow (section, c.order) * gate * synthesis * c.volume;
+        if (c.compression > 0.001f)
+        {
+            // The compressor's follower (5 ms up, 100 ms down) on the wet
+            // tone's size, and the tone it leaves.
+            const double up = std::exp (-1.0 / (0.005 * rate)), down = std::exp (-1.0 / (0.1 * rate));
+            const double ratio = 1.0 + 19.0 * c.compression, makeUp = std::pow (10.0, 10.0 * c.compression / 20.0);
+            std::vector<float> compressed (48000);
+            double e = 0.0;
+            for (int j = 0; j < 48000; ++j)
+            {
+                const double wet = expected * std::sin (juce::MathConstants<double>::twoPi * c.carrierHz * j / rate);
+                const double a = std::abs (wet) > e ? up : down;
+                e = a * e + (1.0 - a) * std::abs (wet);
+                const double gain = e <= 0.25 ? 1.0 : std::pow (10.0, -(1.0 - 1.0 / ratio) * 20.0 * std::log10 (4.0 * e) / 20.0);
+                compressed[(size_t) j] = (float) (wet * gain * makeUp);
+            }
+            expected = brimvale::test::toneAmplitude (std::vector<float> (compressed.begin() + 24000, compressed.end()), c.carrierHz, rate);
+        }
+        const std::vector<float> held (out.left.begin() + 24000, out.left.end());
+        EXPECT_NEAR (brimvale::test::toneAmplitude (held, c.carrierHz, rate), expected, 0.02 * expected)
+            << "curve " << c.curve << " width " << c.width << " order " << c.order << " volume " << c.volume << " voice "
+            << c.voice << " at " << c.carrierHz << " Hz, compression " << c.compression;
+    }
 }
