@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace WavelornTest;
@@ -251,4 +252,85 @@ TEST (WavelornVoiceRender, TheNativeShapersReducersAndFiltersKeepTheirPeriodsAnd
         EXPECT_NEAR (levelAt (f.cutoffHz), -3.01, 0.1);
         EXPECT_NEAR (levelAt (f.highPass ? f.cutoffHz * 20.0 : f.cutoffHz / 20.0), 0.0, 0.1);
     }
+}
+
+// The modelled engine's own types 8..14, with b = 127 drive: the bit
+// reducer's step, the rate reducers' rate 2^((80 − b) 0.0858) × 6500 Hz and
+// the filters' cutoffs, 3 dB down there.
+TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves)
+{
+    const double rate = 48000.0;
+    const struct
+    {
+        float b, step;
+    } steps[] = { { 40.0f, 0.05f }, { 64.0f, 0.05f }, { 96.0f, 0.2f }, { 104.0f, 0.3f }, { 127.0f, 0.92f } };
+    for (const auto& s : steps)
+        for (float x : { -0.93f, -0.31f, 0.02f, 0.26f, 0.71f })
+        {
+            EngineVoice voice;
+            const float t = s.step * 0.7071f;
+            EXPECT_NEAR (OriginalEngine::saturate (8, x, 0, s.b / 127.0f, 220.0f, rate, voice), t * std::nearbyint (x / t), 1e-4f)
+                << "b " << s.b << ", x " << x;
+        }
+
+    const struct
+    {
+        int type;
+        float b, noteHz;
+        double holdHz;
+    } reducers[] = { { 9, 80.0f, 220.0f, 6500.0 },
+                     { 9, 127.0f, 220.0f, 6500.0 * std::pow (2.0, -47.0 * 0.0858) },
+                     { 10, 80.0f, 523.26f, 13000.0 },
+                     { 10, 127.0f, 130.815f, 366.0 } };
+    for (const auto& r : reducers)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << r.type << ", b " << r.b);
+        EngineVoice voice;
+        const int n = 48000;
+        int changes = 0;
+        float last = std::numeric_limits<float>::quiet_NaN();
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = OriginalEngine::saturate (r.type, 1.0e-5f * (float) (i + 1), 0, r.b / 127.0f, r.noteHz, rate, voice);
+            changes += y != last ? 1 : 0;
+            last = y;
+        }
+        EXPECT_NEAR (changes, r.holdHz, 2.0);
+    }
+
+    const struct
+    {
+        int type;
+        float b, noteHz;
+        double cutoffHz;
+        bool highPass;
+    } filters[] = { { 11, 80.0f, 220.0f, 5594.0, false },
+                    { 11, 96.0f, 220.0f, 5594.0 * std::pow (2.0, -16.0 * 0.162), false },
+                    { 12, 96.0f, 261.64f, 5594.0 * std::pow (2.0, -16.0 * 0.162) * std::pow (4.0, 0.55) * 0.46, false },
+                    { 13, 80.0f, 220.0f, 137.0, true },
+                    { 14, 96.0f, 65.41f, 137.0 * std::pow (2.0, 16.0 * 0.159) * 0.46, true } };
+    for (const auto& f : filters)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << f.type << ", b " << f.b);
+        auto levelAt = [&] (double hz) {
+            EngineVoice voice;
+            double peak = 0.0;
+            const int n = (int) rate;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = 0.5f * (float) std::sin (2.0 * M_PI * hz * i / rate);
+                const float y = OriginalEngine::saturate (f.type, x, 0, f.b / 127.0f, f.noteHz, rate, voice);
+                if (i > n / 2)
+                    peak = std::max (peak, (double) std::abs (y));
+            }
+            return 20.0 * std::log10 (peak / 0.5);
+        };
+        EXPECT_NEAR (levelAt (f.cutoffHz), -3.01, 0.1);
+        EXPECT_NEAR (levelAt (f.highPass ? std::min (f.cutoffHz * 20.0, 20000.0) : f.cutoffHz / 20.0), 0.0, 0.1);
+    }
+
+    // Below b = 64 the low passes let the input through untouched.
+    EngineVoice voice;
+    for (float x : { -0.4f, 0.9f, 0.1f })
+        EXPECT_EQ (OriginalEngine::saturate (11, x, 0, 60.0f / 127.0f, 220.0f, rate, voice), x);
 }
