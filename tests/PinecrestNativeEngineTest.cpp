@@ -560,3 +560,53 @@ TEST (PinecrestNativeVoices, APerVoiceLfoRunsAsFastAsTheMatrixDrivesIt)
     EXPECT_EQ (brimvale::test::peakOf (out, 48, 64), 0.0f) << "block 4 at level 0";
     EXPECT_GT (brimvale::test::peakOf (out, 64, 80), 0.0f) << "block 5 rising again";
 }
+
+// Both envelopes are linear: the attack climbs from 0 to 1 in its time, the
+// decay falls at 1 per decay time to the sustain, and the release falls at
+// 1 per release time from wherever it starts.
+TEST (PinecrestNativeVoices, EnvelopeStagesLastTheirTimes)
+{
+    const double sr = 48000.0;
+    const struct
+    {
+        float attack, decay, sustain, release;
+    } cases[] = { { 0.01f, 0.3f, 0.7f, 0.5f }, { 0.05f, 0.1f, 0.25f, 0.2f }, { 0.002f, 0.02f, 0.5f, 0.04f } };
+    for (bool amplitude : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (amplitude ? "amplitude" : "filter") << " attack " << c.attack << ", decay "
+                                             << c.decay << ", sustain " << c.sustain << ", release " << c.release);
+            Synth s;
+            s.settings ([&] (PineVoiceSettings& v) {
+                const PineEnvelopeSettings env { c.attack, c.decay, c.sustain, c.release, 0.5f };
+                (amplitude ? v.ampEnv : v.filterEnv) = env;
+                // The other envelope holds longer than the one measured.
+                (amplitude ? v.filterEnv : v.ampEnv) = { 0.001f, 0.001f, 1.0f, 5.0f, 0.5f };
+                v.filterEnvDepth = 0.5f;
+            });
+            s.synth.noteOn (1, 60, 1.0f);
+            PineVoice& voice = s.voice (0);
+            auto& env = amplitude ? voice.ampEnv : voice.filterEnv;
+            juce::AudioBuffer<float> b (2, 1);
+            // Two samples, and the single-precision steps' drift over long stages.
+            auto near = [] (double expected) { return 2.0 + 2.0e-4 * expected; };
+            auto samplesUntil = [&] (const std::function<bool()>& done) {
+                int n = 0;
+                while (! done() && n < (int) sr * 4)
+                {
+                    voice.renderNextBlock (b, 0, 1);
+                    ++n;
+                }
+                return n;
+            };
+            EXPECT_NEAR (samplesUntil ([&] { return env.stage == 2; }), c.attack * sr, near (c.attack * sr));
+            const double decay = (1.0 - c.sustain) * c.decay * sr;
+            EXPECT_NEAR (samplesUntil ([&] { return env.stage == 3; }), decay, near (decay));
+            EXPECT_FLOAT_EQ (env.level, c.sustain);
+            voice.renderNextBlock (b, 0, 1);
+            EXPECT_FLOAT_EQ (env.level, c.sustain) << "the sustain holds";
+            s.synth.noteOff (1, 60, 0.0f, true);
+            const double release = c.sustain * c.release * sr;
+            EXPECT_NEAR (samplesUntil ([&] { return env.stage == 0; }), release, near (release));
+        }
+}
