@@ -712,12 +712,14 @@ TEST (OpaltoneNativeEngine, AlgorithmsRouteTheModulatorsPhaseIndexToItsCarrier)
     } cases[] = { { 1, 1, 2, true }, { 1, 3, 4, true }, { 3, 4, 5, true }, { 32, 1, 2, false }, { 3, 1, 4, false } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "algorithm " << c.algorithm << ", OP" << c.modulator << " on OP" << c.carrier);
+        SCOPED_TRACE (testing::Message() << "algorithm " << c.algorithm << ", OP" << c.modulator << " on OP"
+                                         << c.carrier);
         std::array<int, 6> levels {}, coarse { 1, 1, 1, 1, 1, 1 };
         levels[(size_t) c.carrier - 1] = 99;
         levels[(size_t) c.modulator - 1] = 70;
         coarse[(size_t) c.carrier - 1] = 5; // 2200 Hz under a 440 Hz modulator
-        const auto db = partialsDb (heldOperators (c.algorithm, 0, levels, coarse), { 2200.0, 2640.0, 1760.0, 3080.0, 1320.0 });
+        const auto db =
+            partialsDb (heldOperators (c.algorithm, 0, levels, coarse), { 2200.0, 2640.0, 1760.0, 3080.0, 1320.0 });
         if (c.routed)
         {
             EXPECT_NEAR (db[1], first, 0.3);
@@ -743,7 +745,8 @@ TEST (OpaltoneNativeEngine, FeedbackAddsTheSecondHarmonicItsAmountSays)
     for (int feedback : { 0, 1, 2, 3 })
     {
         SCOPED_TRACE (feedback);
-        const auto db = partialsDb (heldOperators (32, feedback, { 0, 0, 0, 0, 0, 99 }, { 1, 1, 1, 1, 1, 1 }), { 440.0, 880.0 });
+        const auto db =
+            partialsDb (heldOperators (32, feedback, { 0, 0, 0, 0, 0, 99 }, { 1, 1, 1, 1, 1, 1 }), { 440.0, 880.0 });
         if (feedback == 0)
             EXPECT_LT (db[1], -80.0);
         else

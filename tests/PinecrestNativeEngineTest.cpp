@@ -574,8 +574,9 @@ TEST (PinecrestNativeVoices, EnvelopeStagesLastTheirTimes)
     for (bool amplitude : { true, false })
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (testing::Message() << (amplitude ? "amplitude" : "filter") << " attack " << c.attack << ", decay "
-                                             << c.decay << ", sustain " << c.sustain << ", release " << c.release);
+            SCOPED_TRACE (testing::Message()
+                          << (amplitude ? "amplitude" : "filter") << " attack " << c.attack << ", decay " << c.decay
+                          << ", sustain " << c.sustain << ", release " << c.release);
             Synth s;
             s.settings ([&] (PineVoiceSettings& v) {
                 const PineEnvelopeSettings env { c.attack, c.decay, c.sustain, c.release, 0.5f };
@@ -620,7 +621,8 @@ TEST (PinecrestNativeFilters, TheLadderFollowsItsStagesAndFeedback)
 {
     const double rate = 48000.0, cutoff = 1000.0;
     const double fn = cutoff / rate;
-    const double a = 1.0 - std::exp (-2.0 * M_PI * fn * (1.873 * fn * fn * fn + 0.4955 * fn * fn - 0.649 * fn + 0.9988));
+    const double a =
+        1.0 - std::exp (-2.0 * M_PI * fn * (1.873 * fn * fn * fn + 0.4955 * fn * fn - 0.649 * fn + 0.9988));
     const double c = 1.8409 * fn - 3.9364 * fn * fn + 0.9968;
     struct Case
     {
@@ -634,16 +636,16 @@ TEST (PinecrestNativeFilters, TheLadderFollowsItsStagesAndFeedback)
                            Case { 0, 2, 0.6f, 1, 0.8 * 0.216 + 0.12 * 0.36 + 0.08 * 0.6 } })
         for (const double hz : { 250.0, 1000.0, 2000.0 })
         {
-            SCOPED_TRACE (testing::Message() << t.poles << " poles, resonance " << t.resonance << " curve " << t.curve << " at "
-                                             << hz << " Hz");
+            SCOPED_TRACE (testing::Message() << t.poles << " poles, resonance " << t.resonance << " curve " << t.curve
+                                             << " at " << hz << " Hz");
             brvl_pinecrest::PineLadder ladder;
             ladder.sampleRate = (float) rate;
             ladder.resCurve = t.curve;
             const double amplitude = 0.005;
             std::vector<float> out;
             for (int i = 0; i < 48000; ++i)
-                out.push_back (ladder.process ((float) (amplitude * std::sin (2.0 * M_PI * hz * i / rate)), (float) cutoff,
-                                               t.resonance, t.variant));
+                out.push_back (ladder.process ((float) (amplitude * std::sin (2.0 * M_PI * hz * i / rate)),
+                                               (float) cutoff, t.resonance, t.variant));
             const std::complex<double> z1 = std::polar (1.0, -2.0 * M_PI * hz / rate);
             const std::complex<double> stage = a / (1.0 - (1.0 - a) * z1);
             const std::complex<double> chain = std::pow (stage, t.poles);

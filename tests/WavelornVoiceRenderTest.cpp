@@ -161,15 +161,18 @@ TEST (WavelornVoiceRender, TheNativeShapersCurvesFollowTheirFormulas)
         { 15, 0.7f, [] (float x, float) { return x; } },
         { 1, 0.4f, [] (float x, float k) { return std::tanh (0.35f * k * x) / std::tanh (0.35f * k + 0.2f); } },
         { 2, 0.4f, [] (float x, float k) { return std::tanh (0.7f * k * x) / std::tanh (0.7f * k); } },
-        { 3, 0.5f, [] (float x, float k) {
+        { 3, 0.5f,
+          [] (float x, float k) {
               const float r = std::clamp (0.7f * k * x, -1.5f, 1.5f);
               return (r - r * r * r / 6.75f) * 0.9f;
           } },
         { 4, 0.3f, [] (float x, float k) { return std::clamp (k * x, -1.0f, 1.0f); } },
-        { 5, 0.2f, [] (float x, float k) { return std::nearbyint (std::clamp (2.0f * k * x, -1.0f, 1.0f) * 8.0f) * 0.125f; } },
+        { 5, 0.2f,
+          [] (float x, float k) { return std::nearbyint (std::clamp (2.0f * k * x, -1.0f, 1.0f) * 8.0f) * 0.125f; } },
         { 6, 0.6f, [] (float x, float k) { return std::sin (std::clamp (k * x, -6.0f, 6.0f) * 1.2f); } },
         { 7, 0.5f, [] (float x, float k) { return std::abs (std::tanh (0.8f * k * x)) * 1.6f - 0.5f; } },
-        { 8, 0.75f, [] (float x, float) {
+        { 8, 0.75f,
+          [] (float x, float) {
               const float h = std::pow (2.0f, 0.25f * 11.0f + 1.0f);
               return std::nearbyint (h * x) / h;
           } },
@@ -197,7 +200,10 @@ TEST (WavelornVoiceRender, TheNativeShapersReducersAndFiltersKeepTheirPeriodsAnd
         int type;
         float drive, noteHz;
         int period;
-    } holds[] = { { 9, 0.0f, 220.0f, 1 }, { 9, 0.5f, 220.0f, 11 }, { 9, 1.0f, 220.0f, 41 }, { 10, 0.5f, 440.0f, 18 },
+    } holds[] = { { 9, 0.0f, 220.0f, 1 },
+                  { 9, 0.5f, 220.0f, 11 },
+                  { 9, 1.0f, 220.0f, 41 },
+                  { 10, 0.5f, 440.0f, 18 },
                   { 10, 0.0f, 100.0f, 9 } };
     for (const auto& h : holds)
     {
@@ -207,7 +213,8 @@ TEST (WavelornVoiceRender, TheNativeShapersReducersAndFiltersKeepTheirPeriodsAnd
         // with the sample that arrives as the counter wraps.
         std::vector<float> out;
         for (int i = 0; i < 400; ++i)
-            out.push_back (NativeEngine::saturate (h.type, 0.001f * (float) (i + 1), 0, h.drive, h.noteHz, rate, voice));
+            out.push_back (
+                NativeEngine::saturate (h.type, 0.001f * (float) (i + 1), 0, h.drive, h.noteHz, rate, voice));
         std::vector<int> runs;
         int length = 1;
         for (size_t i = 1; i < out.size(); ++i)
@@ -269,7 +276,8 @@ TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves
         {
             EngineVoice voice;
             const float t = s.step * 0.7071f;
-            EXPECT_NEAR (OriginalEngine::saturate (8, x, 0, s.b / 127.0f, 220.0f, rate, voice), t * std::nearbyint (x / t), 1e-4f)
+            EXPECT_NEAR (OriginalEngine::saturate (8, x, 0, s.b / 127.0f, 220.0f, rate, voice),
+                         t * std::nearbyint (x / t), 1e-4f)
                 << "b " << s.b << ", x " << x;
         }
 
@@ -291,7 +299,8 @@ TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves
         float last = std::numeric_limits<float>::quiet_NaN();
         for (int i = 0; i < n; ++i)
         {
-            const float y = OriginalEngine::saturate (r.type, 1.0e-5f * (float) (i + 1), 0, r.b / 127.0f, r.noteHz, rate, voice);
+            const float y =
+                OriginalEngine::saturate (r.type, 1.0e-5f * (float) (i + 1), 0, r.b / 127.0f, r.noteHz, rate, voice);
             changes += y != last ? 1 : 0;
             last = y;
         }
