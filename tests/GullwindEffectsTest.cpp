@@ -332,7 +332,8 @@ TEST (GullwindEffects, TheVoiceFilterTypesGiveTheirSectionsResponses)
         for (float resonance : { 0.0f, 0.4f, 0.8f })
             for (double hz : { 60.0, highPass, 600.0, cutoff, 4000.0 })
             {
-                SCOPED_TRACE (testing::Message() << "type " << type << ", resonance " << resonance << ", at " << hz << " Hz");
+                SCOPED_TRACE (testing::Message()
+                              << "type " << type << ", resonance " << resonance << ", at " << hz << " Hz");
                 Filter filter;
                 filter.type = type;
                 filter.setup ((float) cutoff, (float) highPass, resonance, rate);
