@@ -28,6 +28,25 @@ struct VoiceTap : Base
             left.push_back (l);
     }
 };
+
+// The level in dB at which a shaper type passes a sine of half scale at one
+// frequency, settled over the second half of a second at 48 kHz.
+template <typename Saturate>
+double shaperLevelDb (Saturate saturate, int type, float drive, float noteHz, double hz)
+{
+    const double rate = 48000.0;
+    EngineVoice voice;
+    double peak = 0.0;
+    const int n = (int) rate;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = 0.5f * (float) std::sin (2.0 * M_PI * hz * i / rate);
+        const float y = saturate (type, x, 0, drive, noteHz, rate, voice);
+        if (i > n / 2)
+            peak = std::max (peak, (double) std::abs (y));
+    }
+    return 20.0 * std::log10 (peak / 0.5);
+}
 } // namespace
 
 // The modelled engine's saturation between the filters: a curve chosen while
@@ -244,17 +263,7 @@ TEST (WavelornVoiceRender, TheNativeShapersReducersAndFiltersKeepTheirPeriodsAnd
     {
         SCOPED_TRACE (testing::Message() << "type " << f.type);
         auto levelAt = [&] (double hz) {
-            EngineVoice voice;
-            double peak = 0.0;
-            const int n = (int) rate;
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = 0.5f * (float) std::sin (2.0 * M_PI * hz * i / rate);
-                const float y = NativeEngine::saturate (f.type, x, 0, f.drive, f.noteHz, rate, voice);
-                if (i > n / 2)
-                    peak = std::max (peak, (double) std::abs (y));
-            }
-            return 20.0 * std::log10 (peak / 0.5);
+            return shaperLevelDb (NativeEngine::saturate, f.type, f.drive, f.noteHz, hz);
         };
         EXPECT_NEAR (levelAt (f.cutoffHz), -3.01, 0.1);
         EXPECT_NEAR (levelAt (f.highPass ? f.cutoffHz * 20.0 : f.cutoffHz / 20.0), 0.0, 0.1);
@@ -322,17 +331,7 @@ TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves
     {
         SCOPED_TRACE (testing::Message() << "type " << f.type << ", b " << f.b);
         auto levelAt = [&] (double hz) {
-            EngineVoice voice;
-            double peak = 0.0;
-            const int n = (int) rate;
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = 0.5f * (float) std::sin (2.0 * M_PI * hz * i / rate);
-                const float y = OriginalEngine::saturate (f.type, x, 0, f.b / 127.0f, f.noteHz, rate, voice);
-                if (i > n / 2)
-                    peak = std::max (peak, (double) std::abs (y));
-            }
-            return 20.0 * std::log10 (peak / 0.5);
+            return shaperLevelDb (OriginalEngine::saturate, f.type, f.b / 127.0f, f.noteHz, hz);
         };
         EXPECT_NEAR (levelAt (f.cutoffHz), -3.01, 0.1);
         EXPECT_NEAR (levelAt (f.highPass ? std::min (f.cutoffHz * 20.0, 20000.0) : f.cutoffHz / 20.0), 0.0, 0.1);
