@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using namespace brvl_bayrhythm;
 
 namespace
@@ -298,4 +300,42 @@ TEST (BayrhythmBus, TheFixedBandPassLiftsItsCentreBy118Percent)
         out.push_back (l);
     }
     EXPECT_NEAR (brimvale::test::toneAmplitude (out, 1800.0, 48000.0, 24000), 1.18, 0.01);
+}
+
+// The phaser with its sweep held at phase 0: the left channel's six
+// all-passes break at the base frequency, the right one's a quarter cycle on
+// at base × 2^(1.2 amount + 0.6); the cascade is fed 0.35 of its last output
+// and mixed in at half the amount.
+TEST (BayrhythmBus, ThePhaserMixesItsSixAllPassesAroundTheirBreakFrequencies)
+{
+    const double rate = 48000.0;
+    for (float amount : { 0.5f, 1.0f })
+        for (double hz : { 200.0, 600.0, 900.0, 1500.0, 3000.0, 6000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "amount " << amount << " at " << hz << " Hz");
+            BusEffects bus;
+            bus.prepare (rate);
+            bus.settings.phaserAmount = amount;
+            bus.settings.phaserRate = 0.0f;
+            bus.settings.phaserBase = 900.0f;
+            const auto tone = brimvale::test::sineTone (hz, rate, 48000, 0.5f);
+            std::vector<float> left, right;
+            for (float x : tone)
+            {
+                float l = x, r = x;
+                bus.phaser (l, r);
+                left.push_back (l);
+                right.push_back (r);
+            }
+            const std::complex<double> z1 = std::polar (1.0, -2.0 * M_PI * hz / rate);
+            auto expected = [&] (double breakHz) {
+                const double t = std::tan (M_PI * breakHz / rate), a = (t - 1.0) / (t + 1.0);
+                const std::complex<double> chain = std::pow ((a + z1) / (1.0 + a * z1), 6);
+                const std::complex<double> wet = chain / (1.0 - 0.35 * z1 * chain);
+                return std::abs ((1.0 - 0.5 * amount) + 0.5 * amount * wet);
+            };
+            const double l = expected (900.0), r = expected (900.0 * std::pow (2.0, 1.2 * amount + 0.6));
+            EXPECT_NEAR (brimvale::test::toneAmplitude (left, hz, rate, 24000) / 0.5, l, 0.01 * l + 1.0e-3);
+            EXPECT_NEAR (brimvale::test::toneAmplitude (right, hz, rate, 24000) / 0.5, r, 0.01 * r + 1.0e-3);
+        }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 using namespace brvl_gullwind::gwnd;
 
@@ -313,4 +314,43 @@ TEST (GullwindEffects, AutoPanSwingsAtItsRateAndTheDecimatorHoldsItsSteps)
         EXPECT_NEAR (l.back(), c.expected, 1e-4f) << c.input;
         EXPECT_NEAR (r.back(), -c.expected, 1e-4f) << c.input;
     }
+}
+
+// The voice filter's two sections: the low-pass pair at Q 0.54 and
+// 0.6 + 22 r², or the low-pass at 0.707 + 6 r² into the high-pass at its own
+// frequency with Q 0.707; each section the prewarped response
+// 1 / (1 − w² + j w / Q), w = tan(π f / rate) / tan(π fc / rate).
+TEST (GullwindEffects, TheVoiceFilterTypesGiveTheirSectionsResponses)
+{
+    const double rate = 48000.0, cutoff = 1500.0, highPass = 200.0;
+    auto section = [&] (double hz, double fc, double q, bool high) {
+        const double w = std::tan (M_PI * hz / rate) / std::tan (M_PI * fc / rate);
+        const std::complex<double> lp = 1.0 / std::complex<double> (1.0 - w * w, w / q);
+        return high ? lp * -w * w : lp;
+    };
+    for (int type : { 0, 1 })
+        for (float resonance : { 0.0f, 0.4f, 0.8f })
+            for (double hz : { 60.0, highPass, 600.0, cutoff, 4000.0 })
+            {
+                SCOPED_TRACE (testing::Message()
+                              << "type " << type << ", resonance " << resonance << ", at " << hz << " Hz");
+                Filter filter;
+                filter.type = type;
+                filter.setup ((float) cutoff, (float) highPass, resonance, rate);
+                const double r2 = (double) resonance * resonance;
+                const std::complex<double> response =
+                    type == 0 ? section (hz, cutoff, 0.54, false) * section (hz, cutoff, 0.6 + 22.0 * r2, false)
+                              : section (hz, cutoff, 0.707 + 6.0 * r2, false) * section (hz, highPass, 0.707, true);
+                const double amplitude = 0.1;
+                std::complex<double> bin;
+                const int n = 48000;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = filter.process ((float) (amplitude * std::sin (2.0 * M_PI * hz * i / rate)));
+                    if (i >= n / 2)
+                        bin += (double) y * std::polar (1.0, -2.0 * M_PI * hz * i / rate);
+                }
+                const double level = 2.0 * std::abs (bin) / (n / 2);
+                EXPECT_NEAR (level / amplitude, std::abs (response), 0.01 * std::abs (response) + 1.0e-4);
+            }
 }

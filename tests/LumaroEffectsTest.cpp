@@ -998,3 +998,55 @@ TEST (LumaroEffectResets, AFullResetKeepsTheChorusLinesAndTheDistortionFilter)
             ASSERT_EQ (v, 0.0f);
     }
 }
+
+// A steady level through the single band: above the upper threshold the
+// level in dB moves towards it by the upper ratio, below the lower
+// threshold towards that by the lower ratio (away from it when negative),
+// and between the two it stays.
+TEST (LumaroCompressor, SettledLevelsFollowTheThresholdsAndRatios)
+{
+    const struct
+    {
+        float inDb, upperDb, upperRatio, lowerDb, lowerRatio, outDb;
+    } cases[] = {
+        { -10.0f, -20.0f, 1.0f, -60.0f, 0.0f, -20.0f },  { -10.0f, -20.0f, 0.5f, -60.0f, 0.0f, -15.0f },
+        { -6.0f, -30.0f, 0.25f, -60.0f, 0.0f, -12.0f },  { -10.0f, -20.0f, 0.0f, -60.0f, 0.0f, -10.0f },
+        { -40.0f, -20.0f, 1.0f, -30.0f, 0.5f, -35.0f },  { -40.0f, -20.0f, 1.0f, -30.0f, 1.0f, -30.0f },
+        { -40.0f, -20.0f, 1.0f, -30.0f, -0.5f, -45.0f }, { -40.0f, -20.0f, 1.0f, -50.0f, 1.0f, -40.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "in " << c.inDb << " dB, upper " << c.upperDb << " / " << c.upperRatio
+                                         << ", lower " << c.lowerDb << " / " << c.lowerRatio);
+        EffectRig<CompressorModule> rig (44100);
+        rig.set ("compressor_enabled_bands", 3.0f);
+        rig.set ("compressor_band_gain", 0.0f);
+        rig.set ("compressor_band_upper_threshold", c.upperDb);
+        rig.set ("compressor_band_upper_ratio", c.upperRatio);
+        rig.set ("compressor_band_lower_threshold", c.lowerDb);
+        rig.set ("compressor_band_lower_ratio", c.lowerRatio);
+        // A constant input: the power envelopes settle on its square.
+        const float level = std::pow (10.0f, c.inDb / 20.0f);
+        rig.run (std::vector<float> ((size_t) 44100, level));
+        const float out = rig.outLeft.back();
+        ASSERT_GT (out, 0.0f);
+        EXPECT_NEAR (20.0 * std::log10 (out), c.outDb, 0.15);
+        EXPECT_FLOAT_EQ (rig.outRight.back(), out);
+    }
+}
+
+// The output gain of the band, after the ratios.
+TEST (LumaroCompressor, TheBandGainScalesTheSettledLevel)
+{
+    for (float gainDb : { -30.0f, -12.0f, 6.0f, 30.0f })
+    {
+        EffectRig<CompressorModule> rig (44100);
+        rig.set ("compressor_enabled_bands", 3.0f);
+        rig.set ("compressor_band_gain", gainDb);
+        rig.set ("compressor_band_upper_threshold", -20.0f);
+        rig.set ("compressor_band_upper_ratio", 1.0f);
+        rig.set ("compressor_band_lower_threshold", -60.0f);
+        rig.run (std::vector<float> ((size_t) 22050, 0.5f));
+        EXPECT_NEAR (20.0 * std::log10 (rig.outLeft.back()), -20.0 + gainDb, 0.15) << gainDb;
+    }
+}

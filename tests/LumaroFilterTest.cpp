@@ -556,3 +556,39 @@ TEST (LumaroFilters, FormantCornersBlendTheVowelSets)
     for (int j = 0; j < 4; ++j)
         EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], note (fifth[j]), 1e-3f);
 }
+
+// The digital filter's low pass at its cutoff: the gain is Q, which the
+// resonance sets as 0.5 + 15.5 r³, and the drive compensation divides the
+// whole response by 2 r³ + 1, the pass band too. The 24 dB style's first
+// stage adds 0 dB at the cutoff.
+TEST (LumaroFilters, DigitalLowPassPeaksAtItsResonanceQ)
+{
+    const double cutoffHz = frequencyOfNote (69.0);
+    for (float style : { 0.0f, 1.0f })
+        for (float resonance : { 0.0f, 0.5f, 0.8f, 1.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "style " << style << ", resonance " << resonance);
+            const double t = (double) resonance * resonance * resonance;
+            const double q = 0.5 + 15.5 * t, compensation = 2.0 * t + 1.0;
+            auto gainAt = [&] (double hz) {
+                DigitalSvf filter;
+                FilterRig rig (filter);
+                rig.set (kFilterCutoff, 69.0f);
+                rig.set (kFilterResonance, resonance);
+                rig.set (kFilterStyle, style);
+                rig.set (kFilterBlend, 0.0f);
+                // Small enough that the clipper stays linear.
+                const double amplitude = 0.02;
+                std::vector<float> in ((size_t) kRate);
+                for (size_t i = 0; i < in.size(); ++i)
+                    in[i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) i / kRate));
+                const auto out = rig.run (in);
+                double peak = 0.0;
+                for (size_t i = out.size() / 2; i < out.size(); ++i)
+                    peak = std::max (peak, (double) std::abs (out[i]));
+                return 20.0 * std::log10 (peak / amplitude);
+            };
+            EXPECT_NEAR (gainAt (cutoffHz), 20.0 * std::log10 (q / compensation), 0.3);
+            EXPECT_NEAR (gainAt (cutoffHz / 16.0), -20.0 * std::log10 (compensation), 0.3);
+        }
+}

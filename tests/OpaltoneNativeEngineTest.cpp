@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace brvl_opaltone;
 using namespace brimvale;
+using brimvale::test::toDb;
+using brimvale::test::toneAmplitude;
 
 namespace
 {
@@ -644,4 +647,112 @@ TEST (OpaltoneNativeEngine, FunctionSettingsBecomeItsPerformanceSettings)
     EXPECT_FLOAT_EQ (s.breath.range, 1.0f / 3.0f);
     EXPECT_FALSE (s.breath.toPitch);
     EXPECT_TRUE (s.breath.toAmplitude && s.breath.toEgBias);
+}
+
+namespace
+{
+// A voice of plain held operators: every rate 99, levels 99, 99, 99, 0,
+// no scaling or sensitivity, the pitch envelope flat and no transpose.
+// `levels` and `coarse` are OP1..OP6.
+oplt::Voice heldOperators (int algorithm, int feedback, std::array<int, 6> levels, std::array<int, 6> coarse)
+{
+    oplt::Voice v {};
+    for (int k = 0; k < 6; ++k)
+    {
+        juce::uint8* op = v.data() + 105 - 21 * k;
+        for (int i = 0; i < 4; ++i)
+            op[i] = 99;
+        op[4] = op[5] = op[6] = 99;
+        op[16] = (juce::uint8) levels[(size_t) k];
+        op[18] = (juce::uint8) coarse[(size_t) k];
+        op[20] = 7;
+    }
+    for (int i = 126; i < 130; ++i)
+        v[(size_t) i] = 99;
+    for (int i = 130; i < 134; ++i)
+        v[(size_t) i] = 50;
+    v[134] = (juce::uint8) (algorithm - 1);
+    v[135] = (juce::uint8) feedback;
+    v[136] = 1;
+    v[144] = 24;
+    return v;
+}
+
+// Levels of the partials at the given frequencies relative to the first, in
+// dB, over the last half of a second of a held A4.
+std::vector<double> partialsDb (const oplt::Voice& voice, std::initializer_list<double> hz)
+{
+    NativeFmEngine engine;
+    prepared (engine, voice);
+    send (engine, { 0x90, 69, 100 });
+    const auto out = renderSeconds (engine, 1.0);
+    std::vector<double> levels;
+    for (double f : hz)
+        levels.push_back (toneAmplitude (out, f, rate, out.size() / 2));
+    std::vector<double> db;
+    for (double l : levels)
+        db.push_back (toDb (l / levels.front()));
+    return db;
+}
+} // namespace
+
+// A modulator at output level L shifts its carrier's phase by 2.07 cycles
+// times its gain 10^(0.75 (L − 99) / 20): the sidebands stand at the Bessel
+// levels of that index, on whichever carrier the algorithm routes it to, and
+// an algorithm without the route leaves the carrier a plain sine.
+TEST (OpaltoneNativeEngine, AlgorithmsRouteTheModulatorsPhaseIndexToItsCarrier)
+{
+    const double index = 2.0 * M_PI * 2.07 * std::pow (10.0, 0.75 * (70 - 99) / 20.0);
+    const double first = toDb (std::cyl_bessel_j (1.0, index) / std::cyl_bessel_j (0.0, index));
+    const double second = toDb (std::cyl_bessel_j (2.0, index) / std::cyl_bessel_j (0.0, index));
+    const struct
+    {
+        int algorithm, carrier, modulator; // operator numbers
+        bool routed;
+    } cases[] = { { 1, 1, 2, true }, { 1, 3, 4, true }, { 3, 4, 5, true }, { 32, 1, 2, false }, { 3, 1, 4, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "algorithm " << c.algorithm << ", OP" << c.modulator << " on OP"
+                                         << c.carrier);
+        std::array<int, 6> levels {}, coarse { 1, 1, 1, 1, 1, 1 };
+        levels[(size_t) c.carrier - 1] = 99;
+        levels[(size_t) c.modulator - 1] = 70;
+        coarse[(size_t) c.carrier - 1] = 5; // 2200 Hz under a 440 Hz modulator
+        const auto db =
+            partialsDb (heldOperators (c.algorithm, 0, levels, coarse), { 2200.0, 2640.0, 1760.0, 3080.0, 1320.0 });
+        if (c.routed)
+        {
+            EXPECT_NEAR (db[1], first, 0.3);
+            EXPECT_NEAR (db[2], first, 0.3);
+            EXPECT_NEAR (db[3], second, 0.3);
+            EXPECT_NEAR (db[4], second, 0.3);
+        }
+        else
+        {
+            // An operator the algorithm does not route to the carrier sounds
+            // at most at its own 440 Hz: nothing lands beside the carrier.
+            EXPECT_LT (db[1], -80.0);
+            EXPECT_LT (db[3], -80.0);
+        }
+    }
+}
+
+// OP6 fed back into itself on algorithm 32, where its output is a sixth of
+// its gain: the feedback 2^(f − 7) · 2.07 cycles of that output adds a second
+// harmonic at half the index, 6 dB more for each step of f, none at 0.
+TEST (OpaltoneNativeEngine, FeedbackAddsTheSecondHarmonicItsAmountSays)
+{
+    for (int feedback : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (feedback);
+        const auto db =
+            partialsDb (heldOperators (32, feedback, { 0, 0, 0, 0, 0, 99 }, { 1, 1, 1, 1, 1, 1 }), { 440.0, 880.0 });
+        if (feedback == 0)
+            EXPECT_LT (db[1], -80.0);
+        else
+        {
+            const double index = 2.0 * M_PI * std::pow (2.0, feedback - 7) * 2.07 / 6.0;
+            EXPECT_NEAR (db[1], toDb (index / 2.0), 0.3);
+        }
+    }
 }

@@ -618,3 +618,98 @@ TEST (PinecrestNativeVoices, APerVoiceLfoRunsAsFastAsTheMatrixDrivesIt)
     EXPECT_EQ (brimvale::test::peakOf (out, 48, 64), 0.0f) << "block 4 at level 0";
     EXPECT_GT (brimvale::test::peakOf (out, 64, 80), 0.0f) << "block 5 rising again";
 }
+
+// Both envelopes are linear: the attack climbs from 0 to 1 in its time, the
+// decay falls at 1 per decay time to the sustain, and the release falls at
+// 1 per release time from wherever it starts.
+TEST (PinecrestNativeVoices, EnvelopeStagesLastTheirTimes)
+{
+    const double sr = 48000.0;
+    const struct
+    {
+        float attack, decay, sustain, release;
+    } cases[] = { { 0.01f, 0.3f, 0.7f, 0.5f }, { 0.05f, 0.1f, 0.25f, 0.2f }, { 0.002f, 0.02f, 0.5f, 0.04f } };
+    for (bool amplitude : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message()
+                          << (amplitude ? "amplitude" : "filter") << " attack " << c.attack << ", decay " << c.decay
+                          << ", sustain " << c.sustain << ", release " << c.release);
+            Synth s;
+            s.settings ([&] (PineVoiceSettings& v) {
+                const PineEnvelopeSettings env { c.attack, c.decay, c.sustain, c.release, 0.5f };
+                (amplitude ? v.ampEnv : v.filterEnv) = env;
+                // The other envelope holds longer than the one measured.
+                (amplitude ? v.filterEnv : v.ampEnv) = { 0.001f, 0.001f, 1.0f, 5.0f, 0.5f };
+                v.filterEnvDepth = 0.5f;
+            });
+            s.synth.noteOn (1, 60, 1.0f);
+            PineVoice& voice = s.voice (0);
+            auto& env = amplitude ? voice.ampEnv : voice.filterEnv;
+            juce::AudioBuffer<float> b (2, 1);
+            // Two samples, and the single-precision steps' drift over long stages.
+            auto near = [] (double expected) { return 2.0 + 2.0e-4 * expected; };
+            auto samplesUntil = [&] (const std::function<bool()>& done) {
+                int n = 0;
+                while (! done() && n < (int) sr * 4)
+                {
+                    voice.renderNextBlock (b, 0, 1);
+                    ++n;
+                }
+                return n;
+            };
+            EXPECT_NEAR (samplesUntil ([&] { return env.stage == 2; }), c.attack * sr, near (c.attack * sr));
+            const double decay = (1.0 - c.sustain) * c.decay * sr;
+            EXPECT_NEAR (samplesUntil ([&] { return env.stage == 3; }), decay, near (decay));
+            EXPECT_FLOAT_EQ (env.level, c.sustain);
+            voice.renderNextBlock (b, 0, 1);
+            EXPECT_FLOAT_EQ (env.level, c.sustain) << "the sustain holds";
+            s.synth.noteOff (1, 60, 0.0f, true);
+            const double release = c.sustain * c.release * sr;
+            EXPECT_NEAR (samplesUntil ([&] { return env.stage == 0; }), release, near (release));
+        }
+}
+
+// The ladder at small levels, where the soft clip is a straight line: each
+// stage the one-pole s += (x − s) a, a = 1 − exp(−2π fn (1.873 fn³ +
+// 0.4955 fn² − 0.649 fn + 0.9988)), and the last stage (the second for LP12,
+// at half the feedback) fed back one sample late at k = 4.2 e c, with e the
+// resonance curve and c = 1.8409 fn − 3.9364 fn² + 0.9968.
+TEST (PinecrestNativeFilters, TheLadderFollowsItsStagesAndFeedback)
+{
+    const double rate = 48000.0, cutoff = 1000.0;
+    const double fn = cutoff / rate;
+    const double a =
+        1.0 - std::exp (-2.0 * M_PI * fn * (1.873 * fn * fn * fn + 0.4955 * fn * fn - 0.649 * fn + 0.9988));
+    const double c = 1.8409 * fn - 3.9364 * fn * fn + 0.9968;
+    struct Case
+    {
+        int variant, poles;
+        float resonance;
+        int curve;
+        double e;
+    };
+    for (const auto& t : { Case { 1, 4, 0.0f, 1, 0.0 }, Case { 1, 4, 0.6f, 1, 0.8 * 0.216 + 0.12 * 0.36 + 0.08 * 0.6 },
+                           Case { 1, 4, 0.6f, 0, 0.6 * 0.36 + 0.4 * 0.6 }, Case { 0, 2, 0.0f, 1, 0.0 },
+                           Case { 0, 2, 0.6f, 1, 0.8 * 0.216 + 0.12 * 0.36 + 0.08 * 0.6 } })
+        for (const double hz : { 250.0, 1000.0, 2000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << t.poles << " poles, resonance " << t.resonance << " curve " << t.curve
+                                             << " at " << hz << " Hz");
+            brvl_pinecrest::PineLadder ladder;
+            ladder.sampleRate = (float) rate;
+            ladder.resCurve = t.curve;
+            const double amplitude = 0.005;
+            std::vector<float> out;
+            for (int i = 0; i < 48000; ++i)
+                out.push_back (ladder.process ((float) (amplitude * std::sin (2.0 * M_PI * hz * i / rate)),
+                                               (float) cutoff, t.resonance, t.variant));
+            const std::complex<double> z1 = std::polar (1.0, -2.0 * M_PI * hz / rate);
+            const std::complex<double> stage = a / (1.0 - (1.0 - a) * z1);
+            const std::complex<double> chain = std::pow (stage, t.poles);
+            const double k = 4.2 * t.e * c * (t.poles == 2 ? 0.5 : 1.0);
+            const double expected = std::abs (chain / (1.0 + k * z1 * chain));
+            const std::vector<float> settled (out.begin() + 24000, out.end());
+            EXPECT_NEAR (brimvale::test::toneAmplitude (settled, hz, rate) / amplitude, expected, 0.01 * expected);
+        }
+}

@@ -7,6 +7,7 @@
 #include "hosted/stormhold/engine/MasterSection.h"
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <numeric>
 
@@ -1122,4 +1123,55 @@ TEST (StormholdEngine, NonFiniteSoundValuesAreDefaults)
     plain.sound.filterType[0] = 1;
     const auto a = poisoned.render (4800), b = plain.render (4800);
     EXPECT_EQ (a.left, b.left);
+}
+
+// The six ladder types: ten octaves across the cutoff knob around 1052 Hz at
+// its middle, and each type's mix of the input after the feedback and the
+// four one-pole stages H = 1 / (1 + j tan(π f / rate) / tan(π fc / rate)),
+// the loop closed at k = 4.21 (1 − (1 − r)²), times (1 + 0.504 k − 0.135 k²)
+// and the type's gain.
+TEST (StormholdFilters, LadderTypesMixTheirStagesAroundTheKnobsCutoff)
+{
+    const double rate = 48000.0;
+    const struct
+    {
+        int type;
+        double gain, c[5];
+    } types[] = { { filtertype::lowpass4, 1.368, { 0, 0, 0, 0, 1 } },
+                  { 2, 1.035, { 0, 0, 1, 0, 0 } },
+                  { 3, 1.037, { 1, -4, 6, -4, 1 } },
+                  { 4, 0.681, { 1, -2, 1, 0, 0 } },
+                  { 5, 0.395, { 1, -4, 4, 0, 0 } },
+                  { 6, 0.408, { 1, -4, 12, -16, 8 } } };
+    for (const auto& t : types)
+        for (float knob : { 0.4f, 0.5f, 0.65f })
+            for (float resonance : { 0.0f, 0.5f })
+            {
+                const double k = 4.21 * (1.0 - (1.0 - resonance) * (1.0 - resonance));
+                const double fc = std::pow (2.0, (knob - 0.5) * 10.0) * 1052.0;
+                for (double hz : { fc / 3.0, fc, fc * 2.5 })
+                {
+                    SCOPED_TRACE (testing::Message() << "type " << t.type << ", knob " << knob << ", resonance "
+                                                     << resonance << ", at " << hz << " Hz");
+                    FilterState f;
+                    f.sampleRate = (float) rate;
+                    setFilter (f, t.type, knob, 0.0f, resonance);
+                    const double amplitude = 0.02;
+                    std::vector<float> out;
+                    for (int i = 0; i < 24000; ++i)
+                        out.push_back (processFilter (f, (float) (amplitude * std::sin (2.0 * M_PI * hz * i / rate))));
+                    const std::complex<double> h =
+                        1.0 / std::complex<double> (1.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * fc / rate));
+                    std::complex<double> mix = 0.0, stage = 1.0;
+                    for (double c : t.c)
+                    {
+                        mix += c * stage;
+                        stage *= h;
+                    }
+                    const double expected =
+                        std::abs (mix / (1.0 + k * h * h * h * h)) * (1.0 + 0.504 * k - 0.135 * k * k) * t.gain;
+                    const std::vector<float> settled (out.begin() + 12000, out.end());
+                    EXPECT_NEAR (toneAmplitude (settled, hz, rate) / amplitude, expected, 0.01 * expected + 1.0e-4);
+                }
+            }
 }

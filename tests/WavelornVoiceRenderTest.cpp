@@ -3,6 +3,10 @@
 
 #include "WavelornTestRig.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 using namespace WavelornTest;
@@ -24,6 +28,25 @@ struct VoiceTap : Base
             left.push_back (l);
     }
 };
+
+// The level in dB at which a shaper type passes a sine of half scale at one
+// frequency, settled over the second half of a second at 48 kHz.
+template <typename Saturate>
+double shaperLevelDb (Saturate saturate, int type, float drive, float noteHz, double hz)
+{
+    const double rate = 48000.0;
+    EngineVoice voice;
+    double peak = 0.0;
+    const int n = (int) rate;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = 0.5f * (float) std::sin (2.0 * M_PI * hz * i / rate);
+        const float y = saturate (type, x, 0, drive, noteHz, rate, voice);
+        if (i > n / 2)
+            peak = std::max (peak, (double) std::abs (y));
+    }
+    return 20.0 * std::log10 (peak / 0.5);
+}
 } // namespace
 
 // The modelled engine's saturation between the filters: a curve chosen while
@@ -141,4 +164,181 @@ TEST (WavelornVoiceRender, ALinkedFilter2FollowsItsOwnLfo2Amount)
     EXPECT_NE (track[0][0], track[1][0]) << "LFO 2 moves filter 1 by its amount";
     EXPECT_EQ (track[0][1], track[1][1]) << "filter 1's amount does not reach filter 2";
     EXPECT_NE (track[0][1], track[2][1]) << "filter 2's own amount moves it";
+}
+
+// The native shaper's fourteen curves, with g = 2^(5 drive − 1).
+TEST (WavelornVoiceRender, TheNativeShapersCurvesFollowTheirFormulas)
+{
+    auto g = [] (float drive) { return std::pow (2.0f, drive * 5.0f - 1.0f); };
+    const struct
+    {
+        int type;
+        float drive;
+        std::function<float (float, float)> curve; // (x, g)
+    } cases[] = {
+        { 0, 0.7f, [] (float x, float) { return x; } },
+        { 15, 0.7f, [] (float x, float) { return x; } },
+        { 1, 0.4f, [] (float x, float k) { return std::tanh (0.35f * k * x) / std::tanh (0.35f * k + 0.2f); } },
+        { 2, 0.4f, [] (float x, float k) { return std::tanh (0.7f * k * x) / std::tanh (0.7f * k); } },
+        { 3, 0.5f,
+          [] (float x, float k) {
+              const float r = std::clamp (0.7f * k * x, -1.5f, 1.5f);
+              return (r - r * r * r / 6.75f) * 0.9f;
+          } },
+        { 4, 0.3f, [] (float x, float k) { return std::clamp (k * x, -1.0f, 1.0f); } },
+        { 5, 0.2f,
+          [] (float x, float k) { return std::nearbyint (std::clamp (2.0f * k * x, -1.0f, 1.0f) * 8.0f) * 0.125f; } },
+        { 6, 0.6f, [] (float x, float k) { return std::sin (std::clamp (k * x, -6.0f, 6.0f) * 1.2f); } },
+        { 7, 0.5f, [] (float x, float k) { return std::abs (std::tanh (0.8f * k * x)) * 1.6f - 0.5f; } },
+        { 8, 0.75f,
+          [] (float x, float) {
+              const float h = std::pow (2.0f, 0.25f * 11.0f + 1.0f);
+              return std::nearbyint (h * x) / h;
+          } },
+    };
+    for (const auto& c : cases)
+        for (float x : { -1.3f, -0.61f, -0.17f, 0.0f, 0.093f, 0.45f, 0.8f, 2.2f })
+        {
+            EngineVoice voice;
+            const float expected = c.curve (x, g (c.drive));
+            EXPECT_NEAR (NativeEngine::saturate (c.type, x, 0, c.drive, 220.0f, 48000.0, voice), expected,
+                         1e-4f * std::max (1.0f, std::abs (expected)))
+                << "type " << c.type << ", x " << x;
+        }
+}
+
+// The rate reducers hold for their periods: 1 + trunc(40 drive²) samples,
+// and trunc(rate / note × (0.3 drive + 0.02)) following the note. The filter
+// types sit 3 dB down at 190^drive × 100 Hz, times note / 261.6 when they
+// follow it.
+TEST (WavelornVoiceRender, TheNativeShapersReducersAndFiltersKeepTheirPeriodsAndCutoffs)
+{
+    const double rate = 48000.0;
+    const struct
+    {
+        int type;
+        float drive, noteHz;
+        int period;
+    } holds[] = { { 9, 0.0f, 220.0f, 1 },
+                  { 9, 0.5f, 220.0f, 11 },
+                  { 9, 1.0f, 220.0f, 41 },
+                  { 10, 0.5f, 440.0f, 18 },
+                  { 10, 0.0f, 100.0f, 9 } };
+    for (const auto& h : holds)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << h.type << ", drive " << h.drive);
+        EngineVoice voice;
+        // A ramp: every held run repeats one value, and a new run begins
+        // with the sample that arrives as the counter wraps.
+        std::vector<float> out;
+        for (int i = 0; i < 400; ++i)
+            out.push_back (
+                NativeEngine::saturate (h.type, 0.001f * (float) (i + 1), 0, h.drive, h.noteHz, rate, voice));
+        std::vector<int> runs;
+        int length = 1;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i] == out[i - 1])
+                ++length;
+            else
+            {
+                runs.push_back (length);
+                length = 1;
+            }
+        ASSERT_GE (runs.size(), 3u);
+        for (size_t r = 1; r < runs.size(); ++r)
+            EXPECT_EQ (runs[r], h.period) << r;
+    }
+
+    const struct
+    {
+        int type;
+        float drive, noteHz;
+        double cutoffHz;
+        bool highPass;
+    } filters[] = { { 11, 0.5f, 220.0f, 100.0 * std::sqrt (190.0), false },
+                    { 12, 0.5f, 523.2f, 200.0 * std::sqrt (190.0), false },
+                    { 13, 0.0f, 220.0f, 100.0, true },
+                    { 14, 0.25f, 130.8f, 0.5 * 100.0 * std::pow (190.0, 0.25), true } };
+    for (const auto& f : filters)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << f.type);
+        auto levelAt = [&] (double hz) {
+            return shaperLevelDb (NativeEngine::saturate, f.type, f.drive, f.noteHz, hz);
+        };
+        EXPECT_NEAR (levelAt (f.cutoffHz), -3.01, 0.1);
+        EXPECT_NEAR (levelAt (f.highPass ? f.cutoffHz * 20.0 : f.cutoffHz / 20.0), 0.0, 0.1);
+    }
+}
+
+// The modelled engine's own types 8..14, with b = 127 drive: the bit
+// reducer's step, the rate reducers' rate 2^((80 − b) 0.0858) × 6500 Hz and
+// the filters' cutoffs, 3 dB down there.
+TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves)
+{
+    const double rate = 48000.0;
+    const struct
+    {
+        float b, step;
+    } steps[] = { { 40.0f, 0.05f }, { 64.0f, 0.05f }, { 96.0f, 0.2f }, { 104.0f, 0.3f }, { 127.0f, 0.92f } };
+    for (const auto& s : steps)
+        for (float x : { -0.93f, -0.31f, 0.02f, 0.26f, 0.71f })
+        {
+            EngineVoice voice;
+            const float t = s.step * 0.7071f;
+            EXPECT_NEAR (OriginalEngine::saturate (8, x, 0, s.b / 127.0f, 220.0f, rate, voice),
+                         t * std::nearbyint (x / t), 1e-4f)
+                << "b " << s.b << ", x " << x;
+        }
+
+    const struct
+    {
+        int type;
+        float b, noteHz;
+        double holdHz;
+    } reducers[] = { { 9, 80.0f, 220.0f, 6500.0 },
+                     { 9, 127.0f, 220.0f, 6500.0 * std::pow (2.0, -47.0 * 0.0858) },
+                     { 10, 80.0f, 523.26f, 13000.0 },
+                     { 10, 127.0f, 130.815f, 366.0 } };
+    for (const auto& r : reducers)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << r.type << ", b " << r.b);
+        EngineVoice voice;
+        const int n = 48000;
+        int changes = 0;
+        float last = std::numeric_limits<float>::quiet_NaN();
+        for (int i = 0; i < n; ++i)
+        {
+            const float y =
+                OriginalEngine::saturate (r.type, 1.0e-5f * (float) (i + 1), 0, r.b / 127.0f, r.noteHz, rate, voice);
+            changes += y != last ? 1 : 0;
+            last = y;
+        }
+        EXPECT_NEAR (changes, r.holdHz, 2.0);
+    }
+
+    const struct
+    {
+        int type;
+        float b, noteHz;
+        double cutoffHz;
+        bool highPass;
+    } filters[] = { { 11, 80.0f, 220.0f, 5594.0, false },
+                    { 11, 96.0f, 220.0f, 5594.0 * std::pow (2.0, -16.0 * 0.162), false },
+                    { 12, 96.0f, 261.64f, 5594.0 * std::pow (2.0, -16.0 * 0.162) * std::pow (4.0, 0.55) * 0.46, false },
+                    { 13, 80.0f, 220.0f, 137.0, true },
+                    { 14, 96.0f, 65.41f, 137.0 * std::pow (2.0, 16.0 * 0.159) * 0.46, true } };
+    for (const auto& f : filters)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << f.type << ", b " << f.b);
+        auto levelAt = [&] (double hz) {
+            return shaperLevelDb (OriginalEngine::saturate, f.type, f.b / 127.0f, f.noteHz, hz);
+        };
+        EXPECT_NEAR (levelAt (f.cutoffHz), -3.01, 0.1);
+        EXPECT_NEAR (levelAt (f.highPass ? std::min (f.cutoffHz * 20.0, 20000.0) : f.cutoffHz / 20.0), 0.0, 0.1);
+    }
+
+    // Below b = 64 the low passes let the input through untouched.
+    EngineVoice voice;
+    for (float x : { -0.4f, 0.9f, 0.1f })
+        EXPECT_EQ (OriginalEngine::saturate (11, x, 0, 60.0f / 127.0f, 220.0f, rate, voice), x);
 }
