@@ -246,3 +246,47 @@ TEST (FirstSoundPatch, ReleaseTailFollowsAReleaseKnobTurnedAfterTheCompile)
     player.play (48000 * 4);
     EXPECT_EQ (player.processor.getNumActiveVoices(), 0);
 }
+
+// Removing a card resets nothing else: a held note plays on at its level with
+// no gap, and a note whose generator card is removed is released, so its tail
+// plays out and then falls silent instead of holding forever.
+TEST (FirstSoundPatch, RemovingACardCutsNoNoteOrTailThatPlays)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromGenerator; // the note comes from the removed card
+    };
+    for (const Case c : { Case { "an unwired card", false }, Case { "the note's generator", true } })
+    {
+        SCOPED_TRACE (c.name);
+        Player player;
+        player.buildSubtractive();
+        const int osc = player.idOf ("osc.basic");
+        const int extra = player.processor.addModule ("util.alwaysmidi", 60, 800);
+        ASSERT_GE (extra, 0);
+        player.processor.setModuleParameter (extra, "renew", 30.0f);
+        if (c.fromGenerator)
+            ASSERT_TRUE (player.processor.addCable (extra, "midiOut", osc, "addMidiIn"));
+        else
+            player.noteOn (69);
+
+        player.play (9600);
+        const double held = rmsOf (player.left, 4800, 9600);
+        ASSERT_GT (held, 0.01);
+
+        player.processor.removeModule (extra);
+        player.play (48000);
+        // The first block after the removal still sounds as before.
+        EXPECT_GT (rmsOf (player.left, 9600, 10112), 0.7 * held);
+        if (c.fromGenerator)
+        {
+            // 200 ms of release: gone a second later.
+            EXPECT_LT (rmsOf (player.left, 9600 + 43200, 9600 + 48000), 1.0e-4);
+        }
+        else
+        {
+            EXPECT_NEAR (rmsOf (player.left, 9600 + 43200, 9600 + 48000), held, 0.05 * held);
+        }
+    }
+}
