@@ -304,6 +304,49 @@ TEST (OscillatorModules, TranswaveFoldsOnlyPastItsLastLevel)
     }
 }
 
+// The wavetable oscillator over one sine frame: Warp squeezes the first half
+// of each cycle into the span before its knee, max(0.02, (1 - w) / 2), so the
+// positive half-wave takes that share of the period; FM In adds its value to
+// the read phase, one unit a whole cycle.
+TEST (OscillatorModules, WavetableWarpAndFmInMoveTheReadPhase)
+{
+    struct WarpCase
+    {
+        float warp;
+        double positiveShare;
+    };
+    for (const auto c : { WarpCase { 0.0f, 0.5 }, WarpCase { 50.0f, 0.25 }, WarpCase { 80.0f, 0.1 },
+                          WarpCase { 100.0f, 0.02 } })
+    {
+        auto m = make ("osc.wavetable", { { { "warp", c.warp } }, loadSineFrames });
+        startNote (*m, 0, 57);
+        const auto out = render (*m, 48000);
+        const auto positive = std::count_if (out.begin() + 4800, out.end(), [] (float v) { return v > 0.0f; });
+        EXPECT_NEAR ((double) positive / (double) (out.size() - 4800), c.positiveShare, 0.006) << "warp " << c.warp;
+    }
+
+    auto playWithFm = [] (float fm) {
+        auto m = make ("osc.wavetable", { {}, loadSineFrames });
+        m->inputConnected[0] = true;
+        startNote (*m, 0, 57);
+        return render (*m, 9600, [fm] (int, StereoFrame* in) { in[0] = { fm, fm }; });
+    };
+    const auto plain = playWithFm (0.0f);
+    struct FmCase
+    {
+        float fm, sign; // the same wave, or the wave half a cycle on
+    };
+    for (const auto c : { FmCase { 1.0f, 1.0f }, FmCase { -2.0f, 1.0f }, FmCase { 0.5f, -1.0f }, FmCase { -0.5f, -1.0f } })
+    {
+        const auto moved = playWithFm (c.fm);
+        float largest = 0.0f;
+        for (size_t i = 0; i < plain.size(); ++i)
+            largest = std::max (largest, std::abs (moved[i] - c.sign * plain[i]));
+        EXPECT_LT (largest, 1e-3f) << "FM In " << c.fm;
+    }
+    EXPECT_GT (peakOf (plain, 4800), 0.5f);
+}
+
 TEST (OscillatorModules, ExtremeParametersAndModulationStayFinite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
