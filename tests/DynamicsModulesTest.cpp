@@ -299,6 +299,66 @@ TEST (OptoComp, PeakReductionZeroCompressesALittle)
     EXPECT_EQ (opto.getExtraContentHeight(), 110);
 }
 
+// The optical and FET compressors listen to Side In while it is patched: a
+// loud key pulls a quiet tone down, the same key unpatched leaves the tone
+// as it is, and patched but silent it lets the tone through louder still.
+TEST (OptoAndFetComp, SideInKeysTheDetectorOnlyWhilePatched)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const std::vector<Case> cases = { { "fx.opto", { { "peak", 80.0f } } }, { "fx.fet", { { "input", 12.0f } } } };
+    const auto tone = sineTone (1000.0, rate, 48000, 0.1f);
+    const auto key = sineTone (130.0, rate, 48000, 0.9f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        const auto play = [&] (bool patched, float keyLevel) {
+            ModuleDriver d (c.type, rate);
+            for (const auto& [id, value] : c.settings)
+                d.set (id, value);
+            d.connect (1, patched);
+            std::vector<float> y (tone.size());
+            for (size_t i = 0; i < tone.size(); ++i)
+            {
+                d.inputs[0] = { tone[i], tone[i] };
+                d.inputs[1] = { key[i] * keyLevel, key[i] * keyLevel };
+                d.global();
+                y[i] = d.outputs[0].left;
+            }
+            return toDb (toneAmplitude (y, 1000.0, rate, 24000));
+        };
+        const double alone = play (false, 0.0f), unpatchedKey = play (false, 1.0f);
+        const double keyed = play (true, 1.0f), silentKey = play (true, 0.0f);
+        EXPECT_DOUBLE_EQ (unpatchedKey, alone);
+        EXPECT_LT (keyed, alone - 6.0);
+        EXPECT_GT (silentKey, alone);
+    }
+}
+
+// The optical compressor's Emphasis lifts the key's highs through a one-pole
+// high-pass at 1500 Hz: at 100 % a tone well above it drives the cell about
+// four times harder, one well below it hardly more.
+TEST (OptoComp, EmphasisLiftsOnlyTheHighsOfTheKey)
+{
+    const auto reductionGrowth = [] (double hz) {
+        const auto levelWith = [hz] (float emphasis) {
+            ModuleDriver d ("fx.opto", rate);
+            d.set ("peak", 80.0f);
+            d.set ("emphasis", emphasis);
+            const auto x = sineTone (hz, rate, 96000, 0.3f);
+            const auto y = runGlobal (d, 96000, [&] (int i) { return x[(size_t) i]; });
+            return toDb (toneAmplitude (y, hz, rate, 48000));
+        };
+        return levelWith (0.0f) - levelWith (100.0f);
+    };
+    EXPECT_GT (reductionGrowth (8000.0), 5.0);
+    EXPECT_LT (reductionGrowth (100.0), 2.0);
+    EXPECT_GT (reductionGrowth (100.0), 0.0);
+}
+
 TEST (GrMeter, StopsReadingOnceItsModuleIsGone)
 {
     auto module = createModule (getModuleRegistry(), "fx.fet");
