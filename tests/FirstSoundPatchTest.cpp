@@ -290,3 +290,52 @@ TEST (FirstSoundPatch, RemovingACardCutsNoNoteOrTailThatPlays)
         }
     }
 }
+
+// All-notes-off (controller 123) and all-sound-off (120), on any channel,
+// release every held voice, those the sustain pedal holds too: the notes fade
+// with their envelope's release and fall silent; the pedal stays down, so a
+// note released afterwards is still held by it.
+TEST (FirstSoundPatch, AllNotesOffAndAllSoundOffReleaseEveryVoice)
+{
+    struct Case
+    {
+        int controller, channel;
+        bool pedal;
+    };
+    for (const auto c : { Case { 123, 1, false }, Case { 120, 9, false }, Case { 123, 16, true }, Case { 120, 1, true } })
+    {
+        SCOPED_TRACE (juce::String (c.controller) + " on channel " + juce::String (c.channel)
+                      + (c.pedal ? " with the pedal down" : ""));
+        Player player;
+        player.buildSubtractive();
+        if (c.pedal)
+            player.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+        for (int note : { 48, 55, 60, 64 })
+            player.noteOn (note);
+        player.play (9600);
+        if (c.pedal)
+        {
+            for (int note : { 48, 55, 60, 64 })
+                player.noteOff (note);
+            player.play (9600);
+        }
+        const size_t at = player.left.size();
+        const double held = rmsOf (player.left, at - 4800, at);
+        ASSERT_GT (held, 0.01);
+
+        player.midi.addEvent (juce::MidiMessage::controllerEvent (c.channel, c.controller, 0), 0);
+        player.play (48000);
+        EXPECT_GT (rmsOf (player.left, at, at + 480), 0.5 * held) << "released, not cut";
+        EXPECT_LT (rmsOf (player.left, at + 43200, at + 48000), 1.0e-4) << "every voice released";
+
+        if (c.pedal)
+        {
+            player.noteOn (67);
+            player.play (4800);
+            player.noteOff (67);
+            player.play (48000);
+            const size_t end = player.left.size();
+            EXPECT_GT (rmsOf (player.left, end - 4800, end), 0.01) << "the pedal still holds a new note";
+        }
+    }
+}
