@@ -325,6 +325,20 @@ void BrimvaleZuzaderAudioProcessor::takeGraphHandover (ProcessGraph& graph)
         if (graph.hostParameterSlots[p] >= 0 || inst.info->id == "util.dawmod")
             m->setHostParameterSlot (graph.hostParameterSlots[p]);
     }
+
+    // A removed module resets nothing, so a note it was playing would never
+    // hear its note-off: the voice is released here and its tail plays out.
+    for (int v = 0; v < maxVoices; ++v)
+    {
+        const auto& r = voices[(size_t) v];
+        if (! (r.active && r.gated && r.source >= 0))
+            continue;
+        bool sourceLives = false;
+        for (auto& node : graph.nodes)
+            sourceLives = sourceLives || node->id == r.source;
+        if (! sourceLives)
+            releaseVoice (graph, v, graph.releaseWindowSeconds());
+    }
 }
 
 void BrimvaleZuzaderAudioProcessor::resetEverything (ProcessGraph& graph)

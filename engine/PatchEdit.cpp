@@ -260,7 +260,6 @@ void BrimvaleZuzaderAudioProcessor::removeModule (int id)
     }
     victims.push_back (id);
 
-    bool removedAny = false;
     for (const int victim : victims)
     {
         cables.erase (std::remove_if (cables.begin(), cables.end(),
@@ -278,7 +277,6 @@ void BrimvaleZuzaderAudioProcessor::removeModule (int id)
             {
                 retireInstance (std::move (*it));
                 it = modules.erase (it);
-                removedAny = true;
             }
             else
             {
@@ -288,8 +286,8 @@ void BrimvaleZuzaderAudioProcessor::removeModule (int id)
         revertValues.erase (victim);
     }
 
-    if (removedAny)
-        resetAfterPublish = true;
+    // Nothing else is reset: the notes and tails of the other modules play
+    // on (the compile asks for a reset only when a per-voice flag changes).
     compilePending = true;
 }
 

@@ -215,16 +215,24 @@ void HostedPluginModule::setSideInputEnabled (bool enabled)
     if (processor != nullptr)
     {
         const juce::ScopedLock sl (processor->getCallbackLock());
-        // Only the bus changes: the processor stays prepared, so the frames
-        // and tails under way play on. The block buffer already holds the
-        // side channels, and a processor reads its buses each block (or
-        // hears of the change in numChannelsChanged, under this lock).
+        // The processor is released, its second bus switched and prepared
+        // again, so it lays out its buffers for the buses it now has. The
+        // switch is only ever asked for on a prepared card.
         if (processor->getBusCount (true) >= 2)
+        {
+            if (prepared)
+                processor->releaseResources();
             if (auto* bus = processor->getBus (true, 1))
             {
                 bus->enable (enabled);
                 sideChannelsInUse.store (enabled ? juce::jmin (bus->getNumberOfChannels(), sideChannelCapacity) : 0);
             }
+            if (prepared)
+            {
+                processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+                processor->prepareToPlay (sampleRate, blockSize);
+            }
+        }
     }
     sideChangePending.store (false);
 }

@@ -157,10 +157,10 @@ TEST (BinwiseCard, ADamagedCardStateKeepsTheSoundThatWasThere)
     }
 }
 
-// Wiring Side In while a card sounds enables the side bus and nothing more:
-// the frames under way keep coming out, so the sound does not drop for a
-// frame's length as it would if the processor were prepared anew.
-TEST (BinwiseCard, WiringSideInKeepsTheFramesUnderWay)
+// Wiring Side In while a card sounds prepares its processor anew with the
+// side bus on: once its frames have filled again (twice the card's latency)
+// it sounds as before, and everything it gives on the way is finite.
+TEST (BinwiseCard, WiringSideInSoundsAgainOnceTheFramesHaveFilled)
 {
     for (const char* id : { "binwise", "binspread", "binsqueeze" })
     {
@@ -198,6 +198,7 @@ TEST (BinwiseCard, WiringSideInKeepsTheFramesUnderWay)
         module->inputConnected[sideIn] = true;
         card.setSideInputEnabled (true);
         ASSERT_GT (card.getSideChannelsInUse(), 0) << id;
-        EXPECT_GT (run (512), 0.5 * before) << id << ": the sound dropped when Side In was wired";
+        run (2 * card.getLatencySamples() + 32);
+        EXPECT_GT (run (1024), 0.5 * before) << id << ": the card stayed silent after Side In was wired";
     }
 }

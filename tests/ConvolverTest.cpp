@@ -419,3 +419,114 @@ TEST (Convolver, AStreamRestatingItsRateKeepsTheHeadersRate)
     if (decodeEmbeddedSample (flac, sizeof (flac), embeddedRate) != nullptr)
         EXPECT_TRUE (embeddedRate >= 1000.0 && embeddedRate <= 768000.0) << embeddedRate;
 }
+
+// With a unit impulse loaded (Normalize off) the wet path is the input itself,
+// so the shaping controls show plainly: Pre-Delay moves the wet impulse by
+// its milliseconds, Wet Gain scales it by its decibels, Dry/Wet mixes the
+// two, Width sets the side part (an impulse on the left alone), and the
+// cuts are two one-pole stages each at c = exp(-2π f / rate).
+TEST (Convolver, TheWetPathIsShapedByItsControlsWithAResponseLoaded)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+    d.set ("normalize", 0.0f);
+    auto unit = std::make_shared<juce::AudioBuffer<float>> (2, 16);
+    unit->clear();
+    unit->setSample (0, 0, 1.0f);
+    unit->setSample (1, 0, 1.0f);
+    convolver.setImpulseResponse (unit, rate, "unit");
+    ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); }));
+    // Until the engine's crossfade to the response is over, an impulse comes
+    // back as less than itself.
+    ASSERT_TRUE (waitFor ([&] {
+        d.set ("mix", 100.0f);
+        runLeft (d, 4800, [] (int) { return 0.0f; });
+        const auto y = runLeft (d, 128, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        return std::abs (y[64] - 1.0f) < 1e-4f;
+    }));
+
+    const auto impulseLeft = [&d] (int n) {
+        for (int i = 0; i < 48000; ++i) // the smoothed controls settle on silence
+        {
+            d.inputs[0] = {};
+            d.global();
+        }
+        std::vector<StereoFrame> y ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            d.inputs[0] = { i == 0 ? 1.0f : 0.0f, 0.0f };
+            d.global();
+            y[(size_t) i] = d.outputs[0];
+        }
+        return y;
+    };
+    struct Point
+    {
+        int at;
+        float left, right;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        std::vector<Point> expected; // every other sample is silent
+    };
+    const float plus6 = (float) std::pow (10.0, 6.0 / 20.0);
+    const std::vector<Case> cases = {
+        { "defaults", {}, { { 64, 1.0f, 0.0f } } },
+        { "Pre-Delay 10 ms", { { "predelay", 10.0f } }, { { 64 + 480, 1.0f, 0.0f } } },
+        { "Wet Gain +6 dB", { { "gain", 6.0f } }, { { 64, plus6, 0.0f } } },
+        { "Dry/Wet 50 % apart by the pre-delay", { { "mix", 50.0f }, { "predelay", 10.0f } },
+          { { 64, 0.5f, 0.0f }, { 64 + 480, 0.5f, 0.0f } } },
+        { "Dry/Wet 0 % is the dry input alone", { { "mix", 0.0f }, { "gain", 24.0f }, { "predelay", 10.0f } },
+          { { 64, 1.0f, 0.0f } } },
+        { "Width 0 %", { { "width", 0.0f } }, { { 64, 0.5f, 0.5f } } },
+        { "Width 200 %", { { "width", 200.0f } }, { { 64, 1.5f, -0.5f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+                 { "mix", 100.0f }, { "gain", 0.0f }, { "predelay", 0.0f }, { "width", 100.0f } })
+            d.set (id, value);
+        for (const auto& [id, value] : c.settings)
+            d.set (id, value);
+        const auto y = impulseLeft (1024);
+        for (int i = 0; i < 1024; ++i)
+        {
+            float left = 0.0f, right = 0.0f;
+            for (const auto& p : c.expected)
+                if (p.at == i)
+                    left = p.left, right = p.right;
+            ASSERT_NEAR (y[(size_t) i].left, left, 1e-3f) << i;
+            ASSERT_NEAR (y[(size_t) i].right, right, 1e-3f) << i;
+        }
+    }
+    d.set ("mix", 100.0f);
+    d.set ("width", 100.0f);
+
+    // The cuts: each stage's gain at f from c = exp(-2π fc / rate).
+    const auto stage = [] (double f, double fc, bool high) {
+        const double c = std::exp (-juce::MathConstants<double>::twoPi * fc / rate);
+        const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / rate);
+        const auto low = (1.0 - c) / (1.0 - c * z);
+        return std::abs (high ? 1.0 - low : low);
+    };
+    struct CutCase
+    {
+        float lowCut, highCut;
+        double tone;
+    };
+    for (const auto c : { CutCase { 1000.0f, 22000.0f, 100.0 }, CutCase { 1000.0f, 22000.0f, 8000.0 },
+                          CutCase { 10.0f, 1000.0f, 100.0 }, CutCase { 10.0f, 1000.0f, 8000.0 } })
+    {
+        d.set ("lowCut", c.lowCut);
+        d.set ("highCut", c.highCut);
+        const auto x = sineTone (c.tone, rate, 48000, 0.5f);
+        const auto y = runLeft (d, 48000, [&] (int i) { return x[(size_t) i]; });
+        const double expected = c.lowCut > 12.0f ? std::pow (stage (c.tone, c.lowCut, true), 2.0)
+                                                 : std::pow (stage (c.tone, c.highCut, false), 2.0);
+        EXPECT_NEAR (toneAmplitude (y, c.tone, rate, 24000) / 0.5, expected, 0.02 * expected + 1e-4)
+            << "Low Cut " << c.lowCut << ", High Cut " << c.highCut << ", " << c.tone << " Hz";
+    }
+}

@@ -287,6 +287,58 @@ TEST (Echo, ANewRateGivesTheBandPassOfThatRate)
     EXPECT_EQ (a.right, b.right);
 }
 
+// Read through a slow ramp (no feedback, Mix 100 %: the output is the input
+// of d samples ago, so d = n - out / slope), the Echo's delay jumps to the
+// set time at the start and glides to a new one with a 120 ms time constant;
+// Wobble moves the left delay up and the right one down by
+// (wobble / 100) × 0.0025 × rate × (0.5 sin 3.7θ + sin θ), θ turning at 0.31 Hz.
+TEST (Echo, TimeChangesGlideLikeTapeAndWobbleBendsBothSides)
+{
+    constexpr double slope = 4.0e-6, sr = 48000.0;
+    ModuleRig rig ("fx.echo");
+    rig.set ("sync", 0).set ("time", 100).set ("feedback", 0).set ("mix", 100).set ("style", 0).set ("wobble", 0);
+    int n = 0;
+    const auto stepDelays = [&] {
+        const float x = (float) (n * slope);
+        const auto o = rig.step (x, x);
+        const auto delay = [&] (float out) { return (double) n - out / slope; };
+        const std::pair<double, double> delays { delay (o.left), delay (o.right) };
+        ++n;
+        return delays;
+    };
+    for (int i = 0; i < 9600; ++i)
+        stepDelays();
+    EXPECT_NEAR (stepDelays().first, 4800.0, 0.05) << "the first sample took the set time";
+
+    rig.set ("time", 200);
+    for (const int ms : { 0, 60, 120, 240, 480 })
+    {
+        while (n < 9601 + ms * 48)
+            stepDelays();
+        const auto [left, right] = stepDelays();
+        const double expected = 9600.0 - 4800.0 * std::exp (-(ms * 48 + 1) / (0.12 * sr));
+        EXPECT_NEAR (left, expected, 2.0) << ms << " ms after the change";
+        EXPECT_NEAR (right, left, 0.05);
+    }
+
+    // Wobble at 100 %, with the time long settled.
+    while (n < 9600 + 96000)
+        stepDelays();
+    rig.set ("wobble", 100);
+    double widest = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const int at = n;
+        const auto [left, right] = stepDelays();
+        const double theta = juce::MathConstants<double>::twoPi * std::fmod ((at + 1) * 0.31 / sr, 1.0);
+        const double mod = 0.0025 * sr * (0.5 * std::sin (3.7 * theta) + std::sin (theta));
+        ASSERT_NEAR (left - right, 2.0 * mod, 0.5) << at;
+        ASSERT_NEAR (left + right, 2.0 * 9600.0, 0.5) << at;
+        widest = std::max (widest, std::abs (left - right));
+    }
+    EXPECT_GT (widest, 100.0);
+}
+
 TEST (Echo, PingPongStartsOnTheLeftAndThenAlternates)
 {
     ModuleRig rig ("fx.echo");

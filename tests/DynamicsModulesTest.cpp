@@ -118,6 +118,63 @@ TEST (ThreeBandComp, DepthZeroSumsTheBandsFlat)
     }
 }
 
+// Each band pulls its level down by the Downward ratio above its upper
+// threshold and pushes it up by the Upward ratio between -75 dB and its lower
+// threshold, and leaves it alone below -75 dB; Depth scales the change.
+// Thresholds (upper, lower): low -26/-40, mid -28/-42, high -32/-46. A level
+// held at the input (0 Hz, which the low band passes whole) gives the change
+// exactly; a tone's detector sits between the tone's rectified mean and its
+// peak, so its output lies between the changes for those two levels.
+TEST (ThreeBandComp, EachBandCompressesDownwardAboveAndUpwardBelow)
+{
+    struct Case
+    {
+        double hz, inDb, upper, lower;
+        float depth;
+    };
+    const double down = 1.0 + 11.0 * 0.8, up = 1.0 + 3.0 * 0.7; // Downward 80 %, Upward 70 %
+    const Case cases[] = {
+        { 0.0, -10.0, -26.0, -40.0, 100.0f },     { 0.0, -60.0, -26.0, -40.0, 100.0f },
+        { 0.0, -10.0, -26.0, -40.0, 50.0f },      { 0.0, -85.0, -26.0, -40.0, 100.0f },
+        { 0.0, -33.0, -26.0, -40.0, 100.0f },     { 1500.0, -10.0, -28.0, -42.0, 100.0f },
+        { 1500.0, -55.0, -28.0, -42.0, 100.0f },  { 14000.0, -12.0, -32.0, -46.0, 100.0f },
+        { 14000.0, -60.0, -32.0, -46.0, 100.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hz) + " Hz at " + juce::String (c.inDb) + " dB, depth " + juce::String (c.depth));
+        ModuleDriver d ("fx.threebandcomp", rate);
+        for (const char* band : { "lowGain", "midGain", "highGain" })
+            d.set (band, 0.0f);
+        d.set ("depth", c.depth);
+        d.set ("time", 100.0f);
+        d.set ("lowX", 400.0f);
+        d.set ("highX", 4000.0f);
+        const auto outDb = [&] (double detectedDb) {
+            double change = 0.0;
+            if (detectedDb > c.upper)
+                change = (detectedDb - c.upper) / down + c.upper - detectedDb;
+            else if (detectedDb > -75.0 && detectedDb < c.lower)
+                change = std::min (c.lower - (c.lower - detectedDb) / up - detectedDb, 24.0);
+            return c.inDb + change * c.depth / 100.0;
+        };
+
+        const float a = (float) std::pow (10.0, c.inDb / 20.0);
+        const auto x = c.hz > 0.0 ? sineTone (c.hz, rate, 96000, a) : std::vector<float> (96000, a);
+        const auto y = runGlobal (d, 96000, [&] (int i) { return x[(size_t) i]; });
+        if (c.hz == 0.0)
+        {
+            EXPECT_NEAR (toDb (std::abs (y.back())), outDb (c.inDb), 0.05);
+            continue;
+        }
+        const double atPeak = outDb (c.inDb), atMean = outDb (c.inDb + toDb (2.0 / juce::MathConstants<double>::pi));
+        const double measured = toDb (toneAmplitude (y, c.hz, rate, 48000));
+        EXPECT_GE (measured, std::min (atPeak, atMean) - 0.3);
+        EXPECT_LE (measured, std::max (atPeak, atMean) + 0.3);
+        EXPECT_GT (std::abs (measured - c.inDb), 5.0); // clearly changed either way
+    }
+}
+
 TEST (ThreeBandComp, CrossoversStayBelowNyquistAtLowRates)
 {
     for (const double sr : { 22050.0, 44100.0 })
@@ -240,6 +297,66 @@ TEST (OptoComp, PeakReductionZeroCompressesALittle)
     EXPECT_GT (gr->getReadout(), 0.0f);
     EXPECT_LT (gr->getReadout() / 0.3f, 1.0f);
     EXPECT_EQ (opto.getExtraContentHeight(), 110);
+}
+
+// The optical and FET compressors listen to Side In while it is patched: a
+// loud key pulls a quiet tone down, the same key unpatched leaves the tone
+// as it is, and patched but silent it lets the tone through louder still.
+TEST (OptoAndFetComp, SideInKeysTheDetectorOnlyWhilePatched)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const std::vector<Case> cases = { { "fx.opto", { { "peak", 80.0f } } }, { "fx.fet", { { "input", 12.0f } } } };
+    const auto tone = sineTone (1000.0, rate, 48000, 0.1f);
+    const auto key = sineTone (130.0, rate, 48000, 0.9f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        const auto play = [&] (bool patched, float keyLevel) {
+            ModuleDriver d (c.type, rate);
+            for (const auto& [id, value] : c.settings)
+                d.set (id, value);
+            d.connect (1, patched);
+            std::vector<float> y (tone.size());
+            for (size_t i = 0; i < tone.size(); ++i)
+            {
+                d.inputs[0] = { tone[i], tone[i] };
+                d.inputs[1] = { key[i] * keyLevel, key[i] * keyLevel };
+                d.global();
+                y[i] = d.outputs[0].left;
+            }
+            return toDb (toneAmplitude (y, 1000.0, rate, 24000));
+        };
+        const double alone = play (false, 0.0f), unpatchedKey = play (false, 1.0f);
+        const double keyed = play (true, 1.0f), silentKey = play (true, 0.0f);
+        EXPECT_DOUBLE_EQ (unpatchedKey, alone);
+        EXPECT_LT (keyed, alone - 6.0);
+        EXPECT_GT (silentKey, alone);
+    }
+}
+
+// The optical compressor's Emphasis lifts the key's highs through a one-pole
+// high-pass at 1500 Hz: at 100 % a tone well above it drives the cell about
+// four times harder, one well below it hardly more.
+TEST (OptoComp, EmphasisLiftsOnlyTheHighsOfTheKey)
+{
+    const auto reductionGrowth = [] (double hz) {
+        const auto levelWith = [hz] (float emphasis) {
+            ModuleDriver d ("fx.opto", rate);
+            d.set ("peak", 80.0f);
+            d.set ("emphasis", emphasis);
+            const auto x = sineTone (hz, rate, 96000, 0.3f);
+            const auto y = runGlobal (d, 96000, [&] (int i) { return x[(size_t) i]; });
+            return toDb (toneAmplitude (y, hz, rate, 48000));
+        };
+        return levelWith (0.0f) - levelWith (100.0f);
+    };
+    EXPECT_GT (reductionGrowth (8000.0), 5.0);
+    EXPECT_LT (reductionGrowth (100.0), 2.0);
+    EXPECT_GT (reductionGrowth (100.0), 0.0);
 }
 
 TEST (GrMeter, StopsReadingOnceItsModuleIsGone)

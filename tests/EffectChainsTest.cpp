@@ -278,3 +278,105 @@ TEST (PatchTools, FifteenToolsInMenuOrderWithTheirTexts)
         EXPECT_EQ (findPatchTool (id), &tools[i]);
     }
 }
+
+// Every effect recipe row: what each parameter may be after the recipe (its
+// range, limited to the parameter's own, a fixed value or the options a
+// choice may take) and the number of draws it makes, for many seeds.
+TEST (EffectChains, EveryRecipeRowStaysInItsRangesAndDrawsItsCount)
+{
+    struct Check
+    {
+        const char* param;
+        float lo, hi;               // the drawn or fixed value (limited to the parameter's range)
+        float lo2 = 0.0f, hi2 = 0.0f; // a second span the value may lie in instead (hi2 > lo2)
+        std::vector<const char*> options {}; // a choice: one of these
+        bool eitherSign = false;     // the magnitude lies in lo..hi, the sign is a coin's
+    };
+    struct Row
+    {
+        const char* type;
+        int draws;
+        std::vector<Check> checks;
+    };
+    const auto choice = [] (const char* param, std::vector<const char*> options) {
+        return Check { param, 0.0f, 0.0f, 0.0f, 0.0f, std::move (options) };
+    };
+    const std::vector<Row> rows = {
+        { "fx.chorus", 4, { { "rate", 0.2f, 0.9f }, { "depth", 40, 70 }, { "spread", 60, 100 }, { "dryWet", 35, 50 } } },
+        { "fx.wah", 3, { choice ("mode", { "Auto" }), { "resonance", 4, 9 }, { "sens", 50, 80 }, { "mix", 70, 100 } } },
+        { "fx.flanger", 5, { { "rate", 0.08f, 0.35f }, { "depth", 40, 80 }, { "feedback", 30, 70, 0, 0, {}, true }, { "dryWet", 40, 55 } } },
+        { "fx.rotary", 3, { { "rate", 30, 55, 140, 190 }, { "drive", 5, 30 } } },
+        { "fx.granulation", 6, { { "grains", 8, 16 }, { "size", 80, 220 }, { "spray", 20, 50 }, { "stereo", 50, 90 },
+                                 { "pitchDisp", 0, 15 }, { "dryWet", 25, 40 } } },
+        { "fx.limiter", 2, { { "gain", 0, 4 }, { "ceiling", -0.5f, -0.5f }, { "release", 50, 150 } } },
+        { "fx.compress", 5, { { "threshold", -24, -12 }, { "ratio", 2, 4 }, { "attack", 8, 30 }, { "release", 100, 300 },
+                              { "makeup", 2, 5 } } },
+        { "fx.drive", 3, { choice ("mode", { "Tube", "Tape" }), { "drive", 18, 45 }, { "tone", -20, 20 }, choice ("autogain", { "On" }) } },
+        { "fx.srreduce", 2, { { "rate", 7000, 16000 }, { "dryWet", 60, 100 } } },
+        { "fx.bitcrush", 2, { { "bits", 7, 12 }, { "dryWet", 35, 70 } } },
+        { "fx.dubecho", 5, { { "time", 280, 520 }, { "feedback", 55, 82 }, { "tone", 40, 65 }, { "drive", 25, 55 }, { "mix", 22, 34 } } },
+        { "fx.tapewobble", 3, { { "wow", 15, 40 }, { "flutter", 10, 30 }, { "hiss", 0, 6 } } },
+        { "fx.stereophaser", 6, { { "rate", 0.05f, 0.4f }, { "lrPhase", 90, 180 }, { "manual", 800, 6000 }, { "depth", 30, 60 },
+                                  { "resonance", 20, 60 }, { "dryWet", 40, 60 } } },
+        { "fx.ensemble", 2, { { "speed", 2, 5 }, { "mix", 60, 100 } } },
+        { "fx.liquidchor", 3, { { "speed", 0.15f, 0.8f }, { "feedback", 0, 30 }, { "dryWet", 30, 50 } } },
+        { "fx.spectrallock", 5, { { "mix", 35, 65 }, { "amount", 70, 100 }, { "glide", 10, 40 }, { "shimmer", 10, 45 }, { "spray", 0, 25 } } },
+        { "fx.specenhance", 1, { choice ("mode", { "Boost" }), { "dryWet", 40, 80 } } },
+        { "fx.specdelay", 3, { { "maxTime", 0.4f, 1.5f }, { "feedback", 25, 55 }, { "dryWet", 25, 45 } } },
+        { "fx.specfreeze", 3, { choice ("freeze", { "On" }), choice ("freezeMode", { "Evolving Hold" }), { "evolveRate", 3, 20 },
+                                { "diffusion", 20, 60 }, { "dryWet", 20, 40 } } },
+        { "fx.crossdelay", 7, { { "timeL", 300, 650 }, { "feedbackL", 25, 45 }, { "feedbackR", 25, 45 },
+                                choice ("mode", { "Cross", "Stereo" }), { "highDamp", 4000, 9000 }, { "dryWet", 18, 30 } } },
+        { "fx.echo", 4, { choice ("sync", { "Tempo" }), choice ("division", { "1/4", "1/8.", "1/8", "1/4." }), { "feedback", 30, 55 },
+                          { "mix", 18, 30 }, { "wobble", 0, 30 } } },
+        { "fx.smoothhall", 4, { { "time", 2, 6 }, { "preDelay", 15, 80 }, { "highDamp", 5000, 14000 }, { "dryWet", 25, 40 } } },
+        { "fx.brimton", 4, { { "size", 1.5f, 4 }, { "feedback", 0.6f, 0.85f }, { "damping", 30, 60 }, { "dryWet", 25, 40 } } },
+        { "fx.coilhall", 4, { { "sizeMs", 20, 45 }, { "coils", 2, 4 }, { "damping", 25, 55 }, { "dryWet", 20, 35 } } },
+    };
+    ASSERT_EQ (rows.size(), (size_t) getEffectRecipeTypes().size());
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.type);
+        ASSERT_TRUE (getEffectRecipeTypes().contains (row.type));
+        BrimvaleZuzaderAudioProcessor p;
+        p.clearPatch();
+        PatchSketch sketch (p);
+        for (std::uint32_t seed = 1; seed <= 30; ++seed)
+        {
+            const int id = sketch.add (row.type, 0);
+            ASSERT_GE (id, 0);
+            Dice d (seed), counted (seed);
+            makeEffectStep (row.type).recipe (sketch, id, d);
+            for (int i = 0; i < row.draws; ++i)
+                counted.nextFloat();
+            EXPECT_EQ (d.getState(), counted.getState()) << "seed " << seed;
+
+            auto& m = *p.findModule (id);
+            for (const auto& c : row.checks)
+            {
+                SCOPED_TRACE (c.param);
+                const auto* info = m.info->findParam (c.param);
+                ASSERT_NE (info, nullptr);
+                const float knob = m.module->getKnobValue (c.param);
+                if (! c.options.empty())
+                {
+                    ASSERT_GE ((int) knob, 0);
+                    ASSERT_LT ((int) knob, info->options.size());
+                    const auto& shown = info->options[(int) knob];
+                    EXPECT_TRUE (std::any_of (c.options.begin(), c.options.end(),
+                                              [&shown] (const char* o) { return shown.equalsIgnoreCase (o); }))
+                        << shown;
+                    continue;
+                }
+                const auto within = [&] (float v, float lo, float hi) {
+                    const float a = juce::jlimit (info->min, info->max, lo), b = juce::jlimit (info->min, info->max, hi);
+                    const float slack = 1.0e-4f * juce::jmax (1.0f, std::abs (b));
+                    return v >= a - slack && v <= b + slack;
+                };
+                const float v = c.eitherSign ? std::abs (knob) : knob;
+                EXPECT_TRUE (within (v, c.lo, c.hi) || (c.hi2 > c.lo2 && within (v, c.lo2, c.hi2))) << knob;
+            }
+        }
+    }
+}

@@ -298,6 +298,45 @@ TEST (Wah, PedalSweepsBetweenLowAndHigh)
     }
 }
 
+// Auto: an envelope follower on the input's level moves the sweep to
+// clamp((30 s² + 0.5) × level); the follower rises with Attack and falls with
+// Release, and the position follows through its 3 ms smoothing.
+TEST (Wah, AutoModeFollowsTheInputsLevel)
+{
+    struct Case
+    {
+        float level, sens;
+    };
+    for (const auto c : { Case { 0.05f, 60.0f }, Case { 0.02f, 60.0f }, Case { 0.05f, 0.0f }, Case { 0.03f, 100.0f },
+                          Case { 0.2f, 60.0f } })
+    {
+        ModuleRig rig ("fx.wah");
+        const double s = c.sens * 0.01;
+        const double b = std::min (1.0, (30.0 * s * s + 0.5) * c.level);
+        rig.set ("mode", 0.0f).set ("sens", c.sens);
+        for (int i = 0; i < 9600; ++i)
+            rig.step (i % 2 ? c.level : -c.level); // |x| stays at the level
+        EXPECT_NEAR (rig.out[1].left, b, 1e-3) << c.level << " at " << c.sens << " %";
+    }
+
+    // The onset and the fall, at 48 kHz: Attack 8 ms, Release 180 ms, and
+    // the 3 ms smoothing of the position behind the follower.
+    const double b = (30.0 * 0.36 + 0.5) * 0.05;
+    const auto behind = [] (double t, double tau) { // one pole of 3 ms after an exponential of tau
+        return (tau * std::exp (-t / tau) - 0.003 * std::exp (-t / 0.003)) / (tau - 0.003);
+    };
+    ModuleRig rig ("fx.wah");
+    rig.set ("mode", 0.0f);
+    for (int i = 0; i < 384; ++i) // 8 ms
+        rig.step (0.05f);
+    EXPECT_NEAR (rig.out[1].left, b * (1.0 - behind (0.008, 0.008)), 0.01 * b);
+    for (int i = 0; i < 48000; ++i)
+        rig.step (0.05f);
+    for (int i = 0; i < 8640; ++i) // 180 ms of silence
+        rig.step (0.0f);
+    EXPECT_NEAR (rig.out[1].left, b * behind (0.18, 0.18), 0.01 * b);
+}
+
 TEST (Wah, PedalInOverridesWithDepthZero)
 {
     for (auto [modDepth, expected] : { std::pair<float, float> { 100.0f, 1.0f }, { -100.0f, 0.0f } })

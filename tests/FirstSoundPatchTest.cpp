@@ -246,3 +246,96 @@ TEST (FirstSoundPatch, ReleaseTailFollowsAReleaseKnobTurnedAfterTheCompile)
     player.play (48000 * 4);
     EXPECT_EQ (player.processor.getNumActiveVoices(), 0);
 }
+
+// Removing a card resets nothing else: a held note plays on at its level with
+// no gap, and a note whose generator card is removed is released, so its tail
+// plays out and then falls silent instead of holding forever.
+TEST (FirstSoundPatch, RemovingACardCutsNoNoteOrTailThatPlays)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromGenerator; // the note comes from the removed card
+    };
+    for (const Case c : { Case { "an unwired card", false }, Case { "the note's generator", true } })
+    {
+        SCOPED_TRACE (c.name);
+        Player player;
+        player.buildSubtractive();
+        const int osc = player.idOf ("osc.basic");
+        const int extra = player.processor.addModule ("util.alwaysmidi", 60, 800);
+        ASSERT_GE (extra, 0);
+        player.processor.setModuleParameter (extra, "renew", 30.0f);
+        if (c.fromGenerator)
+            ASSERT_TRUE (player.processor.addCable (extra, "midiOut", osc, "addMidiIn"));
+        else
+            player.noteOn (69);
+
+        player.play (9600);
+        const double held = rmsOf (player.left, 4800, 9600);
+        ASSERT_GT (held, 0.01);
+
+        player.processor.removeModule (extra);
+        player.play (48000);
+        // The first block after the removal still sounds as before.
+        EXPECT_GT (rmsOf (player.left, 9600, 10112), 0.7 * held);
+        if (c.fromGenerator)
+        {
+            // 200 ms of release: gone a second later.
+            EXPECT_LT (rmsOf (player.left, 9600 + 43200, 9600 + 48000), 1.0e-4);
+        }
+        else
+        {
+            EXPECT_NEAR (rmsOf (player.left, 9600 + 43200, 9600 + 48000), held, 0.05 * held);
+        }
+    }
+}
+
+// All-notes-off (controller 123) and all-sound-off (120), on any channel,
+// release every held voice, those the sustain pedal holds too: the notes fade
+// with their envelope's release and fall silent; the pedal stays down, so a
+// note released afterwards is still held by it.
+TEST (FirstSoundPatch, AllNotesOffAndAllSoundOffReleaseEveryVoice)
+{
+    struct Case
+    {
+        int controller, channel;
+        bool pedal;
+    };
+    for (const auto c : { Case { 123, 1, false }, Case { 120, 9, false }, Case { 123, 16, true }, Case { 120, 1, true } })
+    {
+        SCOPED_TRACE (juce::String (c.controller) + " on channel " + juce::String (c.channel)
+                      + (c.pedal ? " with the pedal down" : ""));
+        Player player;
+        player.buildSubtractive();
+        if (c.pedal)
+            player.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+        for (int note : { 48, 55, 60, 64 })
+            player.noteOn (note);
+        player.play (9600);
+        if (c.pedal)
+        {
+            for (int note : { 48, 55, 60, 64 })
+                player.noteOff (note);
+            player.play (9600);
+        }
+        const size_t at = player.left.size();
+        const double held = rmsOf (player.left, at - 4800, at);
+        ASSERT_GT (held, 0.01);
+
+        player.midi.addEvent (juce::MidiMessage::controllerEvent (c.channel, c.controller, 0), 0);
+        player.play (48000);
+        EXPECT_GT (rmsOf (player.left, at, at + 480), 0.5 * held) << "released, not cut";
+        EXPECT_LT (rmsOf (player.left, at + 43200, at + 48000), 1.0e-4) << "every voice released";
+
+        if (c.pedal)
+        {
+            player.noteOn (67);
+            player.play (4800);
+            player.noteOff (67);
+            player.play (48000);
+            const size_t end = player.left.size();
+            EXPECT_GT (rmsOf (player.left, end - 4800, end), 0.01) << "the pedal still holds a new note";
+        }
+    }
+}

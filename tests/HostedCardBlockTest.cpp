@@ -157,6 +157,8 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
     runBlock();
     ASSERT_EQ (rig.probe->lastBlockChannels, 3);
     EXPECT_EQ (rig.probe->lastInput[2][4], 0.0f);
+    ASSERT_EQ (rig.probe->prepares, 1);
+    ASSERT_EQ (rig.probe->releases, 0);
 
     // The cable arrives: the switch is posted, blocks keep the old state until it ran.
     rig.card->inputConnected[side] = true;
@@ -169,6 +171,16 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
     EXPECT_TRUE (brimvale::test::runMessagesUntil ([sideBus] { return sideBus->isEnabled(); }));
     EXPECT_TRUE (rig.probe->getBus (true, 1)->isEnabled());
     EXPECT_EQ (rig.card->getSideChannelsInUse(), 1);
+    // Each switch releases the processor and prepares it again at the card's
+    // rate and block, with the bus already in its new state.
+    const auto expectPreparedAgain = [&rig] (int switches, bool sideOn) {
+        EXPECT_EQ (rig.probe->releases, switches);
+        EXPECT_EQ (rig.probe->prepares, 1 + switches);
+        EXPECT_EQ (rig.probe->preparedRate, 48000.0);
+        EXPECT_EQ (rig.probe->preparedBlock, 32);
+        EXPECT_EQ (rig.probe->sideBusOnWhenPrepared, sideOn);
+    };
+    expectPreparedAgain (1, true);
     runBlock();
     EXPECT_FLOAT_EQ (rig.probe->lastInput[0][4], 0.1f);
     EXPECT_FLOAT_EQ (rig.probe->lastInput[1][4], 0.2f);
@@ -178,6 +190,7 @@ TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
     rig.card->beginBlock();
     EXPECT_TRUE (brimvale::test::runMessagesUntil ([sideBus] { return ! sideBus->isEnabled(); }));
     EXPECT_FALSE (rig.probe->getBus (true, 1)->isEnabled());
+    expectPreparedAgain (2, false);
     runBlock();
     EXPECT_EQ (rig.probe->lastInput[2][4], 0.0f);
 

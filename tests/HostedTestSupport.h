@@ -104,8 +104,20 @@ struct ProbeHostedProcessor : PlainTestProcessor
     std::vector<juce::AudioPlayHead::PositionInfo> positions;
     std::vector<juce::MidiMessage> received;
     juce::MemoryBlock state;
+    int prepares = 0, releases = 0;
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    bool sideBusOnWhenPrepared = false; // the second input bus, at the last prepareToPlay
 
     const juce::String getName() const override { return "Probe"; }
+    void prepareToPlay (double rate, int block) override
+    {
+        ++prepares;
+        preparedRate = rate;
+        preparedBlock = block;
+        sideBusOnWhenPrepared = getBusCount (true) >= 2 && getBus (true, 1)->isEnabled();
+    }
+    void releaseResources() override { ++releases; }
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi) override
     {
         ++blocks;

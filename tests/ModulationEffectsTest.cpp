@@ -856,3 +856,97 @@ TEST (ModulationEffects, NonFiniteInputGivesFiniteBoundedOutput)
         EXPECT_GT (lastPeak, 1e-4f); // still sounding afterwards
     }
 }
+
+// Feedback: with Depth 0 (flanger) or Time 1 = Time 2 (BrimChorus) the delay
+// is fixed, and an impulse comes back as echoes falling by g = feedback ×
+// 0.95 each; the BrimChorus writes its last wet sample back one sample later,
+// so its echoes lie d + 1 apart. Feedback never lets a line pass ±4.
+TEST (ModulatedDelays, FeedbackEchoesAndTheLineClamp)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<std::pair<const char*, float>> settings;
+        float g;
+        int first, spacing;
+    };
+    const std::vector<Case> cases = {
+        { "fx.flanger", { { "depth", 0.0f }, { "manual", 2.0f }, { "feedback", 60.0f } }, 0.57f, 96, 96 },
+        { "fx.flanger", { { "depth", 0.0f }, { "manual", 2.0f }, { "feedback", -100.0f } }, -0.95f, 96, 96 },
+        { "fx.liquidchor", { { "time1", 2.0f }, { "time2", 2.0f }, { "feedback", 50.0f } }, 0.475f, 96, 97 },
+        { "fx.liquidchor", { { "time1", 2.0f }, { "time2", 2.0f }, { "feedback", 95.0f } }, 0.9025f, 96, 97 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " g " + juce::String (c.g));
+        ModuleRig rig (c.type);
+        rig.set ("dryWet", 100.0f);
+        for (const auto& [id, value] : c.settings)
+            rig.set (id, value);
+        std::vector<float> y;
+        for (int i = 0; i < 600; ++i)
+            y.push_back (rig.step (i == 0 ? 1.0f : 0.0f, i == 0 ? 1.0f : 0.0f).left);
+        for (int i = 0; i < 600; ++i)
+        {
+            const int k = i >= c.first && (i - c.first) % c.spacing == 0 ? (i - c.first) / c.spacing : -1;
+            const float expected = k >= 0 ? std::pow (c.g, (float) k) : 0.0f;
+            ASSERT_NEAR (y[(size_t) i], expected, 1e-5f) << i;
+        }
+
+        // A loud input at the highest feedback, its sign turning every delay
+        // length under negative feedback: the line stops at 4.
+        ModuleRig loud (c.type);
+        loud.set ("dryWet", 100.0f);
+        for (const auto& [id, value] : c.settings)
+            loud.set (id, value);
+        loud.set ("feedback", c.g < 0.0f ? -100.0f : std::string (c.type) == "fx.flanger" ? 100.0f : 95.0f);
+        float peak = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float x = c.g < 0.0f && (i / c.spacing) % 2 == 1 ? -3.0f : 3.0f;
+            peak = std::max (peak, std::abs (loud.step (x, x).left));
+        }
+        EXPECT_LE (peak, 4.0f);
+        EXPECT_GT (peak, 3.9f);
+    }
+}
+
+// BrimChorus's LR Phase: read through a slow ramp (out = in delayed, so the
+// delay is the difference over the slope), the right delay runs the given
+// part of a cycle from the left: equal at 0 and 360 degrees, mirrored inside
+// Time 1..Time 2 at 180, a quarter cycle on (u_L² + u_R² = 1) at 90.
+TEST (ModulatedDelays, BrimChorusLrPhaseOffsetsTheRightSweep)
+{
+    constexpr double slope = 1.0e-4, t1 = 2.0, t2 = 12.0, sr = 48000.0;
+    for (const float degrees : { 0.0f, 90.0f, 180.0f, 360.0f })
+    {
+        SCOPED_TRACE (degrees);
+        ModuleRig rig ("fx.liquidchor");
+        rig.set ("dryWet", 100.0f).set ("time1", (float) t1).set ("time2", (float) t2).set ("speed", 2.0f);
+        rig.set ("lrPhase", degrees);
+        double lowest = 1.0e9, highest = -1.0e9;
+        for (int n = 0; n < 24000; ++n)
+        {
+            const float x = (float) (n * slope);
+            const auto o = rig.step (x, x);
+            if (n < 2000)
+                continue;
+            // u in -1..1 across Time 1..Time 2.
+            const auto u = [&] (float out) {
+                const double ms = (x - out) / slope / sr * 1000.0;
+                return (2.0 * ms - t1 - t2) / (t2 - t1);
+            };
+            const double uL = u (o.left), uR = u (o.right);
+            lowest = std::min (lowest, uL);
+            highest = std::max (highest, uL);
+            if (degrees == 0.0f || degrees == 360.0f)
+                ASSERT_NEAR (uR, uL, 0.01) << n;
+            else if (degrees == 180.0f)
+                ASSERT_NEAR (uR, -uL, 0.01) << n;
+            else
+                ASSERT_NEAR (uL * uL + uR * uR, 1.0, 0.02) << n;
+        }
+        EXPECT_NEAR (lowest, -1.0, 0.01);
+        EXPECT_NEAR (highest, 1.0, 0.01);
+    }
+}

@@ -488,12 +488,10 @@ TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
     display.setSize (160, 72);
     const auto bars = paintOf (display, 160, 72);
     EXPECT_GT (countPixels (bars, juce::Colour (0xffe58ac4)), 10);
-    // The background is a rounded rectangle of corner 3 over the whole area:
-    // black at alpha 140 along the top edge, the corner pixels left almost clear.
-    for (auto edge : { juce::Point<int> (5, 0), juce::Point<int> (80, 0), juce::Point<int> (154, 0) })
-        EXPECT_EQ (bars.getPixelAt (edge.x, edge.y).getARGB(), 0x8c000000u) << edge.toString();
-    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (159, 0), juce::Point<int> (0, 71), juce::Point<int> (159, 71) })
-        EXPECT_LT (bars.getPixelAt (corner.x, corner.y).getAlpha(), 0x46) << corner.toString();
+    // The background fills the whole area, corners included: black at alpha
+    // 140 over every pixel of the top row, which no bar reaches.
+    for (int x = 0; x < 160; ++x)
+        ASSERT_EQ (bars.getPixelAt (x, 0).getARGB(), 0x8c000000u) << x;
 
     // Press on partial 2 at level 1, one drag event on partial 6 at level 0.
     display.press ({ 2 * 10 + 5, 0 });

@@ -214,8 +214,8 @@ const std::vector<OscCase>& oscCases()
         { "osc.drift", { { { "unison", 1.0f }, { "drift", 0.0f }, { "phaseDrift", 0.0f }, { "waveform", 0.0f } } }, 57,
           0.5, 0.6, { { { "unison", 1.0f }, { "drift", 0.0f }, { "waveform", 0.0f } } }, 1e-6, ResetCheck::silent },
         { "osc.wavetable", { {}, loadSineFrames }, 57, 0.75, 0.85, { {}, loadSineFrames }, 1e-6, ResetCheck::silent },
-        { "osc.transwave", { { { "scanMode", 0.0f } } }, 57, 0.2, 0.8, { { { "scanMode", 0.0f } } }, 1e-4,
-          ResetCheck::silent },
+        // The transwave's last level folds the highest notes (its own test below).
+        { "osc.transwave", { { { "scanMode", 0.0f } } }, 57, 0.2, 0.8, {}, -1.0, ResetCheck::silent },
         { "osc.formant", { { { "breath", 0.0f } } }, 57, 0.1, 0.7, {}, -1.0, ResetCheck::silent },
     };
     return cases;
@@ -279,6 +279,72 @@ TEST (OscillatorModules, HighNotesStayBelowTheBandLimit)
             EXPECT_LE (share, c.maxInharmonic) << "note " << note;
         }
     }
+}
+
+// The transwave keeps every harmonic below 0.45 of the rate while a level
+// allows it; above that it reads level 5, 31 harmonics, whose top ones pass
+// the Nyquist frequency (at 48 kHz above about 774 Hz) and fold back.
+TEST (OscillatorModules, TranswaveFoldsOnlyPastItsLastLevel)
+{
+    struct Case
+    {
+        int note;
+        bool folds;
+    };
+    for (const auto c : { Case { 48, false }, Case { 60, false }, Case { 96, true }, Case { 108, true } })
+    {
+        auto m = make ("osc.transwave", { { { "scanMode", 0.0f } } });
+        startNote (*m, 0, c.note);
+        const double share = inharmonicShare (render (*m, 40000), 4000, noteHz (c.note));
+        // Below the fold only the table reading's own small error is left.
+        if (c.folds)
+            EXPECT_GT (share, 0.2) << "note " << c.note;
+        else
+            EXPECT_LT (share, 0.02) << "note " << c.note;
+    }
+}
+
+// The wavetable oscillator over one sine frame: Warp squeezes the first half
+// of each cycle into the span before its knee, max(0.02, (1 - w) / 2), so the
+// positive half-wave takes that share of the period; FM In adds its value to
+// the read phase, one unit a whole cycle.
+TEST (OscillatorModules, WavetableWarpAndFmInMoveTheReadPhase)
+{
+    struct WarpCase
+    {
+        float warp;
+        double positiveShare;
+    };
+    for (const auto c : { WarpCase { 0.0f, 0.5 }, WarpCase { 50.0f, 0.25 }, WarpCase { 80.0f, 0.1 },
+                          WarpCase { 100.0f, 0.02 } })
+    {
+        auto m = make ("osc.wavetable", { { { "warp", c.warp } }, loadSineFrames });
+        startNote (*m, 0, 57);
+        const auto out = render (*m, 48000);
+        const auto positive = std::count_if (out.begin() + 4800, out.end(), [] (float v) { return v > 0.0f; });
+        EXPECT_NEAR ((double) positive / (double) (out.size() - 4800), c.positiveShare, 0.006) << "warp " << c.warp;
+    }
+
+    auto playWithFm = [] (float fm) {
+        auto m = make ("osc.wavetable", { {}, loadSineFrames });
+        m->inputConnected[0] = true;
+        startNote (*m, 0, 57);
+        return render (*m, 9600, [fm] (int, StereoFrame* in) { in[0] = { fm, fm }; });
+    };
+    const auto plain = playWithFm (0.0f);
+    struct FmCase
+    {
+        float fm, sign; // the same wave, or the wave half a cycle on
+    };
+    for (const auto c : { FmCase { 1.0f, 1.0f }, FmCase { -2.0f, 1.0f }, FmCase { 0.5f, -1.0f }, FmCase { -0.5f, -1.0f } })
+    {
+        const auto moved = playWithFm (c.fm);
+        float largest = 0.0f;
+        for (size_t i = 0; i < plain.size(); ++i)
+            largest = std::max (largest, std::abs (moved[i] - c.sign * plain[i]));
+        EXPECT_LT (largest, 1e-3f) << "FM In " << c.fm;
+    }
+    EXPECT_GT (peakOf (plain, 4800), 0.5f);
 }
 
 TEST (OscillatorModules, ExtremeParametersAndModulationStayFinite)

@@ -255,7 +255,7 @@ TEST (PatchEdit, RemovalTakesCablesLinksAndTheWholeLinkedGroup)
     EXPECT_EQ (p.revertValues.count (a), 0u);
     EXPECT_EQ (p.revertValues.count (c), 1u);
     EXPECT_EQ (generationOf (p), generation + 1); // the whole group in one compile
-    EXPECT_TRUE (Access::resetPending (p));
+    EXPECT_FALSE (Access::resetPending (p));         // nothing else is reset
 
     // An id that is not in the patch still drops what names it.
     p.cables.push_back ({ 42, "audioOut", c, "audioIn" });

@@ -289,6 +289,65 @@ TEST (PatchSketch, ClampsMissingModulesAndColumns)
     EXPECT_EQ (juce::Point<int> (a->x, a->y), juce::Point<int> (40, 40));
 }
 
+// A column that reaches the height limit goes on in a new column to its right
+// (with the same column number), the first card of a column is placed however
+// tall it is, an empty column takes no room, and placed cards push the new
+// columns to their right: 40 between columns, 30 between cards.
+TEST (PatchSketch, AFullColumnSpillsIntoANewColumnToItsRight)
+{
+    struct Case
+    {
+        const char* name;
+        int cardsInColumn0;
+        int heightInCards2; // the height limit, in card heights times two (plus the gaps that fit)
+        bool placedCard;
+    };
+    for (const auto c : { Case { "two fit, the third spills", 3, 4, false }, Case { "a limit below one card", 2, 1, false },
+                          Case { "after a placed card", 3, 4, true } })
+    {
+        SCOPED_TRACE (c.name);
+        BrimvaleZuzaderAudioProcessor p;
+        p.clearPatch();
+        PatchSketch sketch (p);
+        int placed = -1;
+        if (c.placedCard)
+        {
+            placed = sketch.add ("fx.wah", 0);
+            sketch.place (placed, { 900, 500 });
+        }
+        std::vector<int> column0;
+        for (int i = 0; i < c.cardsInColumn0; ++i)
+            column0.push_back (sketch.add ("osc.basic", 0));
+        const int inColumn1 = sketch.add ("osc.basic", 1);
+        const int inColumn3 = sketch.add ("osc.basic", 3); // column 2 stays empty
+        const auto& first = *p.findModule (column0[0]);
+        const int h = cardHeight (first), w = cardWidth (first);
+        const int limit = c.heightInCards2 == 4 ? 2 * h + 30 : h / 2;
+        sketch.layout (limit);
+
+        const int x0 = c.placedCard ? 900 + cardWidth (*p.findModule (placed)) + 40 : 40;
+        const int perColumn = c.heightInCards2 == 4 ? 2 : 1;
+        int x = x0, y = 40;
+        for (size_t i = 0; i < column0.size(); ++i)
+        {
+            if (i > 0 && (int) i % perColumn == 0)
+            {
+                x += w + 40;
+                y = 40;
+            }
+            const auto* m = p.findModule (column0[i]);
+            EXPECT_EQ (juce::Point<int> (m->x, m->y), juce::Point<int> (x, y)) << "card " << i;
+            y += h + 30;
+        }
+        const auto* one = p.findModule (inColumn1);
+        EXPECT_EQ (juce::Point<int> (one->x, one->y), juce::Point<int> (x + w + 40, 40));
+        const auto* three = p.findModule (inColumn3);
+        EXPECT_EQ (juce::Point<int> (three->x, three->y), juce::Point<int> (x + 2 * (w + 40), 40));
+        if (c.placedCard)
+            EXPECT_EQ (juce::Point<int> (p.findModule (placed)->x, p.findModule (placed)->y), juce::Point<int> (900, 500));
+    }
+}
+
 TEST (FmPatch, AlgorithmOneAndThirtyTwoLayouts)
 {
     {

@@ -29,10 +29,10 @@ struct ProcessorRig
 };
 } // namespace
 
-// The engine resets modules only when a reset is asked for (a module removed,
-// a new patch, a voice-mode change, a non-finite output), not on every
-// recompile: editing cables must not restart a running sequencer.
-TEST (SequencerEdits, CableEditsDoNotRestartRunningSequencers)
+// The engine resets modules only when a reset is asked for (a new patch, a
+// voice-mode change, a non-finite output), not on every recompile: editing
+// cables or removing another module must not restart a running sequencer.
+TEST (SequencerEdits, CableAndModuleEditsDoNotRestartRunningSequencers)
 {
     ProcessorRig rig (500);
     auto& p = rig.p;
@@ -64,11 +64,11 @@ TEST (SequencerEdits, CableEditsDoNotRestartRunningSequencers)
     EXPECT_EQ (steps.getShownStep(), 4) << "removing cables kept it running";
     EXPECT_EQ (pulses.getShownStep(), 4);
 
-    // Removing a module asks for a reset: both start again from step 0.
+    // Removing another module resets nothing: both play on.
     p.removeModule (clock);
     run (1);
-    EXPECT_EQ (steps.getShownStep(), 0);
-    EXPECT_EQ (pulses.getShownStep(), 0);
+    EXPECT_EQ (steps.getShownStep(), 4) << "removing a module kept it running";
+    EXPECT_EQ (pulses.getShownStep(), 4);
 }
 
 // A learned controller drives the knob it is cabled into, across its range,

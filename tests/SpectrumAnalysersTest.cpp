@@ -272,6 +272,45 @@ TEST (Spectrogram, QueuesOneFramePerHopForTheViewAndPassesCyanOn)
     EXPECT_TRUE (waitFor ([&] { return m.generation.load() > firstGeneration; }));
 }
 
+// The view's queue holds 48 frames: while it is full the hops go by without a
+// frame, and none of them is written later; with Freeze on no frame is made
+// at all, and turned off the next hop makes one again.
+TEST (Spectrogram, AFullQueueAndFreezeWriteNoFrame)
+{
+    ModuleDriver d ("util.spectrogram", rate);
+    auto& m = static_cast<ReassignedSpectrogramModule&> (*d);
+    d.connect (0);
+    ASSERT_TRUE (waitForSettledAnalysis (m));
+    int t = 0;
+    const auto feed = [&] (int samples) {
+        for (int i = 0; i < samples; ++i, ++t)
+        {
+            d.inputs[0].left = d.inputs[0].right = 0.5f * (float) std::sin (t * 0.13);
+            d.global();
+        }
+        return waitForAnalysedQueue (m);
+    };
+    const auto queued = [&] {
+        const juce::ScopedLock sl (m.resultLock);
+        return m.frameCount;
+    };
+
+    ASSERT_TRUE (feed (4096 + 80 * 512)); // 81 hops
+    EXPECT_EQ (queued(), ReassignedSpectrogramModule::queueSize);
+    SpectrogramView view (m);
+    view.setSize (560, 300);
+    EXPECT_EQ (view.takeFrames(), ReassignedSpectrogramModule::queueSize);
+    ASSERT_TRUE (waitForSettledAnalysis (m));
+    EXPECT_EQ (queued(), 0) << "a hop that found the queue full was written later";
+
+    d.set ("freeze", 1.0f);
+    ASSERT_TRUE (feed (20 * 512));
+    EXPECT_EQ (queued(), 0) << "frozen";
+    d.set ("freeze", 0.0f);
+    ASSERT_TRUE (feed (10 * 512));
+    EXPECT_EQ (queued(), 10);
+}
+
 TEST (SpectrumCompare, PublishesTheNewestFrameOfEachConnectedInput)
 {
     ModuleDriver d ("util.spectrumcompare", rate);

@@ -194,16 +194,20 @@ TEST (TranswaveOscillator, TheLevelKeepsEveryHarmonicBelowTheLimit)
         double hz;
         int level;
     };
-    // At 44.1 kHz the limit is 19845 Hz.
-    const Case cases[] = { { 9.0, 0 },    { 100.0, 3 },  { 300.0, 4 },   { 640.0, 5 },  { 641.0, 6 },
-                           { 2000.0, 7 }, { 5000.0, 8 }, { 10000.0, 9 }, { 30000.0, 9 } };
+    // At 44.1 kHz the limit is 19845 Hz; level 5, 31 harmonics, is the last
+    // resort for every note above 315 Hz.
+    const Case cases[] = { { 9.0, 0 },     { 100.0, 3 },  { 300.0, 4 },   { 315.0, 4 },
+                           { 316.0, 5 },   { 711.0, 5 },  { 2000.0, 5 },  { 30000.0, 5 } };
     for (const auto& c : cases)
     {
         const int j = Table::levelForFrequency (c.hz, 44100.0);
         EXPECT_EQ (j, c.level) << c.hz << " Hz";
-        if (j < Table::numLevels - 1)
+        if (j < 5)
             EXPECT_LE (Table::harmonicsOfLevel (j) * c.hz, 0.45 * 44100.0);
     }
+    EXPECT_EQ (Table::numLevels, 6);
+    EXPECT_EQ (Table::harmonicsOfLevel (5), 31);
+    EXPECT_EQ (Table::lengthOfLevel (5), 64);
 }
 
 TEST (TranswaveOscillator, ScanModesMoveTheDisplayedPosition)

@@ -379,8 +379,7 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
         const float gain = juce::jmin (0.97f / peak, 0.3f / (rms + 1e-9f));
 
         for (int j = 1; j < Table::numLevels; ++j)
-            buildMipCycle (mag, phases, frame.levels[(size_t) j], Table::lengthOfLevel (j),
-                           j < Table::numSizedLevels ? -1 : Table::harmonicsOfLevel (j));
+            buildMipCycle (mag, phases, frame.levels[(size_t) j], Table::lengthOfLevel (j));
         for (auto& level : frame.levels)
             for (auto& v : level)
                 v *= gain;

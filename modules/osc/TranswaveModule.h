@@ -23,21 +23,15 @@ public:
     struct Table
     {
         // Levels 0..5 hold one cycle of 2048 >> j samples with harmonics up to
-        // (2048 >> j) / 2 - 1. Levels 6..9 keep only 15, 7, 3 and 1 harmonics
-        // (at 256 samples) so that notes above the reach of level 5 stay
-        // below 0.45 of the sample rate too.
-        static constexpr int numLevels = 10;
-        static constexpr int numSizedLevels = 6;
+        // (2048 >> j) / 2 - 1.
+        static constexpr int numLevels = 6;
 
-        static int harmonicsOfLevel (int j) noexcept
-        {
-            static constexpr int extra[] = { 15, 7, 3, 1 };
-            return j < numSizedLevels ? (2048 >> j) / 2 - 1 : extra[juce::jlimit (0, 3, j - numSizedLevels)];
-        }
-        static int lengthOfLevel (int j) noexcept { return j < numSizedLevels ? 2048 >> j : 256; }
+        static int harmonicsOfLevel (int j) noexcept { return (2048 >> j) / 2 - 1; }
+        static int lengthOfLevel (int j) noexcept { return 2048 >> j; }
 
-        // The fullest level whose top harmonic stays below 0.45 of the rate
-        // (the last level, the fundamental alone, when none does).
+        // The fullest level whose top harmonic stays below 0.45 of the rate;
+        // level 5 (31 harmonics) is the last resort, whose top harmonics pass
+        // the limit for the highest notes.
         static int levelForFrequency (double frequency, double sampleRate) noexcept
         {
             const double limit = 0.45 * sampleRate;
