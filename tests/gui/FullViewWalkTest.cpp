@@ -488,9 +488,9 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "belltrove", "binwise",    "choplet",   "chordwick",  "fernhollow", "glint12",
-          "gullwind",  "loomtine",   "midtine",   "opaltone",   "pinecrest",  "pomerillgui", "quillon",
-          "stormhold", "tesselwave", "thicketon", "voxmire",    "wavelorn" });
+        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow", "glint12",
+          "gullwind",  "loomtine",   "midtine",   "opaltone",  "pinecrest",  "pomerillgui",
+          "quillon",   "stormhold",  "tesselwave", "thicketon", "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
