@@ -489,7 +489,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                            + " glyphs under 3:1: " + first);
         },
         { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow", "glint12",
-          "gullwind",  "loomtine",   "midtine",   "opaltone",  "pinecrest",  "pomerillgui",
+          "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
           "quillon",   "stormhold",  "tesselwave", "thicketon", "wavelorn" });
 }
 
