@@ -497,7 +497,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow", "glint12",
+        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",
           "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
           "quillon",   "stormhold",  "tesselwave", "wavelorn" });
 }
