@@ -761,11 +761,12 @@ TEST (GroveletEditor, ValueTextsAndLockButtons)
     EXPECT_EQ (editor.timeLockButton.getSteps(), 2);
 
     // Each value box is a label with its own pale square box and outline,
+    // its value in a cyan dark enough to read on the pale box,
     // over the knob's rounded one.
     ASSERT_FALSE (editor.knobs.empty());
     for (const auto& knob : editor.knobs)
     {
-        EXPECT_EQ (knob->value.findColour (juce::Label::textColourId).getARGB(), 0xff0099b0u);
+        EXPECT_EQ (knob->value.findColour (juce::Label::textColourId).getARGB(), 0xff0092a8u);
         EXPECT_EQ (knob->value.findColour (juce::Label::backgroundColourId).getARGB(), 0xffd0eff5u);
         EXPECT_EQ (knob->value.findColour (juce::Label::outlineColourId).getARGB(), 0xffb0eef5u);
     }

@@ -213,7 +213,8 @@ void BelltroveEditorContent::paint (juce::Graphics& g)
     g.setGradientFill (glow);
     g.fillEllipse (w / 2.0f - 0.35f * w, h / 2.0f - 0.3f * h, 0.7f * w, 0.6f * h);
 
-    g.setColour (juce::Colour (0xff7dd3fc));
+    // The title's sky blue reads on no part of the green: the same hue, dark.
+    g.setColour (juce::Colour (0xff02364f));
     g.setFont (juce::Font (18.0f, juce::Font::bold));
     g.drawFittedText ("Belltrove Midi Playable Filter", 0, 0, getWidth(), std::min (getHeight(), 30),
                       juce::Justification::centred, 1);

@@ -290,6 +290,8 @@ void Glint12SynthAudioProcessorEditor::bar (BarSlider& s, const juce::String& la
 
 void Glint12SynthAudioProcessorEditor::toggle (juce::ToggleButton& b, const juce::String& id)
 {
+    // Its text in the name's grey: the look's white reads under 3:1 on the sand.
+    b.setColour (juce::ToggleButton::textColourId, juce::Colour (0xff505050));
     addAndMakeVisible (b);
     if (processor.getParameterTree().getParameter (id) != nullptr)
         buttonAttachments.push_back (std::make_unique<ButtonAttachment> (processor.getParameterTree(), id, b));

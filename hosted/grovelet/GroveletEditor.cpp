@@ -5,7 +5,10 @@ namespace brvl_grovelet
 namespace
 {
 const juce::Colour cyan (0xff00c8e0), deepCyan (0xff0099b0), pale (0xffd0eff5), paleOutline (0xffb0eef5),
-    captionText (0xff4a7a85);
+    captionText (0xff4a7a85),
+    // The light end of a button's gradient and the value text, darker cyans
+    // that white text and the pale value box read against at 3:1.
+    buttonCyan (0xff00a8bf), valueCyan (0xff0092a8);
 
 juce::Font arial (float height, bool bold) { return juce::Font ("Arial", height, bold ? juce::Font::bold : juce::Font::plain); }
 
@@ -42,8 +45,8 @@ void GroveletLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     const float w = (float) juce::jmax (0, b.getWidth() - 2), h = (float) juce::jmax (0, b.getHeight() - 2);
     g.setColour (juce::Colour (0x400099b0));
     g.fillRoundedRectangle (1.0f, 3.0f, w, h, 8.0f);
-    const auto top = down ? deepCyan : highlighted ? juce::Colour (0xff21cfe4) : cyan;
-    const auto bottom = down ? cyan : highlighted ? juce::Colour (0xff17a2b7) : deepCyan;
+    const auto top = down ? deepCyan : highlighted ? juce::Colour (0xff1ea9bd) : buttonCyan;
+    const auto bottom = down ? buttonCyan : highlighted ? juce::Colour (0xff1593a6) : deepCyan;
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 1.0f, bottom, 0.0f, h + 1.0f, false));
     g.fillRoundedRectangle (1.0f, 1.0f, w, h, 8.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) (down ? 13 : 51)), 0.0f, 1.0f,
@@ -102,7 +105,7 @@ LabelledKnob::LabelledKnob (const juce::String& text, const juce::String& id, ju
     caption.setText (text, juce::dontSendNotification);
     caption.setColour (juce::Label::textColourId, captionText);
     caption.setJustificationType (juce::Justification::centred);
-    value.setColour (juce::Label::textColourId, deepCyan);
+    value.setColour (juce::Label::textColourId, valueCyan);
     value.setColour (juce::Label::backgroundColourId, pale);
     value.setColour (juce::Label::outlineColourId, paleOutline);
     value.setJustificationType (juce::Justification::centred);
@@ -169,7 +172,7 @@ void TempoLockButton::paint (juce::Graphics& g)
     if (steps == 0)
         g.setColour (pale);
     else
-        g.setGradientFill (juce::ColourGradient (cyan, 0.0f, 1.0f, deepCyan, 0.0f, (float) getHeight() - 1.0f, false));
+        g.setGradientFill (juce::ColourGradient (buttonCyan, 0.0f, 1.0f, deepCyan, 0.0f, (float) getHeight() - 1.0f, false));
     g.fillRoundedRectangle (r, 6.0f);
     g.setColour (steps == 0 ? juce::Colour (0xe6b0eef5) : juce::Colour (0xb20099b0));
     g.drawRoundedRectangle (r, 6.0f, 1.0f);

@@ -90,7 +90,8 @@ void FXPineLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
     }
 
     g.setFont (fxFont (9.5f, true));
-    g.setColour (on ? fxpalette::white.withAlpha ((juce::uint8) 235) : juce::Colour (0xff7a8494u));
+    // The off text starts over the unlit lamp: a grey light enough to read on it.
+    g.setColour (on ? fxpalette::white.withAlpha ((juce::uint8) 235) : juce::Colour (0xffa6acb7u));
     g.drawText (text, juce::Rectangle<float> (on ? 10.0f : 16.0f, 2.0f, w - 18.0f, h), juce::Justification::centredLeft,
                 false);
 }

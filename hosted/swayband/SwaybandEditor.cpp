@@ -195,6 +195,13 @@ void SwaybandAudioProcessorEditor::paint (juce::Graphics& g)
     {
         const int x = (int) xForFrequency ((float) f);
         g.fillRect (x, 500, 1, 106);
+    }
+    // The labels in a lighter dim text at the grid's alpha: half the dim
+    // text itself reads under 3:1 on the panel.
+    g.setColour (juce::Colour (0x80c9d0d2));
+    for (const int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
+    {
+        const int x = (int) xForFrequency ((float) f);
         g.drawText (f >= 1000 ? juce::String (f / 1000) + "k" : juce::String (f), x - 16, 488, 32, 12,
                     juce::Justification::centred, false);
     }

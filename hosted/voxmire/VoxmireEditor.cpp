@@ -10,6 +10,37 @@ namespace
 {
 juce::Colour withAlpha (juce::uint32 argb, int alpha) { return juce::Colour (argb).withAlpha ((juce::uint8) alpha); }
 
+double relativeLuminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrastOn (juce::Colour text, juce::Colour back)
+{
+    const double a = relativeLuminance (back.overlaidWith (text)), b = relativeLuminance (back);
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+
+// `text` (its alpha kept) in its own hue, its lightness moved away from the
+// opaque `back` just far enough to read at 3:1 on it.
+juce::Colour readableOn (juce::Colour text, juce::Colour back)
+{
+    const bool lighter = relativeLuminance (text) > relativeLuminance (back)
+                             ? 1.05 / (relativeLuminance (back) + 0.05) >= 3.0
+                             : (relativeLuminance (back) + 0.05) / 0.05 < 3.0;
+    auto c = text;
+    for (float l = text.getLightness(); contrastOn (c, back) < 3.05 && l > 0.0f && l < 1.0f;)
+    {
+        l = juce::jlimit (0.0f, 1.0f, l + (lighter ? 0.01f : -0.01f));
+        c = text.withLightness (l);
+    }
+    return c;
+}
+
 constexpr const char* knobIds[7] = { "numBands", "attack", "release", "bandOrder", "compression", "dryWet", "outputGain" };
 constexpr const char* knobTexts[7] = { "BANDS", "ATTACK", "RELEASE", "BAND ORDER", "COMP", "DRY / WET", "GAIN" };
 
@@ -115,7 +146,8 @@ void VocoderDisplay::paint (juce::Graphics& g)
     const float unity = h * (1.0f - 1.0f / 1.2f);
     g.setColour (withAlpha (pal.track, 56));
     g.fillRect (0.0f, (float) juce::roundToInt (unity), w, 1.0f);
-    g.setColour (withAlpha (pal.labelText, 102));
+    // Strong enough to read at 3:1 on the display in every palette.
+    g.setColour (withAlpha (pal.labelText, 220));
     g.setFont (juce::Font (8.0f));
     g.drawText ("1.0x", juce::Rectangle<float> (w - 32.0f, unity - 9.0f, 28.0f, 10.0f),
                 juce::Justification::centredRight, false);
@@ -189,16 +221,20 @@ void VocoderDisplay::paint (juce::Graphics& g)
     }
 
     const juce::Rectangle<float> box (4.0f, 4.0f, 192.0f, 36.0f);
-    g.setColour (volumeMode ? withAlpha (pal.highlight, 224) : withAlpha (pal.control, 209));
+    const auto fill = volumeMode ? withAlpha (pal.highlight, 224) : withAlpha (pal.control, 209);
+    g.setColour (fill);
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (withAlpha (pal.track, 140));
     g.drawRoundedRectangle (box, 6.0f, 0.8f);
-    const auto text = juce::Colour (volumeMode ? pal.control : pal.highlight);
+    // The mode texts keep their colours' hues, lighter or darker as needed
+    // to read on the box in every palette.
+    const auto boxFill = juce::Colour (pal.displayBackground).overlaidWith (fill);
+    const auto text = readableOn (juce::Colour (volumeMode ? pal.control : pal.highlight), boxFill);
     g.setColour (text);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawText (volumeMode ? "BAND VOL" : "BANDWIDTH", juce::Rectangle<float> (4.0f, 4.0f, 192.0f, 23.4f),
                 juce::Justification::centredBottom, false);
-    g.setColour (text.withAlpha ((juce::uint8) 153));
+    g.setColour (readableOn (text.withAlpha ((juce::uint8) 153), boxFill));
     g.setFont (juce::Font (8.5f));
     g.drawText ("click to change mode", juce::Rectangle<float> (4.0f, 25.6f, 192.0f, 14.4f),
                 juce::Justification::centredTop, false);
@@ -440,7 +476,8 @@ void VoxmireAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (4, 168, w - 8, 2);
     g.setColour (withAlpha (pal.panel, 128));
     g.fillRect (0, h - 18, w, 18);
-    g.setColour (withAlpha (pal.labelText, 140));
+    // Strong enough to read at 3:1 on the footer in every palette.
+    g.setColour (withAlpha (pal.labelText, 206));
     g.setFont (juce::Font (8.5f));
     g.drawText ("BW = bandwidth | VOL = per-band output level", juce::Rectangle<int> (0, h - 17, w, 16),
                 juce::Justification::centred, false);

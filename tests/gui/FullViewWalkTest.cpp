@@ -472,9 +472,18 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 for (size_t j = 0; j < glyphs.size() && ratio < 3.0; ++j)
                     if (j != i && glyphs[j].colour.getFloatAlpha() >= 0.2f)
                     {
-                        const auto common = glyphs[j].area.getIntersection (glyph.area);
-                        if (common.getWidth() * common.getHeight()
-                            > 0.6f * glyph.area.getWidth() * glyph.area.getHeight())
+                        // A small glyph's outline, a copy moved a pixel or
+                        // two aside, covers little of it: it is told by its
+                        // size and a place nearer than the next letter's.
+                        const auto& other = glyphs[j].area;
+                        const auto common = other.getIntersection (glyph.area);
+                        const bool nudged = other.getCentre().getDistanceFrom (glyph.area.getCentre())
+                                                <= std::max (2.5f, 0.4f * glyph.area.getHeight())
+                                            && std::abs (other.getWidth() - glyph.area.getWidth()) <= 1.5f
+                                            && std::abs (other.getHeight() - glyph.area.getHeight()) <= 1.5f;
+                        if (nudged
+                            || common.getWidth() * common.getHeight()
+                                   > 0.6f * glyph.area.getWidth() * glyph.area.getHeight())
                             ratio = std::max (ratio, glyphContrast (behind, glyphs[j]));
                     }
                 if (ratio < 3.0)
@@ -488,9 +497,9 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "belltrove", "binwise",   "choplet",  "chordwick",  "fernhollow", "glint12",     "grovelet",
-          "gullwind",  "loomtine",  "midtine",  "opaltone",   "pinecrest",  "pinecrestfx", "pomerillgui",
-          "quillon",   "stormhold", "swayband", "tesselwave", "thicketon",  "voxmire",     "wavelorn" });
+        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",
+          "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
+          "quillon",   "stormhold",  "tesselwave", "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)

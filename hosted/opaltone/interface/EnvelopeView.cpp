@@ -388,7 +388,7 @@ void EnvelopeView::paint (juce::Graphics& g)
             g.setColour (mint.withAlpha ((juce::uint8) 18));
             g.fillRect ((float) juce::roundToInt (x), 18.0f, 1.0f, pb - 18.0f);
         }
-        g.setColour (mint.withAlpha ((juce::uint8) 115));
+        g.setColour (mint.withAlpha ((juce::uint8) 135));
         g.drawText (gridLabel (t), juce::Rectangle<float> (x - 24.0f, pb + 1.0f, 48.0f, 10.0f), juce::Justification::centred, false);
     }
 
@@ -449,12 +449,12 @@ void EnvelopeView::paint (juce::Graphics& g)
     }
     if (! anyActive)
     {
-        g.setColour (mint.withAlpha ((juce::uint8) 102));
+        g.setColour (mint.withAlpha ((juce::uint8) 135));
         g.setFont (juce::Font (11.0f));
         g.drawText ("every operator is at level 0", juce::Rectangle<float> (10.0f, 18.0f, pw, ph), juce::Justification::centred, false);
     }
 
-    g.setColour (mint.withAlpha ((juce::uint8) 115));
+    g.setColour (mint.withAlpha ((juce::uint8) 135));
     g.setFont (juce::Font (9.0f));
     g.drawText ("Envelope Generator", juce::Rectangle<float> (9.0f, 5.0f, 90.0f, 10.0f), juce::Justification::centredLeft, false);
     g.setFont (juce::Font (10.0f, juce::Font::bold));

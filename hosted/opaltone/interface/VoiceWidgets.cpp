@@ -551,7 +551,7 @@ void OpReadouts::paint (juce::Graphics& g)
         g.fillRect ((float) juce::roundToInt (xOf ((float) m)), pt, 1.0f, ph);
         if ((m / 12) % 2 == 1)
         {
-            g.setColour (mint.withAlpha ((juce::uint8) 102));
+            g.setColour (mint.withAlpha ((juce::uint8) 135));
             g.drawText ("C" + juce::String (m / 12 - 2), juce::Rectangle<float> (xOf ((float) m) - 10.0f, pt + ph + 0.5f, 20.0f, 8.0f),
                         juce::Justification::centred, false);
         }
@@ -577,7 +577,7 @@ void OpReadouts::paint (juce::Graphics& g)
     marker.addTriangle (xb - 3.0f, pt - 4.0f, xb + 3.0f, pt - 4.0f, xb, pt + 1.0f);
     g.setColour (mint.withAlpha ((juce::uint8) 178));
     g.fillPath (marker);
-    g.setColour (mint.withAlpha ((juce::uint8) 115));
+    g.setColour (mint.withAlpha ((juce::uint8) 135));
     g.setFont (juce::Font (9.0f));
     g.drawText (juce::String::fromUTF8 ("\xe2\x96\xbc break point"),
                 juce::Rectangle<float> (keyArea.getX() + 6.0f, 7.5f, keyArea.getWidth() - 12.0f, 10.0f),

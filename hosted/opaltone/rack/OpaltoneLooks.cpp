@@ -148,7 +148,8 @@ juce::Rectangle<float> drawScopeScreen (juce::Graphics& g, juce::Rectangle<float
     const juce::Rectangle<float> screen (area.getX() + 2.5f, area.getY() + 2.5f, juce::jmax (area.getWidth() - 5.0f, 0.0f),
                                          juce::jmax (area.getHeight() - 5.0f, 0.0f));
     fillScreenGradient (g, screen, 3.5f);
-    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 115));
+    // Screen captions and scale labels in mint at 135: at 115 they read under 3:1 on the screen.
+    g.setColour (juce::Colour (palette::mint).withAlpha ((juce::uint8) 135));
     g.setFont (juce::Font (9.0f));
     g.drawText (caption,
                 juce::Rectangle<float> (screen.getX() + 6.0f, screen.getY() + 2.0f, juce::jmax (screen.getWidth() - 12.0f, 0.0f),
@@ -291,7 +292,9 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     if (captionWidth > 4.0f)
     {
         g.setFont (juce::Font (10.0f));
-        g.setColour (withByte (palette::dim, enabled ? 255 : 128));
+        // A lighter dim than the captions elsewhere: this one lies over the
+        // amber fill, where the dim grey reads under 3:1.
+        g.setColour (withByte (0xffb3ab9c, enabled ? 255 : 128));
         g.drawFittedText (slider.getProperties()[captionProperty()].toString(),
                           juce::Rectangle<float> (T.getX(), T.getY(), captionWidth, T.getHeight()).toNearestInt(),
                           juce::Justification::centredLeft, 1, 0.7f);

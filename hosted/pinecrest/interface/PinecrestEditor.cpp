@@ -359,10 +359,11 @@ void PinecrestAudioProcessorEditor::paint (juce::Graphics& g)
     panel (cellBounds (8, 0), cellBounds (9, 5), 0.35f, 0.35f);
     panel (cellBounds (2, 0), cellBounds (3, 3), 0.35f, 0.35f);
     panel (cellBounds (0, 4), cellBounds (3, 5), 0.35f, 0.35f);
+    // Titles and captions a little darker than their palette colours: they read at 3:1 on the boxes.
     for (int i = 0; i < 2; ++i)
     {
         const auto rr = panel (cellBounds (0, 2 * i), cellBounds (1, 2 * i + 1), 140.0f / 255.0f, 0.45f);
-        g.setColour (p.accentDeep);
+        g.setColour (p.accentDeep.darker (0.12f));
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         g.drawText ("OSC " + juce::String (i + 1),
                     juce::Rectangle<float> (rr.getX() + 8, rr.getY() + 5, juce::jmax (0.0f, rr.getWidth() - 16), 14.0f),
@@ -371,7 +372,7 @@ void PinecrestAudioProcessorEditor::paint (juce::Graphics& g)
     if (auto* voice = findBox (ids::voice_mode))
     {
         g.setFont (juce::Font (9.0f));
-        g.setColour (p.caption);
+        g.setColour (p.caption.darker (0.06f));
         g.drawText ("Voice Mode", voice->getX(), voice->getBottom() + 3, voice->getWidth(), 12,
                     juce::Justification::centredTop, false);
     }
@@ -382,7 +383,7 @@ void PinecrestAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillRoundedRectangle (f, 6.0f);
         g.setColour (p.accentDeep.withAlpha ((juce::uint8) 89));
         g.drawRoundedRectangle (f.reduced (0.5f), 6.0f, 1.0f);
-        g.setColour (p.accentDeep);
+        g.setColour (p.accentDeep.darker (0.12f));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
         g.drawText ("LFO " + juce::String (i + 1), juce::Rectangle<float> (f.getX() + 7, f.getY() + 5,
                                                                           juce::jmax (0.0f, f.getWidth() - 14), 20.0f),

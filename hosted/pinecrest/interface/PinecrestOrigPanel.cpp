@@ -14,6 +14,11 @@ namespace
 constexpr juce::uint32 bodyColour = 0xffcdd2da, panelColour = 0xffb8bdc8, deepColour = 0xff1a70cc,
                        captionColour = 0xff606a7a;
 
+// The panel's titles and captions, a little darker than the deep blue and
+// the caption grey so that they read at 3:1 on the section boxes.
+juce::Colour titleInk() { return paletteColour (deepColour).darker (0.12f); }
+juce::Colour captionInk() { return paletteColour (captionColour).darker (0.06f); }
+
 struct KnobPlace
 {
     const char* caption;
@@ -325,7 +330,7 @@ void OrigPanel::resized()
 void OrigPanel::drawComboCaption (juce::Graphics& g, const juce::ComboBox& box, const juce::String& text) const
 {
     g.setFont (pinecrestFont (9.0f));
-    g.setColour (paletteColour (captionColour));
+    g.setColour (captionInk());
     g.drawText (text, box.getX(), box.getBottom() + 3, box.getWidth(), 12, juce::Justification::centredTop, false);
 }
 
@@ -343,10 +348,10 @@ void OrigPanel::paint (juce::Graphics& g)
         drawSectionBox (g, c, panel.withAlpha ((juce::uint8) 140), deep.withAlpha ((juce::uint8) 115));
         const juce::Rectangle<int> title (c.getX() + 11, c.getY() + 10, juce::jmax (0, c.getWidth() - 22), 14);
         g.setFont (pinecrestFont (10.0f, true));
-        g.setColour (deep);
+        g.setColour (titleInk());
         g.drawText ("OSC " + juce::String (n + 1), title, juce::Justification::left, false);
         g.setFont (pinecrestFont (8.5f));
-        g.setColour (paletteColour (captionColour));
+        g.setColour (captionInk());
         g.drawText ("WAVE A / B        RANGE", title, juce::Justification::right, false);
     }
     drawComboCaption (g, *findBox (ids::a3_voices), "Voices");
@@ -360,21 +365,21 @@ void OrigPanel::paint (juce::Graphics& g)
     g.drawRoundedRectangle (pb.getX() + 0.5f, pb.getY() + 0.5f, juce::jmax (0.0f, pb.getWidth() - 1),
                             juce::jmax (0.0f, pb.getHeight() - 1), 6.0f, 1.0f);
     g.setFont (pinecrestFont (10.0f, true));
-    g.setColour (deep);
+    g.setColour (titleInk());
     g.drawText ("PRESETS", presetBox.getX(), presetBox.getY() - 17, presetBox.getWidth(), 14,
                 juce::Justification::centredLeft, false);
     const int th = juce::jmin (15, juce::jmax (0, textArea.getHeight() - 12));
     g.drawText ("ORIGINAL ENGINE", textArea.getX(), textArea.getY() + 6, textArea.getWidth(), th,
                 juce::Justification::centredLeft, false);
     g.setFont (pinecrestFont (9.0f));
-    g.setColour (paletteColour (captionColour));
+    g.setColour (captionInk());
     g.drawFittedText ("Model of the Ridgeline Free engine. IMPORT loads .fxp presets exactly.",
                       textArea.getX(), textArea.getY() + 6 + th, textArea.getWidth(),
                       juce::jmax (0, textArea.getHeight() - 12) - th, juce::Justification::topLeft, 3, 1.0f);
 
     drawFramedBox (g, lfoBox, 6.0f, panel, 6.0f);
     g.setFont (pinecrestFont (11.0f, true));
-    g.setColour (deep);
+    g.setColour (titleInk());
     g.drawText ("LFO 1", lfoBox.getX() + 8, lfoBox.getY() + 5, juce::jmax (0, lfoBox.getWidth() - 16), 20,
                 juce::Justification::centredLeft, false);
     for (const auto& [id, text] : { std::pair<const juce::String*, const char*> { &ids::a3_lfo_wave, "Wave" },
@@ -382,7 +387,7 @@ void OrigPanel::paint (juce::Graphics& g)
     {
         const auto* box = findBox (*id);
         g.setFont (pinecrestFont (9.0f));
-        g.setColour (paletteColour (captionColour));
+        g.setColour (captionInk());
         g.drawText (text, box->getX(), box->getBottom() + 1, box->getWidth(), 11, juce::Justification::centredTop, false);
     }
 }
