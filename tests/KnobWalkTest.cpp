@@ -54,6 +54,8 @@ const Exception exceptions[] = {
     { "util.spectrogram", "speed", "a setting of the analyser's drawing; the audio passes through" },
     { "util.spectrogram", "threshold", "a setting of the analyser's drawing; the audio passes through" },
     { "util.spectrogram", "accuracy", "a setting of the analyser's drawing; the audio passes through" },
+    { "osc.complex", "folds",
+      "the knobs drive the folder to 8 at most, which the four reflections of its least setting already bring back: every setting folds alike" },
     { "osc.hardpiano", "damping",
       "scales the hard voicing's frequency-squared loss, 1.49e-9 per second at 2 kHz: no note rings long enough to hear it" },
 };
@@ -112,6 +114,12 @@ const std::vector<Setup>& setups()
         // The envelope reaches its third stage while the first note is held.
         { "util.dxenv", "r3", { { "r1", 99.0f }, { "r2", 99.0f } }, {} },
         { "util.dxenv", "l3", { { "r1", 99.0f }, { "r2", 99.0f } }, {} },
+        // Warp acts in a warp mode, Spread and Blend on more than one copy;
+        // the modulator's ratio is heard with an index.
+        { "osc.warp", "warp", { { "warpMode", 2.0f } }, {} },
+        { "osc.warp", "spread", { { "unison", 4.0f } }, {} },
+        { "osc.warp", "blend", { { "unison", 4.0f } }, {} },
+        { "osc.complex", "modRatio", { { "modIndex", 2.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
