@@ -89,6 +89,11 @@ const std::vector<Setup>& setups()
         { "osc.dualvcoanalog", "oScale2", { { "oLevel2", 10.0f } }, {} },
         // The pitch envelope's rates move it only between levels that differ.
         { "util.dxpitcheg", nullptr, { { "l1", 99.0f }, { "l2", 0.0f }, { "l3", 80.0f }, { "l4", 20.0f } }, {} },
+        // Its later stages come within a note when the levels lie close.
+        { "util.dxpitcheg", "r2", { { "l4", 50.0f }, { "l1", 55.0f }, { "l2", 45.0f }, { "l3", 55.0f } }, {} },
+        { "util.dxpitcheg", "l2", { { "l4", 50.0f }, { "l1", 55.0f }, { "l3", 55.0f } }, {} },
+        { "util.dxpitcheg", "r3", { { "l4", 50.0f }, { "l1", 55.0f }, { "l2", 45.0f }, { "l3", 55.0f } }, {} },
+        { "util.dxpitcheg", "l3", { { "l4", 50.0f }, { "l1", 55.0f }, { "l2", 45.0f } }, {} },
         // Fine moves a centre given as a note, not the Freq knob's.
         { "fx.circulator", "fine", { { "mode", 1.0f } }, {} },
         // At no shift every grain reads the same delay; Jitter moves the
@@ -120,6 +125,14 @@ const std::vector<Setup>& setups()
         { "osc.warp", "spread", { { "unison", 4.0f } }, {} },
         { "osc.warp", "blend", { { "unison", 4.0f } }, {} },
         { "osc.complex", "modRatio", { { "modIndex", 2.0f } }, {} },
+        // Phase is where a note starts the shape; alone in the walk's patch
+        // an LFO runs once for all voices, which One Shot makes play per note.
+        { "util.multilfo", "phase", { { "mode", 1.0f } }, {} },
+        // Damp filters what is fed back; Glide follows the Time as it moves.
+        { "fx.freedelay", "damp", { { "feedback", 70.0f } }, {} },
+        { "fx.freedelay", "glide", {}, {}, { { "time", 60.0f } } },
+        // The second head's level with the head on.
+        { "fx.dubecho", "head2Level", { { "head2", 3.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
