@@ -133,6 +133,11 @@ const std::vector<Setup>& setups()
         { "fx.freedelay", "glide", {}, {}, { { "time", 60.0f } } },
         // The second head's level with the head on.
         { "fx.dubecho", "head2Level", { { "head2", 3.0f } }, {} },
+        // The high boost's bandwidth with the boost up; a chord's detune and
+        // spread on more than one copy.
+        { "filter.programeq", "bandwidth", { { "highBoost", 8.0f } }, {} },
+        { "osc.chordwavetable", "detune", { { "unison", 4.0f } }, {} },
+        { "osc.chordwavetable", "spread", { { "unison", 4.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
