@@ -138,6 +138,9 @@ const std::vector<Setup>& setups()
         { "filter.programeq", "bandwidth", { { "highBoost", 8.0f } }, {} },
         { "osc.chordwavetable", "detune", { { "unison", 4.0f } }, {} },
         { "osc.chordwavetable", "spread", { { "unison", 4.0f } }, {} },
+        // The wind's vibrato fades in after its delay, longer than a note here.
+        { "osc.wind", "vibrato", { { "vibDelay", 0.0f } }, {} },
+        { "osc.wind", "vibRate", { { "vibDelay", 0.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
