@@ -141,6 +141,9 @@ const std::vector<Setup>& setups()
         // The wind's vibrato fades in after its delay, longer than a note here.
         { "osc.wind", "vibrato", { { "vibDelay", 0.0f } }, {} },
         { "osc.wind", "vibRate", { { "vibDelay", 0.0f } }, {} },
+        // The pitch lock filter passes the sound through until a note class is
+        // picked.
+        { "fx.pitcheq", nullptr, { { "nc0", 1.0f }, { "nc7", 1.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
