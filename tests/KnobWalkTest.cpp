@@ -144,6 +144,12 @@ const std::vector<Setup>& setups()
         // The pitch lock filter passes the sound through until a note class is
         // picked.
         { "fx.pitcheq", nullptr, { { "nc0", 1.0f }, { "nc7", 1.0f } }, {} },
+        // The clipper's detector and its filters act once the drive takes the
+        // input past the threshold.
+        { "fx.peakward", "preserve", { { "drive", 20.0f } }, {} },
+        { "fx.peakward", "hpfreq", { { "drive", 20.0f } }, {} },
+        { "fx.peakward", "lpfreq", { { "drive", 20.0f }, { "lpon", 1.0f } }, {} },
+        { "fx.peakward", "scgain", { { "drive", 20.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
