@@ -150,6 +150,11 @@ const std::vector<Setup>& setups()
         { "fx.peakward", "hpfreq", { { "drive", 20.0f } }, {} },
         { "fx.peakward", "lpfreq", { { "drive", 20.0f }, { "lpon", 1.0f } }, {} },
         { "fx.peakward", "scgain", { { "drive", 20.0f } }, {} },
+        // A freeze taken while the sound plays: evolving, continuous (where
+        // Diffusion scatters the phases) or stretched.
+        { "fx.specfreeze", "evolveRate", { { "freezeMode", 1.0f } }, {}, { { "freeze", 1.0f } } },
+        { "fx.specfreeze", "diffusion", { { "freezeMode", 2.0f } }, {}, { { "freeze", 1.0f } } },
+        { "fx.specfreeze", "stretchTime", { { "freezeMode", 6.0f } }, {}, { { "freeze", 1.0f } } },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
