@@ -234,6 +234,27 @@ void fillInput (juce::AudioBuffer<float>& buffer, int firstSample, juce::Random&
     }
 }
 
+// A short recording for the modules that play one: half a second of a
+// 220 Hz sawtooth with a rising partial, fading out, the right side a fifth up.
+std::shared_ptr<juce::AudioBuffer<float>> makeSample()
+{
+    const int length = (int) (0.5 * sampleRate);
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / sampleRate;
+        const double fade = 1.0 - (double) i / length;
+        for (int c = 0; c < 2; ++c)
+        {
+            const double f = c == 0 ? 220.0 : 330.0;
+            const double saw = 2.0 * std::fmod (t * f, 1.0) - 1.0;
+            const double partial = std::sin (juce::MathConstants<double>::twoPi * (700.0 + 1200.0 * t) * t);
+            sample->setSample (c, i, (float) (0.7 * fade * (0.7 * saw + 0.3 * partial)));
+        }
+    }
+    return sample;
+}
+
 struct Render
 {
     juce::String error;
@@ -361,6 +382,9 @@ struct Rig
             }
             wire (p, info, id, input, output, how);
         }
+        // A module that plays a sample of its own is given one.
+        if (auto& module = *p.findModule (id)->module; module.hasEmbeddedSample())
+            module.setEmbeddedSample (makeSample(), sampleRate);
         initialKnobs = p.findModule (id)->module->knobs;
         p.setNonRealtime (true);
     }
