@@ -11,6 +11,8 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/CatalogueMakeUp.h"
 #include "engine/ModuleRegistry.h"
+#include "modules/fx/ConvolverModule.h"
+#include "render/RenderJob.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,8 @@ const std::vector<Setup>& setups()
         { "fx.specfreeze", "evolveRate", { { "freezeMode", 1.0f } }, {}, { { "freeze", 1.0f } } },
         { "fx.specfreeze", "diffusion", { { "freezeMode", 2.0f } }, {}, { { "freeze", 1.0f } } },
         { "fx.specfreeze", "stretchTime", { { "freezeMode", 6.0f } }, {}, { { "freeze", 1.0f } } },
+        // The resynthesis plays from Position when frozen there.
+        { "osc.spectralresynth", "position", { { "freeze", 1.0f } }, {} },
         // Release acts once the gain drives the input past the ceiling.
         { "fx.limiter", "release", { { "gain", 12.0f } }, {} },
         // A band's frequency and Q are heard once its gain opens it.
@@ -253,6 +257,19 @@ std::shared_ptr<juce::AudioBuffer<float>> makeSample()
         }
     }
     return sample;
+}
+
+// A small room for the convolver: 0.3 s of noise dying away, a little
+// different on each side.
+std::shared_ptr<juce::AudioBuffer<float>> makeResponse()
+{
+    const int length = (int) (0.3 * sampleRate);
+    auto response = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    juce::Random noise (11);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            response->setSample (c, i, (float) ((noise.nextDouble() * 2.0 - 1.0) * std::exp (-12.0 * i / sampleRate)));
+    return response;
 }
 
 struct Render
@@ -385,6 +402,8 @@ struct Rig
         // A module that plays a sample of its own is given one.
         if (auto& module = *p.findModule (id)->module; module.hasEmbeddedSample())
             module.setEmbeddedSample (makeSample(), sampleRate);
+        else if (auto* convolver = dynamic_cast<brimvale::ConvolverModule*> (&module))
+            convolver->setImpulseResponse (makeResponse(), sampleRate, "walk");
         initialKnobs = p.findModule (id)->module->knobs;
         p.setNonRealtime (true);
     }
@@ -401,6 +420,12 @@ struct Rig
             p.setModuleParameter (id, param, value);
         p.rebuildProcessGraph();
         p.prepareToPlay (sampleRate, blockSize);
+        // What the patch builds in the background (a response prepared, a
+        // table rebuilt for the knobs just set) is done before it plays.
+        const auto notReady = brimvale::render::waitUntilReadyForOfflineRender (
+            p, brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+        if (! notReady.isEmpty())
+            result.error = notReady.joinIntoString ("; ");
 
         juce::Random noise (7);
         juce::AudioBuffer<float> buffer (2, blockSize);
