@@ -546,7 +546,8 @@ TEST (HumtapeSound, DriftSwaysThePitchAndRandAmtTheLevel)
         setPlain (p, "humDriftDepth", 0.02f);
         setPlain (p, "humDriftRate", 0.25f);
         p.prepareToPlay (48000.0, 32);
-        const auto [l, r] = onSilence (p, 48000 * 4);
+        const auto rendered = onSilence (p, 48000 * 4);
+        const auto& l = rendered.first;
         // Around 1 s the drift stands near +2 %, around 3 s near -2 %; over
         // +-0.1 cycle of the drift its mean is 0.935 of its peak.
         const auto around = [&] (double seconds) {
