@@ -750,7 +750,7 @@ TEST (Cinder20Programs, TheFactoryProgramsHoldTheirCablesAndValues)
     ASSERT_EQ (vaporizingPad.size(), (size_t) numParameters);
     for (int i = 0; i < numParameters; ++i)
     {
-        EXPECT_EQ (vaporizingPad[(size_t) i].first, getParameterId (i)) << i;
+        EXPECT_STREQ (vaporizingPad[(size_t) i].first, getParameterId (i)) << i;
         EXPECT_EQ (bank[1].values[(size_t) i], vaporizingPad[(size_t) i].second) << getParameterId (i);
     }
 }
