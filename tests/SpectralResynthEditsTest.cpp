@@ -44,6 +44,15 @@ EditStep regionStep (EditKind kind, Region r, float amount = 0.0f, float amount2
 
 Region everything() { return { 0.0f, 100.0f, 0.0f, 30000.0f, {} }; }
 
+// 24 noise bands spaced evenly in log frequency from 40 Hz to 18 kHz.
+std::array<float, numNoiseBands + 1> noiseBandEdges()
+{
+    std::array<float, numNoiseBands + 1> edges {};
+    for (int k = 0; k <= numNoiseBands; ++k)
+        edges[(size_t) k] = 40.0f * std::pow (18000.0f / 40.0f, (float) k / numNoiseBands);
+    return edges;
+}
+
 float magnitudeAt (const BinModel& m, int frame, int channel, int bin)
 {
     return decodeMagnitude (m.frames[(size_t) frame]->magnitudes[(size_t) (channel * m.numBins + bin)]);
@@ -109,9 +118,7 @@ TEST (SpectralBinEdits, EmptyBinRangeChangesNothing)
 
 TEST (SpectralPartialEdits, RegionAndNoteKinds)
 {
-    std::array<float, numNoiseBands + 1> edges {};
-    for (int k = 0; k <= numNoiseBands; ++k)
-        edges[(size_t) k] = 40.0f * std::pow (18000.0f / 40.0f, (float) k / numNoiseBands);
+    const auto edges = noiseBandEdges();
     const int frames = 10;
     const double hop = 0.01;
     const std::vector<PeakPoint> points = { { 0.02f, 200.0f, 0.5f }, { 0.02f, 400.0f, 0.25f }, { 0.05f, 600.0f, 0.2f } };
@@ -184,9 +191,7 @@ TEST (SpectralPartialEdits, RegionAndNoteKinds)
 // (frames 3..8 swap 3-8, 4-7, 5-6), while cells outside it are untouched.
 TEST (SpectralPartialEdits, RegionKindsMoveOnlyWhatLiesInside)
 {
-    std::array<float, numNoiseBands + 1> edges {};
-    for (int k = 0; k <= numNoiseBands; ++k)
-        edges[(size_t) k] = 40.0f * std::pow (18000.0f / 40.0f, (float) k / numNoiseBands);
+    const auto edges = noiseBandEdges();
     const int frames = 10;
     const double hop = 0.01;
     const Region region { 0.025f, 0.085f, 300.0f, 1200.0f, {} };
