@@ -2,6 +2,7 @@
 // bitcrush, waveshaper, sample-rate reducer and the detail-preserving clipper.
 
 #include "FilterTestRig.h"
+#include "SignalTestSupport.h"
 #include "modules/fx/SplineEditor.h"
 #include "modules/fx/SplineFolderModule.h"
 
@@ -355,6 +356,96 @@ TEST (Drive, TubeWithoutBiasIsOdd)
     {
         const float x = noise.next();
         ASSERT_NEAR (pos.step (x).left, -neg.step (-x).left, 1e-5);
+    }
+}
+
+// Crush holds a value for 1 / 0.04^drive samples and quantises it to
+// 2^(16 - 13 drive) steps, scaled by the loudness factor
+// (1 + (10^(1.6 drive) - 1) * 0.35)^-0.75: at full drive a new eighth every
+// 25th sample, at half drive one of 724 steps every 5th.
+TEST (Drive, CrushHoldsAndQuantisesByTheDrive)
+{
+    struct Case
+    {
+        float drive;
+        double period, steps;
+    };
+    for (const auto c : { Case { 100.0f, 25.0, 8.0 }, Case { 50.0f, 5.0, 724.077 } })
+    {
+        SCOPED_TRACE (c.drive);
+        ModuleRig rig ("fx.drive");
+        rig.set ("mode", 3.0f).set ("drive", c.drive).set ("autogain", 0.0f);
+        const double g = std::pow (10.0, 1.6 * c.drive / 100.0);
+        const double stepSize = std::pow (1.0 + (g - 1.0) * 0.35, -0.75) / c.steps;
+        TestNoise noise;
+        constexpr int n = 48000;
+        int jumps = 0, last = -1000, shortest = n;
+        float previous = 0.0f;
+        for (int s = 0; s < n; ++s)
+        {
+            const float y = rig.step (0.05f * noise.next()).left;
+            ASSERT_TRUE (std::isfinite (y));
+            const double jump = std::abs (y - previous);
+            if (jump > 0.4 * stepSize)
+            {
+                ++jumps;
+                shortest = std::min (shortest, s - last);
+                last = s;
+                if (c.steps < 100.0) // coarse enough that the DC filter's creep does not blur the grid
+                    EXPECT_NEAR (jump / stepSize, std::round (jump / stepSize), 0.05) << s;
+            }
+            previous = y;
+        }
+        EXPECT_GE (shortest, (int) c.period - 1);
+        EXPECT_LE (jumps, n / c.period + 2);
+        EXPECT_GE (jumps, 0.75 * n / c.period); // noise brings a new value at nearly every renewal
+    }
+}
+
+// Each channel runs through its own stage: a small tone comes out of Tube at
+// its small-signal gain 1 - tanh^2(0.6 bias) with nothing of the other
+// channel's tone, and a silent channel stays silent however hard the other one
+// is driven.
+TEST (Drive, TubeRunsEachChannelOnItsOwn)
+{
+    struct Case
+    {
+        float drive, leftAmplitude;
+        double leftGain, rightGain;
+    };
+    const double smallSignal = 1.0 - std::pow (std::tanh (0.6 * 0.25), 2.0);
+    for (const auto c : { Case { 0.0f, 0.01f, smallSignal, smallSignal }, Case { 80.0f, 0.5f, -1.0, 0.0 } })
+    {
+        SCOPED_TRACE (c.drive);
+        ModuleRig rig ("fx.drive");
+        rig.set ("mode", 0.0f).set ("drive", c.drive).set ("bias", 25.0f).set ("autogain", 0.0f);
+        const float rightAmplitude = c.rightGain > 0.0 ? 0.02f : 0.0f;
+        std::vector<float> left, right;
+        for (int s = 0; s < 48000; ++s)
+        {
+            const double t = s / 48000.0;
+            const auto y = rig.step (c.leftAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t),
+                                     rightAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * t));
+            left.push_back (y.left);
+            right.push_back (y.right);
+        }
+        const auto tone = [] (const std::vector<float>& x, double hz) {
+            return brimvale::test::toneAmplitude (x, hz, 48000.0, 24000);
+        };
+        if (c.leftGain > 0.0)
+            EXPECT_NEAR (tone (left, 1000.0), c.leftAmplitude * c.leftGain, 0.005 * c.leftAmplitude);
+        else
+            EXPECT_GT (tone (left, 1000.0), 0.01);
+        EXPECT_LT (tone (left, 300.0), 1.0e-5);
+        if (c.rightGain > 0.0)
+        {
+            EXPECT_NEAR (tone (right, 300.0), rightAmplitude * c.rightGain, 0.005 * rightAmplitude);
+            EXPECT_LT (tone (right, 1000.0), 1.0e-5);
+        }
+        else
+        {
+            EXPECT_EQ (brimvale::test::peakOf (right), 0.0f);
+        }
     }
 }
 

@@ -305,6 +305,38 @@ TEST (DXPitchEnvelope, FlatLevelsGiveTransposeOnly)
     EXPECT_FLOAT_EQ (brimvale::dxui::simulatePitchEnvelope (rates, wide).range, 48.0f);
 }
 
+// Note-off sends the pitch from wherever it stands towards L4 at R4, in the
+// played stage or mid-attack, and a second note-off changes nothing: levels
+// 70 and 0 are +7.5 and -48 semitones, rates 99 and 50 move 143.67 and 23.1
+// semitones a second.
+TEST (DXPitchEG, NoteOffReturnsToL4AtR4FromAnyStage)
+{
+    constexpr double rate = 48000.0, fast = 255 * 0.5634, slow = 41 * 0.5634;
+    for (const double heldFor : { 1.0, 0.2 })
+    {
+        SCOPED_TRACE (heldFor);
+        ModuleRig rig ("util.dxpitcheg", rate);
+        rig.set ("r1", 99).set ("r2", 99).set ("r3", 99).set ("r4", 50);
+        rig.set ("l1", 70).set ("l2", 70).set ("l3", 70).set ("l4", 0);
+        rig.note (0);
+        const auto run = [&] (double seconds) {
+            for (int i = 0; i < (int) (seconds * rate); ++i)
+                rig.stepVoice (0);
+            return rig.output ("pitchOut").left * 60.0;
+        };
+        const double atRelease = run (heldFor);
+        EXPECT_NEAR (atRelease, juce::jmin (-48.0 + fast * heldFor, 7.5), 0.1);
+
+        rig.module->noteOff (0);
+        const double early = run (0.25);
+        rig.module->noteOff (0);
+        const double later = run (0.5);
+        EXPECT_NEAR (early, atRelease - slow * 0.25, 0.1);
+        EXPECT_NEAR (later, atRelease - slow * 0.75, 0.1);
+        EXPECT_NEAR (run (4.0), -48.0, 1.0e-3); // at L4 it stays: no stage follows a release
+    }
+}
+
 //==============================================================================
 // Cycles per second from wraps of a rising ramp (or rising pulse edges).
 template <typename Value>

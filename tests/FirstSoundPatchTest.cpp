@@ -339,3 +339,53 @@ TEST (FirstSoundPatch, AllNotesOffAndAllSoundOffReleaseEveryVoice)
         }
     }
 }
+
+// The sustain pedal: a key let go while the pedal is down sounds on at its
+// held level; lifting the pedal releases exactly the notes whose keys are up,
+// while a key still down, or struck again under the pedal and held, plays on;
+// with the pedal up a note-off releases at once again.
+TEST (FirstSoundPatch, SustainPedalHoldsReleasedKeysAndLetsGoOfOnlyThose)
+{
+    Player player;
+    player.buildSubtractive();
+    player.set ("util.polysum", "amount", 0.0f); // no level law: each voice's level stays whatever the count
+    const auto hz = [] (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); };
+    const auto levelOf = [&] (int note, size_t from, size_t to) {
+        const std::vector<float> slice (player.left.begin() + (long) from, player.left.begin() + (long) to);
+        return toneAmplitude (slice, hz (note), 48000.0);
+    };
+    const int released = 48, restruck = 53, kept = 59;
+
+    player.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    for (int note : { released, restruck, kept })
+        player.noteOn (note);
+    player.play (24000);
+    double before[128] = {};
+    for (int note : { released, restruck, kept })
+    {
+        before[note] = levelOf (note, 0, 24000);
+        ASSERT_GT (before[note], 0.02) << note;
+    }
+
+    player.noteOff (released);
+    player.noteOff (restruck);
+    player.play (24000);
+    player.noteOn (restruck);
+    player.play (24000);
+    for (int note : { released, restruck, kept })
+        EXPECT_NEAR (levelOf (note, 48000, 72000), before[note], 0.1 * before[note]) << "held by the pedal: " << note;
+
+    player.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+    player.play (48000);
+    // 200 ms of release and the engine's tail are over half a second on.
+    EXPECT_LT (levelOf (released, 96000, 120000), 0.01 * before[released]);
+    for (int note : { restruck, kept })
+        EXPECT_NEAR (levelOf (note, 96000, 120000), before[note], 0.1 * before[note]) << "key still down: " << note;
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 2);
+
+    player.noteOff (restruck);
+    player.noteOff (kept);
+    player.play (48000);
+    EXPECT_EQ (peakOf (player.left, 120000 + 24000), 0.0f);
+    EXPECT_EQ (player.processor.getNumActiveVoices(), 0);
+}

@@ -1,6 +1,8 @@
 // Signal tests of the oscillator modules, driven directly through the module
 // API: pitch, level, band limit, finite output under extremes, reset.
 
+#include "EnvUtilTestRig.h"
+#include "SignalTestSupport.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/osc/Acid303Module.h"
 
@@ -792,5 +794,64 @@ TEST (OscillatorModules, AcidOutputIsTheVoiceRaisedByVolumePlusNineDecibels)
             ASSERT_NEAR (out[i], expected, 5e-6 * std::abs (expected) + 1e-9) << i;
         }
         EXPECT_GT (loudest, 0.05 * gain);
+    }
+}
+
+//==============================================================================
+// Several unison copies: each copy sits at detune * x * (1 + |x|) / 2 cents
+// (x from -1 to +1 across the copies) and is panned to x * spread / 2 + 0.5,
+// the centre copy of an odd count at gain 1 - blend / 2 and the others at
+// blend. Read per copy from a two-second Hann window of A4 on each channel.
+TEST (Unison, CopiesSitAtTheirDetuneAndPanAcrossTheSpread)
+{
+    struct Copy
+    {
+        double cents, pan, gain;
+    };
+    struct Case
+    {
+        float unison, detune, spread, blend;
+        std::vector<Copy> copies;
+    };
+    const Case cases[] = {
+        { 3, 50, 100, 100, { { -50, 0.0, 1.0 }, { 0, 0.5, 0.5 }, { 50, 1.0, 1.0 } } },
+        { 5, 40, 50, 100, { { -40, 0.25, 1.0 }, { -15, 0.375, 1.0 }, { 0, 0.5, 0.5 }, { 15, 0.625, 1.0 }, { 40, 0.75, 1.0 } } },
+        { 4, 50, 100, 60, { { -50, 0.0, 0.6 }, { -100.0 / 9.0, 1.0 / 3.0, 0.6 }, { 100.0 / 9.0, 2.0 / 3.0, 0.6 }, { 50, 1.0, 0.6 } } },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("unison " + juce::String (c.unison));
+        brimvale::test::ModuleRig rig ("osc.unison", rate);
+        rig.set ("unison", c.unison).set ("detune", c.detune).set ("spread", c.spread).set ("blend", c.blend);
+        rig.set ("volume", 1.0f);
+        rig.note (0, 69);
+        std::vector<float> left, right;
+        for (int i = 0; i < 4800 + 96000; ++i)
+        {
+            const auto& frame = rig.stepVoice (0);
+            left.push_back (frame.left);
+            right.push_back (frame.right);
+        }
+        const brimvale::test::WindowedSpectrum l (left, rate, 4800, 0), r (right, rate, 4800, 0);
+        const auto f0 = [] (const Copy& copy) { return 440.0 * std::pow (2.0, copy.cents / 1200.0); };
+        const auto& first = c.copies.front();
+        const double reference = l.level (f0 (first)) - 20.0 * std::log10 (first.gain * std::sqrt (1.0 - first.pan));
+        for (const auto& copy : c.copies)
+        {
+            SCOPED_TRACE (copy.cents);
+            const double f = f0 (copy);
+            const auto& louder = copy.pan > 0.5 ? r : l;
+            EXPECT_NEAR (louder.refined (f), f, 0.1);
+            for (const auto& [side, share] : { std::pair (&l, 1.0 - copy.pan), std::pair (&r, copy.pan) })
+            {
+                if (share < 1.0e-6)
+                    EXPECT_LT (side->level (f), reference - 40.0);
+                else
+                    EXPECT_NEAR (side->level (f) - reference, 20.0 * std::log10 (copy.gain * std::sqrt (share)), 0.5);
+            }
+        }
+        if (c.copies.size() % 2 == 0) // no centre copy: nothing on the note itself
+            EXPECT_LT (l.level (440.0), reference - 20.0);
     }
 }

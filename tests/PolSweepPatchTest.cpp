@@ -31,6 +31,43 @@ std::vector<float> render (BrimvaleZuzaderAudioProcessor& p, int blocks)
 }
 } // namespace
 
+// Every row of the three drum lanes, in order, as start in beats and velocity.
+TEST (GeneratorSupport, DrumLanesCarryEveryRowOfTheirPatterns)
+{
+    struct Lane
+    {
+        juce::String text;
+        int note;
+        const char* rows;
+    };
+    const Lane lanes[] = {
+        { makeKickRollText (0.25), 36,
+          "0.25 0.864 1.75 1.000 2.0 0.831 5.0 0.945 6.5 0.815 7.5 0.923 8.25 0.980 9.75 0.985 13.0 0.951 15.0 0.788 "
+          "15.5 0.980 16.25 0.971 17.5 0.996 19.25 0.832 20.75 0.911 21.25 0.733 22.75 0.690 23.25 0.983 24.0 0.895 "
+          "25.5 0.990 27.75 0.748 28.75 0.932 29.25 0.711 31.25 0.961" },
+        { makeHatRollText (0.1), 84,
+          "0.75 0.630 1.0 0.938 2.75 0.921 4.875 0.619 5.5 0.905 6.375 0.657 7.75 0.859 9.0 0.949 10.0 0.605 "
+          "10.75 0.801 12.0 0.801 12.75 0.695 13.5 0.949 13.875 0.607 14.375 0.611 14.75 0.623 15.5 0.748 "
+          "15.75 0.874 16.75 1.000 18.0 0.609 18.5 1.000 20.75 0.610 21.25 1.000 23.375 0.739 23.5 1.000 "
+          "24.75 0.972 26.5 0.878 26.75 0.618 29.25 0.986 30.5 0.640 31.375 0.747 31.5 0.885" },
+        { makeSparseHatRollText (0.1), 84,
+          "4.25 0.942 7.25 0.875 7.5 0.859 7.625 0.680 12.125 0.692 12.25 0.923 15.25 0.999 15.375 0.931 "
+          "20.125 0.862 23.0 1.000 28.0 0.941 31.0 0.914 31.25 0.860" },
+    };
+    for (const auto& lane : lanes)
+    {
+        const auto rows = juce::StringArray::fromTokens (lane.rows, " ", "");
+        const auto entries = juce::StringArray::fromTokens (lane.text, " ", "");
+        ASSERT_EQ (entries[0], "PR1");
+        ASSERT_EQ (entries.size() - 1, rows.size() / 2);
+        const juce::String length = lane.note == 36 ? "0.2500" : "0.1000";
+        for (int i = 0; i < rows.size() / 2; ++i)
+            EXPECT_EQ (entries[i + 1], juce::String (rows[2 * i].getDoubleValue(), 4) + ":" + length + ":"
+                                           + juce::String (lane.note) + ":" + rows[2 * i + 1])
+                << "row " << i;
+    }
+}
+
 TEST (GeneratorSupport, RollTextsAndWeightedPick)
 {
     EXPECT_TRUE (makeKickRollText (0.25).startsWith ("PR1 0.2500:0.2500:36:0.864 1.7500:0.2500:36:1.000 "));

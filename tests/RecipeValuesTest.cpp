@@ -81,6 +81,7 @@ struct Sheet
     std::vector<Card> cards;
     std::vector<Link> links;
     std::vector<Wire> wires;
+    bool everyWire = false; // the wires are all the patch's cables
     juce::String label;
 
     float u() { return d.nextFloat(); }
@@ -92,6 +93,16 @@ struct Sheet
     {
         cards.push_back ({ type, {} });
         return cards.size() - 1;
+    }
+    void wire (size_t from, const juce::String& fromPort, size_t to, const juce::String& toPort)
+    {
+        wires.push_back ({ from, fromPort, to, toPort });
+    }
+    // A card added to a chain of audio effects: cabled behind the last one.
+    void chain (size_t& last, size_t next)
+    {
+        wire (last, "audioOut", next, "audioIn");
+        last = next;
     }
     Card& operator[] (size_t i) { return cards[i]; }
 };
@@ -143,6 +154,8 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
             found |= c.fromModule == from && c.fromSocket == w.fromPort && c.toModule == to && c.param == w.toPort;
         EXPECT_TRUE (found) << sheet.cards[w.from].type << " " << w.fromPort << " -> " << sheet.cards[w.to].type << " " << w.toPort;
     }
+    if (sheet.everyWire)
+        EXPECT_EQ (p.cables.size() + p.paramCables.size(), sheet.wires.size() + sheet.links.size());
     for (auto& link : sheet.links)
     {
         SCOPED_TRACE (sheet.cards[link.to].type + " " + link.param);
@@ -159,6 +172,7 @@ void expectSheet (BrimvaleZuzaderAudioProcessor& p, const Sheet& sheet, const ju
 const char* const arpModes[] = { "Up", "Up/Down", "Random", "Random", "As Played" };
 
 void acidArp (Sheet& r);
+void acidChain (Sheet& r, size_t voice);
 
 // The acid engine's free variant: the acid voice played from the keys.
 void acidFree (Sheet& r)
@@ -170,19 +184,39 @@ void acidFree (Sheet& r)
     r[voice].set ("volume", 0).choose ("play", "Free").set ("accVel", r.range (90, 112));
     const bool line = r.chance (0.5f);
     if (line)
+    {
         acidArp (r);
+        r.wire (r.cards.size() - 1, "midiOut", voice, "midiIn");
+    }
+    acidChain (r, voice);
+    r.label = line ? "303 Acid Line" : "303 Acid Bass";
+}
+
+// The effects behind the acid voice, into the output.
+void acidChain (Sheet& r, size_t voice)
+{
+    r.everyWire = true;
+    size_t last = voice;
     if (r.chance (0.7f))
+    {
         r[r.add ("fx.waveshaper")].set ("drive", r.range (1.5f, 7)).set ("out", 0.7f).set ("dryWet", r.range (35, 90));
+        r.chain (last, r.cards.size() - 1);
+    }
     if (r.chance (0.6f))
     {
-        auto& delay = r[r.add ("fx.delay")];
+        const auto at = r.add ("fx.delay");
+        auto& delay = r[at];
         delay.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/16").choose ("timeR", r.chance (0.5f) ? "1/8" : "1/4");
         delay.set ("feedback", r.range (0.2f, 0.5f)).set ("highPass", r.range (250, 700)).set ("dryWet", r.range (10, 26));
+        r.chain (last, at);
     }
     if (r.chance (0.35f))
+    {
         r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
+        r.chain (last, r.cards.size() - 1);
+    }
     r[r.add ("io.audioOut")].set ("level", 0.8f);
-    r.label = line ? "303 Acid Line" : "303 Acid Bass";
+    r.chain (last, r.cards.size() - 1);
 }
 
 // The acid arpeggiator both acid voices may take.
@@ -198,35 +232,57 @@ void acidArp (Sheet& r)
 void warpAcid (Sheet& r)
 {
     const bool bright = r.chance (0.3f);
-    auto& amp = r[r.add ("util.adsr")];
+    r.everyWire = true;
+    const auto ampAt = r.add ("util.adsr");
+    auto& amp = r[ampAt];
     amp.set ("attack", r.range (1, 3)).set ("decay", r.range (300, 1400)).set ("sustain", r.range (0.55f, 0.9f));
     amp.set ("release", r.range (15, 60));
-    auto& filterEnv = r[r.add ("util.adsr")];
+    const auto filterEnvAt = r.add ("util.adsr");
+    auto& filterEnv = r[filterEnvAt];
     filterEnv.set ("attack", 1).set ("decay", r.range (110, 520)).set ("sustain", r.range (0, 0.12f));
     filterEnv.set ("release", r.range (30, 120));
     r.add ("util.velocity");
-    auto& osc = r[r.add ("osc.warp")];
+    const auto oscAt = r.add ("osc.warp");
+    auto& osc = r[oscAt];
     osc.set ("shape", bright ? 75.0f : 50.0f).set ("unison", 1).set ("voices", 1).set ("glide", r.range (35, 90));
     osc.set ("volume", 0.8f).set ("transpose", r.chance (0.5f) ? -12.0f : 0.0f).choose ("morphType", "None");
-    auto& ladder = r[r.add ("filter.ladder")];
+    r.wire (ampAt, "modOut", oscAt, "envIn");
+    const auto ladderAt = r.add ("filter.ladder");
+    auto& ladder = r[ladderAt];
     ladder.choose ("mode", "24dB LP").set ("cutoff", r.range (180, 650)).set ("resonance", r.range (0.72f, 0.93f));
     ladder.set ("drive", r.range (1.3f, 2.6f)).set ("modDepth", r.range (50, 85)).set ("outputVolume", 1);
+    r.wire (oscAt, "audioOut", ladderAt, "audioIn");
+    r.wire (filterEnvAt, "modOut", ladderAt, "cutoffMod");
     r.links.push_back ({ 2, "modOut", r.cards.size() - 1, "cutoff", r.range (0.015f, 0.035f) });
+    size_t last = ladderAt;
     r[r.add ("util.polysum")].set ("amount", 0);
+    r.chain (last, r.cards.size() - 1);
     if (r.chance (0.75f))
+    {
         r[r.add ("fx.waveshaper")].set ("drive", r.range (2, 9)).set ("out", 0.7f).set ("dryWet", r.range (45, 100));
+        r.chain (last, r.cards.size() - 1);
+    }
     if (r.chance (0.6f))
     {
-        auto& delay = r[r.add ("fx.delay")];
+        const auto at = r.add ("fx.delay");
+        auto& delay = r[at];
         delay.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/4").choose ("timeR", r.chance (0.5f) ? "1/8" : "1/4");
         delay.set ("feedback", r.range (0.2f, 0.5f)).set ("highPass", r.range (250, 700)).set ("dryWet", r.range (12, 30));
+        r.chain (last, at);
     }
     if (r.chance (0.35f))
+    {
         r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
+        r.chain (last, r.cards.size() - 1);
+    }
     const bool line = r.chance (0.5f);
     if (line)
+    {
         acidArp (r);
+        r.wire (r.cards.size() - 1, "midiOut", oscAt, "addMidiIn");
+    }
     r[r.add ("io.audioOut")].set ("level", line ? 1.0f : 0.75f);
+    r.chain (last, r.cards.size() - 1);
     r.label = line ? "303 Acid Line" : "303 Acid Bass";
 }
 
@@ -245,17 +301,7 @@ void acidPattern (Sheet& r)
     if (r.chance (0.35f))
         r[voice].set ("swing", r.range (15, 45));
     r[voice].set ("running", 1);
-    if (r.chance (0.7f))
-        r[r.add ("fx.waveshaper")].set ("drive", r.range (1.5f, 7)).set ("out", 0.7f).set ("dryWet", r.range (35, 90));
-    if (r.chance (0.6f))
-    {
-        auto& delay = r[r.add ("fx.delay")];
-        delay.choose ("timeL", r.chance (0.5f) ? "1/8" : "1/16").choose ("timeR", r.chance (0.5f) ? "1/8" : "1/4");
-        delay.set ("feedback", r.range (0.2f, 0.5f)).set ("highPass", r.range (250, 700)).set ("dryWet", r.range (10, 26));
-    }
-    if (r.chance (0.35f))
-        r[r.add ("fx.reverb")].set ("roomSize", r.range (25, 55)).set ("decay", r.range (0.6f, 1.6f)).set ("dryWet", r.range (8, 18));
-    r[r.add ("io.audioOut")].set ("level", 0.8f);
+    acidChain (r, voice);
     r.label = "303 Acid Pattern";
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 
@@ -42,6 +43,15 @@ EditStep regionStep (EditKind kind, Region r, float amount = 0.0f, float amount2
 }
 
 Region everything() { return { 0.0f, 100.0f, 0.0f, 30000.0f, {} }; }
+
+// 24 noise bands spaced evenly in log frequency from 40 Hz to 18 kHz.
+std::array<float, numNoiseBands + 1> noiseBandEdges()
+{
+    std::array<float, numNoiseBands + 1> edges {};
+    for (int k = 0; k <= numNoiseBands; ++k)
+        edges[(size_t) k] = 40.0f * std::pow (18000.0f / 40.0f, (float) k / numNoiseBands);
+    return edges;
+}
 
 float magnitudeAt (const BinModel& m, int frame, int channel, int bin)
 {
@@ -108,9 +118,7 @@ TEST (SpectralBinEdits, EmptyBinRangeChangesNothing)
 
 TEST (SpectralPartialEdits, RegionAndNoteKinds)
 {
-    std::array<float, numNoiseBands + 1> edges {};
-    for (int k = 0; k <= numNoiseBands; ++k)
-        edges[(size_t) k] = 40.0f * std::pow (18000.0f / 40.0f, (float) k / numNoiseBands);
+    const auto edges = noiseBandEdges();
     const int frames = 10;
     const double hop = 0.01;
     const std::vector<PeakPoint> points = { { 0.02f, 200.0f, 0.5f }, { 0.02f, 400.0f, 0.25f }, { 0.05f, 600.0f, 0.2f } };
@@ -172,6 +180,74 @@ TEST (SpectralPartialEdits, RegionAndNoteKinds)
         ASSERT_GT (p.size(), 2u);
         for (size_t i = 1; i < p.size(); ++i)
             EXPECT_LT (p[i].amplitude, p[i - 1].amplitude);
+    }
+}
+
+// Delete, gain, reverse and rotate over one region (25..85 ms, 300..1200 Hz,
+// so its centre is 55 ms and 600 Hz and it spans one octave either side of
+// it in log frequency): the points inside move or change as each kind says,
+// those outside stay as they were; a noise band wholly inside the region is
+// cleared, raised by the gain's square or mirrored frame for frame
+// (frames 3..8 swap 3-8, 4-7, 5-6), while cells outside it are untouched.
+TEST (SpectralPartialEdits, RegionKindsMoveOnlyWhatLiesInside)
+{
+    const auto edges = noiseBandEdges();
+    const int frames = 10;
+    const double hop = 0.01;
+    const Region region { 0.025f, 0.085f, 300.0f, 1200.0f, {} };
+    int inside = -1, outside = -1; // bands wholly within and wholly outside 300..1200 Hz
+    for (int k = 0; k < numNoiseBands; ++k)
+    {
+        if (inside < 0 && edges[(size_t) k] >= 300.0f && edges[(size_t) k + 1] <= 1200.0f)
+            inside = k;
+        if (outside < 0 && edges[(size_t) k + 1] < 300.0f)
+            outside = k;
+    }
+    ASSERT_GE (inside, 0);
+    ASSERT_GE (outside, 0);
+
+    const PeakPoint a { 0.04f, 600.0f, 0.5f }, low { 0.05f, 200.0f, 0.4f }, late { 0.09f, 600.0f, 0.3f },
+        high { 0.055f, 848.5281f, 0.2f };
+    const float g = std::pow (10.0f, 6.0f / 20.0f);
+    struct Case
+    {
+        const char* name;
+        EditKind kind;
+        float amount;
+        std::vector<PeakPoint> points;
+        std::function<float (int frame)> insideCell; // the band inside, frames 0..9 holding frame + 1; none: not checked
+    };
+    const Case cases[] = {
+        { "delete", EditKind::remove, 0.0f, { low, late }, [] (int f) { return f >= 3 && f <= 8 ? 0.0f : f + 1.0f; } },
+        { "gain", EditKind::gain, 6.0f, { { 0.04f, 600.0f, 0.5f * g }, low, late, { 0.055f, 848.5281f, 0.2f * g } },
+          [g] (int f) { return f >= 3 && f <= 8 ? (f + 1.0f) * g * g : f + 1.0f; } },
+        { "reverse", EditKind::reverse, 0.0f, { { 0.07f, 600.0f, 0.5f }, low, late, high },
+          [] (int f) { return f >= 3 && f <= 8 ? 3 + 8 - f + 1.0f : f + 1.0f; } },
+        // A quarter turn: a step back in time becomes a half octave down, half an octave up a step back.
+        { "rotate", EditKind::rotate, 90.0f, { { 0.055f, 424.2641f, 0.5f }, low, late, { 0.04f, 600.0f, 0.2f } }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<PeakPoint> p { a, low, late, high };
+        std::vector<float> n ((size_t) frames * numNoiseBands);
+        for (int f = 0; f < frames; ++f)
+            for (int k = 0; k < numNoiseBands; ++k)
+                n[(size_t) (f * numNoiseBands + k)] = f + 1.0f;
+        applyPartialEdit (regionStep (c.kind, region, c.amount), p, n, frames, hop, edges);
+        ASSERT_EQ (p.size(), c.points.size());
+        for (size_t i = 0; i < p.size(); ++i)
+        {
+            EXPECT_NEAR (p[i].time, c.points[i].time, 1.0e-5f) << i;
+            EXPECT_NEAR (p[i].frequency, c.points[i].frequency, 0.01f) << i;
+            EXPECT_NEAR (p[i].amplitude, c.points[i].amplitude, 1.0e-5f) << i;
+        }
+        for (int f = 0; f < frames; ++f)
+        {
+            EXPECT_EQ (n[(size_t) (f * numNoiseBands + outside)], f + 1.0f) << "frame " << f;
+            if (c.insideCell)
+                EXPECT_NEAR (n[(size_t) (f * numNoiseBands + inside)], c.insideCell (f), 1.0e-4f) << "frame " << f;
+        }
     }
 }
 
