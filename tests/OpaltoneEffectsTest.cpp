@@ -40,6 +40,15 @@ struct FxHolder : opaltone_test::ParameterHolder
     FxRack rack;
 };
 
+// A unit switched on, prepared and fully wet: its output is the effect alone.
+template <typename Unit>
+void makeWet (Unit& unit)
+{
+    unit.enabled = true;
+    unit.prepare (rate, 32);
+    unit.mix.setCurrentAndTargetValue (1.0f);
+}
+
 std::vector<float> sine (size_t n, double hz, float amplitude = 0.5f)
 {
     std::vector<float> x (n);
@@ -140,9 +149,7 @@ TEST (OpaltoneEffectUnits, ChorusDelayAndPhaserAsTheirSettingsSay)
 {
     // Chorus of one voice at depth 0: a plain 5 ms delay.
     opltfx::Chorus chorus;
-    chorus.enabled = true;
-    chorus.prepare (rate, 32);
-    chorus.mix.setCurrentAndTargetValue (1.0f);
+    makeWet (chorus);
     chorus.voices = 1;
     chorus.depth = 0.0f;
     chorus.delayMs = 5.0f;
@@ -153,9 +160,7 @@ TEST (OpaltoneEffectUnits, ChorusDelayAndPhaserAsTheirSettingsSay)
 
     // Delay time 0 is one sample, once the delay has glided there.
     opltfx::Delay delay;
-    delay.enabled = true;
-    delay.prepare (rate, 32);
-    delay.mix.setCurrentAndTargetValue (1.0f);
+    makeWet (delay);
     delay.timeLeftMs = delay.timeRightMs = 0.0f;
     delay.feedback = 0.0f;
     std::vector<float> silence (60000, 0.0f), silenceR (60000, 0.0f);
@@ -480,9 +485,7 @@ TEST (OpaltoneEffectUnits, DelayEchoesAtItsTimesAndLosesItsFeedbackEachRound)
     {
         SCOPED_TRACE (juce::String (c.leftMs) + " / " + juce::String (c.rightMs) + " ms, feedback " + juce::String (c.feedback));
         opltfx::Delay delay;
-        delay.enabled = true;
-        delay.prepare (rate, 32);
-        delay.mix.setCurrentAndTargetValue (1.0f);
+        makeWet (delay);
         delay.timeLeftMs = c.leftMs;
         delay.timeRightMs = c.rightMs;
         delay.feedback = c.feedback;
@@ -512,9 +515,7 @@ TEST (OpaltoneEffectUnits, DelayEchoesAtItsTimesAndLosesItsFeedbackEachRound)
 TEST (OpaltoneEffectUnits, ChorusSweepsItsDelayBetweenItsBoundsAtItsRate)
 {
     opltfx::Chorus chorus;
-    chorus.enabled = true;
-    chorus.prepare (rate, 32);
-    chorus.mix.setCurrentAndTargetValue (1.0f);
+    makeWet (chorus);
     chorus.voices = 1;
     chorus.depth = 0.5f;
     chorus.delayMs = 10.0f;
