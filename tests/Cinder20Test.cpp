@@ -1117,3 +1117,34 @@ TEST (Cinder20Engine, TheLowPassSelfOscillatesAtFullPeak)
     // A steady tone: its level holds from one half second to the next.
     EXPECT_NEAR (rmsOf (low, 0, 12000) / rmsOf (low, 12000, 24000), 1.0, 0.1);
 }
+
+// The output pan is an equal-power law over p = 2 (pan - 0.5): against the
+// centre the left side carries sqrt(1 - p) and the right sqrt(1 + p).
+TEST (Cinder20Engine, PanSharesTheVoiceByEqualPower)
+{
+    const auto levels = [] (float pan) {
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pPan, pan }, { pEg2Sustain, 1.0f } });
+        engine.noteOn (57, 100);
+        std::vector<float> left (48000), right (48000);
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            if (n % 16 == 0)
+                engine.updateControls();
+            engine.renderHostSample (left[n], right[n]);
+        }
+        return std::pair { rmsOf (left, 24000, 48000), rmsOf (right, 24000, 48000) };
+    };
+    const auto [centreLeft, centreRight] = levels (0.5f);
+    ASSERT_GT (centreLeft, 0.005);
+    EXPECT_NEAR (centreRight / centreLeft, 1.0, 1e-3);
+    for (float pan : { 0.0f, 0.25f, 0.8f, 1.0f })
+    {
+        const auto [l, r] = levels (pan);
+        const double p = 2.0 * (pan - 0.5);
+        // The float smoothing of the pan stalls a few ulps short of 1, which
+        // leaves a hard right pan some 45 dB of left.
+        EXPECT_NEAR (l / centreLeft, std::sqrt (1.0 - p), pan == 1.0f ? 1e-2 : 2e-3) << "pan " << pan;
+        EXPECT_NEAR (r / centreRight, std::sqrt (1.0 + p), 2e-3) << "pan " << pan;
+    }
+}

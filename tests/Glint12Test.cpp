@@ -782,3 +782,72 @@ TEST (Glint12Sound, KeySyncRestartsTheSampleAndHoldSequence)
         EXPECT_EQ (first == second, sync) << sync;
     }
 }
+
+// An operator's waveforms against their Fourier series, each harmonic read
+// against the sine's fundamental: the saw 2 / (pi k) at every k, the square
+// 4 / (pi k) and the triangle 8 / (pi k)^2 at odd k only.
+TEST (Glint12Sound, TriSawAndSquareCarryTheHarmonicsOfTheirShapes)
+{
+    const double pi = juce::MathConstants<double>::pi;
+    const auto held = [] (float osc) {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "op0_osc", osc);
+        const auto x = play (p, 24000);
+        return std::vector<float> (x.begin() + 9600, x.end()); // 132 whole cycles of 440 Hz
+    };
+    const double sine = brimvale::test::toneAmplitude (held (0.0f), 440.0, 48000.0);
+    ASSERT_GT (sine, 0.5);
+    struct Case { float osc; const char* name; };
+    for (const auto& c : { Case { 1.0f, "Tri" }, Case { 2.0f, "Saw" }, Case { 3.0f, "Square" } })
+    {
+        const auto x = held (c.osc);
+        for (int k = 1; k <= 5; ++k)
+        {
+            const bool odd = k % 2 == 1;
+            const double expected = c.osc == 2.0f ? 2.0 / (pi * k)
+                                  : c.osc == 3.0f ? (odd ? 4.0 / (pi * k) : 0.0)
+                                                  : (odd ? 8.0 / (pi * pi * k * k) : 0.0);
+            EXPECT_NEAR (brimvale::test::toneAmplitude (x, 440.0 * k, 48000.0) / sine, expected, 0.02 * expected + 0.004)
+                << c.name << " harmonic " << k;
+        }
+    }
+}
+
+// Operator 0 (440 Hz, a small level l) modulating operator 1 (1760 Hz): in
+// phase modulation the offset is 21 l cycles per unit of the modulator, an
+// index of 2 pi 21 l; in linear FM the deviation is 5 × 21 l times the
+// modulator's frequency, an index of 105 l; both scale with the modulator's
+// envelope, here held at its sustain of 0.8. The carrier and its sidebands at
+// 1760 ± 440 k then stand at |J_k(index)| of the unmodulated carrier.
+TEST (Glint12Sound, ModulationIndexOfPhaseAndLinearFmSetsTheSidebands)
+{
+    const double pi = juce::MathConstants<double>::pi;
+    const auto held = [] (float mode, float level, bool routed, float* levelRead) {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "fmEngineMode", mode);
+        setPlain (p, "op1_level", 1.0f);
+        setPlain (p, "op1_ratio", 4.0f);
+        setPlain (p, "op0_level", level);
+        setPlain (p, "route_0_1", routed ? 1.0f : 0.0f);
+        if (levelRead != nullptr)
+            *levelRead = plainOf (p, "op0_level");
+        const auto x = play (p, 24000);
+        return std::vector<float> (x.begin() + 9600, x.end());
+    };
+    const double sustain = 0.8; // the operators' default sustain, reached before the window
+    struct Case { float mode, level; };
+    for (const auto& c : { Case { 0.0f, 0.01f }, Case { 0.0f, 0.02f }, Case { 1.0f, 0.01f }, Case { 1.0f, 0.02f } })
+    {
+        float l = 0.0f;
+        const auto x = held (c.mode, c.level, true, &l);
+        const double carrier = brimvale::test::toneAmplitude (held (c.mode, c.level, false, nullptr), 1760.0, 48000.0);
+        ASSERT_GT (carrier, 0.5);
+        const double index = (c.mode == 0.0f ? 2.0 * pi * 21.0 * l : 105.0 * l) * sustain;
+        for (int k = -2; k <= 2; ++k)
+        {
+            const double expected = std::abs (std::cyl_bessel_j ((double) std::abs (k), index));
+            EXPECT_NEAR (brimvale::test::toneAmplitude (x, 1760.0 + 440.0 * k, 48000.0) / carrier, expected, 0.01)
+                << "mode " << c.mode << " level " << l << " sideband " << k;
+        }
+    }
+}

@@ -818,3 +818,27 @@ TEST (GroveletEditor, LockButtonClicksReachTheProcessorsLockSteps)
         }
     }
 }
+
+// The base pan, rate and volume at the output: a 440 Hz tone of amplitude
+// 0.5 comes out at 440 × rate Hz, its left and right levels cos θ and sin θ
+// of vol with θ = (pan + 1) π / 4.
+TEST (GroveletEngine, PanRateAndVolumeShapeWhatAKeyPlays)
+{
+    struct Case { float pan, rate, vol; };
+    for (const auto& c : { Case { -1.0f, 1.0f, 1.0f }, Case { -0.5f, 2.0f, 0.5f }, Case { 0.5f, 0.5f, 2.0f }, Case { 1.0f, 1.5f, 1.0f } })
+    {
+        auto p = prepared();
+        ASSERT_TRUE (p->addSample (toneBuffer (96000), rate, {}));
+        setPlain (*p, "pan", c.pan);
+        setPlain (*p, "rate", c.rate);
+        setPlain (*p, "vol", c.vol);
+        std::vector<float> right;
+        const auto left = render (*p, 300, noteAt (0, 60), &right);
+        const double theta = (c.pan + 1.0) * juce::MathConstants<double>::pi / 4.0;
+        const auto trace = "pan " + juce::String (c.pan) + " rate " + juce::String (c.rate) + " vol " + juce::String (c.vol);
+        EXPECT_NEAR (rmsOf (left, 0, left.size()), 0.5 * std::cos (theta) * c.vol / std::sqrt (2.0), 1e-3) << trace;
+        EXPECT_NEAR (rmsOf (right, 0, right.size()), 0.5 * std::sin (theta) * c.vol / std::sqrt (2.0), 1e-3) << trace;
+        const auto& louder = c.pan < 0.0f ? left : right;
+        EXPECT_NEAR (zeroCrossingFrequency (louder, rate), 440.0 * c.rate, 0.5 * c.rate) << trace;
+    }
+}

@@ -1,12 +1,13 @@
 // The Kestrel engine: pitch, MIDI timing and order, voice allocation, filter
 // stability and recovery, the arpeggiator against transport jumps, the gate,
-// the delay's lengths, the reverb and the waves.
+// the delay's lengths, the reverb, the waves, the filter types and the drive.
 
 #include "KestrelTestRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <vector>
 
@@ -686,4 +687,72 @@ TEST (KestrelEngine, VelocityScalesTheLevelByItsAmount)
     EXPECT_NEAR (level (1.0f, 64) / level (1.0f, 127), 64.0 / 127.0, 0.01);
     EXPECT_NEAR (level (0.5f, 64) / level (0.5f, 127), 1.0, 0.01);
     EXPECT_NEAR (level (0.75f, 64) / level (0.75f, 127), (0.5 + 0.5 * 64.0 / 127.0) / 1.0, 0.01);
+}
+
+// Neutral filter settings: no resonance, no drive, and nothing modulating the
+// cutoff, so the filter is a plain cascade of bilinear one-poles.
+static void neutralFilter (KestrelEngine& engine, float type, float cutoff)
+{
+    singleSine (engine);
+    engine.params[7] = cutoff;
+    engine.params[8] = 0.0f;
+    engine.params[9] = type;
+    for (int p : { 16, 22, 24, 29, 34, 39, 68, 69 })
+        engine.params[(size_t) p] = 0.5f;
+    engine.params[58] = 0.0f;
+}
+
+// Each filter type's output at a 220 Hz tone against the one-pole response
+// 1 / (1 + j tan(pi f / fs) / g), g the cutoff row's coefficient.
+TEST (KestrelEngine, FilterTypesGiveTheirCascadeResponseAtATone)
+{
+    using C = std::complex<double>;
+    const auto steadyLevel = [] (float type, float cutoff) {
+        KestrelEngine engine;
+        neutralFilter (engine, type, cutoff);
+        const auto out = render (engine, 44100, { event (0, 0x90, 69, 100) });
+        return rmsOf (out, 22050, out.size());
+    };
+    const double reference = steadyLevel (0.5f / 13.0f, 1.0f); // LP 6 wide open
+    ASSERT_GT (reference, 0.01);
+    const double f = 220.0 * noteTuning (69);
+    const double t = std::tan (3.14159265358979 * f / 44100.0);
+
+    struct Case { int type; float cutoff; double g; const char* name; };
+    const Case cases[] = {
+        { 0, 0.10f, 0.01593362767, "LP 6" },  { 1, 0.10f, 0.01593362767, "LP 12" },
+        { 2, 0.10f, 0.01593362767, "LP 24" }, { 2, 0.25f, 0.03775825232, "LP 24 at 529.8 Hz" },
+        { 3, 0.10f, 0.01593362767, "HP 6" },  { 4, 0.25f, 0.03775825232, "HP 24" },
+        { 6, 0.10f, 0.01593362767, "BP" },    { 8, 0.25f, 0.03775825232, "Ntch" },
+        { 9, 0.10f, 0.01593362767, "NtLP" },
+    };
+    for (const auto& c : cases)
+    {
+        const C h = 1.0 / C (1.0, t / c.g);
+        const C h2 = h * h, h4 = h2 * h2;
+        const C response[] = { h, h2, h4, 1.0 - h4, 1.0 - h, 0.0, 2.0 * (h4 - h2), 0.0, (h + 1.0) / 2.0,
+                               (h + 1.0) / 2.0 - 1.5 * h4 };
+        const double expected = std::abs (response[c.type]);
+        const double measured = steadyLevel ((c.type + 0.5f) / 13.0f, c.cutoff) / reference;
+        EXPECT_NEAR (measured, expected, 0.01 * expected + 1e-4) << c.name;
+    }
+}
+
+// The drive multiplies a small signal by its table's gain at the knob.
+TEST (KestrelEngine, DriveGivesASmallSignalItsTableGain)
+{
+    const auto steadyLevel = [] (float drive) {
+        KestrelEngine engine;
+        neutralFilter (engine, 0.5f / 13.0f, 1.0f);
+        engine.params[82] = 0.003f; // level 9e-6: far below the drive's bend
+        engine.params[58] = drive;
+        const auto out = render (engine, 44100, { event (0, 0x90, 69, 100) });
+        return rmsOf (out, 22050, out.size());
+    };
+    const double bypassed = steadyLevel (0.0f);
+    ASSERT_GT (bypassed, 0.0);
+    const std::pair<float, double> rows[] = { { 0.1f, 0.9794 },  { 0.12f, 0.97854 },   { 0.25f, 1.0846 },
+                                              { 0.5f, 3.0662 }, { 0.75f, 11.19239 }, { 1.0f, 32.7022 } };
+    for (const auto& [drive, gain] : rows)
+        EXPECT_NEAR (steadyLevel (drive) / bypassed, gain, 0.005 * gain) << "drive " << drive;
 }

@@ -40,6 +40,15 @@ struct FxHolder : opaltone_test::ParameterHolder
     FxRack rack;
 };
 
+// A unit switched on, prepared and fully wet: its output is the effect alone.
+template <typename Unit>
+void makeWet (Unit& unit)
+{
+    unit.enabled = true;
+    unit.prepare (rate, 32);
+    unit.mix.setCurrentAndTargetValue (1.0f);
+}
+
 std::vector<float> sine (size_t n, double hz, float amplitude = 0.5f)
 {
     std::vector<float> x (n);
@@ -140,9 +149,7 @@ TEST (OpaltoneEffectUnits, ChorusDelayAndPhaserAsTheirSettingsSay)
 {
     // Chorus of one voice at depth 0: a plain 5 ms delay.
     opltfx::Chorus chorus;
-    chorus.enabled = true;
-    chorus.prepare (rate, 32);
-    chorus.mix.setCurrentAndTargetValue (1.0f);
+    makeWet (chorus);
     chorus.voices = 1;
     chorus.depth = 0.0f;
     chorus.delayMs = 5.0f;
@@ -153,9 +160,7 @@ TEST (OpaltoneEffectUnits, ChorusDelayAndPhaserAsTheirSettingsSay)
 
     // Delay time 0 is one sample, once the delay has glided there.
     opltfx::Delay delay;
-    delay.enabled = true;
-    delay.prepare (rate, 32);
-    delay.mix.setCurrentAndTargetValue (1.0f);
+    makeWet (delay);
     delay.timeLeftMs = delay.timeRightMs = 0.0f;
     delay.feedback = 0.0f;
     std::vector<float> silence (60000, 0.0f), silenceR (60000, 0.0f);
@@ -468,4 +473,130 @@ TEST (OpaltoneChordUnit, SustainHoldsNoteOffsUntilItIsSwitchedOff)
                                              { 0, 0x80, 63, 0 },
                                              { 0, 0x80, 63, 0 } }));
     EXPECT_EQ (rig.fx.rack.chordUnit.heldCount(), 0);
+}
+
+// Settled delay times and feedback: with the feedback's high-pass at 0 Hz an
+// impulse comes back every time × rate samples, each echo the feedback times
+// the one before; the two sides keep their own times.
+TEST (OpaltoneEffectUnits, DelayEchoesAtItsTimesAndLosesItsFeedbackEachRound)
+{
+    struct Case { float leftMs, rightMs, feedback; };
+    for (const auto& c : { Case { 250.0f, 375.0f, 0.5f }, Case { 100.0f, 40.0f, 0.8f }, Case { 500.0f, 125.0f, 0.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.leftMs) + " / " + juce::String (c.rightMs) + " ms, feedback " + juce::String (c.feedback));
+        opltfx::Delay delay;
+        makeWet (delay);
+        delay.timeLeftMs = c.leftMs;
+        delay.timeRightMs = c.rightMs;
+        delay.feedback = c.feedback;
+        delay.highPassHz = 0.0f;
+        std::vector<float> settleL (60000, 0.0f), settleR (60000, 0.0f);
+        delay.process (settleL.data(), settleR.data(), 60000); // the glide to the new times
+        auto left = impulse (80000), right = impulse (80000);
+        delay.process (left.data(), right.data(), 80000);
+        for (const auto& [out, ms] : { std::pair { &left, c.leftMs }, std::pair { &right, c.rightMs } })
+        {
+            const auto period = (size_t) std::lround (ms * 0.001 * rate);
+            float expected = 1.0f;
+            for (size_t at = period; at < out->size(); at += period)
+            {
+                EXPECT_NEAR ((*out)[at], expected, 1.0e-4f) << "echo at " << at;
+                EXPECT_LT (test::peakOf (*out, at - period + 1, at), 1.0e-6f) << "nothing between echoes before " << at;
+                expected *= c.feedback;
+            }
+        }
+    }
+}
+
+// One chorus voice read from a rising ramp: the output is the ramp a
+// delay d(t) = (1 + 0.9 depth sin(2 pi (rate t + offset))) × delayMs behind,
+// so its distance from the ramp swings between those bounds at the rate, the
+// right side a quarter cycle ahead at spread 0.5.
+TEST (OpaltoneEffectUnits, ChorusSweepsItsDelayBetweenItsBoundsAtItsRate)
+{
+    opltfx::Chorus chorus;
+    makeWet (chorus);
+    chorus.voices = 1;
+    chorus.depth = 0.5f;
+    chorus.delayMs = 10.0f;
+    chorus.rateHz = 2.0f;
+    chorus.spread = 0.5f;
+    const size_t n = 48000;
+    std::vector<float> left (n), right (n);
+    for (size_t i = 0; i < n; ++i)
+        left[i] = right[i] = (float) i * 0.001f;
+    const auto ramp = left;
+    chorus.process (left.data(), right.data(), (int) n);
+
+    const auto sweep = [&] (const std::vector<float>& out, size_t& peakAt) {
+        double lo = 1.0e9, hi = -1.0e9;
+        for (size_t i = 2000; i < n; ++i)
+        {
+            const double d = (ramp[i] - out[i]) * 1000.0; // samples behind
+            lo = std::min (lo, d);
+            if (d > hi && i < 2000 + 24000)
+            {
+                hi = d;
+                peakAt = i;
+            }
+        }
+        return std::pair { lo, hi };
+    };
+    size_t leftPeak = 0, rightPeak = 0;
+    const auto [leftLo, leftHi] = sweep (left, leftPeak);
+    const auto [rightLo, rightHi] = sweep (right, rightPeak);
+    for (double lo : { leftLo, rightLo })
+        EXPECT_NEAR (lo, (1.0 - 0.45) * 480.0, 0.05);
+    for (double hi : { leftHi, rightHi })
+        EXPECT_NEAR (hi, (1.0 + 0.45) * 480.0, 0.05);
+    // The cycle is 24000 samples; the right side's offset of a quarter puts
+    // its peak 6000 samples before the left's (modulo a cycle).
+    const long lead = ((long) leftPeak - (long) rightPeak + 24000) % 24000;
+    EXPECT_NEAR ((double) lead, 6000.0, 100.0);
+}
+
+// The reverb's tank at 10 kHz, where every line is a whole number of samples:
+// frozen, its orthogonal mix at loop gain 1 keeps the tail's level; otherwise
+// the tail falls by 0.8 × feedback per pass through a line, so its decay in
+// dB per second lies between what the longest and the shortest line give.
+TEST (OpaltoneEffectUnits, ReverbTailHoldsWhenFrozenAndFallsByItsLoopGainOtherwise)
+{
+    const double slowRate = 10000.0;
+    const auto tail = [&] (bool freeze, float feedback) {
+        opltfx::Reverb reverb;
+        reverb.enabled = true;
+        reverb.mix.setTargetValue (1.0f);
+        reverb.prepare (slowRate, 32);
+        reverb.size = 1.0f;
+        reverb.modRateHz = 0.0f;
+        reverb.modDepth = 0.0f;
+        reverb.damping = 0.0f;
+        reverb.feedback = feedback;
+        juce::Random random (7);
+        std::vector<float> burstL (2000), burstR (2000);
+        for (size_t i = 0; i < burstL.size(); ++i)
+        {
+            burstL[i] = random.nextFloat() - 0.5f;
+            burstR[i] = random.nextFloat() - 0.5f;
+        }
+        reverb.process (burstL.data(), burstR.data(), 2000);
+        reverb.freeze = freeze;
+        std::vector<float> left (30000, 0.0f), right (30000, 0.0f);
+        reverb.process (left.data(), right.data(), 30000);
+        return left;
+    };
+
+    const auto frozen = tail (true, 0.7f);
+    const double early = test::rmsOf (frozen, 2000, 12000), late = test::rmsOf (frozen, 20000, 30000);
+    ASSERT_GT (early, 1.0e-3);
+    EXPECT_NEAR (20.0 * std::log10 (late / early), 0.0, 1.0);
+
+    const float feedback = 0.5f;
+    const auto falling = tail (false, feedback);
+    const double a = test::rmsOf (falling, 1000, 2000), b = test::rmsOf (falling, 3000, 4000);
+    ASSERT_GT (a, 0.0);
+    const double dbPerSecond = 20.0 * std::log10 (b / a) / 0.2;
+    const double perPass = 20.0 * std::log10 (0.8 * feedback);
+    EXPECT_LT (dbPerSecond, perPass * slowRate / 797.0);
+    EXPECT_GT (dbPerSecond, perPass * slowRate / 297.0);
 }

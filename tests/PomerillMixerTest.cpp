@@ -343,3 +343,89 @@ TEST (PomerillMixer, SlotListsFollowTheirCategories)
         EXPECT_TRUE (PomerillProcessor::firstAudioIn (entry->info).isNotEmpty()) << c.id;
     }
 }
+
+// A track's sound reaches the output through its fader (a linear gain), its
+// meter stage (balance: the side away from the pan keeps full level, the
+// other falls to 0 at the end; the polarity switch flips the sign), its send's
+// level, any track the send goes through, and the Master's own fader and
+// meter. Each channel's signed gain is read against the same synth played
+// with every gain at 1 and every pan at the centre.
+TEST (PomerillMixer, FaderPanPolaritySendAndMasterGiveEachChannelItsGain)
+{
+    struct Setting
+    {
+        float volume = 1.0f, pan = 0.0f;
+        bool inverted = false;
+        float send = 1.0f;
+        int via = 0; // 0: straight to the Master; else through that track
+        float viaVolume = 1.0f, masterVolume = 1.0f, masterPan = 0.0f;
+    };
+    const auto render = [] (const Setting& s) {
+        PomerillRig rig;
+        auto& p = *rig.processor;
+        EXPECT_TRUE (p.loadSynth (1, "osc.basic"));
+        p.setTrackVolume (1, s.volume);
+        p.setTrackPan (1, s.pan);
+        p.setTrackInverted (1, s.inverted);
+        if (s.via > 0)
+        {
+            EXPECT_TRUE (p.setSendTarget (1, 0, s.via));
+            p.setTrackVolume (s.via, s.viaVolume);
+        }
+        p.setSendLevel (1, 0, s.send);
+        p.setTrackVolume (0, s.masterVolume);
+        p.setTrackPan (0, s.masterPan);
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        rig.playBlock (1, &on);
+        std::vector<float> left, right;
+        while (left.size() < 24000)
+        {
+            rig.playBlock();
+            left.insert (left.end(), rig.buffer.getReadPointer (0), rig.buffer.getReadPointer (0) + rig.buffer.getNumSamples());
+            right.insert (right.end(), rig.buffer.getReadPointer (1), rig.buffer.getReadPointer (1) + rig.buffer.getNumSamples());
+        }
+        return std::pair { left, right };
+    };
+    const auto gainOf = [] (const std::vector<float>& out, const std::vector<float>& ref) {
+        double dot = 0.0, energy = 0.0;
+        for (size_t i = 4800; i < 24000; ++i)
+        {
+            dot += (double) out[i] * ref[i];
+            energy += (double) ref[i] * ref[i];
+        }
+        return energy > 0.0 ? dot / energy : 0.0;
+    };
+    const auto [refLeft, refRight] = render (Setting {});
+    ASSERT_GT (rmsOf (refLeft, 4800, 24000), 0.01);
+    ASSERT_GT (rmsOf (refRight, 4800, 24000), 0.01);
+
+    const auto balance = [] (float pan, bool leftSide) { return std::min (1.0f, leftSide ? 1.0f - pan : 1.0f + pan); };
+    Setting cases[8];
+    cases[0].volume = 0.5f;
+    cases[1].volume = 2.0f;
+    cases[1].masterVolume = 0.25f;
+    cases[2].pan = -0.5f;
+    cases[3].pan = 1.0f;
+    cases[4].inverted = true;
+    cases[4].pan = 0.25f;
+    cases[5].send = 0.3f;
+    cases[5].masterPan = -0.75f;
+    cases[6].via = 2;
+    cases[6].viaVolume = 0.5f;
+    cases[6].send = 0.6f;
+    cases[7].volume = 0.0f;
+    for (const auto& s : cases)
+    {
+        const auto [left, right] = render (s);
+        const double common = (double) s.volume * s.send * (s.via > 0 ? s.viaVolume : 1.0f) * s.masterVolume
+                              * (s.inverted ? -1.0 : 1.0);
+        const double wantLeft = common * balance (s.pan, true) * balance (s.masterPan, true);
+        const double wantRight = common * balance (s.pan, false) * balance (s.masterPan, false);
+        const auto trace = "volume " + juce::String (s.volume) + " pan " + juce::String (s.pan) + " send "
+                           + juce::String (s.send) + " via " + juce::String (s.via) + " master "
+                           + juce::String (s.masterVolume) + "/" + juce::String (s.masterPan);
+        EXPECT_NEAR (gainOf (left, refLeft), wantLeft, 1.0e-3 + 1.0e-3 * std::abs (wantLeft)) << trace;
+        EXPECT_NEAR (gainOf (right, refRight), wantRight, 1.0e-3 + 1.0e-3 * std::abs (wantRight)) << trace;
+    }
+}

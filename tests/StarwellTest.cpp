@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <map>
 #include <set>
 
@@ -1409,4 +1410,79 @@ TEST (StarwellRandom, SaveKeepsTheGivenName)
     juce::AudioProcessorGraph other;
     EXPECT_FALSE (generator->save (other, "x", bytes));
     EXPECT_EQ (generator->roll (other, 0, 0, 0, 1u), "");
+}
+
+// The filter's steady gain at a tone against the responses its sections are
+// the trapezoidal form of: low 1 / D, band s / D, high s² / D and notch
+// (s² + 1) / D with D = s² + k s + 1 and s = j tan(pi f / fs) / tan(pi fc / fs);
+// the 18 dB slope adds a one-pole of coefficient exp(-2 pi fc / fs), the 24 dB
+// slope a second section of damping 1.4, and the dual types add two chains
+// placed (3 width + 1) below and above the cutoff.
+TEST (StarwellBlocks, FilterTypesSlopesAndDualsHaveTheirResponses)
+{
+    using C = std::complex<double>;
+    const double fs = 48000.0, pi = juce::MathConstants<double>::pi;
+    enum { low, band, high, notch };
+    const auto section = [&] (double f, double fc, double k, int response) {
+        const C s (0.0, std::tan (pi * f / fs) / std::tan (pi * fc / fs));
+        const C d = s * s + k * s + 1.0;
+        return response == band ? s / d : response == high ? s * s / d : response == notch ? (s * s + 1.0) / d : 1.0 / d;
+    };
+    const auto chain = [&] (double f, double fc, double k, int response, int slope) {
+        const C y = section (f, fc, k, response);
+        if (slope == 2) return y * section (f, fc, 1.4, response);
+        if (slope == 1)
+        {
+            const double p = std::exp (-2.0 * pi * fc / fs);
+            const C onePole = (1.0 - p) / (1.0 - p * std::polar (1.0, -2.0 * pi * f / fs));
+            return response == high ? y * (1.0 - onePole) : y * onePole;
+        }
+        return y;
+    };
+    const int responseA[] = { low, band, high, low, band, high, notch, low, band, high, low, band };
+    const int responseB[] = { 0, 0, 0, 0, 0, 0, 0, low, band, high, band, high };
+
+    struct Case { int type, slope; float res, qNorm, width; double fc, f; };
+    const Case cases[] = {
+        { 0, 0, 0.0f, 0.0f, 0.0f, 1000.0, 500.0 },  { 0, 0, 0.0f, 0.0f, 0.0f, 1000.0, 4000.0 },
+        { 1, 0, 0.0f, 0.0f, 0.0f, 1000.0, 1000.0 }, { 1, 0, 0.0f, 0.0f, 0.0f, 1000.0, 250.0 },
+        { 2, 0, 0.0f, 0.0f, 0.0f, 1000.0, 250.0 },  { 3, 0, 0.0f, 0.0f, 0.0f, 1000.0, 1000.0 },
+        { 4, 0, 0.5f, 0.0f, 0.0f, 1000.0, 1000.0 }, { 5, 0, 0.0f, 0.0f, 0.0f, 1000.0, 700.0 },
+        { 6, 0, 0.0f, 0.0f, 0.0f, 1000.0, 1200.0 }, { 0, 1, 0.0f, 0.0f, 0.0f, 1000.0, 2000.0 },
+        { 2, 1, 0.0f, 0.0f, 0.0f, 1000.0, 500.0 },  { 0, 2, 0.0f, 0.0f, 0.0f, 1000.0, 2000.0 },
+        { 2, 2, 0.0f, 0.0f, 0.0f, 1000.0, 700.0 },  { 0, 0, 0.5f, 1.0f, 0.0f, 1000.0, 1000.0 },
+        { 7, 0, 0.0f, 0.0f, 1.0f, 1000.0, 1000.0 }, { 8, 0, 0.0f, 0.0f, 0.5f, 2000.0, 800.0 },
+        { 9, 0, 0.0f, 0.0f, 1.0f, 1000.0, 3000.0 }, { 10, 0, 0.0f, 0.0f, 1.0f, 1000.0, 4000.0 },
+        { 11, 1, 0.0f, 0.0f, 0.0f, 1000.0, 1500.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const double r = std::min ((double) c.res, 0.995);
+        const double k = (2.0 - 1.96 * r) * (c.type >= 3 && c.type <= 5 ? 0.55 : 1.0);
+        C h;
+        if (c.type <= 6)
+            h = chain (c.f, c.fc, k, responseA[c.type], c.slope);
+        else
+        {
+            const double m = c.width * 3.0 + 1.0;
+            h = 0.7 * (chain (c.f, c.fc / m, k, responseA[c.type], c.slope)
+                       + chain (c.f, c.fc * m, k, responseB[c.type], c.slope));
+        }
+        const double expected = std::abs (h) * (1.0 + c.qNorm * (1.0 / (1.0 + 2.5 * r) - 1.0));
+
+        StarwellFilter filter;
+        filter.sampleRate = fs;
+        double sum = 0.0;
+        const int n = 48000;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = (float) std::sin (2.0 * pi * c.f * i / fs);
+            const float y = filter.process (x, (float) c.fc, c.res, c.type, c.slope, c.qNorm, 0.0f, c.width, 0.0f);
+            if (i >= n / 2)
+                sum += (double) y * y;
+        }
+        const double measured = std::sqrt (sum / (n / 2)) * std::sqrt (2.0);
+        EXPECT_NEAR (measured, expected, 0.01 * expected + 1e-4)
+            << "type " << c.type << " slope " << c.slope << " at " << c.f << " Hz";
+    }
 }
