@@ -411,7 +411,7 @@ TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
                     }
                 }
         },
-        { "glint12", "lumaro" });
+        { "lumaro" });
 }
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
