@@ -31,8 +31,12 @@ void CustomKnobLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto body = juce::Colour ((juce::uint8) (panel.getRed() * 0.71428573f), (juce::uint8) (panel.getGreen() * 0.71428573f),
                                     (juce::uint8) (panel.getBlue() * 0.71428573f), panel.getAlpha());
-    const juce::Rectangle<float> area ((float) x + 6.0f, (float) y + 6.0f, (float) juce::jmax (width - 12, 0),
-                                       (float) juce::jmax (height - 12, 0));
+    // A margin of 6 round the dial, less in a cell under 30 wide (the
+    // matrix's feedback knobs), so that the dial keeps its 18 px there.
+    const int margin = juce::jlimit (0, 6, (juce::jmin (width, height) - 18) / 2);
+    const juce::Rectangle<float> area ((float) (x + margin), (float) (y + margin),
+                                       (float) juce::jmax (width - 2 * margin, 0),
+                                       (float) juce::jmax (height - 2 * margin, 0));
     g.setColour (body);
     g.fillEllipse (area);
     const float radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
