@@ -444,7 +444,7 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
                     found.add ("stretched knob, " + seen + ": " + describe (*s));
             }
         },
-        { "lumaro", "opaltone" });
+        { "lumaro" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
