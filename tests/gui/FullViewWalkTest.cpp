@@ -504,7 +504,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
         },
         { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",
           "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
-          "quillon",   "stormhold",  "tesselwave", "wavelorn" });
+          "quillon",   "stormhold",  "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
