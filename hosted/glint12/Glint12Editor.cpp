@@ -31,8 +31,12 @@ void CustomKnobLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto body = juce::Colour ((juce::uint8) (panel.getRed() * 0.71428573f), (juce::uint8) (panel.getGreen() * 0.71428573f),
                                     (juce::uint8) (panel.getBlue() * 0.71428573f), panel.getAlpha());
-    const juce::Rectangle<float> area ((float) x + 6.0f, (float) y + 6.0f, (float) juce::jmax (width - 12, 0),
-                                       (float) juce::jmax (height - 12, 0));
+    // A margin of 6 round the dial, less in a cell under 30 wide (the
+    // matrix's feedback knobs), so that the dial keeps its 18 px there.
+    const int margin = juce::jlimit (0, 6, (juce::jmin (width, height) - 18) / 2);
+    const juce::Rectangle<float> area ((float) (x + margin), (float) (y + margin),
+                                       (float) juce::jmax (width - 2 * margin, 0),
+                                       (float) juce::jmax (height - 2 * margin, 0));
     g.setColour (body);
     g.fillEllipse (area);
     const float radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
@@ -343,7 +347,9 @@ void Glint12SynthAudioProcessorEditor::resized()
             knobs[k]->setBounds (115 + 59 * k, 136 + R, 55, 50);
         row.cancel.setBounds (474, 152 + R, 30, 20);
         row.wave.setBounds (507, 150 + R, 80, 24);
-        row.feedback.setBounds (614 + 24 * n, 147 + R, 30, 30);
+        // The feedback knob fills the matrix's diagonal cell and no more: a
+        // larger one would lie over the route toggles either side of it.
+        row.feedback.setBounds (617 + 24 * n, 150 + R, 24, 24);
         for (juce::Component* c : { (juce::Component*) &row.delay, (juce::Component*) &row.cancel, (juce::Component*) &row.wave,
                                     (juce::Component*) &row.feedback })
             c->setVisible (shown);
@@ -356,16 +362,19 @@ void Glint12SynthAudioProcessorEditor::resized()
                 route->setVisible (shown);
             }
     }
+    // The top strip's controls in their order, each clear of the next: the
+    // Nyquist slider starts where the view selector ends, the chorus knobs
+    // sit side by side and the feedback-mode toggle ends at the engine's box.
     view.setBounds (68, 20, 60, 28);
-    nyquist.setBounds (125, 20, 100, 28);
+    nyquist.setBounds (128, 20, 97, 28);
     save.setBounds (230, 20, 47, 28);
     load.setBounds (281, 20, 47, 28);
     randomize.setBounds (332, 20, 83, 28);
     stabButton.setBounds (419, 20, 47, 28);
     halve.setBounds (470, 20, 70, 28);
-    feedbackMode.setBounds (674, 20, 100, 28);
+    feedbackMode.setBounds (678, 20, 82, 28);
     engine.setBounds (760, 20, 150, 28);
-    chorusAmount.setBounds (612, 17, 38, 38);
+    chorusAmount.setBounds (602, 17, 38, 38);
     chorusWidth.setBounds (640, 17, 38, 38);
     opaltone.setBounds (8, 54, 58, 24);
     opaltoneMode.setBounds (72, 54, 96, 24);
@@ -397,7 +406,7 @@ void Glint12SynthAudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (juce::Font (8.5f));
     text ("VIEW OP", 68, 11, 60, 9, juce::Justification::centred);
     text ("NYQUIST", 165, 11, 70, 9);
-    text ("CHORUS", 615, 11, 60, 9, juce::Justification::centred);
+    text ("CHORUS", 610, 11, 60, 9, juce::Justification::centred);
     g.setColour (juce::Colours::black.withAlpha (0.8f));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     const char* heads[] = { "ATT", "DEC", "SUS", "REL", "VOL", "RATIO" };

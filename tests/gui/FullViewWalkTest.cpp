@@ -231,6 +231,30 @@ double glyphContrast (const juce::Image& behind, const GlyphRecorder::Glyph& gly
     return ratios[ratios.size() / 2];
 }
 
+// A text and its shadow or outline lie over each other: the clearer of them
+// is what the eye reads. A small glyph's outline, a copy moved a pixel or two
+// aside, covers little of it: it is told by its size and a place nearer than
+// the next letter's.
+double readContrast (const juce::Image& behind, const std::vector<GlyphRecorder::Glyph>& glyphs, size_t i)
+{
+    const auto& glyph = glyphs[i];
+    double ratio = glyphContrast (behind, glyph);
+    for (size_t j = 0; j < glyphs.size() && ratio < 3.0; ++j)
+        if (j != i && glyphs[j].colour.getFloatAlpha() >= 0.2f)
+        {
+            const auto& other = glyphs[j].area;
+            const auto common = other.getIntersection (glyph.area);
+            const bool nudged = other.getCentre().getDistanceFrom (glyph.area.getCentre())
+                                    <= std::max (2.5f, 0.4f * glyph.area.getHeight())
+                                && std::abs (other.getWidth() - glyph.area.getWidth()) <= 1.5f
+                                && std::abs (other.getHeight() - glyph.area.getHeight()) <= 1.5f;
+            if (nudged
+                || common.getWidth() * common.getHeight() > 0.6f * glyph.area.getWidth() * glyph.area.getHeight())
+                ratio = std::max (ratio, glyphContrast (behind, glyphs[j]));
+        }
+    return ratio;
+}
+
 // A text printed with the seven decimals that a slider or a parameter with
 // no text of its own writes.
 bool looksRaw (const juce::String& text)
@@ -387,7 +411,7 @@ TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
                     }
                 }
         },
-        { "glint12", "lumaro" });
+        { "lumaro" });
 }
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
@@ -420,7 +444,7 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
                     found.add ("stretched knob, " + seen + ": " + describe (*s));
             }
         },
-        { "lumaro", "opaltone" });
+        { "lumaro" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
@@ -466,26 +490,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 // unlit display segment, not a text to read.
                 if (glyph.colour.getFloatAlpha() < 0.2f)
                     continue;
-                // A text and its shadow or outline lie over each other: the
-                // clearer of them is what the eye reads.
-                double ratio = glyphContrast (behind, glyph);
-                for (size_t j = 0; j < glyphs.size() && ratio < 3.0; ++j)
-                    if (j != i && glyphs[j].colour.getFloatAlpha() >= 0.2f)
-                    {
-                        // A small glyph's outline, a copy moved a pixel or
-                        // two aside, covers little of it: it is told by its
-                        // size and a place nearer than the next letter's.
-                        const auto& other = glyphs[j].area;
-                        const auto common = other.getIntersection (glyph.area);
-                        const bool nudged = other.getCentre().getDistanceFrom (glyph.area.getCentre())
-                                                <= std::max (2.5f, 0.4f * glyph.area.getHeight())
-                                            && std::abs (other.getWidth() - glyph.area.getWidth()) <= 1.5f
-                                            && std::abs (other.getHeight() - glyph.area.getHeight()) <= 1.5f;
-                        if (nudged
-                            || common.getWidth() * common.getHeight()
-                                   > 0.6f * glyph.area.getWidth() * glyph.area.getHeight())
-                            ratio = std::max (ratio, glyphContrast (behind, glyphs[j]));
-                    }
+                const double ratio = readContrast (behind, glyphs, i);
                 if (ratio < 3.0)
                 {
                     if (low++ < 6)
@@ -499,7 +504,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
         },
         { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",
           "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
-          "quillon",   "stormhold",  "tesselwave", "wavelorn" });
+          "quillon",   "stormhold",  "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
@@ -545,4 +550,51 @@ TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
     EXPECT_EQ (behind.getPixelAt (50, 20), juce::Colours::white) << "the texts are not painted";
     EXPECT_LT (glyphContrast (behind, recorder.glyphs[0]), 3.0);
     EXPECT_GT (glyphContrast (behind, recorder.glyphs[8]), 3.0);
+}
+
+TEST (FullViewWalk, AnOutlineCountsOnlyForTheGlyphItRings)
+{
+    // A pale letter on a pale panel, with dark copies of it put about: the
+    // copies are what may make it readable, and only where they ring it.
+    const auto panel = juce::Colour (0xffd8d8d8), pale = juce::Colour (0xffe8e8e8), dark = juce::Colour (0xff202020);
+    struct Copy
+    {
+        int dx, dy;
+        juce::Colour colour;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Copy> copies;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "alone", {}, false },
+        { "a dark outline a pixel aside", { { 1, 1, dark } }, true },
+        { "a dark outline ringing it", { { -1, 0, dark }, { 1, 0, dark }, { 0, -1, dark }, { 0, 1, dark } }, true },
+        { "a pale outline", { { 1, 1, pale } }, false },
+        { "a dark letter where the next one goes", { { 9, 0, dark } }, false },
+        { "a dark letter on another line", { { 0, 14, dark } }, false },
+        { "a dark letter far off", { { 60, 10, dark } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Image behind (juce::Image::ARGB, 120, 60, true);
+        GlyphRecorder recorder (behind);
+        {
+            juce::Graphics g (recorder);
+            g.fillAll (panel);
+            g.setFont (juce::Font (13.0f));
+            g.setColour (pale);
+            g.drawSingleLineText ("H", 20, 24);
+            for (const auto& copy : c.copies)
+            {
+                g.setColour (copy.colour);
+                g.drawSingleLineText ("H", 20 + copy.dx, 24 + copy.dy);
+            }
+        }
+        ASSERT_EQ (recorder.glyphs.size(), c.copies.size() + 1) << c.what;
+        ASSERT_LT (glyphContrast (behind, recorder.glyphs[0]), 3.0) << c.what << ": the letter alone is pale";
+        EXPECT_EQ (readContrast (behind, recorder.glyphs, 0) >= 3.0, c.readable) << c.what;
+    }
 }

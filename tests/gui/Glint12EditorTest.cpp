@@ -114,9 +114,10 @@ TEST (Glint12Editor, EachMatrixCellIsBoundToItsRouteAndTheDiagonalHoldsFeedback)
     EXPECT_EQ (plainValue (rig.processor, "route_2_0"), 1.0f);
     EXPECT_EQ (plainValue (rig.processor, "route_0_2"), 0.0f);
 
-    // Row 1, column 1 is no route: operator 1's feedback knob sits there.
+    // Row 1, column 1 is no route: operator 1's feedback knob fills it, clear of
+    // the toggles either side.
     EXPECT_EQ (controlAt<juce::ToggleButton> (rig.editor, { 617, 150, 24, 24 }), nullptr);
-    auto* feedback = controlAt<juce::Slider> (rig.editor, { 614, 147, 30, 30 });
+    auto* feedback = controlAt<juce::Slider> (rig.editor, { 617, 150, 24, 24 });
     ASSERT_NE (feedback, nullptr);
     setPlain (rig.processor, "feedback_0", 0.5f);
     EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return feedback->getValue() == 0.5; }));
@@ -182,7 +183,7 @@ TEST (Glint12Editor, BarAndNyquistSlidersShowLabelledParameterTexts)
     EXPECT_NEAR (plainValue (rig.processor, "lfoRate"), 3.0f, 1.0e-6f);
     EXPECT_EQ (rate->getTextFromValue (rate->getValue()), "Rate 3.00 Hz");
 
-    auto* nyquist = controlAt<juce::Slider> (rig.editor, { 125, 20, 100, 28 });
+    auto* nyquist = controlAt<juce::Slider> (rig.editor, { 128, 20, 97, 28 });
     ASSERT_NE (nyquist, nullptr);
     EXPECT_EQ (nyquist->getTextFromValue (nyquist->getValue()), "24000 Hz");
     EXPECT_DOUBLE_EQ (nyquist->getValueFromText ("1000"), 1000.0);

@@ -301,6 +301,18 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     }
 }
 
+juce::Slider::SliderLayout HeaderLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = CompactLookAndFeel::getSliderLayout (slider);
+    if (slider.isRotary() && slider.getProperties()[captionProperty()].toString().isNotEmpty())
+    {
+        const auto b = slider.getLocalBounds();
+        const int side = juce::jmin (b.getWidth(), b.getHeight());
+        layout.sliderBounds = { b.getRight() - side, b.getY() + (b.getHeight() - side) / 2, side, side };
+    }
+    return layout;
+}
+
 void HeaderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
                                           float startAngle, float endAngle, juce::Slider& slider)
 {
@@ -310,6 +322,11 @@ void HeaderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         CompactLookAndFeel::drawRotarySlider (g, x, y, width, height, pos, startAngle, endAngle, slider);
         return;
     }
+    // The dial is drawn in its square; the caption's pill runs from the
+    // slider's left edge to the dial's centre.
+    const int left = juce::jmin (x, slider.getLocalBounds().getX());
+    width += x - left;
+    x = left;
     const juce::uint8 t = isEnabledWithParents (slider) ? 255 : 128;
     const bool focused = slider.hasKeyboardFocus (false);
     const float D = (float) juce::jmin (width, height);

@@ -78,6 +78,9 @@ public:
                            float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float pos, float startAngle,
                            float endAngle, juce::Slider&) override;
+    // A captioned knob's dial is the square at the right end of its bounds;
+    // the caption takes the rest.
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 };
 
 // The radial green fill of every readout screen.

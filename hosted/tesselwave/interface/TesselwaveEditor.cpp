@@ -149,7 +149,9 @@ TranswaveAudioProcessorEditor::TranswaveAudioProcessorEditor (TranswaveAudioProc
         addAndMakeVisible (box);
         auto& file = fileLabel (slot);
         file.setText ("No file loaded", juce::dontSendNotification);
-        file.setColour (juce::Label::textColourId, juce::Colour (slot != 0 ? 0x886ec6ffu : 0x88ff6ec7u));
+        // The first slot's pink a little lighter than the accent: at this
+        // alpha the accent itself reads just under 3:1 on the panel.
+        file.setColour (juce::Label::textColourId, juce::Colour (slot != 0 ? 0x886ec6ffu : 0x88ff80ceu));
         file.setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (file);
     }

@@ -156,8 +156,10 @@ void WavetableDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colour (front ? 0xe6ff6ec7 : 0x806040a0));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 6.0f, front ? 1.5f : 1.0f);
 
-    g.setGradientFill ({ juce::Colour (front ? 0xffff6ec7 : 0xff6040a0), 6.0f, 5.0f,
-                         juce::Colour (front ? 0xff6ec6ff : 0xff2a1060), 48.0f, 20.0f, false });
+    // The front badge's pink and cyan darkened just enough for its white
+    // caption to read at 3:1.
+    g.setGradientFill ({ juce::Colour (front ? 0xffe061afu : 0xff6040a0u), 6.0f, 5.0f,
+                         juce::Colour (front ? 0xff5395bfu : 0xff2a1060u), 48.0f, 20.0f, false });
     g.fillRoundedRectangle (6.0f, 5.0f, 42.0f, 15.0f, 3.0f);
     g.setColour (juce::Colour (0xf2ffffff));
     g.setFont (plainFont (10.5f));
@@ -181,7 +183,8 @@ void WavetableDisplay::paint (juce::Graphics& g)
     const auto table = processor.getSlotTable (slotIndex);
     if (! info.loaded || table == nullptr)
     {
-        g.setColour (juce::Colour (0xb26040a0));
+        // The hint's violet lightened until it reads at 3:1 on the dark slot.
+        g.setColour (juce::Colour (0xb29478d0));
         g.setFont (plainFont (12.0f));
         g.drawText ("Drop .wav  or  LOAD", getLocalBounds(), juce::Justification::centred, true);
         return;
@@ -414,8 +417,10 @@ void EvoCurveEditor::paint (juce::Graphics& g)
     g.setColour (pink);
     g.fillEllipse (mx - 4.0f, my - 4.0f, 8.0f, 8.0f);
 
+    // The axis labels' white a little stronger than 0.3, under which it
+    // reads below 3:1 on the graph.
     g.setFont (plainFont (10.0f));
-    g.setColour (juce::Colour (0x4cffffff));
+    g.setColour (juce::Colour (0x5cffffff));
     g.drawText ("1.0", juce::Rectangle<float> (2.0f, 50.0f, 26.0f, 12.0f), juce::Justification::centredRight, true);
     g.drawText ("0.0", juce::Rectangle<float> (2.0f, (float) (int) (50.0f + ph) - 12.0f, 26.0f, 12.0f),
                 juce::Justification::centredRight, true);
