@@ -4,6 +4,7 @@
 // and the resynthesis of the current sound rendered beside a playing synth.
 
 #include "TestSupport.h"
+#include "hosted/lumaro/dsp/FrameRender.h"
 #include "hosted/lumaro/interface/wavetable/WavetableFileActions.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/FileKinds.h"
@@ -366,5 +367,11 @@ TEST (LumaroResynthesis, TheRenderRunsBesideThePlayingSynthAndFillsTheTable)
         for (int k = 0; k < kWaveFrameSize; ++k)
             peak = std::max (peak, std::abs (rig.frames().frames[(size_t) f].cycle[k]));
     EXPECT_GT (peak, 0.1f) << "the table holds the rendered sound";
+    // A table of another frame count comes in from silence: the voice
+    // waits up to one crossfade for its next regeneration, then fades the
+    // new cycles in over another. Past both, the held note plays the table.
+    const int fadeIn = 2 * rozoz::FrameRender::fadeSamples (rate);
+    for (int played = 0; played < fadeIn; played += 128)
+        rig.play();
     EXPECT_GT (rig.play(), 0.01f) << "the held note outlived the new table";
 }

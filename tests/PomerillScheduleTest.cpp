@@ -13,9 +13,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <ostream>
@@ -162,6 +165,41 @@ long peakResidentKilobytes()
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// One line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), -1 when
+// the system gives none.
+long statusKilobytes (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    const std::string prefix = std::string (key) + ":";
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (prefix, 0) == 0)
+            return std::strtol (line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+// The resident memory a stretch of a test adds to what the process held
+// when it began: the mark the kernel keeps of the largest resident size is
+// reset to the present one, so what earlier tests in the same process once
+// held is not counted. Where the mark cannot be reset, the process's peak
+// since it started is taken, which can only overstate the growth.
+class ResidentGrowth
+{
+public:
+    ResidentGrowth()
+    {
+        std::ofstream ("/proc/self/clear_refs") << "5";
+        start = std::max (0L, statusKilobytes ("VmRSS"));
+    }
+    long kilobytes() const
+    {
+        const long mark = statusKilobytes ("VmHWM");
+        return (mark >= 0 ? mark : peakResidentKilobytes()) - start;
+    }
+
+private:
+    long start = 0;
+};
 
 // A state as the workspace writes it: the document's text after the binary
 // header.
@@ -428,6 +466,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PomerillScheduleHugeSong, ::testing::ValuesIn (
 TEST_P (PomerillScheduleHugeSong, IsCutOnLoadAndPlays)
 {
     const auto& c = GetParam();
+    const ResidentGrowth growth;
     PomerillRig rig (120.0, 512);
     auto& p = *rig.processor;
     const auto state = std::make_unique<juce::MemoryBlock> (binaryState (c.build()));
@@ -451,15 +490,15 @@ TEST_P (PomerillScheduleHugeSong, IsCutOnLoadAndPlays)
                 finite = finite && std::isfinite (rig.buffer.getSample (ch, i));
     }
     // Measured for the record, not asserted: how long the load and the
-    // render took and the most memory the process has held so far.
+    // render took and the most memory the test added to the process.
     const auto seconds = [] (auto a, auto b) { return std::chrono::duration<double> (b - a).count(); };
     std::cout << c.what << ": " << state->getSize() / 1024 / 1024 << " MB of state loaded in "
               << seconds (started, loaded) << " s, 3 s played in "
-              << seconds (loaded, std::chrono::steady_clock::now()) << " s, peak resident "
-              << peakResidentKilobytes() / 1024 << " MB\n";
+              << seconds (loaded, std::chrono::steady_clock::now()) << " s, peak resident growth "
+              << growth.kilobytes() / 1024 << " MB\n";
     EXPECT_TRUE (finite);
     EXPECT_GT (ons, 0);
-    EXPECT_LT (peakResidentKilobytes(), 1536L * 1024L);
+    EXPECT_LT (growth.kilobytes(), 1536L * 1024L);
 }
 
 TEST (PomerillSchedule, AStateWithinTheBoundsSaysNothing)
