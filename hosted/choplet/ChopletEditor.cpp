@@ -125,7 +125,9 @@ void ChopletAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (20.0f);
-    g.drawText ("Choplet Drum Slicing Plugin", 15, 10, 400, 30, juce::Justification::left, true);
+    // The title ends before the Load Sample button (at x 240) instead of
+    // running under it: what does not fit is shortened with an ellipsis.
+    g.drawText ("Choplet Drum Slicing Plugin", 15, 10, 240 - 15 - 6, 30, juce::Justification::left, true);
     g.setFont (11.0f);
     g.setColour (juce::Colour (0xffd3d3d3));
     const bool playMode = processor.rawValue ("interactionMode") >= 0.5f;

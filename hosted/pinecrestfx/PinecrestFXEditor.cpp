@@ -218,7 +218,10 @@ void PinecrestFXAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (fxpalette::accentLight);
     g.drawText ("CREST", 57, 0, 55, 34, juce::Justification::centredLeft, true);
     g.setColour (fxpalette::accent.withAlpha ((juce::uint8) 178));
-    g.drawText ("FX", 101, 0, 32, 34, juce::Justification::centredLeft, true);
+    // "FX" follows "CREST" with a gap, where the bold face makes "CREST" wider
+    // than its place before 101 leaves.
+    const int fxLeft = juce::jmax (101, 57 + (int) std::ceil (g.getCurrentFont().getStringWidthFloat ("CREST")) + 3);
+    g.drawText ("FX", fxLeft, 0, 32, 34, juce::Justification::centredLeft, true);
 
     g.setFont (fxFont (8.5f));
     g.setColour (fxpalette::dimText.withAlpha ((juce::uint8) 153));

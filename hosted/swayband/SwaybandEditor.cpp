@@ -237,7 +237,8 @@ void SwaybandAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (text);
     g.setFont (13.0f);
-    g.drawText (bandReadout (centre, processor.currentPan.load()), 50, 490, 890, 112, juce::Justification::topRight,
+    // Below the grid's labels (488 to 500), which it would otherwise cover.
+    g.drawText (bandReadout (centre, processor.currentPan.load()), 50, 502, 890, 100, juce::Justification::topRight,
                 false);
 
     g.setColour (dimText);

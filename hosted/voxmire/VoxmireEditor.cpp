@@ -468,9 +468,15 @@ void VoxmireAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (withAlpha (pal.control, 102));
     for (int k = 1; k <= 6; ++k)
         g.fillRect (c * k, 2, 1, 166);
-    g.setColour (juce::Colour (pal.highlight));
+    // On the header's gradient where the title sits, in the highlight's hue.
+    g.setColour (readableOn (juce::Colour (pal.highlight),
+                             juce::Colour (pal.panel).interpolatedWith (juce::Colour (pal.background), 38.0f / 205.0f)));
     g.setFont (juce::Font (22.0f, juce::Font::bold));
-    g.drawText ("VOXMIRE", juce::Rectangle<int> (0, 5, w, 26), juce::Justification::centred, false);
+    // The title sits in the one header cell no control takes, below the
+    // palette list in the seventh column: centred across the header, the
+    // chromatic lock and the width slider would cover it.
+    g.drawFittedText ("VOXMIRE", juce::Rectangle<int> (6 * c, 27, w - 6 * c, 22), juce::Justification::centred, 1,
+                      0.7f);
     g.setGradientFill (juce::ColourGradient (withAlpha (pal.track, 0), 0.0f, 200.0f, withAlpha (pal.track, 178),
                                              (float) w / 2.0f, 200.0f, true));
     g.fillRect (4, 168, w - 8, 2);

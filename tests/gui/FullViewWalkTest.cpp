@@ -7,11 +7,13 @@
 
 #include "GuiTestSupport.h"
 #include "engine/HostedPlugins.h"
+#include "render/RenderJob.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace brimvale::test;
@@ -41,6 +43,10 @@ struct OpenView
             hosted != nullptr && hosted->isResizable())
             hosted->setBoundsConstrained ({ 0, 0, viewWidth, viewHeight - FullView::returnStripHeight });
         e.fullView->checkSize();
+        // What the instrument builds in the background (a render, a table) is
+        // done, so that the view shows it rather than a passing state.
+        brimvale::render::waitUntilReadyForOfflineRender (
+            rig.p(), brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
         drainMessages();
     }
 
@@ -596,5 +602,301 @@ TEST (FullViewWalk, AnOutlineCountsOnlyForTheGlyphItRings)
         ASSERT_EQ (recorder.glyphs.size(), c.copies.size() + 1) << c.what;
         ASSERT_LT (glyphContrast (behind, recorder.glyphs[0]), 3.0) << c.what << ": the letter alone is pale";
         EXPECT_EQ (readContrast (behind, recorder.glyphs, 0) >= 3.0, c.readable) << c.what;
+    }
+}
+
+namespace
+{
+// Paints the view as it is and notes, for each glyph, the pixels its ink
+// changed and what it left in them: the finished picture then shows which of
+// them later painting took away, and whose.
+struct InkRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using Base = juce::LowLevelGraphicsSoftwareRenderer;
+
+    struct Ink
+    {
+        juce::Rectangle<float> shape;
+        juce::Rectangle<int> area;
+        juce::Colour colour;
+        std::vector<std::pair<juce::Point<int>, juce::Colour>> pixels; // its ink
+        std::vector<juce::Colour> box; // the area just after it was drawn
+
+    };
+
+    explicit InkRecorder (const juce::Image& i)
+        : Base (i), image (i), owner ((size_t) (i.getWidth() * i.getHeight()), -1)
+    {
+    }
+
+    void beginTransparencyLayer (float opacity) override
+    {
+        ++layers;
+        Base::beginTransparencyLayer (opacity);
+    }
+
+    void endTransparencyLayer() override
+    {
+        --layers;
+        Base::endTransparencyLayer();
+    }
+
+    // A picture laid over a text is most often the cached drawing of that
+    // same text: what it covers is left to the eye.
+    void drawImage (const juce::Image& picture, const juce::AffineTransform& t) override
+    {
+        Base::drawImage (picture, t);
+        const auto area = picture.getBounds()
+                              .toFloat()
+                              .transformedBy (stack->transform.getTransformWith (t))
+                              .getSmallestIntegerContainer()
+                              .getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                owner[(size_t) (y * image.getWidth() + x)] = pictured;
+    }
+
+    static constexpr int pictured = -2;
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto& fill = stack->fillType;
+        // Faint glyphs are watermarks or unlit segments; a glyph in a layer
+        // is blended into the picture only afterwards.
+        if (layers > 0 || ! fill.isColour() || fill.colour.getFloatAlpha() * stack->transparencyLayerAlpha < 0.2f
+            || stack->clip == nullptr)
+        {
+            Base::drawGlyph (glyphNumber, t);
+            return;
+        }
+        const auto& font = stack->font;
+        juce::Path outline;
+        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
+        const auto own = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                             .followedBy (t);
+        const auto shape = outline.getBoundsTransformed (stack->transform.getTransformWith (own));
+        const auto area = shape.getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
+        std::vector<juce::Colour> before;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                before.push_back (image.getPixelAt (x, y));
+        Base::drawGlyph (glyphNumber, t);
+        Ink ink { shape, area, fill.colour, {}, {} };
+        size_t k = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x, ++k)
+            {
+                const auto now = image.getPixelAt (x, y);
+                ink.box.push_back (now);
+                if (now != before[k])
+                {
+                    ink.pixels.push_back ({ { x, y }, now });
+                    owner[(size_t) (y * image.getWidth() + x)] = (int) inks.size();
+                }
+            }
+        inks.push_back (std::move (ink));
+    }
+
+    juce::Image image;
+    int layers = 0;
+    std::vector<Ink> inks;
+    std::vector<int> owner; // the last glyph whose ink changed each pixel
+};
+
+// A copy a pixel or two aside (a shadow, an outline) is part of the text.
+// A copy a pixel or two aside (a shadow, an outline), or a letter lit over the
+// unlit segments of its cell, is part of the text.
+bool nudgedCopy (const juce::Rectangle<float>& a, const juce::Rectangle<float>& b)
+{
+    const bool sameCell = std::abs (a.getY() - b.getY()) <= 1.5f
+                          && std::abs (a.getCentreX() - b.getCentreX()) <= std::max (2.5f, 0.25f * a.getHeight());
+    return sameCell
+           || (a.getCentre().getDistanceFrom (b.getCentre()) <= std::max (2.5f, 0.4f * a.getHeight())
+               && std::abs (a.getWidth() - b.getWidth()) <= 1.5f && std::abs (a.getHeight() - b.getHeight()) <= 1.5f);
+}
+
+// What later painting took from a glyph's ink: a control or panel drawn over
+// it, or another text run into it.
+struct Cover
+{
+    size_t glyph;
+    int byPaint = 0, byText = 0;
+};
+
+std::vector<Cover> coveredGlyphs (const InkRecorder& recorder)
+{
+    std::vector<Cover> covered;
+    const auto& inks = recorder.inks;
+    const auto& image = recorder.image;
+    const int width = image.getWidth();
+    auto distance = [] (juce::Colour p, juce::Colour q) {
+        return std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                           std::abs (p.getBlue() - q.getBlue()) });
+    };
+    for (size_t i = 0; i < inks.size(); ++i)
+    {
+        const auto& ink = inks[i];
+        // A point or a comma is no letter to read.
+        if (ink.pixels.size() < 6 || ink.shape.getHeight() < 5.0f)
+            continue;
+        const auto a = ink.area;
+        auto index = [&a] (int x, int y) { return (size_t) ((y - a.getY()) * a.getWidth() + x - a.getX()); };
+        std::vector<char> isInk ((size_t) (a.getWidth() * a.getHeight()), 0);
+        for (const auto& [at, left] : ink.pixels)
+            isInk[index (at.x, at.y)] = 1;
+        // The glyph's own ground round a pixel, as it was drawn and as it is
+        // now: the mean of the pixels nearby that its ink left alone.
+        auto ground = [&] (int x, int y, bool now) {
+            float r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int py = std::max (a.getY(), y - 2); py < std::min (a.getBottom(), y + 3); ++py)
+                for (int px = std::max (a.getX(), x - 2); px < std::min (a.getRight(), x + 3); ++px)
+                    if (! isInk[index (px, py)])
+                    {
+                        const auto c = now ? image.getPixelAt (px, py) : ink.box[index (px, py)];
+                        r += c.getRed(), g += c.getGreen(), b += c.getBlue(), ++n;
+                    }
+            return n == 0 ? std::optional<juce::Colour>()
+                          : juce::Colour ((juce::uint8) (r / n), (juce::uint8) (g / n), (juce::uint8) (b / n));
+        };
+        Cover c { i };
+        for (const auto& [at, left] : ink.pixels)
+        {
+            const auto now = image.getPixelAt (at.x, at.y);
+            if (now == left)
+                continue;
+            const int by = recorder.owner[(size_t) (at.y * width + at.x)];
+            if (by == InkRecorder::pictured)
+                continue;
+            if (by != (int) i)
+            {
+                // Another text's ink in its place.
+                if (! nudgedCopy (ink.shape, inks[(size_t) by].shape))
+                    ++c.byText;
+                continue;
+            }
+            // Painted over: the pixel no longer stands out from the ground
+            // beside it as it did. A glass, a tint or a display's scan lines
+            // change both alike.
+            const auto before = ground (at.x, at.y, false), after = ground (at.x, at.y, true);
+            if (before && after && distance (left, *before) >= 24
+                && distance (now, *after) * 10 < distance (left, *before) * 3)
+                ++c.byPaint;
+        }
+        // A third of its ink gone is a letter that cannot be read.
+        if ((size_t) (c.byPaint + c.byText) * 3 > ink.pixels.size())
+            covered.push_back (c);
+    }
+    return covered;
+}
+} // namespace
+
+TEST (FullViewWalk, NoTextIsCoveredOrRunIntoAnother)
+{
+    walkShown (
+        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+            juce::Image picture (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            InkRecorder recorder (picture);
+            {
+                juce::Graphics g (recorder);
+                view.paintEntireComponent (g, true);
+            }
+            // A strip that scrolls fades its edges over the buttons it hides
+            // in part, to show there is more.
+            std::vector<juce::Rectangle<float>> fades;
+            for (auto* c : all)
+                if (auto* port = dynamic_cast<juce::Viewport*> (c);
+                    port != nullptr && port->getViewedComponent() != nullptr
+                    && port->getViewedComponent()->getWidth() > port->getViewWidth())
+                {
+                    const auto shown = view.getLocalArea (port, port->getLocalBounds()).toFloat();
+                    const float edge = std::min (36.0f, shown.getWidth() / 6.0f) + 2.0f;
+                    fades.push_back (shown.withWidth (edge));
+                    fades.push_back (shown.withLeft (shown.getRight() - edge));
+                }
+            std::vector<Cover> covered;
+            for (const auto& c : coveredGlyphs (recorder))
+                if (std::none_of (fades.begin(), fades.end(), [&] (const juce::Rectangle<float>& fade) {
+                        return fade.intersects (recorder.inks[c.glyph].shape);
+                    }))
+                    covered.push_back (c);
+            juce::String first;
+            for (size_t k = 0; k < covered.size() && k < 8; ++k)
+            {
+                const auto& ink = recorder.inks[covered[k].glyph];
+                first << (covered[k].byText > covered[k].byPaint ? "run into " : "covered ")
+                      << ink.shape.getSmallestIntegerContainer().toString() << " "
+                      << ink.colour.toDisplayString (true) << "; ";
+            }
+            if (! covered.empty())
+                found.add (juce::String ((int) covered.size()) + " glyphs: " + first);
+        },
+        { "binwise" });
+}
+
+TEST (FullViewWalk, ACoverIsSeenWhereItHidesTheText)
+{
+    // A title on a panel, then what a later painting lays over it: only what
+    // hides the letters, or another text run into them, counts.
+    const auto panel = juce::Colour (0xff20303a), ink = juce::Colour (0xffe0f0f0);
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Graphics&)> over;
+        bool covered;
+    };
+    const Case cases[] = {
+        { "nothing", [] (juce::Graphics&) {}, false },
+        { "a button over the title",
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colour (0xff101010));
+              g.fillRoundedRectangle (30.0f, 4.0f, 80.0f, 30.0f, 4.0f);
+          },
+          true },
+        { "a glass tint over the title",
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colours::black.withAlpha (0.35f));
+              g.fillRect (0, 0, 200, 40);
+          },
+          false },
+        { "scan lines",
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colours::black.withAlpha (0.6f));
+              for (int y = 0; y < 40; y += 3)
+                  g.fillRect (0, y, 200, 1);
+          },
+          false },
+        { "its own shadow drawn again a pixel aside",
+          [ink] (juce::Graphics& g) {
+              g.setColour (ink);
+              g.setFont (juce::Font (20.0f, juce::Font::bold));
+              g.drawText ("TITLE", 11, 1, 180, 40, juce::Justification::centredLeft);
+          },
+          false },
+        { "another text over it",
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colour (0xffff8040));
+              g.setFont (juce::Font (13.0f));
+              g.drawText ("1000 Hz  pan C", 14, 8, 180, 30, juce::Justification::centredLeft);
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Image picture (juce::Image::ARGB, 200, 40, true);
+        InkRecorder recorder (picture);
+        {
+            juce::Graphics g (recorder);
+            g.fillAll (panel);
+            g.setColour (ink);
+            g.setFont (juce::Font (20.0f, juce::Font::bold));
+            g.drawText ("TITLE", 10, 0, 180, 40, juce::Justification::centredLeft);
+            c.over (g);
+        }
+        std::set<size_t> hidden;
+        for (const auto& cover : coveredGlyphs (recorder))
+            if (cover.glyph < 5)
+                hidden.insert (cover.glyph);
+        EXPECT_EQ (! hidden.empty(), c.covered) << c.what << ": " << hidden.size() << " letters of TITLE";
     }
 }
