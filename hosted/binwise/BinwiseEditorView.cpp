@@ -418,8 +418,11 @@ void Editor::paintLegend (juce::Graphics& g)
 {
     const float s = uiScale;
     g.setFont (juce::Font (11.0f * s, juce::Font::plain));
-    const float x = 8.0f * s;
-    float y = spectrumTop() + 8.0f * s;
+    // Right of the level labels (4 to 54) and below the range markers' two
+    // labels (down to 28 s + 6 under the top), which the legend would
+    // otherwise be drawn over.
+    const float x = 54.0f + 4.0f * s;
+    float y = spectrumTop() + 28.0f * s + 6.0f + 8.0f * s;
     juce::Array<int> layers;
     const auto labels = legendLabels (&layers);
     for (int k = 0; k < labels.size(); ++k)
@@ -500,8 +503,15 @@ void Editor::paintMarkers (juce::Graphics& g)
             if (! (x >= 0.0f && x <= (float) VW) || (id == m.end && (int) x == startColumn))
                 continue;
             g.fillRect ((float) (int) x, top, 1.0f, bottom - top);
-            g.drawText (m.label, (int) x + 2, (int) top + m.labelY, (int) (52.0f * s), (int) (14.0f * s),
-                        juce::Justification::centredLeft);
+            // A label with no room right of its line inside the view goes to
+            // its left, instead of under the sidebar.
+            const int labelWidth = (int) (52.0f * s);
+            if ((int) x + 2 + labelWidth <= VW)
+                g.drawText (m.label, (int) x + 2, (int) top + m.labelY, labelWidth, (int) (14.0f * s),
+                            juce::Justification::centredLeft);
+            else
+                g.drawText (m.label, (int) x - 2 - labelWidth, (int) top + m.labelY, labelWidth, (int) (14.0f * s),
+                            juce::Justification::centredRight);
         }
     }
 }

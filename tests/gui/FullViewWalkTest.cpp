@@ -831,7 +831,7 @@ TEST (FullViewWalk, NoTextIsCoveredOrRunIntoAnother)
             if (! covered.empty())
                 found.add (juce::String ((int) covered.size()) + " glyphs: " + first);
         },
-        { "binwise" });
+        {});
 }
 
 TEST (FullViewWalk, ACoverIsSeenWhereItHidesTheText)
