@@ -5,6 +5,7 @@
 //
 // Threads: message thread only; nothing here locks.
 
+#include "engine/TextFit.h"
 #include "engine/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,17 +55,10 @@ constexpr juce::uint32 satinBottom = 0xff5e6570;
 // is drawn in a smaller font.
 namespace textfit
 {
-// Texts are not drawn smaller than this.
-constexpr float smallestFont = 7.0f;
 // The arrow zone of a narrow list: its last pixels, right of the text label.
 constexpr int narrowArrowZone = 13;
 // A narrow list's text label keeps this much room on either side of its text.
 constexpr int narrowTextInset = 2;
-
-// `font`, or the tallest smaller one (down to smallestFont) at which `text`
-// fits on one line of `width` px when squeezed to `minimumScale` (JUCE's
-// default squeeze when that is 0).
-juce::Font fontToFit (juce::Font font, const juce::String& text, float width, float minimumScale);
 
 // Whether some option of `box` does not fit in `room` px at `font` squeezed to
 // `minimumScale`.

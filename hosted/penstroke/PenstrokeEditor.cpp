@@ -43,7 +43,12 @@ PenstrokeAudioProcessorEditor::PenstrokeAudioProcessorEditor (PenstrokeAudioProc
     drawButton.setToggleState (true, juce::dontSendNotification);
 
     for (auto* l : { &harmLabel, &blurLabel, &scaleLabel, &engineLabel })
+    {
+        // A label's standard 5 px sides would leave the captions' narrow
+        // cells too little room: "Harm" read "H...".
+        l->setBorderSize ({ 1, 1, 1, 1 });
         addAndMakeVisible (*l);
+    }
     for (auto* s : { &harmSlider, &blurSlider })
     {
         addAndMakeVisible (*s);

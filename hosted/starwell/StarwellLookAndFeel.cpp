@@ -56,6 +56,10 @@ juce::Font StarwellLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 juce::Font StarwellLookAndFeel::getLabelFont (juce::Label& label)
 {
+    // A list's text keeps the list's own font: at its label's height it
+    // would be too wide for the box ("Program Only" read "Program...").
+    if (auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent()))
+        return getComboBoxFont (*box);
     return juce::Font ((float) juce::jlimit (12, 24, label.getHeight() - 2));
 }
 

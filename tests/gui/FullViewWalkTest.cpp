@@ -900,3 +900,23 @@ TEST (FullViewWalk, ACoverIsSeenWhereItHidesTheText)
         EXPECT_EQ (! hidden.empty(), c.covered) << c.what << ": " << hidden.size() << " letters of TITLE";
     }
 }
+
+TEST (FullViewWalk, NoLabelIsCutShort)
+{
+    walkShown (
+        [] (FullView&, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+            for (auto* c : all)
+            {
+                auto* l = dynamic_cast<juce::Label*> (c);
+                if (l == nullptr || l->getText().isEmpty() || l->isBeingEdited())
+                    continue;
+                const auto font = l->getLookAndFeel().getLabelFont (*l);
+                const auto room = l->getBorderSize().subtractedFrom (l->getLocalBounds());
+                const float scale = l->getMinimumHorizontalScale() > 0.0f ? l->getMinimumHorizontalScale() : 0.7f;
+                const int lines = juce::jmax (1, (int) ((float) room.getHeight() / font.getHeight()));
+                if (font.getStringWidthFloat (l->getText()) * scale > (float) room.getWidth() * (float) lines + 0.5f)
+                    found.add ("cut \"" + l->getText() + "\" in " + room.toString() + ": " + describe (*l));
+            }
+        },
+        {});
+}

@@ -112,7 +112,12 @@ TEST (PenstrokeEditor, CaptionsArePlainAndALoadedDrawingStaysDataUntilTheNextStr
     for (auto* label : { &editor.harmLabel, &editor.blurLabel, &editor.scaleLabel, &editor.engineLabel })
     {
         EXPECT_EQ (label->getFont(), plain.getFont()) << label->getText();
-        EXPECT_EQ (label->getBorderSize(), plain.getBorderSize()) << label->getText();
+        // In the width of its cell, the whole caption: the standard 5 px
+        // sides would leave "Harm" as "H...".
+        editor.setSize (editor.getWidth(), editor.getHeight());
+        const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        EXPECT_LE (plain.getFont().getStringWidthFloat (label->getText()) * 0.7f, (float) room.getWidth())
+            << label->getText();
         EXPECT_EQ (label->getMinimumHorizontalScale(), plain.getMinimumHorizontalScale()) << label->getText();
         EXPECT_EQ (label->getJustificationType(), plain.getJustificationType()) << label->getText();
         EXPECT_TRUE (label->getName().isEmpty());
