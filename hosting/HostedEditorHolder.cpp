@@ -1,5 +1,6 @@
 #include "hosting/HostedEditorHolder.h"
 #include "hosting/HostedPluginModule.h"
+#include "hosting/WholeTexts.h"
 
 namespace brimvale::plugins
 {
@@ -31,6 +32,7 @@ HostedEditorHolder::HostedEditorHolder (std::shared_ptr<juce::AudioProcessor> p,
     editor->toFront (false);
     editor->setTopLeftPosition (0, 0);
     editor->addComponentListener (this);
+    brimvale::hosting::showTextsWhole (*editor);
     setSize (editor->getWidth(), editor->getHeight());
     if (auto* card = dynamic_cast<HostedPluginModule*> (&m))
         card->setEditorSize (editor->getWidth(), editor->getHeight());
@@ -93,10 +95,26 @@ void HostedEditorHolder::takeEditorBack()
     repaint();
 }
 
+void HostedEditorHolder::lookAndFeelChanged() { fitTextsSoon(); }
+
+void HostedEditorHolder::parentHierarchyChanged() { fitTextsSoon(); }
+
+void HostedEditorHolder::fitTextsSoon()
+{
+    // After the change has reached the editor's own controls.
+    juce::Component::SafePointer<HostedEditorHolder> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (self != nullptr && self->editor != nullptr && ! self->lent)
+            brimvale::hosting::showTextsWhole (*self->editor);
+    });
+}
+
 void HostedEditorHolder::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
     if (! wasResized || &component != editor.get())
         return;
+    // Laid out anew: its value boxes and lists show their texts whole.
+    brimvale::hosting::showTextsWhole (component);
     if (auto* card = dynamic_cast<HostedPluginModule*> (module.get()))
         card->setEditorSize (component.getWidth(), component.getHeight());
 

@@ -28,6 +28,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // A look given to the card (or taken from a new parent) makes the
+    // editor's lists and value boxes anew: they are fitted again after it.
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
     juce::Component* lendEditor() override;
     void takeEditorBack() override;
@@ -39,6 +43,7 @@ private:
     HostedEditorHolder (std::shared_ptr<juce::AudioProcessor> processor, SynthModule& module);
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void placeEditor();
+    void fitTextsSoon();
 
     std::shared_ptr<juce::AudioProcessor> processor;
     juce::WeakReference<SynthModule> module;

@@ -1,7 +1,6 @@
 #include "hosted/humtape/HumtapeEditor.h"
 
 #include "hosted/humtape/HumtapeProcessor.h"
-#include "hosting/WholeTexts.h"
 
 #include <cstdio>
 
@@ -325,7 +324,5 @@ void HumtapeAudioProcessorEditor::resized()
         pad.name.setBounds (padX[b], 9, 100, 14);
         pad.q.setBounds (padX[b] - 15, 62, 30, 30);
     }
-    // The small knobs' boxes are narrower than their texts ("1000.0000").
-    brimvale::hosting::showTextsWhole (*this);
 }
 } // namespace brvl_humtape

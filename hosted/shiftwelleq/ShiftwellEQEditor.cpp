@@ -1,7 +1,5 @@
 #include "hosted/shiftwelleq/ShiftwellEQEditor.h"
 
-#include "hosting/WholeTexts.h"
-
 #include <cmath>
 
 namespace brvl_shiftwelleq
@@ -197,7 +195,5 @@ void ShiftwellEQAudioProcessorEditor::resized()
     const int rowHeight = area.getHeight() / numBands;
     for (auto* row : rows)
         row->setBounds (area.removeFromTop (std::min (area.getHeight(), rowHeight)).reduced (5, 2));
-    // A row's interval box is narrower than its text ("0.00001 s").
-    brimvale::hosting::showTextsWhole (*this);
 }
 } // namespace brvl_shiftwelleq

@@ -5,6 +5,7 @@
 // Each walk keeps the instruments still to mend in a list of its own: one
 // that is mended must leave the list, and one that breaks again fails.
 
+#include "CanvasTestSupport.h"
 #include "GuiTestSupport.h"
 #include "engine/HostedPlugins.h"
 #include "render/RenderJob.h"
@@ -791,47 +792,73 @@ std::vector<Cover> coveredGlyphs (const InkRecorder& recorder)
 }
 } // namespace
 
+namespace
+{
+// The texts under `root` that something painted later covers or another text
+// runs into; `all` is its showing components.
+void findCoveredTexts (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
+{
+    juce::Image picture (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
+    InkRecorder recorder (picture);
+    {
+        juce::Graphics g (recorder);
+        root.paintEntireComponent (g, true);
+    }
+    // A strip that scrolls fades its edges over the buttons it hides in
+    // part, to show there is more.
+    std::vector<juce::Rectangle<float>> fades;
+    for (auto* c : all)
+        if (auto* port = dynamic_cast<juce::Viewport*> (c);
+            port != nullptr && port->getViewedComponent() != nullptr
+            && port->getViewedComponent()->getWidth() > port->getViewWidth())
+        {
+            const auto shown = root.getLocalArea (port, port->getLocalBounds()).toFloat();
+            const float edge = std::min (36.0f, shown.getWidth() / 6.0f) + 2.0f;
+            fades.push_back (shown.withWidth (edge));
+            fades.push_back (shown.withLeft (shown.getRight() - edge));
+        }
+    std::vector<Cover> covered;
+    for (const auto& c : coveredGlyphs (recorder))
+        if (std::none_of (fades.begin(), fades.end(), [&] (const juce::Rectangle<float>& fade) {
+                return fade.intersects (recorder.inks[c.glyph].shape);
+            }))
+            covered.push_back (c);
+    juce::String first;
+    for (size_t k = 0; k < covered.size() && k < 8; ++k)
+    {
+        const auto& ink = recorder.inks[covered[k].glyph];
+        first << (covered[k].byText > covered[k].byPaint ? "run into " : "covered ")
+              << ink.shape.getSmallestIntegerContainer().toString() << " " << ink.colour.toDisplayString (true)
+              << "; ";
+    }
+    if (! covered.empty())
+        found.add (juce::String ((int) covered.size()) + " glyphs: " + first);
+}
+
+// The labels (value boxes and lists' texts among them) under `all` whose text
+// does not fit in their room.
+void findCutLabels (const std::vector<juce::Component*>& all, juce::StringArray& found)
+{
+    for (auto* c : all)
+    {
+        auto* l = dynamic_cast<juce::Label*> (c);
+        if (l == nullptr || l->getText().isEmpty() || l->isBeingEdited())
+            continue;
+        const auto font = l->getLookAndFeel().getLabelFont (*l);
+        const auto room = l->getBorderSize().subtractedFrom (l->getLocalBounds());
+        const float scale = l->getMinimumHorizontalScale() > 0.0f ? l->getMinimumHorizontalScale() : 0.7f;
+        const int lines = juce::jmax (1, (int) ((float) room.getHeight() / font.getHeight()));
+        if (font.getStringWidthFloat (l->getText()) * scale > (float) room.getWidth() * (float) lines + 0.5f)
+            found.add ("cut \"" + l->getText() + "\" in " + room.toString() + ": " + describe (*l));
+    }
+}
+} // namespace
+
 TEST (FullViewWalk, NoTextIsCoveredOrRunIntoAnother)
 {
-    walkShown (
-        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
-            juce::Image picture (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-            InkRecorder recorder (picture);
-            {
-                juce::Graphics g (recorder);
-                view.paintEntireComponent (g, true);
-            }
-            // A strip that scrolls fades its edges over the buttons it hides
-            // in part, to show there is more.
-            std::vector<juce::Rectangle<float>> fades;
-            for (auto* c : all)
-                if (auto* port = dynamic_cast<juce::Viewport*> (c);
-                    port != nullptr && port->getViewedComponent() != nullptr
-                    && port->getViewedComponent()->getWidth() > port->getViewWidth())
-                {
-                    const auto shown = view.getLocalArea (port, port->getLocalBounds()).toFloat();
-                    const float edge = std::min (36.0f, shown.getWidth() / 6.0f) + 2.0f;
-                    fades.push_back (shown.withWidth (edge));
-                    fades.push_back (shown.withLeft (shown.getRight() - edge));
-                }
-            std::vector<Cover> covered;
-            for (const auto& c : coveredGlyphs (recorder))
-                if (std::none_of (fades.begin(), fades.end(), [&] (const juce::Rectangle<float>& fade) {
-                        return fade.intersects (recorder.inks[c.glyph].shape);
-                    }))
-                    covered.push_back (c);
-            juce::String first;
-            for (size_t k = 0; k < covered.size() && k < 8; ++k)
-            {
-                const auto& ink = recorder.inks[covered[k].glyph];
-                first << (covered[k].byText > covered[k].byPaint ? "run into " : "covered ")
-                      << ink.shape.getSmallestIntegerContainer().toString() << " "
-                      << ink.colour.toDisplayString (true) << "; ";
-            }
-            if (! covered.empty())
-                found.add (juce::String ((int) covered.size()) + " glyphs: " + first);
-        },
-        {});
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findCoveredTexts (view, all, found); },
+               {});
 }
 
 TEST (FullViewWalk, ACoverIsSeenWhereItHidesTheText)
@@ -903,20 +930,40 @@ TEST (FullViewWalk, ACoverIsSeenWhereItHidesTheText)
 
 TEST (FullViewWalk, NoLabelIsCutShort)
 {
-    walkShown (
-        [] (FullView&, const std::vector<juce::Component*>& all, juce::StringArray& found) {
-            for (auto* c : all)
+    walkShown ([] (FullView&, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+        findCutLabels (all, found);
+    }, {});
+}
+
+// The example patches' cards as the canvas shows them, each painted alone:
+// the same two walks over their lent editors and their own controls.
+TEST (FullViewWalk, TheExampleCardsShowTheirTextsWholeAndUncovered)
+{
+    Findings findings;
+    for (const auto& file : juce::File (BRIMVALE_TEST_SOURCE_DIR)
+                                .getChildFile ("examples")
+                                .findChildFiles (juce::File::findFiles, false, "*.brim"))
+    {
+        CanvasRig rig;
+        ASSERT_TRUE (rig.processor.loadPatchFile (file)) << file.getFileName();
+        brimvale::render::waitUntilReadyForOfflineRender (
+            rig.processor, brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+        rig.canvas.rebuildCards();
+        drainMessages();
+        juce::StringArray found;
+        for (int id : rig.processor.getModuleIds())
+            if (auto* card = rig.canvas.findCard (id))
             {
-                auto* l = dynamic_cast<juce::Label*> (c);
-                if (l == nullptr || l->getText().isEmpty() || l->isBeingEdited())
-                    continue;
-                const auto font = l->getLookAndFeel().getLabelFont (*l);
-                const auto room = l->getBorderSize().subtractedFrom (l->getLocalBounds());
-                const float scale = l->getMinimumHorizontalScale() > 0.0f ? l->getMinimumHorizontalScale() : 0.7f;
-                const int lines = juce::jmax (1, (int) ((float) room.getHeight() / font.getHeight()));
-                if (font.getStringWidthFloat (l->getText()) * scale > (float) room.getWidth() * (float) lines + 0.5f)
-                    found.add ("cut \"" + l->getText() + "\" in " + room.toString() + ": " + describe (*l));
+                std::vector<juce::Component*> all;
+                collect (*card, *card, all);
+                juce::StringArray onCard;
+                findCutLabels (all, onCard);
+                findCoveredTexts (*card, all, onCard);
+                for (const auto& f : onCard)
+                    found.add (rig.processor.findModule (id)->module->info->id + ": " + f);
             }
-        },
-        {});
+        if (! found.isEmpty())
+            findings[file.getFileNameWithoutExtension()] = found;
+    }
+    expectOnly (findings, {});
 }
