@@ -530,3 +530,27 @@ TEST (Convolver, TheWetPathIsShapedByItsControlsWithAResponseLoaded)
             << "Low Cut " << c.lowCut << ", High Cut " << c.highCut << ", " << c.tone << " Hz";
     }
 }
+
+// An offline render plays the response from its first block, the same on
+// every run: what JUCE's loader builds on its own thread is taken in before
+// the render starts, not faded in whenever that thread is done.
+TEST (Convolver, AnOfflineRenderPlaysTheResponseFromItsFirstBlock)
+{
+    for (int run = 0; run < 3; ++run)
+    {
+        ModuleDriver d ("fx.convolver", rate);
+        auto& convolver = convolverOf (d);
+        d.set ("normalize", 0.0f);
+        d.set ("mix", 100.0f);
+        auto unit = std::make_shared<juce::AudioBuffer<float>> (2, 16);
+        unit->clear();
+        unit->setSample (0, 0, 1.0f);
+        unit->setSample (1, 0, 1.0f);
+        convolver.setImpulseResponse (unit, rate, "unit");
+        ASSERT_EQ (convolver.waitUntilReadyForOfflineRender (brimvale::OfflineReadiness::Clock::now()
+                                                             + brimvale::offlineReadinessGuard),
+                   juce::String());
+        const auto y = runLeft (d, 128, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        EXPECT_NEAR (y[64], 1.0f, 1e-4f) << "run " << run;
+    }
+}

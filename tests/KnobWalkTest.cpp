@@ -12,6 +12,7 @@
 #include "engine/CatalogueMakeUp.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/fx/ConvolverModule.h"
+#include "modules/fx/TailwrightModule.h"
 #include "render/RenderJob.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,21 @@ std::shared_ptr<juce::AudioBuffer<float>> makeResponse()
     return response;
 }
 
+// A recording as the bytes of a WAV file, for a module that reads one.
+std::shared_ptr<juce::MemoryBlock> wavBytes (const juce::AudioBuffer<float>& audio)
+{
+    auto bytes = std::make_shared<juce::MemoryBlock>();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (*bytes, false), sampleRate,
+                                 (unsigned int) audio.getNumChannels(), 24, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return bytes;
+}
+
 struct Render
 {
     juce::String error;
@@ -404,6 +420,8 @@ struct Rig
             module.setEmbeddedSample (makeSample(), sampleRate);
         else if (auto* convolver = dynamic_cast<brimvale::ConvolverModule*> (&module))
             convolver->setImpulseResponse (makeResponse(), sampleRate, "walk");
+        else if (auto* forge = dynamic_cast<brimvale::TailwrightModule*> (&module))
+            forge->setPendingFile (wavBytes (*makeSample()), "walk.wav"); // the sound it forges from
         initialKnobs = p.findModule (id)->module->knobs;
         p.setNonRealtime (true);
     }

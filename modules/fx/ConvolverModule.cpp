@@ -367,6 +367,7 @@ juce::String ConvolverModule::waitUntilReadyForOfflineRender (Clock::time_point 
         notify();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    convolution.settle();
     return {};
 }
 

@@ -16,8 +16,18 @@ FramedConvolution::FramedConvolution (int headSize, juce::dsp::ConvolutionMessag
 void FramedConvolution::prepare (double sampleRate)
 {
     const juce::ScopedLock sl (lock);
+    preparedRate = sampleRate;
     engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     engine->reset();
+}
+
+void FramedConvolution::settle()
+{
+    // Preparing the engine runs what its loader still holds (waiting for the
+    // one it is building) and takes the newest response in as it is.
+    const juce::ScopedLock sl (lock);
+    if (preparedRate > 0.0)
+        engine->prepare ({ preparedRate, (juce::uint32) blockSize, 2 });
 }
 
 void FramedConvolution::clearBlocks() noexcept

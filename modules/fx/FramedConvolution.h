@@ -29,6 +29,13 @@ public:
     void tryReset() noexcept;
     // Hands a prepared response to the engine, which swaps it in itself.
     void load (juce::AudioBuffer<float>&& response, double rate);
+    // Takes in, at once and without the crossfade, every response handed
+    // over so far: JUCE's loader builds it on a thread of its own and the
+    // engine fades over to it at the first block after that, so an offline
+    // render would start with the response at a moment that depends on the
+    // machine's load. The render's own thread calls it before the first
+    // block it keeps.
+    void settle();
 
     // One stereo sample in; the sample of one block ago comes back as the dry
     // pair, the convolved one as the wet pair. At a block boundary the engine
@@ -42,6 +49,7 @@ private:
     std::unique_ptr<juce::dsp::Convolution> engine;
     float inBlock[2][blockSize] = {}, wetBlock[2][blockSize] = {}, dryBlock[2][blockSize] = {};
     int position = 0;
+    double preparedRate = 0.0;
 };
 
 // Sound files from outside above this size are refused without being read.

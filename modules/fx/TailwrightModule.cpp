@@ -406,6 +406,7 @@ juce::String TailwrightModule::waitUntilReadyForOfflineRender (Clock::time_point
         notify();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    convolution.settle();
     return {};
 }
 
