@@ -10,8 +10,6 @@
 #include "engine/SampleArchive.h"
 #include "hosted/glint12/Glint12Processor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -315,23 +313,15 @@ TEST (Glint12Editor, TheOpaltoneMenuHoldsTheImportAndTheModeSwitch)
 
 namespace
 {
-// A mono 16-bit WAV of 300 frames at 0.5; when `cutShort`, a trailing "LIST"
-// chunk follows that claims 1000 bytes of which 10 are there, as a copy
-// broken off part way leaves it.
+// A mono float WAV of 300 frames swinging between 0.5 and -0.25; when
+// `cutShort`, a trailing "LIST" chunk follows that claims 1000 bytes of which
+// 10 are there, as a copy broken off part way leaves it.
 juce::MemoryBlock singleCycleWav (bool cutShort)
 {
-    juce::AudioBuffer<float> take (1, 300);
-    for (int i = 0; i < take.getNumSamples(); ++i)
-        take.setSample (0, i, i % 2 == 0 ? 0.5f : -0.25f);
-    juce::MemoryBlock bytes;
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 1, 16, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        if (writer == nullptr)
-            return {};
-        writer->writeFromAudioSampleBuffer (take, 0, take.getNumSamples());
-    }
+    std::vector<float> take (300);
+    for (size_t i = 0; i < take.size(); ++i)
+        take[i] = i % 2 == 0 ? 0.5f : -0.25f;
+    auto bytes = writeWavBytes ({ take.data() }, (juce::int64) take.size(), 32, true, 48000);
     if (cutShort)
     {
         const juce::uint32 claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 1000);
