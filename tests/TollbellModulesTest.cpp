@@ -220,6 +220,62 @@ TEST (TollbellModules, ModulatedNoteSurvivesAnEngineSwitch)
     EXPECT_FLOAT_EQ (rig.value ("nat_res1_note"), 69.0f);
 }
 
+// Once a knob's value is sent, a knob held still sends nothing more: a value
+// the processor is given from elsewhere (its own editor, a host) stays over
+// the following blocks. A knob whose effective value moves sends again.
+TEST (TollbellModules, AKnobHeldStillSendsNothingAfterItsFirstSend)
+{
+    ModuleRig rig ("fx.tollbell5");
+    const struct
+    {
+        const char* knob;
+        float value;
+        const char* target; // in the Native set where the route is per-engine
+        float sent;
+    } routes[] = {
+        { "decay", 33.0f, "nat_decay", 33.0f },          { "pitch2", 30.0f, "nat_res2_pitch", 6.0f },
+        { "on3", 1.0f, "nat_res3_enabled", 1.0f },       { "filter", 2.0f, "nat_filter_enabled", 1.0f },
+        { "filter", 2.0f, "nat_filter_type", 1.0f },     { "dryWet", 40.0f, "drywet", 40.0f },
+    };
+    rig.knob ("engine", 1);
+    for (const auto& r : routes)
+        rig.knob (r.knob, r.value);
+    rig.block();
+    rig.module->announceSentValues();
+
+    auto& state = rig.tollbell->getValueTreeState();
+    std::vector<float> outside;
+    for (const auto& r : routes)
+    {
+        ASSERT_FLOAT_EQ (rig.value (r.target), r.sent) << r.target << ": the first block sends";
+        // The other end of the parameter's range, set as the processor's
+        // editor would.
+        auto* parameter = state.getParameter (r.target);
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        outside.push_back (rig.value (r.target));
+        ASSERT_NE (outside.back(), r.sent) << r.target;
+    }
+    for (int b = 0; b < 4; ++b)
+    {
+        rig.block();
+        rig.module->announceSentValues();
+    }
+    for (size_t i = 0; i < std::size (routes); ++i)
+        EXPECT_FLOAT_EQ (rig.value (routes[i].target), outside[i]) << routes[i].target << " was sent again by a still knob";
+
+    // A cable moving the knob's value sends it; the same value held again
+    // sends nothing.
+    rig.module->modulation[(size_t) rig.module->findParamIndex ("decay")] = 10.0f;
+    rig.block();
+    EXPECT_FLOAT_EQ (rig.value ("nat_decay"), 43.0f);
+    state.getParameter ("nat_decay")->setValueNotifyingHost (0.0f);
+    const float held = rig.value ("nat_decay");
+    rig.block();
+    rig.block();
+    EXPECT_FLOAT_EQ (rig.value ("nat_decay"), held);
+    EXPECT_FLOAT_EQ (rig.value ("nat_res2_pitch"), outside[1]) << "the routes beside it stay still";
+}
+
 TEST (TollbellModules, RouteTransformsAndPins)
 {
     struct Case

@@ -67,12 +67,18 @@ TEST (WavelornParameterTexts, TypedNumbers)
         EXPECT_TRUE (std::isnan (brvl_wavelorn::parseValueText (text))) << "[" << text << "] " << brvl_wavelorn::parseValueText (text);
 }
 
-// A typed number on a parameter none of whose texts reads as a number gives
-// its lowest value; typed words fall back to their leading integer.
-TEST (WavelornParameterTexts, ANumberTypedWhereNoTextIsANumberGivesTheLowestValue)
+// A typed number on a parameter none of whose texts reads as a number is
+// taken as its leading integer, limited to the range; so are typed words.
+TEST (WavelornParameterTexts, ANumberTypedWhereNoTextIsANumberIsTakenAsItsInteger)
 {
     using namespace brvl_wavelorn;
+    const struct
+    {
+        const char* typed;
+        int integer; // before the range limits it
+    } cases[] = { { "3", 3 }, { "99", 99 }, { " 2 ", 2 }, { "0.5", 0 }, { "+3 s", 3 }, { "-4", -4 }, { "7 steps", 7 } };
     int wordsOnly = 0;
+    bool sawThreeAndTop = false; // a row that holds 3 and stops below 99
     for (const auto& row : getPatchParameterDefs())
     {
         if (row.kind == PatchParameterKind::choice)
@@ -84,10 +90,18 @@ TEST (WavelornParameterTexts, ANumberTypedWhereNoTextIsANumberGivesTheLowestValu
         if (anyNumber)
             continue;
         ++wordsOnly;
-        for (const char* typed : { "12", "0.5", "+3 s" })
-            EXPECT_EQ (brvl_wavelorn::valueFromText (row, typed, false), row.minValue) << row.id << " [" << typed << "]";
+        for (const auto& c : cases)
+            EXPECT_EQ (brvl_wavelorn::valueFromText (row, c.typed, false), juce::jlimit (row.minValue, row.maxValue, c.integer))
+                << row.id << " [" << c.typed << "]";
+        if (row.minValue <= 3 && 3 <= row.maxValue && row.maxValue < 99)
+        {
+            EXPECT_EQ (brvl_wavelorn::valueFromText (row, "3", false), 3) << row.id;
+            EXPECT_EQ (brvl_wavelorn::valueFromText (row, "99", false), row.maxValue) << row.id;
+            sawThreeAndTop = true;
+        }
     }
     EXPECT_GT (wordsOnly, 0) << "no parameter shows only words";
+    EXPECT_TRUE (sawThreeAndTop) << "no words-only parameter holds 3 and stops below 99";
 
     const auto* percent = findPatchParameterRow ("Filter1Resonance");
     ASSERT_NE (percent, nullptr);

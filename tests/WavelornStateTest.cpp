@@ -10,6 +10,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 using namespace WavelornProcessorTest;
 using namespace brvl_wavelorn;
 using ::brimvale::test::peakOf;
@@ -254,5 +256,58 @@ TEST (WavelornState, AFullSetOfSampledWavesAndAnyTrimComeBack)
         WavelornProcessor r;
         r.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_EQ (r.getTrimDb(), trim);
+    }
+}
+
+// Every child of the stored "CustomWaves" counts, however many there are: a
+// later wave of an oscillator replaces an earlier one, and an "osc" outside
+// 0 to 2 is passed over.
+TEST (WavelornState, EveryStoredCustomWaveCountsAndTheLastOfAnOscillatorWins)
+{
+    WavelornProcessor a;
+    shapeSound (a);
+    const auto saved = stateOf (a);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* waves = xml->getChildByName ("CustomWaves");
+    ASSERT_NE (waves, nullptr);
+    waves->deleteAllChildElements();
+
+    const auto addWave = [waves] (int osc, const juce::String& name, float level) {
+        std::vector<float> samples (64);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = level * (float) std::sin ((double) i * juce::MathConstants<double>::twoPi / 64.0);
+        auto* w = waves->createNewChildElement ("Wave");
+        w->setAttribute ("osc", osc);
+        w->setAttribute ("wavetable", 0);
+        w->setAttribute ("slot", 2);
+        w->setAttribute ("name", name);
+        w->setAttribute ("audio", encodeWaveText (samples.data(), (int) samples.size()));
+    };
+    // Sixteen waves for oscillators 1 and 2 and one past them, then the one
+    // of oscillator 0 as the seventeenth.
+    for (int c = 0; c < 16; ++c)
+        addWave (c % 4 == 3 ? 7 : 1 + c % 2, "w" + juce::String (c), 0.1f + 0.05f * (float) c);
+    addWave (0, "Last", 0.5f);
+    ASSERT_EQ (waves->getNumChildElements(), 17);
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    WavelornProcessor b;
+    b.setStateInformation (state.getData(), (int) state.getSize());
+    b.waitForWaveTables();
+    const auto* store = b.originalEngine.getWaveStore();
+    const struct
+    {
+        int osc;
+        const char* name;
+        float peak;
+    } expected[] = { { 0, "Last", 0.5f }, { 1, "w14", 0.8f }, { 2, "w13", 0.75f } };
+    for (const auto& e : expected)
+    {
+        const auto wave = store->getCustomWave (e.osc);
+        EXPECT_EQ (wave.name, e.name) << "osc " << e.osc;
+        ASSERT_EQ (wave.samples.size(), 64u) << "osc " << e.osc;
+        EXPECT_NEAR (*std::max_element (wave.samples.begin(), wave.samples.end()), e.peak, 1.0e-5f) << "osc " << e.osc;
     }
 }

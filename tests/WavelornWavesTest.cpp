@@ -389,6 +389,19 @@ TEST (WavelornWaves, APatchsOwnWaveformsAreReadOnceAndTakeTheirNamesFromThePatch
     EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 3);
     EXPECT_EQ (store->getCustomWave (0).samples.size(), 700u);
     EXPECT_EQ (store->getCustomWave (1).samples.size(), 600u);
+    // Rewritten at the same length with another sound: the new sound plays,
+    // not the one read before.
+    const auto glass = temp.folder.getChildFile ("Waveforms/Glass.wav");
+    const auto before = glass.getLastModificationTime();
+    writeWav (glass, 700, 1, 5.0);
+    ASSERT_TRUE (glass.setLastModificationTime (before + juce::RelativeTime::hours (1)));
+    p.loadPatchWaveforms (record);
+    EXPECT_EQ (p.getWaveFilesRead(), readsBefore + 4);
+    const auto rewritten = store->getCustomWave (0).samples;
+    ASSERT_EQ (rewritten.size(), 700u);
+    for (int i : { 35, 70, 200 })
+        EXPECT_NEAR (rewritten[(size_t) i], -0.5f * (float) std::sin (5.0 * juce::MathConstants<double>::twoPi * i / 700), 1.0e-5f)
+            << "sample " << i;
 
     // Too short, or not there: listed as missing, by the patch's names.
     SingleRecord missing;

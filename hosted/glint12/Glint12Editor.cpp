@@ -493,18 +493,19 @@ void Glint12SynthAudioProcessorEditor::loadSingleCycleWave (int n, int size)
     auto fc = std::make_unique<juce::FileChooser> ("Load Single-Cycle Wave (" + juce::String (size) + " samples) for OP" + juce::String (n + 1),
                                                    juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.wav;*.aif;*.aiff;*.flac");
     openChooser (std::move (fc), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                 [this, n, size] (const juce::FileChooser& c) {
-                     const auto file = c.getResult();
-                     if (file == juce::File())
-                         return;
-                     juce::String note;
-                     const auto error = loadGlint12SingleCycleWave (processor, n, file, size, &note);
-                     if (error.isNotEmpty())
-                         warn ("Load Error", error);
-                     else if (note.isNotEmpty())
-                         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Load Single-Cycle Wave",
-                                                                 note, "OK");
-                 });
+                 [this, n, size] (const juce::FileChooser& c) { singleCycleWaveChosen (n, c.getResult(), size); });
+}
+
+void Glint12SynthAudioProcessorEditor::singleCycleWaveChosen (int n, const juce::File& file, int size)
+{
+    if (file == juce::File())
+        return;
+    juce::String note;
+    const auto error = loadGlint12SingleCycleWave (processor, n, file, size, &note);
+    if (error.isNotEmpty())
+        warn ("Load Error", error);
+    else if (note.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Load Single-Cycle Wave", note, "OK");
 }
 
 void Glint12SynthAudioProcessorEditor::savePreset()
@@ -548,11 +549,6 @@ void Glint12SynthAudioProcessorEditor::loadPreset()
                  });
 }
 
-namespace
-{
-constexpr int firstBuiltinVoiceItem = 1000;
-} // namespace
-
 juce::PopupMenu Glint12SynthAudioProcessorEditor::createOpaltoneMenu() const
 {
     juce::PopupMenu menu;
@@ -560,24 +556,6 @@ juce::PopupMenu Glint12SynthAudioProcessorEditor::createOpaltoneMenu() const
     menu.addSeparator();
     const auto* mode = processor.getParameterTree().getRawParameterValue ("opaltoneMode");
     menu.addItem (2, "Opaltone Mode", true, mode != nullptr && mode->load() > 0.5f);
-    // The program's own voices, by category, so that a new sound is one
-    // pick away without a file.
-    const auto& builtins = brimvale::getBuiltinOpaltoneVoices();
-    const auto categories = brimvale::getOpaltoneVoiceCategories();
-    if (! builtins.empty())
-    {
-        menu.addSeparator();
-        for (int c = 0; c < categories.size(); ++c)
-        {
-            juce::PopupMenu sub;
-            for (size_t k = 0; k < builtins.size(); ++k)
-                if (builtins[k].category == c)
-                    sub.addItem (firstBuiltinVoiceItem + (int) k,
-                                 juce::String (builtins[k].number).paddedLeft ('0', 2) + "  " + builtins[k].voice.name);
-            if (sub.getNumItems() > 0)
-                menu.addSubMenu (categories[c], sub);
-        }
-    }
     return menu;
 }
 
@@ -592,10 +570,7 @@ void Glint12SynthAudioProcessorEditor::showOpaltoneMenu()
 
 void Glint12SynthAudioProcessorEditor::handleOpaltoneMenuResult (int result)
 {
-    const auto& voices = brimvale::getBuiltinOpaltoneVoices();
-    if (result >= firstBuiltinVoiceItem && result - firstBuiltinVoiceItem < (int) voices.size())
-        loadOpaltoneVoice (processor, voices[(size_t) (result - firstBuiltinVoiceItem)].voice);
-    else if (result == 2)
+    if (result == 2)
     {
         if (auto* parameter = processor.getParameterTree().getParameter ("opaltoneMode"))
             parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);

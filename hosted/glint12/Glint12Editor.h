@@ -72,11 +72,16 @@ public:
     static juce::PopupMenu makeVoiceMenu (const std::vector<brimvale::VcedVoice>&, const juce::String& name,
                                           size_t leftOut = 0);
 
-    // The "Opaltone" button's menu: 1 "Import Voice from .syx...", 2
-    // "Opaltone Mode" (ticked when on), then the program's own voices by
-    // category (item 1000 + their index); and what choosing an item does.
+    // The "Opaltone" button's menu: 1 "Import Voice from .syx...", a
+    // separator, 2 "Opaltone Mode" (ticked when on); and what choosing an
+    // item does.
     juce::PopupMenu createOpaltoneMenu() const;
     void handleOpaltoneMenuResult (int itemId);
+
+    // The completion of a single-cycle wave's chooser for operator n: loads
+    // the file into its table and tells of a failure, or of a file that was
+    // cut short; a whole file loads without a word.
+    void singleCycleWaveChosen (int n, const juce::File&, int size);
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

@@ -7,6 +7,7 @@
 #include "Glint12RouteWatcher.h"
 #include "GuiTestSupport.h"
 #include "hosted/glint12/Glint12Editor.h"
+#include "engine/SampleArchive.h"
 #include "hosted/glint12/Glint12Processor.h"
 
 #include <gtest/gtest.h>
@@ -266,17 +267,17 @@ TEST (Glint12Editor, ARightDragOnARatioKnobStepsByQuartersUpTo20)
     }
 }
 
-// The "Opaltone" button's menu: the import item, a separator and the mode
-// switch ticked as the mode stands, then the program's own voices; "Opaltone
-// Mode" switches the mode over each way, and a voice item loads that voice.
-TEST (Glint12Editor, TheOpaltoneMenuImportsSwitchesTheModeAndLoadsOwnVoices)
+// The "Opaltone" button's menu holds exactly the import item, a separator and
+// the mode switch ticked as the mode stands; "Opaltone Mode" switches the mode
+// over each way, and any other result changes nothing.
+TEST (Glint12Editor, TheOpaltoneMenuHoldsTheImportAndTheModeSwitch)
 {
     Glint12SynthAudioProcessor p;
     Glint12SynthAudioProcessorEditor e (p);
     const auto lines = [&e] {
         juce::StringArray out;
         const auto built = e.createOpaltoneMenu();
-        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (built, true); it.next();)
         {
             const auto& item = it.getItem();
             out.add (item.isSeparator ? juce::String ("---")
@@ -288,35 +289,93 @@ TEST (Glint12Editor, TheOpaltoneMenuImportsSwitchesTheModeAndLoadsOwnVoices)
     };
     const auto mode = [&p] { return p.getParameterTree().getRawParameterValue ("opaltoneMode")->load(); };
 
-    const auto menu = lines();
-    ASSERT_GE (menu.size(), 3);
-    EXPECT_EQ (menu[0], "1 Import Voice from .syx...");
-    EXPECT_EQ (menu[1], "---");
-    EXPECT_EQ (menu[2], "2 Opaltone Mode");
+    EXPECT_EQ (lines(), juce::StringArray ({ "1 Import Voice from .syx...", "---", "2 Opaltone Mode" }));
 
     e.handleOpaltoneMenuResult (2);
     EXPECT_EQ (mode(), 1.0f);
-    EXPECT_EQ (lines()[2], "2 Opaltone Mode *");
+    EXPECT_EQ (lines(), juce::StringArray ({ "1 Import Voice from .syx...", "---", "2 Opaltone Mode *" }));
     e.handleOpaltoneMenuResult (2);
     EXPECT_EQ (mode(), 0.0f);
     EXPECT_EQ (lines()[2], "2 Opaltone Mode");
 
-    const auto before = [&p] {
+    const auto state = [&p] {
         juce::MemoryBlock b;
         p.getStateInformation (b);
         return b;
     };
-    const auto untouched = before();
-    e.handleOpaltoneMenuResult (0); // dismissed
-    EXPECT_EQ (before(), untouched);
+    const auto untouched = state();
+    for (int other : { 0, 3, 1000 }) // dismissed, and ids the menu does not hold
+    {
+        e.handleOpaltoneMenuResult (other);
+        EXPECT_EQ (state(), untouched) << other;
+    }
+}
 
-    const auto& own = brimvale::getBuiltinOpaltoneVoices();
-    if (own.empty())
-        return;
-    EXPECT_EQ (menu[3], "---");
-    e.handleOpaltoneMenuResult (1000);
-    EXPECT_EQ (p.getVoiceName(), own.front().voice.name);
-    EXPECT_EQ (mode(), 1.0f); // a loaded voice plays in Opaltone mode
+namespace
+{
+// A mono float WAV of 300 frames swinging between 0.5 and -0.25; when
+// `cutShort`, a trailing "LIST" chunk follows that claims 1000 bytes of which
+// 10 are there, as a copy broken off part way leaves it.
+juce::MemoryBlock singleCycleWav (bool cutShort)
+{
+    std::vector<float> take (300);
+    for (size_t i = 0; i < take.size(); ++i)
+        take[i] = i % 2 == 0 ? 0.5f : -0.25f;
+    auto bytes = writeWavBytes ({ take.data() }, (juce::int64) take.size(), 32, true, 48000);
+    if (cutShort)
+    {
+        const juce::uint32 claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 1000);
+        bytes.append ("LIST", 4);
+        bytes.append (&claimed, 4);
+        bytes.append ("0123456789", 10);
+        const juce::uint32 riff = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() - 8);
+        bytes.copyFrom (&riff, 4, 4);
+    }
+    return bytes;
+}
+
+juce::AlertWindow* alertOnScreen() { return brimvale::test::onDesktop<juce::AlertWindow>(); }
+} // namespace
+
+// A single-cycle wave that loads whole says nothing; one whose file was cut
+// short still loads its sound but says the file was cut short, so a damaged
+// file is not taken for a whole one.
+TEST (Glint12Editor, AWaveFileCutShortLoadsAndSaysSoWhileAWholeOneSaysNothing)
+{
+    brimvale::test::TemporaryFolder temp;
+    for (const bool cut : { false, true })
+    {
+        SCOPED_TRACE (cut ? "cut short" : "whole");
+        const auto file = temp.folder.getChildFile (cut ? "cut.wav" : "whole.wav");
+        const auto bytes = singleCycleWav (cut);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_EQ (alertOnScreen(), nullptr);
+
+        Glint12SynthAudioProcessor p;
+        Glint12SynthAudioProcessorEditor e (p);
+        e.singleCycleWaveChosen (4, file, 512);
+
+        const auto table = p.getUserWave (4);
+        ASSERT_EQ ((int) table.size(), 512);
+        EXPECT_NEAR (table[0], 1.0f, 1.0e-3f) << "scaled to a peak of 1";
+        EXPECT_NEAR (table[1], -0.5f, 1.0e-3f);
+        EXPECT_NEAR (table[299], -0.5f, 1.0e-3f);
+        EXPECT_EQ (table[300], 0.0f) << "the table past the file's 300 frames is silent";
+
+        auto* alert = alertOnScreen();
+        if (! cut)
+        {
+            EXPECT_EQ (alert, nullptr) << "a whole file loads without a message";
+            continue;
+        }
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), "Load Single-Cycle Wave");
+        auto* text = brimvale::test::findChild<juce::Label> (*alert); // the window's title, then its message
+        ASSERT_NE (text, nullptr);
+        EXPECT_TRUE (text->getText().endsWith (waveCutShortMessage)) << text->getText();
+        alert->exitModalState (0);
+        ASSERT_TRUE (brimvale::test::runMessagesUntil ([] { return alertOnScreen() == nullptr; }));
+    }
 }
 
 // A click on any route cell of the matrix writes that route alone, on and

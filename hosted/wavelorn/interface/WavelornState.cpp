@@ -306,15 +306,24 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
             store->setEmbeddedWavetable (id, std::move (samples));
     }
 
+    // A later wave of an oscillator replaces an earlier one whole, so only
+    // the last of each is decoded: a state of many small waves that each
+    // expand to a full table costs three decodes, not one per wave.
     std::array<CustomWave, 3> own;
+    std::array<juce::ValueTree, 3> lastOf;
     const auto waves = stored.getChildWithName ("CustomWaves");
-    for (int c = 0; c < waves.getNumChildren() && c < 16; ++c)
+    for (const auto& w : waves)
     {
-        const auto w = waves.getChild (c);
         const int osc = (int) w.getProperty ("osc", -1);
-        if (osc < 0 || osc > 2)
+        if (osc >= 0 && osc <= 2)
+            lastOf[(size_t) osc] = w;
+    }
+    for (size_t osc = 0; osc < lastOf.size(); ++osc)
+    {
+        const auto& w = lastOf[osc];
+        if (! w.isValid())
             continue;
-        auto& r = own[(size_t) osc];
+        auto& r = own[osc];
         r.isWavetable = (bool) w.getProperty ("wavetable", false);
         r.waveNumber = (int) w.getProperty ("slot", 2);
         r.name = w.getProperty ("name").toString();

@@ -1,5 +1,6 @@
 #include "hosted/wavelorn/model/ValueTexts.h"
 
+#include "engine/PatchFiles.h"
 #include "hosted/wavelorn/engine/Curves.h"
 
 #include <cmath>
@@ -280,10 +281,11 @@ int valueFromText (const PatchParameterDef& row, const juce::String& text, bool 
                 best = v;
             }
         }
-        // best stays the lowest value when no text reads as a number.
-        return best;
+        if (std::isfinite (bestDistance))
+            return best;
+        // No value's text reads as a number: the typed text's integer is the value.
     }
-    return juce::jlimit (row.minValue, row.maxValue, typed.getIntValue());
+    return (int) juce::jlimit ((juce::int64) row.minValue, (juce::int64) row.maxValue, readLeadingInteger (typed));
 }
 
 } // namespace brvl_wavelorn
