@@ -59,6 +59,51 @@ TEST (GullwindCardRender, TheExamplePatchPlaysA4At440Hz)
     EXPECT_NEAR (best, 440.0, 0.3);
 }
 
+// The card tells its processor that the patch renders offline, and the
+// processor then waits for the waves its program builds in the background:
+// a render that starts while they are still being built sounds exactly as
+// one that starts once they are there.
+TEST (GullwindCardRender, AnOfflineRenderWaitsForTheWavesTheCardsProgramBuilds)
+{
+    auto render = [] (bool wavesBuiltFirst) {
+        // Waves built by earlier renders are built anew.
+        brvl_gullwind::gwnd::WaveCache::getInstance().releaseRecent();
+        BrimvaleZuzaderAudioProcessor patch;
+        EXPECT_TRUE (patch.loadPatchFile (example()));
+        auto* gullwind = gullwindOf (patch);
+        if (gullwind == nullptr)
+            return std::vector<float>();
+        gullwind->waveBank.waitForBuilds();
+        brvl_gullwind::gwnd::WaveCache::getInstance().releaseRecent();
+        gullwind->loadFactoryProgram (9); // a slow multi-zone wave on layer A
+        if (wavesBuiltFirst)
+            EXPECT_TRUE (gullwind->waveBank.waitForBuilds());
+        patch.setNonRealtime (true);
+        patch.prepareToPlay (48000.0, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 10; ++block)
+        {
+            buffer.clear();
+            patch.processBlock (buffer, midi);
+            midi.clear();
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        EXPECT_EQ (gullwind->waveBank.getPendingJobs(), 0) << "every wave was built before it played";
+        return left;
+    };
+
+    const auto whileBuilding = render (false);
+    const auto built = render (true);
+    ASSERT_EQ (whileBuilding.size(), (size_t) 5120);
+    EXPECT_GT (peakOf (built), 0.01f);
+    for (float s : whileBuilding)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_TRUE (whileBuilding == built) << "the render does not depend on how soon its waves were built";
+}
+
 TEST (GullwindCardRender, TheCardKeepsItsStateThroughAPatch)
 {
     BrimvaleZuzaderAudioProcessor first;
