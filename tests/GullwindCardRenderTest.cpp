@@ -3,6 +3,7 @@
 // first block on, and the card's state survives a save and a load.
 
 #include "CardRenderSupport.h"
+#include "GeneratorTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
@@ -78,26 +79,14 @@ TEST (GullwindCardRender, AnOfflineRenderWaitsForTheWavesTheCardsProgramBuilds)
         gullwind->loadFactoryProgram (9); // a slow multi-zone wave on layer A
         if (wavesBuiltFirst)
             EXPECT_TRUE (gullwind->waveBank.waitForBuilds());
-        patch.setNonRealtime (true);
-        patch.prepareToPlay (48000.0, 512);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
-        std::vector<float> left;
-        juce::AudioBuffer<float> buffer (2, 512);
-        for (int block = 0; block < 10; ++block)
-        {
-            buffer.clear();
-            patch.processBlock (buffer, midi);
-            midi.clear();
-            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
-        }
+        const auto heard = renderKey (patch, 69, 10);
         EXPECT_EQ (gullwind->waveBank.getPendingJobs(), 0) << "every wave was built before it played";
-        return left;
+        return heard;
     };
 
     const auto whileBuilding = render (false);
     const auto built = render (true);
-    ASSERT_EQ (whileBuilding.size(), (size_t) 5120);
+    ASSERT_EQ (whileBuilding.size(), (size_t) 10240);
     EXPECT_GT (peakOf (built), 0.01f);
     for (float s : whileBuilding)
         ASSERT_TRUE (std::isfinite (s));
