@@ -190,8 +190,8 @@ void HostedPluginModule::beginBlock()
     }
     else if (transport.transportChangeCount != lastSongTransportCount)
     {
-        if (auto* follower = dynamic_cast<TransportFollower*> (processor.get()))
-            follower->setSongPlaying (transport.transportRunning);
+        if (auto* player = dynamic_cast<SongPlayer*> (processor.get()))
+            player->setSongPlaying (transport.transportRunning);
         lastSongTransportCount = transport.transportChangeCount;
     }
 
@@ -420,7 +420,8 @@ std::shared_ptr<juce::AudioBuffer<float>> HostedPluginModule::getEmbeddedSample 
 
 void HostedPluginModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate)
 {
-    if (processor != nullptr)
+    // A buffer without samples is nothing to hand over.
+    if (processor != nullptr && sample != nullptr && sample->getNumSamples() > 0 && sample->getNumChannels() > 0)
         setExchangedSample (pluginId, *processor, std::move (sample), rate);
 }
 

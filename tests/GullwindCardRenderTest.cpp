@@ -3,6 +3,7 @@
 // first block on, and the card's state survives a save and a load.
 
 #include "CardRenderSupport.h"
+#include "GeneratorTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/gullwind/engine/GullwindProcessor.h"
@@ -57,6 +58,39 @@ TEST (GullwindCardRender, TheExamplePatchPlaysA4At440Hz)
             best = f;
         }
     EXPECT_NEAR (best, 440.0, 0.3);
+}
+
+// The card tells its processor that the patch renders offline, and the
+// processor then waits for the waves its program builds in the background:
+// a render that starts while they are still being built sounds exactly as
+// one that starts once they are there.
+TEST (GullwindCardRender, AnOfflineRenderWaitsForTheWavesTheCardsProgramBuilds)
+{
+    auto render = [] (bool wavesBuiltFirst) {
+        // Waves built by earlier renders are built anew.
+        brvl_gullwind::gwnd::WaveCache::getInstance().releaseRecent();
+        BrimvaleZuzaderAudioProcessor patch;
+        EXPECT_TRUE (patch.loadPatchFile (example()));
+        auto* gullwind = gullwindOf (patch);
+        if (gullwind == nullptr)
+            return std::vector<float>();
+        gullwind->waveBank.waitForBuilds();
+        brvl_gullwind::gwnd::WaveCache::getInstance().releaseRecent();
+        gullwind->loadFactoryProgram (9); // a slow multi-zone wave on layer A
+        if (wavesBuiltFirst)
+            EXPECT_TRUE (gullwind->waveBank.waitForBuilds());
+        const auto heard = renderKey (patch, 69, 10);
+        EXPECT_EQ (gullwind->waveBank.getPendingJobs(), 0) << "every wave was built before it played";
+        return heard;
+    };
+
+    const auto whileBuilding = render (false);
+    const auto built = render (true);
+    ASSERT_EQ (whileBuilding.size(), (size_t) 10240);
+    EXPECT_GT (peakOf (built), 0.01f);
+    for (float s : whileBuilding)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_TRUE (whileBuilding == built) << "the render does not depend on how soon its waves were built";
 }
 
 TEST (GullwindCardRender, TheCardKeepsItsStateThroughAPatch)

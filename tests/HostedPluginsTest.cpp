@@ -417,8 +417,14 @@ TEST (HostedCard, EmbeddedSampleGoesThroughTheSampleExchange)
     double rate = 44100.0;
     EXPECT_EQ (card.getEmbeddedSample (&rate), nullptr);
 
-    card.setEmbeddedSample (nullptr, 48000.0); // nothing to give
+    // Nothing to give: no buffer, or a buffer without samples.
+    card.setEmbeddedSample (nullptr, 48000.0);
     EXPECT_EQ (t.sample, nullptr);
+    for (auto [channels, samples] : { std::pair { 2, 0 }, std::pair { 1, 0 }, std::pair { 0, 0 } })
+    {
+        card.setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (channels, samples), 48000.0);
+        EXPECT_EQ (t.sample, nullptr) << channels << " channels of " << samples << " samples";
+    }
 
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, 100);
     buffer->clear();

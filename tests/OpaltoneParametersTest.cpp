@@ -224,6 +224,24 @@ TEST (OpaltoneParameters, VoiceParametersFollowTheVoiceAndRoundTripThroughTheSta
     EXPECT_EQ (fromOld.getParameterTree().getRawParameterValue ("fnPbRange")->load(), 7.0f);
 }
 
+// The name bytes have no parameter: the edited voice holds them as they were
+// set, printable or not.
+TEST (OpaltoneParameters, TheEditedVoiceKeepsItsNameBytesAsSet)
+{
+    OPLTAudioProcessor p;
+    const struct
+    {
+        int index, value;
+    } cases[] = { { 150, 5 }, { 145, 0 }, { 154, 127 }, { 147, 'q' } };
+    for (const auto& c : cases)
+    {
+        p.setVoiceParameter (c.index, c.value);
+        EXPECT_EQ (p.getEditedVced()[(size_t) c.index], c.value) << c.index;
+    }
+    for (const auto& c : cases)
+        EXPECT_EQ (p.getEditedVced()[(size_t) c.index], c.value) << c.index << ", after the later edits";
+}
+
 TEST (OpaltoneParameters, AVoiceParameterMovedByTheHostReachesTheNativeEngineWithinOneBlock)
 {
     // Operator 1 alone, a sine: its detune (p125) moves the note's pitch.

@@ -480,6 +480,71 @@ TEST (OscillatorDisplays, TranswaveDisplayShowsThePublishedFrame)
     EXPECT_EQ (countPixels (paintOf (*display, 300, 80), juce::Colour (0xff8db3e7)), 0);
 }
 
+// At 300 x 84 the caption row is y 4..16, the wave area y 17..73 (its middle
+// at 45.5, a sample s at 45.5 - 27.36 s) and the bar y 74..79.
+TEST (OscillatorDisplays, TranswaveDisplayFillsItsAreaAndRoundsHalfFramesToEven)
+{
+    auto m = std::make_unique<TranswaveModule>();
+    auto display = m->createExtraContentComponent();
+    ASSERT_NE (display, nullptr);
+
+    // Six frames, each level 0 constant: frame 2 lies on the pixel row 30,
+    // frame 3 on the row 60, the others on the middle.
+    const float onRow30 = 15.0f / 27.36f;
+    auto table = std::make_shared<TranswaveModule::Table>();
+    table->frameCount = 6;
+    table->seed = 0xabc1f;
+    table->archetypeIndex = 3;
+    table->frameData.resize (6);
+    for (int f = 0; f < 6; ++f)
+        for (auto& level : table->frameData[(size_t) f].levels)
+            level.assign (256, f == 2 ? onRow30 : f == 3 ? -onRow30 : 0.0f);
+    m->publishTable (table);
+    m->setDisplayedPosition (0.5f); // 2.5 frames in
+    const auto image = paintOf (*display, 300, 84);
+
+    const juce::Colour background (0xff141414), wave (0xff8db3e7), bar (0xff00ffff);
+    auto rowHas = [&image] (int y, juce::Colour c) {
+        int n = 0;
+        for (int x = 6; x < 294; ++x)
+            n += image.getPixelAt (x, y) == c ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (rowHas (30, wave), 250) << "frame 2 is drawn";
+    EXPECT_EQ (rowHas (60, wave), 0) << "not frame 3";
+
+    // The area is filled whole, its corners too; the bars are square.
+    for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 299, 0 }, std::pair { 0, 83 }, std::pair { 299, 83 } })
+        EXPECT_EQ (image.getPixelAt (x, y), background) << x << ", " << y;
+    EXPECT_EQ (image.getPixelAt (6, 74), bar) << "the position bar's corner";
+    EXPECT_EQ (image.getPixelAt (6, 79), bar);
+    EXPECT_EQ (image.getPixelAt (293, 74), image.getPixelAt (250, 77)) << "the track's corner";
+    EXPECT_NE (image.getPixelAt (293, 74), background);
+
+    // The seed is written in lower case: the caption row is what the two
+    // texts drawn as such give, and differs from an upper-case seed.
+    auto caption = [] (const juce::String& seed) {
+        juce::Image reference (juce::Image::ARGB, 300, 84, true);
+        juce::Graphics g (reference);
+        g.fillAll (juce::Colour (0xff141414));
+        g.setFont (juce::Font (11.0f));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
+        const juce::Rectangle<int> row (6, 4, 288, 13);
+        g.drawText (TranswaveModule::getArchetypeNames()[4] + "  6 frames", row, juce::Justification::centredLeft, false);
+        g.drawText ("seed " + seed, row, juce::Justification::centredRight, false);
+        return reference;
+    };
+    auto sameRow = [&image] (const juce::Image& reference) {
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (image.getPixelAt (x, y) != reference.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE (sameRow (caption ("abc1f")));
+    EXPECT_FALSE (sameRow (caption ("ABC1F")));
+}
+
 TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
 {
     auto m = makeAs<AdditiveModule> ("osc.additive");

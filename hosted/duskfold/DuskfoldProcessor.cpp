@@ -109,15 +109,16 @@ void DuskfoldAudioProcessor::setStateInformation (const void* data, int sizeInBy
     double feedback = 0.0;
     for (auto* child : xml->getChildIterator())
     {
+        // The switch counts as saved when a child names it, with a value or not.
         const auto id = child->getStringAttribute ("id");
+        if (id == "delaySelfFeedback")
+            hasSelfFeedback = true;
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (id));
         if (parameter == nullptr || ! child->hasAttribute ("value"))
             continue;
         if (! brimvale::plugins::isFiniteDecimalText (child->getStringAttribute ("value")))
             child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
-        if (id == "delaySelfFeedback")
-            hasSelfFeedback = true;
-        else if (id == "delayFeedback")
+        if (id == "delayFeedback")
             feedback = child->getStringAttribute ("value").getDoubleValue();
     }
     const bool hasShowProperty = xml->hasAttribute (getShowVisualizersProperty().toString());

@@ -538,11 +538,13 @@ void OPLTAudioProcessor::setVoiceParameters (const Vced& voice)
 
 Vced OPLTAudioProcessor::getEditedVced() const
 {
+    // Every live value is laid over the voice within its range; the name and
+    // any byte without a parameter stay as the voice holds them.
     auto voice = editedVoice;
     for (const auto& row : voiceRows)
         if (row.value != nullptr)
             voice[(size_t) row.index] = (juce::uint8) boundValue (row);
-    return clampVced (voice);
+    return voice;
 }
 
 void OPLTAudioProcessor::setVoiceParameter (int byteIndex, int value)

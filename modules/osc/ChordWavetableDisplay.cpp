@@ -7,7 +7,7 @@ class ChordWavetableDisplay : public brimvale::TableCardDisplay<ChordWavetableMo
 {
 public:
     explicit ChordWavetableDisplay (ChordWavetableModule& m)
-        : TableCardDisplay (m, juce::Colour (0xff141218), (juce::uint8) 0xBF)
+        : TableCardDisplay (m, juce::Colour (0xff141218), (juce::uint8) 0xBF, 4.0f)
     {
     }
 

@@ -16,8 +16,10 @@ class TableCardDisplay : public juce::Component, private juce::Timer
 public:
     using Table = typename ModuleType::Table;
 
-    TableCardDisplay (ModuleType& m, juce::Colour backgroundColour, juce::uint8 captionAlpha)
-        : module (&m), background (backgroundColour), captionColour (juce::Colours::white.withAlpha (captionAlpha))
+    // A corner size of 0 fills the whole area, corners included.
+    TableCardDisplay (ModuleType& m, juce::Colour backgroundColour, juce::uint8 captionAlpha, float backgroundCorner)
+        : module (&m), background (backgroundColour), captionColour (juce::Colours::white.withAlpha (captionAlpha)),
+          corner (backgroundCorner)
     {
         startTimer (50);
     }
@@ -27,7 +29,10 @@ public:
     void paint (juce::Graphics& g) override
     {
         g.setColour (background);
-        g.fillRoundedRectangle (0.0f, 0.0f, (float) getWidth(), (float) getHeight(), 4.0f);
+        if (corner > 0.0f)
+            g.fillRoundedRectangle (0.0f, 0.0f, (float) getWidth(), (float) getHeight(), corner);
+        else
+            g.fillAll();
 
         auto* m = dynamic_cast<ModuleType*> (module.get());
         if (m == nullptr)
@@ -89,5 +94,6 @@ private:
 
     juce::WeakReference<SynthModule> module;
     juce::Colour background, captionColour;
+    float corner;
 };
 } // namespace brimvale

@@ -6,7 +6,8 @@ namespace
 class TranswaveDisplay : public brimvale::TableCardDisplay<TranswaveModule>
 {
 public:
-    explicit TranswaveDisplay (TranswaveModule& m) : TableCardDisplay (m, juce::Colour (0xff141414), (juce::uint8) 0xB2)
+    explicit TranswaveDisplay (TranswaveModule& m)
+        : TableCardDisplay (m, juce::Colour (0xff141414), (juce::uint8) 0xB2, 0.0f)
     {
     }
 
@@ -17,7 +18,7 @@ private:
         g.drawText (names[juce::jlimit (0, 11, table.archetypeIndex) + 1] + "  " + juce::String (table.frameCount)
                         + " frames",
                     l.textBox, juce::Justification::centredLeft, false);
-        g.drawText ("seed " + juce::String::toHexString ((juce::int64) table.seed).toUpperCase(), l.textBox,
+        g.drawText ("seed " + juce::String::toHexString ((juce::int64) table.seed), l.textBox,
                     juce::Justification::centredRight, false);
 
         // A non-finite position from a damaged patch must not become an index.
@@ -29,7 +30,8 @@ private:
         const int frames = juce::jmin (table.frameCount, (int) table.frameData.size());
         if (frames > 0)
         {
-            const int f = juce::jlimit (0, frames - 1, (int) std::round (position * (float) (table.frameCount - 1)));
+            // Halves go to the even frame (the default rounding mode).
+            const int f = juce::jlimit (0, frames - 1, (int) std::nearbyint (position * (float) (table.frameCount - 1)));
             const auto& level0 = table.frameData[(size_t) f].levels[0];
             const int X = (int) level0.size();
             if (X > 0)
@@ -44,9 +46,9 @@ private:
         }
 
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1F));
-        g.fillRoundedRectangle (6.0f, l.by, (float) l.tw, (float) l.bh, 2.0f);
+        g.fillRect (6.0f, l.by, (float) l.tw, (float) l.bh);
         g.setColour (juce::Colour (0xff00ffff));
-        g.fillRoundedRectangle (6.0f, l.by, juce::jmax ((float) l.tw * position, 3.0f), (float) l.bh, 2.0f);
+        g.fillRect (6.0f, l.by, juce::jmax ((float) l.tw * position, 3.0f), (float) l.bh);
     }
 };
 } // namespace
