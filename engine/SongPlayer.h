@@ -8,10 +8,10 @@
 
 namespace brimvale::plugins
 {
-// The play-or-stop half of a song player (below). The card that carries a
-// song player passes the patch's play-all transport on to it, so the patch's
-// Play, and the offline render, start the song with everything else; a
-// processor that is no song player keeps its own transport.
+// Implemented by a hosted processor that plays something of its own from a
+// start (a song, a drawing, a rendered selection): the card passes the
+// patch's play-all transport on to it, so the patch's Play, and the offline
+// render, start it with everything else.
 struct TransportFollower
 {
     virtual ~TransportFollower() = default;

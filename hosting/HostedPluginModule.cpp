@@ -190,8 +190,8 @@ void HostedPluginModule::beginBlock()
     }
     else if (transport.transportChangeCount != lastSongTransportCount)
     {
-        if (auto* player = dynamic_cast<SongPlayer*> (processor.get()))
-            player->setSongPlaying (transport.transportRunning);
+        if (auto* follower = dynamic_cast<TransportFollower*> (processor.get()))
+            follower->setSongPlaying (transport.transportRunning);
         lastSongTransportCount = transport.transportChangeCount;
     }
 

@@ -294,10 +294,8 @@ CommandRun runCommand (const juce::StringArray& args)
 
 // Every committed example, rendered as the README shows it (two seconds, no
 // other option): the file is written, every sample is finite and the patch
-// is heard, its background work (wave builds, impulse responses) included.
-// The drawing and the stretch player sound only from their own Play, which
-// is not saved: their examples render silence. One test per file, so they
-// run side by side.
+// is heard, its background work (images, rendered selections) included. One
+// test per file, so they run side by side.
 std::vector<std::string> examplePatchNames()
 {
     std::vector<std::string> names;
@@ -341,10 +339,7 @@ TEST_P (ExamplePatch, SoundsWhenRenderedAsTheReadmeShows)
             ASSERT_TRUE (std::isfinite (x)) << "channel " << c << ", sample " << i;
             peak = std::max (peak, std::abs (x));
         }
-    if (GetParam() == "penstroke-card" || GetParam() == "tugwave-card")
-        EXPECT_EQ (peak, 0.0f) << "nobody pressed the card's Play";
-    else
-        EXPECT_GT (peak, 0.01f) << "heard: at least -40 dBFS";
+    EXPECT_GT (peak, 0.01f) << "heard: at least -40 dBFS";
 }
 
 INSTANTIATE_TEST_SUITE_P (Examples, ExamplePatch, ::testing::ValuesIn (examplePatchNames()),

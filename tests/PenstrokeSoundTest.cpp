@@ -453,10 +453,15 @@ TEST (PenstrokeCard, TheExampleHoldsAnA4ThatPlaysOnceStarted)
         EXPECT_TRUE (drawing->isPlaying()) << "the patch's Stop";
     }
 
-    // Play state is not saved, and offline too the patch's transport leaves
-    // the drawing alone: the render of the patch is silent.
+    // Play state is not saved; the offline render waits for the card's image
+    // and starts it with the patch's transport: the drawing sounds from 0.5 s
+    // on, at 440 Hz (the card plays one 32-sample block late).
     const auto rendered = brimvale::test::renderHalfSecondOfA4 (example, true, 2.0);
     ASSERT_EQ (rendered.error, juce::String());
     ASSERT_GE (rendered.left.size(), 96000u);
-    EXPECT_EQ (brimvale::test::peakOf (rendered.left), 0.0f);
+    EXPECT_EQ (brimvale::test::peakOf (rendered.left, 0, 24001), 0.0f);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (
+                     std::vector<float> (rendered.left.begin() + 26000, rendered.left.begin() + 70000), 48000.0),
+                 440.0, 1.0);
+    EXPECT_GT (brimvale::test::rmsOf (rendered.left, 26000, 70000), 0.02);
 }

@@ -815,10 +815,12 @@ TEST (TugwaveExample, LoadsStrictlyWithItsToneAndRendersIt)
     const auto rendered = renderHalfSecondOfA4 (patch, true);
     ASSERT_EQ (rendered.error, juce::String());
     EXPECT_TRUE (std::all_of (rendered.left.begin(), rendered.left.end(), [] (float x) { return std::isfinite (x); }));
-    // Play state is not saved, and the patch's transport does not start the
-    // card: only its own Play does, so the render is silent.
+    // The offline render renders the selection before its first block and
+    // starts the card with the patch's transport: the tone plays at once.
     ASSERT_GE (rendered.left.size(), 24000u);
-    EXPECT_EQ (peakOf (rendered.left), 0.0f);
+    const std::vector<float> played (rendered.left.begin() + 4800, rendered.left.begin() + 24000);
+    EXPECT_GT (peakOf (played), 0.3f);
+    EXPECT_NEAR (zeroCrossingFrequency (played, rendered.sampleRate), 440.0, 3.0);
 
     // The patch carries the track; its first render plays the 440 Hz tone.
     BrimvaleZuzaderAudioProcessor engine;

@@ -230,6 +230,19 @@ juce::String PenstrokeAudioProcessor::waitUntilReadyForOfflineRender (Clock::tim
     return {};
 }
 
+void PenstrokeAudioProcessor::setSongPlaying (bool shouldPlay)
+{
+    // Live, only the drawing's own Play, Pause, playhead and Clear move it.
+    // An offline render has no one to press Play: its transport starts the
+    // drawing from its beginning, and its stop takes the playhead back there.
+    if (! isNonRealtime())
+        return;
+    seekTargetSeconds = 0.0;
+    seekPending = true;
+    playheadSeconds = 0.0;
+    playing = shouldPlay;
+}
+
 void PenstrokeAudioProcessor::clearDrawing()
 {
     {

@@ -11,6 +11,7 @@
 // or frees. Every render pass can be stopped within 256 grains.
 
 #include "engine/OfflineReadiness.h"
+#include "engine/SongPlayer.h"
 #include "hosted/penstroke/PenstrokeModel.h"
 #include "hosted/penstroke/PenstrokeSynthesis.h"
 
@@ -50,7 +51,8 @@ private:
 };
 
 class PenstrokeAudioProcessor : public juce::AudioProcessor,
-                                public brimvale::OfflineReadiness
+                                public brimvale::OfflineReadiness,
+                                public brimvale::plugins::TransportFollower
 {
 public:
     static constexpr int exportRate = 44100;
@@ -126,6 +128,10 @@ public:
 
     // OfflineReadiness: waits until the image is current.
     juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
+
+    // TransportFollower: in an offline render the patch's transport plays
+    // the drawing from its start; live it changes nothing.
+    void setSongPlaying (bool shouldPlay) override;
 
     // Test hooks: count of images published, and whether a pass or request
     // is outstanding.

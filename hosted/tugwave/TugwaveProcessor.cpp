@@ -241,6 +241,16 @@ void TugwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const juce::SpinLock::ScopedTryLockType lock (renderLock);
     if (! lock.isLocked())
         return;
+    if (const int command = transportCommand.exchange (0); command == 1 && renderedAudio.getNumSamples() > 0)
+    {
+        playPosition = 0;
+        playing = true;
+    }
+    else if (command == 2)
+    {
+        playing = false;
+        playPosition = 0;
+    }
     if (! playing.load() || renderedAudio.getNumSamples() <= 0)
         return;
 
@@ -432,6 +442,8 @@ void TugwaveAudioProcessor::startPlayback()
         playPosition = 0;
     playing = true;
 }
+
+void TugwaveAudioProcessor::setSongPlaying (bool shouldPlay) { transportCommand.store (shouldPlay ? 1 : 2); }
 
 juce::String TugwaveAudioProcessor::waitUntilReadyForOfflineRender (Clock::time_point)
 {

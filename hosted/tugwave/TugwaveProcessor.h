@@ -18,6 +18,7 @@
 // their own (launchJob).
 
 #include "engine/OfflineReadiness.h"
+#include "engine/SongPlayer.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,7 +65,8 @@ bool writeToFlac (const juce::AudioBuffer<float>& buffer, double sampleRate, int
 juce::String copyFileToUrl (const juce::URL& destination, const juce::File& source);
 
 class TugwaveAudioProcessor : public juce::AudioProcessor,
-                              public brimvale::OfflineReadiness
+                              public brimvale::OfflineReadiness,
+                              public brimvale::plugins::TransportFollower
 {
 public:
     // Keeps the processor's destructor waiting while the job that holds it may
@@ -165,6 +167,10 @@ public:
     // the calling thread, as the editor's Play would on a job.
     juce::String waitUntilReadyForOfflineRender (Clock::time_point giveUpAt) override;
 
+    // TransportFollower: the patch's Play plays the render from its start
+    // (nothing without one: the audio thread cannot render); its Stop stops.
+    void setSongPlaying (bool shouldPlay) override;
+
     // The stretch at the heart of every job: `length` samples from `start` of
     // every channel of `input`. Empty when refused (too long) or stopped.
     juce::AudioBuffer<float> stretchBuffer (const juce::AudioBuffer<float>& input, int start, int length,
@@ -181,6 +187,9 @@ public:
     std::atomic<bool> playing { false };
     std::atomic<bool> looping { false };
     int playPosition = 0; // under renderLock
+    // The patch transport's last command for the audio thread (0 none,
+    // 1 play, 2 stop), taken under renderLock.
+    std::atomic<int> transportCommand { 0 };
 
 private:
     struct Snapshot
