@@ -1175,3 +1175,179 @@ TEST (StormholdFilters, LadderTypesMixTheirStagesAroundTheKnobsCutoff)
                 }
             }
 }
+
+// The band, notch and character types against their small-signal responses,
+// built from the same sections: SVF sections H = 1 / (s² + k s + 1) with s =
+// j tan(π f / rate) / g (low, band s H and high s² H), one-pole smoothers
+// c / (1 − (1 − c) z⁻¹) and the Comb's line read with linear interpolation.
+// The signal is small, so the soft clips pass it unchanged.
+TEST (StormholdFilters, BandNotchAndCharacterTypesFollowTheirSmallSignalResponses)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0;
+    const double pi = M_PI;
+    const auto zInverse = [&] (double hz, int n = 1) { return std::polar (1.0, -2.0 * pi * hz * n / rate); };
+    struct Svf
+    {
+        C low, band, high;
+    };
+    const auto svf = [&] (double g, double q, double hz) {
+        const double k = 1.0 / std::max (q, 0.02);
+        const C s (0.0, std::tan (pi * hz / rate) / g);
+        const C h = 1.0 / (s * s + k * s + 1.0);
+        return Svf { h, s * h, s * s * h };
+    };
+    const auto tangent = [&] (double hz) { return std::tan (pi * std::clamp (hz, 5.0, 0.49 * rate) / rate); };
+    const auto upperTangent = [&] (double hz) {
+        const double e = std::max (hz, 5.0) * pi / rate;
+        return e < 0.7854 ? std::tan (e) : e * 1.2732;
+    };
+    const auto smoother = [&] (double c, double hz) { return c / (1.0 - (1.0 - c) * zInverse (hz)); };
+    const auto onePole = [&] (double fc, double hz) { return 1.0 / C (1.0, std::tan (pi * hz / rate) / tangent (fc)); };
+    const auto cutoffHz = [] (double knob, double base) { return std::pow (2.0, (knob - 0.5) * 10.0) * base; };
+    const auto bandQ = [] (double r) { return 1.0 / (2.0 * std::pow (1.0 - r, 2.08) + 0.042); };
+    const auto lerp = [] (double x, std::vector<double> xs, std::vector<double> ys) {
+        size_t i = 0;
+        while (i + 2 < xs.size() && x > xs[i + 1])
+            ++i;
+        return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+    };
+
+    // The bandpass level correction below a bandwidth of 0.1, in dB.
+    const auto narrowBandDb = [&] (double bw, double r) {
+        if (bw >= 0.1)
+            return 0.0;
+        const std::vector<double> columns { 0.0, 0.02, 0.05, 0.1 };
+        const double row3 = lerp (bw, columns, { -5.0, -4.4, -0.5, 0.0 });
+        const double row6 = lerp (bw, columns, { -9.8, -8.5, -1.2, 0.0 });
+        const double row9 = lerp (bw, columns, { -19.5, -12.7, -2.0, 0.0 });
+        if (r <= 0.3)
+            return r * row3 / 0.3;
+        if (r <= 0.6)
+            return row3 + (row6 - row3) * (r - 0.3) / 0.3;
+        return row6 + (row9 - row6) * (r - 0.6) / 0.3;
+    };
+
+    const auto response = [&] (int type, double knob, double bw, double r, double hz) -> C {
+        switch (type)
+        {
+            case filtertype::bandpass:
+            {
+                const double fc = cutoffHz (knob, 1045.5), w = std::pow (2.0, 5.29 * bw), q = bandQ (r);
+                const auto lower = svf (tangent (fc / w), q, hz), upper = svf (upperTangent (fc * w), q, hz);
+                const double gain = (0.59 * std::pow (1.0 - r, 2.2) + 0.41) * std::pow (10.0, narrowBandDb (bw, r) / 20.0);
+                return (lower.high + 0.5 / q * lower.band) * upper.low * gain;
+            }
+            case filtertype::bandreject:
+            {
+                const double fc = cutoffHz (knob, 1045.5), w = std::pow (2.0, std::max (5.29 * bw, 0.04)), q = bandQ (r);
+                const auto lower = svf (tangent (fc / w), q, hz), upper = svf (upperTangent (fc * w), q, hz);
+                return (lower.low + upper.high + 0.5 / q * upper.band) * 0.7;
+            }
+            case filtertype::scream:
+            {
+                const double fc = (1.0 - 0.025 * r) * cutoffHz (knob, 1045.5);
+                const C low = svf (tangent (fc), 1.137 * r + 0.5, hz).low;
+                const double feedback = 1.76 * (1.0 - std::pow (1.0 - r, 1.84));
+                const C follower = smoother (1.0 - std::exp (-52.653095 * std::pow (2.0, 8.48 * bw) / rate), hz);
+                const double drive = 0.8090615 * 1.236;
+                // The low-pass output less what its one-pole follows is fed back a sample later.
+                return (1.0 - 0.68 * r + 0.3 * r * r) * drive * low
+                       / (1.0 - drive * feedback * zInverse (hz) * (1.0 - follower) * low);
+            }
+            case filtertype::daft:
+            {
+                double factor, k, baseGain, mix;
+                if (r < 0.5)
+                {
+                    factor = std::pow (2.0, -1.166 * std::pow (r, 0.795));
+                    k = 18.09 * r * r * r + 2.13 * r;
+                    baseGain = (1.0 + 1.5 * r) * 1.517;
+                    mix = 0.0;
+                }
+                else
+                {
+                    const std::vector<double> xs { 0.5, 0.6, 0.75, 0.9, 1.0 };
+                    factor = lerp (r, xs, { 0.6279, 0.6508, 0.6993, 0.7281, 0.7327 });
+                    k = lerp (r, xs, { 3.326, 4.387, 5.102, 5.164, 5.317 });
+                    baseGain = lerp (r, xs, { 2.655, 2.257, 1.767, 1.471, 1.381 });
+                    mix = lerp (r, xs, { 0.0, 0.071, -0.041, -0.126, -0.11 });
+                }
+                const double tilt = r <= 0.5 ? (2.743 * r * r - 1.64 * r) / 6.02
+                                             : std::clamp ((0.6 - r) / 0.1, 0.0, 1.0) * -0.134 / 6.02;
+                const C h = onePole (cutoffHz (knob, 1053.0) * factor, hz);
+                return ((1.0 - mix) * h * h + mix * h * h * h) / (1.0 + k * h * h * h * h) * baseGain * std::pow (2.0, tilt);
+            }
+            case filtertype::comb:
+            {
+                const double fc = cutoffHz (knob, 1048.0);
+                const double delay = rate / std::max (fc, 15.0);
+                const int whole = (int) std::floor (delay);
+                const double part = delay - whole;
+                const C line = (1.0 - part) * zInverse (hz, whole) + part * zInverse (hz, whole + 1);
+                const double feedback = 1.0 - 0.906 * std::pow (1.0 - r, 2.18) + 0.004 * std::pow (r, 20.0);
+                const double c = bw < 0.5 ? 1.0 - std::exp (-2.0 * pi * std::min (0.45 * rate, fc * 0.706 * std::pow (2.0, 12.4 * bw)) / rate)
+                                          : 1.0;
+                return 1.0 / (1.0 - feedback * smoother (c, hz) * line);
+            }
+            case filtertype::acid:
+            {
+                const double k = 2.168 + 1.418 * r;
+                const double t = std::tan (335.20795 / rate) / (1.0 + std::tan (335.20795 / rate));
+                const C highPass = 1.0 - smoother (1.0 - std::exp (-1486.6017 / rate), hz);
+                const C h = onePole (cutoffHz (knob, 1052.0), hz);
+                const C h4 = h * h * h * h;
+                // The loop subtracts the fourth stage less its own slow follower of a sample before.
+                const C follower = zInverse (hz) * 2.0 * t / (1.0 - (1.0 - 2.0 * t) * zInverse (hz));
+                return 2.471 * highPass * h4 / (1.0 + k * (1.0 - t) * h4 * (1.0 - follower));
+            }
+            default: return 0.0;
+        }
+    };
+
+    const struct
+    {
+        int type;
+        float knob, bandwidth, resonance;
+    } cases[] = {
+        { filtertype::bandpass, 0.5f, 0.3f, 0.0f },    { filtertype::bandpass, 0.45f, 0.6f, 0.7f },
+        { filtertype::bandpass, 0.5f, 0.05f, 0.6f },   { filtertype::bandpass, 0.55f, 0.02f, 0.45f },
+        { filtertype::bandreject, 0.5f, 0.3f, 0.0f },  { filtertype::bandreject, 0.55f, 0.1f, 0.6f },
+        { filtertype::bandreject, 0.5f, 0.0f, 0.9f },  { filtertype::scream, 0.5f, 0.0f, 0.0f },
+        { filtertype::scream, 0.45f, 0.5f, 0.3f },     { filtertype::scream, 0.6f, 0.2f, 0.15f },
+        { filtertype::daft, 0.5f, 0.0f, 0.0f },        { filtertype::daft, 0.55f, 0.0f, 0.3f },
+        { filtertype::daft, 0.5f, 0.0f, 0.55f },       { filtertype::acid, 0.5f, 0.0f, 0.0f },
+        { filtertype::acid, 0.45f, 0.0f, 0.5f },       { filtertype::acid, 0.55f, 0.0f, 1.0f },
+        // 1000 Hz: a line of 48 samples, its peaks at the multiples of 1 kHz.
+        { filtertype::comb, 0.5f + (float) (std::log2 (1000.0 / 1048.0) / 10.0), 0.6f, 0.5f },
+        { filtertype::comb, 0.5f + (float) (std::log2 (1000.0 / 1048.0) / 10.0), 0.2f, 0.8f },
+        { filtertype::comb, 0.52f, 0.6f, 0.0f },
+    };
+    std::vector<float> line ((size_t) (rate * 0.06 + 8));
+    for (const auto& c : cases)
+    {
+        const double base = c.type == filtertype::comb ? 1048.0 : c.type == filtertype::daft ? 1053.0 : 1045.5;
+        const double fc = cutoffHz (c.knob, base);
+        std::vector<double> tones { fc / 3.0, fc / 1.5, fc, fc * 1.5, fc * 2.5 };
+        if (c.type == filtertype::comb)
+            tones = { 500.0, 1000.0, 1250.0, 1500.0, 2000.0, 3000.0 };
+        for (double tone : tones)
+        {
+            // A whole number of cycles in the measured quarter second.
+            const double hz = 4.0 * std::round (tone / 4.0);
+            SCOPED_TRACE (testing::Message() << "type " << c.type << ", knob " << c.knob << ", bandwidth " << c.bandwidth
+                                             << ", resonance " << c.resonance << ", at " << hz << " Hz");
+            FilterState f;
+            f.sampleRate = (float) rate;
+            f.combLine = line.data();
+            f.combLength = (int) line.size();
+            setFilter (f, c.type, c.knob, c.bandwidth, c.resonance);
+            const double amplitude = 0.001;
+            std::vector<float> out;
+            for (int i = 0; i < 24000; ++i)
+                out.push_back (processFilter (f, (float) (amplitude * std::sin (2.0 * pi * hz * i / rate))));
+            const double expected = std::abs (response (c.type, c.knob, c.bandwidth, c.resonance, hz));
+            EXPECT_NEAR (toneAmplitude (out, hz, rate, 12000) / amplitude, expected, 0.01 * expected + 1.0e-3);
+        }
+    }
+}
