@@ -1351,3 +1351,62 @@ TEST (StormholdFilters, BandNotchAndCharacterTypesFollowTheirSmallSignalResponse
         }
     }
 }
+
+// The noise draws a value every 1 / r samples, r = 2^((Color − 1) × 6), and
+// joins them with straight lines: its spectrum falls as sinc⁴ with nulls at
+// the multiples of r × rate. Its routing feeds min(2r, 1) into filter 1 and
+// min(2(1 − r), 1) into filter 2, which (both off, parallel, mixed at the
+// middle) reach the output at 0.707 each.
+TEST (StormholdEngine, NoiseColourSetsItsDrawRateAndItsRoutingSplitsIt)
+{
+    const auto noiseOnly = [] (float colour, float routing) {
+        SoundParams s;
+        s.knobs[(size_t) (knob::oscBase + knob::oscAmp)] = 0.0f;
+        s.knobs[(size_t) knob::noiseAmp] = 1.0f;
+        s.knobs[(size_t) knob::noiseColor] = colour;
+        s.knobs[(size_t) knob::noiseRouting] = routing;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 127);
+        return rig.render (96000).left;
+    };
+    // Mean power over a band of frequencies, in dB.
+    const auto bandDb = [] (const brimvale::test::WindowedSpectrum& spectrum, double centre) {
+        double power = 0.0;
+        int n = 0;
+        for (double f = centre - 100.0; f <= centre + 100.0; f += 5.0, ++n)
+            power += std::pow (10.0, spectrum.level (f) / 10.0);
+        return 10.0 * std::log10 (power / n);
+    };
+    const struct
+    {
+        float colour;
+        double null, passBand;
+    } colours[] = { { 0.5f, 0.125 * rate, 1500.0 }, { 0.75f, std::pow (2.0, -1.5) * rate, 4000.0 } };
+    for (const auto& c : colours)
+    {
+        const auto out = noiseOnly (c.colour, 0.5f);
+        ASSERT_TRUE (allFinite (out));
+        const brimvale::test::WindowedSpectrum spectrum (out, rate, 4800, out.size());
+        EXPECT_LT (bandDb (spectrum, c.null), bandDb (spectrum, c.passBand) - 30.0) << "colour " << c.colour;
+    }
+    {
+        // At full colour a value is drawn nearly every sample: flat to 15 kHz
+        // within the 3 dB its straight lines take there.
+        const auto out = noiseOnly (1.0f, 0.5f);
+        const brimvale::test::WindowedSpectrum spectrum (out, rate, 4800, out.size());
+        EXPECT_NEAR (bandDb (spectrum, 15000.0) - bandDb (spectrum, 1000.0), -3.0, 1.5);
+    }
+
+    // The same noise at each routing: the output scales sample by sample.
+    const auto middle = noiseOnly (0.9f, 0.5f);
+    for (float routing : { 0.0f, 0.25f, 0.75f, 1.0f })
+    {
+        const auto out = noiseOnly (0.9f, routing);
+        const double expected = (std::min (2.0 * routing, 1.0) + std::min (2.0 * (1.0 - routing), 1.0)) / 2.0;
+        double worst = 0.0;
+        for (size_t i = 4800; i < out.size(); ++i)
+            worst = std::max (worst, std::abs (out[i] - expected * middle[i]));
+        EXPECT_LT (worst, 1.0e-5) << "routing " << routing;
+        EXPECT_GT (peakOf (out, 4800), 0.05f);
+    }
+}
