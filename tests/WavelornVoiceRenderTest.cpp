@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -341,4 +342,148 @@ TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves
     EngineVoice voice;
     for (float x : { -0.4f, 0.9f, 0.1f })
         EXPECT_EQ (OriginalEngine::saturate (11, x, 0, 60.0f / 127.0f, 220.0f, rate, voice), x);
+}
+
+namespace
+{
+// The modelled engine's voice with its own noise at full level (a broadband
+// signal the same in every render) through the two filters set up as given.
+std::vector<float> noiseThroughFilters (const std::vector<std::pair<const char*, float>>& settings)
+{
+    Rig<VoiceTap<OriginalEngine>> rig;
+    rig.live.set ("NoiseVolume", 127.0f);
+    rig.live.set ("AmpEnvSustain", 127.0f);
+    rig.live.set ("Filter2CutoffLink", 0.0f);
+    rig.live.set ("FilterSelect", 1.0f); // filter 2 with a resonance of its own
+    for (const auto& [id, value] : settings)
+        rig.live.set (id, value);
+    rig.note (60, 127);
+    while (rig.engine.left.size() < rig.engine.left.capacity())
+        rig.render (512);
+    return rig.engine.left;
+}
+
+// The cross spectrum of `y` against `x` over a few frequencies around `hz`
+// under a Hann window: the response that took x to y there.
+std::complex<double> responseAt (const std::vector<float>& x, const std::vector<float>& y, size_t start, double hz,
+                                 double rate)
+{
+    const size_t n = std::min (x.size(), y.size()) - start;
+    std::complex<double> cross, power;
+    for (double f = hz - 4.5; f <= hz + 4.6; f += 1.5)
+    {
+        std::complex<double> X, Y;
+        const double w = 2.0 * M_PI * f / rate;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) (n - 1));
+            const auto turn = std::polar (window, -w * (double) i);
+            X += (double) x[start + i] * turn;
+            Y += (double) y[start + i] * turn;
+        }
+        cross += Y * std::conj (X);
+        power += std::norm (X);
+    }
+    return cross / power;
+}
+} // namespace
+
+// The modelled engine's own filters, heard at the voice against the same
+// voice with both filters open (low-pass at 127: the dry input). Cutoff 64 is
+// 797 Hz, where the quality factor's cutoff scale is 0.629: Q is the
+// resonance table's 0.629 at 0 and 8.036 at 80. Each state-variable stage is
+// H = 1 / (s² + s / Q + 1), s = j tan(π f / rate) / tan(π 797 / rate), in its
+// mode's response (low s⁰, high s², band s, notch s² + 1) times the mode's
+// resonance gain; Serial 6 adds a second stage of the same mode with 1 / Q =
+// 1.4285715; Parallel mixes the two filters by the balance's angle, Serial 4
+// with the balance above the middle feeds filter 2 with (1 − e) filter 1 + e
+// dry, e = ((balance − 64) / 63)^1.4.
+TEST (WavelornVoiceRender, TheModelledFiltersFollowTheirStagesModesAndRouting)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0, fc = 797.0;
+    const auto stage = [&] (int mode, double q, double hz) {
+        const C s (0.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * fc / rate));
+        const C h = 1.0 / (s * s + s / q + 1.0);
+        switch (mode)
+        {
+            case 1: return s * s * h;
+            case 2: return s * h;
+            case 3: return (s * s + 1.0) * h;
+            default: return h;
+        }
+    };
+    // The quality factor and the resonance gain (dB) at resonance 0 and 80.
+    const auto q = [] (float reso) { return reso > 0.0f ? 8.036 : 0.629; };
+    const auto gain = [] (int mode, float reso) {
+        const double db = mode == 3 ? 0.0 : mode == 2 ? (reso > 0.0f ? 3.1 - 0.058 * 80.0 + 0.8 : 3.1) : (reso > 0.0f ? -5.7 : 0.0);
+        return std::pow (10.0, db / 20.0);
+    };
+
+    struct Case
+    {
+        const char* name;
+        int routing, mode1, mode2;
+        float reso1, reso2, balance;
+        bool filter1, filter2; // which filters close to 64
+    };
+    const Case cases[] = {
+        { "low-pass", 2, 0, 0, 0.0f, 0.0f, 0.0f, true, false },
+        { "resonant low-pass", 2, 0, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "resonant high-pass", 2, 1, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "band-pass", 2, 2, 0, 0.0f, 0.0f, 0.0f, true, false },
+        { "resonant band-pass", 2, 2, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "resonant notch", 2, 3, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "two low-pass stages", 1, 0, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "filter 2 resonant high-pass", 2, 0, 1, 0.0f, 80.0f, 127.0f, false, true },
+        { "filter 2 resonant band-pass", 2, 0, 2, 0.0f, 80.0f, 127.0f, false, true },
+        { "parallel halves", 2, 0, 1, 0.0f, 80.0f, 64.0f, true, true },
+        { "serial, filter 2 fed partly dry", 0, 1, 0, 0.0f, 80.0f, 96.0f, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::pair<const char*, float>> settings {
+            { "FilterRouting", (float) c.routing }, { "FilterBalance", c.balance },   { "Filter1Mode", (float) c.mode1 },
+            { "Filter2Mode", (float) c.mode2 },     { "Filter1Resonance", c.reso1 }, { "Filter2Resonance", c.reso2 },
+        };
+        // The reference opens both filters as low-passes: each passes its input.
+        auto open = settings;
+        open.push_back ({ "Filter1Mode", 0.0f });
+        open.push_back ({ "Filter2Mode", 0.0f });
+        open.push_back ({ "Filter1Resonance", 0.0f });
+        open.push_back ({ "Cutoff", 127.0f });
+        open.push_back ({ "Cutoff2", 127.0f });
+        settings.push_back ({ "Cutoff", c.filter1 ? 64.0f : 127.0f });
+        settings.push_back ({ "Cutoff2", c.filter2 ? 64.0f : 127.0f });
+        const auto dry = noiseThroughFilters (open), wet = noiseThroughFilters (settings);
+        ASSERT_EQ (dry, noiseThroughFilters (open)) << "the voice plays the same each time";
+        ASSERT_GT (*std::max_element (dry.begin(), dry.end()), 0.05f);
+
+        const double bal = c.balance;
+        for (double tone : { fc / 3.0, fc / 1.5, fc, fc * 1.5, fc * 3.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "at " << tone << " Hz");
+            const C f1 = c.filter1 ? stage (c.mode1, q (c.reso1), tone) * gain (c.mode1, c.reso1)
+                                         * (c.routing == 1 ? stage (c.mode1, 1.0 / 1.4285715, tone) : C (1.0))
+                                   : C (1.0);
+            const C f2 = c.filter2 ? stage (c.mode2, q (c.reso2), tone) * gain (c.mode2, c.reso2) : C (1.0);
+            C expected;
+            if (c.routing == 2)
+            {
+                const double angle = (bal >= 64.0 ? std::min ((bal - 64.0) / 63.0, 1.0) * 0.5 + 0.5 : bal / 64.0 * 0.5)
+                                     * M_PI / 2.0;
+                expected = (f1 * std::cos (angle) + f2 * std::sin (angle)) / (std::cos (angle) + std::sin (angle));
+            }
+            else if (bal > 64.0)
+            {
+                const double e = std::pow (std::min ((bal - 64.0) / 63.0, 1.0), 1.4);
+                expected = f2 * ((1.0 - e) * f1 + e);
+            }
+            else
+                expected = f1;
+            const double measured = std::abs (responseAt (dry, wet, 24000, tone, rate));
+            EXPECT_NEAR (measured, std::abs (expected), 0.03 * std::abs (expected) + 0.01);
+        }
+    }
 }
