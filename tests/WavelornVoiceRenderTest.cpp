@@ -487,3 +487,43 @@ TEST (WavelornVoiceRender, TheModelledFiltersFollowTheirStagesModesAndRouting)
         }
     }
 }
+
+// The modelled engine's analogue modes: a ladder of one to four TPT one-poles
+// at the cutoff times c5 (0.894 at cutoff 64), the loop closed over all four
+// at the feedback grid's k (0 at resonance 0, 1.968 at 64 for cutoff 64),
+// read at the stage of the pole count. A quiet input keeps the tanh out of
+// it; the shape is read against its own level at 100 Hz, which takes the
+// calibrated input and output gains out.
+TEST (WavelornVoiceRender, TheModelledLadderTakesItsPolesStageCutoffAndFeedback)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0, stageHz = 797.0 * 0.894, reference = 100.0;
+    const std::vector<std::pair<const char*, float>> quiet { { "NoiseVolume", 32.0f }, { "OscMainvolume", 0.0f },
+                                                            { "FilterRouting", 2.0f }, { "FilterBalance", 0.0f } };
+    auto open = quiet;
+    open.push_back ({ "Filter1Mode", 0.0f });
+    const auto dry = noiseThroughFilters (open);
+    ASSERT_GT (*std::max_element (dry.begin(), dry.end()), 0.005f);
+    for (int poles = 1; poles <= 4; ++poles)
+        for (const auto& [reso, k] : { std::pair { 0.0f, 0.0 }, std::pair { 64.0f, 1.968 } })
+        {
+            SCOPED_TRACE (testing::Message() << poles << " poles, resonance " << reso);
+            auto closed = quiet;
+            closed.push_back ({ "Filter1Mode", (float) (3 + poles) });
+            closed.push_back ({ "Cutoff", 64.0f });
+            closed.push_back ({ "Filter1Resonance", reso });
+            const auto wet = noiseThroughFilters (closed);
+            const auto ladder = [&, k = k, poles = poles] (double hz) {
+                const C h = 1.0 / C (1.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * stageHz / rate));
+                return std::abs (std::pow (h, poles) / (1.0 + k * std::pow (h, 4)));
+            };
+            const double atReference = std::abs (responseAt (dry, wet, 24000, reference, rate));
+            ASSERT_GT (atReference, 0.1);
+            for (double hz : { 400.0, 797.0, 1600.0, 3200.0 })
+            {
+                const double expected = ladder (hz) / ladder (reference);
+                const double measured = std::abs (responseAt (dry, wet, 24000, hz, rate)) / atReference;
+                EXPECT_NEAR (measured, expected, 0.03 * expected + 0.005) << "at " << hz << " Hz";
+            }
+        }
+}
