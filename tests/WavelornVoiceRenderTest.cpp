@@ -18,15 +18,22 @@ namespace
 template <typename Base>
 struct VoiceTap : Base
 {
-    std::vector<float> left;
+    std::vector<float> left, right;
 
-    VoiceTap() { left.reserve (1 << 16); }
+    VoiceTap()
+    {
+        left.reserve (1 << 16);
+        right.reserve (1 << 16);
+    }
 
     void renderVoice (int v, const LayerParams& p, float& l, float& r, float* scratch) noexcept override
     {
         Base::renderVoice (v, p, l, r, scratch);
         if (v == 0 && left.size() < left.capacity())
+        {
             left.push_back (l);
+            right.push_back (r);
+        }
     }
 };
 
@@ -348,7 +355,12 @@ namespace
 {
 // The modelled engine's voice with its own noise at full level (a broadband
 // signal the same in every render) through the two filters set up as given.
-std::vector<float> noiseThroughFilters (const std::vector<std::pair<const char*, float>>& settings)
+struct VoiceSides
+{
+    std::vector<float> left, right;
+};
+
+VoiceSides voiceThroughFilters (const std::vector<std::pair<const char*, float>>& settings)
 {
     Rig<VoiceTap<OriginalEngine>> rig;
     rig.live.set ("NoiseVolume", 127.0f);
@@ -360,7 +372,12 @@ std::vector<float> noiseThroughFilters (const std::vector<std::pair<const char*,
     rig.note (60, 127);
     while (rig.engine.left.size() < rig.engine.left.capacity())
         rig.render (512);
-    return rig.engine.left;
+    return { rig.engine.left, rig.engine.right };
+}
+
+std::vector<float> noiseThroughFilters (const std::vector<std::pair<const char*, float>>& settings)
+{
+    return voiceThroughFilters (settings).left;
 }
 
 // The cross spectrum of `y` against `x` over a few frequencies around `hz`
@@ -526,4 +543,51 @@ TEST (WavelornVoiceRender, TheModelledLadderTakesItsPolesStageCutoffAndFeedback)
                 EXPECT_NEAR (measured, expected, 0.03 * expected + 0.005) << "at " << hz << " Hz";
             }
         }
+}
+
+// Split Mode: filter 1 takes the oscillators' group A to the left, filter 2
+// group B (with the noise) to the right, each weighted by its balance curve
+// (0.75 and 0.776 at the middle, 1 and 0 at 0, 0 and 1 at 127).
+TEST (WavelornVoiceRender, SplitModeSendsEachFilterToItsOwnSideByItsBalanceCurve)
+{
+    const auto split = [] (float balance, float cutoff1, float cutoff2) {
+        return voiceThroughFilters ({ { "FilterRouting", 3.0f }, { "FilterBalance", balance }, { "Filter1Mode", 0.0f },
+                                      { "Filter2Mode", 0.0f }, { "Filter2Resonance", 80.0f }, { "Cutoff", cutoff1 },
+                                      { "Cutoff2", cutoff2 } });
+    };
+    // Both low-passes at 127 pass their inputs.
+    const auto open = split (64.0f, 127.0f, 127.0f);
+    const auto rms = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (size_t i = 24000; i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (x.size() - 24000));
+    };
+    ASSERT_GT (rms (open.left), 0.01);
+    ASSERT_GT (rms (open.right), 0.01);
+
+    const auto firstClosed = split (64.0f, 64.0f, 127.0f), secondClosed = split (64.0f, 127.0f, 64.0f);
+    EXPECT_EQ (firstClosed.right, open.right) << "filter 1 does not reach the right side";
+    EXPECT_LT (rms (firstClosed.left), 0.9 * rms (open.left));
+    EXPECT_EQ (secondClosed.left, open.left) << "filter 2 does not reach the left side";
+    EXPECT_LT (rms (secondClosed.right), 0.9 * rms (open.right));
+
+    const struct
+    {
+        float balance;
+        double left, right; // against the middle
+    } balances[] = { { 0.0f, 1.0 / 0.75, 0.0 }, { 127.0f, 0.0, 1.0 / 0.776 } };
+    for (const auto& b : balances)
+    {
+        SCOPED_TRACE (testing::Message() << "balance " << b.balance);
+        const auto moved = split (b.balance, 127.0f, 127.0f);
+        double worst[2] = {};
+        for (size_t i = 0; i < open.left.size(); ++i)
+        {
+            worst[0] = std::max (worst[0], std::abs (moved.left[i] - b.left * open.left[i]));
+            worst[1] = std::max (worst[1], std::abs (moved.right[i] - b.right * open.right[i]));
+        }
+        EXPECT_LT (worst[0], 1.0e-5);
+        EXPECT_LT (worst[1], 1.0e-5);
+    }
 }
