@@ -591,3 +591,39 @@ TEST (WavelornVoiceRender, SplitModeSendsEachFilterToItsOwnSideByItsBalanceCurve
         EXPECT_LT (worst[1], 1.0e-5);
     }
 }
+
+// The modelled engine's rectifier between the filters: with c = (oscillator
+// volume − 64) / 63 it turns filter 1's output x into ((1 − c) x − c |x|)(c + 1)
+// and blocks the DC with a pole at 0.9993. The same voice without the stage
+// is filter 1's output at a fixed gain, so the stage's law can be applied to
+// it and compared.
+TEST (WavelornVoiceRender, TheModelledRectifierFoldsFilter1ByTheOscillatorVolume)
+{
+    for (const float volume : { 64.0f, 95.5f, 127.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "oscillator volume " << volume);
+        std::vector<std::pair<const char*, float>> settings { { "FilterRouting", 2.0f }, { "FilterBalance", 0.0f },
+                                                             { "Cutoff", 90.0f },        { "OscMainvolume", volume },
+                                                             { "AmpEnvAttack", 0.0f } };
+        const auto plain = noiseThroughFilters (settings);
+        settings.push_back ({ "SaturationCurve", 7.0f });
+        const auto folded = noiseThroughFilters (settings);
+        const double c = (volume - 64.0) / 63.0;
+        double y1 = 0.0, z1 = 0.0, worst = 0.0, peak = 0.0;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            const double y = ((1.0 - c) * plain[i] - std::abs (plain[i]) * c) * (c + 1.0);
+            const double z = y - y1 + 0.9993 * z1;
+            y1 = y;
+            z1 = z;
+            // The blocker's memory of the attack has faded by then.
+            if (i >= 16000)
+            {
+                worst = std::max (worst, std::abs (folded[i] - z));
+                peak = std::max (peak, std::abs (z));
+            }
+        }
+        EXPECT_GT (peak, 0.05);
+        EXPECT_LT (worst, 1.0e-4 * peak + 1.0e-6);
+    }
+}
