@@ -594,6 +594,19 @@ namespace
 // A ramp of 1/1024 per sample: a tap that reads it d samples late reads
 // (n − d) / 1024 exactly, so each output sample tells the delay it read at.
 float ramp (int n) noexcept { return (float) n / 1024.0f; }
+
+// The ramp through the chorus on both sides; each output pair, once the taps
+// read only what was written (after 1000 samples), goes to `check`.
+void rampThrough (FxChorusStage& chorus, int samples, const std::function<void (int, const float (&)[2])>& check)
+{
+    for (int n = 0; n < samples; ++n)
+    {
+        float left = ramp (n), right = ramp (n);
+        chorus.process (&left, &right, 1);
+        if (n >= 1000)
+            check (n, { left, right });
+    }
+}
 } // namespace
 
 // The native chorus: each side reads one tap swept by a sine, the left at
@@ -612,23 +625,17 @@ TEST (PinecrestFX, TheNativeChorusTapsSweepTheirDelayBySines)
         chorus.apply (false, wet, 10.0f, sweepHz, 2.0f, 0.5f);
         const double delay = 480.0, depth = 0.35 * delay;
         double worst[2] = {};
-        for (int n = 0; n < 20000; ++n)
-        {
-            float left = ramp (n), right = ramp (n);
-            chorus.process (&left, &right, 1);
-            if (n < 1000)
-                continue;
+        rampThrough (chorus, 20000, [&] (int n, const float (&out)[2]) {
             const double phase = std::fmod (n / 8192.0, 1.0);
             const double expected[2] = { delay + depth * std::sin (2.0 * M_PI * phase),
                                          delay + depth * std::sin (2.0 * M_PI * (phase + 0.25)) };
-            const float out[2] = { left, right };
             for (int side = 0; side < 2; ++side)
             {
                 // out = (1 − wet) n + wet (n − d), per 1024.
                 const double read = (n - out[side] * 1024.0) / wet;
                 worst[side] = std::max (worst[side], std::abs (read - expected[side]));
             }
-        }
+        });
         EXPECT_LT (worst[0], 0.02) << "left tap's delay, in samples";
         EXPECT_LT (worst[1], 0.02) << "right tap's delay, in samples";
     }
@@ -662,13 +669,7 @@ TEST (PinecrestFX, TheModelledChorusTapsFollowTheirTriangles)
         const double dry = 1.0 - 0.62 * wet, wetGain = dry * wet;
         double worst[2] = {};
         // Two seconds: every tap turns past both ends of its triangle.
-        for (int n = 0; n < 96000; ++n)
-        {
-            float left = ramp (n), right = ramp (n);
-            chorus.process (&left, &right, 1);
-            if (n < 1000)
-                continue;
-            const float out[2] = { left, right };
+        rampThrough (chorus, 96000, [&] (int n, const float (&out)[2]) {
             for (int side = 0; side < 2; ++side)
             {
                 // out = wetGain (2n − d1 − d2) + dry n, per 1024.
@@ -676,7 +677,7 @@ TEST (PinecrestFX, TheModelledChorusTapsFollowTheirTriangles)
                 const double expected = tapDelay (2 * side, n) + tapDelay (2 * side + 1, n);
                 worst[side] = std::max (worst[side], std::abs (both - expected));
             }
-        }
+        });
         EXPECT_LT (worst[0], 0.05) << "left taps' delays, in samples";
         EXPECT_LT (worst[1], 0.05) << "right taps' delays, in samples";
     }
