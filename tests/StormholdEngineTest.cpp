@@ -1410,3 +1410,108 @@ TEST (StormholdEngine, NoiseColourSetsItsDrawRateAndItsRoutingSplitsIt)
         EXPECT_GT (peakOf (out, 4800), 0.05f);
     }
 }
+
+namespace
+{
+// The voice's noise alone (full colour, no oscillator) into filter 1.
+SoundParams noiseIntoFilter1 (int type, float cutoff, float resonance)
+{
+    SoundParams s;
+    s.knobs[(size_t) (knob::oscBase + knob::oscAmp)] = 0.0f;
+    s.knobs[(size_t) knob::noiseAmp] = 1.0f;
+    s.knobs[(size_t) knob::noiseColor] = 1.0f;
+    s.knobs[(size_t) knob::noiseRouting] = 1.0f; // filter 1 only
+    s.filterType[0] = type;
+    s.knobs[(size_t) knob::filter1Cutoff] = cutoff;
+    s.knobs[(size_t) (knob::filter1Cutoff + 2)] = resonance;
+    return s;
+}
+
+std::vector<float> playNote (const SoundParams& s, int note, int samples)
+{
+    EngineRig rig (s);
+    rig.engine.noteOn (note, 127);
+    return rig.render (samples).left;
+}
+
+// Mean power over a third of an octave around `centre`, in dB.
+double thirdOctaveDb (const brimvale::test::WindowedSpectrum& spectrum, double centre)
+{
+    double power = 0.0;
+    int n = 0;
+    for (double f = centre * std::pow (2.0, -1.0 / 6.0); f <= centre * std::pow (2.0, 1.0 / 6.0); f *= 1.005, ++n)
+        power += std::pow (10.0, spectrum.level (f) / 10.0);
+    return 10.0 * std::log10 (power / n);
+}
+} // namespace
+
+// Key tracking 1 adds (P − 60) / 120 to the cutoff knob: with the identity
+// curve the cutoff follows the note an octave per octave around key 60;
+// tracking 0 holds it. A resonant Lowpass 4 on the noise peaks there.
+TEST (StormholdFilters, TheCutoffFollowsTheKeyByItsTracking)
+{
+    for (const int tracking : { 1, 0 })
+        for (const int note : { 48, 60, 72 })
+        {
+            SCOPED_TRACE (testing::Message() << "tracking " << tracking << ", note " << note);
+            auto s = noiseIntoFilter1 (filtertype::lowpass4, 0.5f, 0.9f);
+            s.filterKeytrack[0] = tracking;
+            // Quiet, so that the loop's clip leaves the resonance alone.
+            s.knobs[(size_t) knob::noiseAmp] = 0.2f;
+            const auto out = playNote (s, note, 48000);
+            ASSERT_TRUE (allFinite (out));
+            const brimvale::test::WindowedSpectrum spectrum (out, rate, 9600, out.size());
+            const double expected = 1052.0 * (tracking == 1 ? std::pow (2.0, (note - 60) / 12.0) : 1.0);
+            double peakHz = 0.0, peakPower = 0.0;
+            for (double f = expected / 1.3; f < expected * 1.3; f *= 1.005)
+            {
+                // Power over ±2 %, which the peak's own width exceeds.
+                double power = 0.0;
+                for (double g = f * 0.98; g <= f * 1.02; g *= 1.005)
+                    power += std::pow (10.0, spectrum.level (g) / 10.0);
+                if (power > peakPower)
+                    peakPower = power, peakHz = f;
+            }
+            EXPECT_NEAR (std::log2 (peakHz / expected), 0.0, 0.02) << "peak at " << peakHz << " Hz";
+        }
+}
+
+// The modulation oscillator's filter FM sweeps the cutoff of the filter it
+// names by up to knob² × 7470 Hz, but only on the ladder types (1..6), Daft
+// and Acid, and only with the modulation oscillator on: a low Lowpass 4 lets
+// far more of the noise through above its cutoff, a Bandpass, Scream or Comb
+// plays exactly as without.
+TEST (StormholdFilters, FilterFmSweepsOnlyTheTypesThatTakeIt)
+{
+    const auto withFm = [] (SoundParams s, float fm, bool modOscOn = true) {
+        s.knobs[(size_t) knob::modOscFilterFm] = fm;
+        s.filterFmTarget = 1;
+        s.modOscOn = modOscOn;
+        return playNote (s, 60, 24000);
+    };
+    const struct
+    {
+        int type;
+        bool sweeps;
+    } types[] = { { filtertype::lowpass4, true }, { filtertype::highpass2, true }, { filtertype::daft, true },
+                  { filtertype::acid, true },     { filtertype::bandpass, false }, { filtertype::bandreject, false },
+                  { filtertype::scream, false },  { filtertype::comb, false } };
+    for (const auto& t : types)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << t.type);
+        const auto s = noiseIntoFilter1 (t.type, 0.2f, 0.3f);
+        const auto still = withFm (s, 0.0f), swept = withFm (s, 0.7f);
+        EXPECT_EQ (withFm (s, 0.7f, false), still) << "the modulation oscillator switched off";
+        if (! t.sweeps)
+        {
+            EXPECT_EQ (swept, still);
+            continue;
+        }
+        EXPECT_NE (swept, still);
+    }
+    // The swept low-pass (131 Hz, moved by up to 3660 Hz) opens to the band above.
+    const auto s = noiseIntoFilter1 (filtertype::lowpass4, 0.2f, 0.0f);
+    const auto still = withFm (s, 0.0f), swept = withFm (s, 0.7f);
+    const brimvale::test::WindowedSpectrum a (still, rate, 4800, still.size()), b (swept, rate, 4800, swept.size());
+    EXPECT_GT (thirdOctaveDb (b, 2000.0) - thirdOctaveDb (a, 2000.0), 20.0);
+}
