@@ -627,3 +627,41 @@ TEST (WavelornVoiceRender, TheModelledRectifierFoldsFilter1ByTheOscillatorVolume
         EXPECT_LT (worst, 1.0e-4 * peak + 1.0e-6);
     }
 }
+
+// Above cutoff 120 the low-passes fade into their input by (cutoff − 120) / 7:
+// filter 1 only without resonance, filter 2 whatever its resonance. Cutoff
+// 124 is 16483 × (21970 / 16483)^(4/7) Hz, where the quality factor's cutoff
+// scale is 0.562.
+TEST (WavelornVoiceRender, TheModelledLowPassesFadeIntoTheirInputAboveCutoff120)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0, fc = 16483.0 * std::pow (21970.0 / 16483.0, 4.0 / 7.0), fade = 4.0 / 7.0;
+    const struct
+    {
+        const char* name;
+        bool second;
+        float resonance;
+        bool fades;
+    } cases[] = { { "filter 1 without resonance", false, 0.0f, true },
+                  { "filter 1 with resonance", false, 80.0f, false },
+                  { "filter 2 with resonance", true, 80.0f, true } };
+    const auto dry = noiseThroughFilters ({ { "FilterRouting", 2.0f }, { "FilterBalance", 0.0f } });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto wet = noiseThroughFilters ({ { "FilterRouting", 2.0f },
+                                                { "FilterBalance", c.second ? 127.0f : 0.0f },
+                                                { c.second ? "Cutoff2" : "Cutoff", 124.0f },
+                                                { c.second ? "Filter2Resonance" : "Filter1Resonance", c.resonance } });
+        const double q = 0.562 * (c.resonance > 0.0f ? 8.036 : 0.629) / 0.629;
+        const double gain = std::pow (10.0, (c.resonance > 0.0f ? -5.7 : 0.0) / 20.0);
+        for (double hz : { 4000.0, 8000.0, 12000.0, 16000.0, 19000.0 })
+        {
+            const C s (0.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * fc / rate));
+            const C low = gain / (s * s + s / q + 1.0);
+            const double expected = std::abs (c.fades ? low + (1.0 - low) * fade : low);
+            EXPECT_NEAR (std::abs (responseAt (dry, wet, 24000, hz, rate)), expected, 0.03 * expected + 0.01)
+                << "at " << hz << " Hz";
+        }
+    }
+}
