@@ -11,6 +11,8 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/CatalogueMakeUp.h"
 #include "engine/ModuleRegistry.h"
+#include "hosted/stormhold/canvas/StormholdStageModules.h"
+#include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
 #include "render/RenderJob.h"
@@ -63,6 +65,45 @@ const Exception exceptions[] = {
       "scales the hard voicing's frequency-squared loss, 1.49e-9 per second at 2 kHz: no note rings long enough to hear it" },
 };
 
+// What a module holds besides its knobs, set once in the walk's patch.
+using StateSetUp = void (*) (brimvale::SynthModule&);
+
+// Stormhold's macros, its first three envelopes and its four modulator pages
+// move a knob only through a modulation slot under it: each is put under a
+// knob the voice plays (the first oscillator's pitch, position, intensity and
+// routing, and the pan), and the LFO pages' two curves differ so that Morph
+// moves between them.
+void routeStormholdSources (brimvale::SynthModule& module)
+{
+    namespace sh = brvl_stormhold::stormhold;
+    auto* stage = dynamic_cast<brvl_stormhold::StormholdStageModule*> (&module);
+    auto* engine = stage != nullptr ? stage->getEngine() : nullptr;
+    if (engine == nullptr)
+        return;
+    auto sound = engine->captureSound();
+    const std::pair<int, std::array<int, 3>> routes[] = {
+        { sh::knob::oscBase + sh::knob::oscPitch, { sh::source::macro1, sh::source::macro1 + 1, sh::source::macro1 + 2 } },
+        { sh::knob::oscBase + sh::knob::oscPosition, { sh::source::macro1 + 3, sh::source::macro1 + 4, sh::source::macro1 + 5 } },
+        { sh::knob::pan, { sh::source::macro1 + 6, sh::source::macro1 + 7, sh::source::modulator5 + 3 } },
+        { sh::knob::oscBase + sh::knob::oscIntensity, { sh::source::envelope1, sh::source::envelope1 + 1, sh::source::envelope1 + 2 } },
+        { sh::knob::oscBase + sh::knob::oscRouting, { sh::source::modulator5, sh::source::modulator5 + 1, sh::source::modulator5 + 2 } },
+    };
+    for (const auto& [knob, sources] : routes)
+    {
+        auto& mod = sound.mods[(size_t) knob];
+        mod.reset();
+        for (size_t i = 0; i < sources.size(); ++i)
+            // The intensity is at its top: its envelopes pull it down.
+            mod.slots[i] = { sources[i], knob == sh::knob::oscBase + sh::knob::oscIntensity ? -0.3f : 0.15f };
+    }
+    for (auto& lfo : sound.lfo)
+        lfo.curveA = 1;
+    // The stepper page reads Morph as the glide time between its steps.
+    for (auto& page : sound.step)
+        page.glide.fill (true);
+    engine->setSound (sound);
+}
+
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
 struct Setup
@@ -73,6 +114,10 @@ struct Setup
     std::vector<const char*> fedInputs;
     // Knobs moved while the notes play, from the render's middle on.
     std::vector<std::pair<const char*, float>> later = {};
+    // What the module holds besides its knobs.
+    StateSetUp state = nullptr;
+    // The host input's level: quieter, its bursts fall silent between them.
+    float inputLevel = 1.0f;
 };
 
 const std::vector<Setup>& setups()
@@ -175,6 +220,105 @@ const std::vector<Setup>& setups()
         { "filter.shelfeq", "midQ", { { "midGain", 12.0f } }, {} },
         { "filter.shelfeq", "highFreq", { { "highGain", 12.0f } }, {} },
         { "filter.shelfeq", "highQ", { { "highGain", 12.0f } }, {} },
+        // Stormhold's second and third oscillators, noise and feedback are
+        // heard at a level; the modulation oscillator acts on its targets.
+        { "plugin.stormhold.voice", "k13", { { "k16", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k14", { { "k16", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k15", { { "k16", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k17", { { "k16", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k18", { { "k21", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k19", { { "k21", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k20", { { "k21", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k22", { { "k21", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k23", { { "k24", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k25", { { "k24", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k27", { { "k26", 0.7f } }, {} },
+        { "plugin.stormhold.voice", "k28", { { "rmT", 1.0f }, { "k29", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k29", { { "rmT", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k30", { { "pmT", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k31", { { "posT", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k32", { { "fmT", 1.0f }, { "f1Type", 1.0f } }, {} },
+        // Its filters act with a type: a ladder for cutoff and resonance, the
+        // band-pass for the bandwidth; the inserts as bitcrushers, knob 1 once
+        // knob 2 mixes them in.
+        { "plugin.stormhold.voice", "k33", { { "f1Type", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k34", { { "f1Type", 7.0f }, { "k33", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k35", { { "f1Type", 1.0f }, { "k33", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k36", { { "f2Type", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k37", { { "f2Type", 7.0f }, { "k36", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k38", { { "f2Type", 1.0f }, { "k36", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k40", { { "i1Type", 3.0f }, { "k41", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k41", { { "i1Type", 3.0f }, { "k40", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k42", { { "i2Type", 3.0f }, { "k43", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k43", { { "i2Type", 3.0f }, { "k42", 0.5f } }, {} },
+        // Glide between the held notes of a mono voice; the vibrato's rate
+        // with a depth; the unison spreads over four voices.
+        { "plugin.stormhold.voice", "k126", { { "voiceMode", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k127", { { "k128", 0.5f } }, {} },
+        { "plugin.stormhold.voice", "k129", { { "unison", 4.0f }, { "uniPitchOn", 1.0f } }, {} },
+        { "plugin.stormhold.voice", "k130", { { "unison", 4.0f }, { "uniWtOn", 1.0f }, { "k9", 0.0f } }, {} },
+        { "plugin.stormhold.voice", "k131", { { "unison", 4.0f }, { "uniPanOn", 1.0f } }, {} },
+        // Stormhold's effects with a type, their knobs with the unit mixed
+        // in; the EQ switched on, its peak's frequency with a gain.
+        { "plugin.stormhold.effects", "k44", { { "fx1Type", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k45", { { "fx1Type", 1.0f }, { "k44", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k46", { { "fx1Type", 1.0f }, { "k44", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k47", { { "fx1Type", 1.0f }, { "k44", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k48", { { "fx2Type", 7.0f } }, {} },
+        { "plugin.stormhold.effects", "k49", { { "fx2Type", 7.0f }, { "k48", 0.5f } }, {} },
+        { "plugin.stormhold.effects", "k50", { { "fx2Type", 7.0f }, { "k48", 0.5f } }, {} },
+        { "plugin.stormhold.effects", "k51", { { "fx2Type", 7.0f }, { "k48", 0.5f } }, {} },
+        { "plugin.stormhold.effects", "k132", { { "eqOn", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k133", { { "eqOn", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k134", { { "eqOn", 1.0f }, { "k133", 1.0f } }, {} },
+        { "plugin.stormhold.effects", "k135", { { "eqOn", 1.0f } }, {} },
+        // PinecrestFX's envelope with the envelope on; its choruses mixed in.
+        { "plugin.pinecrestfx.filter", "env_amt", { { "env_on", 1.0f } }, {} },
+        { "plugin.pinecrestfx.filter", "env_atk", { { "env_on", 1.0f } }, {} },
+        { "plugin.pinecrestfx.filter", "env_dcy", { { "env_on", 1.0f } }, {} },
+        { "plugin.pinecrestfx.filter", "env_sus", { { "env_on", 1.0f } }, {} },
+        // The envelope releases once its level detector lets go of a quiet
+        // input, Retrigger saying how soon.
+        { "plugin.pinecrestfx.filter", "env_rel", { { "env_on", 1.0f }, { "env_rtg", 5.0f } }, {}, {}, nullptr, 0.05f },
+        { "plugin.pinecrestfx.filter", "env_rtg", { { "env_on", 1.0f } }, {}, {}, nullptr, 0.05f },
+        { "plugin.pinecrestfx.chorus", "h_time", { { "h_wet", 0.5f } }, {} },
+        { "plugin.pinecrestfx.chorus", "h_rate", { { "h_wet", 0.5f } }, {} },
+        { "plugin.pinecrestfx.chorus", "o_h_time", { { "h_wet", 0.5f } }, {} },
+        { "plugin.pinecrestfx.chorus", "o_h_rate", { { "h_wet", 0.5f } }, {} },
+        // Stormhold's macros, first three envelopes and modulator pages move
+        // the knobs they are put under.
+        { "plugin.stormhold.voice", "k0", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k1", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k2", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k3", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k4", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k5", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k6", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k7", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k94", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k102", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k106", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k122", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k95", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k103", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k107", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k123", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k96", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k104", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k108", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k124", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k58", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k62", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k66", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k59", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k63", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k67", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k60", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k64", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k68", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k61", {}, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k65", { { "k61", 0.8f } }, {}, {}, routeStormholdSources },
+        { "plugin.stormhold.voice", "k69", { { "k61", 0.8f } }, {}, {}, routeStormholdSources },
     };
     return table;
 }
@@ -307,6 +451,8 @@ struct Listening
     std::vector<const char*> fedInputs;
     int blocks = 0; // 0: as long as its category plays
     const char* onlyOutput = nullptr;
+    StateSetUp state = nullptr;
+    float inputLevel = 1.0f;
 
     juce::String describe() const
     {
@@ -314,6 +460,10 @@ struct Listening
         for (auto* f : fedInputs)
             text << f << ";";
         text << blocks << ";" << (onlyOutput != nullptr ? onlyOutput : "");
+        if (state != nullptr)
+            text << ";state " << juce::String::toHexString ((juce::pointer_sized_int) state);
+        if (inputLevel != 1.0f)
+            text << ";input " << inputLevel;
         return text;
     }
 };
@@ -422,6 +572,8 @@ struct Rig
             convolver->setImpulseResponse (makeResponse(), sampleRate, "walk");
         else if (auto* forge = dynamic_cast<brimvale::TailwrightModule*> (&module))
             forge->setPendingFile (wavBytes (*makeSample()), "walk.wav"); // the sound it forges from
+        if (how.state != nullptr)
+            how.state (*p.findModule (id)->module);
         initialKnobs = p.findModule (id)->module->knobs;
         p.setNonRealtime (true);
     }
@@ -470,6 +622,7 @@ struct Rig
                 for (const auto& [param, value] : later)
                     p.setModuleParameter (id, param, value);
             fillInput (buffer, block * blockSize, noise);
+            buffer.applyGain (listening.inputLevel);
             p.processBlock (buffer, midi);
             for (int c = 0; c < 2; ++c)
                 result.samples.insert (result.samples.end(), buffer.getReadPointer (c),
@@ -574,8 +727,13 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             Values base = modeOf (info, param);
             std::vector<const char*> fed;
             Values later;
+            StateSetUp state = nullptr;
+            float inputLevel = 1.0f;
             for (const auto* s : findSetups (info.id, param.id))
             {
+                if (s->state != nullptr)
+                    state = s->state;
+                inputLevel = std::min (inputLevel, s->inputLevel);
                 for (const auto& [k, v] : s->values)
                     base.emplace_back (k, v);
                 fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
@@ -590,7 +748,9 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             for (const auto& [k, v] : later)
                 key << "later " << k << "=" << v << ";";
             // 1: heard, 0: not heard, -1: the module plays differently each time.
-            auto isHeard = [&] (const Listening& inputs) {
+            auto isHeard = [&] (Listening inputs) {
+                inputs.state = state;
+                inputs.inputLevel = inputLevel;
                 auto& played = rigs[key + inputs.describe()];
                 if (played.rig == nullptr)
                 {

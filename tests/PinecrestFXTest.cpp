@@ -1,7 +1,9 @@
 // PinecrestFX: the card, its two parts and their registration; the pinned
 // laws (the modelled chorus knobs, the line lengths, the 19 defaults); the
 // signal (a clean pass at drive 0, a runaway LP24+ that recovers, NaN into
-// the choruses, a mono input); hostile states; the split and its sound.
+// the choruses, a mono input); hostile states; the split and its sound; the
+// kernels on the signal (both choruses' swept taps, the envelope's stage and
+// follower times, the modelled filter types' responses).
 
 #include "PinecrestPatchRender.h"
 #include "SignalTestSupport.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <functional>
 
 using brimvale::test::ModuleDriver;
 using namespace brvl_pinecrestfx;
@@ -583,4 +587,199 @@ TEST (PinecrestFX, LineLengthsVelocityAndTheEnvelopesCutoffCeiling)
         EXPECT_FLOAT_EQ (stage.process (left, right), 1.0f);
         EXPECT_EQ (stage.lastCutoff, opened) << cutoff;
     }
+}
+
+namespace
+{
+// A ramp of 1/1024 per sample: a tap that reads it d samples late reads
+// (n − d) / 1024 exactly, so each output sample tells the delay it read at.
+float ramp (int n) noexcept { return (float) n / 1024.0f; }
+
+// The ramp through the chorus on both sides; each output pair, once the taps
+// read only what was written (after 1000 samples), goes to `check`.
+void rampThrough (FxChorusStage& chorus, int samples, const std::function<void (int, const float (&)[2])>& check)
+{
+    for (int n = 0; n < samples; ++n)
+    {
+        float left = ramp (n), right = ramp (n);
+        chorus.process (&left, &right, 1);
+        if (n >= 1000)
+            check (n, { left, right });
+    }
+}
+} // namespace
+
+// The native chorus: each side reads one tap swept by a sine, the left at
+// delay + 0.35 delay sin(2π phase), the right a quarter turn on; h_time
+// sets the delay in milliseconds and h_rate the sweep in Hz. Its output is
+// (1 − wet) dry + wet tap.
+TEST (PinecrestFX, TheNativeChorusTapsSweepTheirDelayBySines)
+{
+    const double fs = 48000.0;
+    const float sweepHz = 48000.0f / 8192.0f; // a phase step of 2^-13, exact in floats
+    for (const float wet : { 1.0f, 0.25f })
+    {
+        SCOPED_TRACE (testing::Message() << "wet " << wet);
+        FxChorusStage chorus;
+        chorus.prepare (fs);
+        chorus.apply (false, wet, 10.0f, sweepHz, 2.0f, 0.5f);
+        const double delay = 480.0, depth = 0.35 * delay;
+        double worst[2] = {};
+        rampThrough (chorus, 20000, [&] (int n, const float (&out)[2]) {
+            const double phase = std::fmod (n / 8192.0, 1.0);
+            const double expected[2] = { delay + depth * std::sin (2.0 * M_PI * phase),
+                                         delay + depth * std::sin (2.0 * M_PI * (phase + 0.25)) };
+            for (int side = 0; side < 2; ++side)
+            {
+                // out = (1 − wet) n + wet (n − d), per 1024.
+                const double read = (n - out[side] * 1024.0) / wet;
+                worst[side] = std::max (worst[side], std::abs (read - expected[side]));
+            }
+        });
+        EXPECT_LT (worst[0], 0.02) << "left tap's delay, in samples";
+        EXPECT_LT (worst[1], 0.02) << "right tap's delay, in samples";
+    }
+}
+
+// The modelled chorus: two taps per side, each at ((high − low) tri + low)
+// span + 8 samples with span = rate × time / 1000 and tri the triangle of
+// its phase (starting at 0.25 and 0.75), running at the rate times 1.0 and
+// 0.7 on the left, 1.3 and 1.0 on the right; the output is the two taps
+// times (1 − 0.62 wet) wet plus the dry side times 1 − 0.62 wet.
+TEST (PinecrestFX, TheModelledChorusTapsFollowTheirTriangles)
+{
+    const double fs = 48000.0, timeMs = 4.0, span = fs * timeMs / 1000.0;
+    const float tapRate = 0.5f;
+    const struct
+    {
+        double low, high, multiplier, start;
+    } taps[4] = { { 0.3335, 1.667, 1.0, 0.25 }, { 0.3424, 2.3962, 0.7, 0.75 },
+                  { 0.142, 0.9942, 1.3, 0.25 }, { 0.3336, 1.6669, 1.0, 0.75 } };
+    const auto tapDelay = [&] (int k, int n) {
+        const double phase = std::fmod (taps[k].start + n * (tapRate * taps[k].multiplier) / fs, 1.0);
+        const double tri = phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase;
+        return ((taps[k].high - taps[k].low) * tri + taps[k].low) * span + 8.0;
+    };
+    for (const float wet : { 1.0f, 0.5f })
+    {
+        SCOPED_TRACE (testing::Message() << "wet " << wet);
+        FxChorusStage chorus;
+        chorus.prepare (fs);
+        chorus.apply (true, wet, 15.0f, 0.5f, (float) timeMs, tapRate);
+        const double dry = 1.0 - 0.62 * wet, wetGain = dry * wet;
+        double worst[2] = {};
+        // Two seconds: every tap turns past both ends of its triangle.
+        rampThrough (chorus, 96000, [&] (int n, const float (&out)[2]) {
+            for (int side = 0; side < 2; ++side)
+            {
+                // out = wetGain (2n − d1 − d2) + dry n, per 1024.
+                const double both = (2.0 * n + dry / wetGain * n) - out[side] * 1024.0 / wetGain;
+                const double expected = tapDelay (2 * side, n) + tapDelay (2 * side + 1, n);
+                worst[side] = std::max (worst[side], std::abs (both - expected));
+            }
+        });
+        EXPECT_LT (worst[0], 0.05) << "left taps' delays, in samples";
+        EXPECT_LT (worst[1], 0.05) << "right taps' delays, in samples";
+    }
+}
+
+// The filter envelope's stages take as many samples as their coefficients
+// exp(−1 / (t × rate)) need: the attack to within 0.001 of full, the decay
+// to within 0.0003 of the sustain, the release below 0.0001. In Auto mode the
+// gate closes once the follower, falling by exp(−1 / (t × rate)) with t the
+// Retrigger time (5 ms .. 1 s), reaches 0.0008.
+TEST (PinecrestFX, TheFilterEnvelopesStagesAndFollowerTakeTheirTimes)
+{
+    const double fs = 48000.0;
+    // The coefficients are 32-bit floats.
+    const auto samplesFor = [&] (double ratio, double seconds) {
+        const float coefficient = std::exp (-1.0f / ((float) seconds * (float) fs));
+        return std::ceil (std::log (ratio) / std::log ((double) coefficient));
+    };
+    // Silent samples until `done` holds.
+    const auto ticksUntil = [] (FxFilterEnvelope& e, const std::function<bool()>& done) {
+        int n = 0;
+        while (! done() && n < 10'000'000)
+        {
+            e.tick (0.0f);
+            ++n;
+        }
+        return (double) n;
+    };
+    {
+        FxFilterEnvelope e;
+        e.prepare (fs);
+        e.setTimes (0.01f, 0.02f, 0.5f, 0.3f);
+        e.midiMode = true;
+        e.noteOn (1.0f);
+        EXPECT_NEAR (ticksUntil (e, [&] { return e.stage != 1; }), samplesFor (0.001, 0.01), 2.0) << "attack";
+        EXPECT_EQ (e.stage, 2);
+        EXPECT_NEAR (ticksUntil (e, [&] { return e.stage != 2; }), samplesFor (0.0003 / 0.5, 0.02), 3.0) << "decay";
+        EXPECT_EQ (e.stage, 3);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (e.tick (0.0f), 0.5f) << "the sustain holds";
+        e.noteOff();
+        EXPECT_NEAR (ticksUntil (e, [&] { return e.stage != 4; }), samplesFor (0.0001 / 0.5, 0.3), 3.0) << "release";
+        EXPECT_EQ (e.stage, 0);
+        EXPECT_EQ (e.tick (0.0f), 0.0f);
+    }
+    for (const auto& [retriggerMs, seconds] : { std::pair { 2.0f, 0.005 }, std::pair { 5.0f, 0.005 },
+                                                std::pair { 80.0f, 0.08 }, std::pair { 500.0f, 0.5 } })
+    {
+        FxFilterEnvelope e;
+        e.prepare (fs);
+        e.setTimes (0.01f, 0.2f, 0.5f, 0.3f);
+        e.setRetrigger (retriggerMs);
+        for (int i = 0; i < 48000; ++i)
+            e.tick (0.5f);
+        ASSERT_TRUE (e.gate);
+        EXPECT_NEAR (ticksUntil (e, [&] { return ! e.gate; }), samplesFor (0.0008 / 0.5, seconds), 2.0)
+            << "retrigger " << retriggerMs;
+        EXPECT_EQ (e.stage, 4) << "the gate's closing starts the release";
+    }
+}
+
+// The modelled filter's two-integrator steps as transfer functions (small
+// signals keep the clamps out): with D(z) = (1 − z⁻¹)(1 − (1 − q f) z⁻¹) +
+// f² z⁻¹, LP12 is f² / D, BP12 0.995 f (1 − z⁻¹) / D, LP24 that low-pass
+// through a second stage with q = 1, and HP12 c (1 − z⁻¹)² / ((1 − z⁻¹)² +
+// c f² z⁻¹ + c q f z⁻¹ (1 − z⁻¹)) with c = 1 − f / 2.
+TEST (PinecrestFX, TheModelledFilterTypesFollowTheirTransferFunctions)
+{
+    using C = std::complex<double>;
+    const double fs = 44100.0;
+    for (const double f : { 0.05, 0.2 })
+        for (const double r : { 0.0, 0.6 })
+        {
+            const double q = std::pow (1.0 - 0.9 * r, 2.0);
+            for (int type : { 0, 1, 3, 4 })
+                for (const double hz : { 200.0, 700.0, 1500.0, 4000.0 })
+                {
+                    SCOPED_TRACE (testing::Message() << "type " << type << ", f " << f << ", r " << r << ", at " << hz << " Hz");
+                    const C z1 = std::polar (1.0, -2.0 * M_PI * hz / fs);
+                    const auto denominator = [&] (double damping) {
+                        return (1.0 - z1) * (1.0 - (1.0 - damping * f) * z1) + f * f * z1;
+                    };
+                    C expected;
+                    switch (type)
+                    {
+                        case 0: expected = f * f / denominator (q); break;
+                        case 1: expected = f * f / denominator (q) * f * f / denominator (1.0); break;
+                        case 3: expected = 0.995 * f * (1.0 - z1) / denominator (q); break;
+                        default:
+                        {
+                            const double c = 1.0 - 0.5 * f;
+                            expected = c * (1.0 - z1) * (1.0 - z1)
+                                       / ((1.0 - z1) * (1.0 - z1) + c * f * f * z1 + c * q * f * z1 * (1.0 - z1));
+                        }
+                    }
+                    brvl_pinecrest::PinecrestFilter filter;
+                    const double amplitude = 0.01;
+                    std::vector<float> out;
+                    for (int i = 0; i < 44100; ++i)
+                        out.push_back ((float) filter.process (type, amplitude * std::sin (2.0 * M_PI * hz * i / fs), f, q, r));
+                    EXPECT_NEAR (brimvale::test::toneAmplitude (out, hz, fs, 22050) / amplitude, std::abs (expected),
+                                 0.01 * std::abs (expected) + 1.0e-3);
+                }
+        }
 }

@@ -1175,3 +1175,343 @@ TEST (StormholdFilters, LadderTypesMixTheirStagesAroundTheKnobsCutoff)
                 }
             }
 }
+
+// The band, notch and character types against their small-signal responses,
+// built from the same sections: SVF sections H = 1 / (s² + k s + 1) with s =
+// j tan(π f / rate) / g (low, band s H and high s² H), one-pole smoothers
+// c / (1 − (1 − c) z⁻¹) and the Comb's line read with linear interpolation.
+// The signal is small, so the soft clips pass it unchanged.
+TEST (StormholdFilters, BandNotchAndCharacterTypesFollowTheirSmallSignalResponses)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0;
+    const double pi = M_PI;
+    const auto zInverse = [&] (double hz, int n = 1) { return std::polar (1.0, -2.0 * pi * hz * n / rate); };
+    struct Svf
+    {
+        C low, band, high;
+    };
+    const auto svf = [&] (double g, double q, double hz) {
+        const double k = 1.0 / std::max (q, 0.02);
+        const C s (0.0, std::tan (pi * hz / rate) / g);
+        const C h = 1.0 / (s * s + k * s + 1.0);
+        return Svf { h, s * h, s * s * h };
+    };
+    const auto tangent = [&] (double hz) { return std::tan (pi * std::clamp (hz, 5.0, 0.49 * rate) / rate); };
+    const auto upperTangent = [&] (double hz) {
+        const double e = std::max (hz, 5.0) * pi / rate;
+        return e < 0.7854 ? std::tan (e) : e * 1.2732;
+    };
+    const auto smoother = [&] (double c, double hz) { return c / (1.0 - (1.0 - c) * zInverse (hz)); };
+    const auto onePole = [&] (double fc, double hz) { return 1.0 / C (1.0, std::tan (pi * hz / rate) / tangent (fc)); };
+    const auto cutoffHz = [] (double knob, double base) { return std::pow (2.0, (knob - 0.5) * 10.0) * base; };
+    const auto bandQ = [] (double r) { return 1.0 / (2.0 * std::pow (1.0 - r, 2.08) + 0.042); };
+    const auto lerp = [] (double x, std::vector<double> xs, std::vector<double> ys) {
+        size_t i = 0;
+        while (i + 2 < xs.size() && x > xs[i + 1])
+            ++i;
+        return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+    };
+
+    // The bandpass level correction below a bandwidth of 0.1, in dB.
+    const auto narrowBandDb = [&] (double bw, double r) {
+        if (bw >= 0.1)
+            return 0.0;
+        const std::vector<double> columns { 0.0, 0.02, 0.05, 0.1 };
+        const double row3 = lerp (bw, columns, { -5.0, -4.4, -0.5, 0.0 });
+        const double row6 = lerp (bw, columns, { -9.8, -8.5, -1.2, 0.0 });
+        const double row9 = lerp (bw, columns, { -19.5, -12.7, -2.0, 0.0 });
+        if (r <= 0.3)
+            return r * row3 / 0.3;
+        if (r <= 0.6)
+            return row3 + (row6 - row3) * (r - 0.3) / 0.3;
+        return row6 + (row9 - row6) * (r - 0.6) / 0.3;
+    };
+
+    const auto response = [&] (int type, double knob, double bw, double r, double hz) -> C {
+        switch (type)
+        {
+            case filtertype::bandpass:
+            {
+                const double fc = cutoffHz (knob, 1045.5), w = std::pow (2.0, 5.29 * bw), q = bandQ (r);
+                const auto lower = svf (tangent (fc / w), q, hz), upper = svf (upperTangent (fc * w), q, hz);
+                const double gain = (0.59 * std::pow (1.0 - r, 2.2) + 0.41) * std::pow (10.0, narrowBandDb (bw, r) / 20.0);
+                return (lower.high + 0.5 / q * lower.band) * upper.low * gain;
+            }
+            case filtertype::bandreject:
+            {
+                const double fc = cutoffHz (knob, 1045.5), w = std::pow (2.0, std::max (5.29 * bw, 0.04)), q = bandQ (r);
+                const auto lower = svf (tangent (fc / w), q, hz), upper = svf (upperTangent (fc * w), q, hz);
+                return (lower.low + upper.high + 0.5 / q * upper.band) * 0.7;
+            }
+            case filtertype::scream:
+            {
+                const double fc = (1.0 - 0.025 * r) * cutoffHz (knob, 1045.5);
+                const C low = svf (tangent (fc), 1.137 * r + 0.5, hz).low;
+                const double feedback = 1.76 * (1.0 - std::pow (1.0 - r, 1.84));
+                const C follower = smoother (1.0 - std::exp (-52.653095 * std::pow (2.0, 8.48 * bw) / rate), hz);
+                const double drive = 0.8090615 * 1.236;
+                // The low-pass output less what its one-pole follows is fed back a sample later.
+                return (1.0 - 0.68 * r + 0.3 * r * r) * drive * low
+                       / (1.0 - drive * feedback * zInverse (hz) * (1.0 - follower) * low);
+            }
+            case filtertype::daft:
+            {
+                double factor, k, baseGain, mix;
+                if (r < 0.5)
+                {
+                    factor = std::pow (2.0, -1.166 * std::pow (r, 0.795));
+                    k = 18.09 * r * r * r + 2.13 * r;
+                    baseGain = (1.0 + 1.5 * r) * 1.517;
+                    mix = 0.0;
+                }
+                else
+                {
+                    const std::vector<double> xs { 0.5, 0.6, 0.75, 0.9, 1.0 };
+                    factor = lerp (r, xs, { 0.6279, 0.6508, 0.6993, 0.7281, 0.7327 });
+                    k = lerp (r, xs, { 3.326, 4.387, 5.102, 5.164, 5.317 });
+                    baseGain = lerp (r, xs, { 2.655, 2.257, 1.767, 1.471, 1.381 });
+                    mix = lerp (r, xs, { 0.0, 0.071, -0.041, -0.126, -0.11 });
+                }
+                const double tilt = r <= 0.5 ? (2.743 * r * r - 1.64 * r) / 6.02
+                                             : std::clamp ((0.6 - r) / 0.1, 0.0, 1.0) * -0.134 / 6.02;
+                const C h = onePole (cutoffHz (knob, 1053.0) * factor, hz);
+                return ((1.0 - mix) * h * h + mix * h * h * h) / (1.0 + k * h * h * h * h) * baseGain * std::pow (2.0, tilt);
+            }
+            case filtertype::comb:
+            {
+                const double fc = cutoffHz (knob, 1048.0);
+                const double delay = rate / std::max (fc, 15.0);
+                const int whole = (int) std::floor (delay);
+                const double part = delay - whole;
+                const C line = (1.0 - part) * zInverse (hz, whole) + part * zInverse (hz, whole + 1);
+                const double feedback = 1.0 - 0.906 * std::pow (1.0 - r, 2.18) + 0.004 * std::pow (r, 20.0);
+                const double c = bw < 0.5 ? 1.0 - std::exp (-2.0 * pi * std::min (0.45 * rate, fc * 0.706 * std::pow (2.0, 12.4 * bw)) / rate)
+                                          : 1.0;
+                return 1.0 / (1.0 - feedback * smoother (c, hz) * line);
+            }
+            case filtertype::acid:
+            {
+                const double k = 2.168 + 1.418 * r;
+                const double t = std::tan (335.20795 / rate) / (1.0 + std::tan (335.20795 / rate));
+                const C highPass = 1.0 - smoother (1.0 - std::exp (-1486.6017 / rate), hz);
+                const C h = onePole (cutoffHz (knob, 1052.0), hz);
+                const C h4 = h * h * h * h;
+                // The loop subtracts the fourth stage less its own slow follower of a sample before.
+                const C follower = zInverse (hz) * 2.0 * t / (1.0 - (1.0 - 2.0 * t) * zInverse (hz));
+                return 2.471 * highPass * h4 / (1.0 + k * (1.0 - t) * h4 * (1.0 - follower));
+            }
+            default: return 0.0;
+        }
+    };
+
+    const struct
+    {
+        int type;
+        float knob, bandwidth, resonance;
+    } cases[] = {
+        { filtertype::bandpass, 0.5f, 0.3f, 0.0f },    { filtertype::bandpass, 0.45f, 0.6f, 0.7f },
+        { filtertype::bandpass, 0.5f, 0.05f, 0.6f },   { filtertype::bandpass, 0.55f, 0.02f, 0.45f },
+        { filtertype::bandreject, 0.5f, 0.3f, 0.0f },  { filtertype::bandreject, 0.55f, 0.1f, 0.6f },
+        { filtertype::bandreject, 0.5f, 0.0f, 0.9f },  { filtertype::scream, 0.5f, 0.0f, 0.0f },
+        { filtertype::scream, 0.45f, 0.5f, 0.3f },     { filtertype::scream, 0.6f, 0.2f, 0.15f },
+        { filtertype::daft, 0.5f, 0.0f, 0.0f },        { filtertype::daft, 0.55f, 0.0f, 0.3f },
+        { filtertype::daft, 0.5f, 0.0f, 0.55f },       { filtertype::acid, 0.5f, 0.0f, 0.0f },
+        { filtertype::acid, 0.45f, 0.0f, 0.5f },       { filtertype::acid, 0.55f, 0.0f, 1.0f },
+        // 1000 Hz: a line of 48 samples, its peaks at the multiples of 1 kHz.
+        { filtertype::comb, 0.5f + (float) (std::log2 (1000.0 / 1048.0) / 10.0), 0.6f, 0.5f },
+        { filtertype::comb, 0.5f + (float) (std::log2 (1000.0 / 1048.0) / 10.0), 0.2f, 0.8f },
+        { filtertype::comb, 0.52f, 0.6f, 0.0f },
+    };
+    std::vector<float> line ((size_t) (rate * 0.06 + 8));
+    for (const auto& c : cases)
+    {
+        const double base = c.type == filtertype::comb ? 1048.0 : c.type == filtertype::daft ? 1053.0 : 1045.5;
+        const double fc = cutoffHz (c.knob, base);
+        std::vector<double> tones { fc / 3.0, fc / 1.5, fc, fc * 1.5, fc * 2.5 };
+        if (c.type == filtertype::comb)
+            tones = { 500.0, 1000.0, 1250.0, 1500.0, 2000.0, 3000.0 };
+        for (double tone : tones)
+        {
+            // A whole number of cycles in the measured quarter second.
+            const double hz = 4.0 * std::round (tone / 4.0);
+            SCOPED_TRACE (testing::Message() << "type " << c.type << ", knob " << c.knob << ", bandwidth " << c.bandwidth
+                                             << ", resonance " << c.resonance << ", at " << hz << " Hz");
+            FilterState f;
+            f.sampleRate = (float) rate;
+            f.combLine = line.data();
+            f.combLength = (int) line.size();
+            setFilter (f, c.type, c.knob, c.bandwidth, c.resonance);
+            const double amplitude = 0.001;
+            std::vector<float> out;
+            for (int i = 0; i < 24000; ++i)
+                out.push_back (processFilter (f, (float) (amplitude * std::sin (2.0 * pi * hz * i / rate))));
+            const double expected = std::abs (response (c.type, c.knob, c.bandwidth, c.resonance, hz));
+            EXPECT_NEAR (toneAmplitude (out, hz, rate, 12000) / amplitude, expected, 0.01 * expected + 1.0e-3);
+        }
+    }
+}
+
+// The noise draws a value every 1 / r samples, r = 2^((Color − 1) × 6), and
+// joins them with straight lines: its spectrum falls as sinc⁴ with nulls at
+// the multiples of r × rate. Its routing feeds min(2r, 1) into filter 1 and
+// min(2(1 − r), 1) into filter 2, which (both off, parallel, mixed at the
+// middle) reach the output at 0.707 each.
+TEST (StormholdEngine, NoiseColourSetsItsDrawRateAndItsRoutingSplitsIt)
+{
+    const auto noiseOnly = [] (float colour, float routing) {
+        SoundParams s;
+        s.knobs[(size_t) (knob::oscBase + knob::oscAmp)] = 0.0f;
+        s.knobs[(size_t) knob::noiseAmp] = 1.0f;
+        s.knobs[(size_t) knob::noiseColor] = colour;
+        s.knobs[(size_t) knob::noiseRouting] = routing;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 127);
+        return rig.render (96000).left;
+    };
+    // Mean power over a band of frequencies, in dB.
+    const auto bandDb = [] (const brimvale::test::WindowedSpectrum& spectrum, double centre) {
+        double power = 0.0;
+        int n = 0;
+        for (double f = centre - 100.0; f <= centre + 100.0; f += 5.0, ++n)
+            power += std::pow (10.0, spectrum.level (f) / 10.0);
+        return 10.0 * std::log10 (power / n);
+    };
+    const struct
+    {
+        float colour;
+        double null, passBand;
+    } colours[] = { { 0.5f, 0.125 * rate, 1500.0 }, { 0.75f, std::pow (2.0, -1.5) * rate, 4000.0 } };
+    for (const auto& c : colours)
+    {
+        const auto out = noiseOnly (c.colour, 0.5f);
+        ASSERT_TRUE (allFinite (out));
+        const brimvale::test::WindowedSpectrum spectrum (out, rate, 4800, out.size());
+        EXPECT_LT (bandDb (spectrum, c.null), bandDb (spectrum, c.passBand) - 30.0) << "colour " << c.colour;
+    }
+    {
+        // At full colour a value is drawn nearly every sample: flat to 15 kHz
+        // within the 3 dB its straight lines take there.
+        const auto out = noiseOnly (1.0f, 0.5f);
+        const brimvale::test::WindowedSpectrum spectrum (out, rate, 4800, out.size());
+        EXPECT_NEAR (bandDb (spectrum, 15000.0) - bandDb (spectrum, 1000.0), -3.0, 1.5);
+    }
+
+    // The same noise at each routing: the output scales sample by sample.
+    const auto middle = noiseOnly (0.9f, 0.5f);
+    for (float routing : { 0.0f, 0.25f, 0.75f, 1.0f })
+    {
+        const auto out = noiseOnly (0.9f, routing);
+        const double expected = (std::min (2.0 * routing, 1.0) + std::min (2.0 * (1.0 - routing), 1.0)) / 2.0;
+        double worst = 0.0;
+        for (size_t i = 4800; i < out.size(); ++i)
+            worst = std::max (worst, std::abs (out[i] - expected * middle[i]));
+        EXPECT_LT (worst, 1.0e-5) << "routing " << routing;
+        EXPECT_GT (peakOf (out, 4800), 0.05f);
+    }
+}
+
+namespace
+{
+// The voice's noise alone (full colour, no oscillator) into filter 1.
+SoundParams noiseIntoFilter1 (int type, float cutoff, float resonance)
+{
+    SoundParams s;
+    s.knobs[(size_t) (knob::oscBase + knob::oscAmp)] = 0.0f;
+    s.knobs[(size_t) knob::noiseAmp] = 1.0f;
+    s.knobs[(size_t) knob::noiseColor] = 1.0f;
+    s.knobs[(size_t) knob::noiseRouting] = 1.0f; // filter 1 only
+    s.filterType[0] = type;
+    s.knobs[(size_t) knob::filter1Cutoff] = cutoff;
+    s.knobs[(size_t) (knob::filter1Cutoff + 2)] = resonance;
+    return s;
+}
+
+std::vector<float> playNote (const SoundParams& s, int note, int samples)
+{
+    EngineRig rig (s);
+    rig.engine.noteOn (note, 127);
+    return rig.render (samples).left;
+}
+
+// Mean power over a third of an octave around `centre`, in dB.
+double thirdOctaveDb (const brimvale::test::WindowedSpectrum& spectrum, double centre)
+{
+    double power = 0.0;
+    int n = 0;
+    for (double f = centre * std::pow (2.0, -1.0 / 6.0); f <= centre * std::pow (2.0, 1.0 / 6.0); f *= 1.005, ++n)
+        power += std::pow (10.0, spectrum.level (f) / 10.0);
+    return 10.0 * std::log10 (power / n);
+}
+} // namespace
+
+// Key tracking 1 adds (P − 60) / 120 to the cutoff knob: with the identity
+// curve the cutoff follows the note an octave per octave around key 60;
+// tracking 0 holds it. A resonant Lowpass 4 on the noise peaks there.
+TEST (StormholdFilters, TheCutoffFollowsTheKeyByItsTracking)
+{
+    for (const int tracking : { 1, 0 })
+        for (const int note : { 48, 60, 72 })
+        {
+            SCOPED_TRACE (testing::Message() << "tracking " << tracking << ", note " << note);
+            auto s = noiseIntoFilter1 (filtertype::lowpass4, 0.5f, 0.9f);
+            s.filterKeytrack[0] = tracking;
+            // Quiet, so that the loop's clip leaves the resonance alone.
+            s.knobs[(size_t) knob::noiseAmp] = 0.2f;
+            const auto out = playNote (s, note, 48000);
+            ASSERT_TRUE (allFinite (out));
+            const brimvale::test::WindowedSpectrum spectrum (out, rate, 9600, out.size());
+            const double expected = 1052.0 * (tracking == 1 ? std::pow (2.0, (note - 60) / 12.0) : 1.0);
+            double peakHz = 0.0, peakPower = 0.0;
+            for (double f = expected / 1.3; f < expected * 1.3; f *= 1.005)
+            {
+                // Power over ±2 %, which the peak's own width exceeds.
+                double power = 0.0;
+                for (double g = f * 0.98; g <= f * 1.02; g *= 1.005)
+                    power += std::pow (10.0, spectrum.level (g) / 10.0);
+                if (power > peakPower)
+                    peakPower = power, peakHz = f;
+            }
+            EXPECT_NEAR (std::log2 (peakHz / expected), 0.0, 0.02) << "peak at " << peakHz << " Hz";
+        }
+}
+
+// The modulation oscillator's filter FM sweeps the cutoff of the filter it
+// names by up to knob² × 7470 Hz, but only on the ladder types (1..6), Daft
+// and Acid, and only with the modulation oscillator on: a low Lowpass 4 lets
+// far more of the noise through above its cutoff, a Bandpass, Scream or Comb
+// plays exactly as without.
+TEST (StormholdFilters, FilterFmSweepsOnlyTheTypesThatTakeIt)
+{
+    const auto withFm = [] (SoundParams s, float fm, bool modOscOn = true) {
+        s.knobs[(size_t) knob::modOscFilterFm] = fm;
+        s.filterFmTarget = 1;
+        s.modOscOn = modOscOn;
+        return playNote (s, 60, 24000);
+    };
+    const struct
+    {
+        int type;
+        bool sweeps;
+    } types[] = { { filtertype::lowpass4, true }, { filtertype::highpass2, true }, { filtertype::daft, true },
+                  { filtertype::acid, true },     { filtertype::bandpass, false }, { filtertype::bandreject, false },
+                  { filtertype::scream, false },  { filtertype::comb, false } };
+    for (const auto& t : types)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << t.type);
+        const auto s = noiseIntoFilter1 (t.type, 0.2f, 0.3f);
+        const auto still = withFm (s, 0.0f), swept = withFm (s, 0.7f);
+        EXPECT_EQ (withFm (s, 0.7f, false), still) << "the modulation oscillator switched off";
+        if (! t.sweeps)
+        {
+            EXPECT_EQ (swept, still);
+            continue;
+        }
+        EXPECT_NE (swept, still);
+    }
+    // The swept low-pass (131 Hz, moved by up to 3660 Hz) opens to the band above.
+    const auto s = noiseIntoFilter1 (filtertype::lowpass4, 0.2f, 0.0f);
+    const auto still = withFm (s, 0.0f), swept = withFm (s, 0.7f);
+    const brimvale::test::WindowedSpectrum a (still, rate, 4800, still.size()), b (swept, rate, 4800, swept.size());
+    EXPECT_GT (thirdOctaveDb (b, 2000.0) - thirdOctaveDb (a, 2000.0), 20.0);
+}

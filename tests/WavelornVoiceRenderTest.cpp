@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -17,15 +18,22 @@ namespace
 template <typename Base>
 struct VoiceTap : Base
 {
-    std::vector<float> left;
+    std::vector<float> left, right;
 
-    VoiceTap() { left.reserve (1 << 16); }
+    VoiceTap()
+    {
+        left.reserve (1 << 16);
+        right.reserve (1 << 16);
+    }
 
     void renderVoice (int v, const LayerParams& p, float& l, float& r, float* scratch) noexcept override
     {
         Base::renderVoice (v, p, l, r, scratch);
         if (v == 0 && left.size() < left.capacity())
+        {
             left.push_back (l);
+            right.push_back (r);
+        }
     }
 };
 
@@ -341,4 +349,319 @@ TEST (WavelornVoiceRender, TheModelledShapersReducersAndFiltersFollowTheirCurves
     EngineVoice voice;
     for (float x : { -0.4f, 0.9f, 0.1f })
         EXPECT_EQ (OriginalEngine::saturate (11, x, 0, 60.0f / 127.0f, 220.0f, rate, voice), x);
+}
+
+namespace
+{
+// The modelled engine's voice with its own noise at full level (a broadband
+// signal the same in every render) through the two filters set up as given.
+struct VoiceSides
+{
+    std::vector<float> left, right;
+};
+
+VoiceSides voiceThroughFilters (const std::vector<std::pair<const char*, float>>& settings)
+{
+    Rig<VoiceTap<OriginalEngine>> rig;
+    rig.live.set ("NoiseVolume", 127.0f);
+    rig.live.set ("AmpEnvSustain", 127.0f);
+    rig.live.set ("Filter2CutoffLink", 0.0f);
+    rig.live.set ("FilterSelect", 1.0f); // filter 2 with a resonance of its own
+    for (const auto& [id, value] : settings)
+        rig.live.set (id, value);
+    rig.note (60, 127);
+    while (rig.engine.left.size() < rig.engine.left.capacity())
+        rig.render (512);
+    return { rig.engine.left, rig.engine.right };
+}
+
+std::vector<float> noiseThroughFilters (const std::vector<std::pair<const char*, float>>& settings)
+{
+    return voiceThroughFilters (settings).left;
+}
+
+// The cross spectrum of `y` against `x` over a few frequencies around `hz`
+// under a Hann window: the response that took x to y there.
+std::complex<double> responseAt (const std::vector<float>& x, const std::vector<float>& y, size_t start, double hz,
+                                 double rate)
+{
+    const size_t n = std::min (x.size(), y.size()) - start;
+    std::complex<double> cross, power;
+    for (double f = hz - 4.5; f <= hz + 4.6; f += 1.5)
+    {
+        std::complex<double> X, Y;
+        const double w = 2.0 * M_PI * f / rate;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) (n - 1));
+            const auto turn = std::polar (window, -w * (double) i);
+            X += (double) x[start + i] * turn;
+            Y += (double) y[start + i] * turn;
+        }
+        cross += Y * std::conj (X);
+        power += std::norm (X);
+    }
+    return cross / power;
+}
+} // namespace
+
+// The modelled engine's own filters, heard at the voice against the same
+// voice with both filters open (low-pass at 127: the dry input). Cutoff 64 is
+// 797 Hz, where the quality factor's cutoff scale is 0.629: Q is the
+// resonance table's 0.629 at 0 and 8.036 at 80. Each state-variable stage is
+// H = 1 / (s² + s / Q + 1), s = j tan(π f / rate) / tan(π 797 / rate), in its
+// mode's response (low s⁰, high s², band s, notch s² + 1) times the mode's
+// resonance gain; Serial 6 adds a second stage of the same mode with 1 / Q =
+// 1.4285715; Parallel mixes the two filters by the balance's angle, Serial 4
+// with the balance above the middle feeds filter 2 with (1 − e) filter 1 + e
+// dry, e = ((balance − 64) / 63)^1.4.
+TEST (WavelornVoiceRender, TheModelledFiltersFollowTheirStagesModesAndRouting)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0, fc = 797.0;
+    const auto stage = [&] (int mode, double q, double hz) {
+        const C s (0.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * fc / rate));
+        const C h = 1.0 / (s * s + s / q + 1.0);
+        switch (mode)
+        {
+            case 1: return s * s * h;
+            case 2: return s * h;
+            case 3: return (s * s + 1.0) * h;
+            default: return h;
+        }
+    };
+    // The quality factor and the resonance gain (dB) at resonance 0 and 80.
+    const auto q = [] (float reso) { return reso > 0.0f ? 8.036 : 0.629; };
+    const auto gain = [] (int mode, float reso) {
+        const double db = mode == 3 ? 0.0 : mode == 2 ? (reso > 0.0f ? 3.1 - 0.058 * 80.0 + 0.8 : 3.1) : (reso > 0.0f ? -5.7 : 0.0);
+        return std::pow (10.0, db / 20.0);
+    };
+
+    struct Case
+    {
+        const char* name;
+        int routing, mode1, mode2;
+        float reso1, reso2, balance;
+        bool filter1, filter2; // which filters close to 64
+    };
+    const Case cases[] = {
+        { "low-pass", 2, 0, 0, 0.0f, 0.0f, 0.0f, true, false },
+        { "resonant low-pass", 2, 0, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "resonant high-pass", 2, 1, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "band-pass", 2, 2, 0, 0.0f, 0.0f, 0.0f, true, false },
+        { "resonant band-pass", 2, 2, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "resonant notch", 2, 3, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "two low-pass stages", 1, 0, 0, 80.0f, 0.0f, 0.0f, true, false },
+        { "filter 2 resonant high-pass", 2, 0, 1, 0.0f, 80.0f, 127.0f, false, true },
+        { "filter 2 resonant band-pass", 2, 0, 2, 0.0f, 80.0f, 127.0f, false, true },
+        { "parallel halves", 2, 0, 1, 0.0f, 80.0f, 64.0f, true, true },
+        { "serial, filter 2 fed partly dry", 0, 1, 0, 0.0f, 80.0f, 96.0f, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::pair<const char*, float>> settings {
+            { "FilterRouting", (float) c.routing }, { "FilterBalance", c.balance },   { "Filter1Mode", (float) c.mode1 },
+            { "Filter2Mode", (float) c.mode2 },     { "Filter1Resonance", c.reso1 }, { "Filter2Resonance", c.reso2 },
+        };
+        // The reference opens both filters as low-passes: each passes its input.
+        auto open = settings;
+        open.push_back ({ "Filter1Mode", 0.0f });
+        open.push_back ({ "Filter2Mode", 0.0f });
+        open.push_back ({ "Filter1Resonance", 0.0f });
+        open.push_back ({ "Cutoff", 127.0f });
+        open.push_back ({ "Cutoff2", 127.0f });
+        settings.push_back ({ "Cutoff", c.filter1 ? 64.0f : 127.0f });
+        settings.push_back ({ "Cutoff2", c.filter2 ? 64.0f : 127.0f });
+        const auto dry = noiseThroughFilters (open), wet = noiseThroughFilters (settings);
+        ASSERT_EQ (dry, noiseThroughFilters (open)) << "the voice plays the same each time";
+        ASSERT_GT (*std::max_element (dry.begin(), dry.end()), 0.05f);
+
+        const double bal = c.balance;
+        for (double tone : { fc / 3.0, fc / 1.5, fc, fc * 1.5, fc * 3.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "at " << tone << " Hz");
+            const C f1 = c.filter1 ? stage (c.mode1, q (c.reso1), tone) * gain (c.mode1, c.reso1)
+                                         * (c.routing == 1 ? stage (c.mode1, 1.0 / 1.4285715, tone) : C (1.0))
+                                   : C (1.0);
+            const C f2 = c.filter2 ? stage (c.mode2, q (c.reso2), tone) * gain (c.mode2, c.reso2) : C (1.0);
+            C expected;
+            if (c.routing == 2)
+            {
+                const double angle = (bal >= 64.0 ? std::min ((bal - 64.0) / 63.0, 1.0) * 0.5 + 0.5 : bal / 64.0 * 0.5)
+                                     * M_PI / 2.0;
+                expected = (f1 * std::cos (angle) + f2 * std::sin (angle)) / (std::cos (angle) + std::sin (angle));
+            }
+            else if (bal > 64.0)
+            {
+                const double e = std::pow (std::min ((bal - 64.0) / 63.0, 1.0), 1.4);
+                expected = f2 * ((1.0 - e) * f1 + e);
+            }
+            else
+                expected = f1;
+            const double measured = std::abs (responseAt (dry, wet, 24000, tone, rate));
+            EXPECT_NEAR (measured, std::abs (expected), 0.03 * std::abs (expected) + 0.01);
+        }
+    }
+}
+
+// The modelled engine's analogue modes: a ladder of one to four TPT one-poles
+// at the cutoff times c5 (0.894 at cutoff 64), the loop closed over all four
+// at the feedback grid's k (0 at resonance 0, 1.968 at 64 for cutoff 64),
+// read at the stage of the pole count. A quiet input keeps the tanh out of
+// it; the shape is read against its own level at 100 Hz, which takes the
+// calibrated input and output gains out.
+TEST (WavelornVoiceRender, TheModelledLadderTakesItsPolesStageCutoffAndFeedback)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0, stageHz = 797.0 * 0.894, reference = 100.0;
+    const std::vector<std::pair<const char*, float>> quiet { { "NoiseVolume", 32.0f }, { "OscMainvolume", 0.0f },
+                                                            { "FilterRouting", 2.0f }, { "FilterBalance", 0.0f } };
+    auto open = quiet;
+    open.push_back ({ "Filter1Mode", 0.0f });
+    const auto dry = noiseThroughFilters (open);
+    ASSERT_GT (*std::max_element (dry.begin(), dry.end()), 0.005f);
+    for (int poles = 1; poles <= 4; ++poles)
+        for (const auto& [reso, k] : { std::pair { 0.0f, 0.0 }, std::pair { 64.0f, 1.968 } })
+        {
+            SCOPED_TRACE (testing::Message() << poles << " poles, resonance " << reso);
+            auto closed = quiet;
+            closed.push_back ({ "Filter1Mode", (float) (3 + poles) });
+            closed.push_back ({ "Cutoff", 64.0f });
+            closed.push_back ({ "Filter1Resonance", reso });
+            const auto wet = noiseThroughFilters (closed);
+            const auto ladder = [&, k = k, poles = poles] (double hz) {
+                const C h = 1.0 / C (1.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * stageHz / rate));
+                return std::abs (std::pow (h, poles) / (1.0 + k * std::pow (h, 4)));
+            };
+            const double atReference = std::abs (responseAt (dry, wet, 24000, reference, rate));
+            ASSERT_GT (atReference, 0.1);
+            for (double hz : { 400.0, 797.0, 1600.0, 3200.0 })
+            {
+                const double expected = ladder (hz) / ladder (reference);
+                const double measured = std::abs (responseAt (dry, wet, 24000, hz, rate)) / atReference;
+                EXPECT_NEAR (measured, expected, 0.03 * expected + 0.005) << "at " << hz << " Hz";
+            }
+        }
+}
+
+// Split Mode: filter 1 takes the oscillators' group A to the left, filter 2
+// group B (with the noise) to the right, each weighted by its balance curve
+// (0.75 and 0.776 at the middle, 1 and 0 at 0, 0 and 1 at 127).
+TEST (WavelornVoiceRender, SplitModeSendsEachFilterToItsOwnSideByItsBalanceCurve)
+{
+    const auto split = [] (float balance, float cutoff1, float cutoff2) {
+        return voiceThroughFilters ({ { "FilterRouting", 3.0f }, { "FilterBalance", balance }, { "Filter1Mode", 0.0f },
+                                      { "Filter2Mode", 0.0f }, { "Filter2Resonance", 80.0f }, { "Cutoff", cutoff1 },
+                                      { "Cutoff2", cutoff2 } });
+    };
+    // Both low-passes at 127 pass their inputs.
+    const auto open = split (64.0f, 127.0f, 127.0f);
+    const auto rms = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (size_t i = 24000; i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (x.size() - 24000));
+    };
+    ASSERT_GT (rms (open.left), 0.01);
+    ASSERT_GT (rms (open.right), 0.01);
+
+    const auto firstClosed = split (64.0f, 64.0f, 127.0f), secondClosed = split (64.0f, 127.0f, 64.0f);
+    EXPECT_EQ (firstClosed.right, open.right) << "filter 1 does not reach the right side";
+    EXPECT_LT (rms (firstClosed.left), 0.9 * rms (open.left));
+    EXPECT_EQ (secondClosed.left, open.left) << "filter 2 does not reach the left side";
+    EXPECT_LT (rms (secondClosed.right), 0.9 * rms (open.right));
+
+    const struct
+    {
+        float balance;
+        double left, right; // against the middle
+    } balances[] = { { 0.0f, 1.0 / 0.75, 0.0 }, { 127.0f, 0.0, 1.0 / 0.776 } };
+    for (const auto& b : balances)
+    {
+        SCOPED_TRACE (testing::Message() << "balance " << b.balance);
+        const auto moved = split (b.balance, 127.0f, 127.0f);
+        double worst[2] = {};
+        for (size_t i = 0; i < open.left.size(); ++i)
+        {
+            worst[0] = std::max (worst[0], std::abs (moved.left[i] - b.left * open.left[i]));
+            worst[1] = std::max (worst[1], std::abs (moved.right[i] - b.right * open.right[i]));
+        }
+        EXPECT_LT (worst[0], 1.0e-5);
+        EXPECT_LT (worst[1], 1.0e-5);
+    }
+}
+
+// The modelled engine's rectifier between the filters: with c = (oscillator
+// volume − 64) / 63 it turns filter 1's output x into ((1 − c) x − c |x|)(c + 1)
+// and blocks the DC with a pole at 0.9993. The same voice without the stage
+// is filter 1's output at a fixed gain, so the stage's law can be applied to
+// it and compared.
+TEST (WavelornVoiceRender, TheModelledRectifierFoldsFilter1ByTheOscillatorVolume)
+{
+    for (const float volume : { 64.0f, 95.5f, 127.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "oscillator volume " << volume);
+        std::vector<std::pair<const char*, float>> settings { { "FilterRouting", 2.0f }, { "FilterBalance", 0.0f },
+                                                             { "Cutoff", 90.0f },        { "OscMainvolume", volume },
+                                                             { "AmpEnvAttack", 0.0f } };
+        const auto plain = noiseThroughFilters (settings);
+        settings.push_back ({ "SaturationCurve", 7.0f });
+        const auto folded = noiseThroughFilters (settings);
+        const double c = (volume - 64.0) / 63.0;
+        double y1 = 0.0, z1 = 0.0, worst = 0.0, peak = 0.0;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            const double y = ((1.0 - c) * plain[i] - std::abs (plain[i]) * c) * (c + 1.0);
+            const double z = y - y1 + 0.9993 * z1;
+            y1 = y;
+            z1 = z;
+            // The blocker's memory of the attack has faded by then.
+            if (i >= 16000)
+            {
+                worst = std::max (worst, std::abs (folded[i] - z));
+                peak = std::max (peak, std::abs (z));
+            }
+        }
+        EXPECT_GT (peak, 0.05);
+        EXPECT_LT (worst, 1.0e-4 * peak + 1.0e-6);
+    }
+}
+
+// Above cutoff 120 the low-passes fade into their input by (cutoff − 120) / 7:
+// filter 1 only without resonance, filter 2 whatever its resonance. Cutoff
+// 124 is 16483 × (21970 / 16483)^(4/7) Hz, where the quality factor's cutoff
+// scale is 0.562.
+TEST (WavelornVoiceRender, TheModelledLowPassesFadeIntoTheirInputAboveCutoff120)
+{
+    using C = std::complex<double>;
+    const double rate = 48000.0, fc = 16483.0 * std::pow (21970.0 / 16483.0, 4.0 / 7.0), fade = 4.0 / 7.0;
+    const struct
+    {
+        const char* name;
+        bool second;
+        float resonance;
+        bool fades;
+    } cases[] = { { "filter 1 without resonance", false, 0.0f, true },
+                  { "filter 1 with resonance", false, 80.0f, false },
+                  { "filter 2 with resonance", true, 80.0f, true } };
+    const auto dry = noiseThroughFilters ({ { "FilterRouting", 2.0f }, { "FilterBalance", 0.0f } });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto wet = noiseThroughFilters ({ { "FilterRouting", 2.0f },
+                                                { "FilterBalance", c.second ? 127.0f : 0.0f },
+                                                { c.second ? "Cutoff2" : "Cutoff", 124.0f },
+                                                { c.second ? "Filter2Resonance" : "Filter1Resonance", c.resonance } });
+        const double q = 0.562 * (c.resonance > 0.0f ? 8.036 : 0.629) / 0.629;
+        const double gain = std::pow (10.0, (c.resonance > 0.0f ? -5.7 : 0.0) / 20.0);
+        for (double hz : { 4000.0, 8000.0, 12000.0, 16000.0, 19000.0 })
+        {
+            const C s (0.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * fc / rate));
+            const C low = gain / (s * s + s / q + 1.0);
+            const double expected = std::abs (c.fades ? low + (1.0 - low) * fade : low);
+            EXPECT_NEAR (std::abs (responseAt (dry, wet, 24000, hz, rate)), expected, 0.03 * expected + 0.01)
+                << "at " << hz << " Hz";
+        }
+    }
 }
