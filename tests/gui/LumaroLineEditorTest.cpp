@@ -622,6 +622,26 @@ TEST (LumaroLfoShapeFiles, TheMenuEntriesAskWithTheirOwnDialogs)
     bench.panel.exportLfo();
     asked[3].callback (written);
     EXPECT_TRUE (written.loadFileAsString().contains ("Second"));
+
+    // A target that cannot be written (a folder in its place): the user is
+    // told, and the shape is not renamed as though it had been saved.
+    const juce::File blocked = temp.folder.getChildFile ("blocked.reduzezi");
+    ASSERT_TRUE (blocked.getChildFile ("inside").create());
+    shape.setName ("Third");
+    bench.panel.exportLfo();
+    ASSERT_EQ (asked.size(), 5u);
+    asked[4].callback (blocked);
+    drainMessages();
+    if (auto* box = brimvale::test::onDesktop<juce::AlertWindow> ("Export LFO"))
+    {
+        EXPECT_TRUE (box->getDescription().contains ("could not be written")) << box->getDescription();
+        box->exitModalState (0);
+        drainMessages();
+    }
+    else
+        EXPECT_FALSE (brimvale::test::haveDisplay()) << "the failed export is shown";
+    EXPECT_EQ (shape.getName(), "Third");
+    EXPECT_TRUE (blocked.isDirectory());
 }
 
 TEST (LumaroMacros, RenameEscapeAndEmptyNames)
