@@ -2818,6 +2818,18 @@ float iconMatch (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 }
 } // namespace
 
+namespace
+{
+// A filter panel alone, of the synthesis page or of the effects page, with
+// no engine outputs to read.
+std::unique_ptr<FilterSection> filterSectionOf (bool synthesisPage)
+{
+    if (synthesisPage)
+        return std::make_unique<FilterSection> (1, FilterSection::OutputMap {}, FilterSection::OutputMap {});
+    return std::make_unique<FilterSection> (juce::String ("fx"), FilterSection::OutputMap {});
+}
+} // namespace
+
 TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
 {
     struct Case
@@ -2838,8 +2850,7 @@ TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
     for (bool synthesisPage : { true, false })
     {
         brimvale::test::LumaroTestHost host (700, 400);
-        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
         host.addAndMakeVisible (*section);
         section->setSkinValues (host.skin, true);
         section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
@@ -2883,8 +2894,7 @@ TEST (LumaroSynthesis, TheFilterResponsesScreenIsLaidOnceOverTheBody)
     for (bool synthesisPage : { true, false })
     {
         brimvale::test::LumaroTestHost host (700, 400);
-        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
         host.addAndMakeVisible (*section);
         section->setSkinValues (host.skin, true);
         section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
@@ -2917,8 +2927,7 @@ TEST (LumaroSynthesis, TheFilterResponseIsPlacedWithTheMarginInWholePixels)
         {
             SCOPED_TRACE (std::string (synthesisPage ? "page " : "fx ") + std::to_string (margin));
             brimvale::test::LumaroTestHost host (700, 400);
-            std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                                   : std::make_unique<FilterSection> (juce::String ("fx"));
+            std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
             host.addAndMakeVisible (*section);
             section->setSkinValues (host.skin, true);
             section->setSkinValue (Skin::kWidgetMargin, margin);
@@ -2948,8 +2957,7 @@ TEST (LumaroSynthesis, AFilterResponseIsLitExactlyWhileItsFilterIsOn)
     {
         SCOPED_TRACE (synthesisPage ? "page" : "fx");
         brimvale::test::LumaroTestHost host (700, 400);
-        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
         const std::string power = synthesisPage ? "filter_1_on" : "filter_fx_on";
         ASSERT_FALSE (section->getPowerButton()->getToggleState());
         EXPECT_FALSE (section->isActive());
