@@ -631,15 +631,9 @@ TEST (LumaroLfoShapeFiles, TheMenuEntriesAskWithTheirOwnDialogs)
     bench.panel.exportLfo();
     ASSERT_EQ (asked.size(), 5u);
     asked[4].callback (blocked);
-    drainMessages();
-    if (auto* box = brimvale::test::onDesktop<juce::AlertWindow> ("Export LFO"))
-    {
-        EXPECT_TRUE (box->getDescription().contains ("could not be written")) << box->getDescription();
-        box->exitModalState (0);
-        drainMessages();
-    }
-    else
-        EXPECT_FALSE (brimvale::test::haveDisplay()) << "the failed export is shown";
+    const juce::String told = brimvale::test::closeMessageBox ("Export LFO");
+    if (brimvale::test::haveDisplay())
+        EXPECT_TRUE (told.contains ("could not be written")) << "the failed export is shown: " << told;
     EXPECT_EQ (shape.getName(), "Third");
     EXPECT_TRUE (blocked.isDirectory());
 }

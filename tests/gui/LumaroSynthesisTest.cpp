@@ -1667,15 +1667,9 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     EXPECT_TRUE (header.isModified()) << "the modified mark stays after a failed write";
     EXPECT_EQ (synth.getLibrary().entries (LumaroLibrary::kPresets).size(), presetsBefore.size())
         << "a preset that was never written stays out of the library";
-    drainMessages();
-    if (auto* box = brimvale::test::onDesktop<juce::AlertWindow> ("Save Preset"))
-    {
-        EXPECT_TRUE (box->getDescription().contains ("could not be written")) << box->getDescription();
-        box->exitModalState (0);
-        drainMessages();
-    }
-    else
-        EXPECT_FALSE (brimvale::test::haveDisplay()) << "the failed save is shown";
+    const juce::String told = brimvale::test::closeMessageBox ("Save Preset");
+    if (brimvale::test::haveDisplay())
+        EXPECT_TRUE (told.contains ("could not be written")) << "the failed save is shown: " << told;
 
     // The file chosen in the dialog: written with the form, then the listener.
     asked[0].callback (temp.folder.getChildFile ("DeepBass2"));

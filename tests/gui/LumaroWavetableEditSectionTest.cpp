@@ -551,16 +551,12 @@ TEST (LumaroWavetableEditSection, AFileOpenedInTheEditorNamesTheTableAndABadOneK
     const juce::File junk = folder.getFile().getChildFile ("junk.verivivuva");
     ASSERT_TRUE (junk.replaceWithText ("{ not json"));
     section.openFile (junk);
-    brimvale::test::drainMessages();
-    if (auto* box = brimvale::test::onDesktop<juce::AlertWindow> ("Import Wavetable"))
+    const juce::String told = brimvale::test::closeMessageBox ("Import Wavetable");
+    if (brimvale::test::haveDisplay())
     {
-        EXPECT_TRUE (box->getDescription().contains ("\"junk.verivivuva\" was not loaded")) << box->getDescription();
-        EXPECT_TRUE (box->getDescription().contains ("does not read as a wavetable document")) << box->getDescription();
-        box->exitModalState (0);
-        brimvale::test::drainMessages();
+        EXPECT_TRUE (told.contains ("\"junk.verivivuva\" was not loaded")) << told;
+        EXPECT_TRUE (told.contains ("does not read as a wavetable document")) << told;
     }
-    else
-        EXPECT_FALSE (brimvale::test::haveDisplay()) << "the failed import is shown";
     EXPECT_EQ (juce::String (creator.getName()), "bell");
     EXPECT_EQ (section.currentFile(), bell);
     EXPECT_EQ (section.numIndexedComponents(), 1);

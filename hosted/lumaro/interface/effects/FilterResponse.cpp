@@ -4,8 +4,8 @@
 #include "hosted/lumaro/engine/AnalogFilters.h"
 #include "hosted/lumaro/engine/DigitalFilters.h"
 #include "hosted/lumaro/engine/SynthModule.h"
-#include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
+#include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/synth/LumaroEngine.h"
@@ -122,18 +122,7 @@ rozoz::poly_float FilterResponse::totalValue (int id, float fallback) const
                                          : nullptr;
     if (poly != nullptr && poly->source != perVoice)
         poly = nullptr;
-    const rozoz::poly_float base = mono->value();
-    const rozoz::poly_float voice = poly != nullptr ? poly->value() : rozoz::poly_float (0.0f);
-    rozoz::poly_float total;
-    for (int l = 0; l < 4; ++l)
-    {
-        float v = base[l];
-        // A lane without a voice holds the no-voice mark.
-        if (std::isfinite (voice[l]) && voice[l] != rozoz::SynthVoiceHandler::kNoVoiceMarker)
-            v += voice[l];
-        total.set (l, std::isfinite (v) ? v : own[l]);
-    }
-    return total;
+    return withVoiceModulation (mono->value(), poly != nullptr ? poly->value() : rozoz::poly_float (0.0f), own);
 }
 
 void FilterResponse::fillControls (rozoz::FilterControls& c) const
