@@ -2426,6 +2426,37 @@ TEST (LumaroEffectsDisplays, FilterResponsesTakeTheTenOutputsOfTheirFilterByName
     }
 }
 
+// The effects filter's display follows the engine's voice-wide cutoff
+// output of "filter_fx_cutoff" while a connection modulates it.
+TEST (LumaroEffectsDisplays, TheEffectsFiltersDisplayShowsTheCutoffWhereTheEngineHoldsIt)
+{
+    EffectsRig rig;
+    auto* filter = rig.showOnly<FilterSection> (Chain::kFilterFx);
+    ASSERT_NE (filter, nullptr);
+    FilterResponse& response = *filter->getResponse();
+    ASSERT_TRUE (response.isActive());
+    ASSERT_GT (response.getWidth(), 16);
+    auto shownAfterAFrame = [&] {
+        rig.render();
+        std::vector<float> ys;
+        for (int i = 0; i < FilterResponse::kResolution; ++i)
+            ys.push_back (response.getYAt (i));
+        return ys;
+    };
+    SynthSlider& cutoff = *filter->getSlider ("_cutoff");
+    cutoff.setValue (60.0);
+    const auto atKnob = shownAfterAFrame();
+    ASSERT_TRUE (rig.plugin.connectModulation ("macro_control_1", "filter_fx_cutoff"));
+    auto* readout = rig.plugin.getEngine().getModulationReadout ("filter_fx_cutoff", false);
+    ASSERT_NE (readout, nullptr);
+    const_cast<rozoz::StatusProbe*> (readout)->store (rozoz::poly_float (40.0f));
+    const auto modulated = shownAfterAFrame();
+    EXPECT_NE (modulated, atKnob);
+    rig.plugin.disconnectModulation ("macro_control_1", "filter_fx_cutoff");
+    cutoff.setValue (40.0);
+    EXPECT_EQ (shownAfterAFrame(), modulated) << "the engine's 40 draws as the knob at 40 does";
+}
+
 // A map without one of the names still gives a display: that knob shows
 // its own value, modulated or not, and the others follow the engine.
 TEST (LumaroEffectsDisplays, AFilterResponseWhoseMapsLackANameShowsThatKnobsValue)
