@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                          "t.txt" };
     const juce::File file ("/fuzz/" + juce::String (names[data[size - 1] & 7]));
     const juce::MemoryBlock bytes (data, size - 1);
-    const bool asAudio = brvl_lumaro::WavetableFileActions::isAudioFile (file, bytes);
+    const bool asAudio = brvl_lumaro::WavetableFileActions::isAudioFile (file);
 
     brvl_lumaro::MemoryFrameSink sink;
     brvl_lumaro::WavetableCreator creator (&sink);

@@ -209,6 +209,46 @@ TEST (LumaroFilters, CombAndPhaserTargetsFollowTheirControls)
     EXPECT_EQ (phaser.getPolarity()[0], -1.0f);
 }
 
+// The phaser's two sample loops differ in what they saturate: the voice
+// filter's soft-clips the input with the feedback, the effect's only the
+// feedback. Without feedback a held level settles, through the all-passes'
+// unit gain at DC, at half the input plus (or, in the negative style,
+// minus) the level that entered the chain.
+TEST (LumaroFilters, ThePhaserSaturatesItsInputOnlyWhereTheFeedbackAloneIsNotSaturated)
+{
+    // Linear inside +-0.66, a rational knee beyond.
+    auto softClip = [] (double u) {
+        const double z = std::clamp (u, -0.66, 0.66), e = (u - z) * 2.9411767, a = std::abs (e);
+        const double n = 2.4555075 + 2.4555075 * a + e * e * (0.89322984 + 0.82122666 * a);
+        const double d = (e * e + 2.4450665) * std::abs (e + 0.8146427 * e * a) + 2.4450665;
+        return z + 0.34 * e * n / d;
+    };
+    ASSERT_EQ (softClip (0.5), 0.5);
+    ASSERT_TRUE (softClip (2.0) > 0.99 && softClip (2.0) < 1.003) << "the knee levels off near 1";
+    struct Case
+    {
+        bool feedbackOnly;
+        int style;
+        float blend;
+    };
+    for (const Case c : { Case { false, 0, 0.0f }, Case { false, 1, 1.0f }, Case { true, 0, 2.0f }, Case { true, 1, 0.0f } })
+        for (float level : { 0.5f, -0.5f, 2.0f, -2.0f })
+        {
+            PhaserFilter phaser (c.feedbackOnly);
+            FilterRig rig (phaser);
+            rig.set (kFilterResonance, 0.0f);
+            rig.set (kFilterDrive, 0.0f);
+            rig.set (kFilterStyle, (float) c.style);
+            rig.set (kFilterBlend, c.blend);
+            const auto out = rig.run (std::vector<float> (16384, level));
+            ASSERT_EQ (phaser.target (PhaserFilter::kFeedbackGain)[0], 0.0f);
+            const double entered = c.feedbackOnly ? level : softClip (level);
+            const double polarity = c.style != 0 ? -1.0 : 1.0;
+            EXPECT_NEAR (out.back(), 0.5 * (level + polarity * entered), 1e-4)
+                << (c.feedbackOnly ? "effect" : "voice") << " style " << c.style << " level " << level;
+        }
+}
+
 TEST (LumaroFilters, ControlsReadClampedAndTargetsMatchTheirFormulas)
 {
     SallenKeyFilter analog;

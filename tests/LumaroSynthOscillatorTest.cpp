@@ -456,6 +456,23 @@ TEST (LumaroSynthOscillator, FramePositionsClampAndSpreadNeedsSpectralUnison)
     }
 }
 
+// A morph type past the last one plays no morph at all, like type 0, rather
+// than the last type's.
+TEST (LumaroSynthOscillator, MorphTypesPastTheLastPlayTheUnmorphedCycle)
+{
+    auto renderWith = [] (float type) {
+        OscillatorRig rig (tableOf (sawSample));
+        rig.set (SynthOscillator::kSpectralMorphType, type);
+        rig.set (SynthOscillator::kSpectralMorphAmount, 0.8f);
+        return rig.render (4096);
+    };
+    const auto none = renderWith (0.0f);
+    ASSERT_GT (peak (none), 0.5f);
+    for (float type : { 17.0f, 20.0f, 1000.0f, -3.0f })
+        EXPECT_EQ (renderWith (type), none) << "type " << type;
+    EXPECT_NE (renderWith (16.0f), none);
+}
+
 TEST (LumaroSynthOscillator, DistortionModesAtTheirNeutralAmountsPlayTheUndistortedCycle)
 {
     auto renderWith = [] (int type, float amount, const Output* modulator) {

@@ -234,6 +234,57 @@ TEST (LumaroWavetableFileActions, ChosenNamesKeepTheirFoldersAndGetTheKindsExten
     EXPECT_EQ (to.creator().getName(), "bass");
 }
 
+// The import dialog offers WAV and FLAC files; whatever the case of their
+// extension, they are read as recordings, never as documents that then fail
+// to parse. Any other name is read as a document.
+TEST (LumaroWavetableFileActions, TheDialogsSoundKindsOpenAsRecordingsInAnyCase)
+{
+    Rig from;
+    shapes (from.creator(), "Shapes");
+    const juce::MemoryBlock wav = wavetableWav::toBytes (from.creator());
+    juce::MemoryBlock flac;
+    {
+        juce::AudioBuffer<float> saw (1, 8192);
+        for (int i = 0; i < 8192; ++i)
+            saw.setSample (0, i, (float) (i % 2048) / 1024.0f - 1.0f);
+        juce::FlacAudioFormat format;
+        auto* out = new juce::MemoryOutputStream (flac, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out, 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (saw, 0, 8192));
+    }
+    brimvale::test::TemporaryFolder temp;
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& bytes;
+        bool audio;
+    };
+    for (const Case& c : { Case { "Bell.wav", wav, true }, Case { "Bell.WAV", wav, true }, Case { "Bell.Wav", wav, true },
+                           Case { "Bell.flac", flac, true }, Case { "Bell.FLAC", flac, true },
+                           Case { "Bell.aiff", wav, false }, Case { "Bell.wave", wav, false },
+                           Case { "Bell.verivivuva", wav, false }, Case { "Bell", wav, false } })
+    {
+        EXPECT_EQ (WavetableFileActions::isAudioFile (juce::File ("/t/" + juce::String (c.name))), c.audio) << c.name;
+        Rig to;
+        shapes (to.creator(), "Kept");
+        const juce::File file = temp.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const juce::String failure = to.actions.openFile (file);
+        if (c.audio)
+        {
+            EXPECT_EQ (failure, "") << c.name;
+            EXPECT_EQ (to.creator().getName(), "Bell") << c.name;
+            EXPECT_GT (to.frames().frame_count, 1) << c.name << ": cut into frames";
+        }
+        else
+        {
+            EXPECT_TRUE (failure.contains ("does not read as a wavetable document")) << c.name << ": " << failure;
+            EXPECT_EQ (to.creator().getName(), "Kept") << c.name;
+        }
+    }
+}
+
 TEST (LumaroWavetableFileActions, HostileFilesAreRefusedAndTheTableStays)
 {
     Rig rig;

@@ -232,4 +232,18 @@ T* onDesktop (const juce::String& name = {})
                 return t;
     return nullptr;
 }
+// The text of the message box titled `title` that is open once the queued
+// messages ran, after closing it; empty when none is open (as it never is
+// without a display).
+inline juce::String closeMessageBox (const juce::String& title)
+{
+    drainMessages();
+    auto* box = onDesktop<juce::AlertWindow> (title);
+    if (box == nullptr)
+        return {};
+    const juce::String text = box->getDescription();
+    box->exitModalState (0);
+    drainMessages();
+    return text;
+}
 } // namespace brimvale::test

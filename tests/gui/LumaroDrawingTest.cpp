@@ -435,7 +435,7 @@ TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
     std::vector<std::pair<const char*, std::unique_ptr<OpenGlLineRenderer>>> widgets;
     widgets.emplace_back ("envelope editor", std::make_unique<EnvelopeEditor>());
     widgets.emplace_back ("LFO editor", std::make_unique<LfoEditor> ("lfo_1", &shape));
-    widgets.emplace_back ("filter response", std::make_unique<FilterResponse> (64));
+    widgets.emplace_back ("filter response", std::make_unique<FilterResponse> (juce::String ("fx"), noOutputs));
     widgets.emplace_back ("equalizer response", std::make_unique<EqualizerResponse>());
     widgets.emplace_back ("flanger response", std::make_unique<FlangerResponse>());
     widgets.emplace_back ("phaser response", std::make_unique<PhaserResponse> (noOutputs));

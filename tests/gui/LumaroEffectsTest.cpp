@@ -802,7 +802,7 @@ struct FilterRig
         return response::evaluate (FilterResponse::typeFor (model, 0), response.inputsFor (model, 0), x);
     }
 
-    FilterResponse response;
+    FilterResponse response { juce::String ("fx"), FilterResponse::OutputMap {} };
     std::vector<std::unique_ptr<SynthSlider>> sliders;
 };
 
@@ -2244,7 +2244,11 @@ std::map<int, juce::Colour> curveColours()
 // synth, with its knobs.
 struct VoiceFilterBench : brimvale::test::LumaroSectionHost
 {
-    VoiceFilterBench() : LumaroSectionHost (400, 200, "filter")
+    // `missing`: a name the engine's output maps are given without.
+    explicit VoiceFilterBench (const std::string& missing = {})
+        : LumaroSectionHost (400, 200, "filter"),
+          response (1, without (plugin.getEngine().getMonoModulationOutputs(), missing),
+                    without (plugin.getEngine().getPolyModulationOutputs(), missing))
     {
         static const char* names[] = { "cutoff", "resonance", "formant_x", "formant_y", "mix", "blend",
                                        "blend_transpose", "formant_transpose", "formant_resonance", "formant_spread" };
@@ -2263,7 +2267,19 @@ struct VoiceFilterBench : brimvale::test::LumaroSectionHost
         brimvale::test::setColours (response, curveColours());
         place (response);
     }
+    static FilterResponse::OutputMap without (FilterResponse::OutputMap map, const std::string& name)
+    {
+        map.erase (name);
+        return map;
+    }
     SynthSlider& slider (int id) { return *sliders[(size_t) id]; }
+    // The engine's readout of the voices playing, set by the test.
+    void setVoicesPlaying (float count)
+    {
+        auto* voices = plugin.getEngine().getStatusOutput ("num_voices");
+        ASSERT_NE (voices, nullptr);
+        const_cast<rozoz::StatusProbe*> (voices)->store (rozoz::poly_float (count));
+    }
     rozoz::StatusProbe& readout (const std::string& name, bool poly)
     {
         auto* probe = plugin.getEngine().getModulationReadout (name, poly);
@@ -2293,8 +2309,8 @@ struct VoiceFilterBench : brimvale::test::LumaroSectionHost
         return ys;
     }
 
-    std::vector<std::unique_ptr<SynthSlider>> sliders;
     FilterResponse response;
+    std::vector<std::unique_ptr<SynthSlider>> sliders;
 };
 
 int curvePixelsOf (const juce::Image& image, juce::Colour colour)
@@ -2352,8 +2368,17 @@ TEST (LumaroEffectsDisplays, FilterResponseDrawsTheRightChannelAndAddsThePlaying
     bench.draw();
     EXPECT_EQ (response.getCurvesComputed(), before + 2);
 
-    // A playing voice adds its own modulation to the voice-wide value.
+    // A voice's own modulation counts only while voices play; then it adds
+    // to the voice-wide value.
     poly.store (rozoz::poly_float (12.0f));
+    bench.setVoicesPlaying (0.0f);
+    bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (50.0f));
+    bench.setVoicesPlaying (1.0f);
+    bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (62.0f));
+    // The gate is the display's own on state, not the knob's.
+    bench.slider (FilterResponse::kCutoff).setActive (false);
     bench.draw();
     EXPECT_EQ (bench.shownCurve(), bench.curveAt (62.0f));
     // Without animation, or switched off, the knob's value alone, in the
@@ -2365,6 +2390,98 @@ TEST (LumaroEffectsDisplays, FilterResponseDrawsTheRightChannelAndAddsThePlaying
     EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
     EXPECT_GT (curvePixelsOf (off, juce::Colours::blue), 200);
     EXPECT_EQ (curvePixelsOf (off, juce::Colours::lime), 0);
+
+    // Once no connection modulates the control its output no longer runs:
+    // the knob's value again, whatever the engine last published.
+    response.setActive (true);
+    bench.plugin.disconnectModulation ("macro_control_1", "filter_1_cutoff");
+    bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (64.0f));
+}
+
+// Each display takes its ten outputs by name: a voice filter's from both
+// of the engine's maps, the effects filter's from the voice-wide one only.
+TEST (LumaroEffectsDisplays, FilterResponsesTakeTheTenOutputsOfTheirFilterByName)
+{
+    SynthPlugin plugin;
+    const auto mono = plugin.getEngine().getMonoModulationOutputs();
+    const auto poly = plugin.getEngine().getPolyModulationOutputs();
+    const char* const names[FilterResponse::kNumSliders] = {
+        "cutoff", "resonance", "formant_x", "formant_y", "mix", "blend", "blend_transpose",
+        "formant_transpose", "formant_resonance", "formant_spread",
+    };
+    FilterResponse voice2 (2, mono, poly);
+    FilterResponse effects (juce::String ("fx"), mono);
+    for (int id = 0; id < FilterResponse::kNumSliders; ++id)
+    {
+        const std::string voiceName = std::string ("filter_2_") + names[id], fxName = std::string ("filter_fx_") + names[id];
+        ASSERT_TRUE (mono.count (voiceName) && poly.count (voiceName) && mono.count (fxName)) << names[id];
+        EXPECT_EQ (voice2.getControlName (id), voiceName);
+        EXPECT_EQ (voice2.getOutputs (id).first, mono.at (voiceName)) << voiceName;
+        EXPECT_EQ (voice2.getOutputs (id).second, poly.at (voiceName)) << voiceName;
+        EXPECT_NE (voice2.getOutputs (id).first, voice2.getOutputs (id).second) << voiceName;
+        EXPECT_EQ (effects.getControlName (id), fxName);
+        EXPECT_EQ (effects.getOutputs (id).first, mono.at (fxName)) << fxName;
+        EXPECT_EQ (effects.getOutputs (id).second, nullptr) << fxName;
+    }
+}
+
+// The effects filter's display follows the engine's voice-wide cutoff
+// output of "filter_fx_cutoff" while a connection modulates it.
+TEST (LumaroEffectsDisplays, TheEffectsFiltersDisplayShowsTheCutoffWhereTheEngineHoldsIt)
+{
+    EffectsRig rig;
+    auto* filter = rig.showOnly<FilterSection> (Chain::kFilterFx);
+    ASSERT_NE (filter, nullptr);
+    FilterResponse& response = *filter->getResponse();
+    ASSERT_TRUE (response.isActive());
+    ASSERT_GT (response.getWidth(), 16);
+    auto shownAfterAFrame = [&] {
+        rig.render();
+        std::vector<float> ys;
+        for (int i = 0; i < FilterResponse::kResolution; ++i)
+            ys.push_back (response.getYAt (i));
+        return ys;
+    };
+    SynthSlider& cutoff = *filter->getSlider ("_cutoff");
+    cutoff.setValue (60.0);
+    const auto atKnob = shownAfterAFrame();
+    ASSERT_TRUE (rig.plugin.connectModulation ("macro_control_1", "filter_fx_cutoff"));
+    auto* readout = rig.plugin.getEngine().getModulationReadout ("filter_fx_cutoff", false);
+    ASSERT_NE (readout, nullptr);
+    const_cast<rozoz::StatusProbe*> (readout)->store (rozoz::poly_float (40.0f));
+    const auto modulated = shownAfterAFrame();
+    EXPECT_NE (modulated, atKnob);
+    rig.plugin.disconnectModulation ("macro_control_1", "filter_fx_cutoff");
+    cutoff.setValue (40.0);
+    EXPECT_EQ (shownAfterAFrame(), modulated) << "the engine's 40 draws as the knob at 40 does";
+}
+
+// A map without one of the names still gives a display: that knob shows
+// its own value, modulated or not, and the others follow the engine.
+TEST (LumaroEffectsDisplays, AFilterResponseWhoseMapsLackANameShowsThatKnobsValue)
+{
+    VoiceFilterBench bench ("filter_1_cutoff");
+    FilterResponse& response = bench.response;
+    response.setModel (FilterResponse::kAnalog);
+    EXPECT_EQ (response.getOutputs (FilterResponse::kCutoff).first, nullptr);
+    EXPECT_EQ (response.getOutputs (FilterResponse::kCutoff).second, nullptr);
+    EXPECT_NE (response.getOutputs (FilterResponse::kResonance).first, nullptr);
+
+    ASSERT_TRUE (bench.plugin.connectModulation ("macro_control_1", "filter_1_cutoff"));
+    bench.readout ("filter_1_cutoff", false).store (rozoz::poly_float (50.0f));
+    const juce::Image shown = bench.draw();
+    EXPECT_EQ (bench.shownCurve(), bench.curveAt (60.0f)) << "the knob's cutoff, not the engine's";
+    EXPECT_GT (curvePixelsOf (shown, juce::Colours::red), 200) << "drawn, and lit";
+
+    // The resonance, whose output is there, follows the engine.
+    ASSERT_TRUE (bench.plugin.connectModulation ("macro_control_1", "filter_1_resonance"));
+    bench.readout ("filter_1_resonance", false).store (rozoz::poly_float (0.9f));
+    bench.slider (FilterResponse::kResonance).setValue (0.9);
+    const std::vector<float> atKnob = bench.curveAt (60.0f);
+    bench.slider (FilterResponse::kResonance).setValue (0.3);
+    bench.draw();
+    EXPECT_EQ (bench.shownCurve(), atKnob);
 }
 
 namespace

@@ -622,6 +622,20 @@ TEST (LumaroLfoShapeFiles, TheMenuEntriesAskWithTheirOwnDialogs)
     bench.panel.exportLfo();
     asked[3].callback (written);
     EXPECT_TRUE (written.loadFileAsString().contains ("Second"));
+
+    // A target that cannot be written (a folder in its place): the user is
+    // told, and the shape is not renamed as though it had been saved.
+    const juce::File blocked = temp.folder.getChildFile ("blocked.reduzezi");
+    ASSERT_TRUE (blocked.getChildFile ("inside").create());
+    shape.setName ("Third");
+    bench.panel.exportLfo();
+    ASSERT_EQ (asked.size(), 5u);
+    asked[4].callback (blocked);
+    const juce::String told = brimvale::test::closeMessageBox ("Export LFO");
+    if (brimvale::test::haveDisplay())
+        EXPECT_TRUE (told.contains ("could not be written")) << "the failed export is shown: " << told;
+    EXPECT_EQ (shape.getName(), "Third");
+    EXPECT_TRUE (blocked.isDirectory());
 }
 
 TEST (LumaroMacros, RenameEscapeAndEmptyNames)

@@ -418,6 +418,40 @@ TEST (LumaroSynthesis, LoadedFilterStylesShowAsStoredAndTheArrowsStepOnFromThem)
     }
 }
 
+// The model and style have no knob, so a host's automation of them reaches
+// no widget; the selector still shows the host's choice from the next frame
+// on, and the arrows step from it, not from what was shown before.
+TEST (LumaroSynthesis, AHostChangeOfTheFilterModelShowsInTheSelectorAtTheNextFrame)
+{
+    SynthesisRig rig;
+    FilterSection& f = rig.filter (0);
+    ASSERT_EQ (f.getSelectorText(), "Analog  :  12dB");
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+
+    rig.plugin.parameterChanged ("filter_1_model", 3.0f);
+    rig.plugin.parameterChanged ("filter_1_style", 1.0f);
+    rig.plugin.flushPendingChanges();
+    f.renderOpenGlComponents (wrapper, false);
+    EXPECT_EQ (f.getSelectorText(), "Digital  :  24dB");
+    f.nextModelStyle();
+    EXPECT_EQ (f.getSelectorText(), "Digital  :  Notch Blend");
+    EXPECT_EQ (rig.control ("filter_1_model"), 3.0f);
+    EXPECT_EQ (rig.control ("filter_1_style"), 2.0f);
+
+    // The formant model from the host brings its knobs with it.
+    rig.plugin.parameterChanged ("filter_1_model", 5.0f);
+    rig.plugin.parameterChanged ("filter_1_style", 0.0f);
+    rig.plugin.flushPendingChanges();
+    f.renderOpenGlComponents (wrapper, false);
+    EXPECT_EQ (f.getSelectorText(), "Formant  :  AOIE");
+    EXPECT_TRUE (f.getSlider ("_formant_x")->isVisible());
+    EXPECT_FALSE (f.getSlider ("_cutoff")->isVisible());
+    f.previousModelStyle();
+    EXPECT_EQ (f.getSelectorText(), "Diode  :  Low Cut");
+}
+
 // The page's rows: three oscillator rows of 2K - M under one another with
 // a padding between, the sample section a padding below them at its knob
 // height, and the two filters side by side, a large padding further down,
@@ -1621,14 +1655,21 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     EXPECT_TRUE (counter.saved.empty());
 
     // A write that fails (the folder cannot be made) tells no listener, so
-    // the modified mark stays, and leaves the library as it was.
+    // the header's modified mark stays, leaves the library as it was and
+    // tells the user.
+    SynthPresetSelector& header = *rig.editor->getFullInterface()->getHeader()->getPresetSelector();
+    rig.editor->getFullInterface()->markPresetModified();
     const auto presetsBefore = synth.getLibrary().entries (LumaroLibrary::kPresets);
     const juce::File blocker = temp.folder.getChildFile ("plain-file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     EXPECT_FALSE (save.writeChosenFile (blocker.getChildFile ("sub").getChildFile ("DeepBass2.rozoz")).isEmpty());
-    EXPECT_TRUE (counter.saved.empty()) << "the modified mark stays after a failed write";
+    EXPECT_TRUE (counter.saved.empty());
+    EXPECT_TRUE (header.isModified()) << "the modified mark stays after a failed write";
     EXPECT_EQ (synth.getLibrary().entries (LumaroLibrary::kPresets).size(), presetsBefore.size())
         << "a preset that was never written stays out of the library";
+    const juce::String told = brimvale::test::closeMessageBox ("Save Preset");
+    if (brimvale::test::haveDisplay())
+        EXPECT_TRUE (told.contains ("could not be written")) << "the failed save is shown: " << told;
 
     // The file chosen in the dialog: written with the form, then the listener.
     asked[0].callback (temp.folder.getChildFile ("DeepBass2"));
@@ -1636,6 +1677,7 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     EXPECT_TRUE (written.existsAsFile());
     ASSERT_EQ (counter.saved.size(), 1u);
     EXPECT_EQ (counter.saved[0], written);
+    EXPECT_FALSE (header.isModified()) << "a written preset clears the mark";
     // The written preset is the library's current one, its hash the state's.
     LumaroLibrary& library = synth.getLibrary();
     ASSERT_TRUE (library.isValidPresetIndex (library.currentPresetIndex));
@@ -1645,11 +1687,13 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     EXPECT_TRUE (text.contains ("New Author") && text.contains ("warm") && text.contains ("Keys"));
 
     // A typed name with another extension never replaces the preset of that
-    // name unasked.
+    // name unasked: the write waits for the answer.
     const juce::String before = written.loadFileAsString();
-    EXPECT_FALSE (save.writeChosenFile (temp.folder.getChildFile ("DeepBass2.txt")).isEmpty());
+    EXPECT_TRUE (save.writeChosenFile (temp.folder.getChildFile ("DeepBass2.txt")).isEmpty());
     EXPECT_EQ (written.loadFileAsString(), before);
     EXPECT_EQ (counter.saved.size(), 1u);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    drainMessages();
 
     // An empty name saves nothing and leaves the dialog open.
     save.setVisible (true);
@@ -1657,6 +1701,67 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     save.saveFromDialog();
     EXPECT_TRUE (save.isVisible());
     save.setVisible (false);
+}
+
+// "bass.txt" typed in the dialog names "bass" of the dialog's kind; when that
+// file exists the user is asked, in preset and in file mode alike: Cancel
+// keeps the file as it was, Replace writes it.
+TEST (LumaroSaveDialog, ACorrectedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the question is a window on the desktop");
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    SaveCounter counter;
+    save.addSaveListener (&counter);
+    struct Mode
+    {
+        bool preset;
+        const char* kind;
+        const char* type;
+    };
+    for (const Mode mode : { Mode { true, presetFileKind, "Preset" }, Mode { false, wavetableFileKind, "Wavetable" } })
+    {
+        SCOPED_TRACE (mode.type);
+        brimvale::test::TemporaryFolder temp;
+        save.setSavePresetMode (mode.preset);
+        if (! mode.preset)
+        {
+            save.setFileExtension (mode.kind);
+            save.setFileTypeText (mode.type);
+            save.setFileData (nlohmann::json { { "name", "bass" }, { "groups", nlohmann::json::array() } });
+        }
+        const juce::File existing = temp.folder.getChildFile (juce::String ("bass.") + mode.kind);
+        ASSERT_TRUE (existing.replaceWithText ("the old file"));
+        const size_t toldBefore = counter.saved.size();
+        for (const char* answer : { "Cancel", "Replace" })
+        {
+            EXPECT_TRUE (save.writeChosenFile (temp.folder.getChildFile ("bass.txt")).isEmpty());
+            EXPECT_EQ (existing.loadFileAsString(), "the old file") << "nothing is written before the answer";
+            drainMessages();
+            auto* box = brimvale::test::onDesktop<juce::AlertWindow> (juce::String ("Save ") + mode.type);
+            ASSERT_NE (box, nullptr);
+            EXPECT_TRUE (box->getDescription().contains (existing.getFileName() + "\" exists already"));
+            juce::TextButton* button = brimvale::test::buttonNamed (*box, answer);
+            ASSERT_NE (button, nullptr) << answer;
+            button->triggerClick();
+            drainMessages();
+            EXPECT_EQ (brimvale::test::onDesktop<juce::AlertWindow> (juce::String ("Save ") + mode.type), nullptr);
+        }
+        EXPECT_NE (existing.loadFileAsString(), "the old file") << "replaced after Replace";
+        EXPECT_FALSE (temp.folder.getChildFile ("bass.txt").exists());
+        if (mode.preset)
+        {
+            EXPECT_TRUE (nlohmann::json::parse (existing.loadFileAsString().toStdString()).is_object());
+            ASSERT_EQ (counter.saved.size(), toldBefore + 1) << "told once, after the write";
+            EXPECT_EQ (counter.saved.back(), existing);
+        }
+        else
+        {
+            EXPECT_TRUE (nlohmann::json::parse (existing.loadFileAsString().toStdString()).contains ("groups"));
+            EXPECT_EQ (counter.saved.size(), toldBefore);
+        }
+    }
+    save.setSavePresetMode (true);
 }
 
 // What is typed into the dialog's boxes is in their pictures at the next
@@ -1754,6 +1859,8 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     EXPECT_EQ (save.getFileData()["name"], "Glass") << "taken on confirm";
     EXPECT_EQ (save.getFileData()["author"], "Me");
     EXPECT_EQ (LoadSave::getAuthor(), "Preset Author") << "only a preset's author is kept for next time";
+    // A table written is no preset saved: the preset's modified mark stays.
+    rig.editor->getFullInterface()->markPresetModified();
     EXPECT_TRUE (save.writeChosenFile (temp.folder.getChildFile ("Glass")).isEmpty());
     const auto data = nlohmann::json::parse (
         temp.folder.getChildFile (juce::String ("Glass.") + wavetableFileKind).loadFileAsString().toStdString());
@@ -1761,6 +1868,7 @@ TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
     EXPECT_EQ (data["author"], "Me");
     EXPECT_TRUE (data.contains ("groups"));
     EXPECT_TRUE (counter.saved.empty());
+    EXPECT_TRUE (rig.editor->getFullInterface()->getHeader()->getPresetSelector()->isModified());
     save.setVisible (false);
     save.setSavePresetMode (true);
 }
@@ -2704,6 +2812,18 @@ float iconMatch (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 }
 } // namespace
 
+namespace
+{
+// A filter panel alone, of the synthesis page or of the effects page, with
+// no engine outputs to read.
+std::unique_ptr<FilterSection> filterSectionOf (bool synthesisPage)
+{
+    if (synthesisPage)
+        return std::make_unique<FilterSection> (1, FilterSection::OutputMap {}, FilterSection::OutputMap {});
+    return std::make_unique<FilterSection> (juce::String ("fx"), FilterSection::OutputMap {});
+}
+} // namespace
+
 TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
 {
     struct Case
@@ -2724,8 +2844,7 @@ TEST (LumaroSynthesis, TheBlendBarsEndsShowWhatEachModelAndStyleBlendsBetween)
     for (bool synthesisPage : { true, false })
     {
         brimvale::test::LumaroTestHost host (700, 400);
-        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
         host.addAndMakeVisible (*section);
         section->setSkinValues (host.skin, true);
         section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
@@ -2769,8 +2888,7 @@ TEST (LumaroSynthesis, TheFilterResponsesScreenIsLaidOnceOverTheBody)
     for (bool synthesisPage : { true, false })
     {
         brimvale::test::LumaroTestHost host (700, 400);
-        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
         host.addAndMakeVisible (*section);
         section->setSkinValues (host.skin, true);
         section->setBounds (0, 0, synthesisPage ? 420 : 700, synthesisPage ? 300 : 200);
@@ -2803,8 +2921,7 @@ TEST (LumaroSynthesis, TheFilterResponseIsPlacedWithTheMarginInWholePixels)
         {
             SCOPED_TRACE (std::string (synthesisPage ? "page " : "fx ") + std::to_string (margin));
             brimvale::test::LumaroTestHost host (700, 400);
-            std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                                   : std::make_unique<FilterSection> (juce::String ("fx"));
+            std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
             host.addAndMakeVisible (*section);
             section->setSkinValues (host.skin, true);
             section->setSkinValue (Skin::kWidgetMargin, margin);
@@ -2834,8 +2951,7 @@ TEST (LumaroSynthesis, AFilterResponseIsLitExactlyWhileItsFilterIsOn)
     {
         SCOPED_TRACE (synthesisPage ? "page" : "fx");
         brimvale::test::LumaroTestHost host (700, 400);
-        std::unique_ptr<FilterSection> section = synthesisPage ? std::make_unique<FilterSection> (1)
-                                                               : std::make_unique<FilterSection> (juce::String ("fx"));
+        std::unique_ptr<FilterSection> section = filterSectionOf (synthesisPage);
         const std::string power = synthesisPage ? "filter_1_on" : "filter_fx_on";
         ASSERT_FALSE (section->getPowerButton()->getToggleState());
         EXPECT_FALSE (section->isActive());

@@ -546,10 +546,17 @@ TEST (LumaroWavetableEditSection, AFileOpenedInTheEditorNamesTheTableAndABadOneK
     EXPECT_EQ (rig.playedTable (0).getFrameCount(), 257) << "a Shepard tone source fills the table";
     EXPECT_EQ (rig.frame().getSynthesisInterface()->getOscillatorSection (0)->getFileName(), "bell");
 
-    // Text that is no wavetable: the table and the editor's view of it stay.
+    // Text that is no wavetable: the table and the editor's view of it stay,
+    // and the user is told why the file changed nothing.
     const juce::File junk = folder.getFile().getChildFile ("junk.verivivuva");
     ASSERT_TRUE (junk.replaceWithText ("{ not json"));
     section.openFile (junk);
+    const juce::String told = brimvale::test::closeMessageBox ("Import Wavetable");
+    if (brimvale::test::haveDisplay())
+    {
+        EXPECT_TRUE (told.contains ("\"junk.verivivuva\" was not loaded")) << told;
+        EXPECT_TRUE (told.contains ("does not read as a wavetable document")) << told;
+    }
     EXPECT_EQ (juce::String (creator.getName()), "bell");
     EXPECT_EQ (section.currentFile(), bell);
     EXPECT_EQ (section.numIndexedComponents(), 1);

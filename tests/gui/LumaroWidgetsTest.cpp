@@ -16,6 +16,7 @@
 #include "hosted/lumaro/interface/widgets/Meters.h"
 #include "hosted/lumaro/interface/widgets/ModulationButtons.h"
 #include "hosted/lumaro/interface/widgets/PopupList.h"
+#include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/TransposeQuantize.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
@@ -1462,4 +1463,80 @@ TEST (LumaroPeakMeter, BarAndHoldLineFollowThePeaksAndOversTurnItAccentForAbout7
     frame (0.1f, 1.5f);
     EXPECT_EQ (colourAt (frame (0.1f, 0.5f), 5), juce::Colours::blue);
     bench.section.removeChildComponent (&meter);
+}
+
+//==============================================================================
+namespace
+{
+struct SelectorEvents : PresetSelector::Listener
+{
+    void prevClicked() override { events.push_back ("prev"); }
+    void nextClicked() override { events.push_back ("next"); }
+    void textMouseDown (const juce::MouseEvent&) override { events.push_back ("down"); }
+    void textMouseUp (const juce::MouseEvent&) override { events.push_back ("up"); }
+    std::vector<std::string> events;
+};
+} // namespace
+
+// A 200 x 20 selector in both layouts: the arrows' squares and the text's
+// box and size; then real clicks through the window on each arrow and on
+// the text, where an arrow's click reaches the listeners only as that
+// arrow's step, never as a press on the text.
+TEST (LumaroPresetSelector, ArrowsAndTextSitAndAnswerAsLaidOutInBothModes)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the clicks go through a window");
+    PresetSelector selector;
+    SynthSection host ("host");
+    Skin skin;
+    skin.setValue (Skin::kNone, Skin::kTextComponentFontSize, 14.0f);
+    skin.setValue (Skin::kNone, Skin::kTextComponentOffset, 3.0f);
+    host.addSubSection (&selector);
+    host.setSkinValues (skin, true);
+    SelectorEvents listener;
+    selector.addListener (&listener);
+    host.setBounds (0, 0, 200, 20);
+    host.setVisible (true);
+    host.addToDesktop (0);
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    using R = juce::Rectangle<int>;
+    struct Case
+    {
+        bool textComponentMode;
+        R prev, next, text;
+        float textSize;
+    };
+    for (const Case& c : { Case { false, R (0, 0, 20, 20), R (180, 0, 20, 20), R (20, 0, 160, 20), 20.0f * 0.63f },
+                           Case { true, R (0, 6, 14, 14), R (186, 6, 14, 14), R (0, 3, 200, 20), 14.0f } })
+    {
+        SCOPED_TRACE (c.textComponentMode ? "text component mode" : "normal mode");
+        selector.setTextComponentMode (c.textComponentMode);
+        selector.setBounds (0, 0, 200, 20);
+        selector.resized();
+        EXPECT_EQ (selector.getPrevButton()->getBounds(), c.prev);
+        EXPECT_EQ (selector.getNextButton()->getBounds(), c.next);
+        EXPECT_EQ (selector.getTextComponent()->getBounds(), c.text);
+        EXPECT_FLOAT_EQ (selector.getTextComponent()->getTextSize(), c.textSize);
+
+        struct Click
+        {
+            juce::Point<int> at;
+            std::vector<std::string> heard;
+        };
+        for (const Click& click : { Click { c.prev.getCentre(), { "prev" } }, Click { c.next.getCentre(), { "next" } },
+                                    Click { juce::Point<int> (100, 10), { "down", "up" } } })
+        {
+            listener.events.clear();
+            const auto source = juce::MouseInputSource::InputSourceType::mouse;
+            const auto at = click.at.toFloat();
+            juce::int64 time = juce::Time::currentTimeMillis();
+            peer->handleMouseEvent (source, at, {}, 0.0f, 0.0f, time);
+            peer->handleMouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, time += 10);
+            peer->handleMouseEvent (source, at, {}, 0.0f, 0.0f, time += 10);
+            drainMessages();
+            EXPECT_EQ (listener.events, click.heard) << click.at.toString();
+        }
+    }
+    host.removeFromDesktop();
 }

@@ -233,7 +233,9 @@ void SynthOscillator::process (int numSamples)
     for (int k = oldPairs; k < renderedVoices / 2; ++k)
         setSlotFrames (k, FrameRender::silentFrame(), false);
 
-    morphType = toRoundedIndex (inputValue (kSpectralMorphType)[0], 0, 16);
+    morphType = toRoundedIndex (inputValue (kSpectralMorphType)[0], 0, 17);
+    if (morphType > 16)
+        morphType = 0;
     distortionType = toRoundedIndex (inputValue (kDistortionType)[0], 0, 13);
     if (distortionType > 12)
         distortionType = 0;

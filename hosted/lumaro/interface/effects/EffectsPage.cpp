@@ -45,7 +45,7 @@ EffectsInterface::EffectsInterface (const OutputMap& mono) : SynthSection ("effe
     container->addSubSection (phaser.get());
     reverb = std::make_unique<ReverbSection> ("REVERB", mono);
     container->addSubSection (reverb.get());
-    filter = std::make_unique<FilterSection> (juce::String ("fx"));
+    filter = std::make_unique<FilterSection> (juce::String ("fx"), mono);
     container->addSubSection (filter.get());
 
     effectOrder = std::make_unique<DragDropEffectOrder> ("effect_chain_order");

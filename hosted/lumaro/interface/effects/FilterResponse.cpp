@@ -3,10 +3,13 @@
 #include "hosted/lumaro/dsp/CombPhaser.h"
 #include "hosted/lumaro/engine/AnalogFilters.h"
 #include "hosted/lumaro/engine/DigitalFilters.h"
+#include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LiveValue.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/synth/LumaroEngine.h"
+#include "hosted/lumaro/synth/SynthBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +21,33 @@ namespace
 // The models never run; their set-up reads the rate for the comb's corners.
 constexpr int kDisplayRate = 200000;
 float lane (const rozoz::poly_float& v, int l) { return v[l]; }
+const rozoz::Output* outputNamed (const FilterResponse::OutputMap* map, const std::string& name)
+{
+    if (map == nullptr)
+        return nullptr;
+    const auto it = map->find (name);
+    return it != map->end() ? it->second : nullptr;
+}
+
+// The controls' names after the prefix, by knob.
+constexpr const char* kControlSuffixes[FilterResponse::kNumSliders] = {
+    "cutoff",    "resonance",         "formant_x",         "formant_y",     "mix", "blend", "blend_transpose",
+    "formant_transpose", "formant_resonance", "formant_spread",
+};
 } // namespace
 
-FilterResponse::FilterResponse() : FilterResponse (kResolution) {}
+FilterResponse::FilterResponse (int index, const OutputMap& mono, const OutputMap& poly)
+    : FilterResponse ("filter_" + std::to_string (index) + "_", mono, &poly)
+{
+}
 
-FilterResponse::FilterResponse (int numPoints)
-    : OpenGlLineRenderer (numPoints),
+FilterResponse::FilterResponse (const juce::String& suffix, const OutputMap& mono)
+    : FilterResponse ("filter_" + suffix.toStdString() + "_", mono, nullptr)
+{
+}
+
+FilterResponse::FilterResponse (const std::string& prefix, const OutputMap& mono, const OutputMap* poly)
+    : OpenGlLineRenderer (kResolution),
       analog (std::make_unique<rozoz::SallenKeyFilter>()),
       combFilter (std::make_unique<rozoz::CombFilter> (2, rozoz::CombFilter::Allocation::kWhenWanted)),
       digital (std::make_unique<rozoz::DigitalSvf>()),
@@ -40,6 +64,15 @@ FilterResponse::FilterResponse (int numPoints)
                                                                          diode.get(), dirty.get(), formant.get(),
                                                                          ladder.get(), phaserFilter.get() })
         p->setSampleRate (kDisplayRate);
+    // A name the maps lack leaves its knob showing its own value: the
+    // display is built while the editor opens, where a refusal would end
+    // the program.
+    for (int id = 0; id < kNumSliders; ++id)
+    {
+        controlNames[(size_t) id] = prefix + kControlSuffixes[id];
+        outputs[(size_t) id] = { outputNamed (&mono, controlNames[(size_t) id]),
+                                 outputNamed (poly, controlNames[(size_t) id]) };
+    }
 }
 
 FilterResponse::~FilterResponse() = default;
@@ -66,7 +99,30 @@ int FilterResponse::typeFor (int m, int s)
 
 rozoz::poly_float FilterResponse::totalValue (int id, float fallback) const
 {
-    return liveValue (sliders[(size_t) id], fallback, active && animateFlag);
+    const SynthSlider* slider = sliders[(size_t) id];
+    const float knob = slider != nullptr ? (float) slider->getValue() : fallback;
+    const rozoz::poly_float own = std::isfinite (knob) ? knob : fallback;
+    const auto [voiceWide, perVoice] = outputs[(size_t) id];
+    if (! active || ! animateFlag || voiceWide == nullptr)
+        return own;
+    // The outputs and their owner's on flag belong to the audio thread. The
+    // owner runs while a connection modulates the control, so the synth's
+    // connections stand for its flag, and the values come from the copies
+    // the engine publishes of these very outputs every block.
+    SynthBase* synth = findParentSynth (this);
+    const std::string& name = controlNames[(size_t) id];
+    if (synth == nullptr || synth->getDestinationConnections (name).empty())
+        return own;
+    const rozoz::StatusProbe* mono = synth->getEngine().getModulationReadout (name, false);
+    if (mono == nullptr || mono->source != voiceWide)
+        return own;
+    const rozoz::StatusProbe* voices = findStatusOutput ("num_voices");
+    const rozoz::StatusProbe* poly = perVoice != nullptr && voices != nullptr && voices->value()[0] > 0.0f
+                                         ? synth->getEngine().getModulationReadout (name, true)
+                                         : nullptr;
+    if (poly != nullptr && poly->source != perVoice)
+        poly = nullptr;
+    return withVoiceModulation (mono->value(), poly != nullptr ? poly->value() : rozoz::poly_float (0.0f), own);
 }
 
 void FilterResponse::fillControls (rozoz::FilterControls& c) const

@@ -11,9 +11,11 @@
 #include "hosted/lumaro/engine/PolyFloat.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace brvl_lumaro
 {
@@ -51,9 +53,15 @@ public:
         kNumSliders
     };
 
-    FilterResponse();
-    // A response drawn with `numPoints` points across the width.
-    explicit FilterResponse (int numPoints);
+    using OutputMap = std::map<std::string, rozoz::Output*>;
+
+    // A voice filter's display: the engine outputs of its controls, named
+    // "filter_<index>_<control>", voice-wide from `mono` and per voice from
+    // `poly`.
+    FilterResponse (int index, const OutputMap& mono, const OutputMap& poly);
+    // The effects filter's display: "filter_<suffix>_<control>" from `mono`
+    // alone.
+    FilterResponse (const juce::String& suffix, const OutputMap& mono);
     ~FilterResponse() override;
 
     void render (OpenGlWrapper& wrapper, bool animate) override;
@@ -87,9 +95,18 @@ public:
     bool channelsDiffer() const;
     // How many times the curve was evaluated (for each channel drawn).
     int getCurvesComputed() const { return curvesComputed; }
+    // The name of a knob's control, and the engine's voice-wide and
+    // per-voice outputs of it (null where the maps held none).
+    const std::string& getControlName (int id) const { return controlNames[(size_t) id]; }
+    std::pair<const rozoz::Output*, const rozoz::Output*> getOutputs (int id) const { return outputs[(size_t) id]; }
 
 private:
-    // The shown value of a knob in all four lanes.
+    FilterResponse (const std::string& prefix, const OutputMap& mono, const OutputMap* poly);
+
+    // The shown value of a knob in all four lanes: while the display is on
+    // and animates and the engine's output of the control runs, where the
+    // engine holds the control (its voice-wide output plus, while voices
+    // play, the per-voice one); otherwise the knob's value.
     rozoz::poly_float totalValue (int id, float fallback) const;
     void fillControls (rozoz::FilterControls& controls) const;
 
@@ -103,6 +120,8 @@ private:
     int curvesComputed = 0;
 
     std::array<SynthSlider*, kNumSliders> sliders {};
+    std::array<std::string, kNumSliders> controlNames;
+    std::array<std::pair<const rozoz::Output*, const rozoz::Output*>, kNumSliders> outputs {};
     int model = 0, style = 0;
     // Off until the owning section sets it.
     bool active = false;

@@ -103,9 +103,10 @@ SynthSlider* FilterSection::getSlider (const std::string& suffix) const
     return nullptr;
 }
 
-FilterSection::FilterSection (int number) : SynthSection ("FILTER " + juce::String (number)), specifyInput (true)
+FilterSection::FilterSection (int number, const OutputMap& monoModulations, const OutputMap& polyModulations)
+    : SynthSection ("FILTER " + juce::String (number)), specifyInput (true)
 {
-    build (juce::String (number));
+    build (juce::String (number), std::make_unique<FilterResponse> (number, monoModulations, polyModulations));
     setSidewaysHeading (false);
     // A source dropped onto the response modulates the cutoff.
     cutoff->setDropCompanion (response.get());
@@ -126,16 +127,17 @@ FilterSection::FilterSection (int number) : SynthSection ("FILTER " + juce::Stri
     filterFeed->setLookAndFeel (&TextLookAndFeel::instance());
 }
 
-FilterSection::FilterSection (const juce::String& suffix) : SynthSection ("FILTER"), specifyInput (false)
+FilterSection::FilterSection (const juce::String& suffix, const OutputMap& monoModulations)
+    : SynthSection ("FILTER"), specifyInput (false)
 {
-    build (suffix);
+    build (suffix, std::make_unique<FilterResponse> (suffix, monoModulations));
     selector->setTextComponentMode (true);
     setSkinOverride (Skin::kFxFilter);
 }
 
 FilterSection::~FilterSection() = default;
 
-void FilterSection::build (const juce::String& suffix)
+void FilterSection::build (const juce::String& suffix, std::unique_ptr<FilterResponse> display)
 {
     prefix = "filter_" + suffix.toStdString();
     modelControl = prefix + "_model";
@@ -206,7 +208,7 @@ void FilterSection::build (const juce::String& suffix)
     addOpenGlComponent (caption1.get());
     caption2 = PlainTextComponent::create ("label2", "KEY TRK");
     addOpenGlComponent (caption2.get());
-    response = std::make_unique<FilterResponse>();
+    response = std::move (display);
     const std::pair<int, SynthSlider*> bound[] = {
         { FilterResponse::kCutoff, cutoff },
         { FilterResponse::kResonance, resonance },

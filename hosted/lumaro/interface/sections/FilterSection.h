@@ -11,9 +11,17 @@
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
+#include <map>
+#include <memory>
+#include <string>
+
 namespace brvl_lumaro
 {
 class FilterResponse;
+namespace rozoz
+{
+struct Output;
+}
 
 class FilterSection : public SynthSection, public PresetSelector::Listener
 {
@@ -28,11 +36,14 @@ public:
         virtual void onSampleFeedToggled (FilterSection*, bool) {}
     };
 
-    // The synthesis page's filter `number` (1 or 2).
-    explicit FilterSection (int number);
+    using OutputMap = std::map<std::string, rozoz::Output*>;
+
+    // The synthesis page's filter `number` (1 or 2); its response reads the
+    // engine's voice-wide and per-voice outputs of its controls.
+    FilterSection (int number, const OutputMap& monoModulations, const OutputMap& polyModulations);
     // The effects page's filter "FILTER", its controls named
-    // "filter_<suffix>_...".
-    explicit FilterSection (const juce::String& suffix);
+    // "filter_<suffix>_...", its response reading the voice-wide outputs.
+    FilterSection (const juce::String& suffix, const OutputMap& monoModulations);
     ~FilterSection() override;
 
     static juce::String modelName (int model);
@@ -82,7 +93,7 @@ public:
     std::array<juce::Rectangle<int>, 2> blendIconBounds() const;
 
 private:
-    void build (const juce::String& suffix);
+    void build (const juce::String& suffix, std::unique_ptr<FilterResponse> display);
     SynthSlider* addControl (const std::string& suffix, bool show = true);
     void updateControlVisibility();
     void updateKnobCaptions();

@@ -953,9 +953,21 @@ bool OscillatorSection::loadWavetableFile (const juce::File& file)
     if (findParentFullInterface (this) == nullptr)
         return false;
     currentWavetableFile = file;
+    const juce::String name = file.getFileNameWithoutExtension();
+    // Only the wavetable extension as written names a document; any other
+    // file is read as a recording.
+    if (file.getFileExtension() != juce::String (".") + wavetableFileKind)
+    {
+        std::unique_ptr<juce::FileInputStream> stream = file.createInputStream();
+        if (stream == nullptr)
+            return false;
+        loadAudioAsWavetable (name, stream.get(), WavetableFileActions::kFileLoadStyle);
+        const WavetableCreator* creator = findCreator();
+        return creator != nullptr && juce::String (creator->getName()) == name;
+    }
     const bool loaded = fileActions.openFile (file).isEmpty();
     if (loaded)
-        selector->setText (file.getFileNameWithoutExtension());
+        selector->setText (name);
     afterTableChange();
     return loaded;
 }

@@ -268,12 +268,22 @@ void SaveSection::saveFromDialog()
 juce::String SaveSection::writeChosenFile (const juce::File& chosen)
 {
     const juce::File file = chosen.withFileExtension (fileExtension);
-    juce::String failure;
+    if (file == chosen || ! file.exists())
+        return writeFile (file);
     // The dialog asked about the name it was given; a corrected extension
     // names another file, which is never replaced unasked.
-    if (file != chosen && file.exists())
-        failure = "\"" + file.getFileName() + "\" exists already. Choose it in the dialog to replace it.";
-    else if (presetMode)
+    juce::Component::SafePointer<SaveSection> self (this);
+    writeWithoutReplacingUnasked ("Save " + fileType, chosen, file, [self, file] {
+        if (self != nullptr)
+            self->writeFile (file);
+    });
+    return {};
+}
+
+juce::String SaveSection::writeFile (const juce::File& file)
+{
+    juce::String failure;
+    if (presetMode)
     {
         SynthGuiInterface* gui = findParentSynthGuiInterface (this);
         if (gui == nullptr)

@@ -62,9 +62,12 @@ public:
     void saveFromDialog();
     // The file the dialog proposes for the current name.
     juce::File proposedFile() const;
-    // Writes the chosen file with what the form holds; on success the form's
-    // name, author, comments and style become the preset's. An empty text
-    // on success, else why not (also shown to the user).
+    // Writes the chosen file, its extension made the dialog's kind, with
+    // what the form holds; on success the form's name, author, comments and
+    // style become the preset's. When the corrected name is another file
+    // that exists, the user is asked first and the write waits for the
+    // answer. An empty text on success or while asking, else why not (also
+    // shown to the user).
     juce::String writeChosenFile (const juce::File& chosen);
 
     juce::TextEditor& getNameEditor() { return nameEditor; }
@@ -80,6 +83,7 @@ public:
     juce::String chosenStyle() const;
 
 private:
+    juce::String writeFile (const juce::File& file);
     std::vector<Listener*> listeners;
     bool presetMode = true;
     juce::String fileType = "Preset", fileExtension = presetFileKind;

@@ -7,13 +7,14 @@
 
 namespace brvl_lumaro
 {
-SynthesisInterface::SynthesisInterface (const OutputMap&, const OutputMap&, LineGenerator* const* curves)
+SynthesisInterface::SynthesisInterface (const OutputMap& monoModulations, const OutputMap& polyModulations,
+                                        LineGenerator* const* curves)
     : SynthSection ("synthesis")
 {
-    filter2 = std::make_unique<FilterSection> (2);
+    filter2 = std::make_unique<FilterSection> (2, monoModulations, polyModulations);
     addSubSection (filter2.get());
     filter2->addListener (this);
-    filter1 = std::make_unique<FilterSection> (1);
+    filter1 = std::make_unique<FilterSection> (1, monoModulations, polyModulations);
     addSubSection (filter1.get());
     filter1->addListener (this);
     for (int i = 0; i < 3; ++i)

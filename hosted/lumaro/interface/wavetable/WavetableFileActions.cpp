@@ -13,7 +13,6 @@
 #include "hosted/lumaro/wavetable/WavetableWav.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace brvl_lumaro
 {
@@ -27,11 +26,6 @@ constexpr const char* kWavExportTitle = "Export to .wav File";
 // 16: 8.175799 Hz raised by 16 semitones.
 double resynthesisWindow (int sampleRate) { return sampleRate / (std::pow (2.0, 4.0 / 3.0) * 8.175799); }
 
-bool startsWith (const juce::MemoryBlock& bytes, const char* magic)
-{
-    const size_t n = std::strlen (magic);
-    return bytes.getSize() >= n && std::memcmp (bytes.getData(), magic, n) == 0;
-}
 } // namespace
 
 // One resynthesis render: the worker fills `recording` from a copy of the
@@ -109,13 +103,11 @@ void WavetableFileActions::report (const juce::String& title, const juce::String
 }
 
 //==============================================================================
-bool WavetableFileActions::isAudioFile (const juce::File& file, const juce::MemoryBlock& firstBytes)
+bool WavetableFileActions::isAudioFile (const juce::File& file)
 {
-    for (const char* extension : { ".wav", ".wave", ".flac", ".aif", ".aiff", ".ogg" })
+    // The two sound kinds the import dialog offers, in any case.
+    for (const char* extension : { ".wav", ".flac" })
         if (file.getFileExtension().equalsIgnoreCase (extension))
-            return true;
-    for (const char* magic : { "RIFF", "RF64", "FORM", "fLaC", "OggS" })
-        if (startsWith (firstBytes, magic))
             return true;
     return false;
 }
@@ -152,7 +144,7 @@ juce::String WavetableFileActions::openFile (const juce::File& file)
     if (failure.isEmpty())
     {
         tellAboutToChange();
-        failure = loadWavetableBytes (*creator, file.getFileNameWithoutExtension(), bytes, isAudioFile (file, bytes),
+        failure = loadWavetableBytes (*creator, file.getFileNameWithoutExtension(), bytes, isAudioFile (file),
                                       kFileLoadStyle);
         if (failure.isNotEmpty())
             tellKept();

@@ -118,9 +118,9 @@ public:
     // wavetable document. Empty on success, else why the table stayed.
     static juce::String loadWavetableBytes (WavetableCreator& creator, const juce::String& name,
                                             const juce::MemoryBlock& bytes, bool asAudio, int loadStyle);
-    // Whether a file is read as a sound: a sound file extension in any
-    // case, or the first bytes of one.
-    static bool isAudioFile (const juce::File& file, const juce::MemoryBlock& firstBytes);
+    // Whether a file is read as a sound (else as a wavetable document): a
+    // sound file extension the import dialog offers, in any case.
+    static bool isAudioFile (const juce::File& file);
 
 private:
     struct Render;

@@ -34,16 +34,19 @@ rozoz::poly_float liveValue (const SynthSlider* slider, float fallback, bool ani
     if (mono == nullptr)
         return own;
     const rozoz::StatusProbe* poly = connectedReadout (slider, true);
-    const rozoz::poly_float base = mono->value();
-    const rozoz::poly_float voice = poly != nullptr ? poly->value() : rozoz::poly_float (0.0f);
+    return withVoiceModulation (mono->value(), poly != nullptr ? poly->value() : rozoz::poly_float (0.0f), own);
+}
+
+rozoz::poly_float withVoiceModulation (rozoz::poly_float voiceWide, rozoz::poly_float voice, rozoz::poly_float own)
+{
     rozoz::poly_float live;
     for (int lane = 0; lane < 4; ++lane)
     {
-        float v = base[lane];
+        float v = voiceWide[lane];
         // Without a playing voice the poly readout holds the no-voice mark.
         if (std::isfinite (voice[lane]) && voice[lane] != rozoz::SynthVoiceHandler::kNoVoiceMarker)
             v += voice[lane];
-        live.set (lane, std::isfinite (v) ? v : own);
+        live.set (lane, std::isfinite (v) ? v : own[lane]);
     }
     return live;
 }

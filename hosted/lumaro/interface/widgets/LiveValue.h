@@ -25,4 +25,9 @@ const rozoz::StatusProbe* connectedReadout (const SynthSlider* slider, bool poly
 // `fallback` stands in without a knob, and for a knob value or a lane of
 // the engine's that is not finite.
 rozoz::poly_float liveValue (const SynthSlider* slider, float fallback, bool animate);
+
+// A control's voice-wide value plus the newest voice's own modulation in
+// the lanes where a voice plays, lane by lane; `own` stands in for a lane
+// that is not finite.
+rozoz::poly_float withVoiceModulation (rozoz::poly_float voiceWide, rozoz::poly_float voice, rozoz::poly_float own);
 } // namespace brvl_lumaro
