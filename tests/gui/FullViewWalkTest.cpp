@@ -502,9 +502,9 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",
-          "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
-          "quillon",   "stormhold",  "wavelorn" });
+        { "binwise", "choplet", "chordwick", "fernhollow", "gullwind",
+          "loomtine", "midtine", "pinecrest", "pomerillgui", "quillon",
+          "stormhold", "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
