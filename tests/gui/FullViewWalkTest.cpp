@@ -504,7 +504,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
         },
         { "binwise", "choplet", "chordwick", "fernhollow", "gullwind",
           "loomtine", "midtine", "pinecrest", "pomerillgui", "quillon",
-          "stormhold", "wavelorn" });
+          "wavelorn" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
