@@ -535,7 +535,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                            + " glyphs under 3:1: " + first);
         },
         { "binwise", "choplet", "chordwick", "fernhollow", "gullwind",
-          "loomtine", "pinecrest", "pomerillgui", "quillon" });
+          "pinecrest", "pomerillgui", "quillon" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
