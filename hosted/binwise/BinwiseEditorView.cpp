@@ -491,15 +491,20 @@ void Editor::paintMarkers (juce::Graphics& g)
                                  (int) (14.0f * s) + 6 } };
     for (const auto& m : markers)
     {
-        const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (rawParameter (m.enable) >= 0.5f ? 0.8f : 0.3f);
-        g.setColour (colour);
+        const bool on = rawParameter (m.enable) >= 0.5f;
+        const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (on ? 0.8f : 0.3f);
+        // The names in a lighter tone of the marker's hue, and off at 0.6:
+        // at the lines' own colour and alpha they read under 3:1.
+        const auto ink = juce::Colour (0xff000000 | m.rgb).withLightness (0.7f).withAlpha (on ? 0.8f : 0.6f);
         const int startColumn = (int) binToX (frequencyToBin (rawParameter (m.start)));
         for (const char* id : { m.start, m.end })
         {
             const float x = binToX (frequencyToBin (rawParameter (id)));
             if (! (x >= 0.0f && x <= (float) VW) || (id == m.end && (int) x == startColumn))
                 continue;
+            g.setColour (colour);
             g.fillRect ((float) (int) x, top, 1.0f, bottom - top);
+            g.setColour (ink);
             g.drawText (m.label, (int) x + 2, (int) top + m.labelY, (int) (52.0f * s), (int) (14.0f * s),
                         juce::Justification::centredLeft);
         }

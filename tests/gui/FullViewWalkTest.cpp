@@ -534,8 +534,8 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "binwise", "choplet", "chordwick", "fernhollow", "pinecrest",
-          "pomerillgui", "quillon" });
+        { "choplet", "chordwick", "fernhollow", "pinecrest", "pomerillgui",
+          "quillon" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
