@@ -534,8 +534,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "choplet", "chordwick", "fernhollow", "pinecrest", "pomerillgui",
-          "quillon" });
+        { "chordwick", "fernhollow", "pinecrest", "pomerillgui", "quillon" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
