@@ -534,7 +534,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "chordwick", "pinecrest", "quillon" });
+        { "chordwick", "quillon" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
