@@ -493,9 +493,9 @@ void Editor::paintMarkers (juce::Graphics& g)
     {
         const bool on = rawParameter (m.enable) >= 0.5f;
         const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (on ? 0.8f : 0.3f);
-        // The names in a lighter tone of the marker's hue, and off at 0.6:
-        // at the lines' own colour and alpha they read under 3:1.
-        const auto ink = juce::Colour (0xff000000 | m.rgb).withLightness (0.7f).withAlpha (on ? 0.8f : 0.6f);
+        // Off, a marker's name is a lighter tone of its hue at 0.6: at the
+        // line's alpha of 0.3 no colour reads at 3:1.
+        const auto ink = on ? colour : juce::Colour (0xff000000 | m.rgb).withLightness (0.7f).withAlpha (0.6f);
         const int startColumn = (int) binToX (frequencyToBin (rawParameter (m.start)));
         for (const char* id : { m.start, m.end })
         {
