@@ -196,8 +196,10 @@ void BelltroveEditorContent::importWavetable (const juce::File& file)
 juce::ColourGradient BelltroveEditorContent::backgroundGradient() const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    juce::ColourGradient g (juce::Colour (0xff22c55e), w / 2.0f, 0.4f * h, juce::Colour (0xff064e3b), 0.0f, h, true);
-    g.addColour (0.5, juce::Colour (0xff15803d));
+    // The greens at under half their lightness, hue kept: on the
+    // bright ones the knobs' pale texts and the dimmed ratio read under 3:1.
+    juce::ColourGradient g (juce::Colour (0xff105b2b), w / 2.0f, 0.4f * h, juce::Colour (0xff03241b), 0.0f, h, true);
+    g.addColour (0.5, juce::Colour (0xff0a3b1c));
     return g;
 }
 
@@ -213,8 +215,7 @@ void BelltroveEditorContent::paint (juce::Graphics& g)
     g.setGradientFill (glow);
     g.fillEllipse (w / 2.0f - 0.35f * w, h / 2.0f - 0.3f * h, 0.7f * w, 0.6f * h);
 
-    // The title's sky blue reads on no part of the green: the same hue, dark.
-    g.setColour (juce::Colour (0xff02364f));
+    g.setColour (juce::Colour (0xff7dd3fc));
     g.setFont (juce::Font (18.0f, juce::Font::bold));
     g.drawFittedText ("Belltrove Midi Playable Filter", 0, 0, getWidth(), std::min (getHeight(), 30),
                       juce::Justification::centred, 1);

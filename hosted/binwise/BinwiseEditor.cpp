@@ -384,11 +384,16 @@ void BinwiseAudioProcessorEditor::applyColours()
         b->setColour (juce::TextButton::textColourOffId, textColour);
     sidebarButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFD3D3D3));
 
+    // A field shows its colour behind its own hex text: the text is black or
+    // white by that colour, as on the coloured buttons, since the text colour
+    // would vanish on a field of a colour near it (the text colour's own).
     for (int i = 0; i < 9; ++i)
     {
-        colourFields[(size_t) i].setColour (juce::TextEditor::backgroundColourId, colour (colourRoleOfField (i)));
-        colourFields[(size_t) i].setColour (juce::TextEditor::textColourId, textColour);
-        colourFields[(size_t) i].applyColourToAllText (textColour);
+        const auto fill = colour (colourRoleOfField (i));
+        const auto ink = contrastTextColour (fill);
+        colourFields[(size_t) i].setColour (juce::TextEditor::backgroundColourId, fill);
+        colourFields[(size_t) i].setColour (juce::TextEditor::textColourId, ink);
+        colourFields[(size_t) i].applyColourToAllText (ink);
     }
     for (auto* h : { &generalHeader, &visualsHeader, &audioHeader, &morphHeader })
         h->setColour (juce::Label::textColourId, textColour);

@@ -494,17 +494,22 @@ void Editor::paintMarkers (juce::Graphics& g)
                                  (int) (14.0f * s) + 6 } };
     for (const auto& m : markers)
     {
-        const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (rawParameter (m.enable) >= 0.5f ? 0.8f : 0.3f);
-        g.setColour (colour);
+        const bool on = rawParameter (m.enable) >= 0.5f;
+        const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (on ? 0.8f : 0.3f);
+        // Off, a marker's name is a lighter tone of its hue at 0.6: at the
+        // line's alpha of 0.3 no colour reads at 3:1.
+        const auto ink = on ? colour : juce::Colour (0xff000000 | m.rgb).withLightness (0.7f).withAlpha (0.6f);
         const int startColumn = (int) binToX (frequencyToBin (rawParameter (m.start)));
         for (const char* id : { m.start, m.end })
         {
             const float x = binToX (frequencyToBin (rawParameter (id)));
             if (! (x >= 0.0f && x <= (float) VW) || (id == m.end && (int) x == startColumn))
                 continue;
+            g.setColour (colour);
             g.fillRect ((float) (int) x, top, 1.0f, bottom - top);
             // A label with no room right of its line inside the view goes to
             // its left, instead of under the sidebar.
+            g.setColour (ink);
             const int labelWidth = (int) (52.0f * s);
             if ((int) x + 2 + labelWidth <= VW)
                 g.drawText (m.label, (int) x + 2, (int) top + m.labelY, labelWidth, (int) (14.0f * s),

@@ -82,7 +82,8 @@ void WaveformDisplay::paint (juce::Graphics& g)
     const int n = processor.getNumFrames();
     if (n <= 0)
     {
-        g.setColour (juce::Colour (0xff808080));
+        // A lighter grey than 0xff808080, which reads under 3:1 on the green.
+        g.setColour (juce::Colour (0xffb0b0b0));
         g.setFont (14.0f);
         g.drawText ("Drag and drop an audio file here or click 'Load Sample'", getLocalBounds(),
                     juce::Justification::centred, true);

@@ -116,7 +116,9 @@ ChopletAudioProcessorEditor::~ChopletAudioProcessorEditor()
 void ChopletAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2aaa3e), 0.0f, 0.0f, juce::Colour (0xff00bbbb), (float) w, (float) h, false));
+    // The green to teal at seven tenths of their lightness: on the bright ones
+    // the white and light grey texts read under 3:1.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1d772b), 0.0f, 0.0f, juce::Colour (0xff008383), (float) w, (float) h, false));
     g.fillAll();
     const float sheen = juce::jmax (0.0f, 0.3f * (float) h);
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 38), 0.0f, 0.0f,
@@ -129,7 +131,8 @@ void ChopletAudioProcessorEditor::paint (juce::Graphics& g)
     // running under it: what does not fit is shortened with an ellipsis.
     g.drawText ("Choplet Drum Slicing Plugin", 15, 10, 240 - 15 - 6, 30, juce::Justification::left, true);
     g.setFont (11.0f);
-    g.setColour (juce::Colour (0xffd3d3d3));
+    // A shade lighter than 0xffd3d3d3: under the sheen that grey reads under 3:1.
+    g.setColour (juce::Colour (0xffe0e0e0));
     const bool playMode = processor.rawValue ("interactionMode") >= 0.5f;
     g.drawText (playMode ? "Click to play slice | Click twice to toggle Random Stream | Drag to move | Right-click to delete "
                            "| Drag yellow bars for region | MIDI B1 = Random, C2+ = Slices"

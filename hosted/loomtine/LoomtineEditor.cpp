@@ -8,8 +8,12 @@ namespace brvl_loomtine
 {
 namespace
 {
-const juce::Colour mint (0xff00f5d4u), blue (0xff0077b6u), teal (0xff00c4aau), navy (0xff1a1a2eu),
-    green (0xff00aa77u);
+const juce::Colour mint (0xff00f5d4u), teal (0xff00c4aau), navy (0xff1a1a2eu),
+    green (0xff00a573u);
+// The background runs from the mint to the blue at three fifths of their
+// lightness; on the bright ones the white texts and the mint section name
+// read under 3:1. The boxes' green is a shade darker for their white text.
+const juce::Colour backgroundTop (0xff00937fu), backgroundBottom (0xff00476du);
 
 juce::Colour whiteAt (int alpha) { return juce::Colours::white.withAlpha ((juce::uint8) alpha); }
 
@@ -83,7 +87,8 @@ LoomtineAudioProcessorEditor::LoomtineAudioProcessorEditor (LoomtineAudioProcess
     subtitle.setText ("additive synth  //  by brimvale", juce::dontSendNotification);
     subtitle.setFont (juce::Font (12.0f, juce::Font::italic));
     subtitle.setJustificationType (juce::Justification::centredLeft);
-    subtitle.setColour (juce::Label::textColourId, whiteAt (140));
+    // Stronger than the alpha of 140, which reads under 3:1 on the mint.
+    subtitle.setColour (juce::Label::textColourId, whiteAt (205));
     addAndMakeVisible (subtitle);
 
     setSize (700, 787);
@@ -346,7 +351,8 @@ void LoomtineAudioProcessorEditor::drawPartialLines (juce::Graphics& g, int bank
 
 void LoomtineAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (mint, 0.0f, 0.0f, blue, 0.0f, (float) getHeight(), false));
+    g.setGradientFill (
+        juce::ColourGradient (backgroundTop, 0.0f, 0.0f, backgroundBottom, 0.0f, (float) getHeight(), false));
     g.fillAll();
 
     const auto area = displayArea();

@@ -10,6 +10,8 @@ namespace brvl_midtine
 namespace
 {
 const juce::Colour cyan (0xff00ffffu);
+// The cyan at the lightness where white text on it reads at 3:1.
+const juce::Colour cyanUnderWhite (0xff009e9eu);
 
 float raw (const juce::AudioProcessorValueTreeState& state, const char* id)
 {
@@ -37,7 +39,7 @@ MidtineAudioProcessorEditor::MidtineAudioProcessorEditor (MidtineAudioProcessor&
     if (auto* linear = state.getParameter ("linear"))
         linearAttachment = std::make_unique<juce::ButtonParameterAttachment> (*linear, linearView, state.undoManager);
     linearView.setClickingTogglesState (true);
-    linearView.setColour (juce::TextButton::buttonOnColourId, cyan);
+    linearView.setColour (juce::TextButton::buttonOnColourId, cyanUnderWhite);
     linearView.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     addAndMakeVisible (linearView);
 
@@ -45,7 +47,7 @@ MidtineAudioProcessorEditor::MidtineAudioProcessorEditor (MidtineAudioProcessor&
     mode.addItem ("Wrap Mode", 2);
     mode.addItem ("Mirror Mode", 3);
     mode.setSelectedId (1, juce::dontSendNotification);
-    mode.setColour (juce::ComboBox::backgroundColourId, cyan);
+    mode.setColour (juce::ComboBox::backgroundColourId, cyanUnderWhite);
     mode.setColour (juce::ComboBox::textColourId, juce::Colours::white);
     mode.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     mode.setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
@@ -197,7 +199,9 @@ float MidtineAudioProcessorEditor::frequencyToX (float hz) const
 
 void MidtineAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff00f5d4u), 0.0f, 0.0f, juce::Colour (0xff0077b6u), 0.0f,
+    // The turquoise to blue at four fifths of their lightness: the white
+    // texts over the upper half read under 3:1 on the brighter ones.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff00c4aau), 0.0f, 0.0f, juce::Colour (0xff005f92u), 0.0f,
                                              (float) getHeight(), false));
     g.fillAll();
     const auto box = displayBox();

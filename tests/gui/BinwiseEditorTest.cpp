@@ -289,6 +289,39 @@ TEST (BinwiseEditor, ColourFieldsCommitOnlyWholeColours)
     EXPECT_EQ (e.colourFields[0].getText(), "FF1A1A1A");
 }
 
+TEST (BinwiseEditor, AColourFieldsTextStandsOutFromItsOwnColour)
+{
+    // Each field is filled with the colour it names; its hex text is black
+    // on a light one and white on a dark one, also where the text colour is
+    // the field's own.
+    BRIMVALE_NEEDS_DISPLAY ("the editor's text fields");
+    BinwiseAudioProcessor p;
+    Editor e (p);
+    struct Case
+    {
+        int field;
+        juce::uint32 shown, ink;
+    };
+    const Case cases[] = {
+        { 0, 0xFF1A1A1A, 0xFFFFFFFF }, // background
+        { 1, 0xFF444444, 0xFFFFFFFF }, // grid
+        { 5, 0xFFFFFF00, 0xFF000000 }, // delta
+        { 7, 0xFF4477FF, 0xFFFFFFFF }, // output
+        { 8, 0xFFCCCCCC, 0xFF000000 }, // the text colour itself
+    };
+    for (const auto& c : cases)
+    {
+        auto& field = e.colourFields[(size_t) c.field];
+        EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId).getARGB(), c.shown) << c.field;
+        EXPECT_EQ (field.findColour (juce::TextEditor::textColourId).getARGB(), c.ink) << c.field;
+    }
+
+    // A new colour typed into a field turns its own text with it.
+    e.colourFields[0].setText ("FFEEEEEE", false);
+    e.commitColourField (0);
+    EXPECT_EQ (e.colourFields[0].findColour (juce::TextEditor::textColourId).getARGB(), 0xFF000000u);
+}
+
 TEST (BinwiseEditor, TheDividerStopsAt20And85PerCentOfTheHeight)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor's mouse handling");

@@ -861,7 +861,7 @@ void expectRowShows (ChordwickEditor& e, ChordwickProcessor& p, int i)
     EXPECT_EQ (row.octaveBox.getSelectedId(), v.oct + 8) << "row " << i;
     EXPECT_EQ (row.semitoneBox.isEnabled(), v.on) << "row " << i;
     EXPECT_EQ (row.octaveBox.isEnabled(), v.on) << "row " << i;
-    EXPECT_EQ (row.nameLabel.findColour (juce::Label::textColourId).getARGB(), v.on ? 0xFFC0CAF5u : 0xFF565F89u)
+    EXPECT_EQ (row.nameLabel.findColour (juce::Label::textColourId).getARGB(), v.on ? 0xFFC0CAF5u : 0xFF6972A1u)
         << "row " << i;
 }
 

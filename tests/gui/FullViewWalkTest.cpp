@@ -214,11 +214,43 @@ struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
         if (fill.colour.getAlpha() == 0
             || ! stack->clipRegionIntersects (outline.getBoundsTransformed (own).getSmallestIntegerContainer()))
             return;
-        const auto area = outline.getBoundsTransformed (stack->transform.getTransformWith (own));
-        glyphs.push_back ({ area, fill.colour.withMultipliedAlpha (stack->transparencyLayerAlpha) });
+        const auto& layer = layers.back();
+        const auto area = outline.getBoundsTransformed (stack->transform.getTransformWith (own))
+                              .translated ((float) layer.origin.x, (float) layer.origin.y);
+        glyphs.push_back ({ area, fill.colour.withMultipliedAlpha (layer.alpha) });
+    }
+
+    // A see-through component is painted in a layer, a picture of its own
+    // whose origin is the corner of the clip: its glyphs are put back where
+    // the layer lands, as faint as all the layers they lie in make them.
+    void beginTransparencyLayer (float opacity) override
+    {
+        auto layer = layers.back();
+        if (stack->clip != nullptr)
+        {
+            layer.origin += stack->clip->getClipBounds().getPosition();
+            layer.alpha *= opacity;
+        }
+        layers.push_back (layer);
+        juce::LowLevelGraphicsSoftwareRenderer::beginTransparencyLayer (opacity);
+    }
+
+    void endTransparencyLayer() override
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::endTransparencyLayer();
+        if (layers.size() > 1)
+            layers.pop_back();
     }
 
     std::vector<Glyph> glyphs;
+
+private:
+    struct Layer
+    {
+        juce::Point<int> origin;
+        float alpha = 1.0f;
+    };
+    std::vector<Layer> layers { Layer {} };
 };
 
 // The contrast of a glyph against the pixels behind it: the median over them.
@@ -509,9 +541,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "belltrove", "binwise",    "choplet",   "chordwick", "fernhollow",
-          "gullwind",  "loomtine",   "midtine",   "pinecrest", "pomerillgui",
-          "quillon",   "stormhold",  "wavelorn" });
+        { "chordwick", "quillon" });
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
@@ -557,6 +587,37 @@ TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
     EXPECT_EQ (behind.getPixelAt (50, 20), juce::Colours::white) << "the texts are not painted";
     EXPECT_LT (glyphContrast (behind, recorder.glyphs[0]), 3.0);
     EXPECT_GT (glyphContrast (behind, recorder.glyphs[8]), 3.0);
+}
+
+TEST (FullViewWalk, AFaintComponentsGlyphsAreWeighedWhereTheyShow)
+{
+    // A dimmed label, inside a dimmed box, is painted in layers of their
+    // own: its glyphs are found where it shows, as faint as both make them.
+    juce::Component panel, box;
+    juce::Label label ({}, "Attack");
+    panel.setBounds (0, 0, 300, 120);
+    box.setBounds (140, 50, 120, 40);
+    label.setBounds (10, 5, 100, 30);
+    label.setColour (juce::Label::textColourId, juce::Colours::white);
+    panel.addAndMakeVisible (box);
+    box.addAndMakeVisible (label);
+    box.setAlpha (0.5f);
+    label.setAlpha (0.8f);
+
+    juce::Image behind (juce::Image::ARGB, 300, 120, true);
+    GlyphRecorder recorder (behind);
+    {
+        juce::Graphics g (recorder);
+        g.fillAll (juce::Colours::black);
+        panel.paintEntireComponent (g, true);
+    }
+    ASSERT_EQ (recorder.glyphs.size(), 6u);
+    const auto shown = panel.getLocalArea (&label, label.getLocalBounds()).toFloat();
+    for (const auto& glyph : recorder.glyphs)
+    {
+        EXPECT_TRUE (shown.contains (glyph.area)) << glyph.area.toString() << " outside " << shown.toString();
+        EXPECT_NEAR (glyph.colour.getFloatAlpha(), 0.4f, 0.01f);
+    }
 }
 
 TEST (FullViewWalk, AnOutlineCountsOnlyForTheGlyphItRings)

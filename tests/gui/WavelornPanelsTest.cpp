@@ -188,7 +188,7 @@ TEST (WavelornPanels, NoteLockLocksGlobalControlsAndOutlinesEditedOnes)
     drainMessages();
     EXPECT_TRUE (tempo.locked);
     EXPECT_FALSE (tempo.knob->isEnabled());
-    EXPECT_NEAR (tempo.getAlpha(), 0.38f, 1.0f / 255.0f);
+    EXPECT_NEAR (tempo.getAlpha(), 0.5f, 1.0f / 255.0f) << "dimmed, yet its texts still read";
     EXPECT_EQ (tempo.knob->getTooltip(), description + "\n(inactive: global - it always follows the whole patch, so it "
                                                         "is locked while notes are selected)");
     EXPECT_FALSE (cutoff.highlighted);

@@ -83,7 +83,8 @@ void ChordwickEditor::paint (juce::Graphics& g)
     g.fillRect (keyboardWidth, M.animationTop, L, M.height - M.animationTop);
     const int animation = intValueOf (processor, mode == 1 ? "animmode" : mode == 2 ? "pnanimmode" : "manimmode");
     g.setFont (juce::Font (M.fontHeight (10.5f), juce::Font::bold));
-    g.setColour (animation != 0 ? argb (0xFF73DACA, 230) : argb (0xFF565F89, 128));
+    // Off, the heading is the dim text nearly opaque: at half strength it reads under 3:1.
+    g.setColour (animation != 0 ? argb (0xFF73DACA, 230) : argb (palette::dim, 230));
     g.drawText ("ANIMATION", animationHeadingArea (M), juce::Justification::centredLeft, false);
 
     const char* help = nullptr;
@@ -102,7 +103,8 @@ void ChordwickEditor::paint (juce::Graphics& g)
     }
 
     g.setFont (juce::Font (M.fontHeight (10.0f), juce::Font::bold));
-    g.setColour (argb (accent, 128));
+    // The accent at 0x99: at half strength the MANUAL blue reads under 3:1.
+    g.setColour (argb (accent, 0x99));
     g.drawText (mode == 1 ? "SCALE MODE" : mode == 2 ? "CUSTOM MODE" : "MANUAL MODE", modeTitleArea (M, mode),
                 juce::Justification::centredLeft, false);
 }
@@ -112,7 +114,7 @@ void ChordwickEditor::paintColourStrip (juce::Graphics& g, const EditorMetrics& 
     const auto strip = colourStripOf (M);
     const float s = M.uiScale, E = strip.keyHeight, Kw = strip.keyWidth, top = (float) strip.top;
     g.setFont (juce::Font (juce::jmax (9.5f * s, 8.0f), juce::Font::bold));
-    g.setColour (Colour (0xFF565F89).withAlpha (0.55f));
+    g.setColour (Colour (palette::dim).withAlpha (0.9f));
     g.drawText ("SCALE COLOURS", juce::Rectangle<float> (62.0f, top - 14, 120.0f, 13.0f),
                 juce::Justification::centredLeft, false);
     const ScaleContext scale { ((intValueOf (processor, "root") % 12) + 12) % 12,

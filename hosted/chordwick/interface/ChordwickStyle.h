@@ -8,7 +8,9 @@ namespace brvl_chordwick
 {
 namespace palette
 {
-constexpr juce::uint32 background = 0xFF1A1B26, band = 0xFF24283A, separator = 0xFF414868, dim = 0xFF565F89,
+// The dim text is a shade lighter than 0xFF565F89, hue kept: at that
+// lightness it reads under 3:1 on the bands and buttons.
+constexpr juce::uint32 background = 0xFF1A1B26, band = 0xFF24283A, separator = 0xFF414868, dim = 0xFF6972A1,
                        text = 0xFFC0CAF5, manual = 0xFF7AA2F7, scale = 0xFF9ECE6A, custom = 0xFFBB9AF7,
                        animation = 0xFF73DACA, preview = 0xFFFF9E64, record = 0xFFF7768E;
 }

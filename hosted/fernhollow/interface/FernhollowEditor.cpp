@@ -229,10 +229,11 @@ void FernhollowAudioProcessorEditor::paint (juce::Graphics& g)
     const auto c2 = darken (interp (0xff2fd17a, 0xffa8f05a, 0.15f + 0.35f * warm), 0.52f);
     const auto c4 = darken (interp (0xff118f56, 0xff123a30, 0.55f), 0.42f);
     const auto c3 = c2.interpolatedWith (c4, 0.6f);
-    juce::ColourGradient gradient (c0, 0.15f * W, 0.0f, c4, 0.85f * W, H, false);
-    gradient.addColour (0.26, c1);
-    gradient.addColour (0.52, c2);
-    gradient.addColour (0.78, c3);
+    const auto deep = [] (juce::Colour c) { return c.withMultipliedLightness (fernui::backgroundLightness); };
+    juce::ColourGradient gradient (deep (c0), 0.15f * W, 0.0f, deep (c4), 0.85f * W, H, false);
+    gradient.addColour (0.26, deep (c1));
+    gradient.addColour (0.52, deep (c2));
+    gradient.addColour (0.78, deep (c3));
     g.setGradientFill (gradient);
     g.fillAll();
 
@@ -251,7 +252,7 @@ void FernhollowAudioProcessorEditor::paint (juce::Graphics& g)
         const float x = glow.fx * W + 26.0f * std::sin (0.7f * animationPhase + 5.0f * glow.fx);
         const float y = glow.fy * H + 18.0f * std::cos (0.5f * animationPhase + 4.0f * glow.fy);
         const float r = glow.r * W;
-        const auto c = juce::Colour (0xff000000 | glow.rgb);
+        const auto c = juce::Colour (0xff000000 | glow.rgb).withMultipliedLightness (fernui::backgroundLightness);
         g.setGradientFill (juce::ColourGradient (c.withAlpha (glow.a), x, y, c.withAlpha (0.0f), x + r, y, true));
         g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
     }
@@ -276,7 +277,7 @@ void FernhollowAudioProcessorEditor::paintTitle (juce::Graphics& g)
     g.setColour (white (235));
     g.setFont (plainFont (18.0f).withExtraKerningFactor (0.26f));
     g.drawText ("FERNHOLLOW", juce::Rectangle<int> (24, 10, w, 22), juce::Justification::centredLeft, true);
-    g.setColour (white (158));
+    g.setColour (white (fernui::dimTextAlpha));
     g.setFont (plainFont (8.0f).withExtraKerningFactor (0.18f));
     g.drawText ("BIOPHONY  -  GEOPHONY  -  ANTHROPHONY", juce::Rectangle<int> (24, 32, w, 16),
                 juce::Justification::topLeft, true);

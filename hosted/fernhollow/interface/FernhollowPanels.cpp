@@ -115,7 +115,7 @@ void DrawCanvas::paint (juce::Graphics& g)
     area.closeSubPath();
     g.setColour (accent.withAlpha ((juce::uint8) 33));
     g.fillPath (area);
-    g.setColour (white (158));
+    g.setColour (white (dimTextAlpha));
     g.setFont (plainFont (10.5f));
     g.drawText (title, juce::Rectangle<int> (7, 3, juce::jmax (0, getWidth() - 14), juce::jmax (0, getHeight() - 6)),
                 juce::Justification::topLeft, true);
@@ -404,14 +404,14 @@ void SlotPanel::paint (juce::Graphics& g)
         g.setColour (lightened (accent, 0.5555556f));
         g.strokePath (chevron, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
-    g.setColour (lightened (accent, 0.5714286f).withAlpha ((juce::uint8) 242));
+    g.setColour (lightened (accent, descriptionLightening).withAlpha ((juce::uint8) 242));
     g.setFont (plainFont (11.5f));
     g.drawText (classDescriptions[c], juce::Rectangle<int> (12, t + 8, A, T - t), juce::Justification::topLeft, true);
 
     for (const auto& s : sectionLabels)
     {
         const int tw = juce::jmin (A, 96);
-        g.setColour (white (158));
+        g.setColour (white (dimTextAlpha));
         g.setFont (plainFont (10.0f).withExtraKerningFactor (0.14f));
         g.drawText (s.title, juce::Rectangle<int> (12, s.y, tw, 11), juce::Justification::centredLeft, true);
         if (A + 12 > tw + 16)
@@ -575,14 +575,15 @@ void FieldMap::paint (juce::Graphics& g)
         const bool lit = raw (n, "_on", 0.0f) > 0.5f;
         g.setColour (C.withAlpha (lit ? 0.95f : 0.25f));
         g.fillEllipse ((float) x + 0.5f, (float) (e / 2 + 6) - 3.5f, 7.0f, 7.0f);
-        g.setColour (juce::Colours::white.withAlpha (lit ? 0.8f : 0.3f));
+        // An unlit class's name at 0.75: at 0.3 it reads under 3:1.
+        g.setColour (juce::Colours::white.withAlpha (lit ? 0.8f : 0.75f));
         g.drawText (classNames[classes[n]], juce::Rectangle<int> (x + 14, 6, juce::jmax (0, cell - 14), e),
                     juce::Justification::centredLeft, true);
         x += cell;
         remaining -= cell;
     }
     const juce::Rectangle<int> footer (10, e + 6, L, juce::jmax (0, getHeight() - 12) - e);
-    g.setColour (white (158));
+    g.setColour (white (dimTextAlpha));
     g.drawText ("Population, Spread, Distance and Parallax place these  -  scroll to zoom, drag to pan, click twice to reset",
                 footer, juce::Justification::bottomLeft, true);
     g.drawText (juce::String (zoom, 1) + "x", footer, juce::Justification::bottomRight, false);

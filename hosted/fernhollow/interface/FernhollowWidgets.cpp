@@ -212,7 +212,7 @@ void FhLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& but
     g.fillEllipse (cx - 6.5f, track.getY() + 8.0f - 6.5f, 13.0f, 13.0f);
     if (button.getButtonText().isNotEmpty())
     {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 158));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) dimTextAlpha));
         g.setFont (plainFont (12.0f));
         g.drawText (button.getButtonText(), juce::Rectangle<int> (d + 4, 0, w - d, h), juce::Justification::centredLeft,
                     false);

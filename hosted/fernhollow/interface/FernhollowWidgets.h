@@ -18,6 +18,14 @@ juce::Colour lightened (juce::Colour c, float f);
 
 extern const juce::uint32 classColours[3];
 
+// The editor's colours are a half-lightness forest under white texts: on the
+// bright mint the texts read under 3:1. The dimmer texts are white at this
+// alpha (not 158), and a class's description its colour lightened by this
+// factor (not by 0.57).
+constexpr float backgroundLightness = 0.5f;
+constexpr int dimTextAlpha = 190;
+constexpr float descriptionLightening = 0.3f;
+
 class FhLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

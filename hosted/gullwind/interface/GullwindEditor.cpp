@@ -63,7 +63,9 @@ void drawScreenFace (juce::Graphics& g, juce::Rectangle<float> r, float c)
 {
     g.setColour (juce::Colour (0xff05070b));
     g.fillRoundedRectangle (r.expanded (2.5f), c + 2);
-    juce::ColourGradient face (juce::Colour (0xff2bbfdd), r.getCentreX(), r.getY() + 0.35f * r.getHeight(),
+    // The face's bright cyan at the centre is taken darker (hue kept) so that
+    // the pale captions and readouts on it read at 3:1.
+    juce::ColourGradient face (juce::Colour (0xff177d92), r.getCentreX(), r.getY() + 0.35f * r.getHeight(),
                                juce::Colour (0xff0b6884), r.getX(), r.getBottom(), true);
     g.setGradientFill (face);
     g.fillRoundedRectangle (r, c);

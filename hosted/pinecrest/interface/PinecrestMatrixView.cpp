@@ -39,7 +39,9 @@ void refreshPhosphorColours()
     p.white = accent (0xfff4fcff);
     p.light = accent (0xffbfe9ff);
     p.mid = accent (0xff7fc0ee);
-    p.blue = accent (0xff2a86da);
+    // The glass's blue at under two thirds of 0xff2a86da's lightness: on
+    // that bright a blue the dim rows' texts read under 3:1.
+    p.blue = accent (0xff195790);
     p.deep = accent (0xff0b3c82);
     p.generation = getTheme().paletteGeneration;
 }
@@ -456,7 +458,8 @@ void CrtMatrix::paint (juce::Graphics& g)
             const int source = getSource (s), destination = getDestination (s);
             const float amount = getAmount (s);
             const bool active = source != 0 && destination != 0;
-            const float intensity = active ? 1.0f : 0.55f;
+            // An unused slot's texts at 0.85 (not 0.55), so that they still read.
+            const float intensity = active ? 1.0f : 0.85f;
             drawPhosphorText (g, juce::String (s + 1),
                               { (float) grid.getX(), y, (float) juce::jmax (0, edges[0] - grid.getX() - 2), rh },
                               juce::Justification::centredRight, ph.mid, 1.0f);

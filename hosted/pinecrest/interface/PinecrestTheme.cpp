@@ -220,7 +220,8 @@ void LKnob::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const int k = juce::jmin (h - 12, w, 66);
     g.setFont (pinecrestFont (9.0f));
-    g.setColour (getPalette().caption);
+    // A little darker than the caption grey, as the boxes' captions: it reads at 3:1 on them.
+    g.setColour (getPalette().caption.darker (0.06f));
     g.drawText (caption, 0, (h - (k + 12)) / 2 + k, w, 12, juce::Justification::centredTop, false);
 }
 

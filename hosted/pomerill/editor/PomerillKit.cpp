@@ -75,7 +75,8 @@ void Button::paintButton (juce::Graphics& g, bool highlighted, bool down)
         paintSunken (g, r, 3.0f, face, 0.8f);
     else
         paintRaised (g, r, 3.0f, face, 1.0f);
-    g.setColour (getToggleState() ? colours::darkTextColour : colours::darkTextColour.brighter (0.15f));
+    // Off, the text is brightened by 0.05: by 0.15 it reads under 3:1 on the dimmed face.
+    g.setColour (getToggleState() ? colours::darkTextColour : colours::darkTextColour.brighter (0.05f));
     g.setFont (juce::Font (14.0f));
     g.drawText (getButtonText(), r, juce::Justification::centred, true);
 }
@@ -127,7 +128,8 @@ void NumberBox::paint (juce::Graphics& g)
     {
         const juce::Font font (13.0f);
         L = juce::jmin (W, font.getStringWidth (label) + 6);
-        g.setColour (colours::lightTextColour.withAlpha ((juce::uint8) 204));
+        // In full: at 204 the label reads under 3:1 on the window's body.
+        g.setColour (colours::lightTextColour);
         g.setFont (font);
         g.drawText (label, juce::Rectangle<int> (0, 0, L, H), juce::Justification::centredLeft, true);
     }

@@ -59,7 +59,8 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState save (g);
             g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, x + 22.0f, 66.0f));
             const bool exists = i == 0 || p.tracks[(size_t) i].exists();
-            g.setColour (lightTextColour.withAlpha ((juce::uint8) (exists ? 217 : 89)));
+            // A track that does not exist is named at 180 (at 89 it reads under 3:1).
+            g.setColour (lightTextColour.withAlpha ((juce::uint8) (exists ? 217 : 180)));
             g.setFont (juce::Font (12.0f));
             g.drawText (p.getTrackName (i), juce::Rectangle<float> (x - 22.0f, 58.0f, 88.0f, 16.0f), juce::Justification::centred, true);
         }
@@ -112,7 +113,8 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
         g.drawText (juce::String::fromUTF8 ("\xc3\x98"), polarity, juce::Justification::centred, false);
 
         const int n = p.getInsertLatency (i);
-        g.setColour (lightTextColour.withAlpha ((juce::uint8) (n > 0 ? 230 : 115)));
+        // No latency is shown at 180: at 115 it reads under 3:1.
+        g.setColour (lightTextColour.withAlpha ((juce::uint8) (n > 0 ? 230 : 180)));
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         g.drawText (juce::String (n), juce::Rectangle<float> (x + 1.0f, H - 29.0f, 42.0f, 12.0f), juce::Justification::centred, true);
         g.setFont (juce::Font (9.0f));

@@ -13,6 +13,9 @@ namespace
 {
 const juce::Colour slate = grey, mist = buttonColour, paper = lightTextColour, ink = darkTextColour,
                    toMaster { 0xff1d4640 }, dragged { 0xff40f0ee };
+// Empty slots and sends are named in a lighter slate, hue kept: the slate
+// itself reads under 3:1 on their sunken boxes.
+const juce::Colour slateText { 0xffbbc1c4 };
 
 const char* const helpText =
     "Tap a number to choose where this track goes (or drag it), drag the bar for how much. The track's effects with a "
@@ -164,7 +167,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
             g.fillEllipse (W - 28.0f, y + 7.5f, 10.0f, 10.0f);
             g.setColour (white.withAlpha (m != nullptr ? 0.5f : 0.15f));
             g.fillEllipse (W - 26.0f, y + 8.5f, 4.0f, 3.0f);
-            g.setColour (m != nullptr ? ink : slate);
+            g.setColour (m != nullptr ? ink : slateText);
             g.drawText (m != nullptr ? typeNameOf (*m) : "Slot " + juce::String (r + 1),
                         juce::Rectangle<float> (16.0f, y, juce::jmax (0.0f, W - 38.0f), 25.0f),
                         juce::Justification::centredLeft, true);
@@ -189,7 +192,8 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
                 const juce::Rectangle<float> box (6.0f, y, 50.0f, 28.0f);
                 paintSunken (g, box, 3.0f,
                              shown == 0 ? toMaster : (shown > 0 ? palette::rust.darker (0.15f) : palette::moss.darker (0.2f)), 0.8f);
-                const float boxAlpha = showingDrag && ! isSendTargetAllowed (shown) ? 0.35f : (shown < 0 ? 0.4f : 1.0f);
+                // No target reads "--" at 0.65: at 0.4 it reads under 3:1 on the box.
+                const float boxAlpha = showingDrag && ! isSendTargetAllowed (shown) ? 0.35f : (shown < 0 ? 0.65f : 1.0f);
                 g.setColour (paper.withAlpha (boxAlpha));
                 g.setFont (juce::Font (14.0f, juce::Font::bold));
                 g.drawText (shown >= 0 ? twoDigits (shown) : juce::String ("--"), box, juce::Justification::centred,
@@ -218,7 +222,7 @@ void PomerillEditor::Mixer::Slots::paint (juce::Graphics& g)
                 }
                 else
                 {
-                    g.setColour (slate);
+                    g.setColour (slateText);
                     text = "Send " + juce::String (s + 1);
                 }
                 g.setFont (juce::Font (12.0f));

@@ -145,7 +145,8 @@ void PomerillEditor::Playlist::PatternList::paint (juce::Graphics& g)
                 g.setColour (accentColour.withAlpha (0.3f));
                 g.fillRect (band);
             }
-            g.setColour (lightTextColour.withAlpha (p.song.patterns[(size_t) pattern].notes.empty() ? 0.35f : 1.0f));
+            // An empty pattern's name at 0.7: at 0.35 it reads under 3:1, above all on the lit row.
+            g.setColour (lightTextColour.withAlpha (p.song.patterns[(size_t) pattern].notes.empty() ? 0.7f : 1.0f));
             g.setFont (juce::Font (13.0f));
             g.drawText ("Pattern " + juce::String (pattern), juce::Rectangle<float> (8.0f, y, juce::jmax (0.0f, W - 16.0f), (float) rowHeight),
                         juce::Justification::centredLeft, true);
@@ -459,7 +460,8 @@ void PomerillEditor::Playlist::Grid::paint (juce::Graphics& g)
         const float yh = juce::jmax ((float) ruler, top);
         g.setColour (t == *editor.selectedPlaylistTrack ? palette::fern.brighter (0.25f) : palette::fern);
         g.fillRect (juce::Rectangle<float> (0.0f, yh + 0.5f, (float) header, juce::jmax (0.0f, trackHeight - 1.0f)));
-        g.setColour (lightTextColour.withAlpha (0.85f));
+        // In full: at 0.85 the name reads under 3:1 on the selected track's lighter header.
+        g.setColour (lightTextColour);
         g.drawText ("Track " + juce::String (t), juce::Rectangle<float> (6.0f, yh, 70.0f, trackHeight),
                     juce::Justification::centredLeft, true);
     }

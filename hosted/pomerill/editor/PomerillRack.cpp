@@ -73,7 +73,8 @@ void PomerillEditor::Rack::Rows::paint (juce::Graphics& g)
             g.setColour (accentColour);
             g.drawRoundedRectangle (62.5f, y + 3.5f, juce::jmax (0.0f, W - 73.0f), 25.0f, 3.0f, 1.5f);
         }
-        g.setColour (loaded ? ink : paper.withAlpha ((juce::uint8) 128));
+        // The empty note in full paper: at half strength it reads under 3:1 on the sunken box.
+        g.setColour (loaded ? ink : paper);
         g.drawText (loaded ? s.name : juce::String ("(empty - tap to load a synth)"),
                     juce::Rectangle<float> (70.0f, y + 3.0f, juce::jmax (0.0f, W - 88.0f), 26.0f),
                     juce::Justification::centredLeft, true);

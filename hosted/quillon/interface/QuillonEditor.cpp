@@ -447,7 +447,8 @@ void QuillonAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xf2));
     g.drawRoundedRectangle (area.reduced (0.75f * s), area.getHeight() / 2, 1.4f * s);
     g.setFont (makeQuillonFont (9.0f, true));
-    g.setColour (juce::Colour (0xff2a7fa6));
+    // The shadow a tenth darker than 0xff2a7fa6, so that the text reads on the pill.
+    g.setColour (juce::Colour (0xff267295));
     g.drawText ("RANDOM", area.translated (0.6f * s, 0.8f * s), juce::Justification::centred, false);
     g.setColour (juce::Colours::white);
     g.drawText ("RANDOM", area, juce::Justification::centred, false);

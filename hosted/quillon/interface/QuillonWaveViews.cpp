@@ -8,6 +8,11 @@ namespace
 {
 constexpr juce::uint32 pink = 0xffff6ec7, sky = 0xff6ec6ff, violet = 0xff6040a0, hotPink = 0xffff2e93,
                        lilac = 0xff8a5bff;
+// Texts on the screens: the front badge's pink and sky darker, the empty
+// slot's violet lighter and the axis labels' white a little stronger, each
+// just enough to read at 3:1.
+constexpr juce::uint32 badgePink = 0xffff25ab, badgeSky = 0xff0090ed, hintViolet = 0xff9075c8;
+constexpr float axisAlpha = 0.35f;
 
 void fillScreen (juce::Graphics& g, float w, float h)
 {
@@ -62,8 +67,8 @@ void WavetableDisplay::paint (juce::Graphics& g)
     g.drawRoundedRectangle (outline (w, h, 0.5f), 6.0f, front ? 1.5f : 1.0f);
 
     const juce::Rectangle<float> badge (6.0f, 5.0f, 58.0f, 15.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (front ? pink : violet), 6.0f, 5.0f,
-                                             juce::Colour (front ? sky : 0xff2a1060u), 64.0f, 20.0f, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (front ? badgePink : violet), 6.0f, 5.0f,
+                                             juce::Colour (front ? badgeSky : 0xff2a1060u), 64.0f, 20.0f, false));
     g.fillRoundedRectangle (badge, 3.0f);
     g.setColour (juce::Colours::white.withAlpha (0.95f));
     g.setFont (makeQuillonFont (12.0f, true));
@@ -88,7 +93,7 @@ void WavetableDisplay::paint (juce::Graphics& g)
     const auto content = processor.getSlotContent (slot);
     if (content == nullptr || content->numFrames() == 0)
     {
-        g.setColour (juce::Colour (violet).withAlpha (0.7f));
+        g.setColour (juce::Colour (hintViolet).withAlpha (0.7f));
         g.setFont (makeQuillonFont (12.0f, true));
         g.drawText ("Drop .wav  or  LOAD", juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, true);
         return;
@@ -418,7 +423,7 @@ void EvoCurveEditor::paint (juce::Graphics& g)
     }
 
     g.setFont (makeQuillonFont (11.0f, false));
-    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    g.setColour (juce::Colours::white.withAlpha (axisAlpha));
     g.drawText ("1.0", juce::Rectangle<float> (2.0f, 50.0f, 26.0f, 12.0f), juce::Justification::centredRight, true);
     g.drawText ("0.0", juce::Rectangle<float> (2.0f, (float) (int) (50.0f + ph) - 12.0f, 26.0f, 12.0f),
                 juce::Justification::centredRight, true);

@@ -1098,8 +1098,10 @@ void StormholdEditor::applyTheme()
         label->setColour (juce::Label::textColourId, p.panelText);
     helpLabel.setColour (juce::Label::textColourId, p.panelText);
     voicesLabel.setColour (juce::Label::textColourId, p.panelText);
+    // On the light metal the macros' orange is a quarter darker: at its own
+    // lightness it reads under 3:1 there.
     for (auto* label : macroNameLabels)
-        label->setColour (juce::Label::textColourId, juce::Colour (p.darkTheme ? 0xffffab4d : 0xffd0640a));
+        label->setColour (juce::Label::textColourId, juce::Colour (p.darkTheme ? 0xffffab4d : 0xff9c4b08));
     backgroundImage = {};
     ++themeApplications;
     sendLookAndFeelChange();

@@ -217,7 +217,10 @@ void Look::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool
     g.setColour (p.metalKept (0xff0a0f12));
     g.drawEllipse (cx - r2, cy - r2, d2, d2, 0.8f);
     g.setFont (boldFont (juce::jmin (0.62f * H, 12.5f)));
-    g.setColour (on ? p.labelText : p.panelText.withAlpha ((juce::uint8) (highlighted ? 230 : 166)));
+    // An off toggle's caption is see-through: on the light metal its grey
+    // is taken darker so that it still reads at 3:1.
+    const auto offText = p.darkTheme ? p.panelText : p.panelText.withMultipliedLightness (0.7f);
+    g.setColour (on ? p.labelText : offText.withAlpha ((juce::uint8) (highlighted ? 230 : 166)));
     g.drawText (button.getButtonText(), juce::Rectangle<float> (d + 9.0f, 0.0f, (float) button.getWidth() - d - 9.0f, H),
                 juce::Justification::centredLeft, true);
 }

@@ -570,7 +570,8 @@ void RegionPanel::refreshNoteLockState()
             continue;
         control->inactiveReason = reason;
         control->locked = lockedNow;
-        control->setAlpha (reason.isNotEmpty() ? 0.38f : 1.0f);
+        // Dimmed to half: fainter, its caption and value read under 3:1 on the panel.
+        control->setAlpha (reason.isNotEmpty() ? 0.5f : 1.0f);
         const juce::String tip = juce::String (control->def.description)
                                  + (reason.isNotEmpty() ? "\n(inactive: " + reason + ")" : juce::String());
         for (juce::Component* w : { (juce::Component*) control->knob.get(), (juce::Component*) control->choice.get(),
