@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -87,6 +88,41 @@ std::vector<float> withoutMean (std::vector<float> x)
     for (auto& v : x)
         v -= (float) mean;
     return x;
+}
+
+// Sound 0 playing `note` at full velocity for `held` samples, then released,
+// rendered in blocks of 32 up to `samples`: oscillator outputs before any
+// effect (dry plus insert bus), left only.
+std::vector<float> playNote (QuillonAudioProcessor& q, int note, int held, int samples)
+{
+    std::vector<std::vector<float>> buses (6, std::vector<float> (32));
+    float* pointers[6];
+    for (int b = 0; b < 6; ++b)
+        pointers[b] = buses[(size_t) b].data();
+    std::vector<float> out;
+    for (int start = 0; start < samples; start += 32)
+    {
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        if (held >= start && held < start + 32)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), held - start);
+        for (auto& bus : buses)
+            std::fill (bus.begin(), bus.end(), 0.0f);
+        q.renderSounds (1, midi, 32, pointers);
+        for (int i = 0; i < 32; ++i)
+            out.push_back (buses[0][(size_t) i] + buses[2][(size_t) i]);
+    }
+    return out;
+}
+
+// The amplitude of a steady tone at `seconds`: the largest magnitude
+// within one period of 440 Hz either side.
+float levelAt (const std::vector<float>& x, double seconds)
+{
+    const auto centre = (size_t) (seconds * rate);
+    const auto half = (size_t) (rate / 440.0);
+    return brimvale::test::peakOf (x, centre - half, centre + half);
 }
 } // namespace
 
@@ -314,4 +350,132 @@ TEST (QuillonVoiceEngine, LfoShapesAndSyncedRates)
     };
     for (const auto& r : rates)
         EXPECT_NEAR (brvl_quillon::syncedRate (r.division, r.free, r.bpm), r.hz, 1.0e-9) << r.division;
+}
+
+// Each oscillator's tuning knobs move its pitch by their intervals: a sine in
+// each slot, one oscillator heard at a time, A4 played.
+TEST (QuillonVoiceEngine, TuningKnobsMoveEachOscillatorByTheirIntervals)
+{
+    struct Case
+    {
+        int osc; // 0: oscillator 1, 1: oscillator 2
+        const char* param;
+        float value;
+        double semitones;
+    };
+    const Case cases[] = {
+        { 0, "octaveA", 1.0f, 12.0 },
+        { 0, "octaveA", -2.0f, -24.0 },
+        { 0, "tuneA", 7.0f, 7.0 },
+        { 0, "fineA", 50.0f, 0.5 },
+        { 1, "octaveB", 2.0f, 24.0 },
+        { 1, "tuneB", -5.0f, -5.0 },
+        { 1, "fineB", -100.0f, -1.0 },
+        { 0, "detune", 100.0f, 1.0 },
+        { 1, "detune", -50.0f, -0.5 },
+        // Spread takes oscillator 1 down and oscillator 2 up by half of it.
+        { 0, "spread", 50.0f, -0.25 },
+        { 1, "spread", 50.0f, 0.25 },
+        { 0, "tuneA", 0.0f, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        q->setSlotFrames (1, sineFrame(), "Sine");
+        setParam (*q, c.osc == 0 ? "oscBOn" : "oscAOn", 0.0f);
+        setParam (*q, c.param, c.value);
+        const auto left = voiceSound (*q, 69, (int) (0.6 * rate)).first;
+        const double expected = 440.0 * std::pow (2.0, c.semitones / 12.0);
+        EXPECT_NEAR (brimvale::test::centsBetween (
+                         brimvale::test::zeroCrossingFrequency (left, rate, (size_t) (0.1 * rate)), expected),
+                     0.0, 0.5)
+            << c.param << " " << c.value << " on oscillator " << c.osc + 1;
+    }
+}
+
+// The first amplitude envelope: a straight rise over the attack, a decay that
+// covers all but e^-5 of its way to the sustain in the decay time, a release
+// that does the same to silence; the second oscillator follows its own.
+TEST (QuillonVoiceEngine, AmplitudeEnvelopesRiseDecayAndReleaseInTheirTimes)
+{
+    for (int osc : { 0, 1 })
+    {
+        auto q = prepared();
+        q->setSlotFrames (osc, sineFrame(), "Sine");
+        const juce::String suffix = osc == 0 ? "" : "2";
+        setParam (*q, osc == 0 ? "oscBOn" : "oscAOn", 0.0f);
+        setParam (*q, "attack" + suffix, 0.1f);
+        setParam (*q, "decay" + suffix, 0.2f);
+        setParam (*q, "sustain" + suffix, 0.5f);
+        setParam (*q, "release" + suffix, 0.3f);
+        // The other oscillator's envelope ends first, so that it never keeps
+        // the voice.
+        setParam (*q, osc == 0 ? "release2" : "release", 0.001f);
+        const auto x = playNote (*q, 69, (int) (1.0 * rate), (int) (1.6 * rate));
+        const float top = levelAt (x, 0.1);
+        ASSERT_GT (top, 0.05f) << osc;
+        EXPECT_NEAR (levelAt (x, 0.05) / top, 0.5, 0.03) << osc;
+        EXPECT_NEAR (levelAt (x, 0.3) / top, 0.5 + 0.5 * std::exp (-5.0), 0.01) << osc;
+        EXPECT_NEAR (levelAt (x, 0.9) / top, 0.5, 0.005) << osc;
+        // Released at 1 s from 0.5: after 0.3 s, e^-5 of it is left.
+        EXPECT_NEAR (levelAt (x, 1.15) / top, 0.5 * std::exp (-2.5), 0.01) << osc;
+        EXPECT_NEAR (levelAt (x, 1.3) / top, 0.5 * std::exp (-5.0), 0.002) << osc;
+        // It ends at 0.0001: 0.3 / 5 x ln (0.5 / 0.0001) = 0.51 s after the
+        // note-off, and is silent from then on.
+        EXPECT_GT (brimvale::test::peakOf (x, (size_t) (1.49 * rate), (size_t) (1.5 * rate)), 0.0f) << osc;
+        EXPECT_EQ (brimvale::test::peakOf (x, (size_t) (1.52 * rate)), 0.0f) << osc;
+    }
+}
+
+// The filter of each oscillator at its cutoff: the four-pole low pass keeps
+// a tone two octaves below and takes one two octaves above down by more than
+// 40 dB, the high pass the other way; the keyboard follow and the filter
+// envelope move the cutoff by their octaves.
+TEST (QuillonVoiceEngine, TheFilterCutsAtItsCutoffAsTheKeyAndTheEnvelopeMoveIt)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        float keytrack, envAmt;
+        int note;
+        double lowestDb, highestDb;
+    };
+    // Cutoff 1760 Hz; note 57 is 220 Hz, note 105 3520 Hz.
+    const Case cases[] = {
+        { "low pass, 3 octaves below", 0, 0.0f, 0.0f, 57, -1.0, 1.0 },
+        { "low pass, 1 octave above", 0, 0.0f, 0.0f, 105, -120.0, -20.0 },
+        { "high pass, 3 octaves below", 2, 0.0f, 0.0f, 57, -120.0, -60.0 },
+        { "high pass, 1 octave above", 2, 0.0f, 0.0f, 105, -3.0, 1.0 },
+        // Keytrack 1 takes the cutoff up an octave per octave above C4:
+        // note 105 sees 1760 x 2^3.75, far above it.
+        { "low pass, keytracked", 0, 1.0f, 0.0f, 105, -1.0, 1.0 },
+        // A full negative envelope at its sustain 1 takes it 6 octaves down:
+        // 27.5 Hz, far below the 220 Hz tone.
+        { "low pass, envelope down", 0, 0.0f, -1.0f, 57, -120.0, -60.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "ampVelAmt", 0.0f);
+        auto open = voiceSound (*q, c.note, (int) (0.4 * rate)).first;
+        q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "ampVelAmt", 0.0f);
+        setParam (*q, "filterFreq", 1760.0f);
+        setParam (*q, "filterType", (float) c.type);
+        setParam (*q, "filterKeytrack", c.keytrack);
+        setParam (*q, "filterEnvAmt", c.envAmt);
+        setParam (*q, "filterSus", 1.0f);
+        const auto filtered = voiceSound (*q, c.note, (int) (0.4 * rate)).first;
+        const auto from = (size_t) (0.2 * rate), to = (size_t) (0.4 * rate);
+        const double db =
+            brimvale::test::toDb (brimvale::test::rmsOf (filtered, from, to) / brimvale::test::rmsOf (open, from, to));
+        EXPECT_GE (db, c.lowestDb) << c.what;
+        EXPECT_LE (db, c.highestDb) << c.what;
+    }
 }
