@@ -479,3 +479,77 @@ TEST (QuillonVoiceEngine, TheFilterCutsAtItsCutoffAsTheKeyAndTheEnvelopeMoveIt)
         EXPECT_LE (db, c.highestDb) << c.what;
     }
 }
+
+// An oscillator's level, pan, switch and the A/B mix set its loudness on
+// each side: out = level x cos / sin of the pan angle x mix share, against
+// the same oscillator at its defaults (level 1, centre, mix 0.5).
+TEST (QuillonVoiceEngine, LevelPanSwitchAndMixSetEachOscillatorsSides)
+{
+    struct Case
+    {
+        int osc;
+        std::vector<std::pair<const char*, float>> values;
+        double left, right; // gains against the defaults
+    };
+    const double r2 = std::sqrt (2.0);
+    const Case cases[] = {
+        { 0, { { "levelA", 0.5f } }, 0.5, 0.5 }, { 0, { { "panA", 1.0f } }, 0.0, r2 },
+        { 0, { { "panA", -1.0f } }, r2, 0.0 },   { 0, { { "oscMix", 0.75f } }, 0.5, 0.5 },
+        { 0, { { "oscMix", 1.0f } }, 0.0, 0.0 }, { 0, { { "oscMix", 0.25f } }, 1.0, 1.0 },
+        { 0, { { "oscAOn", 0.0f } }, 0.0, 0.0 }, { 1, { { "levelB", 0.25f } }, 0.25, 0.25 },
+        { 1, { { "panB", 1.0f } }, 0.0, r2 },    { 1, { { "oscMix", 0.25f } }, 0.5, 0.5 },
+        { 1, { { "oscMix", 1.0f } }, 1.0, 1.0 }, { 1, { { "oscBOn", 0.0f } }, 0.0, 0.0 },
+    };
+    auto play = [] (int osc, const std::vector<std::pair<const char*, float>>& values) {
+        auto q = prepared();
+        q->setSlotFrames (osc, sineFrame(), "Sine");
+        for (const auto& [id, value] : values)
+            setParam (*q, id, value);
+        return voiceSound (*q, 69, (int) (0.3 * rate));
+    };
+    const auto from = (size_t) (0.1 * rate), to = (size_t) (0.3 * rate);
+    for (const auto& c : cases)
+    {
+        const auto reference = play (c.osc, {});
+        const auto played = play (c.osc, c.values);
+        const double refLeft = brimvale::test::rmsOf (reference.first, from, to);
+        const double refRight = brimvale::test::rmsOf (reference.second, from, to);
+        ASSERT_GT (refLeft, 0.01) << c.values.front().first;
+        EXPECT_NEAR (brimvale::test::rmsOf (played.first, from, to) / refLeft, c.left, 0.005)
+            << c.values.front().first << " " << c.values.front().second << " on oscillator " << c.osc + 1;
+        EXPECT_NEAR (brimvale::test::rmsOf (played.second, from, to) / refRight, c.right, 0.005)
+            << c.values.front().first << " " << c.values.front().second << " on oscillator " << c.osc + 1;
+    }
+}
+
+// The pitch envelope starts the note P.Env semitones away and brings it back
+// as its level falls by e^-5 in P.Dec: the tone's mean frequency over a
+// window is the mean of 440 x 2^(amount x e^(-5 t / decay) / 12) there.
+TEST (QuillonVoiceEngine, PitchEnvelopeBendsTheNoteBackInItsDecay)
+{
+    const float decay = 2.0f;
+    for (float amount : { 12.0f, -12.0f, 5.0f })
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "pitchEnvAmt", amount);
+        setParam (*q, "pitchEnvDec", decay);
+        const auto left = voiceSound (*q, 69, (int) (2.5 * rate)).first;
+        for (double t0 : { 0.1, 0.5, 2.2 })
+        {
+            const double t1 = t0 + 0.1;
+            double mean = 0.0;
+            constexpr int steps = 1000;
+            for (int i = 0; i < steps; ++i)
+            {
+                const double t = t0 + (t1 - t0) * (i + 0.5) / steps;
+                mean += 440.0 * std::pow (2.0, amount * std::exp (-5.0 * t / decay) / 12.0) / steps;
+            }
+            const std::vector<float> window (left.begin() + (long) (t0 * rate), left.begin() + (long) (t1 * rate));
+            EXPECT_NEAR (brimvale::test::centsBetween (brimvale::test::zeroCrossingFrequency (window, rate), mean), 0.0,
+                         8.0)
+                << amount << " at " << t0 << " s";
+        }
+    }
+}
