@@ -553,3 +553,88 @@ TEST (QuillonVoiceEngine, PitchEnvelopeBendsTheNoteBackInItsDecay)
         }
     }
 }
+
+// Each oscillator goes to the dry bus or the insert send by its Bus choice,
+// and to the reverb send always.
+TEST (QuillonVoiceEngine, EachOscillatorFeedsItsBusAndTheReverbSend)
+{
+    for (int osc : { 0, 1 })
+        for (float dry : { 0.0f, 1.0f })
+        {
+            auto q = prepared();
+            q->setSlotFrames (osc, sineFrame(), "Sine");
+            setParam (*q, osc == 0 ? "fxBusA0" : "fxBusB0", dry);
+            const int samples = (int) (0.2 * rate);
+            std::vector<std::vector<float>> buses (6, std::vector<float> ((size_t) samples));
+            float* pointers[6];
+            for (int b = 0; b < 6; ++b)
+                pointers[b] = buses[(size_t) b].data();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            ASSERT_TRUE (q->renderSounds (1, midi, samples, pointers));
+            const auto level = [&] (int bus) { return brimvale::test::peakOf (buses[(size_t) bus]); };
+            const int fed = dry > 0.5f ? 0 : 2, unfed = dry > 0.5f ? 2 : 0;
+            for (int side = 0; side < 2; ++side)
+            {
+                EXPECT_GT (level (fed + side), 0.05f) << osc << " " << dry;
+                EXPECT_EQ (level (unfed + side), 0.0f) << osc << " " << dry;
+                EXPECT_EQ (buses[(size_t) (4 + side)], buses[(size_t) (fed + side)]) << osc << " " << dry;
+            }
+        }
+}
+
+// The transwave envelope moves both oscillators' frames by TW Amt (and the
+// cutoff by four octaves per unit of it through TW>Filt), a wave modulation
+// by half its source times its amount on its own oscillator, and the L
+// macro every cutoff by four octaves: read from the voice's controls once
+// the envelope holds at its sustain of 1.
+TEST (QuillonVoiceEngine, TranswaveEnvelopeAndWaveModulationMoveFramesAndCutoff)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> values;
+        float frameA, frameB, cutoffOctaves;
+    };
+    const Case cases[] = {
+        { "transwave up", { { "twAmt", 0.5f } }, 0.5f, 0.5f, 0.0f },
+        { "transwave down from the start",
+          { { "twAmt", -0.5f }, { "waveStartA", 0.8f }, { "waveStartB", 0.6f } },
+          0.3f,
+          0.1f,
+          0.0f },
+        { "transwave into the filter", { { "twAmt", 0.5f }, { "twToFilter", 1.0f } }, 0.5f, 0.5f, 2.0f },
+        { "transwave out of the filter", { { "twAmt", 0.25f }, { "twToFilter", -1.0f } }, 0.25f, 0.25f, -1.0f },
+        { "full wave modulation of oscillator 1", { { "waveModSrcA", 1.0f }, { "waveModA", 0.6f } }, 0.3f, 0.0f, 0.0f },
+        { "full wave modulation of oscillator 2, down",
+          { { "waveModSrcB", 1.0f }, { "waveModB", -1.0f }, { "waveStartB", 0.7f } },
+          0.0f,
+          0.2f,
+          0.0f },
+        { "the L macro", { { "quilL", -0.5f } }, 0.0f, 0.0f, -2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto q = prepared();
+        setParam (*q, "twAtt", 0.001f);
+        setParam (*q, "twSus", 1.0f);
+        for (const auto& [id, value] : c.values)
+            setParam (*q, id, value);
+        q->prepareVoiceBlock (32);
+        q->startVoice (0, 0, 60, 1.0f);
+        brvl_quillon::QuillonVoiceControls controls;
+        for (int block = 0; block < 4; ++block)
+        {
+            q->prepareVoiceBlock (32);
+            for (int i = 0; i < 32; ++i)
+                controls = q->computeVoiceControls (0);
+        }
+        ASSERT_TRUE (controls.valid) << c.what;
+        // The default curves and a 4 s scan stand at about 1e-4 after the
+        // 128 samples played.
+        EXPECT_NEAR (controls.framePosition[0], c.frameA, 2.0e-3f) << c.what;
+        EXPECT_NEAR (controls.framePosition[1], c.frameB, 2.0e-3f) << c.what;
+        EXPECT_NEAR (controls.cutoffOctaves[0], c.cutoffOctaves, 1.0e-3f) << c.what;
+        EXPECT_NEAR (controls.cutoffOctaves[1], c.cutoffOctaves, 1.0e-3f) << c.what;
+    }
+}
