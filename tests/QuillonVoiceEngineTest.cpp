@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -352,6 +353,13 @@ TEST (QuillonVoiceEngine, LfoShapesAndSyncedRates)
         EXPECT_NEAR (brvl_quillon::syncedRate (r.division, r.free, r.bpm), r.hz, 1.0e-9) << r.division;
 }
 
+// The fixed offset in [-1, 1) a note number gives the unison detune.
+double unisonShare (int note)
+{
+    const auto x = ((std::uint32_t) note * 1664525u + 1013904223u) & 0x7FFFFFFFu;
+    return x / 2147483648.0 * 2.0 - 1.0;
+}
+
 // Each oscillator's tuning knobs move its pitch by their intervals: a sine in
 // each slot, one oscillator heard at a time, A4 played.
 TEST (QuillonVoiceEngine, TuningKnobsMoveEachOscillatorByTheirIntervals)
@@ -377,6 +385,9 @@ TEST (QuillonVoiceEngine, TuningKnobsMoveEachOscillatorByTheirIntervals)
         { 0, "spread", 50.0f, -0.25 },
         { 1, "spread", 50.0f, 0.25 },
         { 0, "tuneA", 0.0f, 0.0 },
+        // Unison detune moves both by the note's own fixed share of it.
+        { 0, "uniDetune", 50.0f, unisonShare (69) * 50.0 / 100.0 },
+        { 1, "uniDetune", 40.0f, unisonShare (69) * 40.0 / 100.0 },
     };
     for (const auto& c : cases)
     {
@@ -636,5 +647,60 @@ TEST (QuillonVoiceEngine, TranswaveEnvelopeAndWaveModulationMoveFramesAndCutoff)
         EXPECT_NEAR (controls.framePosition[1], c.frameB, 2.0e-3f) << c.what;
         EXPECT_NEAR (controls.cutoffOctaves[0], c.cutoffOctaves, 1.0e-3f) << c.what;
         EXPECT_NEAR (controls.cutoffOctaves[1], c.cutoffOctaves, 1.0e-3f) << c.what;
+    }
+}
+
+// The velocity reaches the level by Vel: level = Vel x velocity + 1 - Vel,
+// the velocity after its curve (the fixed curves give 64 / 127 and 1).
+TEST (QuillonVoiceEngine, VelocityAmountScalesTheLevelByTheCurvedVelocity)
+{
+    struct Case
+    {
+        float amount;
+        int curve; // 4 "Fixed 64", 5 "Fixed 127"
+        double level;
+    };
+    const double v64 = 64.0 / 127.0;
+    const Case cases[] = {
+        { 1.0f, 4, v64 }, { 0.5f, 4, 0.5 * v64 + 0.5 }, { 1.0f, 5, 1.0 }, { 0.25f, 4, 0.25 * v64 + 0.75 }
+    };
+    auto level = [] (float amount, int curve) {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "ampVelAmt", amount);
+        setParam (*q, "velCurve", (float) curve);
+        const auto left = voiceSound (*q, 69, (int) (0.3 * rate)).first;
+        return brimvale::test::rmsOf (left, (size_t) (0.1 * rate), left.size());
+    };
+    const double full = level (0.0f, 4);
+    ASSERT_GT (full, 0.01);
+    for (const auto& c : cases)
+        EXPECT_NEAR (level (c.amount, c.curve) / full, c.level, 1.0e-3) << c.amount << " " << c.curve;
+}
+
+// The pitch LFO swings every voice by its depth in semitones, a whole cycle
+// taking 2 / rate seconds: 1 st at 1 Hz rises to 440 x 2^(1/12) half a second
+// in and falls to 440 x 2^(-1/12) at 1.5 s.
+TEST (QuillonVoiceEngine, PitchLfoSwingsTheNoteByItsDepth)
+{
+    for (float depth : { 1.0f, 3.0f })
+    {
+        auto q = prepared();
+        q->setSlotFrames (0, sineFrame(), "Sine");
+        setParam (*q, "oscBOn", 0.0f);
+        setParam (*q, "pitchLFO", depth);
+        setParam (*q, "pitchLFORate", 1.0f);
+        const auto left = voiceSound (*q, 69, (int) (2.1 * rate)).first;
+        auto centsAt = [&] (double t) {
+            const std::vector<float> window (left.begin() + (long) ((t - 0.02) * rate),
+                                             left.begin() + (long) ((t + 0.02) * rate));
+            return brimvale::test::centsBetween (brimvale::test::zeroCrossingFrequency (window, rate), 440.0);
+        };
+        // Near the turns the swing stands still: within a 40 ms window it
+        // moves by less than 0.2 % of the depth.
+        EXPECT_NEAR (centsAt (0.5), 100.0 * depth, 2.0) << depth;
+        EXPECT_NEAR (centsAt (1.5), -100.0 * depth, 2.0) << depth;
+        EXPECT_NEAR (centsAt (2.0), 0.0, 100.0 * depth * 0.15) << depth;
     }
 }
