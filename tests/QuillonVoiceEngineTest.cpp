@@ -43,20 +43,26 @@ std::unique_ptr<QuillonAudioProcessor> prepared()
     return q;
 }
 
-// Oscillator 1's final frame position of voice 0 after `samples` samples of
-// a note started fresh on Sound 0.
-float framePositionAfter (QuillonAudioProcessor& q, int note, int samples)
+// The controls of voice 0 after `samples` samples of a note started fresh
+// on Sound 0.
+brvl_quillon::QuillonVoiceControls controlsAfter (QuillonAudioProcessor& q, int note, int samples)
 {
     q.prepareVoiceBlock (32);
     q.startVoice (0, 0, note, 1.0f);
-    float position = -1.0f;
+    brvl_quillon::QuillonVoiceControls controls;
     for (int done = 0; done < samples;)
     {
         q.prepareVoiceBlock (32);
         for (int i = 0; i < 32 && done < samples; ++i, ++done)
-            position = q.computeVoiceControls (0).framePosition[0];
+            controls = q.computeVoiceControls (0);
     }
-    return position;
+    return controls;
+}
+
+// Oscillator 1's final frame position of voice 0 after `samples` samples.
+float framePositionAfter (QuillonAudioProcessor& q, int note, int samples)
+{
+    return controlsAfter (q, note, samples).framePosition[0];
 }
 
 // The voices of Sound `sound` playing `note`, summed over the dry and insert
@@ -631,15 +637,7 @@ TEST (QuillonVoiceEngine, TranswaveEnvelopeAndWaveModulationMoveFramesAndCutoff)
         setParam (*q, "twSus", 1.0f);
         for (const auto& [id, value] : c.values)
             setParam (*q, id, value);
-        q->prepareVoiceBlock (32);
-        q->startVoice (0, 0, 60, 1.0f);
-        brvl_quillon::QuillonVoiceControls controls;
-        for (int block = 0; block < 4; ++block)
-        {
-            q->prepareVoiceBlock (32);
-            for (int i = 0; i < 32; ++i)
-                controls = q->computeVoiceControls (0);
-        }
+        const auto controls = controlsAfter (*q, 60, 128);
         ASSERT_TRUE (controls.valid) << c.what;
         // The default curves and a 4 s scan stand at about 1e-4 after the
         // 128 samples played.
@@ -702,5 +700,52 @@ TEST (QuillonVoiceEngine, PitchLfoSwingsTheNoteByItsDepth)
         EXPECT_NEAR (centsAt (0.5), 100.0 * depth, 2.0) << depth;
         EXPECT_NEAR (centsAt (1.5), -100.0 * depth, 2.0) << depth;
         EXPECT_NEAR (centsAt (2.0), 0.0, 100.0 * depth * 0.15) << depth;
+    }
+}
+
+// The evolution LFO adds half its depth times its wave to both frames, the
+// position LFO half its depth to the final position, wrapping round: with
+// note 64 both start at phase 0 and the sines peak a quarter cycle in.
+// The default ramps and 4 s scans stand at t / 4 by then.
+TEST (QuillonVoiceEngine, EvolutionAndPositionLfosSwingTheFrames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> values;
+        double seconds;
+        float frameA, frameB;
+    };
+    const Case cases[] = {
+        { "evolution LFO at its top",
+          { { "evoLFODepth", 0.5f }, { "evoLFORate", 1.0f }, { "waveStartA", 0.3f } },
+          0.25,
+          0.3f + 0.0625f + 0.25f,
+          0.0625f + 0.25f },
+        { "evolution LFO at its bottom",
+          { { "evoLFODepth", 0.5f }, { "evoLFORate", 1.0f }, { "waveStartA", 0.3f } },
+          0.75,
+          0.3f + 0.1875f - 0.25f,
+          0.0f },
+        { "evolution LFO twice as fast, through zero",
+          { { "evoLFODepth", 0.5f }, { "evoLFORate", 2.0f } },
+          0.25,
+          0.0625f,
+          0.0625f },
+        { "position LFO at its top", { { "posLFODepth", 0.5f }, { "lfoSpeed", 1.0f } }, 0.25, 0.3125f, 0.3125f },
+        { "position LFO at its bottom wraps",
+          { { "posLFODepth", 0.5f }, { "lfoSpeed", 1.0f } },
+          0.75,
+          0.9375f,
+          0.9375f },
+    };
+    for (const auto& c : cases)
+    {
+        auto q = prepared();
+        for (const auto& [id, value] : c.values)
+            setParam (*q, id, value);
+        const auto controls = controlsAfter (*q, 64, (int) (c.seconds * rate));
+        EXPECT_NEAR (controls.framePosition[0], c.frameA, 2.0e-3f) << c.what;
+        EXPECT_NEAR (controls.framePosition[1], c.frameB, 2.0e-3f) << c.what;
     }
 }
