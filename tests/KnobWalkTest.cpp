@@ -13,6 +13,9 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/stormhold/canvas/StormholdStageModules.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "hosted/quillon/dsp/QuillonNoise.h"
+#include "hosted/quillon/modules/QuillonOscModule.h"
+#include "hosted/quillon/modules/QuillonVoiceModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
 #include "render/RenderJob.h"
@@ -118,6 +121,9 @@ struct Setup
     StateSetUp state = nullptr;
     // The host input's level: quieter, its bursts fall silent between them.
     float inputLevel = 1.0f;
+    // A pitch wheel position (0..16383) sent from the render's middle on;
+    // -1: none.
+    int bend = -1;
 };
 
 const std::vector<Setup>& setups()
@@ -319,6 +325,48 @@ const std::vector<Setup>& setups()
         { "plugin.stormhold.voice", "k61", {}, {}, {}, routeStormholdSources },
         { "plugin.stormhold.voice", "k65", { { "k61", 0.8f } }, {}, {}, routeStormholdSources },
         { "plugin.stormhold.voice", "k69", { { "k61", 0.8f } }, {}, {}, routeStormholdSources },
+        // Quillon's envelopes, LFOs and rates are heard through the depth
+        // that carries them: the filter and transwave envelopes with their
+        // amounts (the filter's taking the cutoff down from its top), the
+        // evolution LFO with its depth, the LFO on the frame position, the
+        // pitch envelope's decay with its amount; the width once the second
+        // read starts elsewhere in the cycle, the glide between mono notes.
+        { "plugin.quillon.sound", "glide", { { "mono", 1.0f } }, {} },
+        { "plugin.quillon.sound", "stereoWidth", { { "stereoPhase", 0.5f } }, {} },
+        { "plugin.quillon.osc", "width", { { "phase", 0.5f } }, {} },
+        // The noise filter of the Bus with the noise up.
+        { "plugin.quillon.bus", "noiseFreq", { { "noiseLevel", 1.0f } }, {} },
+        { "plugin.quillon.bus", "noiseQ", { { "noiseLevel", 1.0f } }, {} },
+        // The bend range is heard with the wheel moved.
+        { "plugin.quillon.sound", "bendRange", {}, {}, {}, nullptr, 1.0f, 12000 },
+        { "plugin.quillon.voice", "bendRange", {}, {}, {}, nullptr, 1.0f, 12000 },
+        // The oscillator reads its Position knob when no Pos In is cabled:
+        // it plays alone, its level fed from the host input.
+        { "plugin.quillon.osc", "position", {}, { "ampIn" } },
+        { "plugin.quillon.sound", "evoLFORate", { { "evoLFODepth", 0.5f } }, {} },
+        { "plugin.quillon.sound", "twToFilter", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.sound", "lfoSpeed", { { "posLFODepth", 1.0f } }, {} },
+        { "plugin.quillon.sound", "pitchEnvDec", { { "pitchEnvAmt", 12.0f } }, {} },
+        { "plugin.quillon.sound", "filterAtt", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.sound", "filterDec", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.sound", "filterSus", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.sound", "filterRel", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.sound", "twAtt", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.sound", "twDec", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.sound", "twSus", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.sound", "twRel", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.voice", "evoLFORate", { { "evoLFODepth", 0.5f } }, {} },
+        { "plugin.quillon.voice", "twToFilter", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.voice", "lfoSpeed", { { "posLFODepth", 1.0f } }, {} },
+        { "plugin.quillon.voice", "pitchEnvDec", { { "pitchEnvAmt", 12.0f } }, {} },
+        { "plugin.quillon.voice", "filterAtt", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.voice", "filterDec", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.voice", "filterSus", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.voice", "filterRel", { { "filterEnvAmt", -1.0f } }, {} },
+        { "plugin.quillon.voice", "twAtt", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.voice", "twDec", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
+        { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
     };
     return table;
 }
@@ -432,6 +480,60 @@ std::shared_ptr<juce::MemoryBlock> wavBytes (const juce::AudioBuffer<float>& aud
     return bytes;
 }
 
+// A wavetable for the instruments that play one from their slots: sixteen
+// frames of 256 samples going from a sine to a bright, hollow wave, so that
+// the frame read is heard; each slot (`variant`) leans on another partial.
+brvl_quillon::WaveFrames makeWavetable (int variant)
+{
+    constexpr int frames = 16, length = 256;
+    brvl_quillon::WaveFrames table ((size_t) frames, std::vector<float> ((size_t) length));
+    for (int f = 0; f < frames; ++f)
+        for (int i = 0; i < length; ++i)
+        {
+            const double x = juce::MathConstants<double>::twoPi * i / length;
+            const double m = (double) f / (frames - 1);
+            double v = std::sin (x) + 0.3 * std::sin ((variant + 2) * x);
+            for (int h = 2; h <= 9; ++h)
+                v += m * std::sin (h * x + 0.3 * h) / (h % 2 == 0 ? 2.0 * h : h);
+            table[(size_t) f][(size_t) i] = (float) (0.5 * v);
+        }
+    return table;
+}
+
+// Quillon plays nothing until a slot holds a wavetable: its card (before it
+// is split, which copies the slots), its Sound card and an oscillator played
+// alone are given one, a different one in each slot.
+void loadWavetables (brimvale::SynthModule& module)
+{
+    if (auto* osc = dynamic_cast<brvl_quillon::QuillonOscModule*> (&module))
+    {
+        auto table = makeWavetable (0);
+        const int length = (int) table.front().size();
+        osc->installTable (std::move (table), length);
+        return;
+    }
+    brvl_quillon::QuillonAudioProcessor* quillon = nullptr;
+    if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&module))
+        quillon = dynamic_cast<brvl_quillon::QuillonAudioProcessor*> (card->getHostedProcessor().get());
+    else if (auto* sound = dynamic_cast<brvl_quillon::QuillonSoundModule*> (&module))
+        quillon = sound->getQuillon();
+    if (quillon == nullptr)
+        return;
+    for (int slot = 0; slot < brvl_quillon::numWaveSlots; ++slot)
+        quillon->setSlotFrames (slot, makeWavetable (slot), "walk");
+    // The Sounds after the first scan their tables the other way, so that
+    // which Sound a card plays is heard.
+    quillon->copyEditedSoundToAll();
+    for (int sound = 1; sound < brvl_quillon::numSounds; ++sound)
+    {
+        quillon->setEditSound (sound);
+        for (int i = 0; i < brvl_quillon::numCurvePoints; ++i)
+            for (bool curveB : { false, true })
+                quillon->setCurvePoint (i, 1.0f - (float) i / (brvl_quillon::numCurvePoints - 1), curveB);
+    }
+    quillon->setEditSound (0);
+}
+
 struct Render
 {
     juce::String error;
@@ -527,6 +629,7 @@ int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int
     if (id < 0)
         return -1;
     wire (p, card->info, id, input, output, {});
+    loadWavetables (*p.findModule (id)->module);
     if (p.explodeToPatch (id).isEmpty() && p.findModule (id) != nullptr)
         return -1;
     for (int m : p.getModuleIds())
@@ -572,13 +675,15 @@ struct Rig
             convolver->setImpulseResponse (makeResponse(), sampleRate, "walk");
         else if (auto* forge = dynamic_cast<brimvale::TailwrightModule*> (&module))
             forge->setPendingFile (wavBytes (*makeSample()), "walk.wav"); // the sound it forges from
+        else
+            loadWavetables (module);
         if (how.state != nullptr)
             how.state (*p.findModule (id)->module);
         initialKnobs = p.findModule (id)->module->knobs;
         p.setNonRealtime (true);
     }
 
-    Render play (const Values& values, const Values& later = {})
+    Render play (const Values& values, const Values& later = {}, int bend = -1)
     {
         Render result;
         result.error = error;
@@ -598,6 +703,9 @@ struct Rig
             result.error = notReady.joinIntoString ("; ");
 
         juce::Random noise (7);
+        // Quillon's noise is one sequence for the whole program: each render
+        // starts it from its beginning.
+        brvl_quillon::resetQuillonNoise();
         juce::AudioBuffer<float> buffer (2, blockSize);
         // Effects play longer, so that echoes and tails come back.
         const int blocks = listening.blocks > 0 ? listening.blocks : info.category == effects ? 2 * numBlocks : numBlocks;
@@ -619,8 +727,12 @@ struct Rig
             if (block == 17)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 55), 0);
             if (block == blocks / 2)
+            {
                 for (const auto& [param, value] : later)
                     p.setModuleParameter (id, param, value);
+                if (bend >= 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, bend), 0);
+            }
             fillInput (buffer, block * blockSize, noise);
             buffer.applyGain (listening.inputLevel);
             p.processBlock (buffer, midi);
@@ -697,6 +809,11 @@ Values modeOf (const ModuleInfo& info, const ParamInfo& p)
     return values;
 }
 
+// Splits small enough to be built again for each render: an instrument
+// whose split plays differently each time (its oscillators run on from where
+// the last notes left them) is judged in splits of their own.
+bool isSmallSplit (const juce::String& type) { return type.startsWith ("plugin.quillon."); }
+
 // One case per registered type, so that the runner spreads them.
 class KnobWalkType : public ::testing::TestWithParam<juce::String>
 {
@@ -729,6 +846,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             Values later;
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
+            int bend = -1;
             for (const auto* s : findSetups (info.id, param.id))
             {
                 if (s->state != nullptr)
@@ -739,6 +857,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
                 for (const auto& [k, v] : s->later)
                     later.emplace_back (k, v);
+                if (s->bend >= 0)
+                    bend = s->bend;
             }
             juce::String key;
             for (const auto& [k, v] : base)
@@ -747,6 +867,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 key << f << ";";
             for (const auto& [k, v] : later)
                 key << "later " << k << "=" << v << ";";
+            if (bend >= 0)
+                key << "bend " << bend << ";";
             // 1: heard, 0: not heard, -1: the module plays differently each time.
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
@@ -755,17 +877,19 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 if (played.rig == nullptr)
                 {
                     played.rig = std::make_unique<Rig> (info, inputs);
-                    const auto first = played.rig->play (base, later);
+                    const auto first = played.rig->play (base, later, bend);
                     EXPECT_EQ (first.error, juce::String()) << info.id;
                     // The same render twice: what differs later is the knob's
                     // doing. What a prepare leaves running (a free phase, a
                     // generator's state) is left out by playing each render in
-                    // a fresh patch; a split is too large to build for each.
-                    if (differ (first.samples, played.rig->play (base, later).samples))
+                    // a fresh patch; a split is too large to build for each,
+                    // but for the few small enough (isSmallSplit).
+                    if (differ (first.samples, played.rig->play (base, later, bend).samples))
                     {
                         played.fresh = true;
-                        played.repeatable = ! played.rig->split
-                                            && ! differ (first.samples, Rig (info, inputs).play (base, later).samples);
+                        played.repeatable =
+                            (! played.rig->split || isSmallSplit (info.id))
+                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend).samples);
                     }
                     played.atRest = first.samples;
                 }
@@ -775,7 +899,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 {
                     Values moved = base;
                     moved.emplace_back (param.id, value);
-                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later) : played.rig->play (moved, later);
+                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend)
+                                                    : played.rig->play (moved, later, bend);
                     EXPECT_EQ (other.error, juce::String()) << info.id << " " << param.id << " at " << value;
                     if (differ (played.atRest, other.samples))
                         return 1;

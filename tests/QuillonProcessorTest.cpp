@@ -768,3 +768,41 @@ TEST (QuillonProcessor, EvolutionStartModesPlaceANewVoicesScan)
             EXPECT_NEAR (fresh, q->getSharedScanPhase (0, 0), 1e-6f);
     }
 }
+
+// The reverb return is heard at Amount, which the N macro raises by half of
+// N when its destination is "Reverb Wet" and no other: the tail after the
+// voices end scales with it, and is nothing at 0.
+TEST (QuillonProcessor, TheReverbReturnFollowsItsAmountAndTheNMacro)
+{
+    struct Case
+    {
+        float amount, n;
+        int destination; // 0 "Reverb Wet", 1 "Evo Time", 4 "Chorus Depth"
+        double tailAgainstHalf;
+    };
+    const Case cases[] = {
+        { 0.5f, 0.0f, 0, 1.0 }, { 1.0f, 0.0f, 0, 2.0 },  { 0.25f, 0.0f, 0, 0.5 }, { 0.0f, 0.0f, 0, 0.0 },
+        { 0.0f, 1.0f, 0, 1.0 }, { 0.75f, 1.0f, 0, 2.0 }, { 0.0f, 1.0f, 1, 0.0 },  { 0.0f, 1.0f, 4, 0.0 },
+    };
+    auto tailOf = [] (float amount, float n, int destination) {
+        auto q = sineQuillon();
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "fxMix", 0.0f }, { "release", 0.01f }, { "release2", 0.01f } })
+            setParam (*q, id, v);
+        setParam (*q, "revAmount", amount);
+        setParam (*q, "quilN", n);
+        setParam (*q, "quilNDest", (float) destination);
+        render (*q, 150, noteOnAt (69));
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+        // The voice has ended 0.1 s after the note-off; what plays later is
+        // the reverb's tail.
+        const auto after = render (*q, 450, off).first;
+        return rmsOf (after, (size_t) (0.15 * 48000.0), after.size());
+    };
+    const double half = tailOf (0.5f, 0.0f, 0);
+    ASSERT_GT (half, 1.0e-4);
+    for (const auto& c : cases)
+        EXPECT_NEAR (tailOf (c.amount, c.n, c.destination) / half, c.tailAgainstHalf, 1.0e-3)
+            << c.amount << " " << c.n << " " << c.destination;
+}
