@@ -346,8 +346,9 @@ TEST (TollbellEngines, CombInputFilterStaysBoundedAtLowRates)
         }
 }
 
-// A fresh processor on each engine, struck by a burst while MIDI holds A4 (or
-// at its own C3 without notes): the fundamental of the ringing is in tune.
+// A fresh processor on each engine, struck by a burst while MIDI holds A4 (or,
+// without notes, at the C3 that the switch from Modelled carries into every
+// set, Crisp's own C4 included): the fundamental of the ringing is in tune.
 TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
 {
     struct Case
@@ -359,7 +360,7 @@ TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
         { 0, 69, 48000, 440.0 }, { 1, 69, 48000, 440.0 }, { 2, 69, 48000, 440.0 }, { 3, 69, 48000, 440.0 },
         { 0, 69, 44100, 440.0 }, { 1, 69, 44100, 440.0 }, { 2, 69, 44100, 440.0 }, { 3, 69, 44100, 440.0 },
         { 0, 81, 48000, 880.0 }, { 1, 81, 48000, 880.0 }, { 2, 81, 48000, 880.0 }, { 3, 81, 48000, 880.0 },
-        { 0, -1, 48000, 130.8128 }, { 1, -1, 48000, 130.8128 }, { 2, -1, 48000, 261.6256 }, { 3, -1, 48000, 130.8128 },
+        { 0, -1, 48000, 130.8128 }, { 1, -1, 48000, 130.8128 }, { 2, -1, 48000, 130.8128 }, { 3, -1, 48000, 130.8128 },
     };
     for (const auto& c : cases)
     {
