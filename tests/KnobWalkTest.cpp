@@ -72,6 +72,8 @@ struct Setup
     std::vector<const char*> fedInputs;
     // Knobs moved while the notes play, from the render's middle on.
     std::vector<std::pair<const char*, float>> later = {};
+    // Played without the keyboard's notes: what they would retune is heard.
+    bool withoutNotes = false;
 };
 
 const std::vector<Setup>& setups()
@@ -174,6 +176,28 @@ const std::vector<Setup>& setups()
         { "filter.shelfeq", "midQ", { { "midGain", 12.0f } }, {} },
         { "filter.shelfeq", "highFreq", { { "highGain", 12.0f } }, {} },
         { "filter.shelfeq", "highQ", { { "highGain", 12.0f } }, {} },
+        // The resonators' input filter acts once it is switched on, the LFO
+        // with some chorus; the bank's sixth and seventh resonators once on.
+        // The single resonator sits at its Note until a note retunes it.
+        { "fx.tollbell", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "note", {}, {}, {}, true },
+        { "fx.tollbell5", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell5", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "pitch6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "fine6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "gain6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pan6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "decay6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "color6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pitch7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "fine7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "gain7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "pan7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "decay7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "color7", { { "on7", 1.0f } }, {} },
     };
     return table;
 }
@@ -291,13 +315,14 @@ struct Listening
     std::vector<const char*> fedInputs;
     int blocks = 0; // 0: as long as its category plays
     const char* onlyOutput = nullptr;
+    bool withoutNotes = false; // no keyboard on its MIDI inputs
 
     juce::String describe() const
     {
         juce::String text;
         for (auto* f : fedInputs)
             text << f << ";";
-        text << blocks << ";" << (onlyOutput != nullptr ? onlyOutput : "");
+        text << blocks << ";" << (onlyOutput != nullptr ? onlyOutput : "") << (withoutNotes ? ";no notes" : "");
         return text;
     }
 };
@@ -324,7 +349,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
             }
             else if ((port.kind == PortInfo::audio || fed) && id != input)
                 p.addCable (input, "audioOut", id, port.id);
-            else if (port.kind == PortInfo::midi)
+            else if (port.kind == PortInfo::midi && ! how.withoutNotes)
             {
                 // The notes come in by cable from the keyboard.
                 if (keyboard < 0)
@@ -383,7 +408,7 @@ struct Rig
         id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
-        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && ! how.withoutNotes)
             id = addInItsSplit (p, info, input, output);
         split = id >= 0;
         if (id < 0)
@@ -556,8 +581,10 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             Values base = modeOf (info, param);
             std::vector<const char*> fed;
             Values later;
+            bool withoutNotes = false;
             for (const auto* s : findSetups (info.id, param.id))
             {
+                withoutNotes = withoutNotes || s->withoutNotes;
                 for (const auto& [k, v] : s->values)
                     base.emplace_back (k, v);
                 fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
@@ -625,6 +652,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 for (const auto& port : info.ports)
                     if (port.direction == PortInfo::output && port.kind != PortInfo::midi)
                         ways.push_back ({ fed, 0, port.id.toRawUTF8() });
+            for (auto& way : ways)
+                way.withoutNotes = withoutNotes;
             int heard = 0;
             for (size_t w = 0; w < ways.size() && heard == 0; ++w)
                 heard = isHeard (ways[w]);
