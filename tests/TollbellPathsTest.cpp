@@ -125,7 +125,7 @@ TEST (TollbellPaths, EachEngineRingsDownByItsLoopLossPerPeriod)
         auto p = makeBell (c.engine, c.settings);
         // A small click on the left input: the combs' tanh stays linear.
         const auto out = run (*p, 96000, 256, [] (int i, int ch) { return i == 0 && ch == 0 ? 0.05f : 0.0f; });
-        ASSERT_TRUE (allFinite (out.left));
+        ASSERT_TRUE (TollbellTest::allFinite (out.left));
 
         const double f0 = bellNoteHz (c.note), w = 2.0 * bellPi * f0 / bellRate;
         const std::complex<double> z1 = std::polar (1.0, -w);
@@ -251,7 +251,7 @@ TEST (TollbellPaths, EachResonatorRingsAtItsPitchLevelAndPlace)
                 return run (*p, 28800, 256, [&] (int i, int) { return i < 480 ? burst (i, 0) : 0.0f; });
             };
             const auto out = render (c.gainDb), plain = render (0.0f);
-            ASSERT_TRUE (allFinite (out.left) && allFinite (out.right));
+            ASSERT_TRUE (TollbellTest::allFinite (out.left) && TollbellTest::allFinite (out.right));
 
             const double base = engine == 1 || engine == 2 ? 60.0 : 48.0;
             const double expected = bellNoteHz (base + c.pitch + c.fine / 100.0);
@@ -295,7 +295,7 @@ TEST (TollbellPaths, CrispsChorusSwingsThePitchAtItsRateAndDepth)
                                 { "lfo_depth", c.lfoDepth } });
         auto burst = noise (0.1f);
         const auto out = run (*p, 96000, 256, [&] (int i, int ch) { return i < 480 ? burst (i, ch) : 0.0f; });
-        ASSERT_TRUE (allFinite (out.left));
+        ASSERT_TRUE (TollbellTest::allFinite (out.left));
 
         // The pitch of 2048 samples (eleven periods) every 512, as cents
         // from C4.
