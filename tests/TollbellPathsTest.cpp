@@ -2,7 +2,7 @@
 // processor: the decay each engine gives a struck resonator (bank-wide,
 // per resonator and with the pitch-constant decay), the input filter's
 // response, the tuning, level and place of resonators 2 to 7, and the
-// chorus LFO of Crisp.
+// chorus LFO of Crisp, and the odd harmonics of "Odd".
 
 #include "SignalTestSupport.h"
 #include "TollbellTestRig.h"
@@ -319,5 +319,31 @@ TEST (TollbellPaths, CrispsChorusSwingsThePitchAtItsRateAndDepth)
             const double seconds = (rises.back() - rises.front()) * 512.0 / bellRate / (double) (rises.size() - 1);
             EXPECT_NEAR (1.0 / seconds, c.hz, 0.05 * c.hz);
         }
+    }
+}
+
+// "Odd" gives the hollow tone of odd harmonics alone: the waveguides keep
+// their delay and invert the loop, so a resonator at C4 sounds C3 and its
+// odd multiples; the combs halve the delay as well and keep C4, with 3, 5
+// ... times it and nothing at the even multiples.
+TEST (TollbellPaths, OddLeavesOnlyTheOddHarmonics)
+{
+    for (int engine = 0; engine < numEngines; ++engine)
+    {
+        SCOPED_TRACE (testing::Message() << "engine " << engine);
+        const bool waveguide = engine == 0 || engine == 3;
+        auto p =
+            makeBell (engine, { { "res1_note", 60.0f }, { "decay", 90.0f }, { "color", 80.0f }, { "mode", 1.0f } });
+        auto burst = noise (0.2f);
+        const auto out = run (*p, 28800, 256, [&] (int i, int ch) { return i < 480 ? burst (i, ch) : 0.0f; });
+        const double f = waveguide ? bellNoteHz (48.0) : bellNoteHz (60.0);
+        const WindowedSpectrum spectrum (out.left, bellRate, 2400, 26400);
+        auto at = [&] (int harmonic) {
+            return spectrum.level (strongestFrequencyNear (out.left, bellRate, harmonic * f, 0.01, 2400, 26400));
+        };
+        const double first = at (1), second = at (2), third = at (3), fourth = at (4);
+        EXPECT_LT (second, first - 40.0);
+        EXPECT_LT (second, third - 30.0);
+        EXPECT_LT (fourth, third - 30.0);
     }
 }
