@@ -164,16 +164,7 @@ TEST (TollbellPaths, TheInputFilterShapesWhatReachesTheResonators)
 {
     const double corner = 1000.0;
     auto waveguide = [&] (int type, double hz) {
-        const double r = std::tan (bellPi * hz / bellRate) / std::tan (bellPi * corner / bellRate);
-        const double q = type <= 1 ? 1.0 / std::sqrt (2.0) : 2.0 / 3.0;
-        const double d = std::sqrt ((1.0 - r * r) * (1.0 - r * r) + (r / q) * (r / q));
-        switch (type)
-        {
-            case 0: return 1.0 / d;
-            case 1: return r * r / d;
-            case 2: return (r / q) / d;
-            default: return std::abs (1.0 - r * r) / d;
-        }
+        return waveguideFilterShape (type, std::tan (bellPi * hz / bellRate) / std::tan (bellPi * corner / bellRate));
     };
     auto stateVariable = [&] (int type, double hz) {
         const double f = corner / (bellRate / 2.0), q = 0.7 / (1.0 - f) + 0.7;
