@@ -32,7 +32,7 @@ std::complex<double> busOnePole (double c, double f)
 // (one-poles of 1 - exp (-2 pi f / rate)) and is scaled by the feedback.
 // Plain, the left side alone sums to 1 / |1 - fb H|; ping-pong, the input
 // enters on the left at half and each repeat crosses sides: left 0.5 / |1 -
-// fb^2 H^2|, right fb |H| times that.
+// fb^2 H^2|, right fb |H| times that; the taps are scaled by the mix.
 TEST (BayrhythmBusDelay, RepeatsSumThroughTheFeedbackFilter)
 {
     const float feedback = 0.6f, tone = 3000.0f;
@@ -47,7 +47,7 @@ TEST (BayrhythmBusDelay, RepeatsSumThroughTheFeedbackFilter)
             bus.settings.delaySixteenths = 1.0f;
             bus.settings.delayFeedback = feedback;
             bus.settings.delayTone = tone;
-            bus.settings.delayMix = 1.0f;
+            bus.settings.delayMix = 0.4f;
             bus.settings.delayPing = ping;
             const auto input = sineTone (hz, busRate, 144000, 0.5f);
             std::vector<float> left, right;
@@ -60,7 +60,8 @@ TEST (BayrhythmBusDelay, RepeatsSumThroughTheFeedbackFilter)
             }
             const auto h = (1.0 - busOnePole (c250, hz)) * busOnePole (ct, hz);
             const double fb = feedback;
-            const double expectedLeft = ping ? 0.5 / std::abs (1.0 - fb * fb * h * h) : 1.0 / std::abs (1.0 - fb * h);
+            const double expectedLeft =
+                0.4 * (ping ? 0.5 / std::abs (1.0 - fb * fb * h * h) : 1.0 / std::abs (1.0 - fb * h));
             const double expectedRight = ping ? expectedLeft * fb * std::abs (h) : 0.0;
             EXPECT_NEAR (toneAmplitude (left, hz, busRate, 120000) / 0.5, expectedLeft, 2e-3 * expectedLeft);
             if (ping)
@@ -124,14 +125,20 @@ TEST (BayrhythmBusDelay, ANewTimeGlidesToItsLength)
 
 namespace
 {
-// The band-pass's gain at f: the state-variable filter's band output (the
-// bilinear image of s / (s^2 + k s + 1) warped to its centre) times k (0.6
-// resonance + 1), with k = 1 / (9 resonance^2 + 0.6).
-double busBandGain (double centre, double resonance, double f)
+// The band-pass's response at f: the state-variable filter's band output
+// (the bilinear image of s / (s^2 + k s + 1) warped to its centre) times
+// k (0.6 resonance + 1), with k = 1 / (9 resonance^2 + 0.6).
+std::complex<double> busBandResponse (double centre, double resonance, double f)
 {
     const double k = 1.0 / (9.0 * resonance * resonance + 0.6);
     const double r = std::tan (busPi * f / busRate) / std::tan (busPi * std::min (centre, 0.49 * busRate) / busRate);
-    return k * (0.6 * resonance + 1.0) * r / std::sqrt ((1.0 - r * r) * (1.0 - r * r) + (k * r) * (k * r));
+    const std::complex<double> s (0.0, r);
+    return k * (0.6 * resonance + 1.0) * s / (s * s + k * s + 1.0);
+}
+
+double busBandGain (double centre, double resonance, double f)
+{
+    return std::abs (busBandResponse (centre, resonance, f));
 }
 
 // The bus with only the band-pass working (phaser off, delay mix 0, Crush at
@@ -199,6 +206,22 @@ TEST (BayrhythmBusBandPass, MotionMovesTheCentreByShapeAndBar)
         {
             const double expected = busBandGain (centre, resonance, probe);
             EXPECT_NEAR (busGainAt (s, c.position, probe), expected, 0.01 * expected) << probe << " Hz";
+        }
+    }
+
+    // Mix blends the band-pass into the input: x + mix (y - x).
+    for (float mix : { 0.25f, 0.5f })
+    {
+        BusEffects::Settings s;
+        s.filterFreq = (float) base;
+        s.filterReso = (float) resonance;
+        s.filterMotion = 0.0f;
+        s.filterMix = mix;
+        for (double probe : { base / 4.0, base, base * 4.0 })
+        {
+            const double expected = std::abs (1.0 + (double) mix * (busBandResponse (base, resonance, probe) - 1.0));
+            EXPECT_NEAR (busGainAt (s, 0.0, probe), expected, 0.01 * expected)
+                << "mix " << mix << " at " << probe << " Hz";
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "SignalTestSupport.h"
 #include "TollbellTestRig.h"
+#include "hosted/tollbell/WaveguideEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,11 @@ TEST (TollbellPaths, EachEngineRingsDownByItsLoopLossPerPeriod)
         return base;
     };
     const double crispOwnTone = 74.2 / 100.0 * 0.69 + 0.3;
+    // Another colour: the loop that colour gives (pinned to its Part's
+    // numbers at colour 45 elsewhere), so that the ring shows the colour
+    // reaches it.
+    const auto bright = computeWaveguideLoop (false, bellRate, 48.0, 75.0, 90.0, false, false);
+    const auto brightDark = computeWaveguideLoop (true, bellRate, 48.0, 75.0, 90.0, false, false);
     const Case cases[] = {
         { "Modelled at its defaults", 0, {}, 48, true, 0.9751, 0.8249, 0.2234 },
         { "Modelled, resonator's own decay and colour",
@@ -96,6 +102,8 @@ TEST (TollbellPaths, EachEngineRingsDownByItsLoopLossPerPeriod)
           0.8249,
           0.2234 },
         { "Dark at its defaults", 3, {}, 48, true, 0.9751, 0.8250, 0.2273 },
+        { "Modelled, colour 90", 0, { { "color", 90.0f } }, 48, true, bright.g, bright.k1, bright.k2 },
+        { "Dark, colour 90", 3, { { "color", 90.0f } }, 48, true, brightDark.g, brightDark.k1, brightDark.k2 },
         { "Native, decay 80, colour 52", 1, combAt60, 60, false, std::pow (0.8, 0.25), 0.6588, 0 },
         { "Native, colour 0", 1, with (combAt60, { { "color", 0.0f } }), 60, false, std::pow (0.8, 0.25), 0.3, 0 },
         { "Native, constant decay at 72", 1, with (combAt60, { { "res1_note", 72.0f }, { "const_mode", 1.0f } }), 72,
