@@ -357,3 +357,59 @@ TEST (BayrhythmBusDrive, CrushHoldsOnItsGridAndPassesTheDryUndelayed)
         ASSERT_EQ (tubeDry[i + 15], crushDry[i]) << i;
     EXPECT_EQ (peakOf (tubeDry, 0, 15), 0.0f);
 }
+
+namespace
+{
+// The groove box at Tempo 120 (stopped, so no pattern plays), its kick
+// played by key at the first sample and sent whole to the delay; the phaser,
+// band-pass and drive (Crush at mix 0) out of the way. The left output.
+std::vector<float> kickIntoTheDelay (float delayTime, float delayMix)
+{
+    BayrhythmProcessor p;
+    p.prepareToPlay (busRate, 256);
+    for (const auto& [id, value] : std::vector<std::pair<const char*, float>> { { "tempo", 120.0f },
+                                                                                { "phaser", 0.0f },
+                                                                                { "filterMix", 0.0f },
+                                                                                { "driveMode", 3.0f },
+                                                                                { "driveMix", 0.0f },
+                                                                                { "volume", 100.0f },
+                                                                                { "l0send", 100.0f },
+                                                                                { "delayTime", delayTime },
+                                                                                { "delayMix", delayMix },
+                                                                                { "delayFeedback", 0.0f },
+                                                                                { "delayPing", 0.0f } })
+        p.setParameterPlain (id, value);
+    juce::AudioBuffer<float> block (2, 256);
+    std::vector<float> left;
+    for (int b = 0; b < 300; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), 0);
+        block.clear();
+        p.processBlock (block, midi);
+        left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + 256);
+    }
+    return left;
+}
+} // namespace
+
+// The Delay Time choices "1/16" to "1/4 dot" are 1, 1.5, 2, 3, 4 and 6
+// sixteenths, a sixteenth 15 / tempo seconds: at 120 BPM the kick comes back
+// whole 6000, 9000, 12000, 18000, 24000 or 36000 samples later.
+TEST (BayrhythmBusDelay, TheGrooveBoxsDelayTimeIsItsNoteLength)
+{
+    const auto dry = kickIntoTheDelay (0.0f, 0.0f);
+    ASSERT_GT (peakOf (dry), 0.05f);
+    const double sixteenths[] = { 1.0, 1.5, 2.0, 3.0, 4.0, 6.0 };
+    for (int index = 0; index < 6; ++index)
+    {
+        SCOPED_TRACE (testing::Message() << "Delay Time " << index);
+        const auto wet = kickIntoTheDelay ((float) index, 100.0f);
+        const auto delay = (size_t) (sixteenths[index] * 15.0 / 120.0 * busRate);
+        float worst = 0.0f;
+        for (size_t i = 0; i < wet.size(); ++i)
+            worst = std::max (worst, std::abs (wet[i] - dry[i] - (i >= delay ? dry[i - delay] : 0.0f)));
+        EXPECT_LT (worst, 1e-5f) << "the echo comes " << delay << " samples late";
+    }
+}
