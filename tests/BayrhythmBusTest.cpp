@@ -1,7 +1,8 @@
 // Bayrhythm's bus, heard on the signal: the tempo delay's repeats through
-// its feedback filter, ping-pong and plain, and its glide to a new time; the
-// moving band-pass at the centre each shape and the bar clock put it; and
-// Crush on the bus drive of the groove box.
+// its feedback filter, ping-pong and plain, its glide to a new time and the
+// groove box's Delay Time choices; the moving band-pass at the centre each
+// shape and the bar clock put it, and its mix; and Crush on the bus drive
+// of the groove box.
 
 #include "SignalTestSupport.h"
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"

@@ -54,7 +54,7 @@ double bellAmplitude (const std::vector<float>& x, double frequency, size_t from
 // and 0.2234 for Modelled, 0.8250 and 0.2273 for Dark, g 0.9738 with the
 // pitch-constant decay); the combs fb = (decay / 100)^0.25, scaled by
 // (261.63 / f)^0.3 when constant and held to 0.9999, times their lowpass
-// with tone = colour / 100 x 0.69 + 0.3. With "Res Mode" on, resonator 1's
+// with tone = colour / 100 x 0.69 + 0.3. With "Res Mode" on, a resonator's
 // own decay, colour and const replace the bank's.
 TEST (TollbellPaths, EachEngineRingsDownByItsLoopLossPerPeriod)
 {
@@ -101,6 +101,20 @@ TEST (TollbellPaths, EachEngineRingsDownByItsLoopLossPerPeriod)
           0.9738,
           0.8249,
           0.2234 },
+        { "Modelled, resonator 2 alone with its own decay and colour",
+          0,
+          { { "decay", 20.0f },
+            { "color", 90.0f },
+            { "res1_enabled", 0.0f },
+            { "res2_enabled", 1.0f },
+            { "res2_decay", 75.0f },
+            { "res2_color", 45.0f },
+            { "per_res_mode", 1.0f } },
+          48,
+          true,
+          0.9751,
+          0.8249,
+          0.2234 },
         { "Dark at its defaults", 3, {}, 48, true, 0.9751, 0.8250, 0.2273 },
         { "Modelled, colour 90", 0, { { "color", 90.0f } }, 48, true, bright.g, bright.k1, bright.k2 },
         { "Dark, colour 90", 3, { { "color", 90.0f } }, 48, true, brightDark.g, brightDark.k1, brightDark.k2 },
@@ -115,6 +129,9 @@ TEST (TollbellPaths, EachEngineRingsDownByItsLoopLossPerPeriod)
           false, std::pow (0.8, 0.25) * std::pow (261.63 / 329.6276, 0.3), 0.6588, 0 },
         { "Native, constant decay at 55, held at 0.9999", 1,
           with (combAt60, { { "res1_note", 55.0f }, { "const_mode", 1.0f } }), 55, false, 0.9999, 0.6588, 0 },
+        { "Native, resonator 2 alone at its own decay 50 and colour 50", 1,
+          with (combAt60, { { "res1_enabled", 0.0f }, { "res2_enabled", 1.0f }, { "per_res_mode", 1.0f } }), 60, false,
+          std::pow (0.5, 0.25), 0.5 * 0.69 + 0.3, 0 },
         { "Crisp, constant decay at 72", 2, with (combAt60, { { "res1_note", 72.0f }, { "const_mode", 1.0f } }), 72,
           false, 0.76818, 0.6588, 0 },
         { "Crisp at its defaults", 2, { { "res1_note", 60.0f } }, 60, false, std::pow (0.8, 0.25), 0.6588, 0 },
