@@ -1,8 +1,9 @@
 // What each of Tollbell's knobs does to the ringing, heard through the whole
 // processor: the decay each engine gives a struck resonator (bank-wide,
 // per resonator and with the pitch-constant decay), the input filter's
-// response, the tuning, level and place of resonators 2 to 7, and the
-// chorus LFO of Crisp, and the odd harmonics of "Odd".
+// response, the tuning, level and place of resonators 2 to 7, the chorus
+// LFO of Crisp, the odd harmonics of "Odd" and a MIDI note in place of a
+// resonator's pitch.
 
 #include "SignalTestSupport.h"
 #include "TollbellTestRig.h"
@@ -362,4 +363,33 @@ TEST (TollbellPaths, OddLeavesOnlyTheOddHarmonics)
         EXPECT_LT (second, third - 30.0);
         EXPECT_LT (fourth, third - 30.0);
     }
+}
+
+// A note on the MIDI input retunes the resonator it goes to: the note takes
+// the place of the set's note and the resonator's own pitch, its fine tuning
+// stays. With "MIDI In" off the resonator is back at its own pitch.
+TEST (TollbellPaths, AMidiNoteReplacesTheResonatorsPitchButKeepsItsFine)
+{
+    for (int engine = 0; engine < numEngines; ++engine)
+        for (bool midiOn : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "engine " << engine << (midiOn ? ", MIDI in" : ", MIDI off"));
+            auto p = makeBell (engine, { { "res1_note", 48.0f },
+                                         { "decay", 90.0f },
+                                         { "res1_enabled", 0.0f },
+                                         { "res2_enabled", 1.0f },
+                                         { "res2_pitch", 7.0f },
+                                         { "res2_fine", 30.0f } });
+            set (*p, "midi_enabled", midiOn ? 1.0f : 0.0f);
+            auto burst = noise (0.2f);
+            const auto out = run (
+                *p, 28800, 256, [&] (int i, int ch) { return i < 480 ? burst (i, ch) : 0.0f; },
+                [] (int start, juce::MidiBuffer& midi) {
+                    if (start == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+                });
+            const double expected = bellNoteHz ((midiOn ? 69.0 : 48.0 + 7.0) + 0.3);
+            const double f = strongestFrequencyNear (out.left, bellRate, expected, 0.03, 2400, 26400);
+            EXPECT_NEAR (centsBetween (f, expected), 0.0, 2.0) << f << " Hz";
+        }
 }
