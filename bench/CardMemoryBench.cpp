@@ -1,7 +1,8 @@
 // What an instrument's card holds in memory once it has played: one card of
 // every hosted type, biggest first, then one and ten cards of the types named
 // on the command line (Lumaro's when none is). Heap is what the allocator
-// has handed out; resident is what the system counts for the process. Each
+// has handed out, with the zero blocks mapped beside it (they are counted
+// whole, touched or not); resident is what the system counts for the process. Each
 // figure is the growth over the empty patch, prepared at 48 kHz and played
 // for a second with a held chord.
 //
@@ -9,6 +10,7 @@
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/UntouchedZeros.h"
 
 #include <malloc.h>
 
@@ -34,7 +36,7 @@ Held now()
         std::fclose (f);
     }
     const auto info = mallinfo2();
-    return { (long long) (info.uordblks + info.hblkhd), (long long) resident * 4096 };
+    return { (long long) (info.uordblks + info.hblkhd + brimvale::mappedZerosInUse()), (long long) resident * 4096 };
 }
 
 // Growth of what `cards` cards of `type` hold, played.

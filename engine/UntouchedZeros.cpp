@@ -1,5 +1,6 @@
 #include "engine/UntouchedZeros.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ namespace
 // cost more in page tables than its pages.
 constexpr size_t kMappedFrom = 64 * 1024;
 constexpr size_t kPage = 4096;
+std::atomic<size_t> mappedBytes { 0 };
 
 bool holdsOnlyZeros (const unsigned char* p, size_t n)
 {
@@ -59,6 +61,7 @@ void* allocateUntouchedZeros (size_t bytes)
         void* block = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             throw std::bad_alloc();
+        mappedBytes.fetch_add (bytes, std::memory_order_relaxed);
         return block;
     }
 #endif
@@ -76,11 +79,14 @@ void freeUntouchedZeros (void* block, size_t bytes) noexcept
     if (bytes >= kMappedFrom)
     {
         munmap (block, bytes);
+        mappedBytes.fetch_sub (bytes, std::memory_order_relaxed);
         return;
     }
 #endif
     std::free (block);
 }
+
+size_t mappedZerosInUse() noexcept { return mappedBytes.load (std::memory_order_relaxed); }
 
 void copyWrittenBytes (void* dst, const void* src, size_t bytes) noexcept
 {

@@ -21,6 +21,9 @@ namespace brimvale
 // `bytes` of zeros; throws std::bad_alloc when the system has no room.
 void* allocateUntouchedZeros (size_t bytes);
 void freeUntouchedZeros (void* block, size_t bytes) noexcept;
+// What the blocks of the process above the heap's own measure claim now,
+// touched or not (the blocks the heap hands out it counts itself).
+size_t mappedZerosInUse() noexcept;
 
 // dst = src over `bytes`, where dst holds only zeros: the pages of src that
 // hold only zeros are skipped, so they stay untouched in both.

@@ -1,0 +1,123 @@
+// Zero blocks that take their pages when written: what they read, copy and
+// clear is exactly what a plain zeroed array would give, and the pages they
+// hold are only the written ones.
+
+#include "engine/UntouchedZeros.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using brimvale::UntouchedZeros;
+
+namespace
+{
+// What this process holds in memory now, as the system counts it (0 where it cannot tell).
+long long residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (long long) resident * 4096;
+}
+
+bool allZeroBytes (const void* p, size_t bytes)
+{
+    const auto* b = static_cast<const unsigned char*> (p);
+    for (size_t i = 0; i < bytes; ++i)
+        if (b[i] != 0)
+            return false;
+    return true;
+}
+
+// A few values a ring holds, at places that straddle pages: a negative zero
+// and a NaN are not zero bytes and must survive a copy.
+std::vector<std::pair<size_t, float>> scattered (size_t count)
+{
+    std::vector<std::pair<size_t, float>> v { { 0, 1.0f },
+                                              { 1023, -0.0f },
+                                              { 1024, std::numeric_limits<float>::quiet_NaN() },
+                                              { count / 2, -3.5f },
+                                              { count - 1, 1.0e-38f } };
+    return v;
+}
+
+constexpr size_t kBig = (size_t) 16 << 20; // floats: 64 MB
+constexpr long long kSlack = 8 << 20;
+} // namespace
+
+TEST (UntouchedZeros, CopyAndClearGiveWhatAPlainZeroedArrayGivesAtEveryLength)
+{
+    // Below and above the length at which blocks are mapped, and lengths
+    // that end inside a page.
+    for (size_t count : { (size_t) 1, (size_t) 1000, (size_t) 16384 + 3, (size_t) 1 << 20, (size_t) 3 << 20 })
+    {
+        SCOPED_TRACE (count);
+        UntouchedZeros<float> block (count);
+        ASSERT_EQ (block.size(), count);
+        EXPECT_TRUE (allZeroBytes (block.get(), count * sizeof (float)));
+
+        std::vector<float> plain (count, 0.0f);
+        for (auto [index, value] : scattered (count))
+            if (index < count)
+                block[index] = plain[index] = value;
+
+        const auto copy = UntouchedZeros<float>::copyOf (block);
+        ASSERT_EQ (copy.size(), count);
+        EXPECT_EQ (std::memcmp (copy.get(), plain.data(), count * sizeof (float)), 0);
+
+        block.zero();
+        EXPECT_TRUE (allZeroBytes (block.get(), count * sizeof (float)));
+        EXPECT_EQ (std::memcmp (copy.get(), plain.data(), count * sizeof (float)), 0) << "the copy is its own";
+    }
+
+    UntouchedZeros<float> empty;
+    EXPECT_EQ (empty.size(), 0u);
+    empty.zero();
+    EXPECT_EQ (UntouchedZeros<float>::copyOf (empty).size(), 0u);
+}
+
+TEST (UntouchedZeros, ABlockHoldsOnlyThePagesWrittenIntoItOrItsCopy)
+{
+    if (residentBytes() == 0)
+        GTEST_SKIP() << "the system cannot tell what this process holds here";
+
+    const auto mappedBefore = brimvale::mappedZerosInUse();
+    const auto before = residentBytes();
+    UntouchedZeros<float> block (kBig);
+    EXPECT_LT (residentBytes() - before, kSlack) << "made, nothing written";
+    EXPECT_EQ (brimvale::mappedZerosInUse() - mappedBefore, kBig * sizeof (float)) << "counted whole";
+
+    for (auto [index, value] : scattered (kBig))
+        block[index] = value;
+    // Reads of the untouched pages give zeros and take nothing.
+    float sum = 0.0f;
+    for (size_t i = 4096; i < kBig / 2; i += 4096)
+        sum += block[i];
+    EXPECT_EQ (sum, 0.0f);
+    EXPECT_LT (residentBytes() - before, kSlack) << "five values written";
+
+    {
+        const auto copy = UntouchedZeros<float>::copyOf (block);
+        EXPECT_EQ (std::memcmp (copy.get(), block.get(), kBig * sizeof (float)), 0);
+        EXPECT_LT (residentBytes() - before, kSlack) << "a copy of five values";
+    }
+
+    block.zero();
+    EXPECT_LT (residentBytes() - before, kSlack) << "cleared";
+
+    // The measure sees pages when they are written: half the block.
+    std::memset (block.get(), 1, kBig * sizeof (float) / 2);
+    EXPECT_GT (residentBytes() - before, (long long) (kBig * sizeof (float) / 2) - kSlack);
+
+    block = UntouchedZeros<float>();
+    EXPECT_EQ (brimvale::mappedZerosInUse(), mappedBefore) << "given back";
+}
