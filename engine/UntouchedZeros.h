@@ -15,6 +15,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace brimvale
 {
@@ -76,4 +77,85 @@ private:
     T* data = nullptr;
     size_t count = 0;
 };
+
+// The same for a std::vector: its storage is zero blocks, so a vector sized
+// with zeros takes its pages as they are written. The zeros a new element
+// would be are already there, and an element removed from the end is set
+// back to zero, so every place past the end holds zero.
+template <typename T>
+struct UntouchedZerosAllocator
+{
+    using value_type = T;
+
+    UntouchedZerosAllocator() = default;
+    template <typename U>
+    UntouchedZerosAllocator (const UntouchedZerosAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate (size_t n) { return static_cast<T*> (allocateUntouchedZeros (n * sizeof (T))); }
+    void deallocate (T* p, size_t n) noexcept { freeUntouchedZeros (p, n * sizeof (T)); }
+
+    template <typename U, typename... Args>
+    void construct (U* p, Args&&... args)
+    {
+        if constexpr (std::is_arithmetic_v<U> && sizeof...(Args) == 0)
+            return;
+        else if constexpr (std::is_arithmetic_v<U> && sizeof...(Args) == 1)
+        {
+            const U value (std::forward<Args> (args)...);
+            if (! holdsZeroBytes (value))
+                *p = value;
+        }
+        else
+            ::new ((void*) p) U (std::forward<Args> (args)...);
+    }
+    template <typename U>
+    void destroy (U* p) noexcept
+    {
+        p->~U();
+        if constexpr (std::is_trivially_copyable_v<U>)
+            zeroWrittenBytes (p, sizeof (U));
+    }
+
+    template <typename U>
+    bool operator== (const UntouchedZerosAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!= (const UntouchedZerosAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+
+private:
+    template <typename U>
+    static bool holdsZeroBytes (const U& value) noexcept
+    {
+        static const U zero {};
+        return std::memcmp (&value, &zero, sizeof (U)) == 0;
+    }
+};
+
+template <typename T>
+using UntouchedZerosVector = std::vector<T, UntouchedZerosAllocator<T>>;
+
+// Every element of v back to zero, writing only the pages that hold something else.
+template <typename T>
+void zeroWritten (UntouchedZerosVector<T>& v) noexcept
+{
+    static_assert (std::is_arithmetic_v<T>);
+    zeroWrittenBytes (v.data(), v.size() * sizeof (T));
+}
+
+// v = `count` zeros: the same block cleared when it has that length, else a fresh one.
+template <typename T>
+void assignZeros (UntouchedZerosVector<T>& v, size_t count)
+{
+    if (v.size() == count)
+        zeroWritten (v);
+    else
+        UntouchedZerosVector<T> (count).swap (v);
+}
 } // namespace brimvale

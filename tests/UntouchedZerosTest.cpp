@@ -121,3 +121,51 @@ TEST (UntouchedZeros, ABlockHoldsOnlyThePagesWrittenIntoItOrItsCopy)
     block = UntouchedZeros<float>();
     EXPECT_EQ (brimvale::mappedZerosInUse(), mappedBefore) << "given back";
 }
+
+TEST (UntouchedZeros, AVectorOfThemGrowsShrinksAndRegrowsAsAPlainVectorDoes)
+{
+    brimvale::UntouchedZerosVector<float> v;
+    std::vector<float> plain;
+    auto same = [&] (const char* step) {
+        ASSERT_EQ (v.size(), plain.size()) << step;
+        EXPECT_EQ (std::memcmp (v.data(), plain.data(), v.size() * sizeof (float)), 0) << step;
+    };
+    auto fillFrom = [&] (float start) {
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = plain[i] = start + (float) i;
+    };
+
+    v.resize (5000, 0.0f), plain.resize (5000, 0.0f);
+    same ("sized with zeros");
+    fillFrom (1.0f);
+    // What was written past the new end must not come back when it regrows.
+    v.resize (100), plain.resize (100);
+    v.resize (5000), plain.resize (5000);
+    same ("shrunk and regrown");
+    fillFrom (-7.0f);
+    v.resize (10, 0.0f), plain.resize (10, 0.0f);
+    v.resize (300000, 0.0f), plain.resize (300000, 0.0f); // moves to a mapped block
+    same ("grown past its block");
+    v.assign (4000, 2.5f), plain.assign (4000, 2.5f);
+    same ("assigned a value");
+    v.push_back (-0.0f), plain.push_back (-0.0f);
+    same ("a negative zero pushed");
+    brimvale::assignZeros (v, 4001), plain.assign (4001, 0.0f);
+    same ("zeros at the same length");
+    fillFrom (3.0f);
+    brimvale::assignZeros (v, 70000), plain.assign (70000, 0.0f);
+    same ("zeros at a new length");
+    fillFrom (4.0f);
+    v.clear(), plain.clear();
+    v.resize (70000), plain.resize (70000);
+    same ("cleared and regrown");
+
+    if (residentBytes() == 0)
+        return;
+    const auto before = residentBytes();
+    brimvale::UntouchedZerosVector<float> big;
+    big.resize (kBig, 0.0f);
+    brimvale::assignZeros (big, kBig);
+    brimvale::zeroWritten (big);
+    EXPECT_LT (residentBytes() - before, kSlack) << "64 MB of zeros, sized and cleared";
+}
