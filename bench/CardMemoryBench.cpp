@@ -1,10 +1,12 @@
 // What an instrument's card holds in memory once it has played: one card of
 // every hosted type, biggest first, then one and ten cards of the types named
 // on the command line (Lumaro's when none is). Heap is what the allocator
-// has handed out, with the zero blocks mapped beside it (they are counted
-// whole, touched or not); resident is what the system counts for the process. Each
+// has handed out, with the zero blocks mapped beside it (counted whole,
+// touched or not); resident is what the system counts for the process. Each
 // figure is the growth over the empty patch, prepared at 48 kHz and played
-// for a second with a held chord.
+// for a second with a held chord. Beside the named types stand the resident
+// figures measured before long zeroed buffers took their pages only when
+// written, where they were measured.
 //
 //   brimvale-card-memory-bench [plugin.lumaro ...]
 
@@ -68,6 +70,15 @@ Held cardsOf (const juce::String& type, int cards)
 }
 
 double mb (long long bytes) { return (double) bytes / (1 << 20); }
+
+struct Earlier
+{
+    const char* type;
+    double one, ten; // MB resident
+};
+constexpr Earlier earlier[] = { { "plugin.lumaro", 142.1, 1370.9 }, { "plugin.grovelet", 87.9, 879.1 },
+                                { "plugin.fernhollow", 28.5, 286.6 }, { "plugin.wavelorn", 11.4, 119.5 },
+                                { "plugin.frostmote", 7.5, 68.0 } };
 } // namespace
 
 int main (int argc, char** argv)
@@ -90,13 +101,18 @@ int main (int argc, char** argv)
         named.emplace_back (argv[i]);
     if (named.empty())
         named.emplace_back ("plugin.lumaro");
-    std::printf ("\n%-32s %12s %12s %12s %12s\n", "type", "1 resident", "1 heap", "10 resident", "10 heap");
+    std::printf ("\n%-32s %12s %12s %12s %12s %14s %14s\n", "type", "1 resident", "1 heap", "10 resident", "10 heap",
+                 "1 res. before", "10 res. before");
     for (auto& type : named)
     {
         const auto single = cardsOf (type, 1);
         const auto ten = cardsOf (type, 10);
-        std::printf ("%-32s %12.1f %12.1f %12.1f %12.1f\n", type.toRawUTF8(), mb (single.resident), mb (single.heap),
+        std::printf ("%-32s %12.1f %12.1f %12.1f %12.1f", type.toRawUTF8(), mb (single.resident), mb (single.heap),
                      mb (ten.resident), mb (ten.heap));
+        const auto* e = std::find_if (std::begin (earlier), std::end (earlier), [&] (auto& x) { return type == x.type; });
+        if (e != std::end (earlier))
+            std::printf (" %14.1f %14.1f", e->one, e->ten);
+        std::printf ("\n");
     }
     return 0;
 }
