@@ -76,8 +76,10 @@ struct Earlier
     const char* type;
     double one, ten; // MB resident
 };
-constexpr Earlier earlier[] = { { "plugin.lumaro", 142.1, 1370.9 }, { "plugin.grovelet", 87.9, 879.1 },
-                                { "plugin.fernhollow", 28.5, 286.6 }, { "plugin.wavelorn", 11.4, 119.5 },
+constexpr Earlier earlier[] = { { "plugin.lumaro", 142.1, 1370.9 },
+                                { "plugin.grovelet", 87.9, 879.1 },
+                                { "plugin.fernhollow", 28.5, 286.6 },
+                                { "plugin.wavelorn", 11.4, 119.5 },
                                 { "plugin.frostmote", 7.5, 68.0 } };
 } // namespace
 
@@ -89,7 +91,8 @@ int main (int argc, char** argv)
 
     std::vector<std::pair<juce::String, Held>> one;
     for (auto& entry : getModuleRegistry())
-        if (entry.info.id.startsWith ("plugin.") && ! entry.info.id.fromFirstOccurrenceOf (".", false, false).containsChar ('.'))
+        if (entry.info.id.startsWith ("plugin.")
+            && ! entry.info.id.fromFirstOccurrenceOf (".", false, false).containsChar ('.'))
             one.emplace_back (entry.info.id, cardsOf (entry.info.id, 1));
     std::sort (one.begin(), one.end(), [] (auto& a, auto& b) { return a.second.resident > b.second.resident; });
     std::printf ("one card of each type, biggest first (MB)\n%-32s %10s %10s\n", "type", "resident", "heap");
@@ -109,7 +112,8 @@ int main (int argc, char** argv)
         const auto ten = cardsOf (type, 10);
         std::printf ("%-32s %12.1f %12.1f %12.1f %12.1f", type.toRawUTF8(), mb (single.resident), mb (single.heap),
                      mb (ten.resident), mb (ten.heap));
-        const auto* e = std::find_if (std::begin (earlier), std::end (earlier), [&] (auto& x) { return type == x.type; });
+        const auto* e =
+            std::find_if (std::begin (earlier), std::end (earlier), [&] (auto& x) { return type == x.type; });
         if (e != std::end (earlier))
             std::printf (" %14.1f %14.1f", e->one, e->ten);
         std::printf ("\n");

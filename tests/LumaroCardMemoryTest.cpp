@@ -5,25 +5,13 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/SampleArchive.h"
 
+#include "ResidentMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
-namespace
-{
-long long residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return (long long) resident * 4096;
-}
-} // namespace
+using brimvale::test::residentBytes;
 
 TEST (LumaroCardMemory, FourPlayedCardsHoldWhatTheyPlayNotEveryVoicesFullBuffers)
 {

@@ -4,31 +4,20 @@
 
 #include "engine/UntouchedZeros.h"
 
+#include "ResidentMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 using brimvale::UntouchedZeros;
+using brimvale::test::residentBytes;
 
 namespace
 {
-// What this process holds in memory now, as the system counts it (0 where it cannot tell).
-long long residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return (long long) resident * 4096;
-}
-
 bool allZeroBytes (const void* p, size_t bytes)
 {
     const auto* b = static_cast<const unsigned char*> (p);
