@@ -61,6 +61,10 @@ void* allocateUntouchedZeros (size_t bytes)
         void* block = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             throw std::bad_alloc();
+#ifdef MADV_NOHUGEPAGE
+        // Where the system hands out huge pages unasked, one write would take 2 MB.
+        madvise (block, bytes, MADV_NOHUGEPAGE);
+#endif
         mappedBytes.fetch_add (bytes, std::memory_order_relaxed);
         return block;
     }
