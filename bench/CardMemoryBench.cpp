@@ -76,11 +76,10 @@ struct Earlier
     const char* type;
     double one, ten; // MB resident
 };
-constexpr Earlier earlier[] = { { "plugin.lumaro", 142.1, 1370.9 },
-                                { "plugin.grovelet", 87.9, 879.1 },
-                                { "plugin.fernhollow", 28.5, 286.6 },
-                                { "plugin.wavelorn", 11.4, 119.5 },
-                                { "plugin.frostmote", 7.5, 68.0 } };
+constexpr Earlier earlier[] = { { "plugin.lumaro", 142.1, 1370.9 },   { "plugin.grovelet", 87.9, 879.1 },
+                                { "plugin.fernhollow", 28.5, 286.6 }, { "plugin.wavelorn", 11.4, 119.5 },
+                                { "plugin.frostmote", 7.5, 68.0 },    { "plugin.tollbell", 4.5, 46.5 },
+                                { "plugin.stormhold", 3.4, 36.8 } };
 } // namespace
 
 int main (int argc, char** argv)
