@@ -107,6 +107,21 @@ void routeStormholdSources (brimvale::SynthModule& module)
     engine->setSound (sound);
 }
 
+// Starwell's wheel and pressure amounts act with the wheel up and the keys
+// pressed.
+juce::MidiMessage starwellWheel() { return juce::MidiMessage::controllerEvent (1, 1, 100); }
+juce::MidiMessage starwellPressure() { return juce::MidiMessage::channelPressureChange (1, 100); }
+
+// A controller message's rest: the same controller at 0.
+juce::MidiMessage atRest (const juce::MidiMessage& m)
+{
+    if (m.isController())
+        return juce::MidiMessage::controllerEvent (m.getChannel(), m.getControllerNumber(), 0);
+    if (m.isChannelPressure())
+        return juce::MidiMessage::channelPressureChange (m.getChannel(), 0);
+    return m;
+}
+
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
 struct Setup
@@ -124,6 +139,9 @@ struct Setup
     // A pitch wheel position (0..16383) sent from the render's middle on;
     // -1: none.
     int bend = -1;
+    // Controller messages (a mod wheel, a pressure) sent with the bend from
+    // the render's middle on.
+    std::vector<juce::MidiMessage> controllers = {};
     // Played without the keyboard's notes: what they would retune is heard.
     bool withoutNotes = false;
     // The keyboard's notes moved up by so many semitones, to play a key its
@@ -483,7 +501,7 @@ std::vector<Setup> makeSetups()
         { "fx.tollbell", "filterFreq", { { "filter", 1.0f } }, {} },
         { "fx.tollbell", "lfoRate", { { "chorus", 100.0f } }, {} },
         { "fx.tollbell", "lfoDepth", { { "chorus", 100.0f } }, {} },
-        { "fx.tollbell", "note", {}, {}, {}, nullptr, 1.0f, -1, true },
+        { "fx.tollbell", "note", {}, {}, {}, nullptr, 1.0f, -1, {}, true },
         { "fx.tollbell5", "filterFreq", { { "filter", 1.0f } }, {} },
         { "fx.tollbell5", "lfoRate", { { "chorus", 100.0f } }, {} },
         { "fx.tollbell5", "lfoDepth", { { "chorus", 100.0f } }, {} },
@@ -499,6 +517,87 @@ std::vector<Setup> makeSetups()
         { "fx.tollbell5", "pan7", { { "on7", 1.0f } }, {} },
         { "fx.tollbell5", "decay7", { { "on7", 1.0f } }, {} },
         { "fx.tollbell5", "color7", { { "on7", 1.0f } }, {} },
+        // Starwell: the wheel and pressure amounts with the wheel up and the
+        // keys pressed; the skew and formant of a synced oscillator; the
+        // detune of a unison; key sync, portamento and the envelope's and
+        // LFO's legato on a second key that takes over the first voice (the
+        // envelope in single trigger, reshaping a slow attack); the glide's
+        // curve and glissando on notes that each start two semitones below;
+        // the LFO as a triangle, whose every change of rate or phase shows;
+        // the overdrive's curve, the Q normalise and the dual filters' width
+        // with what they shape; the effects with their send, drive or depth
+        // up (the distortion with an output, the delay's width on unequal
+        // sides fed back, the reverb's damping and early reflections in a
+        // program that is not gated, the vocoder with a modulator on its Ext
+        // In, the chain and reverb returns fed); the arpeggiator at its
+        // fastest, so that it steps within a render, its octaves on a
+        // latched chord.
+        { "plugin.starwell.osc", "keySync", { { "legato", 1.0f } }, {} },
+        { "plugin.starwell.osc", "syncSkew", { { "sync", 64.0f } }, {} },
+        { "plugin.starwell.osc", "formant", { { "sync", 64.0f } }, {} },
+        { "plugin.starwell.osc", "mixWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "pitchWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "widthWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "syncWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "softWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "uniDetune", { { "unison", 4.0f } }, {} },
+        { "plugin.starwell.osc", "portaTime", { { "legato", 1.0f } }, {} },
+        { "plugin.starwell.osc", "portaGlide", { { "portaTime", 64.0f }, { "glideType", 2.0f } }, {} },
+        { "plugin.starwell.osc", "portaType", { { "portaTime", 64.0f }, { "glideType", 2.0f } }, {} },
+        { "plugin.starwell.osc", "bendRange", {}, {}, {}, nullptr, 1.0f, 12000 },
+        { "plugin.starwell.ring", "ring1Wheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.ring", "ring2Wheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.filter", "odCurve", { { "overdrive", 100.0f } }, {} },
+        { "plugin.starwell.filter", "qNorm", { { "resonance", 100.0f } }, {} },
+        { "plugin.starwell.filter", "width", { { "type", 7.0f } }, {} },
+        { "plugin.starwell.filter", "freqWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.filter", "resWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.filter", "freqAT", {}, {}, {}, nullptr, 1.0f, -1, { starwellPressure() } },
+        { "plugin.starwell.filter", "resAT", {}, {}, {}, nullptr, 1.0f, -1, { starwellPressure() } },
+        { "plugin.starwell.env", "decay", { { "sustain", 0.0f } }, {} },
+        { "plugin.starwell.env", "keyTrack", { { "attack", 60.0f } }, {} },
+        { "plugin.starwell.env", "legato", { { "attack", 80.0f }, { "trigger", 1.0f } }, {} },
+        { "plugin.starwell.lfo", "fadeMode", { { "delay", 64.0f } }, {} },
+        { "plugin.starwell.lfo", "speedEnv3", { { "type", 2.0f } }, {} },
+        { "plugin.starwell.lfo", "speedWheel", { { "type", 2.0f } }, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.lfo", "speedAT", { { "type", 2.0f } }, {}, {}, nullptr, 1.0f, -1, { starwellPressure() } },
+        { "plugin.starwell.lfo", "trigger", { { "legato", 1.0f }, { "type", 2.0f } }, {} },
+        { "plugin.starwell.lfo", "legato", { { "type", 2.0f } }, {} },
+        { "plugin.starwell.lfo", "delayTrigger", { { "legato", 1.0f }, { "delay", 64.0f } }, {} },
+        { "plugin.starwell.vocoder", "speed", { { "balance", 127.0f } }, { "extIn" } },
+        { "plugin.starwell.vocoder", "width", { { "balance", 127.0f } }, { "extIn" } },
+        { "plugin.starwell.vocoder", "sibLevel", { { "balance", 127.0f } }, { "extIn" } },
+        { "plugin.starwell.vocoder", "sibType", { { "balance", 127.0f }, { "sibLevel", 100.0f } }, { "extIn" } },
+        { "plugin.starwell.distortion", "curve", { { "level", 100.0f }, { "output", 100.0f } }, {} },
+        { "plugin.starwell.distortion", "gainComp", { { "level", 100.0f }, { "output", 100.0f } }, {} },
+        { "plugin.starwell.distortion", "output", { { "level", 100.0f } }, {} },
+        { "plugin.starwell.comb", "freq", { { "boost", 100.0f } }, {} },
+        { "plugin.starwell.comb", "speed", { { "boost", 100.0f }, { "depth", 100.0f } }, {} },
+        { "plugin.starwell.comb", "depth", { { "boost", 100.0f } }, {} },
+        { "plugin.starwell.comb", "spread", { { "boost", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "speed", { { "send", 100.0f }, { "depth", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "depth", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "feedback", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "delay", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "width", { { "send", 100.0f }, { "depth", 100.0f } }, {} },
+        { "plugin.starwell.delay", "time", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "sync", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "feedback", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "damp", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "width", { { "send", 100.0f }, { "feedback", 100.0f }, { "ratio", 1.0f } }, {} },
+        { "plugin.starwell.delay", "chain", { { "send", 100.0f } }, { "chainIn" } },
+        { "plugin.starwell.reverb", "decay", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.reverb", "damp", { { "send", 100.0f }, { "type", 4.0f } }, {} },
+        { "plugin.starwell.reverb", "early", { { "send", 100.0f }, { "type", 4.0f } }, {} },
+        { "plugin.starwell.reverb", "chain", { { "send", 100.0f } }, { "chainIn" } },
+        { "plugin.starwell.fxmix", "reverbLevel", {}, { "reverbIn" } },
+        { "plugin.starwell.panner", "speed", { { "depth", 100.0f } }, {} },
+        { "plugin.starwell.arp", "gate", { { "speed", 127.0f } }, {} },
+        { "plugin.starwell.arp", "octaves", { { "speed", 127.0f }, { "latch", 127.0f } }, {} },
+        { "plugin.starwell.arp", "latch", { { "speed", 127.0f }, { "gate", 127.0f } }, {} },
+        // A synced step against a sixteenth at the walk's tempo.
+        { "plugin.starwell.arp", "sync", { { "sync", 4.0f } }, {} },
+        { "plugin.starwell.lfo", "sync", { { "sync", 4.0f } }, {} },
     };
     addChordStageSetups (table);
     return table;
@@ -825,7 +924,8 @@ struct Rig
         p.setNonRealtime (true);
     }
 
-    Render play (const Values& values, const Values& later = {}, int bend = -1)
+    Render play (const Values& values, const Values& later = {}, int bend = -1,
+                 const std::vector<juce::MidiMessage>& controllers = {})
     {
         Render result;
         result.error = error;
@@ -869,12 +969,22 @@ struct Rig
                 midi.addEvent (juce::MidiMessage::noteOn (1, 55 + up, (juce::uint8) 120), 0);
             if (block == 17)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 55 + up), 0);
+            // The wheels start each render at rest.
+            if (block == 0)
+            {
+                if (bend >= 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 0);
+                for (const auto& message : controllers)
+                    midi.addEvent (atRest (message), 0);
+            }
             if (block == blocks / 2)
             {
                 for (const auto& [param, value] : later)
                     p.setModuleParameter (id, param, value);
                 if (bend >= 0)
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, bend), 0);
+                for (const auto& message : controllers)
+                    midi.addEvent (message, 0);
             }
             fillInput (buffer, block * blockSize, noise);
             buffer.applyGain (listening.inputLevel);
@@ -992,6 +1102,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             int bend = -1;
             bool withoutNotes = false;
             int notesUp = 0;
+            std::vector<juce::MidiMessage> controllers;
             for (const auto* s : findSetups (info.id, param.id))
             {
                 if (s->state != nullptr)
@@ -1006,6 +1117,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                     later.emplace_back (k, v);
                 if (s->bend >= 0)
                     bend = s->bend;
+                controllers.insert (controllers.end(), s->controllers.begin(), s->controllers.end());
             }
             juce::String key;
             for (const auto& [k, v] : base)
@@ -1016,6 +1128,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 key << "later " << k << "=" << v << ";";
             if (bend >= 0)
                 key << "bend " << bend << ";";
+            for (const auto& message : controllers)
+                key << message.getDescription() << ";";
             // 1: heard, 0: not heard, -1: the module plays differently each time.
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
@@ -1024,19 +1138,19 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 if (played.rig == nullptr)
                 {
                     played.rig = std::make_unique<Rig> (info, inputs);
-                    const auto first = played.rig->play (base, later, bend);
+                    const auto first = played.rig->play (base, later, bend, controllers);
                     EXPECT_EQ (first.error, juce::String()) << info.id;
                     // The same render twice: what differs later is the knob's
                     // doing. What a prepare leaves running (a free phase, a
                     // generator's state) is left out by playing each render in
                     // a fresh patch; a split is too large to build for each,
                     // but for the few small enough (isSmallSplit).
-                    if (differ (first.samples, played.rig->play (base, later, bend).samples))
+                    if (differ (first.samples, played.rig->play (base, later, bend, controllers).samples))
                     {
                         played.fresh = true;
                         played.repeatable =
                             (! played.rig->split || isSmallSplit (info.id))
-                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend).samples);
+                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend, controllers).samples);
                     }
                     played.atRest = first.samples;
                 }
@@ -1046,8 +1160,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 {
                     Values moved = base;
                     moved.emplace_back (param.id, value);
-                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend)
-                                                    : played.rig->play (moved, later, bend);
+                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend, controllers)
+                                                    : played.rig->play (moved, later, bend, controllers);
                     EXPECT_EQ (other.error, juce::String()) << info.id << " " << param.id << " at " << value;
                     if (differ (played.atRest, other.samples))
                         return 1;
