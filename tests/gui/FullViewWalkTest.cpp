@@ -382,6 +382,46 @@ bool isRotary (const juce::Slider& s)
     return style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
            || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
 }
+
+// Whether a slider's look draws it as its value text alone: only glyphs,
+// nothing a knob is made of.
+bool drawnAsText (juce::Slider& s, juce::Rectangle<int> r)
+{
+    const auto room = r.getUnion (s.getLocalBounds());
+    juce::Image image (juce::Image::ARGB, room.getRight() + 1, room.getBottom() + 1, true);
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        const auto rotary = s.getRotaryParameters();
+        s.getLookAndFeel().drawRotarySlider (g, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                             (float) s.valueToProportionOfLength (s.getValue()),
+                                             rotary.startAngleRadians, rotary.endAngleRadians, s);
+    }
+    return ! recorder.glyphs.empty() && paintedArea (image).isEmpty();
+}
+
+// What is wrong with a knob as a user sees it, or nothing.
+juce::String knobFault (juce::Slider& s)
+{
+    if (! isRotary (s) || s.getWidth() < 4 || s.getHeight() < 4)
+        return {};
+    const auto r = s.getLookAndFeel().getSliderLayout (s).sliderBounds;
+    const int side = juce::jmin (r.getWidth(), r.getHeight());
+    if (side < 12)
+        return "a knob of " + juce::String (side) + " px";
+    const auto drawn = drawnArea (s, r);
+    // A slider that paints itself in its own way, or shows its value as a
+    // text in place of a knob, has no knob's shape to keep.
+    if (! samePicture (s, drawn) || drawnAsText (s, r))
+        return {};
+    // Drawn in room of its own, a knob that ends up a dot of a few pixels
+    // cannot be read or aimed at.
+    if (! drawn.isEmpty() && juce::jmax (drawn.getWidth(), drawn.getHeight()) < 14)
+        return "a knob drawn " + drawn.toString() + " in " + r.toString();
+    if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (s, r, seen))
+        return "stretched knob, " + seen;
+    return {};
+}
 } // namespace
 
 //==============================================================================
@@ -456,34 +496,13 @@ TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
 {
     walkShown (
-        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+        [] (FullView&, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             for (auto* c : all)
-            {
-                auto* s = dynamic_cast<juce::Slider*> (c);
-                if (s == nullptr || ! isRotary (*s) || s->getWidth() < 4 || s->getHeight() < 4)
-                    continue;
-                const auto r = s->getLookAndFeel().getSliderLayout (*s).sliderBounds;
-                const int side = juce::jmin (r.getWidth(), r.getHeight());
-                if (side < 12)
-                {
-                    found.add ("a knob of " + juce::String (side) + " px: " + describe (*s));
-                    continue;
-                }
-                const auto drawn = drawnArea (*s, r);
-                if (! samePicture (*s, drawn))
-                    continue; // a slider that paints itself in its own way
-                // Drawn in room of its own, a knob that ends up a dot of a
-                // few pixels cannot be read or aimed at.
-                if (! drawn.isEmpty() && juce::jmax (drawn.getWidth(), drawn.getHeight()) < 14)
-                {
-                    found.add ("a knob drawn " + drawn.toString() + " in " + r.toString() + ": " + describe (*s));
-                    continue;
-                }
-                if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (*s, r, seen))
-                    found.add ("stretched knob, " + seen + ": " + describe (*s));
-            }
+                if (auto* s = dynamic_cast<juce::Slider*> (c))
+                    if (const auto fault = knobFault (*s); fault.isNotEmpty())
+                        found.add (fault + ": " + describe (*s));
         },
-        { "lumaro" });
+        {});
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
@@ -546,8 +565,8 @@ TEST (FullViewWalk, EveryTextCanBeRead)
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
 {
-    // A raw seven-decimal text, a stretched knob and a low contrast are seen
-    // where they are put.
+    // A raw seven-decimal text, a stretched knob (not a value shown as its
+    // text) and a low contrast are seen where they are put.
     EXPECT_TRUE (looksRaw ("500.0000305"));
     EXPECT_TRUE (looksRaw ("Cut 0.6500000 Hz"));
     EXPECT_FALSE (looksRaw ("500 Hz"));
@@ -555,23 +574,46 @@ TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
     EXPECT_FALSE (looksRaw ("1.2.3.4.5"));
     EXPECT_FALSE (looksRaw ("0.00001 s")) << "an interval's own five decimals";
 
-    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
-    knob.setBounds (0, 0, 120, 60);
-    struct Stretching : juce::LookAndFeel_V4
+    // A knob's look, stretched with its bounds or not, with its value
+    // written in it or as that text alone.
+    struct Look : juce::LookAndFeel_V4
     {
+        Look (bool e, bool t) : ellipse (e), text (t) {}
         void drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float, float, float,
                                juce::Slider&) override
         {
             g.setColour (juce::Colours::white);
-            g.fillEllipse ((float) x, (float) y, (float) w, (float) h);
+            if (ellipse)
+                g.fillEllipse ((float) x, (float) y, (float) w, (float) h);
+            g.setColour (juce::Colours::grey);
+            if (text)
+                g.drawText ("1/2", x, y, w, h, juce::Justification::centred);
         }
-    } stretching;
+        const bool ellipse, text;
+    };
+    struct KnobCase
+    {
+        const char* what;
+        bool ellipse, text, fault;
+    };
+    const KnobCase knobCases[] = {
+        { "a stretched knob", true, false, true },
+        { "a stretched knob with its value in it", true, true, true },
+        { "a value drawn as its text alone", false, true, false },
+    };
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setBounds (0, 0, 120, 60);
     const auto r = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds;
     juce::String seen;
     EXPECT_TRUE (drawnRound (knob, r, seen)) << "the standard look draws round: " << seen;
-    knob.setLookAndFeel (&stretching);
-    EXPECT_FALSE (drawnRound (knob, r, seen)) << seen;
-    knob.setLookAndFeel (nullptr);
+    EXPECT_EQ (knobFault (knob), juce::String());
+    for (const auto& c : knobCases)
+    {
+        Look look (c.ellipse, c.text);
+        knob.setLookAndFeel (&look);
+        EXPECT_EQ (knobFault (knob).isNotEmpty(), c.fault) << c.what << ": " << knobFault (knob);
+        knob.setLookAndFeel (nullptr);
+    }
 
     juce::Image behind (juce::Image::ARGB, 200, 40, true);
     GlyphRecorder recorder (behind);
