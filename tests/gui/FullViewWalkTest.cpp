@@ -121,6 +121,132 @@ juce::String describe (const juce::Component& c)
            + text.substring (0, 24) + "\" " + c.getScreenBounds().toString();
 }
 
+// The picture of `root`, as far as `area` (in its coordinates) goes.
+juce::Image pictureOf (juce::Component& root, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    root.paintEntireComponent (g, true);
+    return image;
+}
+
+// Two pixels told apart by the eye, not by a blend's rounding.
+bool differs (juce::Colour p, juce::Colour q)
+{
+    return std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) })
+           >= 24;
+}
+
+// The picture of `root` over `area` with the given components hidden.
+juce::Image pictureWithout (juce::Component& root, juce::Rectangle<int> area,
+                            std::initializer_list<juce::Component*> hidden)
+{
+    for (auto* c : hidden)
+        c->setVisible (false);
+    auto picture = pictureOf (root, area);
+    for (auto* c : hidden)
+        c->setVisible (true);
+    return picture;
+}
+
+// Whether a control paints, whichever component draws it on its behalf, in
+// `area` of `root`: what leaves the picture there when it is hidden.
+bool paintsIn (juce::Component& root, juce::Component* c, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (root.getLocalBounds());
+    const auto shown = pictureOf (root, area), without = pictureWithout (root, area, { c });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (differs (shown.getPixelAt (x, y), without.getPixelAt (x, y)))
+                return true;
+    return false;
+}
+
+// The pixels of `area` where both controls paint: each is weighed with the
+// other hidden, so that one that hides the other is seen.
+int paintedByBoth (juce::Component& root, juce::Component* a, juce::Component* b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (root.getLocalBounds());
+    const auto neither = pictureWithout (root, area, { a, b }), onlyA = pictureWithout (root, area, { b }),
+               onlyB = pictureWithout (root, area, { a });
+    int both = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto under = neither.getPixelAt (x, y);
+            both += differs (onlyA.getPixelAt (x, y), under) && differs (onlyB.getPixelAt (x, y), under) ? 1 : 0;
+        }
+    return both;
+}
+
+// The controls under `root` (`all` is its showing components) that lie over
+// one another, and those that a parent cuts. Bounds may overlap where
+// neither draws, a bar's empty margin over a row of knobs: only a place
+// where both paint is a cover. Likewise a control is cut where its painting
+// runs up to the edge of a parent that its bounds leave. What a control
+// paints is what leaves the picture when it is hidden, whichever component
+// draws it on its behalf.
+void findCoveringControls (juce::Component& root, const std::vector<juce::Component*>& all,
+                           juce::StringArray& found)
+{
+    std::vector<juce::Component*> controls;
+    for (auto* c : all)
+        if (isControl (*c) && ! insideControl (*c, root) && c->getWidth() > 0 && c->getHeight() > 0)
+            controls.push_back (c);
+
+    auto inRoot = [&root] (juce::Component* c) {
+        return root.getLocalArea (c, c->getLocalBounds()).toFloat();
+    };
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j)
+        {
+            auto* a = controls[i];
+            auto* b = controls[j];
+            if (a->isParentOf (b) || b->isParentOf (a))
+                continue;
+            // One pixel of rounding either way is no cover.
+            const auto shared =
+                inRoot (a).reduced (1.0f).getIntersection (inRoot (b).reduced (1.0f)).getSmallestIntegerContainer();
+            if (shared.isEmpty())
+                continue;
+            if (const int both = paintedByBoth (root, a, b, shared); both > 0)
+                found.add ("covers (" + juce::String (both) + " px): " + describe (*a) + " and " + describe (*b));
+        }
+
+    // Each control lies inside every one of its parents up to the root,
+    // unless a scrolling view holds it, or paints nothing where it leaves.
+    for (auto* c : controls)
+        for (auto* p = c->getParentComponent(); p != nullptr && p != &root; p = p->getParentComponent())
+        {
+            if (dynamic_cast<juce::Viewport*> (p) != nullptr
+                || dynamic_cast<juce::Viewport*> (p->getParentComponent()) != nullptr)
+                break;
+            const auto inParent = p->getLocalArea (c, c->getLocalBounds()).toFloat();
+            if (p->getLocalBounds().toFloat().expanded (1.0f).contains (inParent))
+                continue;
+            // The rows and columns of the parent's own edge that the control
+            // runs through.
+            const auto own = inRoot (c).getSmallestIntegerContainer();
+            const auto edge = root.getLocalArea (p, p->getLocalBounds()).getIntersection (own);
+            bool cut = edge.isEmpty();
+            if (inParent.getX() < -1.0f)
+                cut = cut || paintsIn (root, c, edge.withWidth (1));
+            if (inParent.getRight() > (float) p->getWidth() + 1.0f)
+                cut = cut || paintsIn (root, c, edge.withLeft (edge.getRight() - 1));
+            if (inParent.getY() < -1.0f)
+                cut = cut || paintsIn (root, c, edge.withHeight (1));
+            if (inParent.getBottom() > (float) p->getHeight() + 1.0f)
+                cut = cut || paintsIn (root, c, edge.withTop (edge.getBottom() - 1));
+            if (cut)
+            {
+                found.add ("cut by " + describe (*p) + ": " + describe (*c));
+                break;
+            }
+        }
+}
+
 // What each walk found, by instrument.
 using Findings = std::map<juce::String, juce::StringArray>;
 
@@ -452,45 +578,74 @@ TEST (FullViewWalk, EveryInstrumentOfTheTableOpens)
 
 TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
 {
-    walkShown (
-        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
-            std::vector<juce::Component*> controls;
-            for (auto* c : all)
-                if (isControl (*c) && ! insideControl (*c, view) && c->getWidth() > 0 && c->getHeight() > 0)
-                    controls.push_back (c);
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findCoveringControls (view, all, found); },
+               {});
+}
 
-            // One pixel of rounding either way is no cover.
-            auto area = [&view] (juce::Component* c) {
-                return view.getLocalArea (c, c->getLocalBounds()).toFloat().reduced (1.0f);
-            };
-            for (size_t i = 0; i < controls.size(); ++i)
-                for (size_t j = i + 1; j < controls.size(); ++j)
-                {
-                    auto* a = controls[i];
-                    auto* b = controls[j];
-                    if (a->isParentOf (b) || b->isParentOf (a))
-                        continue;
-                    if (area (a).intersects (area (b)))
-                        found.add ("covers: " + describe (*a) + " and " + describe (*b));
-                }
+TEST (FullViewWalk, ACoverIsAPlaceWhereBothControlsPaint)
+{
+    // A knob on a panel, and another control laid beside or over it: only
+    // where both paint is one covering the other, and only painting that
+    // runs to the panel's edge is cut by it.
+    struct Drawn : juce::Slider
+    {
+        Drawn() : juce::Slider (juce::Slider::LinearBar, juce::Slider::NoTextBox) {}
+        juce::Rectangle<float> ink;
+        bool round = false;
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            if (round)
+                g.fillEllipse (ink);
+            else
+                g.fillRect (ink);
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        bool onPanel;
+        juce::Rectangle<int> bounds;
+        juce::Rectangle<float> ink;
+        const char* found; // the finding's first word, or nothing
+    };
+    const Case cases[] = {
+        { "a button laid over the knob", true, { 50, 30, 60, 30 }, { 0, 0, 60, 30 }, "covers" },
+        { "a bar whose empty margin runs over the knob", false, { 0, 0, 200, 30 }, { 0, 0, 200, 4 }, nullptr },
+        { "a bar whose ink runs over the knob's edge", false, { 0, 0, 200, 30 }, { 0, 0, 200, 26 }, "covers" },
+        { "a control beside the knob", true, { 82, 20, 30, 30 }, { 0, 0, 30, 30 }, nullptr },
+        { "a control the panel cuts", true, { 100, 60, 40, 20 }, { 0, 0, 40, 20 }, "cut" },
+        { "a bar whose empty margin leaves the panel", true, { 100, 60, 40, 20 }, { 4, 0, 10, 20 }, nullptr },
+        { "a control wholly off the panel", true, { 150, 60, 40, 20 }, { 0, 0, 40, 20 }, "cut" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Component root, panel;
+        Drawn knob, other;
+        root.setBounds (0, 0, 200, 120);
+        root.setVisible (true);
+        panel.setBounds (0, 0, 120, 100);
+        root.addAndMakeVisible (panel);
+        knob.setBounds (20, 20, 60, 60);
+        knob.ink = { 0, 0, 60, 60 };
+        knob.round = true;
+        panel.addAndMakeVisible (knob);
+        other.setBounds (c.bounds);
+        other.ink = c.ink;
+        (c.onPanel ? panel : root).addAndMakeVisible (other);
 
-            // Each control lies inside every one of its parents up to the
-            // view, unless a scrolling view holds it.
-            for (auto* c : controls)
-                for (auto* p = c->getParentComponent(); p != nullptr && p != &view; p = p->getParentComponent())
-                {
-                    if (dynamic_cast<juce::Viewport*> (p) != nullptr
-                        || dynamic_cast<juce::Viewport*> (p->getParentComponent()) != nullptr)
-                        break;
-                    const auto inParent = p->getLocalArea (c, c->getLocalBounds()).toFloat();
-                    if (! p->getLocalBounds().toFloat().expanded (1.0f).contains (inParent))
-                    {
-                        found.add ("outside " + describe (*p) + ": " + describe (*c));
-                        break;
-                    }
-                }
-        },
-        { "lumaro" });
+        std::vector<juce::Component*> all;
+        collect (root, root, all);
+        juce::StringArray found;
+        findCoveringControls (root, all, found);
+        if (c.found == nullptr)
+            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
+        else
+            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
+                << c.what << ": " << found.joinIntoString ("; ");
+        EXPECT_TRUE (knob.isVisible() && other.isVisible()) << c.what << ": the walk shows what it hid";
+    }
 }
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
