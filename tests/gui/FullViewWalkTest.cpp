@@ -715,7 +715,7 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "quillon" });
+        {});
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
