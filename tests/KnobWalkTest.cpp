@@ -16,6 +16,8 @@
 #include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
+#include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
 #include "render/RenderJob.h"
@@ -66,6 +68,8 @@ const Exception exceptions[] = {
       "the knobs drive the folder to 8 at most, which the four reflections of its least setting already bring back: every setting folds alike" },
     { "osc.hardpiano", "damping",
       "scales the hard voicing's frequency-squared loss, 1.49e-9 per second at 2 kHz: no note rings long enough to hear it" },
+    { "plugin.tesselwave.osc", "cycle",
+      "the frame length a table is cut into when one is loaded (Load WT, a patch's sample); the table playing keeps its frames" },
 };
 
 // What a module holds besides its knobs, set once in the walk's patch.
@@ -367,6 +371,20 @@ const std::vector<Setup>& setups()
         { "plugin.quillon.voice", "twDec", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
+        // Tesselwave's width once its second read starts elsewhere in the
+        // cycle, the glide between mono notes; its rates with the depths
+        // that carry them, the velocity's share of a transwave amount; the
+        // chorus's rate with a depth, the reverb's room mixed in.
+        { "plugin.tesselwave.osc", "stereoWidth", { { "stereoPhase", 0.5f } }, {} },
+        { "plugin.tesselwave.osc", "glide", { { "voices", 0.0f } }, {} },
+        { "plugin.tesselwave.scanner", "evoLFORate", { { "evoLFODepth", 1.0f } }, {} },
+        { "plugin.tesselwave.scanner", "posLFORate", { { "posLFODepth", 1.0f } }, {} },
+        { "plugin.tesselwave.scanner", "twVelAmt", { { "twAmt", 1.0f } }, {} },
+        { "plugin.tesselwave.pitchenv", "decay", { { "amount", 12.0f } }, {} },
+        { "plugin.tesselwave.lfos", "pitchLFORate", { { "pitchLFO", 2.0f } }, {} },
+        { "plugin.tesselwave.chorus", "chorusRate", { { "chorusDepth", 0.5f } }, {} },
+        { "plugin.tesselwave.reverb", "reverbSize", { { "reverbWet", 0.5f } }, {} },
+        { "plugin.tesselwave.reverb", "reverbDamp", { { "reverbWet", 0.5f } }, {} },
     };
     return table;
 }
@@ -502,7 +520,7 @@ brvl_quillon::WaveFrames makeWavetable (int variant)
 
 // Quillon plays nothing until a slot holds a wavetable: its card (before it
 // is split, which copies the slots), its Sound card and an oscillator played
-// alone are given one, a different one in each slot.
+// alone are given one, a different one in each slot; so is Tesselwave.
 void loadWavetables (brimvale::SynthModule& module)
 {
     if (auto* osc = dynamic_cast<brvl_quillon::QuillonOscModule*> (&module))
@@ -512,9 +530,32 @@ void loadWavetables (brimvale::SynthModule& module)
         osc->installTable (std::move (table), length);
         return;
     }
+    // Tesselwave's oscillators are silent until they hold a table too: its
+    // card's two slots (which a split hands on) and an oscillator alone.
+    if (auto* osc = dynamic_cast<brvl_tesselwave::TesselwaveOscModule*> (&module))
+    {
+        const auto table = makeWavetable (0);
+        const int length = (int) table.front().size();
+        juce::AudioBuffer<float> frames (1, (int) table.size() * length);
+        for (size_t f = 0; f < table.size(); ++f)
+            frames.copyFrom (0, (int) f * length, table[f].data(), length);
+        osc->loadTable (frames, length);
+        return;
+    }
     brvl_quillon::QuillonAudioProcessor* quillon = nullptr;
     if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&module))
-        quillon = dynamic_cast<brvl_quillon::QuillonAudioProcessor*> (card->getHostedProcessor().get());
+    {
+        auto* hosted = card->getHostedProcessor().get();
+        if (auto* tesselwave = dynamic_cast<brvl_tesselwave::TranswaveAudioProcessor*> (hosted))
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const auto table = makeWavetable (slot);
+                const int length = (int) table.front().size();
+                tesselwave->installGeneratedWavetable (slot, table, length, "walk", 0, 0, (int) table.size(),
+                                                       false, {});
+            }
+        quillon = dynamic_cast<brvl_quillon::QuillonAudioProcessor*> (hosted);
+    }
     else if (auto* sound = dynamic_cast<brvl_quillon::QuillonSoundModule*> (&module))
         quillon = sound->getQuillon();
     if (quillon == nullptr)
@@ -812,7 +853,10 @@ Values modeOf (const ModuleInfo& info, const ParamInfo& p)
 // Splits small enough to be built again for each render: an instrument
 // whose split plays differently each time (its oscillators run on from where
 // the last notes left them) is judged in splits of their own.
-bool isSmallSplit (const juce::String& type) { return type.startsWith ("plugin.quillon."); }
+bool isSmallSplit (const juce::String& type)
+{
+    return type.startsWith ("plugin.quillon.") || type.startsWith ("plugin.tesselwave.");
+}
 
 // One case per registered type, so that the runner spreads them.
 class KnobWalkType : public ::testing::TestWithParam<juce::String>
