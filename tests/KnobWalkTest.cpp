@@ -385,6 +385,46 @@ const std::vector<Setup>& setups()
         { "plugin.tesselwave.chorus", "chorusRate", { { "chorusDepth", 0.5f } }, {} },
         { "plugin.tesselwave.reverb", "reverbSize", { { "reverbWet", 0.5f } }, {} },
         { "plugin.tesselwave.reverb", "reverbDamp", { { "reverbWet", 0.5f } }, {} },
+        // Lumaro's rates in seconds rather than tempo, its keytracking in the
+        // keytrack sync; a filter's comb offset and formant knobs with a comb
+        // or formant type; the envelope's later stages with the sustain down;
+        // the mod's power on a source between its ends; an effect's filter
+        // with an order, a band's cutoff with a gain, a feedback with echoes
+        // short enough to come back in a note.
+        { "plugin.lumaro.filter", "blend_transpose", { { "type", 25.0f } }, {} },
+        { "plugin.lumaro.filterfx", "blend_transpose", { { "type", 25.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_x", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_y", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_transpose", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_resonance", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_spread", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_x", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_y", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_transpose", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_resonance", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_spread", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.lfo", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.lfo", "keytrack_transpose", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.lfo", "keytrack_tune", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.monolfo", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.monolfo", "keytrack_transpose", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.monolfo", "keytrack_tune", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.monoenv", "hold", { { "sustain", 0.0f } }, {} },
+        { "plugin.lumaro.monoenv", "decay", { { "sustain", 0.0f } }, {} },
+        { "plugin.lumaro.monoenv", "decay_power", { { "sustain", 0.0f } }, {} },
+        { "plugin.lumaro.mod", "power", { { "amount", 1.0f } }, { "in" } },
+        { "plugin.lumaro.chorus", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.flanger", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.phaser", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.delay", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.delay", "aux_frequency", { { "aux_sync", 0.0f }, { "style", 1.0f } }, {} },
+        { "plugin.lumaro.delay", "feedback", { { "sync", 0.0f }, { "frequency", 5.0f } }, {} },
+        { "plugin.lumaro.distortion", "filter_resonance", { { "filter_order", 1.0f } }, {} },
+        { "plugin.lumaro.distortion", "filter_blend", { { "filter_order", 1.0f } }, {} },
+        { "plugin.lumaro.eq", "low_cutoff", { { "low_gain", 12.0f } }, {} },
+        { "plugin.lumaro.eq", "band_cutoff", { { "band_gain", 12.0f } }, {} },
+        { "plugin.lumaro.eq", "high_cutoff", { { "high_gain", 12.0f } }, {} },
+        { "plugin.lumaro.reverb", "low_shelf_cutoff", { { "low_shelf_gain", -6.0f } }, {} },
     };
     return table;
 }
