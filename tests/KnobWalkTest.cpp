@@ -386,7 +386,7 @@ const std::vector<Setup>& setups()
         { "plugin.tesselwave.reverb", "reverbSize", { { "reverbWet", 0.5f } }, {} },
         { "plugin.tesselwave.reverb", "reverbDamp", { { "reverbWet", 0.5f } }, {} },
         // Lumaro's rates in seconds rather than tempo, its keytracking in the
-        // keytrack sync; a filter's comb offset and formant knobs with a comb
+        // keytrack sync, an LFO's fade-in with smoothing off; a filter's comb offset and formant knobs with a comb
         // or formant type; the envelope's later stages with the sustain down;
         // the mod's power on a source between its ends; an effect's filter
         // with an order, a band's cutoff with a gain, a feedback with echoes
@@ -406,9 +406,11 @@ const std::vector<Setup>& setups()
         { "plugin.lumaro.lfo", "frequency", { { "sync", 0.0f } }, {} },
         { "plugin.lumaro.lfo", "keytrack_transpose", { { "sync", 4.0f } }, {} },
         { "plugin.lumaro.lfo", "keytrack_tune", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.lfo", "fade_time", { { "smooth_mode", 0.0f } }, {} },
         { "plugin.lumaro.monolfo", "frequency", { { "sync", 0.0f } }, {} },
         { "plugin.lumaro.monolfo", "keytrack_transpose", { { "sync", 4.0f } }, {} },
         { "plugin.lumaro.monolfo", "keytrack_tune", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.monolfo", "fade_time", { { "smooth_mode", 0.0f } }, {} },
         { "plugin.lumaro.monoenv", "hold", { { "sustain", 0.0f } }, {} },
         { "plugin.lumaro.monoenv", "decay", { { "sustain", 0.0f } }, {} },
         { "plugin.lumaro.monoenv", "decay_power", { { "sustain", 0.0f } }, {} },
