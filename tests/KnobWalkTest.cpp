@@ -128,6 +128,9 @@ struct Setup
     // A pitch wheel position (0..16383) sent from the render's middle on;
     // -1: none.
     int bend = -1;
+    // A stage's instrument card's knobs, set before the card is split: the
+    // depth another stage of the split carries the knob with.
+    std::vector<std::pair<const char*, float>> card = {};
 };
 
 const std::vector<Setup>& setups()
@@ -385,6 +388,11 @@ const std::vector<Setup>& setups()
         { "plugin.tesselwave.chorus", "chorusRate", { { "chorusDepth", 0.5f } }, {} },
         { "plugin.tesselwave.reverb", "reverbSize", { { "reverbWet", 0.5f } }, {} },
         { "plugin.tesselwave.reverb", "reverbDamp", { { "reverbWet", 0.5f } }, {} },
+        // The filter LFO's rate is heard through the filter's LFO depth, which
+        // the split takes from the card, the cutoff brought down to where it
+        // moves the sound.
+        { "plugin.tesselwave.lfos", "posLFORate", {}, {}, {}, nullptr, 1.0f, -1,
+          { { "filterLFODep", 1.0f }, { "filterFreq", 1000.0f } } },
         // Lumaro's rates in seconds rather than tempo, its keytracking in the
         // keytrack sync, an LFO's fade-in with smoothing off; a filter's comb offset and formant knobs with a comb
         // or formant type; the envelope's later stages with the sustain down;
@@ -617,6 +625,22 @@ void loadWavetables (brimvale::SynthModule& module)
     quillon->setEditSound (0);
 }
 
+// Sets a knob of the instrument a card hosts, as its own editor would; false
+// when it has none of that id.
+bool setCardKnob (brimvale::SynthModule& module, const char* id, float value)
+{
+    auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&module);
+    auto* hosted = card != nullptr ? card->getHostedProcessor().get() : nullptr;
+    if (hosted != nullptr)
+        for (auto* parameter : hosted->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == id)
+            {
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+                return true;
+            }
+    return false;
+}
+
 struct Render
 {
     juce::String error;
@@ -638,6 +662,7 @@ struct Listening
     const char* onlyOutput = nullptr;
     StateSetUp state = nullptr;
     float inputLevel = 1.0f;
+    std::vector<std::pair<const char*, float>> card;
 
     juce::String describe() const
     {
@@ -649,6 +674,8 @@ struct Listening
             text << ";state " << juce::String::toHexString ((juce::pointer_sized_int) state);
         if (inputLevel != 1.0f)
             text << ";input " << inputLevel;
+        for (const auto& [k, v] : card)
+            text << ";card " << k << "=" << v;
         return text;
     }
 };
@@ -700,7 +727,8 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
 // A stage module plays inside the patch its instrument splits into: the
 // instrument's card wired as any other module, then split. Returns the first
 // module of the type there, or -1 when the split has none.
-int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int input, int output)
+int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int input, int output,
+                   const Listening& how, juce::String& error)
 {
     if (classifyCatalogueId (info.id) != CatalogueConstruction::stage)
         return -1;
@@ -712,6 +740,9 @@ int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int
     if (id < 0)
         return -1;
     wire (p, card->info, id, input, output, {});
+    for (const auto& [param, value] : how.card)
+        if (! setCardKnob (*p.findModule (id)->module, param, value))
+            error = juce::String ("the card has no knob ") + param;
     loadWavetables (*p.findModule (id)->module);
     if (p.explodeToPatch (id).isEmpty() && p.findModule (id) != nullptr)
         return -1;
@@ -736,7 +767,7 @@ struct Rig
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
         if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
-            id = addInItsSplit (p, info, input, output);
+            id = addInItsSplit (p, info, input, output, how, error);
         split = id >= 0;
         if (id < 0)
         {
@@ -933,8 +964,10 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
             int bend = -1;
+            std::vector<std::pair<const char*, float>> card;
             for (const auto* s : findSetups (info.id, param.id))
             {
+                card.insert (card.end(), s->card.begin(), s->card.end());
                 if (s->state != nullptr)
                     state = s->state;
                 inputLevel = std::min (inputLevel, s->inputLevel);
@@ -959,6 +992,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
                 inputs.inputLevel = inputLevel;
+                inputs.card = card;
                 auto& played = rigs[key + inputs.describe()];
                 if (played.rig == nullptr)
                 {
