@@ -128,14 +128,124 @@ struct Setup
     // A pitch wheel position (0..16383) sent from the render's middle on;
     // -1: none.
     int bend = -1;
+    // Played without the keyboard's notes: what they would retune is heard.
+    bool withoutNotes = false;
+    // The keyboard's notes moved up by so many semitones, to play a key its
+    // table would leave out.
+    int notesUp = 0;
     // A stage's instrument card's knobs, set before the card is split: the
     // depth another stage of the split carries the knob with.
     std::vector<std::pair<const char*, float>> card = {};
 };
 
-const std::vector<Setup>& setups()
+// The chord stages of the generator: their chords sound once a row, a
+// per-note chord or an inversion is chosen, a per-note chord once its pitch
+// class is played, the re-voicing in its animation mode. Clouds and clusters
+// step on their own clock (Sync off) every 20 ms, within the walk's shortest
+// held note where the default 200 ms comes after its longest. The generator
+// draws their notes from a generator seeded anew for each instance, so at
+// rest they play what no draw changes: a cloud of the played note alone at
+// one velocity, long enough to end with its note; clusters of every
+// candidate of one-octave bands, at one velocity, each ended by the next.
+// Left unheard: the Scale mode's cloud, wandering and clusters, which always
+// draw their notes (a scale offers several in any band), so that no two
+// renders agree; and a cloud's density, which at rest only repeats its one
+// note.
+void addChordStageSetups (std::vector<Setup>& table)
 {
-    static const std::vector<Setup> table = {
+    static const char* const semis[] = { "semi0", "semi1", "semi2", "semi3", "semi4", "semi5", "semi6" };
+    static const char* const octs[] = { "oct0", "oct1", "oct2", "oct3", "oct4", "oct5", "oct6" };
+    static const char* const rows[] = { "enabled0", "enabled1", "enabled2", "enabled3",
+                                        "enabled4", "enabled5", "enabled6" };
+    static const char* const chords[] = { "pnchord0", "pnchord1", "pnchord2", "pnchord3", "pnchord4",  "pnchord5",
+                                          "pnchord6", "pnchord7", "pnchord8", "pnchord9", "pnchord10", "pnchord11" };
+    using Values = std::vector<std::pair<const char*, float>>;
+    auto add = [&table] (const char* type, const char* param, Values values, int notesUp = 0) {
+        Setup s { type, param, std::move (values), {} };
+        s.notesUp = notesUp;
+        table.push_back (std::move (s));
+    };
+    auto with = [] (Values a, const Values& b) {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Values aFifth = { { "enabled0", 1.0f }, { "semi0", 7.0f } };
+    const Values cAndG = { { "pnchord0", 1.0f }, { "pnchord7", 1.0f } };
+    // A cloud of one note at one velocity, and clusters of one-octave bands
+    // whose every candidate plays, at one velocity.
+    const Values manualCloud = { { "manimmode", 2.0f },     { "manimsync", 0.0f },    { "manimratefree", 20.0f },
+                                 { "mcloudoctave", 0.0f },  { "mcloudvelmin", 4.0f }, { "mcloudvelmax", 4.0f },
+                                 { "mclouddecay", 2000.0f } };
+    const Values perNoteCloud = { { "pnanimmode", 2.0f },     { "pnanimsync", 0.0f },    { "pnanimratefree", 20.0f },
+                                  { "pncloudoctave", 0.0f },  { "pncloudvelmin", 4.0f }, { "pncloudvelmax", 4.0f },
+                                  { "pnclouddecay", 2000.0f } };
+    const Values perNoteCluster = { { "pnanimmode", 3.0f },        { "pnanimsync", 0.0f },
+                                    { "pnanimratefree", 20.0f },   { "pnclustlownotes", 12.0f },
+                                    { "pnclustlowostrt", 1.0f },   { "pnclustlowoend", 1.0f },
+                                    { "pnclusthighnotes", 12.0f }, { "pnclusthighostrt", 4.0f },
+                                    { "pnclusthighoend", 4.0f },   { "pnclustvelmin", 4.0f },
+                                    { "pnclustvelmax", 4.0f },     { "pnclustdecay", 5000.0f } };
+    // A row for each cloud or cluster knob of a set-up but its note counts.
+    auto each = [&] (const char* type, const Values& mode, const Values& setUp) {
+        for (const auto& [param, value] : setUp)
+        {
+            const juce::String id (param);
+            if ((id.contains ("cloud") || id.contains ("clust")) && ! id.endsWith ("notes"))
+                add (type, param, with (mode, setUp));
+        }
+    };
+
+    for (const char* type : { "plugin.chordwick.manual", "plugin.chordwick.chord" })
+    {
+        const bool all = juce::String (type).endsWith ("chord");
+        const Values manual = all ? Values { { "mode", 0.0f } } : Values {};
+        for (int n = 0; n < 7; ++n)
+        {
+            add (type, semis[n], with (manual, { { rows[n], 1.0f } }));
+            add (type, octs[n], with (manual, { { rows[n], 1.0f } }));
+        }
+        add (type, "humanizetime", with (manual, aFifth));
+        add (type, "humanizevel", with (manual, aFifth));
+        add (type, "manimrate", with (manual, with (aFifth, { { "manimmode", 1.0f } })));
+        add (type, "manimratefree", with (manual, with (aFifth, { { "manimmode", 1.0f }, { "manimsync", 0.0f } })));
+        each (type, manual, manualCloud);
+    }
+    for (const char* type : { "plugin.chordwick.scale", "plugin.chordwick.chord" })
+    {
+        const bool all = juce::String (type).endsWith ("chord");
+        const Values scale = all ? Values { { "mode", 1.0f } } : Values {};
+        add (type, "invpicker", with (scale, { { "invmode", 1.0f } }));
+        add (type, "animrate", with (scale, { { "animmode", 1.0f } }));
+        add (type, "animratefree", with (scale, { { "animmode", 1.0f }, { "animsync", 0.0f } }));
+    }
+    for (const char* type : { "plugin.chordwick.pernote", "plugin.chordwick.chord" })
+    {
+        const bool all = juce::String (type).endsWith ("chord");
+        const Values perNote = all ? Values { { "mode", 2.0f } } : Values {};
+        for (int i = 1; i < 12; ++i)
+            if (i != 7)
+                add (type, chords[i], perNote, i);
+        if (! all)
+        {
+            add (type, "humanizetime", cAndG);
+            add (type, "humanizevel", cAndG);
+        }
+        add (type, "pnanimrate", with (perNote, with (cAndG, { { "pnanimmode", 1.0f } })));
+        add (type, "pnanimratefree", with (perNote, with (cAndG, { { "pnanimmode", 1.0f }, { "pnanimsync", 0.0f } })));
+        each (type, perNote, perNoteCloud);
+        each (type, perNote, perNoteCluster);
+        // How many of a band's notes play is heard where it holds more than
+        // one: three, of the played note's major chord.
+        for (const char* count : { "pnclustlownotes", "pnclusthighnotes" })
+            add (type, count, with (perNote, with (cAndG, perNoteCluster)));
+    }
+    // The note filter's root decides which notes are dropped.
+    add ("plugin.chordwick.filter", "root", { { "discard", 1.0f } });
+}
+
+std::vector<Setup> makeSetups()
+{
+    std::vector<Setup> table = {
         // Fine shifts the scale a Note Lock rounds to; Glide follows the
         // locked note as the Mod In moves it.
         { "filter.bandpass", "fine", { { "lock", 1.0f } }, {} },
@@ -374,6 +484,28 @@ const std::vector<Setup>& setups()
         { "plugin.quillon.voice", "twDec", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
+        // The resonators' input filter acts once it is switched on, the LFO
+        // with some chorus; the bank's sixth and seventh resonators once on.
+        // The single resonator sits at its Note until a note retunes it.
+        { "fx.tollbell", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "note", {}, {}, {}, nullptr, 1.0f, -1, true },
+        { "fx.tollbell5", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell5", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "pitch6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "fine6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "gain6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pan6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "decay6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "color6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pitch7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "fine7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "gain7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "pan7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "decay7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "color7", { { "on7", 1.0f } }, {} },
         // Tesselwave's width once its second read starts elsewhere in the
         // cycle, the glide between mono notes; its rates with the depths
         // that carry them, the velocity's share of a transwave amount; the
@@ -391,7 +523,7 @@ const std::vector<Setup>& setups()
         // The filter LFO's rate is heard through the filter's LFO depth, which
         // the split takes from the card, the cutoff brought down to where it
         // moves the sound.
-        { "plugin.tesselwave.lfos", "posLFORate", {}, {}, {}, nullptr, 1.0f, -1,
+        { "plugin.tesselwave.lfos", "posLFORate", {}, {}, {}, nullptr, 1.0f, -1, false, 0,
           { { "filterLFODep", 1.0f }, { "filterFreq", 1000.0f } } },
         // Lumaro's rates in seconds rather than tempo, its keytracking in the
         // keytrack sync, an LFO's fade-in with smoothing off; a filter's comb offset and formant knobs with a comb
@@ -436,6 +568,13 @@ const std::vector<Setup>& setups()
         { "plugin.lumaro.eq", "high_cutoff", { { "high_gain", 12.0f } }, {} },
         { "plugin.lumaro.reverb", "low_shelf_cutoff", { { "low_shelf_gain", -6.0f } }, {} },
     };
+    addChordStageSetups (table);
+    return table;
+}
+
+const std::vector<Setup>& setups()
+{
+    static const std::vector<Setup> table = makeSetups();
     return table;
 }
 
@@ -662,6 +801,8 @@ struct Listening
     const char* onlyOutput = nullptr;
     StateSetUp state = nullptr;
     float inputLevel = 1.0f;
+    bool withoutNotes = false; // no keyboard on its MIDI inputs
+    int notesUp = 0;           // semitones the walk's notes are moved up
     std::vector<std::pair<const char*, float>> card;
 
     juce::String describe() const
@@ -674,6 +815,7 @@ struct Listening
             text << ";state " << juce::String::toHexString ((juce::pointer_sized_int) state);
         if (inputLevel != 1.0f)
             text << ";input " << inputLevel;
+        text << (withoutNotes ? ";no notes" : "") << ";" << notesUp;
         for (const auto& [k, v] : card)
             text << ";card " << k << "=" << v;
         return text;
@@ -702,7 +844,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
             }
             else if ((port.kind == PortInfo::audio || fed) && id != input)
                 p.addCable (input, "audioOut", id, port.id);
-            else if (port.kind == PortInfo::midi)
+            else if (port.kind == PortInfo::midi && ! how.withoutNotes)
             {
                 // The notes come in by cable from the keyboard.
                 if (keyboard < 0)
@@ -766,7 +908,7 @@ struct Rig
         id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
-        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && ! how.withoutNotes)
             id = addInItsSplit (p, info, input, output, how, error);
         split = id >= 0;
         if (id < 0)
@@ -828,18 +970,19 @@ struct Rig
         {
             // Two overlapping notes, then a third alone after both are released.
             juce::MidiBuffer midi;
+            const int up = listening.notesUp;
             if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + up, (juce::uint8) 100), 0);
             if (block == 5)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 70), 100);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 67 + up, (juce::uint8) 70), 100);
             if (block == 8)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + up), 0);
             if (block == 11)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 67), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 67 + up), 0);
             if (block == 13)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 120), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55 + up, (juce::uint8) 120), 0);
             if (block == 17)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 55), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 55 + up), 0);
             if (block == blocks / 2)
             {
                 for (const auto& [param, value] : later)
@@ -964,6 +1107,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
             int bend = -1;
+            bool withoutNotes = false;
+            int notesUp = 0;
             std::vector<std::pair<const char*, float>> card;
             for (const auto* s : findSetups (info.id, param.id))
             {
@@ -971,6 +1116,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 if (s->state != nullptr)
                     state = s->state;
                 inputLevel = std::min (inputLevel, s->inputLevel);
+                withoutNotes = withoutNotes || s->withoutNotes;
+                notesUp = std::max (notesUp, s->notesUp);
                 for (const auto& [k, v] : s->values)
                     base.emplace_back (k, v);
                 fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
@@ -1048,6 +1195,11 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 for (const auto& port : info.ports)
                     if (port.direction == PortInfo::output && port.kind != PortInfo::midi)
                         ways.push_back ({ fed, 0, port.id.toRawUTF8() });
+            for (auto& way : ways)
+            {
+                way.withoutNotes = withoutNotes;
+                way.notesUp = notesUp;
+            }
             int heard = 0;
             for (size_t w = 0; w < ways.size() && heard == 0; ++w)
                 heard = isHeard (ways[w]);
