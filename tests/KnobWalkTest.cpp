@@ -1029,7 +1029,15 @@ struct Rig
         else if (auto* convolver = dynamic_cast<brimvale::ConvolverModule*> (&module))
             convolver->setImpulseResponse (makeResponse(), sampleRate, "walk");
         else if (auto* forge = dynamic_cast<brimvale::TailwrightModule*> (&module))
-            forge->setPendingFile (wavBytes (*makeSample()), "walk.wav"); // the sound it forges from
+        {
+            // The sound it forges from, read now: reading a file sets the
+            // range knobs to the whole of it, over what a render sets.
+            forge->setPendingFile (wavBytes (*makeSample()), "walk.wav");
+            p.rebuildProcessGraph();
+            p.prepareToPlay (sampleRate, blockSize);
+            brimvale::render::waitUntilReadyForOfflineRender (
+                p, brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+        }
         else
             loadWavetables (module);
         if (how.state != nullptr)
