@@ -107,6 +107,14 @@ void routeStormholdSources (brimvale::SynthModule& module)
     engine->setSound (sound);
 }
 
+// The spectral delay's curve raised over every bin: each is delayed by a
+// tenth of Max Time.
+void raiseSpectralCurve (brimvale::SynthModule& module)
+{
+    for (int i = 0; i < 64; ++i)
+        module.setParameter ("c" + juce::String (i), 0.1f);
+}
+
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
 struct Setup
@@ -367,6 +375,44 @@ const std::vector<Setup>& setups()
         { "plugin.quillon.voice", "twDec", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
+        // The core's own modules. Tollbell's input filter with a type; its
+        // LFO with the Chorus that carries it; the sixth and seventh
+        // resonators of the Bank once they are on.
+        { "fx.tollbell", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell5", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "pitch6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "fine6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "gain6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pan6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "decay6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "color6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pitch7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "fine7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "gain7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "pan7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "decay7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "color7", { { "on7", 1.0f } }, {} },
+        // The spectral delay delays the bins its curve raises.
+        { "fx.specdelay", "maxTime", {}, {}, {}, raiseSpectralCurve },
+        { "fx.specdelay", "feedback", {}, {}, {}, raiseSpectralCurve },
+        // The held note is struck again within the render, Fade before it.
+        { "util.alwaysmidi", "fade", { { "renew", 0.1f } }, {} },
+        // The arpeggiator and the Euclidean rhythm take several steps at
+        // their fastest rate; ratchets play their Hits.
+        { "util.arp", "octaves", { { "division", 11.0f } }, {} },
+        { "util.arp", "gate", { { "division", 11.0f } }, {} },
+        { "util.arp", "chance", { { "division", 11.0f } }, {} },
+        { "util.arp", "ratchet", { { "division", 11.0f } }, {} },
+        { "util.arp", "hits", { { "division", 11.0f }, { "ratchet", 100.0f } }, {} },
+        { "util.euclid", "chance", { { "division", 11.0f }, { "fills", 16.0f } }, {} },
+        { "util.euclid", "ratchet", { { "division", 11.0f }, { "fills", 16.0f } }, {} },
+        { "util.euclid", "hits", { { "division", 11.0f }, { "fills", 16.0f }, { "ratchet", 100.0f } }, {} },
+        { "util.stepseq", "steps", { { "division", 11.0f }, { "s1", 7.0f } }, {} },
+        { "util.stepseq", "hits", { { "division", 11.0f }, { "ratchet", 100.0f } }, {} },
     };
     return table;
 }
