@@ -18,6 +18,7 @@
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
+#include "modules/physical/MotefieldModule.h"
 #include "render/RenderJob.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,10 @@ void raiseSpectralCurve (brimvale::SynthModule& module)
     for (int i = 0; i < 64; ++i)
         module.setParameter ("c" + juce::String (i), 0.1f);
 }
+
+// The granulator seeds its grains anew each time it is made: the walk seeds
+// it alike for every render.
+void seedGranulator (brimvale::SynthModule& module) { brimvale::physical::seedGranulator (module, 1234); }
 
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
@@ -413,6 +418,8 @@ const std::vector<Setup>& setups()
         { "util.euclid", "hits", { { "division", 11.0f }, { "fills", 16.0f }, { "ratchet", 100.0f } }, {} },
         { "util.stepseq", "steps", { { "division", 11.0f }, { "s1", 7.0f } }, {} },
         { "util.stepseq", "hits", { { "division", 11.0f }, { "ratchet", 100.0f } }, {} },
+        // The granulator's grains fall alike in every render.
+        { "osc.motefield", nullptr, {}, {}, {}, seedGranulator },
     };
     return table;
 }
