@@ -18,6 +18,7 @@
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
+#include "modules/osc/AnalogDriftModule.h"
 #include "modules/physical/MotefieldModule.h"
 #include "render/RenderJob.h"
 
@@ -116,9 +117,10 @@ void raiseSpectralCurve (brimvale::SynthModule& module)
         module.setParameter ("c" + juce::String (i), 0.1f);
 }
 
-// The granulator seeds its grains anew each time it is made: the walk seeds
-// it alike for every render.
+// The granulator and the drifting oscillator seed their generators anew
+// each time they are made: the walk seeds them alike for every render.
 void seedGranulator (brimvale::SynthModule& module) { brimvale::physical::seedGranulator (module, 1234); }
+void seedDrift (brimvale::SynthModule& module) { brimvale::seedDriftingOscillator (module, 1234); }
 
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
@@ -418,8 +420,14 @@ const std::vector<Setup>& setups()
         { "util.euclid", "hits", { { "division", 11.0f }, { "fills", 16.0f }, { "ratchet", 100.0f } }, {} },
         { "util.stepseq", "steps", { { "division", 11.0f }, { "s1", 7.0f } }, {} },
         { "util.stepseq", "hits", { { "division", 11.0f }, { "ratchet", 100.0f } }, {} },
-        // The granulator's grains fall alike in every render.
+        // The granulator's grains and the drifting oscillator's walks fall
+        // alike in every render.
         { "osc.motefield", nullptr, {}, {}, {}, seedGranulator },
+        { "osc.drift", nullptr, {}, {}, {}, seedDrift },
+        // The acid voice's Decay shapes an unaccented note (Acc Decay an
+        // accented one); Swing moves the grid's off-beats while it runs.
+        { "osc.acid303", "decay", { { "accVel", 127.0f } }, {} },
+        { "osc.acid303", "swing", { { "running", 1.0f }, { "tempo", 300.0f } }, {} },
     };
     return table;
 }
