@@ -410,7 +410,6 @@ const std::vector<Setup>& setups()
         { "util.alwaysmidi", "fade", { { "renew", 0.1f } }, {} },
         // The arpeggiator and the Euclidean rhythm take several steps at
         // their fastest rate; ratchets play their Hits.
-        { "util.arp", "octaves", { { "division", 11.0f } }, {} },
         { "util.arp", "gate", { { "division", 11.0f } }, {} },
         { "util.arp", "chance", { { "division", 11.0f } }, {} },
         { "util.arp", "ratchet", { { "division", 11.0f } }, {} },
@@ -428,6 +427,15 @@ const std::vector<Setup>& setups()
         // accented one); Swing moves the grid's off-beats while it runs.
         { "osc.acid303", "decay", { { "accVel", 127.0f } }, {} },
         { "osc.acid303", "swing", { { "running", 1.0f }, { "tempo", 300.0f } }, {} },
+        // The controllers' Smooth, and a learned pitch wheel's range, are heard
+        // with the wheel moved; the spectral lock's bend range with its Bend
+        // away from the centre.
+        { "io.midicontrols", "smooth", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "io.midilearn", "smooth", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
+        { "io.midilearn", "high", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
+        { "util.mpe", "smooth", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "fx.spectrallock", "bendRange", { { "bend", 50.0f } }, {} },
+        { "util.arp", "octaves", { { "division", 11.0f }, { "mode", 4.0f } }, {} },
     };
     return table;
 }
