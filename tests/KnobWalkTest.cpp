@@ -410,6 +410,8 @@ const std::vector<Setup>& setups()
         { "util.alwaysmidi", "fade", { { "renew", 0.1f } }, {} },
         // The arpeggiator and the Euclidean rhythm take several steps at
         // their fastest rate; ratchets play their Hits.
+        // Walking down, its first step plays the top octave.
+        { "util.arp", "octaves", { { "division", 11.0f }, { "mode", 1.0f } }, {} },
         { "util.arp", "gate", { { "division", 11.0f } }, {} },
         { "util.arp", "chance", { { "division", 11.0f } }, {} },
         { "util.arp", "ratchet", { { "division", 11.0f } }, {} },
@@ -433,9 +435,7 @@ const std::vector<Setup>& setups()
         { "io.midicontrols", "smooth", {}, {}, {}, nullptr, 1.0f, 16383 },
         { "io.midilearn", "smooth", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
         { "io.midilearn", "high", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
-        { "util.mpe", "smooth", {}, {}, {}, nullptr, 1.0f, 16383 },
         { "fx.spectrallock", "bendRange", { { "bend", 50.0f } }, {} },
-        { "util.arp", "octaves", { { "division", 11.0f }, { "mode", 4.0f } }, {} },
     };
     return table;
 }
