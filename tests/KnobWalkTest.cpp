@@ -139,6 +139,9 @@ struct Setup
     // A pitch wheel position (0..16383) sent from the render's middle on;
     // -1: none.
     int bend = -1;
+    // A MIDI message (its bytes: a controller, the key pressure) sent on
+    // channel 1 from the render's middle on; empty: none.
+    std::vector<juce::uint8> message = {};
 };
 
 const std::vector<Setup>& setups()
@@ -436,6 +439,11 @@ const std::vector<Setup>& setups()
         { "io.midilearn", "smooth", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
         { "io.midilearn", "high", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
         { "fx.spectrallock", "bendRange", { { "bend", 50.0f } }, {} },
+        // Key pressure blows the wind and presses the bow; the controllers'
+        // CC output follows the controller it is set to.
+        { "osc.wind", "afterTouch", {}, {}, {}, nullptr, 1.0f, -1, { 0xd0, 100 } },
+        { "osc.bowed", "afterTouch", {}, {}, {}, nullptr, 1.0f, -1, { 0xd0, 100 } },
+        { "io.midicontrols", "ccNumber", {}, {}, {}, nullptr, 1.0f, -1, { 0xb0, 0, 100 } },
     };
     return table;
 }
@@ -752,7 +760,8 @@ struct Rig
         p.setNonRealtime (true);
     }
 
-    Render play (const Values& values, const Values& later = {}, int bend = -1)
+    Render play (const Values& values, const Values& later = {}, int bend = -1,
+                 const std::vector<juce::uint8>& message = {})
     {
         Render result;
         result.error = error;
@@ -801,6 +810,8 @@ struct Rig
                     p.setModuleParameter (id, param, value);
                 if (bend >= 0)
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, bend), 0);
+                if (! message.empty())
+                    midi.addEvent (message.data(), (int) message.size(), 0);
             }
             fillInput (buffer, block * blockSize, noise);
             buffer.applyGain (listening.inputLevel);
@@ -916,6 +927,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
             int bend = -1;
+            std::vector<juce::uint8> message;
             for (const auto* s : findSetups (info.id, param.id))
             {
                 if (s->state != nullptr)
@@ -928,6 +940,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                     later.emplace_back (k, v);
                 if (s->bend >= 0)
                     bend = s->bend;
+                if (! s->message.empty())
+                    message = s->message;
             }
             juce::String key;
             for (const auto& [k, v] : base)
@@ -938,6 +952,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 key << "later " << k << "=" << v << ";";
             if (bend >= 0)
                 key << "bend " << bend << ";";
+            for (auto byte : message)
+                key << "message " << (int) byte << ";";
             // 1: heard, 0: not heard, -1: the module plays differently each time.
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
@@ -946,19 +962,19 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 if (played.rig == nullptr)
                 {
                     played.rig = std::make_unique<Rig> (info, inputs);
-                    const auto first = played.rig->play (base, later, bend);
+                    const auto first = played.rig->play (base, later, bend, message);
                     EXPECT_EQ (first.error, juce::String()) << info.id;
                     // The same render twice: what differs later is the knob's
                     // doing. What a prepare leaves running (a free phase, a
                     // generator's state) is left out by playing each render in
                     // a fresh patch; a split is too large to build for each,
                     // but for the few small enough (isSmallSplit).
-                    if (differ (first.samples, played.rig->play (base, later, bend).samples))
+                    if (differ (first.samples, played.rig->play (base, later, bend, message).samples))
                     {
                         played.fresh = true;
                         played.repeatable =
                             (! played.rig->split || isSmallSplit (info.id))
-                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend).samples);
+                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend, message).samples);
                     }
                     played.atRest = first.samples;
                 }
@@ -968,8 +984,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 {
                     Values moved = base;
                     moved.emplace_back (param.id, value);
-                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend)
-                                                    : played.rig->play (moved, later, bend);
+                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend, message)
+                                                    : played.rig->play (moved, later, bend, message);
                     EXPECT_EQ (other.error, juce::String()) << info.id << " " << param.id << " at " << value;
                     if (differ (played.atRest, other.samples))
                         return 1;
