@@ -122,6 +122,18 @@ void raiseSpectralCurve (brimvale::SynthModule& module)
 void seedGranulator (brimvale::SynthModule& module) { brimvale::physical::seedGranulator (module, 1234); }
 void seedDrift (brimvale::SynthModule& module) { brimvale::seedDriftingOscillator (module, 1234); }
 
+// Reading the sound it forges from sets the forge's range to the whole of
+// it: the sound is read before the walk moves the range.
+void readForgeSource (brimvale::SynthModule& module)
+{
+    if (auto* forge = dynamic_cast<brimvale::TailwrightModule*> (&module))
+    {
+        forge->prepare (sampleRate);
+        forge->waitUntilReadyForOfflineRender (brimvale::OfflineReadiness::Clock::now()
+                                               + brimvale::offlineReadinessGuard);
+    }
+}
+
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
 struct Setup
@@ -444,6 +456,9 @@ const std::vector<Setup>& setups()
         { "osc.wind", "afterTouch", {}, {}, {}, nullptr, 1.0f, -1, { 0xd0, 100 } },
         { "osc.bowed", "afterTouch", {}, {}, {}, nullptr, 1.0f, -1, { 0xd0, 100 } },
         { "io.midicontrols", "ccNumber", {}, {}, {}, nullptr, 1.0f, -1, { 0xb0, 0, 100 } },
+        // The forge's range picks the part of the sound it forges from.
+        { "fx.tailwright", "rangeStart", {}, {}, {}, readForgeSource },
+        { "fx.tailwright", "rangeEnd", {}, {}, {}, readForgeSource },
     };
     return table;
 }
