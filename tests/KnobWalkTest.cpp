@@ -19,6 +19,7 @@
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
 #include "modules/osc/AnalogDriftModule.h"
+#include "modules/physical/MultiSampleModule.h"
 #include "modules/physical/MotefieldModule.h"
 #include "render/RenderJob.h"
 
@@ -132,6 +133,15 @@ void readForgeSource (brimvale::SynthModule& module)
         forge->waitUntilReadyForOfflineRender (brimvale::OfflineReadiness::Clock::now()
                                                + brimvale::offlineReadinessGuard);
     }
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> makeSample();
+
+// The multi-sample player's first track holds the walk's recording.
+void loadFirstTrack (brimvale::SynthModule& module)
+{
+    if (auto* player = dynamic_cast<brimvale::physical::MultiSampleModule*> (&module))
+        player->setTrack (0, { makeSample(), sampleRate, "walk" });
 }
 
 // Knobs heard only in a set-up of their own: other knobs set first (both
@@ -459,6 +469,12 @@ const std::vector<Setup>& setups()
         // The forge's range picks the part of the sound it forges from.
         { "fx.tailwright", "rangeStart", {}, {}, {}, readForgeSource },
         { "fx.tailwright", "rangeEnd", {}, {}, {}, readForgeSource },
+        // The multi-sample player plays its track at Level.
+        { "osc.multisample", "level", { { "playing", 1.0f } }, {}, {}, loadFirstTrack },
+        // Notes on Midi In retune the resonator from its first note on, and
+        // a MIDI input takes no audio cable: fed from the host input, it
+        // hears no notes and rings at Note.
+        { "fx.tollbell", "note", {}, { "midiIn" } },
     };
     return table;
 }
