@@ -164,6 +164,10 @@ struct Setup
     // A MIDI message (its bytes: a controller, the key pressure) sent on
     // channel 1 from the render's middle on; empty: none.
     std::vector<juce::uint8> message = {};
+    // A module type played into the audio inputs in place of the host input
+    // (a voice per note upstream), or beside a module that has none (a
+    // generator it acts on); nullptr: the host input.
+    const char* source = nullptr;
 };
 
 const std::vector<Setup>& setups()
@@ -475,6 +479,13 @@ const std::vector<Setup>& setups()
         // a MIDI input takes no audio cable: fed from the host input, it
         // hears no notes and rings at Note.
         { "fx.tollbell", "note", {}, { "midiIn" } },
+        // The voice count, and a filter's key tracking, need a voice per
+        // note upstream.
+        { "util.polysum", "amount", {}, {}, {}, nullptr, 1.0f, -1, {}, "osc.basic" },
+        { "util.polysum", "smooth", {}, {}, {}, nullptr, 1.0f, -1, {}, "osc.basic" },
+        { "filter.warmladder", "kbdTrack", {}, {}, {}, nullptr, 1.0f, -1, {}, "osc.basic" },
+        // The controllers' Bend Range bends the patch's generators.
+        { "io.midicontrols", "bendRange", {}, {}, {}, nullptr, 1.0f, 16383, {}, "osc.basic" },
     };
     return table;
 }
@@ -663,6 +674,7 @@ struct Listening
     const char* onlyOutput = nullptr;
     StateSetUp state = nullptr;
     float inputLevel = 1.0f;
+    const char* source = nullptr; // in place of the host input
 
     juce::String describe() const
     {
@@ -674,6 +686,8 @@ struct Listening
             text << ";state " << juce::String::toHexString ((juce::pointer_sized_int) state);
         if (inputLevel != 1.0f)
             text << ";input " << inputLevel;
+        if (source != nullptr)
+            text << ";source " << source;
         return text;
     }
 };
@@ -682,6 +696,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
            const Listening& how)
 {
     const auto& fedInputs = how.fedInputs;
+    const int feed = how.source != nullptr ? p.addModule (how.source, 0, 0) : input;
     int secondSource = -1, listener = -1, keyboard = -1;
     int audioInputs = 0;
     for (const auto& port : info.ports)
@@ -699,7 +714,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
                 p.addCable (secondSource, "audioOut", id, port.id);
             }
             else if ((port.kind == PortInfo::audio || fed) && id != input)
-                p.addCable (input, "audioOut", id, port.id);
+                p.addCable (feed, "audioOut", id, port.id);
             else if (port.kind == PortInfo::midi)
             {
                 // The notes come in by cable from the keyboard.
@@ -720,6 +735,9 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
         else if (id != output && (how.onlyOutput == nullptr || port.id == how.onlyOutput))
             p.addCable (id, port.id, output, "audioIn");
     }
+    // A module without audio inputs has its source play beside it.
+    if (how.source != nullptr && audioInputs == 0)
+        p.addCable (feed, "audioOut", output, "audioIn");
 }
 
 // A stage module plays inside the patch its instrument splits into: the
@@ -760,7 +778,7 @@ struct Rig
         id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
-        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && how.source == nullptr)
             id = addInItsSplit (p, info, input, output);
         split = id >= 0;
         if (id < 0)
@@ -957,6 +975,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             Values later;
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
+            const char* source = nullptr;
             int bend = -1;
             std::vector<juce::uint8> message;
             for (const auto* s : findSetups (info.id, param.id))
@@ -973,6 +992,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                     bend = s->bend;
                 if (! s->message.empty())
                     message = s->message;
+                if (s->source != nullptr)
+                    source = s->source;
             }
             juce::String key;
             for (const auto& [k, v] : base)
@@ -989,6 +1010,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
                 inputs.inputLevel = inputLevel;
+                inputs.source = source;
                 auto& played = rigs[key + inputs.describe()];
                 if (played.rig == nullptr)
                 {
@@ -1093,6 +1115,8 @@ TEST (KnobWalk, TheExceptionsAndSetUpsNameRegisteredKnobs)
             EXPECT_NE (type->info.findInput (f), nullptr) << s.type << " " << f;
         for (const auto& [k, v] : s.later)
             EXPECT_NE (type->info.findParam (k), nullptr) << s.type << " " << k;
+        if (s.source != nullptr)
+            EXPECT_NE (findModuleType (getModuleRegistry(), s.source), nullptr) << s.type << " " << s.source;
     }
 }
 } // namespace
