@@ -437,9 +437,9 @@ const std::vector<Setup>& setups()
         { "fx.specdelay", "feedback", {}, {}, {}, raiseSpectralCurve },
         // The held note is struck again within the render, Fade before it.
         { "util.alwaysmidi", "fade", { { "renew", 0.1f } }, {} },
-        // The arpeggiator and the Euclidean rhythm take several steps at
-        // their fastest rate; ratchets play their Hits.
-        // Walking down, its first step plays the top octave.
+        // The arpeggiator and the sequencers step at their fastest rate;
+        // ratchets play their Hits; walking down, the arpeggiator's first
+        // step plays the top octave.
         { "util.arp", "octaves", { { "division", 11.0f }, { "mode", 1.0f } }, {} },
         { "util.arp", "gate", { { "division", 11.0f } }, {} },
         { "util.arp", "chance", { { "division", 11.0f } }, {} },
