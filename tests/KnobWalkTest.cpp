@@ -20,6 +20,9 @@
 #include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
+#include "modules/osc/AnalogDriftModule.h"
+#include "modules/physical/MultiSampleModule.h"
+#include "modules/physical/MotefieldModule.h"
 #include "render/RenderJob.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +129,28 @@ juce::MidiMessage atRest (const juce::MidiMessage& m)
     return m;
 }
 
+// The spectral delay's curve raised over every bin: each is delayed by a
+// tenth of Max Time.
+void raiseSpectralCurve (brimvale::SynthModule& module)
+{
+    for (int i = 0; i < 64; ++i)
+        module.setParameter ("c" + juce::String (i), 0.1f);
+}
+
+// The granulator and the drifting oscillator seed their generators anew
+// each time they are made: the walk seeds them alike for every render.
+void seedGranulator (brimvale::SynthModule& module) { brimvale::physical::seedGranulator (module, 1234); }
+void seedDrift (brimvale::SynthModule& module) { brimvale::seedDriftingOscillator (module, 1234); }
+
+std::shared_ptr<juce::AudioBuffer<float>> makeSample();
+
+// The multi-sample player's first track holds the walk's recording.
+void loadFirstTrack (brimvale::SynthModule& module)
+{
+    if (auto* player = dynamic_cast<brimvale::physical::MultiSampleModule*> (&module))
+        player->setTrack (0, { makeSample(), sampleRate, "walk" });
+}
+
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
 struct Setup
@@ -154,6 +179,10 @@ struct Setup
     // A stage's instrument card's knobs, set before the card is split: the
     // depth another stage of the split carries the knob with.
     std::vector<std::pair<const char*, float>> card = {};
+    // A module type played into the audio inputs in place of the host input
+    // (a voice per note upstream), or beside a module that has none (a
+    // generator it acts on); nullptr: the host input.
+    const char* source = nullptr;
 };
 
 // The chord stages of the generator: their chords sound once a row, a
@@ -666,6 +695,53 @@ std::vector<Setup> makeSetups()
         { "plugin.lumaro.eq", "band_cutoff", { { "band_gain", 12.0f } }, {} },
         { "plugin.lumaro.eq", "high_cutoff", { { "high_gain", 12.0f } }, {} },
         { "plugin.lumaro.reverb", "low_shelf_cutoff", { { "low_shelf_gain", -6.0f } }, {} },
+        // The spectral delay delays the bins its curve raises.
+        { "fx.specdelay", "maxTime", {}, {}, {}, raiseSpectralCurve },
+        { "fx.specdelay", "feedback", {}, {}, {}, raiseSpectralCurve },
+        // The held note is struck again within the render, Fade before it.
+        { "util.alwaysmidi", "fade", { { "renew", 0.1f } }, {} },
+        // The arpeggiator and the sequencers step at their fastest rate;
+        // ratchets play their Hits; walking down, the arpeggiator's first
+        // step plays the top octave.
+        { "util.arp", "octaves", { { "division", 11.0f }, { "mode", 1.0f } }, {} },
+        { "util.arp", "gate", { { "division", 11.0f } }, {} },
+        { "util.arp", "chance", { { "division", 11.0f } }, {} },
+        { "util.arp", "ratchet", { { "division", 11.0f } }, {} },
+        { "util.arp", "hits", { { "division", 11.0f }, { "ratchet", 100.0f } }, {} },
+        { "util.euclid", "chance", { { "division", 11.0f }, { "fills", 16.0f } }, {} },
+        { "util.euclid", "ratchet", { { "division", 11.0f }, { "fills", 16.0f } }, {} },
+        { "util.euclid", "hits", { { "division", 11.0f }, { "fills", 16.0f }, { "ratchet", 100.0f } }, {} },
+        { "util.stepseq", "steps", { { "division", 11.0f }, { "s1", 7.0f } }, {} },
+        { "util.stepseq", "hits", { { "division", 11.0f }, { "ratchet", 100.0f } }, {} },
+        // The granulator's grains and the drifting oscillator's walks fall
+        // alike in every render.
+        { "osc.motefield", nullptr, {}, {}, {}, seedGranulator },
+        { "osc.drift", nullptr, {}, {}, {}, seedDrift },
+        // The acid voice's Decay shapes an unaccented note (Acc Decay an
+        // accented one); Swing moves the grid's off-beats while it runs.
+        { "osc.acid303", "decay", { { "accVel", 127.0f } }, {} },
+        { "osc.acid303", "swing", { { "running", 1.0f }, { "tempo", 300.0f } }, {} },
+        // The controllers' Smooth, and a learned pitch wheel's range, are heard
+        // with the wheel moved; the spectral lock's bend range with its Bend
+        // away from the centre.
+        { "io.midicontrols", "smooth", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "io.midilearn", "smooth", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
+        { "io.midilearn", "high", { { "source", 129.0f }, { "active", 1.0f } }, {}, {}, nullptr, 1.0f, 16383 },
+        { "fx.spectrallock", "bendRange", { { "bend", 50.0f } }, {} },
+        // Key pressure blows the wind and presses the bow; the controllers'
+        // CC output follows the controller it is set to.
+        { "osc.wind", "afterTouch", {}, {}, {}, nullptr, 1.0f, -1, { juce::MidiMessage::channelPressureChange (1, 100) } },
+        { "osc.bowed", "afterTouch", {}, {}, {}, nullptr, 1.0f, -1, { juce::MidiMessage::channelPressureChange (1, 100) } },
+        { "io.midicontrols", "ccNumber", {}, {}, {}, nullptr, 1.0f, -1, { juce::MidiMessage::controllerEvent (1, 0, 100) } },
+        // The multi-sample player plays its track at Level.
+        { "osc.multisample", "level", { { "playing", 1.0f } }, {}, {}, loadFirstTrack },
+        // The voice count, and a filter's key tracking, need a voice per
+        // note upstream.
+        { "util.polysum", "amount", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0, {}, "osc.basic" },
+        { "util.polysum", "smooth", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0, {}, "osc.basic" },
+        { "filter.warmladder", "kbdTrack", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0, {}, "osc.basic" },
+        // The controllers' Bend Range bends the patch's generators.
+        { "io.midicontrols", "bendRange", {}, {}, {}, nullptr, 1.0f, 16383, {}, false, 0, {}, "osc.basic" },
     };
     addChordStageSetups (table);
     return table;
@@ -903,6 +979,7 @@ struct Listening
     bool withoutNotes = false; // no keyboard on its MIDI inputs
     int notesUp = 0;           // semitones the walk's notes are moved up
     std::vector<std::pair<const char*, float>> card;
+    const char* source = nullptr; // in place of the host input
 
     juce::String describe() const
     {
@@ -917,6 +994,8 @@ struct Listening
         text << (withoutNotes ? ";no notes" : "") << ";" << notesUp;
         for (const auto& [k, v] : card)
             text << ";card " << k << "=" << v;
+        if (source != nullptr)
+            text << ";source " << source;
         return text;
     }
 };
@@ -925,6 +1004,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
            const Listening& how)
 {
     const auto& fedInputs = how.fedInputs;
+    const int feed = how.source != nullptr ? p.addModule (how.source, 0, 0) : input;
     int secondSource = -1, listener = -1, keyboard = -1;
     int audioInputs = 0;
     for (const auto& port : info.ports)
@@ -942,7 +1022,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
                 p.addCable (secondSource, "audioOut", id, port.id);
             }
             else if ((port.kind == PortInfo::audio || fed) && id != input)
-                p.addCable (input, "audioOut", id, port.id);
+                p.addCable (feed, "audioOut", id, port.id);
             else if (port.kind == PortInfo::midi && ! how.withoutNotes)
             {
                 // The notes come in by cable from the keyboard.
@@ -963,6 +1043,9 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
         else if (id != output && (how.onlyOutput == nullptr || port.id == how.onlyOutput))
             p.addCable (id, port.id, output, "audioIn");
     }
+    // A module without audio inputs has its source play beside it.
+    if (how.source != nullptr && audioInputs == 0)
+        p.addCable (feed, "audioOut", output, "audioIn");
 }
 
 // A stage module plays inside the patch its instrument splits into: the
@@ -1007,7 +1090,7 @@ struct Rig
         id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
-        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && ! how.withoutNotes)
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && ! how.withoutNotes && how.source == nullptr)
             id = addInItsSplit (p, info, input, output, how, error);
         split = id >= 0;
         if (id < 0)
@@ -1224,6 +1307,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             Values later;
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
+            const char* source = nullptr;
             int bend = -1;
             bool withoutNotes = false;
             int notesUp = 0;
@@ -1245,6 +1329,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 if (s->bend >= 0)
                     bend = s->bend;
                 controllers.insert (controllers.end(), s->controllers.begin(), s->controllers.end());
+                if (s->source != nullptr)
+                    source = s->source;
             }
             juce::String key;
             for (const auto& [k, v] : base)
@@ -1262,6 +1348,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 inputs.state = state;
                 inputs.inputLevel = inputLevel;
                 inputs.card = card;
+                inputs.source = source;
                 auto& played = rigs[key + inputs.describe()];
                 if (played.rig == nullptr)
                 {
@@ -1371,6 +1458,8 @@ TEST (KnobWalk, TheExceptionsAndSetUpsNameRegisteredKnobs)
             EXPECT_NE (type->info.findInput (f), nullptr) << s.type << " " << f;
         for (const auto& [k, v] : s.later)
             EXPECT_NE (type->info.findParam (k), nullptr) << s.type << " " << k;
+        if (s.source != nullptr)
+            EXPECT_NE (findModuleType (getModuleRegistry(), s.source), nullptr) << s.type << " " << s.source;
     }
 }
 } // namespace

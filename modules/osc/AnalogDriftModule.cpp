@@ -1,3 +1,4 @@
+#include "modules/osc/AnalogDriftModule.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/osc/SingleCycleWave.h"
 #include "modules/osc/OscVoiceHelpers.h"
@@ -88,6 +89,8 @@ public:
     }
 
     double getReleaseSeconds() const override { return 0.02; }
+
+    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
 
     void beginBlock() override
     {
@@ -246,5 +249,13 @@ private:
 
     juce::Random random { 1 };
 };
+
+bool brimvale::seedDriftingOscillator (SynthModule& module, juce::int64 seed) noexcept
+{
+    auto* drifting = dynamic_cast<AnalogDriftModule*> (&module);
+    if (drifting != nullptr)
+        drifting->seedRandom (seed);
+    return drifting != nullptr;
+}
 
 BRIMVALE_REGISTER_MODULE (AnalogDriftModule, makeAnalogDriftInfo)

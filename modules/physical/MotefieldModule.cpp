@@ -1,6 +1,7 @@
 // The polyphonic granular sampler: each voice its own cloud of up to 32
 // grains from the loaded sample, pitched by the note relative to C4.
 
+#include "modules/physical/MotefieldModule.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/physical/SampleBlockCopy.h"
 #include "modules/osc/OscVoiceHelpers.h"
@@ -181,6 +182,7 @@ public:
     // Card: grain positions as fractions of the sample, -1 for idle slots.
     float grainShown (int v, int k) const noexcept { return shown[v][k].load (std::memory_order_relaxed); }
     void collectRetired() noexcept { copy.wave.collectRetired(); }
+    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
 
 private:
     void startGrain (int v, int n, int grainLen, double ratio) noexcept
@@ -218,6 +220,14 @@ private:
     bool gate[maxVoices] = {};
     juce::Random random;
 };
+
+bool brimvale::physical::seedGranulator (SynthModule& module, juce::int64 seed) noexcept
+{
+    auto* granulator = dynamic_cast<MotefieldModule*> (&module);
+    if (granulator != nullptr)
+        granulator->seedRandom (seed);
+    return granulator != nullptr;
+}
 
 namespace
 {
