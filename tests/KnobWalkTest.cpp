@@ -367,6 +367,40 @@ const std::vector<Setup>& setups()
         { "plugin.quillon.voice", "twDec", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
+        // Pinecrest: Glide Time with the glide on, Bend with every note
+        // starting away from its pitch; Fade drifts the sustain, once a
+        // short decay reaches it below the top;
+        // a matrix row acts with a source and a destination, here a
+        // constant on the main pitch.
+        { "plugin.pinecrest.osc", "glideTime", { { "glideMode", 2.0f } }, {} },
+        { "plugin.pinecrest.osc", "glideBend", { { "glideMode", 3.0f } }, {} },
+        { "plugin.pinecrest.env", "fade", { { "attack", 0.001f }, { "decay", 0.001f }, { "sustain", 0.5f } }, {} },
+        { "plugin.pinecrest.matrix", "amt1", { { "src1", 10.0f }, { "dst1", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt2", { { "src2", 10.0f }, { "dst2", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt3", { { "src3", 10.0f }, { "dst3", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt4", { { "src4", 10.0f }, { "dst4", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt5", { { "src5", 10.0f }, { "dst5", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt6", { { "src6", 10.0f }, { "dst6", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt7", { { "src7", 10.0f }, { "dst7", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt8", { { "src8", 10.0f }, { "dst8", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt9", { { "src9", 10.0f }, { "dst9", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt10", { { "src10", 10.0f }, { "dst10", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt11", { { "src11", 10.0f }, { "dst11", 10.0f } }, {} },
+        // Opaltone: the bend's range and steps with the wheel moved; a
+        // controller's range through its EG Bias, which holds at the range
+        // with the controller at rest; the chord's notes with the chord on.
+        { "plugin.opaltone.function", "fnPbRange", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "plugin.opaltone.function", "fnPbStep", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "plugin.opaltone.function", "fnMwRange", { { "fnMwEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.function", "fnFcRange", { { "fnFcEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.function", "fnBcRange", { { "fnBcEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.function", "fnAtRange", { { "fnAtEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote1", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote2", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote3", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote4", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote5", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote6", { { "fxChordOn", 1.0f } }, {} },
     };
     return table;
 }
@@ -743,6 +777,8 @@ struct Rig
         // Nothing of this render is left sounding into the next.
         juce::MidiBuffer allOff;
         allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        if (bend >= 0)
+            allOff.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 0); // nor the wheel moved
         p.processBlock (buffer, allOff);
         for (float s : result.samples)
             if (! std::isfinite (s))
