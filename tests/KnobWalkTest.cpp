@@ -18,6 +18,7 @@
 #include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
+#include "hosted/rilleq/RillEQModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
 #include "render/RenderJob.h"
@@ -134,6 +135,27 @@ void loadCardSample (brimvale::SynthModule& module)
             slices.add (juce::String (frame));
         player->getChoplet()->slicesFromString (slices.joinIntoString (","));
     }
+}
+
+// RillEQ's curve played as a rising ramp, so that how fast it goes round
+// is heard; or a table of four frames, each a sine of more cycles, read in
+// place of the drawing.
+void drawRillCurve (brimvale::SynthModule& module)
+{
+    if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
+        curve->getCurve().drawLine (0, 0.0f, brvl_rilleq::curvePoints - 1, 1.0f);
+}
+
+void loadRillTable (brimvale::SynthModule& module)
+{
+    constexpr int frames = 4, length = 2048;
+    auto table = std::make_shared<juce::AudioBuffer<float>> (1, frames * length);
+    for (int f = 0; f < frames; ++f)
+        for (int i = 0; i < length; ++i)
+            table->setSample (0, f * length + i,
+                              0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * (f + 1) * i / length));
+    if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
+        curve->installWavetable (table, "walk");
 }
 
 // Knobs heard only in a set-up of their own: other knobs set first (both
@@ -439,6 +461,24 @@ const std::vector<Setup>& setups()
         { "plugin.frostmote.player", nullptr, { { "microMovement", 0.0f } }, {}, {}, loadCardSample },
         { "plugin.frostmote.player", "microMovement", { { "freezeMode", 1.0f } }, {} },
         { "plugin.frostmote.player", "glide", { { "freezeMode", 1.0f } }, {}, { { "playhead", 0.8f } } },
+        // Midtine's bells act with a gain, Smooth as the Center moves.
+        { "plugin.midtine.bank", nullptr, { { "gain", 12.0f } }, {} },
+        { "plugin.midtine.bank", "smoothTime", {}, {}, { { "freq", 3000.0f } } },
+        // A ShiftwellEQ band's bell acts with a level away from 1 at the
+        // setting its position stands at: the start, or the end at 100 %.
+        { "plugin.shiftwelleq.band", "start_freq", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "q", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "speed", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "pos", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "end_freq", { { "end_vol", 4.0f }, { "pos", 100.0f } }, {} },
+        { "plugin.shiftwelleq.band", "end_vol", { { "pos", 100.0f } }, {} },
+        // A RillEQ bell's Freq acts without a Freq Curve cabled (alone, its
+        // gain moved by the input); the curve's Time and Sync Div on a drawing
+        // that is not flat, its Frame on a table.
+        { "plugin.rilleq.bell", "freq", {}, { "gainCurve" } },
+        { "plugin.rilleq.curve", "time", {}, {}, {}, drawRillCurve },
+        { "plugin.rilleq.curve", "syncdiv", { { "sync", 1.0f } }, {}, {}, drawRillCurve },
+        { "plugin.rilleq.curve", "frame", {}, {}, {}, loadRillTable },
         { "plugin.grovelet.field", "delayTime", { { "delayProb", 1.0f } }, {} },
         { "plugin.grovelet.field", "delayVol", { { "delayProb", 1.0f }, { "delayTime", 0.1f } }, {} },
         { "plugin.grovelet.field", "delayProb", { { "delayTime", 0.1f } }, {} },
@@ -888,10 +928,11 @@ Values modeOf (const ModuleInfo& info, const ParamInfo& p)
 
 // Splits small enough to be built again for each render: an instrument
 // whose split plays differently each time (its oscillators run on from where
-// the last notes left them) is judged in splits of their own.
+// the last notes left them, its smoothers or its vocoder's hops from where
+// the last render did) is judged in splits of their own.
 bool isSmallSplit (const juce::String& type)
 {
-    return type.startsWith ("plugin.quillon.") || type == "plugin.frostmote.player";
+    return type.startsWith ("plugin.quillon.") || type == "plugin.frostmote.player" || type == "plugin.midtine.bank";
 }
 
 // One case per registered type, so that the runner spreads them.
