@@ -138,15 +138,15 @@ void loadCardSample (brimvale::SynthModule& module)
 }
 
 // RillEQ's curve played as a rising ramp, so that how fast it goes round
-// is heard; or a table of four frames, each a sine of more cycles, read in
-// place of the drawing.
+// is heard; or a table of four frames of 2048 samples, each a sine of more
+// cycles, read in place of the drawing.
 void drawRillCurve (brimvale::SynthModule& module)
 {
     if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
         curve->getCurve().drawLine (0, 0.0f, brvl_rilleq::curvePoints - 1, 1.0f);
 }
 
-void loadRillTable (brimvale::SynthModule& module)
+std::shared_ptr<juce::AudioBuffer<float>> makeFrames()
 {
     constexpr int frames = 4, length = 2048;
     auto table = std::make_shared<juce::AudioBuffer<float>> (1, frames * length);
@@ -154,9 +154,17 @@ void loadRillTable (brimvale::SynthModule& module)
         for (int i = 0; i < length; ++i)
             table->setSample (0, f * length + i,
                               0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * (f + 1) * i / length));
-    if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
-        curve->installWavetable (table, "walk");
+    return table;
 }
+
+void loadRillTable (brimvale::SynthModule& module)
+{
+    if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
+        curve->installWavetable (makeFrames(), "walk");
+}
+
+// Belltrove's bells take their levels from the same frames.
+void loadBellTable (brimvale::SynthModule& module) { module.setEmbeddedSample (makeFrames(), 44100.0); }
 
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
@@ -479,6 +487,17 @@ const std::vector<Setup>& setups()
         { "plugin.rilleq.curve", "time", {}, {}, {}, drawRillCurve },
         { "plugin.rilleq.curve", "syncdiv", { { "sync", 1.0f } }, {}, {}, drawRillCurve },
         { "plugin.rilleq.curve", "frame", {}, {}, {}, loadRillTable },
+        // Belltrove's glide between the legato keys of one voice, the decay
+        // down to a sustain, the position in a loaded table.
+        { "plugin.belltrove.bank", "glide", { { "polyphony", 1.0f } }, {} },
+        { "plugin.belltrove.bank", "decay", { { "sustain", 0.5f } }, {} },
+        { "plugin.belltrove.bank", "wavetablePosition", {}, {}, {}, loadBellTable },
+        // Jaggle's modulator with an amount; its glide as Transpose moves.
+        { "plugin.jaggle.osc", "fmRatio", { { "fmAmount", 5.0f } }, {} },
+        { "plugin.jaggle.osc", "glideTime", {}, {}, { { "transpose", 1.0f } } },
+        // Gullwind's arpeggio reaches its upper octaves when it steps fast
+        // through latched keys.
+        { "plugin.gullwind.arp", "arpOct", { { "arpRes", 0.0f }, { "arpLatch", 1.0f }, { "arpTempo", 300.0f } }, {} },
         { "plugin.grovelet.field", "delayTime", { { "delayProb", 1.0f } }, {} },
         { "plugin.grovelet.field", "delayVol", { { "delayProb", 1.0f }, { "delayTime", 0.1f } }, {} },
         { "plugin.grovelet.field", "delayProb", { { "delayTime", 0.1f } }, {} },
