@@ -1,5 +1,6 @@
 #include "engine/SampleArchive.h"
 #include "engine/PatchFiles.h"
+#include "engine/UntouchedZeros.h"
 
 #include <cmath>
 #include <cstring>
@@ -252,10 +253,10 @@ int TokenBudget::getUnreadableFiles() { return innermostCount (&TokenBudget::unr
 juce::int64 TokenBudget::heapBytesInUse()
 {
 #if BRIMVALE_SANITIZED_HEAP
-    return (juce::int64) __sanitizer_get_current_allocated_bytes();
+    return (juce::int64) (__sanitizer_get_current_allocated_bytes() + brimvale::mappedZerosInUse());
 #elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const auto info = mallinfo2();
-    return (juce::int64) (info.uordblks + info.hblkhd);
+    return (juce::int64) (info.uordblks + info.hblkhd + brimvale::mappedZerosInUse());
 #else
     return 0;
 #endif

@@ -185,7 +185,7 @@ public:
     static int getUnreadableFiles();
 
     // What the heap holds now, as the allocator counts it (0 where it cannot
-    // tell). Growth between two readings is charged for what the budget
+    // tell), with the zero blocks mapped beside it, touched or not. Growth between two readings is charged for what the budget
     // cannot see otherwise: the memory a hosted card takes while it loads.
     static juce::int64 heapBytesInUse();
 

@@ -1,7 +1,7 @@
 // Bayrhythm's processor: programs, the Randomize kinds, keys, the clock against bad host
-// positions and tempos, the mono fold, the reported drive latency, the fault
-// guard of the block renderer, and its state: bit-exact round trips and
-// hostile states that change nothing else.
+// positions and tempos, the mono fold, how the bus reads its knobs, the
+// reported drive latency, the fault guard of the block renderer, and its
+// state: bit-exact round trips and hostile states that change nothing else.
 
 #include "BayrhythmTestSupport.h"
 #include "SignalTestSupport.h"
@@ -424,6 +424,53 @@ TEST (BayrhythmProcessor, BadHostPositionsAndTemposNeitherCrashNorHang)
     p.setParameterPlain ("run", 1.0f);
     playBlocks (p, 200, 512);
     EXPECT_GT (p.getPlayingStep(), 0);
+}
+
+// The bus reads its knobs at every block as the processor's table says:
+// percent values / 100, the Filter Rate choices as 0.5, 1, 2, 4 or 8 bars,
+// the Delay Time choices as 1, 1.5, 2, 3, 4 or 6 sixteenths.
+TEST (BayrhythmProcessor, TheBusReadsItsKnobsAsItsTableSays)
+{
+    using Settings = BusEffects::Settings;
+    struct Case
+    {
+        const char* id;
+        float value;
+        std::function<float (const Settings&)> field;
+        float expected;
+    };
+    const Case cases[] = {
+        { "phaser", 55.0f, [] (const Settings& s) { return s.phaserAmount; }, 0.55f },
+        { "phaserRate", 1.3f, [] (const Settings& s) { return s.phaserRate; }, 1.3f },
+        { "filterFreq", 2500.0f, [] (const Settings& s) { return s.filterFreq; }, 2500.0f },
+        { "filterReso", 60.0f, [] (const Settings& s) { return s.filterReso; }, 0.6f },
+        { "filterMotion", 70.0f, [] (const Settings& s) { return s.filterMotion; }, 0.7f },
+        { "filterMix", 80.0f, [] (const Settings& s) { return s.filterMix; }, 0.8f },
+        { "filterShape", 2.0f, [] (const Settings& s) { return (float) s.filterShape; }, 2.0f },
+        { "filterRate", 0.0f, [] (const Settings& s) { return s.filterBars; }, 0.5f },
+        { "filterRate", 1.0f, [] (const Settings& s) { return s.filterBars; }, 1.0f },
+        { "filterRate", 3.0f, [] (const Settings& s) { return s.filterBars; }, 4.0f },
+        { "filterRate", 4.0f, [] (const Settings& s) { return s.filterBars; }, 8.0f },
+        { "delayTime", 1.0f, [] (const Settings& s) { return s.delaySixteenths; }, 1.5f },
+        { "delayTime", 5.0f, [] (const Settings& s) { return s.delaySixteenths; }, 6.0f },
+        { "delayFeedback", 50.0f, [] (const Settings& s) { return s.delayFeedback; }, 0.5f },
+        { "delayTone", 3000.0f, [] (const Settings& s) { return s.delayTone; }, 3000.0f },
+        { "delayMix", 60.0f, [] (const Settings& s) { return s.delayMix; }, 0.6f },
+        { "delayPing", 0.0f, [] (const Settings& s) { return s.delayPing ? 1.0f : 0.0f; }, 0.0f },
+        { "driveMode", 2.0f, [] (const Settings& s) { return (float) s.drive.mode; }, 2.0f },
+        { "drive", 40.0f, [] (const Settings& s) { return s.drive.drive; }, 0.4f },
+        { "driveTone", -30.0f, [] (const Settings& s) { return s.drive.tone; }, -0.3f },
+        { "driveMix", 70.0f, [] (const Settings& s) { return s.drive.mix; }, 0.7f },
+        { "volume", 90.0f, [] (const Settings& s) { return s.volume; }, 0.9f },
+    };
+    for (const auto& c : cases)
+    {
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        p.setParameterPlain (c.id, c.value);
+        playBlocks (p, 1);
+        EXPECT_NEAR (c.field (Access::bus (p).settings), c.expected, 1e-5f) << c.id << " at " << c.value;
+    }
 }
 
 TEST (BayrhythmProcessor, TheDriveReportsItsFifteenSamples)

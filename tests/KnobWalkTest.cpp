@@ -166,6 +166,21 @@ void loadRillTable (brimvale::SynthModule& module)
 // Belltrove's bells take their levels from the same frames.
 void loadBellTable (brimvale::SynthModule& module) { module.setEmbeddedSample (makeFrames(), 44100.0); }
 
+// Starwell's wheel and pressure amounts act with the wheel up and the keys
+// pressed.
+juce::MidiMessage starwellWheel() { return juce::MidiMessage::controllerEvent (1, 1, 100); }
+juce::MidiMessage starwellPressure() { return juce::MidiMessage::channelPressureChange (1, 100); }
+
+// A controller message's rest: the same controller at 0.
+juce::MidiMessage atRest (const juce::MidiMessage& m)
+{
+    if (m.isController())
+        return juce::MidiMessage::controllerEvent (m.getChannel(), m.getControllerNumber(), 0);
+    if (m.isChannelPressure())
+        return juce::MidiMessage::channelPressureChange (m.getChannel(), 0);
+    return m;
+}
+
 // Knobs heard only in a set-up of their own: other knobs set first (both
 // renders), control inputs fed from the host input.
 struct Setup
@@ -183,11 +198,124 @@ struct Setup
     // A pitch wheel position (0..16383) sent from the render's middle on;
     // -1: none.
     int bend = -1;
+    // Controller messages (a mod wheel, a pressure) sent with the bend from
+    // the render's middle on.
+    std::vector<juce::MidiMessage> controllers = {};
+    // Played without the keyboard's notes: what they would retune is heard.
+    bool withoutNotes = false;
+    // The keyboard's notes moved up by so many semitones, to play a key its
+    // table would leave out.
+    int notesUp = 0;
 };
 
-const std::vector<Setup>& setups()
+// The chord stages of the generator: their chords sound once a row, a
+// per-note chord or an inversion is chosen, a per-note chord once its pitch
+// class is played, the re-voicing in its animation mode. Clouds and clusters
+// step on their own clock (Sync off) every 20 ms, within the walk's shortest
+// held note where the default 200 ms comes after its longest. The generator
+// draws their notes from a generator seeded anew for each instance, so at
+// rest they play what no draw changes: a cloud of the played note alone at
+// one velocity, long enough to end with its note; clusters of every
+// candidate of one-octave bands, at one velocity, each ended by the next.
+// Left unheard: the Scale mode's cloud, wandering and clusters, which always
+// draw their notes (a scale offers several in any band), so that no two
+// renders agree; and a cloud's density, which at rest only repeats its one
+// note.
+void addChordStageSetups (std::vector<Setup>& table)
 {
-    static const std::vector<Setup> table = {
+    static const char* const semis[] = { "semi0", "semi1", "semi2", "semi3", "semi4", "semi5", "semi6" };
+    static const char* const octs[] = { "oct0", "oct1", "oct2", "oct3", "oct4", "oct5", "oct6" };
+    static const char* const rows[] = { "enabled0", "enabled1", "enabled2", "enabled3",
+                                        "enabled4", "enabled5", "enabled6" };
+    static const char* const chords[] = { "pnchord0", "pnchord1", "pnchord2", "pnchord3", "pnchord4",  "pnchord5",
+                                          "pnchord6", "pnchord7", "pnchord8", "pnchord9", "pnchord10", "pnchord11" };
+    using Values = std::vector<std::pair<const char*, float>>;
+    auto add = [&table] (const char* type, const char* param, Values values, int notesUp = 0) {
+        Setup s { type, param, std::move (values), {} };
+        s.notesUp = notesUp;
+        table.push_back (std::move (s));
+    };
+    auto with = [] (Values a, const Values& b) {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Values aFifth = { { "enabled0", 1.0f }, { "semi0", 7.0f } };
+    const Values cAndG = { { "pnchord0", 1.0f }, { "pnchord7", 1.0f } };
+    // A cloud of one note at one velocity, and clusters of one-octave bands
+    // whose every candidate plays, at one velocity.
+    const Values manualCloud = { { "manimmode", 2.0f },     { "manimsync", 0.0f },    { "manimratefree", 20.0f },
+                                 { "mcloudoctave", 0.0f },  { "mcloudvelmin", 4.0f }, { "mcloudvelmax", 4.0f },
+                                 { "mclouddecay", 2000.0f } };
+    const Values perNoteCloud = { { "pnanimmode", 2.0f },     { "pnanimsync", 0.0f },    { "pnanimratefree", 20.0f },
+                                  { "pncloudoctave", 0.0f },  { "pncloudvelmin", 4.0f }, { "pncloudvelmax", 4.0f },
+                                  { "pnclouddecay", 2000.0f } };
+    const Values perNoteCluster = { { "pnanimmode", 3.0f },        { "pnanimsync", 0.0f },
+                                    { "pnanimratefree", 20.0f },   { "pnclustlownotes", 12.0f },
+                                    { "pnclustlowostrt", 1.0f },   { "pnclustlowoend", 1.0f },
+                                    { "pnclusthighnotes", 12.0f }, { "pnclusthighostrt", 4.0f },
+                                    { "pnclusthighoend", 4.0f },   { "pnclustvelmin", 4.0f },
+                                    { "pnclustvelmax", 4.0f },     { "pnclustdecay", 5000.0f } };
+    // A row for each cloud or cluster knob of a set-up but its note counts.
+    auto each = [&] (const char* type, const Values& mode, const Values& setUp) {
+        for (const auto& [param, value] : setUp)
+        {
+            const juce::String id (param);
+            if ((id.contains ("cloud") || id.contains ("clust")) && ! id.endsWith ("notes"))
+                add (type, param, with (mode, setUp));
+        }
+    };
+
+    for (const char* type : { "plugin.chordwick.manual", "plugin.chordwick.chord" })
+    {
+        const bool all = juce::String (type).endsWith ("chord");
+        const Values manual = all ? Values { { "mode", 0.0f } } : Values {};
+        for (int n = 0; n < 7; ++n)
+        {
+            add (type, semis[n], with (manual, { { rows[n], 1.0f } }));
+            add (type, octs[n], with (manual, { { rows[n], 1.0f } }));
+        }
+        add (type, "humanizetime", with (manual, aFifth));
+        add (type, "humanizevel", with (manual, aFifth));
+        add (type, "manimrate", with (manual, with (aFifth, { { "manimmode", 1.0f } })));
+        add (type, "manimratefree", with (manual, with (aFifth, { { "manimmode", 1.0f }, { "manimsync", 0.0f } })));
+        each (type, manual, manualCloud);
+    }
+    for (const char* type : { "plugin.chordwick.scale", "plugin.chordwick.chord" })
+    {
+        const bool all = juce::String (type).endsWith ("chord");
+        const Values scale = all ? Values { { "mode", 1.0f } } : Values {};
+        add (type, "invpicker", with (scale, { { "invmode", 1.0f } }));
+        add (type, "animrate", with (scale, { { "animmode", 1.0f } }));
+        add (type, "animratefree", with (scale, { { "animmode", 1.0f }, { "animsync", 0.0f } }));
+    }
+    for (const char* type : { "plugin.chordwick.pernote", "plugin.chordwick.chord" })
+    {
+        const bool all = juce::String (type).endsWith ("chord");
+        const Values perNote = all ? Values { { "mode", 2.0f } } : Values {};
+        for (int i = 1; i < 12; ++i)
+            if (i != 7)
+                add (type, chords[i], perNote, i);
+        if (! all)
+        {
+            add (type, "humanizetime", cAndG);
+            add (type, "humanizevel", cAndG);
+        }
+        add (type, "pnanimrate", with (perNote, with (cAndG, { { "pnanimmode", 1.0f } })));
+        add (type, "pnanimratefree", with (perNote, with (cAndG, { { "pnanimmode", 1.0f }, { "pnanimsync", 0.0f } })));
+        each (type, perNote, perNoteCloud);
+        each (type, perNote, perNoteCluster);
+        // How many of a band's notes play is heard where it holds more than
+        // one: three, of the played note's major chord.
+        for (const char* count : { "pnclustlownotes", "pnclusthighnotes" })
+            add (type, count, with (perNote, with (cAndG, perNoteCluster)));
+    }
+    // The note filter's root decides which notes are dropped.
+    add ("plugin.chordwick.filter", "root", { { "discard", 1.0f } });
+}
+
+std::vector<Setup> makeSetups()
+{
+    std::vector<Setup> table = {
         // Fine shifts the scale a Note Lock rounds to; Glide follows the
         // locked note as the Mod In moves it.
         { "filter.bandpass", "fine", { { "lock", 1.0f } }, {} },
@@ -488,7 +616,9 @@ const std::vector<Setup>& setups()
         { "plugin.rilleq.curve", "syncdiv", { { "sync", 1.0f } }, {}, {}, drawRillCurve },
         { "plugin.rilleq.curve", "frame", {}, {}, {}, loadRillTable },
         // Belltrove's glide between the legato keys of one voice, the decay
-        // down to a sustain, the position in a loaded table.
+        // down to a sustain, the position in a loaded table; its Root holds
+        // until a key retunes the bells.
+        { "plugin.belltrove.bank", "root", {}, {}, {}, nullptr, 1.0f, -1, {}, true },
         { "plugin.belltrove.bank", "glide", { { "polyphony", 1.0f } }, {} },
         { "plugin.belltrove.bank", "decay", { { "sustain", 0.5f } }, {} },
         { "plugin.belltrove.bank", "wavetablePosition", {}, {}, {}, loadBellTable },
@@ -501,7 +631,117 @@ const std::vector<Setup>& setups()
         { "plugin.grovelet.field", "delayTime", { { "delayProb", 1.0f } }, {} },
         { "plugin.grovelet.field", "delayVol", { { "delayProb", 1.0f }, { "delayTime", 0.1f } }, {} },
         { "plugin.grovelet.field", "delayProb", { { "delayTime", 0.1f } }, {} },
+        // The resonators' input filter acts once it is switched on, the LFO
+        // with some chorus; the bank's sixth and seventh resonators once on.
+        // The single resonator sits at its Note until a note retunes it.
+        { "fx.tollbell", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell", "note", {}, {}, {}, nullptr, 1.0f, -1, {}, true },
+        { "fx.tollbell5", "filterFreq", { { "filter", 1.0f } }, {} },
+        { "fx.tollbell5", "lfoRate", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "lfoDepth", { { "chorus", 100.0f } }, {} },
+        { "fx.tollbell5", "pitch6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "fine6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "gain6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pan6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "decay6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "color6", { { "on6", 1.0f } }, {} },
+        { "fx.tollbell5", "pitch7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "fine7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "gain7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "pan7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "decay7", { { "on7", 1.0f } }, {} },
+        { "fx.tollbell5", "color7", { { "on7", 1.0f } }, {} },
+        // Starwell: the wheel and pressure amounts with the wheel up and the
+        // keys pressed; the skew and formant of a synced oscillator; the
+        // detune of a unison; key sync, portamento and the envelope's and
+        // LFO's legato on a second key that takes over the first voice (the
+        // envelope in single trigger, reshaping a slow attack); the glide's
+        // curve and glissando on notes that each start two semitones below;
+        // the LFO as a triangle, whose every change of rate or phase shows;
+        // the overdrive's curve, the Q normalise and the dual filters' width
+        // with what they shape; the effects with their send, drive or depth
+        // up (the distortion with an output, the delay's width on unequal
+        // sides fed back, the reverb's damping and early reflections in a
+        // program that is not gated, the vocoder with a modulator on its Ext
+        // In, the chain and reverb returns fed); the arpeggiator at its
+        // fastest, so that it steps within a render, its octaves on a
+        // latched chord.
+        { "plugin.starwell.osc", "keySync", { { "legato", 1.0f } }, {} },
+        { "plugin.starwell.osc", "syncSkew", { { "sync", 64.0f } }, {} },
+        { "plugin.starwell.osc", "formant", { { "sync", 64.0f } }, {} },
+        { "plugin.starwell.osc", "mixWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "pitchWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "widthWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "syncWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "softWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.osc", "uniDetune", { { "unison", 4.0f } }, {} },
+        { "plugin.starwell.osc", "portaTime", { { "legato", 1.0f } }, {} },
+        { "plugin.starwell.osc", "portaGlide", { { "portaTime", 64.0f }, { "glideType", 2.0f } }, {} },
+        { "plugin.starwell.osc", "portaType", { { "portaTime", 64.0f }, { "glideType", 2.0f } }, {} },
+        { "plugin.starwell.osc", "bendRange", {}, {}, {}, nullptr, 1.0f, 12000 },
+        { "plugin.starwell.ring", "ring1Wheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.ring", "ring2Wheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.filter", "odCurve", { { "overdrive", 100.0f } }, {} },
+        { "plugin.starwell.filter", "qNorm", { { "resonance", 100.0f } }, {} },
+        { "plugin.starwell.filter", "width", { { "type", 7.0f } }, {} },
+        { "plugin.starwell.filter", "freqWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.filter", "resWheel", {}, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.filter", "freqAT", {}, {}, {}, nullptr, 1.0f, -1, { starwellPressure() } },
+        { "plugin.starwell.filter", "resAT", {}, {}, {}, nullptr, 1.0f, -1, { starwellPressure() } },
+        { "plugin.starwell.env", "decay", { { "sustain", 0.0f } }, {} },
+        { "plugin.starwell.env", "keyTrack", { { "attack", 60.0f } }, {} },
+        { "plugin.starwell.env", "legato", { { "attack", 80.0f }, { "trigger", 1.0f } }, {} },
+        { "plugin.starwell.lfo", "fadeMode", { { "delay", 64.0f } }, {} },
+        { "plugin.starwell.lfo", "speedEnv3", { { "type", 2.0f } }, {} },
+        { "plugin.starwell.lfo", "speedWheel", { { "type", 2.0f } }, {}, {}, nullptr, 1.0f, -1, { starwellWheel() } },
+        { "plugin.starwell.lfo", "speedAT", { { "type", 2.0f } }, {}, {}, nullptr, 1.0f, -1, { starwellPressure() } },
+        { "plugin.starwell.lfo", "trigger", { { "legato", 1.0f }, { "type", 2.0f } }, {} },
+        { "plugin.starwell.lfo", "legato", { { "type", 2.0f } }, {} },
+        { "plugin.starwell.lfo", "delayTrigger", { { "legato", 1.0f }, { "delay", 64.0f } }, {} },
+        { "plugin.starwell.vocoder", "speed", { { "balance", 127.0f } }, { "extIn" } },
+        { "plugin.starwell.vocoder", "width", { { "balance", 127.0f } }, { "extIn" } },
+        { "plugin.starwell.vocoder", "sibLevel", { { "balance", 127.0f } }, { "extIn" } },
+        { "plugin.starwell.vocoder", "sibType", { { "balance", 127.0f }, { "sibLevel", 100.0f } }, { "extIn" } },
+        { "plugin.starwell.distortion", "curve", { { "level", 100.0f }, { "output", 100.0f } }, {} },
+        { "plugin.starwell.distortion", "gainComp", { { "level", 100.0f }, { "output", 100.0f } }, {} },
+        { "plugin.starwell.distortion", "output", { { "level", 100.0f } }, {} },
+        { "plugin.starwell.comb", "freq", { { "boost", 100.0f } }, {} },
+        { "plugin.starwell.comb", "speed", { { "boost", 100.0f }, { "depth", 100.0f } }, {} },
+        { "plugin.starwell.comb", "depth", { { "boost", 100.0f } }, {} },
+        { "plugin.starwell.comb", "spread", { { "boost", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "speed", { { "send", 100.0f }, { "depth", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "depth", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "feedback", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "delay", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.chorus", "width", { { "send", 100.0f }, { "depth", 100.0f } }, {} },
+        { "plugin.starwell.delay", "time", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "sync", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "feedback", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "damp", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.delay", "width", { { "send", 100.0f }, { "feedback", 100.0f }, { "ratio", 1.0f } }, {} },
+        { "plugin.starwell.delay", "chain", { { "send", 100.0f } }, { "chainIn" } },
+        { "plugin.starwell.reverb", "decay", { { "send", 100.0f } }, {} },
+        { "plugin.starwell.reverb", "damp", { { "send", 100.0f }, { "type", 4.0f } }, {} },
+        { "plugin.starwell.reverb", "early", { { "send", 100.0f }, { "type", 4.0f } }, {} },
+        { "plugin.starwell.reverb", "chain", { { "send", 100.0f } }, { "chainIn" } },
+        { "plugin.starwell.fxmix", "reverbLevel", {}, { "reverbIn" } },
+        { "plugin.starwell.panner", "speed", { { "depth", 100.0f } }, {} },
+        { "plugin.starwell.arp", "gate", { { "speed", 127.0f } }, {} },
+        { "plugin.starwell.arp", "octaves", { { "speed", 127.0f }, { "latch", 127.0f } }, {} },
+        { "plugin.starwell.arp", "latch", { { "speed", 127.0f }, { "gate", 127.0f } }, {} },
+        // A synced step against a sixteenth at the walk's tempo.
+        { "plugin.starwell.arp", "sync", { { "sync", 4.0f } }, {} },
+        { "plugin.starwell.lfo", "sync", { { "sync", 4.0f } }, {} },
     };
+    addChordStageSetups (table);
+    return table;
+}
+
+const std::vector<Setup>& setups()
+{
+    static const std::vector<Setup> table = makeSetups();
     return table;
 }
 
@@ -689,6 +929,8 @@ struct Listening
     const char* onlyOutput = nullptr;
     StateSetUp state = nullptr;
     float inputLevel = 1.0f;
+    bool withoutNotes = false; // no keyboard on its MIDI inputs
+    int notesUp = 0;           // semitones the walk's notes are moved up
 
     juce::String describe() const
     {
@@ -700,6 +942,7 @@ struct Listening
             text << ";state " << juce::String::toHexString ((juce::pointer_sized_int) state);
         if (inputLevel != 1.0f)
             text << ";input " << inputLevel;
+        text << (withoutNotes ? ";no notes" : "") << ";" << notesUp;
         return text;
     }
 };
@@ -726,7 +969,7 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
             }
             else if ((port.kind == PortInfo::audio || fed) && id != input)
                 p.addCable (input, "audioOut", id, port.id);
-            else if (port.kind == PortInfo::midi)
+            else if (port.kind == PortInfo::midi && ! how.withoutNotes)
             {
                 // The notes come in by cable from the keyboard.
                 if (keyboard < 0)
@@ -786,7 +1029,7 @@ struct Rig
         id = info.id == "io.audioIn" ? input : info.id == "io.audioOut" ? output : -1;
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
-        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr)
+        if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && ! how.withoutNotes)
             id = addInItsSplit (p, info, input, output);
         split = id >= 0;
         if (id < 0)
@@ -817,7 +1060,8 @@ struct Rig
         p.setNonRealtime (true);
     }
 
-    Render play (const Values& values, const Values& later = {}, int bend = -1)
+    Render play (const Values& values, const Values& later = {}, int bend = -1,
+                 const std::vector<juce::MidiMessage>& controllers = {})
     {
         Render result;
         result.error = error;
@@ -848,24 +1092,35 @@ struct Rig
         {
             // Two overlapping notes, then a third alone after both are released.
             juce::MidiBuffer midi;
+            const int up = listening.notesUp;
             if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + up, (juce::uint8) 100), 0);
             if (block == 5)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 70), 100);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 67 + up, (juce::uint8) 70), 100);
             if (block == 8)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + up), 0);
             if (block == 11)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 67), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 67 + up), 0);
             if (block == 13)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 120), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55 + up, (juce::uint8) 120), 0);
             if (block == 17)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 55), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 55 + up), 0);
+            // The wheels start each render at rest.
+            if (block == 0)
+            {
+                if (bend >= 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 0);
+                for (const auto& message : controllers)
+                    midi.addEvent (atRest (message), 0);
+            }
             if (block == blocks / 2)
             {
                 for (const auto& [param, value] : later)
                     p.setModuleParameter (id, param, value);
                 if (bend >= 0)
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, bend), 0);
+                for (const auto& message : controllers)
+                    midi.addEvent (message, 0);
             }
             fillInput (buffer, block * blockSize, noise);
             buffer.applyGain (listening.inputLevel);
@@ -877,8 +1132,6 @@ struct Rig
         // Nothing of this render is left sounding into the next.
         juce::MidiBuffer allOff;
         allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-        if (bend >= 0)
-            allOff.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 0); // nor the wheel moved
         p.processBlock (buffer, allOff);
         for (float s : result.samples)
             if (! std::isfinite (s))
@@ -987,11 +1240,16 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             StateSetUp state = nullptr;
             float inputLevel = 1.0f;
             int bend = -1;
+            bool withoutNotes = false;
+            int notesUp = 0;
+            std::vector<juce::MidiMessage> controllers;
             for (const auto* s : findSetups (info.id, param.id))
             {
                 if (s->state != nullptr)
                     state = s->state;
                 inputLevel = std::min (inputLevel, s->inputLevel);
+                withoutNotes = withoutNotes || s->withoutNotes;
+                notesUp = std::max (notesUp, s->notesUp);
                 for (const auto& [k, v] : s->values)
                     base.emplace_back (k, v);
                 fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
@@ -999,6 +1257,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                     later.emplace_back (k, v);
                 if (s->bend >= 0)
                     bend = s->bend;
+                controllers.insert (controllers.end(), s->controllers.begin(), s->controllers.end());
             }
             juce::String key;
             for (const auto& [k, v] : base)
@@ -1009,6 +1268,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 key << "later " << k << "=" << v << ";";
             if (bend >= 0)
                 key << "bend " << bend << ";";
+            for (const auto& message : controllers)
+                key << message.getDescription() << ";";
             // 1: heard, 0: not heard, -1: the module plays differently each time.
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
@@ -1017,19 +1278,19 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 if (played.rig == nullptr)
                 {
                     played.rig = std::make_unique<Rig> (info, inputs);
-                    const auto first = played.rig->play (base, later, bend);
+                    const auto first = played.rig->play (base, later, bend, controllers);
                     EXPECT_EQ (first.error, juce::String()) << info.id;
                     // The same render twice: what differs later is the knob's
                     // doing. What a prepare leaves running (a free phase, a
                     // generator's state) is left out by playing each render in
                     // a fresh patch; a split is too large to build for each,
                     // but for the few small enough (isSmallSplit).
-                    if (differ (first.samples, played.rig->play (base, later, bend).samples))
+                    if (differ (first.samples, played.rig->play (base, later, bend, controllers).samples))
                     {
                         played.fresh = true;
                         played.repeatable =
                             (! played.rig->split || isSmallSplit (info.id))
-                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend).samples);
+                            && ! differ (first.samples, Rig (info, inputs).play (base, later, bend, controllers).samples);
                     }
                     played.atRest = first.samples;
                 }
@@ -1039,8 +1300,8 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 {
                     Values moved = base;
                     moved.emplace_back (param.id, value);
-                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend)
-                                                    : played.rig->play (moved, later, bend);
+                    const auto other = played.fresh ? Rig (info, inputs).play (moved, later, bend, controllers)
+                                                    : played.rig->play (moved, later, bend, controllers);
                     EXPECT_EQ (other.error, juce::String()) << info.id << " " << param.id << " at " << value;
                     if (differ (played.atRest, other.samples))
                         return 1;
@@ -1068,6 +1329,11 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 for (const auto& port : info.ports)
                     if (port.direction == PortInfo::output && port.kind != PortInfo::midi)
                         ways.push_back ({ fed, 0, port.id.toRawUTF8() });
+            for (auto& way : ways)
+            {
+                way.withoutNotes = withoutNotes;
+                way.notesUp = notesUp;
+            }
             int heard = 0;
             for (size_t w = 0; w < ways.size() && heard == 0; ++w)
                 heard = isHeard (ways[w]);

@@ -346,8 +346,9 @@ TEST (TollbellEngines, CombInputFilterStaysBoundedAtLowRates)
         }
 }
 
-// A fresh processor on each engine, struck by a burst while MIDI holds A4 (or
-// at its own C3 without notes): the fundamental of the ringing is in tune.
+// A fresh processor on each engine, struck by a burst while MIDI holds A4 (or,
+// without notes, at the C3 that the switch from Modelled carries into every
+// set, Crisp's own C4 included): the fundamental of the ringing is in tune.
 TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
 {
     struct Case
@@ -359,7 +360,7 @@ TEST (TollbellEngines, EveryEngineRingsInTuneAtItsDefaults)
         { 0, 69, 48000, 440.0 }, { 1, 69, 48000, 440.0 }, { 2, 69, 48000, 440.0 }, { 3, 69, 48000, 440.0 },
         { 0, 69, 44100, 440.0 }, { 1, 69, 44100, 440.0 }, { 2, 69, 44100, 440.0 }, { 3, 69, 44100, 440.0 },
         { 0, 81, 48000, 880.0 }, { 1, 81, 48000, 880.0 }, { 2, 81, 48000, 880.0 }, { 3, 81, 48000, 880.0 },
-        { 0, -1, 48000, 130.8128 }, { 1, -1, 48000, 130.8128 }, { 2, -1, 48000, 261.6256 }, { 3, -1, 48000, 130.8128 },
+        { 0, -1, 48000, 130.8128 }, { 1, -1, 48000, 130.8128 }, { 2, -1, 48000, 130.8128 }, { 3, -1, 48000, 130.8128 },
     };
     for (const auto& c : cases)
     {
@@ -393,18 +394,6 @@ TEST (TollbellEngines, WaveguideInputFilterShapes)
         const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
         return std::abs ((k.b0 + k.b1 * z1 + k.b2 * z2) / (1.0 + k.a1 * z1 + k.a2 * z2));
     };
-    // r: the frequency against the corner on the warped axis.
-    auto analogue = [] (int type, double r) {
-        const double q = type <= 1 ? 1.0 / std::sqrt (2.0) : 2.0 / 3.0;
-        const double d = std::sqrt ((1.0 - r * r) * (1.0 - r * r) + (r / q) * (r / q));
-        switch (type)
-        {
-            case 0: return 1.0 / d;
-            case 1: return r * r / d;
-            case 2: return (r / q) / d;
-            default: return std::abs (1.0 - r * r) / d;
-        }
-    };
     struct Case
     {
         double rate, frequency, corner;
@@ -423,7 +412,7 @@ TEST (TollbellEngines, WaveguideInputFilterShapes)
                 if (w >= pi * 0.999)
                     continue;
                 const double r = std::tan (w / 2.0) / std::tan (w0 / 2.0);
-                EXPECT_NEAR (magnitude (k, w), analogue (type, r), 1e-6)
+                EXPECT_NEAR (magnitude (k, w), waveguideFilterShape (type, r), 1e-6)
                     << "type " << type << " at " << f << " x " << c.corner << " Hz, rate " << c.rate;
             }
         }

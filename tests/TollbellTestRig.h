@@ -97,6 +97,23 @@ inline juce::MemoryBlock stateBytes (TollbellAudioProcessor& p)
     return state;
 }
 
+// The analogue shape the waveguides' input filter stands for (type 0 low
+// pass, 1 high pass, 2 band pass, 3 notch) at r, the frequency over the
+// corner on the warped axis of the bilinear map: Q 0.7071 for low and high
+// pass, 2/3 for band pass (0 dB at the centre) and notch.
+inline double waveguideFilterShape (int type, double r)
+{
+    const double q = type <= 1 ? 1.0 / std::sqrt (2.0) : 2.0 / 3.0;
+    const double d = std::sqrt ((1.0 - r * r) * (1.0 - r * r) + (r / q) * (r / q));
+    switch (type)
+    {
+        case 0: return 1.0 / d;
+        case 1: return r * r / d;
+        case 2: return (r / q) / d;
+        default: return std::abs (1.0 - r * r) / d;
+    }
+}
+
 inline bool allFinite (const std::vector<float>& x)
 {
     for (float v : x)

@@ -178,8 +178,8 @@ void FrostmoteAudioProcessor::clearPhases() noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
-        std::fill (previousPhase[(size_t) c].begin(), previousPhase[(size_t) c].end(), 0.0f);
-        std::fill (synthesisPhase[(size_t) c].begin(), synthesisPhase[(size_t) c].end(), 0.0f);
+        brimvale::zeroWritten (previousPhase[(size_t) c]);
+        brimvale::zeroWritten (synthesisPhase[(size_t) c]);
     }
 }
 

@@ -18,6 +18,7 @@
 // exchange on the message thread; setPlayheadPosition from either (a move
 // from the message thread is handed over at the next block).
 
+#include "engine/UntouchedZeros.h"
 #include "engine/RealFft.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -148,12 +149,14 @@ private:
     brimvale::RealFft* fft = nullptr;
     int frameSize = 4096, hopLength = 512, processChannels = 1;
     std::atomic<int> frameSizeShown { 4096 };
-    std::array<std::vector<float>, 2> fftBuffer, outputRing, previousPhase, synthesisPhase;
-    std::vector<float> window, magnitudes, phases, envelope, unlocked, logMagnitudes, cepstrumWork;
-    std::vector<int> peaks;
+    // Sized for the largest frame; a smaller frame's buffers take only the
+    // pages it writes.
+    std::array<brimvale::UntouchedZerosVector<float>, 2> fftBuffer, outputRing, previousPhase, synthesisPhase;
+    brimvale::UntouchedZerosVector<float> window, magnitudes, phases, envelope, unlocked, logMagnitudes, cepstrumWork;
+    brimvale::UntouchedZerosVector<int> peaks;
     std::unique_ptr<std::atomic<float>[]> spectrum;
     std::atomic<int> spectrumSize { 0 };
-    std::vector<double> binAdvance; // k * 2 pi H / N, reduced to [0, 2 pi), per bin
+    brimvale::UntouchedZerosVector<double> binAdvance; // k * 2 pi H / N, reduced to [0, 2 pi), per bin
 
     int ringWritePosition = 0, hopCountdown = 0;
     double readPosition = 0.0;

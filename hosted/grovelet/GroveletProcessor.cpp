@@ -185,8 +185,8 @@ void GroveletAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     const auto lineLength = (size_t) juce::jmax (1, nearest (sampleRate * 10.0));
     for (auto& v : voices)
     {
-        v.echoLineL.assign (lineLength, 0.0f);
-        v.echoLineR.assign (lineLength, 0.0f);
+        v.echoLineL = brimvale::UntouchedZeros<float> (lineLength);
+        v.echoLineR = brimvale::UntouchedZeros<float> (lineLength);
         v.reset();
     }
 }
@@ -411,7 +411,7 @@ void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || buffer.getNumChannels() < 1 || preparedBlock <= 0 || voices[0].echoLineL.empty())
+    if (numSamples <= 0 || buffer.getNumChannels() < 1 || preparedBlock <= 0 || voices[0].echoLineL.size() == 0)
         return;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -437,8 +437,8 @@ void GroveletAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
             const float* dryL = scratch.getReadPointer (0);
             const float* dryR = scratch.getReadPointer (1);
-            float* lineL = v.echoLineL.data();
-            float* lineR = v.echoLineR.data();
+            float* lineL = v.echoLineL.get();
+            float* lineR = v.echoLineR.get();
             const float sendL = v.echo ? 1.0f : 0.0f;
             for (int j = 0; j < n; ++j)
             {

@@ -16,6 +16,7 @@
 // state and the sample exchange on the message thread; parameter values and
 // the lock steps are atomics written from anywhere.
 
+#include "engine/UntouchedZeros.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -77,7 +78,8 @@ struct FieldVoice
     int restLeft = 0;
     int cutLeft = -1;
     int fadeLength = 0, fadeLeft = 0;
-    std::vector<float> echoLineL, echoLineR;
+    // Their pages are taken as the voice first writes them.
+    brimvale::UntouchedZeros<float> echoLineL, echoLineR;
     int echoWritePos = 0;
     // Samples written into the echo lines since the reset (saturating at their
     // length): older contents are never heard, so a reset need not zero them.

@@ -5,6 +5,7 @@
 // saturators that keep feedback loops bounded, and the first-order allpass
 // stages of the phasers.
 
+#include "engine/UntouchedZeros.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -58,7 +59,8 @@ inline int wrapIndex (int index, int length) noexcept
 // delay of 1 is the sample just written.
 struct DelayLine
 {
-    std::vector<float> buffer;
+    // Taken page by page as the line first writes them.
+    UntouchedZerosVector<float> buffer;
     int writeIndex = 0;
     int mask = 0;
 
@@ -66,14 +68,14 @@ struct DelayLine
     // minLength samples, cleared.
     void allocate (int minLength)
     {
-        buffer.assign ((size_t) nextPowerOfTwo (std::max (1, minLength)), 0.0f);
+        assignZeros (buffer, (size_t) nextPowerOfTwo (std::max (1, minLength)));
         mask = (int) buffer.size() - 1;
         writeIndex = 0;
     }
 
     void clear() noexcept
     {
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        zeroWritten (buffer);
         writeIndex = 0;
     }
 
@@ -135,7 +137,9 @@ inline int wrapNear (int index, int length) noexcept
     return wrapIndex (index, length);
 }
 
-inline float readLinearWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
+// `line`: a std::vector of floats, with any allocator.
+template <typename Line>
+inline float readLinearWrapped (const Line& line, int writeIndex, double delay) noexcept
 {
     const int length = (int) line.size();
     const double p = ringPosition (writeIndex, delay, length), fl = floorOf (p);
@@ -144,7 +148,8 @@ inline float readLinearWrapped (const std::vector<float>& line, int writeIndex, 
     return line[(size_t) i0] + (float) (p - fl) * (line[(size_t) i1] - line[(size_t) i0]);
 }
 
-inline float readCubicWrapped (const std::vector<float>& line, int writeIndex, double delay) noexcept
+template <typename Line>
+inline float readCubicWrapped (const Line& line, int writeIndex, double delay) noexcept
 {
     const int length = (int) line.size();
     const double p = ringPosition (writeIndex, delay, length), fl = floorOf (p);

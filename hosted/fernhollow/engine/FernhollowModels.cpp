@@ -308,7 +308,7 @@ float CrackleGenerator::next (float rate, float irregularity) noexcept
     return out;
 }
 
-float readDelayFractional (const std::vector<float>& ring, int writeIndex, float delay) noexcept
+float readDelayFractional (const brimvale::UntouchedZerosVector<float>& ring, int writeIndex, float delay) noexcept
 {
     const int n = (int) ring.size();
     if (n < 4)

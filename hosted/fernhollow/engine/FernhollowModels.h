@@ -5,6 +5,7 @@
 // here runs on the audio thread and allocates nothing: every buffer is sized
 // by the slot engine's prepare.
 
+#include "engine/UntouchedZeros.h"
 #include "hosting/CurveDisplay.h"
 
 #include <juce_core/juce_core.h>
@@ -194,9 +195,11 @@ struct Individual
     bool ownGroundReflection = false;
     float distanceGain = 1.0f, leftGain = 0.70710677f, rightGain = 0.70710677f;
     float airCoefficient = 0.0f, airState = 0.0f;
-    std::vector<float> travelLine;
+    // The lines and bursts take their pages as they are written: a member
+    // past the population, or a burst of a call that never thunders, costs none.
+    brimvale::UntouchedZerosVector<float> travelLine;
     int travelIndex = 0, travelDelay = 0;
-    std::vector<float> reflectionLine;
+    brimvale::UntouchedZerosVector<float> reflectionLine;
     int reflectionIndex = 0;
     float reflectionLowpass = 0.0f, reflectionState = 0.0f;
 
@@ -224,7 +227,7 @@ struct Individual
     CrackleGenerator crackle;
 
     // Thunder and rumble.
-    std::vector<float> burstA, burstB;
+    brimvale::UntouchedZerosVector<float> burstA, burstB;
     int burstALength = 0, burstBLength = 0;
     BandLimitPair approach;
     std::array<BandLimitPair, 5> crackPairs, tailPairs;
@@ -271,5 +274,5 @@ void startEvent (const ModelContext& context, Individual& ind) noexcept;
 float renderEventSample (const ModelContext& context, Individual& ind, float position) noexcept;
 
 // 0 when the ring holds fewer than 4 samples; d below 1 reads as 1.
-float readDelayFractional (const std::vector<float>& ring, int writeIndex, float delay) noexcept;
+float readDelayFractional (const brimvale::UntouchedZerosVector<float>& ring, int writeIndex, float delay) noexcept;
 } // namespace brvl_fernhollow

@@ -18,7 +18,7 @@ MemoryTemplate<N>::MemoryTemplate (unsigned requested) : size (ringSizeFor (requ
 {
     for (int l = 0; l < N; ++l)
     {
-        owned[l].reset (new float[2 * (size_t) size]());
+        owned[l] = brimvale::UntouchedZeros<float> (2 * (size_t) size);
         lanes[l] = owned[l].get();
     }
 }
@@ -50,7 +50,7 @@ template <int N>
 void MemoryTemplate<N>::clearMemory()
 {
     for (int l = 0; l < N; ++l)
-        std::fill (lanes[l], lanes[l] + 2 * (size_t) size, 0.0f);
+        owned[l].zero();
 }
 
 template <int N>
@@ -66,7 +66,7 @@ void MemoryTemplate<N>::clearRecent (poly_lane_mask mask, unsigned back)
         float* a = lanes[l];
         if (back + 7 >= size)
         {
-            std::fill (a, a + 2 * (size_t) size, 0.0f);
+            owned[l].zero();
             continue;
         }
         for (unsigned i = start;; i = (i + 1) & bitmask)

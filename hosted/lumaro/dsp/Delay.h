@@ -3,6 +3,7 @@
 // Ring memories (every sample stored twice, so four consecutive reads
 // never wrap) and the interpolating feedback delay line built on them.
 
+#include "engine/UntouchedZeros.h"
 #include "hosted/lumaro/engine/FilterCore.h"
 
 #include <memory>
@@ -49,7 +50,8 @@ public:
     const float* lane (int l) const { return lanes[l]; }
 
 private:
-    std::unique_ptr<float[]> owned[4];
+    // A lane's pages are taken as the ring first writes them.
+    brimvale::UntouchedZeros<float> owned[4];
     float* lanes[4] = {};
     unsigned size, bitmask;
     int offset = 0;

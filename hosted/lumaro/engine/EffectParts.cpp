@@ -19,14 +19,13 @@ StereoRing::StereoRing (int requestedLength)
     while (size < std::max (1, requestedLength))
         size *= 2;
     bitmask = size - 1;
-    left = std::make_unique<float[]> ((size_t) (2 * size));
-    right = std::make_unique<float[]> ((size_t) (2 * size));
-    clear();
+    left = brimvale::UntouchedZeros<float> ((size_t) (2 * size));
+    right = brimvale::UntouchedZeros<float> ((size_t) (2 * size));
 }
 
 void StereoRing::clear()
 {
-    std::fill (left.get(), left.get() + 2 * size, 0.0f);
-    std::fill (right.get(), right.get() + 2 * size, 0.0f);
+    left.zero();
+    right.zero();
 }
 } // namespace brvl_lumaro::rozoz

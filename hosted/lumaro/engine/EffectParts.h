@@ -7,6 +7,7 @@
 // not bound passes its input through unchanged. A stereo ring for the
 // spectrum feed and the reverb's post-delay comes with it.
 
+#include "engine/UntouchedZeros.h"
 #include "hosted/lumaro/engine/Processor.h"
 
 #include <cmath>
@@ -88,6 +89,6 @@ public:
 
 private:
     int size, bitmask, offset = 0;
-    std::unique_ptr<float[]> left, right;
+    brimvale::UntouchedZeros<float> left, right;
 };
 } // namespace brvl_lumaro::rozoz

@@ -61,11 +61,11 @@ void Reverb::setupBuffers (int sampleRate)
     lineSize = kBaseLineSize * s;
     lineMask = lineSize - 1;
     for (auto& line : lines)
-        line = std::make_unique<float[]> ((size_t) lineSize + 4); // zeroed
+        line = brimvale::UntouchedZeros<float> ((size_t) lineSize + 4);
     allpassSize = kBaseAllpassSize * s;
     allpassMask = allpassSize - 1;
     for (auto& memory : allpass)
-        memory = std::make_unique<poly_float[]> ((size_t) allpassSize);
+        memory = brimvale::UntouchedZeros<poly_float> ((size_t) allpassSize);
     writeIndex &= lineMask;
 }
 
@@ -92,9 +92,9 @@ void Reverb::resetAll()
         lowShelf[g] = highShelf[g] = OnePole();
     chorusDepth = 2500.0f * std::clamp (inputValue (kChorusAmount)[0], 0.0f, 1.0f);
     for (auto& memory : allpass)
-        std::fill (memory.get(), memory.get() + allpassSize, poly_float());
+        memory.zero();
     for (auto& line : lines)
-        std::fill (line.get(), line.get() + lineSize + 4, 0.0f);
+        line.zero();
     // The post-delay ring keeps what it holds.
 }
 

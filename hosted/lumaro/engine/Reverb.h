@@ -5,6 +5,7 @@
 // the loop and a gliding post-delay, mixed with the dry input at equal
 // power. A global effect: only lanes 0 and 1 of its input are read.
 
+#include "engine/UntouchedZeros.h"
 #include "hosted/lumaro/engine/EffectParts.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 
@@ -68,8 +69,9 @@ private:
     };
 
     int scale = 0, lineSize = 0, lineMask = 0, allpassSize = 0, allpassMask = 0;
-    std::unique_ptr<float[]> lines[16];
-    std::unique_ptr<poly_float[]> allpass[4];
+    // Taken page by page as the reverb first writes them.
+    brimvale::UntouchedZeros<float> lines[16];
+    brimvale::UntouchedZeros<poly_float> allpass[4];
     int writeIndex = 0;
     poly_float feedbackGains[4];
     OnePole preLow, preHigh, lowShelf[4], highShelf[4];

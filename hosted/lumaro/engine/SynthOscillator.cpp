@@ -83,7 +83,7 @@ struct SampleInput
 SynthOscillator::SynthOscillator (std::shared_ptr<Wavetable> table)
     : Processor (kNumInputs, kNumOutputs),
       wavetable (std::move (table)),
-      banks (new float[(size_t) 2 * kBankSlots * kBufferSize]()),
+      banks ((size_t) 2 * kBankSlots * kBufferSize),
       fft (std::make_shared<brimvale::RealFft> (11)),
       increments (std::make_shared<std::vector<poly_float>> ((size_t) kMaxSamples)),
       phaseModulation (std::make_shared<std::vector<poly_lane_int>> ((size_t) kMaxSamples)),
@@ -106,7 +106,7 @@ SynthOscillator::SynthOscillator (std::shared_ptr<Wavetable> table)
 SynthOscillator::SynthOscillator (const SynthOscillator& other)
     : Processor (other),
       wavetable (other.wavetable),
-      banks (new float[(size_t) 2 * kBankSlots * kBufferSize]),
+      banks (brimvale::UntouchedZeros<float>::copyOf (other.banks)),
       random (other.random),
       fft (other.fft),
       increments (other.increments),
@@ -147,7 +147,6 @@ SynthOscillator::SynthOscillator (const SynthOscillator& other)
     fadeSamples = other.fadeSamples;
     fadeCounters = other.fadeCounters;
     std::memcpy (modulators, other.modulators, sizeof (modulators));
-    std::memcpy (banks.get(), other.banks.get(), sizeof (float) * (size_t) 2 * kBankSlots * kBufferSize);
     rebaseFrames (other);
 }
 

@@ -6,6 +6,7 @@
 // wavetable block and the kernels crossfade to them while they read them
 // through the block's distortion mode.
 
+#include "engine/UntouchedZeros.h"
 #include "hosted/lumaro/dsp/RandomValues.h"
 #include "hosted/lumaro/engine/Processor.h"
 #include "hosted/lumaro/engine/WaveRenderKernel.h"
@@ -111,7 +112,8 @@ private:
     __m128i fadeCounters = _mm_setzero_si128();
     long framesRendered = 0;
 
-    std::unique_ptr<float[]> banks;
+    // Both banks; a slot's pages are taken when a voice first renders into it.
+    brimvale::UntouchedZeros<float> banks;
     const float* currentFrames[kSlots];
     const float* lastFrames[kSlots];
 

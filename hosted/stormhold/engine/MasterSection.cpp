@@ -43,13 +43,13 @@ float tubeLimit (float x, float knee) noexcept
 //==============================================================================
 void DelayLine::resize (int length)
 {
-    data.assign ((size_t) std::max (length, 4), 0.0f);
+    ::brimvale::assignZeros (data, (size_t) std::max (length, 4));
     write = 0;
 }
 
 void DelayLine::clear() noexcept
 {
-    std::fill (data.begin(), data.end(), 0.0f);
+    ::brimvale::zeroWritten (data);
     write = 0;
 }
 

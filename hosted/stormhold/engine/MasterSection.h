@@ -5,6 +5,7 @@
 // volume and DC blocker). Stateful across blocks. `prepare` sizes every line
 // (off the audio thread); `process` allocates nothing.
 
+#include "engine/UntouchedZeros.h"
 #include "hosted/stormhold/engine/Patch.h"
 
 #include <array>
@@ -15,7 +16,8 @@ namespace brvl_stormhold::stormhold
 // A delay line with a write index; reads interpolate linearly.
 struct DelayLine
 {
-    std::vector<float> data;
+    // Taken page by page as the line first writes them.
+    ::brimvale::UntouchedZerosVector<float> data;
     int write = 0;
 
     void resize (int length);

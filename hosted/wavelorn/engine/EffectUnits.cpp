@@ -48,7 +48,8 @@ float rectifierGainAt (float a) noexcept
     return (float) (0.57735 / std::sqrt (variance) * (a > 0.95f ? 0.85 : 1.05));
 }
 
-float cubic (const std::vector<float>& buffer, double position) noexcept
+template <typename Ring>
+float cubic (const Ring& buffer, double position) noexcept
 {
     const int n = (int) buffer.size();
     const double fl = std::floor (position);
@@ -382,14 +383,14 @@ void ModelledDelay::prepare (double sr)
 {
     sampleRate = sr;
     for (auto& b : buffers)
-        b.assign ((size_t) (6.0 * sr) + 8, 0.0f);
+        ::brimvale::assignZeros (b, (size_t) (6.0 * sr) + 8);
     reset();
 }
 
 void ModelledDelay::reset() noexcept
 {
     for (auto& b : buffers)
-        std::fill (b.begin(), b.end(), 0.0f);
+        ::brimvale::zeroWritten (b);
     writeIndex = 0;
     phase = 0.0;
     for (auto& f : filters)

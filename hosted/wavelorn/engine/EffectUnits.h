@@ -6,6 +6,7 @@
 // the message thread; every process call runs on the audio thread and
 // allocates nothing. A process whose state went non-finite clears itself.
 
+#include "engine/UntouchedZeros.h"
 #include "hosted/wavelorn/engine/FilterKernels.h"
 #include "hosted/wavelorn/engine/LayerParams.h"
 
@@ -116,7 +117,8 @@ struct ModelledChorus
 
 struct ModelledDelay
 {
-    std::vector<float> buffers[2];
+    // Six seconds each, taken page by page as the delay first writes them.
+    ::brimvale::UntouchedZerosVector<float> buffers[2];
     int writeIndex = 0;
     double phase = 0.0;
     double sampleRate = 44100.0;

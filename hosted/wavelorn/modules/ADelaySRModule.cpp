@@ -1,3 +1,4 @@
+#include "engine/UntouchedZeros.h"
 #include "hosted/wavelorn/modules/ModuleSupport.h"
 
 namespace brvl_wavelorn
@@ -14,14 +15,14 @@ public:
     {
         sampleRate = newSampleRate;
         const int length = std::max ((int) (newSampleRate * 5.2), 16);
-        lines[0].assign ((size_t) length, 0.0f);
-        lines[1].assign ((size_t) length, 0.0f);
+        ::brimvale::assignZeros (lines[0], (size_t) length);
+        ::brimvale::assignZeros (lines[1], (size_t) length);
         reset();
     }
     void reset() override
     {
         for (auto& l : lines)
-            std::fill (l.begin(), l.end(), 0.0f);
+            ::brimvale::zeroWritten (l);
         writeIndex = 0;
         cyclePhase = 0.0;
         cycleCount = 0;
@@ -112,7 +113,7 @@ private:
             smoothed += (u - smoothed) * 0.0008;
     }
 
-    float tap (const std::vector<float>& line, double d) const noexcept
+    float tap (const ::brimvale::UntouchedZerosVector<float>& line, double d) const noexcept
     {
         const int n = (int) line.size();
         double p = writeIndex - d;
@@ -123,7 +124,8 @@ private:
         return (1.0f - f) * line[(size_t) (k % n)] + f * line[(size_t) ((k + 1) % n)];
     }
 
-    std::vector<float> lines[2];
+    // Taken page by page as the delay first writes them.
+    ::brimvale::UntouchedZerosVector<float> lines[2];
     int writeIndex = 0;
     double cyclePhase = 0.0, smoothedLeft = 100.0, smoothedRight = 100.0, lfoPhase = 0.0;
     juce::int64 cycleCount = 0;

@@ -1,3 +1,4 @@
+#include "engine/UntouchedZeros.h"
 #include "hosted/wavelorn/modules/ModuleSupport.h"
 
 namespace brvl_wavelorn
@@ -15,14 +16,14 @@ public:
     {
         sampleRate = newSampleRate;
         lineLength = (int) std::ceil (newSampleRate / 20.0) + 4;
-        lines.assign ((size_t) lineLength * slots * 2, 0.0f);
-        history.assign (lines.size(), 0.0f);
+        ::brimvale::assignZeros (lines, (size_t) lineLength * slots * 2);
+        ::brimvale::assignZeros (history, lines.size());
         reset();
     }
     void reset() override
     {
-        std::fill (lines.begin(), lines.end(), 0.0f);
-        std::fill (history.begin(), history.end(), 0.0f);
+        ::brimvale::zeroWritten (lines);
+        ::brimvale::zeroWritten (history);
         for (auto& s : state)
             s = {};
     }
@@ -104,7 +105,7 @@ private:
         float lowpass[2] = {};
     };
 
-    float* line (std::vector<float>& buffer, int v, int c) noexcept
+    float* line (::brimvale::UntouchedZerosVector<float>& buffer, int v, int c) noexcept
     {
         return buffer.data() + (size_t) lineLength * (size_t) (2 * v + c);
     }
@@ -119,7 +120,8 @@ private:
         return r[i] + (r[j] - r[i]) * fraction;
     }
 
-    std::vector<float> lines, history;
+    // Every voice slot's lines, taken page by page as a voice first writes them.
+    ::brimvale::UntouchedZerosVector<float> lines, history;
     Slot state[slots];
     int lineLength = 2;
     int index[6] = { -1, -1, -1, -1, -1, -1 };

@@ -1,3 +1,4 @@
+#include "engine/UntouchedZeros.h"
 #include "hosted/wavelorn/modules/ModuleSupport.h"
 
 namespace brvl_wavelorn
@@ -20,8 +21,8 @@ public:
         int length = (int) (5.0 * newSampleRate);
         if (length <= 1024)
             length = 1024;
-        buffers[0].assign ((size_t) length, 0.0f);
-        buffers[1].assign ((size_t) length, 0.0f);
+        ::brimvale::assignZeros (buffers[0], (size_t) length);
+        ::brimvale::assignZeros (buffers[1], (size_t) length);
         written = 0;
         spawnTimer = 0.0;
         for (auto& g : grains)
@@ -32,7 +33,7 @@ public:
     {
         random.setSeed (27262);
         for (auto& b : buffers)
-            std::fill (b.begin(), b.end(), 0.0f);
+            ::brimvale::zeroWritten (b);
         written = 0;
         spawnTimer = 0.0;
         for (auto& g : grains)
@@ -127,7 +128,8 @@ private:
 
     float unit() noexcept { return std::min (random.nextFloat(), 0.9999999f); }
 
-    std::vector<float> buffers[2];
+    // Taken page by page as the grains first write them.
+    ::brimvale::UntouchedZerosVector<float> buffers[2];
     juce::int64 written = 0;
     double spawnTimer = 0.0;
     Grain grains[maxGrains];

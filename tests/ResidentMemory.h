@@ -1,0 +1,21 @@
+#pragma once
+
+// What this process holds in memory now, as the system counts it (0 where it
+// cannot tell): for tests that bound what a load or a block takes.
+
+#include <cstdio>
+
+namespace brimvale::test
+{
+inline long long residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (long long) resident * 4096;
+}
+} // namespace brimvale::test
