@@ -555,10 +555,9 @@ std::vector<Setup> makeSetups()
         { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
         // Pinecrest: Glide Time with the glide on, Bend with every note
-        // starting away from its pitch; Fade drifts the sustain, once a
-        // short decay reaches it below the top;
-        // a matrix row acts with a source and a destination, here a
-        // constant on the main pitch.
+        // starting away from its pitch; Fade drifts the sustain, once a short
+        // decay reaches it below the top; a matrix row acts with a source and
+        // a destination, here a constant on the main pitch.
         { "plugin.pinecrest.osc", "glideTime", { { "glideMode", 2.0f } }, {} },
         { "plugin.pinecrest.osc", "glideBend", { { "glideMode", 3.0f } }, {} },
         { "plugin.pinecrest.env", "fade", { { "attack", 0.001f }, { "decay", 0.001f }, { "sustain", 0.5f } }, {} },
@@ -591,6 +590,11 @@ std::vector<Setup> makeSetups()
         // Grovelet, Choplet and Frostmote play a sound loaded into them.
         { "plugin.grovelet.field", nullptr, {}, {}, {}, loadCardSample },
         { "plugin.choplet.player", nullptr, {}, {}, {}, loadCardSample },
+        // Grovelet's echo catches a share of the samples with a chance, and
+        // comes back within a note at its shortest time.
+        { "plugin.grovelet.field", "delayTime", { { "delayProb", 1.0f } }, {} },
+        { "plugin.grovelet.field", "delayVol", { { "delayProb", 1.0f }, { "delayTime", 0.1f } }, {} },
+        { "plugin.grovelet.field", "delayProb", { { "delayTime", 0.1f } }, {} },
         // Frostmote without its random jitter, but where Movement is walked:
         // that jitters the read position of a freeze; Glide takes a freeze
         // to a new Position.
@@ -628,9 +632,6 @@ std::vector<Setup> makeSetups()
         // Gullwind's arpeggio reaches its upper octaves when it steps fast
         // through latched keys.
         { "plugin.gullwind.arp", "arpOct", { { "arpRes", 0.0f }, { "arpLatch", 1.0f }, { "arpTempo", 300.0f } }, {} },
-        { "plugin.grovelet.field", "delayTime", { { "delayProb", 1.0f } }, {} },
-        { "plugin.grovelet.field", "delayVol", { { "delayProb", 1.0f }, { "delayTime", 0.1f } }, {} },
-        { "plugin.grovelet.field", "delayProb", { { "delayTime", 0.1f } }, {} },
         // The resonators' input filter acts once it is switched on, the LFO
         // with some chorus; the bank's sixth and seventh resonators once on.
         // The single resonator sits at its Note until a note retunes it.
