@@ -19,6 +19,8 @@
 #include "hosted/quillon/modules/QuillonOscModule.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 #include "hosted/rilleq/RillEQModules.h"
+#include "hosted/tesselwave/engine/TesselwaveProcessor.h"
+#include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 #include "modules/fx/ConvolverModule.h"
 #include "modules/fx/TailwrightModule.h"
 #include "render/RenderJob.h"
@@ -73,6 +75,8 @@ const Exception exceptions[] = {
     { "plugin.frostmote.player", "crossfadeLength", "shown, automated and saved, but the vocoder never reads it" },
     { "osc.hardpiano", "damping",
       "scales the hard voicing's frequency-squared loss, 1.49e-9 per second at 2 kHz: no note rings long enough to hear it" },
+    { "plugin.tesselwave.osc", "cycle",
+      "the frame length a table is cut into when one is loaded (Load WT, a patch's sample); the table playing keeps its frames" },
 };
 
 // What a module holds besides its knobs, set once in the walk's patch.
@@ -206,6 +210,9 @@ struct Setup
     // The keyboard's notes moved up by so many semitones, to play a key its
     // table would leave out.
     int notesUp = 0;
+    // A stage's instrument card's knobs, set before the card is split: the
+    // depth another stage of the split carries the knob with.
+    std::vector<std::pair<const char*, float>> card = {};
 };
 
 // The chord stages of the generator: their chords sound once a row, a
@@ -735,6 +742,67 @@ std::vector<Setup> makeSetups()
         // A synced step against a sixteenth at the walk's tempo.
         { "plugin.starwell.arp", "sync", { { "sync", 4.0f } }, {} },
         { "plugin.starwell.lfo", "sync", { { "sync", 4.0f } }, {} },
+        // Tesselwave's width once its second read starts elsewhere in the
+        // cycle, the glide between mono notes; its rates with the depths
+        // that carry them, the velocity's share of a transwave amount; the
+        // chorus's rate with a depth, the reverb's room mixed in.
+        { "plugin.tesselwave.osc", "stereoWidth", { { "stereoPhase", 0.5f } }, {} },
+        { "plugin.tesselwave.osc", "glide", { { "voices", 0.0f } }, {} },
+        { "plugin.tesselwave.scanner", "evoLFORate", { { "evoLFODepth", 1.0f } }, {} },
+        { "plugin.tesselwave.scanner", "posLFORate", { { "posLFODepth", 1.0f } }, {} },
+        { "plugin.tesselwave.scanner", "twVelAmt", { { "twAmt", 1.0f } }, {} },
+        { "plugin.tesselwave.pitchenv", "decay", { { "amount", 12.0f } }, {} },
+        { "plugin.tesselwave.lfos", "pitchLFORate", { { "pitchLFO", 2.0f } }, {} },
+        { "plugin.tesselwave.chorus", "chorusRate", { { "chorusDepth", 0.5f } }, {} },
+        { "plugin.tesselwave.reverb", "reverbSize", { { "reverbWet", 0.5f } }, {} },
+        { "plugin.tesselwave.reverb", "reverbDamp", { { "reverbWet", 0.5f } }, {} },
+        // The filter LFO's rate is heard through the filter's LFO depth, which
+        // the split takes from the card, the cutoff brought down to where it
+        // moves the sound.
+        { "plugin.tesselwave.lfos", "posLFORate", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0,
+          { { "filterLFODep", 1.0f }, { "filterFreq", 1000.0f } } },
+        // Lumaro's rates in seconds rather than tempo, its keytracking in the
+        // keytrack sync, an LFO's fade-in with smoothing off; a filter's comb offset and formant knobs with a comb
+        // or formant type; the envelope's later stages with the sustain down;
+        // the mod's power on a source between its ends; an effect's filter
+        // with an order, a band's cutoff with a gain, a feedback with echoes
+        // short enough to come back in a note.
+        { "plugin.lumaro.filter", "blend_transpose", { { "type", 25.0f } }, {} },
+        { "plugin.lumaro.filterfx", "blend_transpose", { { "type", 25.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_x", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_y", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_transpose", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_resonance", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filter", "formant_spread", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_x", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_y", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_transpose", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_resonance", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.filterfx", "formant_spread", { { "type", 22.0f } }, {} },
+        { "plugin.lumaro.lfo", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.lfo", "keytrack_transpose", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.lfo", "keytrack_tune", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.lfo", "fade_time", { { "smooth_mode", 0.0f } }, {} },
+        { "plugin.lumaro.monolfo", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.monolfo", "keytrack_transpose", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.monolfo", "keytrack_tune", { { "sync", 4.0f } }, {} },
+        { "plugin.lumaro.monolfo", "fade_time", { { "smooth_mode", 0.0f } }, {} },
+        { "plugin.lumaro.monoenv", "hold", { { "sustain", 0.0f } }, {} },
+        { "plugin.lumaro.monoenv", "decay", { { "sustain", 0.0f } }, {} },
+        { "plugin.lumaro.monoenv", "decay_power", { { "sustain", 0.0f } }, {} },
+        { "plugin.lumaro.mod", "power", { { "amount", 1.0f } }, { "in" } },
+        { "plugin.lumaro.chorus", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.flanger", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.phaser", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.delay", "frequency", { { "sync", 0.0f } }, {} },
+        { "plugin.lumaro.delay", "aux_frequency", { { "aux_sync", 0.0f }, { "style", 1.0f } }, {} },
+        { "plugin.lumaro.delay", "feedback", { { "sync", 0.0f }, { "frequency", 5.0f } }, {} },
+        { "plugin.lumaro.distortion", "filter_resonance", { { "filter_order", 1.0f } }, {} },
+        { "plugin.lumaro.distortion", "filter_blend", { { "filter_order", 1.0f } }, {} },
+        { "plugin.lumaro.eq", "low_cutoff", { { "low_gain", 12.0f } }, {} },
+        { "plugin.lumaro.eq", "band_cutoff", { { "band_gain", 12.0f } }, {} },
+        { "plugin.lumaro.eq", "high_cutoff", { { "high_gain", 12.0f } }, {} },
+        { "plugin.lumaro.reverb", "low_shelf_cutoff", { { "low_shelf_gain", -6.0f } }, {} },
     };
     addChordStageSetups (table);
     return table;
@@ -877,7 +945,7 @@ brvl_quillon::WaveFrames makeWavetable (int variant)
 
 // Quillon plays nothing until a slot holds a wavetable: its card (before it
 // is split, which copies the slots), its Sound card and an oscillator played
-// alone are given one, a different one in each slot.
+// alone are given one, a different one in each slot; so is Tesselwave.
 void loadWavetables (brimvale::SynthModule& module)
 {
     if (auto* osc = dynamic_cast<brvl_quillon::QuillonOscModule*> (&module))
@@ -887,9 +955,32 @@ void loadWavetables (brimvale::SynthModule& module)
         osc->installTable (std::move (table), length);
         return;
     }
+    // Tesselwave's oscillators are silent until they hold a table too: its
+    // card's two slots (which a split hands on) and an oscillator alone.
+    if (auto* osc = dynamic_cast<brvl_tesselwave::TesselwaveOscModule*> (&module))
+    {
+        const auto table = makeWavetable (0);
+        const int length = (int) table.front().size();
+        juce::AudioBuffer<float> frames (1, (int) table.size() * length);
+        for (size_t f = 0; f < table.size(); ++f)
+            frames.copyFrom (0, (int) f * length, table[f].data(), length);
+        osc->loadTable (frames, length);
+        return;
+    }
     brvl_quillon::QuillonAudioProcessor* quillon = nullptr;
     if (auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&module))
-        quillon = dynamic_cast<brvl_quillon::QuillonAudioProcessor*> (card->getHostedProcessor().get());
+    {
+        auto* hosted = card->getHostedProcessor().get();
+        if (auto* tesselwave = dynamic_cast<brvl_tesselwave::TranswaveAudioProcessor*> (hosted))
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const auto table = makeWavetable (slot);
+                const int length = (int) table.front().size();
+                tesselwave->installGeneratedWavetable (slot, table, length, "walk", 0, 0, (int) table.size(),
+                                                       false, {});
+            }
+        quillon = dynamic_cast<brvl_quillon::QuillonAudioProcessor*> (hosted);
+    }
     else if (auto* sound = dynamic_cast<brvl_quillon::QuillonSoundModule*> (&module))
         quillon = sound->getQuillon();
     if (quillon == nullptr)
@@ -907,6 +998,22 @@ void loadWavetables (brimvale::SynthModule& module)
                 quillon->setCurvePoint (i, 1.0f - (float) i / (brvl_quillon::numCurvePoints - 1), curveB);
     }
     quillon->setEditSound (0);
+}
+
+// Sets a knob of the instrument a card hosts, as its own editor would; false
+// when it has none of that id.
+bool setCardKnob (brimvale::SynthModule& module, const char* id, float value)
+{
+    auto* card = dynamic_cast<brimvale::plugins::HostedCard*> (&module);
+    auto* hosted = card != nullptr ? card->getHostedProcessor().get() : nullptr;
+    if (hosted != nullptr)
+        for (auto* parameter : hosted->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == id)
+            {
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+                return true;
+            }
+    return false;
 }
 
 struct Render
@@ -932,6 +1039,7 @@ struct Listening
     float inputLevel = 1.0f;
     bool withoutNotes = false; // no keyboard on its MIDI inputs
     int notesUp = 0;           // semitones the walk's notes are moved up
+    std::vector<std::pair<const char*, float>> card;
 
     juce::String describe() const
     {
@@ -944,6 +1052,8 @@ struct Listening
         if (inputLevel != 1.0f)
             text << ";input " << inputLevel;
         text << (withoutNotes ? ";no notes" : "") << ";" << notesUp;
+        for (const auto& [k, v] : card)
+            text << ";card " << k << "=" << v;
         return text;
     }
 };
@@ -995,7 +1105,8 @@ void wire (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int id, int
 // A stage module plays inside the patch its instrument splits into: the
 // instrument's card wired as any other module, then split. Returns the first
 // module of the type there, or -1 when the split has none.
-int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int input, int output)
+int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int input, int output,
+                   const Listening& how, juce::String& error)
 {
     if (classifyCatalogueId (info.id) != CatalogueConstruction::stage)
         return -1;
@@ -1007,6 +1118,9 @@ int addInItsSplit (BrimvaleZuzaderAudioProcessor& p, const ModuleInfo& info, int
     if (id < 0)
         return -1;
     wire (p, card->info, id, input, output, {});
+    for (const auto& [param, value] : how.card)
+        if (! setCardKnob (*p.findModule (id)->module, param, value))
+            error = juce::String ("the card has no knob ") + param;
     loadWavetables (*p.findModule (id)->module);
     if (p.explodeToPatch (id).isEmpty() && p.findModule (id) != nullptr)
         return -1;
@@ -1031,7 +1145,7 @@ struct Rig
         if (id >= 0)
             p.addCable (input, "audioOut", output, "audioIn");
         if (id < 0 && how.fedInputs.empty() && how.onlyOutput == nullptr && ! how.withoutNotes)
-            id = addInItsSplit (p, info, input, output);
+            id = addInItsSplit (p, info, input, output, how, error);
         split = id >= 0;
         if (id < 0)
         {
@@ -1052,7 +1166,15 @@ struct Rig
         else if (auto* convolver = dynamic_cast<brimvale::ConvolverModule*> (&module))
             convolver->setImpulseResponse (makeResponse(), sampleRate, "walk");
         else if (auto* forge = dynamic_cast<brimvale::TailwrightModule*> (&module))
-            forge->setPendingFile (wavBytes (*makeSample()), "walk.wav"); // the sound it forges from
+        {
+            // The sound it forges from, read now: reading a file sets the
+            // range knobs to the whole of it, over what a render sets.
+            forge->setPendingFile (wavBytes (*makeSample()), "walk.wav");
+            p.rebuildProcessGraph();
+            p.prepareToPlay (sampleRate, blockSize);
+            brimvale::render::waitUntilReadyForOfflineRender (
+                p, brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+        }
         else
             loadWavetables (module);
         if (how.state != nullptr)
@@ -1205,7 +1327,8 @@ Values modeOf (const ModuleInfo& info, const ParamInfo& p)
 // the last render did) is judged in splits of their own.
 bool isSmallSplit (const juce::String& type)
 {
-    return type.startsWith ("plugin.quillon.") || type == "plugin.frostmote.player" || type == "plugin.midtine.bank";
+    return type.startsWith ("plugin.quillon.") || type.startsWith ("plugin.tesselwave.")
+           || type == "plugin.frostmote.player" || type == "plugin.midtine.bank";
 }
 
 // One case per registered type, so that the runner spreads them.
@@ -1244,8 +1367,10 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             bool withoutNotes = false;
             int notesUp = 0;
             std::vector<juce::MidiMessage> controllers;
+            std::vector<std::pair<const char*, float>> card;
             for (const auto* s : findSetups (info.id, param.id))
             {
+                card.insert (card.end(), s->card.begin(), s->card.end());
                 if (s->state != nullptr)
                     state = s->state;
                 inputLevel = std::min (inputLevel, s->inputLevel);
@@ -1275,6 +1400,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             auto isHeard = [&] (Listening inputs) {
                 inputs.state = state;
                 inputs.inputLevel = inputLevel;
+                inputs.card = card;
                 auto& played = rigs[key + inputs.describe()];
                 if (played.rig == nullptr)
                 {

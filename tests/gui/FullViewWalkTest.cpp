@@ -121,6 +121,132 @@ juce::String describe (const juce::Component& c)
            + text.substring (0, 24) + "\" " + c.getScreenBounds().toString();
 }
 
+// The picture of `root`, as far as `area` (in its coordinates) goes.
+juce::Image pictureOf (juce::Component& root, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    root.paintEntireComponent (g, true);
+    return image;
+}
+
+// Two pixels told apart by the eye, not by a blend's rounding.
+bool differs (juce::Colour p, juce::Colour q)
+{
+    return std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) })
+           >= 24;
+}
+
+// The picture of `root` over `area` with the given components hidden.
+juce::Image pictureWithout (juce::Component& root, juce::Rectangle<int> area,
+                            std::initializer_list<juce::Component*> hidden)
+{
+    for (auto* c : hidden)
+        c->setVisible (false);
+    auto picture = pictureOf (root, area);
+    for (auto* c : hidden)
+        c->setVisible (true);
+    return picture;
+}
+
+// Whether a control paints, whichever component draws it on its behalf, in
+// `area` of `root`: what leaves the picture there when it is hidden.
+bool paintsIn (juce::Component& root, juce::Component* c, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (root.getLocalBounds());
+    const auto shown = pictureOf (root, area), without = pictureWithout (root, area, { c });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (differs (shown.getPixelAt (x, y), without.getPixelAt (x, y)))
+                return true;
+    return false;
+}
+
+// The pixels of `area` where both controls paint: each is weighed with the
+// other hidden, so that one that hides the other is seen.
+int paintedByBoth (juce::Component& root, juce::Component* a, juce::Component* b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (root.getLocalBounds());
+    const auto neither = pictureWithout (root, area, { a, b }), onlyA = pictureWithout (root, area, { b }),
+               onlyB = pictureWithout (root, area, { a });
+    int both = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto under = neither.getPixelAt (x, y);
+            both += differs (onlyA.getPixelAt (x, y), under) && differs (onlyB.getPixelAt (x, y), under) ? 1 : 0;
+        }
+    return both;
+}
+
+// The controls under `root` (`all` is its showing components) that lie over
+// one another, and those that a parent cuts. Bounds may overlap where
+// neither draws, a bar's empty margin over a row of knobs: only a place
+// where both paint is a cover. Likewise a control is cut where its painting
+// runs up to the edge of a parent that its bounds leave. What a control
+// paints is what leaves the picture when it is hidden, whichever component
+// draws it on its behalf.
+void findCoveringControls (juce::Component& root, const std::vector<juce::Component*>& all,
+                           juce::StringArray& found)
+{
+    std::vector<juce::Component*> controls;
+    for (auto* c : all)
+        if (isControl (*c) && ! insideControl (*c, root) && c->getWidth() > 0 && c->getHeight() > 0)
+            controls.push_back (c);
+
+    auto inRoot = [&root] (juce::Component* c) {
+        return root.getLocalArea (c, c->getLocalBounds()).toFloat();
+    };
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j)
+        {
+            auto* a = controls[i];
+            auto* b = controls[j];
+            if (a->isParentOf (b) || b->isParentOf (a))
+                continue;
+            // One pixel of rounding either way is no cover.
+            const auto shared =
+                inRoot (a).reduced (1.0f).getIntersection (inRoot (b).reduced (1.0f)).getSmallestIntegerContainer();
+            if (shared.isEmpty())
+                continue;
+            if (const int both = paintedByBoth (root, a, b, shared); both > 0)
+                found.add ("covers (" + juce::String (both) + " px): " + describe (*a) + " and " + describe (*b));
+        }
+
+    // Each control lies inside every one of its parents up to the root,
+    // unless a scrolling view holds it, or paints nothing where it leaves.
+    for (auto* c : controls)
+        for (auto* p = c->getParentComponent(); p != nullptr && p != &root; p = p->getParentComponent())
+        {
+            if (dynamic_cast<juce::Viewport*> (p) != nullptr
+                || dynamic_cast<juce::Viewport*> (p->getParentComponent()) != nullptr)
+                break;
+            const auto inParent = p->getLocalArea (c, c->getLocalBounds()).toFloat();
+            if (p->getLocalBounds().toFloat().expanded (1.0f).contains (inParent))
+                continue;
+            // The rows and columns of the parent's own edge that the control
+            // runs through.
+            const auto own = inRoot (c).getSmallestIntegerContainer();
+            const auto edge = root.getLocalArea (p, p->getLocalBounds()).getIntersection (own);
+            bool cut = edge.isEmpty();
+            if (inParent.getX() < -1.0f)
+                cut = cut || paintsIn (root, c, edge.withWidth (1));
+            if (inParent.getRight() > (float) p->getWidth() + 1.0f)
+                cut = cut || paintsIn (root, c, edge.withLeft (edge.getRight() - 1));
+            if (inParent.getY() < -1.0f)
+                cut = cut || paintsIn (root, c, edge.withHeight (1));
+            if (inParent.getBottom() > (float) p->getHeight() + 1.0f)
+                cut = cut || paintsIn (root, c, edge.withTop (edge.getBottom() - 1));
+            if (cut)
+            {
+                found.add ("cut by " + describe (*p) + ": " + describe (*c));
+                break;
+            }
+        }
+}
+
 // What each walk found, by instrument.
 using Findings = std::map<juce::String, juce::StringArray>;
 
@@ -382,6 +508,46 @@ bool isRotary (const juce::Slider& s)
     return style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
            || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
 }
+
+// Whether a slider's look draws it as its value text alone: only glyphs,
+// nothing a knob is made of.
+bool drawnAsText (juce::Slider& s, juce::Rectangle<int> r)
+{
+    const auto room = r.getUnion (s.getLocalBounds());
+    juce::Image image (juce::Image::ARGB, room.getRight() + 1, room.getBottom() + 1, true);
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        const auto rotary = s.getRotaryParameters();
+        s.getLookAndFeel().drawRotarySlider (g, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                             (float) s.valueToProportionOfLength (s.getValue()),
+                                             rotary.startAngleRadians, rotary.endAngleRadians, s);
+    }
+    return ! recorder.glyphs.empty() && paintedArea (image).isEmpty();
+}
+
+// What is wrong with a knob as a user sees it, or nothing.
+juce::String knobFault (juce::Slider& s)
+{
+    if (! isRotary (s) || s.getWidth() < 4 || s.getHeight() < 4)
+        return {};
+    const auto r = s.getLookAndFeel().getSliderLayout (s).sliderBounds;
+    const int side = juce::jmin (r.getWidth(), r.getHeight());
+    if (side < 12)
+        return "a knob of " + juce::String (side) + " px";
+    const auto drawn = drawnArea (s, r);
+    // A slider that paints itself in its own way, or shows its value as a
+    // text in place of a knob, has no knob's shape to keep.
+    if (! samePicture (s, drawn) || drawnAsText (s, r))
+        return {};
+    // Drawn in room of its own, a knob that ends up a dot of a few pixels
+    // cannot be read or aimed at.
+    if (! drawn.isEmpty() && juce::jmax (drawn.getWidth(), drawn.getHeight()) < 14)
+        return "a knob drawn " + drawn.toString() + " in " + r.toString();
+    if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (s, r, seen))
+        return "stretched knob, " + seen;
+    return {};
+}
 } // namespace
 
 //==============================================================================
@@ -412,78 +578,86 @@ TEST (FullViewWalk, EveryInstrumentOfTheTableOpens)
 
 TEST (FullViewWalk, NoControlCoversAnotherOrLeavesItsParent)
 {
-    walkShown (
-        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
-            std::vector<juce::Component*> controls;
-            for (auto* c : all)
-                if (isControl (*c) && ! insideControl (*c, view) && c->getWidth() > 0 && c->getHeight() > 0)
-                    controls.push_back (c);
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findCoveringControls (view, all, found); },
+               {});
+}
 
-            // One pixel of rounding either way is no cover.
-            auto area = [&view] (juce::Component* c) {
-                return view.getLocalArea (c, c->getLocalBounds()).toFloat().reduced (1.0f);
-            };
-            for (size_t i = 0; i < controls.size(); ++i)
-                for (size_t j = i + 1; j < controls.size(); ++j)
-                {
-                    auto* a = controls[i];
-                    auto* b = controls[j];
-                    if (a->isParentOf (b) || b->isParentOf (a))
-                        continue;
-                    if (area (a).intersects (area (b)))
-                        found.add ("covers: " + describe (*a) + " and " + describe (*b));
-                }
+TEST (FullViewWalk, ACoverIsAPlaceWhereBothControlsPaint)
+{
+    // A knob on a panel, and another control laid beside or over it: only
+    // where both paint is one covering the other, and only painting that
+    // runs to the panel's edge is cut by it.
+    struct Drawn : juce::Slider
+    {
+        Drawn() : juce::Slider (juce::Slider::LinearBar, juce::Slider::NoTextBox) {}
+        juce::Rectangle<float> ink;
+        bool round = false;
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            if (round)
+                g.fillEllipse (ink);
+            else
+                g.fillRect (ink);
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        bool onPanel;
+        juce::Rectangle<int> bounds;
+        juce::Rectangle<float> ink;
+        const char* found; // the finding's first word, or nothing
+    };
+    const Case cases[] = {
+        { "a button laid over the knob", true, { 50, 30, 60, 30 }, { 0, 0, 60, 30 }, "covers" },
+        { "a bar whose empty margin runs over the knob", false, { 0, 0, 200, 30 }, { 0, 0, 200, 4 }, nullptr },
+        { "a bar whose ink runs over the knob's edge", false, { 0, 0, 200, 30 }, { 0, 0, 200, 26 }, "covers" },
+        { "a control beside the knob", true, { 82, 20, 30, 30 }, { 0, 0, 30, 30 }, nullptr },
+        { "a control the panel cuts", true, { 100, 60, 40, 20 }, { 0, 0, 40, 20 }, "cut" },
+        { "a bar whose empty margin leaves the panel", true, { 100, 60, 40, 20 }, { 4, 0, 10, 20 }, nullptr },
+        { "a control wholly off the panel", true, { 150, 60, 40, 20 }, { 0, 0, 40, 20 }, "cut" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Component root, panel;
+        Drawn knob, other;
+        root.setBounds (0, 0, 200, 120);
+        root.setVisible (true);
+        panel.setBounds (0, 0, 120, 100);
+        root.addAndMakeVisible (panel);
+        knob.setBounds (20, 20, 60, 60);
+        knob.ink = { 0, 0, 60, 60 };
+        knob.round = true;
+        panel.addAndMakeVisible (knob);
+        other.setBounds (c.bounds);
+        other.ink = c.ink;
+        (c.onPanel ? panel : root).addAndMakeVisible (other);
 
-            // Each control lies inside every one of its parents up to the
-            // view, unless a scrolling view holds it.
-            for (auto* c : controls)
-                for (auto* p = c->getParentComponent(); p != nullptr && p != &view; p = p->getParentComponent())
-                {
-                    if (dynamic_cast<juce::Viewport*> (p) != nullptr
-                        || dynamic_cast<juce::Viewport*> (p->getParentComponent()) != nullptr)
-                        break;
-                    const auto inParent = p->getLocalArea (c, c->getLocalBounds()).toFloat();
-                    if (! p->getLocalBounds().toFloat().expanded (1.0f).contains (inParent))
-                    {
-                        found.add ("outside " + describe (*p) + ": " + describe (*c));
-                        break;
-                    }
-                }
-        },
-        { "lumaro" });
+        std::vector<juce::Component*> all;
+        collect (root, root, all);
+        juce::StringArray found;
+        findCoveringControls (root, all, found);
+        if (c.found == nullptr)
+            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
+        else
+            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
+                << c.what << ": " << found.joinIntoString ("; ");
+        EXPECT_TRUE (knob.isVisible() && other.isVisible()) << c.what << ": the walk shows what it hid";
+    }
 }
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
 {
     walkShown (
-        [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+        [] (FullView&, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             for (auto* c : all)
-            {
-                auto* s = dynamic_cast<juce::Slider*> (c);
-                if (s == nullptr || ! isRotary (*s) || s->getWidth() < 4 || s->getHeight() < 4)
-                    continue;
-                const auto r = s->getLookAndFeel().getSliderLayout (*s).sliderBounds;
-                const int side = juce::jmin (r.getWidth(), r.getHeight());
-                if (side < 12)
-                {
-                    found.add ("a knob of " + juce::String (side) + " px: " + describe (*s));
-                    continue;
-                }
-                const auto drawn = drawnArea (*s, r);
-                if (! samePicture (*s, drawn))
-                    continue; // a slider that paints itself in its own way
-                // Drawn in room of its own, a knob that ends up a dot of a
-                // few pixels cannot be read or aimed at.
-                if (! drawn.isEmpty() && juce::jmax (drawn.getWidth(), drawn.getHeight()) < 14)
-                {
-                    found.add ("a knob drawn " + drawn.toString() + " in " + r.toString() + ": " + describe (*s));
-                    continue;
-                }
-                if (juce::String seen; r.getWidth() != r.getHeight() && ! drawnRound (*s, r, seen))
-                    found.add ("stretched knob, " + seen + ": " + describe (*s));
-            }
+                if (auto* s = dynamic_cast<juce::Slider*> (c))
+                    if (const auto fault = knobFault (*s); fault.isNotEmpty())
+                        found.add (fault + ": " + describe (*s));
         },
-        { "lumaro" });
+        {});
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
@@ -541,13 +715,13 @@ TEST (FullViewWalk, EveryTextCanBeRead)
                 found.add (juce::String (low) + " of " + juce::String ((int) recorder.glyphs.size())
                            + " glyphs under 3:1: " + first);
         },
-        { "chordwick", "quillon" });
+        {});
 }
 
 TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
 {
-    // A raw seven-decimal text, a stretched knob and a low contrast are seen
-    // where they are put.
+    // A raw seven-decimal text, a stretched knob (not a value shown as its
+    // text) and a low contrast are seen where they are put.
     EXPECT_TRUE (looksRaw ("500.0000305"));
     EXPECT_TRUE (looksRaw ("Cut 0.6500000 Hz"));
     EXPECT_FALSE (looksRaw ("500 Hz"));
@@ -555,23 +729,46 @@ TEST (FullViewWalk, TheWalksSeeWhatTheyLookFor)
     EXPECT_FALSE (looksRaw ("1.2.3.4.5"));
     EXPECT_FALSE (looksRaw ("0.00001 s")) << "an interval's own five decimals";
 
-    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
-    knob.setBounds (0, 0, 120, 60);
-    struct Stretching : juce::LookAndFeel_V4
+    // A knob's look, stretched with its bounds or not, with its value
+    // written in it or as that text alone.
+    struct Look : juce::LookAndFeel_V4
     {
+        Look (bool e, bool t) : ellipse (e), text (t) {}
         void drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float, float, float,
                                juce::Slider&) override
         {
             g.setColour (juce::Colours::white);
-            g.fillEllipse ((float) x, (float) y, (float) w, (float) h);
+            if (ellipse)
+                g.fillEllipse ((float) x, (float) y, (float) w, (float) h);
+            g.setColour (juce::Colours::grey);
+            if (text)
+                g.drawText ("1/2", x, y, w, h, juce::Justification::centred);
         }
-    } stretching;
+        const bool ellipse, text;
+    };
+    struct KnobCase
+    {
+        const char* what;
+        bool ellipse, text, fault;
+    };
+    const KnobCase knobCases[] = {
+        { "a stretched knob", true, false, true },
+        { "a stretched knob with its value in it", true, true, true },
+        { "a value drawn as its text alone", false, true, false },
+    };
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setBounds (0, 0, 120, 60);
     const auto r = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds;
     juce::String seen;
     EXPECT_TRUE (drawnRound (knob, r, seen)) << "the standard look draws round: " << seen;
-    knob.setLookAndFeel (&stretching);
-    EXPECT_FALSE (drawnRound (knob, r, seen)) << seen;
-    knob.setLookAndFeel (nullptr);
+    EXPECT_EQ (knobFault (knob), juce::String());
+    for (const auto& c : knobCases)
+    {
+        Look look (c.ellipse, c.text);
+        knob.setLookAndFeel (&look);
+        EXPECT_EQ (knobFault (knob).isNotEmpty(), c.fault) << c.what << ": " << knobFault (knob);
+        knob.setLookAndFeel (nullptr);
+    }
 
     juce::Image behind (juce::Image::ARGB, 200, 40, true);
     GlyphRecorder recorder (behind);

@@ -4,6 +4,48 @@ namespace brvl_chordwick
 {
 using juce::Colour;
 
+namespace
+{
+// A disabled caption in the dim text, not at half its own strength: at half,
+// the dim captions read under 3:1 on the bands.
+struct CaptionLook : juce::LookAndFeel_V4
+{
+    void drawLabel (juce::Graphics& g, juce::Label& label) override
+    {
+        if (label.isEnabled())
+        {
+            juce::LookAndFeel_V4::drawLabel (g, label);
+            return;
+        }
+        g.fillAll (label.findColour (juce::Label::backgroundColourId));
+        if (label.isBeingEdited())
+            return;
+        const auto font = getLabelFont (label);
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        g.setColour (Colour (palette::dim));
+        g.setFont (font);
+        g.drawFittedText (label.getText(), area, label.getJustificationType(),
+                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+    }
+};
+
+struct SharedCaptionLook : juce::DeletedAtShutdown
+{
+    SharedCaptionLook() { instance = this; }
+    ~SharedCaptionLook() override { instance = nullptr; }
+    CaptionLook look;
+    static inline SharedCaptionLook* instance = nullptr;
+};
+
+juce::LookAndFeel& captionLook()
+{
+    if (SharedCaptionLook::instance == nullptr)
+        new SharedCaptionLook();
+    return SharedCaptionLook::instance->look;
+}
+} // namespace
+
 void styleSlider (juce::Slider& s, juce::uint32 accent)
 {
     s.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -36,5 +78,6 @@ void styleCaption (juce::Label& l, const juce::String& words, juce::uint32 colou
     l.setFont (juce::Font (12.0f, bold ? juce::Font::bold : juce::Font::plain));
     l.setColour (juce::Label::textColourId, Colour (colour));
     l.setJustificationType (j);
+    l.setLookAndFeel (&captionLook());
 }
 } // namespace brvl_chordwick

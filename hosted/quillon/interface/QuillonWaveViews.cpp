@@ -12,7 +12,7 @@ constexpr juce::uint32 pink = 0xffff6ec7, sky = 0xff6ec6ff, violet = 0xff6040a0,
 // slot's violet lighter and the axis labels' white a little stronger, each
 // just enough to read at 3:1.
 constexpr juce::uint32 badgePink = 0xffff25ab, badgeSky = 0xff0090ed, hintViolet = 0xff9075c8;
-constexpr float axisAlpha = 0.35f;
+constexpr float axisAlpha = 0.35f, axisOnLineAlpha = 0.93f;
 
 void fillScreen (juce::Graphics& g, float w, float h)
 {
@@ -423,9 +423,22 @@ void EvoCurveEditor::paint (juce::Graphics& g)
     }
 
     g.setFont (makeQuillonFont (11.0f, false));
-    g.setColour (juce::Colours::white.withAlpha (axisAlpha));
-    g.drawText ("1.0", juce::Rectangle<float> (2.0f, 50.0f, 26.0f, 12.0f), juce::Justification::centredRight, true);
-    g.drawText ("0.0", juce::Rectangle<float> (2.0f, (float) (int) (50.0f + ph) - 12.0f, 26.0f, 12.0f),
-                juce::Justification::centredRight, true);
+    const auto axisLabels = [&g, ph] (float alpha) {
+        g.setColour (juce::Colours::white.withAlpha (alpha));
+        g.drawText ("1.0", juce::Rectangle<float> (2.0f, 50.0f, 26.0f, 12.0f), juce::Justification::centredRight,
+                    true);
+        g.drawText ("0.0", juce::Rectangle<float> (2.0f, (float) (int) (50.0f + ph) - 12.0f, 26.0f, 12.0f),
+                    juce::Justification::centredRight, true);
+    };
+    axisLabels (axisAlpha);
+    // Where the curve's line runs under a label, the faint white would melt
+    // into its pink: there the label is drawn as strong as it must be to
+    // read at 3:1 against the line.
+    juce::Path under;
+    juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (under, line);
+    juce::Graphics::ScopedSaveState keep (g);
+    g.reduceClipRegion (under);
+    axisLabels (axisOnLineAlpha);
 }
 } // namespace brvl_quillon
