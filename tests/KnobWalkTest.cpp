@@ -13,9 +13,12 @@
 #include "engine/ModuleRegistry.h"
 #include "hosted/stormhold/canvas/StormholdStageModules.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
+#include "hosted/choplet/ChopletPlayer.h"
+#include "hosted/grovelet/GroveletField.h"
 #include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
+#include "hosted/rilleq/RillEQModules.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 #include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 #include "modules/fx/ConvolverModule.h"
@@ -69,6 +72,10 @@ const Exception exceptions[] = {
     { "util.spectrogram", "accuracy", "a setting of the analyser's drawing; the audio passes through" },
     { "osc.complex", "folds",
       "the knobs drive the folder to 8 at most, which the four reflections of its least setting already bring back: every setting folds alike" },
+    { "plugin.choplet.player", "sliceStrength", "the slices are found with it at the next Re-Analyze; the slices playing stay as they are" },
+    { "plugin.choplet.player", "regionStart", "the slices are found with it at the next Re-Analyze; the slices playing stay as they are" },
+    { "plugin.choplet.player", "regionEnd", "the slices are found with it at the next Re-Analyze; the slices playing stay as they are" },
+    { "plugin.frostmote.player", "crossfadeLength", "shown, automated and saved, but the vocoder never reads it" },
     { "osc.hardpiano", "damping",
       "scales the hard voicing's frequency-squared loss, 1.49e-9 per second at 2 kHz: no note rings long enough to hear it" },
     { "plugin.tesselwave.osc", "cycle",
@@ -113,6 +120,58 @@ void routeStormholdSources (brimvale::SynthModule& module)
         page.glide.fill (true);
     engine->setSound (sound);
 }
+
+std::shared_ptr<juce::AudioBuffer<float>> makeSample();
+
+// A sample card plays nothing until it holds a sound: the walk's recording,
+// as a Load would give it. Grovelet takes it into its pool; Choplet's
+// slices lie every 600 frames, so that the walk's keys (from the 20th slice
+// up) each play one.
+void loadCardSample (brimvale::SynthModule& module)
+{
+    if (auto* field = dynamic_cast<brvl_grovelet::GroveletModule*> (&module))
+    {
+        field->getGrovelet()->addSample (makeSample(), sampleRate, "walk");
+        return;
+    }
+    module.setEmbeddedSample (makeSample(), sampleRate);
+    if (auto* player = dynamic_cast<brvl_choplet::ChopletPlayerModule*> (&module))
+    {
+        juce::StringArray slices;
+        for (int frame = 0; frame < (int) (0.5 * sampleRate); frame += 600)
+            slices.add (juce::String (frame));
+        player->getChoplet()->slicesFromString (slices.joinIntoString (","));
+    }
+}
+
+// RillEQ's curve played as a rising ramp, so that how fast it goes round
+// is heard; or a table of four frames of 2048 samples, each a sine of more
+// cycles, read in place of the drawing.
+void drawRillCurve (brimvale::SynthModule& module)
+{
+    if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
+        curve->getCurve().drawLine (0, 0.0f, brvl_rilleq::curvePoints - 1, 1.0f);
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> makeFrames()
+{
+    constexpr int frames = 4, length = 2048;
+    auto table = std::make_shared<juce::AudioBuffer<float>> (1, frames * length);
+    for (int f = 0; f < frames; ++f)
+        for (int i = 0; i < length; ++i)
+            table->setSample (0, f * length + i,
+                              0.5f + 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * (f + 1) * i / length));
+    return table;
+}
+
+void loadRillTable (brimvale::SynthModule& module)
+{
+    if (auto* curve = dynamic_cast<brvl_rilleq::RillEQCurveModule*> (&module))
+        curve->installWavetable (makeFrames(), "walk");
+}
+
+// Belltrove's bells take their levels from the same frames.
+void loadBellTable (brimvale::SynthModule& module) { module.setEmbeddedSample (makeFrames(), 44100.0); }
 
 // Starwell's wheel and pressure amounts act with the wheel up and the keys
 // pressed.
@@ -531,6 +590,84 @@ std::vector<Setup> makeSetups()
         { "plugin.quillon.voice", "twDec", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twSus", { { "twAmt", 1.0f } }, {} },
         { "plugin.quillon.voice", "twRel", { { "twAmt", 1.0f } }, {} },
+        // Pinecrest: Glide Time with the glide on, Bend with every note
+        // starting away from its pitch; Fade drifts the sustain, once a short
+        // decay reaches it below the top; a matrix row acts with a source and
+        // a destination, here a constant on the main pitch.
+        { "plugin.pinecrest.osc", "glideTime", { { "glideMode", 2.0f } }, {} },
+        { "plugin.pinecrest.osc", "glideBend", { { "glideMode", 3.0f } }, {} },
+        { "plugin.pinecrest.env", "fade", { { "attack", 0.001f }, { "decay", 0.001f }, { "sustain", 0.5f } }, {} },
+        { "plugin.pinecrest.matrix", "amt1", { { "src1", 10.0f }, { "dst1", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt2", { { "src2", 10.0f }, { "dst2", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt3", { { "src3", 10.0f }, { "dst3", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt4", { { "src4", 10.0f }, { "dst4", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt5", { { "src5", 10.0f }, { "dst5", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt6", { { "src6", 10.0f }, { "dst6", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt7", { { "src7", 10.0f }, { "dst7", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt8", { { "src8", 10.0f }, { "dst8", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt9", { { "src9", 10.0f }, { "dst9", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt10", { { "src10", 10.0f }, { "dst10", 10.0f } }, {} },
+        { "plugin.pinecrest.matrix", "amt11", { { "src11", 10.0f }, { "dst11", 10.0f } }, {} },
+        // Opaltone: the bend's range and steps with the wheel moved; a
+        // controller's range through its EG Bias, which holds at the range
+        // with the controller at rest; the chord's notes with the chord on.
+        { "plugin.opaltone.function", "fnPbRange", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "plugin.opaltone.function", "fnPbStep", {}, {}, {}, nullptr, 1.0f, 16383 },
+        { "plugin.opaltone.function", "fnMwRange", { { "fnMwEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.function", "fnFcRange", { { "fnFcEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.function", "fnBcRange", { { "fnBcEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.function", "fnAtRange", { { "fnAtEgBias", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote1", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote2", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote3", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote4", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote5", { { "fxChordOn", 1.0f } }, {} },
+        { "plugin.opaltone.chord", "fxChordNote6", { { "fxChordOn", 1.0f } }, {} },
+        // Grovelet, Choplet and Frostmote play a sound loaded into them.
+        { "plugin.grovelet.field", nullptr, {}, {}, {}, loadCardSample },
+        { "plugin.choplet.player", nullptr, {}, {}, {}, loadCardSample },
+        // Grovelet's echo catches a share of the samples with a chance, and
+        // comes back within a note at its shortest time.
+        { "plugin.grovelet.field", "delayTime", { { "delayProb", 1.0f } }, {} },
+        { "plugin.grovelet.field", "delayVol", { { "delayProb", 1.0f }, { "delayTime", 0.1f } }, {} },
+        { "plugin.grovelet.field", "delayProb", { { "delayTime", 0.1f } }, {} },
+        // Frostmote without its random jitter, but where Movement is walked:
+        // that jitters the read position of a freeze; Glide takes a freeze
+        // to a new Position.
+        { "plugin.frostmote.player", nullptr, { { "microMovement", 0.0f } }, {}, {}, loadCardSample },
+        { "plugin.frostmote.player", "microMovement", { { "freezeMode", 1.0f } }, {} },
+        { "plugin.frostmote.player", "glide", { { "freezeMode", 1.0f } }, {}, { { "playhead", 0.8f } } },
+        // Midtine's bells act with a gain, Smooth as the Center moves.
+        { "plugin.midtine.bank", nullptr, { { "gain", 12.0f } }, {} },
+        { "plugin.midtine.bank", "smoothTime", {}, {}, { { "freq", 3000.0f } } },
+        // A ShiftwellEQ band's bell acts with a level away from 1 at the
+        // setting its position stands at: the start, or the end at 100 %.
+        { "plugin.shiftwelleq.band", "start_freq", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "q", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "speed", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "pos", { { "start_vol", 4.0f } }, {} },
+        { "plugin.shiftwelleq.band", "end_freq", { { "end_vol", 4.0f }, { "pos", 100.0f } }, {} },
+        { "plugin.shiftwelleq.band", "end_vol", { { "pos", 100.0f } }, {} },
+        // A RillEQ bell's Freq acts without a Freq Curve cabled (alone, its
+        // gain moved by the input); the curve's Time and Sync Div on a drawing
+        // that is not flat, its Frame on a table.
+        { "plugin.rilleq.bell", "freq", {}, { "gainCurve" } },
+        { "plugin.rilleq.curve", "time", {}, {}, {}, drawRillCurve },
+        { "plugin.rilleq.curve", "syncdiv", { { "sync", 1.0f } }, {}, {}, drawRillCurve },
+        { "plugin.rilleq.curve", "frame", {}, {}, {}, loadRillTable },
+        // Belltrove's glide between the legato keys of one voice, the decay
+        // down to a sustain, the position in a loaded table; its Root holds
+        // until a key retunes the bells.
+        { "plugin.belltrove.bank", "root", {}, {}, {}, nullptr, 1.0f, -1, {}, true },
+        { "plugin.belltrove.bank", "glide", { { "polyphony", 1.0f } }, {} },
+        { "plugin.belltrove.bank", "decay", { { "sustain", 0.5f } }, {} },
+        { "plugin.belltrove.bank", "wavetablePosition", {}, {}, {}, loadBellTable },
+        // Jaggle's modulator with an amount; its glide as Transpose moves.
+        { "plugin.jaggle.osc", "fmRatio", { { "fmAmount", 5.0f } }, {} },
+        { "plugin.jaggle.osc", "glideTime", {}, {}, { { "transpose", 1.0f } } },
+        // Gullwind's arpeggio reaches its upper octaves when it steps fast
+        // through latched keys.
+        { "plugin.gullwind.arp", "arpOct", { { "arpRes", 0.0f }, { "arpLatch", 1.0f }, { "arpTempo", 300.0f } }, {} },
         // The resonators' input filter acts once it is switched on, the LFO
         // with some chorus; the bank's sixth and seventh resonators once on.
         // The single resonator sits at its Note until a note retunes it.
@@ -1269,10 +1406,12 @@ Values modeOf (const ModuleInfo& info, const ParamInfo& p)
 
 // Splits small enough to be built again for each render: an instrument
 // whose split plays differently each time (its oscillators run on from where
-// the last notes left them) is judged in splits of their own.
+// the last notes left them, its smoothers or its vocoder's hops from where
+// the last render did) is judged in splits of their own.
 bool isSmallSplit (const juce::String& type)
 {
-    return type.startsWith ("plugin.quillon.") || type.startsWith ("plugin.tesselwave.");
+    return type.startsWith ("plugin.quillon.") || type.startsWith ("plugin.tesselwave.")
+           || type == "plugin.frostmote.player" || type == "plugin.midtine.bank";
 }
 
 // One case per registered type, so that the runner spreads them.
