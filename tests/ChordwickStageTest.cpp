@@ -849,3 +849,336 @@ TEST (ChordwickStage, EveryCardEntryOfTheSixTypesIsItsRowOfTheTables)
         }
     }
 }
+
+// The cloud, wander and cluster knobs draw their notes from the processor's
+// generator, seeded anew for every instance, so their tests judge what a long
+// held C4 brings out against the bounds the notes are drawn within.
+namespace
+{
+using Knobs = std::vector<std::pair<juce::String, float>>;
+
+constexpr juce::int64 heldFrom = 40;
+constexpr juce::int64 firstStepAfter = 200; // the key and its chord have left by then
+
+struct Drawn
+{
+    juce::int64 at;
+    int note, velocity;
+    juce::int64 length; // -1 while it still sounds at the end of the run
+};
+
+// Every note that starts after the key's own chord, with its length.
+std::vector<Drawn> drawnNotes (const char* type, const Knobs& knobs, int samples)
+{
+    auto stage = makeStage (type);
+    if (stage == nullptr)
+    {
+        ADD_FAILURE() << type;
+        return {};
+    }
+    for (auto& [id, value] : knobs)
+        stage->setParameter (id, value);
+    const auto out = run (*stage, 0, samples, { { heldFrom, on (60, 0.8f) } });
+
+    std::vector<Drawn> drawn;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        auto& o = out[i];
+        if (! o.e.on)
+            continue;
+        if (o.at < heldFrom + firstStepAfter)
+            continue;
+        juce::int64 length = -1;
+        for (size_t j = i + 1; j < out.size(); ++j)
+            if (out[j].e.note == o.e.note)
+            {
+                if (! out[j].e.on)
+                    length = out[j].at - o.at;
+                break;
+            }
+        drawn.push_back ({ o.at, o.e.note, (int) std::lround (o.e.velocity * 127.0f), length });
+    }
+    return drawn;
+}
+
+// A stage and the knobs that make it step one animation kind at a free rate.
+struct Animated
+{
+    const char* type;
+    Knobs knobs;
+    juce::String prefix; // of the kind's own knobs: "cloud", "mcloud", "pncloud", "clust", "pnclust"
+};
+
+Animated cloudOf (const char* type, int mode, float ms)
+{
+    const bool chord = juce::String (type).endsWith ("chord");
+    const char* anim[] = { "manim", "anim", "pnanim" };
+    const char* cloud[] = { "mcloud", "cloud", "pncloud" };
+    const float kind[] = { 2.0f, 4.0f, 2.0f };
+    Knobs knobs { { juce::String (anim[mode]) + "mode", kind[mode] },
+                  { juce::String (anim[mode]) + "sync", 0.0f },
+                  { juce::String (anim[mode]) + "ratefree", ms } };
+    if (chord)
+        knobs.insert (knobs.begin(), { "mode", (float) mode });
+    if (mode == 1)
+        knobs.push_back ({ "count", 3.0f }); // C4's chord is E4, G4, B4
+    return { type, knobs, cloud[mode] };
+}
+
+Animated scaleKind (const char* type, float kind, float ms, const char* prefix)
+{
+    Knobs knobs { { "animmode", kind }, { "animsync", 0.0f }, { "animratefree", ms }, { "count", 3.0f } };
+    if (juce::String (type).endsWith ("chord"))
+        knobs.insert (knobs.begin(), { "mode", 1.0f });
+    return { type, knobs, prefix };
+}
+
+Knobs operator+ (Knobs a, const Knobs& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool inCMajor (int note) { return std::set<int> { 0, 2, 4, 5, 7, 9, 11 }.count (note % 12) > 0; }
+
+// C major, `degrees` scale steps away from `note`.
+int cMajorStep (int note, int degrees)
+{
+    for (; degrees > 0; --degrees)
+        while (! inCMajor (++note)) {}
+    for (; degrees < 0; ++degrees)
+        while (! inCMajor (--note)) {}
+    return note;
+}
+
+std::map<juce::int64, int> perStep (const std::vector<Drawn>& drawn)
+{
+    std::map<juce::int64, int> steps;
+    for (auto& d : drawn)
+        ++steps[d.at];
+    return steps;
+}
+
+// The clouds of every stage that has one: the scale stage's, the manual's,
+// the per-note's, and the chord stage's in each of its modes.
+std::vector<Animated> everyCloud (float ms)
+{
+    return { cloudOf ("plugin.chordwick.scale", 1, ms),  cloudOf ("plugin.chordwick.manual", 0, ms),
+             cloudOf ("plugin.chordwick.pernote", 2, ms), cloudOf ("plugin.chordwick.chord", 0, ms),
+             cloudOf ("plugin.chordwick.chord", 1, ms),  cloudOf ("plugin.chordwick.chord", 2, ms) };
+}
+
+std::vector<Animated> everyCluster (float ms)
+{
+    return { scaleKind ("plugin.chordwick.scale", 5.0f, ms, "clust"),
+             scaleKind ("plugin.chordwick.chord", 5.0f, ms, "clust") };
+}
+} // namespace
+
+TEST (ChordwickStageDraws, CloudDensityStartsThatManyNotesAtEveryStep)
+{
+    // 10 ms steps at 48 kHz: one step every 480 samples, density + 1 notes each;
+    // 20 ms notes keep the cloud far below its 96 notes.
+    for (auto& a : everyCloud (10.0f))
+        for (float density : { 0.0f, 3.0f, 7.0f })
+        {
+            SCOPED_TRACE (juce::String (a.type) + " " + a.prefix + " " + juce::String (density));
+            const auto steps = perStep (
+                drawnNotes (a.type, a.knobs + Knobs { { a.prefix + "density", density }, { a.prefix + "decay", 20.0f } },
+                            480 * 100));
+            EXPECT_GE (steps.size(), 95u);
+            EXPECT_LE (steps.size(), 101u);
+            for (auto& [at, count] : steps)
+                if (count != (int) density + 1)
+                    ADD_FAILURE() << count << " notes at " << at;
+        }
+}
+
+TEST (ChordwickStageDraws, CloudSpreadReachesAsManyScaleDegreesAroundTheKey)
+{
+    // A cloud note of the scale stage lies within spread + 1 degrees of the key,
+    // each of those 2 x (spread + 1) + 1 degrees drawn alike.
+    for (auto* type : { "plugin.chordwick.scale", "plugin.chordwick.chord" })
+        for (int spread : { 0, 3, 13 })
+        {
+            SCOPED_TRACE (juce::String (type) + " " + juce::String (spread));
+            const auto a = cloudOf (type, 1, 10.0f);
+            const auto drawn = drawnNotes (
+                type, a.knobs + Knobs { { "cloudspread", (float) spread }, { "clouddensity", 7.0f }, { "clouddecay", 20.0f } },
+                480 * 100);
+            ASSERT_GT (drawn.size(), 700u);
+            std::set<int> notes;
+            for (auto& d : drawn)
+                notes.insert (d.note);
+            std::set<int> expected;
+            for (int degree = -(spread + 1); degree <= spread + 1; ++degree)
+                expected.insert (cMajorStep (60, degree));
+            EXPECT_EQ (notes, expected); // 800 draws of at most 29 degrees leave none out
+        }
+}
+
+TEST (ChordwickStageDraws, CloudAndClusterVelocitiesSpanTheirTwoSteps)
+{
+    // Steps 8, 16, 24, 32, 48, 64, 80, 96, 112, 127; a low step above the high
+    // one plays at the low step alone.
+    const struct
+    {
+        int low, high, least, most;
+    } cases[] = { { 0, 0, 8, 8 }, { 9, 9, 127, 127 }, { 0, 9, 8, 127 }, { 2, 7, 24, 96 }, { 9, 4, 127, 127 }, { 5, 5, 64, 64 } };
+
+    auto all = everyCloud (10.0f);
+    for (auto& c : everyCluster (10.0f))
+        all.push_back (c);
+    for (auto& a : all)
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (a.type) + " " + a.prefix + " " + juce::String (c.low) + ".." + juce::String (c.high));
+            const auto drawn = drawnNotes (a.type,
+                                           a.knobs + Knobs { { a.prefix + "velmin", (float) c.low },
+                                                             { a.prefix + "velmax", (float) c.high },
+                                                             { a.prefix + (a.prefix.contains ("clust") ? "lownotes" : "density"), 7.0f },
+                                                             { a.prefix + "decay", 20.0f } },
+                                           480 * 100);
+            ASSERT_GT (drawn.size(), 400u);
+            int least = 128, most = 0;
+            for (auto& d : drawn)
+                least = std::min (least, d.velocity), most = std::max (most, d.velocity);
+            // Hundreds of draws over at most 120 values: both ends come within 8.
+            EXPECT_GE (least, c.least);
+            EXPECT_LE (least, c.least + 8);
+            EXPECT_LE (most, c.most);
+            EXPECT_GE (most, c.most - 8);
+        }
+}
+
+TEST (ChordwickStageDraws, CloudAndClusterNotesLastTheirDecay)
+{
+    // A cloud note lasts D + r - j / 2 samples, j = D / 4 and r below j; a
+    // cluster note the same with j = D / 8. Steps 1.2 s apart let every note
+    // end on its own before the next one starts. The notes end at the head of
+    // a 32-sample block.
+    auto all = everyCloud (1200.0f);
+    for (auto& c : everyCluster (1200.0f))
+        all.push_back (c);
+    for (auto& a : all)
+        for (float ms : { 20.0f, 1000.0f })
+        {
+            SCOPED_TRACE (juce::String (a.type) + " " + a.prefix + " " + juce::String (ms));
+            const bool cluster = a.prefix.contains ("clust");
+            const double D = ms * 48.0;
+            const double half = cluster ? D / 16.0 : D / 8.0;
+            const auto drawn = drawnNotes (a.type, a.knobs + Knobs { { a.prefix + "decay", ms }, { a.prefix + (cluster ? "lownotes" : "density"), 3.0f } },
+                                           48000 * 60);
+            int measured = 0; // at least the last note of each pitch in each of the 49 steps
+            for (auto& n : drawn)
+            {
+                if (n.length < 0) // a twin started with it, or it still sounds
+                    continue;
+                ++measured;
+                EXPECT_GE ((double) n.length, D - half - 32.0) << n.at;
+                EXPECT_LE ((double) n.length, D + half + 32.0) << n.at;
+            }
+            EXPECT_GE (measured, 45);
+        }
+}
+
+TEST (ChordwickStageDraws, WanderProbabilityIsHowOftenAChordNoteMoves)
+{
+    // Each step, each of the three chord notes is picked with 10 x prob + 10
+    // percent, and a picked note moves one degree down or up with one third
+    // each (a move past its bound leaves it where it is). With the bound at 7
+    // degrees, less than 1/15 of the moves are lost there.
+    const int steps = 1000;
+    const struct
+    {
+        int prob;
+        double least, most; // moves per chord note and step
+    } cases[] = { { 0, 0.03, 0.10 }, { 4, 0.26, 0.39 }, { 9, 0.55, 0.72 } };
+    for (auto* type : { "plugin.chordwick.scale", "plugin.chordwick.chord" })
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (type) + " " + juce::String (c.prob));
+            const auto a = scaleKind (type, 2.0f, 10.0f, "");
+            const auto drawn = drawnNotes (
+                type, a.knobs + Knobs { { "wanderprob", (float) c.prob }, { "wandermax", 6.0f } }, 480 * steps);
+            const double rate = (double) drawn.size() / (3.0 * steps);
+            EXPECT_GE (rate, c.least);
+            EXPECT_LE (rate, c.most);
+        }
+}
+
+TEST (ChordwickStageDraws, WanderMaxBoundsHowFarTheChordNotesGo)
+{
+    // The chord of C4 is E4, G4, B4; each wanders up to wandermax + 1 degrees.
+    for (auto* type : { "plugin.chordwick.scale", "plugin.chordwick.chord" })
+        for (int most : { 0, 2, 6 })
+        {
+            SCOPED_TRACE (juce::String (type) + " " + juce::String (most));
+            const auto a = scaleKind (type, 2.0f, 10.0f, "");
+            const auto drawn = drawnNotes (
+                type, a.knobs + Knobs { { "wanderprob", 9.0f }, { "wandermax", (float) most } }, 480 * 2000);
+            ASSERT_GT (drawn.size(), 1000u);
+            int low = 128, high = 0;
+            for (auto& d : drawn)
+                low = std::min (low, d.note), high = std::max (high, d.note);
+            // 2000 steps of a walk over 15 degrees at most reach both ends.
+            EXPECT_EQ (low, cMajorStep (64, -(most + 1)));
+            EXPECT_EQ (high, cMajorStep (71, most + 1));
+        }
+}
+
+TEST (ChordwickStageDraws, ClusterNotesFillTheirOctaveBands)
+{
+    // Every step plays the knob's count of distinct scale notes from each band,
+    // octave a to b covering 12 x min .. 12 x max + 11.
+    const struct
+    {
+        int lowNotes, lowStart, lowEnd, highNotes, highStart, highEnd;
+    } cases[] = {
+        { 3, 1, 3, 3, 4, 6 },  { 1, 0, 0, 12, 9, 9 }, { 12, 0, 0, 1, 9, 9 },  { 7, 3, 1, 5, 6, 4 },
+        { 4, 2, 3, 6, 5, 8 },  { 12, 0, 2, 12, 7, 9 }, { 2, 1, 1, 9, 8, 4 },
+    };
+    for (auto& a : everyCluster (10.0f))
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (a.type) + " " + juce::String (c.lowNotes) + " " + juce::String (c.lowStart) + ".."
+                          + juce::String (c.lowEnd) + " " + juce::String (c.highNotes) + " " + juce::String (c.highStart)
+                          + ".." + juce::String (c.highEnd));
+            auto band = [] (int x, int y) {
+                std::set<int> notes;
+                for (int n = 12 * std::min (x, y); n <= std::min (127, 12 * std::max (x, y) + 11); ++n)
+                    if (inCMajor (n))
+                        notes.insert (n);
+                return notes;
+            };
+            const auto low = band (c.lowStart, c.lowEnd), high = band (c.highStart, c.highEnd);
+            const auto drawn = drawnNotes (a.type,
+                                           a.knobs + Knobs { { "clustlownotes", (float) c.lowNotes },
+                                                             { "clustlowostrt", (float) c.lowStart },
+                                                             { "clustlowoend", (float) c.lowEnd },
+                                                             { "clusthighnotes", (float) c.highNotes },
+                                                             { "clusthighostrt", (float) c.highStart },
+                                                             { "clusthighoend", (float) c.highEnd },
+                                                             { "clustdecay", 20.0f } },
+                                           480 * 300);
+            std::map<juce::int64, std::pair<std::set<int>, std::set<int>>> steps;
+            std::set<int> seen;
+            for (auto& d : drawn)
+            {
+                ASSERT_TRUE (low.count (d.note) + high.count (d.note) > 0) << d.note << " at " << d.at;
+                auto& [l, h] = steps[d.at];
+                (low.count (d.note) > 0 ? l : h).insert (d.note);
+                seen.insert (d.note);
+            }
+            EXPECT_GE (steps.size(), 295u);
+            for (auto& [at, step] : steps)
+            {
+                EXPECT_EQ (step.first.size(), (size_t) std::min<int> (c.lowNotes, (int) low.size())) << at;
+                EXPECT_EQ (step.second.size(), (size_t) std::min<int> (c.highNotes, (int) high.size())) << at;
+            }
+            // Over 300 steps every candidate of a band is drawn at least once.
+            auto both = low;
+            both.insert (high.begin(), high.end());
+            EXPECT_EQ (seen, both);
+        }
+}

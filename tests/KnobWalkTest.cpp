@@ -11,14 +11,16 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/CatalogueMakeUp.h"
 #include "engine/ModuleRegistry.h"
-#include "hosted/stormhold/canvas/StormholdStageModules.h"
-#include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "hosted/choplet/ChopletPlayer.h"
+#include "hosted/chordwick/ChordwickProcessor.h"
+#include "hosted/chordwick/modules/ChordwickStageModule.h"
 #include "hosted/grovelet/GroveletField.h"
 #include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
 #include "hosted/quillon/modules/QuillonVoiceModules.h"
 #include "hosted/rilleq/RillEQModules.h"
+#include "hosted/stormhold/canvas/StormholdStageModules.h"
+#include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 #include "hosted/tesselwave/modules/TesselwaveStageModules.h"
 #include "modules/fx/ConvolverModule.h"
@@ -80,6 +82,78 @@ const Exception exceptions[] = {
       "scales the hard voicing's frequency-squared loss, 1.49e-9 per second at 2 kHz: no note rings long enough to hear it" },
     { "plugin.tesselwave.osc", "cycle",
       "the frame length a table is cut into when one is loaded (Load WT, a patch's sample); the table playing keeps its frames" },
+    { "plugin.chordwick.chord", "mclouddensity",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudDensityStartsThatManyNotesAtEveryStep" },
+    { "plugin.chordwick.chord", "clouddensity",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudDensityStartsThatManyNotesAtEveryStep" },
+    { "plugin.chordwick.chord", "cloudspread",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudSpreadReachesAsManyScaleDegreesAroundTheKey" },
+    { "plugin.chordwick.chord", "cloudvelmin",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.chord", "cloudvelmax",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.chord", "clouddecay",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterNotesLastTheirDecay" },
+    { "plugin.chordwick.chord", "pnclouddensity",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudDensityStartsThatManyNotesAtEveryStep" },
+    { "plugin.chordwick.chord", "wanderprob",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.WanderProbabilityIsHowOftenAChordNoteMoves" },
+    { "plugin.chordwick.chord", "wandermax",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.WanderMaxBoundsHowFarTheChordNotesGo" },
+    { "plugin.chordwick.chord", "clustlownotes",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.chord", "clustlowostrt",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.chord", "clustlowoend",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.chord", "clusthighnotes",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.chord", "clusthighostrt",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.chord", "clusthighoend",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.chord", "clustvelmin",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.chord", "clustvelmax",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.chord", "clustdecay",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterNotesLastTheirDecay" },
+    { "plugin.chordwick.manual", "mclouddensity",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudDensityStartsThatManyNotesAtEveryStep" },
+    { "plugin.chordwick.scale", "clouddensity",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudDensityStartsThatManyNotesAtEveryStep" },
+    { "plugin.chordwick.scale", "cloudspread",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudSpreadReachesAsManyScaleDegreesAroundTheKey" },
+    { "plugin.chordwick.scale", "cloudvelmin",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.scale", "cloudvelmax",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.scale", "clouddecay",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterNotesLastTheirDecay" },
+    { "plugin.chordwick.scale", "wanderprob",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.WanderProbabilityIsHowOftenAChordNoteMoves" },
+    { "plugin.chordwick.scale", "wandermax",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.WanderMaxBoundsHowFarTheChordNotesGo" },
+    { "plugin.chordwick.scale", "clustlownotes",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.scale", "clustlowostrt",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.scale", "clustlowoend",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.scale", "clusthighnotes",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.scale", "clusthighostrt",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.scale", "clusthighoend",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.ClusterNotesFillTheirOctaveBands" },
+    { "plugin.chordwick.scale", "clustvelmin",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.scale", "clustvelmax",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterVelocitiesSpanTheirTwoSteps" },
+    { "plugin.chordwick.scale", "clustdecay",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudAndClusterNotesLastTheirDecay" },
+    { "plugin.chordwick.pernote", "pnclouddensity",
+      "draws its notes anew on every render; its own test: ChordwickStageDraws.CloudDensityStartsThatManyNotesAtEveryStep" },
 };
 
 // What a module holds besides its knobs, set once in the walk's patch.
@@ -1279,6 +1353,12 @@ struct Rig
             p.setModuleParameter (id, param, value);
         p.rebuildProcessGraph();
         p.prepareToPlay (sampleRate, blockSize);
+        // The chord stages draw from a generator of their own: seeded alike
+        // for every render, what a knob changes is all that differs.
+        for (int m : p.getModuleIds())
+            if (auto* stage = dynamic_cast<brvl_chordwick::ChordwickStage*> (p.findModule (m)->module.get());
+                stage != nullptr && stage->getProcessor() != nullptr)
+                stage->getProcessor()->random.setSeed (1234);
         // What the patch builds in the background (a response prepared, a
         // table rebuilt for the knobs just set) is done before it plays.
         const auto notReady = brimvale::render::waitUntilReadyForOfflineRender (
