@@ -76,6 +76,17 @@ void putLittleEndian32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
         b[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
 }
 
+// A response of one sample at full level on both sides: the wet path is the
+// input itself, a block late.
+void loadUnitResponse (ConvolverModule& convolver)
+{
+    auto unit = std::make_shared<juce::AudioBuffer<float>> (2, 16);
+    unit->clear();
+    unit->setSample (0, 0, 1.0f);
+    unit->setSample (1, 0, 1.0f);
+    convolver.setImpulseResponse (unit, rate, "unit");
+}
+
 std::vector<float> runLeft (ModuleDriver& d, int n, const std::function<float (int)>& input)
 {
     std::vector<float> y ((size_t) n);
@@ -430,11 +441,7 @@ TEST (Convolver, TheWetPathIsShapedByItsControlsWithAResponseLoaded)
     ModuleDriver d ("fx.convolver", rate);
     auto& convolver = convolverOf (d);
     d.set ("normalize", 0.0f);
-    auto unit = std::make_shared<juce::AudioBuffer<float>> (2, 16);
-    unit->clear();
-    unit->setSample (0, 0, 1.0f);
-    unit->setSample (1, 0, 1.0f);
-    convolver.setImpulseResponse (unit, rate, "unit");
+    loadUnitResponse (convolver);
     ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); }));
     // Until the engine's crossfade to the response is over, an impulse comes
     // back as less than itself.
@@ -542,11 +549,7 @@ TEST (Convolver, AnOfflineRenderPlaysTheResponseFromItsFirstBlock)
         auto& convolver = convolverOf (d);
         d.set ("normalize", 0.0f);
         d.set ("mix", 100.0f);
-        auto unit = std::make_shared<juce::AudioBuffer<float>> (2, 16);
-        unit->clear();
-        unit->setSample (0, 0, 1.0f);
-        unit->setSample (1, 0, 1.0f);
-        convolver.setImpulseResponse (unit, rate, "unit");
+        loadUnitResponse (convolver);
         ASSERT_EQ (convolver.waitUntilReadyForOfflineRender (brimvale::OfflineReadiness::Clock::now()
                                                              + brimvale::offlineReadinessGuard),
                    juce::String());
