@@ -316,6 +316,9 @@ struct Setup
     // (a voice per note upstream), or beside a module that has none (a
     // generator it acts on); nullptr: the host input.
     const char* source = nullptr;
+    // MPE on, each of the walk's notes on a member channel of its own (2, 3
+    // and 4), where its per-note expression is read.
+    bool mpe = false;
 };
 
 // The chord stages of the generator: their chords sound once a row, a
@@ -948,6 +951,10 @@ std::vector<Setup> makeSetups()
         { "osc.multisample", "level", { { "playing", 1.0f } }, {}, {}, loadFirstTrack },
         // The voice count, and a filter's key tracking, need a voice per
         // note upstream.
+        // Smooth glides a note's own slide (its controller 74 on its member
+        // channel) with MPE on.
+        { "util.mpe", "smooth", {}, {}, {}, nullptr, 1.0f, -1, { juce::MidiMessage::controllerEvent (2, 74, 120) }, false, 0,
+          {}, nullptr, true },
         { "util.polysum", "amount", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0, {}, "osc.basic" },
         { "util.polysum", "smooth", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0, {}, "osc.basic" },
         { "filter.warmladder", "kbdTrack", {}, {}, {}, nullptr, 1.0f, -1, {}, false, 0, {}, "osc.basic" },
@@ -976,7 +983,7 @@ struct Knob
     const char* param;
 };
 
-const Knob unheard[] = {
+const std::vector<Knob> unheard = {
 #include "KnobWalkUnheard.inc"
 };
 
@@ -1191,6 +1198,7 @@ struct Listening
     int notesUp = 0;           // semitones the walk's notes are moved up
     std::vector<std::pair<const char*, float>> card;
     const char* source = nullptr; // in place of the host input
+    bool mpe = false;             // MPE on, the notes on channels 2 to 4
 
     juce::String describe() const
     {
@@ -1202,7 +1210,7 @@ struct Listening
             text << ";state " << juce::String::toHexString ((juce::pointer_sized_int) state);
         if (inputLevel != 1.0f)
             text << ";input " << inputLevel;
-        text << (withoutNotes ? ";no notes" : "") << ";" << notesUp;
+        text << (withoutNotes ? ";no notes" : "") << ";" << notesUp << (mpe ? ";mpe" : "");
         for (const auto& [k, v] : card)
             text << ";card " << k << "=" << v;
         if (source != nullptr)
@@ -1337,6 +1345,7 @@ struct Rig
         if (how.state != nullptr)
             how.state (*p.findModule (id)->module);
         initialKnobs = p.findModule (id)->module->knobs;
+        p.mpeEnabled = how.mpe;
         p.setNonRealtime (true);
     }
 
@@ -1379,18 +1388,19 @@ struct Rig
             // Two overlapping notes, then a third alone after both are released.
             juce::MidiBuffer midi;
             const int up = listening.notesUp;
+            const int first = listening.mpe ? 2 : 1, second = listening.mpe ? 3 : 1, third = listening.mpe ? 4 : 1;
             if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + up, (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (first, 60 + up, (juce::uint8) 100), 0);
             if (block == 5)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 67 + up, (juce::uint8) 70), 100);
+                midi.addEvent (juce::MidiMessage::noteOn (second, 67 + up, (juce::uint8) 70), 100);
             if (block == 8)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + up), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (first, 60 + up), 0);
             if (block == 11)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 67 + up), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (second, 67 + up), 0);
             if (block == 13)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 55 + up, (juce::uint8) 120), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (third, 55 + up, (juce::uint8) 120), 0);
             if (block == 17)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 55 + up), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (third, 55 + up), 0);
             // The wheels start each render at rest.
             if (block == 0)
             {
@@ -1530,6 +1540,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             int bend = -1;
             bool withoutNotes = false;
             int notesUp = 0;
+            bool mpe = false;
             std::vector<juce::MidiMessage> controllers;
             std::vector<std::pair<const char*, float>> card;
             for (const auto* s : findSetups (info.id, param.id))
@@ -1540,6 +1551,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
                 inputLevel = std::min (inputLevel, s->inputLevel);
                 withoutNotes = withoutNotes || s->withoutNotes;
                 notesUp = std::max (notesUp, s->notesUp);
+                mpe = mpe || s->mpe;
                 for (const auto& [k, v] : s->values)
                     base.emplace_back (k, v);
                 fed.insert (fed.end(), s->fedInputs.begin(), s->fedInputs.end());
@@ -1627,6 +1639,7 @@ TEST_P (KnobWalkType, EveryKnobChangesTheSound)
             {
                 way.withoutNotes = withoutNotes;
                 way.notesUp = notesUp;
+                way.mpe = mpe;
             }
             int heard = 0;
             for (size_t w = 0; w < ways.size() && heard == 0; ++w)
