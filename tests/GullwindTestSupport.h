@@ -6,6 +6,7 @@
 
 #include "hosted/gullwind/engine/GullwindProcessor.h"
 #include "ConditionWait.h"
+#include "ResidentMemory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -80,25 +81,13 @@ inline size_t mappedBytes()
     return pages * (size_t) sysconf (_SC_PAGESIZE);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 // Runs `work` with the process allowed `headroom` more bytes of address space
 // than it maps now, so work that would allocate more fails (a bad_alloc)
 // instead of passing. The sanitizer's shadow memory does not allow a limit:
 // there the work just runs.
 inline void withAddressSpaceHeadroom (size_t headroom, const std::function<void()>& work)
 {
-    if (underAddressSanitizer)
+    if (brimvale::test::underAddressSanitizer)
     {
         work();
         return;

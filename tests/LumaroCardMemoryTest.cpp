@@ -12,6 +12,7 @@
 #include <cmath>
 
 using brimvale::test::residentBytes;
+using brimvale::test::underAddressSanitizer;
 
 TEST (LumaroCardMemory, FourPlayedCardsHoldWhatTheyPlayNotEveryVoicesFullBuffers)
 {
@@ -52,7 +53,9 @@ TEST (LumaroCardMemory, FourPlayedCardsHoldWhatTheyPlayNotEveryVoicesFullBuffers
         // well over 100 MB)...
         EXPECT_GT (TokenBudget::heapBytesInUse() - claimedBefore, cards * 100 * mb);
         // ...but the four cards hold a fraction of that: one card takes about
-        // 20 MB once it has played.
-        EXPECT_LT (residentBytes() - residentBefore, cards * 48 * mb);
+        // 20 MB once it has played (under the address sanitizer, what the
+        // process holds measures its quarantine too).
+        if (! underAddressSanitizer)
+            EXPECT_LT (residentBytes() - residentBefore, cards * 48 * mb);
     }
 }

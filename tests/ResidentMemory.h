@@ -7,6 +7,20 @@
 
 namespace brimvale::test
 {
+// The address sanitizer keeps freed blocks in a quarantine and pads every
+// block: what a process holds under it is no measure of what it needs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 inline long long residentBytes()
 {
     long pages = 0, resident = 0;
