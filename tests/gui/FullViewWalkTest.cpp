@@ -313,6 +313,22 @@ double contrast (juce::Colour a, juce::Colour b)
 
 // Paints everything but the glyphs and notes where each glyph would go and in
 // which colour, so that a text can be weighed against what lies behind it.
+// A glyph's outline in the font's units and the transform that draws it
+// where the drawing puts it (before the context's own transform).
+juce::AffineTransform glyphOutline (const juce::Font& font, int glyphNumber, const juce::AffineTransform& t,
+                                    juce::Path& outline)
+{
+    font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
+    return juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight()).followedBy (t);
+}
+
+// A copy of a glyph a pixel or two aside: its shadow or outline.
+bool shadowCopy (const juce::Rectangle<float>& a, const juce::Rectangle<float>& b)
+{
+    return a.getCentre().getDistanceFrom (b.getCentre()) <= std::max (2.5f, 0.4f * a.getHeight())
+           && std::abs (a.getWidth() - b.getWidth()) <= 1.5f && std::abs (a.getHeight() - b.getHeight()) <= 1.5f;
+}
+
 struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
 {
     struct Glyph
@@ -328,15 +344,12 @@ struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
         const auto& fill = stack->fillType;
         if (! fill.isColour() || stack->clip == nullptr)
             return;
-        const auto& font = stack->font;
         juce::Path outline;
-        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
-        if (outline.isEmpty())
-            return;
         // The clip is asked in the drawing's own coordinates; the picture
         // is in the device's.
-        const auto own = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
-                             .followedBy (t);
+        const auto own = glyphOutline (stack->font, glyphNumber, t, outline);
+        if (outline.isEmpty())
+            return;
         if (fill.colour.getAlpha() == 0
             || ! stack->clipRegionIntersects (outline.getBoundsTransformed (own).getSmallestIntegerContainer()))
             return;
@@ -409,11 +422,7 @@ double readContrast (const juce::Image& behind, const std::vector<GlyphRecorder:
         {
             const auto& other = glyphs[j].area;
             const auto common = other.getIntersection (glyph.area);
-            const bool nudged = other.getCentre().getDistanceFrom (glyph.area.getCentre())
-                                    <= std::max (2.5f, 0.4f * glyph.area.getHeight())
-                                && std::abs (other.getWidth() - glyph.area.getWidth()) <= 1.5f
-                                && std::abs (other.getHeight() - glyph.area.getHeight()) <= 1.5f;
-            if (nudged
+            if (shadowCopy (glyph.area, other)
                 || common.getWidth() * common.getHeight() > 0.6f * glyph.area.getWidth() * glyph.area.getHeight())
                 ratio = std::max (ratio, glyphContrast (behind, glyphs[j]));
         }
@@ -928,11 +937,8 @@ struct InkRecorder : juce::LowLevelGraphicsSoftwareRenderer
             Base::drawGlyph (glyphNumber, t);
             return;
         }
-        const auto& font = stack->font;
         juce::Path outline;
-        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
-        const auto own = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
-                             .followedBy (t);
+        const auto own = glyphOutline (stack->font, glyphNumber, t, outline);
         const auto shape = outline.getBoundsTransformed (stack->transform.getTransformWith (own));
         const auto area = shape.getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
         std::vector<juce::Colour> before;
@@ -962,16 +968,13 @@ struct InkRecorder : juce::LowLevelGraphicsSoftwareRenderer
     std::vector<int> owner; // the last glyph whose ink changed each pixel
 };
 
-// A copy a pixel or two aside (a shadow, an outline) is part of the text.
-// A copy a pixel or two aside (a shadow, an outline), or a letter lit over the
-// unlit segments of its cell, is part of the text.
+// A shadow or an outline, or a letter lit over the unlit segments of its
+// cell, is part of the text.
 bool nudgedCopy (const juce::Rectangle<float>& a, const juce::Rectangle<float>& b)
 {
     const bool sameCell = std::abs (a.getY() - b.getY()) <= 1.5f
                           && std::abs (a.getCentreX() - b.getCentreX()) <= std::max (2.5f, 0.25f * a.getHeight());
-    return sameCell
-           || (a.getCentre().getDistanceFrom (b.getCentre()) <= std::max (2.5f, 0.4f * a.getHeight())
-               && std::abs (a.getWidth() - b.getWidth()) <= 1.5f && std::abs (a.getHeight() - b.getHeight()) <= 1.5f);
+    return sameCell || shadowCopy (a, b);
 }
 
 // What later painting took from a glyph's ink: a control or panel drawn over
