@@ -5,6 +5,7 @@
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
 #include "canvas/SidebarHeader.h"
+#include "engine/TextFit.h"
 
 #include <cmath>
 
@@ -56,6 +57,22 @@ const PortInfo* findPortInfo (const ModuleInfo& info, const juce::String& id, bo
 {
     return isInput ? info.findInput (id) : info.findOutput (id);
 }
+
+// Two texts closer than two spaces of the larger one's font read as one.
+float clearance (const juce::Font& font) { return 2.0f * font.getStringWidthFloat (" ") + 1.0f; }
+
+// Whether `arrangement` holds every character of `text`: none left out, no ellipsis.
+bool holdsWhole (juce::GlyphArrangement& arrangement, const juce::String& text)
+{
+    juce::String drawn, wanted;
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        if (! arrangement.getGlyph (i).isWhitespace())
+            drawn += juce::String::charToString (arrangement.getGlyph (i).getCharacter());
+    for (int i = 0; i < text.length(); ++i)
+        if (! juce::CharacterFunctions::isWhitespace (text[i]))
+            wanted += juce::String::charToString (text[i]);
+    return drawn == wanted;
+}
 } // namespace
 
 juce::Colour ModuleComponent::getTextColour() const
@@ -78,16 +95,12 @@ void ModuleComponent::paint (juce::Graphics& g)
     paintBody (g, c, selected);
     paintHeader (g, c, t);
 
-    // Title.
-    const int w = getWidth();
     juce::String title = instance->info->name;
     if (instance->module != nullptr)
         title += instance->module->getSubtitle() + instance->module->getGeneratedNotesLeftOutText();
     g.setColour (t);
-    g.setFont (juce::Font (14.0f, juce::Font::bold));
-    if (w - 152 > 0)
-        g.drawFittedText (title, juce::Rectangle<int> (76, headerHeight, w - 152, portAreaHeight),
-                          juce::Justification::centred, 2, 0.9f);
+    paintTitle (g, title);
+    const int w = getWidth();
 
     // Full Size and To Patch pills.
     auto pill = [&g] (juce::Rectangle<float> shape, juce::Rectangle<int> textArea, const juce::String& text) {
@@ -343,11 +356,132 @@ void ModuleComponent::paintSectionsAndCaptions (juce::Graphics& g, juce::Colour 
                     juce::Justification::centred, false);
     }
 
-    g.setFont (juce::Font (10.5f));
+    const juce::Font captionFont (10.5f);
+    const float gap = clearance (captionFont);
     g.setColour (t);
     for (auto& c : controls)
-        if (c.visible && c.captionBounds.getWidth() > 0 && c.captionBounds.getHeight() > 0)
-            g.drawText (c.param->name, c.captionBounds, juce::Justification::centred, true);
+    {
+        if (! c.visible || c.captionBounds.isEmpty())
+            continue;
+        // A caption takes the middle of its place that stays clear of the
+        // captions beside it: where both are too wide, each gets half the
+        // room between their middles; a narrower one leaves the rest to it.
+        const auto& name = c.param->name;
+        const float middle = c.captionBounds.toFloat().getCentreX();
+        float half = 0.5f * (float) c.captionBounds.getWidth();
+        for (auto& other : controls)
+        {
+            const auto& b = other.captionBounds;
+            if (&other == &c || ! other.visible || b.isEmpty() || b.getY() != c.captionBounds.getY()
+                || (b.getRight() != c.captionBounds.getX() && b.getX() != c.captionBounds.getRight()))
+                continue;
+            const float between = std::abs (b.toFloat().getCentreX() - middle) - gap;
+            const float theirs = 0.5f * captionFont.getStringWidthFloat (other.param->name.trim());
+            half = juce::jmin (half, between - juce::jmin (theirs, 0.5f * between));
+        }
+        const float room = 2.0f * juce::jmax (0.0f, half);
+        if (captionFont.getStringWidthFloat (name.trim()) <= room)
+        {
+            g.setFont (captionFont);
+            g.drawText (name, c.captionBounds, juce::Justification::centred, true);
+            continue;
+        }
+        const auto font = brimvale::textfit::fontToFit (captionFont, name, room, 0.0f);
+        juce::GlyphArrangement line;
+        line.addFittedText (font, name, middle - 0.5f * room, (float) c.captionBounds.getY(), room,
+                            (float) c.captionBounds.getHeight(), juce::Justification::centred, 1, 0.0f);
+        g.setFont (font);
+        line.draw (g);
+    }
+}
+
+void ModuleComponent::paintTitle (juce::Graphics& g, const juce::String& title)
+{
+    const int w = getWidth();
+    if (w - 152 <= 0)
+        return;
+    const juce::Rectangle<float> place (76.0f, (float) headerHeight, (float) (w - 152), (float) portAreaHeight);
+    const juce::Font titleFont (14.0f, juce::Font::bold);
+    const auto centred = juce::Justification::centred;
+
+    // What the title keeps clear of: the port names beside it (as far as two
+    // texts must be apart) and the buttons in the port area (a space's width).
+    struct Neighbour
+    {
+        juce::Rectangle<float> box;
+        bool isText;
+    };
+    std::vector<Neighbour> others;
+    if (auto* instance = findInstance(); instance != nullptr && instance->info != nullptr)
+    {
+        const juce::Font portFont (9.5f);
+        for (auto& s : sockets)
+        {
+            if (auto* port = findPortInfo (*instance->info, s.portId, s.isInput))
+            {
+                const float tw = juce::jmin (65.0f, portFont.getStringWidthFloat (port->name));
+                const float x = s.isInput ? (float) s.centre.x + 10.0f : (float) s.centre.x - 10.0f - tw;
+                others.push_back (
+                    { { x, (float) s.centre.y - 0.5f * portFont.getHeight(), tw, portFont.getHeight() }, true });
+            }
+        }
+    }
+    if (canShowFullSize())
+        others.push_back ({ { 88.5f, 22.5f, 83.0f, 21.0f }, false });
+    if (canExplodeToPatch())
+        others.push_back ({ { (float) w - 171.5f, 22.5f, 83.0f, 21.0f }, false });
+
+    // The title stays centred where it is; where it would run into something
+    // beside it, its room narrows on both sides until it is clear (it may
+    // take its second line or squeeze), and where no room holds it whole
+    // the font steps down.
+    const float middle = place.getCentreX();
+    for (float height = titleFont.getHeight(); height >= brimvale::textfit::smallestFont; height -= 0.5f)
+    {
+        const auto font = titleFont.withHeight (height);
+        const float textGap = clearance (font);
+        const float buttonGap = font.getStringWidthFloat (" ") + 1.0f;
+        auto room = place;
+        for (int narrowing = 0; narrowing < 8 && room.getWidth() > 0.0f; ++narrowing)
+        {
+            juce::GlyphArrangement lines;
+            lines.addFittedText (font, title, room.getX(), room.getY(), room.getWidth(), room.getHeight(), centred,
+                                 2, 0.9f);
+            if (! holdsWhole (lines, title))
+                break;
+            float half = 0.5f * room.getWidth();
+            bool clear = true;
+            for (int i = 0; i < lines.getNumGlyphs(); ++i)
+            {
+                const auto& glyph = lines.getGlyph (i);
+                if (glyph.isWhitespace())
+                    continue;
+                const auto box = glyph.getBounds();
+                for (auto& [other, isText] : others)
+                {
+                    const float gap = isText ? textGap : buttonGap;
+                    if (box.getBottom() + 1.0f <= other.getY() || box.getY() - 1.0f >= other.getBottom()
+                        || box.getRight() + gap <= other.getX() || box.getX() - gap >= other.getRight())
+                        continue;
+                    clear = false;
+                    half = juce::jmin (half, other.getCentreX() < middle ? middle - other.getRight() - gap
+                                                                         : other.getX() - gap - middle);
+                }
+            }
+            if (clear)
+            {
+                g.setFont (font);
+                lines.draw (g);
+                return;
+            }
+            half = juce::jmin (half, 0.5f * room.getWidth() - 1.0f);
+            room = place.withSizeKeepingCentre (2.0f * juce::jmax (0.0f, half), place.getHeight());
+        }
+    }
+
+    // No room holds it whole and clear: as it always was.
+    g.setFont (titleFont);
+    g.drawFittedText (title, place.toNearestInt(), centred, 2, 0.9f);
 }
 
 //==============================================================================

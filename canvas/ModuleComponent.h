@@ -188,6 +188,7 @@ private:
     void setTransformFromCanvas();
     void paintBody (juce::Graphics&, juce::Colour c, bool selected);
     void paintHeader (juce::Graphics&, juce::Colour c, juce::Colour t);
+    void paintTitle (juce::Graphics&, const juce::String& title);
     void paintSockets (juce::Graphics&, juce::Colour t);
     void paintSectionsAndCaptions (juce::Graphics&, juce::Colour t);
     bool removeSelfCables();

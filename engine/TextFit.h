@@ -3,7 +3,8 @@
 // A text shown whole in the room it has: the font it is drawn in steps down
 // until the text fits on one line, squeezed as JUCE squeezes it, never below
 // a smallest size. The card styles and the lent editors of the hosted
-// instruments use it for lists and value boxes.
+// instruments use it for lists and value boxes, the cards for their captions
+// and titles.
 //
 // Threads: message thread.
 
