@@ -288,18 +288,21 @@ std::vector<juce::String> cardTextProblems (ModuleComponent& card, const ModuleI
     std::vector<juce::String> problems;
     struct Ink
     {
+        size_t element; // the lines of one text share it
         juce::String what;
         juce::Rectangle<float> box;
-        float space = 0.0f; // a space's width in the text's font, unsqueezed
+        float space = 0.0f; // a space's width in the text's font, unsqueezed; 0 for a button
     };
     std::vector<Ink> inks;
     if (card.canShowFullSize())
-        inks.push_back ({ "the Full Size button", { 88.5f, 22.5f, 83.0f, 21.0f } });
+        inks.push_back ({ texts.size(), "the Full Size button", { 88.5f, 22.5f, 83.0f, 21.0f } });
     if (card.canExplodeToPatch())
-        inks.push_back ({ "the To Patch button", { (float) card.getWidth() - 171.5f, 22.5f, 83.0f, 21.0f } });
+        inks.push_back (
+            { texts.size() + 1, "the To Patch button", { (float) card.getWidth() - 171.5f, 22.5f, 83.0f, 21.0f } });
 
-    for (auto& t : texts)
+    for (size_t element = 0; element < texts.size(); ++element)
     {
+        const auto& t = texts[element];
         const auto name = t.what + " \"" + t.text + "\"";
         const auto found = findDrawn (drawn, used, t);
         if (! found)
@@ -311,24 +314,24 @@ std::vector<juce::String> cardTextProblems (ModuleComponent& card, const ModuleI
         size_t count = 0;
         for (int i = 0; i < t.text.length(); ++i)
             count += juce::CharacterFunctions::isWhitespace (t.text[i]) ? 0 : 1;
+        juce::String tooSmall;
         for (size_t k = start; k < start + count; ++k)
         {
             used[k] = true;
             const auto& font = drawn[k].font;
             if (font.getHeight() < smallestReadableFont || font.getHorizontalScale() < mostSqueeze)
-            {
-                problems.push_back (name + " is drawn at " + juce::String (font.getHeight(), 1) + " px, squeezed to "
-                                    + juce::String (font.getHorizontalScale(), 2));
-                break;
-            }
+                tooSmall = name + " is drawn at " + juce::String (font.getHeight(), 1) + " px, squeezed to "
+                           + juce::String (font.getHorizontalScale(), 2);
         }
+        if (tooSmall.isNotEmpty())
+            problems.push_back (tooSmall);
         const float space = drawn[start].font.withHorizontalScale (1.0f).getStringWidthFloat (" ");
         for (auto& line : lines)
         {
             if (! t.room.isEmpty() && ! t.room.expanded (0.5f).contains (line))
                 problems.push_back (name + " reaches out of its place: " + line.toString() + " outside "
                                     + t.room.toString());
-            inks.push_back ({ name, line, space });
+            inks.push_back ({ element, name, line, space });
         }
     }
 
@@ -341,7 +344,7 @@ std::vector<juce::String> cardTextProblems (ModuleComponent& card, const ModuleI
         {
             const auto& a = inks[i];
             const auto& b = inks[j];
-            if (a.what == b.what)
+            if (a.element == b.element)
                 continue;
             const float across = juce::jmax (a.box.getX() - b.box.getRight(), b.box.getX() - a.box.getRight());
             const float down = juce::jmax (a.box.getY() - b.box.getBottom(), b.box.getY() - a.box.getBottom());
