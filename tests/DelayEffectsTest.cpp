@@ -505,7 +505,7 @@ TEST (TapeWobble, WowAndFlutterSwingTheDelayBySineAndWalk)
             rig.set (id, 0);
         rig.set (k.param, 100);
         double largest = 0.0, projection = 0.0;
-        int counted = 0;
+        int counted = 0, outside = 0;
         for (int s = 0; s < seconds * (int) sr; ++s)
         {
             const float x = (float) ((s % period) * slope);
@@ -516,11 +516,13 @@ TEST (TapeWobble, WowAndFlutterSwingTheDelayBySineAndWalk)
             const double sine = std::sin (2.0 * 3.141592653589793 * k.hz * (s + 1) / sr);
             const double shape = (delay - n / 2.0) / k.scale;
             const double rest = shape - k.sine * sine;
-            ASSERT_LE (std::abs (rest), k.walk + 0.01) << "sample " << s;
+            if (std::abs (rest) > k.walk + 0.01 && outside++ == 0)
+                ADD_FAILURE() << "sample " << s << ": " << rest << " beside the sine, more than the walk can give";
             largest = std::max (largest, std::abs (rest));
             projection += rest * sine;
             ++counted;
         }
+        EXPECT_EQ (outside, 0);
         EXPECT_GT (largest, 0.3 * k.walk) << "no random walk";
         if (k.hz > 1.0) // the walk lies well below 7 Hz; at 0.5 Hz it need not
             EXPECT_NEAR (2.0 * projection / counted, 0.0, 0.03);
