@@ -482,6 +482,148 @@ TEST (TapeWobble, FullDriveKeepsAFullScaleInputAtAboutSevenTenths)
     EXPECT_NEAR (y, 0.7f * std::tanh (7.0f) / std::tanh (4.9f), 1e-4f);
 }
 
+// Wow and Flutter move the tape's delay around half its length: a sine that
+// starts at phase 0 (0.5 Hz at 0.7 for wow, 7 Hz at 0.6 for flutter) plus a
+// random walk (0.3 and 0.4 of the shape), scaled by 0.004·sr at full Wow
+// and by a further 0.12 for Flutter. The delay is read off a ramp, which
+// the tape passes on shifted by its delay (less the low-pass lag c/(1 − c)).
+TEST (TapeWobble, WowAndFlutterSwingTheDelayBySineAndWalk)
+{
+    struct Case
+    {
+        const char* param;
+        double scale, sine, hz, walk;
+    };
+    constexpr double sr = 48000.0, slope = 2.0e-5;
+    constexpr int n = 4 + 960, period = 24000, seconds = 60;
+    const double c = std::exp (-2.0 * 3.141592653589793 * 18000.0 / sr), lag = c / (1.0 - c);
+    for (const auto& k : { Case { "wow", 0.004 * sr, 0.7, 0.5, 0.3 }, Case { "flutter", 0.004 * sr * 0.12, 0.6, 7.0, 0.4 } })
+    {
+        SCOPED_TRACE (k.param);
+        ModuleRig rig ("fx.tapewobble", sr);
+        for (auto* id : { "wow", "flutter", "drive", "dropouts", "hiss" })
+            rig.set (id, 0);
+        rig.set (k.param, 100);
+        double largest = 0.0, projection = 0.0;
+        int counted = 0, outside = 0;
+        for (int s = 0; s < seconds * (int) sr; ++s)
+        {
+            const float x = (float) ((s % period) * slope);
+            const double y = rig.step (x, x).left;
+            if (s % period < n + 10 || s < 2 * period)
+                continue; // the ramp's wrap is still on the tape
+            const double delay = (s % period) - y / slope - lag;
+            const double sine = std::sin (2.0 * 3.141592653589793 * k.hz * (s + 1) / sr);
+            const double shape = (delay - n / 2.0) / k.scale;
+            const double rest = shape - k.sine * sine;
+            if (std::abs (rest) > k.walk + 0.01 && outside++ == 0)
+                ADD_FAILURE() << "sample " << s << ": " << rest << " beside the sine, more than the walk can give";
+            largest = std::max (largest, std::abs (rest));
+            projection += rest * sine;
+            ++counted;
+        }
+        EXPECT_EQ (outside, 0);
+        EXPECT_GT (largest, 0.3 * k.walk) << "no random walk";
+        if (k.hz > 1.0) // the walk lies well below 7 Hz; at 0.5 Hz it need not
+            EXPECT_NEAR (2.0 * projection / counted, 0.0, 0.03);
+    }
+}
+
+// Dropouts at 100 %: one every 0.28 to 1.12 s (0.7 s on average), each a dip
+// of 0.35 to 0.85 that fades over 80 ms, with the treble falling towards
+// 1.8 kHz at its start. A constant on the left shows the dip alone; a 12 kHz
+// tone on the right shows the dulling.
+TEST (TapeWobble, DropoutsDipTheLevelAndTheTrebleAndFadeOver80Ms)
+{
+    constexpr double sr = 48000.0;
+    ModuleRig rig ("fx.tapewobble", sr);
+    for (auto* id : { "wow", "flutter", "drive", "hiss" })
+        rig.set (id, 0);
+    rig.set ("dropouts", 100);
+    std::vector<float> dip, treble;
+    for (int s = 0; s < 90 * (int) sr; ++s)
+    {
+        const auto o = rig.step (0.5f, 0.5f * (float) std::sin (3.141592653589793 * 0.5 * s + 0.785));
+        dip.push_back (o.left / 0.5f);
+        treble.push_back (o.right);
+    }
+    std::vector<int> starts;
+    for (int s = 4000; s < (int) dip.size(); ++s)
+        if (dip[(size_t) s] < dip[(size_t) s - 1] - 0.05f)
+            starts.push_back (s);
+    ASSERT_GT (starts.size(), 80u);
+
+    const double decay = std::exp (-1.0 / (0.08 * sr));
+    const auto toneLevel = [&] (int from) { // amplitude over 48 samples, the dip taken out
+        double sum = 0.0;
+        for (int i = from; i < from + 48; ++i)
+            sum += std::pow (treble[(size_t) i] / dip[(size_t) i], 2.0);
+        return std::sqrt (2.0 * sum / 48.0) / 0.5;
+    };
+    double meanGap = 0.0, shallowest = 1.0, deepest = 0.0;
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+    {
+        const int s = starts[i], gap = starts[i + 1] - s;
+        EXPECT_GE (gap, (int) (0.7 * sr * 0.4));
+        EXPECT_LE (gap, (int) (0.7 * sr * 1.6) + 1);
+        meanGap += gap / sr / (double) (starts.size() - 1);
+
+        const double depth = (1.0 - dip[(size_t) s]) / decay;
+        EXPECT_GE (depth, 0.35 - 1.0e-4);
+        EXPECT_LT (depth, 0.85 + 1.0e-4);
+        shallowest = std::min (shallowest, depth);
+        deepest = std::max (deepest, depth);
+
+        const int tau = (int) (0.08 * sr);
+        EXPECT_NEAR ((1.0 - dip[(size_t) (s + tau)]) / (1.0 - dip[(size_t) s]), std::exp (-1.0), 2.0e-3);
+
+        const double dull = toneLevel (s + 16), clear = toneLevel (starts[i + 1] - 56);
+        EXPECT_GT (dull, 0.1);
+        EXPECT_LT (dull, 0.3); // a one-pole at about 2 kHz passes 12 kHz at 0.17
+        EXPECT_GT (clear, 0.8);
+    }
+    EXPECT_NEAR (meanGap, 0.7, 0.08);
+    EXPECT_LT (shallowest, 0.45);
+    EXPECT_GT (deepest, 0.75);
+}
+
+// Hiss is uniform noise of peak 0.02 × Hiss in silence, added after the
+// dropouts' dip, and ducks under loud input to 1/(8 × level + 1).
+TEST (TapeWobble, HissPeaksAtTwoPercentInSilenceAndDucksUnderLoudInput)
+{
+    struct Case
+    {
+        float input, dropouts;
+        double peak;
+    };
+    for (auto c : { Case { 0.0f, 0.0f, 0.02 }, Case { 0.0f, 100.0f, 0.02 }, Case { 1.0f, 0.0f, 0.02 / 9.0 } })
+    {
+        SCOPED_TRACE ("input " + std::to_string (c.input) + ", dropouts " + std::to_string (c.dropouts));
+        ModuleRig rig ("fx.tapewobble");
+        for (auto* id : { "wow", "flutter", "drive" })
+            rig.set (id, 0);
+        rig.set ("hiss", 100).set ("dropouts", c.dropouts);
+        for (int s = 0; s < 40000; ++s)
+            rig.step (c.input, c.input);
+        double largest = 0.0, sum = 0.0, squares = 0.0, cross = 0.0;
+        const int count = 480000;
+        for (int s = 0; s < count; ++s)
+        {
+            const auto o = rig.step (c.input, c.input);
+            const double l = o.left - c.input, r = o.right - c.input;
+            largest = std::max ({ largest, std::abs (l), std::abs (r) });
+            sum += l;
+            squares += l * l;
+            cross += l * r;
+        }
+        EXPECT_LE (largest, c.peak * 1.001);
+        EXPECT_GT (largest, c.peak * 0.99);
+        EXPECT_NEAR (std::sqrt (squares / count), c.peak / std::sqrt (3.0), c.peak * 0.01);
+        EXPECT_NEAR (sum / count, 0.0, c.peak * 0.01);
+        EXPECT_NEAR (cross / squares, 0.0, 0.01) << "each channel draws its own noise";
+    }
+}
+
 // Every type at its most extreme settings, fed 10 s of noise with one NaN
 // sample in it: the output stays finite and bounded (the delays' loops by the
 // clamp of what they write back).

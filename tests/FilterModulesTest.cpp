@@ -129,6 +129,47 @@ TEST (Bandpass, FineShiftsTheLockAndTiesGoDown)
     EXPECT_NEAR (off.measureGainDb (440.0, 0.01, 0.8), 0.0, 0.5);
 }
 
+// The centre slides from one locked note to the next with the Glide time as
+// its time constant in note units, and jumps when Glide is 0.5 ms or less.
+// Read from a single impulse into an empty filter: one stage then answers
+// k·g / (1 + g·(g + k)), which gives back g = tan(pi·f/sr) and so the note.
+TEST (Bandpass, GlideSlidesBetweenLockedNotesExponentially)
+{
+    constexpr double sr = 48000.0;
+    const auto centreNoteAfter = [sr] (float glideMs, int samplesAfterJump) {
+        auto m = make ("filter.bandpass", sr);
+        m->setParameter ("q", 0.5f);
+        m->setParameter ("lock", 2.0f); // Major on C
+        m->setParameter ("glide", glideMs);
+        m->setParameter ("freq", 261.6f); // C4, note 60
+        StereoFrame in[2] = {}, out[1];
+        for (int s = 0; s < 10; ++s)
+            m->process (in, out);
+        m->setParameter ("freq", 445.0f); // about 69.2, locks to A4
+        for (int s = 0; s < samplesAfterJump; ++s)
+            m->process (in, out);
+        in[0] = { 1.0f, 1.0f };
+        m->process (in, out);
+        const double y = out[0].left, k = 1.0 / 0.5;
+        // y·g² + k·(y − 1)·g + y = 0; the root below 1 is the one under sr/4.
+        const double b = k * (1.0 - y), g = (b - std::sqrt (b * b - 4.0 * y * y)) / (2.0 * y);
+        return 69.0 + 12.0 * std::log2 (std::atan (g) * sr / juce::MathConstants<double>::pi / 440.0);
+    };
+    struct Case
+    {
+        float glideMs;
+        int samples; // before the sample that is read
+    };
+    for (auto c : { Case { 30.0f, 0 }, Case { 30.0f, 480 }, Case { 30.0f, 1439 }, Case { 30.0f, 4800 },
+                    Case { 100.0f, 4799 }, Case { 0.6f, 0 }, Case { 0.5f, 0 }, Case { 0.0f, 0 } })
+    {
+        const int n = c.samples + 1; // steps of the slide up to the one read
+        const double expected = c.glideMs > 0.5f ? 69.0 - 9.0 * std::exp (-n / (sr * c.glideMs * 0.001)) : 69.0;
+        EXPECT_NEAR (centreNoteAfter (c.glideMs, c.samples), expected, 0.02)
+            << c.glideMs << " ms glide, " << n << " samples after the jump";
+    }
+}
+
 TEST (Bandpass, CentreNeverExceedsItsLimit)
 {
     ModuleRig rig ("filter.bandpass", 44100.0);

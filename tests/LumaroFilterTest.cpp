@@ -6,6 +6,7 @@
 #include "hosted/lumaro/dsp/CombPhaser.h"
 #include "hosted/lumaro/engine/AnalogFilters.h"
 #include "hosted/lumaro/engine/DigitalFilters.h"
+#include "hosted/lumaro/engine/LinkwitzRiley.h"
 
 #include <gtest/gtest.h>
 
@@ -595,6 +596,162 @@ TEST (LumaroFilters, FormantCornersBlendTheVowelSets)
     const float fifth[] = { 400, 1700, 2600, 3200 };
     for (int j = 0; j < 4; ++j)
         EXPECT_NEAR (formant.getManager()->band (j)->getCutoffTarget()[0], note (fifth[j]), 1e-3f);
+}
+
+// Every band blends the four corner sets of its style (style 0: sets 1, 2,
+// 3, 4 at (0,0), (1,0), (0,1), (1,1); style 1: sets 1, 4, 2, 5) bilinearly
+// in x and y: its centre (as a note), its resonance (Q = 4 + 26 r³) and its
+// gain (held to ±15 dB by the band). Read from the band's settings once the
+// filter has run a block, and from the settings a display computes.
+TEST (LumaroFilters, FormantBandsBlendTheCornerSetsOfTheirStyle)
+{
+    struct Formant
+    {
+        double gainDb, resonance, hz;
+    };
+    const Formant sets[5][4] = {
+        { { -2, 0.66, 650 }, { -8, 0.75, 1080 }, { -9, 1, 2650 }, { -10, 1, 2900 } },
+        { { 0, 0.8, 290 }, { -15, 0.75, 1870 }, { -17, 1, 2800 }, { -20, 1, 3250 } },
+        { { 0, 0.7, 350 }, { -20, 0.75, 600 }, { -17, 1, 2700 }, { -14, 1, 2900 } },
+        { { -2, 0.7, 400 }, { -6, 0.75, 800 }, { -14, 1, 2600 }, { -14, 1, 2800 } },
+        { { 0, 0.66, 400 }, { -14, 0.75, 1700 }, { -4, 1, 2600 }, { -14, 1, 3200 } },
+    };
+    const int corners[2][4] = { { 0, 1, 2, 3 }, { 0, 3, 1, 4 } };
+    const auto note = [] (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); };
+    const auto blend = [] (const double v[4], double x, double y) {
+        const double top = v[0] + (v[1] - v[0]) * x, bottom = v[2] + (v[3] - v[2]) * x;
+        return top + (bottom - top) * y;
+    };
+    for (int style : { 0, 1 })
+        for (auto [x, y] : { std::pair { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 0.5f, 0.5f },
+                             { 0.25f, 0.75f } })
+        {
+            SCOPED_TRACE (testing::Message() << "style " << style << " at (" << x << ", " << y << ")");
+            FormantFilter played (style);
+            FilterRig rig (played);
+            rig.set (kFilterFormantX, x);
+            rig.set (kFilterFormantY, y);
+            rig.set (kFilterResonance, 1.0f);
+            rig.set (kFilterTranspose, 3.0f);
+            rig.run (std::vector<float> (128, 0.0f));
+
+            FormantFilter shown (style);
+            FilterControls c;
+            c.formantX = x;
+            c.formantY = y;
+            c.resonance = 1.0f;
+            c.blend = 0.0f;
+            c.transpose = 3.0f;
+            c.style = style;
+            shown.applyControls (c);
+
+            for (int j = 0; j < 4; ++j)
+            {
+                double notes[4], resonances[4], gains[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto& f = sets[corners[style][k]][j];
+                    notes[k] = note (f.hz);
+                    resonances[k] = f.resonance;
+                    gains[k] = f.gainDb;
+                }
+                const double r = blend (resonances, x, y);
+                const double damping = 1.0 / (4.0 + 26.0 * r * r * r);
+                const double gain = std::pow (10.0, std::clamp (blend (gains, x, y), -15.0, 15.0) / 20.0);
+                for (const bool fromBlock : { true, false })
+                {
+                    SCOPED_TRACE (testing::Message() << "band " << j << (fromBlock ? ", played" : ", shown"));
+                    const auto* band = (fromBlock ? played : shown).getManager()->band (j);
+                    EXPECT_NEAR (band->getCutoffTarget()[0], blend (notes, x, y) + 3.0, 1e-3);
+                    EXPECT_NEAR (band->target (DigitalSvf::kDamping)[0], damping, 1e-5);
+                    EXPECT_NEAR (band->target (DigitalSvf::kOutputGain)[0], gain, 1e-4);
+                }
+            }
+        }
+}
+
+// A reset of some lanes clears those lanes' memories and leaves the other
+// lanes running as if nothing had happened: after it, lanes 1 and 2 go on
+// like a filter reset whole and lanes 0 and 3 like one never reset, to the
+// bit, on both outputs of the crossover and through both stages of the
+// state-variable filter.
+TEST (LumaroFilters, AResetOfSomeLanesLeavesTheOthersRunning)
+{
+    const auto in = FilterRig::noise (4096, 11);
+    const poly_lane_mask some (false, true, true, false);
+    struct Runner
+    {
+        virtual ~Runner() = default;
+        virtual Processor& filter() = 0;
+        virtual void feed (const float* x, int n) = 0;
+    };
+    struct CrossoverRunner : Runner
+    {
+        LinkwitzRileyFilter crossover { 2500.0f };
+        Output audio;
+        CrossoverRunner()
+        {
+            crossover.plug (&audio, 0);
+            crossover.setSampleRate (44100);
+        }
+        Processor& filter() override { return crossover; }
+        void feed (const float* x, int n) override
+        {
+            for (int i = 0; i < n; ++i)
+                audio.buffer[i] = x[i];
+            crossover.process (n);
+        }
+    };
+    struct SvfRunner : Runner
+    {
+        DigitalSvf svf;
+        FilterRig rig { svf };
+        SvfRunner()
+        {
+            rig.set (kFilterStyle, 1.0f); // two stages
+            rig.set (kFilterResonance, 0.8f);
+            rig.set (kFilterBlend, 0.7f);
+        }
+        Processor& filter() override { return svf; }
+        void feed (const float* x, int n) override
+        {
+            for (int i = 0; i < n; ++i)
+                rig.audio.buffer[i] = x[i];
+            svf.process (n);
+        }
+    };
+    const auto check = [&] (auto make, int outputs, const char* what) {
+        SCOPED_TRACE (what);
+        auto partly = make(), whole = make(), never = make();
+        constexpr int block = 64;
+        int differs = 0;
+        for (int start = 0; start + block <= (int) in.size(); start += block)
+        {
+            if (start == 2048)
+            {
+                partly->filter().reset (some);
+                whole->filter().reset (poly_lane_mask::all());
+            }
+            for (auto* r : { partly.get(), whole.get(), never.get() })
+                r->feed (in.data() + start, block);
+            if (start < 2048)
+                continue;
+            for (int o = 0; o < outputs; ++o)
+                for (int i = 0; i < block; ++i)
+                {
+                    const poly_float got = partly->filter().outputBuffer (o)[i];
+                    const poly_float reset = whole->filter().outputBuffer (o)[i];
+                    const poly_float kept = never->filter().outputBuffer (o)[i];
+                    for (int lane = 0; lane < 4; ++lane)
+                        ASSERT_EQ (got[lane], some.lane (lane) ? reset[lane] : kept[lane])
+                            << "output " << o << " lane " << lane << " sample " << start + i;
+                    differs += reset[1] != kept[1] ? 1 : 0;
+                }
+        }
+        EXPECT_GT (differs, 0) << "the reset changed nothing to tell the lanes apart by";
+    };
+    check ([] { return std::make_unique<CrossoverRunner>(); }, 2, "crossover");
+    check ([] { return std::make_unique<SvfRunner>(); }, 1, "state-variable filter");
 }
 
 // The digital filter's low pass at its cutoff: the gain is Q, which the

@@ -414,3 +414,148 @@ TEST (LumaroSampleSource, LoadsWhilePlayingNeverTearTheData)
     EXPECT_TRUE (finite);
     EXPECT_EQ (rig.source.getSample()->getLength(), 100 + 997 * 39);
 }
+
+// The quantise mask picks the nearest allowed semitone of the octave the
+// transposition lies in (12 counts when the root is allowed; ties go down);
+// bit 12 quantises note and transpose together, the note then adding
+// nothing of its own. At the recording's rate the increment is
+// 2 × 2^(semitones/12).
+TEST (LumaroSampleSource, TheQuantiseMaskSnapsTheTranspositionToItsSemitones)
+{
+    constexpr int major = 0xAB5; // 0 2 4 5 7 9 11
+    struct Case
+    {
+        float transpose;
+        int mask;
+        float note; // keytrack on unless 60
+        float semitones;
+    };
+    const Case cases[] = {
+        { 3.3f, major, 60.0f, 4.0f },   { 6.0f, major, 60.0f, 5.0f },    { -1.2f, major, 60.0f, -1.0f },
+        { 11.7f, 1, 60.0f, 12.0f },     { 25.1f, 0x080, 60.0f, 31.0f },  { 0.4f, 1, 64.0f, 4.0f },
+        { 0.4f, 4096 | 1, 64.0f, 0.0f }, { 0.4f, 4096 | 0x010, 64.0f, 4.0f }, { 3.3f, 0, 64.0f, 7.3f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "transpose " << c.transpose << " mask " << c.mask << " note " << c.note);
+        SourceRig rig;
+        rig.controls[SampleSource::kKeytrack].set (c.note != 60.0f ? 1.0f : 0.0f);
+        rig.controls[SampleSource::kNote].set (c.note);
+        rig.controls[SampleSource::kTranspose].set (c.transpose);
+        rig.controls[SampleSource::kTransposeQuantize].set ((float) c.mask);
+        rig.run (128);
+        EXPECT_NEAR (rig.source.getIncrement()[0], 2.0f * std::exp2 (c.semitones / 12.0f), 1e-5f);
+    }
+}
+
+// A step of the quantised pitch is a jump: the next block plays at the new
+// speed from its first sample, where an unquantised change glides across
+// the block. The speed is read off a ramp recording (level 1 plays the
+// recording itself at half the increment).
+TEST (LumaroSampleSource, AQuantisedStepJumpsWhereAFreeOneGlides)
+{
+    constexpr int length = 100000;
+    std::vector<float> ramp ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        ramp[(size_t) i] = (float) i / length;
+    for (const int mask : { 0xFFF, 0 })
+    {
+        SCOPED_TRACE (mask);
+        SourceRig rig;
+        ASSERT_TRUE (rig.source.getSample()->loadMono (ramp.data(), length, 44100));
+        rig.controls[SampleSource::kTransposeQuantize].set ((float) mask);
+        rig.run (128);
+        rig.controls[SampleSource::kTranspose].set (7.0f);
+        rig.resetSource.triggerValue = 0.0f;
+        rig.source.process (128);
+        const poly_float* out = rig.source.outputBuffer (SampleSource::kRaw);
+        const float fifth = 2.0f * std::exp2 (7.0f / 12.0f);
+        const auto speedAt = [&] (int j) { return (out[j + 1][0] - out[j][0]) * length * 2.0f; };
+        // Sample j advances by the increment of its own step of the glide.
+        const auto expected = [&] (int j) { return mask != 0 ? fifth : 2.0f + (fifth - 2.0f) * (float) (j + 1) / 128.0f; };
+        for (int j : { 0, 1, 63, 126 })
+            EXPECT_NEAR (speedAt (j), expected (j), 1e-3f) << j;
+    }
+}
+
+// With random start each voice begins at its own point, drawn evenly over
+// the whole recording; without it both begin at the start. On a ramp from 0
+// to 1 the value three samples in (past the guard) is where a voice began.
+TEST (LumaroSampleSource, RandomStartSpreadsTheVoicesOverTheRecording)
+{
+    constexpr int length = 20000;
+    std::vector<float> ramp ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        ramp[(size_t) i] = (float) i / length;
+    for (const bool randomStart : { true, false })
+    {
+        SCOPED_TRACE (randomStart);
+        SourceRig rig;
+        ASSERT_TRUE (rig.source.getSample()->loadMono (ramp.data(), length, 44100));
+        rig.controls[SampleSource::kRandomPhase].set (randomStart ? 1.0f : 0.0f);
+        double sum = 0.0, lowest = 1.0, highest = 0.0;
+        int same = 0;
+        constexpr int starts = 400;
+        for (int n = 0; n < starts; ++n)
+        {
+            rig.resetSource.triggerValue = 2.0f;
+            rig.source.process (8);
+            const poly_float* out = rig.source.outputBuffer (SampleSource::kRaw);
+            for (const int lane : { 0, 2 })
+            {
+                const double began = out[3][lane];
+                ASSERT_GE (began, 0.0);
+                ASSERT_LT (began, 1.0);
+                sum += began / (2.0 * starts);
+                lowest = std::min (lowest, began);
+                highest = std::max (highest, began);
+            }
+            same += out[3][0] == out[3][2] ? 1 : 0;
+        }
+        if (randomStart)
+        {
+            EXPECT_NEAR (sum, 0.5, 0.05);
+            EXPECT_LT (lowest, 0.02);
+            EXPECT_GT (highest, 0.98);
+            EXPECT_EQ (same, 0) << "both voices began at one point";
+        }
+        else
+        {
+            EXPECT_EQ (highest, 0.0);
+        }
+    }
+}
+
+// Pan is an equal-power pair: both sides 1 at the centre, 0 and √2 at the
+// ends; a change glides over the next block and arrives at its last sample.
+// Output 1 over output 0 is the pan gain (level 1).
+TEST (LumaroSampleSource, PanIsAnEqualPowerPairThatGlidesOverABlock)
+{
+    const std::vector<float> dc (1000, 0.5f);
+    struct Case
+    {
+        float pan;
+        double left, right;
+    };
+    const double root2 = std::sqrt (2.0);
+    for (auto c : { Case { 0.0f, 1.0, 1.0 }, Case { 1.0f, 0.0, root2 }, Case { -1.0f, root2, 0.0 },
+                    Case { 0.5f, root2 * std::sin (0.875 * M_PI), root2 * std::sin (0.625 * M_PI) } })
+    {
+        SCOPED_TRACE (c.pan);
+        SourceRig rig;
+        ASSERT_TRUE (rig.source.getSample()->loadMono (dc.data(), (int) dc.size(), 44100));
+        rig.controls[SampleSource::kLoop].set (1.0f);
+        rig.run (128); // starts at the centre
+        rig.controls[SampleSource::kPan].set (c.pan);
+        rig.resetSource.triggerValue = 0.0f;
+        rig.source.process (128);
+        const poly_float* raw = rig.source.outputBuffer (SampleSource::kRaw);
+        const poly_float* out = rig.source.outputBuffer (SampleSource::kLevelled);
+        for (int j : { 0, 63, 127 })
+        {
+            const double along = (j + 1) / 128.0;
+            EXPECT_NEAR (out[j][0] / raw[j][0], 1.0 + (c.left - 1.0) * along, 4e-3) << j;
+            EXPECT_NEAR (out[j][1] / raw[j][1], 1.0 + (c.right - 1.0) * along, 4e-3) << j;
+        }
+    }
+}

@@ -6,7 +6,10 @@
 #include "ConditionWait.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
+#include "hosted/lumaro/dsp/RandomValues.h"
 #include "hosted/lumaro/engine/LightConstruction.h"
+#include "hosted/lumaro/engine/OscillatorModule.h"
+#include "hosted/lumaro/engine/SynthOscillator.h"
 #include "hosted/lumaro/engine/Producers.h"
 #include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SampleSource.h"
@@ -371,6 +374,37 @@ TEST (LumaroStages, AnOscillatorMemberThatCannotBeReadStopsTheRestoreThere)
     EXPECT_TRUE (noWarpSound == tableSound);
     for (float s : noWarpSound)
         ASSERT_TRUE (std::isfinite (s));
+}
+
+// The seed dice's setter keeps 31 bits of the seed and hands every lane's
+// oscillator the random table of that seed; lanes built after it take it too.
+TEST (LumaroStages, TheSeedSetterGivesEveryLaneTheTableOfItsSeed)
+{
+    auto module = createModule (getModuleRegistry(), "plugin.lumaro.osc");
+    auto* osc = dynamic_cast<OscStage*> (module.get());
+    ASSERT_NE (osc, nullptr);
+    osc->setSeed (99);
+    module->prepare (48000.0);
+    ASSERT_TRUE (brimvale::test::runPostedMessages());
+    const int lanes = osc->getLaneCount();
+    ASSERT_GE (lanes, 2);
+    const auto oscillatorOf = [osc] (int lane) {
+        auto* piece = dynamic_cast<rz::OscillatorModule*> (osc->getLane (lane)->engine.get());
+        return piece != nullptr ? piece->getOscillator() : nullptr;
+    };
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        ASSERT_NE (oscillatorOf (lane), nullptr);
+        EXPECT_EQ (oscillatorOf (lane)->getRandomValues()->getSeed(), 99) << lane;
+    }
+    for (const auto [given, kept] : { std::pair { 1234, 1234 }, { (int) 0x80000005u, 5 }, { -1, 0x7fffffff } })
+    {
+        osc->setSeed (given);
+        EXPECT_EQ (osc->getSeed(), kept);
+        const auto table = rz::RandomValues::getForSeed (kept);
+        for (int lane = 0; lane < lanes; ++lane)
+            EXPECT_EQ (oscillatorOf (lane)->getRandomValues(), table) << given << ", lane " << lane;
+    }
 }
 
 // Every lane of the sampler plays the module's one sample: building all 24

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <set>
 #include <thread>
 
@@ -506,4 +507,50 @@ TEST (LumaroSynthOscillator, DistortionModesAtTheirNeutralAmountsPlayTheUndistor
     for (size_t i = 2048; i < pulse.size(); ++i)
         silent += pulse[i] == 0.0f ? 1 : 0;
     EXPECT_NEAR ((double) silent / (double) (pulse.size() - 2048), 0.5, 0.03);
+}
+
+// Unison blend shares the level between the centre pair and the other pairs
+// at equal power: centre 1 - 0.6 b and each other pair 0.6 - 0.6 (1 - b)^2,
+// normalised over the pairs in use; one or two voices play at 1 whatever the
+// blend. With 100 cents of detune the voices of lane 0 sit apart (centre at
+// 440 Hz, three voices: the other at +100 ct; five: at +50 and -100 ct;
+// two: the one voice at -100 ct), so each one's level is read at its own
+// frequency.
+TEST (LumaroSynthOscillator, UnisonBlendSharesTheLevelAtEqualPower)
+{
+    struct Case
+    {
+        int voices;
+        float blend;
+        std::vector<std::pair<double, double>> levels; // cents from 440 Hz, amplitude
+    };
+    const Case cases[] = {
+        { 3, 0.0f, { { 0.0, 1.0 }, { 100.0, 0.0 } } },
+        { 3, 0.5f, { { 0.0, 0.7 / std::sqrt (0.49 + 0.45 * 0.45) }, { 100.0, 0.45 / std::sqrt (0.49 + 0.45 * 0.45) } } },
+        { 3, 1.0f, { { 0.0, 0.4 / std::sqrt (0.52) }, { 100.0, 0.6 / std::sqrt (0.52) } } },
+        { 5, 1.0f, { { 0.0, 0.4 / std::sqrt (0.88) }, { 50.0, 0.6 / std::sqrt (0.88) }, { -100.0, 0.6 / std::sqrt (0.88) } } },
+        { 2, 1.0f, { { -100.0, 1.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.voices << " voices, blend " << c.blend);
+        OscillatorRig rig (tableOf (cosineSample));
+        rig.set (SynthOscillator::kUnisonVoices, (float) c.voices);
+        rig.set (SynthOscillator::kUnisonDetune, 1.0f);
+        rig.set (SynthOscillator::kUnisonBlend, c.blend);
+        const auto x = rig.render (4096 + 65536);
+        for (auto [cents, amplitude] : c.levels)
+        {
+            const double w = 2.0 * M_PI * 440.0 * std::pow (2.0, cents / 1200.0) / 44100.0;
+            std::complex<double> sum;
+            double weights = 0.0;
+            for (int i = 0; i < 65536; ++i)
+            {
+                const double hann = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / 65536.0);
+                sum += hann * (double) x[(size_t) (4096 + i)] * std::polar (1.0, -w * i);
+                weights += hann;
+            }
+            EXPECT_NEAR (2.0 * std::abs (sum) / weights, amplitude, 0.01) << cents << " ct";
+        }
+    }
 }

@@ -262,6 +262,83 @@ TEST (LumaroPlugin, ConnectionsFollowTheBankRules)
     EXPECT_EQ (p.createConnection ("lfo_1", "voice_tune"), nullptr);
 }
 
+// Clearing removes every connection at once: the active list empties, the
+// engine unplugs each one there and then (not through the queue), a connect
+// still waiting in the queue is never applied, every line mapping of the
+// bank is linear again, even of connections never used, and the optional
+// sources nothing uses any more stop.
+TEST (LumaroPlugin, ClearingModulationsLeavesNothingConnected)
+{
+    SynthPlugin p;
+    p.prepareToPlay (48000.0, 512);
+    const std::pair<const char*, const char*> applied[] = { { "lfo_1", "voice_tune" },
+                                                            { "env_2", "osc_1_level" },
+                                                            { "lfo_4", "filter_1_cutoff" } };
+    for (auto [source, destination] : applied)
+        ASSERT_TRUE (p.connectModulation (source, destination)) << source;
+    p.processModulationChanges();
+    std::vector<brvl_lumaro::rozoz::ModulationConnectionProcessor*> plugged;
+    for (auto [source, destination] : applied)
+    {
+        plugged.push_back (p.getConnection (source, destination)->processor.get());
+        ASSERT_TRUE (plugged.back()->isEnabled()) << source;
+    }
+    ASSERT_TRUE (p.isModSourceEnabled ("lfo_4")) << "a connected source runs";
+    ASSERT_TRUE (p.connectModulation ("lfo_3", "osc_2_level")); // queued, not yet applied
+    auto* waiting = p.getConnection ("lfo_3", "osc_2_level")->processor.get();
+    ASSERT_FALSE (waiting->isEnabled());
+    auto& bank = p.getModulationBank();
+    for (int i : { 0, 40 })
+        bank[(size_t) i]->processor->getLineMap()->initTriangle();
+
+    p.clearModulations();
+
+    for (auto [source, destination] : applied)
+    {
+        EXPECT_EQ (p.getConnection (source, destination), nullptr) << source;
+        EXPECT_EQ (p.getNumModulations (destination), 0) << destination;
+    }
+    for (auto* processor : plugged)
+        EXPECT_FALSE (processor->isEnabled()) << "still connected in the engine";
+    EXPECT_EQ (p.getEngine().getMonoModulationSwitch ("voice_tune")->getValue()[0], 0.0f);
+    EXPECT_EQ (p.getNumModulations ("osc_2_level"), 0);
+    for (const auto& c : bank)
+    {
+        EXPECT_TRUE (c->sourceName.empty() && c->destinationName.empty());
+        EXPECT_TRUE (c->processor->getLineMap()->isLinear());
+    }
+    EXPECT_FALSE (p.isModSourceEnabled ("lfo_4"));
+    EXPECT_TRUE (p.isModSourceEnabled ("env_1"));
+    p.processModulationChanges();
+    EXPECT_FALSE (waiting->isEnabled()) << "a stale connect was applied";
+}
+
+// Forcing a source to show switches its processor on with nothing
+// connected; letting go switches it off again unless it is connected, and
+// never touches "env_1". A connect alone makes its source run.
+TEST (LumaroPlugin, ForceShowModulationSwitchesAnUnconnectedSource)
+{
+    SynthPlugin p;
+    p.prepareToPlay (48000.0, 512);
+    p.forceShowModulation ("lfo_2", true);
+    EXPECT_TRUE (p.isModSourceEnabled ("lfo_2"));
+    p.forceShowModulation ("lfo_2", false);
+    EXPECT_FALSE (p.isModSourceEnabled ("lfo_2"));
+    p.forceShowModulation ("lfo_2", true);
+    EXPECT_TRUE (p.isModSourceEnabled ("lfo_2"));
+    p.forceShowModulation ("lfo_2", false);
+
+    ASSERT_TRUE (p.connectModulation ("lfo_2", "voice_tune"));
+    p.processModulationChanges();
+    EXPECT_TRUE (p.isModSourceEnabled ("lfo_2")) << "a connected source runs";
+    p.forceShowModulation ("lfo_2", false);
+    EXPECT_TRUE (p.isModSourceEnabled ("lfo_2")) << "a connected source keeps running";
+
+    ASSERT_TRUE (p.isModSourceEnabled ("env_1"));
+    p.forceShowModulation ("env_1", false);
+    EXPECT_TRUE (p.isModSourceEnabled ("env_1")) << "env_1 was switched off";
+}
+
 TEST (LumaroPlugin, HostHearsInterfaceChangesOnceAndNotItsOwnEcho)
 {
     SynthPlugin p;

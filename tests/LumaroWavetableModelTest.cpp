@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -114,6 +115,62 @@ TEST (LumaroWavetableModel, GroupsAreAveragedAndTheirMeanRemoved)
                                                    - (float) (expected[(size_t) i] - (removeDc ? mean : 0.0))));
             EXPECT_LT (worst, 1.0e-4f);
         }
+}
+
+// The export renders 256 frames at positions i × 257/256 (frame 255 at
+// 255.996) and sums the groups instead of averaging them, keeps their DC,
+// then scales the whole table down to a peak of 1 when it is louder, never
+// up; nothing of it goes into the playing table.
+TEST (LumaroWavetableModel, TheExportSumsTheGroupsAndOnlyEverScalesDown)
+{
+    const auto flat = [] (float v) { return std::vector<float> ((size_t) kWaveFrameSize, v); };
+    const auto group = [] (json keyframes) {
+        return json { { "components", json::array ({ { { "type", "Wave Source" },
+                                                        { "interpolation", 0 },
+                                                        { "interpolation_style", 1 },
+                                                        { "keyframes", std::move (keyframes) } } }) } };
+    };
+    struct Case
+    {
+        const char* what;
+        json groups;
+        std::function<double (int frame)> expected; // every sample of the frame
+    };
+    const Case cases[] = {
+        { "two quiet groups add up", json::array ({ group (json::array ({ waveKeyframe (0, flat (0.3f)) })),
+                                                    group (json::array ({ waveKeyframe (0, flat (0.4f)) })) }),
+          [] (int) { return 0.7; } },
+        { "two full groups are scaled back to 1", json::array ({ group (json::array ({ waveKeyframe (0, flat (1.0f)) })),
+                                                                 group (json::array ({ waveKeyframe (0, flat (1.0f)) })) }),
+          [] (int) { return 1.0; } },
+        { "a quiet sweep is read between the frames",
+          json::array ({ group (json::array ({ waveKeyframe (0, flat (0.0f)), waveKeyframe (256, flat (0.8f)) })) }),
+          [] (int i) { return 0.8 * (i * 257.0 / 256.0) / 256.0; } },
+        { "a loud sweep is scaled by its loudest frame",
+          json::array ({ group (json::array ({ waveKeyframe (0, flat (0.0f)), waveKeyframe (256, flat (1.6f)) })),
+                         group (json::array ({ waveKeyframe (0, flat (0.4f)) })) }),
+          [] (int i) { return (1.6 * (i * 257.0 / 256.0) / 256.0 + 0.4) / (1.6 * (255.0 * 257.0 / 256.0) / 256.0 + 0.4); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MemoryFrameSink sink;
+        WavetableCreator creator (&sink);
+        ASSERT_TRUE (creator.jsonToState ({ { "version", "1.5.5" },
+                                            { "name", "Export" },
+                                            { "remove_all_dc", true },
+                                            { "full_normalize", true },
+                                            { "groups", c.groups } }));
+        const auto frames = sink.frames;
+        const int frameCount = sink.frameCount;
+        std::vector<float> out ((size_t) 256 * kWaveFrameSize, -9.0f);
+        creator.renderForExport (out.data());
+        for (int i = 0; i < 256; ++i)
+            for (int s : { 0, 1000, 2047 })
+                ASSERT_NEAR (out[(size_t) (i * kWaveFrameSize + s)], c.expected (i), 1.0e-4) << "frame " << i << " sample " << s;
+        EXPECT_EQ (sink.frameCount, frameCount);
+        EXPECT_TRUE (sink.frames == frames) << "the export changed the playing table";
+    }
 }
 
 TEST (LumaroWavetableModel, KeyframesBlendAsPlaced)
@@ -747,6 +804,57 @@ TEST (LumaroWavetableModel, FactoryNamesAreExact)
     creator.render();
     EXPECT_EQ (sink.frameCount, 1);
     EXPECT_TRUE (sink.shepardOnly);
+}
+
+// The warp curve, sign(x)·(e^(|x|·p) − 1)/(e^p − 1): horizontally it moves
+// where each sample is read (about the middle, or from the start with the
+// asymmetric switch), vertically it maps each value (about 0, or from -1 to
+// 1). A ramp from -1 to 1 shows the horizontal curve itself; flat cycles
+// show the vertical one, which the horizontal warp leaves alone.
+TEST (LumaroWavetableModel, TheWarpCurveBendsReadPositionsAndValues)
+{
+    const double e = std::exp (1.0);
+    const double at05 = (e - 1.0) / (e * e - 1.0);              // p = 2 at 0.5: 0.2689
+    const double at05neg = (1.0 / e - 1.0) / (1.0 / (e * e) - 1.0); // p = -2 at 0.5: 0.7311
+    const double at075 = (std::exp (1.5) - 1.0) / (e * e - 1.0); // p = 2 at 0.75
+    struct Case
+    {
+        const char* what;
+        float flat; // the cycle's value, or NaN for the ramp
+        bool horizontalAsymmetric, verticalAsymmetric;
+        float horizontal, vertical;
+        std::vector<std::pair<int, double>> expected; // sample, value
+    };
+    const float ramp = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "symmetric horizontal", ramp, false, false, 2.0f, 0.0f, { { 1535, at05 }, { 512, -at05 }, { 1023, 0.0 }, { 0, -1.0 }, { 2047, 1.0 } } },
+        { "negative horizontal", ramp, false, false, -2.0f, 0.0f, { { 1535, at05neg }, { 512, -at05neg }, { 1023, 0.0 } } },
+        { "asymmetric horizontal", ramp, true, false, 2.0f, 0.0f, { { 1023, 2.0 * at05 - 1.0 }, { 0, -1.0 }, { 2047, 1.0 } } },
+        { "horizontal on a flat cycle", 0.5f, true, false, 3.0f, 0.0f, { { 0, 0.5 }, { 700, 0.5 }, { 2047, 0.5 } } },
+        { "symmetric vertical", 0.5f, false, false, 0.0f, 2.0f, { { 0, at05 }, { 1000, at05 } } },
+        { "symmetric vertical below 0", -0.5f, false, false, 0.0f, -2.0f, { { 0, -at05neg }, { 1000, -at05neg } } },
+        { "asymmetric vertical", 0.5f, false, true, 0.0f, 2.0f, { { 0, 2.0 * at075 - 1.0 }, { 1000, 2.0 * at075 - 1.0 } } },
+        { "asymmetric vertical moves 0", 0.0f, false, true, 0.0f, 2.0f, { { 1000, 2.0 * at05 - 1.0 } } },
+        { "powers below 0.01 only clip", 1.5f, true, true, 0.009f, -0.009f, { { 0, 1.0 }, { 1000, 1.0 } } },
+        { "powers below 0.01 on the ramp", ramp, false, false, 0.009f, 0.009f, { { 1535, 2.0 * 1535 / 2047.0 - 1.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WaveWarpModifier warp;
+        auto* keyframe = dynamic_cast<WaveWarpKeyframe*> (warp.insertKeyframe (0));
+        ASSERT_NE (keyframe, nullptr);
+        keyframe->setValue (0, c.horizontal);
+        keyframe->setValue (1, c.vertical);
+        warp.horizontal_asymmetric = c.horizontalAsymmetric;
+        warp.vertical_asymmetric = c.verticalAsymmetric;
+        WaveFrame frame;
+        for (int i = 0; i < kWaveFrameSize; ++i)
+            frame.samples[(size_t) i] = std::isnan (c.flat) ? -1.0f + 2.0f * (float) i / 2047.0f : c.flat;
+        warp.render (&frame, 0.0f);
+        for (auto [i, value] : c.expected)
+            EXPECT_NEAR (frame.samples[(size_t) i], value, 2.0e-3) << "sample " << i;
+    }
 }
 
 TEST (LumaroWavetableModel, SampleModifiersReshapeTheCycle)

@@ -14,6 +14,7 @@
 #include "modules/osc/WarpTables.h"
 
 #include "ConditionWait.h"
+#include "SignalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,63 @@ TEST (OscVoiceHelpers, GlideRecordsTheLastPitchOnlyInMono)
     EXPECT_GT (first, 60.0f);
     EXPECT_LT (first, 60.1f);
     EXPECT_EQ (slow.next (0, 100.0f, true, false, rate), first); // muted voice holds
+}
+
+// The drift wanders towards a target it holds for 0.15 to 0.45 s, drawn
+// evenly from -1 to 1, moving 3/sr of the way there each sample. The target
+// is read back from two successive values, (next - now)·sr/3 + now.
+TEST (OscVoiceHelpers, PitchDriftHoldsEachTargetForAThirdOfASecondOrSo)
+{
+    constexpr double sr = 500.0;
+    PitchDrift drift;
+    drift.state = 0x2545F491u;
+    std::vector<float> values;
+    for (int i = 0; i < (int) (120.0 * sr); ++i)
+        values.push_back (drift.next (sr));
+
+    std::vector<double> targets;
+    std::vector<int> holds;
+    int held = 0;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+    {
+        ASSERT_LE (std::abs (values[i]), 1.0f);
+        const double target = values[i] + ((double) values[i + 1] - values[i]) * sr / 3.0;
+        if (targets.empty() || std::abs (target - targets.back()) > 1.0e-4)
+        {
+            if (! targets.empty())
+                holds.push_back (held);
+            targets.push_back (target);
+            held = 0;
+        }
+        ++held;
+    }
+    // The first target is drawn on the first call, so it holds from sample 0;
+    // the last one is cut off by the end of the run.
+    ASSERT_GT (holds.size(), 200u);
+    double meanHold = 0.0;
+    for (int h : holds)
+    {
+        EXPECT_GE (h, (int) (0.15 * sr) - 1);
+        EXPECT_LE (h, (int) (0.45 * sr) + 1);
+        meanHold += h / sr / (double) holds.size();
+    }
+    EXPECT_NEAR (meanHold, 0.3, 0.02);
+
+    double mean = 0.0, lowest = 1.0, highest = -1.0;
+    int aboveHalf = 0;
+    for (double t : targets)
+    {
+        EXPECT_GE (t, -1.0 - 1.0e-4);
+        EXPECT_LT (t, 1.0 + 1.0e-4);
+        mean += t / (double) targets.size();
+        lowest = std::min (lowest, t);
+        highest = std::max (highest, t);
+        aboveHalf += t > 0.5 ? 1 : 0;
+    }
+    EXPECT_NEAR (mean, 0.0, 0.1);
+    EXPECT_LT (lowest, -0.9);
+    EXPECT_GT (highest, 0.9);
+    EXPECT_NEAR (aboveHalf / (double) targets.size(), 0.25, 0.06);
 }
 
 TEST (OscVoiceHelpers, DualVcoVoiceFootagesShiftByOctaves)
@@ -327,6 +385,61 @@ TEST (ChordTables, UnisonTwoPansBothVoicesLeft)
     m->setVelocity (0, 1.0f);
     const auto out = renderVoice (*m, 4800);
     EXPECT_GT (rms (out, false, 480), 3.0 * rms (out, true, 480));
+}
+
+// Each Stack choice puts the unison voices at its own intervals above the
+// note, repeating its cycle past its length, with Detune spreading them from
+// -Detune to +Detune cents. The "Square" table has odd harmonics only, so a
+// voice an octave up shows as a partial the lowest voice cannot make.
+TEST (ChordTables, StackPutsTheUnisonVoicesOnItsIntervals)
+{
+    struct Case
+    {
+        int stack, unison;
+        std::vector<double> semitones; // stack offset of voice i
+    };
+    const double fifth = 12.0 * std::log2 (3.0), third = 12.0 * std::log2 (5.0);
+    const Case cases[] = {
+        { 0, 2, { 0.0, 0.0 } },
+        { 1, 4, { 0.0, 12.0, 0.0, 12.0 } },
+        { 2, 4, { 0.0, 12.0, 24.0, 0.0 } },
+        { 3, 3, { 0.0, 7.0, 0.0 } },
+        { 4, 3, { 0.0, 7.0, 12.0 } },
+        { 5, 4, { 0.0, 4.0, 7.0, 0.0 } },
+        { 6, 3, { 0.0, 3.0, 7.0 } },
+        { 7, 4, { 0.0, 12.0, fifth, 24.0 } },
+        { 8, 3, { 0.0, fifth, third } },
+    };
+    const double detuneCents = 100.0, note = 45.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("stack " + std::to_string (c.stack) + ", unison " + std::to_string (c.unison));
+        auto m = makeAs<ChordWavetableModule> ("osc.chordwavetable");
+        for (auto [id, v] : { std::pair { "chord", 10.0f }, { "keys", 1.0f }, { "morphType", 0.0f },
+                              { "spread", 0.0f }, { "detune", (float) detuneCents }, { "volume", 1.0f },
+                              { "stack", (float) c.stack }, { "unison", (float) c.unison } })
+            m->setParameter (id, v);
+        m->rebuildTable();
+        m->noteOn (0, (int) note, false);
+        m->setVelocity (0, 1.0f);
+        const auto out = renderVoice (*m, 4800 + 48000);
+        std::vector<float> left;
+        for (size_t i = 4800; i < out.size(); ++i)
+            left.push_back (out[i].left);
+        const test::WindowedSpectrum spectrum (left, rate, 0, 0);
+
+        std::vector<double> at;
+        for (int i = 0; i < c.unison; ++i)
+        {
+            const double g = 2.0 * i / (c.unison - 1) - 1.0;
+            at.push_back (440.0 * std::pow (2.0, (note - 69.0 + c.semitones[(size_t) i] + g * detuneCents * 0.01) / 12.0));
+        }
+        const double lowest = spectrum.level (at[0]);
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_GT (spectrum.level (at[i]), lowest - 6.0) << "voice " << i << " is not at " << at[i] << " Hz";
+        // A quarter tone below the lowest voice there is nothing.
+        EXPECT_LT (spectrum.level (at[0] * std::pow (2.0, -0.5 / 12.0)), lowest - 20.0);
+    }
 }
 
 // A host's automation or a render changes what shapes a generated table on a

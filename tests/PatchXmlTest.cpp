@@ -408,6 +408,38 @@ TEST (PatchXml, ReaderDefaultsAndRules)
     EXPECT_EQ (nested.nextModuleId, 1);
 }
 
+// The periodogram opens a patch saved before it had Delta, Envelope and
+// Speed with Delta on, Envelope off and Speed Medium, while a new one starts
+// with Delta off, Envelope Slow and Speed Fast; stored values are kept.
+TEST (PatchXml, APeriodogramWithoutDeltaEnvelopeAndSpeedOpensAsItsOldPatchesDid)
+{
+    const auto doc = minimalPatch ("<Modules>"
+                                   "<Module id=\"1\" type=\"util.spectrumcompare\" x=\"0\" y=\"0\"/>"
+                                   "<Module id=\"2\" type=\"util.spectrumcompare\" x=\"0\" y=\"0\">"
+                                   "<Param id=\"delta\" value=\"0\"/><Param id=\"hold\" value=\"2\"/>"
+                                   "<Param id=\"speed\" value=\"3\"/></Module>"
+                                   "</Modules>");
+    P p;
+    ASSERT_TRUE (p.readPatchXml (*juce::parseXML (doc), {})) << reportText (p);
+    struct Row
+    {
+        int module;
+        float delta, hold, speed;
+    };
+    for (auto r : { Row { 1, 1.0f, 0.0f, 2.0f }, Row { 2, 0.0f, 2.0f, 3.0f } })
+    {
+        const auto& m = *p.findModule (r.module)->module;
+        EXPECT_EQ (m.getKnobValue ("delta"), r.delta) << r.module;
+        EXPECT_EQ (m.getKnobValue ("hold"), r.hold) << r.module;
+        EXPECT_EQ (m.getKnobValue ("speed"), r.speed) << r.module;
+    }
+
+    const auto fresh = createModule (getModuleRegistry(), "util.spectrumcompare");
+    EXPECT_EQ (fresh->getKnobValue ("delta"), 0.0f);
+    EXPECT_EQ (fresh->getKnobValue ("hold"), 1.0f);
+    EXPECT_EQ (fresh->getKnobValue ("speed"), 1.0f);
+}
+
 // Cables and links between modules that exist are kept as the file has them,
 // also where the graph cannot join them (a socket the type lacks, MIDI into
 // audio, a parameter nothing may modulate), and so is any graph view: the

@@ -315,6 +315,36 @@ TEST (ProcessGraph, ModulationLinkScalesByPolarity)
     }
 }
 
+// A Macro's link sets the knob it reaches across that knob's whole range:
+// depth 1 lands on the goal, a part depth blends from the knob towards it,
+// a negative depth runs the range backwards.
+TEST (ProcessGraph, MacroLinkDrivesTheKnobAcrossItsRange)
+{
+    struct Case
+    {
+        float macro, depth, knob, expectedHz; // a band-pass centre of 20..20000 Hz
+    };
+    const Case cases[] = { { 0.0f, 1.0f, 1000.0f, 20.0f },       { 0.0f, -1.0f, 1000.0f, 20000.0f },
+                           { 100.0f, 0.5f, 1000.0f, 10500.0f },  { 100.0f, 1.0f, 300.0f, 20000.0f },
+                           { 100.0f, -1.0f, 300.0f, 20.0f },     { 25.0f, 1.0f, 5000.0f, 20.0f + 0.25f * 19980.0f },
+                           { 25.0f, -0.5f, 5000.0f, 5000.0f + (15005.0f - 5000.0f) * 0.5f } };
+    for (auto& c : cases)
+    {
+        ProcessorCoreRig rig;
+        const int macro = Access::add (rig.p, "util.macro");
+        const int band = Access::add (rig.p, "filter.bandpass");
+        rig.p.findModule (macro)->module->setParameter ("value", c.macro);
+        auto* filter = rig.p.findModule (band)->module.get();
+        filter->setParameter ("freq", c.knob);
+        Access::link (rig.p, macro, "macroOut", band, "freq", c.depth, false);
+        rig.p.rebuildProcessGraph();
+        for (int b = 0; b < 20; ++b) // the Macro's 5 ms glide from where it was settles
+            rig.block (256);
+        EXPECT_NEAR (filter->getParamValue (0), c.expectedHz, 0.5f)
+            << "macro " << c.macro << " % depth " << c.depth << " knob " << c.knob;
+    }
+}
+
 TEST (Voices, AllocationStealingRetriggerAndRelease)
 {
     ProcessorCoreRig rig;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <cstring>
 #include <limits>
 
@@ -114,6 +115,125 @@ TEST (SpectralBinEdits, EmptyBinRangeChangesNothing)
     auto result = applyBinEdits (*analysis, { regionStep (EditKind::remove, { 0.0f, 1.0f, binHz * 10.2f, binHz * 10.8f, {} }) });
     for (size_t i = 0; i < result->frames.size(); ++i)
         EXPECT_EQ (result->frames[i], analysis->frames[i]);
+}
+
+// What each Bins edit leaves, cell by cell, on a small model whose every
+// cell has its own level (-80 dB + 10 dB a frame + 0.1 dB a bin, the right
+// channel 3 dB lower): 8 frames 2.5 ms apart, 65 bins of 100 Hz. The region
+// covers frames 2..5 and bins 4..16; the note is 1010 Hz from frame 2 to 5,
+// so it reaches frames 1..6, and its six harmonics (centres 10.1 h bins,
+// 2.5 bins either side) take the bins 8..13, 18..23, 28..33, 38..43, 48..53
+// and 58..63.
+TEST (SpectralBinEdits, EachKindLeavesWhatItSays)
+{
+    constexpr int frames = 8, bins = 65;
+    const auto level = [] (int frame, int channel, int bin) { return -80.0 + 10.0 * frame + 0.1 * bin - 3.0 * channel; };
+    BinModel analysis;
+    analysis.fftSize = 128;
+    analysis.hopSize = 32;
+    analysis.numBins = bins;
+    analysis.numChannels = 2;
+    analysis.numFrames = frames;
+    analysis.sampleRate = 12800.0;
+    for (int f = 0; f < frames; ++f)
+    {
+        auto frame = std::make_shared<BinFrame>();
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < bins; ++k)
+            {
+                frame->magnitudes.push_back (encodeMagnitude ((float) std::pow (10.0, level (f, c, k) / 20.0)));
+                frame->phases.push_back (0);
+            }
+        analysis.frames.push_back (frame);
+    }
+    const Region region { 0.0049f, 0.0126f, 390.0f, 1640.0f, {} };
+    const std::vector<NotePoint> note { { 0.005f, 1010.0f }, { 0.0125f, 1010.0f } };
+    const auto inRegion = [] (int f, int k) { return f >= 2 && f <= 5 && k >= 4 && k <= 16; };
+    const auto onHarmonic = [] (int k) { // harmonic number of a bin, 0 for none
+        for (int h = 1; h <= 6; ++h)
+            if (k >= 10 * h - 2 && k <= 10 * h + 3)
+                return h;
+        return 0;
+    };
+    const auto noteFrame = [] (int f) { return f >= 1 && f <= 6; };
+    const auto noteStep = [&note] (EditKind kind, float amount = 0.0f) {
+        EditStep s;
+        s.kind = kind;
+        s.notes = note;
+        s.amount = amount;
+        return s;
+    };
+    constexpr double silent = -1000.0;
+    // The rotated cell (f, k) comes from frame 7 - f and the bin mirrored
+    // about 800 Hz in log frequency, rounded.
+    const std::map<int, int> mirroredBin { { 4, 16 }, { 5, 13 }, { 6, 11 }, { 7, 9 },  { 8, 8 },   { 9, 7 },  { 10, 6 },
+                                           { 11, 6 }, { 12, 5 }, { 13, 5 }, { 14, 5 }, { 15, 4 }, { 16, 4 } };
+    const double smearDecayDb = 20.0 * std::log10 (std::exp (-0.0025 / 0.01)); // 10 ms at 2.5 ms a frame
+
+    struct Case
+    {
+        const char* what;
+        EditList edits;
+        std::function<double (int f, int c, int k)> expected; // dB, or silent
+    };
+    const Case cases[] = {
+        { "delete", { regionStep (EditKind::remove, region) },
+          [&] (int f, int c, int k) { return inRegion (f, k) ? silent : level (f, c, k); } },
+        { "keep", { regionStep (EditKind::keep, region) },
+          [&] (int f, int c, int k) { return inRegion (f, k) ? level (f, c, k) : silent; } },
+        { "gain", { regionStep (EditKind::gain, region, -6.0f) },
+          [&] (int f, int c, int k) { return level (f, c, k) - (inRegion (f, k) ? 6.0 : 0.0); } },
+        { "reverse", { regionStep (EditKind::reverse, region) },
+          [&] (int f, int c, int k) { return inRegion (f, k) ? level (7 - f, c, k) : level (f, c, k); } },
+        { "rotate by 180 degrees", { regionStep (EditKind::rotate, region, 180.0f) },
+          [&] (int f, int c, int k) { return inRegion (f, k) ? level (7 - f, c, mirroredBin.at (k)) : level (f, c, k); } },
+        { "frame 2 smeared over the deleted frames 3 to 5",
+          { regionStep (EditKind::remove, { 0.0074f, 0.0126f, 390.0f, 1640.0f, {} }),
+            regionStep (EditKind::smear, region, 10.0f) },
+          [&] (int f, int c, int k) { return inRegion (f, k) ? level (2, c, k) + (f - 2) * smearDecayDb : level (f, c, k); } },
+        { "note gain", { noteStep (EditKind::noteGain, -6.0f) },
+          [&] (int f, int c, int k) { return level (f, c, k) - (noteFrame (f) && onHarmonic (k) > 0 ? 6.0 : 0.0); } },
+        { "note remove", { noteStep (EditKind::noteRemove) },
+          [&] (int f, int c, int k) { return noteFrame (f) && onHarmonic (k) > 0 ? silent : level (f, c, k); } },
+        { "fundamental only", { noteStep (EditKind::fundamentalOnly) },
+          [&] (int f, int c, int k) { return noteFrame (f) && onHarmonic (k) > 1 ? silent : level (f, c, k); } },
+        { "no fundamental", { noteStep (EditKind::noFundamental) },
+          [&] (int f, int c, int k) { return noteFrame (f) && onHarmonic (k) == 1 ? silent : level (f, c, k); } },
+        { "odd harmonics only", { noteStep (EditKind::oddHarmonicsOnly) },
+          [&] (int f, int c, int k) {
+              return noteFrame (f) && onHarmonic (k) > 0 && onHarmonic (k) % 2 == 0 ? silent : level (f, c, k);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto edited = applyBinEdits (analysis, c.edits);
+        ASSERT_EQ (edited->numFrames, frames);
+        int wrong = 0;
+        for (int f = 0; f < frames; ++f)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < bins; ++k)
+                {
+                    const double want = c.expected (f, ch, k);
+                    const float m = magnitudeAt (*edited, f, ch, k);
+                    const double got = m > 0.0f ? 20.0 * std::log10 (m) : silent;
+                    if (std::abs (got - want) > 0.01 && wrong++ < 5)
+                        ADD_FAILURE() << "frame " << f << " channel " << ch << " bin " << k << ": " << got << " dB, not " << want;
+                }
+        EXPECT_EQ (wrong, 0);
+    }
+
+    // What a rotation moved plays at its own bin with a generated phase.
+    const auto rotated = applyBinEdits (analysis, { regionStep (EditKind::rotate, region, 180.0f) });
+    const auto& moved = *rotated->frames[3];
+    ASSERT_TRUE (moved.isEdited());
+    for (int k = 4; k <= 16; ++k)
+    {
+        EXPECT_EQ (moved.regenerated[(size_t) k], 1) << k;
+        EXPECT_EQ (moved.binFrequencies[(size_t) k], (float) k) << k;
+    }
+    EXPECT_EQ (moved.regenerated[3], 0);
+    EXPECT_EQ (rotated->frames[0], analysis.frames[0]) << "a frame no edit reached is still the analysis's";
 }
 
 TEST (SpectralPartialEdits, RegionAndNoteKinds)

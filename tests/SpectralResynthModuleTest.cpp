@@ -692,6 +692,72 @@ TEST (SpectralResynthTracking, TapOnAHarmonicFindsTheNote)
     EXPECT_EQ (harmonicNumberAt ({}, 0.5f, 100.0f, 0.1f), 0);
 }
 
+// Where a followed note ends: a frame without the tapped harmonic is
+// skipped, the third in a row ends that direction, and so does a frame whose
+// refined fundamental lies more than 60 cents from the last one, even when
+// the note comes back after it. A Partials model of 30 frames, 10 ms apart,
+// of a 220 Hz tone with harmonics 1..8 at 0.3/k, tapped at frame 10 on its
+// third harmonic.
+TEST (SpectralResynthTracking, ATrackEndsAtThreeMissesOrAJumpPastSixtyCents)
+{
+    constexpr int frames = 30, tapped = 10;
+    constexpr float f0 = 220.0f;
+    struct Case
+    {
+        const char* what;
+        std::vector<int> withoutThird; // frames that lack harmonic 3
+        int offPitch;                  // frame whose harmonic 3 is +33 ct and the rest +66 ct, or -1
+        std::vector<int> expected;     // frames of the track
+    };
+    const auto range = [] (int from, int to, std::vector<int> except = {}) {
+        std::vector<int> r;
+        for (int i = from; i <= to; ++i)
+            if (std::find (except.begin(), except.end(), i) == except.end())
+                r.push_back (i);
+        return r;
+    };
+    const Case cases[] = {
+        { "the whole sound", {}, -1, range (0, frames - 1) },
+        { "one frame missing", { 15 }, -1, range (0, frames - 1, { 15 }) },
+        { "two frames missing", { 15, 16 }, -1, range (0, frames - 1, { 15, 16 }) },
+        { "three frames missing after the tap", { 15, 16, 17 }, -1, range (0, 14) },
+        { "three frames missing before the tap", { 3, 4, 5 }, -1, range (6, frames - 1) },
+        { "a jump of about 63 cents", {}, 20, range (0, 19) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto partials = std::make_shared<PartialModel>();
+        partials->hopSeconds = 0.01;
+        partials->numFrames = frames;
+        partials->frameStart.clear();
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            partials->frameStart.push_back ((int) partials->points.size());
+            for (int k = 1; k <= 8; ++k)
+            {
+                const bool missing = k == 3 && std::count (c.withoutThird.begin(), c.withoutThird.end(), frame) > 0;
+                if (missing)
+                    continue;
+                const float cents = frame != c.offPitch ? 0.0f : (k == 3 ? 33.0f : 66.0f);
+                partials->points.push_back ({ k, f0 * (float) k * std::exp2 (cents / 1200.0f), 0.3f / (float) k });
+            }
+        }
+        partials->frameStart.push_back ((int) partials->points.size());
+        ResynthModel model;
+        model.partials = partials;
+
+        const auto track = trackNote (model, tapped * 0.01f, 3.0f * f0);
+        std::vector<int> got;
+        for (const auto& p : track)
+        {
+            got.push_back ((int) std::lround (p.time / 0.01f));
+            EXPECT_NEAR (p.fundamental, f0, f0 * 1.0e-4f);
+        }
+        EXPECT_EQ (got, c.expected);
+    }
+}
+
 TEST (SpectralResynthModule, WhatStartsAnAnalysis)
 {
     auto m = makeModule();

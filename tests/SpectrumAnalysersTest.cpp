@@ -351,3 +351,45 @@ TEST (SpectrumCompare, PublishesTheNewestFrameOfEachConnectedInput)
     SpectrumCompareModule::ChannelResult again;
     EXPECT_FALSE (m.takeResult (0, again)) << "taken once";
 }
+
+// Frozen, the inputs keep being read but no result is published, whatever
+// is fed or changed meanwhile; back on Run the next hop publishes the newest
+// frame, at the FFT size set while frozen.
+TEST (SpectrumCompare, FreezeKeepsTheLastPictureUntilRun)
+{
+    ModuleDriver d ("util.spectrumcompare", rate);
+    auto& m = static_cast<SpectrumCompareModule&> (*d);
+    d.set ("fft", 0.0f);
+    d.connect (0);
+    int t = 0;
+    const auto feed = [&] (double hz, int samples) {
+        for (int i = 0; i < samples; ++i, ++t)
+        {
+            d.inputs[0].left = d.inputs[0].right
+                = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * t / rate);
+            d.global();
+        }
+        return waitForAnalysedQueue (m);
+    };
+    const auto loudestHz = [] (const SpectrumCompareModule::ChannelResult& r) {
+        const auto k = std::max_element (r.spectrumDb.begin(), r.spectrumDb.begin() + r.binCount) - r.spectrumDb.begin();
+        return (double) k * r.binHz;
+    };
+    SpectrumCompareModule::ChannelResult r;
+
+    ASSERT_TRUE (feed (1500.0, 8192));
+    ASSERT_TRUE (m.takeResult (0, r));
+    EXPECT_NEAR (loudestHz (r), 1500.0, rate / 1024.0);
+
+    d.set ("freeze", 1.0f);
+    ASSERT_TRUE (feed (6000.0, 8192));
+    d.set ("fft", 2.0f);
+    ASSERT_TRUE (feed (6000.0, 8192));
+    EXPECT_FALSE (m.takeResult (0, r)) << "a frame was published while frozen";
+
+    d.set ("freeze", 0.0f);
+    ASSERT_TRUE (feed (6000.0, 1024)); // one hop of a 4096-point frame
+    ASSERT_TRUE (m.takeResult (0, r));
+    EXPECT_EQ (r.binCount, 2048);
+    EXPECT_NEAR (loudestHz (r), 6000.0, rate / 4096.0);
+}

@@ -328,7 +328,12 @@ void SoundEngine::connectModulation (const modulation_change& change)
     const bool wasActive = p != nullptr && activeConnections.getActive().contains (p);
     activeConnections.connect (change);
     if (p != nullptr && ! wasActive && activeConnections.getActive().contains (p))
+    {
         voiceHandler->addModulationProcessor (p);
+        // The connect enabled the source's owner; it runs only once the
+        // modulator module around it (switched off whole at init) runs too.
+        enableOwnerAndRouters (change.source->owner);
+    }
 }
 
 void SoundEngine::disconnectModulation (const modulation_change& change)
@@ -356,11 +361,16 @@ bool SoundEngine::isSourceOwnerEnabled (const std::string& source) const
 
 void SoundEngine::enableSourceOwner (const std::string& source)
 {
-    Output* out = getModulationSource (source);
-    if (out == nullptr || out->owner == nullptr)
+    if (Output* out = getModulationSource (source))
+        enableOwnerAndRouters (out->owner);
+}
+
+void SoundEngine::enableOwnerAndRouters (Processor* owner)
+{
+    if (owner == nullptr)
         return;
-    out->owner->setEnabled (true);
-    for (Processor* r = out->owner->getRouter(); r != nullptr && r != this; r = r->getRouter())
+    owner->setEnabled (true);
+    for (Processor* r = owner->getRouter(); r != nullptr && r != this; r = r->getRouter())
         if (! r->isEnabled())
             r->setEnabled (true);
 }

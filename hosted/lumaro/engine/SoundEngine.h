@@ -120,6 +120,7 @@ public:
 
 private:
     void processChunk (int numSamples);
+    void enableOwnerAndRouters (Processor* owner);
     void applyToChannels (int firstChannel, int lastChannel, float value, float Voice::*field, int Voice::*pending);
 
     SynthVoiceHandler* voiceHandler = nullptr;

@@ -91,17 +91,10 @@ public:
     bool isSourceOwnerEnabled (const std::string& n) const override { return engine.isSourceOwnerEnabled (n); }
     void enableSourceOwner (const std::string& n) override { engine.enableSourceOwner (n); }
     void disableSourceOwner (const std::string& n) override { engine.disableSourceOwner (n); }
-    void disableUnnecessaryModSources() override
-    {
-        for (const auto& [name, source] : engine.collectModulationSources())
-        {
-            bool used = false;
-            for (const auto& c : engine.getModulationBank())
-                used = used || c->sourceName == name;
-            if (! used)
-                engine.disableSourceOwner (name);
-        }
-    }
+    // The optional modulators only (LFOs, envelopes 2 to 6, the random
+    // sources): the voice router and the controls that own the other
+    // sources keep running. A later connect switches on what it needs.
+    void disableUnnecessaryModSources() override { engine.disableOptionalModulators(); }
 
     LineGenerator* getLfoShape (int i) override { return engine.getLfoShape (std::clamp (i, 0, 7)); }
     WavetableFrameSink* getWavetable (int i) override
