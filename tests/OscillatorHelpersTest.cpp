@@ -331,6 +331,21 @@ TEST (WarpOscillator, EveryWarpModeBendsThePhaseByItsFormula)
         }
 }
 
+// Unison copies start at phases drawn afresh for every instance: two
+// oscillators of one patch start apart, whatever their seeds.
+TEST (WarpOscillator, UnisonCopiesOfTwoInstancesStartApart)
+{
+    auto a = make ("osc.warp"), b = make ("osc.warp");
+    for (auto* m : { a.get(), b.get() })
+    {
+        m->setParameter ("unison", 4.0f);
+        m->setParameter ("detune", 0.0f);
+        m->noteOn (0, 60, false);
+        m->setVelocity (0, 1.0f);
+    }
+    EXPECT_NE (renderVoice (*a, 256)[255].left, renderVoice (*b, 256)[255].left);
+}
+
 TEST (WarpOscillator, UnisonThreeAtFullSpreadLeansRight)
 {
     // The centre copy is centred and both outer copies pan to +1.
