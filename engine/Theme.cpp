@@ -121,10 +121,10 @@ void Theme::loadFrom (juce::PropertySet& settings)
     for (int i = 0; i < numThemeColours; ++i)
     {
         const juce::String name (colourDefaults[i].name);
-        // A colour the file does not name keeps what it holds (a patch read
-        // before the first editor may have set it).
-        colours[(size_t) i] = readColour (settings, "colour." + name, colours[(size_t) i]);
-        glassColours[(size_t) i] = readColour (settings, "glass." + name, glassColours[(size_t) i]);
+        // The save removes a key whose colour is its default, so a colour the
+        // file does not name is the default.
+        colours[(size_t) i] = readColour (settings, "colour." + name, juce::Colour (colourDefaults[i].normal));
+        glassColours[(size_t) i] = readColour (settings, "glass." + name, juce::Colour (colourDefaults[i].glass));
     }
     grid = settings.getBoolValue ("grid.show", true);
     wires = settings.getBoolValue ("ui.wireLines", false);

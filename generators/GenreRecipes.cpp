@@ -166,7 +166,10 @@ juce::String buildSlowFmPatch (BrimvaleZuzaderAudioProcessor& processor, std::ui
     else if (variant == 1 && u (d) < 0.5f)
         appendToChain (chain, addChorusBlock (s, 3, d, u (d) * 15.0f + 15.0f));
 
-    if (variant > 1 || u (d) < 0.4f)
+    // Every variant other than the Pad and the Keys is the Bell, which
+    // always has a delay.
+    const bool bell = variant != 0 && variant != 1;
+    if (bell || u (d) < 0.4f)
     {
         const char* right = u (d) < 0.5f ? "1/2" : "1/8";
         appendToChain (chain, addDelayBlock (s, 3, d, "1/4", right, 10, 25));

@@ -1,6 +1,7 @@
 // The Kestrel engine: pitch, MIDI timing and order, voice allocation, filter
 // stability and recovery, the arpeggiator against transport jumps, the gate,
-// the delay's lengths, the reverb, the waves, the filter types and the drive.
+// the delay's lengths, the reverb, the waves and their noise seeds, the filter
+// types and the drive.
 
 #include "KestrelTestRig.h"
 
@@ -384,6 +385,53 @@ TEST (KestrelEngine, WavesAtTheirEdges)
     const double a = kestrelWaveSample (29, 0.01, 0, 0.01, false, c64);
     EXPECT_EQ (kestrelWaveSample (29, 0.1, 0, 0.01, false, c64), a);
     EXPECT_NE (kestrelWaveSample (29, 0.13, 0, 0.01, false, c64), a);
+}
+
+// Every oscillator and unison copy of a voice starts its noise at the same
+// seed, so noise on oscillator 1 alone and on oscillator 2 alone render the
+// same samples, and the copies of a fat voice draw the same values.
+TEST (KestrelEngine, EveryNoiseStateOfAVoiceStartsAtOneSeed)
+{
+    const float noise = 31.5f / 32.0f; // "Ns"
+    const auto alone = [&] (int oscillator) {
+        KestrelEngine engine;
+        for (int i = 0; i < 3; ++i)
+        {
+            engine.params[i] = i == oscillator ? noise : 0.0f;
+            engine.params[82 + i] = 0.8f;
+        }
+        engine.params[3] = 0.0f; // one copy
+        return render (engine, 4096, { event (0, 0x90, 60, 100) });
+    };
+    const auto first = alone (0), second = alone (1);
+    ASSERT_GT (rmsOf (first, 0, first.size()), 0.001);
+    EXPECT_EQ (first, second);
+
+    KestrelEngine fat;
+    for (int i = 0; i < 3; ++i)
+    {
+        fat.params[i] = noise;
+        fat.params[82 + i] = 0.8f;
+    }
+    fat.params[3] = 0.5f;
+    fat.params[100] = 1.0f; // ten copies
+    render (fat, 1000, { event (0, 0x90, 60, 100) });
+    const auto& v = fat.voice (0);
+    ASSERT_EQ (v.unisonCount, 10);
+    // As many draws from 0x12345678 as samples sounded, alike for every state.
+    const auto seed = v.noiseState[0][0].seed;
+    std::uint32_t walked = 0x12345678u;
+    int draws = 0;
+    while (walked != seed && draws < 1000)
+    {
+        walked = walked * 1664525u + 1013904223u;
+        ++draws;
+    }
+    EXPECT_EQ (walked, seed) << "no walk from 0x12345678 within 1000 draws";
+    EXPECT_GT (draws, 500);
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < v.unisonCount; ++k)
+            EXPECT_EQ (v.noiseState[j][k].seed, seed) << "oscillator " << j + 1 << " copy " << k;
 }
 
 namespace

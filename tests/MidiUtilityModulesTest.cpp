@@ -471,7 +471,7 @@ TEST (NoteRandom, PerKeyValuesGlideDriftAndPolarity)
     EXPECT_NE (valueOf (b, 3, 60), key60);
 
     // The key's value is fixed by its own 48-bit generator: seeded with
-    // note x 7919 + seed x 1000003 + 17 and drawn at once (Even
+    // note x 7919 + seed x 1000003 + 17, stepped once, then drawn (Even
     // spread: 2u - 1; Centred: three draws summed x 0.6666667, minus 1).
     const auto keyValue = [] (int note, int seed, bool centred) {
         std::uint64_t state = (std::uint64_t) (note * 7919 + seed * 1000003 + 17);
@@ -479,6 +479,7 @@ TEST (NoteRandom, PerKeyValuesGlideDriftAndPolarity)
             state = (state * 0x5deece66dULL + 11) & 0xffffffffffffULL;
             return std::min ((float) (std::uint32_t) (state >> 16) / 4294967296.0f, 0.9999999f);
         };
+        step();
         if (! centred)
             return 2.0f * step() - 1.0f;
         const float u1 = step(), u2 = step(), u3 = step();

@@ -1,6 +1,7 @@
 // The building blocks of the oscillator modules: voice helpers, tables and
 // their hand-off between threads, saved state texts and the card displays.
 
+#include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 #include "modules/envutil/VectorPad.h"
 #include "modules/osc/AcidVoice.h"
@@ -314,6 +315,93 @@ TEST (WarpOscillator, StateTextRoundTripsAndRefusesDamagedNumbers)
     other->restoreExtraState (juce::String (huge));
     EXPECT_EQ (other->getCustomA().size(), 65u);
     EXPECT_EQ (other->getCustomA()[64], std::complex<float> (0.25f, 0.25f));
+}
+
+// Each warp mode bends the phase of a sine by its own formula: one copy of
+// the Sine shape, read sample by sample against sin (2 pi warp (x)) at three
+// warp amounts.
+TEST (WarpOscillator, EveryWarpModeBendsThePhaseByItsFormula)
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    const auto sine = [&] (double y) { return std::sin (twoPi * y); };
+    const auto frac = [] (double y) { return y - std::floor (y); };
+    using Formula = std::function<double (double x, double u)>;
+    const std::pair<const char*, Formula> modes[] = {
+        { "Warp Off", [&] (double x, double) { return sine (x); } },
+        { "Sync", [&] (double x, double u) { return sine (frac (x * (1 + 7 * u))); } },
+        { "Bend", [&] (double x, double u) { return sine (x + u * (std::pow (x, 4.0) - x)); } },
+        { "Squeeze",
+          [&] (double x, double u) {
+              const double d = 0.5 - 0.45 * u;
+              return sine (x < d ? 0.5 * x / d : 0.5 + 0.5 * (x - d) / (1 - d));
+          } },
+        { "Pulse",
+          [&] (double x, double u) {
+              const double w = 1 - 0.9 * u;
+              return x < w ? sine (x / w) : 0.0;
+          } },
+        { "Formant",
+          [&] (double x, double u) {
+              const double n = std::min (4 * u, 1.0);
+              return sine (frac (x * (1 + 7 * u))) * (1 - n + n * (0.5 - 0.5 * std::cos (twoPi * x)));
+          } },
+        { "Quantize",
+          [&] (double x, double u) {
+              const double n = std::round (std::exp2 (10 - 9 * u));
+              return sine (std::floor (n * x) / n);
+          } },
+        { "Mirror",
+          [&] (double x, double u) {
+              const double t = x < 0.5 ? 2 * x : 2 - 2 * x;
+              return sine (frac (x + u * (t - x)));
+          } },
+    };
+    const double inc = noteToFrequency (60.0) / rate;
+    for (int mode = 0; mode < 8; ++mode)
+        for (const double u : { 0.25, 0.6, 1.0 })
+        {
+            SCOPED_TRACE (std::string (modes[mode].first) + " at " + std::to_string (u));
+            auto m = make ("osc.warp");
+            m->setParameter ("shape", 0.0f);
+            m->setParameter ("unison", 1.0f);
+            m->setParameter ("morphType", 0.0f);
+            m->setParameter ("volume", 1.0f);
+            m->setParameter ("warpMode", (float) mode);
+            m->setParameter ("warp", (float) (u * 100.0));
+            m->noteOn (0, 60, false);
+            m->setVelocity (0, 1.0f);
+            const auto out = renderVoice (*m, 9600);
+
+            // The gate fade is in by the second half.
+            std::vector<double> expected;
+            double p = 0.0;
+            for (int i = 0; i < 9600; ++i)
+            {
+                p += inc;
+                p -= std::floor (p);
+                expected.push_back (modes[mode].second (p, u));
+            }
+            // One centred copy at volume 1 plays at level 1.
+            double worst = 0.0;
+            for (int i = 4800; i < 9600; ++i)
+                worst = std::max (worst, std::abs (out[(size_t) i].left - expected[(size_t) i]));
+            EXPECT_LT (worst, 1.0e-3);
+        }
+}
+
+// Unison copies start at phases drawn afresh for every instance: two
+// oscillators of one patch start apart, whatever their seeds.
+TEST (WarpOscillator, UnisonCopiesOfTwoInstancesStartApart)
+{
+    auto a = make ("osc.warp"), b = make ("osc.warp");
+    for (auto* m : { a.get(), b.get() })
+    {
+        m->setParameter ("unison", 4.0f);
+        m->setParameter ("detune", 0.0f);
+        m->noteOn (0, 60, false);
+        m->setVelocity (0, 1.0f);
+    }
+    EXPECT_NE (renderVoice (*a, 256)[255].left, renderVoice (*b, 256)[255].left);
 }
 
 TEST (WarpOscillator, UnisonThreeAtFullSpreadLeansRight)

@@ -264,13 +264,13 @@ TEST (DualVcoShaping, AFreshNoteStartsAtThePhaseItsNoteCountGives)
     {
         int voice;
         bool sameNote;
-        std::uint32_t seed; // voice + (fresh notes so far) x 0x9E3779B9
+        std::uint32_t seed; // voice + (fresh notes so far) x 2654435761
     };
     const Note notes[] = {
-        { 0, false, 0u + 1u * 0x9E3779B9u },
-        { 3, false, 3u + 2u * 0x9E3779B9u },
+        { 0, false, 0u + 1u * 2654435761u },
+        { 3, false, 3u + 2u * 2654435761u },
         { 3, true, 0 }, // a re-struck note keeps its phase and counts nothing
-        { 5, false, 5u + 3u * 0x9E3779B9u },
+        { 5, false, 5u + 3u * 2654435761u },
     };
     double phase[8] = {};
     for (const auto& note : notes)

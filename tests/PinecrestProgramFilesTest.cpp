@@ -212,6 +212,33 @@ TEST (PinecrestProgramFiles, LabelLookups)
     EXPECT_EQ (trimSpaces (std::string ("\0 x", 3)), std::string ("\0 x", 3)) << "a NUL at the start stays";
 }
 
+TEST (PinecrestProgramFiles, EveryLfoWaveIsReadByItsName)
+{
+    // The file's wave text, as this writer pads it and as another writer may
+    // leave it (NUL-filled, blank-led), names the same wave.
+    const char* const names[6] = { "Sine", "Triang", "Sawtoo", "Square", "Noise", "Sam&Ho" };
+    for (int wave = 0; wave < 6; ++wave)
+    {
+        SCOPED_TRACE (names[wave]);
+        OriginalPatch p;
+        p.lfoWave = wave;
+        const auto image = writeOriginalFxp (p, "Wave");
+        const auto written = readOriginalFxp (image.data(), image.size());
+        ASSERT_TRUE (written.ok);
+        EXPECT_EQ (written.patch.lfoWave, wave);
+
+        for (const auto& text : { std::string (names[wave]), "  " + std::string (names[wave]) + " " })
+        {
+            Chunk c;
+            putText (c.bytes, (std::int64_t) c.payload ("ML01", 0) + 16, 8, text);
+            EXPECT_EQ (c.read().patch.lfoWave, wave) << "'" << text << "'";
+        }
+    }
+    Chunk unknown;
+    putText (unknown.bytes, (std::int64_t) unknown.payload ("ML01", 0) + 16, 8, "Sines");
+    EXPECT_EQ (unknown.read().patch.lfoWave, 1) << "a text of no wave reads as the triangle";
+}
+
 TEST (PinecrestProgramFiles, WrittenProgramsReadBackOnTheFileGrid)
 {
     OriginalPatch a;

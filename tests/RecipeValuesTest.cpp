@@ -432,7 +432,9 @@ void slowFm (Sheet& r, int variant)
         chorus (r.u() * 20 + 25);
     else if (variant == 1 && r.u() < 0.5f)
         chorus (r.u() * 15 + 15);
-    if (variant > 1 || r.u() < 0.4f)
+    // Any variant but the Pad's 0 and the Keys' 1 is the Bell, always with a delay.
+    const bool bell = variant != 0 && variant != 1;
+    if (bell || r.u() < 0.4f)
     {
         auto& delay = r[r.add ("fx.delay")];
         delay.choose ("timeL", "1/4").choose ("timeR", r.u() < 0.5f ? "1/2" : "1/8");
@@ -1155,6 +1157,8 @@ const std::vector<RecipeCase>& recipeCases()
         { "slowFmPad", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, 0); }, [] (Sheet& r) { slowFm (r, 0); } },
         { "slowFmKeys", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, 1); }, [] (Sheet& r) { slowFm (r, 1); } },
         { "slowFmBell", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, 2); }, [] (Sheet& r) { slowFm (r, 2); } },
+        { "slowFmBellOfANegativeVariant", 0xf3a1u, [] (auto& p, auto seed) { return buildSlowFmPatch (p, seed, -1); },
+          [] (Sheet& r) { slowFm (r, -1); } },
         { "atmosphericPad", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Pad"); },
           [] (Sheet& r) { atmospheric (r, "Pad"); } },
         { "atmosphericBell", 0x11d0u, [] (auto& p, auto seed) { return buildAtmosphericPatch (p, seed, "Bell"); },

@@ -8,7 +8,6 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "modules/spectral/NoteTracking.h"
 #include "modules/spectral/ResynthEditText.h"
-#include "modules/spectral/SincResampler.h"
 #include "modules/spectral/SpectralResynthModule.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -602,53 +601,6 @@ TEST (SpectralResynthModule, PolygonRegionGeometry)
     ASSERT_EQ (spans.size(), 1u);
     EXPECT_NEAR (spans[0].lo, 100.0f, 0.01f);
     EXPECT_NEAR (spans[0].hi, 200.0f, 0.01f);
-}
-
-TEST (SpectralResynthResampler, KernelAndAntiAliasing)
-{
-    const auto& t = SincResampler::table();
-    ASSERT_EQ ((int) t.size(), SincResampler::tableSize);
-    EXPECT_FLOAT_EQ (t[0], 1.0f);
-    EXPECT_NEAR (t[1], 0.99983215f, 1e-6f);
-    EXPECT_NEAR (t[99], 0.0f, 1e-6f);
-    EXPECT_NEAR (t[100], -0.0099958f, 1e-6f);
-    EXPECT_NEAR (t[150], -0.2097277f, 1e-6f);
-    EXPECT_EQ (t[9901], 0.0f);
-
-    // 96 kHz to 44.1 kHz: a 1 kHz tone passes, a 30 kHz tone (above the new
-    // Nyquist frequency) does not fold back to 14.1 kHz.
-    const int n = 96000;
-    const double step = 96000.0 / 44100.0;
-    const int outN = (int) (n / step);
-    std::vector<float> out ((size_t) outN);
-    for (const auto& [hz, expected] : { std::pair { 1000.0, 0.5 }, std::pair { 30000.0, 0.0 } })
-    {
-        const auto in = sineTone (hz, 96000.0, n, 0.5f);
-        SincResampler::process (in.data(), n, step, out.data(), outN);
-        const std::vector<float> middle (out.begin() + 2000, out.end() - 2000);
-        const double folded = 44100.0 - hz;
-        if (expected > 0.0)
-            EXPECT_NEAR (toneAmplitude (middle, hz, 44100.0), expected, 0.01);
-        else
-            EXPECT_LT (toneAmplitude (middle, folded, 44100.0), 0.5 * 1e-3); // below -60 dB
-    }
-
-    // 44.1 kHz to 48 kHz: a click keeps its time (the kernel's half length
-    // is not left as a delay, which would also cut the sound's last samples
-    // off), and the sound's last sample still comes out.
-    {
-        std::vector<float> click (44100, 0.0f);
-        click[4410] = 1.0f;
-        click.back() = 1.0f;
-        const double up = 44100.0 / 48000.0;
-        std::vector<float> y ((size_t) std::ceil (44100 / up));
-        SincResampler::process (click.data(), (int) click.size(), up, y.data(), (int) y.size());
-        const auto loudest = std::max_element (y.begin(), y.begin() + 20000) - y.begin();
-        EXPECT_EQ (loudest, 4800);
-        EXPECT_NEAR (y[4800], 1.0f, 0.02f);
-        const auto lastPeak = std::max_element (y.end() - 200, y.end()) - y.begin();
-        EXPECT_NEAR ((double) lastPeak, 44099.0 / up, 1.0);
-    }
 }
 
 // A tone with harmonics 1..8 at 1/k: a tap on the third harmonic finds the

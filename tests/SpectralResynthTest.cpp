@@ -1,5 +1,6 @@
-// Spectral resynthesis: number codes, both analyses on known signals, partial
-// tracking, and both renderers replaying an unedited analysis.
+// Spectral resynthesis: number codes, both analyses on known signals and
+// sounds at other rates, partial tracking, and both renderers replaying an
+// unedited analysis.
 
 #include "SignalTestSupport.h"
 #include "modules/spectral/NoteTracking.h"
@@ -210,6 +211,43 @@ TEST (SpectralResynthAnalysis, BinsFrameCountsAndResampling)
     stop.shouldAbandon = [] { return true; };
     EXPECT_EQ (analyseBins (s, longer, rate, root, confidence, stop), nullptr);
     EXPECT_EQ (analysePartials (partialsSettings(), longer, rate, stop), nullptr);
+}
+
+// A sound at another rate reaches the Bins frames through a windowed-sinc
+// interpolator whose 100 source samples of delay are kept: a click at source
+// sample c sits at (c + 100) / ratio in the frames, both going up in rate and
+// going down. Read off the phase of bin 1 of the frame around it.
+TEST (SpectralResynthAnalysis, ResampledBinsFramesKeepTheInterpolatorsDelay)
+{
+    struct Case
+    {
+        double soundRate, target;
+        int click;
+    };
+    for (const auto& c : { Case { 44100.0, 48000.0, 4410 }, Case { 96000.0, 48000.0, 9000 } })
+    {
+        SCOPED_TRACE (std::to_string (c.soundRate) + " Hz to " + std::to_string (c.target) + " Hz");
+        AnalysisSettings s;
+        s.log2FftSize = 10;
+        s.sampleRate = c.target;
+        const auto sound = makeSound ((int) c.soundRate, [&] (int i) { return i == c.click ? 1.0f : 0.0f; });
+        float root = 0.0f, confidence = 0.0f;
+        const auto model = analyseBins (s, sound, c.soundRate, root, confidence);
+        ASSERT_NE (model, nullptr);
+
+        const double ratio = c.soundRate / c.target;
+        const double expected = (c.click + 100) / ratio; // in samples at the target rate
+        const int n = model->fftSize, hop = model->hopSize;
+        const int frame = (int) std::lround (expected / hop);
+        ASSERT_LT (frame, model->numFrames);
+        const auto& f = *model->frames[(size_t) frame];
+        const double phase = decodePhase (f.phases[1]);
+        // A click q samples into the block turns bin 1 by -2 pi q / n.
+        double q = -phase * n / twoPi;
+        const double blockStart = (double) frame * hop - n / 2;
+        q += std::round ((expected - blockStart - q) / n) * n;
+        EXPECT_NEAR (blockStart + q, expected, 1.0);
+    }
 }
 
 TEST (SpectralResynthAnalysis, PartialsFindThreeSinesAndFollowAChirp)

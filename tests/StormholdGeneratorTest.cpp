@@ -1,13 +1,16 @@
 // Stormhold's built-in sounds and its sound generator: every built-in sound
-// plays, the modulator setters' rate scale, generated sounds are the same for
-// one seed and differ across seeds, and their level is matched.
+// plays and holds the values its list gives, the modulator setters' rate
+// scale, generated sounds are the same for one seed and differ across seeds,
+// and their level is matched.
 
 #include "StormholdTestRig.h"
 #include "hosted/stormhold/engine/FactorySounds.h"
 #include "hosted/stormhold/engine/SoundGenerator.h"
+#include "hosted/stormhold/processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -99,6 +102,360 @@ TEST (StormholdFactory, EveryBuiltInSoundPlays)
         rig->loadFactorySound (index);
         EXPECT_EQ (rig->currentSound.name, before);
         EXPECT_EQ (rig->factoryIndex, 27);
+    }
+}
+
+namespace
+{
+int knobNamed (const std::string& name)
+{
+    for (int i = 0; i < numKnobs; ++i)
+        if (name == knobName (i))
+            return i;
+    ADD_FAILURE() << "no knob " << name;
+    return 0;
+}
+
+int choiceNamed (const char* parameterId, const std::string& name)
+{
+    const int i = brvl_stormhold::choicesForParameter (parameterId).indexOf (juce::String (name));
+    EXPECT_GE (i, 0) << parameterId << " has no " << name;
+    return i;
+}
+
+int factoryIndexOf (const std::string& name)
+{
+    const auto& sounds = getFactorySounds();
+    for (size_t i = 0; i < sounds.size(); ++i)
+        if (name == sounds[i].name)
+            return (int) i;
+    ADD_FAILURE() << "no built-in sound " << name;
+    return 0;
+}
+
+// The sound the processor makes current for built-in sound `name`.
+Patch loadedFactorySound (const std::string& name)
+{
+    ProcessorRig rig;
+    rig->loadFactorySound (factoryIndexOf (name));
+    return rig->currentSound;
+}
+
+// Every field of a sound record, the knobs to within `tolerance`.
+void expectSameSound (const Patch& actual, const Patch& expected, float tolerance)
+{
+    for (int i = 0; i < numKnobs; ++i)
+        EXPECT_NEAR (actual.knobs[(size_t) i], expected.knobs[(size_t) i], tolerance) << knobName (i);
+    for (int i = 0; i < numKnobs; ++i)
+        for (size_t s = 0; s < 3; ++s)
+        {
+            const auto& a = actual.mods[(size_t) i].slots[s];
+            const auto& e = expected.mods[(size_t) i].slots[s];
+            EXPECT_EQ (a.source, e.source) << knobName (i) << " slot " << s;
+            EXPECT_FLOAT_EQ (a.depth, e.depth) << knobName (i) << " slot " << s;
+        }
+    EXPECT_EQ (actual.macroNames, expected.macroNames);
+#define BRVL_SAME_FIELD(field) EXPECT_EQ (actual.field, expected.field) << #field
+    BRVL_SAME_FIELD (oscWavetable);
+    BRVL_SAME_FIELD (oscMode);
+    BRVL_SAME_FIELD (oscOn);
+    BRVL_SAME_FIELD (modOscOn);
+    BRVL_SAME_FIELD (phaseModTarget);
+    BRVL_SAME_FIELD (noiseOn);
+    BRVL_SAME_FIELD (noiseType);
+    BRVL_SAME_FIELD (feedbackTap);
+    BRVL_SAME_FIELD (filterType);
+    BRVL_SAME_FIELD (insertType);
+    BRVL_SAME_FIELD (insertPosition);
+    BRVL_SAME_FIELD (fxType);
+    BRVL_SAME_FIELD (fxSync);
+    BRVL_SAME_FIELD (unison);
+    BRVL_SAME_FIELD (uniPitchOn);
+    BRVL_SAME_FIELD (uniPanOn);
+    BRVL_SAME_FIELD (voiceMode);
+    BRVL_SAME_FIELD (trigger);
+    BRVL_SAME_FIELD (modType);
+    BRVL_SAME_FIELD (syncNumerator);
+    BRVL_SAME_FIELD (syncDenominator);
+#undef BRVL_SAME_FIELD
+    for (size_t m = 0; m < 4; ++m)
+    {
+        SCOPED_TRACE ("modulator " + std::to_string (m + 5));
+        EXPECT_EQ (actual.lfo[m].curveA, expected.lfo[m].curveA);
+        EXPECT_EQ (actual.lfo[m].curveB, expected.lfo[m].curveB);
+        EXPECT_EQ (actual.step[m].values, expected.step[m].values);
+        EXPECT_EQ (actual.step[m].glide, expected.step[m].glide);
+        EXPECT_EQ (actual.step[m].ampMod, expected.step[m].ampMod);
+        EXPECT_EQ (actual.step[m].loopStart, expected.step[m].loopStart);
+        EXPECT_EQ (actual.step[m].loopEnd, expected.step[m].loopEnd);
+    }
+}
+} // namespace
+
+// The three sounds whose every value is fixed, written here by hand into a
+// default record and compared with what loading each makes current.
+TEST (StormholdFactory, SoundsGivenInFullCarryEveryValue)
+{
+    struct Knob
+    {
+        const char* name;
+        float value;
+    };
+    struct Route
+    {
+        const char* knob;
+        int slot, source;
+        float depth;
+    };
+    struct Full
+    {
+        const char* name;
+        std::vector<Knob> knobs;
+        std::vector<Route> routes;
+        std::vector<std::string> macros;
+        std::function<void (Patch&)> choices;
+    };
+    const int env1 = source::envelope1, mod5 = source::modulator5, macro1 = source::macro1;
+    const std::vector<Full> sounds {
+        { "Deep Current",
+          { { "Macro 1", 0 }, { "Macro 2", 0 }, { "Osc 1 Pitch", 0.40625f }, { "Osc 1 Wt-Position", 0.15f },
+            { "Osc 1 Intensity", 1 }, { "Osc 1 Amp", 1 }, { "Osc 1 F1/F2", 1 }, { "Osc 2 Pitch", 0.40625f },
+            { "Osc 2 Wt-Position", 0 }, { "Osc 2 Intensity", 1 }, { "Osc 2 Amp", 0.45f }, { "Osc 2 F1/F2", 1 },
+            { "Osc 3 Pitch", 0.5f }, { "Osc 3 Wt-Position", 0 }, { "Osc 3 Intensity", 1 }, { "Osc 3 Amp", 0 },
+            { "Osc 3 F1/F2", 1 }, { "Noise F1/F2", 1 }, { "Feedback F1/F2", 1 }, { "Filter 1 Cutoff", 0.442192f },
+            { "Filter 1 Bandwidth", 0.5f }, { "Filter 1 Resonance", 0.12f }, { "Filter Mix", 1 },
+            { "Env 1 Attack", 0 }, { "Env 1 Attack Level", 1 }, { "Env 1 Decay", 0.58f },
+            { "Env 1 Decay Level", 0.25f }, { "Env 1 Release", 0.3f }, { "Env 4 Attack", 0.02f },
+            { "Env 4 Attack Level", 1 }, { "Env 4 Decay", 0.6f }, { "Env 4 Decay Level", 0.85f },
+            { "Env 4 Release", 0.32f }, { "Glide", 0.18f } },
+          { { "Osc 2 Amp", 0, macro1 + 1, 0.5f },
+            { "Filter 1 Cutoff", 0, env1, 0.22f },
+            { "Filter 1 Cutoff", 1, macro1, 0.35f } },
+          { "Cutoff", "Square" },
+          [] (Patch& p) {
+              p.oscWavetable = { 6, 2, 2 };
+              p.oscMode = { 0, 0, 0 };
+              p.oscOn = { true, true, false };
+              p.filterType[0] = 1;
+              p.voiceMode = 1;
+              p.trigger = 1;
+          } },
+        { "Lighthouse",
+          { { "Macro 1", 0 }, { "Macro 2", 0 }, { "Osc 1 Pitch", 0.5f }, { "Osc 1 Wt-Position", 0 },
+            { "Osc 1 Intensity", 1 }, { "Osc 1 Amp", 0.8f }, { "Osc 1 F1/F2", 1 }, { "Osc 2 Pitch", 0.500469f },
+            { "Osc 2 Wt-Position", 0.55f }, { "Osc 2 Intensity", 1 }, { "Osc 2 Amp", 0.6f }, { "Osc 2 F1/F2", 1 },
+            { "Osc 3 Pitch", 0.40625f }, { "Osc 3 Wt-Position", 0 }, { "Osc 3 Intensity", 1 }, { "Osc 3 Amp", 0.45f },
+            { "Osc 3 F1/F2", 1 }, { "Noise F1/F2", 1 }, { "Feedback F1/F2", 1 }, { "Filter 1 Cutoff", 0.531501f },
+            { "Filter 1 Bandwidth", 0.5f }, { "Filter 1 Resonance", 0.18f }, { "Filter Mix", 1 },
+            { "FX 1 Dry/Wet", 0.35f }, { "FX 1 Knob 2", 0.5f }, { "FX 1 Knob 3", 0.5f }, { "FX 1 Knob 4", 0.5f },
+            { "FX 2 Dry/Wet", 0.25f }, { "FX 2 Knob 2", 0.6f }, { "FX 2 Knob 3", 0.5f }, { "FX 2 Knob 4", 0.5f },
+            { "Env 1 Attack", 0 }, { "Env 1 Attack Level", 1 }, { "Env 1 Decay", 0.5f },
+            { "Env 1 Decay Level", 0.2f }, { "Env 1 Release", 0.4f }, { "Env 4 Attack", 0 },
+            { "Env 4 Attack Level", 1 }, { "Env 4 Decay", 0.6f }, { "Env 4 Decay Level", 0.6f },
+            { "Env 4 Release", 0.4f },
+            // Modulator 5 as an LFO at rate 0.22 (1.09 Hz), morph 1.
+            { "Mod 5 Rate", 0.5078f }, { "Mod 5 Amp", 1 }, { "Mod 5 Morph", 1 } },
+          { { "Osc 1 Wt-Position", 0, macro1 + 1, 0.5f },
+            { "Osc 2 Wt-Position", 0, mod5, 0.2f },
+            { "Filter 1 Cutoff", 0, env1, 0.25f },
+            { "Filter 1 Cutoff", 1, source::velocity, 0.15f },
+            { "Filter 1 Cutoff", 2, macro1, 0.3f } },
+          { "Brass", "Pulse" },
+          [] (Patch& p) {
+              p.oscWavetable = { 0, 0, 6 };
+              p.oscMode = { 0, 0, 0 };
+              p.oscOn = { true, true, true };
+              p.filterType[0] = 1;
+              p.fxType = { 9, 1 };
+              p.modType[0] = 0;
+              p.lfo[0].curveA = 3;
+              p.lfo[0].curveB = 3;
+          } },
+        { "Stepper Shoal",
+          { { "Macro 1", 0 }, { "Macro 2", 0 }, { "Macro 3", 0 }, { "Osc 1 Pitch", 0.40625f },
+            { "Osc 1 Wt-Position", 0.9f }, { "Osc 1 Intensity", 1 }, { "Osc 1 Amp", 1 }, { "Osc 1 F1/F2", 1 },
+            { "Osc 2 Pitch", 0.5f }, { "Osc 2 Wt-Position", 0.3f }, { "Osc 2 Intensity", 1 }, { "Osc 2 Amp", 0.5f },
+            { "Osc 2 F1/F2", 1 }, { "Osc 3 Pitch", 0.5f }, { "Osc 3 Wt-Position", 0 }, { "Osc 3 Intensity", 1 },
+            { "Osc 3 Amp", 0 }, { "Osc 3 F1/F2", 1 }, { "Noise F1/F2", 1 }, { "Feedback F1/F2", 1 },
+            { "Filter 1 Cutoff", 0.319953f }, { "Filter 1 Bandwidth", 0.5f }, { "Filter 1 Resonance", 0.4f },
+            { "Filter Mix", 1 }, { "FX 1 Dry/Wet", 0.25f }, { "FX 1 Knob 2", 0.5f }, { "FX 1 Knob 3", 0.5f },
+            { "FX 1 Knob 4", 0.5f }, { "Env 4 Attack", 0 }, { "Env 4 Attack Level", 1 }, { "Env 4 Decay", 0.5f },
+            { "Env 4 Decay Level", 1 }, { "Env 4 Release", 0.2f },
+            // Modulator 5 as a stepper with glide 0.
+            { "Mod 5 Amp", 1 }, { "Mod 5 Morph", 0 }, { "Mod 5 Sync", 1 } },
+          { { "Filter 1 Cutoff", 0, mod5, 0.4f },
+            { "Filter 1 Cutoff", 1, macro1 + 1, 0.3f },
+            { "Mod 5 Amp", 0, macro1, -0.8f },
+            { "Mod 5 Morph", 0, macro1 + 2, 0.8f } },
+          { "Depth", "Cutoff", "Glide" },
+          [] (Patch& p) {
+              p.oscWavetable = { 2, 2, 2 };
+              p.oscMode = { 0, 0, 0 };
+              p.oscOn = { true, true, false };
+              p.filterType[0] = 1;
+              p.fxType[0] = 13;
+              p.fxSync[0] = { 3, 16, 1, 8 };
+              p.modType[0] = 1;
+              p.step[0].values = { 1, 0.2f, 0.6f, 0.1f, 0.8f, 0.3f, 0.5f, 0, 0.9f, 0.2f, 0.7f, 0.4f, 0.6f, 0.1f, 0.3f, 0.75f };
+              p.step[0].glide.fill (false);
+              p.step[0].ampMod.fill (false);
+              p.step[0].loopStart = 0;
+              p.step[0].loopEnd = 15;
+              p.syncNumerator[0] = 1;
+              p.syncDenominator[0] = 16;
+          } },
+    };
+    for (const auto& s : sounds)
+    {
+        SCOPED_TRACE (s.name);
+        Patch expected;
+        for (const auto& k : s.knobs)
+            expected.knobs[(size_t) knobNamed (k.name)] = k.value;
+        for (const auto& r : s.routes)
+            expected.mods[(size_t) knobNamed (r.knob)].slots[(size_t) r.slot] = { r.source, r.depth };
+        for (size_t m = 0; m < s.macros.size(); ++m)
+            expected.macroNames[m] = s.macros[m];
+        s.choices (expected);
+        // The values above carry six digits (the LFO rate four).
+        expectSameSound (loadedFactorySound (s.name), expected, 5.0e-5f);
+    }
+}
+
+// The list of built-in sounds row by row: name, category, the tables of the
+// oscillators that are on, filter 1, the effects and inserts, the macro names
+// and exactly what each macro drives, and which modulators are set up.
+TEST (StormholdFactory, EveryBuiltInSoundMatchesItsRowOfTheList)
+{
+    struct Drive
+    {
+        const char* knob;
+        float depth;
+    };
+    struct Row
+    {
+        const char* name;
+        const char* category;
+        std::vector<std::string> tables, effects, inserts;
+        const char* filter1;
+        std::vector<std::string> macros;
+        std::vector<std::vector<Drive>> drives; // by macro
+        std::vector<int> lfoPages, stepPages;
+    };
+    using T = std::vector<std::string>;
+    const std::string sq = "Squ-Sw I", st = "Sin-Tri", ss = "Sin-Squ", ao = "AddOct", pwm = "VA-PWM", sp = "Speech";
+    const std::vector<Row> rows {
+        { "Deep Current", "Bass", T { st, sq }, {}, {}, "Lowpass 4", { "Cutoff", "Square" },
+          { { { "Filter 1 Cutoff", 0.35f } }, { { "Osc 2 Amp", 0.5f } } }, {}, {} },
+        { "Rubber Keel", "Bass", T { sq, sq }, {}, { "Sine Shaper" }, "Lowpass 2", { "Snap", "Drive" },
+          { { { "Env 1 Decay", -0.2f } }, { { "Insert 1 Knob 2", 0.5f } } }, {}, {} },
+        { "Acid Tide", "Bass", T { sq }, { "Classic Tube", "Delay Short" }, {}, "Acid", { "Cutoff", "Reso", "Square", "Decay" },
+          { { { "Filter 1 Cutoff", 0.4f } }, { { "Filter 1 Resonance", 0.25f } }, { { "Osc 1 Wt-Position", -1.0f } },
+            { { "Env 1 Decay", 0.3f } } },
+          {}, {} },
+        { "Growl Reef", "Bass", T { sp, sq }, {}, { "Parabolic Shaper" }, "Lowpass 4", { "Wobble", "Rate", "Throat" },
+          { { { "Osc 1 Wt-Position", 0.4f } }, { { "Mod 5 Rate", 0.4f } }, { { "Osc 1 Intensity", 0.4f } } }, { 0 }, {} },
+        { "Hull Reese", "Bass", T { sq, sq, st }, { "Dimension" }, {}, "Lowpass 4", { "Cutoff", "Detune" },
+          { { { "Filter 1 Cutoff", 0.4f } }, { { "Osc 1 Pitch", -0.004f }, { "Osc 2 Pitch", 0.004f } } }, { 0 }, {} },
+        { "Sonar Sub", "Bass", T { st }, {}, {}, "Lowpass 2", { "Drop", "Length" },
+          { { { "Osc 1 Pitch", 0.1f } }, { { "Env 4 Decay", 0.25f } } }, {}, {} },
+        { "Cyan Saw", "Lead", T { sq, sq, sq }, { "Delay Short", "Reverb" }, {}, "Lowpass 2", { "Cutoff", "Width", "Echo" },
+          { { { "Filter 1 Cutoff", 0.3f } }, { { "Unison Pitch Spread", 0.4f } }, { { "FX 1 Dry/Wet", 0.4f } } }, {}, {} },
+        { "Signal Lamp", "Lead", T { "VA-Sync", sq }, { "Delay Short" }, {}, "Lowpass 4", { "Sync", "Cutoff", "Glide", "Vibrato" },
+          { { { "Osc 1 Wt-Position", 0.5f } }, { { "Filter 1 Cutoff", -0.35f } }, { { "Glide", 0.3f } },
+            { { "Vibrato Depth", 0.25f } } },
+          {}, {} },
+        { "Periscope", "Lead", T { pwm, pwm }, { "Chorus", "Reverb Small" }, {}, "Bandpass", { "Pulse", "Focus" },
+          { { { "Osc 1 Wt-Position", 0.5f } }, { { "Filter 1 Cutoff", 0.3f } } }, { 0 }, {} },
+        { "Glass Whistle", "Lead", T { st, st }, { "Reverb" }, {}, "Bandpass", { "Breath", "Vibrato" },
+          { { { "Noise Amp", 0.4f } }, { { "Vibrato Depth", 0.2f } } }, {}, {} },
+        { "Tidal Pad", "Pad", T { sq, sq, st }, { "Chorus Ensemble", "Reverb" }, {}, "Lowpass 2",
+          { "Brightness", "Motion", "Space", "Attack" },
+          { { { "Filter 1 Cutoff", 0.35f } }, { { "Mod 6 Amp", -0.8f } }, { { "FX 2 Dry/Wet", 0.4f } },
+            { { "Env 4 Attack", -0.4f } } },
+          { 0, 1 }, {} },
+        { "Kelp Choir", "Pad", T { sp, sp }, { "Dimension", "Reverb" }, {}, "Lowpass 2", { "Vowel", "Dark" },
+          { { { "Osc 1 Wt-Position", 0.6f }, { "Osc 2 Wt-Position", 0.4f } }, { { "Filter 1 Cutoff", -0.3f } } }, { 0 }, {} },
+        { "Night Dive", "Pad", T { ss, sq, st }, { "Phaser", "Reverb" }, {}, "Lowpass 4", { "Depth", "Shimmer" },
+          { { { "Filter 1 Cutoff", 0.3f } }, { { "Filter Mix", -0.5f } } }, { 0, 1 }, {} },
+        { "Aurora", "Pad", T { ao, ao, sq }, { "Dimension", "Reverb" }, {}, "Highpass 2", { "Stops", "Bend" },
+          { { { "Osc 1 Wt-Position", 0.6f } }, { { "Osc 1 Intensity", 0.4f } } }, { 0 }, {} },
+        { "Droplet", "Pluck", T { ss, st }, { "Delay Short", "Reverb" }, {}, "Lowpass 2", { "Tone", "Length" },
+          { { { "Filter 1 Cutoff", 0.3f } }, { { "Env 4 Decay", 0.3f }, { "Env 1 Decay", 0.3f } } }, {}, {} },
+        { "Buoy Bells", "Pluck", T { st, st }, { "Chorus", "Reverb" }, {}, "None", { "Strike", "Ratio" },
+          { { { "Mod Osc Phase", 0.4f } }, { { "Mod Osc Pitch", 0.094f } } }, {}, {} },
+        { "Reef Keys", "Keys", T { ss, st, st }, { "Chorus", "Reverb Small" }, {}, "Lowpass 2", { "Bark", "Autopan" },
+          { { { "Osc 1 Wt-Position", 0.5f } }, { { "Mod 5 Amp", 1.0f } } }, { 0 }, {} },
+        { "Comb Harp", "Pluck", T {}, { "Reverb" }, {}, "Comb", { "Damping", "Pick" },
+          { { { "Filter 1 Bandwidth", 0.4f } }, { { "Noise Color", -0.4f } } }, {}, {} },
+        { "Stepper Shoal", "Sequence", T { sq, sq }, { "Delay Short" }, {}, "Lowpass 4", { "Depth", "Cutoff", "Glide" },
+          { { { "Mod 5 Amp", -0.8f } }, { { "Filter 1 Cutoff", 0.3f } }, { { "Mod 5 Morph", 0.8f } } }, {}, { 0 } },
+        { "Gate Runner", "Sequence", T { sq, sq, sq }, { "Chorus Ensemble", "Reverb" }, {}, "Lowpass 2", { "Cutoff", "Soft Gate" },
+          { { { "Filter 1 Cutoff", -0.4f } }, { { "Mod 5 Morph", 0.6f } } }, {}, { 0 } },
+        { "Morse", "Sequence", T { ss }, { "Delay Short" }, {}, "Lowpass 2", { "Range", "Tone" },
+          { { { "Mod 5 Amp", -1.0f } }, { { "Osc 1 Wt-Position", 0.4f } } }, {}, { 0 } },
+        { "Surf", "Effect", T {}, { "Reverb" }, {}, "Bandpass", { "Wash", "Swell" },
+          { { { "Filter 1 Cutoff", 0.4f } }, { { "Mod 5 Rate", 0.4f } } }, { 0, 1 }, {} },
+        { "Pressure Drop", "Effect", T { sq }, {}, { "Sample & Hold" }, "Lowpass 4", { "Feedback", "Rate" },
+          { { { "Feedback Amp", 0.35f } }, { { "Insert 1 Knob 2", -0.4f } } }, {}, {} },
+        { "Depth Charge", "Effect", T { st }, { "Tube Tube", "Reverb" }, {}, "Lowpass 2", { "Depth", "Blast" },
+          { { { "Osc 1 Pitch", -0.1f } }, { { "Noise Amp", 0.4f } } }, {}, {} },
+        { "Radio Static", "Effect", T { sq, sq }, {}, { "Bitcrusher", "Frequency Shifter" }, "Bandpass", { "Crush", "Drift" },
+          { { { "Insert 1 Knob 2", 0.4f } }, { { "Insert 2 Knob 2", 0.3f } } }, { 0 }, {} },
+        { "Harbor Stab", "Stab", T { sq, sq }, { "Chorus Ensemble", "Reverb" }, {}, "Lowpass 2", { "Cutoff", "Chord" },
+          { { { "Filter 1 Cutoff", 0.3f } }, { { "Unison Pitch Spread", 0.21f } } }, {}, {} },
+        { "Drawbar Deck", "Organ", T { ao, ao, st }, { "Chorus", "Classic Tube" }, {}, "Lowpass 2", { "Drawbars", "Rotor", "Click" },
+          { { { "Osc 1 Wt-Position", 0.55f } }, { { "FX 1 Knob 2", -0.5f } }, { { "Osc 2 Amp", 0.4f } } }, {}, {} },
+        { "Lighthouse", "Keys", T { pwm, pwm, st }, { "Chorus Ensemble", "Reverb" }, {}, "Lowpass 4", { "Brass", "Pulse" },
+          { { { "Filter 1 Cutoff", 0.3f } }, { { "Osc 1 Wt-Position", 0.5f } } }, { 0 }, {} },
+    };
+    const auto& sounds = getFactorySounds();
+    ASSERT_EQ (sounds.size(), rows.size());
+    const Patch fresh;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (sounds[i].name, row.name);
+        EXPECT_STREQ (sounds[i].category, row.category);
+        const auto p = loadedFactorySound (row.name);
+
+        T tables, effects, inserts;
+        for (size_t o = 0; o < 3; ++o)
+            if (p.oscOn[o])
+                tables.push_back (wavetableNames()[(size_t) p.oscWavetable[o]].shortName);
+        for (auto type : p.fxType)
+            if (type != 0)
+                effects.push_back (choicesForParameter ("fx1Type")[type].toStdString());
+        for (auto type : p.insertType)
+            if (type != 0)
+                inserts.push_back (choicesForParameter ("i1Type")[type].toStdString());
+        EXPECT_EQ (tables, row.tables);
+        EXPECT_EQ (effects, row.effects);
+        EXPECT_EQ (inserts, row.inserts);
+        EXPECT_EQ (p.filterType[0], choiceNamed ("f1Type", row.filter1));
+
+        for (size_t m = 0; m < 8; ++m)
+            EXPECT_EQ (p.macroNames[m], m < row.macros.size() ? row.macros[m] : std::string()) << "macro " << m + 1;
+        ASSERT_EQ (row.drives.size(), row.macros.size());
+        for (size_t m = 0; m < row.drives.size(); ++m)
+        {
+            std::map<std::string, float> driven, listed;
+            for (int k = 0; k < numKnobs; ++k)
+                for (const auto& slot : p.mods[(size_t) k].slots)
+                    if (slot.source == source::macro1 + (int) m)
+                        driven[knobName (k)] += slot.depth;
+            for (const auto& d : row.drives[m])
+                listed[d.knob] = d.depth;
+            EXPECT_EQ (driven, listed) << "macro " << m + 1;
+        }
+        for (int page = 0; page < 4; ++page)
+        {
+            const bool lfo = std::count (row.lfoPages.begin(), row.lfoPages.end(), page) > 0;
+            const bool steps = std::count (row.stepPages.begin(), row.stepPages.end(), page) > 0;
+            EXPECT_EQ (p.modType[(size_t) page], lfo ? 0 : steps ? 1 : fresh.modType[(size_t) page]) << "modulator " << page + 5;
+        }
+        for (int page : row.stepPages)
+            EXPECT_EQ (p.syncDenominator[(size_t) page], 16) << "a stepper runs in sixteenths";
     }
 }
 

@@ -323,34 +323,46 @@ TEST (StormholdProcessor, DisplayValuesFollowTheNewestVoice)
     EXPECT_GT (rig->outputPeak.load(), 0.0f);
 }
 
-TEST (StormholdBank, BuiltTablesBeyondTheBudgetLeaveTheCacheOldestFirst)
+TEST (StormholdBank, BuiltTablesStayCachedUntilTheirSlotIsReplaced)
 {
     ProcessorRig rig;
-    rig->setChoiceParameter ("wt1", 10);
-    rig.settle();
+    // Seven loaded tables of 256 frames, 20 MiB each once built: none of them
+    // leaves the cache, and an oscillator that goes back to the first plays
+    // that very table on the next block, with nothing built again.
+    const int firstSlot = 20, count = 7;
+    std::vector<WavetablePtr> built;
+    for (int i = 0; i < count; ++i)
+    {
+        std::vector<float> frames ((size_t) 256 * frameLength);
+        for (size_t j = 0; j < frames.size(); ++j)
+            frames[j] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) ((i + 1) * (j % frameLength)) / frameLength);
+        float peak = 0.0f;
+        juce::String error;
+        rig->setChoiceParameter ("wt2", firstSlot + i);
+        ASSERT_EQ (rig->loadWavetableFileForOscillator (1, encodeFramesAsWav16 (frames, peak), "Mine.wav", error),
+                   firstSlot + i) << error;
+        built.push_back (rig->buildSlotTable (firstSlot + i));
+        ASSERT_NE (built.back(), nullptr);
+        ASSERT_EQ (built.back()->frameCount, 256);
+    }
+    rig->setChoiceParameter ("wt2", 0);
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_TRUE (rig->getSlotSummary (firstSlot + i).built) << firstSlot + i;
+        EXPECT_EQ (rig->getSlotTable (firstSlot + i), built[(size_t) i]) << firstSlot + i;
+    }
+
+    rig->setChoiceParameter ("wt1", firstSlot);
+    rig->timerCallback();
     rig.processBlock();
-    ASSERT_EQ (rig->getEngineTableSlot (0), 10);
+    EXPECT_EQ (rig->getEngineTableSlot (0), firstSlot);
+    EXPECT_EQ (rig->getEngine().oscTables[0], built.front());
 
-    // Recipe tables, each built once: with room for two, the third build
-    // drops the oldest; the slot oscillator 1 plays always stays.
-    const auto oneTable = rig->buildSlotTable (10)->data.size() * sizeof (float);
-    for (int slot : { 40, 41, 42 })
-        rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
-    rig.processBlock(); // the oscillators take their (kept) tables again
-    ASSERT_EQ (rig->getEngineTableSlot (0), 10);
-    const auto recipeTable = rig->buildSlotTable (40)->data.size() * sizeof (float);
-    rig->tableCacheBudget = 2 * recipeTable;
-    rig->buildSlotTable (41);
-    EXPECT_TRUE (rig->getSlotSummary (40).built);
-    rig->buildSlotTable (42);
-    EXPECT_FALSE (rig->getSlotSummary (40).built) << "the least recently built goes";
-    EXPECT_TRUE (rig->getSlotSummary (41).built);
-    EXPECT_TRUE (rig->getSlotSummary (42).built);
-    EXPECT_TRUE (rig->getSlotSummary (10).built) << "played tables are never counted out";
-    EXPECT_GT (oneTable, 0u);
-
-    // A dropped table is built again when asked for, with the same content.
-    const auto again = rig->buildSlotTable (40);
+    // Replacing a slot is what ends its table.
+    rig->setSlotRecipe (firstSlot + 1, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
+    EXPECT_FALSE (rig->getSlotSummary (firstSlot + 1).built);
+    const auto again = rig->buildSlotTable (firstSlot + 1);
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->frameCount, 2);
+    EXPECT_TRUE (rig->getSlotSummary (firstSlot + 2).built);
 }

@@ -54,17 +54,17 @@ TEST_F (ThemeSettings, ColoursReadAsOpaqueRgb)
     EXPECT_EQ (theme.colours[(size_t) ThemeColour::oscillator].getARGB(), 0xff4a86d9u);
 }
 
-// The load fills only the colours the file names: a colour that a patch read
-// before the first editor gave the Theme stays when the file has no key for it.
-TEST_F (ThemeSettings, ColoursTheFileDoesNotNameKeepWhatTheyHold)
+// A colour the file does not name loads as its palette's default, whatever
+// the Theme held before (a patch read before the first editor, say).
+TEST_F (ThemeSettings, ColoursTheFileDoesNotNameLoadAsTheirDefaults)
 {
     theme.colours[(size_t) ThemeColour::io] = juce::Colour (0xff123456);
     theme.colours[(size_t) ThemeColour::effect] = juce::Colour (0xff654321);
     theme.glassColours[(size_t) ThemeColour::filter] = juce::Colour (0xff0a0b0c);
     store ({ { "colour.effect", "ff00aa00" } });
     loadThemeFromSettings();
-    EXPECT_EQ (theme.colours[(size_t) ThemeColour::io].getARGB(), 0xff123456u);
-    EXPECT_EQ (theme.glassColours[(size_t) ThemeColour::filter].getARGB(), 0xff0a0b0cu);
+    EXPECT_EQ (theme.colours[(size_t) ThemeColour::io].getARGB(), 0xffd9c34au);
+    EXPECT_EQ (theme.glassColours[(size_t) ThemeColour::filter].getARGB(), 0xff17b8d4u);
     EXPECT_EQ (theme.colours[(size_t) ThemeColour::effect].getARGB(), 0xff00aa00u) << "a named colour is read";
 }
 

@@ -91,9 +91,9 @@ public:
         if (mode == perKey || mode == both)
         {
             const auto k = (std::int64_t) std::nearbyint (getParamValue (pSeed));
-            // The key's own generator draws straight from its seed: saved
-            // patches in Per Key and Both hold their keys' values by it.
+            // The key's own generator starts one step on from its seed.
             Generator keyed (juce::jlimit (0, 127, note) * (std::int64_t) 7919 + k * 1000003 + 17);
+            keyed.nextInt();
             x += (mode == perKey ? 1.0f : 0.65f) * draw (keyed, centred);
         }
 

@@ -44,7 +44,7 @@ ModuleInfo makeDualVcoInfo()
 }
 } // namespace
 
-class DualVcoModule : public ReseededVoiceOscillator<0x9E3779B9u>
+class DualVcoModule : public ReseededVoiceOscillator<2654435761u>
 {
 public:
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override

@@ -132,12 +132,8 @@ WarpSpectrum first64 (const WarpSpectrum& in)
 //==============================================================================
 WarpOscModule::WarpOscModule()
 {
-    // Unison copies start at random phases. Each instance takes the next seed
-    // of a fixed sequence instead of the clock, so a patch rendered in a fresh
-    // process comes out the same every time while two oscillators of one patch
-    // still start apart.
-    static std::atomic<juce::int64> instances { 0 };
-    random.setSeed ((juce::int64) (0x2545F4914F6CDD1DULL * (juce::uint64) ++instances));
+    // Unison copies start at random phases, drawn afresh by every instance.
+    random.setSeedRandomly();
     getWarpShapeTables();
     setCustomSpectra (defaultWarpSpectrum(), defaultWarpSpectrum());
 }

@@ -31,6 +31,11 @@ public:
     // idle bank, then makes it current.
     void setCustomSpectra (const brimvale::WarpSpectrum& a, const brimvale::WarpSpectrum& b);
 
+    // Before any note, on the thread that plays it: reseeds the generator the
+    // unison start phases are drawn from, for a measurement that must come
+    // out the same in every run.
+    void seedUnisonPhases (juce::int64 seed) noexcept { random.setSeed (seed); }
+
     const brimvale::WarpSpectrum& getCustomA() const noexcept { return customA; }
     const brimvale::WarpSpectrum& getCustomB() const noexcept { return customB; }
 

@@ -1,5 +1,4 @@
 #include "modules/spectral/ResynthAnalysis.h"
-#include "modules/spectral/SincResampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,8 +178,8 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
         const int channels = juce::jlimit (1, 2, sound.getNumChannels());
         const int numSamples = sound.getNumSamples();
 
-        // The sound at the target rate; a lower rate is low-passed at its own
-        // Nyquist frequency on the way.
+        // The sound at the target rate, through JUCE's windowed-sinc
+        // interpolator: its 100 source samples of delay stay in the frames.
         std::vector<std::vector<float>> signal ((size_t) channels);
         if (std::abs (target - soundRate) < 0.5)
         {
@@ -200,30 +199,39 @@ std::shared_ptr<BinModel> analyseBins (const AnalysisSettings& settings, const j
             if (! (stretched < (double) std::numeric_limits<int>::max()))
                 return nullptr;
             const auto newLength = (int) stretched;
-            // Each output sample reads about 200 x ratio input samples: the
-            // pieces between two looks at the abandon test are that much
-            // shorter, so a stop is as quick at any rate.
+            // Each output sample takes about `ratio` input samples into the
+            // interpolator: the pieces between two looks at the abandon test
+            // are that much shorter, so a stop is as quick at any rate.
             const int piece = std::max (1, (int) ((1 << 15) / std::max (1.0, std::ceil (ratio))));
-            std::vector<float> cleaned;
+            constexpr int tail = 256;
+            std::vector<float> padded ((size_t) numSamples + tail);
+            juce::WindowedSincInterpolator interpolator;
             for (int c = 0; c < channels; ++c)
             {
-                // The resampler spreads a sample that is not a number over
-                // its whole kernel: such a channel is read from a copy.
+                // A sample that is not a number would spread over the whole
+                // kernel: the copy reads it as silence.
                 const float* source = sound.getReadPointer (c);
-                if (! std::all_of (source, source + numSamples, [] (float x) { return std::isfinite (x); }))
-                {
-                    cleaned.assign (source, source + numSamples);
-                    for (auto& x : cleaned)
-                        x = finiteOrSilence (x);
-                    source = cleaned.data();
-                }
+                for (int i = 0; i < numSamples; ++i)
+                    padded[(size_t) i] = finiteOrSilence (source[i]);
+                std::fill (padded.begin() + numSamples, padded.end(), 0.0f);
                 signal[(size_t) c].assign ((size_t) newLength, 0.0f);
+                interpolator.reset();
+                int used = 0;
                 for (int first = 0; first < newLength; first += piece)
                 {
                     if (control.publish (0.0f))
                         return nullptr;
-                    SincResampler::process (source, numSamples, ratio, signal[(size_t) c].data() + first,
-                                            std::min (piece, newLength - first), first);
+                    // Past the padded copy the interpolator reads silence.
+                    float* out = signal[(size_t) c].data() + first;
+                    const int count = std::min (piece, newLength - first);
+                    const int left = (int) padded.size() - used;
+                    if (left > 0)
+                        used += interpolator.process (ratio, padded.data() + used, out, count, left, 0);
+                    else
+                    {
+                        const float silence = 0.0f;
+                        interpolator.process (ratio, &silence, out, count, 1, 1);
+                    }
                 }
             }
         }

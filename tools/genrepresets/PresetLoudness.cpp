@@ -2,6 +2,7 @@
 
 #include "generators/GenrePresetGenerator.h"
 #include "generators/GenrePresetLibrary.h"
+#include "modules/osc/WarpOscModule.h"
 #include "tools/render/OfflineRender.h"
 
 #include <cmath>
@@ -38,10 +39,17 @@ namespace
 {
 // One render's energy per 100 ms hop (both channels' squares summed).
 std::vector<double> renderHops (const std::function<juce::String (BrimvaleZuzaderAudioProcessor&)>& build,
-                                const juce::String& role, PresetLoudness& result)
+                                const juce::String& role, int render, PresetLoudness& result)
 {
     BrimvaleZuzaderAudioProcessor processor;
     processor.buildGeneratedPatch (build);
+    // Every warp oscillator draws its unison start phases at random; render
+    // r of a measure draws them from seeds of its own, so the measure is the
+    // same in every run and process.
+    juce::int64 oscillator = 0;
+    for (auto& m : processor.modules)
+        if (auto* warp = dynamic_cast<WarpOscModule*> (m->module.get()))
+            warp->seedUnisonPhases ((juce::int64) (render + 1) * 0x5851F42D4C957F2DLL + ++oscillator);
     processor.prepareToPlay (sampleRate, render::Job::blockSize);
 
     juce::MidiMessageSequence notes;
@@ -87,12 +95,13 @@ PresetLoudness measureBuiltPatch (const std::function<juce::String (BrimvaleZuza
                                   const juce::String& role)
 {
     // Unison copies start at random phases, so one render of a short note can
-    // land a few dB either way: the energy is averaged over several renders.
+    // land a few dB either way: the energy is averaged over several renders,
+    // each with start phases of its own.
     PresetLoudness result;
     std::vector<double> energy;
     for (int r = 0; r < loudnessRenders; ++r)
     {
-        const auto hops = renderHops (build, role, result);
+        const auto hops = renderHops (build, role, r, result);
         energy.resize (hops.size(), 0.0);
         for (size_t k = 0; k < hops.size(); ++k)
             energy[k] += hops[k] / loudnessRenders;

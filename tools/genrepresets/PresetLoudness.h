@@ -6,8 +6,9 @@
 // channels of the loudest window: 100 ms for the short "Perc" hits, 400 ms
 // for every other role. The library's trims are calibrated to
 // `loudnessTargetDb` with this measure (the mean energy of several renders,
-// the peak the highest of them); the tests and the check tool hold
-// every preset inside the window around it.
+// the peak the highest of them; each render seeds the warp oscillators'
+// unison start phases itself, so a measure repeats); the tests and the check
+// tool hold every preset inside the window around it.
 //
 // Threads: the thread that owns the message manager (it builds patches).
 

@@ -166,8 +166,8 @@ void KestrelEngine::resetVoice (KestrelVoice& v) noexcept
             v.phase[j][k] = p - std::floor (p);
             v.increment[j][k] = 0.0;
             v.wrapped[j][k] = false;
+            // Every oscillator and copy starts its noise at the same seed.
             v.noiseState[j][k] = KestrelNoiseState {};
-            v.noiseState[j][k].seed = (uint32_t) ((uint32_t) (k + 1) * 0x9E3779B9u + (uint32_t) (j + 4 * v.index) * 0xE3779B90u);
         }
     v.env1 = KestrelEnvelope {};
     v.env2 = KestrelEnvelope {};

@@ -9,7 +9,10 @@ namespace brvl_pinecrest
 namespace
 {
 const char* const fileFilterTypes[5] = { "LP12", "LP24", "LP2+", "BP12", "HP12" };
+// The writer pads every wave text to six characters; the reader compares the
+// trimmed file text, so its names carry no blanks.
 const char* const fileLfoWaves[6] = { "Sine  ", "Triang", "Sawtoo", "Square", "Noise ", "Sam&Ho" };
+const char* const fileLfoWavesRead[6] = { "Sine", "Triang", "Sawtoo", "Square", "Noise", "Sam&Ho" };
 const char* const fileGlideModes[4] = { "Off ", "Held", " On ", "Bend" };
 const char* const fileGlideModesRead[4] = { "OFF", "HELD", "ON", "BEND" };
 const char* const fileRanges[5] = { "32\"", "16\"", " 8\"", " 4\"", " 2\"" };
@@ -342,7 +345,7 @@ void decodeLfo (ChunkCursor c, OriginalPatch& p)
         return;
     c.skip();
     c.skip();
-    const int wave = findExactName (fileLfoWaves, 6, c.readString());
+    const int wave = findExactName (fileLfoWavesRead, 6, c.readString());
     p.lfoWave = wave < 0 ? 1 : wave;
     p.lfoRate = clampTo (c.number(), 1, 3200) / 100.0;
     c.skip();

@@ -275,10 +275,6 @@ public:
     stormhold::StormholdEngine& getEngine() noexcept { return engine; }
     int getEngineTableSlot (int oscillator) const;
 
-    // Built tables are kept for later sounds up to this many bytes (besides
-    // those the oscillators play); the least recently used go first.
-    std::size_t tableCacheBudget = (std::size_t) 128 * 1024 * 1024;
-
     //==========================================================================
     juce::AudioProcessorValueTreeState parameters;
     stormhold::Patch currentSound;
@@ -327,7 +323,6 @@ private:
         juce::String filePath;
         stormhold::WavetablePtr table;
         std::uint32_t generation = 0; // moves with every change of the slot's source
-        std::uint64_t lastUse = 0;    // when the built table was last stored or handed to an oscillator
     };
 
     class BuildJob;
@@ -398,9 +393,6 @@ private:
     void changeSlotLocked (int slot) noexcept;
 
     void requestTable (int oscillator, int wanted);
-    // Under tableLock: takes the built tables beyond the budget out of the
-    // cache into `evicted`, which the caller drops after the lock.
-    void trimTableCacheLocked (int keptSlot, std::vector<stormhold::WavetablePtr>& evicted);
     void handOverTables() noexcept;
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
@@ -429,7 +421,6 @@ private:
     std::array<int, 3> engineTableSlot { -1, -1, -1 };
     std::array<int, 3> engineHeldSlot { -1, -1, -1 }; // audio thread: the slot whose (maybe older) table plays
     mutable SpinFlag tableLock;
-    std::uint64_t tableUseClock = 0; // under tableLock
     juce::AbstractFifo retiredFifo { 16 };
     std::array<stormhold::WavetablePtr, 16> retiredTables;
 

@@ -132,49 +132,13 @@ WavetablePtr StormholdProcessor::buildSlotTable (int slot)
     if (built == nullptr)
         return {};
 
-    std::vector<WavetablePtr> evicted;
-    WavetablePtr result;
-    {
-        SpinFlagGuard guard (tableLock);
-        auto& s = slots[(size_t) slot];
-        if (s.table == nullptr && s.generation == generation)
-        {
-            s.table = built;
-            s.lastUse = ++tableUseClock;
-            trimTableCacheLocked (slot, evicted);
-        }
-        result = s.table != nullptr ? s.table : built;
-    }
-    return result; // `evicted` goes here, outside the lock
-}
-
-void StormholdProcessor::trimTableCacheLocked (int keptSlot, std::vector<WavetablePtr>& evicted)
-{
-    auto played = [this] (int i)
-    {
-        for (int o = 0; o < 3; ++o)
-            if (engineTableSlot[(size_t) o] == i || pendingTableSlot[(size_t) o] == i)
-                return true;
-        return false;
-    };
-    std::size_t total = 0;
-    for (int i = 0; i < numWavetableSlots; ++i)
-        if (slots[(size_t) i].table != nullptr && ! played (i))
-            total += slots[(size_t) i].table->data.size() * sizeof (float);
-    while (total > tableCacheBudget)
-    {
-        int oldest = -1;
-        for (int i = 0; i < numWavetableSlots; ++i)
-            if (i != keptSlot && slots[(size_t) i].table != nullptr && ! played (i)
-                && (oldest < 0 || slots[(size_t) i].lastUse < slots[(size_t) oldest].lastUse))
-                oldest = i;
-        if (oldest < 0)
-            break;
-        auto& s = slots[(size_t) oldest];
-        total -= s.table->data.size() * sizeof (float);
-        evicted.push_back (std::move (s.table));
-        s.table = nullptr;
-    }
+    // A built table stays until its slot is replaced, for every later sound
+    // and oscillator.
+    SpinFlagGuard guard (tableLock);
+    auto& s = slots[(size_t) slot];
+    if (s.table == nullptr && s.generation == generation)
+        s.table = built;
+    return s.table != nullptr ? s.table : built;
 }
 
 void StormholdProcessor::requestTable (int oscillator, int wanted)
@@ -193,7 +157,6 @@ void StormholdProcessor::requestTable (int oscillator, int wanted)
             s.table = shared;
         if (s.table != nullptr)
         {
-            s.lastUse = ++tableUseClock;
             pendingTables[(size_t) oscillator] = s.table;
             pendingTableSlot[(size_t) oscillator] = wanted;
             return;
