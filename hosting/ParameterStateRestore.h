@@ -10,6 +10,8 @@
 //
 // Threads: message thread (the value-tree state's own locking applies).
 
+#include "hosting/ParameterTreeGuard.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brimvale::plugins
@@ -18,13 +20,6 @@ namespace brimvale::plugins
 constexpr size_t maxParameterStateBytes = 4u << 20;
 
 void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
-
-// What a parameter that a restored state does not name becomes.
-enum class LeftOutParameters
-{
-    keepValue,
-    takeDefault
-};
 
 // False, with the parameters untouched, for bytes that do not decode, a root
 // of another tag, or an oversized block.

@@ -94,11 +94,21 @@ void putChildElements (juce::XmlElement& parent, std::vector<std::unique_ptr<juc
 }
 juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor)
 {
+    return withParameterValuesFor (state, processor, LeftOutParameters::keepValue);
+}
+
+juce::ValueTree withParameterValuesFor (const juce::ValueTree& state, juce::AudioProcessor& processor,
+                                        LeftOutParameters leftOut)
+{
     auto complete = state.createCopy();
     std::map<juce::String, juce::RangedAudioParameter*> byId;
     for (auto* param : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             byId[ranged->paramID] = ranged;
+    const auto held = [] (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); };
+    const auto unnamed = [&] (juce::RangedAudioParameter& p) {
+        return leftOut == LeftOutParameters::takeDefault ? p.convertFrom0to1 (p.getDefaultValue()) : held (p);
+    };
     std::set<juce::String> present;
     for (auto child : complete)
     {
@@ -107,16 +117,18 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
         const auto found = byId.find (id);
         if (found == byId.end())
             continue;
-        // A child that names the parameter but holds no value keeps it too.
         if (! child.hasProperty ("value"))
         {
-            child.setProperty ("value", found->second->convertFrom0to1 (found->second->getValue()), nullptr);
+            child.setProperty ("value", unnamed (*found->second), nullptr);
             continue;
         }
         const auto& stored = child.getProperty ("value");
-        const auto value = (float) (double) stored;
-        if (! std::isfinite (value))
+        if (! isFiniteDecimalText (stored.toString()))
+        {
+            child.setProperty ("value", held (*found->second), nullptr);
             continue;
+        }
+        const auto value = (float) (double) stored;
         // Only values off the parameter's steps or outside its range: there
         // the held value is a fixed point of the conversion. A value inside a
         // continuous (possibly skewed) range stays as stored, since converting
@@ -124,16 +136,15 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
         const auto& range = found->second->getNormalisableRange();
         if (! (range.interval > 0.0f || value < range.start || value > range.end))
             continue;
-        const auto held = found->second->convertFrom0to1 (found->second->convertTo0to1 (value));
-        if (held != value)
-            child.setProperty ("value", held, nullptr);
+        const auto settled = found->second->convertFrom0to1 (found->second->convertTo0to1 (value));
+        if (settled != value)
+            child.setProperty ("value", settled, nullptr);
     }
     for (auto* param : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
             ranged != nullptr && present.count (ranged->paramID) == 0)
-            complete.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
-                                                               { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
-                                  nullptr);
+            complete.appendChild (
+                juce::ValueTree ("PARAM", { { "id", ranged->paramID }, { "value", unnamed (*ranged) } }), nullptr);
     return complete;
 }
 void noteStateTooLarge (size_t sizeInBytes, size_t maxBytes)

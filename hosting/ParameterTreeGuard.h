@@ -23,6 +23,14 @@ namespace brimvale::plugins
 // "" are not.
 bool isFiniteDecimalText (const juce::String& text);
 
+// What a parameter that a restored state does not name becomes: the value
+// the instance holds, or its default, as JUCE's replaceState gives it.
+enum class LeftOutParameters
+{
+    keepValue,
+    takeDefault
+};
+
 // Removes every direct child of `state` that names a parameter (it has the
 // `idAttribute`) and whose `valueAttribute` is present but not a finite
 // decimal number, so that the parameter keeps its current value once the
@@ -47,6 +55,15 @@ int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAtt
 // otherwise be saved as 0.70777 by an instance that held 0.708 before, and
 // as 0.708 by any other. Pass the result to replaceState.
 juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::AudioProcessor& processor);
+
+// The same as a rule of the caller's choice: a parameter that `state` leaves
+// out, or names without a value, gets a child with its current value
+// (keepValue, as above) or with its default (takeDefault: what replaceState
+// alone gives it, written out so that the next save says so). Either way a
+// value that is not a finite decimal number becomes the parameter's current
+// value, so no such value reaches it; values are settled as above.
+juce::ValueTree withParameterValuesFor (const juce::ValueTree& state, juce::AudioProcessor& processor,
+                                        LeftOutParameters leftOut);
 
 // Notes for the load report that a state of `sizeInBytes` was refused for
 // being larger than `maxBytes`.

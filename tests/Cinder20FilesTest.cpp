@@ -396,7 +396,7 @@ TEST (Cinder20Files, ACableThatJoinsNothingIsWrittenWithEmptyNamesAndMinusOne)
     // inputs, a jack to itself, a jack number past the panel, an input
     // before its output. Each is written as a "Cable": a usable pair as
     // (output, input) with both names, the others with empty names and -1,
-    // which read back as pairs that join nothing.
+    // which are dropped when the program is read back.
     auto program = richProgram ("Loose", 2, 3);
     const auto valid = program.cables;
     int someInput = 0;
@@ -437,14 +437,61 @@ TEST (Cinder20Files, ACableThatJoinsNothingIsWrittenWithEmptyNamesAndMinusOne)
     makeInitProgram (back);
     ASSERT_TRUE (readProgramXml (*written, back, true));
     auto expected = valid;
-    for (int k = 0; k < 3; ++k)
-        expected.push_back ({ -1, -1 });
     expected.push_back ({ jKbdCvOut, jVco12CvIn });
     EXPECT_EQ (back.cables, expected);
-    // So the program is written again as it was read.
+    // Written again, it holds the usable cables only.
     const auto again = writeProgramXml (back, true);
     ASSERT_NE (again, nullptr);
-    EXPECT_TRUE (again->isEquivalentTo (written.get(), false));
+    int cablesAgain = 0;
+    for (auto* c : again->getChildWithTagNameIterator ("Cable"))
+    {
+        ++cablesAgain;
+        EXPECT_GE (c->getIntAttribute ("outJack", -1), 0);
+        EXPECT_GE (c->getIntAttribute ("inJack", -1), 0);
+    }
+    EXPECT_EQ (cablesAgain, (int) expected.size());
+}
+
+// A saved cable that joins nothing (its numbers and names missing, unknown
+// or unusable as a pair) is dropped silently; the rest of the program loads.
+TEST (Cinder20Files, ACableThatJoinsNothingIsDroppedWhenAProgramIsRead)
+{
+    const auto output = [] {
+        int j = 0;
+        while (isInputJack (j))
+            ++j;
+        return j;
+    }();
+    int input = 0;
+    while (! isInputJack (input))
+        ++input;
+    const juce::String usable =
+        "<Cable outJack=\"" + juce::String (output) + "\" inJack=\"" + juce::String (input) + "\"/>";
+    struct Case
+    {
+        const char* what;
+        juce::String cable;
+    };
+    const Case cases[] = {
+        { "minus one and empty names", "<Cable out=\"\" in=\"\" outJack=\"-1\" inJack=\"-1\"/>" },
+        { "nothing at all", "<Cable/>" },
+        { "unknown names", "<Cable out=\"NO SUCH OUT\" in=\"NO SUCH IN\"/>" },
+        { "a jack to itself",
+          "<Cable outJack=\"" + juce::String (input) + "\" inJack=\"" + juce::String (input) + "\"/>" },
+        { "a jack past the panel",
+          "<Cable outJack=\"" + juce::String (numJacks) + "\" inJack=\"" + juce::String (input) + "\"/>" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto xml =
+            juce::parseXML ("<Cinder20Preset name=\"Loose\">" + usable + c.cable + usable + "</Cinder20Preset>");
+        ASSERT_NE (xml, nullptr) << c.what;
+        Cinder20Program program;
+        makeInitProgram (program);
+        ASSERT_TRUE (readProgramXml (*xml, program, true)) << c.what;
+        EXPECT_EQ (program.name, "Loose") << c.what;
+        EXPECT_EQ (program.cables, (std::vector<Cable> { { output, input }, { output, input } })) << c.what;
+    }
 }
 
 // What a written chunk carries beyond the program: the template's version,

@@ -310,23 +310,27 @@ TEST (Glint12State, HostileStatesLeaveTheSoundThatWasThere)
     {
         const char* what;
         juce::String xml;
-        float expectedRatio; // op0_ratio after the load (2 = kept)
+        float expectedRatio; // op0_ratio after the load (2 = kept, 1 = its default, for a state without it)
         int expectedWaves;   // tables on operator 2 after the load
     };
     const Case cases[] = {
         { "PARAM nan keeps the value", "<Parameters><PARAM id=\"op0_ratio\" value=\"nan\"/></Parameters>", 2.0f, 0 },
         { "PARAM inf keeps the value", "<Parameters><PARAM id=\"op0_ratio\" value=\"inf\"/></Parameters>", 2.0f, 0 },
         { "a huge byte count is skipped",
-          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"2000000000.A\"/></UserWaves></Parameters>", 2.0f, 0 },
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"2000000000.A\"/></UserWaves></Parameters>", 1.0f,
+          0 },
         { "a negative byte count is skipped",
-          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"-1.\"/></UserWaves></Parameters>", 2.0f, 0 },
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"-1.\"/></UserWaves></Parameters>", 1.0f, 0 },
         { "size 1000 is skipped",
-          "<Parameters><UserWaves><Wave op=\"2\" size=\"1000\" data=\"" + goodWave + "\"/></UserWaves></Parameters>", 2.0f, 0 },
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"1000\" data=\"" + goodWave + "\"/></UserWaves></Parameters>",
+          1.0f, 0 },
         { "op 12 is skipped, the rest loads",
           "<Parameters><PARAM id=\"op0_ratio\" value=\"3\"/><UserWaves><Wave op=\"12\" size=\"512\" data=\"" + goodWave
-              + "\"/><Wave op=\"2\" size=\"512\" data=\"" + goodWave + "\"/></UserWaves></Parameters>", 3.0f, 512 },
+              + "\"/><Wave op=\"2\" size=\"512\" data=\"" + goodWave + "\"/></UserWaves></Parameters>",
+          3.0f, 512 },
         { "non-finite samples load as silence",
-          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"" + nanWave + "\"/></UserWaves></Parameters>", 2.0f, 512 },
+          "<Parameters><UserWaves><Wave op=\"2\" size=\"512\" data=\"" + nanWave + "\"/></UserWaves></Parameters>",
+          1.0f, 512 },
         { "another root changes nothing", "<Other><PARAM id=\"op0_ratio\" value=\"5\"/></Other>", 2.0f, 512 },
     };
     for (const auto& c : cases)

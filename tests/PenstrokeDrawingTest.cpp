@@ -116,6 +116,36 @@ TEST (PenstrokeDrawing, SettingsAreHeldToTheirRangesAndRenderOnlyWhenTheSoundCha
     }
 }
 
+// A request that comes while a long pass runs waits for the next pass: the
+// running one is not abandoned, so an engine switch or a blur drag during a
+// long render still shows each image as its pass ends.
+TEST (PenstrokeDrawing, ARequestDuringALongPassIsServedByTheNextPass)
+{
+    PenstrokeAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (waitForRender (p));
+    // Grains of their own 2 s blur: each rings for about 300000 samples.
+    DrawingState heavy;
+    heavy.engine = 0;
+    for (int i = 0; i < 4000; ++i)
+        heavy.events.push_back (DrawnEvent { i * 0.007, 440.0 + i % 50, 0.01, true, 2.0f });
+    const auto before = p.getRenderWork();
+    const int imagesBefore = p.getImagesPublished();
+    restore (p, stateOf (heavy));
+    // Inside the pass: it has begun and offered grains, and has not ended.
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] {
+        const auto now = p.getRenderWork();
+        return (now.passes > before.passes && now.grains > before.grains && p.isRendering()) || p.isImageCurrent();
+    }));
+    p.setEngine (1);
+    ASSERT_TRUE (waitForRender (p));
+    const auto after = p.getRenderWork();
+    EXPECT_GE (after.passes - before.passes, 2) << "the switch has a pass of its own";
+    EXPECT_EQ (p.getImagesPublished() - imagesBefore, after.passes - before.passes) << "every pass published its image";
+    EXPECT_EQ (after.grains - before.grains, (juce::int64) heavy.events.size() * (after.passes - before.passes))
+        << "no pass was cut short";
+}
+
 // Every rate an interface runs at renders the drawing afresh, 384 kHz and
 // 768 kHz too; a rate that is no number, or none, keeps the image. (The
 // render thread is stopped first: a request is counted, nothing is drawn.)

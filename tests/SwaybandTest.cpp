@@ -373,7 +373,17 @@ TEST (SwaybandProcessor, StateRoundTripsAndHostileStatesChangeNothing)
     const juce::MemoryBlock hostile[] = {
         juce::MemoryBlock ("garbage", 7),
         stateOf ("<Parameters><PARAM id=\"seed\" value=\"3\"/></Parameters>"),
-        stateOf ("<Swayband><PARAM id=\"lowLimit\" value=\"nan\"/><PARAM id=\"fine\" value=\"inf\"/></Swayband>"),
+        [&saved] {
+            // The whole state with two values that are no numbers: those two
+            // keep what they held.
+            auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            for (auto* param : xml->getChildIterator())
+                if (param->getStringAttribute ("id") == "lowLimit" || param->getStringAttribute ("id") == "fine")
+                    param->setAttribute ("value", param->getStringAttribute ("id") == "fine" ? "inf" : "nan");
+            juce::MemoryBlock m;
+            juce::AudioProcessor::copyXmlToBinary (*xml, m);
+            return m;
+        }(),
         juce::MemoryBlock (saved.getData(), saved.getSize() / 2),
         {},
     };

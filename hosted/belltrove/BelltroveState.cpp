@@ -288,10 +288,13 @@ void BelltroveAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (xml == nullptr || ! xml->hasTagName ("PARAMETERS"))
         return;
     settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
+    // A parameter the state leaves out takes its default, as replaceState
+    // gives it; a value that is no finite number keeps what the parameter
+    // holds.
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
-        apvts.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+        apvts.replaceState (
+            brimvale::plugins::withParameterValuesFor (tree, *this, brimvale::plugins::LeftOutParameters::takeDefault));
 
     // The bells come from the state, not from a scan of the restored Position.
     const juce::ScopedLock sl (storeLock);

@@ -311,10 +311,9 @@ bool readProgramXml (const juce::XmlElement& element, Cinder20Program& program, 
                     if (child->getStringAttribute ("in") == jackName (j))
                         in = j;
                 }
-            // A pair that joins nothing stays as one (it plays nothing), so
-            // the program is written again as it was read.
-            Cable o;
-            program.cables.push_back (orderCable (out, in, o) ? o : Cable { -1, -1 });
+            // A pair that joins nothing is dropped without a word.
+            if (Cable o; orderCable (out, in, o))
+                program.cables.push_back (o);
         }
     }
     if (withEffects && element.hasAttribute ("originalEffects"))

@@ -465,14 +465,13 @@ void Glint12SynthAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
-void Glint12SynthAudioProcessorEditor::openChooser (std::unique_ptr<juce::FileChooser> made, int flags,
-                                                    std::function<void (const juce::FileChooser&)> done)
+void Glint12SynthAudioProcessorEditor::openChooser (std::shared_ptr<juce::FileChooser> made, int flags, Completion done)
 {
-    // The chooser lives with the editor; a completion after the editor has
-    // gone is dropped.
-    chooser = std::move (made);
+    // The completion holds its chooser, so the chooser lives until its
+    // completion has run whatever opens meanwhile; a completion after the
+    // editor has gone is dropped.
     juce::Component::SafePointer<Glint12SynthAudioProcessorEditor> safe (this);
-    chooser->launchAsync (flags, [safe, done] (const juce::FileChooser& fc) {
+    launchChooser (made, flags, [safe, done, made] (const juce::FileChooser& fc) {
         if (safe != nullptr)
             done (fc);
     });
@@ -577,15 +576,17 @@ void Glint12SynthAudioProcessorEditor::handleOpaltoneMenuResult (int result)
     }
     else if (result == 1)
     {
-        auto fc = std::make_unique<juce::FileChooser> ("Import an Opaltone voice (.syx)",
-                                                       juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                                       "*.syx;*.SYX");
-        openChooser (std::move (fc), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                     [this] (const juce::FileChooser& c) {
-                         const auto file = c.getResult();
-                         if (file != juce::File())
-                             offerOpaltoneVoicesOf (file);
-                     });
+        // The import's chooser is the editor's own until the next import
+        // replaces it (which ends its dialog) or the editor goes.
+        importChooser = std::make_shared<juce::FileChooser> (
+            "Import an Opaltone voice (.syx)", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+            "*.syx;*.SYX");
+        launchChooser (importChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       [this] (const juce::FileChooser& c) {
+                           const auto file = c.getResult();
+                           if (file != juce::File())
+                               offerOpaltoneVoicesOf (file);
+                       });
     }
 }
 

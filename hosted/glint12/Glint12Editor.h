@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,13 @@ public:
     // cut short; a whole file loads without a word.
     void singleCycleWaveChosen (int n, const juce::File&, int size);
 
+    // Opens a file chooser, whose completion runs when it closes. A dialog
+    // waits for a person, so tests give a launcher of their own; the chooser
+    // is lent, and one that is destroyed runs no completion.
+    using Completion = std::function<void (const juce::FileChooser&)>;
+    using ChooserLauncher = std::function<void (const std::shared_ptr<juce::FileChooser>&, int flags, Completion)>;
+    void setChooserLauncher (ChooserLauncher l) { launchChooser = std::move (l); }
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -105,7 +113,7 @@ private:
     void showOpaltoneMenu();
     void offerOpaltoneVoices (const std::vector<brimvale::VcedVoice>&, const juce::String& name, size_t leftOut);
     void offerOpaltoneVoicesOf (const juce::File&);
-    void openChooser (std::unique_ptr<juce::FileChooser>, int flags, std::function<void (const juce::FileChooser&)>);
+    void openChooser (std::shared_ptr<juce::FileChooser>, int flags, Completion);
 
     CustomKnobLNF lnf;
     Glint12SynthAudioProcessor& processor;
@@ -133,7 +141,10 @@ private:
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<ComboAttachment>> comboAttachments;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::shared_ptr<juce::FileChooser> importChooser;
+    ChooserLauncher launchChooser = [] (const std::shared_ptr<juce::FileChooser>& c, int flags, Completion done) {
+        c->launchAsync (flags, std::move (done));
+    };
     int lastRevision = -1;
     int operatorView = 0;
 

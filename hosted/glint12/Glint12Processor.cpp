@@ -342,8 +342,11 @@ bool Glint12SynthAudioProcessor::applyStateXml (const juce::XmlElement& source)
     setVoiceName (name);
 
     settleAttributesForValueTree (xml);
-    brimvale::plugins::dropNonFiniteParameterValues (xml);
-    parameters.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (xml), *this));
+    // A parameter the state leaves out takes its default, as replaceState
+    // gives it; a value that is no finite number keeps what the parameter
+    // holds.
+    parameters.replaceState (brimvale::plugins::withParameterValuesFor (
+        juce::ValueTree::fromXml (xml), *this, brimvale::plugins::LeftOutParameters::takeDefault));
     return true;
 }
 

@@ -360,8 +360,9 @@ RenderSettings PenstrokeAudioProcessor::currentSettings (double rate) const
 bool PenstrokeAudioProcessor::passShouldStop()
 {
     grainsRendered.store (grainsBeforePass + passTarget.grains);
-    // A newer full request makes the running pass stale: it starts again.
-    return renderThread.threadShouldExit() || resetRequested.load() || fullRenderRequested.load();
+    // Only closing and a reset end a pass: a request that comes meanwhile is
+    // served by the next one, so a long pass still shows its image.
+    return renderThread.threadShouldExit() || resetRequested.load();
 }
 
 void PenstrokeAudioProcessor::renderPending()
@@ -374,8 +375,7 @@ void PenstrokeAudioProcessor::renderPending()
 bool PenstrokeAudioProcessor::renderPass()
 {
     // Every request counted by now is either taken by this pass or still
-    // flagged for a later one (a pass stopped by a newer request leaves that
-    // request's flag up).
+    // flagged for a later one.
     const int serving = renderRequests.load();
     const double rate = sampleRate.load();
     const int length = (int) (rate * drawingSeconds);

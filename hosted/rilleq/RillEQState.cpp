@@ -55,16 +55,6 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         return;
     settleAttributesForValueTree (*xml);
-    // JUCE reads "nan" as a number that passes every clamp. A parameter whose
-    // child is missing would take its default, so such a value is replaced
-    // by the one the parameter holds now, and so is a missing child.
-    for (auto* child : xml->getChildIterator())
-    {
-        auto* parameter = apvts.getParameter (child->getStringAttribute ("id"));
-        if (parameter != nullptr && child->hasAttribute ("value")
-            && ! brimvale::plugins::isFiniteDecimalText (child->getStringAttribute ("value")))
-            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
-    }
 
     std::unique_ptr<juce::XmlElement> curveTexts, tables;
     if (auto* e = xml->getChildByName ("CURVES"))
@@ -74,9 +64,13 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
     xml->deleteAllChildElementsWithTagName ("CURVES");
     xml->deleteAllChildElementsWithTagName ("WAVETABLES");
 
+    // A parameter the state leaves out takes its default, as replaceState
+    // gives it; JUCE reads "nan" as a number that passes every clamp, so a
+    // value that is no finite number keeps what the parameter holds.
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
-        apvts.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+        apvts.replaceState (
+            brimvale::plugins::withParameterValuesFor (tree, *this, brimvale::plugins::LeftOutParameters::takeDefault));
     selectedFilter.store (xml->getIntAttribute ("selectedFilter", 0));
 
     for (int b = 0; b < numBands; ++b)

@@ -145,10 +145,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout SwaybandAudioProcessor::crea
 }
 
 SwaybandAudioProcessor::SwaybandAudioProcessor()
-    : parameters (*this, nullptr, "Swayband", makeLayout ([this] (const juce::String& id) {
-                      const auto* v = parameters.getRawParameterValue (id);
-                      return v != nullptr ? v->load() : 0.0f;
-                  }))
+    : ParameterTreeEffect (brimvale::plugins::LeftOutParameters::takeDefault),
+      parameters (*this, nullptr, "Swayband", makeLayout ([this] (const juce::String& id) {
+          const auto* v = parameters.getRawParameterValue (id);
+          return v != nullptr ? v->load() : 0.0f;
+      }))
 {
     int i = 0;
     for (auto* p : getParameters())

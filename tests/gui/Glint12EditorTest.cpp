@@ -433,3 +433,80 @@ TEST (Glint12Editor, EveryRouteClickIsOneGestureOnItsOwnRoute)
     for (auto* p : routeParameters)
         p->removeListener (&recorder);
 }
+
+namespace
+{
+// Stands in for the dialogs: keeps each completion until the test closes
+// its chooser, and runs it only if the chooser still exists, as a chooser
+// that is destroyed ends its dialog with no completion.
+struct HeldChoosers
+{
+    struct Held
+    {
+        int opened;
+        std::weak_ptr<juce::FileChooser> chooser;
+        Glint12SynthAudioProcessorEditor::Completion done;
+    };
+    std::vector<Held> open;
+    int opened = 0;
+    std::vector<int> completed; // which choosers ran their completion, counted from 1 as they opened
+
+    Glint12SynthAudioProcessorEditor::ChooserLauncher launcher()
+    {
+        return [this] (const std::shared_ptr<juce::FileChooser>& c, int,
+                       Glint12SynthAudioProcessorEditor::Completion done) {
+            open.push_back ({ ++opened, c, std::move (done) });
+        };
+    }
+    // Closes every open chooser as cancelled, in the order they opened.
+    void closeAll()
+    {
+        auto closing = std::move (open);
+        open.clear();
+        for (auto& held : closing)
+            if (const auto chooser = held.chooser.lock())
+            {
+                auto done = std::move (held.done);
+                done (*chooser);
+                completed.push_back (held.opened);
+            }
+    }
+};
+} // namespace
+
+// Each chooser of a wave, a save and a load lives until its own completion
+// has run, whatever opens after it; the import chooser is the editor's own,
+// replaced by the next import.
+TEST (Glint12Editor, EveryChooserRunsItsCompletionWhateverOpensAfterIt)
+{
+    Rig rig;
+    HeldChoosers dialogs;
+    rig.editor.setChooserLauncher (dialogs.launcher());
+    auto* wave = controlAt<juce::ComboBox> (rig.editor, { 507, 150 + 52 * 3, 80, 24 });
+    ASSERT_NE (wave, nullptr);
+    auto button = [&rig] (const juce::String& text) {
+        for (auto* child : rig.editor.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+                return b;
+        return static_cast<juce::TextButton*> (nullptr);
+    };
+    ASSERT_NE (button ("Save"), nullptr);
+    ASSERT_NE (button ("Load"), nullptr);
+
+    wave->setSelectedId (5, juce::sendNotificationSync);
+    button ("Save")->onClick();
+    button ("Load")->onClick();
+    rig.editor.handleOpaltoneMenuResult (1);
+    ASSERT_EQ (dialogs.open.size(), 4u);
+    dialogs.closeAll();
+    // The wave's, the save's, the load's and the import's.
+    EXPECT_EQ (dialogs.completed, (std::vector<int> { 1, 2, 3, 4 }));
+
+    // A second import ends the first; a save opened meanwhile still completes.
+    dialogs.completed.clear();
+    rig.editor.handleOpaltoneMenuResult (1);
+    button ("Save")->onClick();
+    rig.editor.handleOpaltoneMenuResult (1);
+    dialogs.closeAll();
+    EXPECT_EQ (dialogs.completed, (std::vector<int> { 6, 7 }));
+}

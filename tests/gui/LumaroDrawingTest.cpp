@@ -542,26 +542,86 @@ TEST (LumaroDrawing, ImagesTextsAndFonts)
     EXPECT_EQ (text.getRedrawCount(), redraws + 1);
 
     // White draws the picture as it is at the colour's alpha; any other
-    // colour scales the picture's red, green and blue by its own (a grey
-    // under red keeps only its red).
+    // colour fills the picture's alpha with itself, whatever the picture's
+    // own colours (a grey, a yellow and a half-clear blue under red).
     juce::Image picture (juce::Image::ARGB, 4, 4, true);
     picture.setPixelAt (1, 1, juce::Colour (0xff808080));
+    picture.setPixelAt (2, 1, juce::Colour (0xffffff00));
+    picture.setPixelAt (1, 2, juce::Colour (0x800000ff));
     OpenGlImage drawn;
     drawn.setOwnImage (picture);
     juce::Image target (juce::Image::ARGB, 4, 4, true);
-    {
+    const auto drawOnce = [&] {
+        target.clear (target.getBounds());
         juce::Graphics g (target);
         drawn.draw (g, target.getBounds().toFloat());
-    }
+    };
+    drawOnce();
     EXPECT_EQ (target.getPixelAt (1, 1), juce::Colour (0xff808080));
-    drawn.setColor (red);
-    target.clear (target.getBounds());
+    EXPECT_EQ (target.getPixelAt (2, 1), juce::Colour (0xffffff00));
+    struct Case
     {
-        juce::Graphics g (target);
-        drawn.draw (g, target.getBounds().toFloat());
+        juce::Colour tint;
+        juce::Point<int> at;
+        juce::Colour expected;
+    };
+    for (const Case& c : { Case { red, { 1, 1 }, red }, Case { red, { 2, 1 }, red },
+                           Case { red, { 1, 2 }, red.withAlpha ((juce::uint8) 0x80) },
+                           Case { juce::Colour (0xff336699), { 1, 1 }, juce::Colour (0xff336699) },
+                           Case { juce::Colour (0x80336699), { 2, 1 }, juce::Colour (0x80336699) },
+                           Case { red, { 2, 2 }, juce::Colour() } })
+    {
+        drawn.setColor (c.tint);
+        drawOnce();
+        const juce::Colour got = target.getPixelAt (c.at.x, c.at.y);
+        EXPECT_NEAR (got.getAlpha(), c.expected.getAlpha(), 1) << c.tint.toString() << " at " << c.at.toString();
+        if (c.expected.getAlpha() > 0)
+            for (auto [a, b] :
+                 { std::pair { got.getRed(), c.expected.getRed() }, std::pair { got.getGreen(), c.expected.getGreen() },
+                   std::pair { got.getBlue(), c.expected.getBlue() } })
+                EXPECT_NEAR (a, b, 2) << c.tint.toString() << " at " << c.at.toString();
     }
-    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colour (0xff800000));
-    EXPECT_EQ (target.getPixelAt (2, 2).getAlpha(), 0);
+}
+
+// A line too wide for its widget is squeezed across to fit, each of its
+// glyphs kept; it is never cut short with an ellipsis.
+TEST (LumaroDrawing, ALineTooWideIsSqueezedWholeIntoItsWidth)
+{
+    const juce::String bars ("I I I I I I I I I I I I");
+    const int count = 12;
+    for (int width : { 80, 60, 40 })
+    {
+        PlainTextComponent text ("t", bars);
+        text.setTextSize (20.0f);
+        text.setFontType (PlainTextComponent::kRegular);
+        text.setSize (width, 24);
+        const float natural =
+            Fonts::instance()->forType (PlainTextComponent::kRegular).withHeight (20.0f).getStringWidthFloat (bars);
+        ASSERT_GT (natural, (float) width / 0.7f) << "wider than JUCE's own squeeze allows";
+        juce::Image image (juce::Image::ARGB, width, 24, true);
+        {
+            juce::Graphics g (image);
+            text.paintToImage (g);
+        }
+        // Each bar is a run of inked columns across the middle row; an
+        // ellipsis would put its dots on the baseline in place of the last.
+        int runs = 0, first = -1, last = -1;
+        bool inRun = false;
+        for (int x = 0; x < width; ++x)
+        {
+            const bool inked = image.getPixelAt (x, 10).getAlpha() > 40;
+            runs += inked && ! inRun;
+            inRun = inked;
+            if (inked)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        EXPECT_EQ (runs, count) << width << " pixels";
+        EXPECT_LE (first, width / 8) << width;
+        EXPECT_GE (last, width - width / 8 - 1) << width;
+    }
 }
 
 TEST (LumaroDrawing, SectionValuesScaleWithTheRatioOfTheSectionThatHoldsThem)

@@ -527,7 +527,7 @@ TEST (LumaroFrame, ASkinReloadPaintsEverythingAgain)
     EXPECT_TRUE (sameColour (image.getPixelAt (x, 400), juce::Colour (0xff804020)));
 }
 
-TEST (LumaroFrame, HoveringTheLogoDimsItsPictureInsteadOfFlatteningIt)
+TEST (LumaroFrame, HoveringTheLogoDrawsItsPictureInTheFlatHoverColour)
 {
     LogoSection logo;
     logo.setSize (60, 48);
@@ -538,14 +538,17 @@ TEST (LumaroFrame, HoveringTheLogoDimsItsPictureInsteadOfFlatteningIt)
     button.mouseExit (mouseEvent (button, { 90.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys()));
     EXPECT_EQ (quad.getColor(), juce::Colours::white);
 
-    // That colour keeps the picture's own colours at 0xdd / 0xff of their
-    // brightness.
+    // White shows the picture's own colours; the hover colour fills the
+    // picture's alpha with itself: one flat colour where the picture is
+    // opaque, half of it where the picture is half clear.
     juce::Image picture (juce::Image::ARGB, 16, 16, true);
     {
         juce::Graphics g (picture);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff8040), 0.0f, 0.0f, juce::Colour (0xff2060c0), 16.0f,
                                                  16.0f, false));
-        g.fillAll();
+        g.fillRect (0, 0, 16, 12);
+        g.setColour (juce::Colour (0x80ff8040));
+        g.fillRect (0, 12, 16, 4);
     }
     auto drawnWith = [&] (juce::Colour colour) {
         OpenGlImage drawn;
@@ -556,18 +559,22 @@ TEST (LumaroFrame, HoveringTheLogoDimsItsPictureInsteadOfFlatteningIt)
         drawn.draw (g, { 0.0f, 0.0f, 16.0f, 16.0f });
         return out;
     };
-    const juce::Image plain = drawnWith (juce::Colours::white), dimmed = drawnWith (juce::Colour (0xffdddddd));
+    const juce::Image plain = drawnWith (juce::Colours::white), hovered = drawnWith (juce::Colour (0xffdddddd));
     std::set<juce::uint32> shades;
-    for (int y = 0; y < 16; y += 3)
+    for (int y = 0; y < 12; y += 3)
         for (int x = 0; x < 16; x += 3)
         {
-            const juce::Colour a = plain.getPixelAt (x, y), b = dimmed.getPixelAt (x, y);
-            EXPECT_NEAR (b.getRed(), a.getRed() * 0xdd / 0xff, 2) << x << "," << y;
-            EXPECT_NEAR (b.getGreen(), a.getGreen() * 0xdd / 0xff, 2) << x << "," << y;
-            EXPECT_NEAR (b.getBlue(), a.getBlue() * 0xdd / 0xff, 2) << x << "," << y;
-            shades.insert (b.getARGB());
+            shades.insert (plain.getPixelAt (x, y).getARGB());
+            const juce::Colour b = hovered.getPixelAt (x, y);
+            EXPECT_EQ (b.getAlpha(), 0xff) << x << "," << y;
+            for (int channel : { (int) b.getRed(), (int) b.getGreen(), (int) b.getBlue() })
+                EXPECT_NEAR (channel, 0xdd, 1) << x << "," << y;
         }
-    EXPECT_GT (shades.size(), 4u) << "not one flat colour";
+    EXPECT_GT (shades.size(), 4u) << "the plain picture keeps its colours";
+    const juce::Colour half = hovered.getPixelAt (5, 13);
+    EXPECT_NEAR (half.getAlpha(), 0x80, 1);
+    for (int channel : { (int) half.getRed(), (int) half.getGreen(), (int) half.getBlue() })
+        EXPECT_NEAR (channel, 0xdd, 2);
 }
 
 TEST (LumaroFrame, LogoAndPresetSelectorLayout)

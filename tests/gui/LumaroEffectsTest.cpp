@@ -1945,9 +1945,11 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
     };
     const auto eqLow = eq->getResponse()->handlePosition (0).roundToInt();
     const Case cases[] = {
-        { filter->getResponse(), { 40, 40 }, { 60, 30 }, filter->getSlider ("_cutoff"), filter->getSlider ("_resonance") },
-        { flanger->getResponse(), { 40, 40 }, { 50, 30 }, flanger->getKnob ("flanger_center"),
-          flanger->getKnob ("flanger_feedback") },
+        { filter->getResponse(),
+          { 40, 40 },
+          { 60, 30 },
+          filter->getSlider ("_cutoff"),
+          filter->getSlider ("_resonance") },
         { eq->getResponse(), eqLow, eqLow + juce::Point<int> (10, 5), eq->getKnob ("eq_low_cutoff"),
           eq->getKnob ("eq_low_gain") },
     };
@@ -1984,12 +1986,24 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
         drainMessages();
     }
 
-    // The chorus's and the delay's displays move their knobs and show no
-    // value of their own.
+    // The flanger's, the chorus's and the delay's displays move their knobs
+    // and show no value of their own. The drags go right and down: the knobs
+    // an upward drag raises start at the top.
     const Case quiet[] = {
-        { chorus->getFilterViewer(), { 20, 20 }, { 30, 15 }, chorus->getKnob ("chorus_cutoff"),
+        { flanger->getResponse(),
+          { 40, 40 },
+          { 50, 50 },
+          flanger->getKnob ("flanger_center"),
+          flanger->getKnob ("flanger_feedback") },
+        { chorus->getFilterViewer(),
+          { 20, 20 },
+          { 30, 25 },
+          chorus->getKnob ("chorus_cutoff"),
           chorus->getKnob ("chorus_spread") },
-        { delay->getFilterViewer(), { 20, 20 }, { 30, 15 }, delay->getKnob ("delay_filter_cutoff"),
+        { delay->getFilterViewer(),
+          { 20, 20 },
+          { 30, 25 },
+          delay->getKnob ("delay_filter_cutoff"),
           delay->getKnob ("delay_filter_spread") },
         { delay->getTapViewer(), { 20, 20 }, { 20, 10 }, delay->getKnob ("delay_feedback"), nullptr },
     };
@@ -1997,12 +2011,15 @@ TEST (LumaroEffectsDisplays, DisplayDragsShowTheValuesTheyMoveUntilReleaseOrExit
     {
         ASSERT_NE (c.display, nullptr);
         const double before = c.primary->getValue();
+        const double secondBefore = c.secondary != nullptr ? c.secondary->getValue() : 0.0;
         const auto from = c.from.toFloat(), to = c.to.toFloat();
         c.display->mouseDown (mouseEvent (*c.display, from, from));
         c.display->mouseDrag (mouseEvent (*c.display, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                                           juce::MouseInputSource::defaultPressure, true));
         drainMessages();
         EXPECT_NE (c.primary->getValue(), before) << c.primary->getName() << ": the drag moved it";
+        if (c.secondary != nullptr)
+            EXPECT_NE (c.secondary->getValue(), secondBefore) << c.secondary->getName() << ": the drag moved it";
         EXPECT_FALSE (rig.frame().getPopupDisplay (true)->isVisible()) << c.primary->getName();
         EXPECT_FALSE (rig.frame().getPopupDisplay (false)->isVisible()) << c.primary->getName();
         c.display->mouseUp (mouseEvent (*c.display, to, from));

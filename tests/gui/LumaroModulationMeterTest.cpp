@@ -3,11 +3,13 @@
 // and their smoothing, the selected source's outline and the drag dot.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorRig.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
+#include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
@@ -250,6 +252,146 @@ TEST (LumaroModulationMeters, SourceBarsSmoothTowardsTheLiveValueAndSkipMissingV
     bench.manager->disconnectModulation ("lfo_1", "filter_1_cutoff");
     bench.button.setSourceActive (false);
     EXPECT_EQ (bench.pixelsOf (bench.draw(), primary, bar), 0);
+}
+
+// A source's bar is a mark across the button's meter strip, drawn in from
+// each side by 0.1 % of the overlay's width and from the strip's top and
+// bottom by 0.1 % of its height, its left edge one pixel left of the strip.
+// The mark runs from the smoothed level to the live one, 0.25 % of the
+// height beyond each; the live end is checked, the smoothed one lags.
+TEST (LumaroModulationMeters, SourceBarsKeepTheirInsetsInsideTheMeterStrip)
+{
+    MeterBench bench;
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    // Connected, but no longer selected: its outline fades and leaves the
+    // strip's edge to the bar.
+    bench.manager->clearCurrentSource();
+    rozoz::StatusProbe* lfo = bench.plugin.getEngine().getStatusOutput ("lfo_1");
+    ASSERT_NE (lfo, nullptr);
+    const auto strip = bench.manager->getLocalArea (&bench.button, bench.button.getMeterArea()).toFloat();
+    const float w = (float) bench.manager->getWidth(), h = (float) bench.manager->getHeight();
+    // At 800 x 600 over a strip from x 41, 6 wide: the bar spans x 40.8 to
+    // 45.2, its levels from y 301.6 over 76.8 pixels.
+    const float left = strip.getX() - 1.0f + 0.001f * w, right = left + strip.getWidth() - 0.002f * w;
+    const float top = strip.getY() + 0.001f * h, span = strip.getHeight() - 0.002f * h, pad = 0.0025f * h;
+    const int firstColumn = (int) std::floor (left), lastColumn = (int) std::floor (right);
+    ASSERT_GT (left - (float) firstColumn, 0.5f);
+    ASSERT_LT (right - (float) lastColumn, 0.5f);
+
+    for (float value : { 1.0f, 0.5f, 0.0f })
+    {
+        SCOPED_TRACE (value);
+        lfo->store (rozoz::poly_float (value));
+        const juce::Image image = bench.settle();
+        ASSERT_EQ (bench.manager->getOutlineAlpha(), 0.0f);
+        const float live = top + (1.0f - value) * span;
+        const int row = (int) std::floor (live);
+        const auto alphaAt = [&] (int x, int y) { return (int) image.getPixelAt (x, y).getAlpha(); };
+        EXPECT_LT (alphaAt (firstColumn - 1, row), 8);
+        EXPECT_GT (alphaAt (firstColumn, row), 8) << "a fifth of the first column";
+        EXPECT_LT (alphaAt (firstColumn, row), 128) << "a fifth of the first column";
+        EXPECT_GT (alphaAt (firstColumn + 1, row), 200);
+        EXPECT_GT (alphaAt (lastColumn - 1, row), 200);
+        EXPECT_LT (alphaAt (lastColumn, row), 128) << "a fifth of the last column";
+        EXPECT_LT (alphaAt (lastColumn + 1, row), 8);
+        if (value == 1.0f)
+            EXPECT_LT (alphaAt (firstColumn + 1, (int) std::floor (live - pad) - 1), 8) << "above the top level";
+        if (value == 0.0f)
+            EXPECT_LT (alphaAt (firstColumn + 1, (int) std::floor (live + pad) + 1), 8) << "below the bottom level";
+    }
+}
+
+// The drop targets' veils and the source bars lie over the controls: the
+// overlay draws them in its own pass, after every section under it.
+TEST (LumaroModulationMeters, DropVeilsAndSourceBarsLieOverTheControlsOfTheEditor)
+{
+    brimvale::test::LumaroEditorRig rig;
+    FullInterface& frame = rig.frame();
+    ModulationManager* manager = frame.getModulationManager();
+    ASSERT_NE (manager, nullptr);
+    const auto frameOf = [&] (juce::Rectangle<float> inManager) {
+        return inManager + frame.getLocalPoint (manager, juce::Point<int>()).toFloat();
+    };
+    const auto render = [&] {
+        juce::Image image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
+        juce::Graphics g (image);
+        // Fades take five frames.
+        for (int i = 0; i < 6; ++i)
+            frame.renderFrame (g);
+        return image;
+    };
+
+    ModulationButton* source = nullptr;
+    for (const auto& [name, button] : frame.getAllModulationButtons())
+        if (source == nullptr && name.rfind ("lfo_", 0) == 0 && isShowingInHierarchy (button))
+            source = button;
+    ASSERT_NE (source, nullptr);
+    const std::string sourceName = source->getName().toStdString();
+
+    const juce::Image before = render();
+    manager->sourcePressed (source);
+    const auto at = [&] (juce::Point<int> p) {
+        return brimvale::test::mouseEvent (*manager, p.toFloat(), p.toFloat());
+    };
+    const auto start = manager->getLocalArea (source, source->getLocalBounds()).getCentre();
+    manager->dragOutStarted (source, at (start));
+    manager->dragOutMoved (at (start + juce::Point<int> (1, 0)));
+
+    // A knob that shows, with its veil away from the source.
+    ModulationDestination* target = nullptr;
+    for (const auto& [name, slider] : manager->getDestinationSliders())
+        if (ModulationDestination* d = manager->getDestination (name);
+            target == nullptr && d != nullptr && d->isVisible() && ! d->isConnected() && d->isRotary()
+            && ! d->isRectangle()
+            && ! manager->getLocalArea (source, source->getLocalBounds()).intersects (d->getBounds()))
+            target = d;
+    ASSERT_NE (target, nullptr);
+    const auto veilArea = frameOf (target->getTargetRectangle() + target->getPosition().toFloat());
+    // The square inside the round veil: covered whole.
+    const auto inner = veilArea.withSizeKeepingCentre (veilArea.getWidth() * 0.68f, veilArea.getHeight() * 0.68f)
+                           .getSmallestIntegerContainer()
+                           .reduced (1);
+    ASSERT_FALSE (inner.isEmpty());
+    const juce::Image during = render();
+    const juce::Colour veil = manager->findColour (Skin::kLightenScreen, true);
+    int covered = 0, controlPixels = 0;
+    for (int y = inner.getY(); y < inner.getBottom(); ++y)
+        for (int x = inner.getX(); x < inner.getRight(); ++x)
+        {
+            const juce::Colour was = before.getPixelAt (x, y), now = during.getPixelAt (x, y);
+            const juce::Colour expected = was.overlaidWith (veil);
+            covered += std::abs (now.getRed() - expected.getRed()) <= 2
+                       && std::abs (now.getGreen() - expected.getGreen()) <= 2
+                       && std::abs (now.getBlue() - expected.getBlue()) <= 2;
+            controlPixels += was != frame.getBackgroundImage().getPixelAt (x, y);
+        }
+    EXPECT_GT (controlPixels, 0) << "the knob draws inside its veil";
+    EXPECT_EQ (covered, inner.getWidth() * inner.getHeight()) << "every pixel of the knob lies under the veil";
+    manager->dragOutEnded();
+
+    // A connected source's bar shows on its button once the engine gives a
+    // value (at 1400 pixels wide, 1.2 pixels across: 0.1 % in from a
+    // four-pixel strip on each side).
+    rig.editor->connectModulation (sourceName, target->getControl()->getName().toStdString());
+    rozoz::StatusProbe* output = rig.plugin.getEngine().getStatusOutput (sourceName);
+    ASSERT_NE (output, nullptr);
+    output->store (rozoz::poly_float (rozoz::SynthVoiceHandler::kNoVoiceMarker));
+    const juce::Image unlit = render();
+    output->store (rozoz::poly_float (0.5f));
+    const juce::Image shown = render();
+    const auto strip = frameOf (manager->getLocalArea (source, source->getMeterArea()).toFloat())
+                           .getSmallestIntegerContainer()
+                           .expanded (1, 0);
+    const juce::Colour bar = manager->findColour (Skin::kWidgetPrimary1, true);
+    int towardsBar = 0;
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+               + std::abs (a.getBlue() - b.getBlue());
+    };
+    for (int y = strip.getY(); y < strip.getBottom(); ++y)
+        for (int x = strip.getX(); x < strip.getRight(); ++x)
+            towardsBar += distance (shown.getPixelAt (x, y), bar) + 24 < distance (unlit.getPixelAt (x, y), bar);
+    EXPECT_GE (towardsBar, 2) << "the bar draws over its button";
 }
 
 TEST (LumaroModulationMeters, TheDragDotFollowsThePointerUntilATargetTakesIt)

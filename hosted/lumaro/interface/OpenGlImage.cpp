@@ -5,6 +5,7 @@
 #include "hosted/lumaro/interface/widgets/Skin.h"
 
 #include <cmath>
+#include <limits>
 
 namespace brvl_lumaro
 {
@@ -42,7 +43,6 @@ void OpenGlImage::draw (juce::Graphics& g, juce::Rectangle<float> area)
             if (pendingImage->getPixelData() != drawnImage.getPixelData())
                 drawnImage = *pendingImage;
             pendingImage = nullptr;
-            tintStale = true;
         }
     }
     if (! drawnImage.isValid() || area.isEmpty() || colour.getAlpha() == 0)
@@ -55,26 +55,10 @@ void OpenGlImage::draw (juce::Graphics& g, juce::Rectangle<float> area)
         g.setOpacity (1.0f);
         return;
     }
-    if (tintStale || tintedColour != colour || ! tintedImage.isValid())
-    {
-        tintedImage = drawnImage.convertedToFormat (juce::Image::ARGB);
-        if (tintedImage.getPixelData() == drawnImage.getPixelData())
-            tintedImage = tintedImage.createCopy();
-        const float r = colour.getFloatRed(), gr = colour.getFloatGreen(), b = colour.getFloatBlue();
-        juce::Image::BitmapData pixels (tintedImage, juce::Image::BitmapData::readWrite);
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x)
-            {
-                const juce::Colour c = pixels.getPixelColour (x, y);
-                pixels.setPixelColour (x, y, juce::Colour::fromFloatRGBA (c.getFloatRed() * r, c.getFloatGreen() * gr,
-                                                                         c.getFloatBlue() * b, c.getFloatAlpha()));
-            }
-        tintStale = false;
-        tintedColour = colour;
-    }
-    g.setOpacity (colour.getFloatAlpha());
-    g.drawImage (tintedImage, area, placement);
-    g.setOpacity (1.0f);
+    // Any other colour is a flat tint: the picture's alpha filled with it.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setColour (colour);
+    g.drawImage (drawnImage, area, placement, true);
 }
 
 //==============================================================================
@@ -160,7 +144,11 @@ void PlainTextComponent::paintToImage (juce::Graphics& g)
     juce::Component* painted = getTarget();
     g.setColour (juce::Colours::white);
     g.setFont (Fonts::instance()->forType (fontType).withHeight (std::max (0.01f, textSize)));
-    g.drawFittedText (text, buffer, 0, painted->getWidth() - 2 * buffer, painted->getHeight(), justification, 0, 0.0f);
+    // JUCE reads a minimum scale of 0 as its own default and cuts what that
+    // squeeze cannot fit with an ellipsis; the smallest positive scale
+    // squeezes any line whole into its width.
+    g.drawFittedText (text, buffer, 0, painted->getWidth() - 2 * buffer, painted->getHeight(), justification, 0,
+                      std::numeric_limits<float>::min());
 }
 
 //==============================================================================

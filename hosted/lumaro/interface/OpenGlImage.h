@@ -23,9 +23,9 @@ public:
     // Hands over the caller's picture itself; it must outlive the next draw.
     void setImage (juce::Image* image);
     // Takes over a handed-over picture, then draws the held one into the
-    // area with the colour's alpha as opacity; a colour other than white
-    // also scales each pixel's red, green and blue by the colour's (so
-    // 0xffdddddd dims the picture to 0xdd / 0xff of its brightness).
+    // area: with white as it is, at the colour's alpha as opacity; with any
+    // other colour as the picture's alpha filled with that colour (its own
+    // colours are not shown).
     void draw (juce::Graphics& g, juce::Rectangle<float> area);
 
     void setColor (juce::Colour c) { colour = c; }
@@ -34,23 +34,13 @@ public:
     int getImageHeight() const { return imageHeight; }
     bool hasPendingImage() const;
     const juce::Image& getDrawnImage() const { return drawnImage; }
-    void releaseImage()
-    {
-        drawnImage = {};
-        tintedImage = {};
-        tintStale = true;
-    }
+    void releaseImage() { drawnImage = {}; }
 
 private:
     mutable std::mutex imageMutex;
     juce::Image ownedImage;
     juce::Image* pendingImage = nullptr;
     juce::Image drawnImage;
-    // The drawn picture scaled by a non-white colour, made again when the
-    // picture or the colour changes.
-    juce::Image tintedImage;
-    juce::Colour tintedColour;
-    bool tintStale = true;
     int imageWidth = 0, imageHeight = 0;
     juce::Colour colour = juce::Colours::white;
 };

@@ -353,8 +353,8 @@ void FlangerResponse::mouseDrag (const juce::MouseEvent& e)
 {
     const auto delta = e.getPosition() - lastMouse;
     lastMouse = e.getPosition();
-    response::dragSlider (center, (float) delta.x, (float) getWidth(), true);
-    response::dragSlider (feedback, (float) -delta.y, (float) getHeight(), false);
+    response::moveSlider (center, (float) delta.x, (float) getWidth());
+    response::moveSlider (feedback, (float) -delta.y, (float) getHeight());
 }
 
 //==============================================================================

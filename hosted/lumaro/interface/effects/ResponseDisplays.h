@@ -132,7 +132,6 @@ public:
     void render (OpenGlWrapper& wrapper, bool animate) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent&) override { response::hideDragPopups (center); }
 
     void setSliders (SynthSlider* center, SynthSlider* feedback, SynthSlider* mix);
     void setActive (bool a) { active = a; }

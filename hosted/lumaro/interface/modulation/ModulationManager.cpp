@@ -1282,7 +1282,7 @@ void ModulationManager::smoothSourceValues (SynthBase& synth)
 
 void ModulationManager::drawSourceMeters (juce::Graphics& g, SynthBase& synth, int lane, juce::Colour colour)
 {
-    const float h = (float) std::max (1, getHeight());
+    const float w = (float) std::max (1, getWidth()), h = (float) std::max (1, getHeight());
     g.setColour (colour);
     for (auto& [name, button] : modulationButtons)
     {
@@ -1299,56 +1299,50 @@ void ModulationManager::drawSourceMeters (juce::Graphics& g, SynthBase& synth, i
         const float level = smoothed[(size_t) lane];
         if (! valid || ! isShowingInHierarchy (button.getComponent()) || ! (button->isSourceActive() || button->hasConnections()))
             continue;
-        const auto area = getLocalArea (button, button->getMeterArea()).toFloat();
-        if (area.getWidth() <= 0.0f)
+        const auto strip = getLocalArea (button, button->getMeterArea()).toFloat();
+        // Drawn in by 0.1 % of the overlay's width on each side and of its
+        // height at the top and bottom, from a pixel left of the strip.
+        const float width = strip.getWidth() - 0.002f * w;
+        if (width <= 0.0f)
             continue;
+        const float left = strip.getX() - 1.0f + 0.001f * w;
+        const float top = strip.getY() + 0.001f * h, span = strip.getHeight() - 0.002f * h;
         // A short mark between the smoothed and the live level: it stretches
-        // while the value moves and is 1 % of the height at rest.
-        const float a = area.getBottom() - level * area.getHeight();
-        const float b = area.getBottom() - m * area.getHeight();
+        // while the value moves and is 0.5 % of the height at rest.
+        const float a = top + (1.0f - level) * span;
+        const float b = top + (1.0f - m) * span;
         const float pad = 0.0025f * h;
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (area.getX(), std::min (a, b) - pad, area.getRight(),
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, std::min (a, b) - pad, left + width,
                                                                 std::max (a, b) + pad));
     }
 }
 
+void ModulationManager::drawDestinations (juce::Graphics& g)
+{
+    const float destinationTarget = dragging ? 1.0f : 0.0f;
+    destinationAlpha = destinationAlpha < destinationTarget ? std::min (destinationTarget, destinationAlpha + 0.2f)
+                                                            : std::max (destinationTarget, destinationAlpha - 0.2f);
+    if (destinationAlpha <= 0.0f)
+        return;
+    g.setColour (findColour (Skin::kLightenScreen, true).withMultipliedAlpha (destinationAlpha));
+    for (auto& [name, destination] : destinations)
+        if (destination->isVisible() && ! destination->isConnected())
+        {
+            const auto r = destination->getTargetRectangle() + destination->getPosition().toFloat();
+            if (destination->isRotary() && ! destination->isRectangle())
+                g.fillEllipse (r);
+            else
+                g.fillRoundedRectangle (r, 2.0f * findValue (Skin::kLabelBackgroundRounding));
+        }
+}
+
 void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)
 {
-    // With animation off no meter, bar or destination mark is drawn.
+    // With animation off no meter is drawn.
     SynthBase* synth = getSynthBase();
     if (! animate || synth == nullptr || ! isShowingInHierarchy (this))
         return;
-    juce::Graphics& g = wrapper.context;
     wrapper.restoreViewPort();
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        // Drawn in the manager's own pixels wherever the frame has it.
-        g.addTransform (juce::AffineTransform::translation (originInFrame()));
-
-        const float destinationTarget = dragging ? 1.0f : 0.0f;
-        destinationAlpha = destinationAlpha < destinationTarget ? std::min (destinationTarget, destinationAlpha + 0.2f)
-                                                                : std::max (destinationTarget, destinationAlpha - 0.2f);
-        if (destinationAlpha > 0.0f)
-        {
-            g.setColour (findColour (Skin::kLightenScreen, true).withMultipliedAlpha (destinationAlpha));
-            for (auto& [name, destination] : destinations)
-                if (destination->isVisible() && ! destination->isConnected())
-                {
-                    const auto r = destination->getTargetRectangle() + destination->getPosition().toFloat();
-                    if (destination->isRotary() && ! destination->isRectangle())
-                        g.fillEllipse (r);
-                    else
-                        g.fillRoundedRectangle (r, 2.0f * findValue (Skin::kLabelBackgroundRounding));
-                }
-        }
-
-        // The bars draw from what was smoothed up to the last frame (a source
-        // that was not running jumps to its value), then the smoothing steps.
-        drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
-        drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
-        smoothSourceValues (*synth);
-    }
-
     const rozoz::StatusProbe* voices = synth->getEngine().getStatusOutput ("num_voices");
     const float count = voices != nullptr ? voices->value()[0] : 1.0f;
     const bool voicesActive = voices == nullptr || (std::isfinite (count) && (int) std::max (count, 0.0f) != 0);
@@ -1408,6 +1402,18 @@ void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool ani
         for (auto& [name, expand] : expandButtons)
             if (expand->isVisible())
                 expand->drawDots (g);
+        // The drop targets' veils and the source bars come in this pass, after
+        // the sections under the overlay: they lie over the controls.
+        drawDestinations (g);
+        if (SynthBase* synth = getSynthBase())
+        {
+            // The bars draw from what was smoothed up to the last frame (a
+            // source that was not running jumps to its value), then the
+            // smoothing steps.
+            drawSourceMeters (g, *synth, 1, findColour (Skin::kWidgetPrimary2, true));
+            drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
+            smoothSourceValues (*synth);
+        }
         if (expansionBox.isVisible())
             expansionBox.drawBody (g, findColour (Skin::kBody, true));
     }

@@ -109,12 +109,13 @@ public:
     // exactly when the synth holds a connection into that control.
     void positionMeters();
 
-    // The live bars of the sources, the meters of the modulated controls and
-    // the drag's targets, drawn before the widgets; nothing while animation
-    // is off.
+    // The meters of the modulated controls, drawn before the widgets;
+    // nothing while animation is off.
     void drawMeters (OpenGlWrapper& wrapper, bool animate);
-    // The selected source's outline and an amount knob's range over its
-    // control under the knobs, the drag dot over them. With animation off
+    // After every section under the overlay: the selected source's outline,
+    // the drag's targets veiled, the live bars of the sources and an amount
+    // knob's range over its control under the knobs, the drag dot over
+    // them. With animation off
     // only the amount knobs (and the box that holds them) draw: they take
     // clicks, and a knob that cannot be seen would be turned blind.
     void renderOpenGlComponents (OpenGlWrapper& wrapper, bool animate) override;
@@ -214,6 +215,8 @@ private:
     void setMeterColours();
     // Where the manager's origin lies in the pixels the render pass draws in.
     juce::Point<float> originInFrame() const;
+    // Both in the manager's own pixels.
+    void drawDestinations (juce::Graphics& g);
     void drawSourceMeters (juce::Graphics& g, SynthBase& synth, int lane, juce::Colour colour);
     void smoothSourceValues (SynthBase& synth);
 
