@@ -1091,9 +1091,10 @@ TEST (FernhollowClimate, WeatherRainAndGustScaleTheSlotsTheyCouple)
 // it after its delay, the even lines on the left and the odd ones on the
 // right, each at 0.5775. What a line reads is mixed by the normalised
 // Walsh-Hadamard matrix, low-passed (c = exp (-2 pi 5200 / rate)) and fed
-// back at 0.35 + 0.55 x size: line 0's own return comes back again after
-// its delay at 0.5775 fb (1 - c) / sqrt 8, and line 1 gets from line 0's
-// return a + and from its own a - sign, so its second return is negative.
+// back at 0.35 + 0.55 x size: line 0's return comes back once more after
+// line 0's delay, and after line 1's, at 0.5775 fb (1 - c) / sqrt 8 (the
+// matrix's sign for rows 0 and 1 of column 0 is +), while line 1's own
+// return goes back into it with a - sign, so its second return is negative.
 TEST (FernhollowTables, TheHabitatNetworkReturnsEachLineAndMixesTheReturnsBack)
 {
     constexpr double rate = 44100.0;
@@ -1108,7 +1109,7 @@ TEST (FernhollowTables, TheHabitatNetworkReturnsEachLineAndMixesTheReturnsBack)
         d[i] = habitat.delayLength (i);
     // Which returns meet where: the cases below read one line each.
     ASSERT_TRUE (d[0] < d[1] && d[1] < d[2] && d[2] < d[3] && d[3] < 2 * d[0] && 2 * d[0] < d[4] && d[3] < d[5]
-                 && 2 * d[1] < d[7] && 2 * d[1] - d[3] < d[0] && 2 * d[1] - d[5] < d[0]);
+                 && 2 * d[1] < d[7] && 2 * d[1] - d[3] < d[0] && 2 * d[1] - d[5] < d[0] && d[0] + d[1] < d[5]);
     std::vector<float> left (3000, 0.0f), right (3000, 0.0f);
     left[0] = right[0] = 1.0f;
     habitat.process (left.data(), right.data(), (int) left.size());
@@ -1122,11 +1123,15 @@ TEST (FernhollowTables, TheHabitatNetworkReturnsEachLineAndMixesTheReturnsBack)
         ASSERT_NEAR (right[(size_t) n], 0.0f, 1.0e-6f) << n;
     }
     EXPECT_NEAR (left[(size_t) d[0]], 0.5775, 1.0e-6);
-    EXPECT_NEAR (right[(size_t) d[0]], 0.0, 1.0e-6);
+    for (int i : { 0, 2 })
+        EXPECT_NEAR (right[(size_t) d[i]], 0.0, 1.0e-6) << "even line " << i << " is not on the right";
+    for (int i : { 1, 3 })
+        EXPECT_NEAR (left[(size_t) d[i]], 0.0, 1.0e-6) << "odd line " << i << " is not on the left";
     EXPECT_NEAR (right[(size_t) d[1]], 0.5775, 1.0e-6);
     EXPECT_NEAR (left[(size_t) d[2]], 0.5775, 1.0e-6);
     EXPECT_NEAR (right[(size_t) d[3]], 0.5775, 1.0e-6);
     EXPECT_NEAR (left[(size_t) (2 * d[0])], 0.5775 * fb * (1.0 - c) * norm, 1.0e-6);
+    EXPECT_NEAR (right[(size_t) (d[0] + d[1])], 0.5775 * fb * (1.0 - c) * norm, 1.0e-6) << "line 0's return into line 1, with a +";
     EXPECT_NEAR (right[(size_t) (2 * d[1])], 0.5775 * fb * (1.0 - c) * norm * (std::pow (c, d[1] - d[0]) - 1.0), 1.0e-6);
     EXPECT_LT (right[(size_t) (2 * d[1])], 0.0f);
 }

@@ -1589,5 +1589,6 @@ TEST (LumaroSeedButton, ARightOrALongPressRunsTheOtherActionAShortOneOnlyClicks)
         seed.mouseUp (event (end, press.dragged));
         EXPECT_EQ (heard, press.heard) << press.what;
         EXPECT_FALSE (seed.isHeld()) << press.what;
+        EXPECT_FALSE (seed.isDown()) << press.what << ": no press is left hanging";
     }
 }
