@@ -951,6 +951,35 @@ TEST (Cinder20Processor, AProgramBringsAllItsCablesAndTheVoicesPlayThem)
     EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 440.0 * std::pow (2.0, (20.0 - 69.0) / 12.0), 0.5);
 }
 
+// The audio thread takes a changed cable set over with one try of the cable
+// lock per block: while the lock is held the voices keep the cables they
+// had, block after block, and once it is free they play the new set. The wheel's -1 into VCO1+2 CV IN takes note 69 down 49
+// semitones, to 25.96 Hz.
+TEST (Cinder20Processor, ACableChangeWaitsOutABusyLockAndArrivesAtTheNextFreeBlock)
+{
+    Cinder20Processor p;
+    Cinder20Program program;
+    makeInitProgram (program);
+    p.applyProgram (program);
+    p.prepareToPlay (48000.0, 32);
+    const auto plain = play (p, 48000 / 32, 69);
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (plain.begin() + 24000, plain.end()), 48000.0), 440.0, 0.5);
+
+    juce::String message;
+    std::vector<float> whileBusy;
+    ASSERT_TRUE (p.addCable (jWheel, jVco12CvIn, message));
+    {
+        const juce::SpinLock::ScopedLockType busy (p.getCableLockForTests());
+        whileBusy = play (p, 48000 / 32, -1);
+    }
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (whileBusy.begin() + 4800, whileBusy.end()), 48000.0), 440.0, 0.5)
+        << "the cables the voices had";
+
+    const auto freed = play (p, 2 * 48000 / 32, -1);
+    const double lowered = 440.0 * std::pow (2.0, (20.0 - 69.0) / 12.0);
+    EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (freed.begin() + 24000, freed.end()), 48000.0), lowered, 0.5);
+}
+
 TEST (Cinder20Card, RegistersOneCardWithMidiInAndAudioOut)
 {
     int found = 0;

@@ -1085,3 +1085,194 @@ TEST (FernhollowClimate, WeatherRainAndGustScaleTheSlotsTheyCouple)
         EXPECT_LT (worst, 0.04) << "the factor, up to what the lines and filters still hold of the block before";
     }
 }
+
+// The habitat network by hand: an impulse into both sides (mix 1, size and
+// damping 0.5 at 44.1 kHz) writes 1 into all eight lines; line i returns
+// it after its delay, the even lines on the left and the odd ones on the
+// right, each at 0.5775. What a line reads is mixed by the normalised
+// Walsh-Hadamard matrix, low-passed (c = exp (-2 pi 5200 / rate)) and fed
+// back at 0.35 + 0.55 x size: line 0's return comes back once more after
+// line 0's delay, and after line 1's, at 0.5775 fb (1 - c) / sqrt 8 (the
+// matrix's sign for rows 0 and 1 of column 0 is +), while line 1's own
+// return goes back into it with a - sign, so its second return is negative.
+TEST (FernhollowTables, TheHabitatNetworkReturnsEachLineAndMixesTheReturnsBack)
+{
+    constexpr double rate = 44100.0;
+    HabitatReverb habitat;
+    habitat.prepare (rate, 512);
+    habitat.reset();
+    habitat.setParameters (0.5f, 0.5f, 1.0f);
+    std::vector<float> settle (4410, 0.0f);
+    habitat.process (settle.data(), nullptr, (int) settle.size()); // past the mix ramp
+    int d[8];
+    for (int i = 0; i < 8; ++i)
+        d[i] = habitat.delayLength (i);
+    // Which returns meet where: the cases below read one line each.
+    ASSERT_TRUE (d[0] < d[1] && d[1] < d[2] && d[2] < d[3] && d[3] < 2 * d[0] && 2 * d[0] < d[4] && d[3] < d[5]
+                 && 2 * d[1] < d[7] && 2 * d[1] - d[3] < d[0] && 2 * d[1] - d[5] < d[0] && d[0] + d[1] < d[5]);
+    std::vector<float> left (3000, 0.0f), right (3000, 0.0f);
+    left[0] = right[0] = 1.0f;
+    habitat.process (left.data(), right.data(), (int) left.size());
+
+    const double fb = 0.35 + 0.55 * 0.5;
+    const double c = std::exp (-2.0 * juce::MathConstants<double>::pi * 5200.0 / rate);
+    const double norm = 1.0 / std::sqrt (8.0);
+    for (int n = 0; n < d[0]; ++n)
+    {
+        ASSERT_NEAR (left[(size_t) n], 0.0f, 1.0e-6f) << n;
+        ASSERT_NEAR (right[(size_t) n], 0.0f, 1.0e-6f) << n;
+    }
+    EXPECT_NEAR (left[(size_t) d[0]], 0.5775, 1.0e-6);
+    for (int i : { 0, 2 })
+        EXPECT_NEAR (right[(size_t) d[i]], 0.0, 1.0e-6) << "even line " << i << " is not on the right";
+    for (int i : { 1, 3 })
+        EXPECT_NEAR (left[(size_t) d[i]], 0.0, 1.0e-6) << "odd line " << i << " is not on the left";
+    EXPECT_NEAR (right[(size_t) d[1]], 0.5775, 1.0e-6);
+    EXPECT_NEAR (left[(size_t) d[2]], 0.5775, 1.0e-6);
+    EXPECT_NEAR (right[(size_t) d[3]], 0.5775, 1.0e-6);
+    EXPECT_NEAR (left[(size_t) (2 * d[0])], 0.5775 * fb * (1.0 - c) * norm, 1.0e-6);
+    EXPECT_NEAR (right[(size_t) (d[0] + d[1])], 0.5775 * fb * (1.0 - c) * norm, 1.0e-6) << "line 0's return into line 1, with a +";
+    EXPECT_NEAR (right[(size_t) (2 * d[1])], 0.5775 * fb * (1.0 - c) * norm * (std::pow (c, d[1] - d[0]) - 1.0), 1.0e-6);
+    EXPECT_LT (right[(size_t) (2 * d[1])], 0.0f);
+}
+
+// Every scene against its row of the scene table: the slots that are on
+// with their class, model, population, rate and elevation, the climate and
+// habitat values (a value a row does not give stays at its default), and
+// whether a night list exists; the four scenes with night lists hold
+// exactly their day and night lists, in order.
+TEST (FernhollowScenes, EverySceneHoldsItsRowOfTheSceneTable)
+{
+    constexpr float unlisted = -1.0f;
+    struct Slot
+    {
+        int slot, phony;
+        const char* model;
+        int population;
+        float rate, elevation;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Slot> slots;
+        std::vector<std::pair<const char*, float>> climate;
+        float habSize, habDamping, habMix;
+        bool night;
+    };
+    const Row rows[] = {
+        { "Atlantic Surf", { { 1, 1, "Ocean Surf", 8, 0.3f, 0.3f } }, { { "humidity", 0.9f }, { "weather", 0.15f } }, 0.62f, 0.55f, 0.11f, false },
+        { "Biphonation", { { 0, 0, "Songbird", 2, 1.65f, 6.0f } }, { { "timeofday", 0.45f }, { "weather", 0.15f } }, 0.4f, 0.7f, 0.14f, false },
+        { "Boreal Chorus Frog", { { 0, 0, "Anuran", 16, 0.7f, 0.08f } }, { { "temperature", 12.0f }, { "humidity", 0.9f }, { "timeofday", 0.12f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Campfire", { { 1, 1, "Fire", 4, 0.7f, 0.3f } }, { { "temperature", 8.0f }, { "timeofday", 0.05f }, { "weather", 0.15f } }, 0.35f, 0.75f, 0.11f, false },
+        { "Cicada Abura-zemi", { { 0, 0, "Cicada", 20, 0.328f, 4.0f } }, { { "temperature", 33.0f }, { "humidity", 0.8f }, { "timeofday", 0.85f }, { "weather", 0.15f } }, 0.55f, 0.68f, 0.18f, false },
+        { "Cicada Higurashi", { { 0, 0, "Cicada", 8, 0.3f, 4.0f } }, { { "temperature", 26.0f }, { "humidity", 0.8f }, { "timeofday", 0.25f }, { "weather", 0.15f } }, 0.6f, 0.7f, 0.22f, false },
+        { "Cicada Minmin-zemi", { { 0, 0, "Cicada", 6, 0.28f, 4.0f } }, { { "temperature", 31.0f }, { "humidity", 0.75f }, { "timeofday", 0.8f }, { "weather", 0.15f } }, 0.5f, 0.66f, 0.16f, false },
+        { "Cricket Field at Dusk", { { 0, 0, "Cricket", 26, 2.51f, 0.06f }, { 1, 1, "Wind", 3, 0.3f, 10.0f } }, { { "temperature", 24.0f }, { "humidity", 0.62f }, { "timeofday", 0.3f }, { "weather", 0.65f } }, 0.42f, 0.72f, 0.16f, true },
+        { "Dawn Chorus", { { 0, 0, "Songbird", 12, 1.1f, 6.0f }, { 1, 1, "Wind", 3, 0.3f, 10.0f }, { 2, 2, "Distant Road", 2, 0.3f, 0.35f } }, { { "temperature", 11.0f }, { "humidity", 0.7f }, { "timeofday", 0.35f }, { "weather", 0.65f }, { "niche", 0.75f } }, 0.6f, 0.66f, 0.2f, true },
+        { "Distant Motorway", { { 2, 2, "Distant Road", 5, 0.5f, 0.35f } }, { { "humidity", 0.55f }, { "weather", 0.15f } }, 0.7f, 0.72f, 0.16f, false },
+        { "Frog Pond", { { 0, 0, "Frog", 22, 1.6f, 0.08f } }, { { "temperature", 20.0f }, { "humidity", 0.9f }, { "timeofday", 0.08f }, { "weather", 0.15f } }, 0.5f, 0.7f, 0.2f, true },
+        { "Full Habitat", { { 0, 0, "Cricket", 22, 2.2f, 0.06f }, { 1, 1, "Wind", 4, 0.3f, 10.0f }, { 2, 2, "Distant Road", 2, 0.3f, 0.35f } }, { { "temperature", 21.0f }, { "humidity", 0.65f }, { "timeofday", 0.55f }, { "weather", 0.65f }, { "niche", 0.6f } }, 0.58f, 0.66f, 0.19f, true },
+        { "Great Horned Owl", { { 0, 0, "Owl", 2, 0.9f, 8.0f } }, { { "temperature", 6.0f }, { "humidity", 0.78f }, { "timeofday", 0.04f }, { "weather", 0.15f } }, 0.88f, 0.62f, 0.3f, false },
+        { "Hyla microcephala", { { 0, 0, "Anuran", 14, 2.2f, 0.08f } }, { { "temperature", 26.0f }, { "humidity", 0.9f }, { "timeofday", 0.08f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Japanese Cicada (field)", { { 0, 0, "Cicada", 14, 0.5f, 4.0f } }, { { "temperature", 30.0f }, { "humidity", 0.8f }, { "timeofday", 0.85f }, { "weather", 0.15f } }, 0.52f, 0.68f, 0.18f, false },
+        { "Katydid Rasp", { { 0, 0, "Katydid", 18, 3.2f, 0.5f } }, { { "temperature", 27.0f }, { "timeofday", 0.3f }, { "weather", 0.15f } }, 0.45f, unlisted, 0.14f, false },
+        { "Machine Room", { { 2, 2, "Machinery", 3, 0.6f, 1.0f } }, { { "weather", 0.15f } }, 0.72f, 0.35f, 0.26f, false },
+        { "Maritime Plate Impact", { { 2, 2, "Plate Impact", 3, 0.35f, 1.5f } }, { { "humidity", 0.75f }, { "weather", 0.15f } }, 0.9f, 0.45f, 0.34f, false },
+        { "Maritime Plate Shear", { { 2, 2, "Plate Shear", 4, 0.4f, 1.5f } }, { { "humidity", 0.8f }, { "weather", 0.15f } }, 0.8f, 0.55f, 0.24f, false },
+        { "Night Scene", { { 0, 0, "Cricket", 32, 2.2f, 0.06f }, { 1, 1, "Wind", 4, 0.28f, 10.0f } }, { { "temperature", 21.0f }, { "humidity", 0.7f }, { "timeofday", 0.05f }, { "weather", 0.65f } }, 0.55f, 0.7f, 0.2f, false },
+        { "Pine Wind", { { 1, 1, "Wind", 5, 0.3f, 10.0f } }, { { "weather", 0.15f } }, 0.55f, 0.7f, 0.15f, false },
+        { "Pond Frog (peeps)", { { 0, 0, "Anuran", 12, 1.59f, 0.08f } }, { { "temperature", 17.0f }, { "humidity", 0.9f }, { "timeofday", 0.08f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Pond Frog (sustained)", { { 0, 0, "Anuran", 6, 0.85f, 0.08f } }, { { "temperature", 19.0f }, { "humidity", 0.9f }, { "timeofday", 0.08f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Pond Frog Chorus", { { 0, 0, "Anuran", 20, 0.62f, 0.08f } }, { { "temperature", 21.0f }, { "humidity", 0.9f }, { "timeofday", 0.08f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Rain on Leaves", { { 1, 1, "Rainfall", 8, 0.5f, 6.0f } }, { { "temperature", 13.0f }, { "humidity", 0.95f }, { "weather", 0.15f } }, 0.3f, 0.8f, 0.13f, false },
+        { "Rain on a Tent", { { 1, 1, "Rain Surface", 6, 0.5f, 1.8f } }, { { "temperature", 11.0f }, { "humidity", 0.95f }, { "weather", 0.15f } }, 0.22f, 0.82f, 0.12f, false },
+        { "Rain on a Tin Roof", { { 1, 1, "Rain Surface", 6, 0.5f, 3.0f } }, { { "temperature", 12.0f }, { "humidity", 0.95f }, { "weather", 0.15f } }, 0.38f, 0.7f, 0.18f, false },
+        { "Songbird Gestures", { { 0, 0, "Songbird", 3, 1.6f, 6.0f } }, { { "temperature", 14.0f }, { "timeofday", 0.45f }, { "weather", 0.15f } }, 0.4f, 0.7f, 0.14f, false },
+        { "Spring Peeper", { { 0, 0, "Anuran", 18, 1.4f, 0.08f } }, { { "temperature", 14.0f }, { "humidity", 0.9f }, { "timeofday", 0.1f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Steel Bars Ambient", { { 2, 2, "Metal Bar", 6, 0.45f, 1.2f } }, { { "humidity", 0.4f }, { "weather", 0.15f } }, 0.95f, 0.4f, 0.42f, false },
+        { "Tawny Owl", { { 0, 0, "Owl", 2, 0.182f, 8.0f }, { 1, 1, "Wind", 2, 0.26f, 10.0f } }, { { "temperature", 9.0f }, { "humidity", 0.82f }, { "timeofday", 0.05f }, { "weather", 0.65f } }, 0.9f, 0.6f, 0.3f, false },
+        { "Tungara Chuck", { { 0, 0, "Anuran", 6, 0.9f, 0.08f } }, { { "temperature", 27.0f }, { "humidity", 0.9f }, { "timeofday", 0.05f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+        { "Tungara Whine", { { 0, 0, "Anuran", 9, 0.55f, 0.08f } }, { { "temperature", 27.0f }, { "humidity", 0.9f }, { "timeofday", 0.05f }, { "weather", 0.15f } }, 0.5f, 0.72f, 0.2f, false },
+    };
+    ASSERT_EQ (std::size (rows), factoryScenes().size());
+
+    FernhollowAudioProcessor p;
+    const auto defaultOf = [&] (const char* id) {
+        auto* parameter = p.getValueTreeState().getParameter (id);
+        EXPECT_NE (parameter, nullptr) << id;
+        return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+    };
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        const auto& row = rows[i];
+        const auto& scene = factoryScenes()[i];
+        ASSERT_EQ (scene.name, juce::String (row.name)) << i;
+        std::map<juce::String, float> day;
+        for (const auto& s : scene.daySettings)
+            EXPECT_TRUE (day.emplace (s.id, s.value).second) << row.name << ": " << s.id << " twice";
+        const auto value = [&] (const juce::String& id) {
+            const auto found = day.find (id);
+            return found != day.end() ? found->second : defaultOf (id.toRawUTF8());
+        };
+        for (int s = 0; s < 3; ++s)
+        {
+            const juce::String prefix = "s" + juce::String (s) + "_";
+            EXPECT_EQ (day.count (prefix + "on"), 1u) << row.name << " names " << prefix << "on";
+            const auto slot = std::find_if (row.slots.begin(), row.slots.end(), [s] (const Slot& x) { return x.slot == s; });
+            EXPECT_EQ (value (prefix + "on"), slot != row.slots.end() ? 1.0f : 0.0f) << row.name << " slot " << s + 1;
+            if (slot == row.slots.end())
+                continue;
+            const int phony = (int) value (prefix + "phony");
+            EXPECT_EQ (phony, slot->phony) << row.name << " slot " << s + 1;
+            EXPECT_STREQ (modelAt (phony, (int) value (prefix + "model")).name, slot->model) << row.name << " slot " << s + 1;
+            EXPECT_FLOAT_EQ (value (prefix + "pop"), (float) slot->population) << row.name << " slot " << s + 1;
+            EXPECT_FLOAT_EQ (value (prefix + "rate"), slot->rate) << row.name << " slot " << s + 1;
+            EXPECT_FLOAT_EQ (value (prefix + "elev"), slot->elevation) << row.name << " slot " << s + 1;
+        }
+        for (const char* id : { "temperature", "humidity", "timeofday", "weather", "niche" })
+        {
+            const auto given = std::find_if (row.climate.begin(), row.climate.end(),
+                                             [id] (const auto& c) { return juce::String (c.first) == id; });
+            EXPECT_FLOAT_EQ (value (id), given != row.climate.end() ? given->second : defaultOf (id)) << row.name << " " << id;
+        }
+        for (const auto& [id, expected] : { std::pair { "habsize", row.habSize }, std::pair { "habdamping", row.habDamping },
+                                            std::pair { "habmix", row.habMix } })
+            EXPECT_FLOAT_EQ (value (id), expected == unlisted ? defaultOf (id) : expected) << row.name << " " << id;
+        EXPECT_EQ (! scene.nightSettings.empty(), row.night) << row.name;
+    }
+
+    struct Lists
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> day, night;
+    };
+    const Lists full[] = {
+        { "Cricket Field at Dusk",
+          { { "s0_phony", 0.0f }, { "s0_model", 0.0f }, { "s0_elev", 0.06f }, { "s0_on", 1.0f }, { "s0_k0", 0.433f }, { "s0_k1", 0.5f }, { "s0_k2", 0.05f }, { "s0_k3", 0.65f }, { "s0_k4", 0.5f }, { "s0_k5", 0.333f }, { "s0_rate", 2.51f }, { "s0_dur", 0.145f }, { "s0_phrase", 1.0f }, { "s0_rhythm", 0.0f }, { "s0_jitter", 0.2f }, { "s0_attack", 0.03f }, { "s0_decay", 0.28f }, { "s0_pop", 26.0f }, { "s0_spread", 0.75f }, { "s0_dist", 0.3f }, { "s0_div", 0.4f }, { "s0_sync", 0.32f }, { "s0_para", 0.55f }, { "s0_level", 1.0f }, { "s1_phony", 1.0f }, { "s1_model", 3.0f }, { "s1_elev", 10.0f }, { "s1_on", 1.0f }, { "s1_k0", 0.14f }, { "s1_k1", 0.8f }, { "s1_k2", 0.09f }, { "s1_k5", 0.6f }, { "s1_level", 0.26f }, { "s1_pop", 3.0f }, { "s1_dur", 3.5f }, { "s1_rate", 0.3f }, { "s1_attack", 0.3f }, { "s1_decay", 0.35f }, { "s2_on", 0.0f }, { "temperature", 24.0f }, { "humidity", 0.62f }, { "timeofday", 0.3f }, { "weather", 0.65f }, { "habsize", 0.42f }, { "habdamping", 0.72f }, { "habmix", 0.16f } },
+          { { "temperature", 13.0f }, { "s0_rate", 1.2f }, { "s0_pop", 14.0f }, { "s0_sync", 0.45f }, { "s1_level", 0.15f }, { "habmix", 0.24f } } },
+        { "Dawn Chorus",
+          { { "s0_phony", 0.0f }, { "s0_model", 4.0f }, { "s0_elev", 6.0f }, { "s0_on", 1.0f }, { "s0_k0", 0.45f }, { "s0_k1", 0.55f }, { "s0_k2", 0.62f }, { "s0_k3", 0.3f }, { "s0_k4", 0.3f }, { "s0_k5", 0.5f }, { "s0_k6", 0.35f }, { "s0_k7", 0.2f }, { "s0_rate", 1.1f }, { "s0_dur", 0.32f }, { "s0_jitter", 0.55f }, { "s0_attack", 0.1f }, { "s0_decay", 0.28f }, { "s0_pop", 12.0f }, { "s0_spread", 0.8f }, { "s0_dist", 0.35f }, { "s0_div", 0.6f }, { "s0_sync", 0.1f }, { "s0_level", 1.0f }, { "s1_phony", 1.0f }, { "s1_model", 3.0f }, { "s1_elev", 10.0f }, { "s1_on", 1.0f }, { "s1_k0", 0.12f }, { "s1_k1", 0.7f }, { "s1_k2", 0.25f }, { "s1_k5", 0.6f }, { "s1_level", 0.24f }, { "s1_pop", 3.0f }, { "s1_dur", 3.5f }, { "s1_rate", 0.3f }, { "s1_attack", 0.3f }, { "s1_decay", 0.35f }, { "s2_phony", 2.0f }, { "s2_model", 0.0f }, { "s2_elev", 0.35f }, { "s2_on", 1.0f }, { "s2_k1", 0.2f }, { "s2_k6", 0.85f }, { "s2_level", 0.14f }, { "s2_pop", 2.0f }, { "s2_dur", 2.5f }, { "s2_rate", 0.3f }, { "s2_attack", 0.25f }, { "s2_decay", 0.3f }, { "temperature", 11.0f }, { "humidity", 0.7f }, { "timeofday", 0.35f }, { "niche", 0.75f }, { "weather", 0.65f }, { "habsize", 0.6f }, { "habdamping", 0.66f }, { "habmix", 0.2f } },
+          { { "s0_level", 0.12f }, { "s0_rate", 0.3f }, { "s0_pop", 3.0f }, { "s2_level", 0.3f }, { "niche", 0.2f }, { "temperature", 6.0f } } },
+        { "Frog Pond",
+          { { "s0_phony", 0.0f }, { "s0_model", 3.0f }, { "s0_elev", 0.08f }, { "s0_on", 1.0f }, { "s0_k0", 0.28f }, { "s0_k1", 0.35f }, { "s0_k2", 0.45f }, { "s0_k3", 0.5f }, { "s0_k4", 0.4f }, { "s0_k5", 0.55f }, { "s0_rate", 1.6f }, { "s0_dur", 0.35f }, { "s0_jitter", 0.28f }, { "s0_attack", 0.06f }, { "s0_decay", 0.32f }, { "s0_pop", 22.0f }, { "s0_spread", 0.65f }, { "s0_dist", 0.25f }, { "s0_div", 0.45f }, { "s0_sync", 0.55f }, { "s0_level", 1.0f }, { "s1_on", 0.0f }, { "s2_on", 0.0f }, { "temperature", 20.0f }, { "humidity", 0.9f }, { "timeofday", 0.08f }, { "weather", 0.15f }, { "habsize", 0.5f }, { "habdamping", 0.7f }, { "habmix", 0.2f } },
+          { { "s0_sync", 0.2f }, { "s0_rate", 0.7f }, { "s0_pop", 8.0f } } },
+        { "Full Habitat",
+          { { "s0_phony", 0.0f }, { "s0_model", 0.0f }, { "s0_elev", 0.06f }, { "s0_on", 1.0f }, { "s0_k0", 0.433f }, { "s0_k1", 0.5f }, { "s0_k2", 0.08f }, { "s0_k3", 0.65f }, { "s0_k4", 0.5f }, { "s0_k5", 0.333f }, { "s0_rate", 2.2f }, { "s0_dur", 0.15f }, { "s0_jitter", 0.22f }, { "s0_attack", 0.03f }, { "s0_decay", 0.28f }, { "s0_pop", 22.0f }, { "s0_spread", 0.8f }, { "s0_sync", 0.34f }, { "s0_div", 0.45f }, { "s0_dist", 0.3f }, { "s0_level", 0.85f }, { "s1_phony", 1.0f }, { "s1_model", 3.0f }, { "s1_elev", 10.0f }, { "s1_on", 1.0f }, { "s1_k0", 0.16f }, { "s1_k1", 0.8f }, { "s1_k2", 0.09f }, { "s1_k5", 0.6f }, { "s1_level", 0.26f }, { "s1_pop", 4.0f }, { "s1_dur", 3.5f }, { "s1_rate", 0.3f }, { "s1_attack", 0.3f }, { "s1_decay", 0.35f }, { "s2_phony", 2.0f }, { "s2_model", 0.0f }, { "s2_elev", 0.35f }, { "s2_on", 1.0f }, { "s2_k1", 0.25f }, { "s2_k6", 0.9f }, { "s2_level", 0.12f }, { "s2_pop", 2.0f }, { "s2_dur", 2.6f }, { "s2_rate", 0.3f }, { "s2_attack", 0.25f }, { "s2_decay", 0.3f }, { "temperature", 21.0f }, { "humidity", 0.65f }, { "timeofday", 0.55f }, { "niche", 0.6f }, { "weather", 0.65f }, { "habsize", 0.58f }, { "habdamping", 0.66f }, { "habmix", 0.19f } },
+          { { "s0_rate", 1.3f }, { "s0_sync", 0.48f }, { "temperature", 13.0f }, { "s1_level", 0.15f }, { "s2_level", 0.06f }, { "habmix", 0.26f } } },
+    };
+    for (const auto& lists : full)
+    {
+        const auto scene = std::find_if (factoryScenes().begin(), factoryScenes().end(),
+                                         [&] (const FactoryScene& s) { return s.name == lists.name; });
+        ASSERT_NE (scene, factoryScenes().end()) << lists.name;
+        for (const auto& [given, held] : { std::pair { &lists.day, &scene->daySettings }, std::pair { &lists.night, &scene->nightSettings } })
+        {
+            ASSERT_EQ (held->size(), given->size()) << lists.name;
+            for (size_t k = 0; k < given->size(); ++k)
+            {
+                EXPECT_STREQ ((*held)[k].id, (*given)[k].first) << lists.name << " entry " << k;
+                EXPECT_FLOAT_EQ ((*held)[k].value, (*given)[k].second) << lists.name << " " << (*given)[k].first;
+            }
+        }
+    }
+}

@@ -433,3 +433,99 @@ TEST (GullwindSound, ASampleSlotWithBadValuesPlaysFinite)
         ASSERT_TRUE (std::isfinite (s));
     EXPECT_GT (peakOf (player.left), 0.01f);
 }
+
+namespace
+{
+// A sine note through the processor at a low volume (so the clipper leaves
+// it alone), with some parameters set; the left channel.
+std::vector<float> quietSineNote (int note, std::vector<std::pair<const char*, float>> settings, int samples = 24000)
+{
+    GullwindAudioProcessor p;
+    initWith (p);
+    setParameter (p, "volume", 40.0f);
+    for (const auto& [id, value] : settings)
+        setParameter (p, id, value);
+    Player player { p };
+    player.prepare();
+    player.run (samples, { { 0, on (note) } });
+    return player.left;
+}
+
+double gullwindNoteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+} // namespace
+
+// Each master-EQ stage is a state-variable filter prewarped to its
+// frequency: the low stage adds (G - 1) x its low-pass at 150 Hz, the mid
+// stage (G - 1) x its band-pass at "eqMidHz" (k 1.25), the high stage
+// (G - 1) x its high-pass at 6 kHz, k 1.6666666 at both ends. A sine comes
+// out scaled by |1 + (G - 1) H| at its frequency.
+TEST (GullwindSound, TheMasterEqStagesLiftTheirBandsByTheirFilters)
+{
+    struct Case
+    {
+        const char* gain;
+        float db;
+        int note;
+        double stageHz, k;
+        int output; // 0 low, 1 band, 2 high
+        float midHz;
+    };
+    const Case cases[] = {
+        { "eqMid", 12.0f, 69, 440.0, 1.25, 1, 440.0f },
+        { "eqMid", -12.0f, 81, 600.0, 1.25, 1, 600.0f },
+        { "eqLo", 12.0f, 57, 150.0, 1.6666666, 0, 1000.0f },
+        { "eqLo", -9.0f, 45, 150.0, 1.6666666, 0, 1000.0f },
+        { "eqHi", 12.0f, 105, 6000.0, 1.6666666, 2, 1000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const double f = gullwindNoteHz (c.note);
+        const auto flat = quietSineNote (c.note, {});
+        const auto lifted = quietSineNote (c.note, { { c.gain, c.db }, { "eqMidHz", c.midHz } });
+        const double measured = toneAmplitude (slice (lifted, 4800, 24000), f, rate)
+                                / toneAmplitude (slice (flat, 4800, 24000), f, rate);
+
+        const double omega = std::tan (3.14159265358979 * f / rate) / std::tan (3.14159265358979 * c.stageHz / rate);
+        const std::complex<double> s (0.0, omega);
+        const std::complex<double> denominator = s * s + c.k * s + 1.0;
+        const std::complex<double> h = c.output == 0 ? 1.0 / denominator : c.output == 1 ? s / denominator : s * s / denominator;
+        const double expected = std::abs (1.0 + (std::pow (10.0, c.db / 20.0) - 1.0) * h);
+        EXPECT_NEAR (measured, expected, 0.01 * expected) << c.gain << " " << c.db << " dB at " << f << " Hz";
+    }
+}
+
+// A send slot hears the post-insert signal times s = send / 127 and returns
+// r = return / 127 of what it makes; every type but the delay, the three
+// reverbs and the band splitter first takes back half of its scaled input.
+// A neutral tilt EQ (which passes its input) therefore lifts the dry sound
+// by 1 + r s / 2, while a hall adds nothing until its first reflections.
+TEST (GullwindSound, ASendReturnsItsEffectLessHalfItsInputUnlessTheTypeIsWetOnly)
+{
+    const int note = 69;
+    const auto dry = quietSineNote (note, {});
+    const double dryLevel = toneAmplitude (slice (dry, 4800, 24000), gullwindNoteHz (note), rate);
+    struct Case
+    {
+        float send, ret;
+    };
+    for (const auto c : { Case { 127.0f, 127.0f }, Case { 64.0f, 127.0f }, Case { 127.0f, 40.0f } })
+    {
+        const auto tilted = quietSineNote (note, { { "mfx1_type", 12.0f }, { "mfx1_p4", 0.0f }, { "mfx1_send", c.send },
+                                              { "mfx1_ret", c.ret } });
+        const double expected = 1.0 + 0.5 * (c.ret / 127.0) * (c.send / 127.0);
+        EXPECT_NEAR (toneAmplitude (slice (tilted, 4800, 24000), gullwindNoteHz (note), rate) / dryLevel, expected, 0.005)
+            << c.send << " " << c.ret;
+    }
+
+    // The hall returns only its own output, which starts after its tank's
+    // first delay: until then the sound is the dry one, sample for sample.
+    const auto hall = quietSineNote (note, { { "mfx1_type", 13.0f }, { "mfx1_p2", 0.0f }, { "mfx1_send", 127.0f },
+                                        { "mfx1_ret", 127.0f } });
+    EXPECT_GT (peakOf (dry, 0, 480), 0.001f);
+    for (size_t i = 0; i < 480; ++i)
+        ASSERT_EQ (hall[i], dry[i]) << i;
+    float apart = 0.0f;
+    for (size_t i = 12000; i < 24000; ++i)
+        apart = std::max (apart, std::abs (hall[i] - dry[i]));
+    EXPECT_GT (apart, 1.0e-3f) << "its reflections come later";
+}

@@ -322,6 +322,31 @@ TEST (PomerillPlayback, RegionRenderSoundsTheSameWhetherOrNotTheWorkspacePlays)
     EXPECT_EQ (p.playMode.load(), 2) << "the workspace keeps playing";
 }
 
+// The region is played twice and the second pass kept: a note in the
+// region's last beat, echoed by a delay on its track, is heard again in the
+// result's first beat, where the region itself plays nothing.
+TEST (PomerillPlayback, RegionRenderKeepsTheSecondPassWithTheTailAtItsStart)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.loadSynth (1, "osc.basic"));
+    ASSERT_TRUE (p.setInsert (1, 0, "fx.delay"));
+    p.song.patterns[1].notes = { { 3.0, 1.0, 69, 0.8f } };
+    p.song.clips.push_back (patternClip (0.0, 16.0));
+    p.song.loopStart = 0.0;
+    p.song.loopEnd = 4.0;
+    p.publishSong();
+    double rate = 0.0;
+    const auto region = p.renderRegion (rate);
+    ASSERT_EQ (region.getNumSamples(), 96000);
+    const std::vector<float> left (region.getReadPointer (0), region.getReadPointer (0) + region.getNumSamples());
+    const double note = rmsOf (left, 72000 + 2400, 96000);
+    ASSERT_GT (note, 0.01) << "the note in the region's last beat";
+    const double start = rmsOf (left, 0, 24000);
+    EXPECT_GT (start, 0.05 * note) << "the echo of the region's end at its start";
+    EXPECT_GT (toneAmplitude (std::vector<float> (left.begin(), left.begin() + 24000), 440.0, rate), 0.02 * note);
+}
+
 // A clip of a hosted parameter is stored with the parameter's id beside its
 // index. A song written before ids were stored, whose Duskfold insert had
 // "Phaser Mix" at 19 (ahead of "Phaser Stages"), still moves the mix, which

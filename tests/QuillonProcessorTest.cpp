@@ -806,3 +806,94 @@ TEST (QuillonProcessor, TheReverbReturnFollowsItsAmountAndTheNMacro)
         EXPECT_NEAR (tailOf (c.amount, c.n, c.destination) / half, c.tailAgainstHalf, 1.0e-3)
             << c.amount << " " << c.n << " " << c.destination;
 }
+
+// The global noise: two uniform draws in [-1, 1) per sample through the
+// noise filter, onto the dry bus at noiseLevel^2 x 0.08; nothing is drawn at
+// a level of 0.0001 or below. Through a high pass at 20 Hz the noise keeps
+// its whole level: the rms of uniform noise, 1 / sqrt 3, times that gain.
+// (The parameter's steps of 0.001 reach no level between 0 and 0.0001.)
+TEST (QuillonProcessor, GlobalNoiseJoinsTheDryBusAtTheSquareOfItsLevel)
+{
+    struct Case
+    {
+        float level;
+        double rms;
+    };
+    for (const auto c : { Case { 0.5f, 0.02 / std::sqrt (3.0) }, Case { 0.25f, 0.005 / std::sqrt (3.0) },
+                          Case { 1.0f, 0.08 / std::sqrt (3.0) } })
+    {
+        auto q = sineQuillon();
+        setParam (*q, "gain", 1.0f);
+        setParam (*q, "noiseFilterType", 2.0f);
+        setParam (*q, "noiseFreq", 20.0f);
+        setParam (*q, "noiseLevel", c.level);
+        const auto [left, right] = render (*q, 1500);
+        const size_t from = 4800; // past the output gain's glide
+        EXPECT_NEAR (rmsOf (left, from, left.size()), c.rms, 0.02 * c.rms) << c.level;
+        EXPECT_NEAR (rmsOf (right, from, right.size()), c.rms, 0.02 * c.rms) << c.level;
+        double both = 0.0;
+        for (size_t i = from; i < left.size(); ++i)
+            both += (double) left[i] * right[i];
+        const double correlation = both / (double) (left.size() - from) / (c.rms * c.rms);
+        EXPECT_LT (std::abs (correlation), 0.05) << "left and right draw their own numbers";
+    }
+
+    // Nothing at all at level 0; at the smallest step above it, some.
+    for (const auto [level, sounds] : { std::pair { 0.0f, false }, std::pair { 0.001f, true } })
+    {
+        auto q = sineQuillon();
+        setParam (*q, "gain", 1.0f);
+        setParam (*q, "noiseLevel", level);
+        const auto [left, right] = render (*q, 50);
+        EXPECT_EQ (peakOf (left) > 0.0f, sounds) << level;
+        EXPECT_EQ (peakOf (right) > 0.0f, sounds) << level;
+    }
+}
+
+// The limiter: over 0.98 the gain heads for 0.98 / peak by 0.35 of the way
+// per sample, under it back towards 1 by 0.0008 of the way. A loud chord
+// (both oscillators, one on the dry bus and one through the insert, each
+// bus clipped to below 1) is held at 0.98; once it ends, a quiet note that sounded with it
+// comes back at the release's pace: its gain loss shrinks by e^-1 every
+// 1250 samples.
+TEST (QuillonProcessor, TheLimiterHoldsALoudChordAtFullScaleAndReleasesSlowly)
+{
+    const int chord[] = { 36, 40, 43, 48, 52, 55 };
+    const int quiet = 69;
+    auto play = [&] (bool withChord) {
+        auto q = sineQuillon();
+        q->setSlotFrames (1, sineFrames(), "Sine"); // oscillator 2's slot
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "gain", 1.0f }, { "fxMix", 0.0f }, { "revAmount", 0.0f }, { "fxBusA0", 1.0f }, { "fxBusB0", 0.0f },
+                 { "attack", 0.001f }, { "attack2", 0.001f }, { "sustain", 1.0f }, { "sustain2", 1.0f },
+                 { "release", 0.001f }, { "release2", 0.001f } })
+            setParam (*q, id, v);
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, quiet, (juce::uint8) 30), 0);
+        if (withChord)
+            for (int n : chord)
+                on.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 127), 0);
+        auto held = render (*q, 300, on); // 0.2 s
+        juce::MidiBuffer off;
+        if (withChord)
+            for (int n : chord)
+                off.addEvent (juce::MidiMessage::noteOff (1, n), 0);
+        const auto after = render (*q, 300, off);
+        return std::pair { held, after };
+    };
+    const auto [loud, loudAfter] = play (true);
+    const auto [alone, aloneAfter] = play (false);
+
+    const float peak = std::max (peakOf (loud.first, 4800), peakOf (loud.second, 4800));
+    EXPECT_NEAR (peak, 0.98f, 0.03f) << "held at the limiter's 0.98, give or take its attack's lag";
+    EXPECT_LT (std::max (peakOf (alone.first), peakOf (alone.second)), 0.9f) << "the quiet note alone is never limited";
+
+    // The gain on the quiet note, window by window, once the chord has gone.
+    auto gainAt = [&] (size_t centre) {
+        return rmsOf (loudAfter.first, centre - 240, centre + 240) / rmsOf (aloneAfter.first, centre - 240, centre + 240);
+    };
+    const double first = 1.0 - gainAt (720), second = 1.0 - gainAt (720 + 1250), third = 1.0 - gainAt (720 + 2500);
+    ASSERT_GT (first, 0.1) << "the chord pulled the gain down";
+    EXPECT_NEAR (second / first, std::exp (-1.0), 0.03);
+    EXPECT_NEAR (third / first, std::exp (-2.0), 0.03);
+}

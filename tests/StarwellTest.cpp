@@ -1486,3 +1486,123 @@ TEST (StarwellBlocks, FilterTypesSlopesAndDualsHaveTheirResponses)
             << "type " << c.type << " slope " << c.slope << " at " << c.f << " Hz";
     }
 }
+
+// The DC blocker (y = x - x' + R y', R = exp(-2 pi speed / rate)) turns a
+// step into R^n; the chorus types 0 and 1 read their line behind the write
+// position between two samples (type 0 with a second tap at 0.7, the pair
+// at 0.6) and feed back fb of what they read; the phaser's six all-passes
+// turn a quarter cycle each at their corner, 300 x 30^(0.5 + depth/2 x LFO)
+// Hz, so half their sum with the dry input is |cos (6 atan W)| with W the
+// warped frequency over the corner's; the comb reads rate / ((1 -+ k) fc)
+// samples back, fc = 40 x 60^frequency, and adds boost x that to its input.
+TEST (StarwellBlocks, DcBlockerChorusPhaserAndCombFollowTheirFormulas)
+{
+    constexpr double rate = 48000.0;
+    constexpr double pi = 3.14159265358979;
+
+    StarwellDcBlocker dc;
+    dc.sampleRate = rate;
+    dc.setSpeed (10.0);
+    EXPECT_FLOAT_EQ (dc.r, (float) std::exp (-2.0 * pi * 10.0 / rate));
+    std::vector<float> stepL (4000, 1.0f), stepR (4000, -0.5f);
+    dc.processBlock (stepL.data(), stepR.data(), 2000);
+    dc.processBlock (stepL.data() + 2000, stepR.data() + 2000, 2000); // the state carries over
+    for (int n : { 0, 1, 100, 1999, 2000, 3999 })
+    {
+        const double decay = std::pow ((double) dc.r, n);
+        EXPECT_NEAR (stepL[(size_t) n], decay, 1.0e-3 * decay + 1.0e-6) << n;
+        EXPECT_NEAR (stepR[(size_t) n], -0.5 * decay, 1.0e-3 * decay + 1.0e-6) << n;
+    }
+
+    // An impulse through the chorus and flanger with the LFO at rest.
+    struct Tap
+    {
+        int type;
+        float delay, feedback, level;
+        double samples, tapGain;
+    };
+    for (const auto& t : { Tap { 1, 0.5f, 0.0f, 1.0f, (0.5 * 6.0 + 0.4) * 48.0, 1.0 },
+                           Tap { 1, 0.5f, 0.5f, 0.8f, (0.5 * 6.0 + 0.4) * 48.0, 1.0 },
+                           Tap { 0, 0.3f, 0.0f, 1.0f, (0.3 * 20.0 + 4.0) * 48.0, 0.6 * 1.7 },
+                           Tap { 0, 0.3f, 0.6f, 0.5f, (0.3 * 20.0 + 4.0) * 48.0, 0.6 * 1.7 } })
+    {
+        StarwellChorus chorus;
+        chorus.prepare (rate);
+        std::vector<float> outL (1200), outR (1200);
+        for (size_t i = 0; i < outL.size(); ++i)
+        {
+            float l = i == 0 ? 1.0f : 0.0f, r = i == 0 ? -1.0f : 0.0f;
+            chorus.process (l, r, t.level, 0.3f, 0.0f, t.feedback, t.delay, 0.5f, t.type);
+            outL[i] = l;
+            outR[i] = r;
+        }
+        const int whole = (int) std::floor (t.samples);
+        const double frac = t.samples - whole;
+        const double gain = t.tapGain * t.level;
+        EXPECT_NEAR (outL[(size_t) whole], (1.0 - frac) * gain, 2.0e-3) << "type " << t.type;
+        EXPECT_NEAR (outL[(size_t) whole + 1], frac * gain, 2.0e-3) << "type " << t.type;
+        EXPECT_NEAR (outR[(size_t) whole], -(1.0 - frac) * gain, 2.0e-3) << "type " << t.type;
+        double before = 0.0, echo = 0.0;
+        for (int i = 0; i < whole; ++i)
+            before += std::abs (outL[(size_t) i]);
+        for (int i = 2 * whole - 2; i < 2 * whole + 4; ++i)
+            echo += outL[(size_t) i];
+        EXPECT_EQ (before, 0.0) << "type " << t.type;
+        // The line holds fb x what it read, which comes round once more.
+        EXPECT_NEAR (echo, t.feedback * t.tapGain * gain, 2.0e-3) << "type " << t.type;
+    }
+
+    const double corner = 300.0 * std::sqrt (30.0);
+    for (double f : { corner, 100.0, 600.0, 4000.0 })
+    {
+        StarwellChorus phaser;
+        phaser.prepare (rate);
+        std::vector<float> out (24000);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            float l = (float) std::sin (2.0 * pi * f * (double) i / rate), r = l;
+            phaser.process (l, r, 1.0f, 0.3f, 0.0f, 0.0f, 0.5f, 0.5f, 2);
+            out[i] = l;
+        }
+        const double w = std::tan (pi * f / rate) / std::tan (pi * corner / rate);
+        EXPECT_NEAR (toneAmplitude (std::vector<float> (out.begin() + 4800, out.end()), f, rate),
+                     std::abs (std::cos (6.0 * std::atan (w))), 5.0e-3)
+            << f << " Hz";
+    }
+
+    // An impulse through the comb: the left line reads (1 - k) fc, the
+    // right (1 + k) fc, k = spread x 0.3; each return is boost times the
+    // line, the second one g = min (boost, 0.97) times smaller again.
+    for (const float boost : { 0.6f, 1.0f })
+    {
+        StarwellComb comb;
+        comb.prepare (rate);
+        const double fc = 40.0 * std::pow (60.0, 0.5), k = 0.5 * 0.3;
+        const double leftDelay = rate / ((1.0 - k) * fc), rightDelay = rate / ((1.0 + k) * fc);
+        std::vector<float> outL (1200), outR (1200);
+        for (size_t i = 0; i < outL.size(); ++i)
+        {
+            float l = i == 0 ? 1.0f : 0.0f, r = l;
+            comb.process (l, r, 0.5f, boost, 0.3f, 0.0f, 0.5f);
+            outL[i] = l;
+            outR[i] = r;
+        }
+        EXPECT_EQ (outL[0], 1.0f);
+        const auto around = [] (const std::vector<float>& x, double at) {
+            double s = 0.0;
+            for (int i = (int) at - 2; i <= (int) at + 3; ++i)
+                s += x[(size_t) i];
+            return s;
+        };
+        EXPECT_NEAR (around (outL, leftDelay), boost, 1.0e-4) << boost;
+        EXPECT_NEAR (around (outR, rightDelay), boost, 1.0e-4) << boost;
+        EXPECT_NEAR (around (outL, 2.0 * leftDelay), boost * std::min (boost, 0.97f), 1.0e-3) << boost;
+        EXPECT_EQ (outL[(size_t) std::floor (leftDelay) - 3], 0.0f);
+    }
+    StarwellComb off;
+    off.prepare (rate);
+    float l = 0.4f, r = -0.3f;
+    off.process (l, r, 0.5f, 0.0f, 0.3f, 0.5f, 0.5f);
+    EXPECT_EQ (l, 0.4f);
+    EXPECT_EQ (r, -0.3f);
+}

@@ -415,3 +415,86 @@ TEST (TesselwaveCard, NoiseAndAFullScaleVoiceThroughTheSoftClipper)
         }
     }
 }
+
+// A voice's pitch: the note's frequency times its unison detune (a fixed
+// offset in -1..1 per note number, from (note x 1664525 + 1013904223) mod
+// 2^32 in its low 31 bits, times "uniDetune" cents), "detune" cents, and
+// per oscillator half the "spread" down (A) or up (B) and its octave. At
+// full width the left side is each oscillator's own read alone.
+TEST (TesselwaveVoices, EachOscillatorPlaysTheNoteByItsDetuneSpreadAndOctave)
+{
+    const auto unison = [] (int note) {
+        const std::uint32_t hashed = ((std::uint32_t) note * 1664525u + 1013904223u) & 0x7FFFFFFFu;
+        return 2.0 * ((double) hashed / 2147483648.0) - 1.0;
+    };
+    struct Case
+    {
+        int note;
+        float uniDetune, detune, spread, octaveA, octaveB, mix;
+        double hz;
+    };
+    const Case cases[] = {
+        { 69, 40.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 440.0 * std::pow (2.0, unison (69) * 40.0 / 1200.0) },
+        { 64, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 329.6276 * std::pow (2.0, unison (64) * 50.0 / 1200.0) },
+        { 69, 0.0f, 30.0f, 20.0f, 0.0f, 0.0f, 0.0f, 440.0 * std::pow (2.0, (30.0 - 10.0) / 1200.0) },
+        { 69, 0.0f, 30.0f, 20.0f, 0.0f, 0.0f, 1.0f, 440.0 * std::pow (2.0, (30.0 + 10.0) / 1200.0) },
+        { 57, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 440.0 },
+        { 57, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 110.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "a.wav", 2048, 0));
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "b.wav", 2048, 1));
+        for (auto [id, value] : { std::pair<const char*, float> { "uniDetune", c.uniDetune }, { "detune", c.detune },
+                                  { "spread", c.spread }, { "octaveA", c.octaveA }, { "octaveB", c.octaveB },
+                                  { "oscMix", c.mix }, { "sustain", 1.0f }, { "sustain2", 1.0f },
+                                  { "stereoWidth", 1.0f } })
+            setParam (r.p, id, value);
+        const auto out = render (r.p, 48000, { noteOn (c.note) });
+        const std::vector<float> held (out.left.begin() + 4800, out.left.end());
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (held, 48000.0), c.hz, 0.1)
+            << "note " << c.note << " mix " << c.mix;
+    }
+}
+
+// With slot B empty, full ring modulation leaves only oscillator A times a
+// sine at B's phase, lifted by 1.41419995: against B an octave up the
+// product is half at the note and half at three times it, each 0.7071 of
+// A alone. Stereo width 0 gives both sides the mean of A's two reads (a
+// quarter cycle apart here: 0.7071 of one read); width 1 gives each its own.
+TEST (TesselwaveVoices, RingModulationAndStereoWidthShapeTheVoice)
+{
+    const auto play = [] (std::vector<std::pair<const char*, float>> settings) {
+        Prepared r;
+        EXPECT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "a.wav", 2048, 0));
+        setParam (r.p, "oscMix", 0.0f);
+        setParam (r.p, "sustain", 1.0f);
+        for (const auto& [id, value] : settings)
+            setParam (r.p, id, value);
+        auto out = render (r.p, 48000, { noteOn (57, 40) }); // quiet: the bus's soft clip stays nearly straight
+        out.left.erase (out.left.begin(), out.left.begin() + 9600);
+        out.right.erase (out.right.begin(), out.right.begin() + 9600);
+        return out;
+    };
+    using brimvale::test::toneAmplitude;
+    const auto plain = play ({ { "octaveB", 1.0f } });
+    const auto ringed = play ({ { "octaveB", 1.0f }, { "ringMod", 1.0f } });
+    const double dry = toneAmplitude (plain.left, 220.0, 48000.0);
+    ASSERT_GT (dry, 0.01);
+    EXPECT_NEAR (toneAmplitude (ringed.left, 220.0, 48000.0) / dry, 0.7071, 0.02);
+    EXPECT_NEAR (toneAmplitude (ringed.left, 660.0, 48000.0) / dry, 0.7071, 0.03);
+    EXPECT_LT (toneAmplitude (plain.left, 660.0, 48000.0) / dry, 0.03);
+
+    const auto narrow = play ({ { "stereoPhase", 0.25f }, { "stereoWidth", 0.0f } });
+    const auto wide = play ({ { "stereoPhase", 0.25f }, { "stereoWidth", 1.0f } });
+    EXPECT_EQ (narrow.left, narrow.right);
+    EXPECT_NEAR (toneAmplitude (narrow.left, 220.0, 48000.0) / toneAmplitude (wide.left, 220.0, 48000.0), 0.7071, 0.02);
+    double cross = 0.0, power = 0.0;
+    for (size_t i = 0; i < wide.left.size(); ++i)
+    {
+        cross += (double) wide.left[i] * wide.right[i];
+        power += (double) wide.left[i] * wide.left[i];
+    }
+    EXPECT_LT (std::abs (cross / power), 0.02) << "the two reads a quarter cycle apart";
+}

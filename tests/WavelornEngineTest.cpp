@@ -1,11 +1,14 @@
 // Wavelorn's engine core: assembly, preparation, parameter mapping, voice
 // allocation and key modes, note layers and the part pool, and the sample
-// step's output stage.
+// step: its inputs, follower and two outputs, and the wave tables chosen per
+// block.
 
 #include "WavelornTestRig.h"
 
 #include "hosted/wavelorn/engine/Curves.h"
+#include "hosted/wavelorn/engine/LornwaveLfoModule.h"
 #include "hosted/wavelorn/engine/LornwaveOscModule.h"
+#include "hosted/wavelorn/engine/SampledWaves.h"
 
 #include <complex>
 #include <thread>
@@ -558,4 +561,251 @@ TEST (WavelornEngine, PublishingAndRequestsWhileTheAudioThreadPlays)
     }
     messageThread.join();
     EXPECT_LE (rig.engine.getPartCount(), maxParts);
+}
+
+namespace
+{
+// One block of `n` samples whose input holds `left` and `right` on every
+// sample, optionally with the second output's two channels.
+template <typename EngineType>
+void stepWithInput (Rig<EngineType>& rig, int n, float left, float right, float* const* second = nullptr)
+{
+    rig.buffer.setSize (2, n, false, false, true);
+    for (int i = 0; i < n; ++i)
+    {
+        rig.buffer.setSample (0, i, left);
+        rig.buffer.setSample (1, i, right);
+    }
+    rig.engine.renderBlock (rig.buffer, rig.midi, second);
+    rig.midi.clear();
+}
+
+// The output stage's clipper with its knee at 0.8.
+float outputClipped (float y)
+{
+    const float span = 1.0f - 0.8f;
+    if (y > 0.8f)
+        return 0.8f + span * std::tanh ((y - 0.8f) / span);
+    if (y < -0.8f)
+        return -0.8f + span * std::tanh ((y + 0.8f) / span);
+    return y;
+}
+} // namespace
+
+// "InputSelect" picks the input both the voices and the effects hear: "Left"
+// feeds the left channel to both sides, "Right" the right one, "L + R" each
+// its own.
+TEST (WavelornEngine, TheSampleStepSelectsItsInputAndFeedsTheFollowerByItsMode)
+{
+    struct Selection
+    {
+        int select;
+        float left, right;
+    };
+    for (const auto c : { Selection { 0, 0.3f, 0.3f }, Selection { 1, 0.3f, -0.6f }, Selection { 2, -0.6f, -0.6f } })
+    {
+        Rig<NativeEngine> rig;
+        rig.live.set ("InputSelect", (float) c.select);
+        stepWithInput (rig, 4, 0.3f, -0.6f);
+        EXPECT_EQ (rig.engine.inputLeft, c.left) << "InputSelect " << c.select;
+        EXPECT_EQ (rig.engine.inputRight, c.right) << "InputSelect " << c.select;
+    }
+    {
+        // Only the right channel is read at "Right": a left-only input is heard nowhere.
+        Rig<NativeEngine> rig;
+        rig.live.set ("InputSelect", 2.0f);
+        stepWithInput (rig, 4, 0.9f, 0.0f);
+        EXPECT_EQ (rig.engine.inputLeft, 0.0f);
+        EXPECT_EQ (rig.engine.inputRight, 0.0f);
+    }
+
+    // The follower hears the left channel at "In L", the right one at
+    // "In R" and their mean at "In L+R": each run below feeds it 0.5 on
+    // every sample, so all of them land on the same value.
+    struct Feed
+    {
+        int mode;
+        float left, right;
+    };
+    auto followed = [] (Feed f) {
+        Rig<NativeEngine> rig;
+        rig.live.set ("InputFollowerMode", (float) f.mode);
+        for (int b = 0; b < 8; ++b)
+            stepWithInput (rig, 256, f.left, f.right);
+        return rig.engine.followerValue;
+    };
+    const float half = followed ({ 1, 0.5f, 0.0f });
+    EXPECT_GT (half, 0.0f) << "the follower was fed";
+    for (const auto f : { Feed { 1, 0.5f, -0.9f }, Feed { 3, 0.9f, 0.5f }, Feed { 3, -0.2f, 0.5f }, Feed { 2, 0.8f, 0.2f },
+                          Feed { 2, 1.0f, 0.0f } })
+        EXPECT_EQ (followed (f), half) << "mode " << f.mode << " fed " << f.left << ", " << f.right;
+    EXPECT_NE (followed ({ 1, 0.9f, 0.5f }), half) << "at \"In L\" the left side is what counts";
+    EXPECT_EQ (followed ({ 0, 0.5f, 0.5f }), 0.0f) << "\"Off\" feeds nothing";
+
+    // Switched off, the follower keeps the value of the last sample that fed it.
+    Rig<NativeEngine> rig;
+    rig.live.set ("InputFollowerMode", 1.0f);
+    for (int b = 0; b < 8; ++b)
+        stepWithInput (rig, 256, 0.5f, 0.0f);
+    const float fed = rig.engine.followerValue;
+    rig.live.set ("InputFollowerMode", 0.0f);
+    stepWithInput (rig, 256, 0.0f, 0.0f);
+    EXPECT_EQ (rig.engine.followerValue, fed);
+}
+
+// With "Output 2" a part sends the share w of "SecondOutputBalance" (0 at
+// the centre 64 and below, (value - 64) / 64 above) there and 1 - w to the
+// main pair; each side has its own DC blocker (pole 0.9993 in the native
+// engine) and clipper, and the balance of controller 8 reaches only the
+// main pair. Without "Output 2" everything plays on the main pair.
+TEST (WavelornEngine, ThePartsSplitBetweenTheMainAndTheSecondOutputByItsBalance)
+{
+    struct Case
+    {
+        float balance, share;
+    };
+    for (const auto c : { Case { 64.0f, 0.0f }, Case { 0.0f, 0.0f }, Case { 96.0f, 0.5f }, Case { 127.0f, 63.0f / 64.0f } })
+    {
+        Rig<SignalEngine<NativeEngine>> rig;
+        rig.live.set ("SecondOutputBalance", c.balance);
+        rig.note (60);
+        rig.render (1);
+        const float a = 0.35f * rig.engine.layerParams[0].patchVolume * 0.25f; // the part's first sample
+
+        std::vector<float> s ((size_t) 1001), t ((size_t) 1001);
+        float* second[] = { s.data(), t.data() };
+        rig.buffer.setSize (2, 1001, false, false, true);
+        rig.buffer.clear();
+        rig.engine.renderBlock (rig.buffer, rig.midi, second);
+        // The main pair's blocker saw the first sample alone; the second
+        // pair's starts here.
+        EXPECT_NEAR (s[0], c.share * a, 1.0e-6f) << c.balance;
+        EXPECT_NEAR (t[0], c.share * a, 1.0e-6f) << c.balance;
+        EXPECT_NEAR (s[1000], c.share * a * std::pow (0.9993f, 1000.0f), 1.0e-5f) << c.balance;
+        const float mainFirst = (1.0f - c.share) * a - a + 0.9993f * a; // x - x' + c y' with the blocker warm
+        EXPECT_NEAR (rig.buffer.getSample (0, 0), mainFirst, 1.0e-6f) << c.balance;
+    }
+
+    {
+        // Controller 8 at 0 silences the main right side, not the second one;
+        // and a loud part is clipped on its way out of the second pair too.
+        Rig<SignalEngine<NativeEngine>> rig;
+        rig.engine.level = 20.0f;
+        rig.live.set ("SecondOutputBalance", 96.0f);
+        rig.note (60);
+        rig.cc (8, 0);
+        rig.render (1);
+        const float a = 0.35f * rig.engine.layerParams[0].patchVolume * 20.0f;
+        ASSERT_GT (0.5f * a, 1.0f);
+        std::vector<float> s (4), t (4);
+        float* second[] = { s.data(), t.data() };
+        rig.buffer.setSize (2, 4, false, false, true);
+        rig.buffer.clear();
+        rig.engine.renderBlock (rig.buffer, rig.midi, second);
+        EXPECT_EQ (rig.buffer.getSample (1, 0), 0.0f);
+        EXPECT_NE (rig.buffer.getSample (0, 0), 0.0f);
+        EXPECT_NEAR (t[0], outputClipped (0.5f * a), 1.0e-6f);
+        EXPECT_NEAR (s[0], outputClipped (0.5f * a), 1.0e-6f);
+        EXPECT_GT (t[0], 0.9f);
+    }
+
+    // No second output: the balance is not applied at all.
+    Rig<SignalEngine<NativeEngine>> rig;
+    rig.live.set ("SecondOutputBalance", 127.0f);
+    rig.note (60);
+    rig.render (1);
+    EXPECT_NEAR (rig.buffer.getSample (0, 0), 0.35f * rig.engine.layerParams[0].patchVolume * 0.25f, 1.0e-6f);
+}
+
+// Once per block the modelled engine chooses what its oscillators and LFOs
+// read, from the base patch: a wavetable mode plays the patch's own
+// wavetable, else the numbered one asked for, else the sampled waveforms;
+// a classic mode plays the patch's own wave when it replaces the wave
+// selected, else the sampled waveforms; the slave third oscillator follows
+// oscillator 2's table; the LFOs read the sampled waveforms; and nothing
+// loaded means the built-in table.
+TEST (WavelornEngine, WaveTablesAreChosenPerBlockFromTheBasePatch)
+{
+    const auto cycleOf = [] (int n, int harmonic) {
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * harmonic * i / n);
+        return x;
+    };
+    const WaveTable* builtIn = buildWaveformTables();
+
+    {
+        // Nothing loaded: the built-in table everywhere, and no LFO table.
+        Rig<OriginalEngine> rig;
+        rig.live.set ("Osc1Mode", 2.0f);
+        rig.live.set ("Osc1WavetableWavetableselect", 5.0f);
+        rig.render (1);
+        EXPECT_EQ (rig.engine.oscillator (0).waveTable.load(), builtIn);
+        EXPECT_EQ (rig.engine.resolvedWavetable[0], -1);
+        EXPECT_EQ (rig.engine.lfo (0).waveTable.load(), nullptr);
+    }
+
+    Rig<OriginalEngine> rig;
+    auto& store = *rig.engine.getWaveStore();
+    std::vector<std::vector<float>> sampled ((size_t) numSampledWaves);
+    sampled[0] = cycleOf (1000, 2);
+    ASSERT_EQ (store.setSampledWaves (sampled), 1);
+    store.setEmbeddedWavetable (5, cycleOf (wavetableFrameLength, 3));
+    store.requestedWavetable[0] = 5;
+    store.loadRequestedWavetables();
+    std::array<CustomWave, 3> own;
+    own[0].samples = cycleOf (600, 4); // replaces wave 9 of oscillator 1
+    own[0].waveNumber = 9;
+    own[1].samples = cycleOf (wavetableFrameLength * 2, 5); // oscillator 2's own wavetable
+    own[1].isWavetable = true;
+    own[2].samples = cycleOf (600, 6); // replaces wave 7 of oscillator 3
+    own[2].waveNumber = 7;
+    store.setCustomWaves (own);
+    wavebuilding::waitUntilIdle();
+    ASSERT_TRUE (store.hasBuiltWavetable (5));
+    rig.render (1);
+
+    const int requested[2] = { 5, 0 };
+    SampledWaveStore::Choice loaded;
+    store.takeOver (requested, loaded);
+    ASSERT_NE (loaded.sampled, nullptr);
+    ASSERT_NE (loaded.numbered[0], nullptr);
+    ASSERT_NE (loaded.own[1], nullptr);
+    ASSERT_NE (loaded.custom[0], nullptr);
+    ASSERT_NE (loaded.custom[2], nullptr);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> values;
+        int oscillator;
+        const WaveTable* expected;
+        int resolved;
+    };
+    const Case cases[] = {
+        { "a numbered wavetable not loaded", { { "Osc1Mode", 2 }, { "Osc1WavetableWavetableselect", 6 } }, 0, loaded.sampled, -1 },
+        { "a loaded numbered wavetable", { { "Osc1Mode", 2 }, { "Osc1WavetableWavetableselect", 5 } }, 0, loaded.numbered[0], 5 },
+        { "a classic mode ignores the wavetable", { { "Osc1Mode", 0 }, { "Osc1WavetableWavetableselect", 5 }, { "Osc1WaveSelect", 8 } }, 0, loaded.sampled, -1 },
+        { "the wave its own wave replaces", { { "Osc1Mode", 1 }, { "Osc1WaveSelect", 9 } }, 0, loaded.custom[0], -1 },
+        { "its own wavetable before the numbered one", { { "Osc2Mode", 2 }, { "Osc2WavetableWavetableselect", 5 } }, 1, loaded.own[1], 101 },
+        { "no own wavetable in a classic mode", { { "Osc2Mode", 0 }, { "Osc2WaveSelect", 2 } }, 1, loaded.sampled, -1 },
+        { "the slave follows oscillator 2", { { "Osc2Mode", 3 }, { "Osc3Mode", 1 } }, 2, loaded.own[1], -1 },
+        { "the slave without a table of oscillator 2", { { "Osc2Mode", 0 }, { "Osc3Mode", 1 } }, 2, loaded.sampled, -1 },
+        { "the third oscillator's own wave at mode 11", { { "Osc3Mode", 11 } }, 2, loaded.custom[2], -1 },
+        { "another third-oscillator wave", { { "Osc3Mode", 12 } }, 2, loaded.sampled, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        for (const char* id : { "Osc1Mode", "Osc2Mode", "Osc3Mode", "Osc1WavetableWavetableselect",
+                                "Osc2WavetableWavetableselect", "Osc1WaveSelect", "Osc2WaveSelect" })
+            rig.live.set (id, 0.0f);
+        for (const auto& [id, value] : c.values)
+            rig.live.set (id, value);
+        rig.render (1);
+        EXPECT_EQ (rig.engine.oscillator (c.oscillator).waveTable.load(), c.expected) << c.what;
+        if (c.oscillator < 2)
+            EXPECT_EQ (rig.engine.resolvedWavetable[c.oscillator], c.resolved) << c.what;
+        for (int l = 0; l < 3; ++l)
+            EXPECT_EQ (rig.engine.lfo (l).waveTable.load(), loaded.sampled) << c.what << ", LFO " << l + 1;
+    }
 }

@@ -66,8 +66,10 @@ public:
     std::atomic<bool> highQuality { true };
     double uiScale = 1.0;
 
-    // For tests and benches: the engine the audio thread plays.
+    // For tests and benches: the engine the audio thread plays, and the lock
+    // the cable hand-over takes (held, it stands for an edit in progress).
     Cinder20Engine& getEngine() noexcept { return engine; }
+    juce::SpinLock& getCableLockForTests() noexcept { return cableLock; }
 
 private:
     void cablesChanged();

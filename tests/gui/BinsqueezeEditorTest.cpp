@@ -299,3 +299,55 @@ TEST (BinsqueezeEditor, TheLegendListsWhatIsDrawnAndTheReadoutWhatLiesUnderThePo
     editor.button (Editor::deltaButton).setToggleState (true, juce::sendNotificationSync);
     EXPECT_GT (bannerPixels(), 20) << "\"Delta mode: Hear difference only\"";
 }
+
+// A stroke with the right button sets every bin it sweeps to -45 dB, where
+// the pointer is; a stroke with Alt held paints the level of the press
+// point across every bin it sweeps; either ends with the button's release,
+// and the next plain stroke draws its own levels again.
+TEST (BinsqueezeEditor, TheRightButtonErasesAndAltHoldsThePressLevel)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's curve view");
+    BinsqueezeAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    Editor editor (p);
+    ASSERT_EQ (p.getCurveShiftBins(), 0);
+    std::vector<float> curve (4097);
+    const auto stored = [&] {
+        p.copyCurve (curve.data(), 4097);
+        return curve;
+    };
+    const auto at = [&] (int bin, float db) { return juce::Point<float> (editor.binToX (bin), editor.dbToY (db)); };
+    const auto stroke = [&] (juce::ModifierKeys mods, std::vector<juce::Point<float>> points) {
+        editor.mouseDown (mouseEvent (editor, points.front(), points.front(), mods));
+        for (size_t k = 1; k < points.size(); ++k)
+            editor.mouseDrag (mouseEvent (editor, points[k], points.front(), mods, juce::MouseInputSource::defaultPressure, true));
+        editor.mouseUp (mouseEvent (editor, points.back(), points.front(), mods));
+    };
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+
+    p.setCurveFlat (-80.0f);
+    stroke (right, { at (200, -10.0f), at (260, -70.0f), at (300, 0.0f) });
+    auto c = stored();
+    for (int bin = editor.xToBin (editor.binToX (200)); bin <= editor.xToBin (editor.binToX (300)); ++bin)
+        ASSERT_FLOAT_EQ (c[(size_t) bin], -45.0f) << bin;
+    EXPECT_FLOAT_EQ (c[150], -80.0f) << "outside the stroke";
+    EXPECT_FLOAT_EQ (c[350], -80.0f);
+
+    p.setCurveFlat (-80.0f);
+    const float pressLevel = editor.yToDb (at (200, -12.0f).y);
+    stroke (alt, { at (200, -12.0f), at (240, -60.0f), at (300, -30.0f) });
+    c = stored();
+    for (int bin = editor.xToBin (editor.binToX (200)); bin <= editor.xToBin (editor.binToX (300)); ++bin)
+        ASSERT_NEAR (c[(size_t) bin], pressLevel, 1.0e-4f) << bin;
+    EXPECT_FLOAT_EQ (c[350], -80.0f);
+
+    // Released, a plain stroke ramps from its press level to where it ends.
+    p.setCurveFlat (-80.0f);
+    stroke (left, { at (200, -12.0f), at (300, -60.0f) });
+    c = stored();
+    EXPECT_NEAR (c[(size_t) editor.xToBin (editor.binToX (200))], pressLevel, 1.0e-3f);
+    EXPECT_NEAR (c[(size_t) editor.xToBin (editor.binToX (300))], editor.yToDb (at (300, -60.0f).y), 1.0e-3f);
+    EXPECT_LT (c[250], -20.0f);
+}

@@ -20,6 +20,7 @@
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/LineGenerator.h"
+#include "hosted/lumaro/synth/LumaroLibrary.h"
 
 
 #include <gtest/gtest.h>
@@ -566,6 +567,84 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
     temp.folder.getChildFile ("blocked.reduzezi").getChildFile ("inside").create();
     EXPECT_FALSE (bench.panel.exportShapeFile (temp.folder.getChildFile ("blocked")));
     EXPECT_EQ (shape.getName(), "shape");
+}
+
+// A library entry loads into the shape by its own name (not the one inside
+// its data) and leaves the section without a file; the shape keeps the
+// path of the last file loaded. The arrows step through the LFO entries
+// from the one the selector names, round both ends, and start from the
+// first (next) or the last (previous) when it names none. An entry with
+// stored file bytes, or with data that is no shape, changes nothing.
+TEST (LumaroLfoShapeFiles, LibraryEntriesLoadByTheirNameAndTheArrowsStepRound)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    LumaroLineEditorTempFolder temp;
+    const juce::File wobble = temp.folder.getChildFile ("Wobble.reduzezi");
+    ASSERT_TRUE (wobble.replaceWithText ("{\"num_points\": 2, \"points\": [0, 1, 1, 0], \"powers\": [0, 0]}"));
+    ASSERT_TRUE (bench.panel.loadShapeFile (wobble));
+    ASSERT_EQ (bench.panel.currentFile(), wobble);
+
+    auto& library = bench.plugin.getLibrary();
+    const auto entry = [] (const char* name, int points, bool smooth) {
+        LumaroLibrary::Entry e;
+        e.name = name;
+        std::vector<float> xy, powers;
+        for (int i = 0; i < points; ++i)
+        {
+            xy.push_back ((float) i / (float) (points - 1));
+            xy.push_back (i % 2 == 0 ? 1.0f : 0.0f);
+            powers.push_back (0.0f);
+        }
+        e.data = { { "name", "inside" }, { "num_points", points }, { "points", xy }, { "powers", powers }, { "smooth", smooth } };
+        return e;
+    };
+    library.addEntry (LumaroLibrary::kLfos, entry ("A", 3, false));
+    library.addEntry (LumaroLibrary::kLfos, entry ("B", 4, false));
+    library.addEntry (LumaroLibrary::kLfos, entry ("C", 5, true));
+
+    struct Step
+    {
+        int direction;
+        const char* loaded;
+        int points;
+        bool smooth;
+    };
+    // From "Wobble", which names no entry: next is the first, previous the last.
+    bench.panel.nextClicked();
+    EXPECT_EQ (shape.getName(), "A");
+    bench.panel.loadShapeFile (wobble);
+    bench.panel.prevClicked();
+    EXPECT_EQ (shape.getName(), "C");
+    for (const auto& s : { Step { 1, "A", 3, false }, Step { 1, "B", 4, false }, Step { 1, "C", 5, true },
+                           Step { -1, "B", 4, false }, Step { -1, "A", 3, false }, Step { -1, "C", 5, true } })
+    {
+        if (s.direction > 0)
+            bench.panel.nextClicked();
+        else
+            bench.panel.prevClicked();
+        EXPECT_EQ (shape.getName(), s.loaded);
+        EXPECT_EQ (bench.panel.getShapeSelector().getText(), s.loaded);
+        EXPECT_EQ (shape.getNumPoints(), s.points) << s.loaded;
+        EXPECT_EQ (bench.panel.getSmoothButton().getToggleState(), s.smooth) << s.loaded;
+        EXPECT_EQ (bench.panel.currentFile(), juce::File()) << "an entry is no file";
+        EXPECT_EQ (shape.getLastFile(), wobble.getFullPathName().toStdString()) << "the shape's file stays";
+    }
+
+    // What an entry cannot give leaves shape, name and file as they were.
+    ASSERT_TRUE (bench.panel.loadShapeFile (wobble));
+    const auto before = shape.stateToJson();
+    auto sound = entry ("Sampled", 3, true);
+    sound.audio.append ("RIFF", 4);
+    auto broken = entry ("Broken", 3, true);
+    broken.data["points"] = "none";
+    for (const auto* e : { &sound, &broken })
+    {
+        bench.panel.loadLibraryEntry (*e);
+        EXPECT_EQ (shape.stateToJson(), before) << e->name;
+        EXPECT_EQ (bench.panel.getShapeSelector().getText(), "Wobble") << e->name;
+        EXPECT_EQ (bench.panel.currentFile(), wobble) << e->name;
+    }
 }
 
 // "Export LFO" asks with a save dialog (typing a new name, asking before

@@ -1148,3 +1148,103 @@ TEST (LumaroModulation, TheDestinationMenuGroupsControlsAndNamesThemInsideTheirG
         for (const char* prefix : { "osc_1_", "sample_", "filter_", "lfo_", "env_", "modulation_", "eq_", "reverb_" })
             EXPECT_FALSE (names[(size_t) item.id].startsWith (prefix)) << item.name;
 }
+
+// The hover knobs of a control stand in a row of d = size ratio x 24 pixel
+// squares centred on the side its modulation placement names; with the
+// pressed source among the control's connections, that source's knob is
+// left out of the row, a place is kept free in its middle (and one more at
+// the end when the row would be even) and the source's own knob sits
+// centred beside the control.
+TEST (LumaroModulation, HoverKnobsStandInARowBesideTheControlAroundThePressedSource)
+{
+    ModulationBench bench;
+    ModulationManager& manager = *bench.manager;
+    bench.cutoff.setVisible (true);
+    // The free slots' knobs are hidden, as in the editor before anything
+    // is connected: the hover knobs vanish, a source's press hides the rest.
+    manager.hideStaleHoverKnobs();
+    manager.sourcePressed (&bench.button);
+    manager.sourceFocusLost (&bench.button);
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    bench.place (1, "lfo_2", "filter_1_cutoff");
+    bench.place (2, "env_2", "filter_1_cutoff");
+    const int d = (int) (manager.getSizeRatio() * 24.0f);
+    ASSERT_GT (d, 0);
+    const auto c = bench.cutoff.getBounds(); // in the manager's coordinates too
+    const auto shownXY = [&] (std::initializer_list<int> slots) {
+        std::vector<juce::Point<int>> where;
+        for (int slot : slots)
+        {
+            ModulationAmountKnob* knob = manager.getHoverKnob (slot);
+            where.push_back (knob->isVisible() ? knob->getPosition() : juce::Point<int> (-1, -1));
+            EXPECT_EQ (! knob->isVisible() || knob->getWidth() == d, true) << slot;
+        }
+        return where;
+    };
+    using P = juce::Point<int>;
+    const int m = 3 * d / 2;
+    struct Side
+    {
+        int placement;
+        P start, step;
+    };
+    for (const auto& side : { Side { juce::BubbleComponent::below, { c.getCentreX() - m, c.getBottom() }, { d, 0 } },
+                              Side { juce::BubbleComponent::above, { c.getCentreX() - m, c.getY() - d }, { d, 0 } },
+                              Side { juce::BubbleComponent::left, { c.getX() - d, c.getCentreY() - m }, { 0, d } },
+                              Side { juce::BubbleComponent::right, { c.getRight(), c.getCentreY() - m }, { 0, d } } })
+    {
+        bench.cutoff.setModulationPlacement (side.placement);
+        manager.hoverStarted (&bench.cutoff);
+        EXPECT_EQ (shownXY ({ 0, 1, 2 }), (std::vector<P> { side.start, side.start + side.step, side.start + side.step * 2 }))
+            << side.placement;
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ (manager.getHoverKnob (slot)->getPopupPlacement(), side.placement);
+        manager.hoverEnded (&bench.cutoff);
+    }
+
+    bench.cutoff.setModulationPlacement (juce::BubbleComponent::below);
+    manager.sourcePressed (&bench.button);
+    manager.hoverStarted (&bench.cutoff);
+    const P start { c.getCentreX() - m, c.getBottom() };
+    EXPECT_EQ (shownXY ({ 0, 1, 2 }), (std::vector<P> { P (-1, -1), start, start + P (2 * d, 0) }))
+        << "lfo_2 and env_2 either side of a free middle place";
+    ModulationAmountKnob* own = manager.getSourceKnob (0);
+    EXPECT_TRUE (own->isVisible());
+    EXPECT_EQ (own->getBounds(), juce::Rectangle<int> (c.getCentreX() - d / 2, c.getBottom(), d, d));
+
+    // One other connection: still three places, the last one empty.
+    manager.disconnectModulation ("env_2", "filter_1_cutoff");
+    manager.hoverStarted (&bench.cutoff);
+    EXPECT_EQ (shownXY ({ 0, 1, 2 }), (std::vector<P> { P (-1, -1), start, P (-1, -1) }));
+    manager.sourceFocusLost (&bench.button);
+}
+
+// A source's amount knobs fill its modulation area from the bottom left,
+// three to a row; each pops its value to the left when it ends less than
+// 150 pixels from the manager's right edge, else to the right when it
+// starts less than 150 pixels from the left edge, else below.
+TEST (LumaroModulation, AmountKnobsPopTheirValueAwayFromANearEdge)
+{
+    ModulationBench bench;
+    ModulationManager& manager = *bench.manager;
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    const auto area = bench.button.getModulationAreaBounds();
+    const int size = area.getWidth() / 3;
+    ASSERT_GT (size, 0);
+    ASSERT_EQ (manager.getWidth(), 800);
+    struct Case
+    {
+        int knobX, placement;
+    };
+    for (const auto c : { Case { 149, juce::BubbleComponent::right }, Case { 150, juce::BubbleComponent::below },
+                          Case { 800 - 150 - size, juce::BubbleComponent::below },
+                          Case { 800 - 149 - size, juce::BubbleComponent::left } })
+    {
+        bench.button.setTopLeftPosition (c.knobX - area.getX(), 300);
+        manager.positionAmountKnobs();
+        ModulationAmountKnob* knob = manager.getAmountKnob (0);
+        ASSERT_EQ (knob->getX(), c.knobX);
+        EXPECT_EQ (knob->getBottom(), 300 + area.getBottom()) << "the first knob sits at the area's bottom left";
+        EXPECT_EQ (knob->getPopupPlacement(), c.placement) << "knob at x " << c.knobX;
+    }
+}

@@ -3033,3 +3033,131 @@ TEST (LumaroSynthesis, APanelCastsItsShadowOnlyWhileItIsOn)
         section->setActive (true);
     }
 }
+
+namespace
+{
+// Takes the menus the frame would open, for a test to choose from.
+struct TakenLumaroMenus
+{
+    TakenLumaroMenus()
+    {
+        FullInterface::setPopupChoiceHook ([this] (FullInterface::PopupChoiceRequest r) { menus.push_back (std::move (r)); });
+    }
+    ~TakenLumaroMenus() { FullInterface::setPopupChoiceHook (nullptr); }
+    std::vector<FullInterface::PopupChoiceRequest> menus;
+};
+} // namespace
+
+// The filter's model menu: one group per model, named and ticked for the
+// current model; under each its styles, numbered on from 1 across all
+// models (Analog 1-5 ... Phaser 31-32) and ticked where the style index is
+// the current one. A chosen id sets the model and style it stands for and
+// writes both controls; an id past 32 changes nothing.
+TEST (LumaroFilterSection, TheModelMenuListsEveryModelsStylesUnderOneRunningNumber)
+{
+    SynthesisRig rig;
+    FilterSection& filter = rig.filter (0);
+    filter.selectFromMenuId (9); // Dirty, "Notch Spread"
+    ASSERT_EQ (filter.getModel(), 1);
+    ASSERT_EQ (filter.getStyle(), 3);
+    TakenLumaroMenus taken;
+    filter.textMouseDown (brimvale::test::mouseEvent (filter, {}, {}));
+    ASSERT_EQ (taken.menus.size(), 1u);
+    const PopupItems& tree = taken.menus[0].items;
+
+    const std::vector<std::string> five { "12dB", "24dB", "Notch Blend", "Notch Spread", "B/P/N" };
+    const std::vector<std::pair<std::string, std::vector<std::string>>> models {
+        { "Analog", five }, { "Dirty", five }, { "Ladder", five }, { "Digital", five },
+        { "Diode", { "Low Shelf", "Low Cut" } }, { "Formant", { "AOIE", "AIUO" } },
+        { "Comb", { "Low High Comb", "Low High Flange+", "Low High Flange-", "Band Spread Comb", "Band Spread Flange+",
+                    "Band Spread Flange-" } },
+        { "Phaser", { "Positive", "Negative" } },
+    };
+    ASSERT_EQ (tree.size(), (int) models.size());
+    int id = 1;
+    for (size_t m = 0; m < models.size(); ++m)
+    {
+        const PopupItems& group = tree.items[m];
+        EXPECT_EQ (group.name, models[m].first);
+        EXPECT_EQ (group.id, 0) << group.name;
+        EXPECT_EQ (group.selected, m == 1) << group.name;
+        ASSERT_EQ (group.size(), (int) models[m].second.size()) << group.name;
+        for (size_t s = 0; s < models[m].second.size(); ++s)
+        {
+            EXPECT_EQ (group.items[s].name, models[m].second[s]) << group.name;
+            EXPECT_EQ (group.items[s].id, id++) << group.name << " " << models[m].second[s];
+            EXPECT_EQ (group.items[s].selected, s == 3) << group.name << " " << models[m].second[s];
+        }
+    }
+    EXPECT_EQ (id, 33);
+
+    struct Choice
+    {
+        int id, model, style;
+    };
+    for (const auto c : { Choice { 28, 6, 3 }, Choice { 21, 4, 0 }, Choice { 32, 7, 1 }, Choice { 1, 0, 0 }, Choice { 33, 0, 0 } })
+    {
+        taken.menus[0].choose (c.id);
+        EXPECT_EQ (filter.getModel(), c.model) << c.id;
+        EXPECT_EQ (filter.getStyle(), c.style) << c.id;
+        EXPECT_EQ (rig.control ("filter_1_model"), (float) c.model) << c.id;
+        EXPECT_EQ (rig.control ("filter_1_style"), (float) c.style) << c.id;
+    }
+}
+
+// "Load File..." in the sample menu asks with an open dialog titled "Load
+// Sample" for "*.wav;*.flac"; the chosen file becomes a sample entry of the
+// in-patch library and then the sample. The menu offers no "Add to
+// Library", and an entry chosen from it loads that entry.
+TEST (LumaroSampleSection, TheMenusLoadFileAddsTheChosenFileToTheLibraryAndLoadsIt)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    auto& library = rig.plugin.getLibrary();
+    LumaroLibrary::Entry kick;
+    kick.name = "Kick";
+    kick.audio = wavBytes (2000, 1, [] (int i) { return 0.5f * (float) std::sin (0.05 * i); });
+    library.addEntry (LumaroLibrary::kSamples, kick);
+    const size_t entriesBefore = library.entries (LumaroLibrary::kSamples).size();
+
+    brimvale::test::TemporaryFolder temp;
+    const juce::File snare = temp.folder.getChildFile ("Snare.wav");
+    const auto bytes = wavBytes (3000, 1, [] (int i) { return (i % 50) < 25 ? 0.4f : -0.4f; });
+    ASSERT_TRUE (snare.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    struct HookReset
+    {
+        ~HookReset() { setFileChoiceHook (nullptr); }
+    } resetHook;
+    TakenLumaroMenus taken;
+    section.textMouseDown (brimvale::test::mouseEvent (section, {}, {}));
+    ASSERT_EQ (taken.menus.size(), 1u);
+    const PopupItems& menu = taken.menus[0].items;
+    ASSERT_GE (menu.size(), 3);
+    EXPECT_EQ (menu.items[0].id, 1);
+    EXPECT_EQ (menu.items[0].name, "Load File...");
+    EXPECT_EQ (menu.items[1].id, -1) << "a separator before the entries, no \"Add to Library\"";
+    for (const auto& item : menu.items)
+        EXPECT_NE (item.name, "Add to Library");
+    EXPECT_EQ (menu.items.back().name, "Kick");
+
+    taken.menus[0].choose (1);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_NE (asked[0].mode, 1) << "an open dialog";
+    EXPECT_EQ (asked[0].title, "Load Sample");
+    EXPECT_EQ (asked[0].pattern, "*.wav;*.flac");
+    asked[0].callback (snare);
+    const auto& entries = library.entries (LumaroLibrary::kSamples);
+    ASSERT_EQ (entries.size(), entriesBefore + 1);
+    EXPECT_TRUE (std::any_of (entries.begin(), entries.end(), [] (const auto& e) { return e.name == "Snare"; }));
+    EXPECT_EQ (section.getSelector().getText(), "Snare");
+    EXPECT_EQ (section.getSample()->getName(), "Snare");
+    EXPECT_EQ (section.getSample()->getLength(), 3000);
+
+    // The entry from the same menu loads the entry.
+    taken.menus[0].choose (menu.items.back().id);
+    EXPECT_EQ (section.getSelector().getText(), "Kick");
+    EXPECT_EQ (section.getSample()->getLength(), 2000);
+}

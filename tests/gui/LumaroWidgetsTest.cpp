@@ -6,6 +6,7 @@
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
+#include "hosted/lumaro/interface/sections/OscillatorSection.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
@@ -1539,4 +1540,55 @@ TEST (LumaroPresetSelector, ArrowsAndTextSitAndAnswerAsLaidOutInBothModes)
         }
     }
     host.removeFromDesktop();
+}
+
+// The dice button: a right press runs its other action (the seed menu) and
+// nothing else; a left press clicks it, and when it was held 450 ms or more
+// without a drag, also runs the other action after the click. A press
+// whose start time is not known (0) counts as short.
+TEST (LumaroSeedButton, ARightOrALongPressRunsTheOtherActionAShortOneOnlyClicks)
+{
+    struct Press
+    {
+        const char* what;
+        bool right;
+        int heldMs;
+        bool dragged, startKnown;
+        std::vector<juce::String> heard;
+    };
+    const Press presses[] = {
+        { "right", true, 600, false, true, { "menu" } },
+        { "short", false, 200, false, true, { "click" } },
+        { "just short", false, 449, false, true, { "click" } },
+        { "just long", false, 450, false, true, { "click", "menu" } },
+        { "long", false, 900, false, true, { "click", "menu" } },
+        { "long but dragged", false, 900, true, true, { "click" } },
+        { "long without a start", false, 900, false, false, { "click" } },
+    };
+    for (const auto& press : presses)
+    {
+        RandomizeSeedButton seed;
+        seed.setBounds (0, 0, 30, 30);
+        seed.setVisible (true);
+        std::vector<juce::String> heard;
+        seed.onClick = [&heard] { heard.push_back ("click"); };
+        seed.setMenuCallback ([&heard] { heard.push_back ("menu"); });
+
+        const auto mods = juce::ModifierKeys (press.right ? juce::ModifierKeys::rightButtonModifier
+                                                          : juce::ModifierKeys::leftButtonModifier);
+        const juce::Time start (press.startKnown ? juce::Time::getCurrentTime().toMilliseconds() : 0);
+        const juce::Time end (start.toMilliseconds() + press.heldMs);
+        const juce::Point<float> at (15.0f, 15.0f);
+        auto event = [&] (juce::Time time, bool dragged) {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                     juce::MouseInputSource::defaultTiltY, &seed, &seed, time, at, start, 1, dragged);
+        };
+        seed.mouseDown (event (start, false));
+        seed.mouseUp (event (end, press.dragged));
+        EXPECT_EQ (heard, press.heard) << press.what;
+        EXPECT_FALSE (seed.isHeld()) << press.what;
+        EXPECT_FALSE (seed.isDown()) << press.what << ": no press is left hanging";
+    }
 }

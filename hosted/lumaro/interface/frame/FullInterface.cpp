@@ -778,11 +778,34 @@ void FullInterface::finishPopup (int result, const std::vector<int>& ids, bool s
         cancel();
 }
 
+namespace
+{
+std::function<void (FullInterface::PopupChoiceRequest)>& popupChoiceHook()
+{
+    static std::function<void (FullInterface::PopupChoiceRequest)> hook;
+    return hook;
+}
+} // namespace
+
+void FullInterface::setPopupChoiceHook (std::function<void (PopupChoiceRequest)> hook)
+{
+    popupChoiceHook() = std::move (hook);
+}
+
 void FullInterface::popupSelector (juce::Component* source, juce::Point<int> position, const PopupItems& options,
                                    std::function<void (int)> callback, std::function<void()> cancel)
 {
     if (source == nullptr || options.items.empty())
         return;
+    if (popupChoiceHook())
+    {
+        juce::Component::SafePointer<juce::Component> safe (source);
+        popupChoiceHook() ({ position, options, [safe, callback] (int id) {
+                                if (safe != nullptr && callback)
+                                    callback (id);
+                            } });
+        return;
+    }
     auto ids = std::make_shared<std::vector<int>>();
     juce::PopupMenu menu = buildPopupMenu (options, *ids);
     menu.setLookAndFeel (&DefaultLookAndFeel::instance());

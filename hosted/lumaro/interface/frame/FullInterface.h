@@ -129,6 +129,16 @@ public:
                         std::function<void (int)> callback, std::function<void()> cancel);
     void dualPopupSelector (juce::Component* source, juce::Point<int> position, const PopupItems& options,
                             std::function<void (int)> callback);
+    // Where a menu would open, the answering hook takes it instead while one
+    // is set (tests that choose the item themselves): its items, and what
+    // choosing an item's id does; null restores the menu.
+    struct PopupChoiceRequest
+    {
+        juce::Point<int> position;
+        PopupItems items;
+        std::function<void (int)> choose;
+    };
+    static void setPopupChoiceHook (std::function<void (PopupChoiceRequest)> hook);
     // The menu of a tree of items, with the flat list of ids its results
     // index (result r is ids[r - 1]).
     static juce::PopupMenu buildPopupMenu (const PopupItems& options, std::vector<int>& ids);
