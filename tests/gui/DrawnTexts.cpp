@@ -76,7 +76,8 @@ bool cutByTheClip (const DrawnText& t)
     const auto ink = inkBounds (t);
     // Antialiasing reaches a fraction of a pixel past the outline, and one
     // pixel of rounding either way is no cut.
-    return ! ink.isEmpty() && ! t.clip.expanded (1.0f).contains (ink);
+    // Ink wholly outside is not shown at all, so not cut.
+    return ! ink.isEmpty() && t.clip.intersects (ink) && ! t.clip.expanded (1.0f).contains (ink);
 }
 
 juce::String shownCharacters (const DrawnText& t)

@@ -34,7 +34,8 @@ juce::String shownCharacters (const DrawnText&);
 bool cutShort (const DrawnText&);
 // Where its letters' ink lies, as JUCE lays them out in the box.
 juce::Rectangle<float> inkBounds (const DrawnText&);
-// Whether the clip it was drawn in leaves part of that ink out.
+// Whether the clip it was drawn in shows part of that ink and leaves part
+// out.
 bool cutByTheClip (const DrawnText&);
 
 // Notes every text drawn while it is alive; logs do not nest.

@@ -9,6 +9,7 @@
 #include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "engine/HostedPlugins.h"
+#include "hosted/pomerill/editor/PomerillEditor.h"
 #include "render/RenderJob.h"
 
 #include <algorithm>
@@ -1307,19 +1308,30 @@ struct EdgeRecorder : GlyphRecorder
 };
 
 // A scrolling view that shows its bar on that axis lets its edge cut what it
-// holds: the rest is a scroll away.
+// holds: the rest is a scroll away. Pomerill's mixer scrolls and draws its
+// bars itself, its strips sideways and its inserts and sends up and down.
 bool scrollsThere (juce::Component& root, const std::vector<juce::Component*>& all, juce::Rectangle<float> shown,
                    bool acrossSides)
 {
+    using Mixer = brvl_pomerill::PomerillEditor::Mixer;
     for (auto* c : all)
+    {
+        if (! root.getLocalArea (c, c->getLocalBounds()).toFloat().intersects (shown))
+            continue;
         if (auto* port = dynamic_cast<juce::Viewport*> (c))
         {
-            const auto area = root.getLocalArea (port, port->getLocalBounds()).toFloat();
-            if (! area.intersects (shown))
-                continue;
             if (acrossSides ? port->getHorizontalScrollBar().isVisible() : port->getVerticalScrollBar().isVisible())
                 return true;
         }
+        else if (auto* strips = dynamic_cast<Mixer::Strips*> (c))
+        {
+            if (acrossSides && strips->maxScroll() > 0.0f)
+                return true;
+        }
+        else if (auto* slots = dynamic_cast<Mixer::Slots*> (c);
+                 slots != nullptr && ! acrossSides && slots->maxScroll() > 0.0f)
+            return true;
+    }
     return false;
 }
 
@@ -1387,8 +1399,7 @@ TEST (FullViewWalk, NoTextIsCutShortOrByAnEdge)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findCutTexts (view, all, found); },
-               { "bayrhythm", "binspread", "binsqueeze", "choplet", "fernhollow", "lookwell", "penstroke",
-                 "pomerillgui", "quillon" });
+               { "binspread", "quillon" });
 }
 
 namespace
@@ -1432,10 +1443,8 @@ TEST (FullViewWalk, TheExampleCardsShowNoTextCutShortOrByAnEdge)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findCutTexts (card, all, found); },
-                      { "bayrhythm-card/plugin.bayrhythm", "binspread-card/plugin.binspread",
-                        "binsqueeze-card/plugin.binsqueeze", "fernhollow-card/plugin.fernhollow",
-                        "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "lumaro-stages/plugin.lumaro.filter",
-                        "lumaro-stages/plugin.lumaro.osc", "penstroke-card/plugin.penstroke",
+                      { "binspread-card/plugin.binspread", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
+                        "lumaro-stages/plugin.lumaro.filter", "lumaro-stages/plugin.lumaro.osc",
                         "pinecrest-split/plugin.pinecrest.filter", "pinecrest-split/plugin.pinecrest.osc",
                         "subtractive-poly/filter.lowpass", "tesselwave-split/plugin.tesselwave.lfos",
                         "tesselwave-split/plugin.tesselwave.osc", "tesselwave-split/plugin.tesselwave.scanner" });
