@@ -55,7 +55,10 @@ void BrimvaleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     juce::Path track;
     track.addCentredArc (cx, cy, a, a, 0.0f, startAngle, endAngle, true);
-    g.setColour (c.gridColour.withAlpha ((juce::uint8) 0xCC));
+    // The grid colour a little stronger than at 0xCC, at which the track
+    // reads under 1.5:1 on either theme's panel and a knob at zero shows
+    // only its pointer.
+    g.setColour (c.gridColour.withAlpha ((juce::uint8) 0xE6));
     g.strokePath (track, stroke);
 
     const bool acrossZero = slider.getMinimum() < -0.001 && slider.getMaximum() > 0.001;
