@@ -246,7 +246,9 @@ void FhLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width
 {
     const float t = (float) juce::jmin (height, 7);
     const float top = (float) y + ((float) height - t) / 2.0f;
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 66));
+    // The groove a little darker than black at 66, at which it reads under
+    // 1.5:1 on the darker glass and a slider at zero shows a lone thumb.
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 84));
     g.fillRoundedRectangle ((float) x, top, (float) width, t, t / 2.0f);
     const bool enabled = slider.isEnabled() && (slider.getParentComponent() == nullptr || slider.getParentComponent()->isEnabled());
     const auto fill = enabled ? lightened (accent, 1.0f / 1.3f) : juce::Colour (0xff808080);
