@@ -1832,8 +1832,7 @@ TEST (FullViewWalk, NoControlVanishesIntoItsGround)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findFadingControls (view, all, found); },
-               { "binsqueeze", "binwise", "chordwick", "coilhall", "dholari", "fernhollow", "glint12", "humtape",
-                 "jaggle", "lookwell", "loomtine", "starwell", "swayband", "thicketon", "tugwave", "wavelorn" });
+               {});
 }
 
 TEST (FullViewWalk, AControlVanishesWhereOnlyADotOrNothingOfItReads)
@@ -1942,13 +1941,7 @@ TEST (FullViewWalk, AControlVanishesWhereOnlyADotOrNothingOfItReads)
 
 TEST (FullViewWalk, TheExampleCardsShowNoControlVanishingIntoItsGround)
 {
-    walkExampleCards (
-        [] (juce::Component& card, const std::vector<juce::Component*>& all, juce::StringArray& found) {
-            findFadingControls (card, all, found);
-        },
-        { "binsqueeze-card/plugin.binsqueeze", "binwise-card/plugin.binwise", "chordwick-card/plugin.chordwick",
-          "coilhall-card/plugin.coilhall", "fernhollow-card/plugin.fernhollow", "glint12-card/plugin.glint12",
-          "humtape-card/plugin.humtape", "jaggle-card/plugin.jaggle", "lookwell-card/plugin.lookwell",
-          "loomtine-card/plugin.loomtine", "starwell-card/plugin.starwell", "swayband-card/plugin.swayband",
-          "tugwave-card/plugin.tugwave", "wavelorn-card/plugin.wavelorn" });
+    walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
+                          juce::StringArray& found) { findFadingControls (card, all, found); },
+                      {});
 }
