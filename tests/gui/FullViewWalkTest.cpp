@@ -1,6 +1,7 @@
 // Every sub-instrument's editor in the full-size view, walked as a user would
 // read it: no control over another or cut by its parent, knobs round, values
-// in their own words and texts that can be read against what lies behind them.
+// in their own words, texts whole and readable against what lies behind them,
+// and controls that stand out from their ground.
 //
 // Each walk keeps the instruments still to mend in a list of its own: one
 // that is mended must leave the list, and one that breaks again fails.
