@@ -314,6 +314,53 @@ void ExpressiveKeyboard::resized()
     applyKeyWidth();
 }
 
+juce::Rectangle<float> ExpressiveKeyboard::uncoveredKeyArea() const
+{
+    auto area = getLocalBounds().toFloat();
+    for (auto* child : getChildren())
+        if (child->isVisible() && dynamic_cast<const juce::Button*> (child) != nullptr)
+        {
+            const auto button = child->getBounds().toFloat();
+            if (button.getCentreX() < area.getCentreX())
+                area.setLeft (juce::jmax (area.getX(), button.getRight()));
+            else
+                area.setRight (juce::jmin (area.getRight(), button.getX()));
+        }
+    return area;
+}
+
+juce::String ExpressiveKeyboard::getWhiteNoteText (int midiNoteNumber)
+{
+    return drawingUnnamedKey ? juce::String() : juce::MidiKeyboardComponent::getWhiteNoteText (midiNoteNumber);
+}
+
+void ExpressiveKeyboard::drawWhiteNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                                        bool isOver, juce::Colour lineColour, juce::Colour textColour)
+{
+    if (getOrientation() != horizontalKeyboard)
+    {
+        juce::MidiKeyboardComponent::drawWhiteNote (midiNoteNumber, g, area, isDown, isOver, lineColour, textColour);
+        return;
+    }
+    // The key without its name, then the name as JUCE places it (centred at
+    // the key's foot) but inside the part of the key that no scroll button
+    // covers: the last key at the edge is often half under one, and its name
+    // would be cut. A name with no room there is left out.
+    drawingUnnamedKey = true;
+    juce::MidiKeyboardComponent::drawWhiteNote (midiNoteNumber, g, area, isDown, isOver, lineColour, textColour);
+    drawingUnnamedKey = false;
+    const auto text = getWhiteNoteText (midiNoteNumber);
+    if (text.isEmpty())
+        return;
+    const auto font = juce::Font (juce::jmin (12.0f, getKeyWidth() * 0.9f)).withHorizontalScale (0.8f);
+    const auto room = area.withTrimmedLeft (1.0f).withTrimmedBottom (2.0f).getIntersection (uncoveredKeyArea());
+    if (font.getStringWidthFloat (text) > room.getWidth())
+        return;
+    g.setColour (textColour);
+    g.setFont (font);
+    g.drawText (text, room, juce::Justification::centredBottom, false);
+}
+
 void ExpressiveKeyboard::paint (juce::Graphics& g)
 {
     juce::MidiKeyboardComponent::paint (g);

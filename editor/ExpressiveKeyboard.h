@@ -75,6 +75,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The part of the keys not under a scroll button, in the keyboard's
+    // coordinates: a key's name is drawn whole inside it or not at all.
+    juce::Rectangle<float> uncoveredKeyArea() const;
+
+protected:
+    void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour lineColour, juce::Colour textColour) override;
+    juce::String getWhiteNoteText (int midiNoteNumber) override;
+
 private:
     float currentZoom() const;
     void applyKeyWidth();
@@ -86,6 +95,8 @@ private:
     static int statusChannel (int channel) { return juce::jlimit (0, 15, channel - 1); }
 
     BrimvaleZuzaderAudioProcessor& processor;
+    // While JUCE draws a white key, its name is left to drawWhiteNote.
+    bool drawingUnnamedKey = false;
     float baseKeyWidth = 20.0f;
     std::map<int, juce::MouseEvent> touches;
     std::set<int> pinchTouches;

@@ -2,9 +2,21 @@
 
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
 
+#include "engine/TextFit.h"
+
 namespace brvl_binsqueeze
 {
 BrimvaleLookAndFeel::BrimvaleLookAndFeel (BinsqueezeAudioProcessor& p) : processor (p) { refreshColours(); }
+
+juce::Font BrimvaleLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    const auto font = juce::LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+    // JUCE draws a button's text in its width less an indent on either side
+    // that grows with the font and the corners.
+    const int corner = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + corner / 2);
+    return brimvale::textfit::fontToFit (font, button.getButtonText(), (float) (button.getWidth() - 2 * indent), 0.0f);
+}
 
 void BrimvaleLookAndFeel::refreshColours()
 {
@@ -43,7 +55,10 @@ void BrimvaleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     juce::Path track;
     track.addCentredArc (cx, cy, a, a, 0.0f, startAngle, endAngle, true);
-    g.setColour (c.gridColour.withAlpha ((juce::uint8) 0xCC));
+    // The grid colour a little stronger than at 0xCC, at which the track
+    // reads under 1.5:1 on either theme's panel and a knob at zero shows
+    // only its pointer.
+    g.setColour (c.gridColour.withAlpha ((juce::uint8) 0xE6));
     g.strokePath (track, stroke);
 
     const bool acrossZero = slider.getMinimum() < -0.001 && slider.getMaximum() > 0.001;

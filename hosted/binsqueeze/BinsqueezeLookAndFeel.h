@@ -28,6 +28,9 @@ public:
                                bool isDown) override;
     // Each label draws in the font its owner gave it.
     juce::Font getLabelFont (juce::Label& label) override { return label.getFont(); }
+    // JUCE's font, or a smaller one where a button's text would not fit
+    // whole even squeezed ("Sidechain" in a fifth of the button row).
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
 private:
     BinsqueezeAudioProcessor& processor;

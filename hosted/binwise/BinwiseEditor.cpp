@@ -38,7 +38,9 @@ void styleSlider (juce::Slider& s, int boxWidth, const juce::String& tooltip)
     s.setSliderStyle (juce::Slider::LinearHorizontal);
     s.setTextBoxStyle (juce::Slider::TextBoxRight, false, boxWidth, 20);
     s.setTooltip (tooltip);
-    s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF222222));
+    // The track's empty part lighter than 0xFF222222, which on the panel's
+    // 0xFF1A1A1A reads at 1.1:1 and leaves a slider at zero a lone thumb.
+    s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF393939));
     s.setColour (juce::Slider::trackColourId, juce::Colour (0xFF444444));
     s.setColour (juce::Slider::thumbColourId, juce::Colour (0xFF888888));
     s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xFFD3D3D3));

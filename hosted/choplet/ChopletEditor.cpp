@@ -128,8 +128,8 @@ void ChopletAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (20.0f);
     // The title ends before the Load Sample button (at x 240) instead of
-    // running under it: what does not fit is shortened with an ellipsis.
-    g.drawText ("Choplet Drum Slicing Plugin", 15, 10, 240 - 15 - 6, 30, juce::Justification::left, true);
+    // running under it, squeezed to fit there whole.
+    g.drawFittedText ("Choplet Drum Slicing Plugin", 15, 10, 240 - 15 - 6, 30, juce::Justification::left, 1);
     g.setFont (11.0f);
     // A shade lighter than 0xffd3d3d3: under the sheen that grey reads under 3:1.
     g.setColour (juce::Colour (0xffe0e0e0));
@@ -141,6 +141,18 @@ void ChopletAudioProcessorEditor::paint (juce::Graphics& g)
                 15, 40, 770, 20, juce::Justification::left, true);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 26));
     g.drawRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (0, w - 2), (float) juce::jmax (0, h - 2), 6.0f, 1.0f);
+}
+
+int ChopletAudioProcessorEditor::toggleWidth (juce::ToggleButton& toggle, int width, int height)
+{
+    // JUCE's toggle draws its text right of a tick box as wide as 1.1 times
+    // its font (up to 15 px, three quarters of the height), 10 px after it,
+    // with 2 px to spare, squeezed to seven tenths at most: "Mono" needs a
+    // few pixels more than 52 to be drawn whole.
+    const float font = juce::jmin (15.0f, 0.75f * (float) height);
+    const float text = juce::Font (font).getStringWidthFloat (toggle.getButtonText())
+                       * juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    return juce::jmax (width, juce::roundToInt (font * 1.1f) + 10 + 2 + (int) std::ceil (text) + 1);
 }
 
 void ChopletAudioProcessorEditor::resized()
@@ -157,7 +169,7 @@ void ChopletAudioProcessorEditor::resized()
     interactionBox.setBounds (620, 296, 160, 28);
     reverseToggle.setBounds (620, 328, 52, 28);
     loopToggle.setBounds (674, 328, 52, 28);
-    monoToggle.setBounds (728, 328, 52, 28);
+    monoToggle.setBounds (728, 328, toggleWidth (monoToggle, 52, 28), 28);
     endModeBox.setBounds (620, 360, 160, 28);
     exportButton.setBounds (620, 392, 160, 34);
 }

@@ -59,6 +59,9 @@ public:
     bool reanalyzeRequested = false;
 
 private:
+    // The width a toggle of `height` needs to show its text whole, `width` at
+    // least.
+    static int toggleWidth (juce::ToggleButton&, int width, int height);
     void chooseAndLoad();
     void chooseAndExport();
 

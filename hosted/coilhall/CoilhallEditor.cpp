@@ -57,7 +57,9 @@ CoilhallAudioProcessorEditor::CoilhallAudioProcessorEditor (CoilhallAudioProcess
     juce::NormalisableRange<double> pitchRange (-32.0, 32.0);
     pitchRange.setSkewForCentre (-12.0);
     pitchSlider.setNormalisableRange (pitchRange);
-    pitchSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff00ffff));
+    // Cyan darkened to read at 1.5:1 on the panel's own cyan: in 0xff00ffff
+    // the thumb is a hole in its track.
+    pitchSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff00cdcd));
 
     for (auto& [slider, id] : knobs)
         addAndMakeVisible (*slider);

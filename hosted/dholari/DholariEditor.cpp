@@ -10,7 +10,9 @@ const juce::Colour background (0xff2a211c);
 const juce::Colour panel (0xff3a2c24);
 const juce::Colour accent (0xffcc785c);
 const juce::Colour cream (0xffe9ddca);
-const juce::Colour knobOutline (0xff4a382c);
+// A shade lighter than 0xff4a382c, which on the panel's 0xff3a2c24 reads at
+// 1.2:1: a knob at zero showed only its thumb.
+const juce::Colour knobOutline (0xff5b4536);
 const juce::Colour knobThumb (0xffe8d5b0);
 const juce::Colour shell (0xff8a6f4a);
 const juce::Colour syahiBlack (0xff211a15);

@@ -296,6 +296,9 @@ void Glint12SynthAudioProcessorEditor::toggle (juce::ToggleButton& b, const juce
 {
     // Its text in the name's grey: the look's white reads under 3:1 on the sand.
     b.setColour (juce::ToggleButton::textColourId, juce::Colour (0xff505050));
+    // The box's outline in the look's white a little stronger than at half:
+    // an empty box, or routing cell, reads under 1.5:1 on the sand.
+    b.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colours::white.withAlpha (0.65f));
     addAndMakeVisible (b);
     if (processor.getParameterTree().getParameter (id) != nullptr)
         buttonAttachments.push_back (std::make_unique<ButtonAttachment> (processor.getParameterTree(), id, b));

@@ -139,6 +139,13 @@ HumtapeLook::HumtapeLook (int m) : margin (m)
 {
     if (auto* current = dynamic_cast<juce::LookAndFeel_V4*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         setColourScheme (current->getCurrentColourScheme());
+    // The standard look's ring (0xff263238) reads at 1.3:1 on this panel's
+    // 0xff1a1a1a and its value arc (0xff181f22) not at all: a knob showed its
+    // thumb alone. Each is taken lighter, hue kept, the ring until it reads
+    // on the panel and the header, the arc until it reads on them and along
+    // the ring.
+    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff314148));
+    setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff475c64));
 }
 
 void HumtapeLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,

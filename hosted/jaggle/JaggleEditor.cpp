@@ -34,8 +34,14 @@ JaggleAudioProcessorEditor::JaggleAudioProcessorEditor (JaggleAudioProcessor& p)
     addAndMakeVisible (loadSampleButton);
     loadSampleButton.onClick = [this] { jaggle.openSampleChooser(); };
 
+    // Likewise the boxes and their ticks: white's want of hue at the
+    // lightest grey that reads at 1.5:1 on the cyan, where white is lost.
     for (auto* toggle : { &foldButton, &srModeButton })
+    {
         toggle->setColour (juce::ToggleButton::textColourId, textColour);
+        toggle->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xffababab));
+        toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (0xffababab));
+    }
     addAndMakeVisible (foldButton);
     foldAttachment = std::make_unique<ButtonAttachment> (jaggle.getValueTreeState(), "fold", foldButton);
     addAndMakeVisible (srModeButton);

@@ -8,6 +8,10 @@ const juce::Colour orange { 255, 165, 0 };
 const juce::Colour darkPanel { 18, 18, 22 };
 const juce::Colour darkControl { 30, 30, 36 };
 const juce::Colour lightPanel { 235, 255, 255 };
+// On the dark panel the standard look's empty track (0xff263238) reads at
+// 1.4:1, and a slider at its start shows a lone thumb: a shade lighter, hue
+// kept. The white theme keeps the look's own.
+const juce::Colour darkTrack (0xff29363c);
 
 juce::Colour textColourFor (bool white) { return (white ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 217); }
 juce::Colour outlineColourFor (bool white) { return (white ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 38); }
@@ -183,6 +187,7 @@ void ControlSidebar::addSliderRow (SidebarSection& section, const juce::String& 
     row->slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 18);
     row->slider->setColour (juce::Slider::trackColourId, orange);
     row->slider->setColour (juce::Slider::thumbColourId, juce::Colours::white);
+    row->slider->setColour (juce::Slider::backgroundColourId, darkTrack);
     addAndMakeVisible (*row->slider);
     if (parameters.getParameter (id) != nullptr)
         row->sliderAttachment =
@@ -281,6 +286,10 @@ void ControlSidebar::recolour (SidebarRow& row) const
         row.slider->setColour (juce::Slider::textBoxTextColourId, text);
         row.slider->setColour (juce::Slider::textBoxBackgroundColourId, panel);
         row.slider->setColour (juce::Slider::textBoxOutlineColourId, outline);
+        if (white)
+            row.slider->removeColour (juce::Slider::backgroundColourId);
+        else
+            row.slider->setColour (juce::Slider::backgroundColourId, darkTrack);
     }
     if (row.comboBox != nullptr)
     {

@@ -147,8 +147,14 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         const auto q = at (1.0f);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
         g.setColour (ink (178));
-        g.drawText (labels[(size_t) axis], juce::Rectangle<float> (q.x - 55.0f, q.y - 22.0f, 110.0f, 16.0f),
-                    juce::Justification::centred, false);
+        // Squeezed into its box rather than losing its unit's end, and the
+        // box moved inside the panel, below its title strip (22 px, in the
+        // panel's own zoom), where the plot's zoom takes the axis's end near
+        // an edge.
+        auto room = g.getClipBounds();
+        room.removeFromTop (juce::roundToInt (22.0f / std::max (panelZoomNow, 0.01f)));
+        const auto box = juce::Rectangle<float> (q.x - 55.0f, q.y - 22.0f, 110.0f, 16.0f).getSmallestIntegerContainer();
+        g.drawFittedText (labels[(size_t) axis], box.constrainedWithin (room), juce::Justification::centred, 1);
     }
 }
 
@@ -580,10 +586,13 @@ void Editor::drawCustomGridPanel (juce::Graphics& g, juce::Rectangle<float> r)
 
 void Editor::drawCepstrogramPanel (juce::Graphics& g, juce::Rectangle<float> r)
 {
-    const float w = r.getWidth() - 48.0f, h = r.getHeight() - 40.0f;
+    // The plot starts below the panel's title strip (which ends 22 px down),
+    // so that its top value is not drawn under it, and ends where the axis
+    // title below it still fits inside the panel.
+    const float w = r.getWidth() - 48.0f, h = r.getHeight() - 60.0f;
     if (w <= 0.0f || h <= 0.0f)
         return;
-    const float L = r.getX() + 24.0f, T = r.getY() + 20.0f, B = T + h;
+    const float L = r.getX() + 24.0f, T = r.getY() + 30.0f, B = T + h;
     const int m = smoothedCepstrumCount < 2 ? 1 : smoothedCepstrumCount;
     const int step = std::max (1, (m + 511) / 512);
     const float q = (float) std::max (m - 1, 1);
@@ -617,7 +626,11 @@ void Editor::drawRadarPanel (juce::Graphics& g, juce::Rectangle<float> r)
     static const juce::StringArray names { "SPECTRAL SKEWNESS", "SPECTRAL ENTROPY", "SPECTRAL CREST", "SPECTRAL SLOPE",
                                            "SPECTRAL FLATNESS" };
     const auto c = r.getCentre();
-    const float R = std::min (r.getWidth(), r.getHeight()) * 0.4f * settings.scale;
+    // No larger than leaves the top spoke's name (22 px above the rim) below
+    // the panel's title strip (22 px down): at the default scale it would be
+    // cut by the panel's top edge.
+    const float R = std::min (std::min (r.getWidth(), r.getHeight()) * 0.4f * settings.scale,
+                              std::max (0.0f, r.getHeight() * 0.5f - 44.0f));
     const auto spokePoint = [&] (int j, float radius) {
         const float theta = (float) j * 1.2566371f - 1.5707964f;
         return juce::Point<float> (c.x + radius * std::cos (theta), c.y + radius * std::sin (theta));

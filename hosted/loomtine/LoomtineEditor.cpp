@@ -33,7 +33,9 @@ void setupKnob (juce::Component& owner, juce::Slider& knob, juce::Label& caption
     knob.setColour (juce::Slider::thumbColourId, juce::Colours::white);
     knob.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::rotarySliderOutlineColourId, whiteAt (31));
+    // The ring in white at 55 rather than 31: at 31 it reads at 1.3:1 on the
+    // teal, and a knob at its start shows a lone thumb.
+    knob.setColour (juce::Slider::rotarySliderOutlineColourId, whiteAt (55));
     owner.addAndMakeVisible (knob);
     caption.setText (text, juce::dontSendNotification);
     caption.setFont (juce::Font (12.5f));

@@ -372,8 +372,13 @@ void DrawingCanvas::drawGrid (juce::Graphics& g) const
         if (major)
         {
             g.setColour (juce::Colour (0xffaaaaaa));
-            g.drawText (juce::String (t) + "s", juce::Rectangle<float> ((float) ((int) x - 12), (float) (h - 21), 24.0f, 14.0f),
-                        juce::Justification::centred, false);
+            // The last label ("30s" at the right edge) is moved inside the
+            // canvas, right-aligned to its edge, instead of being cut by it.
+            const float left = (float) ((int) x - 12);
+            const bool atEdge = left + 24.0f > (float) w;
+            g.drawText (juce::String (t) + "s",
+                        juce::Rectangle<float> (atEdge ? (float) w - 24.0f : left, (float) (h - 21), 24.0f, 14.0f),
+                        atEdge ? juce::Justification::centredRight : juce::Justification::centred, false);
         }
     }
     g.setColour (juce::Colour (0xff777777));

@@ -5,6 +5,9 @@ namespace brvl_starwell::starwell
 namespace
 {
 const juce::Colour trackColour (0xff1c7fb3), accentColour (0xff6ffaff), outlineColour (0xff3fc8e0);
+// A knob's ring in the track's blue a shade lighter: in 0xff1c7fb3 it reads
+// at 1.3:1 on the panels' blue, and a knob at zero shows only its pointer.
+const juce::Colour knobRingColour (0xff1f8cc5);
 
 bool flag (const juce::Component& c, const char* name) { return (bool) c.getProperties().getWithDefault (name, false); }
 } // namespace
@@ -94,7 +97,7 @@ void StarwellLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     juce::Path track;
     track.addCentredArc (k.centreX, k.centreY, k.arcRadius, k.arcRadius, 0.0f, startAngle, endAngle, true);
-    g.setColour (trackColour);
+    g.setColour (knobRingColour);
     g.strokePath (track, stroke);
 
     const auto arc = valueArc (startAngle, endAngle, sliderPos, flag (slider, "bipolar"));

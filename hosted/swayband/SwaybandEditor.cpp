@@ -297,7 +297,10 @@ void SwaybandAudioProcessorEditor::LNF::drawRotarySlider (juce::Graphics& g, int
     const float angle = startAngle + position * (endAngle - startAngle);
     auto at = [cx, cy] (float a, float q) { return juce::Point<float> (cx + q * std::sin (a), cy - q * std::cos (a)); };
 
-    const float unlit = slider.isMouseOverOrDragging() ? 0.22f : 0.12f;
+    // The unlit dots mark the knob's range: at 0.12 of the accent they read
+    // at 1.25:1 on the panel and a knob at zero shows a lone dot, so they take
+    // 0.25, and the pointer's hover still lights them further.
+    const float unlit = slider.isMouseOverOrDragging() ? 0.35f : 0.25f;
     for (int i = 0; i <= 30; ++i)
     {
         const auto p = at (startAngle + (endAngle - startAngle) * (float) i / 30.0f, ring);

@@ -55,7 +55,7 @@ void VibrantLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     juce::Path track;
     track.addCentredArc (centre.x, centre.y, A, A, 0.0f, startAngle, endAngle, true);
-    g.setColour (juce::Colour (knobTrack));
+    g.setColour (juce::Colour (knobRing));
     g.strokePath (track, arcStroke (L));
 
     if (slider.isEnabled())

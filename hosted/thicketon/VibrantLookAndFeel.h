@@ -23,6 +23,10 @@ public:
 
     bool glow = true;
 
+    // knobRing: the knob track's green a shade lighter, since in knobTrack
+    // it reads at 1.1 to 1.3:1 on the panels and a knob near zero showed a
+    // loose stub of its value.
+    static constexpr juce::uint32 knobRing = 0xff205c2c;
     static constexpr juce::uint32 knobBody = 0xff0c2612, knobTrack = 0xff143a1c, accent = 0xff00c957,
                                   lime = 0xff32ff32, forest = 0xff228b22, mint = 0xff98ff98, highlight = 0xff7fffd4;
 };

@@ -25,7 +25,10 @@ SakuraLookAndFeel::SakuraLookAndFeel()
     setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (0xff180810));
     setColour (juce::Slider::thumbColourId, juce::Colour (pale));
     setColour (juce::Slider::trackColourId, juce::Colour (crimson));
-    setColour (juce::Slider::backgroundColourId, juce::Colour (wine));
+    // The empty track in the wine's hue a shade lighter: in wine it reads at
+    // 1.2 to 1.3:1 on the background's gradient, and a slider at its start
+    // shows a lone thumb.
+    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff6a2244));
     setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xfffdf1f5));
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
     setColour (juce::TextButton::buttonColourId, juce::Colour (plum));

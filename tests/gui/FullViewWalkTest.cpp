@@ -1,17 +1,22 @@
 // Every sub-instrument's editor in the full-size view, walked as a user would
 // read it: no control over another or cut by its parent, knobs round, values
-// in their own words and texts that can be read against what lies behind them.
+// in their own words, texts whole and readable against what lies behind them,
+// and controls that stand out from their ground.
 //
 // Each walk keeps the instruments still to mend in a list of its own: one
 // that is mended must leave the list, and one that breaks again fails.
 
 #include "CanvasTestSupport.h"
+#include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "engine/HostedPlugins.h"
+#include "hosted/pomerill/editor/PomerillEditor.h"
 #include "render/RenderJob.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -48,6 +53,21 @@ struct OpenView
         // done, so that the view shows it rather than a passing state.
         brimvale::render::waitUntilReadyForOfflineRender (
             rig.p(), brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
+        drainMessages();
+        // A frame passes: every running timer of the view is called once, as
+        // the user sees the view after its first refresh (an editor that
+        // draws its displays ahead on its timer shows them).
+        std::vector<juce::Component::SafePointer<juce::Component>> tree;
+        std::function<void (juce::Component&)> gather = [&] (juce::Component& c) {
+            tree.emplace_back (&c);
+            for (auto* child : c.getChildren())
+                gather (*child);
+        };
+        gather (*e.fullView);
+        for (auto& c : tree)
+            if (auto* timer = dynamic_cast<juce::Timer*> (c.getComponent());
+                timer != nullptr && timer->isTimerRunning())
+                timer->timerCallback();
         drainMessages();
     }
 
@@ -1227,4 +1247,702 @@ TEST (FullViewWalk, TheExampleCardsShowTheirTextsWholeAndUncovered)
             findings[file.getFileNameWithoutExtension()] = found;
     }
     expectOnly (findings, {});
+}
+
+//==============================================================================
+// Texts cut short where they are drawn. The label walk above weighs a Label's
+// text against its room; a text a component paints itself, a button's or a
+// toggle's text, or one that the component's edge cuts, it does not see.
+namespace
+{
+// Each glyph with where it lands, and whether the clip it is drawn in holds
+// it whole, cuts it, or leaves it out: a text whose run of letters reaches
+// past its clip is cut by an edge.
+struct EdgeRecorder : GlyphRecorder
+{
+    struct Letter
+    {
+        juce::Rectangle<float> area; // in the picture, where it is drawn or would be
+        int run = 0;
+        bool shown = false, whole = false;
+        bool acrossSides = false;    // it leaves the clip at a side, not at the top or bottom
+        juce::Rectangle<float> clip; // in the picture
+    };
+
+    using GlyphRecorder::GlyphRecorder;
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const size_t before = glyphs.size();
+        GlyphRecorder::drawGlyph (glyphNumber, t);
+        if (stack->clip == nullptr || ! stack->fillType.isColour() || stack->fillType.colour.getAlpha() == 0)
+            return;
+        juce::Path outline;
+        const auto own = glyphOutline (stack->font, glyphNumber, t, outline);
+        if (outline.isEmpty())
+            return;
+        const auto inOwn = outline.getBoundsTransformed (own);
+        const auto clip = getClipBounds().toFloat();
+        Letter letter;
+        letter.area = glyphs.size() > before ? glyphs.back().area
+                                             : outline.getBoundsTransformed (stack->transform.getTransformWith (own));
+        letter.shown = glyphs.size() > before;
+        // Antialiasing reaches a fraction of a pixel past the outline, and
+        // one pixel of rounding either way is no cut.
+        letter.whole = clip.expanded (1.0f).contains (inOwn);
+        letter.acrossSides = inOwn.getX() < clip.getX() - 1.0f || inOwn.getRight() > clip.getRight() + 1.0f;
+        letter.clip = clip.transformedBy (stack->transform.getTransformWith ({}));
+        // The next letter of a text sits on the same baseline, after this one.
+        const float baseline = t.getTranslationY(), height = stack->font.getHeight();
+        const bool sameRun = ! letters.empty() && std::abs (baseline - lastBaseline) < 0.5f
+                             && std::abs (height - lastHeight) < 0.01f && t.getTranslationX() >= lastX - 0.5f
+                             && t.getTranslationX() - lastX < 2.0f * height;
+        letter.run = sameRun ? letters.back().run : (letters.empty() ? 0 : letters.back().run + 1);
+        lastBaseline = baseline;
+        lastHeight = height;
+        lastX = t.getTranslationX();
+        letters.push_back (letter);
+    }
+
+    std::vector<Letter> letters;
+    float lastBaseline = 0.0f, lastHeight = 0.0f, lastX = 0.0f;
+};
+
+// A scrolling view that shows its bar on that axis lets its edge cut what it
+// holds: the rest is a scroll away. Pomerill's mixer scrolls and draws its
+// bars itself, its strips sideways and its inserts and sends up and down.
+bool scrollsThere (juce::Component& root, const std::vector<juce::Component*>& all, juce::Rectangle<float> shown,
+                   bool acrossSides)
+{
+    using Mixer = brvl_pomerill::PomerillEditor::Mixer;
+    for (auto* c : all)
+    {
+        if (! root.getLocalArea (c, c->getLocalBounds()).toFloat().intersects (shown))
+            continue;
+        if (auto* port = dynamic_cast<juce::Viewport*> (c))
+        {
+            if (acrossSides ? port->getHorizontalScrollBar().isVisible() : port->getVerticalScrollBar().isVisible())
+                return true;
+        }
+        else if (auto* strips = dynamic_cast<Mixer::Strips*> (c))
+        {
+            if (acrossSides && strips->maxScroll() > 0.0f)
+                return true;
+        }
+        else if (auto* slots = dynamic_cast<Mixer::Slots*> (c);
+                 slots != nullptr && ! acrossSides && slots->maxScroll() > 0.0f)
+            return true;
+    }
+    return false;
+}
+
+// The texts under `root` (`all` is its showing components) that are drawn
+// shortened in their box, or that an edge cuts.
+void findCutTexts (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
+{
+    juce::Image picture (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
+    EdgeRecorder recorder (picture);
+    DrawnTextLog log;
+    {
+        juce::Graphics g (recorder);
+        root.paintEntireComponent (g, true);
+    }
+    std::set<juce::String> seen;
+    for (const auto& t : log.texts)
+    {
+        const auto box = t.area.getSmallestIntegerContainer().toString();
+        if (cutShort (t))
+        {
+            if (const auto what = "\"" + t.text + "\" shown as \"" + shownCharacters (t) + "\" in " + box;
+                seen.insert (what).second)
+                found.add ("cut short: " + what);
+        }
+        // A picture the component draws ahead and then shows: its clip's
+        // edges are the picture's own. What is drawn straight into the view
+        // is weighed letter by letter below.
+        else if (t.context != &recorder && cutByTheClip (t))
+            if (const auto what = "\"" + t.text + "\" in " + box + ", its ink "
+                                  + inkBounds (t).getSmallestIntegerContainer().toString() + " past the clip "
+                                  + t.clip.getSmallestIntegerContainer().toString();
+                seen.insert (what).second)
+                found.add ("cut by an edge: " + what);
+    }
+
+    const auto& letters = recorder.letters;
+    for (size_t i = 0; i < letters.size();)
+    {
+        size_t end = i;
+        bool anyShown = false, cut = false, acrossSides = false;
+        juce::Rectangle<float> shown, clip;
+        for (; end < letters.size() && letters[end].run == letters[i].run; ++end)
+        {
+            const auto& l = letters[end];
+            if (l.shown)
+                shown = anyShown ? shown.getUnion (l.area) : l.area;
+            anyShown = anyShown || l.shown;
+            if (! l.whole)
+            {
+                clip = l.clip;
+                cut = true;
+                acrossSides = acrossSides || l.acrossSides;
+            }
+        }
+        if (anyShown && cut && ! scrollsThere (root, all, shown, acrossSides))
+            found.add ("cut by an edge: " + juce::String ((int) (end - i)) + " letters at "
+                       + shown.getSmallestIntegerContainer().toString() + " past the clip "
+                       + clip.getSmallestIntegerContainer().toString());
+        i = end;
+    }
+}
+} // namespace
+
+TEST (FullViewWalk, NoTextIsCutShortOrByAnEdge)
+{
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findCutTexts (view, all, found); },
+               { "binspread", "quillon" });
+}
+
+namespace
+{
+// The example patches' cards as the canvas shows them, each painted alone:
+// `check` notes what it finds on a card; the cards still to mend, named by
+// patch and module type ("lfo-wobble/filter.lowpass"), must be those and no
+// others.
+using CardCheck = std::function<void (juce::Component&, const std::vector<juce::Component*>&, juce::StringArray&)>;
+
+void walkExampleCards (const CardCheck& check, const std::set<juce::String>& stillToMend)
+{
+    Findings findings;
+    for (const auto& file : juce::File (BRIMVALE_TEST_SOURCE_DIR)
+                                .getChildFile ("examples")
+                                .findChildFiles (juce::File::findFiles, false, "*.brim"))
+    {
+        CanvasRig rig;
+        ASSERT_TRUE (rig.processor.loadPatchFile (file)) << file.getFileName();
+        brimvale::render::waitUntilReadyForOfflineRender (rig.processor, brimvale::OfflineReadiness::Clock::now()
+                                                                             + brimvale::offlineReadinessGuard);
+        rig.canvas.rebuildCards();
+        drainMessages();
+        for (int id : rig.processor.getModuleIds())
+            if (auto* card = rig.canvas.findCard (id))
+            {
+                std::vector<juce::Component*> all;
+                collect (*card, *card, all);
+                juce::StringArray found;
+                check (*card, all, found);
+                if (! found.isEmpty())
+                    findings[file.getFileNameWithoutExtension() + "/" + rig.processor.findModule (id)->module->info->id]
+                        .addArray (found);
+            }
+    }
+    expectOnly (findings, stillToMend);
+}
+} // namespace
+
+TEST (FullViewWalk, TheExampleCardsShowNoTextCutShortOrByAnEdge)
+{
+    walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
+                          juce::StringArray& found) { findCutTexts (card, all, found); },
+                      { "binspread-card/plugin.binspread", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
+                        "lumaro-stages/plugin.lumaro.filter", "lumaro-stages/plugin.lumaro.osc",
+                        "pinecrest-split/plugin.pinecrest.filter", "pinecrest-split/plugin.pinecrest.osc",
+                        "subtractive-poly/filter.lowpass", "tesselwave-split/plugin.tesselwave.lfos",
+                        "tesselwave-split/plugin.tesselwave.osc", "tesselwave-split/plugin.tesselwave.scanner" });
+}
+
+TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)
+{
+    // A text in a box that JUCE shortens, one that the component's edge cuts
+    // (drawn straight in or into a picture drawn ahead), and one in a view
+    // that scrolls: only what the user cannot read whole, nor scroll to, is
+    // cut.
+    const juce::Font font (15.0f);
+    const float wide = font.getStringWidthFloat ("Temperature");
+    struct Painted : juce::Component
+    {
+        std::function<void (juce::Graphics&)> draw;
+        void paint (juce::Graphics& g) override { draw (g); }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Graphics&)> draw;
+        const char* found; // the finding's first words, or nothing
+    };
+    const int boxWidth = (int) wide;
+    const Case cases[] = {
+        { "a text that fits its box",
+          [] (juce::Graphics& g) { g.drawText ("Temperature", 10, 10, 200, 20, juce::Justification::left, true); },
+          nullptr },
+        { "a text shortened with an ellipsis",
+          [boxWidth] (juce::Graphics& g) {
+              g.drawText ("Temperature", 10, 10, boxWidth / 2, 20, juce::Justification::left, true);
+          },
+          "cut short" },
+        { "a text whose last letters are dropped",
+          [boxWidth] (juce::Graphics& g) {
+              g.drawText ("Temperature", 10, 10, boxWidth * 3 / 4, 20, juce::Justification::centred, false);
+          },
+          "cut short" },
+        { "a text squeezed into its box",
+          [boxWidth] (juce::Graphics& g) {
+              g.drawFittedText ("Temperature", 10, 10, boxWidth * 9 / 10, 20, juce::Justification::left, 1);
+          },
+          nullptr },
+        { "a text that runs past the component's edge",
+          [boxWidth] (juce::Graphics& g) {
+              g.drawText ("Temperature", 200 - boxWidth / 2, 10, boxWidth + 4, 20, juce::Justification::left, false);
+          },
+          "cut by an edge" },
+        { "a text drawn ahead into a picture that cuts it",
+          [boxWidth] (juce::Graphics& g) {
+              juce::Image ahead (juce::Image::ARGB, 200, 40, true);
+              {
+                  juce::Graphics into (ahead);
+                  into.setColour (juce::Colours::white);
+                  into.drawText ("Temperature", 200 - boxWidth / 2, 10, boxWidth + 4, 20, juce::Justification::left,
+                                 false);
+              }
+              g.drawImageAt (ahead, 0, 0);
+          },
+          "cut by an edge" },
+    };
+    for (const auto& c : cases)
+    {
+        Painted painted;
+        painted.setBounds (0, 0, 200, 40);
+        painted.draw = [&c, font] (juce::Graphics& g) {
+            g.setColour (juce::Colours::white);
+            g.setFont (font);
+            c.draw (g);
+        };
+        juce::StringArray found;
+        findCutTexts (painted, { &painted }, found);
+        if (c.found == nullptr)
+            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
+        else
+            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
+                << c.what << ": " << found.joinIntoString ("; ");
+    }
+
+    // A label half out of a scrolling view: cut unless the view shows the
+    // bar that scrolls to it.
+    for (const bool bar : { true, false })
+    {
+        juce::Component root;
+        juce::Viewport port;
+        juce::Component content;
+        juce::Label label ({}, "Temperature");
+        root.setBounds (0, 0, 200, 100);
+        root.setVisible (true);
+        port.setBounds (0, 0, 200, 100);
+        content.setSize (180, 300);
+        label.setBounds (10, 90, 150, 20);
+        content.addAndMakeVisible (label);
+        port.setScrollBarsShown (bar, false, ! bar, false);
+        port.setViewedComponent (&content, false);
+        root.addAndMakeVisible (port);
+        std::vector<juce::Component*> all;
+        collect (root, root, all);
+        juce::StringArray found;
+        findCutTexts (root, all, found);
+        EXPECT_EQ (found.size(), bar ? 0 : 1)
+            << (bar ? "with" : "without") << " a bar: " << found.joinIntoString ("; ");
+    }
+}
+
+//==============================================================================
+// Controls that vanish into their ground: a knob's ring, a slider's track or
+// thumb, a check box's box drawn so close to what lies behind that only a
+// loose dot, or nothing, is left to see.
+namespace
+{
+// A control's share of contrast with its ground below which its ring,
+// outline or thumb is lost in it.
+constexpr double controlContrast = 1.5;
+
+// Paints one control over its ground and keeps, for every fill it makes, the
+// pixels that stay its own in the finished picture: the parts it is drawn of.
+struct PartRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using Base = juce::LowLevelGraphicsSoftwareRenderer;
+
+    struct Part
+    {
+        std::optional<juce::Colour> colour; // a fill of one colour, else a gradient or picture
+    };
+
+    PartRecorder (const juce::Image& i, juce::Rectangle<int> a)
+        : Base (i), image (i), area (a.getIntersection (i.getBounds())),
+          owner ((size_t) area.getWidth() * (size_t) area.getHeight(), -1)
+    {
+    }
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        record ([&] { Base::fillRect (r, replace); });
+    }
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        record ([&] { Base::fillRect (r); });
+    }
+    void fillRectList (const juce::RectangleList<float>& l) override
+    {
+        record ([&] { Base::fillRectList (l); });
+    }
+    void fillPath (const juce::Path& p, const juce::AffineTransform& t) override
+    {
+        record ([&] { Base::fillPath (p, t); });
+    }
+    void drawLine (const juce::Line<float>& l) override
+    {
+        record ([&] { Base::drawLine (l); });
+    }
+    void drawImage (const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        record ([&] { Base::drawImage (i, t); }, true);
+    }
+    void endTransparencyLayer() override
+    {
+        record ([&] { Base::endTransparencyLayer(); }, true);
+    }
+    // A text is weighed by the text walk: its letters belong to no part.
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto before = pixels();
+        Base::drawGlyph (glyphNumber, t);
+        const auto after = pixels();
+        for (size_t k = 0; k < after.size(); ++k)
+            if (after[k] != before[k])
+                owner[k] = letter;
+    }
+
+    std::vector<juce::uint32> pixels() const
+    {
+        std::vector<juce::uint32> out ((size_t) area.getWidth() * (size_t) area.getHeight());
+        const juce::Image::BitmapData data (image, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        for (int y = 0; y < area.getHeight(); ++y)
+            std::memcpy (out.data() + (size_t) y * (size_t) area.getWidth(), data.getLinePointer (y),
+                         (size_t) area.getWidth() * sizeof (juce::uint32));
+        return out;
+    }
+
+    template <typename Op>
+    void record (Op&& op, bool picture = false)
+    {
+        const auto before = pixels();
+        const auto fill = stack->fillType;
+        op();
+        const auto after = pixels();
+        const int index = (int) parts.size();
+        bool changed = false;
+        for (size_t k = 0; k < after.size(); ++k)
+            if (after[k] != before[k])
+            {
+                owner[k] = index;
+                under[k] = before[k];
+                changed = true;
+            }
+        if (changed)
+            parts.push_back ({ ! picture && fill.isColour() ? std::optional<juce::Colour> (
+                                   fill.colour.withMultipliedAlpha (stack->transparencyLayerAlpha))
+                                                            : std::nullopt });
+    }
+
+    static constexpr int letter = -2;
+    juce::Image image;
+    juce::Rectangle<int> area; // in the picture
+    std::vector<Part> parts;
+    std::vector<int> owner; // the last part that changed each pixel of the area
+    std::vector<juce::uint32> under = std::vector<juce::uint32> (owner.size()); // what that part was drawn over
+};
+
+bool isStateControl (const juce::Component& c)
+{
+    return dynamic_cast<const juce::Slider*> (&c) != nullptr || dynamic_cast<const juce::ToggleButton*> (&c) != nullptr;
+}
+
+// CIE 1976 distance of two colours in L*a*b* (D65): how far apart they look
+// in lightness and hue alike, where the contrast ratio weighs lightness only.
+double colourDistance (juce::Colour p, juce::Colour q)
+{
+    auto lab = [] (juce::Colour c) {
+        auto linear = [] (juce::uint8 v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        const double r = linear (c.getRed()), g = linear (c.getGreen()), b = linear (c.getBlue());
+        const double X = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, Y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                     Z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+        auto f = [] (double t) { return t > 0.008856 ? std::cbrt (t) : 7.787 * t + 16.0 / 116.0; };
+        return std::array<double, 3> { 116.0 * f (Y) - 16.0, 500.0 * (f (X) - f (Y)), 200.0 * (f (Y) - f (Z)) };
+    };
+    const auto a = lab (p), b = lab (q);
+    return std::sqrt ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// One fill of a control, weighed against the ground it lies on.
+struct WeighedPart
+{
+    juce::Rectangle<int> box;              // its own pixels' bounds, in the root
+    int pixels = 0, overOwn = 0;           // its pixels, and those laid over the control's own earlier painting
+    double ratio = 21.0, distance = 100.0; // medians over its pixels
+    juce::Colour colour, ground;           // as drawn, and what lies behind, at one of its pixels
+
+    // A body or a box filled over most of its bounds, not a ring, a track or
+    // an outline.
+    bool filled() const
+    {
+        return juce::jmin (box.getWidth(), box.getHeight()) >= 12
+               && (double) pixels >= 0.5 * box.getWidth() * box.getHeight();
+    }
+    // Told apart from its ground by lightness (a filled body is seen at less
+    // than a thin ring), or by hue where the lightness is alike.
+    bool reads() const { return ratio >= (filled() ? filledContrast : controlContrast) || distance >= controlDistance; }
+    static constexpr double filledContrast = 1.15, controlDistance = 20.0;
+};
+
+// The parts `c` (under `root`) is painted of: each fill's pixels that stay
+// its own in the finished picture, against the picture without `c`.
+std::vector<WeighedPart> weighParts (juce::Component& root, juce::Component& c)
+{
+    const auto shown = root.getLocalArea (&c, c.getLocalBounds()).getIntersection (root.getLocalBounds());
+    if (shown.getWidth() < 4 || shown.getHeight() < 4)
+        return {};
+    const auto ground = pictureWithout (root, shown, { &c });
+    auto picture = ground.createCopy();
+    PartRecorder recorder (picture, shown);
+    {
+        juce::Graphics g (recorder);
+        g.reduceClipRegion (shown);
+        // From the control's own coordinates to the root's, through every
+        // parent's place and transform.
+        juce::AffineTransform t;
+        for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+            t = t.followedBy (juce::AffineTransform::translation ((float) p->getX(), (float) p->getY()))
+                    .followedBy (p->getTransform());
+        g.addTransform (t);
+        c.paint (g);
+    }
+    const auto& a = recorder.area;
+    std::vector<WeighedPart> parts (recorder.parts.size());
+    std::vector<std::vector<double>> ratios (parts.size()), distances (parts.size());
+    const juce::Image::BitmapData finished (picture, a.getX(), a.getY(), a.getWidth(), a.getHeight());
+    const juce::Image::BitmapData behind (ground, a.getX(), a.getY(), a.getWidth(), a.getHeight());
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const int k = recorder.owner[(size_t) (y * a.getWidth() + x)];
+            if (k < 0)
+                continue;
+            const auto back = behind.getPixelColour (x, y).withAlpha ((juce::uint8) 255);
+            const auto& fill = recorder.parts[(size_t) k].colour;
+            // A fill of one colour is weighed by that colour laid over what it
+            // was drawn on, not by the blend of its antialiased edge.
+            const auto below =
+                juce::Colour (recorder.under[(size_t) (y * a.getWidth() + x)]).withAlpha ((juce::uint8) 255);
+            const auto drawn =
+                fill ? below.overlaidWith (*fill) : finished.getPixelColour (x, y).withAlpha ((juce::uint8) 255);
+            auto& part = parts[(size_t) k];
+            part.overOwn += colourDistance (below, back) >= 5.0 ? 1 : 0;
+            ratios[(size_t) k].push_back (contrast (drawn, back));
+            distances[(size_t) k].push_back (colourDistance (drawn, back));
+            const juce::Rectangle<int> px (a.getX() + x, a.getY() + y, 1, 1);
+            part.box = part.pixels++ == 0 ? px : part.box.getUnion (px);
+            part.colour = drawn;
+            part.ground = back;
+        }
+    auto median = [] (std::vector<double>& v) {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<WeighedPart> out;
+    for (size_t k = 0; k < parts.size(); ++k)
+        if (parts[k].pixels > 0)
+        {
+            parts[k].ratio = median (ratios[k]);
+            parts[k].distance = median (distances[k]);
+            out.push_back (parts[k]);
+        }
+    return out;
+}
+
+// What of `c` vanishes into its ground, or nothing. The parts that read must
+// show the control's shape: spanning most of what it paints, not a lone dot
+// inside a ring or on a track that cannot be seen, nor nothing at all, as
+// of a box drawn in its ground's colours. A part in its ground's own colour
+// laid over the control's own painting and reaching past what reads (a
+// thumb wider than its track) is a hole where the control should be.
+juce::String fadingPart (juce::Component& root, juce::Component& c)
+{
+    const auto parts = weighParts (root, c);
+    if (parts.empty())
+        return {};
+    // A part of a few pixels is a glint, a corner or one tooth of a knurled
+    // rim: it may read with the others, but alone it gives no shape.
+    auto sizeable = [] (const WeighedPart& p) { return p.pixels >= 12; };
+    juce::Rectangle<int> readable, painted;
+    bool anyReadable = false, anyPainted = false;
+    for (const auto& p : parts)
+    {
+        if (sizeable (p))
+        {
+            painted = anyPainted ? painted.getUnion (p.box) : p.box;
+            anyPainted = true;
+        }
+        if (p.reads())
+        {
+            readable = anyReadable ? readable.getUnion (p.box) : p.box;
+            anyReadable = true;
+        }
+    }
+    auto describePart = [] (const WeighedPart& p) {
+        return "a part in " + p.colour.toDisplayString (false) + " at " + p.box.toString() + " reads "
+               + juce::String (p.ratio, 2) + ":1, " + juce::String (p.distance, 1) + " apart, against "
+               + p.ground.toDisplayString (false);
+    };
+    const WeighedPart* faintest = nullptr;
+    for (const auto& p : parts)
+        if (sizeable (p) && ! p.reads()
+            && (faintest == nullptr
+                || p.box.getWidth() * p.box.getHeight() > faintest->box.getWidth() * faintest->box.getHeight()))
+            faintest = &p;
+    if (faintest == nullptr)
+        return {};
+    if (! anyReadable || readable.getWidth() * readable.getHeight() * 10 < painted.getWidth() * painted.getHeight() * 3)
+        return "what reads (" + (anyReadable ? readable.toString() : juce::String ("nothing"))
+               + ") is a dot in what it paints (" + painted.toString() + "); " + describePart (*faintest);
+    for (const auto& p : parts)
+        if (sizeable (p) && ! p.reads() && p.ratio < 1.1 && p.distance < 5.0 && p.overOwn * 4 >= p.pixels
+            && ! readable.expanded (1).contains (p.box))
+            return "in its ground's own colour past what reads (" + readable.toString() + "): " + describePart (p);
+    return {};
+}
+
+void findFadingControls (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
+{
+    for (auto* c : all)
+        if (isStateControl (*c) && ! insideControl (*c, root))
+            if (const auto fault = fadingPart (root, *c); fault.isNotEmpty())
+                found.add (fault + ": " + describe (*c));
+}
+} // namespace
+
+TEST (FullViewWalk, NoControlVanishesIntoItsGround)
+{
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findFadingControls (view, all, found); },
+               {});
+}
+
+TEST (FullViewWalk, AControlVanishesWhereOnlyADotOrNothingOfItReads)
+{
+    // A knob on a panel drawn of a ring, a body and a dot; a track with its
+    // thumb; a check box's outline. Only where what reads leaves out the
+    // control's shape, or a thumb is a hole in its track, does it vanish.
+    const auto panel = juce::Colour (0xff1a1a1a);
+    struct Drawn
+    {
+        juce::Rectangle<float> shape;
+        juce::Colour colour;
+        enum Kind
+        {
+            ring,
+            disc,
+            bar
+        } kind;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Drawn> parts;
+        bool toggle;
+        const char* found; // the finding's first words, or nothing
+    };
+    const juce::Rectangle<float> knob (10, 10, 60, 60), dot (14, 50, 12, 12), track (10, 36, 120, 8),
+        thumb (60, 28, 24, 24);
+    const auto faint = juce::Colour (0xff263238), clear = juce::Colour (0xff8a9499), white = juce::Colours::white;
+    const Case cases[] = {
+        { "a ring that reads round a dot",
+          { { knob, clear, Drawn::ring }, { dot, white, Drawn::disc } },
+          false,
+          nullptr },
+        { "a faint ring round a lone dot",
+          { { knob, faint, Drawn::ring }, { dot, white, Drawn::disc } },
+          false,
+          "what reads" },
+        { "a faint body within a ring that reads",
+          { { knob.reduced (6), juce::Colour (0xff222222), Drawn::disc }, { knob, clear, Drawn::ring } },
+          false,
+          nullptr },
+        { "a box drawn near its ground's colour",
+          { { knob.reduced (20), faint, Drawn::ring } },
+          true,
+          "what reads (nothing)" },
+        { "a thumb in the ground's own colour, wider than its track",
+          { { track, clear, Drawn::bar }, { thumb, panel, Drawn::disc } },
+          false,
+          "in its ground's own colour" },
+        { "a thumb of another hue as light as the ground",
+          { { track, clear, Drawn::bar }, { thumb, juce::Colour (0xff2a1010), Drawn::disc } },
+          false,
+          nullptr },
+    };
+    auto paintParts = [] (juce::Graphics& g, const std::vector<Drawn>& parts) {
+        for (const auto& p : parts)
+        {
+            g.setColour (p.colour);
+            if (p.kind == Drawn::ring)
+                g.drawEllipse (p.shape.reduced (2.0f), 3.0f);
+            else if (p.kind == Drawn::disc)
+                g.fillEllipse (p.shape);
+            else
+                g.fillRoundedRectangle (p.shape, 3.0f);
+        }
+    };
+    struct Knob : juce::Slider
+    {
+        std::function<void (juce::Graphics&)> draw;
+        void paint (juce::Graphics& g) override { draw (g); }
+    };
+    struct Box : juce::ToggleButton
+    {
+        std::function<void (juce::Graphics&)> draw;
+        void paintButton (juce::Graphics& g, bool, bool) override { draw (g); }
+    };
+    struct Panel : juce::Component
+    {
+        juce::Colour colour;
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    };
+    for (const auto& c : cases)
+    {
+        Panel root;
+        root.colour = panel;
+        root.setBounds (0, 0, 200, 100);
+        root.setVisible (true);
+        Knob knobControl;
+        Box boxControl;
+        juce::Component& control = c.toggle ? (juce::Component&) boxControl : (juce::Component&) knobControl;
+        knobControl.draw = boxControl.draw = [&] (juce::Graphics& g) { paintParts (g, c.parts); };
+        control.setBounds (20, 0, 150, 90);
+        root.addAndMakeVisible (control);
+        std::vector<juce::Component*> all;
+        collect (root, root, all);
+        juce::StringArray found;
+        findFadingControls (root, all, found);
+        if (c.found == nullptr)
+            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
+        else
+            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
+                << c.what << ": " << found.joinIntoString ("; ");
+    }
+}
+
+TEST (FullViewWalk, TheExampleCardsShowNoControlVanishingIntoItsGround)
+{
+    walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
+                          juce::StringArray& found) { findFadingControls (card, all, found); },
+                      {});
 }

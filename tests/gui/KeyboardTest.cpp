@@ -1,6 +1,7 @@
 // The on-screen keyboard: MPE channels per finger, expression values, the key
 // width rule and zoom; and the two small controls above it.
 
+#include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 
 using namespace brimvale::test;
@@ -99,6 +100,62 @@ TEST (Keyboard, OpensWhereTheStandardKeyboardOpens)
         standard.setBounds (0, 0, width, 116);
         standard.setKeyWidth (keys.getKeyWidth());
         EXPECT_EQ (keys.getLowestVisibleKey(), standard.getLowestVisibleKey()) << width << " px";
+    }
+}
+
+// Whatever the width, key width and scroll, every key name drawn lies whole
+// on the keyboard and clear of its scroll buttons; the C keys in view that
+// have room for their name show it.
+TEST (Keyboard, EveryKeysNameIsWholeAndClearOfTheScrollButtons)
+{
+    EditorRig rig { false, false };
+    juce::MidiKeyboardState state;
+    struct Case
+    {
+        int width;
+        float keyWidth;
+        int lowest;
+    };
+    const Case cases[] = { { 1600, 30.0f, 0 }, { 1600, 45.0f, 0 },  { 1600, 45.5f, 0 },  { 1389, 26.0f, 0 },
+                           { 840, 30.0f, 24 }, { 1200, 33.3f, 60 }, { 300, 18.0f, 100 }, { 1000, 20.0f, 127 } };
+    for (const auto& c : cases)
+    {
+        ExpressiveKeyboard keys (rig.p(), state, juce::KeyboardComponentBase::horizontalKeyboard);
+        keys.setBounds (0, 0, c.width, 116);
+        keys.setBaseKeyWidth (c.keyWidth);
+        keys.setLowestVisibleKey (c.lowest);
+        std::vector<juce::Rectangle<float>> buttons;
+        for (auto* child : keys.getChildren())
+            if (child->isVisible())
+                buttons.push_back (child->getBounds().toFloat());
+        DrawnTextLog log;
+        juce::Image image (juce::Image::ARGB, c.width, 116, true);
+        {
+            juce::Graphics g (image);
+            keys.paintEntireComponent (g, false);
+        }
+        const auto where = juce::String (c.width) + " px, keys from " + juce::String (c.lowest);
+        int named = 0;
+        for (const auto& t : log.texts)
+        {
+            const auto ink = inkBounds (t);
+            ++named;
+            EXPECT_TRUE (keys.getLocalBounds().toFloat().contains (ink))
+                << where << ": " << t.text << " at " << ink.toString();
+            for (const auto& b : buttons)
+                EXPECT_FALSE (b.intersects (ink))
+                    << where << ": " << t.text << " under a scroll button " << b.toString();
+        }
+        int roomyCs = 0;
+        for (int note = 0; note < 128; note += 12)
+        {
+            auto key = keys.getRectangleForKey (note);
+            for (const auto& b : buttons)
+                if (b.intersects (key))
+                    key = {};
+            roomyCs += keys.getLocalBounds().toFloat().contains (key) && ! key.isEmpty() ? 1 : 0;
+        }
+        EXPECT_GE (named, roomyCs) << where;
     }
 }
 

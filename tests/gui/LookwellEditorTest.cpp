@@ -5,6 +5,7 @@
 // its seven sections and follows the theme.
 
 #include "hosted/lookwell/LookwellEditor.h"
+#include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "hosted/lookwell/LookwellProcessor.h"
 
@@ -608,7 +609,8 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
     }
 
     // Cepstrogram: a ramp of 64 values runs from the plot's bottom left to
-    // its top right (L = x + 24, T = y + 20, 402 × 295 pixels).
+    // its top right (L = x + 24, T = y + 30, 402 × 275 pixels: clear of the
+    // title strip above and with room for the axis title below).
     {
         auto h = quietHistory();
         auto& f = loud (h, 95);
@@ -616,8 +618,10 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
         for (int d = 0; d < 64; ++d)
             f.cepstrum[d] = (float) d / 63.0f;
         const auto image = show (p, editor, h);
-        // Bins 16, 32 and 48 carry dots; bin 63 lies under the title strip.
-        const auto point = [&] (float v) { return juce::Point<float> (D.getX() + 24.0f + 402.0f * v, D.getY() + 20.0f + 295.0f * (1.0f - v)); };
+        // Bins 16, 32 and 48 carry dots.
+        const auto point = [&] (float v) {
+            return juce::Point<float> (D.getX() + 24.0f + 402.0f * v, D.getY() + 30.0f + 275.0f * (1.0f - v));
+        };
         for (int bin : { 16, 32, 48 })
             EXPECT_TRUE (inked (at (image, point ((float) bin / 63.0f)))) << bin;
         // The line, stroked over the dots in the bright colour of 0.9 (red
@@ -629,13 +633,14 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
         }
         for (float v : { 0.25f, 0.75f })
         {
-            const juce::Point<float> across (D.getX() + 24.0f + 402.0f * v, D.getY() + 20.0f + 295.0f * v);
+            const juce::Point<float> across (D.getX() + 24.0f + 402.0f * v, D.getY() + 30.0f + 275.0f * v);
             EXPECT_FALSE (inked (at (image, across))) << "nothing off the ramp at " << v;
         }
     }
 
     // Vocal signature: skewness 1 on the spoke pointing straight up, the
-    // other four at 0.5; R = 335 × 0.4 × 1.15.
+    // other four at 0.5; R = 335 × 0.4 × 1.15 would put the top spoke's name
+    // above the panel, so R = 335 / 2 - 44.
     set (p, "VS_PANEL_D_MODE", 1.0f);
     {
         auto h = quietHistory();
@@ -644,7 +649,7 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
         f.entropy = f.crest = f.slope = f.flatness = 0.5f;
         const auto image = show (p, editor, h);
         const auto c = D.getCentre();
-        const float R = 335.0f * 0.4f * 1.15f;
+        const float R = 335.0f / 2.0f - 44.0f;
         EXPECT_TRUE (pinkish (at (image, c + juce::Point<float> (0.0f, -0.9f * R)))) << "up to the skewness corner";
         EXPECT_TRUE (pinkish (at (image, c + juce::Point<float> (0.0f, 0.3f * R))));
         EXPECT_FALSE (inked (at (image, c + juce::Point<float> (0.0f, 0.6f * R)))) << "the lower edge at 0.405 R";
@@ -672,6 +677,64 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
         EXPECT_TRUE (reddish (at (image, q))) << at (image, q).toString();
         EXPECT_EQ (strayInk (image, area, { q }, 12.0f), 0);
     }
+}
+
+// With their axes shown, every view's texts are drawn whole in their boxes
+// and inside their panel, none under a panel's title strip but its title.
+TEST (LookwellEditor, EveryViewsTextsLieWholeInsideTheirPanelAndClearOfItsTitle)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the views");
+    LookwellAudioProcessor p;
+    set (p, "VS_SHOW_AXES", 1.0f);
+    set (p, "MO_AUTO_ROTATE", 0.0f);
+    Editor editor (p);
+    editor.setSize (1200, 700);
+    const juce::StringArray titles { "Spread / Entropy", "Tone Map",        "FM / AM Cube",
+                                     "Cepstrogram",      "Vocal Signature", "Custom 3D Grid" };
+    for (int mode = 0; mode <= 5; ++mode)
+        for (int panelD = 0; panelD <= 1; ++panelD)
+        {
+            set (p, "VS_VIEW_MODE", (float) mode);
+            set (p, "VS_PANEL_D_MODE", (float) panelD);
+            auto h = quietHistory();
+            loud (h, 95).cepstrumCount = 64;
+            brimvale::test::DrawnTextLog log;
+            show (p, editor, h);
+            int weighed = 0;
+            for (const auto& t : log.texts)
+            {
+                // A panel draws in its own zoom about its centre: its clip,
+                // in the drawing's coordinates, is the panel so scaled back.
+                auto ink = brimvale::test::inkBounds (t);
+                for (int i = 0; i < 4; ++i)
+                {
+                    const auto r = editor.getPanelBounds()[(size_t) i];
+                    const float z = editor.getPanelZoom (i);
+                    const auto c = r.getCentre();
+                    const auto drawn = juce::AffineTransform::translation (-c.x, -c.y).scaled (z).translated (c.x, c.y);
+                    if (! r.isEmpty() && t.clip.transformedBy (drawn).expanded (2.0f).contains (r)
+                        && r.expanded (2.0f).contains (t.clip.transformedBy (drawn)))
+                        ink = ink.transformedBy (drawn);
+                }
+                // The sidebar's, and what a plot scaled past its panel puts
+                // wholly outside it, where the panel's clip hides it.
+                if (ink.getX() < 270.0f || ! t.clip.intersects (brimvale::test::inkBounds (t)))
+                    continue;
+                ++weighed;
+                const auto where = "mode " + juce::String (mode) + " panel D " + juce::String (panelD) + ": \"" + t.text
+                                   + "\" at " + ink.toString();
+                EXPECT_FALSE (brimvale::test::cutShort (t)) << where;
+                EXPECT_FALSE (brimvale::test::cutByTheClip (t)) << where << " past " << t.clip.toString();
+                if (titles.contains (t.text))
+                    continue;
+                for (const auto& r : editor.getPanelBounds())
+                    if (r.contains (ink.getCentre()))
+                        EXPECT_FALSE (ink.intersects (
+                            juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 4.0f, r.getWidth() - 12.0f, 18.0f)))
+                            << where << " under the title of " << r.toString();
+            }
+            EXPECT_GT (weighed, 5) << "mode " << mode << " panel D " << panelD;
+        }
 }
 
 TEST (LookwellEditor, SwatchesPaintAndStorePackedColoursAndCloseSafely)

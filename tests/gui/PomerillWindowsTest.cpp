@@ -505,6 +505,41 @@ TEST (PomerillMixer, AStripTooLowForATravelStillShowsItsFader)
     EXPECT_LT (image.getPixelAt (46 + 32, k - 12).getBrightness(), 0.5f);
 }
 
+// The 100 strips are wider than any window: a bar along their bottom shows
+// how much of them is in view and where, so that the strip the right edge
+// cuts does not read as the last.
+TEST (PomerillMixer, TheStripsShowABarOfWhereTheyAreScrolled)
+{
+    WorkspaceView v;
+    auto& strips = v.editor.mixer->strips;
+    strips.setSize (460, 300);
+    // The thumb's pixels on the bar's middle row, as (first, last) x.
+    auto thumb = [&] {
+        juce::Image image (juce::Image::RGB, 460, 300, true);
+        {
+            juce::Graphics g (image);
+            strips.paint (g);
+        }
+        int first = -1, last = -1;
+        for (int x = 0; x < 460; ++x)
+            if (image.getPixelAt (x, 297).getBrightness() > 0.5f)
+                last = x, first = first < 0 ? x : first;
+        return std::pair<int, int> (first, last);
+    };
+    struct Case
+    {
+        float scroll;
+        int first; // where the thumb of 460 x 460 / 4600 = 46 px begins
+    } cases[] = { { 0.0f, 2 }, { (4600.0f - 460.0f) / 2.0f, 2 + (456 - 46) / 2 }, { 4600.0f - 460.0f, 2 + 456 - 46 } };
+    for (const auto& c : cases)
+    {
+        strips.scrollX = c.scroll;
+        const auto [first, last] = thumb();
+        EXPECT_NEAR (first, c.first, 2) << c.scroll;
+        EXPECT_NEAR (last - first + 1, 46, 3) << c.scroll;
+    }
+}
+
 TEST (PomerillMixer, FaderPanAndPolarityAreEditedOnTheStrip)
 {
     WorkspaceView v;

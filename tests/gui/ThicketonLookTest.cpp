@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/thicketon/VibrantLookAndFeel.h"
 
+#include <cmath>
 #include <set>
 
 namespace thicketonlook
@@ -67,7 +68,18 @@ TEST (ThicketonLook, KnobsDrawTheirArcAndPointerByGlowAndEnabled)
     EXPECT_GT (glowing.getGreen(), 0xd0) << glowing.toDisplayString (true);
     EXPECT_LT (glowing.getRed(), 0x40);
     EXPECT_NEAR (plain.getGreen(), 0x91, 0x10) << plain.toDisplayString (true);
-    EXPECT_EQ (disabled.getARGB(), 0xff143a1cu) << "the track, no value arc";
+    EXPECT_EQ (disabled.getARGB(), VibrantLookAndFeel::knobRing) << "the track, no value arc";
+    // The track reads on the editor's panels (their lightest, 0xff163e1e),
+    // where the darker 0xff143a1c it was given is lost (1.05:1).
+    auto luminance = [] (juce::Colour c) {
+        auto channel = [] (juce::uint8 v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const double ring = luminance (disabled), panel = luminance (juce::Colour (0xff163e1e));
+    EXPECT_GE ((std::max (ring, panel) + 0.05) / (std::min (ring, panel) + 0.05), 1.5);
 
     // The pointer is drawn enabled or not: mint with glow, a muted green
     // over the body without.

@@ -656,9 +656,10 @@ void BayrhythmEditor::paint (juce::Graphics& g)
         g.drawText (statusMessage, stepGrid.getX(), ty, stepGrid.getWidth(), th, juce::Justification::centredLeft, true);
     }
     else
-        g.drawText ("STEPS   tap: on (as loud as the height you tap)   drag up / down: louder / softer   drag across: "
-                    "paint   long-press: second note",
-                    stepGrid.getX(), ty, stepGrid.getWidth(), th, juce::Justification::centredLeft, true);
+        // Squeezed into the step grid's width rather than cut.
+        g.drawFittedText ("STEPS   tap: on (as loud as the height you tap)   drag up / down: louder / softer   drag "
+                          "across: paint   long-press: second note",
+                          stepGrid.getX(), ty, stepGrid.getWidth(), th, juce::Justification::centredLeft, 1);
 
     for (int i = 0; i < numLanes; ++i)
     {

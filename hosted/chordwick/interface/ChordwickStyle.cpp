@@ -50,7 +50,10 @@ void styleSlider (juce::Slider& s, juce::uint32 accent)
 {
     s.setSliderStyle (juce::Slider::LinearHorizontal);
     s.setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 20);
-    s.setColour (juce::Slider::backgroundColourId, Colour (palette::band));
+    // The band's hue a shade lighter for the track's empty part: in the
+    // band's own colour it vanishes into the header's gradient (1.1:1) and a
+    // slider at zero shows a lone thumb.
+    s.setColour (juce::Slider::backgroundColourId, Colour (0xFF383E5A));
     s.setColour (juce::Slider::trackColourId, Colour (accent).withAlpha ((juce::uint8) 0x8C));
     s.setColour (juce::Slider::thumbColourId, Colour (accent));
     s.setColour (juce::Slider::textBoxTextColourId, Colour (palette::text));

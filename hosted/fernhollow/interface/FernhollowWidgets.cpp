@@ -1,5 +1,7 @@
 #include "hosted/fernhollow/interface/FernhollowWidgets.h"
 
+#include "engine/TextFit.h"
+
 #include <map>
 
 namespace brvl_fernhollow::fernui
@@ -244,7 +246,9 @@ void FhLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width
 {
     const float t = (float) juce::jmin (height, 7);
     const float top = (float) y + ((float) height - t) / 2.0f;
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 66));
+    // The groove a little darker than black at 66, at which it reads under
+    // 1.5:1 on the darker glass and a slider at zero shows a lone thumb.
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 84));
     g.fillRoundedRectangle ((float) x, top, (float) width, t, t / 2.0f);
     const bool enabled = slider.isEnabled() && (slider.getParentComponent() == nullptr || slider.getParentComponent()->isEnabled());
     const auto fill = enabled ? lightened (accent, 1.0f / 1.3f) : juce::Colour (0xff808080);
@@ -322,15 +326,17 @@ void FhKnob::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 219));
     const int w = getWidth(), h = getHeight();
+    // A label too long for its room even squeezed ("Temperature" under a
+    // small knob) takes a smaller font rather than losing its end.
     if (linear)
     {
-        g.setFont (plainFont (12.0f));
         const int lw = juce::jmin (w, labelWidth()) - 4;
+        g.setFont (brimvale::textfit::fontToFit (plainFont (12.0f), label, (float) juce::jmax (lw, 0), 0.85f));
         g.drawFittedText (label, juce::Rectangle<int> (2, 0, juce::jmax (lw, 0), h), juce::Justification::centredLeft, 1, 0.85f);
     }
     else
     {
-        g.setFont (plainFont (11.5f));
+        g.setFont (brimvale::textfit::fontToFit (plainFont (11.5f), label, (float) w, 0.8f));
         const int lh = juce::jmin (h, 14);
         g.drawFittedText (label, juce::Rectangle<int> (0, h - lh, w, lh), juce::Justification::centred, 1, 0.8f);
     }

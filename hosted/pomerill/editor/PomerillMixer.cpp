@@ -121,6 +121,19 @@ void PomerillEditor::Mixer::Strips::paint (juce::Graphics& g)
         g.drawText (latencyText (n, p.sampleRate), juce::Rectangle<float> (x + 1.0f, H - 17.0f, 42.0f, 13.0f),
                     juce::Justification::centred, true);
     }
+
+    // The strips scroll sideways: a bar along the bottom, drawn as the
+    // slots panel draws its own, shows that the last strip cut by the edge
+    // is not the last there is.
+    if (4600.0f > W && W > 0.0f)
+    {
+        const float rail = juce::jmax (0.0f, W - 4.0f), m = juce::jmin (rail, W * W / 4600.0f);
+        g.setColour (black.withAlpha ((juce::uint8) 64));
+        g.fillRoundedRectangle (2.0f, H - 4.0f, rail, 3.0f, 1.5f);
+        g.setColour (lightTextColour.withAlpha ((juce::uint8) 178));
+        g.fillRoundedRectangle (2.0f + (rail - m) * juce::jlimit (0.0f, 1.0f, scrollX / (4600.0f - W)), H - 4.0f, m,
+                                3.0f, 1.5f);
+    }
 }
 
 void PomerillEditor::Mixer::Strips::mouseDown (const juce::MouseEvent& e)

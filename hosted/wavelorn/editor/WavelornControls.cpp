@@ -14,6 +14,9 @@ namespace palette
 const juce::Colour window (0xff13271e), track (0xff10241b), knobBody (0xff1f3a2d), buttonBase (0xff264736),
     outline (0xff44775c), medium (0xff37a870), accent (0xff54efa0), mint (0xff9dffd0), disabledPointer (0xff7fa091),
     caption (0xffabd0bd), light (0xffe6f5ec), panelTop (0xff1a3026), panelBottom (0xff234032), border (0xff0d1d15);
+// A knob's ring in the track's green taken darker: in the track colour it
+// reads at 1.2:1 on the panels, and a knob at zero shows only its pointer.
+const juce::Colour knobRing (0xff020403);
 }
 
 static juce::ColourGradient topToBottom (juce::Colour top, float y0, juce::Colour bottom, float y1, float x = 0.0f)
@@ -130,7 +133,7 @@ void WavelornLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     juce::Path trackArc;
     trackArc.addCentredArc (cx, cy, ra, ra, 0.0f, a0, a1, true);
-    g.setColour (palette::track);
+    g.setColour (palette::knobRing);
     g.strokePath (trackArc, stroke);
 
     if (std::abs (av - az) > 0.001f)
