@@ -1444,11 +1444,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoTextCutShortOrByAnEdge)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findCutTexts (card, all, found); },
-                      { "binspread-card/plugin.binspread", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
-                        "lumaro-stages/plugin.lumaro.filter", "lumaro-stages/plugin.lumaro.osc",
-                        "pinecrest-split/plugin.pinecrest.filter", "pinecrest-split/plugin.pinecrest.osc",
-                        "subtractive-poly/filter.lowpass", "tesselwave-split/plugin.tesselwave.lfos",
-                        "tesselwave-split/plugin.tesselwave.osc", "tesselwave-split/plugin.tesselwave.scanner" });
+                      { "binspread-card/plugin.binspread" });
 }
 
 TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)
