@@ -14,7 +14,7 @@ namespace brimvale::plugins
 {
 // A curve as drawn: the corners of its line, the line's thickness and the
 // round points on it with the radius they are drawn with.
-struct DrawnCurve
+struct CurveAsDrawn
 {
     std::vector<juce::Point<float>> line, points;
     float thickness = 2.0f, pointRadius = 3.5f;
@@ -47,7 +47,7 @@ struct DrawnCurve
 // The first of `places` that the curve leaves clear and that lies in none
 // of `taken`; the first place when none does.
 inline juce::Rectangle<float> firstClearPlace (const std::vector<juce::Rectangle<float>>& places,
-                                               const DrawnCurve& curve,
+                                               const CurveAsDrawn& curve,
                                                const std::vector<juce::Rectangle<float>>& taken = {})
 {
     for (const auto& place : places)

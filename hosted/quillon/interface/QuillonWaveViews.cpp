@@ -402,7 +402,7 @@ void EvoCurveEditor::paint (juce::Graphics& g)
         curve[i] = processor.getCurvePoint (i, b);
     const bool stepped = rawOr (id ("evoStepped", "evoSteppedB"), 0.0f) > 0.5f;
 
-    brimvale::plugins::DrawnCurve drawn;
+    brimvale::plugins::CurveAsDrawn drawn;
     juce::Path area, line;
     area.startNewSubPath (4.0f, 50.0f + ph);
     line.startNewSubPath (xOf (0), yOf (curve[0]));
