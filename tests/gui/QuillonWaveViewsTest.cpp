@@ -413,9 +413,9 @@ TEST (QuillonWaveViews, TheAxisNumbersLieClearOfTheCurvesPoints)
 
 // With the curve run through the knobs' captions (along the plot's top, or
 // through their middle where a large window lays them over the plot), its
-// line and points pass under the SLW and OFS knobs but leave their captions'
-// letters clear: there the picture is the one of a curve along the bottom,
-// but for the faint tint of the area under the curve.
+// line, points and area pass under the SLW and OFS knobs but leave their
+// captions' letters clear: there the picture is the one of a curve along
+// the bottom.
 TEST (QuillonWaveViews, TheKnobsOverThePlotKeepTheirCaptionsClearOfTheCurve)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
@@ -456,7 +456,7 @@ TEST (QuillonWaveViews, TheKnobsOverThePlotKeepTheirCaptionsClearOfTheCurve)
                         const auto a = over.getPixelAt (x, y), b = bottom.getPixelAt (x, y);
                         under += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                                              std::abs (a.getBlue() - b.getBlue()) })
-                                         > 80
+                                         > 8
                                      ? 1
                                      : 0;
                     }

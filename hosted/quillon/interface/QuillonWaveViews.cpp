@@ -379,7 +379,7 @@ void EvoCurveEditor::paint (juce::Graphics& g)
         for (int i : { 0, 8, 16, 24 })
             g.drawVerticalLine ((int) xOf (i), 50.0f, 50.0f + ph);
 
-    // The knobs laid over the plot's top (SLW and OFS): the curve's line,
+    // The knobs laid over the plot's top (SLW and OFS): the curve, its area,
     // points and markers leave their captions' letters clear, so that they
     // read on the plain screen, and the axis numbers keep out of them.
     std::vector<juce::Rectangle<float>> knobsOver, captionsOver;
@@ -425,12 +425,12 @@ void EvoCurveEditor::paint (juce::Graphics& g)
     }
     area.lineTo (4.0f + pw, 50.0f + ph);
     area.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x2eff2e93u), 0.0f, 50.0f, juce::Colour (0x0a8a5bffu), 0.0f,
-                                             50.0f + ph, false));
-    g.fillPath (area);
     juce::Graphics::ScopedSaveState clearOfCaptions (g);
     for (const auto& over : captionsOver)
         g.excludeClipRegion (over.getSmallestIntegerContainer());
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x2eff2e93u), 0.0f, 50.0f, juce::Colour (0x0a8a5bffu), 0.0f,
+                                             50.0f + ph, false));
+    g.fillPath (area);
     g.setGradientFill (juce::ColourGradient (juce::Colour (hotPink), 4.0f, 50.0f, juce::Colour (lilac), 4.0f + pw, 50.0f, false));
     g.strokePath (line, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
