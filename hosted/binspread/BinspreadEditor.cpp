@@ -195,14 +195,23 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
     const float nyq = (float) (processor.currentSampleRate / 2.0);
     g.fillAll (juce::Colours::white);
 
-    g.setFont (juce::Font (10.0f));
+    const juce::Font axisFont (10.0f);
+    g.setFont (axisFont);
+    // The gain's value box, at the panel's right edge over the lowest rows.
+    const auto gainBox = gainSlider.getLookAndFeel().getSliderLayout (gainSlider).textBoxBounds + gainSlider.getPosition();
     g.setColour (juce::Colour (gridColour));
     for (float v : { 0.0f, 0.5f, 1.0f, 1.5f, 2.0f })
     {
         const float y = widthToY (v);
         g.fillRect (0, (int) y, (int) w, 1);
+        // Each width sits just above its line, where the flat curve of width
+        // 1 does not run through it; the top one just below, inside the
+        // panel. One that would fall on the gain's value box sits left of it.
+        juce::Rectangle<int> box ((int) (w - 36), juce::jmax (0, (int) y - 14), 34, 14);
+        if (box.intersects (gainBox.expanded (2)))
+            box.setX (gainBox.getX() - 36);
         g.setColour (juce::Colour (axisTextColour));
-        g.drawText (juce::String (v, 1), (int) (w - 36), (int) (y - 6), 34, 14, juce::Justification::centredRight);
+        g.drawText (juce::String (v, 1), box, juce::Justification::centredRight);
         g.setColour (juce::Colour (gridColour));
     }
     for (float f : { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f })
@@ -212,8 +221,12 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
         const int x = (int) frequencyToX (f);
         g.fillRect (x, 0, 1, (int) h);
         const auto label = f < 1000.0f ? juce::String ((int) f) : juce::String (f / 1000.0f, 1) + "k";
+        // Centred on its line, but whole inside the panel, and low enough
+        // to leave the gain's value box above it clear.
+        const int half = (int) std::ceil (axisFont.getStringWidthFloat (label) / 2.0f) + 1;
+        const int centre = juce::jlimit (half, juce::jmax (half, (int) w - half), x);
         g.setColour (juce::Colour (axisTextColour));
-        g.drawText (label, x - 16, (int) h - 14, 32, 12, juce::Justification::centred);
+        g.drawText (label, centre - 16, (int) h - 11, 32, 12, juce::Justification::centred);
         g.setColour (juce::Colour (gridColour));
     }
 

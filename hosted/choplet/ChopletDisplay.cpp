@@ -156,18 +156,21 @@ void WaveformDisplay::paint (juce::Graphics& g)
             g.setColour (i == 0 ? juce::Colour (0xff00ff00) : juce::Colour (0xffffa500));
             verticalLine (g, lx, 4.0f, (float) B, 2.0f);
         }
+        // The number and the note start just right of the line: centred on
+        // it, in its own colour, the line ran through their letters.
+        const int left = x + 4 + 3;
         g.setFont (10.0f);
         if (playing)
         {
             g.setColour (cyan.withAlpha ((juce::uint8) 128));
-            g.fillRect (x - 8, 7, 24, 17);
+            g.fillRect (left - 2, 7, 24, 17);
             g.setColour (juce::Colours::white);
         }
-        g.drawText (juce::String (i + 1), x - 6, 9, 20, 15, juce::Justification::centred, true);
+        g.drawText (juce::String (i + 1), left, 9, 20, 15, juce::Justification::centredLeft, true);
         if (i + ChopletAudioProcessor::firstSliceNote <= ChopletAudioProcessor::sharedVoice)
         {
             g.setFont (9.0f);
-            g.drawText (sliceNoteName (i), x - 11, h > 8 ? h - 24 : -16, 30, 15, juce::Justification::centred, true);
+            g.drawText (sliceNoteName (i), left, h > 8 ? h - 24 : -16, 30, 15, juce::Justification::centredLeft, true);
         }
     }
 }

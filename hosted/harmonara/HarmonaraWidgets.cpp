@@ -1,6 +1,7 @@
 #include "hosted/harmonara/HarmonaraWidgets.h"
 
 #include <cmath>
+#include <vector>
 
 namespace brvl_harmonara::hmui
 {
@@ -256,19 +257,30 @@ void FormantView::paint (juce::Graphics& g)
         g.setColour (juce::Colour (colours::accent));
         g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
+    // Bands close in frequency put their handles side by side or over one
+    // another: each disc is ringed in the window's colour, so that touching
+    // handles stay apart, and the numbers come after all the discs, so that
+    // no handle's disc lies over its neighbour's number.
+    std::vector<juce::Point<float>> handles;
+    for (int i = 0; i < numFormantBands; ++i)
+        handles.push_back ({ xOf (getBandValue (i, "freq")), bottom - getBandValue (i, "gain") * plotH });
     for (int i = 0; i < numFormantBands; ++i)
     {
-        const float x = xOf (getBandValue (i, "freq")), y = bottom - getBandValue (i, "gain") * plotH;
+        const auto at = handles[(size_t) i];
         const bool selected = i == selectedBand;
         const float size = selected ? 16.0f : 12.0f;
+        const auto disc = juce::Rectangle<float> (size, size).withCentre (at);
+        g.setColour (juce::Colour (colours::window));
+        g.drawEllipse (disc.expanded (0.5f), 1.0f);
         g.setColour (selected ? juce::Colour (colours::accent).brighter (0.4f)
                               : juce::Colour (colours::text).withAlpha ((juce::uint8) 191));
-        g.fillEllipse (x - size / 2.0f, y - size / 2.0f, size, size);
-        g.setColour (juce::Colour (colours::window));
-        g.setFont (juce::Font (9.0f, juce::Font::bold));
-        g.drawText (juce::String (i + 1), juce::Rectangle<float> (x - 8.0f, y - 8.0f, 16.0f, 16.0f),
-                    juce::Justification::centred, false);
+        g.fillEllipse (disc);
     }
+    g.setColour (juce::Colour (colours::window));
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    for (int i = 0; i < numFormantBands; ++i)
+        g.drawText (juce::String (i + 1), juce::Rectangle<float> (16.0f, 16.0f).withCentre (handles[(size_t) i]),
+                    juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -23,9 +23,11 @@ const Cell cells[] = {
     { "Hum Stereo", "humStereo", 2, 100, 65 },
     { "Hum Drift", "humDrift", 3, 100, 65 },
     { "H/N Mult", "mix", 5, 100, 65 },
-    { "Drift Rate", "humDriftRate", 3, 180, 45 },
-    { "Drift Depth", "humDriftDepth", 4, 180, 45 },
-    { "Saturation", "saturation", 5, 180, 45 },
+    // Two pixels below the value boxes of the knobs above, which their
+    // captions would touch at 180.
+    { "Drift Rate", "humDriftRate", 3, 182, 45 },
+    { "Drift Depth", "humDriftDepth", 4, 182, 45 },
+    { "Saturation", "saturation", 5, 182, 45 },
     { "Noise Vol", "noiseVol", 0, 450, 65 },
     { "Noise Pan", "noisePan", 1, 450, 65 },
     { "Noise Stereo", "noiseStereo", 2, 450, 65 },
@@ -257,20 +259,33 @@ void HumtapeAudioProcessorEditor::drawEqBandPad (juce::Graphics& g, int band) co
     g.drawLine (X, a.getY(), X, a.getBottom(), 1.0f);
     g.drawLine (a.getX(), Y, a.getRight(), Y, 1.0f);
     g.setColour (pad.colour);
-    // The handle stays whole inside its pad at the ends of the ranges; the
-    // cross lines above mark the exact point.
-    const float hx = juce::jlimit (a.getX() + 6.0f, juce::jmax (a.getX() + 6.0f, a.getRight() - 6.0f), X);
-    const float hy = juce::jlimit (a.getY() + 6.0f, juce::jmax (a.getY() + 6.0f, a.getBottom() - 6.0f), Y);
+    // The handle, ring and all, stays whole inside the pad's border at the
+    // ends of the ranges; the cross lines above mark the exact point.
+    constexpr float inset = 2.0f + 7.0f;
+    const float hx = juce::jlimit (a.getX() + inset, juce::jmax (a.getX() + inset, a.getRight() - inset), X);
+    const float hy = juce::jlimit (a.getY() + inset, juce::jmax (a.getY() + inset, a.getBottom() - inset), Y);
     g.fillEllipse (hx - 6.0f, hy - 6.0f, 12.0f, 12.0f);
     const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (255 - c) * 2 / 3); };
     g.setColour (juce::Colour (lighten (pad.colour.getRed()), lighten (pad.colour.getGreen()),
                                lighten (pad.colour.getBlue()), pad.colour.getAlpha()));
     g.drawEllipse (hx - 6.0f, hy - 6.0f, 12.0f, 12.0f, 2.0f);
 
+    // The readout is centred under the pad unless the Q knob on the pad's
+    // left edge would run into its first letters: then it starts just right
+    // of the knob's drawn ring.
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (10.0f));
-    g.drawText (bandReadout (band), juce::Rectangle<float> (a.getX(), a.getBottom() + 2.0f, a.getWidth(), 15.0f),
-                juce::Justification::centred, true);
+    const juce::Font font (10.0f);
+    g.setFont (font);
+    const auto text = bandReadout (band);
+    const float width = std::ceil (font.getStringWidthFloat (text)) + 2.0f;
+    // The framework's ring: its radius within the look's margin, its thumb
+    // reaching half its line width beyond it.
+    const float radius = (float) (juce::jmin (pad.q.getWidth(), pad.q.getHeight()) - 2 * padLook.margin) / 2.0f;
+    const float knobRight = (float) pad.q.getX() + (float) pad.q.getWidth() / 2.0f + radius
+                            + juce::jmin (8.0f, radius * 0.5f) / 2.0f + 2.0f;
+    const float left = juce::jmax (a.getX() + (a.getWidth() - width) / 2.0f, knobRight);
+    g.drawText (text, juce::Rectangle<float> (left, a.getBottom() + 2.0f, juce::jmin (width, a.getWidth()), 15.0f),
+                juce::Justification::centredLeft, true);
 }
 
 void HumtapeAudioProcessorEditor::paint (juce::Graphics& g)

@@ -372,13 +372,18 @@ void DrawingCanvas::drawGrid (juce::Graphics& g) const
         if (major)
         {
             g.setColour (juce::Colour (0xffaaaaaa));
-            // The last label ("30s" at the right edge) is moved inside the
-            // canvas, right-aligned to its edge, instead of being cut by it.
-            const float left = (float) ((int) x - 12);
-            const bool atEdge = left + 24.0f > (float) w;
-            g.drawText (juce::String (t) + "s",
-                        juce::Rectangle<float> (atEdge ? (float) w - 24.0f : left, (float) (h - 21), 24.0f, 14.0f),
-                        atEdge ? juce::Justification::centredRight : juce::Justification::centred, false);
+            const auto text = juce::String (t) + "s";
+            auto box = juce::Rectangle<float> ((float) ((int) x - 12), (float) (h - 21), 24.0f, 14.0f);
+            // The last label, centred on the canvas's right edge, would be cut
+            // by it and lie under the editor's resize handle: its letters end
+            // just left of both.
+            const float half = std::ceil (g.getCurrentFont().getStringWidthFloat (text) / 2.0f);
+            float right = (float) w - 1.0f;
+            if (! keepClear.isEmpty() && box.intersects (keepClear.toFloat()))
+                right = juce::jmin (right, (float) keepClear.getX() - 2.0f);
+            if (box.getCentreX() + half > right)
+                box.setCentre (right - half, box.getCentreY());
+            g.drawText (text, box, juce::Justification::centred, false);
         }
     }
     g.setColour (juce::Colour (0xff777777));

@@ -21,6 +21,9 @@ public:
     static constexpr int leftMargin = 54;
     static constexpr int topMargin = 6;
     static constexpr int bottomMargin = 24;
+    // A corner the editor lays over the canvas (its resize handle), which the
+    // time labels keep clear of; empty when there is none.
+    juce::Rectangle<int> keepClear;
 
     explicit DrawingCanvas (PenstrokeAudioProcessor& p);
     ~DrawingCanvas() override;

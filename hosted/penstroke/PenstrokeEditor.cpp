@@ -172,6 +172,9 @@ void PenstrokeAudioProcessorEditor::resized()
     place (scaleLabel, left (36), 2, 6);
     place (scaleBox, left (130), 2, 4);
     canvas.setBounds (4, rowHeight + 4, w - 8, h - rowHeight - 8);
+    // The editor's resize handle, 18 pixels square in its corner, lies over
+    // the canvas's corner.
+    canvas.keepClear = juce::Rectangle<int> (w - 18, h - 18, 18, 18) - canvas.getPosition();
 }
 
 float PenstrokeAudioProcessorEditor::shownBlurSeconds() const

@@ -90,10 +90,11 @@ void FXPineLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
     }
 
     g.setFont (fxFont (9.5f, true));
-    // The off text starts over the unlit lamp: a grey light enough to read on it.
-    g.setColour (on ? fxpalette::white.withAlpha ((juce::uint8) 235) : juce::Colour (0xffa6acb7u));
-    g.drawText (text, juce::Rectangle<float> (on ? 10.0f : 16.0f, 2.0f, w - 18.0f, h), juce::Justification::centredLeft,
-                false);
+    g.setColour (on ? fxpalette::white.withAlpha ((juce::uint8) 235) : juce::Colour (0xff7a8494u));
+    // Off, the text begins just right of the unlit lamp rather than over it.
+    const float left = on ? 10.0f : juce::jmax (16.0f, lx + d + 3.0f);
+    g.drawText (text, juce::Rectangle<float> (left, 2.0f, juce::jmax (0.0f, w - 18.0f - (left - (on ? 10.0f : 16.0f))), h),
+                juce::Justification::centredLeft, false);
 }
 
 void FXPineLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)

@@ -50,6 +50,14 @@ TollbellAudioProcessorEditor::TollbellAudioProcessorEditor (TollbellAudioProcess
     resModeBox.addItemList ({ "Global", "Individual" }, 1);
     shapeBox.addItemList ({ "Full", "Odd" }, 1);
 
+    // The captions sit in rows 14 pixels high right above their boxes and
+    // knobs: in the knobs' own caption font (12) their descenders stay in
+    // the row rather than hang onto the box below.
+    for (auto* caption : { &filterCaption, &typeCaption, &frequencyCaption, &smoothCaption, &engineCaption,
+                           &resModeCaption, &shapeCaption, &colourCaption, &decayCaption, &widthCaption, &gainCaption,
+                           &mixCaption, &chorusCaption, &lfoRateCaption, &lfoDepthCaption, &statusLabel })
+        caption->setFont (juce::Font (12.0f));
+
     frequencyKnob.setRange (20.0, 20000.0, 1.0);
     colourKnob.setRange (0.0, 100.0, 0.1);
     decayKnob.setRange (0.0, 100.0, 0.1);

@@ -1,10 +1,13 @@
 // Binspread's panel: it opens in the full-size view, its size box keeps the
 // processor's size until the user chooses another (which flattens the
 // curve), mouse strokes write ramps over the bins under the pointer, a
-// double-click flattens, and the axis mappings clamp at the panel's edges.
+// double-click flattens, the axis mappings clamp at the panel's edges, and
+// the axis numbers lie whole inside the panel, clear of the gain's box and of
+// the flat curve.
 
 #include "hosted/binspread/BinspreadEditor.h"
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/binspread/BinspreadProcessor.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -160,5 +163,40 @@ TEST (BinspreadEditor, TheReadoutFollowsThePointerOverThePanelAndGoesWhenItLeave
         EXPECT_LT (brightness (paintPanel(), bx, by), 0.35f) << "the dark readout box";
         editor.mouseExit (mouseEvent (editor, at, at, {}));
         EXPECT_GT (brightness (paintPanel(), bx, by), 0.8f) << "the readout goes with the pointer";
+    }
+}
+
+TEST (BinspreadEditor, TheAxisNumbersLieInsideThePanelClearOfTheGainAndTheFlatCurve)
+{
+    // The widths 2.0 and 0.0 sit on the top and bottom edges, 20 Hz on the
+    // left one, the flat curve of width 1 on the 1.0 line and the gain's
+    // value box over the lowest rows at the right edge, where 20 kHz lies.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        BinspreadAudioProcessor p;
+        p.prepareToPlay (rate, 32);
+        Editor editor (p);
+        editor.refreshFromProcessor();
+        const auto marks = paintMarks (editor);
+        const auto panel = editor.getLocalBounds().toFloat();
+        const auto gainBox =
+            (editor.gainSlider.getLookAndFeel().getSliderLayout (editor.gainSlider).textBoxBounds
+             + editor.gainSlider.getPosition())
+                .toFloat();
+        const auto curves = marksIn (marks, juce::Colour (0xff00ffff));
+        ASSERT_FALSE (curves.empty());
+        int numbers = 0;
+        for (const auto& glyph : glyphAreas (marks))
+        {
+            if (gainBox.contains (glyph))
+                continue; // the gain's own value
+            ++numbers;
+            EXPECT_TRUE (panel.contains (glyph)) << glyph.toString() << " cut by the panel's edge";
+            EXPECT_FALSE (glyph.intersects (gainBox.expanded (1.0f))) << glyph.toString() << " on the gain's box";
+            for (const auto& curve : curves)
+                EXPECT_FALSE (glyph.intersects (curve)) << glyph.toString() << " under the curve " << curve.toString();
+        }
+        EXPECT_GE (numbers, 30) << "five widths and ten frequencies, with the box's caption and Gain";
     }
 }

@@ -1,9 +1,11 @@
 // The editors of Truegain, Humtape and Coilhall: each opens in the card's
 // full-size view and draws itself; Truegain's layout, typed delay and the
 // delay slider's middle; Humtape's pad readouts, pad clicks and tone button;
-// Coilhall's layout, pitch slider middle and Wet Only toggle.
+// Coilhall's layout, pitch slider middle and Wet Only toggle; Humtape's
+// handles whole inside their pads and its texts clear of its knobs.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/coilhall/CoilhallEditor.h"
 #include "hosted/coilhall/CoilhallProcessor.h"
 #include "hosted/humtape/HumtapeEditor.h"
@@ -153,12 +155,12 @@ TEST (CharacterEffectsEditor, HumtapePadHandlesSitAtTheirBandsSettings)
     const auto handleCentre = [&] (int band) {
         const float x[3] = { 200.0f, 320.0f, 440.0f };
         const auto n = juce::String (band + 1);
-        // Whole inside the 100 x 35 pad: the 12 px handle's centre keeps 6 px
-        // from every edge.
+        // Whole inside the 100 x 35 pad's 2 px border: the 12 px handle and
+        // its 2 px ring keep their centre 9 px from every edge.
         return juce::Point<float> (
-            juce::jlimit (x[band] + 6.0f, x[band] + 94.0f,
+            juce::jlimit (x[band] + 9.0f, x[band] + 91.0f,
                           x[band] + 100.0f * tree.getParameter ("eqFreq" + n)->getValue()),
-            juce::jlimit (31.0f, 54.0f, 25.0f + 35.0f * (1.0f - tree.getParameter ("eqGain" + n)->getValue())));
+            juce::jlimit (34.0f, 51.0f, 25.0f + 35.0f * (1.0f - tree.getParameter ("eqGain" + n)->getValue())));
     };
     const auto colourAt = [&editor] (juce::Point<float> at) {
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
@@ -179,13 +181,60 @@ TEST (CharacterEffectsEditor, HumtapePadHandlesSitAtTheirBandsSettings)
     // A new MID setting moves its handle: the old place shows the pad again.
     const auto before = handleCentre (1);
     tree.getParameter ("eqFreq2")->setValueNotifyingHost (0.2f);
-    tree.getParameter ("eqGain2")->setValueNotifyingHost (0.8f);
+    tree.getParameter ("eqGain2")->setValueNotifyingHost (0.7f);
     editor.timerCallback();
     const auto after = handleCentre (1);
     EXPECT_NEAR (after.x, 340.0f, 0.01f);
-    EXPECT_NEAR (after.y, 32.0f, 0.01f);
+    EXPECT_NEAR (after.y, 35.5f, 0.01f);
     EXPECT_EQ (colourAt (after).getARGB(), colours[1]);
     EXPECT_NE (colourAt (before).getARGB(), colours[1]);
+}
+
+// Humtape's texts lie clear of the controls beside them: the pads' readouts
+// of the Q knobs on the pads' left edges, the captions of the value boxes
+// above them; and each pad's handle, ring and all, stays inside the pad's
+// border, here at the LOW band's default corner and at the far corners.
+TEST (CharacterEffectsEditor, HumtapeTextsClearOfItsKnobsAndHandlesInsideTheirPads)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor paints itself");
+    brvl_humtape::HumtapeAudioProcessor p;
+    brvl_humtape::HumtapeAudioProcessorEditor editor (p);
+    auto& tree = p.getParameterTree();
+    tree.getParameter ("eqFreq3")->setValueNotifyingHost (1.0f);
+    tree.getParameter ("eqGain3")->setValueNotifyingHost (0.0f);
+    const auto marks = paintMarks (editor);
+    const auto glyphs = glyphAreas (marks);
+
+    std::vector<juce::Rectangle<float>> controls;
+    for (auto& pad : editor.pads)
+    {
+        // The Q knob as its look draws it.
+        juce::Rectangle<float> drawn;
+        for (const auto& m : paintMarks (pad.q))
+            drawn = drawn.isEmpty() ? m.area : drawn.getUnion (m.area);
+        ASSERT_FALSE (drawn.isEmpty());
+        controls.push_back (drawn + pad.q.getPosition().toFloat());
+    }
+    for (auto& knob : editor.knobs)
+        controls.push_back ((knob->slider.getLookAndFeel().getSliderLayout (knob->slider).textBoxBounds
+                             + knob->slider.getPosition())
+                                .toFloat());
+    for (const auto& control : controls)
+        for (const auto& glyph : glyphs)
+            if (! control.contains (glyph))
+                EXPECT_FALSE (glyph.intersects (control.expanded (1.0f)))
+                    << "a letter at " << glyph.toString() << " on " << control.toString();
+
+    const juce::uint32 colours[3] = { 0xff6699ff, 0xff99ff66, 0xffff9966 };
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto border = editor.pads[(size_t) band].area.reduced (2.0f);
+        const auto handle = marksIn (marks, juce::Colour (colours[band]));
+        ASSERT_FALSE (handle.empty()) << band;
+        for (const auto& part : handle)
+            if (part.getWidth() < 20.0f && part.getHeight() < 20.0f) // not its cross lines
+                EXPECT_TRUE (border.contains (part)) << "band " << band << ": " << part.toString();
+    }
 }
 
 TEST (CharacterEffectsEditor, CoilhallLayoutPitchMiddleAndWetOnly)

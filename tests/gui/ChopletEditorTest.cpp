@@ -1,9 +1,11 @@
 // Choplet's window and waveform: the layout, the status line, the hint that
 // follows the click mode, the mouse rules of the display (bars before
-// markers, delete, add, audition, the random stream), the drop target, the
-// knob look at its limits, and the editor in the card's full-size view.
+// markers, delete, add, audition, the random stream), the slices' numbers and
+// notes beside their lines, the drop target, the knob look at its limits, and
+// the editor in the card's full-size view.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/choplet/ChopletEditor.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -228,6 +230,32 @@ TEST (ChopletWaveform, DrawsEverySlicesLineNumberAndNote)
     for (int y = 0; y < 200; ++y)
         for (int px = 0; px < 780; ++px)
             ASSERT_EQ (disabled.getPixelAt (px, y), one.getPixelAt (px, y)) << px << ", " << y;
+}
+
+// A slice's line runs the display's height: its number at the top and its
+// note at the bottom stand beside it, their letters clear of every line,
+// playing or not.
+TEST (ChopletWaveform, TheSlicesNumbersAndNotesStandBesideTheirLines)
+{
+    ChopletAudioProcessor p;
+    brvl_choplet::WaveformDisplay d (p);
+    d.setSize (780, 200);
+    p.setSample (clicks (96000, { 6000, 30000, 54000, 78000 }), 48000.0, {});
+    ASSERT_EQ (p.getSlices().size(), 4u);
+    const auto marks = paintMarks (d);
+    std::vector<juce::Rectangle<float>> lines;
+    for (const auto& m : marks)
+        if (! m.glyph && m.area.getWidth() <= 3.0f && m.area.getHeight() > 100.0f)
+            lines.push_back (m.area);
+    ASSERT_GE (lines.size(), 4u) << "the slices' lines";
+    int letters = 0;
+    for (const auto& glyph : glyphAreas (marks))
+    {
+        ++letters;
+        for (const auto& line : lines)
+            EXPECT_FALSE (glyph.intersects (line.expanded (1.0f))) << glyph.toString() << " on " << line.toString();
+    }
+    EXPECT_GE (letters, 4 + 8) << "four numbers and four notes";
 }
 
 TEST (ChopletKnobLook, DrawsAtEitherEndAndWhenTiny)

@@ -1,7 +1,8 @@
 // Every sub-instrument's editor in the full-size view, walked as a user would
 // read it: no control over another or cut by its parent, knobs round, values
 // in their own words, texts whole and readable against what lies behind them,
-// and controls that stand out from their ground.
+// no component's painting run into or touching another's text, whether drawn
+// over it or under it, and controls that stand out from their ground.
 //
 // Each walk keeps the instruments still to mend in a list of its own: one
 // that is mended must leave the list, and one that breaks again fails.
@@ -1133,6 +1134,119 @@ void findCutLabels (const std::vector<juce::Component*>& all, juce::StringArray&
             found.add ("cut \"" + l->getText() + "\" in " + room.toString() + ": " + describe (*l));
     }
 }
+
+// The texts under `root` (`all` is its showing components) that another
+// component's painting runs into or touches: a knob's ring over a caption, a
+// value box on the caption below it, a curve under a knob's caption. Each
+// component is weighed by what it paints alone and by what leaves the picture
+// when it is hidden; the texts it draws itself, or that its children draw,
+// go with it and are not weighed. A panel behind a text paints its ground
+// there, one even colour around the letters: only where its painting has an
+// edge or a shape at a letter, or up to a pixel beside it, does it lie over
+// or under that letter.
+void findTextsTouchedByOthers (juce::Component& root, const std::vector<juce::Component*>& all,
+                               juce::StringArray& found)
+{
+    juce::Image picture (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
+    InkRecorder shown (picture);
+    {
+        juce::Graphics g (shown);
+        root.paintEntireComponent (g, true);
+    }
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < shown.inks.size(); ++i)
+        if (shown.inks[i].pixels.size() >= 6 && shown.inks[i].shape.getHeight() >= 5.0f)
+            letters.push_back (i);
+    auto sameGlyph = [] (const InkRecorder::Ink& a, const InkRecorder::Ink& b) {
+        return std::abs (a.shape.getX() - b.shape.getX()) < 0.25f && std::abs (a.shape.getY() - b.shape.getY()) < 0.25f
+               && std::abs (a.shape.getWidth() - b.shape.getWidth()) < 0.25f && a.colour == b.colour;
+    };
+    for (auto* c : all)
+    {
+        if (c->getWidth() <= 0 || c->getHeight() <= 0)
+            continue;
+        const auto area =
+            root.getLocalArea (c, c->getLocalBounds()).expanded (2).getIntersection (root.getLocalBounds());
+        std::vector<size_t> near;
+        for (auto i : letters)
+            if (area.intersects (shown.inks[i].area))
+                near.push_back (i);
+        if (near.empty())
+            continue;
+        juce::Image without (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
+        c->setVisible (false);
+        InkRecorder hidden (without);
+        {
+            juce::Graphics g (hidden);
+            g.reduceClipRegion (area);
+            root.paintEntireComponent (g, true);
+        }
+        c->setVisible (true);
+        near.erase (std::remove_if (near.begin(), near.end(),
+                                    [&] (size_t i) {
+                                        return std::none_of (hidden.inks.begin(), hidden.inks.end(),
+                                                             [&] (const InkRecorder::Ink& h) {
+                                                                 return sameGlyph (h, shown.inks[i]);
+                                                             });
+                                    }),
+                    near.end());
+        if (near.empty())
+            continue;
+        juce::Image alone (juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+        {
+            juce::Graphics g (alone);
+            c->paintEntireComponent (g, true);
+        }
+        juce::String where;
+        int touched = 0;
+        for (auto i : near)
+        {
+            const auto& ink = shown.inks[i];
+            // The letter and a pixel round it; the ground is what the
+            // component paints over most of the letter's place.
+            const auto place = ink.area.getIntersection (area);
+            const auto letter = ink.shape.getSmallestIntegerContainer().expanded (1).getIntersection (area);
+            std::vector<juce::Colour> own;
+            std::vector<juce::Point<int>> at;
+            for (int y = place.getY(); y < place.getBottom(); ++y)
+                for (int x = place.getX(); x < place.getRight(); ++x)
+                {
+                    const auto local =
+                        c->getLocalPoint (&root, juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f));
+                    const int lx = (int) std::floor (local.x), ly = (int) std::floor (local.y);
+                    own.push_back (alone.getBounds().contains (lx, ly) ? alone.getPixelAt (lx, ly) : juce::Colour());
+                    at.push_back ({ x, y });
+                }
+            if (own.empty())
+                continue;
+            auto median = [&own] (auto channel) {
+                std::vector<int> v;
+                for (const auto& p : own)
+                    v.push_back (channel (p));
+                std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+                return (juce::uint8) v[v.size() / 2];
+            };
+            const juce::Colour ground (median ([] (juce::Colour p) { return p.getRed(); }),
+                                       median ([] (juce::Colour p) { return p.getGreen(); }),
+                                       median ([] (juce::Colour p) { return p.getBlue(); }),
+                                       median ([] (juce::Colour p) { return p.getAlpha(); }));
+            int edge = 0;
+            for (size_t k = 0; k < own.size(); ++k)
+                if (letter.contains (at[k]) && differs (own[k], ground)
+                    && differs (picture.getPixelAt (at[k].x, at[k].y), without.getPixelAt (at[k].x, at[k].y)))
+                    ++edge;
+            // A pixel of an outline or an arc's rounding is no touch.
+            if (edge >= 2)
+            {
+                if (touched < 6)
+                    where << ink.shape.getSmallestIntegerContainer().toString() << "; ";
+                ++touched;
+            }
+        }
+        if (touched > 0)
+            found.add (describe (*c) + " on " + juce::String (touched) + " glyphs of texts not its own: " + where);
+    }
+}
 } // namespace
 
 TEST (FullViewWalk, NoTextIsCoveredOrRunIntoAnother)
@@ -1216,6 +1330,101 @@ TEST (FullViewWalk, NoLabelIsCutShort)
     }, {});
 }
 
+// The cover walk above weighs only what is painted after a text and counts a
+// letter once a third of its ink is gone: a value box's edge on a caption's
+// top, a knob's ring through a word's last letter or a caption written over
+// another component's curve never reached it. This one weighs each component
+// against the texts of the others, both ways and to the touch. Texts inside a
+// cached picture, and shapes a component draws among its own texts (a lamp
+// under a switch's text, a thumb through a bar's caption), are for each
+// editor's own tests.
+TEST (FullViewWalk, NoComponentIsLaidOverAnothersText)
+{
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findTextsTouchedByOthers (view, all, found); },
+               {});
+}
+
+TEST (FullViewWalk, ATextIsTouchedWhereAnothersPaintingHasAnEdgeAtIt)
+{
+    // A caption on a panel, and a component beside, over or under it: a
+    // knob's ring, a value box's outline, a panel's own ground.
+    struct Painted : juce::Component
+    {
+        std::function<void (juce::Graphics&)> draw;
+        void paint (juce::Graphics& g) override { draw (g); }
+    };
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> bounds;
+        std::function<void (juce::Graphics&, juce::Rectangle<float>)> draw;
+        bool underCaption, touches;
+    };
+    const auto ring = [] (juce::Graphics& g, juce::Rectangle<float> r) {
+        g.setColour (juce::Colour (0xffff2e93));
+        g.drawEllipse (r.reduced (2.0f), 3.0f);
+    };
+    const auto box = [] (juce::Graphics& g, juce::Rectangle<float> r) {
+        g.setColour (juce::Colour (0xff101010));
+        g.fillRect (r);
+        g.setColour (juce::Colour (0xff909090));
+        g.drawRect (r, 1.0f);
+    };
+    const auto ground = [] (juce::Graphics& g, juce::Rectangle<float>) { g.fillAll (juce::Colour (0xff30303a)); };
+    const auto framed = [] (juce::Graphics& g, juce::Rectangle<float> r) {
+        g.fillAll (juce::Colour (0xff30303a));
+        g.setColour (juce::Colour (0xffd0d0d0));
+        g.drawHorizontalLine ((int) r.getCentreY(), 0.0f, r.getWidth());
+    };
+    const Case cases[] = {
+        { "a knob beside the caption", { 95, 0, 40, 40 }, ring, false, false },
+        { "a knob whose ring runs into the caption", { 70, 0, 40, 40 }, ring, false, true },
+        { "a value box on the caption's top", { 10, 0, 100, 14 }, box, false, true },
+        { "a value box a few pixels above", { 10, 0, 100, 10 }, box, false, false },
+        { "a knob with its own text over its ring",
+          { 95, 0, 100, 40 },
+          [ring] (juce::Graphics& g, juce::Rectangle<float> r) {
+              ring (g, r.withWidth (40.0f));
+              g.setColour (juce::Colours::white);
+              g.drawText ("OWN", r, juce::Justification::centredLeft);
+          },
+          false, false },
+        { "a panel behind the caption", { 0, 0, 200, 40 }, ground, true, false },
+        { "a panel whose rule runs through the caption", { 0, 0, 200, 40 }, framed, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Component root;
+        Painted other;
+        juce::Label caption ({}, "CAPTION");
+        root.setBounds (0, 0, 200, 40);
+        root.setVisible (true);
+        caption.setFont (juce::Font (16.0f, juce::Font::bold));
+        caption.setColour (juce::Label::textColourId, juce::Colours::white);
+        caption.setBorderSize ({});
+        caption.setBounds (12, 10, 120, 20);
+        other.setBounds (c.bounds);
+        other.draw = [&c, &other] (juce::Graphics& g) { c.draw (g, other.getLocalBounds().toFloat()); };
+        if (c.underCaption)
+        {
+            root.addAndMakeVisible (other);
+            root.addAndMakeVisible (caption);
+        }
+        else
+        {
+            root.addAndMakeVisible (caption);
+            root.addAndMakeVisible (other);
+        }
+        std::vector<juce::Component*> all;
+        collect (root, root, all);
+        juce::StringArray found;
+        findTextsTouchedByOthers (root, all, found);
+        EXPECT_EQ (! found.isEmpty(), c.touches) << c.what << ": " << found.joinIntoString ("; ");
+        EXPECT_TRUE (caption.isVisible() && other.isVisible()) << c.what << ": the walk shows what it hid";
+    }
+}
+
 // The example patches' cards as the canvas shows them, each painted alone:
 // the same two walks over their lent editors and their own controls.
 TEST (FullViewWalk, TheExampleCardsShowTheirTextsWholeAndUncovered)
@@ -1240,6 +1449,7 @@ TEST (FullViewWalk, TheExampleCardsShowTheirTextsWholeAndUncovered)
                 juce::StringArray onCard;
                 findCutLabels (all, onCard);
                 findCoveredTexts (*card, all, onCard);
+                findTextsTouchedByOthers (*card, all, onCard);
                 for (const auto& f : onCard)
                     found.add (rig.processor.findModule (id)->module->info->id + ": " + f);
             }
@@ -1400,7 +1610,7 @@ TEST (FullViewWalk, NoTextIsCutShortOrByAnEdge)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findCutTexts (view, all, found); },
-               { "binspread", "quillon" });
+               {});
 }
 
 namespace
@@ -1444,7 +1654,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoTextCutShortOrByAnEdge)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findCutTexts (card, all, found); },
-                      { "binspread-card/plugin.binspread" });
+                      {});
 }
 
 TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)

@@ -1,9 +1,10 @@
 // Harmonara's editor: its layout at the opening and the smallest size, the
 // source and envelope pages it binds, the factory-sound stepping and vowel
-// buttons, widgets that write nothing when they have no plot, and the card's
-// full-size view.
+// buttons, widgets that write nothing when they have no plot, the formant
+// handles' numbers clear of their neighbours, and the card's full-size view.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/harmonara/HarmonaraEditor.h"
 #include "hosted/harmonara/HarmonaraSounds.h"
 #include "hosting/HostedPluginModule.h"
@@ -229,6 +230,47 @@ TEST (HarmonaraEditor, WidgetsDrawTheirGesturesAndWriteNothingWithoutAPlot)
     EXPECT_EQ (selected, 5);
     EXPECT_NEAR (p.getPlainValue ("dftBand5_gain"), 1.0f, 1e-6f);
     EXPECT_NEAR (p.getPlainValue ("dftBand5_freq"), 1500.0f, 2.0f);
+}
+
+// Bands close in frequency lay their handles side by side or over one
+// another: every number is drawn after every disc, so that no neighbour's
+// disc hides it, and every disc has its ring in the window's colour that
+// keeps touching handles apart.
+TEST (HarmonaraEditor, CrowdedFormantHandlesKeepTheirNumbersAndStayApart)
+{
+    HarmonaraProcessor p;
+    brvl_harmonara::hmui::FormantView view (p);
+    view.setSize (300, 180);
+    for (int band = 0; band < 11; ++band)
+    {
+        p.setPlainValue ("dftBand" + juce::String (band) + "_freq", 1000.0f * std::pow (1.03f, (float) band));
+        p.setPlainValue ("dftBand" + juce::String (band) + "_gain", 0.0f);
+    }
+    const auto marks = paintMarks (view);
+    const juce::Colour disc (0xffd8dce3), selected = juce::Colour (0xffe0a95a).brighter (0.4f), window (0xff17191d);
+    size_t lastDisc = 0, firstNumber = marks.size();
+    int discs = 0, rings = 0, numbers = 0;
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        const auto& m = marks[i];
+        const auto rgb = m.colour.withAlpha ((juce::uint8) 255);
+        if (m.glyph && rgb == window)
+        {
+            ++numbers;
+            firstNumber = std::min (firstNumber, i);
+        }
+        else if (! m.glyph && (rgb == disc || rgb == selected) && m.area.getWidth() <= 16.0f)
+        {
+            ++discs;
+            lastDisc = i;
+        }
+        else if (! m.glyph && rgb == window && m.area.getWidth() <= 18.0f)
+            ++rings;
+    }
+    EXPECT_EQ (discs, 11);
+    EXPECT_EQ (rings, 11);
+    EXPECT_EQ (numbers, 13) << "1 to 11";
+    EXPECT_LT (lastDisc, firstNumber) << "a disc drawn over a number";
 }
 
 TEST (HarmonaraEditor, OpensInTheFullSizeViewAtItsOwnSize)

@@ -1,10 +1,11 @@
 // The views under Lumaro's oscillator and LFO stage cards, made as the
 // canvas makes them when a user places the card: the wave frame the frame
-// knob picks, the seed die that only "Random Amplitudes" uses, and both
-// once their module is gone.
+// knob picks, the seed die that only "Random Amplitudes" uses and that lies
+// beside the wave, not over it, and both once their module is gone.
 
 #include "ConditionWait.h"
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "LumaroWavetableSupport.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/lumaro/modules/ControlLabels.h"
@@ -74,8 +75,10 @@ TEST (LumaroStageCards, TheOscillatorViewShowsTheFrameItsKnobPicksAndItsDieFollo
     auto* dice = dynamic_cast<brvl_lumaro::SeedDice*> (content->getChildComponent (1));
     ASSERT_NE (dice, nullptr);
 
-    // A quarter of the cycle in: the sine's crest above the zero line.
-    const int quarter = 10 + (int) std::lround (40.0 * (320 - 20) / 159.0);
+    // A quarter of the cycle in: the sine's crest above the zero line. The
+    // wave ends left of the die.
+    const int waveWidth = content->getChildComponent (0)->getWidth();
+    const int quarter = 10 + (int) std::lround (40.0 * (waveWidth - 20) / 159.0);
     const int zero = 7 + (content->getHeight() - 14) / 2;
     EXPECT_LT (strokeRow (*content, quarter), zero - 10) << "frame 0 shows the sine";
 
@@ -96,6 +99,33 @@ TEST (LumaroStageCards, TheOscillatorViewShowsTheFrameItsKnobPicksAndItsDieFollo
     EXPECT_GE (strokeRow (*content, quarter), 0) << "the view still paints";
 }
 
+// The die stands right of the wave: neither the wave's ground nor its curve
+// runs under it, whatever the card's width.
+TEST (LumaroStageCards, TheOscillatorsDieLiesBesideItsWave)
+{
+    auto osc = placeStage<brvl_lumaro::stages::OscStage> ("plugin.lumaro.osc");
+    ASSERT_NE (osc, nullptr);
+    osc->restoreExtraState (invertingWavetableState());
+    auto content = osc->createExtraContentComponent();
+    ASSERT_NE (content, nullptr);
+    for (int width : { 160, 250, 320 })
+    {
+        content->setSize (width, osc->getExtraContentHeight());
+        ASSERT_TRUE (runMessagesUntil ([&] { return strokeRow (*content, 20) >= 0; }));
+        auto* view = content->getChildComponent (0);
+        auto* dice = content->getChildComponent (1);
+        const auto die = dice->getBounds().toFloat();
+        int shapes = 0;
+        for (const auto& m : brimvale::test::paintMarks (*view))
+        {
+            ++shapes;
+            EXPECT_FALSE ((m.area + view->getPosition().toFloat()).intersects (die))
+                << width << ": " << m.area.toString() << " under the die " << die.toString();
+        }
+        EXPECT_GE (shapes, 3) << "the ground, the zero line, the area and the curve";
+    }
+}
+
 // The knob's 0..256 spans the table's frames; a position half way between
 // two frames shows the even one.
 TEST (LumaroStageCards, TheOscillatorViewRoundsTheFrameKnobToTheNearestFrameTiesToEven)
@@ -107,7 +137,8 @@ TEST (LumaroStageCards, TheOscillatorViewRoundsTheFrameKnobToTheNearestFrameTies
     auto content = osc->createExtraContentComponent();
     ASSERT_NE (content, nullptr);
     content->setSize (320, osc->getExtraContentHeight());
-    const int quarter = 10 + (int) std::lround (40.0 * (320 - 20) / 159.0);
+    const int waveWidth = content->getChildComponent (0)->getWidth();
+    const int quarter = 10 + (int) std::lround (40.0 * (waveWidth - 20) / 159.0);
     const int zero = 7 + (content->getHeight() - 14) / 2;
     enum Shown { kSine, kFlat, kInverted };
     auto shows = [&] (Shown what) {

@@ -1,9 +1,11 @@
 // Opaltone's global panel: its knobs, key sync and transpose where the card
 // puts them, transpose read and typed as semitones, and the two screens' words
 // and curves for the LFO and the pitch envelope, recomputed only while shown;
-// the voice knob's set-up, the design surface's rule and the card look.
+// the voice knob's set-up, the design surface's rule and the card look; the
+// bars' thumb and the voice knobs' arcs clear of their own texts.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
 #include "hosted/opaltone/native/NativeFmVoice.h"
@@ -693,4 +695,54 @@ TEST (OpaltoneSmallWidgets, TheVoiceKnobTheDesignSurfaceRuleAndTheCardLook)
     EXPECT_EQ (drawn.getPixelAt (100, 99), nearBlack) << "the outline";
     EXPECT_EQ (drawn.getPixelAt (6, 10), darkAmber) << "the header strip";
     EXPECT_EQ (drawn.getPixelAt (6, 20), panel) << "the strip ends 3 px above y 22";
+}
+
+// A bar's thumb line runs across its caption and value as the value moves:
+// where it meets their letters it leaves them clear. The voice knob's value
+// arc, at its top near the highest values, keeps clear of the caption's
+// descenders by more than the pixel and a half that, scaled and rounded to
+// the screen's pixels, reads as touching.
+TEST (OpaltoneSmallWidgets, ThumbsAndArcsLieClearOfTheirOwnTexts)
+{
+    opltui::HeaderLookAndFeel header;
+    const juce::Colour amber (brvl_opaltone::opltui::palette::amber);
+    juce::Slider bar (juce::Slider::LinearBar, juce::Slider::NoTextBox);
+    bar.setRange (0.0, 12.0, 1.0);
+    bar.getProperties().set (opltui::captionProperty(), "PitchB");
+    bar.setLookAndFeel (&header);
+    bar.setSize (58, 24);
+    int crossed = 0;
+    for (int value = 0; value <= 12; ++value)
+    {
+        bar.setValue (value, juce::dontSendNotification);
+        const auto marks = paintMarks (bar);
+        const auto letters = glyphAreas (marks);
+        ASSERT_GE (letters.size(), 6u) << value;
+        for (const auto& thumb : marksIn (marks, amber))
+            if (thumb.getWidth() <= 2.5f) // the line, not the fill behind the value
+                for (const auto& letter : letters)
+                {
+                    crossed += thumb.getX() < letter.getRight() && thumb.getRight() > letter.getX() ? 1 : 0;
+                    EXPECT_FALSE (thumb.intersects (letter)) << value << ": " << thumb.toString() << " " << letter.toString();
+                }
+    }
+    EXPECT_GT (crossed, 0) << "some values put the thumb across a letter's column";
+    bar.setLookAndFeel (nullptr);
+
+    brvl_opaltone::opltui::DXLookAndFeel look;
+    opltui::ParamSlider knob ("Decay1 Level", "OP1 EG Level 2 (decay 1)", 0, 99, 10);
+    knob.setLookAndFeel (&look);
+    for (int height : { 76, 81, 95 })
+    {
+        knob.setSize (98, height);
+        knob.slider.setValue (88, juce::dontSendNotification);
+        const auto marks = paintMarks (knob);
+        const auto arcs = marksIn (marks, amber);
+        ASSERT_FALSE (arcs.empty());
+        for (const auto& letter : glyphAreas (marks))
+            if (letter.getCentreY() < 14.0f) // the caption, not the value below
+                for (const auto& arc : arcs)
+                    EXPECT_FALSE (letter.intersects (arc.expanded (1.5f))) << height << ": " << letter.toString() << " " << arc.toString();
+    }
+    knob.setLookAndFeel (nullptr);
 }

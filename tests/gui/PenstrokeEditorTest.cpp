@@ -4,6 +4,7 @@
 
 #include "hosted/penstroke/PenstrokeEditor.h"
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "PenstrokeTestSupport.h"
 
 #include <algorithm>
@@ -97,6 +98,32 @@ TEST (PenstrokeEditor, LaysItsRowOutAtTheFirstAndTheSmallestSize)
     EXPECT_EQ (editor.blurSlider.getWidth(), 0);
     EXPECT_EQ (editor.scaleBox.getWidth(), 0);
     EXPECT_EQ (editor.getCanvas().getBounds(), juce::Rectangle<int> (4, 34, 792, 442));
+}
+
+// The time labels run to the canvas's right edge, where the editor's resize
+// handle lies over its corner: every label's letters stay inside the canvas
+// and clear of the handle, at any size.
+TEST (PenstrokeEditor, TheTimeLabelsStayInsideTheCanvasAndClearOfTheResizeHandle)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's layout");
+    PenstrokeAudioProcessor p;
+    Editor editor (p);
+    for (auto [width, height] : { std::pair { 1020, 660 }, { 800, 480 }, { 1400, 870 } })
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        editor.setSize (width, height);
+        auto& canvas = editor.getCanvas();
+        const auto handle = (juce::Rectangle<int> (width - 18, height - 18, 18, 18) - canvas.getPosition()).toFloat();
+        int labels = 0;
+        for (const auto& letter : glyphAreas (paintMarks (canvas)))
+            if (letter.getY() > (float) canvas.getHeight() - 24.0f)
+            {
+                ++labels;
+                EXPECT_TRUE (canvas.getLocalBounds().toFloat().contains (letter)) << letter.toString();
+                EXPECT_FALSE (letter.intersects (handle.expanded (1.0f))) << letter.toString() << " " << handle.toString();
+            }
+        EXPECT_GE (labels, 14) << "0s to 30s";
+    }
 }
 
 // The captions are plain labels; a drawing the processor holds opens as

@@ -7,6 +7,7 @@
 #include "hosted/pinecrestfx/PinecrestFXEditor.h"
 #include "ConditionWait.h"
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/pinecrestfx/FXPineLAF.h"
 #include "hosted/pinecrestfx/PinecrestFXProcessor.h"
 
@@ -518,6 +519,37 @@ TEST (PinecrestFXLook, SwitchesAreLitPillsWithTheirLamp)
     const auto envBody = fxSwitchImage (look, false, true).getPixelAt (45, 6);
     EXPECT_GT (midiBody.getBlue(), midiBody.getGreen());
     EXPECT_GT (envBody.getGreen(), envBody.getBlue());
+}
+
+TEST (PinecrestFXLook, TheSwitchesTextsLieClearOfTheirLamps)
+{
+    // Off, the lamp sits at the left where the text would start at 16; on,
+    // at the right with its glow. The text keeps clear of both.
+    FXPineLAF look;
+    for (bool midi : { false, true })
+        for (bool on : { false, true })
+            for (int width : { 90, 120 })
+            {
+                SCOPED_TRACE (juce::String (midi ? "MIDI " : "ENV ") + (on ? "on " : "off ") + juce::String (width));
+                juce::ToggleButton button ("ENV");
+                if (midi)
+                    button.setName ("midi");
+                button.setToggleState (on, juce::dontSendNotification);
+                button.setSize (width, 26);
+                juce::Image image (juce::Image::ARGB, width, 26, true);
+                brimvale::test::PaintRecorder recorder (image);
+                {
+                    juce::Graphics g (recorder);
+                    look.drawToggleButton (g, button, false, false);
+                }
+                const float h = 22.0f, d = 0.28f * h, x = on ? (float) width - 4.0f + 2.0f - d - 5.0f : d + 7.0f;
+                const auto lamp = juce::Rectangle<float> (x - d, 2.0f + h / 2.0f - d, 2.0f * d, 2.0f * d)
+                                      .expanded (on ? 1.2f * d : 0.0f);
+                const auto letters = brimvale::test::glyphAreas (recorder.marks);
+                ASSERT_GE (letters.size(), 4u);
+                for (const auto& letter : letters)
+                    EXPECT_FALSE (letter.intersects (lamp.expanded (1.0f))) << letter.toString() << " " << lamp.toString();
+            }
 }
 
 TEST (PinecrestFXLook, MenuItemsAndTheMenuBackground)

@@ -1,10 +1,11 @@
 // Quillon's panel controls: the scaled font and caption heights, the knob's
 // binding and rebinding, the lamp button's lamp and text placement, the
-// display's unlit segments, and the knob's value arc drawn on the signal of
-// its position.
+// display's unlit segments, the knob's value arc drawn on the signal of its
+// position, and a caption wider than its knob drawn whole.
 
 #include "GuiTestSupport.h"
 #include "HostedTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/quillon/interface/QuillonControls.h"
 
 using namespace brvl_quillon;
@@ -182,4 +183,23 @@ TEST (QuillonControls, KnobValueArcSpansItsPosition)
     EXPECT_EQ (none, 0);
     EXPECT_GT (half, 20);
     EXPECT_GT (full, half + half / 2);
+}
+
+TEST (QuillonControls, ACaptionWiderThanItsKnobIsDrawnWhole)
+{
+    // At the full view's scale "VELOCITY" is wider than its 56 px knob: it
+    // is squeezed into the caption rather than cut to "VELOCI...".
+    for (float scale : { 1.0f, 1400.0f / 1300.0f, 2.0f })
+    {
+        ScopedScale s (scale);
+        TreeProcessor p;
+        QuillonLookAndFeel look;
+        QlKnob knob (p.tree, look, "VELOCITY", "cutoff");
+        knob.setBounds (0, 0, juce::roundToInt (56.0f * scale), juce::roundToInt (68.0f * scale));
+        const auto letters = brimvale::test::glyphAreas (brimvale::test::paintMarks (knob));
+        EXPECT_EQ (letters.size(), 8u) << scale;
+        const auto room = knob.caption.getBounds().toFloat().expanded (0.5f);
+        for (const auto& letter : letters)
+            EXPECT_TRUE (room.contains (letter)) << scale << " " << letter.toString();
+    }
 }

@@ -4,6 +4,7 @@
 // preset and export file ends (called with the chosen file, as no native
 // dialog runs here), drops, the curve editors, and the card's full-size view.
 
+#include "PaintRecorder.h"
 #include "QuillonEditorRig.h"
 #include "hosted/quillon/waves/QuillonWaves.h"
 
@@ -462,4 +463,43 @@ TEST (QuillonEditor, DrawsAFullPanelAndOpensInTheFullSizeView)
     EXPECT_LT (brightIn (e.displays[1]->getBounds().reduced (4, 16)), 200) << "slot 2 is empty";
     EXPECT_GT (brightIn (e.randomButtonArea()), 10) << "the RANDOM pill";
     expectFullSizeViewShows ("plugin.quillon");
+}
+
+// The big lettering beside the five realtime knobs ("Qu", "I", "LL", "O",
+// "N") ends where the next knob begins: no knob's ring lies over a letter,
+// at any window size.
+TEST (QuillonEditor, TheRealtimeLetteringLiesClearOfTheKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    for (int width : { 900, 1300, 1400, 2600 })
+    {
+        SCOPED_TRACE (width);
+        e.setSize (width, juce::roundToInt ((float) width * 0.54923075f));
+        std::vector<brvl_quillon::QlKnob*> row;
+        for (int j = 0; j < 5; ++j)
+            row.push_back (e.findKnob ({}, j));
+        row.push_back (e.findKnob ("N DEST"));
+        std::vector<juce::Rectangle<float>> rings;
+        juce::Rectangle<int> band;
+        for (auto* knob : row)
+        {
+            ASSERT_NE (knob, nullptr);
+            for (const auto& m : brimvale::test::paintMarks (knob->slider))
+                if (! m.glyph)
+                    rings.push_back (m.area + (knob->slider.getPosition() + knob->getPosition()).toFloat());
+            band = band.isEmpty() ? knob->getBounds() : band.getUnion (knob->getBounds());
+        }
+        int letters = 0;
+        const float tall = 10.0f * (float) width / 1300.0f;
+        for (const auto& glyph : brimvale::test::glyphAreas (brimvale::test::paintMarks (e)))
+            if (band.toFloat().contains (glyph.getCentre()) && glyph.getHeight() > tall)
+            {
+                ++letters;
+                for (const auto& ring : rings)
+                    EXPECT_FALSE (glyph.intersects (ring.expanded (1.0f))) << glyph.toString() << " " << ring.toString();
+            }
+        EXPECT_EQ (letters, 7) << "Qu I LL O N";
+    }
 }

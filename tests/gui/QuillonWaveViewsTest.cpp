@@ -1,8 +1,11 @@
 // Quillon's wave displays and curve editors as the editor holds them: the
 // frame drawn at the position the voices publish, the oscillator in front,
 // dropped audio, the curve's STEP and EVO buttons with the mode's text, the
-// scan markers, the button row clear of the plot and the knobs, and the logo.
+// scan markers, the button row clear of the plot and the knobs, the axis
+// numbers clear of the curve, the knobs' captions clear of it, the badge's
+// whole name, and the logo.
 
+#include "PaintRecorder.h"
 #include "QuillonEditorRig.h"
 
 using namespace brimvale::test;
@@ -364,5 +367,124 @@ TEST (QuillonWaveViews, EachViewRepaintsWholeOnItsOwn33MsTimer)
         setRaw (p, mode, 0.0f);
         display.setCachedComponentImage (nullptr);
         curve.setCachedComponentImage (nullptr);
+    }
+}
+
+// The axis numbers sit where the curve's points leave them clear: a ramp
+// starts on the 0.0 corner, so its 0.0 moves to the plot's right edge.
+TEST (QuillonWaveViews, TheAxisNumbersLieClearOfTheCurvesPoints)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& curve = *e.curves[0];
+    struct Case
+    {
+        const char* what;
+        std::function<float (int)> point;
+    };
+    const Case cases[] = { { "the ramp", [] (int i) { return (float) i / 31.0f; } },
+                           { "flat", [] (int) { return 0.5f; } } };
+    for (int width : { 1300, 1400, 2600 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (width) + " " + c.what);
+            e.setSize (width, juce::roundToInt ((float) width * 0.54923075f));
+            for (int i = 0; i < 32; ++i)
+                rig.processor.setCurvePoint (i, c.point (i), false);
+            const auto marks = paintMarks (curve);
+            const auto plot = curve.plotArea();
+            std::vector<juce::Rectangle<float>> points;
+            for (const auto& m : marks)
+                if (! m.glyph && std::abs (m.area.getWidth() - 7.0f) < 0.01f && std::abs (m.area.getHeight() - 7.0f) < 0.01f)
+                    points.push_back (m.area);
+            ASSERT_EQ (points.size(), 32u);
+            int numbers = 0;
+            for (const auto& glyph : glyphAreas (marks))
+                if (plot.contains (glyph.getCentre()))
+                {
+                    ++numbers;
+                    for (const auto& point : points)
+                        EXPECT_FALSE (glyph.intersects (point.expanded (1.0f))) << glyph.toString() << " " << point.toString();
+                }
+            EXPECT_GE (numbers, 6) << "1.0 and 0.0";
+        }
+}
+
+// With the curve run through the knobs' captions (along the plot's top, or
+// through their middle where a large window lays them over the plot), its
+// line, points and area pass under the SLW and OFS knobs but leave their
+// captions' letters clear: there the picture is the one of a curve along
+// the bottom.
+TEST (QuillonWaveViews, TheKnobsOverThePlotKeepTheirCaptionsClearOfTheCurve)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    for (int width : { 1300, 1400, 2600 })
+    {
+        e.setSize (width, juce::roundToInt ((float) width * 0.54923075f));
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& curve = *e.curves[k];
+            const auto plot = curve.plotArea();
+            const auto pictureAt = [&] (float value) {
+                for (int i = 0; i < 32; ++i)
+                    rig.processor.setCurvePoint (i, value, k == 1);
+                juce::Image image (juce::Image::ARGB, curve.getWidth(), curve.getHeight(), true);
+                juce::Graphics g (image);
+                curve.paintEntireComponent (g, true);
+                return image;
+            };
+            for (auto* knob : { e.findKnob ("SLW", k), e.findKnob ("OFS", k) })
+            {
+                SCOPED_TRACE (juce::String (width) + " " + knob->caption.getText() + " " + juce::String (k));
+                const auto font = knob->caption.getLookAndFeel().getLabelFont (knob->caption);
+                const auto letters = (knob->caption.getBounds() + knob->getPosition() - curve.getPosition())
+                                         .toFloat()
+                                         .withSizeKeepingCentre (font.getStringWidthFloat (knob->caption.getText()),
+                                                                 font.getHeight())
+                                         .getSmallestIntegerContainer()
+                                         .getIntersection (curve.getLocalBounds());
+                ASSERT_FALSE (letters.isEmpty());
+                const float through = juce::jlimit (0.0f, 1.0f, (plot.getBottom() - (float) letters.getCentreY()) / plot.getHeight());
+                const auto over = pictureAt (through), bottom = pictureAt (0.0f);
+                int under = 0;
+                for (int y = letters.getY(); y < letters.getBottom(); ++y)
+                    for (int x = letters.getX(); x < letters.getRight(); ++x)
+                    {
+                        const auto a = over.getPixelAt (x, y), b = bottom.getPixelAt (x, y);
+                        under += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                             std::abs (a.getBlue() - b.getBlue()) })
+                                         > 8
+                                     ? 1
+                                     : 0;
+                    }
+                EXPECT_EQ (under, 0) << "curve pixels under the letters " << letters.toString();
+            }
+        }
+    }
+}
+
+// The badge holds its slot's whole name at every window scale.
+TEST (QuillonWaveViews, TheBadgeHoldsTheSlotsWholeName)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    for (int width : { 900, 1300, 1400, 2600 })
+    {
+        e.setSize (width, juce::roundToInt ((float) width * 0.54923075f));
+        auto& display = *e.displays[0];
+        const auto marks = paintMarks (display);
+        const auto name = marksIn (marks, juce::Colours::white, true);
+        ASSERT_EQ (name.size(), 6u) << "S1 OSC1, no ellipsis";
+        juce::Rectangle<float> badge;
+        for (const auto& m : marks)
+            if (! m.glyph && std::abs (m.area.getX() - 6.0f) < 0.01f && std::abs (m.area.getY() - 5.0f) < 0.01f)
+                badge = m.area;
+        ASSERT_FALSE (badge.isEmpty()) << width;
+        for (const auto& letter : name)
+            EXPECT_TRUE (badge.contains (letter)) << width << " " << letter.toString() << " out of " << badge.toString();
     }
 }

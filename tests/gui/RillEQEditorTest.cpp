@@ -1,8 +1,9 @@
 // RillEQ's editor: its layout, the graph's handles, wheel and gesture
-// recording, the curve panels' drawing and frame stepping, and the window in
-// the full-size view.
+// recording, the curve panels' drawing and frame stepping, their play dot
+// whole inside the plot, and the window in the full-size view.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/rilleq/RillEQEditor.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -220,6 +221,32 @@ TEST (RillEQEditor, PanelsDrawPointsAndStepFrames)
     EXPECT_TRUE (d.syncDivBox.isVisible());
     EXPECT_FALSE (d.timeKnob.isVisible());
     EXPECT_EQ (plainOf (p, "f0_gain_sync"), 1.0f);
+}
+
+// At rest the play position is 0, on the plot's left edge; with the curve
+// drawn to the top there, on its corner. The dot, ring and all, stays whole
+// inside the plot.
+TEST (RillEQEditor, ThePlayDotStaysWholeInsideThePlot)
+{
+    RillEQAudioProcessor p;
+    RillEQAudioProcessorEditor e (p);
+    auto& d = e.gainDrawer;
+    const auto plot = d.getPlotArea();
+    for (bool top : { false, true })
+    {
+        SCOPED_TRACE (top ? "the curve at the top" : "at rest");
+        if (top)
+            d.drawAt ({ plot.getX(), plot.getY() });
+        int dots = 0;
+        for (const auto& m : paintMarks (d))
+            if (! m.glyph && std::abs (m.area.getWidth() - m.area.getHeight()) < 0.01f && m.area.getWidth() > 6.5f
+                && m.area.getWidth() < 9.0f && m.area.getCentre().getDistanceFrom (plot.getCentre()) < plot.getWidth())
+            {
+                ++dots;
+                EXPECT_TRUE (plot.contains (m.area)) << m.area.toString() << " out of " << plot.toString();
+            }
+        EXPECT_GE (dots, 2) << "the dot and its ring";
+    }
 }
 
 TEST (RillEQEditor, OpensInTheFullSizeView)

@@ -1,8 +1,10 @@
 // Stormhold's window on its card and in the full-size view: it comes at the
-// size of its record and shows the sound it plays.
+// size of its record and shows the sound it plays; its texts lie clear of the
+// level meter and of the boxes under its knobs.
 
 #include "CanvasTestSupport.h"
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "hosting/HostedPluginModule.h"
 
@@ -215,6 +217,51 @@ TEST (StormholdEditor, TheMeterAndThePalette)
                                             juce::Colour::fromHSV (0.45f, 0.5f, 0.7f, 1.0f), false);
     EXPECT_GE (wrapped.getHue(), 0.0f);
     EXPECT_LT (wrapped.getHue(), 1.0f);
+}
+
+// The output panel's title stands left of the level meter, not under it, at
+// any window size; the knobs' captions keep clear of the boxes placed right
+// under them by more than the pixel and a half that, scaled and rounded to
+// the screen's pixels, reads as touching.
+TEST (StormholdEditor, TextsLieClearOfTheMeterAndOfTheBoxesUnderTheKnobs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    for (int width : { 1260, 1400, 1890 })
+    {
+        SCOPED_TRACE (width);
+        e.setSize (width, width * 740 / 1260);
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        PaintRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            e.paintBackground (g);
+            e.paintMeter (g);
+        }
+        const auto strip = e.meterStrip().expanded (1.5f);
+        ASSERT_FALSE (strip.isEmpty());
+        int title = 0;
+        for (const auto& glyph : glyphAreas (recorder.marks))
+        {
+            title += glyph.getY() < strip.getY() + 12.0f && glyph.getX() > strip.getX() - 60.0f
+                             && glyph.getX() < strip.getRight() && glyph.getBottom() > strip.getY() - 12.0f
+                         ? 1
+                         : 0;
+            EXPECT_FALSE (glyph.intersects (strip.expanded (1.0f))) << glyph.toString() << " on " << strip.toString();
+        }
+        EXPECT_EQ (title, 3) << "OUT";
+
+        for (const auto& [index, knob] : e.knobs)
+            for (const auto& glyph : glyphAreas (paintMarks (*knob)))
+            {
+                const auto placed = glyph + knob->getPosition().toFloat();
+                for (const auto& [id, control] : e.choiceControls)
+                    if (control->isVisible())
+                        EXPECT_FALSE (placed.intersects (control->getBounds().toFloat().expanded (1.5f)))
+                            << index << " " << placed.toString() << " on " << id << " " << control->getBounds().toString();
+            }
+    }
 }
 
 TEST (StormholdEditor, ADroppedMacroIsHeardAfterOneTickAndOneBlock)

@@ -2,9 +2,11 @@
 // only when it changed), the cycle boxes, the curve editors' points and
 // buttons, the slot menu and its actions, the preset and export file ends
 // (called with the chosen file, as no native dialog runs here), drops on the
-// window and on the displays, and the card's full-size view.
+// window and on the displays, the card's full-size view, and the curve's
+// axis numbers clear of its points.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 #include "hosted/tesselwave/interface/TesselwaveEditor.h"
@@ -548,4 +550,44 @@ TEST (TesselwaveEditor, LoadWtAsksForAWavetableOfItsFormats)
     ASSERT_TRUE (runMessagesUntil ([&] { return osc->getTable() != nullptr; }));
     EXPECT_EQ (osc->getTable()->cycleSize, 512);
     EXPECT_EQ (osc->getTable()->numFrames, 4);
+}
+
+// The curve editors' axis numbers sit where the curve's points leave them
+// clear: a ramp starts on the 0.0 corner and ends on the 1.0 one at the
+// right, so its 0.0 moves to the plot's right edge, a falling ramp's 1.0 too.
+TEST (TesselwaveEditor, TheCurvesAxisNumbersLieClearOfItsPoints)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& curve = rig.editor->curveEditorA;
+    struct Case
+    {
+        const char* what;
+        std::function<float (int)> point;
+    };
+    const Case cases[] = { { "the ramp", [] (int i) { return (float) i / 31.0f; } },
+                           { "a falling ramp", [] (int i) { return 1.0f - (float) i / 31.0f; } },
+                           { "flat", [] (int) { return 0.5f; } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int i = 0; i < 32; ++i)
+            rig.processor.setEvoPoint (i, c.point (i), false);
+        const auto marks = paintMarks (curve);
+        const auto plot = curve.plotArea();
+        std::vector<juce::Rectangle<float>> points;
+        for (const auto& m : marks)
+            if (! m.glyph && std::abs (m.area.getWidth() - 7.0f) < 0.01f && std::abs (m.area.getHeight() - 7.0f) < 0.01f)
+                points.push_back (m.area);
+        ASSERT_EQ (points.size(), 32u);
+        int numbers = 0;
+        for (const auto& glyph : glyphAreas (marks))
+            if (plot.contains (glyph.getCentre()))
+            {
+                ++numbers;
+                for (const auto& point : points)
+                    EXPECT_FALSE (glyph.intersects (point.expanded (1.0f))) << glyph.toString() << " " << point.toString();
+            }
+        EXPECT_EQ (numbers, 6) << "1.0 and 0.0";
+    }
 }

@@ -1,10 +1,12 @@
 // Tollbell's editor and strips: the layout at each base size, which engine
 // set the controls show, per-resonator mode, scaling and the stored scale,
 // the tick that follows outside changes and the MIDI headers, the preset
-// buttons' files and status, and the card's full-size view.
+// buttons' files and status, the captions' letters inside their rows, and the
+// card's full-size view.
 
 #include "hosted/tollbell/TollbellEditor.h"
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 
 #include <thread>
 
@@ -145,6 +147,28 @@ TEST (TollbellEditor, OpensAtTheBaseSizeWithItsColumnsAndStripsInPlace)
     first.noteKnob.setValue (60.0, juce::sendNotificationSync);
     EXPECT_EQ (first.noteDisplay.getText(), "C4") << "turning the note knob shows its note at once";
     EXPECT_EQ (get (p, "res1_note"), 60.0f);
+}
+
+// Each caption's row is 14 pixels high right above its box or knob: its
+// letters, descenders too, stay a pixel inside the row instead of hanging
+// onto the control below ("Type" and "Shape Mode" over their boxes).
+TEST (TollbellEditor, CaptionsKeepTheirLettersInsideTheirRows)
+{
+    TollbellAudioProcessor p;
+    Editor e (p);
+    for (auto* caption : std::initializer_list<juce::Label*> {
+             &e.filterCaption, &e.typeCaption, &e.frequencyCaption, &e.engineCaption, &e.resModeCaption, &e.shapeCaption,
+             &e.colourCaption, &e.decayCaption, &e.statusLabel, &e.widthCaption, &e.gainCaption, &e.mixCaption })
+    {
+        const auto letters = glyphAreas (paintMarks (*caption));
+        ASSERT_FALSE (letters.empty()) << caption->getText();
+        for (const auto& letter : letters)
+        {
+            EXPECT_GE (letter.getY(), 0.0f) << caption->getText();
+            EXPECT_LE (letter.getBottom(), (float) caption->getHeight() - 1.0f)
+                << caption->getText() << ": " << letter.toString() << " in a row of " << caption->getHeight();
+        }
+    }
 }
 
 TEST (TollbellEditor, ControlsShowTheSetOfTheChosenEngine)

@@ -224,9 +224,10 @@ public:
 
     void resized() override
     {
-        view->setBounds (getLocalBounds());
         const int s = juce::jmin (getHeight() - 4, 34);
         dice->setBounds (getWidth() - s - 8, (getHeight() - s) / 2, s, s);
+        // The wave ends left of the die rather than running under it.
+        view->setBounds (getLocalBounds().withRight (juce::jmax (0, dice->getX() - 2)));
     }
 
 private:

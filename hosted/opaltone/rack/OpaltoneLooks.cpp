@@ -279,24 +279,45 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const float z = hasProperty (slider, bipolarProperty()) ? I.getX() + I.getWidth() / 2.0f : I.getX();
     g.setColour (withByte (palette::amber, enabled ? 89 : 38));
     g.fillRoundedRectangle (juce::jmin (p, z), I.getY(), std::abs (p - z), I.getHeight(), 3.0f);
-    g.setColour (withByte (palette::amber, enabled ? 229 : 102));
-    g.fillRect (juce::Rectangle<float> (p - 1.0f, I.getY() + 2.0f, 2.0f, juce::jmax (0.0f, I.getHeight() - 4.0f)));
 
     const auto valueText = slider.getTextFromValue (slider.getValue());
-    const juce::Font bold (10.5f, juce::Font::bold);
+    const juce::Font bold (10.5f, juce::Font::bold), plain (10.0f);
     const juce::Rectangle<float> T (I.getX() + 4.0f, I.getY(), juce::jmax (0.0f, I.getWidth() - 8.0f), I.getHeight());
+    const auto caption = slider.getProperties()[captionProperty()].toString();
+    const float valueWidth = measureTextWidth (bold, valueText);
+    const float captionWidth = T.getWidth() - juce::jmin (T.getWidth(), valueWidth + 5.0f);
+
+    // The thumb line; where it crosses the caption's or the value's letters
+    // it leaves them clear, a tick above and below, so that no letter's stem
+    // vanishes into it.
+    g.setColour (withByte (palette::amber, enabled ? 229 : 102));
+    const juce::Rectangle<float> thumb (p - 1.0f, I.getY() + 2.0f, 2.0f, juce::jmax (0.0f, I.getHeight() - 4.0f));
+    const auto crosses = [&thumb] (float left, float right) {
+        return right > left && thumb.getRight() + 1.0f > left && thumb.getX() - 1.0f < right;
+    };
+    const float captionRight = T.getX() + juce::jmin (captionWidth, measureTextWidth (plain, caption));
+    if (crosses (T.getRight() - valueWidth, T.getRight()) || (captionWidth > 4.0f && crosses (T.getX(), captionRight)))
+    {
+        // The texts' line, centred in the bar.
+        const float letters = juce::jmax (bold.getHeight(), plain.getHeight()) / 2.0f;
+        g.fillRect (thumb.withBottom (juce::jmax (thumb.getY(), T.getCentreY() - letters)));
+        g.fillRect (thumb.withTop (juce::jmin (thumb.getBottom(), T.getCentreY() + letters)));
+    }
+    else
+    {
+        g.fillRect (thumb);
+    }
+
     g.setFont (bold);
     g.setColour (withByte (palette::cream, enabled ? 255 : 128));
     g.drawText (valueText, T, juce::Justification::centredRight, false);
-    const float captionWidth = T.getWidth() - juce::jmin (T.getWidth(), measureTextWidth (bold, valueText) + 5.0f);
     if (captionWidth > 4.0f)
     {
-        g.setFont (juce::Font (10.0f));
+        g.setFont (plain);
         // A lighter dim than the captions elsewhere: this one lies over the
         // amber fill, where the dim grey reads under 3:1.
         g.setColour (withByte (0xffb3ab9c, enabled ? 255 : 128));
-        g.drawFittedText (slider.getProperties()[captionProperty()].toString(),
-                          juce::Rectangle<float> (T.getX(), T.getY(), captionWidth, T.getHeight()).toNearestInt(),
+        g.drawFittedText (caption, juce::Rectangle<float> (T.getX(), T.getY(), captionWidth, T.getHeight()).toNearestInt(),
                           juce::Justification::centredLeft, 1, 0.7f);
     }
 }

@@ -50,7 +50,9 @@ void ParamSlider::paint (juce::Graphics& g)
     const int ch = juce::jmin (H, 14), vh = juce::jmin (H - ch, 14);
     g.setColour (juce::Colour (palette::dim));
     g.setFont (juce::Font (11.0f));
-    g.drawText (caption, 0, 0, W, ch, juce::Justification::centred, true);
+    // Centred two pixels higher than the band's middle: the knob's value arc
+    // rises a pixel into the band, where a caption's descenders would touch it.
+    g.drawText (caption, 0, 0, W, juce::jmax (0, ch - 2), juce::Justification::centred, true);
     // A knob without a caption is a compact knob, which shows its value inside.
     if (vh > 0 && caption.isNotEmpty())
     {

@@ -59,7 +59,9 @@ void QuillonLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (getLabelFont (label));
-    g.drawFittedText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), juce::Justification::centred, 1, 1.0f);
+    // A caption wider than its knob ("VELOCITY") is squeezed to fit rather
+    // than cut short.
+    g.drawFittedText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), juce::Justification::centred, 1, 0.7f);
 }
 
 void QuillonLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float p,

@@ -382,9 +382,14 @@ void QuillonAudioProcessorEditor::paint (juce::Graphics& g)
         {
             const auto b = k->getBounds().toFloat();
             const juce::String text (letters[j]);
-            g.drawText (text, juce::Rectangle<float> (b.getRight() + 2 * s, b.getY() + 0.18f * b.getHeight(),
-                                                      (text.length() < 2 ? 26.0f : 42.0f) * s, 30 * s),
-                        juce::Justification::centredLeft, true);
+            auto room = juce::Rectangle<float> (b.getRight() + 2 * s, b.getY() + 0.18f * b.getHeight(),
+                                                (text.length() < 2 ? 26.0f : 42.0f) * s, 30 * s);
+            // The letters end where the next knob begins (its ring is drawn a
+            // little inside its bounds), squeezed a little where they are
+            // wider than the gap, so that no knob lies over them.
+            if (auto* next = j < 4 ? findKnob ({}, j + 1) : findKnob ("N DEST"))
+                room.setRight (juce::jmax (room.getX(), juce::jmin (room.getRight(), (float) next->getX())));
+            g.drawFittedText (text, room.getSmallestIntegerContainer(), juce::Justification::centredLeft, 1, 0.7f);
         }
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x80));
     g.setFont (makeQuillonFont (10.0f, true));

@@ -1,5 +1,8 @@
 #include "hosted/quillon/interface/QuillonWaveViews.h"
 
+#include "hosted/quillon/interface/QuillonControls.h"
+#include "hosting/CurveLabelPlace.h"
+
 #include <cmath>
 
 namespace brvl_quillon
@@ -66,14 +69,21 @@ void WavetableDisplay::paint (juce::Graphics& g)
     g.setColour (front ? juce::Colour (pink).withAlpha (0.9f) : juce::Colour (violet).withAlpha (0.5f));
     g.drawRoundedRectangle (outline (w, h, 0.5f), 6.0f, front ? 1.5f : 1.0f);
 
-    const juce::Rectangle<float> badge (6.0f, 5.0f, 58.0f, 15.0f);
+    // The badge is as wide and as high as its name needs where the window's
+    // scale makes the font outgrow the 58 x 15 pixels, so that the name is
+    // never cut.
+    const auto badgeFont = makeQuillonFont (12.0f, true);
+    const auto badgeText = "S" + juce::String (slotIndex / 2 + 1) + " OSC" + juce::String (slotIndex % 2 + 1);
+    const juce::Rectangle<float> badge (6.0f, 5.0f,
+                                        juce::jmax (58.0f, std::ceil (badgeFont.getStringWidthFloat (badgeText)) + 6.0f),
+                                        juce::jmax (15.0f, std::ceil (badgeFont.getHeight()) + 1.0f));
     g.setGradientFill (juce::ColourGradient (juce::Colour (front ? badgePink : violet), 6.0f, 5.0f,
-                                             juce::Colour (front ? badgeSky : 0xff2a1060u), 64.0f, 20.0f, false));
+                                             juce::Colour (front ? badgeSky : 0xff2a1060u), badge.getRight(),
+                                             badge.getBottom(), false));
     g.fillRoundedRectangle (badge, 3.0f);
     g.setColour (juce::Colours::white.withAlpha (0.95f));
-    g.setFont (makeQuillonFont (12.0f, true));
-    g.drawText ("S" + juce::String (slotIndex / 2 + 1) + " OSC" + juce::String (slotIndex % 2 + 1), badge,
-                juce::Justification::centred, true);
+    g.setFont (badgeFont);
+    g.drawText (badgeText, badge, juce::Justification::centred, true);
 
     if (dragHover)
     {
@@ -369,28 +379,55 @@ void EvoCurveEditor::paint (juce::Graphics& g)
         for (int i : { 0, 8, 16, 24 })
             g.drawVerticalLine ((int) xOf (i), 50.0f, 50.0f + ph);
 
+    // The knobs laid over the plot's top (SLW and OFS): the curve, its area,
+    // points and markers leave their captions' letters clear, so that they
+    // read on the plain screen, and the axis numbers keep out of them.
+    std::vector<juce::Rectangle<float>> knobsOver, captionsOver;
+    if (auto* parent = getParentComponent())
+        for (int i = parent->getIndexOfChildComponent (this) + 1; i < parent->getNumChildComponents(); ++i)
+            if (auto* knob = dynamic_cast<QlKnob*> (parent->getChildComponent (i));
+                knob != nullptr && knob->isVisible() && knob->getBounds().intersects (getBounds()))
+            {
+                knobsOver.push_back ((knob->getBounds() - getPosition()).toFloat());
+                const auto& caption = knob->caption;
+                const auto font = caption.getLookAndFeel().getLabelFont (const_cast<juce::Label&> (caption));
+                const auto box = (caption.getBounds() + knob->getPosition() - getPosition()).toFloat();
+                const float width = juce::jmin (box.getWidth(), font.getStringWidthFloat (caption.getText()));
+                captionsOver.push_back (box.withSizeKeepingCentre (width, font.getHeight()).expanded (2.0f));
+            }
+
     const bool b = curveIndex == 1;
     float curve[numCurvePoints];
     for (int i = 0; i < numCurvePoints; ++i)
         curve[i] = processor.getCurvePoint (i, b);
     const bool stepped = rawOr (id ("evoStepped", "evoSteppedB"), 0.0f) > 0.5f;
 
+    brimvale::plugins::CurveAsDrawn drawn;
     juce::Path area, line;
     area.startNewSubPath (4.0f, 50.0f + ph);
     line.startNewSubPath (xOf (0), yOf (curve[0]));
+    drawn.line.push_back ({ xOf (0), yOf (curve[0]) });
     for (int i = 0; i < numCurvePoints; ++i)
     {
         if (stepped && i > 0)
         {
             area.lineTo (xOf (i), yOf (curve[i - 1]));
             line.lineTo (xOf (i), yOf (curve[i - 1]));
+            drawn.line.push_back ({ xOf (i), yOf (curve[i - 1]) });
         }
         area.lineTo (xOf (i), yOf (curve[i]));
         if (i > 0)
+        {
             line.lineTo (xOf (i), yOf (curve[i]));
+            drawn.line.push_back ({ xOf (i), yOf (curve[i]) });
+        }
+        drawn.points.push_back ({ xOf (i), yOf (curve[i]) });
     }
     area.lineTo (4.0f + pw, 50.0f + ph);
     area.closeSubPath();
+    juce::Graphics::ScopedSaveState clearOfCaptions (g);
+    for (const auto& over : captionsOver)
+        g.excludeClipRegion (over.getSmallestIntegerContainer());
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x2eff2e93u), 0.0f, 50.0f, juce::Colour (0x0a8a5bffu), 0.0f,
                                              50.0f + ph, false));
     g.fillPath (area);
@@ -422,13 +459,22 @@ void EvoCurveEditor::paint (juce::Graphics& g)
         g.fillEllipse (mx - radius, my - radius, 2.0f * radius, 2.0f * radius);
     }
 
-    g.setFont (makeQuillonFont (11.0f, false));
-    const auto axisLabels = [&g, ph] (float alpha) {
-        g.setColour (juce::Colours::white.withAlpha (alpha));
-        g.drawText ("1.0", juce::Rectangle<float> (2.0f, 50.0f, 26.0f, 12.0f), juce::Justification::centredRight,
-                    true);
-        g.drawText ("0.0", juce::Rectangle<float> (2.0f, (float) (int) (50.0f + ph) - 12.0f, 26.0f, 12.0f),
-                    juce::Justification::centredRight, true);
+    // Each axis number at the plot's left edge, or at its right edge in the
+    // same row where the curve runs through the left one (a ramp starts on
+    // the 0.0 corner) and leaves the right one clear of it and of the knobs.
+    const auto font = makeQuillonFont (11.0f, false);
+    g.setFont (font);
+    const auto place = [&] (const juce::String& text, float top) {
+        const float width = std::ceil (font.getStringWidthFloat (text)) + 1.0f;
+        return brimvale::plugins::firstClearPlace ({ { 28.0f - width, top, width, 12.0f },
+                                                     { 2.0f + pw - width, top, width, 12.0f } },
+                                                   drawn, knobsOver);
+    };
+    const auto one = place ("1.0", 50.0f), zero = place ("0.0", (float) (int) (50.0f + ph) - 12.0f);
+    const auto axisLabels = [&g, one, zero] (float a) {
+        g.setColour (juce::Colours::white.withAlpha (a));
+        g.drawText ("1.0", one, juce::Justification::centredRight, false);
+        g.drawText ("0.0", zero, juce::Justification::centredRight, false);
     };
     axisLabels (axisAlpha);
     // Where the curve's line runs under a label, the faint white would melt

@@ -1163,29 +1163,29 @@ void StormholdEditor::paint (juce::Graphics& g)
     if (! backgroundImage.isNull() && ! g.isClipEmpty())
         g.drawImageAt (backgroundImage, 0, 0);
 
-    const auto it = panelBounds.find ("output");
-    if (it == panelBounds.end())
+    paintMeter (g);
+}
+
+void StormholdEditor::paintMeter (juce::Graphics& g)
+{
+    if (panelBounds.count ("output") == 0)
         return;
-    const auto R = it->second;
-    const float s = (float) getWidth() / (float) designWidth;
-    const int m = (int) (10.0f * s);
-    const int fw = juce::jmax (R.getWidth() - 2 * m, 0), fh = juce::jmax (R.getHeight() - 2 * m, 0);
-    const int mw = juce::jmin (fw, (int) (12.0f * s));
-    const float mx = (float) (R.getX() + m + fw - mw), y0 = (float) (R.getY() + m);
+    const auto strip = meterStrip();
+    const float mx = strip.getX(), y0 = strip.getY(), mw = strip.getWidth(), fh = strip.getHeight();
     const int lit = litMeterSegments (meterLevel);
-    const float sh = (float) fh / 14.0f;
+    const float sh = fh / 14.0f;
     for (int i = 0; i < 14; ++i)
     {
         auto colour = i < 9 ? look.palette.accent : juce::Colour (i < 12 ? 0xfff0dc5a : 0xffff5a4d);
         if (i >= lit)
             colour = colour.withAlpha ((juce::uint8) 0x21);
         g.setColour (colour);
-        g.fillRect (mx + 1.5f, y0 + (float) fh - (float) (i + 1) * sh + 1.0f, (float) mw - 3.0f, sh - 2.0f);
+        g.fillRect (mx + 1.5f, y0 + fh - (float) (i + 1) * sh + 1.0f, mw - 3.0f, sh - 2.0f);
     }
 }
 
 void StormholdEditor::paintPanel (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title,
-                                  juce::Random& random)
+                                  juce::Random& random, int titleRight)
 {
     const auto& p = look.palette;
     const float s = (float) getWidth() / (float) designWidth;
@@ -1235,7 +1235,8 @@ void StormholdEditor::paintPanel (juce::Graphics& g, juce::Rectangle<int> bounds
         g.setColour (p.panelText);
         g.setFont (juce::Font (10.0f * s, juce::Font::bold));
         const int ix = (int) (8.0f * s), iy = (int) (4.0f * s);
-        g.drawText (title, bounds.getX() + ix, bounds.getY() + iy, juce::jmax (0, bounds.getWidth() - 2 * ix),
+        const int right = titleRight >= 0 ? juce::jmin (titleRight, bounds.getRight() - ix) : bounds.getRight() - ix;
+        g.drawText (title, bounds.getX() + ix, bounds.getY() + iy, juce::jmax (0, right - bounds.getX() - ix),
                     juce::jmax (0, (int) (12.0f * s)), juce::Justification::topRight, true);
     }
 }
@@ -1261,6 +1262,25 @@ void StormholdEditor::renderBackground()
     ++renderCount;
     backgroundImage = juce::Image (juce::Image::ARGB, width, height, false);
     juce::Graphics g (backgroundImage);
+    paintBackground (g);
+}
+
+juce::Rectangle<float> StormholdEditor::meterStrip() const
+{
+    const auto it = panelBounds.find ("output");
+    if (it == panelBounds.end())
+        return {};
+    const auto R = it->second;
+    const float s = (float) getWidth() / (float) designWidth;
+    const int m = (int) (10.0f * s);
+    const int fw = juce::jmax (R.getWidth() - 2 * m, 0), fh = juce::jmax (R.getHeight() - 2 * m, 0);
+    const int mw = juce::jmin (fw, (int) (12.0f * s));
+    return { (float) (R.getX() + m + fw - mw), (float) (R.getY() + m), (float) mw, (float) fh };
+}
+
+void StormholdEditor::paintBackground (juce::Graphics& g)
+{
+    const int width = getWidth(), height = getHeight();
     const auto& p = look.palette;
     const float s = (float) width / (float) designWidth;
     const float W = (float) width, H = (float) height;
@@ -1313,7 +1333,10 @@ void StormholdEditor::renderBackground()
     };
     for (const auto& [name, title] : panels)
         if (auto it = panelBounds.find (name); it != panelBounds.end())
-            paintPanel (g, it->second, title, random);
+            // The output panel's title ends left of the level meter, which
+            // would otherwise stand over it.
+            paintPanel (g, it->second, title, random,
+                        juce::String (name) == "output" ? (int) std::floor (meterStrip().getX() - 1.5f - 3.0f * s) : -1);
 
     g.setColour (p.panelText);
     g.setFont (juce::Font (10.0f * s));
@@ -1342,15 +1365,10 @@ void StormholdEditor::renderBackground()
         g.drawText (performance[i], (int) ((1026.0f + 56.0f * (float) i) * s), (int) (530.0f * s), (int) (32.0f * s),
                     (int) (16.0f * s), juce::Justification::centredLeft, true);
 
-    if (auto it = panelBounds.find ("output"); it != panelBounds.end())
+    if (panelBounds.count ("output") > 0)
     {
-        const auto R = it->second;
-        const int m = (int) (10.0f * s);
-        const int fw = juce::jmax (R.getWidth() - 2 * m, 0), fh = juce::jmax (R.getHeight() - 2 * m, 0);
-        const int mw = juce::jmin ((int) (12.0f * s), fw);
-        const juce::Rectangle<float> strip ((float) (R.getX() + m + fw - mw), (float) (R.getY() + m), (float) mw, (float) fh);
         g.setColour (p.metalKept (0xff0b1114));
-        g.fillRoundedRectangle (strip.expanded (1.5f), 2.0f);
+        g.fillRoundedRectangle (meterStrip().expanded (1.5f), 2.0f);
     }
 }
 

@@ -63,6 +63,12 @@ public:
     void refreshLabels();
     void refreshAll();
     void renderBackground();
+    // The cached background and the level meter over it, each drawn on its
+    // own into any context.
+    void paintBackground (juce::Graphics&);
+    void paintMeter (juce::Graphics&);
+    // Where the level meter stands in the output panel.
+    juce::Rectangle<float> meterStrip() const;
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
     int getRenderCount() const noexcept { return renderCount; }
     int getThemeApplications() const noexcept { return themeApplications; }
@@ -160,7 +166,10 @@ private:
     void placeKnob (int index, float x, float y, float w, float h);
     void placeSlider (int index, float x, float y, float w, float h);
     void placeChoice (const juce::String& id, float x, float y, float w, float h);
-    void paintPanel (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, juce::Random& random);
+    // The title, when there is one, is right-aligned to `titleRight`, or to
+    // the panel's own margin when that is negative.
+    void paintPanel (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, juce::Random& random,
+                     int titleRight = -1);
     void drawSliderEnds (juce::Graphics& g, int index, const juce::String& left, const juce::String& right);
     void setOption (const juce::String& id, int value);
     int choiceValue (const juce::String& id) const;

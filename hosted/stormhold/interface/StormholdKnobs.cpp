@@ -129,7 +129,9 @@ void MKnob::paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     g.setFont (juce::Font (10.5f));
     g.setColour (p.panelText);
-    g.drawFittedText (label, 0, H - 12, W, 12, juce::Justification::centred, 1);
+    // A pixel above the bottom edge, so that descenders keep clear of a box
+    // placed right under the knob (the modulation oscillator's source lists).
+    g.drawFittedText (label, 0, H - 13, W, 12, juce::Justification::centred, 1);
     if (slotCount <= 0)
         return;
     const auto& r = route();

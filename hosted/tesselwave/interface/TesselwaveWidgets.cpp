@@ -1,4 +1,6 @@
 #include "hosted/tesselwave/interface/TesselwaveWidgets.h"
+
+#include "hosting/CurveLabelPlace.h"
 #include "hosting/RotaryBounds.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
@@ -371,19 +373,26 @@ void EvoCurveEditor::paint (juce::Graphics& g)
         curve[i] = processor->getEvoPoint (i, curveB);
     const bool stepped = isStepped();
 
+    brimvale::plugins::CurveAsDrawn drawn;
     juce::Path area, line;
     area.startNewSubPath (4.0f, 50.0f + ph);
     line.startNewSubPath (xOf (0), yOf (curve[0]));
+    drawn.line.push_back ({ xOf (0), yOf (curve[0]) });
     for (int i = 0; i < 32; ++i)
     {
         if (stepped && i > 0)
         {
             area.lineTo (xOf (i), yOf (curve[i - 1]));
             line.lineTo (xOf (i), yOf (curve[i - 1]));
+            drawn.line.push_back ({ xOf (i), yOf (curve[i - 1]) });
         }
         area.lineTo (xOf (i), yOf (curve[i]));
         if (i > 0)
+        {
             line.lineTo (xOf (i), yOf (curve[i]));
+            drawn.line.push_back ({ xOf (i), yOf (curve[i]) });
+        }
+        drawn.points.push_back ({ xOf (i), yOf (curve[i]) });
     }
     area.lineTo (4.0f + pw, 50.0f + ph);
     area.closeSubPath();
@@ -418,11 +427,19 @@ void EvoCurveEditor::paint (juce::Graphics& g)
     g.fillEllipse (mx - 4.0f, my - 4.0f, 8.0f, 8.0f);
 
     // The axis labels' white a little stronger than 0.3, under which it
-    // reads below 3:1 on the graph.
-    g.setFont (plainFont (10.0f));
+    // reads below 3:1 on the graph. Each sits at the plot's left edge, or at
+    // its right edge in the same row where the curve's line or points run
+    // through the left one (a ramp starts on the 0.0 corner).
+    const auto font = plainFont (10.0f);
+    g.setFont (font);
     g.setColour (juce::Colour (0x5cffffff));
-    g.drawText ("1.0", juce::Rectangle<float> (2.0f, 50.0f, 26.0f, 12.0f), juce::Justification::centredRight, true);
-    g.drawText ("0.0", juce::Rectangle<float> (2.0f, (float) (int) (50.0f + ph) - 12.0f, 26.0f, 12.0f),
-                juce::Justification::centredRight, true);
+    const auto place = [&] (const juce::String& text, float top) {
+        const float width = std::ceil (font.getStringWidthFloat (text)) + 1.0f;
+        return brimvale::plugins::firstClearPlace ({ { 28.0f - width, top, width, 12.0f },
+                                                     { 2.0f + pw - width, top, width, 12.0f } },
+                                                   drawn);
+    };
+    g.drawText ("1.0", place ("1.0", 50.0f), juce::Justification::centredRight, false);
+    g.drawText ("0.0", place ("0.0", (float) (int) (50.0f + ph) - 12.0f), juce::Justification::centredRight, false);
 }
 } // namespace brvl_tesselwave
