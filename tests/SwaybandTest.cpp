@@ -317,6 +317,57 @@ TEST (SwaybandProcessor, TheSameSongPositionMovesTheSameWay)
     EXPECT_NE (a, render (5, 36.5));
 }
 
+// A state is taken as the value-tree state takes a tree: children and
+// attributes it does not know stay and are saved again, and of two children
+// naming one parameter the last one sets it (a "nan" among them is guarded
+// and keeps what the parameter held, wherever it stands).
+TEST (SwaybandProcessor, AStateIsTakenWholeAndItsLastWordCounts)
+{
+    SwaybandAudioProcessor a;
+    setParam (a, "fine", 12.0f);
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("uiZoom", "1.5");
+    xml->createNewChildElement ("Notes")->setAttribute ("text", "kept");
+    for (auto [id, value] : { std::pair { "lowLimit", "300" }, { "lowLimit", "500" }, { "seed", "7" }, { "seed", "nan" },
+                              { "fine", "nan" }, { "fine", "-30" } })
+    {
+        auto* param = xml->createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+
+    SwaybandAudioProcessor b;
+    setParam (b, "seed", 41.0f);
+    b.setStateInformation (edited.getData(), (int) edited.getSize());
+    EXPECT_FLOAT_EQ (plainOf (b, "lowLimit"), 500.0f);
+    EXPECT_EQ (plainOf (b, "seed"), 41.0f);
+    EXPECT_EQ (plainOf (b, "fine"), -30.0f);
+
+    juce::MemoryBlock again;
+    b.getStateInformation (again);
+    auto back = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getStringAttribute ("uiZoom"), "1.5");
+    ASSERT_NE (back->getChildByName ("Notes"), nullptr);
+    EXPECT_EQ (back->getChildByName ("Notes")->getStringAttribute ("text"), "kept");
+    for (auto* param : back->getChildIterator())
+        EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->getStringAttribute ("id");
+
+    // What it saves reads back to the same in another instance.
+    SwaybandAudioProcessor c;
+    c.setStateInformation (again.getData(), (int) again.getSize());
+    juce::MemoryBlock third;
+    c.getStateInformation (third);
+    EXPECT_EQ (third, again);
+    EXPECT_FLOAT_EQ (plainOf (c, "lowLimit"), 500.0f);
+    EXPECT_EQ (plainOf (c, "seed"), 41.0f);
+}
+
 // Values typed into a knob are read in the unit shown; text that is no
 // finite number keeps the value.
 TEST (SwaybandProcessor, ValueTextsAndTypedValues)
