@@ -262,6 +262,43 @@ TEST (SwaybandProcessor, TheDottedEighthEchoIsEighteenThousandSamples)
         ASSERT_NEAR (out[18000 + i], 0.5f * out[i], 1e-4f) << i;
 }
 
+// The longest echo, a bar at 120 BPM, is 96000 samples: the echo time glides
+// all the way there, so the echo comes back on the beat. A glide in single
+// precision moves by less than half a step of its float once it is some
+// fifteen samples short and stays there, off the beat for good.
+TEST (SwaybandProcessor, TheLongestEchoGlidesAllTheWayToTheBar)
+{
+    constexpr double rate = 48000.0, bar = 96000.0;
+    const float c = 1.0f - std::exp (-1.0f / ((float) rate * 0.08f));
+    float single = 0.0f;
+    for (int i = 0; i < 400000; ++i)
+        single += c * ((float) bar - single);
+    ASSERT_GT (bar - single, 8.0) << "a float glide stalls short of a long echo time";
+
+    SwaybandAudioProcessor p;
+    setParam (p, "strength", 0.0f);
+    setParam (p, "autopan", 0.0f);
+    setParam (p, "delayVol", 0.5f);
+    setParam (p, "delaySpeed", 9.0f); // "1 bar"
+    p.prepareToPlay (rate, 32);
+    run (p, std::vector<float> (192000, 0.0f));
+    EXPECT_NEAR (p.echoTimeSamples(), bar, 1e-6);
+
+    std::vector<float> in (200000, 0.0f);
+    in[0] = 1.0f;
+    const auto out = run (p, in);
+    size_t direct = 0, echo = 96000 - 1000;
+    for (size_t i = 0; i < 96000 - 1000; ++i)
+        if (std::abs (out[i]) > std::abs (out[direct]))
+            direct = i;
+    for (size_t i = echo; i < 96000 + 1000; ++i)
+        if (std::abs (out[i]) > std::abs (out[echo]))
+            echo = i;
+    ASSERT_GT (std::abs (out[direct]), 0.01f);
+    EXPECT_EQ (echo - direct, 96000u);
+    EXPECT_NEAR (out[echo], 0.5f * out[direct], 1e-4f);
+}
+
 // One NaN at the input, then a sine: the filter and the echo line keep
 // nothing of it, so the block after it is finite and the band sounds.
 TEST (SwaybandProcessor, ANaNSampleLatchesNeitherFilterNorEcho)
