@@ -4,6 +4,7 @@
 #include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 
@@ -53,22 +54,31 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
     if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return false;
     settleAttributesForValueTree (*xml);
-    // What the state names is taken before unreadable values go: a parameter
-    // named with a value that is no finite number keeps its value either way.
-    juce::StringArray named;
-    for (auto* child : xml->getChildIterator())
-        if (child->hasAttribute ("id"))
-            named.add (child->getStringAttribute ("id"));
-    dropNonFiniteParameterValues (*xml);
 
-    // The tree is made anew with one child per parameter, in the order of
-    // the present state, holding only its id and value: a parameter the
-    // state leaves out keeps its value or takes its default, as asked; one
-    // named without a value takes its default, as the value-tree state gives
-    // it; whatever else a state carries (other children, stray attributes) is
-    // not taken in, so what is saved next reads back to itself.
-    const auto given = juce::ValueTree::fromXml (*xml);
-    juce::ValueTree tree (given.getType());
+    // The tree is taken as the value-tree state takes it: every child and
+    // attribute stays, and of the children that name one parameter (any tag)
+    // the last one sets it. Only that child's value is written here: one that
+    // does not read as a finite number becomes what the parameter holds, one
+    // missing becomes the default (as the value-tree state gives it), and any
+    // value is held to the range and the parameter's steps (the value-tree
+    // state would keep the text as given and save it again or not, by whether
+    // the parameter moved, so the next save would depend on what played
+    // before). A parameter the tree leaves out gets a child that keeps its
+    // value or takes its default, as asked.
+    auto tree = juce::ValueTree::fromXml (*xml);
+    std::map<juce::String, juce::ValueTree> last;
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id));
+        if (ranged == nullptr)
+            continue;
+        last[id] = child;
+        // An earlier child of the same id sets the parameter on the way too,
+        // so every such child is guarded.
+        if (child.hasProperty ("value") && ! isFiniteParameterText (child.getProperty ("value").toString()))
+            child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+    }
     std::vector<std::pair<juce::String, float>> exact;
     for (const auto& current : parameters.state)
     {
@@ -76,19 +86,20 @@ bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, cons
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id));
         if (ranged == nullptr)
             continue;
-        // Held to the range and the parameter's steps here: the value-tree
-        // state would keep the text as given and save it again or not, by
-        // whether the parameter moved, so the next save would depend on
-        // what played before.
-        const auto child = given.getChildWithProperty ("id", id);
-        const bool takesDefault = child.isValid() ? ! child.hasProperty ("value")
-                                                  : leftOut == LeftOutParameters::takeDefault && ! named.contains (id);
-        const float stored = child.isValid() && child.hasProperty ("value")
-                                 ? (float) child.getProperty ("value").toString().getDoubleValue()
-                             : takesDefault ? ranged->convertFrom0to1 (ranged->getDefaultValue())
-                                            : ranged->convertFrom0to1 (ranged->getValue());
-        const float legal = ranged->convertFrom0to1 (ranged->convertTo0to1 (stored));
-        tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", legal } }), nullptr);
+        const float held = ranged->convertFrom0to1 (ranged->getValue());
+        const float byDefault = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        const auto found = last.find (id);
+        auto child = found != last.end() ? found->second : juce::ValueTree();
+        float stored = leftOut == LeftOutParameters::takeDefault ? byDefault : held;
+        if (child.isValid())
+            stored = child.hasProperty ("value") ? (float) child.getProperty ("value").toString().getDoubleValue()
+                                                 : byDefault;
+        else
+        {
+            child = juce::ValueTree ("PARAM", { { "id", id } });
+            tree.appendChild (child, nullptr);
+        }
+        child.setProperty ("value", ranged->convertFrom0to1 (ranged->convertTo0to1 (stored)), nullptr);
         exact.emplace_back (id, stored);
     }
     parameters.replaceState (tree);

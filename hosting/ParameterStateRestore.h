@@ -3,10 +3,13 @@
 // The saved state of a sub-instrument whose whole state is its
 // juce::AudioProcessorValueTreeState: the tree's XML in JUCE's binary
 // wrapper. Restoring reads the bytes with a bounded parser, takes the tree
-// only when its root tag is the state's type exactly, drops values that are
-// not finite numbers, and gives every parameter the state leaves out its
-// current value (as the value-tree state's own restore does) or its default,
-// as the caller asks; a damaged state changes nothing it cannot read.
+// only when its root tag is the state's type exactly and then as the
+// value-tree state's replaceState takes it (other children and attributes
+// stay; of two children naming one parameter the last sets it), keeps the
+// held value for a value that does not read as a finite number, and gives
+// every parameter the state leaves out its current value (as the value-tree
+// state's own restore does) or its default, as the caller asks; a damaged
+// state changes nothing it cannot read.
 //
 // Threads: message thread (the value-tree state's own locking applies).
 

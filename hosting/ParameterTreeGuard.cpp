@@ -53,11 +53,17 @@ bool isFiniteDecimalText (const juce::String& text)
     return *p == 0 && std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
 }
 
+bool isFiniteParameterText (const juce::String& text)
+{
+    const double value = text.getDoubleValue();
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
+}
+
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute, juce::StringRef valueAttribute)
 {
     auto isBad = [&] (const juce::XmlElement& child) {
         return child.hasAttribute (idAttribute) && child.hasAttribute (valueAttribute)
-               && ! isFiniteDecimalText (child.getStringAttribute (valueAttribute));
+               && ! isFiniteParameterText (child.getStringAttribute (valueAttribute));
     };
     bool any = false;
     for (auto* child = state.getFirstChildElement(); child != nullptr && ! any; child = child->getNextElement())
@@ -123,7 +129,7 @@ juce::ValueTree withParameterValuesFor (const juce::ValueTree& state, juce::Audi
             continue;
         }
         const auto& stored = child.getProperty ("value");
-        if (! isFiniteDecimalText (stored.toString()))
+        if (! isFiniteParameterText (stored.toString()))
         {
             child.setProperty ("value", held (*found->second), nullptr);
             continue;

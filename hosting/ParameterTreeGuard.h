@@ -23,6 +23,14 @@ namespace brimvale::plugins
 // "" are not.
 bool isFiniteDecimalText (const juce::String& text);
 
+// Whether the number JUCE's value-tree state reads from `text` as a
+// parameter's value (String::getDoubleValue: "" and "abc" read as 0, "0.5x"
+// as 0.5, "5e" as 5) is one a float parameter can hold: finite, and inside
+// the float range. "nan", "inf", "1e999" and "1e39" are not. Such a text
+// reaches a parameter as that number, as the value-tree state gives it; only
+// the others are guarded.
+bool isFiniteParameterText (const juce::String& text);
+
 // What a parameter that a restored state does not name becomes: the value
 // the instance holds, or its default, as JUCE's replaceState gives it.
 enum class LeftOutParameters
@@ -32,10 +40,10 @@ enum class LeftOutParameters
 };
 
 // Removes every direct child of `state` that names a parameter (it has the
-// `idAttribute`) and whose `valueAttribute` is present but not a finite
-// decimal number, so that the parameter keeps its current value once the
-// tree goes through withMissingParametersKept (below; JUCE alone would give
-// it its default). The tag does not matter ("PARAM" as a rule):
+// `idAttribute`) and whose `valueAttribute` is present but does not read as
+// a finite parameter value (isFiniteParameterText), so that the parameter
+// keeps its current value once the tree goes through
+// withMissingParametersKept (below; JUCE alone would give it its default). The tag does not matter ("PARAM" as a rule):
 // JUCE's value-tree state reads any child with an id. All other children
 // stay, in their order. Returns how many were removed.
 int dropNonFiniteParameterValues (juce::XmlElement& state, juce::StringRef idAttribute = "id",
@@ -60,8 +68,9 @@ juce::ValueTree withMissingParametersKept (const juce::ValueTree& state, juce::A
 // out, or names without a value, gets a child with its current value
 // (keepValue, as above) or with its default (takeDefault: what replaceState
 // alone gives it, written out so that the next save says so). Either way a
-// value that is not a finite decimal number becomes the parameter's current
-// value, so no such value reaches it; values are settled as above.
+// value that does not read as a finite parameter value (isFiniteParameterText)
+// becomes the parameter's current value, so no such value reaches it; any
+// other text is the number JUCE reads from it. Values are settled as above.
 juce::ValueTree withParameterValuesFor (const juce::ValueTree& state, juce::AudioProcessor& processor,
                                         LeftOutParameters leftOut);
 

@@ -6,6 +6,7 @@
 // and the example patch.
 
 #include "CardRenderSupport.h"
+#include "ParameterStateText.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -541,7 +542,7 @@ TEST (ChopletState, HostileStatesAreBoundedAndKeepWhatWasThere)
         const auto out = render (*p, 64, note (36));
         EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
     }
-    EXPECT_EQ (stateOf (*p), before);
+    EXPECT_EQ (brimvale::test::playedState (stateOf (*p)), brimvale::test::playedState (before));
 
     // The player card refuses Base64 that claims two billion bytes.
     auto module = createModule (getModuleRegistry(), "plugin.choplet.player");

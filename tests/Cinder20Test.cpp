@@ -772,6 +772,39 @@ TEST (Cinder20Programs, EveryFactoryProgramSoundsFinite)
     }
 }
 
+// A one-channel buffer gets both sides written to its channel, the right one
+// last: with the voice panned well to the left, the channel holds the quiet
+// right side of the same note played in stereo, sample for sample.
+TEST (Cinder20Processor, OneChannelHoldsTheRightSide)
+{
+    const auto render = [] (int channels, std::vector<float>* right) {
+        Cinder20Processor p;
+        p.prepareToPlay (48000.0, 32);
+        setParam (p, pPan, 0.1f);
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (channels, 32);
+        for (int b = 0; b < 1500; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+            if (right != nullptr)
+                right->insert (right->end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 32);
+        }
+        return left;
+    };
+    std::vector<float> stereoRight;
+    const auto stereoLeft = render (2, &stereoRight);
+    const auto mono = render (1, nullptr);
+    const auto to = mono.size();
+    ASSERT_GT (rmsOf (stereoLeft, to / 2, to), 2.0 * rmsOf (stereoRight, to / 2, to)) << "panned to the left";
+    ASSERT_GT (rmsOf (stereoRight, to / 2, to), 1e-4);
+    EXPECT_EQ (mono, stereoRight);
+}
+
 TEST (Cinder20Processor, AFreshOnePlaysVaporizingPad)
 {
     Cinder20Processor p;

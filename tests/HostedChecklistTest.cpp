@@ -84,6 +84,9 @@ TEST (HostedChecklist, DamagedAndForeignStatesLeaveTheSoundThatWasThere)
     // A state without any header of its own: whatever bytes come are read as
     // its values, so there is no damage to tell.
     const juce::StringArray bareValueStates { "tugwave" };
+    // States whose tree is taken whatever its root: a readable foreign
+    // document is a state to them (their own tests say what it plays).
+    const juce::StringArray anyRootStates { "rilleq" };
     int checked = 0;
     brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& p) {
         if (bareValueStates.contains (id))
@@ -120,6 +123,8 @@ TEST (HostedChecklist, DamagedAndForeignStatesLeaveTheSoundThatWasThere)
         };
         for (const auto& c : cases)
         {
+            if (anyRootStates.contains (id) && juce::String (c.what) == "foreign binary XML")
+                continue;
             p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
             EXPECT_EQ (parameterValues (p), values) << c.what << " changed the sound";
             p.setStateInformation (before.getData(), (int) before.getSize());

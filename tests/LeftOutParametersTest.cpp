@@ -1,8 +1,10 @@
 // What a parameter becomes when a restored state leaves it out, for the
 // sub-instruments whose state goes through the value-tree state's own
 // replace: the default, as that replace gives it, also for a parameter
-// named without a value; a value that is no finite number keeps what the
-// instance held, so a damaged state never reaches the engine.
+// named without a value; a text it reads as a finite number ("abc" as 0)
+// gives that number, as the replace gives it; a value that is no finite
+// number keeps what the instance held, so a damaged state never reaches the
+// engine.
 
 #include "hosted/belltrove/BelltroveProcessor.h"
 #include "hosted/glint12/Glint12Processor.h"
@@ -49,23 +51,52 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
         { "Belltrove", [] { return std::make_unique<brvl_belltrove::BelltroveAudioProcessor>(); } },
         { "Swayband", [] { return std::make_unique<brvl_swayband::SwaybandAudioProcessor>(); } },
     };
+    // Texts the value-tree state reads as a finite number, and that number.
+    struct Text
+    {
+        const char* text;
+        float reads;
+    };
+    const Text readable[] = { { "", 0.0f }, { "abc", 0.0f }, { "0.5x", 0.5f }, { "5e", 5.0f } };
+    const auto plainOf = [] (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); };
+    const auto asHeld = [] (juce::RangedAudioParameter& p, float plain) { return p.convertFrom0to1 (p.convertTo0to1 (plain)); };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.instrument);
         auto p = c.make();
         p->prepareToPlay (48000.0, 32);
-        // Three parameters moved off their defaults: one the state leaves
-        // out, one it names without a value, one it gives "nan".
+        // Parameters moved off their defaults: one the state leaves out, one
+        // it names without a value, one it gives "nan", one "1e39" (past the
+        // float range), then one for each readable text, moved where that
+        // text's number would change it.
+        const auto all = rangedParameters (*p);
         std::vector<juce::RangedAudioParameter*> moved;
-        for (auto* parameter : rangedParameters (*p))
-        {
-            if (moved.size() == 3)
-                break;
-            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
-            if (parameter->getValue() != parameter->getDefaultValue())
-                moved.push_back (parameter);
-        }
-        ASSERT_EQ (moved.size(), 3u);
+        auto unused = all.begin();
+        auto take = [&] (std::function<bool (juce::RangedAudioParameter&)> fits) {
+            for (; unused != all.end(); ++unused)
+            {
+                auto* parameter = *unused;
+                for (float to : { parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f, 0.5f })
+                {
+                    parameter->setValueNotifyingHost (to);
+                    if (parameter->getValue() != parameter->getDefaultValue() && fits (*parameter))
+                    {
+                        moved.push_back (parameter);
+                        ++unused;
+                        return true;
+                    }
+                }
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            }
+            return false;
+        };
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE (take ([] (auto&) { return true; }));
+        for (const auto& t : readable)
+            ASSERT_TRUE (take ([&] (juce::RangedAudioParameter& q) {
+                const auto reads = asHeld (q, t.reads);
+                return reads != plainOf (q) && reads != q.convertFrom0to1 (q.getDefaultValue());
+            })) << "no parameter for '" << t.text << "'";
         std::vector<float> held;
         for (auto* parameter : moved)
             held.push_back (parameter->getValue());
@@ -74,21 +105,34 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
         p->getStateInformation (saved);
         auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (state, nullptr);
-        auto* leftOut = childNaming (*state, moved[0]->paramID);
-        auto* valueless = childNaming (*state, moved[1]->paramID);
-        auto* notANumber = childNaming (*state, moved[2]->paramID);
-        ASSERT_TRUE (leftOut != nullptr && valueless != nullptr && notANumber != nullptr);
-        state->removeChildElement (leftOut, true);
-        valueless->removeAttribute ("value");
-        notANumber->setAttribute ("value", "nan");
+        std::vector<juce::XmlElement*> named;
+        for (auto* parameter : moved)
+        {
+            named.push_back (childNaming (*state, parameter->paramID));
+            ASSERT_NE (named.back(), nullptr) << parameter->paramID;
+        }
+        state->removeChildElement (named[0], true);
+        named[1]->removeAttribute ("value");
+        named[2]->setAttribute ("value", "nan");
+        named[3]->setAttribute ("value", "1e39");
+        for (size_t i = 0; i < std::size (readable); ++i)
+            named[4 + i]->setAttribute ("value", readable[i].text);
         juce::MemoryBlock edited;
         juce::AudioProcessor::copyXmlToBinary (*state, edited);
 
         p->setStateInformation (edited.getData(), (int) edited.getSize());
         EXPECT_FLOAT_EQ (moved[0]->getValue(), moved[0]->getDefaultValue()) << moved[0]->paramID << " left out";
         EXPECT_FLOAT_EQ (moved[1]->getValue(), moved[1]->getDefaultValue()) << moved[1]->paramID << " without a value";
-        EXPECT_TRUE (std::isfinite (moved[2]->getValue())) << moved[2]->paramID;
-        EXPECT_FLOAT_EQ (moved[2]->getValue(), held[2]) << moved[2]->paramID << " given nan";
+        for (size_t i : { 2u, 3u })
+        {
+            EXPECT_TRUE (std::isfinite (moved[i]->getValue())) << moved[i]->paramID;
+            EXPECT_FLOAT_EQ (moved[i]->getValue(), held[i]) << moved[i]->paramID << " given no finite number";
+        }
+        for (size_t i = 0; i < std::size (readable); ++i)
+        {
+            auto& q = *moved[4 + i];
+            EXPECT_FLOAT_EQ (plainOf (q), asHeld (q, readable[i].reads)) << q.paramID << " given '" << readable[i].text << "'";
+        }
 
         // And the next save says so: another instance reads it alike.
         juce::MemoryBlock again;

@@ -2,6 +2,7 @@
 // state, and its card played from a patch.
 
 #include "CardRenderSupport.h"
+#include "ParameterStateText.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "TineTestSupport.h"
@@ -422,7 +423,7 @@ TEST (LoomtineProcessor, HostileStatesChangeNothing)
         p.prepareToPlay (48000.0, 32);
         const auto before = stateOf (p);
         p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
-        EXPECT_EQ (stateOf (p), before) << c.what;
+        EXPECT_EQ (brimvale::test::playedState (stateOf (p)), brimvale::test::playedState (before)) << c.what;
         EXPECT_FALSE (stateOf (p).toString().containsIgnoreCase ("nan")) << c.what;
         const auto out = run (p, 4800, noteOn (69));
         for (float x : out)

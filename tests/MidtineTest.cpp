@@ -2,6 +2,7 @@
 // and state, its card in a patch, and the small generic module "fx.midtine".
 
 #include "CardRenderSupport.h"
+#include "ParameterStateText.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "TineTestSupport.h"
@@ -368,7 +369,7 @@ TEST (MidtineProcessor, StatesRoundTripAndHostileOnesChangeNothing)
         setParam (p, "gain", 5.0f);
         const auto before = stateOf (p);
         p.setStateInformation (bytes.getData(), (int) bytes.getSize());
-        EXPECT_EQ (stateOf (p), before);
+        EXPECT_EQ (brimvale::test::playedState (stateOf (p)), brimvale::test::playedState (before));
         EXPECT_FALSE (stateOf (p).toString().containsIgnoreCase ("nan"));
     }
     // A state that leaves a parameter out keeps that parameter's value.

@@ -131,16 +131,26 @@ TEST (PenstrokeDrawing, ARequestDuringALongPassIsServedByTheNextPass)
         heavy.events.push_back (DrawnEvent { i * 0.007, 440.0 + i % 50, 0.01, true, 2.0f });
     const auto before = p.getRenderWork();
     const int imagesBefore = p.getImagesPublished();
+    // The pass is held at its first check, so the switch below comes while
+    // it is known to run.
+    p.holdPassesForTests (true);
     restore (p, stateOf (heavy));
-    // Inside the pass: it has begun and offered grains, and has not ended.
-    ASSERT_TRUE (brimvale::test::waitUntil ([&] {
-        const auto now = p.getRenderWork();
-        return (now.passes > before.passes && now.grains > before.grains && p.isRendering()) || p.isImageCurrent();
-    }));
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return p.isPassHeldForTests(); }));
+    const auto inside = p.getRenderWork();
+    EXPECT_EQ (inside.passes - before.passes, 1);
+    EXPECT_GT (inside.grains, before.grains);
+    EXPECT_LT (inside.grains - before.grains, (juce::int64) heavy.events.size());
+    EXPECT_TRUE (p.isRendering());
+    EXPECT_FALSE (p.isImageCurrent());
+    EXPECT_EQ (p.getImagesPublished(), imagesBefore);
     p.setEngine (1);
+    p.holdPassesForTests (false);
+    // The held pass ends and publishes its image: the next pass comes after.
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return p.getImagesPublished() > imagesBefore; }));
+    EXPECT_GE (p.getRenderWork().grains - before.grains, (juce::int64) heavy.events.size());
     ASSERT_TRUE (waitForRender (p));
     const auto after = p.getRenderWork();
-    EXPECT_GE (after.passes - before.passes, 2) << "the switch has a pass of its own";
+    EXPECT_EQ (after.passes - before.passes, 2) << "the switch has a pass of its own";
     EXPECT_EQ (p.getImagesPublished() - imagesBefore, after.passes - before.passes) << "every pass published its image";
     EXPECT_EQ (after.grains - before.grains, (juce::int64) heavy.events.size() * (after.passes - before.passes))
         << "no pass was cut short";

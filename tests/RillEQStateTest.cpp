@@ -276,15 +276,40 @@ TEST (RillEQState, HostileStatesLeaveTheSoundThatWasThere)
         out.write (deep.toRawUTF8(), deep.getNumBytesAsUTF8() + 1);
     }
     refused (deepBlock);
-    auto foreign = std::make_unique<juce::XmlElement> (*good);
-    foreign->setTagName ("Parameters");
-    juce::MemoryBlock foreignBlock;
-    juce::AudioProcessor::copyXmlToBinary (*foreign, foreignBlock);
-    refused (foreignBlock);
     juce::MemoryBlock truncated (stateOf (source));
     truncated.setSize (truncated.getSize() / 2);
     refused (truncated);
     refused (juce::MemoryBlock ("garbage", 7));
+
+    // A tree under another root is read all the same: its values play, a
+    // parameter it lacks takes its default, and every later save reads back,
+    // in another instance too, until a state of the usual root replaces it.
+    auto foreign = std::make_unique<juce::XmlElement> (*good);
+    foreign->setTagName ("Parameters");
+    for (auto* param : foreign->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "f1_gain")
+            param->setAttribute ("value", 3.0);
+    for (auto* param : foreign->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "f0_freq")
+        {
+            foreign->removeChildElement (param, true);
+            break;
+        }
+    foreign->getChildByName ("CURVES")->setAttribute ("f2_gain", source.getCurve (1, 1).toBase64());
+    restoreXml (p, *foreign);
+    EXPECT_EQ (plainOf (p, "f1_gain"), 3.0f);
+    auto* freq = p.apvts.getParameter ("f0_freq");
+    EXPECT_EQ (plainOf (p, "f0_freq"), freq->convertFrom0to1 (freq->getDefaultValue()));
+    EXPECT_EQ (plainOf (p, "f2_q_syncdiv"), 13.0f);
+    EXPECT_EQ (p.getCurve (2, 1).toBase64(), source.getCurve (1, 1).toBase64());
+    EXPECT_EQ (p.getWavetableName (0, 2), "tri");
+    const auto taken = stateOf (p);
+    RillEQAudioProcessor other;
+    other.setStateInformation (taken.getData(), (int) taken.getSize());
+    EXPECT_EQ (stateOf (other), taken);
+    EXPECT_EQ (plainOf (other, "f1_gain"), 3.0f);
+    p.setStateInformation (before.getData(), (int) before.getSize());
+    EXPECT_EQ (stateOf (p), before);
 }
 
 TEST (RillEQState, TypedTextThatIsNotANumberKeepsTheValue)

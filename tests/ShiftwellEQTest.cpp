@@ -3,6 +3,7 @@
 // rendered between an oscillator and the output.
 
 #include "CharacterEffectsTestSupport.h"
+#include "ParameterStateText.h"
 #include "SignalTestSupport.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/shiftwelleq/ShiftwellEQModules.h"
@@ -309,7 +310,7 @@ TEST (ShiftwellEQ, StateRoundTripsAndHostileStatesChangeNothing)
     for (const auto& h : hostile)
     {
         q.setStateInformation (h.getData(), (int) h.getSize());
-        EXPECT_EQ (stateOf (q), saved);
+        EXPECT_EQ (brimvale::test::playedState (stateOf (q)), brimvale::test::playedState (saved));
     }
 
     // Typed "nan" keeps the value; a typed number is taken.

@@ -288,6 +288,47 @@ TEST (StormholdFiles, FileDroppedOnAnOscillator)
     EXPECT_EQ (p.getSlotSummary (33).source, 0);
 }
 
+// Making another sound current resets only the slots of the old sound's own
+// tables (a recipe, a user's file); a slot playing its substitute or a table
+// loaded from the folder keeps the very table it built, whichever way the
+// sound comes.
+TEST (StormholdFiles, ANewSoundKeepsTheBuiltSubstituteAndFolderTables)
+{
+    EmptyDefaultFolder clean;
+    StormholdProcessor p;
+    juce::String error;
+    ASSERT_EQ (p.loadWavetableFileForOscillator (0, tableFile (3), "LUNA.wav", error), 86);
+    ASSERT_EQ (p.getSlotSummary (86).source, 1);
+    const auto loaded = p.buildSlotTable (86);
+    const auto substitute = p.buildSlotTable (5);
+    ASSERT_TRUE (loaded != nullptr && substitute != nullptr);
+    ASSERT_EQ (p.getSlotSummary (5).source, 0);
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a built-in sound", [&p] { p.loadFactorySound (2); } },
+        { "a generated sound", [&p] { p.generateSound (3, 1); } },
+        { "a wild sound", [&p] { p.generateSound (-1, 0); } },
+        { "Init", [&p] { p.loadInitSound(); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        p.setSlotRecipe (10, WavetableRecipe { 3, 0.0f, 0.0f, 1.0f, 0, 2 });
+        p.setChoiceParameter ("wt2", 33);
+        ASSERT_EQ (p.loadWavetableFileForOscillator (1, makeWav (1, 1, 16, pcm16 (cycle (600))), "Mine.wav", error), 33);
+        ASSERT_EQ (p.getSlotSummary (10).source, 2);
+        ASSERT_EQ (p.getSlotSummary (33).source, 3);
+        change();
+        EXPECT_EQ (p.getSlotSummary (10).source, 0);
+        EXPECT_EQ (p.getSlotSummary (33).source, 0);
+        EXPECT_FALSE (p.getSlotSummary (33).built);
+        EXPECT_EQ (p.getSlotSummary (86).source, 1);
+        EXPECT_EQ (p.getSlotTable (86).get(), loaded.get());
+        EXPECT_EQ (p.getSlotSummary (5).source, 0);
+        EXPECT_EQ (p.getSlotTable (5).get(), substitute.get());
+    }
+}
+
 TEST (StormholdFiles, ZipImport)
 {
     EmptyDefaultFolder clean;

@@ -668,3 +668,38 @@ TEST (StormholdSoundGenerator, ProcessorTakesTheGeneratedSound)
     const auto out = rig.playNote (60, 9600, 12000);
     EXPECT_TRUE (allFinite (out.left));
 }
+
+// The old sound's own tables are reset before the generator is asked for
+// tables: asked first, it would match the new sound's level on a user's table
+// in a slot that the reset then gives back its built-in one, and the sound
+// would play another table than the one it was matched on.
+TEST (StormholdSoundGenerator, TheTablesALevelIsMatchedOnAreTheOnesTheSoundPlays)
+{
+    EmptyDefaultFolder clean;
+    ProcessorRig rig;
+    // Every slot holds a table of the previous sound's own.
+    std::map<int, WavetablePtr> own;
+    for (int slot = 0; slot < numWavetableSlots; ++slot)
+    {
+        rig->setSlotRecipe (slot, WavetableRecipe { 3, 0.0f, 0.0f, 1.0f, slot, 2 });
+        ASSERT_EQ (rig->getSlotSummary (slot).source, 2);
+        own[slot] = rig->buildSlotTable (slot);
+        ASSERT_NE (own[slot], nullptr);
+    }
+    std::map<int, WavetablePtr> handed;
+    rig->onGeneratorTableForTests = [&handed] (int slot, const WavetablePtr& table) { handed[slot] = table; };
+    rig->generateSound (4, 2);
+    rig->onGeneratorTableForTests = nullptr;
+    rig.settle();
+    rig.processBlock();
+    for (int o = 0; o < 3; ++o)
+    {
+        SCOPED_TRACE (o);
+        const int slot = rig->currentSound.oscWavetable[(size_t) o];
+        ASSERT_EQ (handed.count (slot), 1u) << slot;
+        EXPECT_EQ (rig->getSlotSummary (slot).source, 0);
+        EXPECT_NE (handed[slot].get(), own[slot].get()) << "matched on the old sound's table";
+        EXPECT_EQ (handed[slot].get(), rig->getSlotTable (slot).get());
+        EXPECT_EQ (handed[slot].get(), rig->getEngine().oscTables[(size_t) o].get());
+    }
+}

@@ -262,6 +262,43 @@ TEST (SwaybandProcessor, TheDottedEighthEchoIsEighteenThousandSamples)
         ASSERT_NEAR (out[18000 + i], 0.5f * out[i], 1e-4f) << i;
 }
 
+// The longest echo, a bar at 120 BPM, is 96000 samples: the echo time glides
+// all the way there, so the echo comes back on the beat. A glide in single
+// precision moves by less than half a step of its float once it is some
+// fifteen samples short and stays there, off the beat for good.
+TEST (SwaybandProcessor, TheLongestEchoGlidesAllTheWayToTheBar)
+{
+    constexpr double rate = 48000.0, bar = 96000.0;
+    const float c = 1.0f - std::exp (-1.0f / ((float) rate * 0.08f));
+    float single = 0.0f;
+    for (int i = 0; i < 400000; ++i)
+        single += c * ((float) bar - single);
+    ASSERT_GT (bar - single, 8.0) << "a float glide stalls short of a long echo time";
+
+    SwaybandAudioProcessor p;
+    setParam (p, "strength", 0.0f);
+    setParam (p, "autopan", 0.0f);
+    setParam (p, "delayVol", 0.5f);
+    setParam (p, "delaySpeed", 9.0f); // "1 bar"
+    p.prepareToPlay (rate, 32);
+    run (p, std::vector<float> (192000, 0.0f));
+    EXPECT_NEAR (p.echoTimeSamples(), bar, 1e-6);
+
+    std::vector<float> in (200000, 0.0f);
+    in[0] = 1.0f;
+    const auto out = run (p, in);
+    size_t direct = 0, echo = 96000 - 1000;
+    for (size_t i = 0; i < 96000 - 1000; ++i)
+        if (std::abs (out[i]) > std::abs (out[direct]))
+            direct = i;
+    for (size_t i = echo; i < 96000 + 1000; ++i)
+        if (std::abs (out[i]) > std::abs (out[echo]))
+            echo = i;
+    ASSERT_GT (std::abs (out[direct]), 0.01f);
+    EXPECT_EQ (echo - direct, 96000u);
+    EXPECT_NEAR (out[echo], 0.5f * out[direct], 1e-4f);
+}
+
 // One NaN at the input, then a sine: the filter and the echo line keep
 // nothing of it, so the block after it is finite and the band sounds.
 TEST (SwaybandProcessor, ANaNSampleLatchesNeitherFilterNorEcho)
@@ -315,6 +352,57 @@ TEST (SwaybandProcessor, TheSameSongPositionMovesTheSameWay)
     EXPECT_EQ (a, b);
     EXPECT_NE (a, render (6, 32.0));
     EXPECT_NE (a, render (5, 36.5));
+}
+
+// A state is taken as the value-tree state takes a tree: children and
+// attributes it does not know stay and are saved again, and of two children
+// naming one parameter the last one sets it (a "nan" among them is guarded
+// and keeps what the parameter held, wherever it stands).
+TEST (SwaybandProcessor, AStateIsTakenWholeAndItsLastWordCounts)
+{
+    SwaybandAudioProcessor a;
+    setParam (a, "fine", 12.0f);
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("uiZoom", "1.5");
+    xml->createNewChildElement ("Notes")->setAttribute ("text", "kept");
+    for (auto [id, value] : { std::pair { "lowLimit", "300" }, { "lowLimit", "500" }, { "seed", "7" }, { "seed", "nan" },
+                              { "fine", "nan" }, { "fine", "-30" } })
+    {
+        auto* param = xml->createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+
+    SwaybandAudioProcessor b;
+    setParam (b, "seed", 41.0f);
+    b.setStateInformation (edited.getData(), (int) edited.getSize());
+    EXPECT_FLOAT_EQ (plainOf (b, "lowLimit"), 500.0f);
+    EXPECT_EQ (plainOf (b, "seed"), 41.0f);
+    EXPECT_EQ (plainOf (b, "fine"), -30.0f);
+
+    juce::MemoryBlock again;
+    b.getStateInformation (again);
+    auto back = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getStringAttribute ("uiZoom"), "1.5");
+    ASSERT_NE (back->getChildByName ("Notes"), nullptr);
+    EXPECT_EQ (back->getChildByName ("Notes")->getStringAttribute ("text"), "kept");
+    for (auto* param : back->getChildIterator())
+        EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->getStringAttribute ("id");
+
+    // What it saves reads back to the same in another instance.
+    SwaybandAudioProcessor c;
+    c.setStateInformation (again.getData(), (int) again.getSize());
+    juce::MemoryBlock third;
+    c.getStateInformation (third);
+    EXPECT_EQ (third, again);
+    EXPECT_FLOAT_EQ (plainOf (c, "lowLimit"), 500.0f);
+    EXPECT_EQ (plainOf (c, "seed"), 41.0f);
 }
 
 // Values typed into a knob are read in the unit shown; text that is no

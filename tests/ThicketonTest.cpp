@@ -4,6 +4,7 @@
 // an oscillator and the output.
 
 #include "CharacterEffectsTestSupport.h"
+#include "ParameterStateText.h"
 #include "SignalTestSupport.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/thicketon/ThicketonModules.h"
@@ -279,7 +280,7 @@ TEST (Thicketon, StateRoundTripsAndHostileStatesChangeNothing)
     for (const auto& h : hostile)
     {
         q.setStateInformation (h.getData(), (int) h.getSize());
-        EXPECT_EQ (stateOf (q), saved);
+        EXPECT_EQ (brimvale::test::playedState (stateOf (q)), brimvale::test::playedState (saved));
     }
     // A "nan" in a state never reaches the LFO: the next blocks still sound.
     q.prepareToPlay (48000.0, 32);

@@ -187,7 +187,7 @@ void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (parameter == nullptr)
             continue;
         const auto text = child->getStringAttribute ("value");
-        const auto normalised = brimvale::plugins::isFiniteDecimalText (text)
+        const auto normalised = brimvale::plugins::isFiniteParameterText (text)
                                     ? parameter->convertTo0to1 ((float) text.getDoubleValue())
                                     : parameter->getDefaultValue();
         child->setAttribute ("value", parameter->convertFrom0to1 (normalised));

@@ -107,11 +107,11 @@ void Cinder20Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             handle (*event);
         float l = 0.0f, r = 0.0f;
         engine.renderHostSample (l, r);
+        // With one channel both sides land on it, the right one last.
         if (left != nullptr)
         {
             left[n] = l;
-            if (right != left)
-                right[n] = r;
+            right[n] = r;
         }
     }
     for (; event != end; ++event)

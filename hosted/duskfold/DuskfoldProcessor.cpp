@@ -102,8 +102,8 @@ void DuskfoldAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return;
 
-    // A value that is not a number gives its parameter the default: JUCE would
-    // read "nan" into the parameter, and a NaN time or feedback would stay in
+    // A value JUCE reads as no finite number gives its parameter the default:
+    // JUCE would read "nan" into the parameter, and a NaN time or feedback would stay in
     // the delay and reverb lines.
     bool hasSelfFeedback = false;
     double feedback = 0.0;
@@ -116,7 +116,7 @@ void DuskfoldAudioProcessor::setStateInformation (const void* data, int sizeInBy
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (id));
         if (parameter == nullptr || ! child->hasAttribute ("value"))
             continue;
-        if (! brimvale::plugins::isFiniteDecimalText (child->getStringAttribute ("value")))
+        if (! brimvale::plugins::isFiniteParameterText (child->getStringAttribute ("value")))
             child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
         if (id == "delayFeedback")
             feedback = child->getStringAttribute ("value").getDoubleValue();

@@ -60,7 +60,7 @@ bool PresetStore::loadFromXml (const juce::XmlElement& element)
             // JUCE reads "nan" and "inf" as numbers; such a parameter keeps
             // the default it was just given.
             const auto text = child->getStringAttribute ("value", "0");
-            if (! brimvale::plugins::isFiniteDecimalText (text))
+            if (! brimvale::plugins::isFiniteParameterText (text))
                 continue;
             const auto& range = parameter->getNormalisableRange();
             parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue ((float) text.getDoubleValue())));

@@ -199,12 +199,12 @@ bool HarmonaraProcessor::applyStateXml (juce::XmlElement& xml)
     // A tree of another spelling would be saved under it from then on.
     xml.setTagName (parameters.state.getType().toString());
     settleAttributesForValueTree (xml);
-    // A value that is no finite number leaves its parameter as it is (the
-    // value-tree state would give a missing one its default).
+    // A value JUCE would read as no finite number leaves its parameter as it
+    // is (the value-tree state would give a missing one its default).
     for (auto* child : xml.getChildIterator())
         if (auto* current = parameters.getRawParameterValue (child->getStringAttribute ("id")))
             if (child->hasAttribute ("value")
-                && ! brimvale::plugins::isFiniteDecimalText (child->getStringAttribute ("value")))
+                && ! brimvale::plugins::isFiniteParameterText (child->getStringAttribute ("value")))
                 child->setAttribute ("value", (double) current->load());
     brimvale::plugins::dropNonFiniteParameterValues (xml);
 

@@ -82,6 +82,7 @@ bool PenstrokeAudioProcessor::stopRendering()
     if (grainsAtStopRequest.load() < 0)
         grainsAtStopRequest.store (grainsRendered.load());
     renderThread.notify();
+    passReleased.signal();
     // Every pass checks for the exit within 256 grains, so this ends soon.
     return renderThread.stopThread (10000);
 }
@@ -357,9 +358,23 @@ RenderSettings PenstrokeAudioProcessor::currentSettings (double rate) const
     return r;
 }
 
+void PenstrokeAudioProcessor::holdPassesForTests (bool hold)
+{
+    holdPasses = hold;
+    if (! hold)
+        passReleased.signal();
+}
+
 bool PenstrokeAudioProcessor::passShouldStop()
 {
     grainsRendered.store (grainsBeforePass + passTarget.grains);
+    if (holdPasses.load())
+    {
+        passHeld = true;
+        while (holdPasses.load() && ! renderThread.threadShouldExit())
+            passReleased.wait (-1);
+        passHeld = false;
+    }
     // Only closing and a reset end a pass: a request that comes meanwhile is
     // served by the next one, so a long pass still shows its image.
     return renderThread.threadShouldExit() || resetRequested.load();

@@ -142,6 +142,12 @@ public:
         return rendering.load() || fullRenderRequested.load() || incrementalRenderRequested.load() || resetRequested.load();
     }
 
+    // Test hook: while held, every pass waits at its first stop check (it
+    // has begun and taken its requests) until released or closed;
+    // isPassHeldForTests tells that a pass waits there now.
+    void holdPassesForTests (bool hold);
+    bool isPassHeldForTests() const { return passHeld.load(); }
+
     // Ends the render thread as closing does (any thread but the audio
     // thread and the render thread): true once it has ended. No pass runs
     // afterwards.
@@ -187,6 +193,8 @@ private:
     juce::int64 grainsBeforePass = 0;
 
     std::atomic<juce::int64> passesBegun { 0 }, grainsRendered { 0 }, grainsAtStopRequest { -1 };
+    std::atomic<bool> holdPasses { false }, passHeld { false };
+    juce::WaitableEvent passReleased;
 
     juce::CriticalSection swapLock;
     std::unique_ptr<juce::AudioBuffer<float>> frontBuffer, backBuffer;

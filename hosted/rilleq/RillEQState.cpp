@@ -50,9 +50,9 @@ void RillEQAudioProcessor::setStateInformation (const void* data, int sizeInByte
 {
     if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, getPatchLimits().maxStateBytes))
         return;
+    // Any document is read, whatever its root: the parameters take its tree.
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
-    // Another processor's tree would rename this one's.
-    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
+    if (xml == nullptr)
         return;
     settleAttributesForValueTree (*xml);
 

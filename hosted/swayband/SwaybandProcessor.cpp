@@ -397,8 +397,9 @@ void SwaybandAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         float wetL = y[0] * std::cos (angle) * 1.4142135f;
         float wetR = y[1] * std::sin (angle) * 1.4142135f;
 
-        // In double precision: a single-precision glide stalls up to four
-        // samples short of a long echo time, off the beat.
+        // In double precision: a single-precision glide stalls once its step
+        // is below half a float step, some fifteen samples short of a bar at
+        // 120 BPM, and the echo stays off the beat.
         echoSamples += echoCoef * (echoTarget - echoSamples);
         auto& lineL = delayLines[0];
         auto& lineR = delayLines[1];

@@ -903,6 +903,40 @@ TEST (StormholdEditor, GenerateAndABundleMakeTheirSoundAtOnceWhateverTheWorkerDo
     EXPECT_EQ (e.soundButton.getButtonText(), "Reed");
 }
 
+// The header's two boxes give the generator its kind and genre: each box's
+// id less one, 0 for a box with nothing chosen, and "Super Random" a wild
+// sound, which leaves the remembered kind and genre as they were.
+TEST (StormholdEditor, GenerateTakesTheKindAndGenreTheBoxesShow)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    struct Case
+    {
+        int kindId, genreId, kind, genre;
+        bool wild;
+    };
+    const Case cases[] = {
+        { 13, 6, 12, 5, false }, { 1, 1, 0, 0, false },  { 36, 12, 35, 11, false },
+        { 0, 0, 0, 0, false },   { 100, 4, 7, 3, true }, { 100, 0, 7, 3, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.kindId) + " " + juce::String (c.genreId));
+        r.p().genType = 7;
+        r.p().genGenre = 3;
+        e.kindBox.setSelectedId (c.kindId, juce::dontSendNotification);
+        e.genreBox.setSelectedId (c.genreId, juce::dontSendNotification);
+        ASSERT_EQ (e.kindBox.getSelectedId(), c.kindId);
+        ASSERT_EQ (e.genreBox.getSelectedId(), c.genreId);
+        e.generateButton.onClick();
+        EXPECT_EQ (r.p().genType, c.kind);
+        EXPECT_EQ (r.p().genGenre, c.genre);
+        EXPECT_EQ (juce::String (r.p().currentSound.name).startsWith ("Wild "), c.wild) << r.p().currentSound.name;
+        EXPECT_EQ (e.soundButton.getButtonText(), juce::String (r.p().currentSound.name));
+    }
+}
+
 TEST (StormholdEditor, APackOfSoundsLargerThanSixtyFourMebibytesIsRead)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");

@@ -324,9 +324,17 @@ void StormholdProcessor::takeGeneratedSound (const Patch& sound, int type, int g
 
 juce::String StormholdProcessor::generateSound (int type, int genre)
 {
+    // The old sound's own tables go first: the level is matched on the
+    // tables the new sound will play, not on those it replaces.
     resetUserWavetables();
     const auto sound = makeGeneratedSound (type, genre, newGeneratorSeed(), generatorRate(),
-                                           [this] (int slot) { return getSlotTableOrBuiltin (slot); });
+                                           [this] (int slot)
+                                           {
+                                               auto table = getSlotTableOrBuiltin (slot);
+                                               if (onGeneratorTableForTests)
+                                                   onGeneratorTableForTests (slot, table);
+                                               return table;
+                                           });
     takeGeneratedSound (sound, type, genre);
     return juce::String::fromUTF8 (sound.name.c_str());
 }

@@ -236,6 +236,9 @@ public:
     // (a type 0..35, or negative for a "Wild" sound, and a genre 0..11).
     void loadFactorySound (int index);
     juce::String generateSound (int type, int genre);
+    // Test hook (message thread): told of each table generateSound hands the
+    // generator for a slot.
+    std::function<void (int slot, const stormhold::WavetablePtr& table)> onGeneratorTableForTests;
 
     //==========================================================================
     // The same two long jobs on the sound worker, so that the message thread
