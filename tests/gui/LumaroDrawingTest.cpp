@@ -3,6 +3,7 @@
 // buttons, the section base and the on-screen keyboard, drawn into images.
 
 #include "GuiTestSupport.h"
+#include "LumaroEditorRig.h"
 #include "hosted/lumaro/interface/effects/EqualizerResponse.h"
 #include "hosted/lumaro/interface/effects/FilterResponse.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
@@ -581,6 +582,122 @@ TEST (LumaroDrawing, ImagesTextsAndFonts)
                    std::pair { got.getBlue(), c.expected.getBlue() } })
                 EXPECT_NEAR (a, b, 2) << c.tint.toString() << " at " << c.at.toString();
     }
+}
+
+// A picture is rendered again when the display scale gives it another
+// pixel size. At an unchanged pixel size a new scale redraws it only on a
+// forced redraw (the render pass forces one when the scale moved), never a
+// static picture, never from the background pass; the new scale is kept
+// all the same, so the next frames do not ask again.
+TEST (LumaroDrawing, ANewDisplayScaleRedrawsAPictureOnlyAtANewPixelSizeOrWhenForced)
+{
+    brimvale::test::LumaroEditorRig rig;
+    FullInterface& frame = rig.frame();
+    struct Filled : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (red); }
+    };
+    struct Case
+    {
+        bool isStatic, byRender;
+        int redrawsAtSameSize;
+    };
+    const Case cases[] = { { false, true, 1 }, { true, true, 0 }, { false, false, 0 }, { true, false, 0 } };
+    constexpr int kCases = (int) std::size (cases);
+    std::array<Filled, kCases + 1> targets;
+    std::vector<std::unique_ptr<OpenGlImageComponent>> widgets;
+    for (int i = 0; i <= kCases; ++i)
+    {
+        frame.addAndMakeVisible (targets[(size_t) i]);
+        // Ten pixels across: still ten at a scale of 0.95, fifteen at 1.5;
+        // the last one has no size at all.
+        targets[(size_t) i].setBounds (20 + 20 * i, 300, i < kCases ? 10 : 0, i < kCases ? 10 : 0);
+        widgets.push_back (std::make_unique<OpenGlImageComponent> (&targets[(size_t) i]));
+        if (i < kCases)
+            widgets.back()->setStatic (cases[i].isStatic);
+    }
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    const auto paintBackground = [&] (OpenGlImageComponent& widget) {
+        juce::Graphics g (scratch);
+        widget.paintBackground (g);
+    };
+    // One pass of the widget as the frame runs it, into a picture of the
+    // frame's size.
+    const auto render = [&] (OpenGlImageComponent& widget) {
+        juce::Image image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g, frame.getDisplayScale());
+        widget.render (wrapper, true);
+        wrapper.restoreViewPort();
+        return image;
+    };
+    const auto setDisplayScale = [&] (float scale) {
+        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) frame.getWidth() * scale),
+                           (int) std::ceil ((float) frame.getHeight() * scale), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            frame.renderFrame (g);
+        }
+        // The frame takes a new scale once it has held for a while.
+        ASSERT_TRUE (brimvale::test::runMessagesUntil ([&] { return frame.getDisplayScale() == scale; }));
+    };
+
+    for (auto& widget : widgets)
+        paintBackground (*widget);
+    for (int i = 0; i < kCases; ++i)
+    {
+        EXPECT_EQ (widgets[(size_t) i]->getRedrawCount(), 1) << i;
+        EXPECT_EQ (widgets[(size_t) i]->getImage().getImageWidth(), 10) << i;
+    }
+
+    setDisplayScale (0.95f);
+    for (int i = 0; i < kCases; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE (juce::String (c.isStatic ? "static, " : "") + (c.byRender ? "render" : "background"));
+        OpenGlImageComponent& widget = *widgets[(size_t) i];
+        if (c.byRender)
+            render (widget);
+        else
+            paintBackground (widget);
+        EXPECT_EQ (widget.getRedrawCount(), 1 + c.redrawsAtSameSize);
+        render (widget);
+        render (widget);
+        EXPECT_EQ (widget.getRedrawCount(), 1 + c.redrawsAtSameSize) << "the scale was kept";
+        EXPECT_EQ (widget.getImage().getImageWidth(), 10);
+    }
+
+    // Another pixel size: every picture is rendered anew before it is drawn,
+    // whichever pass comes first.
+    setDisplayScale (1.5f);
+    for (int i = 0; i < kCases; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE (juce::String (c.isStatic ? "static, " : "") + (c.byRender ? "render" : "background"));
+        OpenGlImageComponent& widget = *widgets[(size_t) i];
+        const int before = widget.getRedrawCount();
+        if (! c.byRender)
+            paintBackground (widget);
+        const juce::Image drawn = render (widget);
+        EXPECT_EQ (widget.getRedrawCount(), before + 1);
+        EXPECT_EQ (widget.getImage().getImageWidth(), 15);
+        EXPECT_EQ (drawn.getPixelAt (targets[(size_t) i].getX() + 5, targets[(size_t) i].getY() + 5), red);
+    }
+
+    // A widget with no size makes no picture and draws nothing.
+    OpenGlImageComponent& empty = *widgets.back();
+    const juce::Image none = render (empty);
+    EXPECT_EQ (empty.getRedrawCount(), 0);
+    EXPECT_EQ (empty.getImage().getImageWidth(), 0);
+    int drawnPixels = 0;
+    for (int y = 0; y < none.getHeight(); ++y)
+        for (int x = 0; x < none.getWidth(); ++x)
+            drawnPixels += none.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_EQ (drawnPixels, 0);
+
+    for (auto& target : targets)
+        frame.removeChildComponent (&target);
 }
 
 // A line too wide for its widget is squeezed across to fit, each of its

@@ -2855,14 +2855,18 @@ TEST (LumaroEffectsDisplays, DistortionFilterCurveIsTheDigitalFiltersSetUp)
 // (across the width for the whole range of the first, up the height, or the
 // width for the drive, for the second) and show no value popups; the
 // wheel over the distortion's filter moves nothing.
-TEST (LumaroEffectsDisplays, DistortionAndPhaserDisplaysMoveTheirKnobsByDragAlone)
+// A drag across moves the first knob by its range times the share of the
+// display's width dragged, rightwards up; a drag up moves the second by its
+// range times the share of the height, upwards up.
+TEST (LumaroEffectsDisplays, DistortionPhaserAndFlangerDisplaysMoveTheirKnobsByDragAlone)
 {
     EffectsRig rig;
     rig.setAllEnabled (true);
     drainMessages();
     auto* distortion = dynamic_cast<DistortionSection*> (rig.page().getEffectSection (Chain::kDistortion));
     auto* phaser = dynamic_cast<PhaserSection*> (rig.page().getEffectSection (Chain::kPhaser));
-    ASSERT_TRUE (distortion != nullptr && phaser != nullptr);
+    auto* flanger = dynamic_cast<FlangerSection*> (rig.page().getEffectSection (Chain::kFlanger));
+    ASSERT_TRUE (distortion != nullptr && phaser != nullptr && flanger != nullptr);
     const auto& sliders = rig.page().getContainer()->getAllSliders();
     struct Case
     {
@@ -2875,6 +2879,7 @@ TEST (LumaroEffectsDisplays, DistortionAndPhaserDisplaysMoveTheirKnobsByDragAlon
         { distortion->getFilterResponse(), sliders.at ("distortion_filter_cutoff"),
           sliders.at ("distortion_filter_resonance"), 60.0, 0.5, false },
         { phaser->getResponse(), sliders.at ("phaser_center"), sliders.at ("phaser_feedback"), 60.0, 0.5, false },
+        { flanger->getResponse(), sliders.at ("flanger_center"), sliders.at ("flanger_feedback"), 60.0, -0.2, false },
         { distortion->getTransferViewer(), nullptr, sliders.at ("distortion_drive"), 0.0, 0.0, true },
     };
     PopupDisplay* first = rig.frame().getPopupDisplay (true);

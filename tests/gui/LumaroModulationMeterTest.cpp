@@ -900,3 +900,71 @@ TEST (LumaroModulationExpansion, KnobsThatDoNotFitTheTileMoveIntoTheBox)
     EXPECT_FALSE (box.isVisible());
     EXPECT_TRUE (manager->getAmountKnob (0)->isVisible());
 }
+
+// An open box lies over whatever is under it: the range of an amount knob
+// whose control the box covers stays hidden under the box, the box's own
+// knobs draw over it, and a click on its margin is the box's, not the
+// control's beneath.
+TEST (LumaroModulationExpansion, AnOpenBoxCoversTheRangesUnderItAndItsKnobsDrawOverIt)
+{
+    MeterBench bench;
+    auto* manager = bench.manager.get();
+    // Slot 0 into the cutoff by a drag (a real amount), then enough more
+    // connections that the knobs leave the tile for a box of a few rows.
+    bench.cutoff.setValue (bench.cutoff.proportionOfLengthToValue (0.3), juce::dontSendNotification);
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ASSERT_NE (bench.plugin.getConnection ("lfo_1", "filter_1_cutoff"), nullptr);
+    const auto area = bench.button.getModulationAreaBounds();
+    const int capacity = 3 * (int) std::floor (3.0 * area.getHeight() / std::max (area.getWidth(), 1));
+    const int count = std::max (capacity + 1, 24);
+    int slot = 1;
+    for (const auto& [name, output] : bench.plugin.getEngine().getMonoModulationOutputs())
+        if (slot < count && name.rfind ("modulation_", 0) != 0 && name != "filter_1_cutoff")
+        {
+            auto& connection = *bench.plugin.getModulationBank()[(size_t) slot++];
+            connection.sourceName = "lfo_1";
+            connection.destinationName = name;
+            bench.plugin.connectModulation (&connection);
+        }
+    manager->positionAmountKnobs();
+    ExpandModulationButton* expand = manager->getExpandButton ("lfo_1");
+    ASSERT_TRUE (expand->isVisible());
+    manager->buttonClicked (expand);
+    const auto& box = manager->getExpansionBox();
+    ASSERT_TRUE (box.isVisible());
+
+    // The cutoff knob under the middle of the box, its ring inside it.
+    const auto inside = box.getBounds().reduced (8);
+    const int side = std::min (inside.getWidth(), inside.getHeight()) - 8;
+    ASSERT_GE (side, 24);
+    bench.cutoff.setBounds (juce::Rectangle<int> (side, side).withCentre (inside.getCentre()));
+    manager->positionMeters();
+
+    const juce::Image bare = bench.settle();
+    manager->showAmountHighlight (manager->getAmountKnob (0));
+    ASSERT_NE (manager->getAmountHighlightMeter(), nullptr);
+    const juce::Image ranged = bench.settle();
+    int shownThrough = 0;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            shownThrough += ranged.getPixelAt (x, y) != bare.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (shownThrough, 0) << "the range draws through the box";
+
+    // Each knob of the box draws over the box's body.
+    const juce::Colour body = bench.colour (Skin::kBody);
+    for (ModulationAmountKnob* knob : box.getKnobs())
+    {
+        const auto bounds = knob->getBounds();
+        EXPECT_LT (bench.pixelsOf (ranged, body, bounds), bounds.getWidth() * bounds.getHeight() * 9 / 10)
+            << knob->getName() << " is hidden under the box";
+    }
+
+    // A press on the margin beside the knobs lands on the box.
+    const juce::Point<int> margin (box.getX() + 2, box.getBounds().getCentreY());
+    EXPECT_EQ (bench.controls.getComponentAt (margin), &box);
+
+    // With the box closed, the same range shows on the control.
+    manager->closeExpansion();
+    EXPECT_GT (bench.pixelsOf (bench.settle(), bench.colour (Skin::kModulationMeter), bench.cutoff.getBounds().expanded (4)),
+               20);
+}

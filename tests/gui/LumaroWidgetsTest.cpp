@@ -7,6 +7,7 @@
 #include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/sections/OscillatorSection.h"
+#include "hosted/lumaro/interface/sections/Overlay.h"
 #include "hosted/lumaro/interface/sections/Pages.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/wavetable/WavetableComponentOverlay.h"
@@ -1385,6 +1386,107 @@ TEST (LumaroWidgetPieces, SaveOverlayModesAndTheTuningName)
     ASSERT_TRUE (tuning.loadKeyboardMapLines ({ "0", "0", "127", "60", "69", "440.0", "0" }, "Wide", error)) << error;
     EXPECT_EQ (tuning.getName(), "Wide / Fifths");
     named.deleteFile();
+}
+
+// An overlay's listeners hear of a change of its visibility before it takes
+// effect, in the order of the listener set (by address, not by when they
+// were added).
+TEST (LumaroOverlay, ListenersHearOfShowingAndHidingInSetOrderBeforeTheChange)
+{
+    Overlay overlay ("overlay");
+    overlay.setVisible (false);
+    struct Heard
+    {
+        const void* listener;
+        bool shown, wasVisible;
+    };
+    std::vector<Heard> heard;
+    struct Recorder : Overlay::Listener
+    {
+        void overlayBecameVisible (Overlay* o) override { log->push_back ({ this, true, o->isVisible() }); }
+        void overlayBecameHidden (Overlay* o) override { log->push_back ({ this, false, o->isVisible() }); }
+        std::vector<Heard>* log = nullptr;
+    };
+    std::array<Recorder, 3> recorders;
+    for (int i = 2; i >= 0; --i)
+    {
+        recorders[(size_t) i].log = &heard;
+        overlay.addOverlayListener (&recorders[(size_t) i]);
+    }
+    for (bool shown : { true, false })
+    {
+        heard.clear();
+        overlay.setVisible (shown);
+        EXPECT_EQ (overlay.isVisible(), shown);
+        ASSERT_EQ (heard.size(), recorders.size());
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            EXPECT_EQ (heard[i].listener, &recorders[i]) << i;
+            EXPECT_EQ (heard[i].shown, shown) << i;
+            EXPECT_EQ (heard[i].wasVisible, ! shown) << "told before the change, " << i;
+        }
+    }
+    overlay.removeOverlayListener (&recorders[1]);
+    heard.clear();
+    overlay.setVisible (true);
+    ASSERT_EQ (heard.size(), 2u);
+    EXPECT_EQ (heard[0].listener, &recorders[0]);
+    EXPECT_EQ (heard[1].listener, &recorders[2]);
+}
+
+// Setting an overlay's size ratio keeps it in the overlay alone: the
+// section's own ratio and its sub-sections' stay as they were.
+TEST (LumaroOverlay, ItsSizeRatioIsItsOwn)
+{
+    Overlay overlay ("overlay");
+    SynthSection inner ("inner");
+    overlay.addSubSection (&inner);
+    EXPECT_FLOAT_EQ (overlay.getOverlaySizeRatio(), 1.0f);
+    overlay.setSizeRatio (1.75f);
+    EXPECT_FLOAT_EQ (overlay.getOverlaySizeRatio(), 1.75f);
+    EXPECT_FLOAT_EQ (overlay.getSizeRatio(), 1.0f);
+    EXPECT_FLOAT_EQ (inner.getSizeRatio(), 1.0f);
+    overlay.removeSubSection (&inner);
+}
+
+// The overlay screens the whole interface under it in "Overlay Screen", as
+// its section sees that colour, and paints no section body into the
+// background.
+TEST (LumaroOverlay, ItsScreenFillsItInTheOverlayScreenColourAndItHasNoBody)
+{
+    brimvale::test::LumaroTestHost host (300, 200);
+    Overlay overlay ("overlay");
+    host.addAndMakeVisible (overlay);
+    const juce::Colour screen (0xff336699);
+    overlay.setColour (Skin::kOverlayScreen, screen);
+    overlay.setColour (Skin::kBody, juce::Colours::red);
+    overlay.setColour (Skin::kWidgetBackground, juce::Colours::lime);
+    overlay.setBounds (20, 10, 200, 100);
+    EXPECT_EQ (overlay.getBackground().getColor(), screen);
+    EXPECT_EQ (overlay.getBackground().getBounds(), overlay.getLocalBounds());
+
+    juce::Image image (juce::Image::ARGB, host.getWidth(), host.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        OpenGlWrapper wrapper (g);
+        overlay.renderOpenGlComponents (wrapper, true);
+        wrapper.restoreViewPort();
+    }
+    for (const juce::Point<int> p : { juce::Point<int> (20, 10), juce::Point<int> (120, 60), juce::Point<int> (219, 109) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), screen) << p.toString();
+    for (const juce::Point<int> p : { juce::Point<int> (19, 60), juce::Point<int> (220, 60), juce::Point<int> (120, 110) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+
+    juce::Image background (juce::Image::ARGB, 200, 100, true);
+    {
+        juce::Graphics g (background);
+        overlay.paintBackground (g);
+    }
+    int painted = 0;
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            painted += background.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_EQ (painted, 0);
 }
 
 TEST (LumaroSlider, FollowsTheEditorsHertzSetting)

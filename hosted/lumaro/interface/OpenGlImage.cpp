@@ -85,14 +85,16 @@ void OpenGlImageComponent::redrawImage (bool force)
     juce::Component* painted = getTarget();
     const FullInterface* frame = findParentFullInterface (painted);
     const float displayScale = frame != nullptr ? frame->getDisplayScale() : 1.0f;
+    // Kept even when nothing is redrawn, so the render pass asks only once
+    // per change of scale.
+    scale = displayScale;
     const int width = (int) std::ceil ((float) painted->getWidth() * displayScale);
     const int height = (int) std::ceil ((float) painted->getHeight() * displayScale);
     if (width <= 0 || height <= 0)
         return;
     const bool resized = ! rendered.isValid() || rendered.getWidth() != width || rendered.getHeight() != height;
-    if (! resized && ! (force && ! staticImage) && displayScale == scale)
+    if (! resized && ! (force && ! staticImage))
         return;
-    scale = displayScale;
     if (resized)
         rendered = juce::Image (juce::Image::ARGB, width, height, true);
     else

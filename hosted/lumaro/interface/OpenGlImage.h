@@ -5,8 +5,8 @@
 // new picture over under the mutex; the next draw takes it.
 //
 // Text labels, icons and the text editors are ordinary JUCE painting done
-// once into an offscreen image (when the size, the display scale or the
-// content changes) and drawn every frame.
+// once into an offscreen image (when the size in pixels or the content
+// changes) and drawn every frame.
 
 #include "hosted/lumaro/interface/widgets/OpenGlComponent.h"
 
@@ -61,8 +61,8 @@ public:
     // How the target gets into the picture: by default the whole component
     // with its children, ignoring its alpha; otherwise only its paint.
     virtual void paintToImage (juce::Graphics& g);
-    // Re-renders the target when its size or the display scale changed, or
-    // on force unless the picture is marked static.
+    // Re-renders the target when its size in pixels at the display scale
+    // changed, or on force unless the picture is marked static.
     virtual void redrawImage (bool force);
 
     void setComponent (juce::Component* c) { target = c; }

@@ -65,21 +65,18 @@ void BypassButton::buttonStateChanged()
     setText (getToggleState() ? onText : offText);
 }
 
-ModulationExpansionBox::ModulationExpansionBox()
+ModulationExpansionBox::ModulationExpansionBox() : OpenGlQuad (Shaders::kRoundedRectangle)
 {
     setWantsKeyboardFocus (true);
     setAlwaysOnTop (true);
+    // Unlike the other quads the box takes the clicks on its margin: a
+    // click beside its knobs would otherwise turn the control it hides.
+    setInterceptsMouseClicks (true, false);
 }
 
 void ModulationExpansionBox::focusLost (FocusChangeType)
 {
     for (Listener* l : listeners)
         l->expansionFocusLost();
-}
-
-void ModulationExpansionBox::drawBody (juce::Graphics& g, juce::Colour colour) const
-{
-    g.setColour (colour);
-    g.fillRoundedRectangle (getBounds().toFloat(), rounding);
 }
 } // namespace brvl_lumaro

@@ -7,6 +7,7 @@
 // its knobs keeps it open, since the knobs do not take the focus.
 
 #include "hosted/lumaro/interface/widgets/Buttons.h"
+#include "hosted/lumaro/interface/widgets/OpenGlMultiQuad.h"
 
 #include <vector>
 
@@ -48,7 +49,10 @@ private:
     juce::String onText, offText;
 };
 
-class ModulationExpansionBox : public juce::Component
+// The box is a rounded panel of the render pass, drawn among the manager's
+// widgets after the amount ranges: an open box hides what lies under it,
+// and the knobs it holds draw over it.
+class ModulationExpansionBox : public OpenGlQuad
 {
 public:
     struct Listener
@@ -62,15 +66,10 @@ public:
     void addListener (Listener* l) { listeners.push_back (l); }
     void setKnobs (std::vector<ModulationAmountKnob*> k) { knobs = std::move (k); }
     const std::vector<ModulationAmountKnob*>& getKnobs() const { return knobs; }
-    void setRounding (float r) { rounding = r; }
     void focusLost (FocusChangeType cause) override;
-    void paint (juce::Graphics&) override {}
-    // The box's body, in the parent's coordinates.
-    void drawBody (juce::Graphics& g, juce::Colour colour) const;
 
 private:
     std::vector<ModulationAmountKnob*> knobs;
     std::vector<Listener*> listeners;
-    float rounding = 0.0f;
 };
 } // namespace brvl_lumaro

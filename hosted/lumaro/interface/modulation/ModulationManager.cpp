@@ -73,7 +73,8 @@ ModulationManager::ModulationManager (const std::map<std::string, ModulationButt
             addOpenGlComponent (expand->getGlComponent());
             expandButtons[name] = std::move (expand);
         }
-    addChildComponent (expansionBox);
+    addOpenGlComponent (&expansionBox);
+    expansionBox.setVisible (false);
     expansionBox.addListener (this);
     lastFrameTime = juce::Time::getMillisecondCounterHiRes();
     // The amount ranges fade in from nothing the first time they show.
@@ -213,6 +214,7 @@ void ModulationManager::parentHierarchyChanged()
 
 void ModulationManager::resized()
 {
+    expansionBox.setColor (findColour (Skin::kBody, true));
     destinationHolder.setBounds (getLocalBounds());
     positionMeters();
     clearCurrentSource();
@@ -699,6 +701,8 @@ void ModulationManager::openExpansion (const std::string& source)
         knob->setVisible (true);
         knob->toFront (false);
         knob->redoImage();
+        // The box draws with the widgets on top; its knobs come after it.
+        knob->getQuadComponent().setAlwaysOnTop (true);
     }
     if (expansionBox.isShowing())
         expansionBox.grabKeyboardFocus();
@@ -709,7 +713,10 @@ void ModulationManager::closeExpansion()
     if (openExpandButton == nullptr)
         return;
     for (ModulationAmountKnob* knob : expansionBox.getKnobs())
+    {
         knob->setVisible (false);
+        knob->getQuadComponent().setAlwaysOnTop (false);
+    }
     expansionBox.setKnobs ({});
     expansionBox.setVisible (false);
     openExpandButton = nullptr;
@@ -1370,13 +1377,6 @@ void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool ani
     const juce::Point<float> origin = onScreen ? originInFrame() : juce::Point<float>();
     if (! animate)
     {
-        if (onScreen && expansionBox.isVisible())
-        {
-            wrapper.restoreViewPort();
-            juce::Graphics::ScopedSaveState saved (g);
-            g.addTransform (juce::AffineTransform::translation (origin));
-            expansionBox.drawBody (g, findColour (Skin::kBody, true));
-        }
         SynthSection::renderOpenGlComponents (wrapper, animate);
         return;
     }
@@ -1414,8 +1414,6 @@ void ModulationManager::renderOpenGlComponents (OpenGlWrapper& wrapper, bool ani
             drawSourceMeters (g, *synth, 0, findColour (Skin::kWidgetPrimary1, true));
             smoothSourceValues (*synth);
         }
-        if (expansionBox.isVisible())
-            expansionBox.drawBody (g, findColour (Skin::kBody, true));
     }
     // Each range draws over the meter it was last set on while it fades.
     for (OpenGlQuad* highlight : { &rotaryHighlight, &linearHighlight })
