@@ -16,6 +16,13 @@ using namespace brimvale::test;
 
 namespace
 {
+// The whole Theme as it was, put back when the walk is done with its styles.
+struct SavedTheme
+{
+    Theme saved = Theme::get();
+    ~SavedTheme() { Theme::get() = saved; }
+};
+
 using Style = brimvale::cardlooks::Style;
 
 // A software renderer that also keeps every glyph it is asked to draw (with
@@ -384,11 +391,7 @@ const char* styleName (Style s)
 
 TEST (CardTextFit, EveryListAndValueBoxOfEveryTypeShowsItsWholeText)
 {
-    struct ThemeGuard
-    {
-        Theme saved = Theme::get();
-        ~ThemeGuard() { Theme::get() = saved; }
-    } guard;
+    const SavedTheme savedTheme;
     int cardsSeen = 0, listsSeen = 0, boxesSeen = 0;
     for (const char* type : getCatalogueOrder())
     {
@@ -519,11 +522,7 @@ TEST (CardTextFit, TextsWithRoomToSpareKeepTheirFontAndPlace)
 // control a visibility condition hides shown once.
 TEST (CardTextFit, EveryCaptionAndTitleOfEveryTypeShowsWholeAndClearOfItsNeighbours)
 {
-    struct ThemeGuard
-    {
-        Theme saved = Theme::get();
-        ~ThemeGuard() { Theme::get() = saved; }
-    } guard;
+    const SavedTheme savedTheme;
     int cardsSeen = 0;
     for (const char* type : getCatalogueOrder())
     {

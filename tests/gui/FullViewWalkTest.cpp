@@ -108,6 +108,16 @@ void collect (juce::Component& c, const juce::Component& top, std::vector<juce::
         }
 }
 
+// A fixture case's findings: none where the case expects none, else exactly
+// one, beginning with what the case names.
+void expectFound (const juce::StringArray& found, const char* expected, const char* what)
+{
+    if (expected == nullptr)
+        EXPECT_TRUE (found.isEmpty()) << what << ": " << found.joinIntoString ("; ");
+    else
+        EXPECT_TRUE (found.size() == 1 && found[0].startsWith (expected)) << what << ": " << found.joinIntoString ("; ");
+}
+
 bool isControl (const juce::Component& c)
 {
     return dynamic_cast<const juce::Slider*> (&c) != nullptr || dynamic_cast<const juce::Button*> (&c) != nullptr
@@ -669,11 +679,7 @@ TEST (FullViewWalk, ACoverIsAPlaceWhereBothControlsPaint)
         collect (root, root, all);
         juce::StringArray found;
         findCoveringControls (root, all, found);
-        if (c.found == nullptr)
-            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
-        else
-            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
-                << c.what << ": " << found.joinIntoString ("; ");
+        expectFound (found, c.found, c.what);
         EXPECT_TRUE (knob.isVisible() && other.isVisible()) << c.what << ": the walk shows what it hid";
     }
 }
@@ -1725,11 +1731,7 @@ TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)
         };
         juce::StringArray found;
         findCutTexts (painted, { &painted }, found);
-        if (c.found == nullptr)
-            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
-        else
-            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
-                << c.what << ": " << found.joinIntoString ("; ");
+        expectFound (found, c.found, c.what);
     }
 
     // A label half out of a scrolling view: cut unless the view shows the
@@ -2138,11 +2140,7 @@ TEST (FullViewWalk, AControlVanishesWhereOnlyADotOrNothingOfItReads)
         collect (root, root, all);
         juce::StringArray found;
         findFadingControls (root, all, found);
-        if (c.found == nullptr)
-            EXPECT_TRUE (found.isEmpty()) << c.what << ": " << found.joinIntoString ("; ");
-        else
-            EXPECT_TRUE (found.size() == 1 && found[0].startsWith (c.found))
-                << c.what << ": " << found.joinIntoString ("; ");
+        expectFound (found, c.found, c.what);
     }
 }
 

@@ -5,8 +5,10 @@
 // with the colour each was drawn in. A test finds the parts of a drawing by
 // their colour and place and weighs where they lie against one another.
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <vector>
 
 namespace brimvale::test
@@ -94,5 +96,27 @@ inline std::vector<juce::Rectangle<float>> glyphAreas (const std::vector<PaintRe
         if (m.glyph)
             found.push_back (m.area);
     return found;
+}
+
+// A curve editor's axis numbers against its points: the 7-pixel point marks
+// painted in `curve`, and how many glyphs lie inside `plot`, each of which
+// must stay a pixel clear of every point.
+inline int expectPlotNumbersClearOfPoints (juce::Component& curve, juce::Rectangle<float> plot, size_t pointCount)
+{
+    const auto marks = paintMarks (curve);
+    std::vector<juce::Rectangle<float>> points;
+    for (const auto& m : marks)
+        if (! m.glyph && std::abs (m.area.getWidth() - 7.0f) < 0.01f && std::abs (m.area.getHeight() - 7.0f) < 0.01f)
+            points.push_back (m.area);
+    EXPECT_EQ (points.size(), pointCount);
+    int numbers = 0;
+    for (const auto& glyph : glyphAreas (marks))
+        if (plot.contains (glyph.getCentre()))
+        {
+            ++numbers;
+            for (const auto& point : points)
+                EXPECT_FALSE (glyph.intersects (point.expanded (1.0f))) << glyph.toString() << " " << point.toString();
+        }
+    return numbers;
 }
 } // namespace brimvale::test

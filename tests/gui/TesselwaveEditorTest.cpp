@@ -573,21 +573,6 @@ TEST (TesselwaveEditor, TheCurvesAxisNumbersLieClearOfItsPoints)
         SCOPED_TRACE (c.what);
         for (int i = 0; i < 32; ++i)
             rig.processor.setEvoPoint (i, c.point (i), false);
-        const auto marks = paintMarks (curve);
-        const auto plot = curve.plotArea();
-        std::vector<juce::Rectangle<float>> points;
-        for (const auto& m : marks)
-            if (! m.glyph && std::abs (m.area.getWidth() - 7.0f) < 0.01f && std::abs (m.area.getHeight() - 7.0f) < 0.01f)
-                points.push_back (m.area);
-        ASSERT_EQ (points.size(), 32u);
-        int numbers = 0;
-        for (const auto& glyph : glyphAreas (marks))
-            if (plot.contains (glyph.getCentre()))
-            {
-                ++numbers;
-                for (const auto& point : points)
-                    EXPECT_FALSE (glyph.intersects (point.expanded (1.0f))) << glyph.toString() << " " << point.toString();
-            }
-        EXPECT_EQ (numbers, 6) << "1.0 and 0.0";
+        EXPECT_EQ (expectPlotNumbersClearOfPoints (curve, curve.plotArea(), 32), 6) << "1.0 and 0.0";
     }
 }
