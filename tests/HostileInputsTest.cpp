@@ -960,7 +960,9 @@ TEST (HostileMemory, ASampleTokenPastItsLengthGivesWhatTheSampleReadsAndIsTold)
     // A Lumaro card whose stereo sample of 1000 frames names 8,000,000 values
     // of a missing file for each channel: the sample takes its 1000 frames of
     // silence, what lies past them is never made, and the report says so.
-    auto [xml, entries] = savedPatchOf ("plugin.lumaro");
+    const auto saved = savedPatchOf ("plugin.lumaro");
+    const auto& xml = saved.first;
+    const auto& entries = saved.second;
     const int start = xml.indexOf ("sample&quot;:{");
     ASSERT_GT (start, 0) << "the card saves its sample";
     const int end = xml.indexOf (start, "}");
