@@ -811,10 +811,11 @@ TEST (HostileMemory, AWaveComponentOfManyKeyframesIsRefusedBeforeItsFramesAreMad
     ASSERT_GT (itemEnd, itemStart);
     const auto item = xml.substring (itemStart, itemEnd + 1);
     ASSERT_TRUE (item.contains ("brim-file:")) << item;
-    juce::String many;
+    // Joined once: a text grown by 20000 appends is copied at every one.
+    juce::StringArray items;
     for (int i = 0; i < 20000; ++i)
-        many << (i > 0 ? "," : "") << item;
-    xml = xml.substring (0, itemStart) + many + xml.substring (itemEnd + 1);
+        items.add (item);
+    xml = xml.substring (0, itemStart) + items.joinIntoString (",") + xml.substring (itemEnd + 1);
     xml = xml.replace ("</Modules>", moduleXml (2, "io.audioOut") + "</Modules>");
 
     const auto file = archiveOf (xml, samples);

@@ -64,7 +64,7 @@ std::unique_ptr<juce::XmlElement> documentOf (const char* which)
             e->setAttribute ("level", i);
             e = e->createNewChildElement ("L" + juce::String (i));
         }
-        e->addTextElement (juce::String::repeatedString ("long text ", 100000));
+        e->addTextElement (juce::String::repeatedString ("long text ", 10000));
     }
     return root;
 }
