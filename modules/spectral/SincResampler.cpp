@@ -21,15 +21,24 @@ const std::vector<float>& SincResampler::table()
     return kernel;
 }
 
-float SincResampler::weight (double distance, double cutoff) noexcept
+namespace
 {
-    const auto& t = table();
-    const double p = std::abs (distance) * cutoff * entriesPerSample;
-    if (p >= (double) (tableSize - 1))
+// The weight over the table `t`: the resampler's inner loop takes the table
+// once, not at every tap (its guard and the call cost more than the sum).
+inline float weightFrom (const float* t, double distance, double cutoff) noexcept
+{
+    const double p = std::abs (distance) * cutoff * SincResampler::entriesPerSample;
+    if (p >= (double) (SincResampler::tableSize - 1))
         return 0.0f;
     const int k = (int) p;
     const float part = (float) (p - k);
-    return (float) cutoff * (t[(size_t) k] + (t[(size_t) k + 1] - t[(size_t) k]) * part);
+    return (float) cutoff * (t[k] + (t[k + 1] - t[k]) * part);
+}
+} // namespace
+
+float SincResampler::weight (double distance, double cutoff) noexcept
+{
+    return weightFrom (table().data(), distance, cutoff);
 }
 
 void SincResampler::process (const float* input, int inputCount, double step, float* output, int outputCount,
@@ -37,6 +46,7 @@ void SincResampler::process (const float* input, int inputCount, double step, fl
 {
     const double cutoff = step > 1.0 ? 1.0 / step : 1.0;
     const double reach = 100.0 / cutoff;
+    const float* const t = table().data();
     for (int j = 0; j < outputCount; ++j)
     {
         const double centre = (double) (j + firstOutput) * step;
@@ -46,7 +56,7 @@ void SincResampler::process (const float* input, int inputCount, double step, fl
         const int last = (int) std::min ((double) inputCount - 1.0, std::floor (centre + reach));
         double sum = 0.0;
         for (int i = first; i <= last; ++i)
-            sum += (double) weight (i - centre, cutoff) * input[i];
+            sum += (double) weightFrom (t, i - centre, cutoff) * input[i];
         output[j] = (float) sum;
     }
 }
