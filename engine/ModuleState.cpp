@@ -270,6 +270,38 @@ std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text
     return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end, (int) std::strlen (s + end)) };
 }
 
+juce::String encodeMemoryBlockBase64 (const void* data, size_t size, const juce::String& prefix)
+{
+    // The byte count, a dot, then six bits a character from the lowest bits up.
+    const auto head = prefix + juce::String ((unsigned int) size) + ".";
+    const auto headBytes = brimvale::utf8Length (head);
+    const size_t characters = (size * 8 + 5) / 6;
+    juce::String text (head);
+    text.preallocateBytes (headBytes + characters + 1);
+    auto* d = text.getCharPointer().getAddress() + headBytes;
+    const auto* b = static_cast<const unsigned char*> (data);
+    size_t i = 0;
+    for (; i + 3 <= size; i += 3)
+    {
+        const auto v = (std::uint32_t) b[i] | (std::uint32_t) b[i + 1] << 8 | (std::uint32_t) b[i + 2] << 16;
+        *d++ = memoryBlockAlphabet[v & 63];
+        *d++ = memoryBlockAlphabet[(v >> 6) & 63];
+        *d++ = memoryBlockAlphabet[(v >> 12) & 63];
+        *d++ = memoryBlockAlphabet[v >> 18];
+    }
+    if (i < size)
+    {
+        // The last one or two bytes: the bits past the end read as zeros.
+        auto v = (std::uint32_t) b[i];
+        if (i + 1 < size)
+            v |= (std::uint32_t) b[i + 1] << 8;
+        for (size_t left = characters - (i / 3) * 4; left > 0; --left, v >>= 6)
+            *d++ = memoryBlockAlphabet[v & 63];
+    }
+    *d = 0;
+    return text;
+}
+
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes)
 {
     // JUCE's form: the byte count in decimal, a dot, then six bits a
@@ -889,6 +921,6 @@ bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader
         return refuse (true);
 
     prefix = element.getStringAttribute ("prefix");
-    payload = base64 ? bytes.toBase64Encoding() : decoded;
+    payload = base64 ? encodeMemoryBlockBase64 (bytes.getData(), bytes.getSize()) : decoded;
     return true;
 }

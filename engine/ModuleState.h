@@ -64,6 +64,10 @@ juce::ValueTree typedXmlToValueTree (const juce::XmlElement& element);
 // Base64 that re-encode to themselves.
 bool decodeAnyBase64 (const juce::String& text, juce::MemoryBlock& bytes, Base64Kind& kind);
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes);
+// `prefix` followed by MemoryBlock::toBase64Encoding of the bytes, written in
+// one pass into one text (JUCE's encoder takes every six bits through a call
+// of its own).
+juce::String encodeMemoryBlockBase64 (const void* data, size_t size, const juce::String& prefix = {});
 bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes);
 
 bool isTextData (const juce::MemoryBlock& bytes, bool allowTrailingNul);

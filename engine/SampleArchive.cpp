@@ -1,6 +1,7 @@
 #include "engine/SampleArchive.h"
-#include "engine/StateText.h"
+#include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+#include "engine/StateText.h"
 #include "engine/UntouchedZeros.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ Base64Kind getBase64KindFromName (const juce::String& name)
 juce::String encodeBase64 (const void* data, size_t size, Base64Kind kind)
 {
     if (kind == Base64Kind::memoryBlock)
-        return juce::MemoryBlock (data, size).toBase64Encoding();
+        return encodeMemoryBlockBase64 (data, size);
     return juce::Base64::toBase64 (data, size);
 }
 

@@ -489,7 +489,7 @@ SynthModule::StateParts HostedPluginModule::saveExtraStateParts() const
         cachedStateBytes = state;
     else
         cachedStateBytes.reset();
-    cachedStateText = prefix + state.toBase64Encoding();
+    cachedStateText = encodeMemoryBlockBase64 (state.getData(), state.getSize(), prefix);
     return { {}, cachedStateText };
 }
 

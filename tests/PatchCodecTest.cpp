@@ -860,6 +860,23 @@ TEST (ModuleState, Base64Recognition)
     EXPECT_EQ (kind, Base64Kind::standard);
 }
 
+// A hosted card's state is this text, saved back as it came: the writer must
+// give JUCE's own encoding, to the last character, for every length.
+TEST (ModuleState, MemoryBlockBase64IsJucesOwn)
+{
+    for (size_t n : { 0, 1, 2, 3, 4, 5, 6, 7, 64, 65, 66, 100003 })
+    {
+        SCOPED_TRACE (n);
+        const auto bytes = pseudoRandomBytes (n, (int) n);
+        EXPECT_EQ (encodeMemoryBlockBase64 (bytes.getData(), bytes.getSize()), bytes.toBase64Encoding());
+        EXPECT_EQ (encodeMemoryBlockBase64 (bytes.getData(), bytes.getSize(), "w=400;h=300;"),
+                   "w=400;h=300;" + bytes.toBase64Encoding());
+    }
+    juce::MemoryBlock ones (1000, true);
+    std::memset (ones.getData(), 0xff, ones.getSize());
+    EXPECT_EQ (encodeMemoryBlockBase64 (ones.getData(), ones.getSize()), ones.toBase64Encoding());
+}
+
 TEST (ModuleState, TextDataCheck)
 {
     auto block = [] (std::initializer_list<int> v) {
