@@ -2,12 +2,14 @@
 #include "engine/ModuleState.h"
 #include "engine/NumberList.h"
 #include "engine/PatchFiles.h"
+#include "engine/StateText.h"
 #include "engine/XmlAttributes.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace
 {
@@ -265,7 +267,7 @@ juce::String encodeJsonBlobs (const juce::String& text, StateSampleContext& cont
         }
 
         const auto listed = encodeNumberLists (contentText, {});
-        if (listed != contentText)
+        if (! brimvale::sameText (listed, contentText))
             replacements[r.valueStart] = listed;
     }
 
@@ -372,9 +374,103 @@ FileTokenCount countFileTokens (const juce::XmlElement& state)
     return count;
 }
 
-juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader)
+namespace
+{
+// The sample tokens of a Lumaro state that sit beside a numeric "length" in
+// their object (a sample's "samples" and "samples_stereo"), by the position
+// of their opening quote, each with the most 16-bit values its sample can
+// read from it: the length, or twice that in the older form of 32-bit floats
+// that a preset's upgrade turns into 16-bit values. What lies past that is
+// never read, so it is never made.
+std::map<size_t, juce::int64> sampleTokenBounds (const std::string& s)
+{
+    struct Object
+    {
+        double length = 0.0;
+        bool hasLength = false;
+        std::vector<size_t> tokens;
+    };
+    std::vector<Object> open;
+    std::map<size_t, juce::int64> bounds;
+    const size_t n = s.size();
+    for (size_t pos = 0; pos < n;)
+    {
+        const char c = s[pos];
+        if (c == '{')
+            open.emplace_back();
+        else if (c == '}' && ! open.empty())
+        {
+            const auto object = std::move (open.back());
+            open.pop_back();
+            if (object.hasLength)
+            {
+                const double frames =
+                    std::isfinite (object.length) ? juce::jlimit (0.0, 1.0e18, std::trunc (object.length)) : 0.0;
+                for (auto at : object.tokens)
+                    bounds[at] = (juce::int64) frames * 2;
+            }
+        }
+        if (c != '"')
+        {
+            ++pos;
+            continue;
+        }
+        const auto close = findClosingQuote (s, pos + 1);
+        if (close == std::string::npos)
+            break;
+        auto k = close + 1;
+        while (k < n && isJsonSpace (s[k]))
+            ++k;
+        if (k >= n || s[k] != ':')
+        {
+            pos = close + 1;
+            continue;
+        }
+        auto v = k + 1;
+        while (v < n && isJsonSpace (s[v]))
+            ++v;
+        if (v >= n)
+            break;
+        const auto key = std::string_view (s).substr (pos + 1, close - pos - 1);
+        if (s[v] == '"')
+        {
+            if ((key == "samples" || key == "samples_stereo") && ! open.empty()
+                && s.compare (v + 1, sizeof (fileTokenStart) - 1, fileTokenStart) == 0)
+                open.back().tokens.push_back (v);
+            const auto valueClose = findClosingQuote (s, v + 1);
+            if (valueClose == std::string::npos)
+                break;
+            pos = valueClose + 1;
+            continue;
+        }
+        if (key == "length" && ! open.empty())
+        {
+            open.back().length = readNumberAt (s, v);
+            open.back().hasLength = true;
+        }
+        pos = v;
+    }
+    return bounds;
+}
+
+// The token with at most `bound` values, and the report's note when that
+// cut it.
+juce::String boundedSampleToken (const juce::String& text, juce::int64 bound)
+{
+    FileToken token;
+    if (! parseFileToken (text, token) || ! token.type.startsWith ("i16") || token.count <= bound)
+        return text;
+    StateNoteScope::note ("names more sample data than its sample's length holds (" + juce::String (token.count)
+                          + " values for " + juce::String (bound / 2) + " frames); the rest was left out.");
+    return makeFileToken (token.type, token.kind, bound, token.path);
+}
+} // namespace
+
+juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader, const juce::String& moduleType)
 {
     const auto s = text.toStdString();
+    const auto bounds =
+        moduleType.startsWith ("plugin.lumaro") ? sampleTokenBounds (s) : std::map<size_t, juce::int64>();
     std::string out;
     size_t pos = 0;
     for (;;)
@@ -386,7 +482,11 @@ juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader&
         if (close == std::string::npos)
             break;
         out.append (s, pos, start + 1 - pos);
-        out += decodeStateText (fromBytes (s.substr (start + 1, close - start - 1)), loader).toStdString();
+        auto token = fromBytes (s.substr (start + 1, close - start - 1));
+        if (const auto bound = bounds.find (start); bound != bounds.end())
+            token = boundedSampleToken (token, bound->second);
+        const auto decoded = decodeStateText (token, loader);
+        out.append (decoded.toRawUTF8(), brimvale::utf8Length (decoded));
         out += '"';
         pos = close + 1;
     }
@@ -453,7 +553,7 @@ juce::String blobLabel (const juce::XmlElement& e, const juce::String& attribute
 void encodeXmlBlobs (juce::XmlElement& e, StateSampleContext& context, const juce::String& inheritedName)
 {
     brimvale::xml::editAttributes (e, [&] (const juce::Identifier& id, juce::String& value) {
-        if (value.length() < 64)
+        if (brimvale::isShorterThan (value, 64))
             return true;
         const auto name = id.toString();
         const bool pinecrestWave =
@@ -461,7 +561,7 @@ void encodeXmlBlobs (juce::XmlElement& e, StateSampleContext& context, const juc
         const auto token = encodeXmlBlob (context, value, blobLabel (e, name, inheritedName), pinecrestWave);
         if (token.isNotEmpty())
             value = token;
-        else if (auto listed = encodeNumberLists (value, {}); listed != value)
+        else if (auto listed = encodeNumberLists (value, {}); ! brimvale::sameText (listed, value))
             value = listed;
         return true;
     });
@@ -477,14 +577,14 @@ void encodeXmlBlobs (juce::XmlElement& e, StateSampleContext& context, const juc
         }
 
         const auto text = child->getText();
-        if (text.length() < 64 || juce::CharacterFunctions::isWhitespace (text[0])
-            || juce::CharacterFunctions::isWhitespace (text[text.length() - 1]))
+        if (brimvale::isShorterThan (text, 64) || juce::CharacterFunctions::isWhitespace (text[0])
+            || juce::CharacterFunctions::isWhitespace (brimvale::lastCharacter (text)))
             continue;
 
         const auto token = encodeXmlBlob (context, text, blobLabel (e, {}, inheritedName), false);
         if (token.isNotEmpty())
             child->setText (token);
-        else if (auto listed = encodeNumberLists (text, {}); listed != text)
+        else if (auto listed = encodeNumberLists (text, {}); ! brimvale::sameText (listed, text))
             child->setText (listed);
     }
 }

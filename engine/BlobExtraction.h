@@ -30,7 +30,11 @@ struct JsonPairRecord
 std::vector<JsonPairRecord> scanJsonPairs (const std::string& text);
 
 juce::String encodeJsonBlobs (const juce::String& text, StateSampleContext& context);
-juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader);
+// With a Lumaro card's `moduleType`, a sample's token gives no more values
+// than a sample of the length beside it can read; a cut is noted in the
+// load report.
+juce::String decodeJsonTokens (const juce::String& text, const PatchEntryLoader& loader,
+                               const juce::String& moduleType = {});
 
 // File tokens a state's payload names, found without fetching any: in all,
 // and the most that one JSON list holds (its own items, not those of lists

@@ -1,6 +1,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
-#include "engine/PatchFiles.h"
 #include "engine/AppSettings.h"
+#include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
 
 // Calls one of the processor's message-thread chores on a timer.
 class BrimvaleZuzaderAudioProcessor::Watch : public juce::Timer
@@ -157,7 +158,7 @@ void BrimvaleZuzaderAudioProcessor::getStateInformation (juce::MemoryBlock& dest
     try
     {
         if (auto xml = writePatchXml (true, nullptr))
-            copyXmlToBinary (*xml, destData);
+            brimvale::xml::copyXmlToBinary (*xml, destData);
     }
     catch (const std::bad_alloc&)
     {

@@ -332,6 +332,11 @@ public:
 
     PatchSnapshot capturePatchSnapshot();
     juce::String getPatchSignature() const;
+    // The hash a state text gives (juce::String::hashCode64 of prefix +
+    // payload). The signature runs four times a second while the editor is
+    // open: a long payload (a card's kept state, a silence many cards share)
+    // is hashed once while it stays in use, not at every run.
+    juce::int64 stateSignatureHash (const brimvale::SynthModule::StateParts& state) const;
     void recordUndoStep (bool force);
     void recordUndoStepIfChanged() { recordUndoStep (false); }
     bool undo();
@@ -433,6 +438,16 @@ public:
     int getNumActiveVoices() const noexcept { return numActiveVoices; }
 
 private:
+    // Long payloads hashed by the last signatures; each holds its text, so
+    // the text's address names it while it is here.
+    struct PayloadHash
+    {
+        juce::String text;
+        juce::uint64 hash = 0, power = 1; // hash, and 101 ^ characters
+        bool used = false;
+    };
+    mutable std::vector<PayloadHash> payloadHashes;
+
     // The loads above without their guard against running out of memory.
     bool loadPatchFileOrThrow (const juce::File& file);
     bool loadPatchFromStreamOrThrow (juce::InputStream& in, const juce::String& name);

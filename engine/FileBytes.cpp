@@ -109,3 +109,29 @@ juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes, 
     return {};
 #endif
 }
+
+size_t readStreamBytes (juce::InputStream& in, juce::MemoryBlock& bytes, size_t maxBytes)
+{
+    const size_t start = bytes.getSize();
+    // A stream that knows its length is read into a block of that size.
+    const auto left = in.getNumBytesRemaining();
+    size_t room =
+        left > 0 ? (size_t) juce::jmin ((juce::int64) maxBytes, left) : juce::jmin (maxBytes, (size_t) 1 << 16);
+    size_t done = 0;
+    bytes.setSize (start + room);
+    while (done < maxBytes)
+    {
+        if (done == room)
+        {
+            room = juce::jmin (maxBytes, juce::jmax (room * 2, (size_t) 1 << 16));
+            bytes.setSize (start + room);
+        }
+        const auto chunk = (int) juce::jmin (room - done, (size_t) 1 << 20);
+        const auto n = in.read (static_cast<char*> (bytes.getData()) + start + done, chunk);
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    bytes.setSize (start + done);
+    return done;
+}

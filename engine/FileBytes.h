@@ -24,3 +24,9 @@ bool isRegularFile (const juce::File& file);
 // could not be read"). The file is opened without waiting, so a named pipe
 // put in its place between the check and the read cannot block either.
 juce::String readRegularFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes);
+
+// InputStream::readIntoMemoryBlock (bytes, maxBytes), appending what it reads
+// to the block and returning how much, but with a block that doubles as it
+// fills: JUCE's grows by at most a megabyte at a time and copies what it
+// holds at each step, which for a stream of a hundred megabytes is minutes.
+size_t readStreamBytes (juce::InputStream& in, juce::MemoryBlock& bytes, size_t maxBytes);

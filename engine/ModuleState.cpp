@@ -2,6 +2,7 @@
 #include "engine/BlobExtraction.h"
 #include "engine/NumberList.h"
 #include "engine/PatchFiles.h"
+#include "engine/StateText.h"
 #include "engine/XmlAttributes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 namespace
 {
@@ -210,7 +212,7 @@ bool rebuildArchive (const juce::XmlElement& state, const PatchEntryLoader& load
             const auto layout = textFormatFromLayout (*entry);
             if (! writesAsText (copy, layout))
                 return false;
-            data = utf8Bytes (copy.toString (layout), false);
+            data = utf8Bytes (brimvale::xml::toXmlText (copy, layout), false);
         }
         else if (entry->getStringAttribute ("format") == "text")
         {
@@ -237,10 +239,9 @@ bool rebuildArchive (const juce::XmlElement& state, const PatchEntryLoader& load
 bool isSoundValueTreeStream (const juce::MemoryBlock& bytes) { return ValueTreeStreamCheck (bytes).check(); }
 
 //==============================================================================
-std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text)
+size_t statePrefixLength (const char* s)
 {
     // Pairs are plain ASCII, so byte offsets into the UTF-8 text are safe cut points.
-    const char* const s = text.toRawUTF8();
     size_t end = 0;
     for (;;)
     {
@@ -257,7 +258,48 @@ std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text
             break;
         end += (size_t) j + 1;
     }
+    return end;
+}
+
+std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text)
+{
+    const char* const s = text.toRawUTF8();
+    const size_t end = statePrefixLength (s);
+    if (end == 0)
+        return { {}, text };
     return { juce::String::fromUTF8 (s, (int) end), juce::String::fromUTF8 (s + end, (int) std::strlen (s + end)) };
+}
+
+juce::String encodeMemoryBlockBase64 (const void* data, size_t size, const juce::String& prefix)
+{
+    // The byte count, a dot, then six bits a character from the lowest bits up.
+    const auto head = prefix + juce::String ((unsigned int) size) + ".";
+    const auto headBytes = brimvale::utf8Length (head);
+    const size_t characters = (size * 8 + 5) / 6;
+    juce::String text (head);
+    text.preallocateBytes (headBytes + characters + 1);
+    auto* d = text.getCharPointer().getAddress() + headBytes;
+    const auto* b = static_cast<const unsigned char*> (data);
+    size_t i = 0;
+    for (; i + 3 <= size; i += 3)
+    {
+        const auto v = (std::uint32_t) b[i] | (std::uint32_t) b[i + 1] << 8 | (std::uint32_t) b[i + 2] << 16;
+        *d++ = memoryBlockAlphabet[v & 63];
+        *d++ = memoryBlockAlphabet[(v >> 6) & 63];
+        *d++ = memoryBlockAlphabet[(v >> 12) & 63];
+        *d++ = memoryBlockAlphabet[v >> 18];
+    }
+    if (i < size)
+    {
+        // The last one or two bytes: the bits past the end read as zeros.
+        auto v = (std::uint32_t) b[i];
+        if (i + 1 < size)
+            v |= (std::uint32_t) b[i + 1] << 8;
+        for (size_t left = characters - (i / 3) * 4; left > 0; --left, v >>= 6)
+            *d++ = memoryBlockAlphabet[v & 63];
+    }
+    *d = 0;
+    return text;
 }
 
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes)
@@ -266,13 +308,15 @@ bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes
     // character, the lowest bits first. Only the text JUCE itself would write
     // for those bytes is taken (no leading zeros, no stray bits in the last
     // character), so the state saves back to the same text.
+    // The size and its dot are read before the text is measured, so a long
+    // text of another kind is turned away at once.
     const auto* s = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto length = text.getNumBytesAsUTF8();
     size_t dot = 0;
-    while (dot < length && dot <= 12 && s[dot] >= '0' && s[dot] <= '9')
+    while (dot <= 12 && s[dot] >= '0' && s[dot] <= '9')
         ++dot;
-    if (dot < 1 || dot > 12 || dot >= length || s[dot] != '.' || (dot > 1 && s[0] == '0'))
+    if (dot < 1 || dot > 12 || s[dot] != '.' || (dot > 1 && s[0] == '0'))
         return false;
+    const auto length = brimvale::utf8Length (text);
 
     // The stated size must be exactly what the characters after the dot can
     // hold, or a short text could ask for gigabytes.
@@ -328,7 +372,7 @@ bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes)
         return table;
     }();
     const auto* s = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto length = text.getNumBytesAsUTF8();
+    const auto length = brimvale::utf8Length (text);
     if (length % 4 != 0)
         return false;
     size_t padding = 0;
@@ -366,7 +410,7 @@ bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes)
 
 bool decodeAnyBase64 (const juce::String& text, juce::MemoryBlock& bytes, Base64Kind& kind)
 {
-    if (text.length() < 64)
+    if (text.getCharPointer().lengthUpTo (64) < 64)
         return false;
     if (decodeMemoryBlockBase64 (text, bytes))
     {
@@ -700,7 +744,7 @@ bool encodeTextState (juce::XmlElement& element, const juce::String& text, State
     }
 
     const auto encoded = encodeNumberLists (text, context.moduleType == "util.drawlfo" ? "i16" : "");
-    if (encoded == text)
+    if (brimvale::sameText (encoded, text))
         return false;
     element.setAttribute ("format", "text");
     element.addTextElement (encoded);
@@ -711,6 +755,19 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
                                                       const juce::String& stateText, SampleArchive& archive)
 {
     const auto [prefix, payload] = splitStatePrefix (stateText);
+    return encodeStateElement (moduleId, moduleType, prefix, payload, archive);
+}
+
+std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::String& moduleType,
+                                                      const juce::String& givenPrefix, const juce::String& givenPayload,
+                                                      SampleArchive& archive)
+{
+    // The element splits the text where splitStatePrefix does; parts cut
+    // elsewhere are joined and cut there.
+    juce::String prefix = givenPrefix, payload = givenPayload;
+    if (statePrefixLength (prefix.toRawUTF8()) != brimvale::utf8Length (prefix)
+        || statePrefixLength (payload.toRawUTF8()) != 0)
+        std::tie (prefix, payload) = splitStatePrefix (givenPrefix + givenPayload);
 
     auto element = std::make_unique<juce::XmlElement> ("State");
     if (prefix.isNotEmpty())
@@ -734,15 +791,17 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
     {
         // The element is kept only when what a reader would get back is the
         // text itself.
-        auto parsed = parseXmlSafely (element->toString (juce::XmlElement::TextFormat().withoutHeader()));
+        auto parsed =
+            parseXmlSafely (brimvale::xml::toXmlText (*element, juce::XmlElement::TextFormat().withoutHeader()));
         const PatchEntryLoader loader = [&archive] (const juce::String& path, juce::MemoryBlock& b) {
             return archive.findSample (path, b);
         };
-        juce::String decoded;
-        const bool passed = parsed != nullptr && decodeStateElement (*parsed, loader, decoded)
-                            && (decoded == stateText
-                                || (element->getStringAttribute ("format") == "zip" && decoded.startsWith (prefix)
-                                    && sameZipContents (decoded.substring (prefix.length()), payload)));
+        juce::String decodedPrefix, decoded;
+        const bool passed =
+            parsed != nullptr && decodeStateElement (*parsed, loader, moduleType, decodedPrefix, decoded)
+            && decodedPrefix == prefix
+            && (brimvale::sameText (decoded, payload)
+                || (element->getStringAttribute ("format") == "zip" && sameZipContents (decoded, payload)));
         if (passed)
         {
             archive.commit();
@@ -755,8 +814,12 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
 }
 
 //==============================================================================
-bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::MemoryBlock& bytes,
-                         juce::String& text)
+namespace
+{
+// `bytesOfText`: the bytes of a payload that decodes to a text are made too
+// (a state read as text needs only the text, and a long one would be copied).
+bool decodePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, const juce::String& moduleType,
+                    juce::MemoryBlock& bytes, juce::String& text, bool bytesOfText)
 {
     bytes.reset();
     text.clear();
@@ -773,22 +836,24 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
         decodeXmlTokens (copy, loader);
         if (format == "xml")
         {
-            juce::AudioProcessor::copyXmlToBinary (copy, bytes);
+            brimvale::xml::copyXmlToBinary (copy, bytes);
             return true;
         }
         const auto layout = textFormatFromLayout (element);
         if (! writesAsText (copy, layout))
             return false;
-        text = copy.toString (layout);
-        bytes = utf8Bytes (text, nul);
+        text = brimvale::xml::toXmlText (copy, layout);
+        if (bytesOfText)
+            bytes = utf8Bytes (text, nul);
         return true;
     }
 
     if (format == "json" || format == "text")
     {
         const auto content = element.getAllSubText();
-        text = format == "json" ? decodeJsonTokens (content, loader) : decodeStateText (content, loader);
-        bytes = utf8Bytes (text, nul);
+        text = format == "json" ? decodeJsonTokens (content, loader, moduleType) : decodeStateText (content, loader);
+        if (bytesOfText)
+            bytes = utf8Bytes (text, nul);
         return true;
     }
 
@@ -809,9 +874,27 @@ bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader
 
     return false;
 }
+} // namespace
+
+bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::MemoryBlock& bytes,
+                         juce::String& text)
+{
+    return decodePayload (element, loader, {}, bytes, text, true);
+}
 
 bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text,
                          bool* tooLarge, bool* tooManyFiles)
+{
+    juce::String prefix, payload;
+    if (! decodeStateElement (element, loader, {}, prefix, payload, tooLarge, tooManyFiles))
+        return false;
+    text = prefix.isEmpty() ? payload : prefix + payload;
+    return true;
+}
+
+bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader,
+                         const juce::String& moduleType, juce::String& prefix, juce::String& payload, bool* tooLarge,
+                         bool* tooManyFiles)
 {
     TokenBudget budget (getPatchLimits().maxStateBytes);
     const DecodedAudioScope decodedAudio;
@@ -830,14 +913,14 @@ bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader
             *tooManyFiles = true;
         return refuse (false);
     }
-    if (! decodeStatePayload (element, loader, bytes, decoded) || TokenBudget::wasExceeded())
+    const bool base64 = element.getStringAttribute ("encoding") == "base64";
+    if (! decodePayload (element, loader, moduleType, bytes, decoded, base64) || TokenBudget::wasExceeded())
         return refuse (TokenBudget::wasExceeded());
 
-    const bool base64 = element.getStringAttribute ("encoding") == "base64";
-    if ((juce::int64) (base64 ? bytes.getSize() : (size_t) decoded.getNumBytesAsUTF8())
-        > getPatchLimits().maxStateBytes)
+    if ((juce::int64) (base64 ? bytes.getSize() : brimvale::utf8Length (decoded)) > getPatchLimits().maxStateBytes)
         return refuse (true);
 
-    text = element.getStringAttribute ("prefix") + (base64 ? bytes.toBase64Encoding() : decoded);
+    prefix = element.getStringAttribute ("prefix");
+    payload = base64 ? encodeMemoryBlockBase64 (bytes.getData(), bytes.getSize()) : decoded;
     return true;
 }

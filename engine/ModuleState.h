@@ -20,6 +20,11 @@
 // Commits the samples it added on success, withdraws them otherwise.
 std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::String& moduleType,
                                                       const juce::String& stateText, SampleArchive& archive);
+// The same for the text prefix + payload, given in two parts so that a long
+// payload is not copied into one text first.
+std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::String& moduleType,
+                                                      const juce::String& prefix, const juce::String& payload,
+                                                      SampleArchive& archive);
 
 // The text a "State" element stands for. False for an element that does not
 // decode, whose decoding would exceed the state or load limit (then
@@ -27,6 +32,13 @@ std::unique_ptr<juce::XmlElement> encodeStateElement (int moduleId, const juce::
 // patch limits allow, in all or in one JSON list (then `tooManyFiles`; none
 // was fetched). Each sample file its tokens name is decoded once.
 bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::String& text,
+                         bool* tooLarge = nullptr, bool* tooManyFiles = nullptr);
+// The same text as the element's "prefix" and what its payload decodes to,
+// apart: a payload that is one shared text (a missing sample's silence)
+// stays that text instead of being copied behind the prefix. `moduleType`
+// is the card's, for the readers that depend on it (decodeJsonTokens).
+bool decodeStateElement (const juce::XmlElement& element, const PatchEntryLoader& loader,
+                         const juce::String& moduleType, juce::String& prefix, juce::String& payload,
                          bool* tooLarge = nullptr, bool* tooManyFiles = nullptr);
 bool decodeStatePayload (const juce::XmlElement& element, const PatchEntryLoader& loader, juce::MemoryBlock& bytes,
                          juce::String& text);
@@ -36,6 +48,8 @@ bool encodeTextState (juce::XmlElement& element, const juce::String& text, State
 
 // Leading "key=value;" pairs (1-8 lower-case letters, up to 12 of [0-9.-]).
 std::pair<juce::String, juce::String> splitStatePrefix (const juce::String& text);
+// The bytes those pairs take at the start of the UTF-8 text `s`.
+size_t statePrefixLength (const char* s);
 
 // Whether `bytes` is exactly one value tree as ValueTree::writeToStream writes
 // it, every count within the bytes, nesting within the patch depth limit and
@@ -50,6 +64,10 @@ juce::ValueTree typedXmlToValueTree (const juce::XmlElement& element);
 // Base64 that re-encode to themselves.
 bool decodeAnyBase64 (const juce::String& text, juce::MemoryBlock& bytes, Base64Kind& kind);
 bool decodeMemoryBlockBase64 (const juce::String& text, juce::MemoryBlock& bytes);
+// `prefix` followed by MemoryBlock::toBase64Encoding of the bytes, written in
+// one pass into one text (JUCE's encoder takes every six bits through a call
+// of its own).
+juce::String encodeMemoryBlockBase64 (const void* data, size_t size, const juce::String& prefix = {});
 bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes);
 
 bool isTextData (const juce::MemoryBlock& bytes, bool allowTrailingNul);

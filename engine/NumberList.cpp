@@ -1,5 +1,6 @@
 #include "engine/NumberList.h"
 #include "engine/ModuleState.h"
+#include "engine/StateText.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,23 +13,21 @@ namespace
 template <typename Fn>
 juce::String mapSegments (const juce::String& text, Fn&& fn)
 {
-    juce::MemoryOutputStream result ((size_t) text.getNumBytesAsUTF8() + 16);
     const char* const utf8 = text.toRawUTF8();
-    const char* start = utf8;
-    for (const char* p = utf8;; ++p)
+    juce::MemoryOutputStream result (std::strlen (utf8) + 16);
+    for (const char* start = utf8;;)
     {
-        const char c = *p;
-        if (c == 0 || c == '|' || c == ';')
-        {
-            const auto replaced = fn (juce::String::fromUTF8 (start, (int) (p - start)));
-            result.write (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
-            if (c == 0)
-                break;
-            result.writeByte (c);
-            start = p + 1;
-        }
+        const char* p = start + std::strcspn (start, "|;");
+        // The whole text as one segment stays the text itself, not a copy.
+        const auto segment = start == utf8 && *p == 0 ? text : juce::String::fromUTF8 (start, (int) (p - start));
+        const auto replaced = fn (segment);
+        result.write (replaced.toRawUTF8(), brimvale::utf8Length (replaced));
+        if (*p == 0)
+            break;
+        result.writeByte (*p);
+        start = p + 1;
     }
-    return result.toUTF8();
+    return brimvale::textOfUtf8 (result.getData(), result.getDataSize());
 }
 
 // A leading decimal integer as strtoll reads it (sign allowed, saturating).
@@ -86,37 +85,55 @@ void forEachNumber (const std::string& list, Fn&& fn)
 }
 } // namespace
 
-juce::String shortestFloatText (float x)
+namespace
 {
-    char buffer[64];
-    for (int digits = 6; digits <= 9; ++digits)
+// shortestFloatText into `buffer` (64 bytes); its length.
+size_t writeShortestFloat (float x, char* buffer)
+{
+    for (int digits = 6;; ++digits)
     {
-        const auto r = std::to_chars (buffer, buffer + sizeof (buffer), (double) x, std::chars_format::general, digits);
-        *r.ptr = 0;
+        const auto r = std::to_chars (buffer, buffer + 63, (double) x, std::chars_format::general, digits);
         float back = 0.0f;
         std::from_chars (buffer, r.ptr, back);
         if ((back == x && std::signbit (back) == std::signbit (x)) || digits == 9)
-            return juce::String (buffer);
+            return (size_t) (r.ptr - buffer);
     }
-    return {};
+}
+
+// Lists of thousands of numbers are written number by number into one
+// stream, without a text for each.
+void writeInteger (juce::OutputStream& out, int value)
+{
+    char buffer[16];
+    const auto r = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    out.write (buffer, (size_t) (r.ptr - buffer));
+}
+} // namespace
+
+juce::String shortestFloatText (float x)
+{
+    char buffer[64];
+    return juce::String::fromUTF8 (buffer, (int) writeShortestFloat (x, buffer));
 }
 
 bool isLowerHexText (const juce::String& text)
 {
-    const int n = text.length();
-    return n >= 64 && n % 2 == 0 && text.containsOnly ("0123456789abcdef");
+    // Hex digits are single bytes, so the byte count is the character count.
+    const char* const s = text.toRawUTF8();
+    const size_t n = std::strspn (s, "0123456789abcdef");
+    return n >= 64 && n % 2 == 0 && s[n] == 0;
 }
 
 juce::String encodeNumberLists (const juce::String& text, const juce::String& option)
 {
-    if (text.length() < 64 || text.startsWith ("brim-file:"))
+    if (brimvale::isShorterThan (text, 64) || text.startsWith ("brim-file:"))
         return text;
     return mapSegments (text, [&option] (const juce::String& s) { return encodeNumberSegment (s, option); });
 }
 
 juce::String encodeNumberSegment (const juce::String& segment, const juce::String& option)
 {
-    if (segment.length() < 64)
+    if (brimvale::isShorterThan (segment, 64))
         return segment;
 
     if (isLowerHexText (segment))
@@ -129,10 +146,10 @@ juce::String encodeNumberSegment (const juce::String& segment, const juce::Strin
         for (size_t i = 0; i < bytes.getSize(); ++i)
         {
             if (i > 0)
-                result << " ";
-            result << (int) b[i];
+                result.writeByte (' ');
+            writeInteger (result, (int) b[i]);
         }
-        return result.toUTF8();
+        return brimvale::textOfUtf8 (result.getData(), result.getDataSize());
     }
 
     juce::MemoryBlock bytes;
@@ -156,19 +173,20 @@ juce::String encodeNumberSegment (const juce::String& segment, const juce::Strin
     bool first = true;
     auto separate = [&out, &first] {
         if (! first)
-            out << " ";
+            out.writeByte (' ');
         first = false;
     };
 
     if (type == "f32")
     {
+        char buffer[64];
         for (size_t i = 0; i + 4 <= n; i += 4)
         {
             const auto bits = juce::ByteOrder::littleEndianInt (b + i);
             float f;
             std::memcpy (&f, &bits, 4);
             separate();
-            out << shortestFloatText (f);
+            out.write (buffer, writeShortestFloat (f, buffer));
         }
     }
     else if (type == "i16")
@@ -176,7 +194,7 @@ juce::String encodeNumberSegment (const juce::String& segment, const juce::Strin
         for (size_t i = 0; i + 2 <= n; i += 2)
         {
             separate();
-            out << (int) (juce::int16) juce::ByteOrder::littleEndianShort (b + i);
+            writeInteger (out, (int) (juce::int16) juce::ByteOrder::littleEndianShort (b + i));
         }
     }
     else
@@ -184,10 +202,10 @@ juce::String encodeNumberSegment (const juce::String& segment, const juce::Strin
         for (size_t i = 0; i < n; ++i)
         {
             separate();
-            out << (int) b[i];
+            writeInteger (out, (int) b[i]);
         }
     }
-    return out.toString();
+    return brimvale::textOfUtf8 (out.getData(), out.getDataSize());
 }
 
 juce::String decodeStateText (const juce::String& text, const PatchEntryLoader& loader)
@@ -201,9 +219,17 @@ juce::String decodeStateText (const juce::String& text, const PatchEntryLoader& 
         return encodeBase64 (bytes.getData(), bytes.getSize(), token.kind);
     }
 
-    if (! text.contains ("brim-"))
+    if (std::strstr (text.toRawUTF8(), "brim-") == nullptr)
         return text;
-    return mapSegments (text, [] (const juce::String& s) { return decodeNumberSegment (s); });
+    juce::String decoded;
+    if (SilenceScope::findDecodedList (text, decoded))
+        return decoded;
+    decoded = mapSegments (text, [] (const juce::String& s) { return decodeNumberSegment (s); });
+    // Kept only when every list in it decoded: a list cut by the budget is
+    // no text to hand to another state.
+    if (! TokenBudget::wasExceeded())
+        SilenceScope::keepDecodedList (text, decoded);
+    return decoded;
 }
 
 juce::String decodeNumberSegment (const juce::String& segment)

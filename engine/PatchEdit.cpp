@@ -322,9 +322,9 @@ int BrimvaleZuzaderAudioProcessor::duplicateModule (int id)
         to.setParameter (p.id, index >= 0 ? from.knobs[(size_t) index] : 0.0f);
     }
 
-    const auto state = from.saveExtraState();
-    if (state.isNotEmpty())
-        to.restoreExtraState (state);
+    const auto state = from.saveExtraStateParts();
+    if (state.prefix.isNotEmpty() || state.payload.isNotEmpty())
+        to.restoreExtraStateParts (state.prefix, state.payload);
 
     copy->colour = source->colour;
 

@@ -210,7 +210,8 @@ int measureXmlDepth (const char* s, size_t n, int limit)
     {
         if (s[i] != '<')
         {
-            ++i;
+            const auto* next = static_cast<const char*> (std::memchr (s + i, '<', n - i));
+            i = next != nullptr ? (size_t) (next - s) : n;
             continue;
         }
 
@@ -318,42 +319,46 @@ bool referencesAreWellFormed (const char* s)
 {
     bool inTag = false;
     char quote = 0;
-    for (const char* p = s; *p != 0; ++p)
+    for (const char* p = s;;)
     {
+        // Straight to the next character that matters where the scan stands.
+        p += std::strcspn (p, quote == '"' ? "&\"" : quote == '\'' ? "&'" : inTag ? "&\"'>" : "&<");
+        if (*p == 0)
+            return true;
         if (*p == '&')
         {
             if (! referenceIsWellFormed (p))
                 return false;
+            ++p;
             continue;
         }
         if (quote != 0)
         {
-            if (*p == quote)
-                quote = 0;
+            quote = 0;
+            ++p;
             continue;
         }
         if (inTag)
         {
-            if (*p == '"' || *p == '\'')
-                quote = *p;
-            else if (*p == '>')
+            if (*p == '>')
                 inTag = false;
+            else
+                quote = *p;
+            ++p;
             continue;
         }
-        if (*p != '<')
-            continue;
         const bool comment = std::strncmp (p, "<!--", 4) == 0;
         if (comment || std::strncmp (p, "<![CDATA[", 9) == 0)
         {
             const char* end = std::strstr (p, comment ? "-->" : "]]>");
             if (end == nullptr)
                 return false;
-            p = end + 2;
+            p = end + 3;
             continue;
         }
         inTag = true;
+        ++p;
     }
-    return true;
 }
 // Text beside child elements means nothing in any of our formats, and JUCE's
 // single-line writer (the one every saved plug-in state goes through) reads a

@@ -8,7 +8,9 @@
 #include "engine/ModuleState.h"
 #include "engine/NestedInstances.h"
 #include "engine/PatchFiles.h"
+#include "engine/StateText.h"
 #include "engine/Theme.h"
+#include "engine/XmlAttributes.h"
 
 #include <climits>
 #include <cmath>
@@ -224,21 +226,28 @@ void readState (const juce::XmlElement& element, ModuleInstance& instance, const
         juce::int64 bytes = 0;
         for (auto* child = custom->getFirstChildElement(); child != nullptr; child = child->getNextElement())
             if (child->isTextElement())
-                bytes += (juce::int64) child->getText().getNumBytesAsUTF8();
+                bytes += (juce::int64) brimvale::utf8Length (child->getText());
+        auto* first = custom->getFirstChildElement();
+        auto* second = first != nullptr ? first->getNextElement() : nullptr;
         if (bytes > getPatchLimits().maxStateBytes)
             report.notes.add ("The saved state of " + describe (instance.id, instance.info)
                               + " is too large and was not restored; it starts as new.");
+        else if (second != nullptr && second->getNextElement() == nullptr && first->isTextElement()
+                 && second->isTextElement())
+            // A state written in two parts (a patch of this session's history)
+            // goes back in its two parts.
+            instance.module->restoreExtraStateParts (first->getText(), second->getText());
         else
             instance.module->restoreExtraState (custom->getAllSubText());
     }
     else if (auto* state = element.getChildByName ("State"))
     {
-        juce::String text;
+        juce::String prefix, payload;
         const int missingBefore = TokenBudget::getMissingFiles();
         const int unreadableBefore = TokenBudget::getUnreadableFiles();
         bool tooLarge = false, tooManyFiles = false;
-        if (decodeStateElement (*state, loader, text, &tooLarge, &tooManyFiles))
-            instance.module->restoreExtraState (text);
+        if (decodeStateElement (*state, loader, instance.info->id, prefix, payload, &tooLarge, &tooManyFiles))
+            instance.module->restoreExtraStateParts (prefix, payload);
         else
             report.notes.add ("The saved state of " + describe (instance.id, instance.info)
                               + (tooManyFiles ? " names more sample data than one state may hold ("
@@ -294,7 +303,7 @@ void readEmbeddedSample (const juce::XmlElement& element, ModuleInstance& instan
     const auto file = sample->getStringAttribute ("file");
     if (base64.isNotEmpty())
     {
-        if ((juce::int64) base64.length() / 4 * 3 > getPatchLimits().maxEntryBytes)
+        if ((juce::int64) brimvale::utf8Length (base64) / 4 * 3 > getPatchLimits().maxEntryBytes)
         {
             report.notes.add ("The embedded sample of " + who + " is too large and was not loaded.");
             return;
@@ -508,6 +517,14 @@ std::unique_ptr<juce::XmlElement> BrimvaleZuzaderAudioProcessor::writePatchXml (
     colours->setAttribute ("wires", theme.wires ? 1 : 0);
     colours->setAttribute ("leaves", theme.leaves ? 1 : 0);
 
+    // The last long state encoded, and what it became (none: verbatim).
+    struct EncodedState
+    {
+        juce::String type, prefix, payload;
+        std::unique_ptr<juce::XmlElement> element;
+    } lastEncoded;
+    constexpr size_t longStateBytes = 1 << 16;
+
     auto* moduleList = root->createNewChildElement ("Modules");
     for (auto& m : modules)
     {
@@ -562,16 +579,43 @@ std::unique_ptr<juce::XmlElement> BrimvaleZuzaderAudioProcessor::writePatchXml (
         // the rest of the patch is still written, and the report says so.
         try
         {
-            const auto state = module.saveExtraState();
-            if (state.isNotEmpty())
+            const auto state = module.saveExtraStateParts();
+            if (state.prefix.isNotEmpty() || state.payload.isNotEmpty())
             {
                 std::unique_ptr<juce::XmlElement> structured;
-                if (! forPluginState && samples != nullptr && state.length() >= 64)
-                    structured = encodeStateElement (m->id, info.id, state, *samples);
+                if (! forPluginState && samples != nullptr
+                    && state.prefix.length() + (int) state.payload.getCharPointer().lengthUpTo (64) >= 64)
+                {
+                    // Cards of one type that keep the very same long text
+                    // (one kept state many cards share) write the same
+                    // element: the text is encoded, checked and held once.
+                    const bool same = lastEncoded.type == info.id && lastEncoded.prefix == state.prefix
+                                      && lastEncoded.payload.getCharPointer().getAddress()
+                                             == state.payload.getCharPointer().getAddress();
+                    if (same)
+                        structured.reset (lastEncoded.element != nullptr ? new juce::XmlElement (*lastEncoded.element)
+                                                                         : nullptr);
+                    else
+                        structured = encodeStateElement (m->id, info.id, state.prefix, state.payload, *samples);
+                    if (! same && state.payload.getCharPointer().sizeInBytes() > longStateBytes)
+                        lastEncoded = { info.id, state.prefix, state.payload,
+                                        structured != nullptr ? std::make_unique<juce::XmlElement> (*structured)
+                                                              : nullptr };
+                }
                 if (structured != nullptr)
+                {
                     e->addChildElement (structured.release());
+                }
                 else
-                    e->createNewChildElement ("CustomState")->addTextElement (state);
+                {
+                    // Written as one text; kept in two parts, a payload shared
+                    // by many cards stays one text in this document too.
+                    auto* custom = e->createNewChildElement ("CustomState");
+                    if (state.prefix.isNotEmpty())
+                        custom->addTextElement (state.prefix);
+                    if (state.payload.isNotEmpty())
+                        custom->addTextElement (state.payload);
+                }
             }
 
             if (storesSample)
@@ -870,9 +914,11 @@ bool BrimvaleZuzaderAudioProcessor::writePatchZip (juce::OutputStream& out)
     if (xml == nullptr)
         return false;
 
-    const auto text = xml->toString();
-    const char* raw = text.toRawUTF8();
-    juce::MemoryBlock utf8 (raw, std::strlen (raw));
+    juce::MemoryBlock utf8;
+    {
+        juce::MemoryOutputStream text (utf8, false);
+        brimvale::xml::writeXml (*xml, text);
+    }
     builder.addEntry (new juce::MemoryInputStream (utf8, true), 5, "patch.xml", juce::Time::getCurrentTime());
     return builder.writeToStream (out, nullptr);
 }

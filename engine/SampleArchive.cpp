@@ -1,5 +1,7 @@
 #include "engine/SampleArchive.h"
+#include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+#include "engine/StateText.h"
 #include "engine/UntouchedZeros.h"
 
 #include <cmath>
@@ -43,7 +45,7 @@ Base64Kind getBase64KindFromName (const juce::String& name)
 juce::String encodeBase64 (const void* data, size_t size, Base64Kind kind)
 {
     if (kind == Base64Kind::memoryBlock)
-        return juce::MemoryBlock (data, size).toBase64Encoding();
+        return encodeMemoryBlockBase64 (data, size);
     return juce::Base64::toBase64 (data, size);
 }
 
@@ -356,9 +358,63 @@ juce::MemoryBlock untouchedZeros (juce::int64 bytes)
 }
 } // namespace
 
+namespace
+{
+// The text encodeBase64 gives for `bytes` zero bytes, written straight into
+// the text (every six bits are zero, so every character is the alphabet's
+// first), without the zeros themselves or a second copy of the text.
+juce::String silentBase64 (juce::int64 bytes, Base64Kind kind)
+{
+    juce::String text;
+    size_t characters = 0, padding = 0;
+    if (kind == Base64Kind::memoryBlock)
+    {
+        // As MemoryBlock::toBase64Encoding writes it: the size, a dot, six bits a character.
+        text = juce::String ((unsigned int) bytes) + ".";
+        characters = (size_t) ((bytes * 8 + 5) / 6);
+    }
+    else
+    {
+        characters = (size_t) ((bytes + 2) / 3 * 4);
+        padding = bytes % 3 == 0 ? 0 : (size_t) (3 - bytes % 3);
+    }
+    const auto start = (size_t) text.getNumBytesAsUTF8();
+    text.preallocateBytes (start + characters + 1);
+    auto* d = text.getCharPointer().getAddress() + start;
+    std::memset (d, kind == Base64Kind::memoryBlock ? '.' : 'A', characters - padding);
+    std::memset (d + characters - padding, '=', padding);
+    d[characters] = 0;
+    return text;
+}
+} // namespace
+
 SilenceScope::SilenceScope() : previous (silenceScope) { silenceScope = this; }
 
 SilenceScope::~SilenceScope() { silenceScope = previous; }
+
+namespace
+{
+// Lists shorter than this are decoded again each time.
+constexpr size_t longListBytes = 1 << 16;
+} // namespace
+
+bool SilenceScope::findDecodedList (const juce::String& source, juce::String& text)
+{
+    if (silenceScope == nullptr || silenceScope->lastListSource.isEmpty()
+        || ! brimvale::sameText (source, silenceScope->lastListSource))
+        return false;
+    text = silenceScope->lastListText;
+    return true;
+}
+
+void SilenceScope::keepDecodedList (const juce::String& source, const juce::String& text)
+{
+    if (silenceScope == nullptr)
+        return;
+    const bool isLong = brimvale::utf8Length (source) >= longListBytes;
+    silenceScope->lastListSource = isLong ? source : juce::String();
+    silenceScope->lastListText = isLong ? text : juce::String();
+}
 
 bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loader, juce::String& text)
 {
@@ -388,11 +444,7 @@ bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loade
         text.clear();
         return true;
     }
-    const auto zeros = untouchedZeros (bytes);
-    if (bytes > 0 && zeros.isEmpty())
-        throw std::bad_alloc();
-    text = token.kind == Base64Kind::memoryBlock ? zeros.toBase64Encoding()
-                                                  : encodeBase64 (zeros.getData(), zeros.getSize(), token.kind);
+    text = silentBase64 (bytes, token.kind);
     if (silenceScope != nullptr)
     {
         silenceScope->lastKey = key;

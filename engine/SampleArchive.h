@@ -113,17 +113,25 @@ bool fetchSilentTokenText (const FileToken& token, const PatchEntryLoader& loade
 
 // One load's last silent text (only the last, so that what the states did
 // not keep is freed as the load goes on); scopes nest per thread, the
-// innermost serves.
+// innermost serves. It also keeps the last long number list decoded and its
+// text: a saved patch whose cards shared one kept state holds that state's
+// list once for each card, and the cards share its one text again.
 class SilenceScope
 {
 public:
     SilenceScope();
     ~SilenceScope();
 
+    // The text the list `source` decoded to when it is the last one decoded
+    // in this load (a long one); false without a scope or another list.
+    static bool findDecodedList (const juce::String& source, juce::String& text);
+    static void keepDecodedList (const juce::String& source, const juce::String& text);
+
 private:
     friend bool fetchSilentTokenText (const FileToken&, const PatchEntryLoader&, juce::String&);
     std::pair<juce::int64, int> lastKey { -1, 0 };
     juce::String lastText;
+    juce::String lastListSource, lastListText;
     SilenceScope* previous;
 
     JUCE_DECLARE_NON_COPYABLE (SilenceScope)

@@ -40,4 +40,28 @@ juce::StringArray splitStateText (const juce::String& text, char separator, int 
         ++start;
     return splitStateText (start.getAddress(), separator, maxTokens, skipEmpty);
 }
+juce::juce_wchar lastCharacter (const juce::String& text)
+{
+    const char* const start = text.toRawUTF8();
+    const char* p = start + std::strlen (start);
+    if (p == start)
+        return 0;
+    // Back over the continuation bytes of a multi-byte character.
+    do
+        --p;
+    while (p > start && (static_cast<unsigned char> (*p) & 0xc0) == 0x80);
+    return juce::CharPointer_UTF8 (p).getAndAdvance();
+}
+juce::String textOfUtf8 (const void* data, size_t size)
+{
+    juce::String text;
+    if (size == 0)
+        return text;
+    text.preallocateBytes (size);
+    auto* d = text.getCharPointer().getAddress();
+    std::memcpy (d, data, size);
+    d[size] = 0;
+    return text;
+}
+
 } // namespace brimvale

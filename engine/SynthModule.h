@@ -266,6 +266,21 @@ public:
     // Module state beyond the parameters.
     virtual juce::String saveExtraState() const { return {}; }
     virtual void restoreExtraState (const juce::String&) {}
+
+    // The same state as a leading part and the rest, prefix + payload being
+    // the text itself. A card that keeps a long payload as it came (one text
+    // that many cards of a load share, say) hands it on and takes it back
+    // without joining it to its prefix, so the copies stay that one text.
+    struct StateParts
+    {
+        juce::String prefix, payload;
+        juce::String joined() const { return prefix.isEmpty() ? payload : prefix + payload; }
+    };
+    virtual StateParts saveExtraStateParts() const { return { {}, saveExtraState() }; }
+    virtual void restoreExtraStateParts (const juce::String& prefix, const juce::String& payload)
+    {
+        restoreExtraState (prefix.isEmpty() ? payload : prefix + payload);
+    }
     virtual double getMaxLoadSeconds() const { return 240.0; }
 
     // Host-parameter slot granted by the compile (DAW-Mod modules only).

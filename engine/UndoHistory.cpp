@@ -76,8 +76,49 @@ PatchSnapshot BrimvaleZuzaderAudioProcessor::capturePatchSnapshot()
     return snapshot;
 }
 
+juce::int64 BrimvaleZuzaderAudioProcessor::stateSignatureHash (const brimvale::SynthModule::StateParts& state) const
+{
+    // hashCode64 runs h = 101 h + c over the characters, so the hash of a
+    // joined text is hash (prefix) * 101 ^ length (payload) + hash (payload).
+    constexpr juce::uint64 multiplier = 101;
+    auto hashOf = [] (const juce::String& text, juce::uint64& hash, juce::uint64& power) {
+        hash = 0;
+        power = 1;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            hash = multiplier * hash + (juce::uint64) p.getAndAdvance();
+            power *= multiplier;
+        }
+    };
+    // Hashed at every signature below this many bytes; kept above it.
+    constexpr size_t keptFrom = 1 << 16;
+
+    const auto* address = state.payload.getCharPointer().getAddress();
+    PayloadHash* kept = nullptr;
+    for (auto& entry : payloadHashes)
+        if (entry.text.getCharPointer().getAddress() == address)
+            kept = &entry;
+    juce::uint64 hash = 0, power = 1;
+    if (kept != nullptr)
+    {
+        kept->used = true;
+        hash = kept->hash;
+        power = kept->power;
+    }
+    else
+    {
+        hashOf (state.payload, hash, power);
+        if (state.payload.getCharPointer().sizeInBytes() > keptFrom)
+            payloadHashes.push_back ({ state.payload, hash, power, true });
+    }
+    return (juce::int64) ((juce::uint64) state.prefix.hashCode64() * power + hash);
+}
+
 juce::String BrimvaleZuzaderAudioProcessor::getPatchSignature() const
 {
+    const juce::ScopedLock sl (patchLock);
+    for (auto& entry : payloadHashes)
+        entry.used = false;
     juce::String s;
     s.preallocateBytes (4096);
     s << patchName << "|";
@@ -104,12 +145,15 @@ juce::String BrimvaleZuzaderAudioProcessor::getPatchSignature() const
         if (m->module != nullptr)
         {
             auto& module = *m->module;
+            const auto state = module.saveExtraStateParts();
+            const auto hash = movesItsPlayhead (typeId) ? signatureStateText (typeId, state.joined()).hashCode64()
+                                                        : stateSignatureHash (state);
             if (typeId.startsWith ("plugin."))
-                s << signatureStateText (typeId, module.saveExtraState()).hashCode64() << "/" << module.sampleVersion.load();
+                s << hash << "/" << module.sampleVersion.load();
             else
                 // Every module's own state and sample count as well, so an edit
                 // of either is a step of its own and undo never loses it.
-                s << "s" << module.saveExtraState().hashCode64() << "/" << module.sampleVersion.load();
+                s << "s" << hash << "/" << module.sampleVersion.load();
         }
         s << ";";
     }
@@ -123,6 +167,10 @@ juce::String BrimvaleZuzaderAudioProcessor::getPatchSignature() const
         s << l.fromModule << l.fromSocket << ">" << l.toModule << l.param << "=" << juce::String (l.depth, 4)
           << (l.bipolar ? "" : "u") << ";";
 
+    // A payload no module holds any longer goes, and its text with it.
+    payloadHashes.erase (std::remove_if (payloadHashes.begin(), payloadHashes.end(),
+                                         [] (const PayloadHash& entry) { return ! entry.used; }),
+                         payloadHashes.end());
     return s;
 }
 

@@ -28,4 +28,15 @@ int editAttributes (juce::XmlElement& element,
 // Returns the number removed.
 int keepFirstAttributes (juce::XmlElement& element, int limit);
 
+// What XmlElement::writeTo writes for the element in that format, byte for
+// byte, but in runs: JUCE hands the stream one character at a time, which
+// for a document of tens of megabytes (states of long samples) costs
+// seconds, and under the sanitizers a minute.
+void writeXml (const juce::XmlElement& element, juce::OutputStream& out,
+               const juce::XmlElement::TextFormat& format = {});
+// XmlElement::toString, the same way.
+juce::String toXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format = {});
+// AudioProcessor::copyXmlToBinary, the same way.
+void copyXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData);
+
 } // namespace brimvale::xml

@@ -108,13 +108,55 @@ void writeSeeds (const juce::File& folder)
         return "<Module id=\"" + juce::String (id) + "\" type=\"" + type + "\" x=\"" + juce::String (id * 60)
                + "\" y=\"0\">" + state + "</Module>";
     };
+    // Twelve silences of one length and four of their own; each run reads,
+    // writes and reads again every one, so they stay some hundred kilobytes.
     juce::String silences;
     for (int i = 1; i <= 16; ++i)
         silences += module (i, "util.text",
                             "<State encoding=\"none\" format=\"text\">brim-file:i16:std:n="
-                                + juce::String (i <= 12 ? 1 << 20 : (1 << 20) + i) + ":samples/gone" + juce::String (i)
+                                + juce::String (i <= 12 ? 1 << 16 : (1 << 16) + i) + ":samples/gone" + juce::String (i)
                                 + ".wav</State>");
     writeArchive ("seed-silence.brim", silences, {});
+
+    // Cards that keep a state they cannot read, behind their editor size.
+    juce::String kept;
+    for (int i = 1; i <= 4; ++i)
+        kept += module (i, "plugin.opaltone",
+                        "<State prefix=\"w=400;h=300;\" encoding=\"none\" format=\"text\">brim-file:f32:std:n="
+                            + juce::String (1 << 16) + ":samples/missing.wav</State>");
+    writeArchive ("seed-kept.brim", kept, {});
+
+    // A Lumaro card's own state whose stereo sample of 1000 frames names a
+    // million values of a missing file for each channel.
+    {
+        BrimvaleZuzaderAudioProcessor card;
+        juce::ZipFile::Builder unused;
+        auto saved = card.addModule ("plugin.lumaro", 0, 0) >= 0 ? card.writePatchXml (false, &unused) : nullptr;
+        auto* modules = saved != nullptr ? saved->getChildByName ("Modules") : nullptr;
+        auto* first = modules != nullptr ? modules->getChildElement (0) : nullptr;
+        if (auto* state = first != nullptr ? first->getChildByName ("State") : nullptr)
+        {
+            auto json = state->getAllSubText();
+            const int start = json.indexOf ("\"sample\":{");
+            const int end = json.indexOf (start, "}");
+            if (start >= 0 && end > start)
+            {
+                auto token = [] (int channel) {
+                    return "\"brim-file:i16." + juce::String (channel) + ":std:n=" + juce::String (1 << 20)
+                           + ":samples/missing.wav\"";
+                };
+                json = json.substring (0, start)
+                       + "\"sample\":{\"length\":1000,\"name\":\"Gone\",\"sample_rate\":44100,\"samples\":" + token (0)
+                       + ",\"samples_stereo\":" + token (1) + json.substring (end);
+                state->deleteAllChildElements();
+                state->addTextElement (json);
+                writeArchive ("seed-sample-length.brim",
+                              module (1, "plugin.lumaro",
+                                      state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())),
+                              {});
+            }
+        }
+    }
 
     juce::String cards;
     for (int i = 1; i <= 4; ++i)

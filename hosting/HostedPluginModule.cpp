@@ -470,7 +470,9 @@ void HostedPluginModule::learnExtraContentSize()
 }
 
 //==============================================================================
-juce::String HostedPluginModule::saveExtraState() const
+juce::String HostedPluginModule::saveExtraState() const { return saveExtraStateParts().joined(); }
+
+SynthModule::StateParts HostedPluginModule::saveExtraStateParts() const
 {
     juce::MemoryBlock state;
     if (processor != nullptr)
@@ -480,18 +482,35 @@ juce::String HostedPluginModule::saveExtraState() const
 
     const juce::ScopedLock sl (stateCacheLock);
     if (unappliedStateText.isNotEmpty() && sameBytes (state, stateWhenUnapplied))
-        return prefix + unappliedStateText;
+        return { prefix, unappliedStateText };
     if (sameBytes (state, cachedStateBytes) && cachedStateText.startsWith (prefix))
-        return cachedStateText;
+        return { {}, cachedStateText };
     if (state.getSize() > 0)
         cachedStateBytes = state;
     else
         cachedStateBytes.reset();
-    cachedStateText = prefix + state.toBase64Encoding();
-    return cachedStateText;
+    cachedStateText = encodeMemoryBlockBase64 (state.getData(), state.getSize(), prefix);
+    return { {}, cachedStateText };
 }
 
-void HostedPluginModule::restoreExtraState (const juce::String& text)
+namespace
+{
+// Whether `prefix` is nothing but whole size pairs ("w=...;" and "h=...;"),
+// the pairs restoreExtraState reads before the processor's state.
+bool holdsOnlySizePairs (juce::String prefix)
+{
+    while (prefix.startsWith ("w=") || prefix.startsWith ("h="))
+    {
+        const int end = prefix.indexOfChar (';');
+        if (end < 0)
+            return false;
+        prefix = prefix.substring (end + 1);
+    }
+    return prefix.isEmpty();
+}
+} // namespace
+
+juce::String HostedPluginModule::readEditorSizes (const juce::String& text)
 {
     auto rest = text;
     while (rest.startsWith ("w=") || rest.startsWith ("h="))
@@ -513,7 +532,30 @@ void HostedPluginModule::restoreExtraState (const juce::String& text)
             editorHeight.store (size);
         rest = rest.containsChar (';') ? rest.fromFirstOccurrenceOf (";", false, false) : juce::String();
     }
+    return rest;
+}
 
+void HostedPluginModule::restoreExtraState (const juce::String& text)
+{
+    restoreProcessorState (readEditorSizes (text));
+}
+
+void HostedPluginModule::restoreExtraStateParts (const juce::String& prefix, const juce::String& payload)
+{
+    // The payload is taken as it came (a long one is never copied out of a
+    // joined text) when the prefix holds the sizes alone and the payload
+    // starts no pair of its own; otherwise the text is read whole.
+    if (! holdsOnlySizePairs (prefix) || payload.startsWith ("w=") || payload.startsWith ("h="))
+    {
+        restoreExtraState (prefix + payload);
+        return;
+    }
+    readEditorSizes (prefix);
+    restoreProcessorState (payload);
+}
+
+void HostedPluginModule::restoreProcessorState (const juce::String& rest)
+{
     if (rest.isEmpty() || processor == nullptr)
         return;
 

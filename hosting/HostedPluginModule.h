@@ -85,8 +85,11 @@ public:
     // shown (some editors fit themselves to the display they find).
     void learnExtraContentSize() override;
     juce::String getLinkedGroup() const override;
-    juce::String saveExtraState() const override;
-    void restoreExtraState (const juce::String& text) override;
+    // Final: the two forms read and write one state through one path.
+    juce::String saveExtraState() const final;
+    void restoreExtraState (const juce::String& text) final;
+    StateParts saveExtraStateParts() const final;
+    void restoreExtraStateParts (const juce::String& prefix, const juce::String& payload) final;
 
     // Stores the size clamped to minEditorWidth x minEditorHeight .. maxEditorSize.
     void setEditorSize (int width, int height);
@@ -125,6 +128,9 @@ private:
     };
 
     void processHostedBlock();
+    // Reads the leading size pairs into the editor size; the rest of the text.
+    juce::String readEditorSizes (const juce::String& text);
+    void restoreProcessorState (const juce::String& rest);
     void updatePlayHead();
     void clearBlockBuffer() noexcept;
     void addMidiIfRoom (const juce::uint8* data, int numBytes, int position) noexcept;

@@ -178,9 +178,7 @@ TEST (BinsqueezeState, HostileStatesChangeNothingTheyShouldNotAndLeaveAFiniteSou
     withNan[7] = std::numeric_limits<float>::quiet_NaN();
     withNan[9] = std::numeric_limits<float>::infinity();
 
-    juce::String deep ("<STATE>");
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = "<STATE>" + juce::String::repeatedString ("<a>", 100000);
 
     struct Case
     {

@@ -285,9 +285,7 @@ TEST (BinwiseState, HostileStatesLeaveTheStateAndTheSoundThatWereThere)
         edit (*xml);
         return binaryOf (*xml);
     };
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     struct Case
     {
         const char* what;

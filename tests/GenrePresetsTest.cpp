@@ -479,41 +479,61 @@ INSTANTIATE_TEST_SUITE_P (GenrePresetBuilder, GenrePresetSample, ::testing::Rang
 
 // Every Kick and Perc preset ends in its gain stages, straight into the
 // output, and played as its role is measured peaks at or under -1 dBFS: its
-// trim holds it there, as it does every other role's.
-class GenrePresetDrums : public ::testing::TestWithParam<const char*>
+// trim holds it there, as it does every other role's. One case per preset:
+// each measure plays eight renders, some ten seconds under the sanitizers,
+// so the cases run side by side.
+namespace
+{
+std::vector<int> drumPresets()
+{
+    std::vector<int> drums;
+    const auto& library = getGenrePresetLibrary();
+    for (int i = 0; i < library.size(); ++i)
+        if (const auto role = library[i]["cat"].toString(); role == "Kick" || role == "Perc")
+            drums.push_back (i);
+    return drums;
+}
+} // namespace
+
+TEST (GenrePresetBuilder, TheDrumCasesHoldEveryKickAndPerc)
+{
+    const auto& library = getGenrePresetLibrary();
+    int kicks = 0, percs = 0;
+    for (int i : drumPresets())
+        (library[i]["cat"].toString() == "Kick" ? kicks : percs)++;
+    EXPECT_GT (kicks, 10);
+    EXPECT_GT (percs, 10);
+}
+
+class GenrePresetDrums : public ::testing::TestWithParam<size_t>
 {
 };
 
 TEST_P (GenrePresetDrums, EndInTheirGainStagesAndTheirTrimsHoldThePeak)
 {
     const auto& library = getGenrePresetLibrary();
-    int measured = 0;
-    for (int i = 0; i < library.size(); ++i)
-    {
-        if (library[i]["cat"].toString() != GetParam())
-            continue;
-        SCOPED_TRACE (library[i]["name"].toString().toStdString());
-        BrimvaleZuzaderAudioProcessor p;
-        p.buildGeneratedPatch ([i] (BrimvaleZuzaderAudioProcessor& q) { return buildLibraryPreset (q, i, 0); });
-        // The last gain stage feeds the output; nothing sits after it.
-        EXPECT_TRUE (ofType (p, "fx.limiter").empty());
-        const auto* output = ofType (p, "io.audioOut").front();
-        const ModuleInstance* last = nullptr;
-        for (auto& c : p.cables)
-            if (c.toModule == output->id && c.toSocket == "audioIn")
-                last = p.findModule (c.fromModule);
-        ASSERT_NE (last, nullptr);
-        EXPECT_EQ (last->info->id, "util.volume");
-        const auto loudness = measureLibraryPreset (i);
-        EXPECT_TRUE (loudness.finite);
-        EXPECT_GT (loudness.peak, 0.0);
-        EXPECT_LE (loudness.peak, peakCeiling + 1.0e-4);
-        ++measured;
-    }
-    EXPECT_GT (measured, 10);
+    const auto drums = drumPresets();
+    ASSERT_LT (GetParam(), drums.size());
+    const int i = drums[GetParam()];
+    SCOPED_TRACE (library[i]["name"].toString().toStdString());
+    BrimvaleZuzaderAudioProcessor p;
+    p.buildGeneratedPatch ([i] (BrimvaleZuzaderAudioProcessor& q) { return buildLibraryPreset (q, i, 0); });
+    // The last gain stage feeds the output; nothing sits after it.
+    EXPECT_TRUE (ofType (p, "fx.limiter").empty());
+    const auto* output = ofType (p, "io.audioOut").front();
+    const ModuleInstance* last = nullptr;
+    for (auto& c : p.cables)
+        if (c.toModule == output->id && c.toSocket == "audioIn")
+            last = p.findModule (c.fromModule);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->info->id, "util.volume");
+    const auto loudness = measureLibraryPreset (i);
+    EXPECT_TRUE (loudness.finite);
+    EXPECT_GT (loudness.peak, 0.0);
+    EXPECT_LE (loudness.peak, peakCeiling + 1.0e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P (GenrePresetBuilder, GenrePresetDrums, ::testing::Values ("Kick", "Perc"));
+INSTANTIATE_TEST_SUITE_P (GenrePresetBuilder, GenrePresetDrums, ::testing::Range<size_t> (0, drumPresets().size()));
 
 TEST (GenrePresetBuilder, SeedVariesJitteredValuesAndMarksTheLabel)
 {

@@ -355,9 +355,7 @@ TEST (Glint12State, HostileStatesLeaveTheSoundThatWasThere)
     const auto before = stateOf (p);
     const char junk[] = "VC2!\x10\x00\x00\x00not xml at all";
     p.setStateInformation (junk, (int) sizeof (junk));
-    juce::String deep ("<Parameters>");
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = "<Parameters>" + juce::String::repeatedString ("<a>", 100000);
     juce::MemoryOutputStream deepBytes;
     deepBytes << deep;
     juce::MemoryBlock wrapped;

@@ -475,9 +475,7 @@ TEST (GroveletState, HostileStatesAreRefusedOrBounded)
         out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
         return b;
     };
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     const juce::String base = "<STATE tempoLockSteps=\"2\"><PARAM id=\"vol\" value=\"0.25\"/>";
     juce::String manyPaths;
     for (int i = 0; i < 300; ++i)

@@ -5,6 +5,7 @@
 
 #include "ConditionWait.h"
 #include "RenderCommand.h"
+#include "ResidentMemory.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <set>
 #include <thread>
 
 using brimvale::test::TemporaryFolder;
@@ -809,10 +811,11 @@ TEST (HostileMemory, AWaveComponentOfManyKeyframesIsRefusedBeforeItsFramesAreMad
     ASSERT_GT (itemEnd, itemStart);
     const auto item = xml.substring (itemStart, itemEnd + 1);
     ASSERT_TRUE (item.contains ("brim-file:")) << item;
-    juce::String many;
+    // Joined once: a text grown by 20000 appends is copied at every one.
+    juce::StringArray items;
     for (int i = 0; i < 20000; ++i)
-        many << (i > 0 ? "," : "") << item;
-    xml = xml.substring (0, itemStart) + many + xml.substring (itemEnd + 1);
+        items.add (item);
+    xml = xml.substring (0, itemStart) + items.joinIntoString (",") + xml.substring (itemEnd + 1);
     xml = xml.replace ("</Modules>", moduleXml (2, "io.audioOut") + "</Modules>");
 
     const auto file = archiveOf (xml, samples);
@@ -823,6 +826,198 @@ TEST (HostileMemory, AWaveComponentOfManyKeyframesIsRefusedBeforeItsFramesAreMad
     ASSERT_EQ (p.modules.size(), 2u);
     // One card and the patch's text: far from 20000 frames' 8 KB each.
     EXPECT_LT (TokenBudget::heapBytesInUse() - before, (juce::int64) 320 << 20);
+}
+
+namespace
+{
+// The patch of one card's own save (its "patch.xml" and sample entries).
+std::pair<juce::String, std::vector<std::pair<juce::String, juce::MemoryBlock>>> savedPatchOf (const char* type)
+{
+    P one;
+    if (one.addModule (type, 0, 0) < 0)
+        return {};
+    juce::MemoryBlock saved;
+    {
+        juce::MemoryOutputStream out (saved, false);
+        if (! one.writePatchZip (out))
+            return {};
+    }
+    juce::MemoryInputStream in (saved, false);
+    juce::ZipFile zip (in);
+    juce::String xml;
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> samples;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (i));
+        if (entry == nullptr)
+            return {};
+        juce::MemoryBlock bytes;
+        entry->readIntoMemoryBlock (bytes);
+        if (zip.getEntry (i)->filename == "patch.xml")
+            xml = bytes.toString();
+        else
+            samples.emplace_back (zip.getEntry (i)->filename, bytes);
+    }
+    return { xml, samples };
+}
+
+// Two long texts compared at memory speed.
+bool sameText (const juce::String& a, const juce::String& b) { return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0; }
+
+// The JSON a Lumaro card's state holds (its prefix, then MemoryBlock Base64 of the text and a zero).
+juce::String lumaroJsonOf (const juce::String& state)
+{
+    juce::MemoryBlock bytes;
+    if (! decodeMemoryBlockBase64 (splitStatePrefix (state).second, bytes))
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                   (int) std::strlen (static_cast<const char*> (bytes.getData())));
+}
+} // namespace
+
+TEST (HostileMemory, CardsKeepingOneSilenceBehindTheirPrefixShareItsOneText)
+{
+    if (TokenBudget::heapBytesInUse() == 0)
+        GTEST_SKIP() << "the allocator cannot tell what the heap holds here";
+
+    // Eight Opaltone cards that cannot read their state keep it, to save it
+    // again: 2 MB of a missing sample's silence behind their editor size.
+    // The load, the history, a copy of a card, an undo and the next save
+    // keep that silence as one text, and every card still saves what it kept.
+    constexpr int cards = 8;
+    constexpr juce::int64 values = 1 << 19;
+    constexpr int textLength = (int) ((values * 4 + 2) / 3 * 4);
+    const auto kept = "w=400;h=300;" + juce::String::repeatedString ("A", textLength - 1) + "=";
+    auto patchOf = [] (bool withState) {
+        juce::String modules;
+        for (int i = 1; i <= cards; ++i)
+            modules += moduleXml (i, "plugin.opaltone",
+                                  withState ? "<State prefix=\"w=400;h=300;\" encoding=\"none\" format=\"text\">"
+                                              "brim-file:f32:std:n=" + juce::String (values) + ":samples/missing.wav</State>"
+                                            : juce::String());
+        return archiveOf (patchXml (modules + moduleXml (cards + 1, "io.audioOut")));
+    };
+    // Every card saves what it kept, and all of them hold one text for it.
+    auto keptByAll = [&] (const P& p, std::vector<int> ids) {
+        std::set<const void*> texts;
+        for (int id : ids)
+        {
+            const auto& module = *p.findModule (id)->module;
+            if (! sameText (module.saveExtraState(), kept))
+                return "card " + juce::String (id) + " does not save what it kept";
+            texts.insert (module.saveExtraStateParts().payload.getCharPointer().getAddress());
+        }
+        return texts.size() == 1 ? juce::String() : juce::String ((int) texts.size()) + " texts";
+    };
+    std::vector<int> ids;
+    for (int i = 1; i <= cards; ++i)
+        ids.push_back (i);
+
+    // The same cards without the state: what the cards themselves take.
+    const auto plainBefore = TokenBudget::heapBytesInUse();
+    P plain;
+    ASSERT_TRUE (loadArchive (plain, patchOf (false)));
+    const auto plainCards = TokenBudget::heapBytesInUse() - plainBefore;
+
+    const auto before = TokenBudget::heapBytesInUse();
+    P p;
+    ASSERT_TRUE (loadArchive (p, patchOf (true)));
+    ASSERT_EQ (p.modules.size(), (size_t) cards + 1);
+    EXPECT_LT (TokenBudget::heapBytesInUse() - before - plainCards, 2 * textLength) << "one text, not one a card";
+    EXPECT_EQ (keptByAll (p, ids), "");
+
+    p.recordUndoStep (true);
+    const int copy = p.duplicateModule (1);
+    ASSERT_GT (copy, 0);
+    p.recordUndoStep (true);
+    EXPECT_EQ (p.undoStack.size(), 1u) << "the copy is one step";
+    p.recordUndoStep (true);
+    EXPECT_EQ (p.undoStack.size(), 1u) << "the kept states are the same step after step";
+    auto withCopy = ids;
+    withCopy.push_back (copy);
+    EXPECT_EQ (keptByAll (p, withCopy), "");
+    EXPECT_LT (TokenBudget::heapBytesInUse() - before - plainCards, 3 * textLength)
+        << "the history and the copy hold the same text";
+
+    ASSERT_TRUE (p.undo());
+    ASSERT_EQ (p.modules.size(), (size_t) cards + 1);
+    EXPECT_EQ (keptByAll (p, ids), "") << "after the undo";
+    p.recordUndoStep (true);
+    EXPECT_TRUE (p.redoStack.size() == 1u && p.undoStack.empty()) << "the undone patch is the step it was";
+
+    juce::MemoryBlock saved;
+    {
+        juce::MemoryOutputStream out (saved, false);
+        ASSERT_TRUE (p.writePatchZip (out));
+    }
+    P again;
+    ASSERT_TRUE (loadArchive (again, saved));
+    ASSERT_EQ (again.modules.size(), (size_t) cards + 1);
+    EXPECT_EQ (keptByAll (again, ids), "") << "after the save";
+}
+
+TEST (HostileMemory, ASampleTokenPastItsLengthGivesWhatTheSampleReadsAndIsTold)
+{
+    // A Lumaro card whose stereo sample of 1000 frames names 8,000,000 values
+    // of a missing file for each channel: the sample takes its 1000 frames of
+    // silence, what lies past them is never made, and the report says so.
+    const auto saved = savedPatchOf ("plugin.lumaro");
+    const auto& xml = saved.first;
+    const auto& entries = saved.second;
+    const int start = xml.indexOf ("sample&quot;:{");
+    ASSERT_GT (start, 0) << "the card saves its sample";
+    const int end = xml.indexOf (start, "}");
+    ASSERT_GT (end, start);
+    auto sampleOf = [&] (juce::int64 count) {
+        auto token = [count] (int channel) {
+            return "&quot;brim-file:i16." + juce::String (channel) + ":std:n=" + juce::String (count)
+                   + ":samples/missing.wav&quot;";
+        };
+        return archiveOf (xml.substring (0, start)
+                              + "sample&quot;:{&quot;length&quot;:1000,&quot;name&quot;:&quot;Gone&quot;,&quot;sample_"
+                                "rate&quot;:44100,"
+                                "&quot;samples&quot;:"
+                              + token (0) + ",&quot;samples_stereo&quot;:" + token (1) + xml.substring (end),
+                          entries);
+    };
+
+    auto sampleHeld = [] (const P& p) {
+        const auto json = juce::JSON::parse (lumaroJsonOf (p.findModule (1)->module->saveExtraState()));
+        return json["settings"]["sample"];
+    };
+    const auto silence = juce::String::repeatedString ("A", 2667) + "="; // 2000 zero bytes
+    const char* note = "The saved state of module 1 (plugin.lumaro) names more sample data than its sample's length "
+                       "holds (8000000 values for 1000 frames); the rest was left out.";
+    {
+        // The state's own bound (here 4 MB) never meets what the token stood for.
+        HostileInputsScopedLimits limits;
+        getPatchLimits().maxStateBytes = 4 << 20;
+        P p;
+        ASSERT_TRUE (loadArchive (p, sampleOf (8000000)));
+        ASSERT_EQ (p.modules.size(), 1u);
+        EXPECT_FALSE (reportOf (p).contains ("too large")) << reportOf (p);
+        EXPECT_TRUE (p.getLastLoadReport().contains (note)) << reportOf (p);
+        const auto sample = sampleHeld (p);
+        EXPECT_EQ ((int) sample["length"], 1000);
+        EXPECT_EQ (sample["samples"].toString(), silence);
+        EXPECT_EQ (sample["samples_stereo"].toString(), silence) << "stereo, both channels silent";
+    }
+
+    if (brimvale::test::underAddressSanitizer || ! brimvale::test::resetPeakResident()
+        || brimvale::test::peakResidentBytes() == 0)
+        return; // the sanitizer's quarantine is part of what the process holds
+    // With the real bounds, one load of it takes what a load of the honest
+    // sample takes.
+    auto peakOfLoad = [&] (juce::int64 count) {
+        const auto before = brimvale::test::residentBytes();
+        brimvale::test::resetPeakResident();
+        P p;
+        EXPECT_TRUE (loadArchive (p, sampleOf (count)));
+        EXPECT_EQ (p.getLastLoadReport().contains (note), count > 2000) << reportOf (p);
+        return brimvale::test::peakResidentBytes() - before;
+    };
+    const auto honest = peakOfLoad (1000);
+    EXPECT_LT (peakOfLoad (8000000), honest + (32 << 20));
 }
 
 //==============================================================================

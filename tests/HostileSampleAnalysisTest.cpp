@@ -251,10 +251,11 @@ TEST (HostileSampleAnalysis, PartialsBinsAndTracksEndWithFiniteModels)
 
 // A sound file may state any rate from 1 Hz to 2^31 - 1 Hz: the analyses of
 // a sound at such a rate end with finite models too (at 1 Hz the Bins
-// engine playing at 44.1 kHz makes 21 million samples of these 480).
+// engine playing at 44.1 kHz makes two million samples of these 48, each
+// read through the resampler's 200 taps).
 TEST (HostileSampleAnalysis, SoundsAtVeryLowAndVeryHighRatesEndWithFiniteModels)
 {
-    juce::AudioBuffer<float> sound (1, 480);
+    juce::AudioBuffer<float> sound (1, 48);
     for (int i = 0; i < sound.getNumSamples(); ++i)
         sound.setSample (0, i, sine (i));
     for (const double soundRate : { 1.0, 500.0, 2.0e6, 2147483647.0 })

@@ -272,9 +272,7 @@ TEST (LookwellProcessor, StatesRoundTripAndHostileOnesChangeNothing)
         out.flush();
         return block;
     };
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     const juce::MemoryBlock hostile[] = {
         binaryOf ("<STATE>" + deep + "</STATE>"),
         binaryOf ("<STATE><PARAM id=\"RG_AMP_GAIN\" value=\"nan\"/><PARAM id=\"VS_SCALE\" value=\"inf\"/></STATE>"),

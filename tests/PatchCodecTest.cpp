@@ -306,6 +306,27 @@ TEST (FileToken, FetchingSamplesFromFilesAndSilenceWhenMissing)
     EXPECT_EQ (TokenBudget::getMissingFiles(), 2);
 }
 
+// A missing sample's silence is written as a text, never as bytes: the text
+// must be what JUCE's encoders give for that many zero bytes, padding and
+// stated size included, or a state would not save back as it came.
+TEST (FileToken, SilenceIsTheTextTheEncodersWriteForZeros)
+{
+    const auto missing = [] (const juce::String&, juce::MemoryBlock&) { return false; };
+    for (const char* kind : { "std", "mb" })
+        for (const char* type : { "f32", "i16.1" })
+            for (int count : { 0, 1, 2, 3, 4, 5, 100001 })
+            {
+                const auto token = juce::String ("brim-file:") + type + ":" + kind + ":n=" + juce::String (count)
+                                   + ":samples/gone.wav";
+                SCOPED_TRACE (token);
+                const juce::MemoryBlock zeros ((size_t) count * (juce::String (type) == "f32" ? 4 : 2), true);
+                const auto expected = juce::String (kind) == "mb"
+                                          ? zeros.toBase64Encoding()
+                                          : juce::Base64::toBase64 (zeros.getData(), zeros.getSize());
+                EXPECT_EQ (decodeStateText (token, missing), expected);
+            }
+}
+
 // The keyframes of a wave source name one file: within one state's decoding
 // it is fetched and decoded once, and charged once.
 TEST (FileToken, OneStatesTokensDecodeEachFileOnce)
@@ -459,6 +480,62 @@ TEST (JsonBlobs, KeyframeOfTheOtherDialectStaysOutOfTheFile)
     EXPECT_EQ (encoded.indexOf ("brim-file:"), encoded.lastIndexOf ("brim-file:"));
     EXPECT_TRUE (encoded.contains ("brim-f32:mb:"));
     EXPECT_EQ (decodeJsonTokens (encoded, f.loader()), json);
+}
+
+TEST (JsonBlobs, ALumaroSampleTokenGivesNoMoreThanItsSampleReads)
+{
+    // A sample reads its length in 16-bit values, or twice that from the
+    // older form of 32-bit floats: a token beside a "length" in its object
+    // gives at most that much (here from a missing file, so silence) and a
+    // cut is noted; every other token gives its whole count.
+    const auto missing = [] (const juce::String&, juce::MemoryBlock&) { return false; };
+    auto token = [] (int channel, int count) {
+        return "\"brim-file:i16." + juce::String (channel) + ":std:n=" + juce::String (count) + ":samples/gone.wav\"";
+    };
+    auto silentValues = [] (int count) {
+        return encodeBase64 (juce::MemoryBlock ((size_t) count * 2, true).getData(), (size_t) count * 2,
+                             Base64Kind::standard);
+    };
+    struct Case
+    {
+        const char* what;
+        juce::String type, json;
+        int values; // what the token gives
+        bool noted;
+        const char* key = "samples";
+    };
+    const Case cases[] = {
+        { "past twice the length", "plugin.lumaro",
+          "{\"sample\":{\"length\":100,\"samples\":" + token (0, 5000) + ",\"samples_stereo\":" + token (1, 5000)
+              + "}}",
+          200, true },
+        { "the older form's twice the length", "plugin.lumaro",
+          "{\"sample\":{\"length\":100,\"samples\":" + token (0, 200) + "}}", 200, false },
+        { "the length after the samples", "plugin.lumaro.sampler",
+          "{\"samples\":" + token (0, 5000) + ",\"length\":10.7,\"name\":\"x\"}", 20, true },
+        { "a length of no use", "plugin.lumaro", "{\"length\":-3,\"samples\":" + token (0, 50) + "}", 0, true },
+        { "the length of another object", "plugin.lumaro",
+          "{\"length\":10,\"sample\":{\"samples\":" + token (0, 5000) + "}}", 5000, false },
+        { "another card", "util.text", "{\"length\":10,\"samples\":" + token (0, 5000) + "}", 5000, false },
+        { "another key", "plugin.lumaro", "{\"length\":10,\"audio_file\":" + token (0, 5000) + "}", 5000, false,
+          "audio_file" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StateNoteScope notes;
+        const auto decoded = juce::JSON::parse (decodeJsonTokens (c.json, missing, c.type));
+        const auto* sample = decoded.getProperty ("sample", decoded).getDynamicObject();
+        ASSERT_NE (sample, nullptr);
+        EXPECT_EQ (sample->getProperty (c.key).toString(), silentValues (c.values));
+        if (sample->hasProperty ("samples_stereo"))
+            EXPECT_EQ (sample->getProperty ("samples_stereo").toString(), silentValues (c.values));
+        EXPECT_EQ (notes.getNotes().size(), c.noted ? 1 : 0) << notes.getNotes().joinIntoString ("\n");
+        if (c.noted)
+            EXPECT_EQ (notes.getNotes()[0], "names more sample data than its sample's length holds ("
+                                                + juce::String (c.json.contains ("n=5000") ? 5000 : 50) + " values for "
+                                                + juce::String (c.values / 2) + " frames); the rest was left out.");
+    }
 }
 
 TEST (JsonBlobs, LumaroSamplesStereoMonoAndRates)
@@ -781,6 +858,23 @@ TEST (ModuleState, Base64Recognition)
     EXPECT_FALSE (decodeAnyBase64 (stdBase64 (pseudoRandomBytes (45, 1)), b, kind)); // 60 characters
     EXPECT_TRUE (decodeAnyBase64 (stdBase64 (pseudoRandomBytes (48, 1)), b, kind));
     EXPECT_EQ (kind, Base64Kind::standard);
+}
+
+// A hosted card's state is this text, saved back as it came: the writer must
+// give JUCE's own encoding, to the last character, for every length.
+TEST (ModuleState, MemoryBlockBase64IsJucesOwn)
+{
+    for (size_t n : { 0, 1, 2, 3, 4, 5, 6, 7, 64, 65, 66, 100003 })
+    {
+        SCOPED_TRACE (n);
+        const auto bytes = pseudoRandomBytes (n, (int) n);
+        EXPECT_EQ (encodeMemoryBlockBase64 (bytes.getData(), bytes.getSize()), bytes.toBase64Encoding());
+        EXPECT_EQ (encodeMemoryBlockBase64 (bytes.getData(), bytes.getSize(), "w=400;h=300;"),
+                   "w=400;h=300;" + bytes.toBase64Encoding());
+    }
+    juce::MemoryBlock ones (1000, true);
+    std::memset (ones.getData(), 0xff, ones.getSize());
+    EXPECT_EQ (encodeMemoryBlockBase64 (ones.getData(), ones.getSize()), ones.toBase64Encoding());
 }
 
 TEST (ModuleState, TextDataCheck)

@@ -32,4 +32,31 @@ inline long long residentBytes()
     }
     return (long long) resident * 4096;
 }
+
+// The most this process has held since the last resetPeakResident (or its
+// start), as the system counts it (0 where it cannot tell).
+inline long long peakResidentBytes()
+{
+    long long kb = 0;
+    if (auto* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::sscanf (line, "VmHWM: %lld kB", &kb) == 1)
+                break;
+        std::fclose (f);
+    }
+    return kb * 1024;
+}
+
+// Starts the peak over from what the process holds now; false where the
+// system does not allow it.
+inline bool resetPeakResident()
+{
+    auto* f = std::fopen ("/proc/self/clear_refs", "w");
+    if (f == nullptr)
+        return false;
+    const bool written = std::fputs ("5", f) >= 0;
+    return std::fclose (f) == 0 && written;
+}
 } // namespace brimvale::test

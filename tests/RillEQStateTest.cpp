@@ -265,9 +265,7 @@ TEST (RillEQState, HostileStatesLeaveTheSoundThatWasThere)
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (stateOf (p), before);
     };
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     juce::MemoryBlock deepBlock;
     {
         juce::MemoryOutputStream out (deepBlock, false);

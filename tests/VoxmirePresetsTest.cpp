@@ -91,9 +91,7 @@ TEST (VoxmirePresets, HostileFilesChangeNothingTheyCannotRead)
         f.replaceWithText (text, false, false, "\n");
         return f;
     };
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     const auto big = temp.folder.getChildFile ("big.xmpreset");
     {
         juce::FileOutputStream out (big);

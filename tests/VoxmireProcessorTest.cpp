@@ -265,9 +265,7 @@ TEST (VoxmireProcessor, HostileStatesChangeNothingTheyCannotRead)
     };
     juce::MemoryBlock deep;
     {
-        juce::String text;
-        for (int i = 0; i < 100000; ++i)
-            text << "<a>";
+        const auto text = juce::String::repeatedString ("<a>", 100000);
         juce::MemoryOutputStream out (deep, false);
         out.write ("VC2!", 4);
         out.writeInt (text.getNumBytesAsUTF8() + 1);

@@ -59,6 +59,25 @@ void TextNoteModule::restoreExtraState (const juce::String& state)
         onTextRestored();
 }
 
+brimvale::SynthModule::StateParts TextNoteModule::saveExtraStateParts() const
+{
+    if (noteText.isEmpty())
+        return {};
+    return { statePrefix, noteText };
+}
+
+void TextNoteModule::restoreExtraStateParts (const juce::String& prefix, const juce::String& payload)
+{
+    if (prefix != statePrefix)
+    {
+        SynthModule::restoreExtraStateParts (prefix, payload);
+        return;
+    }
+    noteText = payload;
+    if (onTextRestored)
+        onTextRestored();
+}
+
 std::unique_ptr<juce::Component> TextNoteModule::createExtraContentComponent()
 {
     return std::make_unique<TextNotePanel> (*this);

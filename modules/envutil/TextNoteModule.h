@@ -21,6 +21,9 @@ public:
     int getExtraContentHeight() const override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& state) override;
+    // The form mark and the text apart, so a long text is never copied behind it.
+    StateParts saveExtraStateParts() const override;
+    void restoreExtraStateParts (const juce::String& prefix, const juce::String& payload) override;
 
     // Letter height in pixels picked by the "size" knob.
     float fontSize() const noexcept;

@@ -51,7 +51,7 @@ bool PianoRollModule::readMidiFile (juce::InputStream& in, juce::String* problem
     // As much as JUCE's reader reads of a stream, so a stream without an end
     // cannot fill the memory.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) brimvale::midiFileReadBytes);
+    readStreamBytes (in, bytes, brimvale::midiFileReadBytes);
     if (bytes.isEmpty())
         return fail (noNotesText);
 

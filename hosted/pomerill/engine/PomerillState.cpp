@@ -4,9 +4,10 @@
 // its role needs, every number is limited, and a text that does not decode
 // leaves out what it held.
 
-#include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+#include "engine/XmlAttributes.h"
+#include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <charconv>
@@ -226,7 +227,8 @@ void PomerillProcessor::getStateInformation (juce::MemoryBlock& out)
         e->addTextElement (doubleListText (values));
     }
 
-    copyXmlToBinary (root, out);
+    // A song's state runs to megabytes: written in runs, the same bytes.
+    brimvale::xml::copyXmlToBinary (root, out);
 }
 
 void PomerillProcessor::setStateInformation (const void* data, int size)

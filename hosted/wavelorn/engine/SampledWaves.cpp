@@ -392,7 +392,10 @@ SampledWaveStore::SampledWaveStore() : slots (std::make_shared<Slots>())
 
 SampledWaveStore::~SampledWaveStore()
 {
-    // A build still queued keeps the slots alive, but must not call back.
+    // A build still queued keeps the slots alive, but must not call back;
+    // one that has not started is dropped, as no one will play its table.
+    for (auto& g : slots->generation)
+        ++g;
     const juce::ScopedLock sl (slots->changedLock);
     slots->changed = nullptr;
 }

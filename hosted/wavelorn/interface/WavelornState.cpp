@@ -5,6 +5,7 @@
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
 #include "engine/StateText.h"
+#include "engine/XmlAttributes.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosting/ParameterTreeGuard.h"
 
@@ -178,9 +179,10 @@ juce::MemoryBlock WavelornProcessor::buildState()
     if (std::abs (trimDb.load()) > 0.001f)
         state.setProperty ("patchTrimDb", trimDb.load(), nullptr);
 
+    // Sampled waves make a state of megabytes: written in runs, the same bytes.
     juce::MemoryBlock block;
     if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, block);
+        ::brimvale::xml::copyXmlToBinary (*xml, block);
     return block;
 }
 
