@@ -158,7 +158,9 @@ void BrimvaleZuzaderAudioProcessor::getStateInformation (juce::MemoryBlock& dest
     try
     {
         if (auto xml = writePatchXml (true, nullptr))
-            brimvale::xml::copyXmlToBinary (*xml, destData);
+            if (! brimvale::xml::copyXmlToBinary (*xml, destData, (size_t) getPatchLimits().maxPluginStateBytes))
+                lastSaveReport.add ("The patch is too large to save as plug-in state: its state would pass the "
+                                    "2 GB a host can give back.");
     }
     catch (const std::bad_alloc&)
     {

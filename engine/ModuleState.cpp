@@ -835,10 +835,7 @@ bool decodePayload (const juce::XmlElement& element, const PatchEntryLoader& loa
         boundXmlAttributes (copy);
         decodeXmlTokens (copy, loader);
         if (format == "xml")
-        {
-            brimvale::xml::copyXmlToBinary (copy, bytes);
-            return true;
-        }
+            return brimvale::xml::copyXmlToBinary (copy, bytes);
         const auto layout = textFormatFromLayout (element);
         if (! writesAsText (copy, layout))
             return false;

@@ -40,6 +40,8 @@ struct PatchLimits
     juce::int64 maxEntryBytes = (juce::int64) 2 << 30;      // one decompressed zip entry
     juce::int64 maxTotalEntryBytes = (juce::int64) 4 << 30; // all entries one load reads
     juce::int64 maxStateBytes = largestStateTextBytes;      // what one module state decodes to
+    // The whole patch as plug-in state: a host gives it back through an int.
+    juce::int64 maxPluginStateBytes = 0x7fffffff;
     // File tokens one state may name, and one JSON list of it (a wave's
     // keyframes, a library's entries): counted before any is fetched.
     int maxStateFileTokens = 16384;

@@ -1,6 +1,7 @@
 #include "engine/XmlAttributes.h"
 #include "engine/StateText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -203,6 +204,19 @@ size_t roughXmlBytes (const juce::XmlElement& e)
         bytes += roughXmlBytes (*child);
     return bytes;
 }
+// The bytes every writing of `e` holds at the least: its texts, names and
+// values unescaped, each tag once.
+size_t leastXmlBytes (const juce::XmlElement& e)
+{
+    if (e.isTextElement())
+        return utf8Bytes (e.getText());
+    size_t bytes = utf8Bytes (e.getTagName());
+    for (auto* node = attributeList (e).get(); node != nullptr; node = node->nextListItem.get())
+        bytes += utf8Bytes (node->name.toString()) + utf8Bytes (node->value);
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        bytes += leastXmlBytes (*child);
+    return bytes;
+}
 } // namespace
 
 void writeXml (const juce::XmlElement& element, juce::OutputStream& out, const juce::XmlElement::TextFormat& format)
@@ -253,11 +267,18 @@ juce::String toXmlText (const juce::XmlElement& element, const juce::XmlElement:
     return textOfUtf8 (out.getData(), out.getDataSize());
 }
 
-void copyXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData)
+bool copyXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData, size_t maxBytes)
 {
     // The layout JUCE's own reader takes: its magic number, the text's byte
     // count, the single-line text and a terminating zero.
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    // A document that cannot fit is refused before it takes the memory.
+    maxBytes = std::min (maxBytes, maxBinaryXmlBytes);
+    if (leastXmlBytes (element) + 9 > maxBytes)
+    {
+        destData.reset();
+        return false;
+    }
     destData.setSize (roughXmlBytes (element) + 64);
     {
         juce::MemoryOutputStream out (destData, false);
@@ -266,7 +287,13 @@ void copyXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destDa
         writeXml (element, out, juce::XmlElement::TextFormat().singleLine());
         out.writeByte (0);
     }
+    if (destData.getSize() > maxBytes)
+    {
+        destData.reset();
+        return false;
+    }
     static_cast<juce::uint32*> (destData.getData())[1] =
         juce::ByteOrder::swapIfBigEndian ((juce::uint32) destData.getSize() - 9);
+    return true;
 }
 } // namespace brimvale::xml

@@ -36,7 +36,12 @@ void writeXml (const juce::XmlElement& element, juce::OutputStream& out,
                const juce::XmlElement::TextFormat& format = {});
 // XmlElement::toString, the same way.
 juce::String toXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format = {});
-// AudioProcessor::copyXmlToBinary, the same way.
-void copyXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData);
+// AudioProcessor::copyXmlToBinary, the same way. The layout counts its text
+// in 32 bits and a host hands a state back through an int, so a document past
+// maxBinaryXmlBytes (or a lower maxBytes) cannot come back: it is not
+// written (destData is left empty) and false returned.
+constexpr size_t maxBinaryXmlBytes = 0x7fffffff;
+bool copyXmlToBinary (const juce::XmlElement& element, juce::MemoryBlock& destData,
+                      size_t maxBytes = maxBinaryXmlBytes);
 
 } // namespace brimvale::xml

@@ -292,7 +292,17 @@ Job::Job (BrimvaleZuzaderAudioProcessor& live, const Settings& s, const juce::Fi
 {
     readSources (live);
     if (error.isEmpty())
+    {
         live.getStateInformation (patchState);
+        // An empty state would render the Init patch's silence as if it were
+        // this patch.
+        if (patchState.isEmpty())
+        {
+            error = "the patch could not be copied for the render";
+            if (! live.getLastSaveReport().isEmpty())
+                error << ": " << live.getLastSaveReport().joinIntoString (" ");
+        }
+    }
 }
 
 Job::Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& s, const juce::File& targetFile)

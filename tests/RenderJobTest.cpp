@@ -3,6 +3,7 @@
 #include "HostedTestSupport.h"
 #include "SignalTestSupport.h"
 #include "engine/HostedPlugins.h"
+#include "engine/PatchFiles.h"
 #include "engine/Platform.h"
 #include "engine/SongPlayer.h"
 #include "modules/midi/PianoRollModule.h"
@@ -537,6 +538,47 @@ TEST (RenderJob, APatchWithoutSourcesRendersNothingAndSaysWhy)
         EXPECT_EQ (job.error, juce::String (noSourceText));
     }
     EXPECT_EQ (scratch.count(), 0);
+}
+
+TEST (RenderJob, APatchTooLargeForItsStateIsToldAndNotRenderedAsSilence)
+{
+    // The plug-in state counts its text in 32 bits and comes back through an
+    // int: past that bound (lowered here) nothing is written but the reason,
+    // and the render, which copies the patch through that state, stops with
+    // it instead of playing an empty copy.
+    struct ScopedStateBound
+    {
+        juce::int64 saved = getPatchLimits().maxPluginStateBytes;
+        ~ScopedStateBound() { getPatchLimits().maxPluginStateBytes = saved; }
+    } bound;
+    RenderJobScratchFolder scratch;
+    BrimvaleZuzaderAudioProcessor live;
+    buildRollPatch (live);
+    juce::MemoryBlock whole;
+    live.getStateInformation (whole);
+    ASSERT_GT (whole.getSize(), 64u);
+
+    const auto tooLarge = "The patch is too large to save as plug-in state: its state would pass the 2 GB a host can "
+                          "give back.";
+    juce::MemoryBlock state;
+    // Far past the bound (refused before it is written) and just past it.
+    for (const auto bytes : { (juce::int64) 64, (juce::int64) whole.getSize() - 1 })
+    {
+        getPatchLimits().maxPluginStateBytes = bytes;
+        state = whole;
+        live.getStateInformation (state);
+        EXPECT_TRUE (state.isEmpty()) << bytes;
+        EXPECT_EQ (live.getLastSaveReport(), juce::StringArray (tooLarge)) << bytes;
+    }
+
+    Job job (live, {}, scratch / "large.wav");
+    EXPECT_EQ (job.error, "the patch could not be copied for the render: " + juce::String (tooLarge));
+    EXPECT_NE (runToEnd (job), juce::String());
+    EXPECT_FALSE ((scratch / "large.wav").exists());
+
+    getPatchLimits().maxPluginStateBytes = (juce::int64) whole.getSize();
+    live.getStateInformation (state);
+    EXPECT_EQ (state, whole);
 }
 
 TEST (RenderJob, ATailThatNeverEndsStopsAtEightSecondsFadingOut)
