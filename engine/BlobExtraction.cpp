@@ -33,6 +33,44 @@ size_t findClosingQuote (const std::string& s, size_t from)
     return std::string::npos;
 }
 
+// Where a JSON key that opens at `pos` (a quote) ends and its value begins.
+struct KeyPlace
+{
+    enum class Kind
+    {
+        key,     // close is the key's closing quote, value its value's first character
+        notKey,  // a string with no colon after it: go on past close
+        textEnds // the text ends before a value
+    };
+    Kind kind = Kind::textEnds;
+    size_t close = std::string::npos, value = std::string::npos;
+};
+
+KeyPlace findKeyAt (const std::string& s, size_t pos)
+{
+    const size_t n = s.size();
+    KeyPlace place;
+    place.close = findClosingQuote (s, pos + 1);
+    if (place.close == std::string::npos)
+        return place;
+    auto k = place.close + 1;
+    while (k < n && isJsonSpace (s[k]))
+        ++k;
+    if (k >= n || s[k] != ':')
+    {
+        place.kind = KeyPlace::Kind::notKey;
+        return place;
+    }
+    auto v = k + 1;
+    while (v < n && isJsonSpace (s[v]))
+        ++v;
+    if (v >= n)
+        return place;
+    place.kind = KeyPlace::Kind::key;
+    place.value = v;
+    return place;
+}
+
 double readNumberAt (const std::string& s, size_t pos)
 {
     double v = 0.0;
@@ -82,24 +120,16 @@ std::vector<JsonPairRecord> scanJsonPairs (const std::string& s)
             continue;
         }
 
-        const auto close = findClosingQuote (s, pos + 1);
-        if (close == std::string::npos)
+        const auto place = findKeyAt (s, pos);
+        if (place.kind == KeyPlace::Kind::textEnds)
             break;
-
-        auto k = close + 1;
-        while (k < n && isJsonSpace (s[k]))
-            ++k;
-        if (k >= n || s[k] != ':')
+        if (place.kind == KeyPlace::Kind::notKey)
         {
-            pos = close + 1;
+            pos = place.close + 1;
             continue;
         }
-
-        auto v = k + 1;
-        while (v < n && isJsonSpace (s[v]))
-            ++v;
-        if (v >= n)
-            break;
+        const auto close = place.close;
+        const auto v = place.value;
 
         JsonPairRecord r;
         r.key = s.substr (pos + 1, close - pos - 1);
@@ -415,22 +445,16 @@ std::map<size_t, juce::int64> sampleTokenBounds (const std::string& s)
             ++pos;
             continue;
         }
-        const auto close = findClosingQuote (s, pos + 1);
-        if (close == std::string::npos)
+        const auto place = findKeyAt (s, pos);
+        if (place.kind == KeyPlace::Kind::textEnds)
             break;
-        auto k = close + 1;
-        while (k < n && isJsonSpace (s[k]))
-            ++k;
-        if (k >= n || s[k] != ':')
+        if (place.kind == KeyPlace::Kind::notKey)
         {
-            pos = close + 1;
+            pos = place.close + 1;
             continue;
         }
-        auto v = k + 1;
-        while (v < n && isJsonSpace (s[v]))
-            ++v;
-        if (v >= n)
-            break;
+        const auto close = place.close;
+        const auto v = place.value;
         const auto key = std::string_view (s).substr (pos + 1, close - pos - 1);
         if (s[v] == '"')
         {

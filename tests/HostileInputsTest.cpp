@@ -774,60 +774,6 @@ TEST (HostileMemory, FileTokensPastTheirBoundAreRefusedBeforeOneIsFetched)
     }
 }
 
-TEST (HostileMemory, AWaveComponentOfManyKeyframesIsRefusedBeforeItsFramesAreMade)
-{
-    if (TokenBudget::heapBytesInUse() == 0)
-        GTEST_SKIP() << "the allocator cannot tell what the heap holds here";
-
-    // A Lumaro card's saved patch whose first wave component names its one
-    // frame 20000 times: with the real bounds the state is told and left
-    // out before a frame is decoded, and the rest of the patch loads.
-    P one;
-    ASSERT_GE (one.addModule ("plugin.lumaro", 0, 0), 0);
-    juce::MemoryBlock saved;
-    {
-        juce::MemoryOutputStream out (saved, false);
-        ASSERT_TRUE (one.writePatchZip (out));
-    }
-    juce::MemoryInputStream in (saved, false);
-    juce::ZipFile zip (in);
-    juce::String xml;
-    std::vector<std::pair<juce::String, juce::MemoryBlock>> samples;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (i));
-        ASSERT_NE (entry, nullptr);
-        juce::MemoryBlock bytes;
-        entry->readIntoMemoryBlock (bytes);
-        if (zip.getEntry (i)->filename == "patch.xml")
-            xml = bytes.toString();
-        else
-            samples.emplace_back (zip.getEntry (i)->filename, bytes);
-    }
-    const int keyframes = xml.indexOf ("keyframes&quot;:[{");
-    ASSERT_GT (keyframes, 0) << "the card saves its wave as keyframes";
-    const int itemStart = keyframes + (int) std::strlen ("keyframes&quot;:[");
-    const int itemEnd = xml.indexOf (itemStart, "}]");
-    ASSERT_GT (itemEnd, itemStart);
-    const auto item = xml.substring (itemStart, itemEnd + 1);
-    ASSERT_TRUE (item.contains ("brim-file:")) << item;
-    // Joined once: a text grown by 20000 appends is copied at every one.
-    juce::StringArray items;
-    for (int i = 0; i < 20000; ++i)
-        items.add (item);
-    xml = xml.substring (0, itemStart) + items.joinIntoString (",") + xml.substring (itemEnd + 1);
-    xml = xml.replace ("</Modules>", moduleXml (2, "io.audioOut") + "</Modules>");
-
-    const auto file = archiveOf (xml, samples);
-    const auto before = TokenBudget::heapBytesInUse();
-    P p;
-    ASSERT_TRUE (loadArchive (p, file));
-    EXPECT_TRUE (reportOf (p).contains ("names more sample data than one state may hold")) << reportOf (p);
-    ASSERT_EQ (p.modules.size(), 2u);
-    // One card and the patch's text: far from 20000 frames' 8 KB each.
-    EXPECT_LT (TokenBudget::heapBytesInUse() - before, (juce::int64) 320 << 20);
-}
-
 namespace
 {
 // The patch of one card's own save (its "patch.xml" and sample entries).
@@ -860,7 +806,46 @@ std::pair<juce::String, std::vector<std::pair<juce::String, juce::MemoryBlock>>>
     }
     return { xml, samples };
 }
+} // namespace
 
+TEST (HostileMemory, AWaveComponentOfManyKeyframesIsRefusedBeforeItsFramesAreMade)
+{
+    if (TokenBudget::heapBytesInUse() == 0)
+        GTEST_SKIP() << "the allocator cannot tell what the heap holds here";
+
+    // A Lumaro card's saved patch whose first wave component names its one
+    // frame 20000 times: with the real bounds the state is told and left
+    // out before a frame is decoded, and the rest of the patch loads.
+    auto saved = savedPatchOf ("plugin.lumaro");
+    auto& xml = saved.first;
+    const auto& samples = saved.second;
+    ASSERT_TRUE (xml.isNotEmpty());
+    const int keyframes = xml.indexOf ("keyframes&quot;:[{");
+    ASSERT_GT (keyframes, 0) << "the card saves its wave as keyframes";
+    const int itemStart = keyframes + (int) std::strlen ("keyframes&quot;:[");
+    const int itemEnd = xml.indexOf (itemStart, "}]");
+    ASSERT_GT (itemEnd, itemStart);
+    const auto item = xml.substring (itemStart, itemEnd + 1);
+    ASSERT_TRUE (item.contains ("brim-file:")) << item;
+    // Joined once: a text grown by 20000 appends is copied at every one.
+    juce::StringArray items;
+    for (int i = 0; i < 20000; ++i)
+        items.add (item);
+    xml = xml.substring (0, itemStart) + items.joinIntoString (",") + xml.substring (itemEnd + 1);
+    xml = xml.replace ("</Modules>", moduleXml (2, "io.audioOut") + "</Modules>");
+
+    const auto file = archiveOf (xml, samples);
+    const auto before = TokenBudget::heapBytesInUse();
+    P p;
+    ASSERT_TRUE (loadArchive (p, file));
+    EXPECT_TRUE (reportOf (p).contains ("names more sample data than one state may hold")) << reportOf (p);
+    ASSERT_EQ (p.modules.size(), 2u);
+    // One card and the patch's text: far from 20000 frames' 8 KB each.
+    EXPECT_LT (TokenBudget::heapBytesInUse() - before, (juce::int64) 320 << 20);
+}
+
+namespace
+{
 // Two long texts compared at memory speed.
 bool sameText (const juce::String& a, const juce::String& b) { return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0; }
 

@@ -1431,40 +1431,6 @@ TEST (FullViewWalk, ATextIsTouchedWhereAnothersPaintingHasAnEdgeAtIt)
     }
 }
 
-// The example patches' cards as the canvas shows them, each painted alone:
-// the same two walks over their lent editors and their own controls.
-TEST (FullViewWalk, TheExampleCardsShowTheirTextsWholeAndUncovered)
-{
-    Findings findings;
-    for (const auto& file : juce::File (BRIMVALE_TEST_SOURCE_DIR)
-                                .getChildFile ("examples")
-                                .findChildFiles (juce::File::findFiles, false, "*.brim"))
-    {
-        CanvasRig rig;
-        ASSERT_TRUE (rig.processor.loadPatchFile (file)) << file.getFileName();
-        brimvale::render::waitUntilReadyForOfflineRender (
-            rig.processor, brimvale::OfflineReadiness::Clock::now() + brimvale::offlineReadinessGuard);
-        rig.canvas.rebuildCards();
-        drainMessages();
-        juce::StringArray found;
-        for (int id : rig.processor.getModuleIds())
-            if (auto* card = rig.canvas.findCard (id))
-            {
-                std::vector<juce::Component*> all;
-                collect (*card, *card, all);
-                juce::StringArray onCard;
-                findCutLabels (all, onCard);
-                findCoveredTexts (*card, all, onCard);
-                findTextsTouchedByOthers (*card, all, onCard);
-                for (const auto& f : onCard)
-                    found.add (rig.processor.findModule (id)->module->info->id + ": " + f);
-            }
-        if (! found.isEmpty())
-            findings[file.getFileNameWithoutExtension()] = found;
-    }
-    expectOnly (findings, {});
-}
-
 //==============================================================================
 // Texts cut short where they are drawn. The label walk above weighs a Label's
 // text against its room; a text a component paints itself, a button's or a
@@ -1655,6 +1621,20 @@ void walkExampleCards (const CardCheck& check, const std::set<juce::String>& sti
     expectOnly (findings, stillToMend);
 }
 } // namespace
+
+// The example patches' cards as the canvas shows them, each painted alone:
+// the label, cover and touch walks over their lent editors and their own
+// controls.
+TEST (FullViewWalk, TheExampleCardsShowTheirTextsWholeAndUncovered)
+{
+    walkExampleCards (
+        [] (juce::Component& card, const std::vector<juce::Component*>& all, juce::StringArray& found) {
+            findCutLabels (all, found);
+            findCoveredTexts (card, all, found);
+            findTextsTouchedByOthers (card, all, found);
+        },
+        {});
+}
 
 TEST (FullViewWalk, TheExampleCardsShowNoTextCutShortOrByAnEdge)
 {
