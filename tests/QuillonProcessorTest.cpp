@@ -881,8 +881,11 @@ TEST (QuillonProcessor, TheLimiterHoldsALoudChordAtFullScaleAndReleasesSlowly)
         const auto after = render (*q, 300, off);
         return std::pair { held, after };
     };
-    const auto [loud, loudAfter] = play (true);
-    const auto [alone, aloneAfter] = play (false);
+    const auto withLoud = play (true), withoutLoud = play (false);
+    const auto& loud = withLoud.first;
+    const auto& loudAfter = withLoud.second;
+    const auto& alone = withoutLoud.first;
+    const auto& aloneAfter = withoutLoud.second;
 
     const float peak = std::max (peakOf (loud.first, 4800), peakOf (loud.second, 4800));
     EXPECT_NEAR (peak, 0.98f, 0.03f) << "held at the limiter's 0.98, give or take its attack's lag";
