@@ -45,11 +45,12 @@ std::vector<double> renderHops (const std::function<juce::String (BrimvaleZuzade
     processor.buildGeneratedPatch (build);
     // Every warp oscillator draws its unison start phases at random; render
     // r of a measure draws them from seeds of its own, so the measure is the
-    // same in every run and process.
+    // same in every run and process. The seed wraps in unsigned arithmetic,
+    // where wrapping is defined.
     juce::int64 oscillator = 0;
     for (auto& m : processor.modules)
         if (auto* warp = dynamic_cast<WarpOscModule*> (m->module.get()))
-            warp->seedUnisonPhases ((juce::int64) (render + 1) * 0x5851F42D4C957F2DLL + ++oscillator);
+            warp->seedUnisonPhases ((juce::int64) ((juce::uint64) (render + 1) * 0x5851F42D4C957F2DULL + (juce::uint64) ++oscillator));
     processor.prepareToPlay (sampleRate, render::Job::blockSize);
 
     juce::MidiMessageSequence notes;
