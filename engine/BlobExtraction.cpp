@@ -71,6 +71,48 @@ KeyPlace findKeyAt (const std::string& s, size_t pos)
     return place;
 }
 
+// Walks the key/value pairs of a JSON text in order without parsing it.
+// onPair (key, valueStart, valueClose) is called for each pair: valueClose is
+// the closing quote of a string value, npos for any other value, whose first
+// character the walk visits next (so an object or list value is entered).
+// onOther (c) is called for each character outside strings. An unclosed
+// string ends the walk.
+template <typename OnOther, typename OnPair>
+void walkJsonPairs (const std::string& s, OnOther&& onOther, OnPair&& onPair)
+{
+    const size_t n = s.size();
+    for (size_t pos = 0; pos < n;)
+    {
+        if (s[pos] != '"')
+        {
+            onOther (s[pos]);
+            ++pos;
+            continue;
+        }
+        const auto place = findKeyAt (s, pos);
+        if (place.kind == KeyPlace::Kind::textEnds)
+            return;
+        if (place.kind == KeyPlace::Kind::notKey)
+        {
+            pos = place.close + 1;
+            continue;
+        }
+        const auto key = std::string_view (s).substr (pos + 1, place.close - pos - 1);
+        const auto v = place.value;
+        if (s[v] != '"')
+        {
+            onPair (key, v, std::string::npos);
+            pos = v;
+            continue;
+        }
+        const auto valueClose = findClosingQuote (s, v + 1);
+        if (valueClose == std::string::npos)
+            return;
+        onPair (key, v, valueClose);
+        pos = valueClose + 1;
+    }
+}
+
 double readNumberAt (const std::string& s, size_t pos)
 {
     double v = 0.0;
@@ -110,57 +152,29 @@ std::vector<JsonPairRecord> scanJsonPairs (const std::string& s)
     std::string currentName;
     double currentSampleRate = 0.0;
     int keyframes = -1;
-    const size_t n = s.size();
-
-    for (size_t pos = 0; pos < n;)
-    {
-        if (s[pos] != '"')
-        {
-            ++pos;
-            continue;
-        }
-
-        const auto place = findKeyAt (s, pos);
-        if (place.kind == KeyPlace::Kind::textEnds)
-            break;
-        if (place.kind == KeyPlace::Kind::notKey)
-        {
-            pos = place.close + 1;
-            continue;
-        }
-        const auto close = place.close;
-        const auto v = place.value;
-
-        JsonPairRecord r;
-        r.key = s.substr (pos + 1, close - pos - 1);
-        r.valueStart = v;
-        r.valueEnd = v;
-        r.currentName = currentName;
-        r.currentSampleRate = currentSampleRate;
-        if (r.key == "keyframes")
-            ++keyframes;
-        r.keyframeIndex = keyframes;
-
-        if (s[v] == '"')
-        {
-            const auto valueClose = findClosingQuote (s, v + 1);
-            if (valueClose == std::string::npos)
-                break;
-            r.isString = true;
-            r.valueEnd = valueClose;
-            if (r.key == "name")
-                currentName = s.substr (v + 1, valueClose - v - 1);
-            records.push_back (std::move (r));
-            pos = valueClose + 1;
-        }
-        else
-        {
-            if (r.key == "sample_rate")
+    walkJsonPairs (
+        s, [] (char) {},
+        [&] (std::string_view key, size_t v, size_t valueClose) {
+            JsonPairRecord r;
+            r.key = std::string (key);
+            r.valueStart = v;
+            r.valueEnd = v;
+            r.currentName = currentName;
+            r.currentSampleRate = currentSampleRate;
+            if (r.key == "keyframes")
+                ++keyframes;
+            r.keyframeIndex = keyframes;
+            if (valueClose != std::string::npos)
+            {
+                r.isString = true;
+                r.valueEnd = valueClose;
+                if (r.key == "name")
+                    currentName = s.substr (v + 1, valueClose - v - 1);
+            }
+            else if (r.key == "sample_rate")
                 currentSampleRate = readNumberAt (s, v);
             records.push_back (std::move (r));
-            pos = v;
-        }
-    }
+        });
     return records;
 }
 
@@ -422,58 +436,39 @@ std::map<size_t, juce::int64> sampleTokenBounds (const std::string& s)
     };
     std::vector<Object> open;
     std::map<size_t, juce::int64> bounds;
-    const size_t n = s.size();
-    for (size_t pos = 0; pos < n;)
-    {
-        const char c = s[pos];
-        if (c == '{')
-            open.emplace_back();
-        else if (c == '}' && ! open.empty())
-        {
-            const auto object = std::move (open.back());
-            open.pop_back();
-            if (object.hasLength)
+    walkJsonPairs (
+        s,
+        [&] (char c) {
+            if (c == '{')
+                open.emplace_back();
+            else if (c == '}' && ! open.empty())
             {
-                const double frames =
-                    std::isfinite (object.length) ? juce::jlimit (0.0, 1.0e18, std::trunc (object.length)) : 0.0;
-                for (auto at : object.tokens)
-                    bounds[at] = (juce::int64) frames * 2;
+                const auto object = std::move (open.back());
+                open.pop_back();
+                if (object.hasLength)
+                {
+                    const double frames =
+                        std::isfinite (object.length) ? juce::jlimit (0.0, 1.0e18, std::trunc (object.length)) : 0.0;
+                    for (auto at : object.tokens)
+                        bounds[at] = (juce::int64) frames * 2;
+                }
             }
-        }
-        if (c != '"')
-        {
-            ++pos;
-            continue;
-        }
-        const auto place = findKeyAt (s, pos);
-        if (place.kind == KeyPlace::Kind::textEnds)
-            break;
-        if (place.kind == KeyPlace::Kind::notKey)
-        {
-            pos = place.close + 1;
-            continue;
-        }
-        const auto close = place.close;
-        const auto v = place.value;
-        const auto key = std::string_view (s).substr (pos + 1, close - pos - 1);
-        if (s[v] == '"')
-        {
-            if ((key == "samples" || key == "samples_stereo") && ! open.empty()
-                && s.compare (v + 1, sizeof (fileTokenStart) - 1, fileTokenStart) == 0)
-                open.back().tokens.push_back (v);
-            const auto valueClose = findClosingQuote (s, v + 1);
-            if (valueClose == std::string::npos)
-                break;
-            pos = valueClose + 1;
-            continue;
-        }
-        if (key == "length" && ! open.empty())
-        {
-            open.back().length = readNumberAt (s, v);
-            open.back().hasLength = true;
-        }
-        pos = v;
-    }
+        },
+        [&] (std::string_view key, size_t v, size_t valueClose) {
+            if (open.empty())
+                return;
+            if (valueClose != std::string::npos)
+            {
+                if ((key == "samples" || key == "samples_stereo")
+                    && s.compare (v + 1, sizeof (fileTokenStart) - 1, fileTokenStart) == 0)
+                    open.back().tokens.push_back (v);
+            }
+            else if (key == "length")
+            {
+                open.back().length = readNumberAt (s, v);
+                open.back().hasLength = true;
+            }
+        });
     return bounds;
 }
 
