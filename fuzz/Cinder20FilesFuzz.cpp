@@ -15,11 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
-using brvl_cinder20::Cinder20Processor;
 using brimvale::fuzz::stateOf;
+using brvl_cinder20::Cinder20Processor;
 
 void writeSeeds (const juce::File& folder)
 {
@@ -35,6 +36,36 @@ void writeSeeds (const juce::File& folder)
     brimvale::fuzz::writeKindSeed (folder, "fxp", 0, fxp.getData(), fxp.getSize());
     const auto fxb = brvl_cinder20::makeFxbData (p);
     brimvale::fuzz::writeKindSeed (folder, "fxb", 0, fxb.getData(), fxb.getSize());
+
+    // A bank whose programs keep a pair of inputs from an outside file.
+    std::vector<int> inputs;
+    for (int j = 0; j < brvl_cinder20::numJacks && inputs.size() < 2; ++j)
+        if (brvl_cinder20::isInputJack (j))
+            inputs.push_back (j);
+    for (auto& program : p.bank)
+        program.cables.push_back ({ inputs[0], inputs[1] });
+    const auto loose = brvl_cinder20::makeFxbData (p);
+    brimvale::fuzz::writeKindSeed (folder, "fxb-loose-cable", 0, loose.getData(), loose.getSize());
+}
+
+// A bank program may keep a cable that joins nothing (it came from an
+// outside file and goes back out with it). The state writes it with -1 for
+// both jacks and the reader drops it. The reader also ignores each value's
+// "shows" text, which follows the value held, not its six written decimals.
+void forgetReadLosses (juce::XmlElement& state)
+{
+    for (auto* element : state.getChildIterator())
+    {
+        if (element->hasTagName ("Param"))
+            element->removeAttribute ("shows");
+        forgetReadLosses (*element);
+    }
+    std::vector<juce::XmlElement*> loose;
+    for (auto* cable : state.getChildWithTagNameIterator ("Cable"))
+        if (cable->getIntAttribute ("outJack", -1) < 0 || cable->getIntAttribute ("inJack", -1) < 0)
+            loose.push_back (cable);
+    for (auto* cable : loose)
+        state.removeChildElement (cable, true);
 }
 } // namespace
 
@@ -71,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     brimvale::fuzz::requireFiniteParameters (p);
     brimvale::fuzz::requireFiniteQuietBlock (p, 60);
-    brimvale::fuzz::requireStateReadsBackItself<Cinder20Processor> (after);
+    brimvale::fuzz::requireStateReadsBackItself<Cinder20Processor> (after, forgetReadLosses);
     if (p.getCables().size() > 17)
         std::abort();
     return 0;

@@ -9,17 +9,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 // A target's libFuzzer start-up that does no more than write its seed files
 // when asked.
-#define BRIMVALE_FUZZ_INITIALIZE_WITH_SEEDS(writeSeeds)        \
-    extern "C" int LLVMFuzzerInitialize (int*, char***)         \
-    {                                                           \
-        brimvale::fuzz::writeSeedsWhenAsked (writeSeeds);       \
-        return 0;                                               \
+#define BRIMVALE_FUZZ_INITIALIZE_WITH_SEEDS(writeSeeds)                                                                \
+    extern "C" int LLVMFuzzerInitialize (int*, char***)                                                                \
+    {                                                                                                                  \
+        brimvale::fuzz::writeSeedsWhenAsked (writeSeeds);                                                              \
+        return 0;                                                                                                      \
     }
 
 namespace brimvale::fuzz
@@ -62,7 +63,9 @@ inline std::unique_ptr<juce::XmlElement> xmlOfState (const juce::MemoryBlock& st
 }
 
 // Two attribute texts that are the same, or the same number up to a float's
-// rounding.
+// rounding. A parameter's stored text stays as it came while its value does
+// not move, so one of the two may be a number with more after it ("0.009S"),
+// which every reader takes as the number it starts with.
 inline bool sameAttributeText (const juce::String& a, const juce::String& b)
 {
     if (a == b)
@@ -70,38 +73,59 @@ inline bool sameAttributeText (const juce::String& a, const juce::String& b)
     auto numeric = [] (const juce::String& t) {
         return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE") && t.containsAnyOf ("0123456789");
     };
-    if (! numeric (a) || ! numeric (b))
+    auto startsAsNumber = [] (const juce::String& t) {
+        const auto start = t.trimStart();
+        return start.isNotEmpty() && juce::String ("0123456789.-+").containsChar (start[0])
+               && start.initialSectionContainingOnly ("0123456789.-+eE").containsAnyOf ("0123456789");
+    };
+    if (! (numeric (a) && startsAsNumber (b)) && ! (numeric (b) && startsAsNumber (a)))
         return false;
     const auto x = a.getDoubleValue(), y = b.getDoubleValue();
     return std::isfinite (x) && std::isfinite (y)
            && std::abs (x - y) <= 1.0e-5 * std::max ({ 1.0e-30, std::abs (x), std::abs (y) });
 }
 
-inline bool sameXml (const juce::XmlElement& a, const juce::XmlElement& b)
+// Where two elements first differ, as a path and what each holds there, or
+// an empty text when they are the same (numbers up to a float's rounding).
+inline juce::String xmlDifference (const juce::XmlElement& a, const juce::XmlElement& b, const juce::String& path = {})
 {
     if (a.isTextElement() || b.isTextElement())
-        return a.isTextElement() && b.isTextElement() && a.getText() == b.getText();
-    if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes()
-        || a.getNumChildElements() != b.getNumChildElements())
-        return false;
+        return a.isTextElement() && b.isTextElement() && a.getText() == b.getText()
+                   ? juce::String()
+                   : path + ": text \"" + a.getText().substring (0, 80) + "\" against \""
+                         + b.getText().substring (0, 80) + "\"";
+    const auto here = path + "/" + a.getTagName();
+    if (a.getTagName() != b.getTagName())
+        return here + ": tag " + b.getTagName();
+    if (a.getNumAttributes() != b.getNumAttributes())
+        return here + ": " + juce::String (a.getNumAttributes()) + " attributes against "
+               + juce::String (b.getNumAttributes());
     for (int i = 0; i < a.getNumAttributes(); ++i)
         if (a.getAttributeName (i) != b.getAttributeName (i)
             || ! sameAttributeText (a.getAttributeValue (i), b.getAttributeValue (i)))
-            return false;
+            return here + ": " + a.getAttributeName (i) + "=\"" + a.getAttributeValue (i).substring (0, 80)
+                   + "\" against " + b.getAttributeName (i) + "=\"" + b.getAttributeValue (i).substring (0, 80) + "\"";
+    if (a.getNumChildElements() != b.getNumChildElements())
+        return here + ": " + juce::String (a.getNumChildElements()) + " children against "
+               + juce::String (b.getNumChildElements());
+    int index = 0;
     for (auto *x = a.getFirstChildElement(), *y = b.getFirstChildElement(); x != nullptr;
-         x = x->getNextElement(), y = y->getNextElement())
-        if (! sameXml (*x, *y))
-            return false;
-    return true;
+         x = x->getNextElement(), y = y->getNextElement(), ++index)
+        if (auto difference = xmlDifference (*x, *y, here + "[" + juce::String (index) + "]"); difference.isNotEmpty())
+            return difference;
+    return {};
 }
 
 // A fresh instance given a saved state must save that state again. In an
 // XML state a number may come back one float rounding away: JUCE writes a
 // stored value back only when its parameter moves, so an instance that held
 // a value next to it before keeps the stored text, and a fresh one writes
-// the value it holds. Every other byte must be the same.
+// the value it holds. Every other byte must be the same, except what the
+// processor's reader is meant to leave out: forgetReadLosses removes that
+// from both states before they are compared.
 template <typename Processor>
-void requireStateReadsBackItself (const juce::MemoryBlock& state)
+void requireStateReadsBackItself (const juce::MemoryBlock& state,
+                                  void (*forgetReadLosses) (juce::XmlElement&) = nullptr)
 {
     Processor q;
     q.setStateInformation (state.getData(), (int) state.getSize());
@@ -109,8 +133,18 @@ void requireStateReadsBackItself (const juce::MemoryBlock& state)
     if (again == state)
         return;
     const auto a = xmlOfState (state), b = xmlOfState (again);
-    if (a == nullptr || b == nullptr || ! sameXml (*a, *b))
+    if (a == nullptr || b == nullptr)
         std::abort();
+    if (forgetReadLosses != nullptr)
+    {
+        forgetReadLosses (*a);
+        forgetReadLosses (*b);
+    }
+    if (const auto difference = xmlDifference (*a, *b); difference.isNotEmpty())
+    {
+        std::fprintf (stderr, "the state read back differs at %s\n", difference.toRawUTF8());
+        std::abort();
+    }
 }
 
 // No restore may leave a parameter without a finite value.
