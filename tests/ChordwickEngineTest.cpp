@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace ChordwickTest;
@@ -343,6 +344,45 @@ TEST (ChordwickEngine, HumanizedNotesLandInTheirWindowAndCrossIntoTheNextBlock)
             low = juce::jmin (low, s.velocity);
         }
     EXPECT_EQ (low, 1);
+}
+
+// A host may hand an event at or past the block's end. Its added notes wait
+// for the next block at the excess, in both branches and without any
+// humanize delay; the key's release still ends them.
+TEST (ChordwickEngine, AddedNotesOfAnEventPastTheBlockEndSoundInTheNextBlock)
+{
+    struct Row
+    {
+        const char* what;
+        int position, key;
+        float filter; // 0 allow, 2 nearest
+    };
+    for (const Row row : { Row { "the plain branch, 8 past the end", 520, 60, 0.0f },
+                           Row { "the plain branch, at the end", 512, 60, 0.0f },
+                           Row { "the nearest branch", 530, 61, 2.0f } })
+    {
+        SCOPED_TRACE (row.what);
+        Rig rig;
+        rig.scaleMode();
+        rig.set ("discard", row.filter);
+        const auto chord = rig.chordOf (60);
+        ASSERT_EQ (chord, (std::vector<int> { 64, 67, 71 }));
+        const auto first = rig.block (512, { { row.position, Rig::on (row.key) } });
+        ASSERT_EQ (first.size(), 1u) << "only the input note in this block";
+        EXPECT_EQ (first[0].note, 60);
+        EXPECT_EQ (first[0].at, row.position);
+        const auto second = rig.block (512);
+        EXPECT_EQ (Rig::onNotes (second), chord);
+        for (const auto& s : second)
+            EXPECT_EQ (s.at, row.position) << s.note << " at the excess of the next block";
+        // The release ends the input note and every added one.
+        std::vector<int> ended;
+        for (const auto& s : rig.block (512, { { 100, Rig::off (row.key) } }))
+            if (! s.on)
+                ended.push_back (s.note);
+        for (int note : { 60, 64, 67, 71 })
+            EXPECT_NE (std::find (ended.begin(), ended.end(), note), ended.end()) << note << " is not ended";
+    }
 }
 
 // What a key's release ends: in the nearest branch its list holds the whole

@@ -430,8 +430,9 @@ TEST (KestrelFiles, ReadersMapByIndexAndRepairWhatIsNotANumber)
     EXPECT_EQ (getParam (p, 7), 0.75f);
     EXPECT_EQ (getParam (p, 8), 0.15f);
 
-    // A bank chunk of three programs; the current index is clamped.
-    for (int current : { 7, -5 })
+    // A bank chunk of three programs: whatever current index it holds,
+    // program 0 becomes current, as with every bank read.
+    for (int current : { 1, 7, -5 })
     {
         juce::MemoryOutputStream chunk;
         chunk.writeInt (3);
@@ -450,8 +451,8 @@ TEST (KestrelFiles, ReadersMapByIndexAndRepairWhatIsNotANumber)
         KestrelProcessor q;
         ASSERT_TRUE (q.loadFxBytes (file, error)) << error;
         EXPECT_EQ (q.getNumPrograms(), 3);
-        EXPECT_EQ (q.getCurrentProgram(), current > 0 ? 2 : 0);
-        EXPECT_EQ (q.programName, current > 0 ? "three" : "one");
+        EXPECT_EQ (q.getCurrentProgram(), 0);
+        EXPECT_EQ (q.programName, "one");
     }
 }
 

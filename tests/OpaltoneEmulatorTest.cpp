@@ -425,6 +425,79 @@ TEST (OpaltoneToneChips, DetuneRegistersLeaveTheOperatorPitchesAlone)
     }
 }
 
+namespace
+{
+// Voice 0 keyed with every operator at full level, the fastest rates and no
+// rate scaling, through the chips' bypass of the output filter; every
+// operator's amplitude modulation sensitivity register is `sensitivity`
+// and the modulation register `depth`.
+std::vector<float> keyedVoice (std::uint8_t sensitivity, std::uint8_t depth)
+{
+    std::array<std::uint8_t, 256> regs {};
+    ToneChips chips (regs.data());
+    chips.setClean (true);
+    for (int r = 0x60; r < 0xe0; ++r)
+        regs[(size_t) r] = 0; // target levels and per-voice offsets: the loudest
+    for (int k = 0; k < 6; ++k)
+    {
+        regs[(size_t) (0xe0 + k)] = sensitivity;
+        chips.writeHook (0xe0 + k);
+    }
+    regs[0xf0] = depth;
+    regs[0x00] = 0x80;
+    regs[0x01] = 0x40;
+    chips.writeHook (0x01);
+    regs[0xf1] = 0x01; // key on, voice 0
+    chips.writeHook (0xf1);
+    std::vector<float> out (4096);
+    int count = 0;
+    chips.clock (96 * (int) out.size(), out.data(), count, (int) out.size());
+    return out;
+}
+
+double rmsOf (const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float s : x)
+        sum += (double) s * s;
+    return std::sqrt (sum / (double) x.size());
+}
+} // namespace
+
+TEST (OpaltoneToneChips, AmplitudeModulationIsAddedInSixteenBits)
+{
+    // The level is current + (depth << (sensitivity >> 3)) in 16 bits, taken
+    // as it is up to 4095 and as 4095 (silence) above. A sensitivity below 8
+    // adds nothing; its low three bits are the rate scaling, 0 in every row.
+    const auto plain = keyedVoice (0x00, 0xff);
+    const auto quieter = keyedVoice (0x48, 0x01); // 1 << 9: 512 more, in range
+    ASSERT_GT (rmsOf (plain), 1.0e-3);
+    ASSERT_GT (rmsOf (quieter), 0.1 * rmsOf (plain));
+    ASSERT_LT (rmsOf (quieter), 0.5 * rmsOf (plain));
+    struct Row
+    {
+        const char* what;
+        std::uint8_t sensitivity, depth;
+        const std::vector<float>* same; // nullptr: silent
+    };
+    const Row rows[] = {
+        { "1 << 16 wraps to 0", 0x80, 0x01, &plain },
+        { "0x20 << 11 wraps to 0", 0x58, 0x20, &plain },
+        { "0xff << 31 wraps to 0", 0xf8, 0xff, &plain },
+        { "0x81 << 9 wraps to 512", 0x48, 0x81, &quieter },
+        { "1 << 12 is past 4095", 0x60, 0x01, nullptr },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto out = keyedVoice (row.sensitivity, row.depth);
+        if (row.same != nullptr)
+            EXPECT_EQ (out, *row.same);
+        else
+            EXPECT_EQ (rmsOf (out), 0.0);
+    }
+}
+
 TEST (OpaltoneLcd, AddressesStayInsideTheDisplayMemory)
 {
     LcdController lcd;

@@ -22,10 +22,19 @@ TEST (PomerillSong, LengthEndsOnAWholeBar)
             s.clips.push_back (patternClip (0.0, c.clipEnd));
         EXPECT_EQ (s.lengthBeats(), c.beats) << c.clipEnd;
     }
+    // Automation clips give the song no length: only pattern and audio clips do.
     Song withAuto;
     withAuto.autos.push_back ({});
     withAuto.autos.back().start = 30.0;
-    EXPECT_EQ (withAuto.lengthBeats(), 48.0) << "automation clips count too";
+    EXPECT_EQ (withAuto.lengthBeats(), 4.0);
+    withAuto.clips.push_back (patternClip (0.0, 8.0));
+    EXPECT_EQ (withAuto.lengthBeats(), 8.0);
+    Clip audio;
+    audio.sample = 1;
+    audio.start = 10.0;
+    audio.length = 3.0;
+    withAuto.clips.push_back (audio);
+    EXPECT_EQ (withAuto.lengthBeats(), 16.0) << "an audio clip ending at 13";
 }
 
 TEST (PomerillSong, CurveIsCatmullRomClampedToTheUnitRange)
@@ -63,9 +72,13 @@ TEST (PomerillSong, SongLengthForTheRenderIsZeroWithoutClips)
     p.song.patterns[1].notes.push_back ({ 0.0, 1.0, 69, 1.0f });
     p.publishSong();
     EXPECT_EQ (p.getSongLengthBeats(), 0.0);
+    p.song.autos.push_back ({});
+    p.song.autos.back().start = 40.0;
+    p.publishSong();
+    EXPECT_EQ (p.getSongLengthBeats(), 0.0) << "an automation clip alone is no song";
     p.song.clips.push_back (patternClip (0.0, 16.0));
     p.publishSong();
-    EXPECT_EQ (p.getSongLengthBeats(), 16.0);
+    EXPECT_EQ (p.getSongLengthBeats(), 16.0) << "the automation clip past the end adds nothing";
 }
 
 TEST (PomerillSong, SampleTempoEditsRescaleSyncedClips)

@@ -470,6 +470,65 @@ TEST (StormholdEngine, MonophonicTriggerModes)
     EXPECT_NE (outputs[0], outputs[1]);
 }
 
+TEST (StormholdEngine, MonophonicHeldKeysKeepEveryNoteOnOfAKey)
+{
+    // Two overlapping notes of one pitch (a sequencer's): the second is held
+    // on top of the first, so it is legato; one note-off of that key takes
+    // both. "Always" restarts the envelopes, "Legato" keeps them.
+    for (int trigger : { 0, 1 })
+    {
+        SCOPED_TRACE (trigger);
+        SoundParams s;
+        s.voiceMode = 1;
+        s.trigger = trigger;
+        EngineRig rig (s);
+        rig.engine.noteOn (60, 100);
+        rig.render (9600);
+        const int slot = activeSlots (rig.engine).at (0);
+        const auto stage = rig.engine.getVoice (slot).envelopes[3].stage;
+        ASSERT_NE (stage, EnvelopeState::attack);
+        rig.engine.noteOn (60, 100);
+        EXPECT_EQ (rig.engine.getNumHeldNotes(), 2);
+        EXPECT_EQ (activeSlots (rig.engine), std::vector<int> { slot });
+        const auto after = rig.engine.getVoice (slot).envelopes[3].stage;
+        if (trigger == 0)
+            EXPECT_TRUE (after == EnvelopeState::attack || after == EnvelopeState::delay);
+        else
+            EXPECT_EQ (after, stage) << "legato: the envelopes run on";
+
+        // 60, 60, 62: releasing 62 returns to 60; one release of 60 ends it all.
+        rig.engine.noteOn (62, 100);
+        EXPECT_EQ (rig.engine.getNumHeldNotes(), 3);
+        rig.engine.noteOff (62);
+        EXPECT_EQ (rig.engine.getVoice (slot).note, 60);
+        EXPECT_TRUE (rig.engine.getVoice (slot).gate);
+        rig.engine.noteOff (60);
+        EXPECT_EQ (rig.engine.getNumHeldNotes(), 0);
+        EXPECT_FALSE (rig.engine.getVoice (slot).gate);
+    }
+
+    // A host that sends note-ons without note-offs: however many come, the
+    // keys still held and the last of them are what they were.
+    SoundParams s;
+    s.voiceMode = 1;
+    s.trigger = 1;
+    EngineRig rig (s);
+    for (int i = 0; i < 1000; ++i)
+        rig.engine.noteOn (i % 3 == 1 ? 64 : 60, 100);
+    rig.engine.noteOn (67, 100);
+    EXPECT_LE (rig.engine.getNumHeldNotes(), 256);
+    const int slot = activeSlots (rig.engine).at (0);
+    for (const auto& [released, back] : { std::pair { 67, 60 }, std::pair { 60, 64 } })
+    {
+        rig.engine.noteOff (released);
+        EXPECT_EQ (rig.engine.getVoice (slot).note, back) << "after " << released;
+        EXPECT_TRUE (rig.engine.getVoice (slot).gate);
+    }
+    rig.engine.noteOff (64);
+    EXPECT_EQ (rig.engine.getNumHeldNotes(), 0);
+    EXPECT_FALSE (rig.engine.getVoice (slot).gate);
+}
+
 TEST (StormholdEngine, AmplifierFollowingTheGateFallsSilentAndEndsOnlyWithEnvelopeFour)
 {
     // Empty slot 1: the amplifier follows the gate and the voice never ends by

@@ -261,6 +261,49 @@ TEST (StormholdSoundFiles, SingleFilesAndPresets)
     EXPECT_FALSE (p.loadSoundFile (temp.folder, error)); // a folder
 }
 
+// The last file is where the arrows and the dialogs go on from: a built-in
+// sound, "Init" and preset bytes that came from no file leave it; a file
+// opened sets it and a bundle sound empties it.
+TEST (StormholdSoundFiles, TheLastFileStaysUntilAnotherFileOrABundleSound)
+{
+    TemporaryFolder temp;
+    ProcessorRig rig;
+    auto& p = *rig;
+    juce::String error;
+    p.loadFactorySound (3);
+    const auto preset = p.createPresetData();
+    const auto file = temp.folder.getChildFile ("Kept.stormhold");
+    ASSERT_TRUE (file.replaceWithData (preset.getData(), preset.getSize()));
+    p.loadFactorySound (5);
+    const auto dropped = p.createPresetData();
+
+    struct Change
+    {
+        const char* what;
+        std::function<bool()> run; // true when the new sound is current
+        bool keeps;
+    };
+    const Change changes[] = {
+        { "a built-in sound", [&] { p.loadFactorySound (2); return p.factoryIndex == 2; }, true },
+        { "Init", [&] { p.loadInitSound(); return p.currentSound.name == "Init" && p.factoryIndex == -1; }, true },
+        { "preset bytes with a name", [&] { return p.loadPresetFromBytes (dropped, "Dropped", error) && p.currentSound.name == "Dropped"; }, true },
+        { "preset bytes without one", [&] { return p.loadPresetFromBytes (dropped, {}, error); }, true },
+        { "a bundle sound", [&] {
+              const auto zip = zipOf ({ { "One.nmsv", soundFile (0.3f) } });
+              return p.loadBundle (zip, "Pack", error) == 1 && p.currentSound.name == "One";
+          }, false },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        ASSERT_TRUE (p.loadSoundFile (file, error)) << error;
+        ASSERT_EQ (p.presetFile, file.getFullPathName());
+        EXPECT_TRUE (change.run()) << error;
+        EXPECT_EQ (p.presetFile, change.keeps ? file.getFullPathName() : juce::String());
+        p.clearBundle();
+    }
+}
+
 // Files an ordinary user has: a preset carrying a large table file of theirs
 // (past 64 MB, which was once refused), and a sound pack of more than ten
 // thousand sounds (once cut there, silently). Sounds are left out only past

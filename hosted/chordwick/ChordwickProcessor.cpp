@@ -553,7 +553,11 @@ void ChordwickProcessor::noteOn (int c, int n, int v, int p)
         if (now.kind == 0)
         {
             const int q = nearest ? p : p + d;
-            if (d > 0 && (nearest || q >= blockSize) && ! pendingNoteOns.full())
+            // A delayed note of the nearest branch waits for the pass after
+            // the events; so does every added note of an event at or past
+            // the block's end, with or without a delay.
+            const bool queued = nearest ? d > 0 || p >= blockSize : q >= blockSize;
+            if (queued && ! pendingNoteOns.full())
             {
                 // Kept as an offset from this block's start: the pass after
                 // the events counts it down, so a note past the block's end

@@ -243,6 +243,8 @@ bool KestrelProcessor::readChunk (const juce::MemoryBlock& bytes, juce::int64 st
         error = "Unrecognised chunk layout";
         return false;
     }
+    // The chunk's own current program picks the program a program chunk
+    // gives; a bank read, like every other, makes program 0 current.
     const int chosen = (int) std::clamp<juce::int64> (current, 0, P - 1);
     auto readProgram = [&] (juce::int64 p) {
         KestrelPreset preset;
@@ -262,7 +264,7 @@ bool KestrelProcessor::readChunk (const juce::MemoryBlock& bytes, juce::int64 st
     programs.reserve ((size_t) P);
     for (juce::int64 p = 0; p < P; ++p)
         programs.push_back (readProgram (p));
-    replaceBank (std::move (programs), chosen);
+    replaceBank (std::move (programs), 0);
     return true;
 }
 

@@ -761,10 +761,12 @@ TEST (OpaltoneEditorLayout, TheFunctionMenusNameTheirSettingsAndChangeThem)
         if (top.getItem().subMenu != nullptr)
             submenus.push_back (menuEntries (*top.getItem().subMenu));
     ASSERT_EQ (submenus.size(), 2u);
-    EXPECT_EQ (submenus[0].size(), 14);
+    // "Off" and the twelve steps, with no separator; the channels have one.
+    EXPECT_EQ (submenus[0].size(), 13);
     EXPECT_EQ (submenus[0][0], "[x] Off  (smooth bend over PitchB's range)");
-    EXPECT_EQ (submenus[0][1], "-");
-    EXPECT_EQ (submenus[0][6], "5 semitones  (up to 10 semitones)");
+    EXPECT_EQ (submenus[0][1], "1 semitone  (up to an octave)");
+    EXPECT_EQ (submenus[0][5], "5 semitones  (up to 10 semitones)");
+    EXPECT_EQ (submenus[0][12], "12 semitones  (up to an octave)");
     EXPECT_EQ (submenus[1].size(), 18);
     EXPECT_EQ (submenus[1][0], "[x] Omni  (every channel)");
     EXPECT_EQ (submenus[1][1], "-");

@@ -193,10 +193,13 @@ TEST (PomerillEditor, SelectingAPatternLimitsItAndMakesItThePlayingOne)
     EXPECT_EQ (p.transportCommand.load(), 0);
 }
 
-TEST (PomerillEditor, TheTickTakesRecordedNotesOnlyInModesWithTheRoll)
+TEST (PomerillEditor, TheTickTakesRecordedNotesInEveryMode)
 {
-    for (int mode : { 0, 2, 4 })
+    // The whole workspace, and each window shown alone: the rack, the piano
+    // roll, the playlist and the mixer.
+    for (int mode : { 0, 1, 2, 3, 4 })
     {
+        SCOPED_TRACE (mode);
         PomerillProcessor p;
         p.prepareToPlay (48000.0, 512);
         p.song.patterns[1].length = 4.0;
@@ -213,13 +216,7 @@ TEST (PomerillEditor, TheTickTakesRecordedNotesOnlyInModesWithTheRoll)
         const int before = p.changeCount.load();
         e.tick();
         const auto& notes = p.song.patterns[1].notes;
-        if (mode == 4)
-        {
-            EXPECT_TRUE (notes.empty());
-            EXPECT_EQ (p.changeCount.load(), before);
-            continue;
-        }
-        ASSERT_EQ (notes.size(), 1u) << mode;
+        ASSERT_EQ (notes.size(), 1u);
         EXPECT_EQ (notes[0].note, 64);
         EXPECT_DOUBLE_EQ (notes[0].start, 0.0);
         EXPECT_DOUBLE_EQ (notes[0].length, 0.25);

@@ -842,6 +842,42 @@ TEST (StormholdEditor, SteppingListsTheFilesThePatternMatches)
     }
 }
 
+// A built-in sound or "Init" chosen after a preset file keeps that file as
+// the last one: the arrows go on through its folder, not the built-in list.
+TEST (StormholdEditor, SteppingAfterABuiltInSoundGoesOnThroughThePresetFolder)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    brimvale::test::TemporaryFolder folder;
+    StormholdEditorRig r;
+    auto& p = r.p();
+    const auto first = writePresetInto (p, folder.folder, "Alpha.stormhold", "Alpha");
+    const auto mid = writePresetInto (p, folder.folder, "Mid.stormhold", "Mid");
+    const auto last = writePresetInto (p, folder.folder, "Zed.stormhold", "Zed");
+    struct Row
+    {
+        const char* what;
+        std::function<void()> choose;
+        int step;
+        const juce::File* expected;
+    };
+    const Row rows[] = {
+        { "a built-in sound, then >", [&p] { p.loadFactorySound (4); }, 1, &last },
+        { "Init, then <", [&p] { p.loadInitSound(); }, -1, &first },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        juce::String error;
+        ASSERT_TRUE (p.loadSoundFile (mid, error)) << error;
+        row.choose();
+        r.e().refreshAll();
+        r.e().stepSound (row.step);
+        EXPECT_EQ (p.presetFile, row.expected->getFullPathName());
+        EXPECT_EQ (p.factoryIndex, -1) << "a file of the folder, not a built-in sound";
+        EXPECT_EQ (r.e().soundButton.getButtonText(), row.expected->getFileNameWithoutExtension());
+    }
+}
+
 TEST (StormholdEditor, GenerateAndABundleMakeTheirSoundAtOnceWhateverTheWorkerDoes)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");

@@ -302,12 +302,14 @@ void ToneChips::slot (int k, int v)
         }
     }
 
-    // The amplitude modulation term may be shifted far by any register value; it saturates.
-    std::uint64_t out = (std::uint64_t) std::max (0, e.current);
+    // The amplitude modulation term is added in 16 bits, as the chip adds it:
+    // a sum past 0xFFFF wraps. The shift (up to 31) is taken in 32 unsigned
+    // bits, where it is defined for any register value.
+    std::uint16_t out = (std::uint16_t) e.current;
     const auto sens = reg[0xe0 + k];
     if (sens >= 8)
-        out += (std::uint64_t) reg[0xf0] << (sens >> 3);
-    level[(size_t) k][(size_t) v] = (std::uint16_t) std::min<std::uint64_t> (out, 4095);
+        out = (std::uint16_t) (out + ((std::uint32_t) reg[0xf0] << (sens >> 3)));
+    level[(size_t) k][(size_t) v] = std::min<std::uint16_t> (out, 4095);
 
     const auto p = phase[(size_t) k][(size_t) v];
     phase[(size_t) k][(size_t) v] = (p + expTable()[freq[(size_t) k][(size_t) v]]) & 0x7fffff;

@@ -210,11 +210,10 @@ void PomerillEditor::tick()
     if (processor.changeCount.load() != lastSongVersion || selectionKey() != lastSelectionKey)
         refreshWindows();
 
-    if (mode == 0 || mode == 2)
-    {
-        processor.mergeRecordedNotes();
-        roll->recButton.setToggleState (processor.recordEnabled.load(), juce::dontSendNotification);
-    }
+    // Whatever the editor shows: notes recorded from the host's MIDI reach
+    // the pattern even while only the rack, the playlist or the mixer is open.
+    processor.mergeRecordedNotes();
+    roll->recButton.setToggleState (processor.recordEnabled.load(), juce::dontSendNotification);
 
     const int t = processor.playMode.load();
     roll->playButton.setToggleState (t == 1, juce::dontSendNotification);

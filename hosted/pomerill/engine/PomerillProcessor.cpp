@@ -172,7 +172,7 @@ double PomerillProcessor::getSongLengthBeats()
         const juce::SpinLock::ScopedLockType sl (publishedLock);
         s = published;
     }
-    if (s == nullptr || (s->clips.empty() && s->autos.empty()))
+    if (s == nullptr || s->clips.empty())
         return 0.0;
     return s->lengthBeats();
 }

@@ -15,11 +15,11 @@ double roundUpToBar (double beats) noexcept { return std::ceil (beats / 4.0 - 1.
 
 double Song::lengthBeats() const noexcept
 {
+    // Pattern and audio clips make the song; automation clips only move
+    // parameters within it.
     double end = 0.0;
     for (auto& c : clips)
         end = juce::jmax (end, c.start + c.length);
-    for (auto& a : autos)
-        end = juce::jmax (end, a.start + a.length);
     return juce::jmax (4.0, roundUpToBar (end));
 }
 

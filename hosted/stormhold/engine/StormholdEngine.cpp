@@ -127,7 +127,7 @@ float limitFeedback (float x) noexcept
 //==============================================================================
 StormholdEngine::StormholdEngine()
 {
-    heldNotes.reserve (128);
+    heldNotes.reserve (256);
     setSound (SoundParams());
 }
 
@@ -441,6 +441,31 @@ void StormholdEngine::startVoice (StormholdVoice& voice, int note, float velocit
     voice.noiseSeed = (std::uint32_t) random() | 1u;
 }
 
+// A key pressed again while it is held (two overlapping notes of one pitch)
+// is appended again; a note-off takes every entry of it. The list never grows
+// here: when its room is used up each key keeps only its latest entry, which
+// changes neither which keys are held nor which of them is the last.
+void StormholdEngine::appendHeldNote (int note) noexcept
+{
+    if (heldNotes.size() >= heldNotes.capacity())
+    {
+        std::array<bool, 128> seen {};
+        size_t kept = heldNotes.size();
+        for (size_t i = heldNotes.size(); i-- > 0;)
+        {
+            const int key = heldNotes[i];
+            if (! seen[(size_t) key])
+            {
+                seen[(size_t) key] = true;
+                heldNotes[--kept] = key;
+            }
+        }
+        heldNotes.erase (heldNotes.begin(), heldNotes.begin() + (long) kept);
+    }
+    if (heldNotes.size() < heldNotes.capacity())
+        heldNotes.push_back (note);
+}
+
 void StormholdEngine::noteOn (int note, int velocity) noexcept
 {
     note = std::clamp (note, 0, 127);
@@ -468,10 +493,8 @@ void StormholdEngine::noteOn (int note, int velocity) noexcept
             p0 = v.pitch;
             break;
         }
-    heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), note), heldNotes.end());
     const bool heldBefore = ! heldNotes.empty();
-    if (heldNotes.size() < heldNotes.capacity())
-        heldNotes.push_back (note);
+    appendHeldNote (note);
     const bool legatoMode = heldBefore && sound.trigger != 0;
     const bool glideFrom = heldBefore || p0 > -100.0f;
 

@@ -163,6 +163,7 @@ private:
     float readOscillator (const OscillatorSetup& osc, double phase) const noexcept;
     float runInserts (StormholdVoice& voice, int position, float x) noexcept;
     void clearVoiceStates() noexcept;
+    void appendHeldNote (int note) noexcept;
 
     float sampleRate = 44100.0f;
     int maxBlock = 0;

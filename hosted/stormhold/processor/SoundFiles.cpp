@@ -279,7 +279,6 @@ void StormholdProcessor::loadFactorySound (int index)
     resetUserWavetables();
     setSound (sound);
     factoryIndex = index;
-    presetFile.clear();
     fromImport = false;
     bundleIndex = -1;
 }

@@ -160,7 +160,6 @@ void StormholdProcessor::loadInitSound()
     replaceCurrentSound (Patch());
     pushSoundToParameters (currentSound);
     soundChanged();
-    presetFile.clear();
     factoryIndex = -1;
     fromImport = false;
     bundleIndex = -1;
