@@ -453,6 +453,48 @@ TEST (QuillonState, RoundTripsBitExactAndADamagedStateKeepsTheSound)
 // A slot keeps a long recording whole (any length slot loading reads), so
 // the state it is saved in gives it back: here 70 MB of 64-channel audio,
 // whose first channel makes 280 frames of 2048.
+// Every "SOUND" element names its values in one order: the layer's own
+// settings, the modulation matrix and the oscillator switches, the rest, and
+// the two curves last.
+TEST (QuillonState, ASoundElementWritesItsValuesInTheirOrder)
+{
+    static const char* const expected[] = {
+        "index",        "enabled",      "lowKey",       "highKey",      "layerGain",    "waveModSrcA",
+        "waveModSrcB",  "pitchModSrcA", "pitchModSrcB", "pitchModAmtA", "pitchModAmtB", "filtModSrcA",
+        "filtModSrcB",  "filtModAmtA",  "filtModAmtB",  "oscAOn",       "oscBOn",       "attack",
+        "attack2",      "bitCrush",     "decay",        "decay2",       "detune",       "evoBPhaseOff",
+        "evoPhaseOff",  "evoSlew",      "evoSlewB",     "evoLFODepth",  "evoLFORate",   "evoTime",
+        "evoTimeB",     "filterAtt",    "filterDec",    "filterEnvAmt", "filterFreq",   "filterKeytrack",
+        "filterLFODep", "filterQ",      "filterRel",    "filterSus",    "filterType",   "fineA",
+        "fineB",        "frameInterp",  "frameSnap",    "glide",        "grit",         "jumpProb",
+        "keytrack",     "levelA",       "levelB",       "evoStepped",   "evoSteppedB",  "evoMode",
+        "evoModeB",     "scanStyleB",   "lfoShape",     "lfoSync",      "noiseRate",    "noiseSync",
+        "lfoSpeed",     "octaveA",      "octaveB",      "oscMix",       "panA",         "panB",
+        "pitchEnvAmt",  "pitchEnvDec",  "posLFODepth",  "release",      "release2",     "ringMod",
+        "scanStyle",    "spread",       "stereoPhase",  "stereoWidth",  "sustain",      "sustain2",
+        "tuneA",        "tuneB",        "twAmt",        "twAtt",        "twDec",        "twRel",
+        "twSus",        "twToFilter",   "twVelAmt",     "ampVelAmt",    "uniDetune",    "waveModA",
+        "waveModB",     "waveStartA",   "waveStartB",   "wtSmooth",     "wtSmoothB",    "curveA",
+        "curveB",
+    };
+    auto q = sineQuillon();
+    juce::MemoryBlock saved;
+    q->getStateInformation (saved);
+    const auto xml = brvl_quillon::test::stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    const auto* sounds = xml->getChildByName ("SOUNDS");
+    ASSERT_NE (sounds, nullptr);
+    int seen = 0;
+    for (const auto* sound : sounds->getChildWithTagNameIterator ("SOUND"))
+    {
+        ++seen;
+        ASSERT_EQ (sound->getNumAttributes(), (int) std::size (expected));
+        for (int i = 0; i < sound->getNumAttributes(); ++i)
+            EXPECT_EQ (sound->getAttributeName (i), juce::String (expected[i])) << "attribute " << i << " of Sound " << seen;
+    }
+    EXPECT_EQ (seen, 4);
+}
+
 TEST (QuillonState, ASlotOfALongRecordingComesBackFromTheState)
 {
     constexpr int channels = 64, samples = 280 * 2048 + 100;
