@@ -3,6 +3,7 @@
 
 #include "QuillonStateSupport.h"
 #include "SignalTestSupport.h"
+#include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
@@ -890,6 +891,36 @@ TEST (QuillonProcessor, GlobalNoiseJoinsTheDryBusAtTheSquareOfItsLevel)
         EXPECT_EQ (peakOf (left) > 0.0f, sounds) << level;
         EXPECT_EQ (peakOf (right) > 0.0f, sounds) << level;
     }
+}
+
+// One noise sequence for the whole program: a processor's block draws its
+// two numbers a sample from it, so the next draw anywhere (a Bus card's) is
+// the one after them, and a second processor goes on where the first
+// stopped instead of playing the same noise again.
+TEST (QuillonProcessor, ProcessorsAndTheBusDrawFromOneNoiseSequence)
+{
+    const auto noisy = [] {
+        auto q = sineQuillon();
+        setParam (*q, "gain", 1.0f);
+        setParam (*q, "noiseFilterType", 2.0f);
+        setParam (*q, "noiseFreq", 20.0f);
+        setParam (*q, "noiseLevel", 1.0f);
+        return q;
+    };
+    auto first = noisy(), second = noisy();
+    resetQuillonNoise();
+    const auto a = render (*first, 1).first;
+    std::uint32_t mirror = quillonNoiseSeed;
+    for (int i = 0; i < 2 * 32; ++i)
+        nextQuillonNoise (mirror);
+    EXPECT_EQ (drawQuillonNoise(), nextQuillonNoise (mirror)) << "the block drew 64 numbers of the shared sequence";
+
+    resetQuillonNoise();
+    render (*first, 1);
+    const auto b = render (*second, 1).first;
+    ASSERT_GT (peakOf (a), 0.0f);
+    ASSERT_GT (peakOf (b), 0.0f);
+    EXPECT_NE (a, b) << "the second processor plays the sequence's next numbers";
 }
 
 // The limiter: over 0.98 the gain heads for 0.98 / peak by 0.35 of the way
