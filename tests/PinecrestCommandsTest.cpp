@@ -482,9 +482,13 @@ TEST (PinecrestCommands, BlendReadsAnyPresetRootWithMissingValuesAsZero)
 {
     TempFolder tmp;
     const auto file = tmp.file ("hand.pcpreset");
-    file.replaceWithText ("<Preset><param id=\"engine\" value=\"1\"/>"
-                          "<PARAM id=\"a3_f_type\" value=\"3\"/><Param id=\"a3_f_cut\"/>"
-                          "<PARAM id=\"no_such_id\" value=\"9\"/><OTHER id=\"a3_f_res\" value=\"1\"/></Preset>");
+    const auto xml = juce::parseXML ("<Preset><param id=\"engine\" value=\"1\"/>"
+                                     "<PARAM id=\"a3_f_type\" value=\"3\"/><Param id=\"a3_f_cut\"/>"
+                                     "<PARAM id=\"no_such_id\" value=\"9\"/><OTHER id=\"a3_f_res\" value=\"1\"/></Preset>");
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     RecordingView view;
     set (view.processor, ids::a3_f_res, 0.25);
     const float resonance = plain (view.processor, ids::a3_f_res), cutoff = plain (view.processor, ids::a3_f_cut);

@@ -1,6 +1,6 @@
-// Reading a preset file for the blend: a saved ".pcpreset" (binary) or a
-// text one blends with a Ridgeline program, and the processor that plays is
-// never touched while the file is read.
+// Reading a preset file for the blend: a saved ".pcpreset" (binary) blends
+// with a Ridgeline program, a text one is refused, and the processor that
+// plays is never touched while the file is read.
 
 #include "PinecrestTestRig.h"
 #include "TestSupport.h"
@@ -67,7 +67,8 @@ TEST (PinecrestPresetRead, APcpresetBlendsWithAnFxpAndNothingLiveMovesWhileReadi
     EXPECT_EQ ((int) plain (view.processor, originalWaveId (0, false)), 7);
     EXPECT_EQ (view.status[view.status.size() - 1], "BLEND: WARM X OTHER");
 
-    // The same state written as text XML reads as well.
+    // The same state written as text XML is not a preset, for the blend as
+    // for LOAD, and the blend with it changes nothing.
     juce::MemoryBlock state;
     maker.processor.getStateInformation (state);
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
@@ -75,6 +76,11 @@ TEST (PinecrestPresetRead, APcpresetBlendsWithAnFxpAndNothingLiveMovesWhileReadi
     const auto text = tmp.folder.getChildFile ("Text.pcpreset");
     ASSERT_TRUE (xml->writeTo (text));
     const auto fromText = readPresetAsOriginalPatch (view.processor, text);
-    ASSERT_TRUE (fromText.ok) << fromText.message;
-    EXPECT_EQ (fromText.patch.osc1WaveA, 7);
+    EXPECT_FALSE (fromText.ok);
+    EXPECT_FALSE (fromText.message.empty());
+    const auto blended = PinecrestAudioProcessor::getPatchName (view.processor.state);
+    blendExternalPresets (view, text, fxp, [] { return false; });
+    EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), blended);
+    EXPECT_EQ (view.status[view.status.size() - 1], juce::String ("BLEND: COULD NOT READ TEXT.PCPRESET"));
+    EXPECT_EQ ((int) plain (view.processor, originalWaveId (0, false)), 7);
 }

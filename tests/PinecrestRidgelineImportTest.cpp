@@ -512,7 +512,7 @@ TEST (PinecrestRidgelineImport, TableOfFiles)
           { { ids::f_type, 1 }, { ids::drive, 0.4f }, { matrixSrcId (0), 6 } },
           "Patch: Two Sounds   (FBCh, id LwAF, 13 blocks)" },
         { "Other Id.fxp", "IMPORTED FOREIGN  (see report)", { { ids::f_type, 1 } },
-          "Warning: plugin ID is 'Zzzz', Ridgeline uses 'LwAF'.\nPinecrest - Ridgeline import report\n" },
+          "Pinecrest - Ridgeline import report\nWarning: plugin ID is 'Zzzz', Ridgeline uses 'LwAF'.\nFile:  " },
         { "Past End.fxp", "IMPORTED PAST END  (see report)",
           { { ids::drive, 0.7f }, { ids::f_type, 2 }, { ids::glide, 0 }, { matrixSrcId (0), 3 } },
           "Patch: Past End   (FPCh, id LwAF, 2 blocks)" },
@@ -552,6 +552,7 @@ TEST (PinecrestRidgelineImport, TableOfFiles)
         }
         if (ok)
         {
+            EXPECT_TRUE (r.reportText.startsWith ("Pinecrest - Ridgeline import report\n")) << c.file;
             EXPECT_EQ (plain (p, ids::osc_mix), 0.375f) << c.file << ": reset to the default";
             EXPECT_EQ (plain (p, ids::a3_f_type), 3.0f) << c.file;
             EXPECT_EQ (plain (p, ids::engine), 0.0f) << c.file;

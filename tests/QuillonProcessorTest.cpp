@@ -3,6 +3,7 @@
 
 #include "QuillonStateSupport.h"
 #include "SignalTestSupport.h"
+#include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 
@@ -453,6 +454,48 @@ TEST (QuillonState, RoundTripsBitExactAndADamagedStateKeepsTheSound)
 // A slot keeps a long recording whole (any length slot loading reads), so
 // the state it is saved in gives it back: here 70 MB of 64-channel audio,
 // whose first channel makes 280 frames of 2048.
+// Every "SOUND" element names its values in one order: the layer's own
+// settings, the modulation matrix and the oscillator switches, the rest, and
+// the two curves last.
+TEST (QuillonState, ASoundElementWritesItsValuesInTheirOrder)
+{
+    static const char* const expected[] = {
+        "index",        "enabled",      "lowKey",       "highKey",      "layerGain",    "waveModSrcA",
+        "waveModSrcB",  "pitchModSrcA", "pitchModSrcB", "pitchModAmtA", "pitchModAmtB", "filtModSrcA",
+        "filtModSrcB",  "filtModAmtA",  "filtModAmtB",  "oscAOn",       "oscBOn",       "attack",
+        "attack2",      "bitCrush",     "decay",        "decay2",       "detune",       "evoBPhaseOff",
+        "evoPhaseOff",  "evoSlew",      "evoSlewB",     "evoLFODepth",  "evoLFORate",   "evoTime",
+        "evoTimeB",     "filterAtt",    "filterDec",    "filterEnvAmt", "filterFreq",   "filterKeytrack",
+        "filterLFODep", "filterQ",      "filterRel",    "filterSus",    "filterType",   "fineA",
+        "fineB",        "frameInterp",  "frameSnap",    "glide",        "grit",         "jumpProb",
+        "keytrack",     "levelA",       "levelB",       "evoStepped",   "evoSteppedB",  "evoMode",
+        "evoModeB",     "scanStyleB",   "lfoShape",     "lfoSync",      "noiseRate",    "noiseSync",
+        "lfoSpeed",     "octaveA",      "octaveB",      "oscMix",       "panA",         "panB",
+        "pitchEnvAmt",  "pitchEnvDec",  "posLFODepth",  "release",      "release2",     "ringMod",
+        "scanStyle",    "spread",       "stereoPhase",  "stereoWidth",  "sustain",      "sustain2",
+        "tuneA",        "tuneB",        "twAmt",        "twAtt",        "twDec",        "twRel",
+        "twSus",        "twToFilter",   "twVelAmt",     "ampVelAmt",    "uniDetune",    "waveModA",
+        "waveModB",     "waveStartA",   "waveStartB",   "wtSmooth",     "wtSmoothB",    "curveA",
+        "curveB",
+    };
+    auto q = sineQuillon();
+    juce::MemoryBlock saved;
+    q->getStateInformation (saved);
+    const auto xml = brvl_quillon::test::stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    const auto* sounds = xml->getChildByName ("SOUNDS");
+    ASSERT_NE (sounds, nullptr);
+    int seen = 0;
+    for (const auto* sound : sounds->getChildWithTagNameIterator ("SOUND"))
+    {
+        ++seen;
+        ASSERT_EQ (sound->getNumAttributes(), (int) std::size (expected));
+        for (int i = 0; i < sound->getNumAttributes(); ++i)
+            EXPECT_EQ (sound->getAttributeName (i), juce::String (expected[i])) << "attribute " << i << " of Sound " << seen;
+    }
+    EXPECT_EQ (seen, 4);
+}
+
 TEST (QuillonState, ASlotOfALongRecordingComesBackFromTheState)
 {
     constexpr int channels = 64, samples = 280 * 2048 + 100;
@@ -848,6 +891,36 @@ TEST (QuillonProcessor, GlobalNoiseJoinsTheDryBusAtTheSquareOfItsLevel)
         EXPECT_EQ (peakOf (left) > 0.0f, sounds) << level;
         EXPECT_EQ (peakOf (right) > 0.0f, sounds) << level;
     }
+}
+
+// One noise sequence for the whole program: a processor's block draws its
+// two numbers a sample from it, so the next draw anywhere (a Bus card's) is
+// the one after them, and a second processor goes on where the first
+// stopped instead of playing the same noise again.
+TEST (QuillonProcessor, ProcessorsAndTheBusDrawFromOneNoiseSequence)
+{
+    const auto noisy = [] {
+        auto q = sineQuillon();
+        setParam (*q, "gain", 1.0f);
+        setParam (*q, "noiseFilterType", 2.0f);
+        setParam (*q, "noiseFreq", 20.0f);
+        setParam (*q, "noiseLevel", 1.0f);
+        return q;
+    };
+    auto first = noisy(), second = noisy();
+    resetQuillonNoise();
+    const auto a = render (*first, 1).first;
+    std::uint32_t mirror = quillonNoiseSeed;
+    for (int i = 0; i < 2 * 32; ++i)
+        nextQuillonNoise (mirror);
+    EXPECT_EQ (drawQuillonNoise(), nextQuillonNoise (mirror)) << "the block drew 64 numbers of the shared sequence";
+
+    resetQuillonNoise();
+    render (*first, 1);
+    const auto b = render (*second, 1).first;
+    ASSERT_GT (peakOf (a), 0.0f);
+    ASSERT_GT (peakOf (b), 0.0f);
+    EXPECT_NE (a, b) << "the second processor plays the sequence's next numbers";
 }
 
 // The limiter: over 0.98 the gain heads for 0.98 / peak by 0.35 of the way

@@ -809,3 +809,53 @@ TEST (WavelornEngine, WaveTablesAreChosenPerBlockFromTheBasePatch)
             EXPECT_EQ (rig.engine.lfo (l).waveTable.load(), loaded.sampled) << c.what << ", LFO " << l + 1;
     }
 }
+
+// A patch's own wavetable is cut into whole frames of 2048 samples, at most
+// 62: a record shorter than one frame makes no table, and the oscillator
+// plays the numbered wavetable it asks for as if there were no record.
+TEST (WavelornEngine, AnOwnWavetableTakesWholeFramesOnly)
+{
+    Rig<OriginalEngine> rig;
+    auto& store = *rig.engine.getWaveStore();
+    std::vector<float> numbered ((size_t) wavetableFrameLength);
+    for (size_t i = 0; i < numbered.size(); ++i)
+        numbered[i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * (double) i / (double) numbered.size());
+    store.setEmbeddedWavetable (5, numbered);
+    store.requestedWavetable[0] = 5;
+    store.loadRequestedWavetables();
+    rig.live.set ("Osc1Mode", 2.0f);
+    rig.live.set ("Osc1WavetableWavetableselect", 5.0f);
+
+    struct Case
+    {
+        int samples;
+        int frames; // 0: no table of its own
+    };
+    for (const auto c : { Case { 16, 0 }, Case { 2047, 0 }, Case { 2048, 1 }, Case { 2 * 2048 + 2047, 2 },
+                          Case { 70 * 2048, 62 } })
+    {
+        std::array<CustomWave, 3> own;
+        own[0].isWavetable = true;
+        own[0].samples.assign ((size_t) c.samples, 0.25f);
+        for (size_t i = 0; i < own[0].samples.size(); i += 7)
+            own[0].samples[i] = -0.25f;
+        store.setCustomWaves (own);
+        wavebuilding::waitUntilIdle();
+        rig.render (1);
+        const int requested[2] = { 5, 0 };
+        SampledWaveStore::Choice loaded;
+        store.takeOver (requested, loaded);
+        if (c.frames == 0)
+        {
+            EXPECT_EQ (loaded.own[0], nullptr) << c.samples;
+            EXPECT_EQ (rig.engine.resolvedWavetable[0], 5) << c.samples;
+        }
+        else
+        {
+            ASSERT_NE (loaded.own[0], nullptr) << c.samples;
+            EXPECT_EQ (loaded.own[0]->frameCount, c.frames) << c.samples;
+            EXPECT_EQ (rig.engine.resolvedWavetable[0], 100) << c.samples;
+            EXPECT_EQ (rig.engine.resolvedFrames[0], c.frames) << c.samples;
+        }
+    }
+}

@@ -64,6 +64,28 @@ TEST (WavelornGenerator, ASeedAndKindAlwaysGiveTheSamePatchAndName)
     EXPECT_LE (number, 998);
 }
 
+// A kind's patch name is a word, the kind's own name as the list shows it and
+// a number drawn before the word: "Reso Sweep" is named with both its words.
+TEST (WavelornGenerator, AKindsPatchNameHoldsTheKindsWholeName)
+{
+    const auto names = getPatchKindNames();
+    for (const char* kindName : { "Reso Sweep", "Sub Bass", "Metallic", "Formant", "Noise FX", "Atmosphere" })
+    {
+        const int kind = names.indexOf (kindName);
+        ASSERT_GE (kind, 0) << kindName;
+        for (const juce::int64 seed : { 3, 41, 977 })
+        {
+            juce::Random r (seed), replay (seed);
+            const int number = 10 + replay.nextInt (89);
+            const auto name = makeKindPatchName (kind, r);
+            const auto tail = " " + juce::String (kindName) + " " + juce::String (number);
+            EXPECT_TRUE (name.endsWith (tail)) << name;
+            const auto word = name.dropLastCharacters (tail.length());
+            EXPECT_TRUE (word.isNotEmpty() && ! word.containsChar (' ')) << name;
+        }
+    }
+}
+
 TEST (WavelornGenerator, APsyLeadDrawsItsRecipeStepByStep)
 {
     // Kind 8 ("Psy Lead": portamento, key mode, arpeggiator, saturation;
@@ -198,7 +220,7 @@ TEST (WavelornGenerator, APsyLeadDrawsItsRecipeStepByStep)
         const char* const words[] = { "Tidal",   "Lagoon", "Drift",    "Reef",   "Saline", "Current",  "Fathom",
                                       "Azure",   "Kelp",   "Undertow", "Cove",   "Shoal",  "Brine",    "Glacier",
                                       "Abyssal", "Coral",  "Marine",   "Vapour", "Brim",   "Deepwater" };
-        EXPECT_EQ (name, juce::String (words[r (20)]) + " Psy " + juce::String (number));
+        EXPECT_EQ (name, juce::String (words[r (20)]) + " Psy Lead " + juce::String (number));
         EXPECT_EQ (generator.nextInt(), rr.nextInt()) << "the same number of draws";
     }
 }

@@ -94,6 +94,39 @@ TEST (WavelornStageModules, DescriptorsPortsAndLatency)
     EXPECT_FALSE (brvl_wavelorn::originalEngineActive().load());
 }
 
+// A list row of the patch table with one or two entries becomes a stepped
+// control of the card, a longer one a choice two rows high; other rows are
+// continuous.
+TEST (WavelornStageModules, ShortListsAreSteppedAndLongerOnesChoices)
+{
+    const auto voice = wavelornVoiceModuleInfo(), fx = wavelornEffectsModuleInfo();
+    struct Case
+    {
+        const char* id;
+        int type;
+        int options;
+        int rowSpan;
+    };
+    const Case cases[] = {
+        { "filter1EnvPolarity", ParamInfo::stepped, 2, 1 },
+        { "arpHoldEnable", ParamInfo::stepped, 2, 1 },
+        { "filter1Mode", ParamInfo::choice, 8, 2 },
+        { "osc2Sync", ParamInfo::continuous, 0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* param = voice.findParam (c.id);
+        ASSERT_NE (param, nullptr) << c.id;
+        EXPECT_EQ (param->type, c.type) << c.id;
+        EXPECT_EQ (param->options.size(), c.options) << c.id;
+        EXPECT_EQ (param->rowSpan, c.rowSpan) << c.id;
+    }
+    for (const auto* info : { &voice, &fx })
+        for (const auto& param : info->params)
+            if (param.type == ParamInfo::choice)
+                EXPECT_GE (param.options.size(), 3) << param.id << ": a short list is a stepped control";
+}
+
 TEST (WavelornStageModules, VoicePlaysOneBlockLateAndANoteOffWaitsWhileTheLockIsBusy)
 {
     auto v = makeStage<WavelornVoiceModule> ("plugin.wavelorn.voice");

@@ -144,7 +144,7 @@ TEST (QuillonEditor, SteppingButtonsWrapAndTheTimerNamesTheirValues)
     e.cycleOctave();
     e.cycleOctave();
     e.cycleOctave();
-    EXPECT_EQ (e.octave->getButtonText(), "Oct +1");
+    EXPECT_EQ (e.octave->getButtonText(), "Oct 1");
 
     setRaw (p, "fxAlgo", 40);
     e.timerCallback();
@@ -190,7 +190,7 @@ TEST (QuillonEditor, PagesSoundsAndOscillatorsRebindTheirKnobs)
     rig.rebuild();
     auto& e = *rig.editor;
     EXPECT_EQ (p.getEditSound(), 0) << "a new editor edits Sound 1";
-    EXPECT_EQ (e.envPage, 2);
+    EXPECT_EQ (e.envPage, 0);
     EXPECT_EQ (e.envSelect->getButtonText(), "AMP");
 
     struct Page
@@ -200,9 +200,10 @@ TEST (QuillonEditor, PagesSoundsAndOscillatorsRebindTheirKnobs)
         const char* thirdCaption;
         bool fourthBound;
     };
-    // SELECT goes from AMP to FILTER, then PITCH, then AMP again.
-    for (const auto& c : { Page { 1, "FILTER", "SUSTAIN", true }, Page { 0, "PITCH", "AMOUNT", false },
-                           Page { 2, "AMP", "SUSTAIN", true } })
+    // The pages are 0 amplitude, 1 filter and 2 pitch: SELECT goes from AMP
+    // to FILTER, then PITCH, then AMP again.
+    for (const auto& c : { Page { 1, "FILTER", "SUSTAIN", true }, Page { 2, "PITCH", "AMOUNT", false },
+                           Page { 0, "AMP", "SUSTAIN", true } })
     {
         e.envSelect->triggerClick();
         drainMessages();

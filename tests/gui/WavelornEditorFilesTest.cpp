@@ -1,4 +1,4 @@
-// Wavelorn's editor with files: the bank browser lists every named entry and stops
+// Wavelorn's editor with files: the bank browser lists every entry and stops
 // at its ends, a load says what it could not read or find, the waves folder
 // looks for the current patch's own waveforms again, a save writes JSON, and
 // the header's texts and the note-lock strip's place.
@@ -50,7 +50,7 @@ void writeWav (const juce::File& file, int length)
 }
 } // namespace
 
-TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
+TEST (WavelornEditorFiles, BankBrowserListsEveryEntryAndStopsAtItsEnds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     WavelornEditorFilesRig rig;
@@ -63,11 +63,12 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 
     e.loadPresetFile (write (rig.temp.folder, "three.fxb", fxb (bankChunk ({ "First", "", "Third" }))));
     EXPECT_TRUE (rig.told.empty());
-    ASSERT_EQ (box.getNumItems(), 2) << "an entry without a name is left out";
+    ASSERT_EQ (box.getNumItems(), 3) << "an entry without a name keeps its place";
     EXPECT_EQ (box.getItemText (0), "001  First");
-    EXPECT_EQ (box.getItemText (1), "003  Third");
-    EXPECT_EQ (box.getItemId (0), 1);
-    EXPECT_EQ (box.getItemId (1), 3);
+    EXPECT_EQ (box.getItemText (1), "002  ");
+    EXPECT_EQ (box.getItemText (2), "003  Third");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (box.getItemId (i), i + 1);
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
@@ -78,7 +79,12 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
 
     e.nextPreset();
     drainMessages();
-    EXPECT_EQ (box.getSelectedId(), 3) << "the nameless entry is passed by";
+    EXPECT_EQ (box.getSelectedId(), 2) << "the nameless entry can be chosen";
+    EXPECT_EQ (rig.processor.selectedImport, 1);
+    EXPECT_EQ (e.presetNameLabel.getText(), "");
+    e.nextPreset();
+    drainMessages();
+    EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (rig.processor.selectedImport, 2);
     EXPECT_EQ (e.presetNameLabel.getText(), "Third");
     e.nextPreset();
@@ -86,16 +92,19 @@ TEST (WavelornEditorFiles, BankBrowserListsTheNamedEntriesAndStopsAtItsEnds)
     EXPECT_EQ (box.getSelectedId(), 3) << "no wrap-around at the last entry";
     EXPECT_EQ (rig.processor.selectedImport, 2);
 
-    e.previousPreset();
-    drainMessages();
+    for (int step = 0; step < 2; ++step)
+    {
+        e.previousPreset();
+        drainMessages();
+    }
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (rig.processor.selectedImport, 0);
     EXPECT_EQ (e.presetNameLabel.getText(), "First");
 
-    // A nameless entry chosen elsewhere has no item to show it.
+    // The nameless entry chosen elsewhere shows as selected.
     rig.processor.loadImportEntry (1);
     e.refreshBankList();
-    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getSelectedId(), 2);
     EXPECT_EQ (e.presetNameLabel.getText(), "");
 
     // While Note Lock is on a bank entry goes to the locked notes and the name stays.

@@ -362,9 +362,8 @@ OriginalFxpResult readPresetAsOriginalPatch (PinecrestAudioProcessor& processor,
     if (! file.hasFileExtension ("pcpreset"))
         return readOriginalFxp (bytes.getData(), bytes.getSize());
 
-    auto xml = parseBinaryXmlSafely (bytes.getData(), bytes.getSize());
-    if (xml == nullptr)
-        xml = parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+    // A preset is JUCE's binary XML, as SAVE writes it and LOAD reads it.
+    const auto xml = parseBinaryXmlSafely (bytes.getData(), bytes.getSize());
     if (xml == nullptr)
     {
         result.message = "it is not a Pinecrest preset";

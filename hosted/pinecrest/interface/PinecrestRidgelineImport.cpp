@@ -625,8 +625,9 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
         statusText = "IMPORT FAILED: '" + kind + "' presets are not supported (need a chunk preset)";
         return;
     }
-    if (pluginId != "LwAF")
-        reportText = "Warning: plugin ID is '" + pluginId + "', Ridgeline uses 'LwAF'.\n";
+    const juce::String warning = pluginId != "LwAF"
+                                     ? "Warning: plugin ID is '" + pluginId + "', Ridgeline uses 'LwAF'.\n"
+                                     : juce::String();
 
     // A bank too short for its header has no chunk area at all.
     bool cut = false;
@@ -635,6 +636,7 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
     if (blocks.isEmpty())
     {
         statusText = "IMPORT FAILED: no Ridgeline data found";
+        reportText = warning;
         return;
     }
     if (name.isEmpty())
@@ -664,7 +666,7 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
 
     juce::MemoryOutputStream report;
     report << "Pinecrest - Ridgeline import report\n"
-           << "File:  " << file.getFullPathName() << "\n"
+           << warning << "File:  " << file.getFullPathName() << "\n"
            << "Patch: " << name << "   (" << kind << ", id " << pluginId << ", " << juce::String (blocks.size())
            << " blocks)\n";
     if (cut)
@@ -685,7 +687,7 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
     report << dump.out.toString() << "\n"
            << "Not yet decoded: osc mix, noise, detune, ringmod, filter env depth, fade,\n"
            << "amp volume/velocity, chorus, spread (probably in VCH0 / GOD2 / SYG2 tail).\n";
-    reportText += report.toString();
+    reportText = report.toString();
 
     succeeded = true;
     statusText = "IMPORTED " + name.toUpperCase() + "  (see report)";

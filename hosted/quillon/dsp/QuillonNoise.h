@@ -19,6 +19,9 @@ inline float nextQuillonNoise (std::uint32_t& state) noexcept
     return (float) ((state >> 16) & 0x7FFFu) / 32768.0f * 2.0f - 1.0f;
 }
 
+// A value in [0, 1) from the shared state.
+float drawQuillonRandom() noexcept;
+
 // A value in [-1, 1) from the shared state.
 float drawQuillonNoise() noexcept;
 

@@ -5,6 +5,7 @@
 
 #include "engine/PatchFiles.h"
 #include "engine/SampleArchive.h"
+#include "hosted/quillon/dsp/QuillonNoise.h"
 #include "hosted/quillon/engine/QuillonParameters.h"
 #include "hosted/quillon/interface/QuillonEditor.h"
 #include "hosting/ParameterTreeGuard.h"
@@ -871,11 +872,9 @@ void QuillonAudioProcessor::silenceVoicesOutside (int soundMask) noexcept
     }
 }
 
-float QuillonAudioProcessor::nextRandom() noexcept
-{
-    randomState = randomState * 214013u + 2531011u;
-    return (float) ((randomState >> 16) & 0x7FFF) / 32768.0f;
-}
+// Voices, start phases and the global noise draw from the one state that
+// every Quillon processor and the Bus stage modules share.
+float QuillonAudioProcessor::nextRandom() noexcept { return drawQuillonRandom(); }
 
 float QuillonAudioProcessor::applyVelocityCurve (float v) const noexcept
 {

@@ -428,7 +428,6 @@ private:
            globalLfoPhase = 0.0, globalLfoValue = 0.0, globalPitch = 1.0;
     std::array<std::array<double, 2>, numSounds> sharedScan {};
     std::array<std::array<int, 2>, numSounds> sharedDirection {};
-    std::uint32_t randomState = 123456789u;
     QuillonFilter noiseFilter;
     QuillonInsertFx insert;
     QuillonReverb reverb;

@@ -153,8 +153,8 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
     pitchSource = button ("LFO", false, 612, 112, 112, 18, [this] { cycleModSource ("pitchModSrc"); });
     knob ("TIME", "glide", 740, 42);
     mono = toggle ("MONO", "mono", 740, 112, 56, 18);
-    // SELECT steps AMP -> FILTER -> PITCH -> AMP (pages 2, 1, 0).
-    envSelect = button ("SELECT", false, 810, 54, 66, 20, [this] { selectEnvelopePage ((envPage + 2) % 3); });
+    // SELECT steps AMP -> FILTER -> PITCH -> AMP (pages 0, 1, 2).
+    envSelect = button ("SELECT", false, 810, 54, 66, 20, [this] { selectEnvelopePage ((envPage + 1) % 3); });
     envMode = button ("MODE", false, 810, 80, 66, 20, [this] { cycleChoice ("envMode", 3); });
     envKnobs[0] = knob ("ATTACK", "attack", 880, 42);
     envKnobs[1] = knob ("DECAY", "decay", 936, 42);
@@ -256,7 +256,7 @@ QuillonAudioProcessorEditor::QuillonAudioProcessorEditor (QuillonAudioProcessor&
 
     selectSound (0);
     selectOscillator (0);
-    selectEnvelopePage (2);
+    selectEnvelopePage (0);
     refreshFromProcessor();
 
     setResizable (true, true);
@@ -533,7 +533,7 @@ void QuillonAudioProcessorEditor::refreshFromProcessor()
     noiseRate->setVisible (! lfo);
     noiseSync->setVisible (! lfo);
     static const char* const filterNames[] = { "LP4", "BP", "HP" };
-    static const char* const pageNames[] = { "PITCH", "FILTER", "AMP" };
+    static const char* const pageNames[] = { "AMP", "FILTER", "PITCH" };
     static const char* const modeNames[] = { "nor", "fin", "rPt" };
     if (hasParameter ("filterType"))
         setText (filterType, filterNames[juce::jlimit (0, 2, parameterIndex ("filterType", 0))]);
@@ -589,16 +589,16 @@ void QuillonAudioProcessorEditor::selectEnvelopePage (int page)
         const char* caption;
     };
     static const Binding pages[3][4] = {
-        { { "pitchEnvAtt", "ATTACK" }, { "pitchEnvDec", "DECAY" }, { "pitchEnvAmt", "AMOUNT" }, { "", "--" } },
-        { { "filterAtt", "ATTACK" }, { "filterDec", "DECAY" }, { "filterSus", "SUSTAIN" }, { "filterRel", "RELEASE" } },
         { { "attack", "ATTACK" }, { "decay", "DECAY" }, { "sustain", "SUSTAIN" }, { "release", "RELEASE" } },
+        { { "filterAtt", "ATTACK" }, { "filterDec", "DECAY" }, { "filterSus", "SUSTAIN" }, { "filterRel", "RELEASE" } },
+        { { "pitchEnvAtt", "ATTACK" }, { "pitchEnvDec", "DECAY" }, { "pitchEnvAmt", "AMOUNT" }, { "", "--" } },
     };
     for (int i = 0; i < 4; ++i)
     {
         envKnobs[i]->attachToParameter (pages[envPage][i].id);
         envKnobs[i]->caption.setText (pages[envPage][i].caption, juce::dontSendNotification);
     }
-    envKnobs[3]->slider.setEnabled (envPage != 0);
+    envKnobs[3]->slider.setEnabled (envPage != 2);
     refreshOscButtons();
 }
 
@@ -622,7 +622,7 @@ void QuillonAudioProcessorEditor::refreshSoundButtons()
 void QuillonAudioProcessorEditor::refreshOctaveButton()
 {
     const int v = parameterIndex (editedOsc == 0 ? "octaveA" : "octaveB", 0);
-    const auto text = "Oct " + (v > 0 ? "+" + juce::String (v) : juce::String (v));
+    const auto text = "Oct " + juce::String (v);
     if (octave->getButtonText() != text)
         octave->setButtonText (text);
 }

@@ -96,7 +96,7 @@ public:
     juce::String statusText;
     QuillonLookAndFeel lookAndFeel;
     int editedOsc = 0;
-    int envPage = 2;
+    int envPage = 0; // 0 amplitude, 1 filter, 2 pitch
     LCDDisplay lcd;
     juce::Image logoImage;
 

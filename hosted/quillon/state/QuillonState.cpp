@@ -9,6 +9,7 @@
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterTreeGuard.h"
 
+#include <array>
 #include <cstring>
 
 namespace brvl_quillon
@@ -29,6 +30,27 @@ const juce::Time& entryStamp()
     static const juce::Time stamp (2001, 0, 1, 0, 0, 0, 0, false);
     return stamp;
 }
+
+// The per-Sound values as a "SOUND" element writes them: the modulation
+// matrix and the oscillator switches first, then the rest, which is not the
+// record's own order.
+constexpr std::array<const char*, SoundLayer::numValues> soundAttributeOrder {
+    "waveModSrcA",  "waveModSrcB",  "pitchModSrcA", "pitchModSrcB", "pitchModAmtA", "pitchModAmtB",
+    "filtModSrcA",  "filtModSrcB",  "filtModAmtA",  "filtModAmtB",  "oscAOn",       "oscBOn",
+    "attack",       "attack2",      "bitCrush",     "decay",        "decay2",       "detune",
+    "evoBPhaseOff", "evoPhaseOff",  "evoSlew",      "evoSlewB",     "evoLFODepth",  "evoLFORate",
+    "evoTime",      "evoTimeB",     "filterAtt",    "filterDec",    "filterEnvAmt", "filterFreq",
+    "filterKeytrack", "filterLFODep", "filterQ",    "filterRel",    "filterSus",    "filterType",
+    "fineA",        "fineB",        "frameInterp",  "frameSnap",    "glide",        "grit",
+    "jumpProb",     "keytrack",     "levelA",       "levelB",       "evoStepped",   "evoSteppedB",
+    "evoMode",      "evoModeB",     "scanStyleB",   "lfoShape",     "lfoSync",      "noiseRate",
+    "noiseSync",    "lfoSpeed",     "octaveA",      "octaveB",      "oscMix",       "panA",
+    "panB",         "pitchEnvAmt",  "pitchEnvDec",  "posLFODepth",  "release",      "release2",
+    "ringMod",      "scanStyle",    "spread",       "stereoPhase",  "stereoWidth",  "sustain",
+    "sustain2",     "tuneA",        "tuneB",        "twAmt",        "twAtt",        "twDec",
+    "twRel",        "twSus",        "twToFilter",   "twVelAmt",     "ampVelAmt",    "uniDetune",
+    "waveModA",     "waveModB",     "waveStartA",   "waveStartB",   "wtSmooth",     "wtSmoothB",
+};
 
 juce::String curveText (const float* points)
 {
@@ -80,8 +102,9 @@ std::unique_ptr<juce::XmlElement> QuillonAudioProcessor::writeSoundsXml()
         e->setAttribute ("lowKey", (int) ParamRef::of (tree, "soundLow" + k).read ((float) r.lowKey));
         e->setAttribute ("highKey", (int) ParamRef::of (tree, "soundHigh" + k).read ((float) r.highKey));
         e->setAttribute ("layerGain", (double) ParamRef::of (tree, "soundGain" + k).read (r.level));
-        for (int i = 0; i < SoundLayer::numValues; ++i)
-            e->setAttribute (SoundLayer::valueIds()[(size_t) i], (double) r.values[i]);
+        for (const char* id : soundAttributeOrder)
+            if (const int i = SoundLayer::indexOf (id); i >= 0)
+                e->setAttribute (id, (double) r.values[i]);
         e->setAttribute ("curveA", curveText (r.curveA));
         e->setAttribute ("curveB", curveText (r.curveB));
     }

@@ -142,7 +142,10 @@ ParamInfo makePatchParamInfo (const StageRow& stageRow)
     {
         const auto texts = fitValueList (getValueTextList (row->valueList), row->minValue, row->maxValue, true);
         const int def = juce::jlimit (0, juce::jmax (0, texts.size() - 1), row->defaultValue - row->minValue);
-        return ParamInfo::makeChoice (id, stageRow.label, texts, def, stageRow.row, texts.size() < 3 ? 1 : 2);
+        // A list of one or two entries is a stepped control, a longer one a choice.
+        if (texts.size() < 3)
+            return ParamInfo::makeStepped (id, stageRow.label, texts, def, stageRow.row);
+        return ParamInfo::makeChoice (id, stageRow.label, texts, def, stageRow.row, 2);
     }
     return ParamInfo (id, stageRow.label, (float) row->minValue, (float) row->maxValue,
                       (float) row->defaultValue, stageRow.row, {}, false, 1.0f);

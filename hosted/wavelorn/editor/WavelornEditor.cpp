@@ -895,11 +895,10 @@ void WavelornEditor::updateWavesButton()
 void WavelornEditor::refreshBankList()
 {
     bankPresetBox.clear (juce::dontSendNotification);
-    // Every named entry under the id of its place in the bank; "<" and ">"
-    // step through the box, so they pass a nameless entry by.
+    // Every entry under the id of its place in the bank, a nameless one too:
+    // its number still names it.
     for (int i = 0; i < processor.importNames.size(); ++i)
-        if (processor.importNames[i].isNotEmpty())
-            bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
+        bankPresetBox.addItem (juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.importNames[i], i + 1);
     const int c = processor.selectedImport;
     if (c >= 0)
     {
