@@ -87,6 +87,7 @@ int main()
         job.startThread();
         job.waitForThreadToExit (-1);
         const double wall = secondsSince (began);
+        job.tempFile.deleteFile();
         if (job.error.isNotEmpty())
         {
             std::printf ("render job, %s: %s\n", run.what, job.error.toRawUTF8());

@@ -122,7 +122,10 @@ void BrimvaleZuzaderAudioProcessorEditor::finishRender (juce::uint32 jobSerial, 
         renderJob->moveIntoPlace();
     const auto error = renderJob->error;
     const double rendered = renderJob->renderedSeconds;
+    const auto written = renderJob->tempFile;
     renderJob.reset();
+    // Moved into place or not, the temporary file goes now.
+    written.deleteFile();
     renderPanel.reset();
     renderButton.setEnabled (hasRenderSources (processor));
 
@@ -145,7 +148,8 @@ void BrimvaleZuzaderAudioProcessorEditor::closeRender()
         const auto unfinished = renderJob->tempFile;
         if (renderPanel != nullptr)
             renderPanel->getProgress = nullptr;
-        // Stops the render between two blocks and waits for its thread.
+        // Stops the render between two blocks and waits for its thread; the
+        // file it was writing stays until it is deleted here.
         renderJob.reset();
         unfinished.deleteFile();
     }

@@ -371,7 +371,6 @@ Job::~Job()
     signalThreadShouldExit();
     waitForThreadToExit (-1);
     processor.reset();
-    tempFile.deleteFile();
 }
 
 void Job::run()
@@ -472,7 +471,7 @@ juce::String Job::render()
     p.prepareToPlay (rate, blockSize);
 
     // Closes the file on every way out. What a failed or stopped render wrote
-    // stays in the temporary file until the job is deleted.
+    // stays in the temporary file for the job's owner to remove.
     struct Output
     {
         explicit Output (const juce::File& f) : file (f) {}
@@ -629,7 +628,7 @@ juce::String Job::render()
 
 juce::String Job::moveIntoPlace()
 {
-    // Moved, or else copied, into place; what is left of it goes with the job.
+    // Moved, or else copied, into place; what is left of it stays for the job's owner.
     if (error.isEmpty() && ! replaceFile (tempFile, target))
         error = "it could not be saved to " + target.getFullPathName();
     return error;

@@ -12,8 +12,9 @@
 // Files: the job writes a temporary file in the system's temporary folder,
 // checks it and moves it (or, across file systems, copies it) to the target
 // only when everything succeeded. A failed or stopped render leaves what it
-// wrote in the temporary file, which goes when the job is deleted; a target
-// that could not be replaced is left as it was.
+// wrote in the temporary file, which stays on disk when the job is deleted:
+// its owner removes it (the editor's Stop and the end of every render do); a
+// target that could not be replaced is left as it was.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/OfflineReadiness.h"
@@ -95,7 +96,8 @@ public:
     Job (std::unique_ptr<BrimvaleZuzaderAudioProcessor> loaded, const Settings& settings, const juce::File& target,
          FixedNotes notes);
 
-    // Asks the thread to stop, waits until it has, then frees the copy.
+    // Asks the thread to stop, waits until it has, then frees the copy. The
+    // temporary file is left as far as it got.
     ~Job() override;
 
     void run() override;
@@ -118,7 +120,7 @@ public:
 
     const Settings settings;
     const juce::File target;
-    const juce::File tempFile; // in the temporary folder; gone once the job is deleted
+    const juce::File tempFile; // in the temporary folder; the job's owner removes it
 
     double lengthSeconds = 0.0;           // the played part
     std::atomic<float> progress { 0.0f }; // 0..1, written by the job thread

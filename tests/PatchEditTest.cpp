@@ -424,6 +424,38 @@ TEST (PatchEdit, GeneratedPatchIsOneStep)
     EXPECT_TRUE (p.modules.empty());
 }
 
+// Only the output trims open to unity after a build: the other parameters
+// randomisation leaves alone (a reroute bus, a host-modulation slot, a
+// stage's lanes) keep what the build chose, or a generated patch would route
+// every send to one bus and take one host slot.
+TEST (PatchEdit, GeneratedPatchOpensTheTrimsAndKeepsWhatTheBuildChose)
+{
+    P p;
+    int send = -1, ret = -1, host = -1, osc = -1;
+    p.buildGeneratedPatch ([&] (P& q) {
+        send = q.addModule ("util.reroutesend", 0, 0);
+        ret = q.addModule ("util.reroutereturn", 300, 0);
+        host = q.addModule ("util.dawmod", 0, 300);
+        osc = q.addModule ("osc.basic", 300, 300);
+        q.setModuleParameter (send, "bus", 3.0f);
+        q.setModuleParameter (ret, "bus", 3.0f);
+        q.setModuleParameter (host, "slot", 5.0f);
+        return juce::String ("Routing");
+    });
+
+    auto knob = [&p] (int id, const char* param) { return p.findModule (id)->module->getKnobValue (param); };
+    for (int id : { send, ret, host, osc })
+        ASSERT_NE (p.findModule (id), nullptr);
+    EXPECT_FLOAT_EQ (knob (send, "bus"), 3.0f);
+    EXPECT_FLOAT_EQ (knob (ret, "bus"), 3.0f);
+    EXPECT_FLOAT_EQ (knob (host, "slot"), 5.0f);
+    EXPECT_FLOAT_EQ (knob (osc, "outTrim"), 1.0f);
+    for (int id : { send, ret, host, osc })
+        for (auto& param : p.findModule (id)->info->params)
+            if (param.trim)
+                EXPECT_FLOAT_EQ (knob (id, param.id.toRawUTF8()), 1.0f) << param.id;
+}
+
 TEST (PatchEdit, ClearPatchRetiresWithoutCompiling)
 {
     P p;

@@ -618,9 +618,10 @@ TEST (RenderJob, ATailThatNeverEndsStopsAtEightSecondsFadingOut)
 }
 
 // A stopped render says "cancelled" and leaves what it wrote in its temporary
-// file, a readable file of the frames so far, until the job is deleted; the
-// target is never touched. The played part has no length limit.
-TEST (RenderJob, AStoppedRenderLeavesWhatItWroteUntilTheJobGoes)
+// file, a readable file of the frames so far, which stays on disk when the
+// job is deleted (its owner removes it); the target is never touched. The
+// played part has no length limit.
+TEST (RenderJob, AStoppedRenderLeavesWhatItWroteInItsTemporaryFile)
 {
     struct Case
     {
@@ -681,7 +682,11 @@ TEST (RenderJob, AStoppedRenderLeavesWhatItWroteUntilTheJobGoes)
                     EXPECT_TRUE (facts.frames > 0 && facts.frames % Job::blockSize == 0) << facts.frames;
             }
         }
-        EXPECT_FALSE (written.exists());
+        ASSERT_TRUE (written.existsAsFile()) << "deleting the job leaves its file";
+        const auto left = factsOf (written);
+        EXPECT_EQ (left.channels, 2u);
+        EXPECT_GT (left.frames, 0);
+        EXPECT_TRUE (written.deleteFile());
         EXPECT_EQ (target.loadFileAsString(), "the take from yesterday");
         EXPECT_EQ (scratch.count(), 1);
     }
@@ -715,8 +720,8 @@ TEST (RenderJob, AnUnwritablePlaceRendersAndThenSaysWhereItCouldNotBeSaved)
         juce::File written;
         {
             Job job (live, {}, c.target);
-            // Rendered whole into a file of the temporary folder, which goes
-            // with the job; only the move into place failed.
+            // Rendered whole into a file of the temporary folder, which stays
+            // for the job's owner to remove; only the move into place failed.
             written = job.tempFile;
             EXPECT_EQ (job.tempFile.getParentDirectory(),
                        juce::File::getSpecialLocation (juce::File::tempDirectory));
@@ -725,7 +730,8 @@ TEST (RenderJob, AnUnwritablePlaceRendersAndThenSaysWhereItCouldNotBeSaved)
             EXPECT_EQ (runToEnd (job), c.message);
             EXPECT_GT (factsOf (job.tempFile).frames, 0);
         }
-        EXPECT_FALSE (written.exists());
+        EXPECT_GT (factsOf (written).frames, 0) << "deleting the job leaves its file";
+        EXPECT_TRUE (written.deleteFile());
         EXPECT_EQ (scratch.count(), 2);
         EXPECT_TRUE (folderInTheWay.isDirectory());
         EXPECT_EQ (notAFolder.loadFileAsString(), "a file where a folder should be");
@@ -784,6 +790,7 @@ TEST (RenderJob, TheLivePatchPlaysOnUndisturbed)
     EXPECT_TRUE (job.isThreadRunning()); // the render ran all along
     job.signalThreadShouldExit();
     job.waitForThreadToExit (-1);
+    job.tempFile.deleteFile();
 
     EXPECT_TRUE (heard == expected);
     EXPECT_GT (peakOf (heard[0]), 0.05f);
@@ -805,6 +812,7 @@ TEST (RenderJob, TheEndReachesTheMessageThreadOnlyFromALiveJob)
         first->startThread();
         first->waitForThreadToExit (-1);
         EXPECT_TRUE (first->hasEnded());
+        first->tempFile.deleteFile();
         // Its report is on its way; the job goes before it arrives.
     }
 

@@ -2,6 +2,7 @@
 // background, and the shared look-and-feels and glass backdrop.
 
 #include "GuiTestSupport.h"
+#include "engine/AppSettings.h"
 #include "lookandfeel/LookAndFeels.h"
 
 using namespace brimvale::test;
@@ -98,6 +99,28 @@ TEST (EditorColours, TheBackgroundIsOneFlatFillUntilTheGlassStyle)
         e.paint (g);
     }
     EXPECT_NE (glassImage.getPixelAt (5, 300), glassImage.getPixelAt (1100, 300)) << "a gradient, not a fill";
+}
+
+// The settings file gives the Theme once per process, through the first
+// editor: a later editor (the window reopened, another plug-in instance)
+// keeps the Theme as the running program has it, patch colours included.
+TEST (EditorColours, OnlyTheFirstEditorOfTheProcessReadsTheThemeSettings)
+{
+    ThemeGuard guard;
+    auto& theme = Theme::get();
+    const bool wires = theme.wires;
+    {
+        EditorRig first; // this or an earlier editor of the run has read them
+    }
+    theme.wires = false;
+    {
+        EditorRig later (false, false); // its own settings folder, the editor not open yet
+        brimvale::writeSettingsValue ("ui.wireLines", "1");
+        ASSERT_TRUE (brimvale::readSettingsBool ("ui.wireLines", false));
+        later.open();
+        EXPECT_FALSE (theme.wires) << "the stored switch is not read again";
+    }
+    theme.wires = wires;
 }
 
 TEST (LookAndFeels, OneOfEachPerProcess)

@@ -72,6 +72,34 @@ TEST (MutatorPanel, ExcludedParametersNeverMoveAndUndoKeeps64Steps)
     EXPECT_EQ (rig.value (rig.osc, "voices"), voices);
 }
 
+// The piano roll, the spectrogram and the spectrum compare are left whole:
+// their knobs are views and song settings, not sound.
+TEST (MutatorPanel, ThePianoRollAndTheAnalysersAreLeftWhole)
+{
+    MutatorRig rig;
+    std::vector<int> untouched;
+    for (const char* type : { "util.pianoroll", "util.spectrogram", "util.spectrumcompare" })
+        untouched.push_back (rig.add (type, 0, 400));
+    std::vector<std::vector<float>> before;
+    for (int id : untouched)
+    {
+        ASSERT_NE (rig.processor.findModule (id), nullptr);
+        before.push_back (rig.processor.findModule (id)->module->knobs);
+    }
+    const float rate = rig.value (rig.lfo, "rate");
+    rig.panel.getAmountSlider().setValue (100.0, juce::sendNotificationSync);
+    bool rateMoved = false;
+    for (int i = 0; i < 20; ++i)
+    {
+        rig.panel.getButtons()[0]->onClick();
+        rateMoved = rateMoved || rig.value (rig.lfo, "rate") != rate;
+    }
+    EXPECT_TRUE (rateMoved) << "the other modules are mutated";
+    for (size_t k = 0; k < untouched.size(); ++k)
+        EXPECT_EQ (rig.processor.findModule (untouched[k])->module->knobs, before[k])
+            << rig.processor.findModule (untouched[k])->info->id;
+}
+
 TEST (MutatorPanel, BreedTakesEachValueFromAParent)
 {
     MutatorRig rig;

@@ -204,7 +204,7 @@ TEST (RenderJob, RendersIntoTheChosenFileAndReportsOnThePanel)
     EXPECT_LE (seconds, 4.0 * 60.0 / 180.0 + brimvale::render::Job::tailLimitSeconds + 0.02);
 }
 
-TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
+TEST (RenderJob, ClosingTheEditorMidRenderLeavesTheTargetAndThePartlyWrittenFile)
 {
     EditorRig rig;
     addRenderablePatch (rig.p(), 20.0f, 256.0f); // most of an hour: still running when the editor goes
@@ -217,11 +217,16 @@ TEST (RenderJob, ClosingTheEditorMidRenderLeavesNoTruncatedFile)
     rig.e().startRenderTo (settings, target);
     ASSERT_NE (rig.e().renderJob, nullptr);
     ASSERT_TRUE (waitUntil ([&rig] { return rig.e().renderJob->progress.load() > 0.0f; }));
+    const auto written = rig.e().renderJob->tempFile;
 
     rig.editor.reset();
     drainMessages();
     EXPECT_EQ (filesIn (rig.temp.folder), juce::StringArray ("long.flac"));
     EXPECT_EQ (target.loadFileAsString(), "an older render the user keeps") << "untouched by the cancelled render";
+    // The render ends as cancelled and its partly written file stays where it
+    // is: only Stop in the dialog deletes an unfinished file.
+    EXPECT_TRUE (written.existsAsFile());
+    written.deleteFile();
 }
 
 TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
@@ -234,6 +239,7 @@ TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
     const auto target = rig.temp.folder.getChildFile ("cancelled.wav");
     e.startRenderTo ({}, target);
     ASSERT_TRUE (waitUntil ([&e] { return e.renderJob->progress.load() > 0.0f; }));
+    const auto written = e.renderJob->tempFile;
 
     ASSERT_TRUE (e.renderPanel->isRunning());
     EXPECT_EQ (e.renderPanel->cancelButton.getButtonText(), "Stop");
@@ -246,6 +252,7 @@ TEST (RenderJob, CancelInTheDialogStopsTheRenderAndRemovesItsFile)
     EXPECT_EQ (e.renderPanel, nullptr);
     EXPECT_EQ (e.renderJob, nullptr);
     EXPECT_TRUE (filesIn (rig.temp.folder).isEmpty());
+    EXPECT_FALSE (written.exists()) << "Stop deletes the unfinished file";
     EXPECT_TRUE (alerts.alerts.empty()) << "a stopped render says nothing";
 }
 
@@ -386,4 +393,30 @@ TEST (RenderFlow, FailuresReachTheUserInOneMessage)
     EXPECT_EQ (e.renderPanel, nullptr);
     ASSERT_EQ (captured.alerts.size(), 1u);
     EXPECT_EQ (captured.alerts[0].message, juce::String ("The render did not work: ") + brimvale::render::noSourceText + ".");
+}
+
+// A render that cannot be moved to its place says where, and its temporary
+// file goes as at every end of a render.
+TEST (RenderFlow, AFileThatCannotBeSavedIsToldAndItsTemporaryFileGoes)
+{
+    CapturedAlerts captured;
+    EditorRig rig;
+    auto& e = rig.e();
+    addRenderablePatch (rig.p(), 240.0f, 1.0f);
+    e.toggleRenderPanel();
+    ASSERT_NE (e.renderPanel, nullptr);
+
+    const auto notAFolder = rig.temp.folder.getChildFile ("notes.txt");
+    notAFolder.replaceWithText ("a file where a folder should be");
+    const auto target = notAFolder.getChildFile ("out.wav");
+    e.startRenderTo ({}, target);
+    ASSERT_NE (e.renderJob, nullptr);
+    const auto written = e.renderJob->tempFile;
+    waitForTheJob (e);
+
+    ASSERT_EQ (captured.alerts.size(), 1u);
+    EXPECT_EQ (captured.alerts[0].message,
+               "The render did not work: it could not be saved to " + target.getFullPathName() + ".");
+    EXPECT_FALSE (written.exists());
+    EXPECT_EQ (notAFolder.loadFileAsString(), "a file where a folder should be");
 }

@@ -262,6 +262,9 @@ RenderResult render (BrimvaleZuzaderAudioProcessor& processor, const RenderReque
         job->moveIntoPlace();
     }
     result.wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+    // What a failed render wrote (or a file that could not be moved) stays
+    // behind the job; this program removes it.
+    job->tempFile.deleteFile();
 
     result.error = job->error;
     result.notReady = job->notReady;
