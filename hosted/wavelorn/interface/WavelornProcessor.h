@@ -87,8 +87,9 @@ public:
     // could not be written.
     bool createPresetJson (const juce::File& target, const juce::String& name);
 
-    // The sampled waves and wavetables of a folder the user chose (searched
-    // near it, within bounds): waves installed plus wavetable files assigned.
+    // The sampled waves and wavetables of a folder the user chose (the folder
+    // and the folders inside it, within bounds): waves installed plus
+    // wavetable files assigned.
     int loadSampledWaveforms (const juce::File& folder, int maxEntries = maxWaveSearchEntries);
     // The folder the user picked in the editor: remembered as chosen on this
     // computer, then loaded.
