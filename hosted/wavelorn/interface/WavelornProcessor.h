@@ -27,8 +27,9 @@ namespace brvl_wavelorn::wavelorn
 
 class WavelornProcessor : public juce::AudioProcessor, public ::brimvale::OfflineReadiness, private juce::Timer
 {
-    // The engine that rendered the latest block here; the host parameters'
-    // texts read it, so it comes before them.
+    // The engine that rendered the latest block here (or that the latest
+    // restored state selects); the host parameters' texts read it, so it
+    // comes before them.
     std::atomic<bool> originalInUse { false };
     std::atomic<int> entriesSearchedByLastWaveLoad { 0 };
     // Where the last search ran out of entries; empty when it did not
@@ -167,7 +168,8 @@ public:
     // write is what texts read that belong to no processor.
     bool writesSharedEngineFlag = true;
 
-    // The engine that rendered the latest block here.
+    // The engine that rendered the latest block here, or that the latest
+    // restored state selects.
     const std::atomic<bool>& engineFlag() const noexcept { return originalInUse; }
     std::uint64_t getStateGeneration() const noexcept { return stateGeneration.load(); }
 
