@@ -4,6 +4,8 @@
 
 #include "WavelornProcessorRig.h"
 
+#include "ConditionWait.h"
+
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
@@ -141,6 +143,22 @@ TEST (WavelornProcessor, BusesAndEngineSwitches)
         EXPECT_LT (peakOf (back), 1.0e-6f) << first << ": nothing of what the engine held when it was left";
         EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << first << ": and it plays again";
     }
+}
+
+// The processor's 50 ms watch of "EngineMode": a switch to the Original
+// engine sets the master volume to +12 dB, a switch back to 0 dB, whatever
+// it stood at before.
+TEST (WavelornProcessor, SwitchingEnginesSetsTheMasterVolume)
+{
+    WavelornProcessor p;
+    const auto* master = p.parameters.getRawParameterValue ("MasterVolume");
+    const auto standsAt = [master] (float db) { return [master, db] { return std::abs (master->load() - db) < 1.0e-3f; }; };
+    p.setMasterVolumeDb (-6.0f);
+    setEngine (p, 1);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil (standsAt (12.0f))) << master->load();
+    p.setMasterVolumeDb (3.0f);
+    setEngine (p, 0);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil (standsAt (0.0f))) << master->load();
 }
 
 TEST (WavelornProcessor, AChoiceOffersItsListsTextsAsTheyAre)

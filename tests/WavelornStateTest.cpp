@@ -105,6 +105,33 @@ TEST (WavelornState, ASavedStateComesBackBitForBitAndSoundsTheSame)
     }
 }
 
+// The host parameters' texts differ per engine ("DelayTime" 10 reads
+// 10.3 ms natively, 54.0 ms in the Original engine); a restored state sets
+// the engine they follow at once, before any block is rendered.
+TEST (WavelornState, ARestoredStateSetsTheEngineTheTextsFollow)
+{
+    auto delayText = [] (WavelornProcessor& p) {
+        auto* parameter = p.parameters.getParameter ("DelayTime");
+        return parameter->getText (parameter->convertTo0to1 (10.0f), 64);
+    };
+    WavelornProcessor original, native;
+    setEngine (original, 1);
+    const auto originalState = stateOf (original), nativeState = stateOf (native);
+
+    WavelornProcessor p;
+    ASSERT_EQ (delayText (p), "10.3 ms");
+    p.setStateInformation (originalState.getData(), (int) originalState.getSize());
+    EXPECT_TRUE (p.engineFlag().load());
+    EXPECT_EQ (delayText (p), "54.0 ms");
+
+    // Back to a native state, after the Original engine rendered a block.
+    p.prepareToPlay (48000.0, 256);
+    play (p, 256, -1);
+    p.setStateInformation (nativeState.getData(), (int) nativeState.getSize());
+    EXPECT_FALSE (p.engineFlag().load());
+    EXPECT_EQ (delayText (p), "10.3 ms");
+}
+
 TEST (WavelornState, ADamagedOrForeignStateLeavesTheSoundThatWasThere)
 {
     WavelornProcessor reference;

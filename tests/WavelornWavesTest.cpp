@@ -122,10 +122,10 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     EXPECT_LE (q.getEntriesSearchedByLastWaveLoad(), WavelornProcessor::maxWaveSearchEntries);
     EXPECT_EQ (q.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
 
-    // The chosen folder, its parent and its grandparent are searched, each
-    // down to four levels below it, whatever folder the user picked: waves
-    // beside a chosen "Waves" folder in a home-like folder, wavetables found
-    // from the grandparent, and waves five levels down left alone.
+    // The chosen folder and the folders inside it are searched, down to four
+    // levels below it, and nothing beside or above it: a chosen "Waves"
+    // folder does not reach the "Wavetables" folder beside it, their parent
+    // finds both; waves five levels down are left alone.
     ::brimvale::test::TemporaryFolder near;
     const auto home = near.folder.getChildFile ("home");
     ASSERT_TRUE (home.getChildFile ("Waves").createDirectory());
@@ -139,23 +139,17 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
     ASSERT_TRUE (elsewhere.folder.getChildFile ("far/Sounds").createDirectory());
     writeWav (elsewhere.folder.getChildFile ("far/Sounds/Wave 03.wav"), 600);
     WavelornProcessor beside;
-    {
-        // The home folder is one the user may pick or search from too.
-        struct HomeFor
-        {
-            const juce::String before = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-            explicit HomeFor (const juce::File& f) { ::setenv ("HOME", f.getFullPathName().toRawUTF8(), 1); }
-            ~HomeFor() { ::setenv ("HOME", before.toRawUTF8(), 1); }
-        } homeForNow (home);
-        ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), home);
-        EXPECT_EQ (beside.loadSampledWaveforms (home.getChildFile ("Waves")), 8) << "the wavetables beside it";
-    }
-    EXPECT_EQ (beside.getSampledWaveFolder(), home.getChildFile ("Waves").getFullPathName());
+    EXPECT_EQ (beside.loadSampledWaveforms (home.getChildFile ("Waves")), 0) << "the wavetables beside it stay out";
+    EXPECT_EQ (beside.originalEngine.getWaveStore()->getWavetableFileCount(), 0);
+    EXPECT_TRUE (beside.getSampledWaveFolder().isEmpty());
+    EXPECT_EQ (beside.loadSampledWaveforms (home), 8) << "the wavetables inside it";
+    EXPECT_EQ (beside.getSampledWaveFolder(), home.getFullPathName());
     EXPECT_EQ (beside.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
     WavelornProcessor deep;
-    EXPECT_EQ (deep.loadSampledWaveforms (far.getChildFile ("r")), 0) << "five levels down, and from far/x two levels more";
-    EXPECT_EQ (deep.loadSampledWaveforms (far), 1) << "from the grandparent far";
-    EXPECT_EQ (deep.getSampledWaveFolder(), far.getFullPathName());
+    EXPECT_EQ (deep.loadSampledWaveforms (far.getChildFile ("r")), 0) << "five levels down";
+    EXPECT_EQ (deep.loadSampledWaveforms (far), 0) << "the waves two folders up stay out";
+    EXPECT_EQ (deep.loadSampledWaveforms (elsewhere.folder.getChildFile ("far")), 1) << "from the folder that holds them";
+    EXPECT_EQ (deep.getSampledWaveFolder(), elsewhere.folder.getChildFile ("far").getFullPathName());
 
     // A state names its folder. Made elsewhere, it names someone else's
     // folder: nothing is searched from it, and the waves the state carries
@@ -185,21 +179,21 @@ TEST (WavelornWaves, FolderSearchesStayWithinBounds)
 TEST (WavelornWaves, ASearchStoppedAtItsBoundSaysWhere)
 {
     ::brimvale::test::TemporaryFolder temp;
-    const auto grandparent = temp.folder.getChildFile ("in/Crowded");
-    const auto picked = grandparent.getChildFile ("Sets/Mine");
-    ASSERT_TRUE (picked.createDirectory());
+    const auto picked = temp.folder.getChildFile ("in/Mine");
+    const auto crowded = picked.getChildFile ("Sets/Crowded");
+    ASSERT_TRUE (crowded.createDirectory());
     for (int n = 0; n < 40; ++n)
-        ASSERT_TRUE (grandparent.getChildFile ("take " + juce::String (n) + ".txt").replaceWithText ("x"));
+        ASSERT_TRUE (crowded.getChildFile ("take " + juce::String (n) + ".txt").replaceWithText ("x"));
 
     WavelornProcessor p;
     EXPECT_EQ (p.loadSampledWaveforms (picked), 0);
-    EXPECT_EQ (p.describeWaveSearchCut(), juce::String()) << "the whole neighbourhood was searched";
+    EXPECT_EQ (p.describeWaveSearchCut(), juce::String()) << "the whole folder was searched";
 
     EXPECT_EQ (p.loadSampledWaveforms (picked, 20), 0);
     EXPECT_LE (p.getEntriesSearchedByLastWaveLoad(), 20);
     EXPECT_EQ (p.describeWaveSearchCut(),
                "The search for sampled waveforms and wavetables stopped after 20 files and folders, in "
-                   + grandparent.getFullPathName() + "; what lies beyond was not searched. Choose the folder that holds them.");
+                   + crowded.getFullPathName() + "; what lies beyond was not searched. Choose the folder that holds them.");
 }
 
 // A state from elsewhere naming the process's own files, the devices or a
@@ -248,11 +242,11 @@ TEST (WavelornWaves, AStoredFolderIsSearchedOnlyWhenTheUserPickedItHere)
     EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
 }
 
-TEST (WavelornWaves, ABuiltProcessorSearchesFromTheDocumentsWavesFolderAsAChosenOneWould)
+TEST (WavelornWaves, ABuiltProcessorSearchesTheDocumentsWavesFolderAsAChosenOneWould)
 {
-    // Documents/Wavelorn/Waves, when it exists, is searched with its parent
-    // and grandparent, each four levels down: waves two levels below
-    // Documents/Wavelorn and wavetables three below Documents are found.
+    // Documents/Wavelorn/Waves, when it exists, is searched with the folders
+    // inside it, four levels down: waves two levels below it are found, the
+    // wavetables elsewhere in Documents are not.
     ::brimvale::test::TemporaryFolder temp;
     struct HomeFor
     {
@@ -262,10 +256,10 @@ TEST (WavelornWaves, ABuiltProcessorSearchesFromTheDocumentsWavesFolderAsAChosen
     } homeForNow (temp.folder);
     const auto documents = temp.folder.getChildFile ("Documents");
     ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), documents);
-    const auto sets = documents.getChildFile ("Wavelorn/Factory/Set");
-    ASSERT_TRUE (sets.createDirectory());
-    writeWav (sets.getChildFile ("Wave 03.wav"), 600);
-    writeWav (sets.getChildFile ("Wave 10.wav"), 600);
+    const auto sets = documents.getChildFile ("Wavelorn/Waves/Factory/Set");
+    const auto beside = documents.getChildFile ("Wavelorn/Other");
+    ASSERT_TRUE (beside.createDirectory());
+    writeWav (beside.getChildFile ("Wave 03.wav"), 600);
     const auto tables = documents.getChildFile ("Library/Tables/Deep");
     ASSERT_TRUE (tables.createDirectory());
     for (int n = 1; n <= 8; ++n)
@@ -281,14 +275,24 @@ TEST (WavelornWaves, ABuiltProcessorSearchesFromTheDocumentsWavesFolderAsAChosen
 
     const auto waves = documents.getChildFile ("Wavelorn/Waves");
     ASSERT_TRUE (waves.createDirectory());
+    {
+        // An empty Waves folder finds nothing beside or above it.
+        WavelornProcessor empty;
+        EXPECT_EQ (empty.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+        EXPECT_EQ (empty.originalEngine.getWaveStore()->getWavetableFileCount(), 0);
+        EXPECT_TRUE (empty.getSampledWaveFolder().isEmpty());
+    }
+
+    ASSERT_TRUE (sets.createDirectory());
+    writeWav (sets.getChildFile ("Wave 03.wav"), 600);
+    writeWav (sets.getChildFile ("Wave 10.wav"), 600);
     WavelornProcessor built;
     const auto* store = built.originalEngine.getWaveStore();
     EXPECT_EQ (store->getSampledWaveCount(), 2);
     ASSERT_EQ (store->getSampledWaves().size(), (size_t) numSampledWaves);
     EXPECT_FALSE (store->getSampledWaves()[0].empty());
     EXPECT_FALSE (store->getSampledWaves()[7].empty());
-    EXPECT_EQ (store->getWavetableFileCount(), 8);
-    EXPECT_EQ (store->getWavetableFile (8), tables.getChildFile ("08 Table.wav").getFullPathName());
+    EXPECT_EQ (store->getWavetableFileCount(), 0);
     EXPECT_EQ (built.getSampledWaveFolder(), waves.getFullPathName());
 }
 

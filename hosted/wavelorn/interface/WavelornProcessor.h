@@ -27,8 +27,9 @@ namespace brvl_wavelorn::wavelorn
 
 class WavelornProcessor : public juce::AudioProcessor, public ::brimvale::OfflineReadiness, private juce::Timer
 {
-    // The engine that rendered the latest block here; the host parameters'
-    // texts read it, so it comes before them.
+    // The engine that rendered the latest block here (or that the latest
+    // restored state selects); the host parameters' texts read it, so it
+    // comes before them.
     std::atomic<bool> originalInUse { false };
     std::atomic<int> entriesSearchedByLastWaveLoad { 0 };
     // Where the last search ran out of entries; empty when it did not
@@ -87,8 +88,9 @@ public:
     // could not be written.
     bool createPresetJson (const juce::File& target, const juce::String& name);
 
-    // The sampled waves and wavetables of a folder the user chose (searched
-    // near it, within bounds): waves installed plus wavetable files assigned.
+    // The sampled waves and wavetables of a folder the user chose (the folder
+    // and the folders inside it, within bounds): waves installed plus
+    // wavetable files assigned.
     int loadSampledWaveforms (const juce::File& folder, int maxEntries = maxWaveSearchEntries);
     // The folder the user picked in the editor: remembered as chosen on this
     // computer, then loaded.
@@ -166,7 +168,8 @@ public:
     // write is what texts read that belong to no processor.
     bool writesSharedEngineFlag = true;
 
-    // The engine that rendered the latest block here.
+    // The engine that rendered the latest block here, or that the latest
+    // restored state selects.
     const std::atomic<bool>& engineFlag() const noexcept { return originalInUse; }
     std::uint64_t getStateGeneration() const noexcept { return stateGeneration.load(); }
 

@@ -258,6 +258,9 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
     }
     const int mode = isOriginalEngine() ? 1 : 0;
     timerEngineMode.store (mode);
+    // The value texts follow the restored engine from now on, not only once
+    // a block has been rendered with it.
+    originalInUse.store (mode == 1);
     if (! hasMasterVolume)
         setMasterVolumeDb (mode == 1 ? 12.0f : 0.0f);
 

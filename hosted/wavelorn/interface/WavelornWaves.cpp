@@ -116,19 +116,9 @@ static int installFound (WavelornProcessor& p, const Search& s, const juce::File
 
 int WavelornProcessor::loadSampledWaveforms (const juce::File& folder, int maxEntries)
 {
+    // The chosen folder and the folders inside it; nothing beside or above it.
     Search s (maxEntries);
     scanForWaveFolders (folder, maxSearchDepth, s);
-    // Then its parent and its grandparent, short of a drive's root.
-    const auto grandparent = folder.getParentDirectory().getParentDirectory();
-    for (auto candidate = folder.getParentDirectory();;)
-    {
-        if (s.done() || candidate == folder || candidate.getFullPathName().length() <= 3)
-            break;
-        scanForWaveFolders (candidate, maxSearchDepth, s);
-        if (candidate.getParentDirectory() == candidate || candidate == grandparent)
-            break;
-        candidate = candidate.getParentDirectory();
-    }
     entriesSearchedByLastWaveLoad.store (s.entriesListed());
     waveSearchStoppedIn = s.done() ? juce::String() : s.stoppedIn.getFullPathName();
     waveSearchBound = s.maxEntries;
