@@ -165,8 +165,10 @@ void PatchCanvas::zoomToFit()
 void PatchCanvas::rebuildCards()
 {
     cards.clear();
-    // The selected link survives (it is held by what it connects); the
-    // selected cable does not.
+    // New cards start with no module, region or cable selected; the selected
+    // link is held by what it connects and is left as it is.
+    selectedModule = -1;
+    regionSelection.clear();
     selectedCable = -1;
 
     const auto ids = processor.getModuleIds();
@@ -177,16 +179,6 @@ void PatchCanvas::rebuildCards()
         card->toFront (false);
         cards.push_back (std::move (card));
     }
-
-    // The selection keeps the modules that are still there.
-    const auto present = [&ids] (int id) { return std::find (ids.begin(), ids.end(), id) != ids.end(); };
-    if (! present (selectedModule))
-        selectedModule = -1;
-    regionSelection.erase (std::remove_if (regionSelection.begin(), regionSelection.end(),
-                                           [&present] (int id) { return ! present (id); }),
-                           regionSelection.end());
-    if (selectedModule < 0 && ! regionSelection.empty())
-        selectedModule = regionSelection.front();
 
     applyViewTransform();
     repaint();

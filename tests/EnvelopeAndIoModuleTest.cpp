@@ -170,26 +170,50 @@ TEST (PolySum, ReleasedVoicesCountUntilFreedAndGlobalRunPassesThrough)
 }
 
 //==============================================================================
+namespace
+{
+// Runs one sample at a time until the voice's output is exactly `mark`, and
+// gives the number of samples that took (limit + 1 when it never was).
+int samplesUntil (ModuleDriver& env, float mark, int limit)
+{
+    for (int n = 1; n <= limit; ++n)
+        if (env.runVoice (0, 1).front() == mark)
+            return n;
+    return limit + 1;
+}
+} // namespace
+
 TEST (Adsr, StageTimesAtFortyEightKilohertz)
 {
     ModuleDriver env ("util.adsr", rate);
     env->noteOn (0, 60, false);
-    const auto attack = env.runVoice (0, 480);
+    const auto rise = env.runVoice (0, 482);
     for (int i = 0; i < 479; ++i)
-        ASSERT_NEAR (attack[(size_t) i], (i + 1) / 480.0f, 1e-5f) << i;
-    EXPECT_EQ (attack[479], 1.0f); // exactly 1 at the end of the 10 ms
+        ASSERT_NEAR (rise[(size_t) i], (i + 1) / 480.0f, 1e-5f) << i;
+    EXPECT_EQ (rise[479], 1.0f); // 1 at the end of the 10 ms
+    // The decay takes over once the sum of the steps of 1/480 reaches 1: after
+    // the 480th sample, or the 481st where rounding leaves it a hair short.
+    const int top = (int) (std::find_if (rise.begin() + 479, rise.end(), [] (float y) { return y < 1.0f; })
+                           - rise.begin());
+    EXPECT_GE (top, 480);
+    EXPECT_LE (top, 481);
+    EXPECT_NEAR (rise[(size_t) top], 1.0f - 0.3f / 4800.0f, 1e-6f);
 
-    const auto decay = env.runVoice (0, 4800);
-    EXPECT_NEAR (decay[0], 1.0f - 0.3f / 4800.0f, 1e-6f);
-    EXPECT_NEAR (decay[2399], 0.85f, 1e-4f);
-    EXPECT_EQ (decay[4799], 0.7f); // settles exactly on Sustain after 100 ms
+    const int into = 482 - top; // decay samples already run
+    const auto fall = env.runVoice (0, 2400 - into);
+    EXPECT_NEAR (fall.back(), 0.85f, 1e-4f);
+    const int decay = 2400 + samplesUntil (env, 0.7f, 2401); // settles exactly on Sustain after 100 ms
+    EXPECT_GE (decay, 4800);
+    EXPECT_LE (decay, 4801);
     EXPECT_EQ (env.voice (0).left, 0.7f);
 
     env->noteOff (0);
-    const auto release = env.runVoice (0, 14401);
-    EXPECT_GT (release[14398], 0.0f);
-    EXPECT_EQ (release[14399], 0.0f); // 300 ms exactly
-    EXPECT_EQ (release[14400], 0.0f);
+    const auto release = env.runVoice (0, 14398);
+    EXPECT_NEAR (release[14397], 0.7f * 2.0f / 14400.0f, 1e-6f);
+    const int end = 14398 + samplesUntil (env, 0.0f, 3); // 300 ms
+    EXPECT_GE (end, 14400);
+    EXPECT_LE (end, 14401);
+    EXPECT_EQ (env.voice (0).left, 0.0f);
     EXPECT_DOUBLE_EQ (env->getReleaseSeconds(), 0.3);
 }
 
@@ -208,8 +232,48 @@ TEST (Adsr, ReleaseFromAnyLevelTakesTheReleaseTime)
             const int expected = (int) std::lround (releaseMs * 0.001 * rate);
             const auto y = env.runVoice (0, expected + 2);
             EXPECT_GT (y[(size_t) expected - 2], 0.0f) << releaseMs << " " << held;
-            EXPECT_EQ (y[(size_t) expected - 1], 0.0f) << releaseMs << " " << held;
+            // 0 after the release time, to the rounding of the steps' sum.
+            EXPECT_LT (y[(size_t) expected - 1], 1e-9f) << releaseMs << " " << held;
+            EXPECT_EQ (y[(size_t) expected], 0.0f) << releaseMs << " " << held;
         }
+}
+
+// Each stage ends on the first sample whose step takes the level to its mark
+// (1, the sustain, 0): a stage time of t · rate samples that is not whole
+// lasts the next whole number of samples, never the nearest one.
+TEST (Adsr, EachStageEndsOnTheFirstSampleThatReachesItsMark)
+{
+    struct Case
+    {
+        float attackMs, decayMs, releaseMs;
+    };
+    const Case cases[] = {
+        { 10.01f, 100.007f, 300.004f }, // 480.48, 4800.34 and 14400.19 samples
+        { 2.3f, 37.3f, 37.3f },         // 110.4, 1790.4 and 1790.4 samples
+    };
+    const auto firstAt = [] (const std::vector<float>& y, float mark) {
+        return (int) (std::find (y.begin(), y.end(), mark) - y.begin()) + 1;
+    };
+    const auto samples = [] (float ms) { return (int) std::ceil (ms * 0.001 * rate); };
+    for (const Case& c : cases)
+    {
+        ModuleDriver env ("util.adsr", rate);
+        env.set ("attack", c.attackMs);
+        env.set ("decay", c.decayMs);
+        env.set ("sustain", 0.7f);
+        env.set ("release", c.releaseMs);
+        env->noteOn (0, 60, false);
+        const auto attack = env.runVoice (0, samples (c.attackMs) + 1);
+        EXPECT_EQ (firstAt (attack, 1.0f), samples (c.attackMs)) << c.attackMs;
+        const int spare = samples (c.attackMs) + 1 - firstAt (attack, 1.0f);
+        const auto decay = env.runVoice (0, samples (c.decayMs) + 1);
+        EXPECT_EQ (firstAt (decay, 0.7f) + spare, samples (c.decayMs)) << c.decayMs;
+        env.runVoice (0, 10);
+        env->noteOff (0);
+        const auto release = env.runVoice (0, samples (c.releaseMs) + 1);
+        EXPECT_EQ (firstAt (release, 0.0f), samples (c.releaseMs)) << c.releaseMs;
+        EXPECT_GT (release[(size_t) samples (c.releaseMs) - 2], 0.0f) << c.releaseMs;
+    }
 }
 
 TEST (Adsr, SustainEdgesAndReStrikes)

@@ -100,9 +100,7 @@ public:
     {
         if (stages[v] == idle)
             return;
-        const double samples = sampleRate * seconds (getParamValue (releaseParam));
-        releaseLeft[v] = juce::jmax (1, (int) std::lround (samples));
-        releaseSteps[v] = levels[v] / releaseLeft[v];
+        releaseSteps[v] = levels[v] / (sampleRate * seconds (getParamValue (releaseParam)));
         stages[v] = release;
     }
 
@@ -111,7 +109,6 @@ public:
         stages[v] = idle;
         levels[v] = 0.0;
         releaseSteps[v] = 0.0;
-        releaseLeft[v] = 0;
     }
 
     double getReleaseSeconds() const override { return getParamValue (releaseParam) * 0.001; }
@@ -128,8 +125,9 @@ private:
     void advance (int v, double s, const AttackStep& attackStepSize, const DecayStep& decayStepSize,
                   StereoFrame* out) noexcept
     {
-        // Held in double so that hundreds of thousands of steps still end on
-        // the sample the stage time says.
+        // Held in double: a long stage is hundreds of thousands of steps, and
+        // summed in float their rounding would stretch or shorten it by whole
+        // percents.
         double& level = levels[v];
 
         switch (stages[v])
@@ -139,9 +137,7 @@ private:
             {
                 const double step = attackStepSize();
                 level += step;
-                // Within half a step of the top counts as there, so rounding in
-                // the sum never costs an extra sample.
-                if (level >= 1.0 - 0.5 * step)
+                if (level >= 1.0)
                 {
                     level = 1.0;
                     stages[v] = decay;
@@ -152,7 +148,7 @@ private:
             {
                 const double step = decayStepSize();
                 level -= step;
-                if (s >= level - 0.5 * step)
+                if (s >= level)
                 {
                     level = s;
                     stages[v] = sustain;
@@ -161,9 +157,7 @@ private:
             }
             case release:
                 level -= releaseSteps[v];
-                // The release lasts a whole number of samples, ending at 0 on
-                // the last one.
-                if (--releaseLeft[v] <= 0 || level <= 0.0)
+                if (level <= 0.0)
                 {
                     level = 0.0;
                     stages[v] = idle;
@@ -181,7 +175,6 @@ private:
     int stages[maxVoices] = {};
     double levels[maxVoices] = {};
     double releaseSteps[maxVoices] = {};
-    int releaseLeft[maxVoices] = {};
 };
 
 BRIMVALE_REGISTER_MODULE (ADSRModule, makeADSRInfo)

@@ -26,8 +26,11 @@ static ModuleInfo makeBellEQInfo()
     for (int n = 0; n < BellEQModule::numBands; ++n)
     {
         const juce::String number (n + 1);
-        m.params.push_back (
-            ParamInfo (freqParamId (n), "Freq " + number, 20.0f, 20000.0f, defaultFrequencies[n], n, "Hz", true));
+        ParamInfo freq (freqParamId (n), "Freq " + number, 20.0f, 20000.0f, defaultFrequencies[n], n, "Hz", true);
+        // The full-depth flag: the bell's dot in the display takes a dropped link
+        // to this parameter.
+        freq.modulatableWhenHidden = true;
+        m.params.push_back (freq);
         m.params.push_back (ParamInfo (gainParamId (n), "Gain " + number, -24.0f, 24.0f, 0.0f, n, "dB"));
         m.params.push_back (ParamInfo (qParamId (n), "Q " + number, 0.2f, 8.0f, 1.0f, n, {}, true));
     }

@@ -1,6 +1,7 @@
 // Rubber-band cables dragged from a card's sockets.
 
 #include "CanvasTestSupport.h"
+#include "modules/filter/BellEQModule.h"
 
 using namespace brimvale::test;
 
@@ -100,6 +101,28 @@ TEST_F (CableDrag, SourceWithAbsoluteOutputsLinksAtFullDepth)
     auto* link = rig.findLink (absolute, "modOut", filter, "cutoff");
     ASSERT_NE (link, nullptr);
     EXPECT_FLOAT_EQ (link->depth, 1.0f);
+}
+
+// A modulation output dropped onto a bell's dot in the 3-Bell EQ's display
+// links that bell's frequency, which asks for full depth.
+TEST_F (CableDrag, OutputOntoABellDotLinksThatBellsFrequency)
+{
+    const int eq = rig.add ("filter.belleq", 860, 40);
+    rig.canvas.rebuildCards();
+    for (int n = 0; n < 3; ++n)
+    {
+        auto& card = rig.card (eq);
+        auto* dots = dynamic_cast<brimvale::CustomParamCableTargets*> (card.extraContent.get());
+        ASSERT_NE (dots, nullptr);
+        const auto id = brimvale::freqParamId (n);
+        const auto dot = card.getPosition() + card.extraContent->getPosition() + dots->positionOf (id);
+        rig.pointer.dragFromTo (rig.socketOnCanvas (lfo, "modOut", false), rig.onCanvas (dot));
+        auto* link = rig.findLink (lfo, "modOut", eq, id);
+        ASSERT_NE (link, nullptr) << "bell " << n;
+        EXPECT_FLOAT_EQ (link->depth, 1.0f) << "bell " << n;
+    }
+    EXPECT_EQ (rig.processor.paramCables.size(), 3u);
+    EXPECT_TRUE (rig.processor.cables.empty());
 }
 
 TEST_F (CableDrag, FromAnInputOntoAKnobMakesNoLink)

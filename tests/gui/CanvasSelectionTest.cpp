@@ -224,31 +224,20 @@ TEST_F (CanvasSelection, SwitchingRegionSelectOffKeepsOnlyTheSelectedModule)
     EXPECT_EQ (rig.canvas.getSelection(), std::vector<int> { lfo });
 }
 
-// Rebuilding the cards keeps the selection of modules that are still there
-// and the selected link; the selected cable is dropped.
-TEST_F (CanvasSelection, RebuildKeepsTheSelectionOfModulesThatAreStillThere)
+// Rebuilding the cards clears the selection: the selected module, the
+// region and the selected cable; the selected link is left as it is.
+TEST_F (CanvasSelection, RebuildClearsTheSelection)
 {
     rig.canvas.setSelection ({ filter, lfo });
     rig.canvas.selectedModule = filter;
     rig.canvas.selectedCable = 0;
     rig.canvas.selectedParamCable = 0;
-    const int link = rig.canvas.selectedParamCable;
-    rig.canvas.rebuildCards();
-    EXPECT_EQ (rig.canvas.selectedModule, filter);
-    EXPECT_EQ (rig.canvas.regionSelection, (std::vector<int> { filter, lfo }));
-    EXPECT_EQ (rig.canvas.selectedCable, -1);
-    EXPECT_EQ (rig.canvas.selectedParamCable, link);
-
-    // The selected module is gone: the first one left of the multi-selection takes its place.
-    rig.processor.removeModule (filter);
-    rig.canvas.rebuildCards();
-    EXPECT_EQ (rig.canvas.regionSelection, std::vector<int> { lfo });
-    EXPECT_EQ (rig.canvas.selectedModule, lfo);
-
-    rig.processor.removeModule (lfo);
     rig.canvas.rebuildCards();
     EXPECT_EQ (rig.canvas.selectedModule, -1);
     EXPECT_TRUE (rig.canvas.regionSelection.empty());
+    EXPECT_TRUE (rig.canvas.getSelection().empty());
+    EXPECT_EQ (rig.canvas.selectedCable, -1);
+    EXPECT_EQ (rig.canvas.selectedParamCable, 0);
 }
 
 TEST_F (CanvasSelection, MoveOnlyPansEvenOverACard)

@@ -61,7 +61,7 @@ TEST (CanvasServices, CardsAndSelection)
     EXPECT_TRUE (canvas.regionSelection.empty());
     EXPECT_EQ (canvas.selectedCable, -1);
     canvas.rebuildCards();
-    EXPECT_EQ (canvas.selectedModule, osc) << "the selection keeps a module that is still there";
+    EXPECT_EQ (canvas.selectedModule, -1) << "new cards start with nothing selected";
 
     // A card's knob sets its module's parameter; refreshing reads it back.
     auto& card = *canvas.cards.front();

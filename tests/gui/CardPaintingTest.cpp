@@ -146,11 +146,12 @@ TEST_F (CardPainting, EachStylePaintsItsOwnBodyCornersAndBorder)
         }
     }
 
-    // Selected: a white border in every style.
-    rig.canvas.selectOnly (id);
+    // Selected: a white border in every style (the new cards start
+    // unselected).
     for (auto style : { Style::plain, Style::skeuomorphic, Style::glass })
     {
         useStyle (style);
+        rig.canvas.selectOnly (id);
         const auto image = snapshot (id);
         const auto border = image.getPixelAt (1, image.getHeight() / 2);
         EXPECT_GT (border.getBrightness(), 0.8f) << (int) style;

@@ -5,8 +5,11 @@
 #include "GuiTestSupport.h"
 #include "LumaroEditorRig.h"
 #include "LumaroTestHost.h"
+#include "hosted/lumaro/engine/EffectChain.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/engine/SynthVoiceHandler.h"
+#include "hosted/lumaro/interface/effects/EffectsPage.h"
+#include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
@@ -392,6 +395,104 @@ TEST (LumaroModulationMeters, DropVeilsAndSourceBarsLieOverTheControlsOfTheEdito
         for (int x = strip.getX(); x < strip.getRight(); ++x)
             towardsBar += distance (shown.getPixelAt (x, y), bar) + 24 < distance (unlit.getPixelAt (x, y), bar);
     EXPECT_GE (towardsBar, 2) << "the bar draws over its button";
+}
+
+// A drop target's veil is clipped to the viewport that holds its control:
+// with the effects column scrolled, the veils of the controls above the
+// view do not spill over the header and the panes around it. A control its
+// section keeps out of the interface (a formant control while the filter has
+// another model) gets no veil at all.
+TEST (LumaroModulationMeters, DropVeilsStayInsideTheViewportOfTheirControls)
+{
+    brimvale::test::LumaroEditorRig rig;
+    FullInterface& frame = rig.frame();
+    ModulationManager* manager = frame.getModulationManager();
+    ASSERT_NE (manager, nullptr);
+    auto* tabs = frame.getHeader()->getTabSelector();
+    const juce::Point<float> tab ((float) (tabs->getTabEdge (1) + tabs->getTabEdge (2)) * 0.5f,
+                                  (float) tabs->getHeight() * 0.5f);
+    tabs->mouseDown (mouseEvent (*tabs, tab, tab));
+    tabs->mouseUp (mouseEvent (*tabs, tab, tab));
+    brimvale::test::drainMessages();
+    EffectsInterface& page = *frame.getEffectsInterface();
+    for (int i = 0; i < rozoz::ReorderableEffectChain::kNumEffects; ++i)
+        page.getEffectOrder()->getEffect (i)->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    juce::Viewport& view = page.getViewport();
+    ASSERT_GT (page.getContainer()->getHeight(), view.getHeight() + 400);
+    view.setViewPosition (0, 400);
+    const auto shownArea = frame.getLocalArea (&view, view.getLocalBounds());
+
+    const auto render = [&] {
+        juce::Image image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
+        juce::Graphics g (image);
+        for (int i = 0; i < 6; ++i) // fades take five frames
+            frame.renderFrame (g);
+        return image;
+    };
+    ModulationButton* source = nullptr;
+    for (const auto& [name, button] : frame.getAllModulationButtons())
+        if (source == nullptr && isShowingInHierarchy (button))
+            source = button;
+    ASSERT_NE (source, nullptr);
+    const auto sourceArea = frame.getLocalArea (source, source->getLocalBounds()).expanded (40);
+
+    const juce::Image before = render();
+    manager->sourcePressed (source);
+    const auto at = [&] (juce::Point<int> p) { return mouseEvent (*manager, p.toFloat(), p.toFloat()); };
+    const auto start = manager->getLocalArea (source, source->getLocalBounds()).getCentre();
+    manager->dragOutStarted (source, at (start));
+    manager->dragOutMoved (at (start + juce::Point<int> (1, 0)));
+    const juce::Image during = render();
+
+    // Pixels of veils of the column's controls that lie outside the view.
+    const auto managerOrigin = frame.getLocalPoint (manager, juce::Point<int>());
+    int outside = 0, changed = 0, inside = 0, lit = 0;
+    for (const auto& [name, slider] : manager->getDestinationSliders())
+    {
+        ModulationDestination* d = manager->getDestination (name);
+        if (d == nullptr || ! d->isVisible() || d->isConnected()
+            || slider->findParentComponentOfClass<juce::Viewport>() != &view)
+            continue;
+        const auto veil = (d->getTargetRectangle() + d->getPosition().toFloat()).getSmallestIntegerContainer()
+                          + managerOrigin;
+        const auto core = veil.toFloat().withSizeKeepingCentre (veil.getWidth() * 0.6f, veil.getHeight() * 0.6f)
+                              .toNearestInt();
+        for (int y = core.getY(); y < core.getBottom(); ++y)
+            for (int x = core.getX(); x < core.getRight(); ++x)
+            {
+                if (! frame.getLocalBounds().contains (x, y) || sourceArea.contains (x, y))
+                    continue;
+                const bool differs = before.getPixelAt (x, y) != during.getPixelAt (x, y);
+                if (shownArea.contains (x, y))
+                {
+                    ++inside;
+                    lit += differs;
+                }
+                else
+                {
+                    ++outside;
+                    changed += differs;
+                }
+            }
+    }
+    // Over the header only the veils of its own controls.
+    const auto header = frame.getLocalArea (frame.getHeader(), frame.getHeader()->getLocalBounds());
+    juce::RectangleList<int> ownVeils;
+    for (const auto& [name, slider] : manager->getDestinationSliders())
+        if (ModulationDestination* d = manager->getDestination (name);
+            d != nullptr && frame.getHeader()->isParentOf (slider))
+            ownVeils.add ((d->getTargetRectangle() + d->getPosition().toFloat()).getSmallestIntegerContainer().expanded (1)
+                          + managerOrigin);
+    int overHeader = 0;
+    for (int y = header.getY(); y < header.getBottom(); ++y)
+        for (int x = header.getX(); x < header.getRight(); ++x)
+            overHeader += ! sourceArea.contains (x, y) && ! ownVeils.containsPoint ({ x, y })
+                          && before.getPixelAt (x, y) != during.getPixelAt (x, y);
+    manager->dragOutEnded();
+    EXPECT_EQ (overHeader, 0) << "the header lies under no veil";
+    ASSERT_GT (outside, 100) << "veils of controls scrolled out of the view";
+    EXPECT_GT (lit, inside / 2) << "the veils in the view show";
+    EXPECT_EQ (changed, 0) << "nothing of a veil outside the view of its control";
 }
 
 TEST (LumaroModulationMeters, TheDragDotFollowsThePointerUntilATargetTakesIt)

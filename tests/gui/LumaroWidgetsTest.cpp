@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
 using brimvale::test::mouseEvent;
@@ -542,6 +544,62 @@ TEST (LumaroLookAndFeel, CurveTextScrollBarAndEditorDrawing)
     EXPECT_TRUE (bars.getPixelAt (3, 20).isTransparent());
     shape.setLookAndFeel (nullptr);
     text.setLookAndFeel (nullptr);
+}
+
+// Tick boxes: the default look's a rounded square inset by 0.15 of the box,
+// "Icon Button On" when ticked and "Lighten Screen" when not; the text look's
+// only when ticked, a red rounded rectangle inset by 4.5 pixels.
+TEST (LumaroLookAndFeel, TickBoxesAreRoundedInsetSquares)
+{
+    Bench bench;
+    juce::ToggleButton toggle;
+    bench.section.addAndMakeVisible (toggle);
+    struct Case
+    {
+        juce::LookAndFeel_V4* look;
+        bool ticked;
+        std::optional<juce::Colour> fill; // none: nothing drawn
+        float inset;
+    };
+    const Case cases[] = {
+        { &DefaultLookAndFeel::instance(), true, bench.skin.getColor (Skin::kIconButtonOn), 6.0f },
+        { &DefaultLookAndFeel::instance(), false, bench.skin.getColor (Skin::kLightenScreen), 6.0f },
+        { &TextLookAndFeel::instance(), true, juce::Colour (0xffff0000), 4.5f },
+        { &TextLookAndFeel::instance(), false, std::nullopt, 4.5f },
+    };
+    for (const Case& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            c.look->drawTickBox (g, toggle, 0.0f, 0.0f, 40.0f, 40.0f, c.ticked, true, false, false);
+        }
+        const int edge = (int) std::ceil (c.inset); // the first pixel column wholly inside
+        const auto note = juce::String (c.look == &TextLookAndFeel::instance() ? "text" : "default")
+                          + (c.ticked ? " ticked" : " unticked");
+        if (! c.fill.has_value())
+        {
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_TRUE (image.getPixelAt (x, y).isTransparent()) << note;
+            continue;
+        }
+        const auto fill = *c.fill;
+        const auto middle = image.getPixelAt (20, 20);
+        EXPECT_NEAR (middle.getAlpha(), fill.getAlpha(), 1) << note;
+        if (fill.getAlpha() > 200)
+            EXPECT_EQ (middle.withAlpha ((juce::uint8) 255), fill.withAlpha ((juce::uint8) 255)) << note;
+        // The middles of the four sides are filled, the corners are rounded
+        // away, and nothing lies outside the inset.
+        for (const auto p : { juce::Point<int> (edge, 20), juce::Point<int> (39 - edge, 20),
+                              juce::Point<int> (20, edge), juce::Point<int> (20, 39 - edge) })
+            EXPECT_NEAR (image.getPixelAt (p.x, p.y).getAlpha(), fill.getAlpha(), 1) << note << " " << p.toString();
+        for (const auto p : { juce::Point<int> (edge, edge), juce::Point<int> (39 - edge, edge),
+                              juce::Point<int> (edge, 39 - edge), juce::Point<int> (39 - edge, 39 - edge) })
+            EXPECT_LT (image.getPixelAt (p.x, p.y).getAlpha(), fill.getAlpha() / 4) << note << " " << p.toString();
+        for (int i = 0; i < 40; ++i)
+            EXPECT_TRUE (image.getPixelAt (i, (int) c.inset - 1).isTransparent()) << note;
+    }
 }
 
 TEST (LumaroValueSelectors, ListsTheirValuesAndShowTheSlidersOfTheMode)

@@ -100,3 +100,28 @@ TEST (Selection, DeleteRemovesTheSelectionWithItsCables)
     EXPECT_TRUE (e.canvas.regionSelection.empty());
     EXPECT_EQ (e.canvas.selectedModule, -1);
 }
+
+// An undo rebuilds the cards and leaves nothing selected, so Delete Selected
+// then removes nothing.
+TEST (Selection, AfterAnUndoDeleteSelectedRemovesNothing)
+{
+    EditorRig rig;
+    auto& p = rig.p();
+    auto& e = rig.e();
+    e.historyStep();
+    const int osc = p.addModule ("osc.basic", 100, 100);
+    const int lfo = p.addModule ("util.lfo", 100, 400);
+    e.historyStep();
+    p.addModule ("util.thru", 400, 100);
+    e.historyStep();
+    e.canvas.rebuildCards();
+    e.canvas.regionSelection = { osc, lfo };
+    e.canvas.selectedModule = osc;
+
+    e.undoOrRedo (false);
+    ASSERT_EQ (p.modules.size(), 2u);
+    EXPECT_EQ (e.canvas.selectedModule, -1);
+    EXPECT_TRUE (e.canvas.regionSelection.empty());
+    e.deleteSelected();
+    EXPECT_EQ (p.modules.size(), 2u);
+}

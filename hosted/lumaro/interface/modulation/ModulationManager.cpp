@@ -918,16 +918,25 @@ void ModulationManager::dragOutStarted (ModulationButton* button, const juce::Mo
     if (SynthBase* synth = getSynthBase())
         for (auto* connection : synth->getSourceConnections (button->getName().toStdString()))
             connected.insert (connection->destinationName);
+    destinationViewports.clear();
     for (auto& [name, destination] : destinations)
     {
         SynthSlider* control = sliderNamed (name);
         SynthSection* section = control != nullptr ? control->getSectionParent() : nullptr;
+        // A control its section keeps out of the interface (a formant control
+        // while the filter has another model) is in no window: not showing.
         const bool shown = control != nullptr && isShowingInHierarchy (control)
+                           && (control->getTopLevelComponent() == getTopLevelComponent() || control->isShowing())
                            && (section == nullptr || section->isActive()) && name != button->getName().toStdString();
         destination->setVisible (shown);
         destination->setConnected (connected.count (name) > 0);
         destination->setMargin (margin);
         destination->setSpansCompanion (false);
+        destination->setViewport (control != nullptr ? control->findParentComponentOfClass<juce::Viewport>() : nullptr);
+        if (shown
+            && std::find (destinationViewports.begin(), destinationViewports.end(), destination->getViewport())
+                   == destinationViewports.end())
+            destinationViewports.push_back (destination->getViewport());
         if (control == nullptr)
             continue;
         const auto bounds = getLocalArea (control->getParentComponent(), control->getBounds());
@@ -1332,15 +1341,31 @@ void ModulationManager::drawDestinations (juce::Graphics& g)
     if (destinationAlpha <= 0.0f)
         return;
     g.setColour (findColour (Skin::kLightenScreen, true).withMultipliedAlpha (destinationAlpha));
-    for (auto& [name, destination] : destinations)
-        if (destination->isVisible() && ! destination->isConnected())
+    const float rounding = 2.0f * findValue (Skin::kLabelBackgroundRounding);
+    const auto origin = originInFrame().toInt();
+    // The targets of each view are clipped to what shows of it, so those
+    // scrolled out of it leave the header and the panes around it alone.
+    for (juce::Viewport* viewport : destinationViewports)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (viewport != nullptr)
         {
-            const auto r = destination->getTargetRectangle() + destination->getPosition().toFloat();
-            if (destination->isRotary() && ! destination->isRectangle())
-                g.fillEllipse (r);
-            else
-                g.fillRoundedRectangle (r, 2.0f * findValue (Skin::kLabelBackgroundRounding));
+            juce::Point<int> unused;
+            const auto shown =
+                OpenGlComponent::getVisibleAreaInInterface (viewport, viewport->getLocalBounds(), unused);
+            if (shown.isEmpty() || ! g.reduceClipRegion (shown - origin))
+                continue;
         }
+        for (auto& [name, destination] : destinations)
+            if (destination->getViewport() == viewport && destination->isVisible() && ! destination->isConnected())
+            {
+                const auto r = destination->getTargetRectangle() + destination->getPosition().toFloat();
+                if (destination->isRotary() && ! destination->isRectangle())
+                    g.fillEllipse (r);
+                else
+                    g.fillRoundedRectangle (r, rounding);
+            }
+    }
 }
 
 void ModulationManager::drawMeters (OpenGlWrapper& wrapper, bool animate)

@@ -46,10 +46,15 @@ public:
     void setSpansCompanion (bool spans) { spansCompanion = spans; }
     void setConnected (bool c) { connected = c; }
     bool isConnected() const { return connected; }
+    // The scrolling view that holds the control (null for none): the target
+    // is drawn clipped to it.
+    void setViewport (juce::Viewport* v) { viewport = v; }
+    juce::Viewport* getViewport() const { return viewport; }
     void paint (juce::Graphics&) override {}
 
 private:
     SynthSlider* control;
+    juce::Viewport* viewport = nullptr;
     bool rectangle, rotary;
     float sizeScale;
     int margin = 0;
@@ -226,6 +231,8 @@ private:
     std::vector<juce::Component::SafePointer<SynthSlider>> listenedSliders;
     std::vector<std::unique_ptr<ModulationDestination>> destinationList;
     std::map<std::string, ModulationDestination*> destinations;
+    // The views that hold the controls of the drag's targets, each once.
+    std::vector<juce::Viewport*> destinationViewports;
     std::map<std::string, ModulationAmountKnob*> amountKnobsByName;
     KnobArray amountKnobs, hoverKnobs, sourceKnobs;
     juce::Component destinationHolder;

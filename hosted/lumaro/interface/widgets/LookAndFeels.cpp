@@ -8,8 +8,16 @@
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
 
+#include <algorithm>
+
 namespace brvl_lumaro
 {
+namespace
+{
+// The corner radius of a tick box, as a share of its shorter side.
+constexpr float tickBoxRounding = 0.25f;
+} // namespace
+
 DefaultLookAndFeel& DefaultLookAndFeel::instance() { return sharedInstance<DefaultLookAndFeel>(); }
 
 DefaultLookAndFeel::DefaultLookAndFeel()
@@ -34,8 +42,8 @@ void DefaultLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compon
                                       bool ticked, bool, bool, bool)
 {
     g.setColour (component.findColour (ticked ? Skin::kIconButtonOn : Skin::kLightenScreen, true));
-    const float b = 0.15f * h;
-    g.fillRect (x + b, y + b, w - 2.0f * b, h - 2.0f * b);
+    const float size = std::min (w, h), b = 0.15f * size, side = size - 2.0f * b;
+    g.fillRoundedRectangle (x + b, y + b, side, side, tickBoxRounding * side);
 }
 
 void DefaultLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
@@ -267,7 +275,9 @@ void TextLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x,
     if (! ticked)
         return;
     g.setColour (juce::Colour (0xffff0000));
-    g.fillRect (x + 4.5f, y + 4.5f, w - 9.0f, h - 9.0f);
+    const float bw = w - 9.0f, bh = h - 9.0f;
+    if (bw > 0.0f && bh > 0.0f)
+        g.fillRoundedRectangle (x + 4.5f, y + 4.5f, bw, bh, tickBoxRounding * std::min (bw, bh));
 }
 
 void TextLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
