@@ -20,10 +20,10 @@ const std::vector<std::vector<ModuleGroup>>& allTables()
                                       "osc.randompreset" },
                      { "Wavetables", "osc.wavetable osc.chordwavetable osc.transwave" },
                      { "FM", "osc.dxop" },
-                     { "Physical Models", "osc.bowed osc.pluck osc.wind osc.plinkfall" },
+                     { "Physical Models", "osc.bowed osc.pluck osc.wind osc.droplets" },
                      { "Piano", "osc.piano osc.resynthpiano osc.grand" },
                      { "Drums", "osc.clap osc.snare osc.kick osc.hats osc.modaldrum" },
-                     { "Samples", "osc.sampler osc.multisample osc.motefield osc.spectralresynth" },
+                     { "Samples", "osc.sampler osc.multisample osc.granulate osc.spectralresynth" },
                      { "Noise", "osc.noise" } }),
         makeTable ({ { "Filters", "filter.lowpass filter.highpass filter.bandpass filter.notch filter.svf "
                                   "filter.warmladder filter.ladder filter.dualfilter filter.brimfilter "

@@ -683,7 +683,7 @@ TEST (OscillatorDisplays, TranswaveDisplayShowsThePublishedFrame)
 
 // At 300 x 84 the caption row is y 4..16, the wave area y 17..73 (its middle
 // at 45.5, a sample s at 45.5 - 27.36 s) and the bar y 74..79.
-TEST (OscillatorDisplays, TranswaveDisplayFillsItsAreaAndRoundsHalfFramesToEven)
+TEST (OscillatorDisplays, TranswaveDisplayRoundsItsCornersAndHalfFramesToEven)
 {
     auto m = std::make_unique<TranswaveModule>();
     auto display = m->createExtraContentComponent();
@@ -714,20 +714,24 @@ TEST (OscillatorDisplays, TranswaveDisplayFillsItsAreaAndRoundsHalfFramesToEven)
     EXPECT_GT (rowHas (30, wave), 250) << "frame 2 is drawn";
     EXPECT_EQ (rowHas (60, wave), 0) << "not frame 3";
 
-    // The area is filled whole, its corners too; the bars are square.
+    // The background is a rounded rectangle of corner 4: its corner pixels
+    // stay almost clear while the edges between them are filled. The track
+    // and the position bar have corners of 2.
     for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 299, 0 }, std::pair { 0, 83 }, std::pair { 299, 83 } })
+        EXPECT_LT (image.getPixelAt (x, y).getAlpha(), 0x46) << x << ", " << y;
+    for (auto [x, y] : { std::pair { 150, 0 }, std::pair { 0, 40 }, std::pair { 298, 40 }, std::pair { 150, 83 } })
         EXPECT_EQ (image.getPixelAt (x, y), background) << x << ", " << y;
-    EXPECT_EQ (image.getPixelAt (6, 74), bar) << "the position bar's corner";
-    EXPECT_EQ (image.getPixelAt (6, 79), bar);
-    EXPECT_EQ (image.getPixelAt (293, 74), image.getPixelAt (250, 77)) << "the track's corner";
-    EXPECT_NE (image.getPixelAt (293, 74), background);
+    EXPECT_EQ (image.getPixelAt (8, 76), bar);
+    EXPECT_NE (image.getPixelAt (6, 74), bar) << "the position bar's corner";
+    EXPECT_NE (image.getPixelAt (293, 74), image.getPixelAt (250, 77)) << "the track's corner";
 
-    // The seed is written in lower case: the caption row is what the two
-    // texts drawn as such give, and differs from an upper-case seed.
+    // The seed is written in upper case: the caption row is what the two
+    // texts drawn as such give, and differs from a lower-case seed.
     auto caption = [] (const juce::String& seed) {
         juce::Image reference (juce::Image::ARGB, 300, 84, true);
         juce::Graphics g (reference);
-        g.fillAll (juce::Colour (0xff141414));
+        g.setColour (juce::Colour (0xff141414));
+        g.fillRoundedRectangle (0.0f, 0.0f, 300.0f, 84.0f, 4.0f);
         g.setFont (juce::Font (11.0f));
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
         const juce::Rectangle<int> row (6, 4, 288, 13);
@@ -742,8 +746,8 @@ TEST (OscillatorDisplays, TranswaveDisplayFillsItsAreaAndRoundsHalfFramesToEven)
                     return false;
         return true;
     };
-    EXPECT_TRUE (sameRow (caption ("abc1f")));
-    EXPECT_FALSE (sameRow (caption ("ABC1F")));
+    EXPECT_TRUE (sameRow (caption ("ABC1F")));
+    EXPECT_FALSE (sameRow (caption ("abc1f")));
 }
 
 TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
@@ -754,10 +758,12 @@ TEST (OscillatorDisplays, AdditiveBarsDrawAndEditTheSelectedSet)
     display.setSize (160, 72);
     const auto bars = paintOf (display, 160, 72);
     EXPECT_GT (countPixels (bars, juce::Colour (0xffe58ac4)), 10);
-    // The background fills the whole area, corners included: black at alpha
-    // 140 over every pixel of the top row, which no bar reaches.
-    for (int x = 0; x < 160; ++x)
-        ASSERT_EQ (bars.getPixelAt (x, 0).getARGB(), 0x8c000000u) << x;
+    // The background is a rounded rectangle of corner 3 over the whole area:
+    // black at alpha 140 along the top edge, the corner pixels left almost clear.
+    for (auto edge : { juce::Point<int> (5, 0), juce::Point<int> (80, 0), juce::Point<int> (154, 0) })
+        EXPECT_EQ (bars.getPixelAt (edge.x, edge.y).getARGB(), 0x8c000000u) << edge.toString();
+    for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (159, 0), juce::Point<int> (0, 71), juce::Point<int> (159, 71) })
+        EXPECT_LT (bars.getPixelAt (corner.x, corner.y).getAlpha(), 0x46) << corner.toString();
 
     // Press on partial 2 at level 1, one drag event on partial 6 at level 0.
     display.press ({ 2 * 10 + 5, 0 });

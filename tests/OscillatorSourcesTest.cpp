@@ -209,6 +209,27 @@ TEST (DXOperator, StartPhasesReleaseTimeAndSubtitle)
     EXPECT_EQ (test::peakOf (op.runVoice (0, 100)), 0.0f);
 }
 
+// The card tells what the operator is in its own words, and belongs to the
+// Opaltone family.
+TEST (DXOperator, DescriptorNamesItsFamilyAndTellsWhatItIs)
+{
+    auto* entry = findModuleType (getModuleRegistry(), "osc.dxop");
+    ASSERT_NE (entry, nullptr);
+    const auto& info = entry->info;
+    EXPECT_EQ (info.name, "Opaltone - Operator");
+    EXPECT_EQ (info.ownerId, "opaltone");
+    EXPECT_EQ (info.family, 2);
+    EXPECT_EQ (info.sortOrder, 20);
+    EXPECT_EQ (info.description,
+               "One operator of a FM engine closely modelled of a real Opaltone, with all 21 of an Opaltone "
+               "operator's controls and the engine's own level, scaling and envelope behaviour. Patch one's Audio "
+               "Out into another's FM In to make it the modulator - stacking them builds any DX algorithm (the FM "
+               "row of Preset Generation wires them for you). Its envelope is built in (no ADSR needed). AM In and "
+               "Pitch In take a DX LFO and a DX Pitch EG; Fb In takes another operator for the cross-operator "
+               "feedback of algorithms 4 and 6. Out / divides a carrier by the algorithm's carrier count, as the "
+               "Opaltone does.");
+}
+
 //==============================================================================
 namespace
 {

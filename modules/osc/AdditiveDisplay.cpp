@@ -20,7 +20,7 @@ void AdditiveDisplay::paint (juce::Graphics& g)
     const float step = W / (float) n;
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
-    g.fillRect (getLocalBounds());
+    g.fillRoundedRectangle (0.0f, 0.0f, W, H, 3.0f);
 
     const float bw = juce::jmax (step - 1.2f, 1.0f);
     for (int k = 0; k < n; ++k)

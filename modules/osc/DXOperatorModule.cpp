@@ -56,13 +56,12 @@ ModuleInfo makeDXOperatorInfo()
     info.sortOrder = 20;
     info.ownerId = "opaltone";
     info.description =
-        "One operator of Opaltone's FM engine, with all 21 of an Opaltone operator's controls and the "
-        "engine's own level, scaling and envelope behaviour. Patch one's Audio Out into another's FM In to make it the "
-        "modulator - stacking them builds any DX algorithm (the FM row of Preset Generation wires them for you). Its "
-        "envelope is built in (no ADSR needed). AM In and Pitch In take a DX LFO and a DX Pitch EG; Fb In takes "
-        "another "
-        "operator for the cross-operator feedback of algorithms 4 and 6. Out / divides a carrier by the algorithm's "
-        "carrier count, as Opaltone does.";
+        "One operator of a FM engine closely modelled of a real Opaltone, with all 21 of an Opaltone operator's "
+        "controls and the engine's own level, scaling and envelope behaviour. Patch one's Audio Out into another's FM "
+        "In to make it the modulator - stacking them builds any DX algorithm (the FM row of Preset Generation wires "
+        "them for you). Its envelope is built in (no ADSR needed). AM In and Pitch In take a DX LFO and a DX Pitch EG; "
+        "Fb In takes another operator for the cross-operator feedback of algorithms 4 and 6. Out / divides a carrier "
+        "by the algorithm's carrier count, as the Opaltone does.";
     info.ports = { PortInfo::controlIn ("fmIn", "FM In"),         PortInfo::controlIn ("fbIn", "Fb In"),
                    PortInfo::controlIn ("amIn", "AM In"),         PortInfo::controlIn ("pitchIn", "Pitch In"),
                    PortInfo::midiIn ("addMidiIn", "Add Midi In"), PortInfo::audioOut ("audioOut", "Audio Out") };

@@ -7,7 +7,7 @@ class TranswaveDisplay : public brimvale::TableCardDisplay<TranswaveModule>
 {
 public:
     explicit TranswaveDisplay (TranswaveModule& m)
-        : TableCardDisplay (m, juce::Colour (0xff141414), (juce::uint8) 0xB2, 0.0f)
+        : TableCardDisplay (m, juce::Colour (0xff141414), (juce::uint8) 0xB2, 4.0f)
     {
     }
 
@@ -18,7 +18,7 @@ private:
         g.drawText (names[juce::jlimit (0, 11, table.archetypeIndex) + 1] + "  " + juce::String (table.frameCount)
                         + " frames",
                     l.textBox, juce::Justification::centredLeft, false);
-        g.drawText ("seed " + juce::String::toHexString ((juce::int64) table.seed), l.textBox,
+        g.drawText ("seed " + juce::String::toHexString ((juce::int64) table.seed).toUpperCase(), l.textBox,
                     juce::Justification::centredRight, false);
 
         // A non-finite position from a damaged patch must not become an index.
@@ -46,9 +46,9 @@ private:
         }
 
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1F));
-        g.fillRect (6.0f, l.by, (float) l.tw, (float) l.bh);
+        g.fillRoundedRectangle (6.0f, l.by, (float) l.tw, (float) l.bh, 2.0f);
         g.setColour (juce::Colour (0xff00ffff));
-        g.fillRect (6.0f, l.by, juce::jmax ((float) l.tw * position, 3.0f), (float) l.bh);
+        g.fillRoundedRectangle (6.0f, l.by, juce::jmax ((float) l.tw * position, 3.0f), (float) l.bh, 2.0f);
     }
 };
 } // namespace

@@ -142,3 +142,42 @@ TEST (AppearancePanel, LayoutNarrowsStepByStep)
             EXPECT_GE (c->getWidth(), 0);
     }
 }
+
+// The header gives up its "Colours" title when the inner width W falls below
+// rv + 502, and then moves the reset-view button into the bottom row below
+// rv + 410, rv being the button's width from the panel's width.
+TEST (AppearancePanel, HeaderDropsTheTitleFirstThenTheResetViewButton)
+{
+    AppearancePanelPanelRig r;
+    auto& p = *r.panel;
+    const auto rvFor = [] (int width) { return juce::jlimit (96, 150, (width - 108) / 7); };
+    struct Case
+    {
+        int width;
+        bool title, viewInHeader;
+    };
+    std::vector<Case> cases;
+    for (int width = 480; width <= 800; ++width)
+    {
+        const int W = width - 24, rv = rvFor (width);
+        cases.push_back ({ width, W >= rv + 502, W >= rv + 410 });
+    }
+    int titleChanges = 0, viewChanges = 0;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        if (i > 0)
+        {
+            titleChanges += c.title != cases[i - 1].title ? 1 : 0;
+            viewChanges += c.viewInHeader != cases[i - 1].viewInHeader ? 1 : 0;
+        }
+        p.setBounds (0, 0, c.width, 420);
+        // With the title the Glass button starts after it and its gap (12 + 84 + 8).
+        EXPECT_EQ (p.glassButton.getX(), c.title ? 104 : 12) << c.width;
+        EXPECT_EQ (p.resetViewButton.getY() == 12, c.viewInHeader) << c.width;
+        if (! c.viewInHeader)
+            EXPECT_EQ (p.resetViewButton.getButtonText(), "Reset View") << c.width;
+    }
+    EXPECT_EQ (titleChanges, 1);
+    EXPECT_EQ (viewChanges, 1);
+}

@@ -71,6 +71,29 @@ TEST (Mutation, ExclusionsByPropertyAndByType)
                      Case { &acid, ParamInfo ("running", "Running", 0, 1, 0), true },
                      Case { &acid, ParamInfo ("cutoff", "Cutoff", 0, 100, 50), false } })
         EXPECT_EQ (c.type->isMutationExcluded (c.param), c.excluded) << c.type->id << " " << c.param.id;
+
+    // The ids each type keeps, and that only that type keeps.
+    const std::pair<const char*, juce::StringArray> byType[] = {
+        { "io.midilearn", { "source", "value", "active" } },
+        { "util.stepseq", { "chance", "ratchet", "hits" } },
+        { "util.euclid", { "chance", "ratchet", "hits" } },
+        { "util.arp", { "chance", "ratchet", "hits" } },
+        { "osc.basic", { "fmRatio" } },
+        { "filter.resonance", { "reactance" } },
+        { "osc.spectralresynth",
+          { "reassign", "fft", "hop", "window", "decim", "threshold", "maxPeaks", "minLen", "root", "fine" } },
+        { "osc.acid303", { "play", "voiceMode", "bars", "tempo", "sync", "running", "transpose", "swing", "hookStyle" } },
+    };
+    for (auto& [typeId, kept] : byType)
+    {
+        ModuleInfo type;
+        type.id = typeId;
+        for (auto& [otherId, ids] : byType)
+            for (auto& id : ids)
+                EXPECT_EQ (type.isMutationExcluded (ParamInfo (id, id, 0, 1, 0)), kept.contains (id))
+                    << typeId << " " << id << " (kept by " << otherId << ")";
+        EXPECT_FALSE (type.isMutationExcluded (ParamInfo ("level", "Level", 0, 1, 0))) << typeId;
+    }
 }
 
 namespace

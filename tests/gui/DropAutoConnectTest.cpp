@@ -284,3 +284,108 @@ TEST_F (Drop, DraggedCardMovesWithThePointerAndStoresItsPosition)
     EXPECT_EQ (rig.processor.findModule (osc)->y, 140);
     EXPECT_EQ (rig.card (osc).getPosition(), juce::Point<int> (180, 140));
 }
+
+namespace
+{
+// A planned cable as "D.out>T.in", D the dragged module and T the other one.
+juce::StringArray describeCables (const DropPlan& plan, int dragged)
+{
+    juce::StringArray out;
+    for (auto& c : plan.cablesToAdd)
+        out.add (juce::String (c.fromModule == dragged ? "D" : "T") + "." + c.fromSocket + ">"
+                 + (c.toModule == dragged ? "D" : "T") + "." + c.toSocket);
+    return out;
+}
+} // namespace
+
+// The rows of the cable rules that the other cases leave out: MIDI chains,
+// the DX modulators, key tracking (filters only), velocity, step sequencer,
+// clocks and the MIDI controls.
+TEST (DropRules, CableRowsForMidiDxSequencersAndControls)
+{
+    struct Case
+    {
+        const char* dragged;
+        const char* target;
+        juce::StringArray cables;
+    };
+    const Case cases[] = {
+        { "io.keyboardmidi", "util.arp", { "D.midiOut>T.midiIn" } },
+        { "util.arp", "io.keyboardmidi", { "T.midiOut>D.midiIn" } },
+        { "util.dxlfo", "osc.dxop", { "D.pitchOut>T.pitchIn", "D.amOut>T.amIn" } },
+        { "util.dxpitcheg", "osc.dxop", { "D.pitchOut>T.pitchIn" } },
+        { "util.lfo", "filter.warmladder", { "D.modOut>T.mgIn" } },
+        { "util.keytrack", "filter.lowpass", { "D.modOut>T.modIn" } },
+        { "util.keytrack", "osc.dxop", {} }, // a pitch input, but not a filter
+        { "util.velocity", "osc.chordwavetable", { "D.modOut>T.levelIn" } },
+        { "util.stepseq", "osc.pluck", { "D.pitchOut>T.pitchIn", "D.gateOut>T.trigIn" } },
+        { "util.stepseq", "osc.dxop", { "D.pitchOut>T.pitchIn" } },
+        { "util.clock", "util.euclid", { "D.gateOut>T.clockIn" } },
+        { "io.midicontrols", "util.dxlfo", { "D.wheelOut>T.wheelIn", "D.sustainOut>T.holdIn" } },
+        { "io.midicontrols", "osc.bowed", { "D.touchOut>T.pressIn" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dragged) + " onto " + c.target);
+        CanvasRig rig;
+        const int target = rig.add (c.target, 600, 60);
+        const int dragged = rig.add (c.dragged, 40, 400);
+        rig.canvas.rebuildCards();
+
+        // The port area of the target card: no knob lies there.
+        auto& card = rig.card (target);
+        const auto plan = rig.canvas.computeDropPlan (
+            dragged, card.getPosition().toFloat() + juce::Point<float> (card.getWidth() * 0.5f, 30.0f));
+        EXPECT_TRUE (plan.linksToAdd.empty());
+        EXPECT_EQ (describeCables (plan, dragged), c.cables);
+        EXPECT_EQ (plan.targetModule, c.cables.isEmpty() ? -1 : target);
+    }
+}
+
+// Over a cable of empty canvas: a MIDI cable takes a MIDI module into its
+// path beside it; an audio cable only feeds a tap, which sends nothing on.
+TEST (DropRules, MidiCablesTakeAModuleIntoTheirPathAndAudioCablesFeedATap)
+{
+    struct Case
+    {
+        const char* from;
+        const char* fromSocket;
+        const char* to;
+        const char* toSocket;
+        const char* dragged;
+        juce::StringArray cables; // F the cable's source, T its target, D the dragged module
+    };
+    const Case cases[] = {
+        { "io.keyboardmidi", "midiOut", "osc.basic", "addMidiIn", "util.arp", { "F.midiOut>D.midiIn", "D.midiOut>T.addMidiIn" } },
+        { "osc.basic", "audioOut", "io.audioOut", "audioIn", "util.tuner", { "F.audioOut>D.audioIn" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dragged) + " onto " + c.from + " > " + c.to);
+        CanvasRig rig;
+        const int from = rig.add (c.from, 40, 60);
+        const int to = rig.add (c.to, 900, 60);
+        const int dragged = rig.add (c.dragged, 400, 520);
+        ASSERT_TRUE (rig.processor.addCable (from, c.fromSocket, to, c.toSocket));
+        rig.canvas.rebuildCards();
+
+        juce::Point<float> a, b;
+        ASSERT_TRUE (rig.canvas.cableEndpoints (rig.processor.cables[0], a, b));
+        const auto path = PatchCanvas::makeCablePath (a, b);
+        const auto onCable = path.getPointAlongPath (path.getLength() * 0.5f);
+        ASSERT_EQ (rig.canvas.cableAt (onCable, 14.0f), 0);
+
+        const auto plan = rig.canvas.computeDropPlan (dragged, onCable);
+        juce::StringArray got;
+        for (auto& cable : plan.cablesToAdd)
+        {
+            auto end = [&] (int id) { return id == dragged ? "D" : id == from ? "F" : "T"; };
+            got.add (juce::String (end (cable.fromModule)) + "." + cable.fromSocket + ">" + end (cable.toModule) + "."
+                     + cable.toSocket);
+        }
+        EXPECT_EQ (got, c.cables);
+        EXPECT_EQ (plan.removeCable, -1) << "the cable stays";
+        EXPECT_EQ (plan.highlightCable, 0);
+        EXPECT_EQ (plan.highlightModules, (std::vector<int> { from, to }));
+    }
+}

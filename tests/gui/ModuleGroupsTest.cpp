@@ -51,6 +51,12 @@ TEST (ModuleGroups, GroupRules)
         { "util.nothing", "Nothing", 4, "", "More" },
         { "fx.stereowidth", "Stereo Width", 4, "", "More" }, // named only by another category's table
         { "osc.lfoish", "Odd", 9, "", "LFOs" },              // no table for category 9: keywords decide
+        { "osc.droplets", "Droplets", 1, "", "Physical Models" },
+        { "osc.granulate", "Granulate", 1, "", "Samples" },
+        // Types the tables do not name, whatever they are, take the keyword
+        // test and then "More".
+        { "osc.plinkfall", "Plinkfall", 1, "", "More" },
+        { "osc.motefield", "Granulator", 1, "", "More" },
     };
     for (auto& c : cases)
     {
