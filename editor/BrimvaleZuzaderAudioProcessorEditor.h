@@ -195,9 +195,9 @@ public:
     bool buildPatchVersion (const juce::String& pluginId, const juce::File& preset, bool newPatch);
     juce::Point<int> originForAddedVersion() const;
     void runGenerator (const juce::String& generatorId, bool options);
-    // What a generator's file chooser does with its result: any chosen file
-    // that is not a folder goes to `onLoaded` with its bytes (none for an
-    // empty or unreadable file) and its name without folder and extension.
+    // What a generator's file chooser does with its result: an existing file
+    // whose bytes could be read goes to `onLoaded` with them and its name
+    // without folder and extension; an empty or unreadable one goes nowhere.
     static void deliverChosenFile (const juce::File& file,
                                    const std::function<void (juce::MemoryBlock, juce::String)>& onLoaded);
     void applyGeneratedPatch (brimvale::presets::BuildFunction build);

@@ -187,11 +187,11 @@ bool Editor::buildPatchVersion (const juce::String& pluginId, const juce::File& 
 void Editor::deliverChosenFile (const juce::File& file,
                                 const std::function<void (juce::MemoryBlock, juce::String)>& onLoaded)
 {
-    if (file == juce::File() || file.isDirectory() || ! onLoaded)
+    if (! file.existsAsFile() || ! onLoaded)
         return;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        bytes.reset();
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
+        return;
     onLoaded (std::move (bytes), file.getFileNameWithoutExtension());
 }
 
@@ -223,11 +223,13 @@ void Editor::runGenerator (const juce::String& generatorId, bool options)
             if (self != nullptr)
                 self->sidebar.repaint();
         };
-        context.target = this;
+        // Menus go where the patch-version menu goes: on the patch area, at
+        // the layout's scale.
+        context.target = &canvas;
 
         juce::PopupMenu menu;
         generator->buildMenu (menu, context);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&canvas).withMousePosition());
         return;
     }
 

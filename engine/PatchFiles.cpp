@@ -718,7 +718,7 @@ PatchEntryLoader makeArchiveLoader (juce::ZipFile& zip, const juce::String& pref
 juce::File findFileInFolder (const juce::File& folder, const juce::String& path)
 {
     if (folder == juce::File() || path.isEmpty() || path.startsWithChar ('/') || path.startsWithChar ('\\')
-        || path.startsWithChar ('~') || (path.length() >= 2 && path[1] == ':'))
+        || (path.length() >= 2 && path[1] == ':'))
         return {};
     auto file = folder;
     for (const auto& part : juce::StringArray::fromTokens (path, "/\\", ""))

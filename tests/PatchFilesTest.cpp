@@ -329,6 +329,11 @@ TEST (PatchFolder, LoaderTakesAnyPathInsideTheFolderAndNoOther)
     folder.getChildFile ("samples/7_lumaro_Init..wav").replaceWithText ("two dots in a name");
     folder.getChildFile ("sounds/kick.wav").replaceWithText ("a kick");
     folder.getChildFile ("sounds/drums/~snare.wav").replaceWithText ("a snare");
+    // Made as text: juce::File reads a name that starts with "~" as a home folder.
+    const auto within = [&folder] (const char* name) { return juce::File (folder.getFullPathName() + "/" + name); };
+    ASSERT_TRUE (within ("~kick.wav").replaceWithText ("a kick named with a tilde"));
+    ASSERT_TRUE (within ("~").createDirectory());
+    ASSERT_TRUE (within ("~/x").replaceWithText ("in a folder named ~"));
     folder.getChildFile ("beside.wav").replaceWithText ("beside the patch");
     juce::TemporaryFile elsewhere ("elsewhere"), elsewhereFolder ("elsewherefolder");
     elsewhere.getFile().replaceWithText ("elsewhere");
@@ -358,7 +363,8 @@ TEST (PatchFolder, LoaderTakesAnyPathInsideTheFolderAndNoOther)
         { "/etc/passwd", nullptr },
         { "\\\\server\\share\\x.wav", nullptr },
         { "C:/samples/x.wav", nullptr },
-        { "~/x", nullptr },
+        { "~kick.wav", "a kick named with a tilde" },
+        { "~/x", "in a folder named ~" },
         { "samples//etc/passwd", nullptr },
         { "samples", nullptr },
         { "samples/missing.wav", nullptr },

@@ -279,9 +279,23 @@ TEST (SidebarItems, GeneratorsBuildWholePatches)
     {
         e.setVisible (true);
         e.addToDesktop (0);
+        // The smallest window: the patch area is laid out at half scale, and
+        // so is a menu attached to it.
+        e.setSize (600, 350);
+        ASSERT_FLOAT_EQ (e.uiScale, 0.5f);
+        auto& desktop = juce::Desktop::getInstance();
+        std::vector<juce::Component*> before;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.push_back (desktop.getComponent (i));
         e.handleSidebarItem ("test.generator", true);
         EXPECT_EQ (generatorMenus, 1) << "the options menu";
-        EXPECT_EQ (menuTarget, &e) << "follow-up menus are shown at the editor";
+        EXPECT_EQ (menuTarget, &e.canvas) << "follow-up menus are shown on the patch area";
+        std::vector<float> menuScales;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); std::find (before.begin(), before.end(), c) == before.end())
+                menuScales.push_back (c->getDesktopScaleFactor() / desktop.getGlobalScaleFactor());
+        ASSERT_EQ (menuScales.size(), 1u) << "one menu window";
+        EXPECT_NEAR (menuScales.front(), 0.5f, 1.0e-4f) << "at the patch area's scale";
         juce::PopupMenu::dismissAllActiveMenus();
         drainMessages();
         e.removeFromDesktop();
@@ -433,7 +447,7 @@ TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
 
 // A generator's file chooser hands on any chosen file that is not a folder,
 // an empty one too, so the FM row can say that it holds no voices.
-TEST (SidebarItems, AChosenFileReachesTheGeneratorEvenWhenItIsEmpty)
+TEST (SidebarItems, AChosenFileReachesTheGeneratorOnlyWithItsBytes)
 {
     const juce::TemporaryFile folderFile;
     const auto folder = folderFile.getFile();
@@ -457,14 +471,13 @@ TEST (SidebarItems, AChosenFileReachesTheGeneratorEvenWhenItIsEmpty)
                    "No Opaltone voices found in that file.");
     };
     using E = BrimvaleZuzaderAudioProcessorEditor;
-    E::deliverChosenFile (empty, onLoaded);
+    E::deliverChosenFile (empty, onLoaded);                                  // no bytes: nothing
+    E::deliverChosenFile (folder.getChildFile ("gone.syx"), onLoaded);      // missing: nothing
     E::deliverChosenFile (small, onLoaded);
-    E::deliverChosenFile (folder, onLoaded);         // a folder: nothing
-    E::deliverChosenFile (juce::File(), onLoaded);   // cancelled: nothing
-    ASSERT_EQ (delivered.size(), 2u);
-    EXPECT_EQ (delivered[0].size, 0u);
-    EXPECT_EQ (delivered[0].name, "Empty Bank");
-    EXPECT_EQ (delivered[1].size, 3u);
-    EXPECT_EQ (delivered[1].name, "small");
+    E::deliverChosenFile (folder, onLoaded);       // a folder: nothing
+    E::deliverChosenFile (juce::File(), onLoaded); // cancelled: nothing
+    ASSERT_EQ (delivered.size(), 1u);
+    EXPECT_EQ (delivered[0].size, 3u);
+    EXPECT_EQ (delivered[0].name, "small");
     folder.deleteRecursively();
 }
