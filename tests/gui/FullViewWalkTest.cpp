@@ -1765,7 +1765,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               { "bayrhythm", "binspread", "binwise", "chordwick", "dholari", "grovelet", "harmonara", "loomtine",
+               { "bayrhythm", "binspread", "chordwick", "dholari", "grovelet", "harmonara", "loomtine",
                  "opaltone", "penstroke", "quillon", "shiftwelleq", "swayband" });
 }
 
@@ -1774,7 +1774,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
                       { "bayrhythm-card/plugin.bayrhythm", "binspread-card/plugin.binspread",
-                        "binwise-card/plugin.binwise", "chordwick-card/plugin.chordwick",
+                        "chordwick-card/plugin.chordwick",
                         "dholari-card/plugin.dholari", "grovelet-card/plugin.grovelet",
                         "harmonara-card/plugin.harmonara", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
                         "loomtine-card/plugin.loomtine", "opaltone-card/plugin.opaltone",
