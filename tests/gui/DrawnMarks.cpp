@@ -49,6 +49,7 @@ void MarkRecorder::record (DrawnMark::Kind kind, juce::Rectangle<float> shape, D
     DrawnMark mark;
     mark.kind = kind;
     mark.shape = shape;
+    mark.own = own;
     mark.colour = fill.isColour() ? fill.colour : juce::Colour();
     juce::RectangleList<int> area;
     if (layers == 0 && ! watched.isEmpty())
@@ -180,6 +181,7 @@ void MarkRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
 
     DrawnMark mark;
     mark.kind = DrawnMark::Kind::glyph;
+    mark.own = this->own;
     mark.shape = shape;
     mark.colour = fill.colour;
     mark.run = lastRun;
@@ -197,6 +199,7 @@ std::vector<DrawnRun> runsOf (const MarkRecorder& recorder)
         {
             auto& run = runs[(size_t) m.run];
             run.area = run.glyphs.empty() ? m.shape : run.area.getUnion (m.shape);
+            run.own = m.own;
             run.glyphs.push_back (i);
         }
     for (size_t k = 0; k < runs.size(); ++k)
@@ -215,6 +218,16 @@ OwnPainting paintedBy (juce::Component& c, juce::RectangleList<int> watched)
         recorder.log = &log;
         juce::Graphics g (recorder);
         c.paint (g);
+        recorder.own = false;
+        for (auto* child : c.getChildren())
+            if (child->isVisible())
+            {
+                juce::Graphics::ScopedSaveState state (g);
+                g.addTransform (juce::AffineTransform::translation (child->getPosition()).followedBy (child->getTransform()));
+                if (g.reduceClipRegion (child->getLocalBounds()))
+                    child->paintEntireComponent (g, true);
+            }
+        recorder.own = true;
         c.paintOverChildren (g);
         recorder.log = nullptr;
     }
@@ -267,6 +280,7 @@ std::vector<MarkInPlace> marksOver (const OwnPainting& p, const DrawnRun& run, j
         const auto& m = p.marks[i];
         if (m.kind == DrawnMark::Kind::glyph || m.pixels.empty() || ! m.shape.intersects (box.toFloat()))
             continue;
+        // A child's painting is weighed as its own; here it only hides.
         // A picture laid over a text is a display's glass or scan lines,
         // or the cached drawing of that same text: it is left to the eye.
         if (m.kind == DrawnMark::Kind::image && i > run.glyphs.back())
@@ -412,7 +426,7 @@ juce::StringArray ownMarksOnOwnTexts (const OwnPainting& p)
         const auto box = placeOf (run);
         const auto letters = lettersOf (p, run);
         for (const auto& m : marksOver (p, run, box))
-            if (const int edges = edgesAcross (m, letters, box); edges >= 2)
+            if (const int edges = m.mark->own ? edgesAcross (m, letters, box) : 0; edges >= 2)
             {
                 found.add (juce::String (kindName (m.mark->kind)) + " " + m.mark->colour.toDisplayString (true) + " at "
                            + m.mark->shape.getSmallestIntegerContainer().toString() + " across " + quoted (run) + " ("
@@ -422,8 +436,8 @@ juce::StringArray ownMarksOnOwnTexts (const OwnPainting& p)
         for (size_t o = r + 1; o < p.runs.size(); ++o)
         {
             const auto& other = p.runs[o];
-            if (other.glyphs.empty() || ! run.area.reduced (0.25f).intersects (other.area.reduced (0.25f))
-                || copyOf (p, run, other))
+            if (other.glyphs.empty() || (! run.own && ! other.own)
+                || ! run.area.reduced (0.25f).intersects (other.area.reduced (0.25f)) || copyOf (p, run, other))
                 continue;
             int touching = 0;
             for (auto a : run.glyphs)

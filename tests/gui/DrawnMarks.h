@@ -39,6 +39,7 @@ struct DrawnMark
     juce::Rectangle<float> shape; // its bounds, in the picture's pixels
     juce::Colour colour;          // the colour it is drawn in, if one
     int run = -1;                 // a glyph's line of text, counted from 0
+    bool own = true;              // drawn by the component itself, not by one of its children
     // The pixels about it, as far as the recorder watches.
     std::vector<Pixel> pixels;
 };
@@ -70,6 +71,9 @@ struct MarkRecorder : juce::LowLevelGraphicsSoftwareRenderer
     // drawn noted the call that drew it into this picture.
     std::vector<juce::String> runTexts;
     const DrawnTextLog* log = nullptr;
+    // Whether what is drawn now is the component's own painting, or its
+    // children's over it.
+    bool own = true;
 
 private:
     template <typename Draw>
@@ -91,10 +95,12 @@ struct DrawnRun
     std::vector<size_t> glyphs; // indices into the marks
     juce::Rectangle<float> area;
     juce::String text; // as drawText or drawFittedText drew it, when one did
+    bool own = true;   // the component's own text, not a child's
 };
 
-// The marks `c` paints itself, in its own pixels, its children left out; the
-// pixels each changes are watched about its texts.
+// What `c` paints, in its own pixels: its own marks, and its children's texts
+// and marks over them, which are its texts too and may hide its marks; the
+// pixels each mark changes are watched about the texts.
 struct OwnPainting
 {
     std::vector<DrawnMark> marks;
@@ -102,10 +108,10 @@ struct OwnPainting
 };
 OwnPainting ownPainting (juce::Component& c);
 
-// What the component's own painting lays on its own texts: a mark whose edge
-// or shape lies across a line of its text, and a text whose letters lie on
-// another's (a text's shadow or its copy a pixel or two aside is the text's
-// own). One finding a text or pair of texts.
+// What the component's own painting lays on its own texts and its children's:
+// a mark whose edge or shape lies across a line of text, and a text of its
+// own whose letters lie on another's (a text's shadow or its copy a pixel or
+// two aside is the text's own). One finding a text or pair of texts.
 juce::StringArray ownMarksOnOwnTexts (juce::Component& c);
 juce::StringArray ownMarksOnOwnTexts (const OwnPainting&);
 } // namespace brimvale::test

@@ -1765,22 +1765,28 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               { "bayrhythm", "binspread", "chordwick", "dholari", "grovelet", "harmonara", "loomtine",
-                 "opaltone", "penstroke", "quillon", "shiftwelleq", "swayband" });
+               {
+                   "bayrhythm", "binspread", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
+                   "lumaro", "opaltone", "penstroke", "pinecrest", "quillon", "shiftwelleq", "stormhold", "swayband",
+                   "thicketon", "wavelorn" });
 }
 
 TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
-                      { "bayrhythm-card/plugin.bayrhythm", "binspread-card/plugin.binspread",
-                        "chordwick-card/plugin.chordwick",
-                        "dholari-card/plugin.dholari", "grovelet-card/plugin.grovelet",
-                        "harmonara-card/plugin.harmonara", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
-                        "loomtine-card/plugin.loomtine", "opaltone-card/plugin.opaltone",
-                        "penstroke-card/plugin.penstroke", "quillon-card/plugin.quillon",
-                        "shiftwelleq-card/plugin.shiftwelleq", "subtractive-poly/filter.lowpass",
-                        "swayband-card/plugin.swayband" });
+                      {
+                          "bayrhythm-card/plugin.bayrhythm", "binspread-card/plugin.binspread",
+                          "choplet-player/util.pianoroll", "chordwick-card/plugin.chordwick",
+                          "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
+                          "grovelet-card/plugin.grovelet", "harmonara-card/plugin.harmonara",
+                          "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
+                          "lumaro-card/plugin.lumaro", "opaltone-card/plugin.opaltone",
+                          "penstroke-card/plugin.penstroke", "pinecrest-card/plugin.pinecrest",
+                          "quillon-card/plugin.quillon", "shiftwelleq-card/plugin.shiftwelleq",
+                          "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
+                          "swayband-card/plugin.swayband", "thicketon-card/plugin.thicketon",
+                          "wavelorn-card/plugin.wavelorn" });
 }
 
 TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
@@ -1939,6 +1945,27 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
                 c.after (g);
         };
         expectFound (ownMarksOnOwnTexts (painted), c.found, c.what);
+    }
+
+    // The panel's grid line under a caption it holds, and the same caption
+    // in a value box that hides the line.
+    for (const bool boxed : { false, true })
+    {
+        Painted panel;
+        juce::Label label ({}, "Level dB");
+        panel.setBounds (0, 0, 200, 40);
+        panel.draw = [ground, mark] (juce::Graphics& g) {
+            g.fillAll (ground);
+            g.setColour (mark);
+            g.fillRect (60.0f, 0.0f, 1.0f, 40.0f);
+        };
+        label.setFont (font);
+        label.setColour (juce::Label::textColourId, ink);
+        if (boxed)
+            label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff303844));
+        label.setBounds (20, 10, 100, 20);
+        panel.addAndMakeVisible (label);
+        expectFound (ownMarksOnOwnTexts (panel), boxed ? nullptr : "fill", boxed ? "in a box" : "on the panel");
     }
 }
 
