@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -299,6 +300,11 @@ void walkAll (const std::function<void (OpenView&, juce::StringArray&)>& check, 
 
 void expectOnly (const Findings& findings, const std::set<juce::String>& stillToMend)
 {
+    // BRIMVALE_SHOW_LISTED=1 prints what is found on those still to mend.
+    if (juce::SystemStats::getEnvironmentVariable ("BRIMVALE_SHOW_LISTED", {}).isNotEmpty())
+        for (const auto& [id, found] : findings)
+            if (stillToMend.count (id) > 0)
+                std::cout << id << ": " << found.joinIntoString ("\n  ") << "\n";
     for (const auto& [id, found] : findings)
         if (stillToMend.count (id) == 0)
             ADD_FAILURE() << id << ": " << found.size()
@@ -1766,7 +1772,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
                {
-                   "bayrhythm", "binspread", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
+                   "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
                    "lumaro", "opaltone", "penstroke", "pinecrest", "quillon", "shiftwelleq", "stormhold", "swayband",
                    "thicketon", "wavelorn" });
 }
@@ -1776,7 +1782,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
                       {
-                          "bayrhythm-card/plugin.bayrhythm", "binspread-card/plugin.binspread",
+                          "bayrhythm-card/plugin.bayrhythm",
                           "choplet-player/util.pianoroll", "chordwick-card/plugin.chordwick",
                           "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
                           "grovelet-card/plugin.grovelet", "harmonara-card/plugin.harmonara",
