@@ -1773,7 +1773,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
                {
                    "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
-                   "lumaro", "opaltone", "penstroke", "pinecrest", "quillon", "shiftwelleq", "stormhold", "swayband",
+                   "lumaro", "opaltone", "pinecrest", "quillon", "shiftwelleq", "stormhold",
                    "thicketon", "wavelorn" });
 }
 
@@ -1788,10 +1788,10 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
                           "grovelet-card/plugin.grovelet", "harmonara-card/plugin.harmonara",
                           "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
                           "lumaro-card/plugin.lumaro", "opaltone-card/plugin.opaltone",
-                          "penstroke-card/plugin.penstroke", "pinecrest-card/plugin.pinecrest",
+                          "pinecrest-card/plugin.pinecrest",
                           "quillon-card/plugin.quillon", "shiftwelleq-card/plugin.shiftwelleq",
                           "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
-                          "swayband-card/plugin.swayband", "thicketon-card/plugin.thicketon",
+                          "thicketon-card/plugin.thicketon",
                           "wavelorn-card/plugin.wavelorn" });
 }
 
