@@ -1773,7 +1773,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
                {
                    "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
-                   "lumaro", "opaltone", "pinecrest", "quillon", "shiftwelleq", "stormhold",
+                   "lumaro", "pinecrest", "quillon", "shiftwelleq", "stormhold",
                    "thicketon", "wavelorn" });
 }
 
@@ -1787,7 +1787,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
                           "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
                           "grovelet-card/plugin.grovelet", "harmonara-card/plugin.harmonara",
                           "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
-                          "lumaro-card/plugin.lumaro", "opaltone-card/plugin.opaltone",
+                          "lumaro-card/plugin.lumaro",
                           "pinecrest-card/plugin.pinecrest",
                           "quillon-card/plugin.quillon", "shiftwelleq-card/plugin.shiftwelleq",
                           "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
