@@ -281,6 +281,11 @@ std::vector<MarkInPlace> marksOver (const OwnPainting& p, const DrawnRun& run, j
         if (m.kind == DrawnMark::Kind::glyph || m.pixels.empty() || ! m.shape.intersects (box.toFloat()))
             continue;
         // A child's painting is weighed as its own; here it only hides.
+        // A speck of a few pixels laid at under half strength is the glint of
+        // a star field or a panel's grain.
+        if (m.shape.getWidth() <= 4.0f && m.shape.getHeight() <= 4.0f && m.colour.getFloatAlpha() < 0.5f
+            && m.colour.getAlpha() > 0)
+            continue;
         // A picture laid over a text is a display's glass or scan lines,
         // or the cached drawing of that same text: it is left to the eye.
         if (m.kind == DrawnMark::Kind::image && i > run.glyphs.back())

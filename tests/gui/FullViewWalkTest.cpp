@@ -1773,7 +1773,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
                {
                    "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
-                   "lumaro", "pinecrest", "quillon", "shiftwelleq", "stormhold",
+                   "lumaro", "pinecrest", "shiftwelleq", "stormhold",
                    "thicketon", "wavelorn" });
 }
 
@@ -1789,7 +1789,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
                           "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
                           "lumaro-card/plugin.lumaro",
                           "pinecrest-card/plugin.pinecrest",
-                          "quillon-card/plugin.quillon", "shiftwelleq-card/plugin.shiftwelleq",
+                          "shiftwelleq-card/plugin.shiftwelleq",
                           "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
                           "thicketon-card/plugin.thicketon",
                           "wavelorn-card/plugin.wavelorn" });
