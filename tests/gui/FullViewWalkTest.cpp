@@ -1772,7 +1772,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
                {
-                   "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "harmonara", "loomtine",
+                   "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "loomtine",
                    "lumaro", "pinecrest", "shiftwelleq", "stormhold",
                    "thicketon", "wavelorn" });
 }
@@ -1785,7 +1785,7 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
                           "bayrhythm-card/plugin.bayrhythm",
                           "choplet-player/util.pianoroll", "chordwick-card/plugin.chordwick",
                           "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
-                          "grovelet-card/plugin.grovelet", "harmonara-card/plugin.harmonara",
+                          "grovelet-card/plugin.grovelet",
                           "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
                           "lumaro-card/plugin.lumaro",
                           "pinecrest-card/plugin.pinecrest",
