@@ -214,7 +214,8 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
         juce::Rectangle<int> box ((int) (w - 36), juce::jmax (0, (int) y - 14), 34, 14);
         if (box.intersects (gainBox.expanded (2)))
             box.setX (gainBox.getX() - 36);
-        widthTexts.add (box.withLeft (box.getRight() - (int) std::ceil (axisFont.getStringWidthFloat (juce::String (v, 1))) - 2));
+        widthTexts.add (
+            box.withLeft (box.getRight() - (int) std::ceil (axisFont.getStringWidthFloat (juce::String (v, 1))) - 2));
         g.setColour (juce::Colour (axisTextColour));
         g.drawText (juce::String (v, 1), box, juce::Justification::centredRight);
         g.setColour (juce::Colour (gridColour));
@@ -230,8 +231,9 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState state (g);
             for (const auto& r : widthTexts)
                 g.excludeClipRegion (r);
-            for (const juce::Component* c : { (const juce::Component*) &fftSizeLabel, (const juce::Component*) &fftSizeBox,
-                                              (const juce::Component*) &gainLabel })
+            for (const juce::Component* c :
+                 { (const juce::Component*) &fftSizeLabel, (const juce::Component*) &fftSizeBox,
+                   (const juce::Component*) &gainLabel })
                 g.excludeClipRegion (c->getBounds().expanded (1));
             g.excludeClipRegion (gainBox.expanded (1));
             g.fillRect (x, 0, 1, juce::jmax (0, labelRow - 1));

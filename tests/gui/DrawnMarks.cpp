@@ -96,7 +96,9 @@ void MarkRecorder::record (DrawnMark::Kind kind, juce::Rectangle<float> shape, D
             {
                 const auto now = image.getPixelAt (x, y);
                 const auto own = k < alone.size() ? alone[k] : juce::Colour();
-                mark.pixels.push_back ({ { x, y }, own, marksDiffer (before[k], now, 12),
+                mark.pixels.push_back ({ { x, y },
+                                         own,
+                                         marksDiffer (before[k], now, 12),
                                          stack->clip->clipRegionIntersects ({ x, y, 1, 1 }) });
             }
     marks.push_back (std::move (mark));
@@ -152,8 +154,8 @@ void MarkRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
     font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
     if (outline.isEmpty())
         return;
-    const auto own = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
-                         .followedBy (t);
+    const auto own =
+        juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight()).followedBy (t);
     const auto device = stack->transform.getTransformWith (own);
     const auto shape = outline.getBoundsTransformed (device);
     if (! stack->clip->getClipBounds().toFloat().intersects (shape))
@@ -223,7 +225,8 @@ OwnPainting paintedBy (juce::Component& c, juce::RectangleList<int> watched)
             if (child->isVisible())
             {
                 juce::Graphics::ScopedSaveState state (g);
-                g.addTransform (juce::AffineTransform::translation (child->getPosition()).followedBy (child->getTransform()));
+                g.addTransform (
+                    juce::AffineTransform::translation (child->getPosition()).followedBy (child->getTransform()));
                 if (g.reduceClipRegion (child->getLocalBounds()))
                     child->paintEntireComponent (g, true);
             }
@@ -290,8 +293,9 @@ std::vector<MarkInPlace> marksOver (const OwnPainting& p, const DrawnRun& run, j
         // or the cached drawing of that same text: it is left to the eye.
         if (m.kind == DrawnMark::Kind::image && i > run.glyphs.back())
             continue;
-        MarkInPlace in { &m, std::vector<juce::Colour> (size), std::vector<char> (size, 0),
-                         std::vector<char> (size, 0), {} };
+        MarkInPlace in {
+            &m, std::vector<juce::Colour> (size), std::vector<char> (size, 0), std::vector<char> (size, 0), {}
+        };
         bool any = false;
         for (const auto& px : m.pixels)
             if (box.contains (px.at) && px.inClip)
@@ -329,7 +333,8 @@ std::vector<juce::Rectangle<float>> lettersOf (const OwnPainting& p, const Drawn
         if (k + 1 < run.glyphs.size())
         {
             const auto& next = p.marks[run.glyphs[k + 1]].shape;
-            const float top = std::max (glyph.getY(), next.getY()), bottom = std::min (glyph.getBottom(), next.getBottom());
+            const float top = std::max (glyph.getY(), next.getY()),
+                        bottom = std::min (glyph.getBottom(), next.getBottom());
             if (bottom > top && next.getX() > glyph.getRight())
                 letters.push_back ({ glyph.getRight(), top, next.getX() - glyph.getRight(), bottom - top });
         }
@@ -368,12 +373,12 @@ int edgesAcross (const MarkInPlace& m, const std::vector<juce::Rectangle<float>>
                     const auto strong = m.own[k].getAlpha() >= m.own[n].getAlpha() ? k : n;
                     const float seen = m.seen[strong];
                     const auto a = m.own[k].getPixelARGB(), b = m.own[n].getPixelARGB();
-                    const int step = std::max ({ std::abs (a.getRed() - b.getRed()),
-                                                 std::abs (a.getGreen() - b.getGreen()),
-                                                 std::abs (a.getBlue() - b.getBlue()),
-                                                 std::abs (a.getAlpha() - b.getAlpha()) });
-                    edge = edge
-                           || ((float) step * seen >= 24.0f && (float) m.own[strong].getAlpha() * seen >= (float) faint);
+                    const int step =
+                        std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                    edge =
+                        edge
+                        || ((float) step * seen >= 24.0f && (float) m.own[strong].getAlpha() * seen >= (float) faint);
                 }
             edges += edge ? 1 : 0;
         }
@@ -393,8 +398,9 @@ bool copyOf (const OwnPainting& p, const DrawnRun& a, const DrawnRun& b)
                             && std::abs (ga.getWidth() - gb.getWidth()) <= 1.5f
                             && std::abs (ga.getHeight() - gb.getHeight()) <= 1.5f;
         // A display's letter lit over the unlit segments of its cell.
-        const bool sameCell = std::abs (ga.getY() - gb.getY()) <= 1.5f
-                              && std::abs (ga.getCentreX() - gb.getCentreX()) <= std::max (2.5f, 0.25f * ga.getHeight());
+        const bool sameCell =
+            std::abs (ga.getY() - gb.getY()) <= 1.5f
+            && std::abs (ga.getCentreX() - gb.getCentreX()) <= std::max (2.5f, 0.25f * ga.getHeight());
         if (! shadow && ! sameCell)
             return false;
     }

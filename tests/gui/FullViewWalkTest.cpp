@@ -1755,8 +1755,7 @@ TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)
 // text. Each component is painted alone, its children left out.
 namespace
 {
-void findOwnMarksOnOwnTexts (juce::Component& root, const std::vector<juce::Component*>& all,
-                             juce::StringArray& found)
+void findOwnMarksOnOwnTexts (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
 {
     std::vector<juce::Component*> painters { &root };
     painters.insert (painters.end(), all.begin(), all.end());
@@ -1771,28 +1770,21 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               {
-                   "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "loomtine",
-                   "lumaro", "pinecrest", "shiftwelleq", "stormhold",
-                   "thicketon", "wavelorn" });
+               { "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "loomtine", "lumaro", "pinecrest",
+                 "shiftwelleq", "stormhold", "thicketon", "wavelorn" });
 }
 
 TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
-                      {
-                          "bayrhythm-card/plugin.bayrhythm",
-                          "choplet-player/util.pianoroll", "chordwick-card/plugin.chordwick",
-                          "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
-                          "grovelet-card/plugin.grovelet",
-                          "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
-                          "lumaro-card/plugin.lumaro",
-                          "pinecrest-card/plugin.pinecrest",
-                          "shiftwelleq-card/plugin.shiftwelleq",
-                          "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
-                          "thicketon-card/plugin.thicketon",
-                          "wavelorn-card/plugin.wavelorn" });
+                      { "bayrhythm-card/plugin.bayrhythm", "choplet-player/util.pianoroll",
+                        "chordwick-card/plugin.chordwick", "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
+                        "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
+                        "loomtine-card/plugin.loomtine", "lumaro-card/plugin.lumaro", "pinecrest-card/plugin.pinecrest",
+                        "shiftwelleq-card/plugin.shiftwelleq", "stormhold-card/plugin.stormhold",
+                        "subtractive-poly/filter.lowpass", "thicketon-card/plugin.thicketon",
+                        "wavelorn-card/plugin.wavelorn" });
 }
 
 TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
@@ -1832,7 +1824,8 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
               g.setColour (mark.withAlpha (0.5f));
               g.fillRect (60.0f, 0.0f, 1.0f, 40.0f);
           },
-          {}, "fill" },
+          {},
+          "fill" },
         { "a stroke drawn over the label",
           {},
           [mark] (juce::Graphics& g) {
@@ -1845,7 +1838,8 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
               g.setColour (mark.withAlpha (0.6f));
               g.fillRect (0.0f, 0.0f, 44.0f, 40.0f);
           },
-          {}, "fill" },
+          {},
+          "fill" },
         { "a handle on the caption",
           {},
           [mark, letters] (juce::Graphics& g) {
@@ -1873,7 +1867,8 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
               }
               g.drawImageAt (curve, 0, 0);
           },
-          {}, "picture" },
+          {},
+          "picture" },
         { "another text drawn on the label",
           {},
           [font] (juce::Graphics& g) {
@@ -1887,19 +1882,22 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
               g.setColour (juce::Colour (0xff303844));
               g.fillRoundedRectangle (10.0f, 4.0f, 160.0f, 32.0f, 4.0f);
           },
-          {}, nullptr },
+          {},
+          nullptr },
         { "a box round the label a pixel clear",
           [letters] (juce::Graphics& g) {
               g.setColour (juce::Colour (0xff909090));
               g.drawRect (letters.expanded (3.0f).getSmallestIntegerContainer(), 1);
           },
-          {}, nullptr },
+          {},
+          nullptr },
         { "a grid line a pixel past the label's end",
           [mark, letters] (juce::Graphics& g) {
               g.setColour (mark);
               g.fillRect (std::ceil (letters.getRight()) + 1.0f, 0.0f, 1.0f, 40.0f);
           },
-          {}, nullptr },
+          {},
+          nullptr },
         { "a line a later panel hides",
           [mark] (juce::Graphics& g) {
               g.setColour (mark);
@@ -1907,7 +1905,8 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
               g.setColour (juce::Colour (0xff303844));
               g.fillRect (15.0f, 6.0f, 120.0f, 28.0f);
           },
-          {}, nullptr },
+          {},
+          nullptr },
         { "the label's shadow a pixel aside",
           [font] (juce::Graphics& g) {
               g.setFont (font);
@@ -1915,7 +1914,8 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
               g.drawText ("Level dB", juce::Rectangle<float> (21.0f, 11.0f, 100.0f, 20.0f),
                           juce::Justification::centredLeft, false);
           },
-          {}, nullptr },
+          {},
+          nullptr },
         { "a display's scan lines laid faintly over it",
           {},
           [] (juce::Graphics& g) {

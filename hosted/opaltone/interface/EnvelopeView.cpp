@@ -394,8 +394,8 @@ void EnvelopeView::paint (juce::Graphics& g)
         const auto label = gridLabel (t);
         const float half = std::ceil (g.getCurrentFont().getStringWidthFloat (label) / 2.0f);
         const float centre = juce::jmax (3.0f + 2.0f + half, juce::jmin (x, 3.0f + iw - 2.0f - half));
-        g.drawText (label, juce::Rectangle<float> (centre - 24.0f, pb + 1.0f, 48.0f, 10.0f), juce::Justification::centred,
-                    false);
+        g.drawText (label, juce::Rectangle<float> (centre - 24.0f, pb + 1.0f, 48.0f, 10.0f),
+                    juce::Justification::centred, false);
     }
 
     if (t0 <= shown.keyOff && shown.keyOff <= t1)

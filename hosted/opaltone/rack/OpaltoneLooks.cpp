@@ -297,8 +297,8 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& run : texts)
             for (const float end : { juce::jmin (p, z), juce::jmax (p, z) })
-                if (! run.isEmpty() && end > run.getStart() - 1.0f && end < run.getEnd() + 1.0f
-                    && end > I.getX() + 0.5f && end < I.getRight() - 0.5f)
+                if (! run.isEmpty() && end > run.getStart() - 1.0f && end < run.getEnd() + 1.0f && end > I.getX() + 0.5f
+                    && end < I.getRight() - 0.5f)
                     g.excludeClipRegion (juce::Rectangle<float> (run.getStart() - 1.0f, T.getCentreY() - letters,
                                                                  run.getLength() + 2.0f, 2.0f * letters)
                                              .getSmallestIntegerContainer());
