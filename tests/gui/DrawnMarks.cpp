@@ -23,12 +23,15 @@ MarkRecorder::MarkRecorder (const juce::Image& i, juce::RectangleList<int> w)
 void MarkRecorder::beginTransparencyLayer (float opacity)
 {
     ++layers;
+    layerAlphas.push_back ((layerAlphas.empty() ? 1.0f : layerAlphas.back()) * opacity);
     Base::beginTransparencyLayer (opacity);
 }
 
 void MarkRecorder::endTransparencyLayer()
 {
     --layers;
+    if (! layerAlphas.empty())
+        layerAlphas.pop_back();
     Base::endTransparencyLayer();
 }
 
@@ -147,7 +150,11 @@ void MarkRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
     const auto& fill = stack->fillType;
     // A glyph under a fifth of full strength is a watermark or an unlit
     // display segment, not a text to read.
-    if (stack->clip == nullptr || ! fill.isColour() || fill.colour.getFloatAlpha() * fill.getOpacity() < 0.2f)
+    // A component painted see-through shows its glyphs as faint as all the
+    // layers they lie in make them.
+    const float layerAlpha = layerAlphas.empty() ? 1.0f : layerAlphas.back();
+    if (stack->clip == nullptr || ! fill.isColour()
+        || fill.colour.getFloatAlpha() * fill.getOpacity() * layerAlpha < 0.2f)
         return;
     const auto& font = stack->font;
     juce::Path outline;

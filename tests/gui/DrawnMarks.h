@@ -82,6 +82,7 @@ private:
     juce::Image image;
     juce::RectangleList<int> watched;
     int layers = 0;
+    std::vector<float> layerAlphas; // each open layer's strength, times those it lies in
     // Where the last glyph went, to tell the next one of its line from the
     // first of another text.
     float lastBaseline = 0.0f, lastHeight = 0.0f, lastX = 0.0f;
