@@ -199,6 +199,10 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (axisFont);
     // The gain's value box, at the panel's right edge over the lowest rows.
     const auto gainBox = gainSlider.getLookAndFeel().getSliderLayout (gainSlider).textBoxBounds + gainSlider.getPosition();
+    // The frequency lines stop above their labels' row, which they would
+    // otherwise run through, each label being centred on its line.
+    const int labelRow = (int) h - 11;
+    juce::RectangleList<int> widthTexts;
     g.setColour (juce::Colour (gridColour));
     for (float v : { 0.0f, 0.5f, 1.0f, 1.5f, 2.0f })
     {
@@ -210,6 +214,8 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
         juce::Rectangle<int> box ((int) (w - 36), juce::jmax (0, (int) y - 14), 34, 14);
         if (box.intersects (gainBox.expanded (2)))
             box.setX (gainBox.getX() - 36);
+        widthTexts.add (
+            box.withLeft (box.getRight() - (int) std::ceil (axisFont.getStringWidthFloat (juce::String (v, 1))) - 2));
         g.setColour (juce::Colour (axisTextColour));
         g.drawText (juce::String (v, 1), box, juce::Justification::centredRight);
         g.setColour (juce::Colour (gridColour));
@@ -219,14 +225,26 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
         if (f > nyq)
             continue;
         const int x = (int) frequencyToX (f);
-        g.fillRect (x, 0, 1, (int) h);
+        {
+            // Nor do they run through the widths' numbers, nor the size's and
+            // the gain's captions and boxes laid over the panel.
+            juce::Graphics::ScopedSaveState state (g);
+            for (const auto& r : widthTexts)
+                g.excludeClipRegion (r);
+            for (const juce::Component* c :
+                 { (const juce::Component*) &fftSizeLabel, (const juce::Component*) &fftSizeBox,
+                   (const juce::Component*) &gainLabel })
+                g.excludeClipRegion (c->getBounds().expanded (1));
+            g.excludeClipRegion (gainBox.expanded (1));
+            g.fillRect (x, 0, 1, juce::jmax (0, labelRow - 1));
+        }
         const auto label = f < 1000.0f ? juce::String ((int) f) : juce::String (f / 1000.0f, 1) + "k";
         // Centred on its line, but whole inside the panel, and low enough
         // to leave the gain's value box above it clear.
         const int half = (int) std::ceil (axisFont.getStringWidthFloat (label) / 2.0f) + 1;
         const int centre = juce::jlimit (half, juce::jmax (half, (int) w - half), x);
         g.setColour (juce::Colour (axisTextColour));
-        g.drawText (label, centre - 16, (int) h - 11, 32, 12, juce::Justification::centred);
+        g.drawText (label, centre - 16, labelRow, 32, 12, juce::Justification::centred);
         g.setColour (juce::Colour (gridColour));
     }
 

@@ -73,6 +73,9 @@ public:
     float nyquist() const noexcept { return (float) (processor.currentSampleRate * 0.5); }
     float freqToX (float f) const noexcept;
     float binToX (int bin) const noexcept;
+    // Where the level labels start: 4, or just right of the 20 Hz line
+    // where that line would run through them.
+    int levelLabelX() const noexcept;
     int xToBin (float x) const noexcept;
     int frequencyToBin (float f) const noexcept;
     float levelToY (float magnitude) const noexcept;

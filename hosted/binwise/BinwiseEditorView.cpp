@@ -175,11 +175,21 @@ void Editor::paint (juce::Graphics& g)
     }
 }
 
+// The level labels stand at the view's left edge, where the 20 Hz line may
+// run; there they start just right of it rather than be cut by it, and the
+// legend beside them moves with them.
+int Editor::levelLabelX() const noexcept
+{
+    const float x20 = binToX (frequencyToBin (20.0f));
+    return x20 >= 0.0f && x20 < 44.0f ? juce::jmax (4, (int) x20 + 3) : 4;
+}
+
 void Editor::paintGrids (juce::Graphics& g)
 {
     const int VW = viewWidth();
     const float top = spectrumTop(), bottom = spectrumBottom();
     const auto grid = roleColour (BinwiseAudioProcessor::grid), text = roleColour (BinwiseAudioProcessor::text);
+    const int labelX = levelLabelX();
     for (int f : gridFrequencies())
     {
         const float x = binToX (frequencyToBin ((float) f));
@@ -202,7 +212,7 @@ void Editor::paintGrids (juce::Graphics& g)
         g.setColour (withAlphaByte (grid, 0x40));
         g.fillRect (0.0f, (float) (int) y, (float) VW, 1.0f);
         g.setColour (withAlphaByte (text, 0xB2));
-        g.drawText (juce::String (dB) + " dB", 4, (int) y - 12, 50, 12, juce::Justification::centredLeft);
+        g.drawText (juce::String (dB) + " dB", labelX, (int) y - 12, 50, 12, juce::Justification::centredLeft);
     }
     if (! layerVisible[deltaLayer])
         return;
@@ -210,7 +220,7 @@ void Editor::paintGrids (juce::Graphics& g)
     g.setColour (withAlphaByte (grid, 0x8C));
     g.fillRect (0, centre, VW, 1);
     g.setColour (withAlphaByte (text, 0xB2));
-    g.drawText ("0 dB", 4, centre - 12, 50, 12, juce::Justification::centredLeft);
+    g.drawText ("0 dB", labelX, centre - 12, 50, 12, juce::Justification::centredLeft);
     for (int value : { 6, 12, 24 })
         for (int sign : { -1, 1 })
         {
@@ -220,7 +230,7 @@ void Editor::paintGrids (juce::Graphics& g)
             g.setColour (withAlphaByte (grid, 0x2E));
             g.fillRect (0, (int) y, VW, 1);
             g.setColour (withAlphaByte (text, 0x80));
-            g.drawText ((sign < 0 ? "-" : "+") + juce::String (value) + " dB", 4, (int) y - 12, 55, 12,
+            g.drawText ((sign < 0 ? "-" : "+") + juce::String (value) + " dB", labelX, (int) y - 12, 55, 12,
                         juce::Justification::centredLeft);
         }
 }
@@ -418,10 +428,10 @@ void Editor::paintLegend (juce::Graphics& g)
 {
     const float s = uiScale;
     g.setFont (juce::Font (11.0f * s, juce::Font::plain));
-    // Right of the level labels (4 to 54) and below the range markers' two
+    // Right of the level labels (50 wide) and below the range markers' two
     // labels (down to 28 s + 6 under the top), which the legend would
     // otherwise be drawn over.
-    const float x = 54.0f + 4.0f * s;
+    const float x = (float) (levelLabelX() + 50) + 4.0f * s;
     float y = spectrumTop() + 28.0f * s + 6.0f + 8.0f * s;
     juce::Array<int> layers;
     const auto labels = legendLabels (&layers);

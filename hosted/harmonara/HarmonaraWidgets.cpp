@@ -260,10 +260,14 @@ void FormantView::paint (juce::Graphics& g)
     // Bands close in frequency put their handles side by side or over one
     // another: each disc is ringed in the window's colour, so that touching
     // handles stay apart, and the numbers come after all the discs, so that
-    // no handle's disc lies over its neighbour's number.
+    // no handle's disc lies over its neighbour's number. Each see-through
+    // disc lies on a disc of the window's colour, so that it shows as it
+    // does on the empty window and the curve, the bottom line where the
+    // bands of no gain sit, and the grid do not run through its number.
     std::vector<juce::Point<float>> handles;
     for (int i = 0; i < numFormantBands; ++i)
         handles.push_back ({ xOf (getBandValue (i, "freq")), bottom - getBandValue (i, "gain") * plotH });
+    const juce::Font numberFont (9.0f, juce::Font::bold);
     for (int i = 0; i < numFormantBands; ++i)
     {
         const auto at = handles[(size_t) i];
@@ -272,15 +276,30 @@ void FormantView::paint (juce::Graphics& g)
         const auto disc = juce::Rectangle<float> (size, size).withCentre (at);
         g.setColour (juce::Colour (colours::window));
         g.drawEllipse (disc.expanded (0.5f), 1.0f);
+        g.fillEllipse (disc);
         g.setColour (selected ? juce::Colour (colours::accent).brighter (0.4f)
                               : juce::Colour (colours::text).withAlpha ((juce::uint8) 191));
         g.fillEllipse (disc);
     }
     g.setColour (juce::Colour (colours::window));
-    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    g.setFont (numberFont);
+    // A number wider than its disc leaves ("10" and "11" in a disc of 12) is
+    // squeezed to lie inside it rather than run to its edge.
     for (int i = 0; i < numFormantBands; ++i)
-        g.drawText (juce::String (i + 1), juce::Rectangle<float> (16.0f, 16.0f).withCentre (handles[(size_t) i]),
-                    juce::Justification::centred, false);
+    {
+        const auto number = juce::String (i + 1);
+        const float room = (i == selectedBand ? 16.0f : 12.0f) - 4.0f;
+        const float width = numberFont.getStringWidthFloat (number);
+        const auto box = juce::Rectangle<float> (16.0f, 16.0f).withCentre (handles[(size_t) i]);
+        if (width <= room)
+            g.drawText (number, box, juce::Justification::centred, false);
+        else
+        {
+            g.setFont (numberFont.withHorizontalScale (room / width));
+            g.drawText (number, box, juce::Justification::centred, false);
+            g.setFont (numberFont);
+        }
+    }
 }
 
 //==============================================================================

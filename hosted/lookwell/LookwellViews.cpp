@@ -121,40 +121,96 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
                          const std::array<juce::String, 3>& labels, const std::array<Range, 3>& ranges,
                          bool zTicks) const
 {
+    const juce::Font tickFont (9.0f), labelFont (11.5f, juce::Font::bold);
+    struct Text
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+        bool label;
+    };
+    // The texts are laid out first: a tick's number that would fall on one
+    // placed before it (the axes cross at their middle ticks, where "2000"
+    // would lie on "0.50") goes just under it, and the axis lines break
+    // round every text rather than run through its letters.
+    std::vector<Text> texts;
+    std::array<std::vector<juce::Point<float>>, 3> ticks;
+    const auto inkOf = [] (const Text& t, const juce::Font& font) {
+        const float w = std::min (t.box.getWidth(), font.getStringWidthFloat (t.text));
+        return juce::Rectangle<float> (w, font.getAscent()).withCentre (t.box.getCentre()).expanded (1.5f, 1.0f);
+    };
     for (int axis = 0; axis < 3; ++axis)
     {
         const auto at = [&] (float k) {
             return projectPoint (axis == 0 ? k : 0.0f, axis == 1 ? k : 0.0f, axis == 2 ? k : 0.0f, yaw, pitch, c, s);
         };
-        g.setColour (ink (61));
-        g.drawLine ({ at (-1.0f), at (1.0f) }, 1.0f);
         if (axis < 2 || zTicks)
         {
-            g.setFont (juce::Font (9.0f));
             const auto [low, high] = ranges[(size_t) axis];
             for (int t = 0; t <= 4; ++t)
             {
                 const auto p = at ((float) t / 2.0f - 1.0f);
+                ticks[(size_t) axis].push_back (p);
                 const float value = low + (high - low) * (float) t / 4.0f;
-                g.setColour (ink (76));
-                g.fillEllipse (juce::Rectangle<float> (2.4f, 2.4f).withCentre (p));
-                g.setColour (ink (107));
                 // Values of ten and more read as whole numbers.
-                g.drawText (::brimvale::decimalText (value, value < 10.0f ? 2 : 0),
-                            box (p.x - 22.0f, p.y + 3.0f, 44.0f, 12.0f), juce::Justification::centred, false);
+                Text text { ::brimvale::decimalText (value, value < 10.0f ? 2 : 0),
+                            box (p.x - 22.0f, p.y + 3.0f, 44.0f, 12.0f), false };
+                for (int tries = 0; tries < 3; ++tries)
+                {
+                    const auto mine = inkOf (text, tickFont);
+                    const bool onAnother = std::any_of (texts.begin(), texts.end(), [&] (const Text& other) {
+                        return ! other.label && mine.intersects (inkOf (other, tickFont));
+                    });
+                    if (! onAnother)
+                        break;
+                    text.box.translate (0.0f, 11.0f);
+                }
+                texts.push_back (text);
             }
         }
         const auto q = at (1.0f);
-        g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.setColour (ink (178));
         // Squeezed into its box rather than losing its unit's end, and the
         // box moved inside the panel, below its title strip (22 px, in the
         // panel's own zoom), where the plot's zoom takes the axis's end near
         // an edge.
         auto room = g.getClipBounds();
         room.removeFromTop (juce::roundToInt (22.0f / std::max (panelZoomNow, 0.01f)));
-        const auto box = juce::Rectangle<float> (q.x - 55.0f, q.y - 22.0f, 110.0f, 16.0f).getSmallestIntegerContainer();
-        g.drawFittedText (labels[(size_t) axis], box.constrainedWithin (room), juce::Justification::centred, 1);
+        const auto labelBox = juce::Rectangle<float> (q.x - 55.0f, q.y - 22.0f, 110.0f, 16.0f)
+                                  .getSmallestIntegerContainer()
+                                  .constrainedWithin (room);
+        texts.push_back ({ labels[(size_t) axis], labelBox.toFloat(), true });
+    }
+
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const auto at = [&] (float k) {
+            return projectPoint (axis == 0 ? k : 0.0f, axis == 1 ? k : 0.0f, axis == 2 ? k : 0.0f, yaw, pitch, c, s);
+        };
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& t : texts)
+            g.excludeClipRegion (inkOf (t, t.label ? labelFont : tickFont).getSmallestIntegerContainer());
+        g.setColour (ink (61));
+        g.drawLine ({ at (-1.0f), at (1.0f) }, 1.0f);
+    }
+    for (const auto& axisTicks : ticks)
+        for (const auto& p : axisTicks)
+        {
+            g.setColour (ink (76));
+            g.fillEllipse (juce::Rectangle<float> (2.4f, 2.4f).withCentre (p));
+        }
+    for (const auto& t : texts)
+    {
+        if (t.label)
+        {
+            g.setFont (labelFont);
+            g.setColour (ink (178));
+            g.drawFittedText (t.text, t.box.getSmallestIntegerContainer(), juce::Justification::centred, 1);
+        }
+        else
+        {
+            g.setFont (tickFont);
+            g.setColour (ink (107));
+            g.drawText (t.text, t.box, juce::Justification::centred, false);
+        }
     }
 }
 

@@ -388,7 +388,11 @@ void DrawingCanvas::drawGrid (juce::Graphics& g) const
     }
     g.setColour (juce::Colour (0xff777777));
     g.setFont (juce::Font (8.5f));
-    g.drawText ("Hz", juce::Rectangle<float> (1.0f, 6.0f, 50.0f, 10.0f), juce::Justification::right, false);
+    // The unit in its right-justified box of 10, but just under the top
+    // label ("20k"), into which its own place at the margin's top would draw
+    // it.
+    const float hzTop = std::max (6.0f, (float) (int) (timeFreqToPixel (0.0, 20000.0).y - 6.0f) + 12.0f);
+    g.drawText ("Hz", juce::Rectangle<float> (1.0f, hzTop, 50.0f, 10.0f), juce::Justification::right, false);
     g.setColour (juce::Colour (0xff555555));
     g.drawRect (juce::Rectangle<float> ((float) leftMargin, (float) topMargin, (float) (w - leftMargin), (float) (h - 30)), 1.0f);
 }

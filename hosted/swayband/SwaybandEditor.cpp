@@ -189,12 +189,27 @@ void SwaybandAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillRect (x, (float) graphY, std::max (xForFrequency (hi) - x, 2.0f), (float) graphH);
     }
 
+    float centre = processor.currentCentreHz.load();
+    if (! (std::isfinite (centre) && centre > 0.0f))
+        centre = 1000.0f;
+    // The readout at the grid's top right: the grid lines break round it
+    // rather than run through its letters.
+    const auto readout = bandReadout (centre, processor.currentPan.load());
+    const juce::Font readoutFont (13.0f);
+    const int readoutWidth = (int) std::ceil (readoutFont.getStringWidthFloat (readout));
+    const juce::Rectangle<int> readoutInk (940 - readoutWidth - 2, 502, readoutWidth + 4,
+                                           (int) std::ceil (readoutFont.getHeight()) + 1);
+
     g.setColour (dimText.withAlpha (0.5f));
     g.setFont (10.0f);
-    for (const int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
     {
-        const int x = (int) xForFrequency ((float) f);
-        g.fillRect (x, 500, 1, 106);
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (readoutInk);
+        for (const int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
+        {
+            const int x = (int) xForFrequency ((float) f);
+            g.fillRect (x, 500, 1, 106);
+        }
     }
     // The labels in a lighter dim text at the grid's alpha: half the dim
     // text itself reads under 3:1 on the panel.
@@ -219,9 +234,6 @@ void SwaybandAudioProcessorEditor::paint (juce::Graphics& g)
         }
     }
 
-    float centre = processor.currentCentreHz.load();
-    if (! (std::isfinite (centre) && centre > 0.0f))
-        centre = 1000.0f;
     const float bw = std::max (rawValue (processor, "bandwidth", 0.35f), 0.02f);
     auto yAt = [centre, bw] (int j) {
         const float f = 20.0f * std::pow (1000.0f, (float) j / (float) graphW);
@@ -236,10 +248,9 @@ void SwaybandAudioProcessorEditor::paint (juce::Graphics& g)
     g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setColour (text);
-    g.setFont (13.0f);
+    g.setFont (readoutFont);
     // Below the grid's labels (488 to 500), which it would otherwise cover.
-    g.drawText (bandReadout (centre, processor.currentPan.load()), 50, 502, 890, 100, juce::Justification::topRight,
-                false);
+    g.drawText (readout, 50, 502, 890, 100, juce::Justification::topRight, false);
 
     g.setColour (dimText);
     g.drawText ("Seed", 788, 640, 44, 26, juce::Justification::centredRight, false);

@@ -8,6 +8,7 @@
 // that is mended must leave the list, and one that breaks again fails.
 
 #include "CanvasTestSupport.h"
+#include "DrawnMarks.h"
 #include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "engine/HostedPlugins.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -298,6 +300,11 @@ void walkAll (const std::function<void (OpenView&, juce::StringArray&)>& check, 
 
 void expectOnly (const Findings& findings, const std::set<juce::String>& stillToMend)
 {
+    // BRIMVALE_SHOW_LISTED=1 prints what is found on those still to mend.
+    if (juce::SystemStats::getEnvironmentVariable ("BRIMVALE_SHOW_LISTED", {}).isNotEmpty())
+        for (const auto& [id, found] : findings)
+            if (stillToMend.count (id) > 0)
+                std::cout << id << ": " << found.joinIntoString ("\n  ") << "\n";
     for (const auto& [id, found] : findings)
         if (stillToMend.count (id) == 0)
             ADD_FAILURE() << id << ": " << found.size()
@@ -1737,6 +1744,234 @@ TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)
         findCutTexts (root, all, found);
         EXPECT_EQ (found.size(), bar ? 0 : 1)
             << (bar ? "with" : "without") << " a bar: " << found.joinIntoString ("; ");
+    }
+}
+
+//==============================================================================
+// A component's own marks across its own texts: a grid line through its
+// label, a value bar across its caption, a handle on its time label, one of
+// its texts drawn on another. The walks above weigh one component's painting
+// against another's letters; these are drawn by the component that draws the
+// text. Each component is painted alone, its children left out.
+namespace
+{
+void findOwnMarksOnOwnTexts (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
+{
+    std::vector<juce::Component*> painters { &root };
+    painters.insert (painters.end(), all.begin(), all.end());
+    for (auto* c : painters)
+        if (c->getWidth() > 0 && c->getHeight() > 0)
+            for (const auto& what : ownMarksOnOwnTexts (*c))
+                found.add (describe (*c) + ": " + what);
+}
+} // namespace
+
+TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
+{
+    walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
+                   juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
+               { "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "loomtine", "lumaro", "pinecrest",
+                 "shiftwelleq", "stormhold", "thicketon", "wavelorn" });
+}
+
+TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
+{
+    walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
+                          juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
+                      { "bayrhythm-card/plugin.bayrhythm", "choplet-player/util.pianoroll",
+                        "chordwick-card/plugin.chordwick", "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
+                        "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
+                        "loomtine-card/plugin.loomtine", "lumaro-card/plugin.lumaro", "pinecrest-card/plugin.pinecrest",
+                        "shiftwelleq-card/plugin.shiftwelleq", "stormhold-card/plugin.stormhold",
+                        "subtractive-poly/filter.lowpass", "thicketon-card/plugin.thicketon",
+                        "wavelorn-card/plugin.wavelorn" });
+}
+
+TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
+{
+    // A caption a component draws on its dark ground, then its own marks
+    // about it: only what lies across the letters, and shows, counts.
+    struct Painted : juce::Component
+    {
+        std::function<void (juce::Graphics&)> draw;
+        void paint (juce::Graphics& g) override { draw (g); }
+    };
+    const auto ground = juce::Colour (0xff20242a), ink = juce::Colour (0xffe8ecf0), mark = juce::Colour (0xffe0a95a);
+    const juce::Font font (15.0f);
+    const juce::Rectangle<float> caption (20.0f, 10.0f, 100.0f, 20.0f);
+    auto text = [font, ink, caption] (juce::Graphics& g) {
+        g.setFont (font);
+        g.setColour (ink);
+        g.drawText ("Level dB", caption, juce::Justification::centredLeft, false);
+    };
+    juce::GlyphArrangement laidOut;
+    laidOut.addLineOfText (font, "Level dB", 0.0f, 0.0f);
+    laidOut.justifyGlyphs (0, laidOut.getNumGlyphs(), caption.getX(), caption.getY(), caption.getWidth(),
+                           caption.getHeight(), juce::Justification::centredLeft);
+    juce::Path outline;
+    laidOut.createPath (outline);
+    const auto letters = outline.getBounds();
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Graphics&)> before, after;
+        const char* found; // the finding's first word, or nothing
+    };
+    const Case cases[] = {
+        { "nothing but the ground", {}, {}, nullptr },
+        { "a grid line through the label",
+          [mark] (juce::Graphics& g) {
+              g.setColour (mark.withAlpha (0.5f));
+              g.fillRect (60.0f, 0.0f, 1.0f, 40.0f);
+          },
+          {},
+          "fill" },
+        { "a stroke drawn over the label",
+          {},
+          [mark] (juce::Graphics& g) {
+              g.setColour (mark);
+              g.drawLine (10.0f, 22.0f, 150.0f, 18.0f, 1.5f);
+          },
+          "fill" },
+        { "a value bar whose end lies across the caption",
+          [mark] (juce::Graphics& g) {
+              g.setColour (mark.withAlpha (0.6f));
+              g.fillRect (0.0f, 0.0f, 44.0f, 40.0f);
+          },
+          {},
+          "fill" },
+        { "a handle on the caption",
+          {},
+          [mark, letters] (juce::Graphics& g) {
+              g.setColour (mark);
+              g.fillEllipse (letters.getRight() - 8.0f, 14.0f, 12.0f, 12.0f);
+          },
+          "fill" },
+        { "a line showing through a see-through handle",
+          [mark] (juce::Graphics& g) {
+              g.setColour (mark);
+              g.fillRect (0.0f, 19.0f, 200.0f, 2.0f);
+          },
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colour (0xffd8dce3).withAlpha ((juce::uint8) 191));
+              g.fillEllipse (14.0f, 2.0f, 90.0f, 36.0f);
+          },
+          "fill" },
+        { "a picture of a curve under the caption",
+          [mark] (juce::Graphics& g) {
+              juce::Image curve (juce::Image::ARGB, 200, 40, true);
+              {
+                  juce::Graphics into (curve);
+                  into.setColour (mark);
+                  into.drawLine (0.0f, 30.0f, 200.0f, 8.0f, 2.0f);
+              }
+              g.drawImageAt (curve, 0, 0);
+          },
+          {},
+          "picture" },
+        { "another text drawn on the label",
+          {},
+          [font] (juce::Graphics& g) {
+              g.setFont (font);
+              g.setColour (juce::Colours::white);
+              g.drawText ("0.50", 40, 12, 60, 20, juce::Justification::centredLeft, false);
+          },
+          "\"0.50\"" },
+        { "a panel behind the label",
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colour (0xff303844));
+              g.fillRoundedRectangle (10.0f, 4.0f, 160.0f, 32.0f, 4.0f);
+          },
+          {},
+          nullptr },
+        { "a box round the label a pixel clear",
+          [letters] (juce::Graphics& g) {
+              g.setColour (juce::Colour (0xff909090));
+              g.drawRect (letters.expanded (3.0f).getSmallestIntegerContainer(), 1);
+          },
+          {},
+          nullptr },
+        { "a grid line a pixel past the label's end",
+          [mark, letters] (juce::Graphics& g) {
+              g.setColour (mark);
+              g.fillRect (std::ceil (letters.getRight()) + 1.0f, 0.0f, 1.0f, 40.0f);
+          },
+          {},
+          nullptr },
+        { "a line a later panel hides",
+          [mark] (juce::Graphics& g) {
+              g.setColour (mark);
+              g.fillRect (0.0f, 20.0f, 200.0f, 1.0f);
+              g.setColour (juce::Colour (0xff303844));
+              g.fillRect (15.0f, 6.0f, 120.0f, 28.0f);
+          },
+          {},
+          nullptr },
+        { "the label's shadow a pixel aside",
+          [font] (juce::Graphics& g) {
+              g.setFont (font);
+              g.setColour (juce::Colours::black);
+              g.drawText ("Level dB", juce::Rectangle<float> (21.0f, 11.0f, 100.0f, 20.0f),
+                          juce::Justification::centredLeft, false);
+          },
+          {},
+          nullptr },
+        { "a display's scan lines laid faintly over it",
+          {},
+          [] (juce::Graphics& g) {
+              g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 41));
+              for (int y = 0; y < 40; y += 3)
+                  g.fillRect (0, y, 200, 1);
+          },
+          nullptr },
+        { "a glass picture laid over it",
+          {},
+          [] (juce::Graphics& g) {
+              juce::Image glass (juce::Image::ARGB, 200, 40, true);
+              {
+                  juce::Graphics into (glass);
+                  into.setColour (juce::Colours::white.withAlpha (0.3f));
+                  for (int y = 0; y < 40; y += 2)
+                      into.fillRect (0, y, 200, 1);
+              }
+              g.drawImageAt (glass, 0, 0);
+          },
+          nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        Painted painted;
+        painted.setBounds (0, 0, 200, 40);
+        painted.draw = [&] (juce::Graphics& g) {
+            g.fillAll (ground);
+            if (c.before)
+                c.before (g);
+            text (g);
+            if (c.after)
+                c.after (g);
+        };
+        expectFound (ownMarksOnOwnTexts (painted), c.found, c.what);
+    }
+
+    // The panel's grid line under a caption it holds, and the same caption
+    // in a value box that hides the line.
+    for (const bool boxed : { false, true })
+    {
+        Painted panel;
+        juce::Label label ({}, "Level dB");
+        panel.setBounds (0, 0, 200, 40);
+        panel.draw = [ground, mark] (juce::Graphics& g) {
+            g.fillAll (ground);
+            g.setColour (mark);
+            g.fillRect (60.0f, 0.0f, 1.0f, 40.0f);
+        };
+        label.setFont (font);
+        label.setColour (juce::Label::textColourId, ink);
+        if (boxed)
+            label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff303844));
+        label.setBounds (20, 10, 100, 20);
+        panel.addAndMakeVisible (label);
+        expectFound (ownMarksOnOwnTexts (panel), boxed ? nullptr : "fill", boxed ? "in a box" : "on the panel");
     }
 }
 

@@ -235,7 +235,8 @@ TEST (HarmonaraEditor, WidgetsDrawTheirGesturesAndWriteNothingWithoutAPlot)
 // Bands close in frequency lay their handles side by side or over one
 // another: every number is drawn after every disc, so that no neighbour's
 // disc hides it, and every disc has its ring in the window's colour that
-// keeps touching handles apart.
+// keeps touching handles apart, and a disc of that colour under it, that
+// keeps the lines behind out of its number.
 TEST (HarmonaraEditor, CrowdedFormantHandlesKeepTheirNumbersAndStayApart)
 {
     HarmonaraProcessor p;
@@ -268,7 +269,7 @@ TEST (HarmonaraEditor, CrowdedFormantHandlesKeepTheirNumbersAndStayApart)
             ++rings;
     }
     EXPECT_EQ (discs, 11);
-    EXPECT_EQ (rings, 11);
+    EXPECT_EQ (rings, 22) << "a ring and a disc under each handle";
     EXPECT_EQ (numbers, 13) << "1 to 11";
     EXPECT_LT (lastDisc, firstNumber) << "a disc drawn over a number";
 }

@@ -737,6 +737,37 @@ TEST (LookwellEditor, EveryViewsTextsLieWholeInsideTheirPanelAndClearOfItsTitle)
         }
 }
 
+TEST (LookwellEditor, NoViewDrawsOneOfItsTextsOnAnother)
+{
+    // The 3-D views' axes cross at their middle ticks, whose numbers ("2000"
+    // and "0.50", "5000" and "0.00") would be drawn on each other there.
+    BRIMVALE_NEEDS_DISPLAY ("the views");
+    LookwellAudioProcessor p;
+    set (p, "VS_SHOW_AXES", 1.0f);
+    set (p, "MO_AUTO_ROTATE", 0.0f);
+    Editor editor (p);
+    editor.setSize (1200, 700);
+    for (int mode : { 0, 1, 3, 5 })
+    {
+        set (p, "VS_VIEW_MODE", (float) mode);
+        auto h = quietHistory();
+        loud (h, 95).cepstrumCount = 64;
+        brimvale::test::DrawnTextLog log;
+        show (p, editor, h);
+        // Texts of one panel share its clip; the sidebar's are left out.
+        std::vector<std::pair<const brimvale::test::DrawnText*, juce::Rectangle<float>>> inks;
+        for (const auto& t : log.texts)
+            if (t.clip.getX() >= 270.0f && t.text.trim().isNotEmpty())
+                inks.push_back ({ &t, brimvale::test::inkBounds (t) });
+        for (size_t i = 0; i < inks.size(); ++i)
+            for (size_t j = i + 1; j < inks.size(); ++j)
+                if (inks[i].first->clip == inks[j].first->clip)
+                    EXPECT_FALSE (inks[i].second.intersects (inks[j].second))
+                        << "mode " << mode << ": \"" << inks[j].first->text << "\" at " << inks[j].second.toString()
+                        << " on \"" << inks[i].first->text << "\" at " << inks[i].second.toString();
+    }
+}
+
 TEST (LookwellEditor, SwatchesPaintAndStorePackedColoursAndCloseSafely)
 {
     BRIMVALE_NEEDS_DISPLAY ("the colour swatches");

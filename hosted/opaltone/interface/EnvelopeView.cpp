@@ -389,7 +389,13 @@ void EnvelopeView::paint (juce::Graphics& g)
             g.fillRect ((float) juce::roundToInt (x), 18.0f, 1.0f, pb - 18.0f);
         }
         g.setColour (mint.withAlpha ((juce::uint8) 135));
-        g.drawText (gridLabel (t), juce::Rectangle<float> (x - 24.0f, pb + 1.0f, 48.0f, 10.0f), juce::Justification::centred, false);
+        // Centred under its line, but with its letters inside the screen,
+        // whose edge the last one would otherwise run into.
+        const auto label = gridLabel (t);
+        const float half = std::ceil (g.getCurrentFont().getStringWidthFloat (label) / 2.0f);
+        const float centre = juce::jmax (3.0f + 2.0f + half, juce::jmin (x, 3.0f + iw - 2.0f - half));
+        g.drawText (label, juce::Rectangle<float> (centre - 24.0f, pb + 1.0f, 48.0f, 10.0f),
+                    juce::Justification::centred, false);
     }
 
     if (t0 <= shown.keyOff && shown.keyOff <= t1)

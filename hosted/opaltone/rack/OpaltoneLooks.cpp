@@ -277,8 +277,6 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     g.fillRoundedRectangle (I, 3.0f);
     const float p = juce::jlimit (I.getX(), I.getRight(), sliderPos);
     const float z = hasProperty (slider, bipolarProperty()) ? I.getX() + I.getWidth() / 2.0f : I.getX();
-    g.setColour (withByte (palette::amber, enabled ? 89 : 38));
-    g.fillRoundedRectangle (juce::jmin (p, z), I.getY(), std::abs (p - z), I.getHeight(), 3.0f);
 
     const auto valueText = slider.getTextFromValue (slider.getValue());
     const juce::Font bold (10.5f, juce::Font::bold), plain (10.0f);
@@ -286,6 +284,27 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const auto caption = slider.getProperties()[captionProperty()].toString();
     const float valueWidth = measureTextWidth (bold, valueText);
     const float captionWidth = T.getWidth() - juce::jmin (T.getWidth(), valueWidth + 5.0f);
+    // The texts' line, centred in the bar, and the runs of letters on it.
+    const float letters = juce::jmax (bold.getHeight(), plain.getHeight()) / 2.0f;
+    const float captionRight = T.getX() + juce::jmin (captionWidth, measureTextWidth (plain, caption));
+    const juce::Range<float> texts[] = { { T.getX(), captionWidth > 4.0f ? captionRight : T.getX() },
+                                         { T.getRight() - valueWidth, T.getRight() } };
+
+    // The value fill; where its end falls among a text's letters, the
+    // text's line is left unfilled across that text, so that the end runs
+    // above and below the letters rather than through one of them.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& run : texts)
+            for (const float end : { juce::jmin (p, z), juce::jmax (p, z) })
+                if (! run.isEmpty() && end > run.getStart() - 1.0f && end < run.getEnd() + 1.0f && end > I.getX() + 0.5f
+                    && end < I.getRight() - 0.5f)
+                    g.excludeClipRegion (juce::Rectangle<float> (run.getStart() - 1.0f, T.getCentreY() - letters,
+                                                                 run.getLength() + 2.0f, 2.0f * letters)
+                                             .getSmallestIntegerContainer());
+        g.setColour (withByte (palette::amber, enabled ? 89 : 38));
+        g.fillRoundedRectangle (juce::jmin (p, z), I.getY(), std::abs (p - z), I.getHeight(), 3.0f);
+    }
 
     // The thumb line; where it crosses the caption's or the value's letters
     // it leaves them clear, a tick above and below, so that no letter's stem
@@ -295,11 +314,8 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const auto crosses = [&thumb] (float left, float right) {
         return right > left && thumb.getRight() + 1.0f > left && thumb.getX() - 1.0f < right;
     };
-    const float captionRight = T.getX() + juce::jmin (captionWidth, measureTextWidth (plain, caption));
     if (crosses (T.getRight() - valueWidth, T.getRight()) || (captionWidth > 4.0f && crosses (T.getX(), captionRight)))
     {
-        // The texts' line, centred in the bar.
-        const float letters = juce::jmax (bold.getHeight(), plain.getHeight()) / 2.0f;
         g.fillRect (thumb.withBottom (juce::jmax (thumb.getY(), T.getCentreY() - letters)));
         g.fillRect (thumb.withTop (juce::jmin (thumb.getBottom(), T.getCentreY() + letters)));
     }

@@ -207,8 +207,13 @@ void QlButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const float lx = q + 4.5f, ly = h / 2.0f + 1.5f;
     if (lit)
     {
+        // The glow reaches no nearer than a pixel from the text beside it.
+        const float left = 2.0f * q + 5.0f, room = w - left - 2.0f;
+        const float textWidth = makeQuillonFont (12.0f, true).getStringWidthFloat (getButtonText());
+        const float textLeft = left + 1.5f + juce::jmax (0.0f, (room - textWidth) / 2.0f);
+        const float glow = juce::jlimit (q, 2.0f * q, textLeft - 1.0f - lx);
         g.setColour (juce::Colour (0x66ff3b3b));
-        g.fillEllipse (lx - 2.0f * q, ly - 2.0f * q, 4.0f * q, 4.0f * q);
+        g.fillEllipse (lx - glow, ly - glow, 2.0f * glow, 2.0f * glow);
     }
     g.setColour (juce::Colour (lit ? 0xffff3b3b : 0xff3a1414));
     g.fillEllipse (lx - q, ly - q, 2.0f * q, 2.0f * q);
@@ -217,10 +222,16 @@ void QlButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     g.setColour (textWhite);
     const float left = 2.0f * q + 5.0f;
+    // A text a little too long for the room beside the lamp is squeezed
+    // into it, clear of the pill's edge, rather than centred over the lamp,
+    // where the lamp would lie under its first letters.
+    const juce::Rectangle<int> beside (juce::roundToInt (left + 1.5f), 2, juce::roundToInt (w - left - 2.0f),
+                                       juce::roundToInt (h));
+    const float wanted = makeQuillonFont (12.0f, true).getStringWidthFloat (getButtonText());
     if (textFitsBesideLamp())
-        g.drawFittedText (getButtonText(),
-                          { juce::roundToInt (left + 1.5f), 2, juce::roundToInt (w - left - 2.0f), juce::roundToInt (h) },
-                          juce::Justification::centred, 1, 1.0f);
+        g.drawFittedText (getButtonText(), beside, juce::Justification::centred, 1, 1.0f);
+    else if (const auto room = beside.withTrimmedRight (3); wanted > 0.0f && (float) room.getWidth() >= 0.7f * wanted)
+        g.drawFittedText (getButtonText(), room, juce::Justification::centred, 1, 0.7f);
     else
         g.drawFittedText (getButtonText(), whole, juce::Justification::centred, 1, 1.0f);
 }

@@ -109,17 +109,31 @@ void WavetableDisplay::paint (juce::Graphics& g)
         return;
     }
 
+    // Where the name's and the counts' letters lie: the wave, drawn after
+    // them, leaves them clear rather than run through them.
+    juce::RectangleList<int> letters;
+    const auto inkOf = [&letters] (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box,
+                                   juce::Justification j) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, box.getWidth(), true);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), j);
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            letters.add (glyphs.getBoundingBox (i, 1, true).expanded (2.0f).getSmallestIntegerContainer());
+    };
+    const auto nameFont = makeQuillonFont (12.0f, true), countFont = makeQuillonFont (11.0f, false);
+    const juce::Rectangle<float> nameBox (
+        72.0f, 5.0f, (float) juce::roundToInt (juce::jmax (juce::jmax (w - 72.0f, 0.0f) - 8.0f, 0.0f)), 15.0f);
+    const juce::Rectangle<float> countBox (4.0f, 5.0f, juce::jmax (w - 8.0f, 0.0f), 14.0f);
     g.setColour (juce::Colour (0xaaff6ec7u));
-    g.setFont (makeQuillonFont (12.0f, true));
-    g.drawText (processor.getSlotName (slot),
-                juce::Rectangle<float> (72.0f, 5.0f, (float) juce::roundToInt (juce::jmax (juce::jmax (w - 72.0f, 0.0f) - 8.0f, 0.0f)), 15.0f),
-                juce::Justification::centredLeft, true);
+    g.setFont (nameFont);
+    g.drawText (processor.getSlotName (slot), nameBox, juce::Justification::centredLeft, true);
+    inkOf (processor.getSlotName (slot), nameFont, nameBox, juce::Justification::centredLeft);
     const int frames = content->numFrames();
+    const auto counts = juce::String (frames) + " fr  " + juce::String (content->cycle) + " smp";
     g.setColour (juce::Colour (0xaa6ec6ffu));
-    g.setFont (makeQuillonFont (11.0f, false));
-    g.drawText (juce::String (frames) + " fr  " + juce::String (content->cycle) + " smp",
-                juce::Rectangle<float> (4.0f, 5.0f, juce::jmax (w - 8.0f, 0.0f), 14.0f), juce::Justification::topRight,
-                true);
+    g.setFont (countFont);
+    g.drawText (counts, countBox, juce::Justification::topRight, true);
+    inkOf (counts, countFont, countBox, juce::Justification::topRight);
 
     const int columns = (int) w;
     if (columns <= 0)
@@ -140,6 +154,9 @@ void WavetableDisplay::paint (juce::Graphics& g)
         g.setGradientFill (juce::ColourGradient (juce::Colour (pink), 0.0f, 0.0f, juce::Colour (sky), w, h, false));
     else
         g.setColour (juce::Colour (violet).withAlpha (0.6f));
+    juce::Graphics::ScopedSaveState state (g);
+    for (const auto& r : letters)
+        g.excludeClipRegion (r);
     g.strokePath (wave, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
