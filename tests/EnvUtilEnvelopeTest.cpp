@@ -282,6 +282,18 @@ TEST (DXEnvelope, LevelAndVelocityScaling)
     EXPECT_EQ (brimvale::dxui::resampleCurve (shape.samples, 5, -96.0f).size(), 32u);
 }
 
+// The browser shows this text as it stands; it names the instrument with its article.
+TEST (DXEnvelope, DescribesItselfWordForWord)
+{
+    const auto* type = findModuleType (getModuleRegistry(), "util.dxenv");
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->info.description,
+               juce::String ("An Opaltone operator's envelope on its own: four rates and four levels with the Opaltone's "
+                             "log-domain segments and snappy attack, plus output level, rate scaling and velocity "
+                             "sensitivity. Env Out is a 0..1 gain, so it drops into any generator's Env In for a DX-style "
+                             "pluck or swell."));
+}
+
 TEST (DXPitchEnvelope, FlatLevelsGiveTransposeOnly)
 {
     ModuleRig rig ("util.dxpitcheg", 48000.0);
