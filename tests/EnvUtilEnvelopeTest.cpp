@@ -282,6 +282,18 @@ TEST (DXEnvelope, LevelAndVelocityScaling)
     EXPECT_EQ (brimvale::dxui::resampleCurve (shape.samples, 5, -96.0f).size(), 32u);
 }
 
+
+// The browser shows this text as it stands; it names the instrument with its article.
+TEST (DXEnvelope, DescribesItselfWordForWord)
+{
+    const auto* type = findModuleType (getModuleRegistry(), "util.dxenv");
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->info.description,
+               juce::String ("An Opaltone operator's envelope on its own: four rates and four levels with the Opaltone's "
+                             "log-domain segments and snappy attack, plus output level, rate scaling and velocity "
+                             "sensitivity. Env Out is a 0..1 gain, so it drops into any generator's Env In for a DX-style "
+                             "pluck or swell."));
+}
 TEST (DXPitchEnvelope, FlatLevelsGiveTransposeOnly)
 {
     ModuleRig rig ("util.dxpitcheg", 48000.0);
@@ -416,6 +428,31 @@ INSTANTIATE_TEST_SUITE_P (
         RateCase { "skewNoTempoFallsBackTo120", "util.skewlfo", { { "sync", 1 }, { "division", 3 } }, 0.0, 1.0, 2.0 },
         RateCase { "skewFree", "util.skewlfo", { { "rate", 7.0f } }, 120.0, 120.0, 7.0 }));
 
+// The triangle's peak sits at k = Waveform x 0.1 x 0.96 + 0.02 of the cycle:
+// -1 at the start, 0 half way up, +1 at k, 0 half way down (1 Hz at 1 kHz,
+// so sample n reads phase n / 1000).
+TEST (SkewLFO, TriangleRisesToItsSkewedPeakAndFallsBack)
+{
+    struct Case
+    {
+        float waveform;
+        int sample;
+        float expected;
+    };
+    const Case cases[] = { { 2.5f, 0, -1.0f }, { 2.5f, 130, 0.0f }, { 2.5f, 260, 1.0f }, { 2.5f, 630, 0.0f },
+                           { 0.0f, 10, 0.0f },  { 0.0f, 20, 1.0f },   { 0.0f, 510, 0.0f }, { 10.0f, 490, 0.0f },
+                           { 10.0f, 980, 1.0f }, { 10.0f, 990, 0.0f } };
+    for (const auto& c : cases)
+    {
+        ModuleRig rig ("util.skewlfo", 1000.0);
+        rig.set ("rate", 1.0f).set ("waveform", c.waveform).set ("level", 1.0f);
+        rig.module->reset();
+        for (int i = 0; i < c.sample; ++i)
+            rig.step();
+        EXPECT_NEAR (rig.step().left, c.expected, 2.0e-3f) << "waveform " << c.waveform << " sample " << c.sample;
+    }
+}
+
 TEST (SkewLFO, SkewSetsPeakAndDuty)
 {
     ModuleRig rig ("util.skewlfo", 1000.0);
@@ -481,6 +518,113 @@ TEST (MultiLFO, TablesSeedsAndState)
     EXPECT_EQ (restored->getRollSeed(), 4294967293u);
     restored->restoreExtraState ("CBL1 4294967297");
     EXPECT_EQ (restored->getRollSeed(), 1u);
+}
+
+// Table entries of the stock shapes between and on their breakpoints (entry i
+// is x = i / 1024).
+TEST (MultiLFO, StockShapesRunThroughTheirPoints)
+{
+    struct Case
+    {
+        int shape, entry;
+        float expected;
+    };
+    const float expDecayMid = 1.0f - (std::exp (2.0f) - 1.0f) / (std::exp (4.0f) - 1.0f); // bend 4 at t = 0.5
+    const Case cases[] = {
+        { 0, 256, 0.75f },  { 1, 512, 0.5f },     { 2, 256, 0.5f },   { 2, 768, 0.5f },        { 3, 256, 1.0f },
+        { 3, 768, 0.5f },   { 4, 0, 0.0f },       { 5, 307, 0.4997f }, { 5, 800, 1.0f },        { 8, 256, 0.5f },
+        { 8, 512, 1.0f },   { 8, 768, 0.5f },     { 10, 100, 1.0f },  { 10, 300, 0.75f },      { 10, 600, 0.5f },
+        { 10, 900, 0.25f }, { 11, 512, expDecayMid }, { 13, 512, 0.5f } // an index past the list plays Saw Down
+    };
+    for (const auto& c : cases)
+    {
+        const auto table = *MultiLFOModule::renderTable (MultiLFOModule::getShapePoints (c.shape, 496));
+        EXPECT_NEAR (table[(size_t) c.entry], c.expected, 2.0e-4f) << "shape " << c.shape << " entry " << c.entry;
+    }
+    // Spike rises over the first tenth.
+    const auto spike = *MultiLFOModule::renderTable (MultiLFOModule::getShapePoints (4, 496));
+    EXPECT_NEAR (spike[51], (51.0f / 1024.0f) / 0.1f, 1.0e-4f);
+}
+
+// A Rolled shape is stored only as its seed, so its points must follow from
+// the seed through JUCE's own generator, drawn in this order.
+TEST (MultiLFO, RolledShapesFollowTheirSeedThroughJucesGenerator)
+{
+    using Point = MultiLFOModule::Point;
+    auto expectedShape = [] (juce::uint32 s, int& style) {
+        const juce::uint32 h = (s * 2654435761u) ^ (s >> 15) ^ 0x51ed27u;
+        juce::Random random ((juce::int64) h);
+        std::vector<Point> points;
+        style = random.nextInt (3);
+        if (style == 0)
+        {
+            const int count = random.nextBool() ? 8 : (random.nextBool() ? 4 : 16);
+            for (int i = 0; i < count; ++i)
+            {
+                const float r = random.nextFloat();
+                const float level = r < 0.2f ? 0.0f : 0.15f + random.nextFloat() * 0.85f;
+                points.push_back ({ (float) i / (float) count, level, 0.0f });
+                points.push_back ({ (float) (i + 1) / (float) count, level, 0.0f });
+            }
+        }
+        else if (style == 1)
+        {
+            const int grid = random.nextBool() ? 8 : 16;
+            float x = 0.0f, x1;
+            do
+            {
+                const int len = 1 + random.nextInt (grid == 16 ? 4 : 2);
+                x1 = std::min (x + (float) len / (float) grid, 1.0f);
+                const float r = random.nextFloat();
+                if (r < 0.15f && x > 0.0f)
+                {
+                    points.push_back ({ x, 0.0f, 0.0f });
+                    points.push_back ({ x1, 0.0f, 0.0f });
+                }
+                else
+                {
+                    const float top = 0.6f + random.nextFloat() * 0.39999998f;
+                    const float end = random.nextFloat() < 0.5f ? 0.0f : random.nextFloat() * 0.4f;
+                    const float bend = random.nextFloat() * 5.0f - 2.0f;
+                    points.push_back ({ x, top, bend });
+                    points.push_back ({ x1, end, 0.0f });
+                }
+                x = x1;
+            } while (x1 < 0.999f);
+        }
+        else
+        {
+            const int n = 1 + random.nextInt (5);
+            std::vector<float> positions { 0.0f, 1.0f };
+            for (int i = 0; i < n; ++i)
+                positions.push_back (random.nextFloat());
+            std::sort (positions.begin(), positions.end());
+            for (float p : positions)
+            {
+                const float y = random.nextFloat();
+                points.push_back ({ p, y, random.nextFloat() * 8.0f - 4.0f });
+            }
+            points.front().y = random.nextBool() ? 0.0f : 1.0f;
+        }
+        return points;
+    };
+
+    bool styleSeen[3] = {};
+    for (juce::uint32 seed : { 1u, 2u, 3u, 496u, 497u, 1000u, 65537u, 3000000000u, 4294967295u, 12345u, 777u, 31u })
+    {
+        int style = -1;
+        const auto expected = expectedShape (seed, style);
+        styleSeen[style] = true;
+        const auto points = MultiLFOModule::makeRolledShape (seed);
+        ASSERT_EQ (points.size(), expected.size()) << "seed " << seed;
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            EXPECT_EQ (points[i].x, expected[i].x) << "seed " << seed << " point " << i;
+            EXPECT_EQ (points[i].y, expected[i].y) << "seed " << seed << " point " << i;
+            EXPECT_EQ (points[i].bend, expected[i].bend) << "seed " << seed << " point " << i;
+        }
+    }
+    EXPECT_TRUE (styleSeen[0] && styleSeen[1] && styleSeen[2]) << "the seeds cover steps, gates and splines";
 }
 
 TEST (MultiLFO, OneShotMinMaxAndSmoothing)

@@ -11,9 +11,9 @@ ModuleInfo makeDXEnvelopeInfo()
     ModuleInfo info;
     info.id = "util.dxenv";
     info.name = "Opaltone - Envelope";
-    info.description = "An Opaltone operator's envelope on its own: four rates and four levels with Opaltone's log-domain "
-                       "segments and snappy attack, plus output level, rate scaling and velocity sensitivity. Env Out is "
-                       "a 0..1 gain, so it drops into any generator's Env In for a DX-style pluck or swell.";
+    info.description = "An Opaltone operator's envelope on its own: four rates and four levels with the Opaltone's "
+                       "log-domain segments and snappy attack, plus output level, rate scaling and velocity sensitivity. "
+                       "Env Out is a 0..1 gain, so it drops into any generator's Env In for a DX-style pluck or swell.";
     info.category = utilities;
     info.family = 2;
     info.sortOrder = 42;
