@@ -327,6 +327,62 @@ TEST (StormholdEngine, SpectrumModeAtNoIntensityPlaysTheFundamentalSixDecibelsDo
     EXPECT_GT (level (1.0f, 660.0), 0.05 * full);
 }
 
+// The two analog slots, read by their harmonics against a plain saw's
+// fundamental. Slot 0 blends the rising saw (Wt-Position 1) with a pulse of
+// width Intensity that is -1 before it and +1 after (Position 0): harmonic n
+// of the pulse is 2 |sin(n pi w)| / n of the saw's first. Slot 1 is hard
+// sync: its saw and square restart each cycle at 2^(6 x Intensity) times the
+// note, at 10^(-clamp((Intensity - 0.53) x 9.5, 0, 3.5) / 20).
+TEST (StormholdEngine, TheAnalogSlotsBlendTheirSawWithAPulseAndSyncAtTheirRatio)
+{
+    struct Case
+    {
+        const char* what;
+        int slot;
+        float position, intensity;
+        std::vector<std::pair<int, double>> harmonics; // number, level against the saw's first
+    };
+    const double syncGain16 = std::pow (10.0, -(4.0 / 6.0 - 0.53) * 9.5 / 20.0);
+    const Case cases[] = {
+        { "saw", 0, 1.0f, 0.5f, { { 1, 1.0 }, { 2, 0.5 }, { 3, 1.0 / 3.0 }, { 4, 0.25 } } },
+        { "square", 0, 0.0f, 0.5f, { { 1, 2.0 }, { 2, 0.0 }, { 3, 2.0 / 3.0 }, { 4, 0.0 } } },
+        { "a quarter pulse", 0, 0.0f, 0.25f, { { 1, std::sqrt (2.0) }, { 2, 1.0 }, { 3, std::sqrt (2.0) / 3.0 }, { 4, 0.0 } } },
+        { "half saw, half square", 0, 0.5f, 0.5f, { { 1, 1.5 }, { 2, 0.25 }, { 3, 0.5 }, { 4, 0.125 } } },
+        { "no pulse at width 0", 0, 0.0f, 0.0f, { { 1, 0.0 }, { 2, 0.0 }, { 3, 0.0 } } },
+        { "sync at 1", 1, 1.0f, 0.0f, { { 1, 1.0 }, { 2, 0.5 }, { 3, 1.0 / 3.0 } } },
+        { "sync at 2", 1, 1.0f, 1.0f / 6.0f, { { 1, 0.0 }, { 2, 1.0 }, { 3, 0.0 }, { 4, 0.5 } } },
+        { "sync square at 2", 1, 0.0f, 1.0f / 6.0f, { { 1, 0.0 }, { 2, 2.0 }, { 4, 0.0 }, { 6, 2.0 / 3.0 } } },
+        { "sync at 8", 1, 1.0f, 0.5f, { { 1, 0.0 }, { 4, 0.0 }, { 7, 0.0 }, { 8, 1.0 }, { 16, 0.5 } } },
+        { "sync at 16, quieter", 1, 1.0f, 4.0f / 6.0f, { { 1, 0.0 }, { 8, 0.0 }, { 16, syncGain16 } } },
+    };
+    const auto harmonicsOf = [] (int slot, float position, float intensity, const std::vector<int>& numbers) {
+        SoundParams s;
+        s.oscWavetable[0] = slot;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = position;
+        s.knobs[(size_t) (knob::oscBase + knob::oscIntensity)] = intensity;
+        EngineRig rig (s);
+        rig.engine.noteOn (57, 100); // 220 Hz
+        const auto out = tail (rig.render (48000).left, 24000);
+        std::vector<double> levels;
+        for (int n : numbers)
+            levels.push_back (toneAmplitude (out, 220.0 * n, rate));
+        return levels;
+    };
+    const double reference = harmonicsOf (0, 1.0f, 0.5f, { 1 })[0];
+    ASSERT_GT (reference, 0.01);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<int> numbers;
+        for (const auto& h : c.harmonics)
+            numbers.push_back (h.first);
+        const auto levels = harmonicsOf (c.slot, c.position, c.intensity, numbers);
+        for (size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_NEAR (levels[i] / reference, c.harmonics[i].second, 0.012 + 0.03 * c.harmonics[i].second)
+                << "harmonic " << numbers[i];
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
