@@ -54,6 +54,73 @@ TEST (BayrhythmPattern, TheGeneratorKeepsItsSeedsAndFixedHits)
     EXPECT_EQ (hitsOf (p, 7), (std::vector<std::pair<int, int>> { { 8, 104 } }));
 }
 
+// The generator's draws, from the seed itself through a 32-bit xorshift
+// (13 left, 17 right, 5 left): the kick's base bar writes its four beats at
+// 122 + round(8 x bipolar), then bar 2 varies (chance v x 0.35: step 15 or 7
+// at 72) and fills (chance v x 0.5: step 12 cleared, 14 at 110); the closed
+// hat writes its even steps at 96 +- 8, then each odd one on a chance
+// d x 0.75 + 0.25 at 68 +- 10.
+TEST (BayrhythmPattern, TheDrawsOfASeedGiveItsHits)
+{
+    struct Draws
+    {
+        std::uint32_t x;
+        double bipolar()
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            return (double) (x >> 8) / 8388608.0 - 1.0;
+        }
+        double unit() { return (bipolar() + 1.0) * 0.5; }
+        int velocity (int base, double spread)
+        {
+            const double r = spread * bipolar();
+            return std::clamp (base + (int) (r < 0.0 ? -std::floor (-r + 0.5) : std::floor (r + 0.5)), 1, 127);
+        }
+    };
+    for (std::uint32_t seed : { 1u, 77u, 123456789u, 0xdeadbeefu })
+    {
+        SCOPED_TRACE ("seed " + juce::String ((juce::int64) seed));
+        auto g = paramsWith (2);
+        g.variation = 1.0f;
+        g.density = 0.6f;
+        Pattern p;
+        p.clear();
+        generatePattern (p, g, seed, 1);
+        Draws d { seed };
+        int kick[32] = {};
+        for (int s : { 0, 4, 8, 12 })
+            kick[s] = kick[16 + s] = d.velocity (122, 8);
+        if (d.unit() < 0.35)
+        {
+            const int step = d.unit() < 0.5 ? 15 : 7;
+            kick[16 + step] = d.velocity (72, 8);
+        }
+        if (d.unit() < 0.5)
+        {
+            kick[16 + 12] = 0;
+            kick[16 + 14] = d.velocity (110, 8);
+        }
+        for (int s = 0; s < 32; ++s)
+            EXPECT_EQ (p.steps[0][s].velocity, kick[s]) << "kick step " << s;
+
+        auto one = paramsWith (1);
+        one.density = 0.6f;
+        p.clear();
+        generatePattern (p, one, seed, 8);
+        Draws h { seed };
+        int hat[16] = {};
+        for (int t = 0; t < 16; t += 2)
+            hat[t] = h.velocity (96, 8);
+        for (int t = 1; t < 16; t += 2)
+            if (h.unit() < 0.6 * 0.75 + 0.25)
+                hat[t] = h.velocity (68, 10);
+        for (int s = 0; s < 16; ++s)
+            EXPECT_EQ (p.steps[3][s].velocity, hat[s]) << "closed hat step " << s;
+    }
+}
+
 TEST (BayrhythmPattern, EveryGeneratedPatternStaysInRange)
 {
     for (int style = 0; style < 5; ++style)

@@ -280,6 +280,62 @@ TEST (Coilhall, CoilAndOutputModules)
     EXPECT_FLOAT_EQ (out[0].right, 0.25f * wetGain (2, 0.5f));
 }
 
+// Each sample the coil module drives its spring line with
+// tanh((L + R) x 0.75) + X-Couple x Couple In x 0.15 and closes the loop with
+// Feedback x 0.85 - X-Couple x 0.05, held to 0 .. 1.02; its settings (the
+// curve it rolled among them) go to the line at its first sample and every
+// 32 after. A line driven by hand that way gives the same output.
+TEST (Coilhall, TheCoilDrivesItsLineWithTheSoftenedInputAndItsLoopGain)
+{
+    struct Case
+    {
+        float resonance, coupling;
+    };
+    for (const auto& c : { Case { 0.65f, 0.2f }, Case { 1.2001f, 0.0f }, Case { 0.0f, 3.0f }, Case { 1.2001f, 0.1f },
+                           Case { 0.5f, 1.5f } })
+    {
+        SCOPED_TRACE ("feedback " + juce::String (c.resonance) + ", x-couple " + juce::String (c.coupling));
+        auto made = createModule (getModuleRegistry(), "plugin.coilhall.coil");
+        auto* coil = dynamic_cast<CoilhallCoilModule*> (made.get());
+        ASSERT_NE (coil, nullptr);
+        coil->setParameter ("resonance", c.resonance);
+        coil->setParameter ("coupling", c.coupling);
+        coil->setParameter ("width", 300.0f);
+        coil->setParameter ("numStages", 8.0f);
+        coil->prepare (48000.0);
+        StereoFrame in[2] = {}, out[1];
+        coil->process (in, out); // takes its curve and settings
+
+        SpringCoil line;
+        line.prepare (48000.0);
+        line.maxLength = springMaxLength;
+        CoilSettings settings;
+        settings.size = 300.0f;
+        settings.stages = 8;
+        settings.coils = 2; // the descriptor's default Coils
+        const auto feedback = std::clamp (c.resonance * 0.85f - c.coupling * 0.05f, 0.0f, 1.02f);
+        line.applySettings (settings, coil->getCurve());
+        EXPECT_EQ (line.processSample (0.0f, feedback, 0.1f, 48000.0), out[0].left);
+
+        juce::Random random (17);
+        float loudest = 0.0f;
+        for (int n = 1; n < 6000; ++n)
+        {
+            const float l = random.nextFloat() - 0.5f, r = random.nextFloat() - 0.5f, couple = random.nextFloat() - 0.5f;
+            in[0] = { l, r };
+            in[1] = { couple, 0.9f };
+            coil->process (in, out);
+            if (n % 32 == 0)
+                line.applySettings (settings, coil->getCurve());
+            const float expected = line.processSample (std::tanh ((l + r) * 0.75f) + c.coupling * couple * 0.15f, feedback, 0.1f, 48000.0);
+            ASSERT_NEAR (out[0].left, expected, 1.0e-6f + 1.0e-5f * std::abs (expected)) << "sample " << n;
+            ASSERT_EQ (out[0].right, out[0].left);
+            loudest = std::max (loudest, std::abs (expected));
+        }
+        EXPECT_GT (loudest, 0.01f);
+    }
+}
+
 TEST (Coilhall, SplitRebuildsTheRing)
 {
     for (const int n : { 1, 7 })

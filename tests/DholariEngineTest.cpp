@@ -119,6 +119,154 @@ TEST (DholariDrum, BolsGiveTheirStrokesInOrder)
     EXPECT_EQ (delaySamples (90.0f, 48000.0), 4320);
 }
 
+// Every field of every stroke of the twelve bols, as the bol table gives
+// them: position, velocity factor, hardness, duration, brightness, mute,
+// decay scale and delay.
+TEST (DholariDrum, EveryBolHoldsItsTableValues)
+{
+    struct Row
+    {
+        int drum;
+        float position, velocity, hardness, durationMs, brightness, mute, decayScale, delayMs;
+    };
+    const Row na { dayanDrum, 0.92f, 1, 0.7f, 4.0f, 0.7f, 0.6f, 0.5f, 0 }, ta { dayanDrum, 0.8f, 1, 0.8f, 3.5f, 0.8f, 0.2f, 0.8f, 0 },
+        tin { dayanDrum, 0.55f, 1, 0.6f, 5.0f, 0.5f, 0.15f, 1.1f, 0 }, tun { dayanDrum, 0.05f, 1, 0.5f, 6.0f, 0.3f, 0, 1.4f, 0 },
+        te { dayanDrum, 0.45f, 1, 0.9f, 2.5f, 0.9f, 0.9f, 0.18f, 0 }, ti { dayanDrum, 0.35f, 1, 0.85f, 2.5f, 0.85f, 0.85f, 0.2f, 0 },
+        ge { bayanDrum, 0.3f, 1, 0.5f, 7.0f, 0.3f, 0, 1.3f, 0 };
+    Row geLate = ge;
+    geLate.velocity = 0.9f;
+    geLate.delayMs = 90;
+    const std::vector<std::vector<Row>> bols = {
+        { na }, { ta }, { tin }, { tun }, { te }, { ti }, { ge }, { ge }, { ge, ta }, { ge, tin }, { ge, ta, geLate },
+        { { dayanDrum, 0.4f, 1, 0.85f, 2.2f, 0.85f, 0.8f, 0.2f, 0 },
+          { dayanDrum, 0.85f, 0.85f, 0.8f, 2.5f, 0.8f, 0.3f, 0.6f, 55 },
+          { bayanDrum, 0.3f, 0.9f, 0.5f, 6.0f, 0.3f, 0, 1.2f, 110 },
+          { dayanDrum, 0.8f, 0.8f, 0.8f, 2.8f, 0.8f, 0.3f, 0.7f, 165 } },
+    };
+    for (int bol = 0; bol < 12; ++bol)
+    {
+        SCOPED_TRACE ("bol " + juce::String (bol));
+        const auto strokes = strokesForBol (bol, 0.6f);
+        ASSERT_EQ (strokes.count, (int) bols[(size_t) bol].size());
+        for (int k = 0; k < strokes.count; ++k)
+        {
+            const auto& s = strokes.strokes[(size_t) k];
+            const auto& want = bols[(size_t) bol][(size_t) k];
+            EXPECT_EQ (s.drum, want.drum) << k;
+            EXPECT_FLOAT_EQ (s.position, want.position) << k;
+            EXPECT_FLOAT_EQ (s.velocity, 0.6f * want.velocity) << k;
+            EXPECT_FLOAT_EQ (s.hardness, want.hardness) << k;
+            EXPECT_FLOAT_EQ (s.durationMs, want.durationMs) << k;
+            EXPECT_FLOAT_EQ (s.brightness, want.brightness) << k;
+            EXPECT_FLOAT_EQ (s.mute, want.mute) << k;
+            EXPECT_FLOAT_EQ (s.decayScale, want.decayScale) << k;
+            EXPECT_FLOAT_EQ (s.delayMs, want.delayMs) << k;
+            EXPECT_EQ (s.bend, 0.0f) << k;
+        }
+    }
+}
+
+// A strike weights mode i by (|cos(i p 1.9)| x 0.65 + 0.35) x (1 + 0.04 i v),
+// held to 0..4, with p the strike point and v the stroke's brightness - 0.5
+// plus the offset (no randomness here).
+TEST (DholariDrum, StrikeWeightsFollowTheStrikePointAndTheBrightnessTilt)
+{
+    struct Case
+    {
+        int bol;
+        float offset;
+        float weights[5]; // modes 0, 1, 5, 13, 29
+    };
+    const Case cases[] = {
+        { 0, 0.0f, { 1.0f, 0.468297f, 0.887602f, 0.91977f, 1.160258f } },
+        { 0, 0.2f, { 1.0f, 0.472014f, 0.921741f, 1.006415f, 1.378748f } },
+        { 0, -0.4f, { 1.0f, 0.460864f, 0.819325f, 0.74648f, 0.723278f } },
+        { 2, 0.0f, { 1.0f, 0.676236f, 0.668795f, 0.690947f, 0.63849f } },
+        { 2, -0.4f, { 1.0f, 0.665416f, 0.615292f, 0.54723f, 0.342231f } },
+        { 3, 0.0f, { 1.0f, 0.989093f, 0.890919f, 0.505513f, 0.731159f } },
+        { 3, 0.2f, { 1.0f, 0.997069f, 0.92804f, 0.564189f, 0.952029f } },
+    };
+    const int modes[] = { 0, 1, 5, 13, 29 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("bol " + juce::String (c.bol) + ", offset " + juce::String (c.offset));
+        auto model = preparedDrum (dayanDrum);
+        juce::Random random (3);
+        model.strike (strokesForBol (c.bol, 1.0f).strokes[0], c.offset, 1.0f, random, 0.0f);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR (model.getStrikeWeight (modes[k]), c.weights[k], 2.0e-5f) << "mode " << modes[k];
+    }
+}
+
+// The burst: L samples of noise, each w x c x (0.5 + 0.8 h) x level with the
+// Hann window w = 0.5 - 0.5 cos(2 pi j / L), c = the one-pole low-passed
+// noise plus h of what the low-pass took, the noise 2u - 1 drawn per sample
+// after the strike's four draws. An input of exactly minus that burst leaves
+// every mode at rest.
+TEST (DholariDrum, TheBurstIsHannWindowedColouredNoise)
+{
+    const auto tin = strokesForBol (2, 1.0f).strokes[0];
+    const auto run = [&] (bool cancel) {
+        auto model = preparedDrum (dayanDrum);
+        juce::Random random (5), same (5);
+        model.strike (tin, 0.0f, 1.0f, random, 0.0f);
+        const int length = model.getExcitationLength();
+        EXPECT_EQ (length, (int) ((1.0f - 0.3f * 0.6f) * 5.0f * 0.001f * 48000.0f));
+        for (int i = 0; i < 4; ++i)
+            same.nextFloat();
+        float lowpass = 0.0f, peak = 0.0f;
+        for (int j = 0; j < length + 200; ++j)
+        {
+            float input = 0.0f;
+            if (j < length)
+            {
+                const float w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) j / (float) length);
+                const float x = 2.0f * same.nextFloat() - 1.0f;
+                lowpass += (x - lowpass) * 0.25f;
+                const float c = lowpass + 0.6f * (x - lowpass);
+                input = cancel ? -(1.0f * w * c * (0.5f + 0.8f * 0.6f)) : 0.0f;
+            }
+            peak = std::max (peak, std::abs (model.process (input, 0.0f, 0.5f, 0.4f, random)));
+        }
+        return peak;
+    };
+    const float struck = run (false), cancelled = run (true);
+    EXPECT_GT (struck, 1.0e-3f);
+    EXPECT_LT (cancelled, 1.0e-5f * struck);
+}
+
+// Tension chirp: before each sample's modes the pitch target becomes
+// 2^(bend / 12) x (1 + Tension x the envelope), the envelope following the
+// output's size by 0.002 of the distance a sample.
+TEST (DholariDrum, TensionRaisesThePitchTargetWithTheRinging)
+{
+    for (const float bend : { 0.0f, 5.0f })
+        for (const float tension : { 0.0f, 0.25f, 1.0f })
+        {
+            SCOPED_TRACE ("bend " + juce::String (bend) + ", tension " + juce::String (tension));
+            auto model = preparedDrum (dayanDrum);
+            model.bendTarget = bend;
+            for (int i = 0; i < 200; ++i)
+                model.updateCoefficients();
+            ASSERT_NEAR (model.getBend(), bend, 1.0e-4f);
+            juce::Random random (9);
+            model.strike (strokesForBol (3, 1.0f).strokes[0], 0.0f, 1.0f, random, 0.0f);
+            model.bendTarget = bend;
+            float envelope = 0.0f, loudest = 0.0f;
+            for (int n = 0; n < 4800; ++n)
+            {
+                const float before = envelope;
+                const float y = model.process (0.0f, tension, 0.5f, 0.4f, random);
+                envelope += (std::abs (y) - envelope) * 0.002f;
+                loudest = std::max (loudest, before);
+                if (n % 97 == 0)
+                    ASSERT_NEAR (model.getPitchFactorTarget(), std::exp2 (model.getBend() / 12.0f) * (1.0f + tension * before),
+                                 1.0e-5f) << n;
+            }
+            EXPECT_GT (loudest, 0.01f) << "the drum rang";
+        }
+}
+
 TEST (DholariDrum, StrikeRingsDampsAndStaysInRange)
 {
     juce::Random random (7);
@@ -278,6 +426,34 @@ TEST (DholariDrum, WidenerBellAndSaturation)
             saturate (*oversampler, juce::dsp::AudioBlock<float> (buffer), drive);
         }
         EXPECT_NEAR (buffer.getSample (0, 31), std::tanh (drive * 0.5f) / drive, 1e-3f) << drive;
+    }
+}
+
+// Above width 0 each side passes two all-passes (feedback 0.55) before it is
+// blended in by Width, and the side is raised by 1 + 1.2 x Width: an impulse
+// on the left comes out at once as (1 - 0.6975 w) on both mid and side paths,
+// and the first line's echo after 561 samples (at 48 kHz) as -0.55 w.
+TEST (DholariDrum, TheWidenerDiffusesAndRaisesTheSideAboveWidthZero)
+{
+    for (const float width : { 0.25f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE ("width " + juce::String (width));
+        StereoWidener widener;
+        widener.prepare (48000.0);
+        std::vector<std::pair<float, float>> out;
+        for (int n = 0; n < 1000; ++n)
+        {
+            float l = n == 0 ? 1.0f : 0.0f, r = 0.0f;
+            widener.process (l, r, width);
+            out.push_back ({ l, r });
+        }
+        // wetL = x + w (dl - x), wetR = 0; left = wetL (1 + 0.6 w), right = -0.6 w wetL.
+        for (auto [n, wet] : { std::pair { 0, 1.0f - 0.6975f * width }, { 561, -0.55f * width }, { 926, -0.55f * width },
+                               { 300, 0.0f } })
+        {
+            EXPECT_NEAR (out[(size_t) n].first, wet * (1.0f + 0.6f * width), 1.0e-6f) << "left at " << n;
+            EXPECT_NEAR (out[(size_t) n].second, -0.6f * width * wet, 1.0e-6f) << "right at " << n;
+        }
     }
 }
 

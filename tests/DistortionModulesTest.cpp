@@ -6,6 +6,8 @@
 #include "modules/fx/SplineEditor.h"
 #include "modules/fx/SplineFolderModule.h"
 
+#include <complex>
+
 using brimvale::filtertest::ModuleRig;
 using brimvale::filtertest::TestNoise;
 using namespace brimvale;
@@ -483,6 +485,43 @@ TEST (Waveshaper, RectifyCarriesDcAndOutScalesTheDry)
     EXPECT_FLOAT_EQ (dry.step (0.4f).left, 0.6f);
 }
 
+// Each curve by value, on m = x x Drive: Tanh tanh m, Sine Fold
+// sin(m x pi / 2) (folding back beyond 1), Hard Clip m held to -1..1,
+// Rectify 2|tanh m| - 1; then the dry share and Out on both.
+TEST (Waveshaper, CurvesByValue)
+{
+    struct Case
+    {
+        int shape;
+        float drive, x, out, dryWet, y;
+    };
+    const Case cases[] = {
+        { 0, 2.0f, 0.3f, 1.0f, 100.0f, 0.5370496f },
+        { 0, 2.0f, -0.9f, 1.0f, 100.0f, -0.9468060f },
+        { 0, 10.0f, 0.05f, 1.0f, 100.0f, 0.4621172f },
+        { 1, 2.0f, 0.3f, 1.0f, 100.0f, 0.8090170f },
+        { 1, 2.0f, 0.75f, 1.0f, 100.0f, 0.7071067f },
+        { 1, 2.0f, 1.2f, 1.0f, 100.0f, -0.5877854f },
+        { 1, 5.0f, -0.3f, 1.0f, 100.0f, -0.7071067f },
+        { 2, 2.0f, 0.3f, 1.0f, 100.0f, 0.6000000f },
+        { 2, 2.0f, 0.7f, 1.0f, 100.0f, 1.0000000f },
+        { 2, 4.0f, -0.8f, 1.0f, 100.0f, -1.0000000f },
+        { 3, 3.0f, -0.2f, 1.0f, 100.0f, 0.0740991f },
+        { 0, 2.0f, 0.3f, 0.5f, 50.0f, 0.2092624f },
+        { 1, 2.0f, 0.75f, 1.5f, 25.0f, 1.1089150f },
+        { 2, 2.0f, 0.7f, 2.0f, 80.0f, 1.8800000f },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleRig rig ("fx.waveshaper");
+        rig.set ("shape", (float) c.shape).set ("drive", c.drive).set ("out", c.out).set ("dryWet", c.dryWet);
+        const auto y = rig.step (c.x, -c.x);
+        EXPECT_NEAR (y.left, c.y, 2.0e-6f) << "shape " << c.shape << " drive " << c.drive << " x " << c.x;
+        if (c.shape != 3)
+            EXPECT_NEAR (y.right, -c.y, 2.0e-6f) << "the curves are odd";
+    }
+}
+
 TEST (SRReduce, HoldsForItsPeriodPerVoice)
 {
     auto m = createModule (getModuleRegistry(), "fx.srreduce");
@@ -560,6 +599,65 @@ TEST (ClipDrive, ClipsAtThresholdAndFoldsBackTheDetail)
     const auto main = full.step (0.9f).left;
     EXPECT_NEAR (main, 0.9f, 1e-4);
     EXPECT_NEAR (full.out[1].left, 0.4f, 1e-4);
+}
+
+// What the clip cut off passes two one-pole stages per filter before it
+// returns: with c = exp(-2 pi f / rate), each high-pass stage is
+// c (1 - z^-1) / (1 - c z^-1) and each low-pass stage (1 - c) / (1 - c z^-1).
+// A signal riding above the clip level (0.9 + 0.05 sin) leaves a residue of
+// 0.4 plus that sine; Delta Out is the filtered residue alone.
+TEST (ClipDrive, DetailFiltersAreTwoOnePoleStagesEach)
+{
+    constexpr double rate = 48000.0, pi = 3.141592653589793;
+    const auto stage = [] (bool highPass, double corner, double f) {
+        const double c = std::exp (-2.0 * pi * corner / rate);
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * f / rate);
+        return std::abs ((highPass ? c * (1.0 - z1) : std::complex<double> (1.0 - c)) / (1.0 - c * z1));
+    };
+    struct Case
+    {
+        bool hp, lp;
+        float hpFreq, lpFreq;
+        double f;
+    };
+    const Case cases[] = {
+        { true, false, 2000, 8000, 1000 }, { true, false, 2000, 8000, 2000 }, { true, false, 2000, 8000, 6000 },
+        { false, true, 8000, 3000, 1000 }, { false, true, 8000, 3000, 3000 }, { false, true, 8000, 3000, 9000 },
+        { true, true, 600, 12000, 300 },   { true, true, 600, 12000, 15000 }, { false, false, 8000, 8000, 5000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.hp ? "HP " : "") + juce::String (c.hp ? c.hpFreq : 0.0f) + (c.lp ? " LP " : "")
+                      + juce::String (c.lp ? c.lpFreq : 0.0f) + " at " + juce::String (c.f) + " Hz");
+        ModuleRig rig ("fx.peakward");
+        rig.set ("threshold", -6.0206f).set ("preserve", 100.0f).set ("hpon", c.hp ? 1.0f : 0.0f)
+            .set ("lpon", c.lp ? 1.0f : 0.0f).set ("hpfreq", c.hpFreq).set ("lpfreq", c.lpFreq);
+        const int settle = 9600, n = 48000;
+        std::complex<double> tone;
+        double dc = 0.0, mainMinusDelta = 0.0;
+        for (int i = 0; i < settle + n; ++i)
+        {
+            const double phase = 2.0 * pi * c.f * i / rate;
+            const float x = (float) (0.9 + 0.05 * std::sin (phase));
+            const auto out = rig.step (x, x);
+            const float delta = rig.out[1].left;
+            if (i >= settle)
+            {
+                tone += (double) delta * std::polar (1.0, -phase);
+                dc += delta;
+                mainMinusDelta = std::max (mainMinusDelta, std::abs ((double) out.left - delta - 0.5));
+            }
+        }
+        const double gain = 2.0 * std::abs (tone) / n / 0.05;
+        double expected = 1.0;
+        if (c.hp)
+            expected *= std::pow (stage (true, c.hpFreq, c.f), 2.0);
+        if (c.lp)
+            expected *= std::pow (stage (false, c.lpFreq, c.f), 2.0);
+        EXPECT_NEAR (gain, expected, 0.002 + 0.002 * expected);
+        EXPECT_NEAR (dc / n, c.hp ? 0.0 : 0.4, 1.0e-3) << "the residue's own level passes only without the high-pass";
+        EXPECT_LT (mainMinusDelta, 1.0e-5) << "Audio Out is the clip level plus Delta Out";
+    }
 }
 
 //==============================================================================

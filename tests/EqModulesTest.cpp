@@ -110,6 +110,51 @@ TEST (BellEQDisplay, DotsCableTargetsAndAxes)
     display.paint (g);
 }
 
+// The wheel over a dot sets that bell's Q to (deltaY x 0.6 + 1) times its
+// knob value, held to 0.2 .. 8; over no dot it does nothing. The card's
+// knobs are told after every change.
+TEST (BellEQDisplay, WheelOverADotStepsItsQWithinItsRange)
+{
+    ModuleRig rig ("filter.belleq");
+    rig.set ("freq1", 1000.0f).set ("gain1", 0.0f).set ("q1", 1.0f);
+    BellEQDisplay display (*rig);
+    display.setSize (300, 104);
+    int told = 0;
+    display.refreshControlsExceptHeld = [&told] { ++told; };
+    const auto wheel = [&] (juce::Point<int> at, float deltaY) {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        const auto p = at.toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        display.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f,
+                                                  0.0f, 0.0f, 0.0f, &display, &display, now, p, now, 1, false),
+                                details);
+    };
+    const auto dot = display.bandPosition (1);
+    struct Step
+    {
+        float deltaY, q;
+    };
+    const Step steps[] = { { 0.5f, 1.3f }, { 0.5f, 1.69f }, { -0.5f, 1.183f }, { 1.0f, 1.8928f }, { 10.0f, 8.0f },
+                           { 0.5f, 8.0f }, { -1.6f, 0.32f }, { -0.5f, 0.224f }, { -0.5f, 0.2f }, { -0.5f, 0.2f } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.deltaY);
+        const int before = told;
+        wheel (dot, step.deltaY);
+        EXPECT_NEAR (rig->getKnobValue ("q1"), step.q, 1.0e-5f);
+        EXPECT_EQ (told, before + 1);
+    }
+    for (const char* other : { "q0", "q2" })
+        EXPECT_EQ (rig->getKnobValue (other), 1.0f) << other;
+
+    rig.set ("q1", 1.0f);
+    const int before = told;
+    wheel (dot + juce::Point<int> (40, 0), 0.5f);
+    EXPECT_EQ (rig->getKnobValue ("q1"), 1.0f) << "no dot there";
+    EXPECT_EQ (told, before);
+}
+
 //==============================================================================
 TEST (ShelfEQ, SoundMatchesTheCookbookSections)
 {

@@ -315,6 +315,107 @@ TEST (FernhollowGate, PitchFollowsTheNoteAndASoftReleaseNeverSwells)
     EXPECT_FLOAT_EQ (p.getVelocityGain(), 104.0f / 127.0f);
 }
 
+// Gated: two overlapping notes keep the gate open until the last is
+// released; a note-on of a note still held changes no count; controller 123
+// sets the target to 0 at once however many notes are held. The envelope
+// then falls by 1 / (release x rate) a sample.
+TEST (FernhollowGate, OverlappingNotesHoldTheGateAndAllNotesOffClosesIt)
+{
+    for (const bool allOff : { false, true })
+    {
+        SCOPED_TRACE (allOff ? "controller 123" : "the second note-off");
+        Rig rig;
+        auto& p = rig.p;
+        soloSlot (p, 0, 0, 0);
+        setPlain (p, ids::midiMode, 1.0f);
+        setPlain (p, ids::midiAttack, 0.005f);
+        setPlain (p, ids::midiRelease, 0.1f);
+        p.prepareToPlay (48000.0, 512);
+        const auto block = [&p] (std::initializer_list<juce::MidiMessage> messages) {
+            juce::MidiBuffer midi;
+            for (const auto& m : messages)
+                midi.addEvent (m, 0);
+            juce::AudioBuffer<float> buffer (2, 512);
+            p.processBlock (buffer, midi);
+        };
+        const float down = 1.0f / (0.1f * 48000.0f);
+        block ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90) });
+        EXPECT_EQ (p.getHeldCount(), 2);
+        EXPECT_NEAR (p.getGateEnvelope(), 1.0f, 1.5f * down) << "open after its 5 ms";
+        block ({ juce::MidiMessage::noteOff (1, 60) });
+        EXPECT_EQ (p.getHeldCount(), 1);
+        EXPECT_NEAR (p.getGateEnvelope(), 1.0f, 1.5f * down) << "the other note holds it";
+        block ({ juce::MidiMessage::noteOn (2, 64, (juce::uint8) 60) });
+        EXPECT_EQ (p.getHeldCount(), 1) << "that note was held already";
+        if (allOff)
+            block ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), juce::MidiMessage::allNotesOff (5) });
+        else
+            block ({ juce::MidiMessage::noteOff (2, 64) });
+        EXPECT_EQ (p.getHeldCount(), 0);
+        EXPECT_NEAR (p.getGateEnvelope(), 1.0f - 512.0f * down, 1.5f * down) << "falling over the release";
+        block ({});
+        EXPECT_NEAR (p.getGateEnvelope(), 1.0f - 1024.0f * down, 1.5f * down);
+    }
+}
+
+// The output stage: mid = (L + R) / 2 and side = (L - R) / 2 x Width, then
+// L = tanh((mid + side) x 4.2 x Output) and R = tanh((mid - side) x 4.2 x
+// Output). A twin drawing the same numbers gives the dry scene to compare.
+TEST (FernhollowOutput, WidthScalesTheSideBeforeTheSoftLimit)
+{
+    for (const float width : { 0.0f, 0.5f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE ("width " + juce::String (width));
+        const auto make = [width] {
+            auto p = std::make_unique<FernhollowAudioProcessor>();
+            setPlain (*p, ids::habMix, 0.0f);
+            setPlain (*p, ids::weather, 0.0f);
+            setPlain (*p, ids::midiMode, 0.0f);
+            setPlain (*p, ids::output, 0.3f);
+            setPlain (*p, ids::width, width);
+            setPlain (*p, slotParamId (0, "_on"), 1.0f);
+            setPlain (*p, slotParamId (0, "_phony"), 0.0f);
+            setPlain (*p, slotParamId (0, "_model"), 0.0f);
+            setPlain (*p, slotParamId (0, "_rate"), 24.0f);
+            setPlain (*p, slotParamId (0, "_spread"), 1.0f);
+            for (int s : { 1, 2 })
+                setPlain (*p, slotParamId (s, "_on"), 0.0f);
+            p->prepareToPlay (48000.0, 512);
+            juce::AudioBuffer<float> one (2, 1);
+            juce::MidiBuffer none;
+            p->renderSlots (one, none, 7u);
+            p->getSlotContext (0).rng->setSeed (4321);
+            setPlain (*p, slotParamId (0, "_pop"), 12.0f);
+            p->renderSlots (one, none, 7u);
+            return p;
+        };
+        auto scene = make(), heard = make();
+        const float g = 0.3f * 4.2f;
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        double loudest = 0.0, worst = 0.0;
+        for (int k = 0; k < 40; ++k)
+        {
+            juce::MidiBuffer none;
+            scene->renderSlots (a, none, 7u);
+            heard->processBlock (b, none);
+            if (k < 3) // the first blocks ramp the gains in from 0
+                continue;
+            for (int j = 0; j < 512; ++j)
+            {
+                const float l = a.getSample (0, j), r = a.getSample (1, j);
+                const float mid = (l + r) * 0.5f, side = (l - r) * 0.5f * width;
+                worst = std::max ({ worst, (double) std::abs (b.getSample (0, j) - std::tanh ((mid + side) * g)),
+                                    (double) std::abs (b.getSample (1, j) - std::tanh ((mid - side) * g)) });
+                loudest = std::max (loudest, (double) std::abs (l - r));
+                if (width == 0.0f)
+                    ASSERT_EQ (b.getSample (0, j), b.getSample (1, j)) << j;
+            }
+        }
+        EXPECT_GT (loudest, 1.0e-3) << "the scene has a side to scale";
+        EXPECT_LT (worst, 1.0e-5);
+    }
+}
+
 //==============================================================================
 //==============================================================================
 // The population: where its members sit, how their clocks pull together and

@@ -168,6 +168,55 @@ TEST (GullwindProcessor, RandomProgramsSetTheirCategoryAndAFactoryProgramEmpties
     EXPECT_EQ (changes, 5);
 }
 
+// The programs' target writes a value as a user moving the control would:
+// held to the parameter's range and, for whole-number and choice ones, the
+// nearest whole number, with the host and the parameter's listeners told.
+// An id that names no parameter changes nothing. A generated wave lands in
+// the first empty user slot and plays as the catalogue's size plus the slot.
+TEST (GullwindProcessor, TheProgramTargetClampsEachValueIntoItsParameter)
+{
+    GullwindAudioProcessor p;
+    struct HostCount : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+    p.addListener (&host);
+    auto target = p.makeProgramTarget();
+    struct Case
+    {
+        const char* id;
+        float written, stored;
+    };
+    const Case cases[] = {
+        { "eqMid", 30.0f, 18.0f },     { "eqMid", -40.0f, -18.0f }, { "eqMid", 7.6f, 8.0f },
+        { "eqMid", -7.4f, -7.0f },     { "o1_tune", 2000.0f, 1200.0f }, { "o2_aPan", -12.2f, -12.0f },
+        { "o1_fType", 0.7f, 1.0f },    { "o1_fType", 5.0f, 1.0f },  { "o1_fType", -3.0f, 0.0f },
+        { "o1_hiRev", 0.8f, 1.0f },    { "o1_hiLvl", 200.0f, 127.0f }, { "mode", 0.4f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.written));
+        const int before = host.changes;
+        const bool moves = plainValue (p, c.id) != c.stored;
+        target.setParam (c.id, c.written);
+        EXPECT_EQ (plainValue (p, c.id), c.stored);
+        if (moves)
+            EXPECT_GT (host.changes, before) << "the host is told";
+    }
+
+    const auto stateBefore = stateOf (p);
+    target.setParam ("noSuchParameter", 5.0f);
+    EXPECT_EQ (stateOf (p), stateBefore) << "an unknown id does nothing";
+
+    const int catalogue = (int) gwnd::getWaveCatalogue().size();
+    EXPECT_EQ (target.makeUserWave (3, 77u), catalogue + 0);
+    EXPECT_EQ (target.makeUserWave (5, 78u), catalogue + 1);
+    EXPECT_EQ (p.waveBank.getSlot (1).archetype, 5);
+    p.removeListener (&host);
+}
+
 TEST (GullwindProcessor, StateRoundTripsBitForBit)
 {
     GullwindAudioProcessor p;

@@ -23,6 +23,7 @@
 
 #include <set>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -478,6 +479,77 @@ TEST (GullwindStage, LfoRatesFilterKeytrackAndAmpPan)
         a.runVoice (0, 32);
         EXPECT_NEAR (a.voice (0).left, 0.0f, 1.0e-6f);
     }
+}
+
+// Each fresh note seeds its voice's random shapes from voice x 40503 -
+// count x 1640531535 (the count of the module's notes, this one included),
+// so two voices never share a random line: the first value is the engine
+// LFO's from that state.
+TEST (GullwindStage, EachLfoVoiceDrawsItsRandomShapeFromItsOwnState)
+{
+    ModuleDriver lfo ("plugin.gullwind.lfo", rate);
+    lfo.set ("wave", 12.0f); // Random Hold
+    lfo.set ("freq", 70.0f);
+    const auto& module = as<GullwindLfoModule> (lfo);
+    std::vector<float> firsts;
+    std::uint32_t count = 0;
+    for (int voice : { 3, 5, 3, 0 })
+    {
+        SCOPED_TRACE ("voice " + juce::String (voice));
+        lfo->noteOn (voice, 60, false);
+        ++count;
+        gwnd::Lfo reference;
+        reference.shape = 12;
+        reference.frequency = (float) module.currentRate();
+        reference.randomState = (std::uint32_t) voice * 40503u - count * 1640531535u;
+        reference.reset (0.0f);
+        const float expected = reference.next ((float) (16.0 / rate));
+        const float first = lfo.voice (voice).left;
+        EXPECT_FLOAT_EQ (first, expected);
+        for (float earlier : firsts)
+            EXPECT_NE (first, earlier);
+        firsts.push_back (first);
+    }
+}
+
+// With Restart off a note starts where one free-running cycle of the LFO's
+// rate stands at that moment: two notes begin as far apart in phase as the
+// time between them makes at that rate. With Restart on every note starts
+// at phase 0. Read from the Saw (1 - 2p) after its first control step.
+TEST (GullwindStage, LfoNotesWithoutRestartShareOneFreeRunningCycle)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [] (Clock::time_point t) { return std::chrono::duration<double> (t.time_since_epoch()).count(); };
+    ModuleDriver lfo ("plugin.gullwind.lfo", rate);
+    lfo.set ("wave", 1.0f);  // Saw
+    lfo.set ("freq", 99.0f); // 30 Hz
+    lfo.set ("key", 0.0f);
+    const double hz = as<GullwindLfoModule> (lfo).currentRate();
+    ASSERT_NEAR (hz, 30.0, 0.01);
+    const auto phaseOf = [&] (int voice) {
+        const double p = (1.0 - lfo.voice (voice).left) / 2.0 - hz * 16.0 / rate;
+        return p - std::floor (p);
+    };
+    const auto a0 = Clock::now();
+    lfo->noteOn (0, 60, false);
+    const auto b0 = Clock::now();
+    // Some work between the two notes; whatever time it takes is measured.
+    ModuleDriver busy ("plugin.gullwind.lfo", rate);
+    busy->noteOn (0, 60, false);
+    busy.runVoice (0, 20000);
+    const auto a1 = Clock::now();
+    lfo->noteOn (1, 60, false);
+    const auto b1 = Clock::now();
+    double apart = phaseOf (1) - phaseOf (0);
+    apart -= std::floor (apart);
+    const double least = hz * (seconds (a1) - seconds (b0)), most = hz * (seconds (b1) - seconds (a0));
+    ASSERT_LT (most, 0.9) << "the two notes came within one cycle of each other";
+    EXPECT_GE (apart, least - 1.0e-6);
+    EXPECT_LE (apart, most + 1.0e-6);
+
+    lfo.set ("key", 1.0f);
+    lfo->noteOn (2, 60, false);
+    EXPECT_NEAR (phaseOf (2), 0.0, 1.0e-6) << "Restart on: phase 0";
 }
 
 TEST (GullwindStage, LegatoCarriesAHeldLineOnly)

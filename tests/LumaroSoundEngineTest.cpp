@@ -445,6 +445,67 @@ TEST (LumaroSoundEngine, MonoSourcedConnectionsKeepMovingWithoutVoices)
     EXPECT_NE (out->buffer[0][0], first);
 }
 
+// While no voice plays, only connections whose source does not run per voice
+// are run by the engine: an LFO-fed connection leaves its output as it was,
+// a macro-fed one writes its own.
+TEST (LumaroSoundEngine, APerVoiceSourcedConnectionStaysIdleWithoutVoices)
+{
+    EngineRig rig;
+    const modulation_change perVoice = lfoToTune (rig.engine, 5);
+    ASSERT_NE (perVoice.source, nullptr);
+    rig.engine.setControl ("modulation_6_amount", 1.0f);
+    rig.engine.connectModulation (perVoice);
+    modulation_change mono;
+    mono.source = rig.engine.getModulationSource ("macro_control_2");
+    mono.monoDestination = rig.engine.getMonoModulationDestination ("stereo_routing");
+    mono.monoSwitch = rig.engine.getMonoModulationSwitch ("stereo_routing");
+    mono.destinationScale = 1.0f;
+    mono.processor = rig.engine.getModulationBank()[6]->processor.get();
+    rig.engine.setControl ("modulation_7_amount", 1.0f);
+    rig.engine.connectModulation (mono);
+    ASSERT_EQ (rig.engine.getNumActiveVoices(), 0);
+
+    constexpr float untouched = 12345.0f;
+    for (const modulation_change* change : { &perVoice, (const modulation_change*) &mono })
+    {
+        Output* out = change->processor->output (ModulationConnectionProcessor::kModulationOutput);
+        std::fill (out->buffer, out->buffer + out->bufferSize, poly_float (untouched));
+    }
+    rig.engine.setControl ("macro_control_2", 0.5f);
+    rig.render (512);
+    const Output* idle = perVoice.processor->output (ModulationConnectionProcessor::kModulationOutput);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (idle->buffer[i][0], untouched) << i;
+    EXPECT_NE (mono.processor->output (ModulationConnectionProcessor::kModulationOutput)->buffer[0][0], untouched);
+}
+
+// The voice's gain is the square of (envelope x velocity factor x Voice
+// Amplitude), the factor going from 1 at Velocity Track 0 to the velocity at
+// 1: a softer note plays at ((1 - track) + track x velocity)^2 of a full one.
+TEST (LumaroSoundEngine, VelocityTrackScalesTheVoiceBetweenOneAndTheVelocity)
+{
+    struct Case
+    {
+        float track, velocity;
+    };
+    const Case cases[] = { { 0.0f, 0.5f }, { 1.0f, 0.5f }, { 0.5f, 0.5f }, { 1.0f, 0.25f }, { 0.25f, 0.2f } };
+    const auto level = [] (float track, float velocity) {
+        EngineRig rig;
+        rig.engine.setControl ("velocity_track", track);
+        rig.engine.noteOn (69, velocity, 0, 0);
+        rig.render (22050);
+        return toneAmplitude (rig.left, 440.0, 44100.0, 11025);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("track " + juce::String (c.track) + ", velocity " + juce::String (c.velocity));
+        const double full = level (c.track, 1.0f);
+        ASSERT_GT (full, 0.01);
+        const double factor = 1.0 - c.track + c.track * c.velocity;
+        EXPECT_NEAR (level (c.track, c.velocity) / full, factor * factor, 0.005);
+    }
+}
+
 namespace
 {
 // The first oscillator alone (a plain saw, no random start phase) sent to

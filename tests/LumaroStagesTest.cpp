@@ -643,6 +643,47 @@ TEST (LumaroSplit, ACardSplitsIntoTheStagesOfItsPresetAndKeepsItsCables)
     EXPECT_NEAR (f.p.findModule (amp)->module->getKnobValue ("voices"), 8.0f, 1e-6f);
 }
 
+// The effects go in the order the preset's chain code gives (code 8 moves
+// the chorus behind the other eight), each 340 to the right of the last,
+// and the split sound is named after the preset.
+TEST (LumaroSplit, TheEffectsFollowTheChainOrderAndTheSoundTakesThePresetsName)
+{
+    struct Row
+    {
+        float order;
+        const char* first;
+        const char* second;
+        const char* presetName;
+        const char* expectedName;
+    };
+    const Row rows[] = {
+        { 0.0f, "plugin.lumaro.chorus", "plugin.lumaro.reverb", "Glass Keys", "Lumaro - Glass Keys" },
+        { 8.0f, "plugin.lumaro.reverb", "plugin.lumaro.chorus", "", "Lumaro" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.order);
+        SplitFixture f;
+        ASSERT_NE (f.synth, nullptr);
+        f.synth->valueChanged ("chorus_on", 1.0f);
+        f.synth->valueChanged ("effect_chain_order", row.order);
+        f.synth->setPresetName (row.presetName);
+        const auto origin = juce::Point<int> (f.p.findModule (f.card)->x, f.p.findModule (f.card)->y);
+        EXPECT_EQ (f.p.explodeToPatch (f.card), row.expectedName);
+        const int amp = moduleOfType (f.p, "plugin.lumaro.amp"), first = moduleOfType (f.p, row.first),
+                  second = moduleOfType (f.p, row.second), output = moduleOfType (f.p, "plugin.lumaro.output");
+        ASSERT_TRUE (amp >= 0 && first >= 0 && second >= 0 && output >= 0);
+        const auto at = [&] (int id) { return juce::Point<int> (f.p.findModule (id)->x, f.p.findModule (id)->y) - origin; };
+        EXPECT_EQ (at (first), juce::Point<int> (2040, 0));
+        EXPECT_EQ (at (second), juce::Point<int> (2380, 0));
+        EXPECT_EQ (at (output), juce::Point<int> (2720, 0));
+        EXPECT_TRUE (hasCable (f.p, amp, "audioOut", first, "audioIn"));
+        EXPECT_TRUE (hasCable (f.p, first, "audioOut", second, "audioIn"));
+        EXPECT_TRUE (hasCable (f.p, second, "audioOut", output, "audioIn"));
+        EXPECT_FALSE (hasCable (f.p, amp, "audioOut", second, "audioIn"));
+    }
+}
+
 // Every filter the split places is cabled, whether an oscillator feeds it
 // or passes it by: side by side each into the amp, in series the first into
 // the second and that one into the amp.
@@ -1262,6 +1303,49 @@ TEST (LumaroStages, TheVoiceGlidesOnlyLegatoAndReportsItsSources)
     for (int n = 0; n < 48000 / 4; ++n)
         voice->processVoice (2, in.data(), out.data());
     EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "arrived after the glide time";
+}
+
+// The glide moves in steps of 32 samples: each step adds 32 / (T x rate) to
+// its progress p, and the pitch goes the shape g(p) of the way, g = p for a
+// slope within 0.01 of 0, else (e^(-s p) - 1) / (e^(-s) - 1). With Scale on
+// T is per octave of the interval.
+TEST (LumaroStages, TheGlideFollowsItsSlopeAndItsTimePerOctave)
+{
+    struct Case
+    {
+        float slope;
+        bool perOctave;
+        int to;
+    };
+    const Case cases[] = { { 0.0f, false, 72 }, { 4.0f, false, 72 }, { -4.0f, false, 72 }, { 0.005f, false, 48 },
+                           { 0.0f, true, 84 },  { 0.0f, true, 66 },  { -2.5f, true, 84 } };
+    constexpr double rate = 48000.0, seconds = 0.25;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("slope " + juce::String (c.slope) + (c.perOctave ? ", per octave" : "") + ", to " + juce::String (c.to));
+        auto voice = makeStage ("plugin.lumaro.voice");
+        voice->setParameter ("portamento_time", std::log2 ((float) seconds));
+        voice->setParameter ("portamento_slope", c.slope);
+        voice->setParameter ("portamento_scale", c.perOctave ? 1.0f : 0.0f);
+        voice->setParameter ("portamento_force", 1.0f);
+        std::vector<StereoFrame> in (1), out (10);
+        voice->noteOn (0, 60, false);
+        voice->processVoice (0, in.data(), out.data());
+        voice->noteOn (1, c.to, false);
+        const double t = c.perOctave ? std::abs (c.to - 60) / 12.0 * seconds : seconds;
+        std::vector<float> pitch;
+        for (int k = 0; k < 30000; ++k)
+        {
+            voice->processVoice (1, in.data(), out.data());
+            pitch.push_back (out[0].left);
+        }
+        for (int k : { 0, 31, 32, 100, 3000, 5999, 6000, 9000, 11999, 12000, 20000, 29999 })
+        {
+            const double p = std::min (1.0, (k / 32 + 1) * 32.0 / (t * rate));
+            const double g = std::abs (c.slope) < 0.01f ? p : (std::exp (-c.slope * p) - 1.0) / (std::exp (-c.slope) - 1.0);
+            EXPECT_NEAR (pitch[(size_t) k], (60.0 + (c.to - 60) * g) - c.to, 2.0e-3) << "sample " << k;
+        }
+    }
 }
 
 // The mono voice's note stack, on any channel: each note-on takes the record

@@ -549,6 +549,125 @@ TEST (OscillatorModules, PwmSubOscillatorSwitchesOncePerMainCycle)
     EXPECT_NEAR (edges, mainCycles, 2.0);
 }
 
+namespace
+{
+// The pulse's share of each main cycle spent high, read cycle by cycle from
+// the signal: a cycle begins where the output crosses zero going up.
+std::vector<double> pulseDuties (const std::vector<float>& x, size_t from)
+{
+    std::vector<double> duties;
+    size_t start = 0;
+    for (size_t i = from + 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (start != 0)
+            {
+                int high = 0;
+                for (size_t k = start; k < i; ++k)
+                    high += x[k] > 0.0f ? 1 : 0;
+                duties.push_back ((double) high / (double) (i - start));
+            }
+            start = i;
+        }
+    return duties;
+}
+} // namespace
+
+// PW holds its width at 0.5 - 0.45 x PW/PWM / 10; PWM sweeps it with a
+// triangle between 0.5 and that width, at PWM Speed.
+TEST (OscillatorModules, PwmPulseWidthsAndTheirSweep)
+{
+    struct Case
+    {
+        float wave, pw, speed;
+        double narrowest, widest;
+        int sweeps; // upward crossings of the middle width in three seconds
+    };
+    const Case cases[] = {
+        { 1, 0, 1, 0.5, 0.5, 0 },    { 1, 5, 1, 0.275, 0.275, 0 }, { 1, 10, 1, 0.05, 0.05, 0 },
+        { 2, 0, 1, 0.5, 0.5, 0 },    { 2, 10, 1, 0.05, 0.5, 3 },   { 2, 10, 2, 0.05, 0.5, 6 },
+        { 2, 5, 2, 0.275, 0.5, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", PW/PWM " + std::to_string (c.pw) + ", "
+                      + std::to_string (c.speed) + " Hz");
+        auto m = make ("osc.pwmosc", { { { "analog", 0.0f }, { "wave", c.wave }, { "pw", c.pw }, { "pwmSpeed", c.speed } } });
+        startNote (*m, 0, 45); // 110 Hz: 436 samples a cycle
+        const auto duties = pulseDuties (render (*m, (int) (3.0 * rate)), 0);
+        ASSERT_GT (duties.size(), 300u);
+        const auto [lo, hi] = std::minmax_element (duties.begin(), duties.end());
+        EXPECT_NEAR (*lo, c.narrowest, 0.006);
+        EXPECT_NEAR (*hi, c.widest, 0.006);
+        if (c.narrowest < c.widest)
+        {
+            const double middle = 0.5 * (c.narrowest + c.widest);
+            int crossings = 0;
+            for (size_t i = 1; i < duties.size(); ++i)
+                crossings += duties[i - 1] < middle && duties[i] >= middle ? 1 : 0;
+            EXPECT_NEAR (crossings, c.sweeps, 1);
+        }
+    }
+}
+
+// Every fresh note seeds the voice's phases from v - (k + 1) x 2048144777
+// (k notes before it), a voice reset from v + 1: the first saw sample is
+// 2p - 1 of the main phase p that seed gives (32-bit arithmetic throughout).
+// A re-struck note keeps its phases.
+TEST (OscillatorModules, PwmSeedsEachFreshNoteAndEachReset)
+{
+    const auto xorshift = [] (std::uint32_t x) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const auto firstSample = [&] (std::uint32_t s) {
+        std::uint32_t x = 17u - s * 1640531535u;
+        x = xorshift (x == 0 ? 2654435769u : x);
+        const double p = (double) (x >> 8) / 16777216.0;
+        const double d = noteHz (57) / rate;
+        double blep = 0.0;
+        if (p < d)
+            blep = 2.0 * (p / d) - (p / d) * (p / d) - 1.0;
+        else if (p > 1.0 - d)
+            blep = ((p - 1.0) / d) * ((p - 1.0) / d) + 2.0 * (p - 1.0) / d + 1.0;
+        return 2.0 * p - 1.0 - blep;
+    };
+    auto m = make ("osc.pwmosc", { { { "analog", 0.0f }, { "wave", 0.0f } } });
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int voice;
+        std::uint32_t seed;
+    };
+    const Step steps[] = {
+        { "first note on voice 0", [&] { m->noteOn (0, 57, false); }, 0, 0u - 2048144777u },
+        { "second note on voice 0", [&] { m->noteOn (0, 57, false); }, 0, 0u - 2u * 2048144777u },
+        { "third note, on voice 3", [&] { m->noteOn (3, 57, false); }, 3, 3u - 3u * 2048144777u },
+        { "voice 3 reset", [&] { m->resetVoice (3); m->noteOn (3, 57, true); }, 3, 4u },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        const auto y = render (*m, 1, {}, nullptr, step.voice);
+        EXPECT_NEAR (y[0], firstSample (step.seed), 2.0e-6);
+    }
+    // Re-struck, the voice plays on from where it was.
+    render (*m, 100, {}, nullptr, 3);
+    auto twin = make ("osc.pwmosc", { { { "analog", 0.0f }, { "wave", 0.0f } } });
+    twin->resetVoice (3);
+    twin->noteOn (3, 57, true);
+    render (*twin, 101, {}, nullptr, 3);
+    m->noteOn (3, 57, true);
+    const auto struck = render (*m, 50, {}, nullptr, 3);
+    const auto unbroken = render (*twin, 50, {}, nullptr, 3);
+    for (size_t i = 0; i < struck.size(); ++i)
+        ASSERT_EQ (struck[i], unbroken[i]) << i;
+}
+
 TEST (OscillatorModules, DualAnalogVcoLegatoNeverGlidesWithoutAHeldKey)
 {
     Settings s { { { "glide", 2000.0f }, { "glideMode", 1.0f }, { "mode", 1.0f }, { "wave1", 1.0f }, { "cutoff", 20000.0f } } };

@@ -62,6 +62,64 @@ TEST (PinecrestGenerator, TheRandomWordStepsAsA48BitGenerator)
     }
 }
 
+// The caller's seed is the 48-bit word itself; each draw steps it
+// (x 0x5DEECE66D + 0xB) and reads r = its bits 16..47: a pick takes entry
+// (r x n) >> 32, a uniform draw min(r x 2^-32, 0.99999988). The first draws
+// of a "Bass" from a seed: the octave pick, the coin for oscillator 1's
+// second octave, its two waves, its morph, the detune's sign and size,
+// oscillator 2's waves, morph, sign and size, its pitch and the mix.
+TEST (PinecrestGenerator, ASeedGivesTheRecipesFirstDrawsInOrder)
+{
+    struct Word
+    {
+        std::uint64_t s;
+        std::uint32_t next()
+        {
+            s = (s * 0x5DEECE66DULL + 0xBULL) & ((1ULL << 48) - 1);
+            return (std::uint32_t) (s >> 16);
+        }
+        int pick (int n) { return (int) (((std::uint64_t) next() * (std::uint64_t) n) >> 32); }
+        float u() { return std::min ((float) next() * 2.3283064e-10f, 0.99999988f); }
+        float uniform (float lo, float hi) { return (hi - lo) * u() + lo; }
+    };
+    const int waves[] = { 2, 3, 15, 16, 17, 18, 24, 25, 26, 27, 28, 29, 30, 31 };
+    const float pitches[] = { 0.0f, -12.0f, 12.0f };
+    for (std::uint64_t seed : { 1ULL, 977ULL, 4242ULL, 0x7fffffffULL })
+    {
+        SCOPED_TRACE ("seed " + juce::String ((juce::int64) seed));
+        PinecrestAudioProcessor p;
+        set (p, ids::engine, 0);
+        std::uint64_t word = seed;
+        generateNativePatch (p.state, kindOf ("Bass"), word);
+        Word w { seed };
+        EXPECT_EQ (w.pick (1), 0);
+        const int octave = 1, second = w.u() < 0.25f ? octave + 1 : octave;
+        const int waveA = waves[w.pick (14)], waveB = waves[w.pick (14)];
+        const float morph1 = w.uniform (0.0f, 1.0f);
+        const float sign1 = w.u() < 0.5f ? 1.0f : -1.0f;
+        const float detune1 = w.uniform (2.0f, 10.0f) * sign1;
+        const int wave2A = waves[w.pick (14)], wave2B = waves[w.pick (14)];
+        const float morph2 = w.uniform (0.0f, 1.0f);
+        const float sign2 = w.u() < 0.5f ? 1.0f : -1.0f;
+        const float detune2 = w.uniform (2.0f, 10.0f) * 0.5f * sign2;
+        const float pitch2 = pitches[w.pick (3)];
+        const float mix = w.uniform (0.2f, 0.55f);
+        EXPECT_EQ (plain (p, ids::o1_oct_a), (float) octave);
+        EXPECT_EQ (plain (p, ids::o1_oct_b), (float) second);
+        EXPECT_EQ (plain (p, ids::o2_oct_b), (float) octave);
+        EXPECT_EQ (plain (p, ids::o1_wave_a), (float) waveA);
+        EXPECT_EQ (plain (p, ids::o1_wave_b), (float) waveB);
+        EXPECT_EQ (plain (p, ids::o2_wave_a), (float) wave2A);
+        EXPECT_EQ (plain (p, ids::o2_wave_b), (float) wave2B);
+        EXPECT_NEAR (plain (p, ids::o1_morph), morph1, 1.0e-4f);
+        EXPECT_NEAR (plain (p, ids::o1_detune), detune1, 1.0e-3f);
+        EXPECT_NEAR (plain (p, ids::o2_morph), morph2, 1.0e-4f);
+        EXPECT_NEAR (plain (p, ids::o2_detune), detune2, 1.0e-3f);
+        EXPECT_NEAR (plain (p, ids::o2_pitch), pitch2, 1.0e-4f);
+        EXPECT_NEAR (plain (p, ids::osc_mix), mix, 1.0e-4f);
+    }
+}
+
 TEST (PinecrestGenerator, TheKindListAndItsDescriptions)
 {
     const auto kinds = getNativeKindNames();

@@ -520,6 +520,60 @@ TEST (PinecrestParts, AmpEnvelopeLfoAndOutputLaws)
     EXPECT_LT (std::abs (out.global().left), 1e-6f);
 }
 
+// The amp's level takes Amp Mod once every 16 samples: on a note's first
+// step at once, then over the next 16 samples in equal steps; without a
+// cable it stays 1 whatever the input holds.
+TEST (PinecrestParts, TheAmpRampsToAmpModOverSixteenSamples)
+{
+    for (const bool cabled : { true, false })
+    {
+        SCOPED_TRACE (cabled ? "Amp Mod cabled" : "no cable");
+        ModuleDriver amp (parts::amp, rate);
+        amp.set ("velocity", 0.0f);
+        amp.connect (2, cabled);
+        amp->noteOn (0, 60, false);
+        amp->setVelocity (0, 0.3f);
+        amp.inputs[0] = { 1.0f, -1.0f };
+        amp.inputs[1].left = 1.0f;
+        std::vector<float> gains;
+        for (int i = 0; i < 48; ++i)
+        {
+            amp.inputs[2].left = i < 16 ? 0.5f : 1.0f;
+            const auto y = amp.voice (0);
+            EXPECT_EQ (y.right, -y.left);
+            gains.push_back (y.left);
+        }
+        for (int i = 0; i < 48; ++i)
+        {
+            float expected = 1.0f;
+            if (cabled)
+                expected = i < 16 ? 0.5f : (i < 32 ? 0.5f + 0.5f * (float) (i - 15) / 16.0f : 1.0f);
+            EXPECT_NEAR (gains[(size_t) i], expected, 1.0e-6f) << "sample " << i;
+        }
+    }
+}
+
+// The chorus takes the mid (L + R) / 2 of its input: at Wet 0 both sides
+// carry that mid, and at any Wet a stereo input sounds as its mid on both.
+TEST (PinecrestParts, TheChorusPlaysTheMidOfItsInput)
+{
+    ModuleDriver dry (parts::chorus, rate), stereo (parts::chorus, rate), mid (parts::chorus, rate);
+    dry.set ("wet", 0.0f);
+    juce::Random random (11);
+    for (int i = 0; i < 4000; ++i)
+    {
+        const float l = random.nextFloat() - 0.5f, r = 0.3f * (random.nextFloat() - 0.5f);
+        dry.inputs[0] = stereo.inputs[0] = { l, r };
+        mid.inputs[0] = { 0.5f * (l + r), 0.5f * (l + r) };
+        const auto d = dry.global();
+        ASSERT_NEAR (d.left, 0.5f * (l + r), 1.0e-6f) << i;
+        ASSERT_NEAR (d.right, 0.5f * (l + r), 1.0e-6f) << i;
+        const auto a = stereo.global(), b = mid.global();
+        ASSERT_EQ (a.left, b.left) << i;
+        ASSERT_EQ (a.right, b.right) << i;
+    }
+}
+
 TEST (PinecrestParts, FirstControlStepTakesItsTargets)
 {
     // The first sample after a note-on lands on the targets, with nothing

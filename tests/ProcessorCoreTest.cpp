@@ -422,6 +422,57 @@ TEST (Voices, MpeBendReachesOnlyItsVoice)
     EXPECT_FLOAT_EQ (rig.p.controllers.bend, 0.0f);
 }
 
+// With MPE on, controller 74 and channel pressure on a member channel set
+// that channel's timbre and pressure, hand them to the voices playing on it
+// (and to a voice started there later), and then count as ordinary
+// controller input too. Channel 1 stays the common channel.
+TEST (Voices, MpeTimbreAndPressureReachOnlyTheVoicesOfTheirChannel)
+{
+    ProcessorCoreRig rig;
+    rig.simpleSynth();
+    rig.p.mpeEnabled = true;
+    const auto voiceOf = [&rig] (int note) {
+        for (int v = 0; v < 24; ++v)
+            if (rig.p.getVoice (v).active && rig.p.getVoice (v).note == note)
+                return v;
+        return -1;
+    };
+    rig.noteOn (60, 0, 3);
+    rig.noteOn (64, 0, 4);
+    rig.noteOn (67, 0, 1);
+    rig.midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 127), 1);
+    rig.midi.addEvent (juce::MidiMessage::channelPressureChange (4, 64), 2);
+    rig.block();
+    const int on3 = voiceOf (60), on4 = voiceOf (64), on1 = voiceOf (67);
+    ASSERT_TRUE (on3 >= 0 && on4 >= 0 && on1 >= 0);
+    auto& c = rig.p.controllers;
+    EXPECT_FLOAT_EQ (c.voiceTimbre[on3], 1.0f);
+    EXPECT_FLOAT_EQ (c.voicePressure[on3], 0.0f);
+    EXPECT_FLOAT_EQ (c.voiceTimbre[on4], 0.0f);
+    EXPECT_FLOAT_EQ (c.voicePressure[on4], 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ (c.voiceTimbre[on1], 0.0f) << "channel 1 has no voice expression";
+    EXPECT_FLOAT_EQ (c.voicePressure[on1], 0.0f);
+    // Then the controller handling of any channel.
+    EXPECT_FLOAT_EQ (c.cc[74], 1.0f);
+    EXPECT_FLOAT_EQ (c.pressure, 64.0f / 127.0f);
+    EXPECT_EQ (c.lastTouched, 129);
+
+    // A note started on channel 4 later takes that channel's pressure at once.
+    rig.noteOn (72, 0, 4);
+    rig.block();
+    const int later = voiceOf (72);
+    ASSERT_GE (later, 0);
+    EXPECT_FLOAT_EQ (c.voicePressure[later], 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ (c.voiceTimbre[later], 0.0f);
+
+    // Without MPE neither reaches a voice.
+    rig.p.mpeEnabled = false;
+    rig.midi.addEvent (juce::MidiMessage::controllerEvent (4, 74, 64), 0);
+    rig.block();
+    EXPECT_FLOAT_EQ (c.voiceTimbre[later], 0.0f);
+    EXPECT_FLOAT_EQ (c.cc[74], 64.0f / 127.0f);
+}
+
 TEST (BlockProcessing, NonFiniteSampleSilencesBlockAndResets)
 {
     ProcessorCoreRig rig;

@@ -174,6 +174,55 @@ TEST (QuillonGenerator, NamesAndStatusTellTheArchetypeAndSeed)
     EXPECT_EQ (archetypeName (-1), "Auto");
 }
 
+// The main stream starts at the seed itself (x 0x5deece66d + 11 mod 2^48
+// per draw, bits 16..47 taken): an archetype left open is the first draw's
+// (u x 12) >> 32, a frame count left open the next draw's range over the
+// archetype's frames rounded half to even, then the keyframe count its
+// intRange; the status names all three and the seed.
+TEST (QuillonGenerator, TheSeedsFirstDrawsPickArchetypeFramesAndKeyframes)
+{
+    struct Stream
+    {
+        std::uint64_t s;
+        std::uint32_t draw()
+        {
+            s = (s * 0x5deece66dULL + 11ULL) & ((1ULL << 48) - 1);
+            return (std::uint32_t) (s >> 16);
+        }
+        float uniform() { return std::min ((float) draw() * (float) (1.0 / 4294967296.0), 0.99999988f); }
+        float range (float lo, float hi) { return lo + (hi - lo) * uniform(); }
+        int intRange (int lo, int hi) { return lo + (int) (((std::uint64_t) draw() * (std::uint64_t) (hi - lo + 1)) >> 32); }
+    };
+    const struct
+    {
+        const char* name;
+        float framesLo, framesHi;
+        int keysLo, keysHi;
+    } rows[12] = { { "Resonant Sweep", 96, 200, 3, 5 },  { "Formant", 96, 140, 4, 7 },
+                   { "Bell Stack", 120, 200, 5, 9 },     { "Analog Smooth", 96, 140, 3, 4 },
+                   { "Unrelated", 96, 200, 30, 60 },     { "Hollow", 96, 140, 3, 5 },
+                   { "Comb Groove", 120, 200, 8, 16 },   { "Organ Drawbar", 96, 140, 3, 5 },
+                   { "Metallic Sweep", 120, 209, 4, 6 }, { "Inharmonic Bell", 96, 200, 6, 8 },
+                   { "Spectral Grit", 120, 209, 8, 12 }, { "Vocal Morph", 96, 174, 6, 8 } };
+    for (const auto& [seed, given] : { std::pair { 0x1234567890ull, 12 }, { 0xfeedull, 99 }, { 31ull, 12 }, { 0xabcdef01ull, 3 },
+                                       { 5ull, 10 } })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((juce::int64) seed) + " archetype " + juce::String (given));
+        Stream stream { seed };
+        const int a = given >= 0 && given < 12 ? given : (int) (((std::uint64_t) stream.draw() * 12u) >> 32);
+        const int frames = std::clamp ((int) std::nearbyint (stream.range (rows[a].framesLo, rows[a].framesHi)), 4, 256);
+        const int keyframes = std::clamp (stream.intRange (rows[a].keysLo, rows[a].keysHi), 2, 64);
+        const auto hex = juce::String::toHexString ((juce::int64) seed).toUpperCase();
+        const auto wave = generateWave (seed, given, 0, 256);
+        EXPECT_EQ (wave.archetype, a);
+        EXPECT_EQ (wave.numFrames, frames);
+        EXPECT_EQ ((int) wave.frames.size(), frames);
+        EXPECT_EQ (wave.status, juce::String (rows[a].name) + ": " + juce::String (frames) + " frames x 256, "
+                                    + juce::String (keyframes) + " keyframes, seed " + hex.getLastCharacters (8));
+        EXPECT_EQ (wave.name, juce::String (rows[a].name).substring (0, 10) + " " + hex.getLastCharacters (4));
+    }
+}
+
 TEST (QuillonGenerator, TheProcessorInstallsIntoASlotAndReportsBadSlots)
 {
     QuillonAudioProcessor q;

@@ -4,6 +4,8 @@
 
 #include "EffectTestRig.h"
 
+#include <complex>
+
 using namespace brimvale;
 using namespace brimvale::effecttest;
 using brimvale::filtertest::TestNoise;
@@ -341,6 +343,86 @@ TEST (StereoPhaser, LeftRightPhaseMovesTheRightSweepAgainstTheLeft)
             EXPECT_EQ (difference, 0.0f);
         else
             EXPECT_GT (difference, 0.05f);
+    }
+}
+
+// The stereo phaser's corner: Manual x 2^(lfo x Depth x 3), held to
+// 20 .. 0.45 x rate, with the right side's LFO L-R Phase / 360 of a cycle
+// ahead; the triangle starts at -1, the sine at 0. Four stages put the
+// first notch where tan(pi f / sr) = tan(pi fc / sr) x tan(pi / 8).
+TEST (StereoPhaser, TheSweepAndTheRightSidesPhaseSetEachSidesNotch)
+{
+    struct Case
+    {
+        const char* what;
+        float lrPhase, depth, manual;
+        int shape;
+        double rate, start; // LFO Freq, and seconds run before the measurement
+    };
+    const Case cases[] = {
+        { "in phase", 0, 100, 1000, 0, 0.02, 0.0 },
+        { "a quarter cycle ahead", 90, 100, 1000, 0, 0.02, 0.0 },
+        { "opposite", 180, 100, 1000, 0, 0.02, 0.0 },
+        { "half depth, opposite", 180, 50, 1000, 0, 0.02, 0.0 },
+        { "sine, a quarter ahead", 90, 100, 1000, 1, 0.02, 0.0 },
+        { "the top held at 0.45 x rate", 180, 100, 19000, 0, 0.02, 0.0 },
+        { "a quarter cycle later", 90, 100, 1000, 0, 0.05, 5.0 },
+    };
+    const double settle = 0.05, window = 0.1, amplitude = 0.001;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto lfoAt = [&] (double p) {
+            p -= std::floor (p);
+            if (c.shape == 1)
+                return std::sin (2.0 * fxPi * p);
+            return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
+        };
+        const double middle = c.start + settle + 0.5 * window;
+        const auto notchOf = [&] (double offset) {
+            const double fc = juce::jlimit (20.0, 0.45 * rate, c.manual * std::exp2 (lfoAt (middle * c.rate + offset) * c.depth * 0.01 * 3.0));
+            return rate / fxPi * std::atan (std::tan (fxPi * fc / rate) * std::tan (fxPi / 8.0));
+        };
+        const double notches[2] = { notchOf (0.0), notchOf (c.lrPhase / 360.0) };
+        for (int side = 0; side < 2; ++side)
+        {
+            ModuleRig rig ("fx.stereophaser");
+            rig.set ("rate", (float) c.rate).set ("lrPhase", c.lrPhase).set ("manual", c.manual).set ("depth", c.depth)
+                .set ("resonance", 0).set ("dryWet", 100).set ("stages", 0).set ("shape", (float) c.shape);
+            const double w = 2.0 * fxPi * notches[side] / rate;
+            const int begin = (int) ((c.start + settle) * rate), end = begin + (int) (window * rate);
+            std::complex<double> onSide, through;
+            for (int i = 0; i < end; ++i)
+            {
+                const float x = (float) (amplitude * std::sin (w * i));
+                const auto o = rig.step (x, x);
+                if (i >= begin)
+                    onSide += (double) (side == 0 ? o.left : o.right) * std::polar (1.0, -w * i);
+            }
+            const double gainDb = 20.0 * std::log10 (2.0 * std::abs (onSide) / (end - begin) / amplitude + 1e-12);
+            EXPECT_LT (gainDb, -20.0) << (side == 0 ? "left" : "right") << " notch at " << notches[side] << " Hz";
+        }
+    }
+}
+
+// Resonance feeds the chain's output back, saturated and damped, with gain
+// Resonance x 0.95: positive adds it to the input, negative subtracts it. At
+// DC every all-pass passes its input whole, so a small steady input x leaves
+// the chain at x / (1 - g) and the fully wet output at (x + x / (1 - g)) / 2.
+TEST (StereoPhaser, ResonanceFeedsBackWithItsSign)
+{
+    for (float resonance : { -100.0f, -50.0f, 0.0f, 50.0f, 100.0f })
+    {
+        ModuleRig rig ("fx.stereophaser");
+        rig.set ("resonance", resonance).set ("depth", 0).set ("dryWet", 100).set ("highDamp", 20000);
+        const float x = 1.0e-4f;
+        StereoFrame o {};
+        for (int i = 0; i < 48000; ++i) // the loop settles over a few thousand samples at 95 %
+            o = rig.step (x, x);
+        const double g = resonance * 0.01 * 0.95;
+        const double expected = 0.5 * (x + x / (1.0 - g));
+        EXPECT_NEAR (o.left, expected, 2.0e-3 * expected) << resonance;
+        EXPECT_NEAR (o.right, expected, 2.0e-3 * expected) << resonance;
     }
 }
 

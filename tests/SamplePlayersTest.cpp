@@ -318,6 +318,144 @@ TEST (Motefield, GrainsStepAtTheNoteRateRelativeToC4)
     EXPECT_EQ (test::peakOf (playNote (empty, 60, 500)), 0.0f);
 }
 
+// Every grain fades in over Grain Atk and out over Grain Rel of its length
+// (halves of a Hann shape); when the two add up to more than 100 % both are
+// scaled down to fill the grain. A sample of ones shows the fade itself.
+TEST (Motefield, GrainFadesAreScaledToFillTheGrain)
+{
+    constexpr double pi = 3.141592653589793;
+    struct Case
+    {
+        float attack, release;
+        int attackLength, releaseLength; // of a 20000-sample grain
+    };
+    const Case cases[] = { { 50, 50, 10000, 10000 }, { 100, 100, 10000, 10000 }, { 30, 90, 5000, 15000 },
+                           { 25, 25, 5000, 5000 },   { 0, 0, 1, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.attack) + " % / " + juce::String (c.release) + " %");
+        ModuleDriver d ("osc.motefield", 48000.0);
+        auto ones = std::make_shared<juce::AudioBuffer<float>> (1, 100000);
+        for (int i = 0; i < 100000; ++i)
+            ones->setSample (0, i, 1.0f);
+        d->setEmbeddedSample (ones, 48000.0);
+        for (auto [id, v] : { std::pair { "grains", 1.0f }, { "size", 20.0f }, { "spray", 0.0f }, { "position", 0.0f },
+                              { "volume", 1.0f }, { "stereo", 0.0f } })
+            d.set (id, v);
+        d.set ("grainAttack", c.attack);
+        d.set ("grainRelease", c.release);
+        d.connect (0); // an envelope at 1: no declick ramp
+        d.inputs[0] = { 1.0f, 1.0f };
+        d->beginBlock();
+        d->noteOn (0, 60, false);
+        d->setVelocity (0, 1.0f);
+        const auto y = d.runVoice (0, 20000);
+        const int length = 20000;
+        for (int age : { 1, 2500, 4999, 5000, 7500, 10000, 12000, 15000, 17500, 19999 })
+        {
+            double e = age < c.attackLength ? 0.5 - 0.5 * std::cos (pi * age / c.attackLength) : 1.0;
+            if (length - age < c.releaseLength)
+                e *= 0.5 - 0.5 * std::cos (pi * (length - age) / c.releaseLength);
+            EXPECT_NEAR (y[(size_t) age], e, 1.0e-4) << "age " << age;
+        }
+    }
+}
+
+// Grains start while the note is held, or whatever the gate when a cable
+// feeds Env In (the envelope then shapes the level).
+TEST (Motefield, GrainsStartWhileHeldOrWithAnEnvelopeCable)
+{
+    struct Case
+    {
+        bool held, cable, starts;
+    };
+    for (const auto& c : { Case { true, false, true }, Case { false, true, true }, Case { false, false, false },
+                           Case { true, true, true } })
+    {
+        SCOPED_TRACE (juce::String (c.held ? "held" : "released") + (c.cable ? ", Env In cabled" : ", no cable"));
+        ModuleDriver d ("osc.motefield", 48000.0);
+        d->setEmbeddedSample (ramp (100000, 1, 1.0f / 100000.0f), 48000.0);
+        for (auto [id, v] : { std::pair { "grains", 1.0f }, { "size", 1.0f }, { "spray", 0.0f }, { "position", 50.0f },
+                              { "volume", 1.0f }, { "stereo", 0.0f } })
+            d.set (id, v);
+        d.connect (0, c.cable);
+        d.inputs[0] = { 1.0f, 1.0f };
+        d->beginBlock();
+        d->noteOn (0, 60, false);
+        d->setVelocity (0, 1.0f);
+        if (! c.held)
+            d->noteOff (0);
+        // 1 % of the sample: grains of 1000 samples, a new one every 1000.
+        const auto y = d.runVoice (0, 4000);
+        EXPECT_EQ (test::peakOf (y, 1500, 4000) > 0.1f, c.starts);
+    }
+}
+
+// Granulation: each grain reads the recorded input at 2^(Pitch / 12) frames
+// a sample (a tone comes back transposed), and Stereo takes up to its share
+// off one side of a grain: with the same input on both sides the louder
+// side carries the grain whole, the other at 1 - |s|.
+TEST (Granulation, GrainsArePitchedAndPannedByTheirDraws)
+{
+    for (float pitch : { -12.0f, 0.0f, 7.0f, 12.0f })
+    {
+        SCOPED_TRACE ("pitch " + juce::String (pitch));
+        ModuleDriver d ("fx.granulation", 48000.0);
+        for (auto [id, v] : { std::pair { "dryWet", 100.0f }, { "grains", 4.0f }, { "size", 80.0f }, { "spray", 0.0f },
+                              { "position", 0.0f }, { "stereo", 0.0f }, { "pitchDisp", 0.0f }, { "window", 1.0f } })
+            d.set (id, v);
+        d.set ("pitch", pitch);
+        std::vector<float> y;
+        for (int i = 0; i < 96000; ++i)
+        {
+            const float x = (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * i / 48000.0);
+            d.inputs[0] = { x, x };
+            const auto f = d.global();
+            y.push_back (f.left);
+            ASSERT_EQ (f.left, f.right) << "Stereo 0 leaves both sides alike";
+        }
+        const std::vector<float> tail (y.begin() + 48000, y.end());
+        const double heard = 1000.0 * std::exp2 (pitch / 12.0);
+        EXPECT_NEAR (test::strongestFrequencyNear (tail, 48000.0, heard, 0.1), heard, 2.0);
+        if (pitch != 0.0f)
+        {
+            const test::WindowedSpectrum spectrum (tail, 48000.0, 0, 0);
+            EXPECT_GT (spectrum.level (heard) - spectrum.level (1000.0), 20.0) << "the input's own pitch is gone";
+        }
+    }
+
+    for (float stereo : { 50.0f, 100.0f })
+    {
+        SCOPED_TRACE ("stereo " + juce::String (stereo));
+        ModuleDriver d ("fx.granulation", 48000.0);
+        for (auto [id, v] : { std::pair { "dryWet", 100.0f }, { "grains", 1.0f }, { "size", 20.0f }, { "spray", 0.0f },
+                              { "position", 50.0f }, { "pitchDisp", 0.0f } })
+            d.set (id, v);
+        d.set ("stereo", stereo);
+        d.inputs[0] = { 1.0f, 1.0f };
+        double quietest = 1.0;
+        int grains = 0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const auto f = d.global();
+            const float loud = std::max (f.left, f.right), soft = std::min (f.left, f.right);
+            // The countdown ran below 0 while the first grain waited for its
+            // input, so the first two grains start together; then one a grain.
+            if (i >= 9600 && loud > 0.5f)
+            {
+                ++grains;
+                quietest = std::min (quietest, (double) soft / loud);
+                // One grain at a time with Grains 1: the louder side is the
+                // Hann window itself, whose top is 1.
+                ASSERT_LE (loud, 1.0f + 1.0e-5f) << i;
+            }
+        }
+        EXPECT_GT (grains, 10000);
+        EXPECT_GE (quietest, 1.0 - stereo * 0.01 - 1.0e-4) << "no side falls below 1 - Stereo";
+        EXPECT_LT (quietest, 1.0 - 0.5 * stereo * 0.01) << "some grain leans well over";
+    }
+}
+
 //==============================================================================
 TEST (Sampler, HostileFilesLeaveTheLoadedSampleInPlace)
 {

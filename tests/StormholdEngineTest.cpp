@@ -327,6 +327,75 @@ TEST (StormholdEngine, SpectrumModeAtNoIntensityPlaysTheFundamentalSixDecibelsDo
     EXPECT_GT (level (1.0f, 660.0), 0.05 * full);
 }
 
+// The two analog slots, read by their harmonics against a plain saw's
+// fundamental. Slot 0 blends the rising saw (Wt-Position 1) with a pulse of
+// width Intensity that is -1 before it and +1 after (Position 0): harmonic n
+// of the pulse is 2 |sin(n pi w)| / n of the saw's first. Slot 1 is hard
+// sync: its saw and square restart each cycle at 2^(6 x Intensity) times the
+// note, at 10^(-clamp((Intensity - 0.53) x 9.5, 0, 3.5) / 20). The gains are
+// read on a low note, where the band limiting takes next to nothing off.
+TEST (StormholdEngine, TheAnalogSlotsBlendTheirSawWithAPulseAndSyncAtTheirRatio)
+{
+    struct Case
+    {
+        const char* what;
+        int slot;
+        float position, intensity;
+        std::vector<std::pair<int, double>> harmonics; // number, level against the saw's first
+        int note = 57;
+    };
+    const auto syncGain = [] (double intensity) { return std::pow (10.0, -std::clamp ((intensity - 0.53) * 9.5, 0.0, 3.5) / 20.0); };
+    const Case cases[] = {
+        { "saw", 0, 1.0f, 0.5f, { { 1, 1.0 }, { 2, 0.5 }, { 3, 1.0 / 3.0 }, { 4, 0.25 } } },
+        { "square", 0, 0.0f, 0.5f, { { 1, 2.0 }, { 2, 0.0 }, { 3, 2.0 / 3.0 }, { 4, 0.0 } } },
+        { "a quarter pulse", 0, 0.0f, 0.25f, { { 1, std::sqrt (2.0) }, { 2, 1.0 }, { 3, std::sqrt (2.0) / 3.0 }, { 4, 0.0 } } },
+        { "half saw, half square", 0, 0.5f, 0.5f, { { 1, 1.5 }, { 2, 0.25 }, { 3, 0.5 }, { 4, 0.125 } } },
+        { "no pulse at width 0", 0, 0.0f, 0.0f, { { 1, 0.0 }, { 2, 0.0 }, { 3, 0.0 } } },
+        { "sync at 1", 1, 1.0f, 0.0f, { { 1, 1.0 }, { 2, 0.5 }, { 3, 1.0 / 3.0 } } },
+        { "sync at 2", 1, 1.0f, 1.0f / 6.0f, { { 1, 0.0 }, { 2, 1.0 }, { 3, 0.0 }, { 4, 0.5 } } },
+        { "sync square at 2", 1, 0.0f, 1.0f / 6.0f, { { 1, 0.0 }, { 2, 2.0 }, { 4, 0.0 }, { 6, 2.0 / 3.0 } } },
+        { "sync at 8", 1, 1.0f, 0.5f, { { 1, 0.0 }, { 4, 0.0 }, { 7, 0.0 }, { 8, 1.0 }, { 16, 0.5 } } },
+        { "sync at 16, quieter", 1, 1.0f, 4.0f / 6.0f, { { 1, 0.0 }, { 8, 0.0 }, { 16, syncGain (4.0 / 6.0) } }, 33 },
+        { "sync at 32, quieter still", 1, 1.0f, 5.0f / 6.0f, { { 16, 0.0 }, { 32, syncGain (5.0 / 6.0) } }, 33 },
+    };
+    const auto harmonicsOf = [] (int slot, float position, float intensity, const std::vector<int>& numbers, int note) {
+        SoundParams s;
+        s.oscWavetable[0] = slot;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = position;
+        s.knobs[(size_t) (knob::oscBase + knob::oscIntensity)] = intensity;
+        // The voices alone, before the master section's EQ and output stage.
+        StormholdEngine engine;
+        engine.prepare (rate, 512);
+        engine.oscTables[0] = getSharedBuiltinWavetable (slot);
+        engine.setSound (s);
+        engine.noteOn (note, 100);
+        std::vector<float> left (72000), right (72000), bypassLeft (72000), bypassRight (72000);
+        for (int at = 0; at < 72000; at += 512)
+            engine.renderVoices (left.data() + at, right.data() + at, bypassLeft.data() + at, bypassRight.data() + at,
+                                 std::min (512, 72000 - at), 120.0);
+        const auto out = tail (left, 24000); // a whole number of cycles of 220 or 55 Hz
+        const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+        std::vector<double> levels;
+        for (int n : numbers)
+            levels.push_back (toneAmplitude (out, hz * n, rate));
+        return levels;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double reference = harmonicsOf (0, 1.0f, 0.5f, { 1 }, c.note)[0];
+        ASSERT_GT (reference, 0.01);
+        std::vector<int> numbers;
+        for (const auto& h : c.harmonics)
+            numbers.push_back (h.first);
+        const auto levels = harmonicsOf (c.slot, c.position, c.intensity, numbers, c.note);
+        const double share = c.note == 57 ? 0.03 : 0.006;
+        for (size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_NEAR (levels[i] / reference, c.harmonics[i].second, (c.note == 57 ? 0.012 : 0.003) + share * c.harmonics[i].second)
+                << "harmonic " << numbers[i];
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row

@@ -325,6 +325,70 @@ TEST (VoxmireEngine, NormalisationPullsBandsTowardTheirMean)
     EXPECT_LE (e.getNormalizeGain (15), 10.0f);
 }
 
+// Normalisation smooths each band's mean envelope per period (by
+// exp(-P / (0.4 fs))) and blends its gain by Normalize k toward mean /
+// level, that ratio held to 0.1 .. 10: 1 + k (clamp(mean / level) - 1).
+// One tone among narrow bands puts its band at the floor (1 - 0.9 k) and the
+// far bands at the ceiling (1 + 9 k); below k = 0.001 every gain stays 1.
+TEST (VoxmireEngine, NormalisationBlendsTowardTheMeanWithinATenfoldClamp)
+{
+    for (const float k : { 1.0f, 0.5f, 0.2f, 0.0005f })
+    {
+        SCOPED_TRACE ("normalize " + juce::String (k));
+        constexpr int bands = 64;
+        VoxmireEngine e;
+        e.prepare (48000.0);
+        const auto widths = flat (0.5f), volumes = flat (1.0f);
+        e.setLayout ({ bands, false, 80.0f, 12000.0f }, 2, 0.25f, widths.data());
+        e.updateCoefficients (2, 0.25f, widths.data());
+        e.setEnvelopeTimes (10.0f, 120.0f);
+        e.setVolumeCurve (volumes.data());
+        e.setCompression (0.0f);
+        e.setMix (1.0f, 0.0f);
+        const float f = e.getCentre (4);
+        const double beta = std::exp (-64.0 / (0.4 * 48000.0));
+        std::vector<double> smoothed (bands, 0.0);
+        float l = 0.0f, r = 0.0f;
+        for (int block = 0; block < 400; ++block)
+        {
+            for (int j = 0; j < 64; ++j)
+            {
+                const float x = std::sin (2.0f * juce::MathConstants<float>::pi * f * (float) (block * 64 + j) / 48000.0f);
+                e.process (0.0f, 0.0f, x, x, l, r);
+            }
+            e.closePeriod();
+            for (int i = 0; i < bands; ++i)
+                smoothed[(size_t) i] = beta * smoothed[(size_t) i] + (1.0 - beta) * e.getLevel (i);
+            e.normalise (k, 64);
+        }
+        double sum = 0.0;
+        int counted = 0;
+        for (double v : smoothed)
+            if (v > 1.0e-7)
+            {
+                sum += v;
+                ++counted;
+            }
+        const double mean = counted > 0 ? sum / counted : 0.0;
+        int atFloor = 0, atCeiling = 0;
+        for (int i = 0; i < bands; ++i)
+        {
+            const double ratio = mean / std::max (smoothed[(size_t) i], 1.0e-7);
+            const double expected = k < 0.001f ? 1.0 : 1.0 + k * (std::clamp (ratio, 0.1, 10.0) - 1.0);
+            EXPECT_NEAR (e.getNormalizeGain (i), expected, 2.0e-4 * expected) << "band " << i;
+            atFloor += ratio < 0.1 ? 1 : 0;
+            atCeiling += ratio > 10.0 ? 1 : 0;
+        }
+        EXPECT_GT (atFloor, 0) << "the tone's band is held at a tenth";
+        EXPECT_GT (atCeiling, 0) << "quiet bands are held at ten";
+        if (k >= 0.001f)
+        {
+            EXPECT_NEAR (e.getNormalizeGain (4), 1.0f - 0.9f * k, 1.0e-5f);
+            EXPECT_NEAR (e.getNormalizeGain (bands - 1), 1.0f + 9.0f * k, 1.0e-5f);
+        }
+    }
+}
+
 TEST (VoxmireEngine, ANonFiniteInputNeverLatchesTheBank)
 {
     VoxmireEngine e = preparedEngine ({ 133, false, 80.0f, 12000.0f }, 4);

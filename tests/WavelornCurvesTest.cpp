@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -190,6 +192,54 @@ TEST (WavelornCurves, FilterKernels)
     float nanState[4] = { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f };
     svfStep (nanState, 0.0f, c, 2, 0);
     EXPECT_EQ (nanState[0], 0.0f);
+}
+
+// The trapezoidal state-variable filter is the bilinear image of the analog
+// one with its corner prewarped (g = tan(pi f / rate)): at a frequency F with
+// W = tan(pi F / rate) the high-pass (x - k band - low) passes W^2, the band
+// (band) g W and the notch (x - k band) |g^2 - W^2|, each over
+// |g^2 - W^2 + j k g W|. Two channels keep their own states.
+TEST (WavelornCurves, StateVariableOutputsFollowTheirResponses)
+{
+    constexpr double rate = 48000.0, pi = 3.141592653589793;
+    for (const double corner : { 1000.0, 6000.0 })
+        for (const double q : { 0.7, 4.0 })
+        {
+            const auto c = svfCoefficients (corner, q, rate);
+            const double gc = std::tan (pi * corner / rate), k = 1.0 / q;
+            for (const double f : { 250.0, 1000.0, 3000.0, 6000.0, 14000.0 })
+            {
+                const double w = std::tan (pi * f / rate);
+                const std::complex<double> denominator (gc * gc - w * w, k * gc * w);
+                const double expected[3] = { w * w / std::abs (denominator), gc * w / std::abs (denominator),
+                                             std::abs (gc * gc - w * w) / std::abs (denominator) };
+                for (int type = 1; type <= 3; ++type)
+                {
+                    float state[4] = {};
+                    std::complex<double> sum[2];
+                    const int settle = 24000, n = 48000;
+                    for (int i = 0; i < settle + n; ++i)
+                    {
+                        const double phase = 2.0 * pi * f * i / rate;
+                        const float x = (float) (0.1 * std::sin (phase));
+                        const float y0 = svfStep (state, x, c, type, 0), y1 = svfStep (state, 0.5f * x, c, type, 1);
+                        if (i >= settle)
+                        {
+                            sum[0] += (double) y0 * std::polar (1.0, -phase);
+                            sum[1] += (double) y1 * std::polar (1.0, -phase);
+                        }
+                    }
+                    const double gain = 2.0 * std::abs (sum[0]) / n / 0.1, second = 2.0 * std::abs (sum[1]) / n / 0.05;
+                    SCOPED_TRACE ("corner " + juce::String (corner) + ", Q " + juce::String (q) + ", type " + juce::String (type)
+                                  + " at " + juce::String (f) + " Hz");
+                    if (type == 3 && f == corner)
+                        EXPECT_LT (gain, 1.0e-3) << "the notch";
+                    else
+                        EXPECT_NEAR (gain, expected[type - 1], 1.0e-3 + 2.0e-3 * expected[type - 1]);
+                    EXPECT_NEAR (second, gain, 1.0e-4 + 1.0e-3 * gain) << "channel 1 on its own states";
+                }
+            }
+        }
 }
 
 TEST (WavelornWaveTable, BuiltInWavesAndLevels)

@@ -191,6 +191,35 @@ TEST (WavelornEngine, LayerParamsConversions)
     EXPECT_NEAR (std::pow ((double) native.engine.layerParams[0].glideCoefficient, T), 0.01, 1e-4);
 }
 
+// Every sample each slot adds source x amount to its destinations; targets
+// without a destination land in entry 0, which is cleared; then the LFO 1
+// assignment adds clamp(2 x sum[49] + its own amount, -1, 1) x LFO 1 x 64/127
+// to its destination. Read from the voice's sums of its last sample.
+TEST (WavelornEngine, TheMatrixSumsItsSlotsThenTheLfoAssignment)
+{
+    Rig<OriginalEngine> rig;
+    const float g = 128.0f / 127.0f;
+    for (auto [id, v] : { std::pair { "Assign1Source", 33.0f }, { "Assign1Destination", 24.0f }, { "Assign1Amount", 127.0f },
+                          { "Assign2Source", 32.0f }, { "Assign2Destination1", 24.0f }, { "Assign2Amount1", 0.0f },
+                          { "Assign2Destination2", 59.0f }, { "Assign2Amount2", 127.0f },
+                          { "Assign3Source", 33.0f }, { "Assign3Destination1", 100.0f }, { "Assign3Amount1", 127.0f },
+                          { "Assign4Source", 21.0f }, { "Assign4Destination", 20.0f }, { "Assign4Amount", 127.0f },
+                          { "Lfo1AssignDest", 3.0f }, { "Lfo1AssignAmount", 64.0f }, { "Lfo1Rate", 90.0f } })
+        rig.live.set (id, v);
+    rig.note (60);
+    rig.render (256);
+    const int v = rig.voiceOf (60);
+    ASSERT_GE (v, 0);
+    const float* d = rig.engine.voices[v].prevDest;
+    // "10% constant" at 127 and "1% constant" at 0 into "Filter 1 Cutoff".
+    EXPECT_NEAR (d[25], 0.1f * (63.0f / 64.0f) * g - 0.01f * g, 1.0e-6f);
+    EXPECT_EQ (d[0], 0.0f) << "\"Unison Detune\" is no destination";
+    EXPECT_NEAR (d[49], 0.1f * (63.0f / 64.0f) * g, 1.0e-6f);
+    const float lfo1 = d[16] / ((63.0f / 64.0f) * g); // "LFO 1 bipolar" into "Osc Balance"
+    ASSERT_GT (std::abs (lfo1), 0.05f);
+    EXPECT_NEAR (d[2], juce::jlimit (-1.0f, 1.0f, 2.0f * d[49]) * lfo1 * 64.0f / 127.0f, 1.0e-6f) << "into \"Panorama\"";
+}
+
 TEST (WavelornEngine, PolyStealsTheOldestReleasedVoiceFirst)
 {
     Rig<NativeEngine> rig;

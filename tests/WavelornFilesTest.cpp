@@ -293,6 +293,60 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
     }
 }
 
+// Selecting a program of a hardware bank: every parameter of pages 112, 113,
+// 110 and 111 reads byte 0, 128, 256 or 384 + its index of the record,
+// clamped to its range and normalised by (max - min), or by 1 when that is
+// below 2; the record's trim comes with it. An index past the bank changes
+// nothing.
+TEST (WavelornFiles, ABankProgramReadsEachParameterFromItsPagesByte)
+{
+    WavelornProcessor p;
+    for (int r = 0; r < 3; ++r)
+    {
+        SingleRecord record;
+        for (int i = 0; i < 512; ++i)
+            record.data[(size_t) i] = (std::uint8_t) ((i * 7 + 11 + 40 * r) % 128);
+        record.trimDb = -3.5f + (float) r;
+        record.name = "Program " + juce::String (r);
+        p.bankPrograms.push_back (record);
+        p.importNames.add (record.name);
+    }
+    p.loadImportEntry (1);
+    ASSERT_EQ (p.selectedImport, 1);
+    EXPECT_FLOAT_EQ (p.getTrimDb(), -2.5f);
+    int checked = 0, clamped = 0, twoValued = 0;
+    for (const auto& row : getPatchParameterDefs())
+    {
+        int base = -1;
+        switch (row.page)
+        {
+            case 112: base = 0; break;
+            case 113: base = 128; break;
+            case 110: base = 256; break;
+            case 111: base = 384; break;
+            default: break;
+        }
+        auto* parameter = p.parameters.getParameter (row.id);
+        if (base < 0 || parameter == nullptr || base + row.index > 511)
+            continue;
+        const int b = (base + row.index) * 7 + 11 + 40;
+        const int byte = b % 128;
+        const int span = row.maxValue - row.minValue;
+        const float expected = (float) (juce::jlimit (row.minValue, row.maxValue, byte) - row.minValue) / (float) (span < 2 ? 1 : span);
+        EXPECT_NEAR (parameter->getValue(), juce::jlimit (0.0f, 1.0f, expected), 1.0e-6f) << row.id << " byte " << byte;
+        ++checked;
+        clamped += byte > row.maxValue || byte < row.minValue ? 1 : 0;
+        twoValued += span < 2 ? 1 : 0;
+    }
+    EXPECT_GT (checked, 200);
+    EXPECT_GT (clamped, 10) << "bytes beyond a row's range are held to it";
+    EXPECT_GT (twoValued, 3);
+
+    p.loadImportEntry (3);
+    EXPECT_EQ (p.selectedImport, 1) << "a bank of three has no fourth";
+    EXPECT_FLOAT_EQ (p.getTrimDb(), -2.5f);
+}
+
 // A collection of dumps is read whole, however many it holds: 5000 dumps in
 // one raw SysEx file and in one MIDI track all come back, the last one too,
 // also after many other messages.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -162,6 +164,117 @@ TEST (WavelornModules, LornwaveOscillatorModelsStackLevelsSyncOutAndFmFloor)
             osc->processVoice (0, in, out);
         const double moved = osc->getPartialPhase (0, 0) - 0.25;
         EXPECT_NEAR (moved, throughZero ? -10.0 * inc : 10.0 * 0.05 / rate, 1e-9);
+    }
+}
+
+// Hard sync resets the oscillator at every wrap of its sync oscillator. The
+// plain path jumps there; the band-limited path (the modelled engine's)
+// smooths the jump with a residual, so far less of the sound lies away from
+// the harmonics of the sync frequency; and it runs its sync oscillator from
+// the note's own frequency, unmoved by FM.
+TEST (WavelornModules, TheBandLimitedSyncPathKeepsTheResetsClean)
+{
+    constexpr double rate = 48000.0;
+    const auto play = [] (bool bandLimited, float fm, std::vector<float>* pulses) {
+        auto osc = make<wavelorn::LornwaveOscModule> ("osc.lornwave", rate);
+        for (auto [id, v] : { std::pair { "drift", 0.0f }, { "mode", 0.0f }, { "shape", 0.5f }, { "sync", 1.0f },
+                              { "syncRatio", 2.7f }, { "syncOut", pulses != nullptr ? 1.0f : 0.0f } })
+            osc->setParameter (id, v);
+        osc->bandLimitedSync = bandLimited;
+        osc->inputConnected[0] = fm != 0.0f;
+        osc->noteOn (0, 81, false); // 880 Hz: the sync oscillator at 2376 Hz
+        osc->setVelocity (0, 1.0f);
+        std::vector<float> left;
+        Frame in[3] {}, out[1];
+        in[0] = { fm, fm };
+        for (int i = 0; i < 48000; ++i)
+        {
+            osc->processVoice (0, in, out);
+            left.push_back (out[0].left);
+            if (pulses != nullptr)
+                pulses->push_back (out[0].right);
+        }
+        return left;
+    };
+    // Share of the energy more than 6 bins from every multiple of 2376 Hz.
+    const auto inharmonic = [] (const std::vector<float>& x) {
+        constexpr int order = 15, n = 1 << order;
+        std::vector<float> data ((size_t) n * 2, 0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = 2.0 * 3.141592653589793 * i / (n - 1);
+            data[(size_t) i] = (float) (x[(size_t) (4800 + i)]
+                                        * (0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t)));
+        }
+        juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+        double harmonic = 0.0, other = 0.0;
+        for (int b = 7; b < n / 2; ++b) // the constant part left out
+        {
+            const double f = b * rate / n, k = std::round (f / 2376.0);
+            const double e = (double) data[(size_t) b] * data[(size_t) b];
+            (k >= 1.0 && std::abs (f - k * 2376.0) <= 6.0 * rate / n ? harmonic : other) += e;
+        }
+        return other / (harmonic + other);
+    };
+    const double plain = inharmonic (play (false, 0.0f, nullptr)), smooth = inharmonic (play (true, 0.0f, nullptr));
+    EXPECT_GT (plain, 1.0e-4);
+    EXPECT_LT (smooth, 0.1 * plain) << "plain " << plain << ", band-limited " << smooth;
+
+    for (bool bandLimited : { false, true })
+    {
+        std::vector<float> pulses;
+        play (bandLimited, 1.0f, &pulses); // FM In 1: the oscillator at twice the note
+        int count = 0;
+        for (float v : pulses)
+            count += v == 1.0f ? 1 : 0;
+        EXPECT_NEAR (count, bandLimited ? 2376 : 4752, 2) << (bandLimited ? "band-limited" : "plain");
+    }
+}
+
+// The copied granulation draws from seed 27262 after every reset: the first
+// grain starts once L + 3 samples are recorded, at (W - 2) x u1 of the
+// window, and (the spawn timer having run below 0 while it waited) a second
+// one a sample later at its own draw, each Hann-windowed over L samples and
+// read at 2^0 = 1 frame a sample; the third starts L - 2 samples later. A
+// ramp input shows where each grain reads.
+TEST (WavelornModules, TheCopiedGranulationIsPinnedToItsSeed)
+{
+    auto g = make<wlb::SynthModule> ("fx.granulation", 48000.0);
+    for (auto [id, v] : { std::pair { "grains", 1.0f }, { "size", 10.0f }, { "position", 50.0f }, { "spray", 100.0f },
+                          { "window", 1.0f }, { "pitch", 0.0f }, { "pitchDisp", 0.0f }, { "stereo", 0.0f },
+                          { "dryWet", 100.0f } })
+        g->setParameter (id, v);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE ("run " + juce::String (run));
+        g->reset();
+        juce::Random seeded (27262);
+        float u[6];
+        for (auto& x : u)
+            x = std::min (seeded.nextFloat(), 0.9999999f);
+        constexpr int L = 480, first = L + 2;
+        const double starts[2] = { (L + 1) * (double) u[0], (L + 2) * (double) u[3] };
+        std::vector<float> y;
+        for (int n = 0; n < 1000; ++n)
+        {
+            Frame in[1], out[1];
+            in[0] = { (float) n * 1.0e-4f, (float) n * 1.0e-4f };
+            g->process (in, out);
+            y.push_back (out[0].left);
+        }
+        for (int n : { first - 1, first, first + 1, first + 120, first + 240, first + 360, first + 477 })
+        {
+            double expected = 0.0;
+            for (int k = 0; k < 2; ++k)
+            {
+                const int age = n - first - k;
+                if (age < 0 || age >= L)
+                    continue;
+                const double w = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * age / L);
+                expected += w * (starts[k] + age) * 1.0e-4;
+            }
+            EXPECT_NEAR (y[(size_t) n], expected, 2.0e-6 + 1.0e-5 * expected) << "sample " << n;
+        }
     }
 }
 

@@ -203,6 +203,53 @@ TEST (WavelornState, ValuesThatAreNoNumbersKeepTheValueThatWasThere)
     EXPECT_EQ (playOnce (p), expected);
 }
 
+// A state without a "MasterVolume" value sets the master volume for its
+// engine: +12 dB with Original, 0 dB with Native; one that has it keeps it.
+TEST (WavelornState, AStateWithoutTheMasterVolumeTakesItsEnginesLevel)
+{
+    struct Case
+    {
+        int engine;
+        bool stored;
+        float expectedDb;
+    };
+    for (const auto& c : { Case { 1, false, 12.0f }, Case { 0, false, 0.0f }, Case { 1, true, -3.5f }, Case { 0, true, -3.5f } })
+    {
+        SCOPED_TRACE (juce::String (c.engine == 1 ? "Original" : "Native") + (c.stored ? ", stored" : ", left out"));
+        WavelornProcessor source;
+        setEngine (source, c.engine);
+        setParameter (source, "MasterVolume", -3.5f);
+        const auto saved = stateOf (source);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        if (! c.stored)
+        {
+            int removed = 0;
+            for (auto* param = xml->getChildByName ("PARAM"); param != nullptr;)
+            {
+                auto* next = param->getNextElementWithTagName ("PARAM");
+                if (param->getStringAttribute ("id") == "MasterVolume")
+                {
+                    xml->removeChildElement (param, true);
+                    ++removed;
+                }
+                param = next;
+            }
+            ASSERT_EQ (removed, 1);
+        }
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+        WavelornProcessor p;
+        setEngine (p, 1 - c.engine);
+        setParameter (p, "MasterVolume", -20.0f);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        p.waitForWaveTables();
+        EXPECT_NEAR (p.parameters.getRawParameterValue ("MasterVolume")->load(), c.expectedDb, 1.0e-4f);
+        EXPECT_EQ (p.parameters.getRawParameterValue ("EngineMode")->load(), (float) c.engine);
+    }
+}
+
 TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
 {
     WavelornProcessor p;

@@ -102,6 +102,7 @@ public:
     float getModeState (int i) const noexcept { return y1[(size_t) i]; }
     float getBend() const noexcept { return bend; }
     float getDecayFactorTarget() const noexcept { return decayFactorTarget; }
+    float getPitchFactorTarget() const noexcept { return pitchFactorTarget; }
     int getExcitationLength() const noexcept { return excitationLength; }
     int getExcitationLeft() const noexcept { return excitationLeft; }
     float getExcitationLevel() const noexcept { return excitationLevel; }

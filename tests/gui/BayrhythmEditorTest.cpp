@@ -300,6 +300,68 @@ TEST (BayrhythmEditor, HeaderAndLaneActions)
     }
 }
 
+// PLAY marks the panel's lane (held to 0..7) for the audio thread, which
+// plays it once at its next block; a lane's RND regenerates that lane alone.
+TEST (BayrhythmEditor, PlayAuditionsThePanelsLaneAndRndRegeneratesOneLane)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    BayrhythmEditor editor (processor);
+    const auto blockLevel = [&processor] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        return buffer.getMagnitude (0, 0, 512);
+    };
+    const auto soloLane = [&processor] (int lane) {
+        for (int l = 0; l < 8; ++l)
+            processor.setParameterPlain (laneParameterId (l, "mute"), l == lane ? 0.0f : 1.0f);
+    };
+    struct Case
+    {
+        int panelLane, sounding;
+        bool heard;
+    };
+    for (const auto& c : { Case { 3, 3, true }, Case { 5, 3, false }, Case { 9, 7, true }, Case { -2, 0, true } })
+    {
+        SCOPED_TRACE ("panel lane " + juce::String (c.panelLane) + ", lane " + juce::String (c.sounding) + " unmuted");
+        soloLane (c.sounding);
+        for (int i = 0; i < 400; ++i) // the last audition's tail dies away
+            blockLevel();
+        ASSERT_LT (blockLevel(), 1.0e-4f);
+        editor.samplePanel.showForLane (c.panelLane);
+        editor.samplePanel.playButton.onClick();
+        const float first = blockLevel();
+        if (c.heard)
+            EXPECT_GT (first, 1.0e-3f);
+        else
+            EXPECT_LT (first, 1.0e-4f);
+    }
+
+    // RND on the clap: only its lane changes.
+    Pattern steady;
+    steady.clear();
+    for (int lane = 0; lane < 8; ++lane)
+        for (int step = 0; step < 16; ++step)
+            steady.steps[lane][step] = { 50, 0 };
+    processor.setPattern (steady);
+    editor.lanes[2].rndButton.onClick();
+    const auto after = processor.getPattern();
+    bool clapChanged = false;
+    for (int lane = 0; lane < 8; ++lane)
+        for (int step = 0; step < 16; ++step)
+        {
+            if (lane == 2)
+                clapChanged |= after.steps[lane][step].velocity != 50;
+            else
+                EXPECT_EQ (after.steps[lane][step].velocity, 50) << "lane " << lane << " step " << step;
+        }
+    EXPECT_TRUE (clapChanged);
+    EXPECT_EQ (after.bars, steady.bars);
+}
+
 TEST (BayrhythmEditor, SavesLoadsAndItsFailures)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

@@ -108,6 +108,85 @@ TEST (BelltroveEditor, BarsFollowTheMouseAndSelectionNudgesTuning)
     EXPECT_FLOAT_EQ (p.getBellFrequencyMultiplier (1), 1.405f);
 }
 
+// "Square Wave" mutes the even harmonics (bells 1, 3, ... 127) and nothing
+// else; off, it unmutes them all, also one muted by hand. "Apply" sets the
+// chosen shape's multipliers, the same each time, and nothing with no shape
+// chosen. The import warns on a file that is no audio and keeps what was
+// there; an audio file becomes the wavetable.
+TEST (BelltroveEditor, SquareWaveShapesAndTheImportActOnTheProcessor)
+{
+    BelltroveAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    BelltroveAudioProcessorEditor e (p);
+    auto& c = e.content;
+
+    p.setBellMuted (4, true);
+    p.setBellMuted (6, true);
+    c.squareButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (p.isSquareWave());
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (p.isBellMuted (i), i % 2 == 1 || i == 4 || i == 6) << i;
+    p.setBellMuted (7, false);
+    p.setBellMuted (9, true);
+    c.squareButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (p.isSquareWave());
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (p.isBellMuted (i), i == 4 || i == 6) << i;
+
+    // Apply: nothing without a shape; the shape's own multipliers, twice alike.
+    p.resetBellFrequencies();
+    c.shapeBox.setSelectedId (0, juce::sendNotificationSync);
+    c.applyButton.onClick();
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (p.getBellFrequencyMultiplier (i), 1.0f) << i;
+    BelltroveAudioProcessor reference;
+    for (int shape = 0; shape < 5; ++shape)
+    {
+        SCOPED_TRACE ("shape " + juce::String (shape));
+        reference.applyAcousticShape (shape);
+        c.shapeBox.setSelectedId (shape + 1, juce::sendNotificationSync);
+        for (int round = 0; round < 2; ++round)
+        {
+            c.applyButton.onClick();
+            for (int i = 0; i < 128; ++i)
+            {
+                ASSERT_EQ (p.getBellFrequencyMultiplier (i), reference.getBellFrequencyMultiplier (i)) << i;
+                ASSERT_EQ (p.getBellVolumeMultiplier (i), reference.getBellVolumeMultiplier (i)) << i;
+            }
+        }
+    }
+
+    // Import: a text named .wav warns and keeps the multipliers; a sound loads.
+    brimvale::test::TemporaryFolder temp;
+    const auto text = temp.folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio");
+    std::vector<float> before;
+    for (int i = 0; i < 128; ++i)
+        before.push_back (p.getBellVolumeMultiplier (i));
+    c.importWavetable (text);
+    const auto told = brimvale::test::closeMessageBox ("Wavetable Import");
+    if (brimvale::test::haveDisplay())
+        EXPECT_TRUE (told.endsWith ("Couldn't read that file as audio.")) << told;
+    EXPECT_EQ (p.getWavetableFrameCount(), 0);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (p.getBellVolumeMultiplier (i), before[(size_t) i]) << i;
+
+    const auto wav = temp.folder.getChildFile ("ramp.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (wav), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> audio (1, 8192);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, 0.8f * (float) std::sin (2.0 * 3.141592653589793 * 3.0 * i / 2048.0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    c.importWavetable (wav);
+    EXPECT_TRUE (brimvale::test::closeMessageBox ("Wavetable Import").isEmpty()) << "no warning";
+    EXPECT_GT (p.getWavetableFrameCount(), 0);
+}
+
 TEST (BelltroveEditor, BankViewLaysOutItsBellsAndBarsAtCardSize)
 {
     BelltroveAudioProcessor p;

@@ -94,6 +94,40 @@ TEST (RillEQEditor, LaysOutItsTitleGraphAndPanelsExactly)
     EXPECT_TRUE (isSky (recFace())) << recFace().toDisplayString (true);
 }
 
+// Reset while recording empties the processor (every parameter at its
+// default, every curve flat at 0.5, no wavetable) and leaves the recording
+// on, as the user left it.
+TEST (RillEQEditor, ResetWhileRecordingResetsTheProcessorAndKeepsRecording)
+{
+    RillEQAudioProcessor p;
+    RillEQAudioProcessorEditor e (p);
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
+    p.getCurve (1, 0).set (10, 0.9f);
+    p.getCurve (2, 2).fill (0.1f);
+    loadFrames (p, 0, 1, 4);
+    ASSERT_TRUE (p.isUsingWavetable (0, 1));
+    e.recButton.triggerClick();
+    drainMessages();
+    ASSERT_TRUE (e.graph.recording);
+
+    e.resetButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (e.graph.recording && e.recButton.getToggleState());
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6f) << ranged->paramID;
+    for (int band = 0; band < numBands; ++band)
+        for (int curve = 0; curve < numCurves; ++curve)
+        {
+            EXPECT_FALSE (p.isUsingWavetable (band, curve)) << band << " " << curve;
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (p.getCurvePointValue (band, curve, i), 0.5f) << band << " " << curve << " " << i;
+        }
+    EXPECT_EQ (p.getWavetable (0, 1), nullptr);
+}
+
 TEST (RillEQEditor, GraphSelectsDragsWheelsAndRecords)
 {
     RillEQAudioProcessor p;
