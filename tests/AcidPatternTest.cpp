@@ -310,6 +310,23 @@ TEST (AcidSequencer, MidiIsIgnoredInGridAndAllNotesOffOnlyActsInFree)
     m->setParameter ("play", 1.0f);
     m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100));
     EXPECT_EQ (energy (run (*m, 2000), 0, 2000), 0.0);
+
+    // The engine's all-notes-off, which a host's controller 120 or 123 sends to
+    // every module, does not cut the pattern: step 0 sounds on to its half step
+    // exactly as without it, and in Grid play controller 123 itself is ignored.
+    auto untouched = makeAcid(), told = makeAcid(), controller = makeAcid();
+    for (auto* a : { untouched.get(), told.get(), controller.get() })
+    {
+        a->setParameter ("play", 1.0f);
+        a->setParameter ("running", 1.0f);
+        run (*a, 200);
+    }
+    static_cast<brimvale::SynthModule&> (*told).allNotesOff();
+    controller->handleMidi (juce::MidiMessage::allNotesOff (1));
+    const auto plain = run (*untouched, 2400);
+    EXPECT_GT (energy (plain, 0, plain.size()), 1.0);
+    EXPECT_EQ (run (*told, 2400), plain);
+    EXPECT_EQ (run (*controller, 2400), plain);
 }
 
 //==============================================================================
