@@ -221,12 +221,18 @@ TEST (TranswaveGenerator, SparseArchetypesKeepFewHarmonics)
     }
 }
 
-TEST (TranswaveGenerator, ModulesWithTheSameInputsShareOneTable)
+// Each call builds a new table, the same one sample for sample for the same inputs.
+TEST (TranswaveGenerator, EveryCallBuildsANewTableOfItsInputs)
 {
     const auto a = generateTranswaveTable (4242, 3, 1);
     const auto b = generateTranswaveTable (4242, 3, 1);
-    EXPECT_EQ (a.get(), b.get());
-    EXPECT_NE (generateTranswaveTable (4243, 3, 1).get(), a.get());
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a.get(), b.get());
+    EXPECT_EQ (tableDifference (*a, *b), 0.0);
+    EXPECT_EQ (a->seed, 4242u);
+    EXPECT_EQ (a->archetype, 3);
+    EXPECT_EQ (a->frames, 1);
 }
 
 //==============================================================================
