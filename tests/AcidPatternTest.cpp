@@ -310,6 +310,23 @@ TEST (AcidSequencer, MidiIsIgnoredInGridAndAllNotesOffOnlyActsInFree)
     m->setParameter ("play", 1.0f);
     m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100));
     EXPECT_EQ (energy (run (*m, 2000), 0, 2000), 0.0);
+
+    // The engine's all-notes-off, which a host's controller 120 or 123 sends to
+    // every module, does not cut the pattern: step 0 sounds on to its half step
+    // exactly as without it, and in Grid play controller 123 itself is ignored.
+    auto untouched = makeAcid(), told = makeAcid(), controller = makeAcid();
+    for (auto* a : { untouched.get(), told.get(), controller.get() })
+    {
+        a->setParameter ("play", 1.0f);
+        a->setParameter ("running", 1.0f);
+        run (*a, 200);
+    }
+    static_cast<brimvale::SynthModule&> (*told).allNotesOff();
+    controller->handleMidi (juce::MidiMessage::allNotesOff (1));
+    const auto plain = run (*untouched, 2400);
+    EXPECT_GT (energy (plain, 0, plain.size()), 1.0);
+    EXPECT_EQ (run (*told, 2400), plain);
+    EXPECT_EQ (run (*controller, 2400), plain);
 }
 
 //==============================================================================
@@ -416,6 +433,47 @@ juce::Image paintAcidPanel (acidpanel::Acid303Panel& panel)
     return image;
 }
 } // namespace
+
+// One bar at the card's size: columns 37 px wide from x 44; the OCT lane
+// lies at y 112.8..135.4 and the TIME lane at 180.5..203. A click on OCT
+// steps the octave 0, +1, -1, 0; a click on TIME the kind note, tie, rest,
+// note. The key box moves one semitone per 8 pixels, held to -12..12.
+TEST (AcidPanel, OctaveAndTimeClicksCycleAndTheKeyBoxDragsBySemitones)
+{
+    auto m = makeAcid();
+    m->setParameter ("play", 1.0f);
+    m->setParameter ("bars", 1.0f);
+    auto component = m->createExtraContentComponent();
+    auto* panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get());
+    ASSERT_NE (panel, nullptr);
+    panel->setSize (640, 206);
+
+    const juce::Point<int> octave { 44 + 2 * 37 + 5, 124 }, time { 44 + 2 * 37 + 5, 192 }; // step 2: 3-00n
+    for (const int expected : { 1, -1, 0, 1 })
+    {
+        panel->pressAt (octave);
+        panel->release();
+        EXPECT_EQ (m->getEditPattern().steps[2].octave, expected);
+    }
+    for (const auto expected : { Acid303Step::tieStep, Acid303Step::restStep, Acid303Step::noteStep })
+    {
+        panel->pressAt (time);
+        panel->release();
+        EXPECT_EQ (m->getEditPattern().steps[2].kind, expected);
+    }
+    for (const int other : { 1, 3 }) // only the clicked column changes
+        EXPECT_EQ (m->getEditPattern().steps[(size_t) other], makeDefaultAcid303Pattern().steps[(size_t) other]);
+
+    const juce::Point<int> key { 380, 10 };
+    panel->pressAt (key);
+    panel->dragTo (key.translated (0, -24));
+    EXPECT_EQ (m->getKnobValue ("transpose"), 3.0f);
+    panel->dragTo (key.translated (0, 16));
+    EXPECT_EQ (m->getKnobValue ("transpose"), -2.0f);
+    panel->dragTo (key.translated (0, 1000));
+    EXPECT_EQ (m->getKnobValue ("transpose"), -12.0f);
+    panel->release();
+}
 
 TEST (AcidPanel, PaintsTheClockKeyNoteNamesAndPlayingStepAsTheyStand)
 {

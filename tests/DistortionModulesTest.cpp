@@ -3,6 +3,7 @@
 
 #include "FilterTestRig.h"
 #include "SignalTestSupport.h"
+#include "modules/fx/DriveModule.h"
 #include "modules/fx/SplineEditor.h"
 #include "modules/fx/SplineFolderModule.h"
 
@@ -401,6 +402,54 @@ TEST (Drive, CrushHoldsAndQuantisesByTheDrive)
         EXPECT_GE (shortest, (int) c.period - 1);
         EXPECT_LE (jumps, n / c.period + 2);
         EXPECT_GE (jumps, 0.75 * n / c.period); // noise brings a new value at nearly every renewal
+    }
+}
+
+// The three curves on the oversampled values v, with b the Bias: Tube
+// tanh(v + 0.6 b) - tanh(0.6 b); Tape a half-step lag then
+// 0.6366 atan(1.5708 lag); Fuzz 1.5 v held at -1 below and, past the ceiling
+// 1 - 0.4 b, the ceiling less 0.15 sin of the excess (at most 3).
+TEST (Drive, CurvesShapeEachValueAsTheModeSays)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float bias;
+        std::vector<float> inputs;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        { "fuzz under its ceiling", DriveSettings::fuzz, 0.5f, { 0.2f, -0.5f }, { 0.3, -0.75 } },
+        { "fuzz held at -1", DriveSettings::fuzz, 0.5f, { -1.0f, -30.0f }, { -1.0, -1.0 } },
+        { "fuzz past its ceiling",
+          DriveSettings::fuzz,
+          0.5f,
+          { 1.0f, 10.0f },
+          { 0.8 - 0.15 * std::sin (0.7), 0.8 - 0.15 * std::sin (3.0) } },
+        { "fuzz ceiling at bias 0", DriveSettings::fuzz, 0.0f, { 0.6f, 0.8f }, { 0.9, 1.0 - 0.15 * std::sin (0.2) } },
+        { "tape lags half a step",
+          DriveSettings::tape,
+          0.0f,
+          { 1.0f, 1.0f, -1.0f },
+          { 0.6366 * std::atan (1.5708 * 0.5), 0.6366 * std::atan (1.5708 * 0.75),
+            0.6366 * std::atan (1.5708 * -0.125) } },
+        { "tube with bias",
+          DriveSettings::tube,
+          0.5f,
+          { 0.0f, 0.7f, -0.7f },
+          { 0.0, std::tanh (1.0) - std::tanh (0.3), std::tanh (-0.4) - std::tanh (0.3) } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DriveStage stage;
+        stage.prepare (48000.0);
+        DriveSettings settings;
+        settings.mode = c.mode;
+        settings.bias = c.bias;
+        for (size_t i = 0; i < c.inputs.size(); ++i)
+            EXPECT_NEAR (stage.shape (c.inputs[i], settings), c.expected[i], 1e-5) << "input " << c.inputs[i];
     }
 }
 

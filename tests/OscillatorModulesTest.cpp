@@ -487,6 +487,40 @@ TEST (OscillatorModules, EnvInCableAtZeroSilencesAHeldNote)
     }
 }
 
+// A voice's white noise is its own 32-bit generator, x = 1664525 x + 1013904223,
+// started by a voice reset at (v + 1) x 2654435769 and read as a signed
+// fraction; Pink runs it through the three one-poles and scales by 0.35.
+TEST (OscillatorModules, NoiseVoicesPlayTheirSeededStreamAndPinkFiltersIt)
+{
+    for (const int voice : { 0, 3 })
+    {
+        for (const bool pink : { false, true })
+        {
+            SCOPED_TRACE (juce::String (voice) + (pink ? " pink" : " white"));
+            auto m = make ("osc.noise", { { { "type", pink ? 1.0f : 0.0f }, { "level", 0.5f } } });
+            m->resetVoice (voice);
+            m->noteOn (voice, 60, false);
+            const auto out = render (*m, 200, {}, nullptr, voice);
+
+            std::uint32_t x = (std::uint32_t) (voice + 1) * 2654435769u;
+            double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                x = x * 1664525u + 1013904223u;
+                double w = (double) (std::int32_t) x / 2147483648.0;
+                if (pink)
+                {
+                    b0 = 0.99765 * b0 + 0.099046 * w;
+                    b1 = 0.963 * b1 + 0.2965164 * w;
+                    b2 = 0.57 * b2 + 1.0526913 * w;
+                    w = (b0 + b1 + b2 + 0.1848 * w) * 0.35;
+                }
+                ASSERT_NEAR (out[i], 0.5 * w, 1e-5) << "sample " << i;
+            }
+        }
+    }
+}
+
 TEST (OscillatorModules, NoiseVoicesAreIndependentFromTheFirstNote)
 {
     // prepare does not reset the noise source, so the streams must already be
@@ -867,6 +901,39 @@ TEST (OscillatorModules, AcidPolyTakesTheOldestReleasedVoiceThenTheOldestHeldOne
             lift (*m, note);
         render (*m, 4000);
         EXPECT_EQ (sounding (*m), 0); // key n0 + 1 lost its voice to key 70
+    }
+}
+
+// A Grid step plays MIDI note Key + note + 12 x (octave + 3), so the
+// pattern's C in octave 0 is note 36; a note step followed by ties holds its
+// note through the bar.
+TEST (OscillatorModules, AcidGridStepsPlayTheirNoteOctaveAndKey)
+{
+    struct Case
+    {
+        int note, octave;
+        float key;
+        int midiNote;
+    };
+    for (const auto c :
+         { Case { 0, 0, 0.0f, 36 }, Case { 12, -1, 0.0f, 36 }, Case { 7, 1, -5.0f, 50 }, Case { 3, 0, 12.0f, 51 } })
+    {
+        SCOPED_TRACE (juce::String (c.note) + " " + juce::String (c.octave) + " " + juce::String (c.key));
+        auto m = make ("osc.acid303", { { { "resonance", 0.0f },
+                                          { "cutoff", 100.0f },
+                                          { "envMod", 0.0f },
+                                          { "decay", 100.0f },
+                                          { "play", 1.0f },
+                                          { "transpose", c.key } } });
+        brimvale::Acid303Pattern held;
+        held.steps[0].note = (std::int8_t) c.note;
+        held.steps[0].octave = (std::int8_t) c.octave;
+        for (int i = 1; i < brimvale::Acid303Pattern::numSteps; ++i)
+            held.steps[(size_t) i].kind = brimvale::Acid303Step::tieStep;
+        dynamic_cast<Acid303Module&> (*m).setPattern (held);
+        m->setParameter ("running", 1.0f);
+        const auto out = render (*m, 24000);
+        EXPECT_NEAR (measureFrequency (out, 6000) / noteHz (c.midiNote), 1.0, 0.01);
     }
 }
 

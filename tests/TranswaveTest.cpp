@@ -102,6 +102,49 @@ TEST (TranswaveGenerator, TheSameInputsGiveTheSameTableDrawForDraw)
         EXPECT_NEAR (fresh->frameData[0].levels[0][(size_t) i], pinned[i], 2.0e-4f) << i;
 }
 
+// The draws the Part fixes for "Auto", worked out here from the 48-bit
+// generator itself: the archetype is the first draw, u * 12 >> 32; the frame
+// count the next one, lo + (hi - lo) * min(u * 2^-32, 0.9999999) rounded to
+// even, from the archetype's "Frames when Auto" range.
+TEST (TranswaveGenerator, AutoArchetypeAndFramesAreTheSeedsFirstDraws)
+{
+    struct Range
+    {
+        float lo, hi;
+    };
+    const Range autoFrames[12] = { { 96, 200 },  { 96, 140 }, { 120, 200 }, { 96, 140 }, { 96, 200 },  { 96, 140 },
+                                   { 120, 200 }, { 96, 140 }, { 120, 209 }, { 96, 200 }, { 120, 209 }, { 96, 174 } };
+    auto draw = [] (std::uint64_t& state) {
+        state = (state * 0x5DEECE66DULL + 11ULL) & ((1ULL << 48) - 1);
+        return (std::uint32_t) (state >> 16);
+    };
+    auto frameCount = [&] (std::uint64_t& state, int archetype) {
+        const float f = std::min ((float) draw (state) / 4294967296.0f, 0.9999999f);
+        const auto& r = autoFrames[archetype];
+        return juce::jlimit (4, 256, (int) std::nearbyint (r.lo + (r.hi - r.lo) * f));
+    };
+
+    for (std::uint32_t seed : { 1u, 23063u, 3000000000u, 4294967295u })
+    {
+        SCOPED_TRACE (seed);
+        std::uint64_t state = seed;
+        const int archetype = (int) (((std::uint64_t) draw (state) * 12u) >> 32);
+        const int frames = frameCount (state, archetype);
+        const auto table = transwave::generateTable (seed, 0, 0);
+        EXPECT_EQ (table->archetypeIndex, archetype);
+        EXPECT_EQ (table->frameCount, frames);
+        EXPECT_EQ ((int) table->frameData.size(), frames);
+
+        // A chosen archetype draws nothing for itself: the frame count is the first draw.
+        for (int choice : { 3, 9 })
+        {
+            std::uint64_t fixed = seed;
+            EXPECT_EQ (transwave::generateTable (seed, choice, 0)->frameCount, frameCount (fixed, choice - 1))
+                << "archetype " << choice;
+        }
+    }
+}
+
 TEST (TranswaveGenerator, FrameCountsFollowTheChoiceAndAutoDrawsOneMore)
 {
     const int fixed[] = { 0, 16, 32, 64, 128, 256 };
@@ -178,12 +221,18 @@ TEST (TranswaveGenerator, SparseArchetypesKeepFewHarmonics)
     }
 }
 
-TEST (TranswaveGenerator, ModulesWithTheSameInputsShareOneTable)
+// Each call builds a new table, the same one sample for sample for the same inputs.
+TEST (TranswaveGenerator, EveryCallBuildsANewTableOfItsInputs)
 {
     const auto a = generateTranswaveTable (4242, 3, 1);
     const auto b = generateTranswaveTable (4242, 3, 1);
-    EXPECT_EQ (a.get(), b.get());
-    EXPECT_NE (generateTranswaveTable (4243, 3, 1).get(), a.get());
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a.get(), b.get());
+    EXPECT_EQ (tableDifference (*a, *b), 0.0);
+    EXPECT_EQ (a->seed, 4242u);
+    EXPECT_EQ (a->archetype, 3);
+    EXPECT_EQ (a->frames, 1);
 }
 
 //==============================================================================
@@ -223,6 +272,7 @@ TEST (TranswaveOscillator, ScanModesMoveTheDisplayedPosition)
         { 3.0f, 0.0f, 0.05f, 2400, 1.0f }, // Ping-Pong turns after 2400 samples at 48 kHz
         { 3.0f, 0.0f, 0.05f, 4800, 0.0f }, // ... and is back at the start
         { 3.0f, 0.0f, 0.05f, 1200, 0.5f },   { 1.0f, 100.0f, 0.05f, 1200, 0.5f }, // Forward from 100 % wraps
+        { 2.0f, 0.0f, 0.05f, 600, 0.75f },                                        // Backward runs down from the end
         { 0.0f, 100.0f, 0.05f, 1200, 1.0f },                                      // Off holds the knob
     };
     for (const auto& c : cases)

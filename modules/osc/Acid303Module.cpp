@@ -196,7 +196,7 @@ double Acid303Module::frequencyOf (int note) noexcept { return noteToFrequency (
 
 int Acid303Module::patternBars() const noexcept { return juce::jlimit (1, 4, roundedOrZero (getParamValue (pBars))); }
 
-void Acid303Module::allNotesOff()
+void Acid303Module::stopAllNotes() noexcept
 {
     for (auto& v : voices)
         v.releaseGate();
@@ -212,7 +212,7 @@ void Acid303Module::handleMidi (const juce::MidiMessage& m)
     if (m.isAllNotesOff() || m.isAllSoundOff())
     {
         if (free)
-            allNotesOff();
+            stopAllNotes();
         return;
     }
     if (! free)
@@ -325,7 +325,7 @@ void Acid303Module::process (const StereoFrame* in, StereoFrame* out)
     if (voiceMode != lastVoiceMode || playMode != lastPlayMode)
     {
         if (lastVoiceMode >= 0)
-            allNotesOff();
+            stopAllNotes();
         seqStep = -1;
         seqRunning = false;
         shownStep.store (-1, std::memory_order_relaxed);

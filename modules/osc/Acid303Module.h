@@ -55,7 +55,6 @@ public:
     void beginBlock() override;
     void handleMidi (const juce::MidiMessage& message) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    void allNotesOff() override;
 
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentWidth() const override { return 640; }
@@ -78,6 +77,10 @@ public:
 
 private:
     brimvale::AcidVoiceControls currentControls() const noexcept;
+    // The module's own stop of every note: controllers 120 and 123 in Free
+    // play and a change of play or voice mode. Not the engine's all-notes-off,
+    // which a Grid pattern plays through.
+    void stopAllNotes() noexcept;
     int patternBars() const noexcept;
     void runSequencer() noexcept;
     void triggerStep (int index) noexcept;

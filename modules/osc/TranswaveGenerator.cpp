@@ -3,7 +3,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <mutex>
 
 namespace brimvale::transwave
 {
@@ -395,34 +394,5 @@ std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed,
 std::shared_ptr<const TranswaveModule::Table> generateTranswaveTable (std::uint32_t seed, int archetypeChoice,
                                                                       int framesChoice)
 {
-    struct Entry
-    {
-        std::uint32_t seed;
-        int archetype, frames;
-        std::weak_ptr<const TranswaveModule::Table> table;
-    };
-    static std::mutex lock;
-    static std::vector<Entry> recent;
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        for (auto& e : recent)
-            if (e.seed == seed && e.archetype == archetypeChoice && e.frames == framesChoice)
-                if (auto t = e.table.lock())
-                    return t;
-    }
-
-    auto table = brimvale::transwave::generateTable (seed, archetypeChoice, framesChoice);
-
-    const std::lock_guard<std::mutex> guard (lock);
-    // Every new module starts on this one; keeping it saves a build per module.
-    static std::shared_ptr<const TranswaveModule::Table> firstTable;
-    if (seed == TranswaveModule::defaultSeed && archetypeChoice == 0 && framesChoice == 0)
-        firstTable = table;
-    recent.erase (std::remove_if (recent.begin(), recent.end(), [] (const Entry& e) { return e.table.expired(); }),
-                  recent.end());
-    if (recent.size() >= 8)
-        recent.erase (recent.begin());
-    recent.push_back ({ seed, archetypeChoice, framesChoice, table });
-    return table;
+    return brimvale::transwave::generateTable (seed, archetypeChoice, framesChoice);
 }

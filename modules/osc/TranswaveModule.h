@@ -200,7 +200,7 @@ SpectraPlan generateSpectra (std::uint64_t seed, int archetype, int frames, int 
 std::shared_ptr<const TranswaveModule::Table> generateTable (std::uint32_t seed, int archetypeChoice, int framesChoice);
 } // namespace brimvale::transwave
 
-// generateTable through a small process-wide cache: modules built with the
-// same inputs share one immutable table.
+// A new table of the three inputs (generateTable), for the module and its
+// rebuilds.
 std::shared_ptr<const TranswaveModule::Table> generateTranswaveTable (std::uint32_t seed, int archetypeChoice,
                                                                       int framesChoice);
