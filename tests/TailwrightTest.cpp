@@ -143,7 +143,7 @@ TEST (Tailwright, ATakeEndsAtThreeMinutesOrAtPrepareAndClearDropsIt)
     feed (180000);
     EXPECT_TRUE (tw.isRecording()) << "the take is full but not yet over";
     feed (1);
-    EXPECT_FALSE (tw.isRecording());
+    ASSERT_FALSE (tw.isRecording());
     ASSERT_TRUE (waitFor ([&] { return tw.getSourceInfo() != nullptr; }));
     EXPECT_EQ (tw.getSourceInfo()->name, "Recording");
     EXPECT_DOUBLE_EQ (tw.getSourceInfo()->seconds, 180.0);
