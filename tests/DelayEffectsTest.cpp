@@ -255,6 +255,56 @@ TEST (DubEcho, RepeatsLandAtBothHeadsAndStayOnTheTape)
     }
 }
 
+// Turning Time moves the delay as a tape does: d += (target - d) x (1 - e^(-1 / (0.22 s x rate)))
+// every sample, so a click recorded during the glide comes back where the
+// read head, travelling at its changing speed, reaches it; after a reset the
+// delay is the set time from the first sample.
+TEST (DubEcho, TimeGlidesWithItsTimeConstantAndJumpsAfterAReset)
+{
+    constexpr double sr = 48000.0;
+    const Settings clean = { { "wow", 0 },    { "flutter", 0 },  { "noise", 0 }, { "echoNoise", 0 }, { "tone", 100 },
+                             { "drive", 10 }, { "feedback", 0 }, { "mix", 100 }, { "width", 0 },     { "time", 100 } };
+    ModuleRig rig ("fx.dubecho");
+    apply (rig, clean);
+    for (int s = 0; s < 24000; ++s)
+        rig.step (0.0f, 0.0f);
+
+    // Where a click recorded k samples after the turn from 100 to 1000 ms is read.
+    const double g = 1.0 - std::exp (-1.0 / (0.22 * sr));
+    const auto readAt = [g] (int k) {
+        double d = 0.1 * sr;
+        for (int n = 0;; ++n)
+        {
+            d += (sr - d) * g;
+            if (n - d >= k)
+                return n;
+        }
+    };
+    const int clicks[] = { 2400, 12000 };
+    rig.set ("time", 1000);
+    std::vector<float> y;
+    for (int n = 0; n < 64000; ++n)
+    {
+        const float x = n == clicks[0] || n == clicks[1] ? 0.05f : 0.0f;
+        y.push_back (rig.step (x, x).left);
+    }
+    for (const int k : clicks)
+    {
+        const int expected = readAt (k);
+        SCOPED_TRACE (k);
+        EXPECT_GT (std::abs (k + 48000 - expected), 60) << "the glide is still under way";
+        const int found = peakIndex (y, expected - 200, expected + 200);
+        EXPECT_GE (found, expected);
+        EXPECT_LE (found, expected + 12);
+    }
+
+    rig->reset();
+    const auto jumped = impulseResponse (rig, 50000, 0.05f);
+    const int found = peakIndex (jumped.left, 100);
+    EXPECT_GE (found, 48000);
+    EXPECT_LE (found, 48000 + 8);
+}
+
 // The first repeat is the full-range tap; the second has passed the feedback
 // band-pass once: Tone 1800 Hz and Width 4 octaves put its Butterworth
 // corners at 450 Hz and 7200 Hz.

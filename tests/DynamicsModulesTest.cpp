@@ -387,6 +387,34 @@ TEST (GrMeter, StopsReadingOnceItsModuleIsGone)
     meter->paint (g);
 }
 
+// Every tick takes the module's peak (leaving 0), holds it against 0.6 of the
+// last hold, and moves the needle 0.18 and the readout 0.3 of the way there.
+TEST (GrMeter, NeedleAndReadoutFollowTheHeldPeak)
+{
+    auto module = createModule (getModuleRegistry(), "fx.opto");
+    ASSERT_NE (module, nullptr);
+    std::atomic<float> reduction { 0.0f };
+    GrMeter meter (*module, reduction, 0xffe9d9a8u, "OPTO");
+
+    struct Step
+    {
+        float peak, held, needle, readout; // held: max (0.6 x last, peak)
+    };
+    const Step steps[] = {
+        { 10.0f, 10.0f, 1.8f, 3.0f },      { 0.0f, 6.0f, 2.556f, 3.9f },       { 2.0f, 3.6f, 2.74392f, 3.81f },
+        { 5.0f, 5.0f, 3.150014f, 4.167f }, { 0.0f, 3.0f, 3.123011f, 3.8169f }, { 0.0f, 1.8f, 2.884869f, 3.21183f },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.held);
+        reduction.store (s.peak);
+        meter.tick();
+        EXPECT_EQ (reduction.load(), 0.0f);
+        EXPECT_NEAR (meter.getNeedle(), s.needle, 1e-4f);
+        EXPECT_NEAR (meter.getReadout(), s.readout, 1e-4f);
+    }
+}
+
 TEST (FetComp, CeilingAndAllButtonsMode)
 {
     ModuleDriver d ("fx.fet", rate);

@@ -331,14 +331,19 @@ TEST (ControllerSources, MidiControlsMpeAndKeyTrack)
     mpe.stepVoice (3);
     EXPECT_GT (mpe.out[0].left, 0.5f);
 
+    // A new module's voices hold note 0 until a note or a reset sets them;
+    // a reset, and a voice set free, rest at 60.
     ModuleRig keys ("util.keytrack", rate);
-    EXPECT_FLOAT_EQ (keys.stepVoice (0).left, 0.0f) << "before any note";
+    EXPECT_FLOAT_EQ (keys.stepVoice (0).left, -1.0f) << "before any note or reset";
     keys.module->noteOn (0, 72, false);
     EXPECT_FLOAT_EQ (keys.stepVoice (0).left, 0.2f);
     keys.set ("center", 48.0f);
     EXPECT_FLOAT_EQ (keys.stepVoice (0).left, 0.4f);
     keys.module->reset();
     EXPECT_FLOAT_EQ (keys.stepVoice (0).left, 0.2f);
+    keys.module->noteOn (5, 84, false);
+    keys.module->resetVoice (5);
+    EXPECT_FLOAT_EQ (keys.stepVoice (5).left, 0.2f);
 }
 
 TEST (Quantize, SnapsToTheScale)

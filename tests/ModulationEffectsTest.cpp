@@ -331,6 +331,19 @@ TEST (RingMod, TwoSinesGiveTheirSumAndDifference)
     }
 }
 
+// The browser shows the catalogue's own words (Wavelorn's copy of the type
+// carries the same).
+TEST (RingMod, TheBrowserTextIsTheCatalogueText)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), "util.ringmod");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (
+        entry->info.description,
+        juce::String ("Multiplies In A by In B, with Depth blending from clean A to full ring modulation (classic "
+                      "AM in between). In B reads as silence when unpatched. Flexible: two per-voice oscillators "
+                      "ring-modulate per note."));
+}
+
 TEST (RingMod, RunsPerVoiceAsWellAsGlobally)
 {
     ModuleRig rig ("util.ringmod", 48000.0, 5);

@@ -122,6 +122,85 @@ TEST (Tailwright, ARecordedTakeIsForgedAndConvolvedOneBlockLate)
         ASSERT_EQ (y[(size_t) i], x[(size_t) i]) << i;
 }
 
+// A take ends by itself at 180 s, or when the module is prepared again, and
+// becomes the source; CLEAR during a take drops it.
+TEST (Tailwright, ATakeEndsAtThreeMinutesOrAtPrepareAndClearDropsIt)
+{
+    constexpr double slow = 1000.0; // three minutes are 180000 samples
+    ModuleDriver d ("fx.tailwright", slow);
+    auto& tw = forgeOf (d);
+    d.set ("fft", 0.0f);
+    const auto feed = [&d] (int samples) {
+        for (int i = 0; i < samples; ++i)
+        {
+            d.inputs[0] = { 0.5f * (float) std::sin (i * 0.3), 0.25f };
+            d.inputs[1] = {};
+            d.global();
+        }
+    };
+
+    tw.toggleRecording();
+    feed (180000);
+    EXPECT_TRUE (tw.isRecording()) << "the take is full but not yet over";
+    feed (1);
+    ASSERT_FALSE (tw.isRecording());
+    ASSERT_TRUE (waitFor ([&] { return tw.getSourceInfo() != nullptr; }));
+    EXPECT_EQ (tw.getSourceInfo()->name, "Recording");
+    EXPECT_DOUBLE_EQ (tw.getSourceInfo()->seconds, 180.0);
+    EXPECT_EQ (tw.knobs[(size_t) TailwrightModule::pRangeEnd], 100.0f);
+    ASSERT_TRUE (waitForForgePass (tw)); // the hand-over is over: REC is taken again
+
+    tw.toggleRecording();
+    feed (500);
+    d->prepare (slow);
+    EXPECT_FALSE (tw.isRecording());
+    ASSERT_TRUE (waitFor ([&] { return tw.getSourceSerial() == 2; }));
+    EXPECT_DOUBLE_EQ (tw.getSourceInfo()->seconds, 0.5);
+    ASSERT_TRUE (waitForForgePass (tw));
+
+    tw.toggleRecording();
+    feed (700);
+    tw.clearAll();
+    EXPECT_FALSE (tw.isRecording());
+    ASSERT_TRUE (waitForForgePass (tw));
+    EXPECT_FALSE (tw.isRecording());
+    EXPECT_EQ (tw.getSourceInfo(), nullptr);
+    EXPECT_EQ (tw.getSourceSerial(), 3); // CLEAR's own step; no take came after it
+    EXPECT_TRUE (tw.getStatusText().isEmpty());
+}
+
+// The shape step: Stretch is held to 12 s of response, and Reverse turns a
+// minimum-phase response round after its decay and fade.
+TEST (Tailwright, StretchStopsAtTwelveSecondsAndReverseEndsOnTheStrongPart)
+{
+    constexpr double low = 8000.0;
+    ModuleDriver d ("fx.tailwright", low);
+    auto& tw = forgeOf (d);
+    d.set ("length", 4000.0f);
+    auto raw = std::make_shared<juce::AudioBuffer<float>> (1, 32000); // 4 s at 8 kHz
+    for (int i = 0; i < 32000; ++i)
+        raw->setSample (0, i, (float) std::exp (-i / 4000.0) * (i % 5 == 0 ? 1.0f : -0.4f));
+    tw.setEmbeddedSample (raw, low);
+    ASSERT_TRUE (waitFor ([&] { return tw.getView() != nullptr && std::abs (tw.getView()->seconds - 4.0) < 1e-9; }));
+    const auto forward = tw.getView();
+    EXPECT_GT (forward->envelope[0], forward->envelope[159] + 40.0f);
+
+    d.set ("stretch", 4.0f); // 16 s asked for, 12 s given
+    ASSERT_TRUE (waitFor ([&] { return tw.getView()->seconds > 4.5; }));
+    EXPECT_NEAR (tw.getView()->seconds, 12.0, 1e-9);
+
+    // Reverse first, so that every 4-second view from here on is a reversed one.
+    d.set ("reverse", 1.0f);
+    d.set ("stretch", 1.0f);
+    ASSERT_TRUE (waitFor ([&] {
+        const auto v = tw.getView();
+        return v != forward && std::abs (v->seconds - 4.0) < 1e-9;
+    }));
+    const auto reversed = tw.getView();
+    EXPECT_GT (reversed->envelope[159], reversed->envelope[0] + 40.0f);
+    EXPECT_NEAR (reversed->envelope[159], forward->envelope[0], 1.0f);
+}
+
 TEST (Tailwright, ARestoredResponseIsShapedWithoutASource)
 {
     ModuleDriver d ("fx.tailwright", rate);
@@ -224,6 +303,42 @@ TEST (Tailwright, FilesFromOutside)
     EXPECT_NEAR (end, 180.0, 1e-3);
     EXPECT_GT (tw.getSourceInfo()->maxOverview[200], 0.4f);
     EXPECT_EQ (tw.getSourceInfo()->name, "long take");
+}
+
+// A chosen file whose reading gives no bytes (gone from the disk, or empty)
+// changes nothing and says nothing: the source and the card's text stay.
+TEST (Tailwright, AChosenFileThatGivesNoBytesChangesNothing)
+{
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    juce::AudioBuffer<float> second (1, 8000);
+    for (int i = 0; i < second.getNumSamples(); ++i)
+        second.setSample (0, i, (float) std::sin (i * 0.05) * 0.5f);
+    auto bytes = std::make_shared<juce::MemoryBlock>();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (*bytes, false), 8000.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
+    }
+    tw.setPendingFile (bytes, "kept");
+    ASSERT_TRUE (waitFor ([&] { return tw.getSourceInfo() != nullptr && ! tw.isReadingFile(); }));
+
+    const auto folder = juce::File::createTempFile ("tailwright-chosen");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto empty = folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create());
+    for (const auto& file : { folder.getChildFile ("gone.wav"), empty })
+    {
+        SCOPED_TRACE (file.getFileName());
+        tw.queueSourceFile (file);
+        ASSERT_TRUE (waitFor ([&] { return ! tw.isReadingFile(); }));
+        ASSERT_TRUE (waitForForgePass (tw));
+        EXPECT_EQ (tw.getStatusText(), juce::String());
+        ASSERT_NE (tw.getSourceInfo(), nullptr);
+        EXPECT_EQ (tw.getSourceInfo()->name, "kept");
+    }
+    EXPECT_TRUE (folder.deleteRecursively());
 }
 
 // No positive rate is refused, however low; a

@@ -15,9 +15,8 @@ static ModuleInfo makeRingModInfo()
     ModuleInfo m;
     m.id = "util.ringmod";
     m.name = "Ring Mod";
-    // An unpatched In B counts as 1 (In A passes at Level), not as silence.
     m.description = "Multiplies In A by In B, with Depth blending from clean A to full ring modulation (classic AM in "
-                    "between). With In B unpatched, In A passes at Level. Flexible: two per-voice oscillators "
+                    "between). In B reads as silence when unpatched. Flexible: two per-voice oscillators "
                     "ring-modulate per note.";
     m.category = utilities;
     m.sortOrder = 9;

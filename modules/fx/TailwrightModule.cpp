@@ -375,7 +375,10 @@ void TailwrightModule::run()
             readPendingFile (std::move (taken.data), taken.name);
         else if (taken.any)
         {
-            setStatus (taken.error);
+            // A file that gives no bytes is let go without a word: the source,
+            // the response and the card's text stay as they are.
+            if (! taken.noBytes)
+                setStatus (taken.error);
             readingFile = false;
         }
         if (threadShouldExit())

@@ -24,8 +24,6 @@ ModuleInfo makeKeyTrackInfo()
 class KeyTrackModule : public brimvale::SynthModule
 {
 public:
-    KeyTrackModule() { reset(); }
-
     int getVoiceMode() const override { return 1; }
     void reset() override
     {
@@ -50,7 +48,8 @@ public:
     }
 
 private:
-    int voiceNote[maxVoices];
+    // Note 0 until a reset or a note sets a voice.
+    int voiceNote[maxVoices] = {};
 };
 
 BRIMVALE_REGISTER_MODULE (KeyTrackModule, makeKeyTrackInfo)

@@ -67,6 +67,52 @@ TEST (StepSeqDisplay, MouseEditsPitchesAndGates)
     view->mouseDrag (at (*view, 25.0f, 0.0f));
 }
 
+// Each box shows what the module hears: coral when it discards, dark when it
+// passes, and a pink dot where a modulation link has flipped the box away
+// from its own knob.
+TEST (DiscardMidiDisplay, BoxesShowTheirStateAndALinkThatFlipsThem)
+{
+    auto m = make<DiscardMidiModule> ("util.discardmidi");
+    auto view = m->createExtraContentComponent();
+    view->setSize (200, 100);      // cells of 50 x 25: box i at (50 (i % 4) + 2, 25 (i / 4) + 2), 46 x 21
+    m->setParameter ("nc1", 1.0f); // on by its knob
+    m->modulation[2] = 1.0f;       // off by its knob, on by a link
+    m->setParameter ("nc3", 1.0f);
+    m->modulation[3] = -1.0f; // on by its knob, off by a link
+
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+    }
+    const juce::Colour on (0xffd9705a), off (0xff262626), dot (0xffd970b0);
+    // A point inside box i clear of its label and outline, and the centre of its dot.
+    const auto body = [&image] (int box) { return image.getPixelAt (50 * (box % 4) + 6, 25 * (box / 4) + 20); };
+    const auto dotOf = [&image] (int box) { return image.getPixelAt (50 * (box % 4) + 44, 25 * (box / 4) + 6); };
+    struct Case
+    {
+        int box;
+        juce::Colour fill;
+        bool flipped;
+    };
+    for (const auto& c : { Case { 0, off, false }, Case { 1, on, false }, Case { 2, on, true }, Case { 3, off, true },
+                           Case { 11, off, false } })
+    {
+        SCOPED_TRACE (c.box);
+        EXPECT_EQ (body (c.box), c.fill);
+        EXPECT_EQ (dotOf (c.box) == dot, c.flipped);
+        EXPECT_EQ (dotOf (c.box), c.flipped ? dot : c.fill);
+    }
+    // The ALL box spans the bottom row.
+    EXPECT_EQ (image.getPixelAt (180, 95), off);
+    m->setParameter ("all", 1.0f);
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (image.getPixelAt (180, 95), on);
+}
+
 TEST (CardDisplays, ClicksToggleAndViewsOutliveTheirModules)
 {
     {
