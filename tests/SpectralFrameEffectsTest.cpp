@@ -447,6 +447,42 @@ TEST (CepstralMorph, FlipHearsTheModulatorAndNoDynamicsKeepsTheLevel)
     }
 }
 
+// Clarity sets how fine the envelope is read. The modulator is the carrier
+// with its 2400 Hz tone 20 dB down: at 200 % every quefrency is kept, the
+// envelopes are the spectra themselves and the carrier's 2400 Hz tone goes
+// 20 dB down too while 600 Hz keeps its level; at 0 % only 6 quefrencies are
+// kept, the narrow dip is spread over the whole envelope and both tones move
+// together, their ratio unchanged.
+TEST (CepstralMorph, ClarityDecidesHowFineTheEnvelopeMoves)
+{
+    const struct
+    {
+        float clarity;
+        double expectedDb;
+    } cases[] = { { 200.0f, -20.0 }, { 0.0f, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.clarity);
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("clarity", c.clarity);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 40000; ++i)
+        {
+            const double t = juce::MathConstants<double>::twoPi * i / rate;
+            const float low = 0.3f * (float) std::sin (600.0 * t), high = (float) std::sin (2400.0 * t);
+            in[0].left = in[0].right = low + 0.3f * high;
+            in[1].left = in[1].right = low + 0.03f * high;
+            d->process (in.data(), out.data());
+            if (i >= 16000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toDb (toneAmplitude (y, 2400.0, rate) / toneAmplitude (y, 600.0, rate)), c.expectedDb, 1.0);
+        if (c.clarity == 200.0f)
+            EXPECT_NEAR (toneAmplitude (y, 600.0, rate), 0.3, 0.03);
+    }
+}
+
 // Freeze Mod holds the modulator's envelope from the last frame before it is
 // switched on: when the modulator then falls silent, the carrier keeps its
 // level; without it the carrier is pulled down by Max Boost.
