@@ -200,6 +200,30 @@ TEST (DrumVoices, SnareShellsSitAtTuneAndItsDetunedPartner)
     EXPECT_NEAR (rmsOf (y, 86400, 91200) / rmsOf (y, 76800, 81600), std::exp (-0.2 / 0.8), 0.01);
 }
 
+// The hats: the envelope falls by e over Decay while the six squares run on,
+// and a restart touches only the envelope, so two hits on one voice sound
+// different (their phases and filters carry on).
+TEST (DrumVoices, HatsDecayWithDecayAndKeepTheirPhasesAcrossHits)
+{
+    ModuleDriver d ("osc.hats", rate);
+    d.set ("decay", 500.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 52800);
+    // Past the loud start the tanh is nearly straight: 0.5 s later, e times quieter.
+    EXPECT_NEAR (rmsOf (y, 50400, 52800) / rmsOf (y, 26400, 28800), std::exp (-1.0), 0.04);
+
+    d.set ("decay", 20.0f);
+    d->noteOn (0, 60, false);
+    const auto first = d.runVoice (0, 4800);
+    d->noteOn (0, 60, false);
+    const auto second = d.runVoice (0, 4800);
+    EXPECT_GT (rmsOf (first, 0, 480), 0.05);
+    double difference = 0.0;
+    for (size_t i = 0; i < 480; ++i)
+        difference += std::abs ((double) first[i] - second[i]);
+    EXPECT_GT (difference / 480.0, 0.01) << "a second hit restarts the envelope only";
+}
+
 //==============================================================================
 // The loop gain falls by 60 dB over Decay: at 100 Hz and 44.1 kHz with Decay
 // 50 ms each period of 441 samples comes back 0.001^(441 / 2205) = 0.251 as

@@ -273,6 +273,73 @@ TEST (SpectralBinOperations, EnhanceAttenuateCapsAndDelayFeedbackDecays)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+// Boost lifts every bin below the curve up to it, relative to the frame's
+// loudest bin (0.3 is -41.1 dB). A tone 50 dB under a loud one has its three
+// Hann bins (A, -A/2, -A/2) lifted to (T, -T, -T) with T at -41.1 dB of the
+// loud tone's peak bin; windowed again and overlap-added that frame sums to
+// 4/3 of what (T, -T/2, -T/2) gives, so the tone comes back at -41.1 dB +
+// 20 log10 (4/3) = -38.6 dB. A tone 30 dB under stays where it is, and bins
+// that are exactly silent stay silent.
+TEST (SpectralEnhance, BoostLiftsQuietBinsUpToTheCurve)
+{
+    const double lifted = -41.1 + 20.0 * std::log10 (4.0 / 3.0);
+    const struct
+    {
+        double quietDb, expectedDb;
+    } cases[] = { { -50.0, lifted }, { -30.0, -30.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.quietDb);
+        ModuleDriver d ("fx.specenhance", rate);
+        setCurve (*d, 0.3f);
+        const double quiet = 0.5 * std::pow (10.0, c.quietDb / 20.0);
+        const auto y = run (*d, 24000, [&] (int i) {
+            const double t = i / rate;
+            return (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 750.0 * t)
+                            + quiet * std::sin (juce::MathConstants<double>::twoPi * 3000.0 * t));
+        });
+        const std::vector<float> tail (y.begin() + 8000, y.end());
+        EXPECT_NEAR (toDb (toneAmplitude (tail, 3000.0, rate) / toneAmplitude (tail, 750.0, rate)), c.expectedDb, 0.5);
+    }
+
+    ModuleDriver silent ("fx.specenhance", rate);
+    setCurve (*silent, 1.0f);
+    for (float v : run (*silent, 8000, [] (int) { return 0.0f; }))
+        ASSERT_EQ (v, 0.0f);
+}
+
+// With Smooth at 1 the envelopes are the magnitudes themselves, so Main In
+// takes Morph In's magnitude bin by bin, by the curve's share of Morph, and
+// never more than 8 times its own: 0.1 toward 0.4 gives 0.4, toward 1.6 only
+// 0.8, and at Morph 50 % the geometric middle, 0.2.
+TEST (SpectralMorph, MainTakesTheMorphInputsEnvelopeUpToEightTimes)
+{
+    const struct
+    {
+        float morphLevel, morph;
+        double expected;
+    } cases[] = { { 0.4f, 100.0f, 0.4 }, { 1.6f, 100.0f, 0.8 }, { 0.4f, 50.0f, 0.2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.morphLevel) + " at " + juce::String (c.morph) + " %");
+        ModuleDriver d ("fx.specmorph", rate);
+        d.set ("smooth", 1.0f);
+        d.set ("morph", c.morph);
+        std::vector<float> y;
+        for (int i = 0; i < 24000; ++i)
+        {
+            if (i % 256 == 0)
+                d->beginBlock();
+            const float w = (float) std::sin (juce::MathConstants<double>::twoPi * 750.0 * i / rate);
+            d.inputs[0].left = d.inputs[0].right = 0.1f * w;
+            d.inputs[1].left = d.inputs[1].right = c.morphLevel * w;
+            y.push_back (d.global().left);
+        }
+        const std::vector<float> tail (y.begin() + 8000, y.end());
+        EXPECT_NEAR (toneAmplitude (tail, 750.0, rate), c.expected, 0.03 * c.expected);
+    }
+}
+
 // Every bin waits the integer number of hops that Max Time x curve spans, at
 // most D - 1 = 1051 hops at 1024 points (D = 539700 / 513): 5 s at 96 kHz is
 // cut to 1051 x 256 samples, 2.8 s.
@@ -377,6 +444,74 @@ TEST (CepstralMorph, FlipHearsTheModulatorAndNoDynamicsKeepsTheLevel)
         }
         EXPECT_NEAR (toneAmplitude (y, c.heardHz, rate), c.heardLevel, 0.1 * c.heardLevel);
         EXPECT_LT (toneAmplitude (y, c.goneHz, rate), 0.01);
+    }
+}
+
+// Clarity sets how fine the envelope is read. The modulator is the carrier
+// with its 2400 Hz tone 20 dB down: at 200 % every quefrency is kept, the
+// envelopes are the spectra themselves and the carrier's 2400 Hz tone goes
+// 20 dB down too while 600 Hz keeps its level; at 0 % only 6 quefrencies are
+// kept, the narrow dip is spread over the whole envelope and both tones move
+// together, their ratio unchanged.
+TEST (CepstralMorph, ClarityDecidesHowFineTheEnvelopeMoves)
+{
+    const struct
+    {
+        float clarity;
+        double expectedDb;
+    } cases[] = { { 200.0f, -20.0 }, { 0.0f, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.clarity);
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("clarity", c.clarity);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 40000; ++i)
+        {
+            const double t = juce::MathConstants<double>::twoPi * i / rate;
+            const float low = 0.3f * (float) std::sin (600.0 * t), high = (float) std::sin (2400.0 * t);
+            in[0].left = in[0].right = low + 0.3f * high;
+            in[1].left = in[1].right = low + 0.03f * high;
+            d->process (in.data(), out.data());
+            if (i >= 16000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toDb (toneAmplitude (y, 2400.0, rate) / toneAmplitude (y, 600.0, rate)), c.expectedDb, 1.0);
+        if (c.clarity == 200.0f)
+            EXPECT_NEAR (toneAmplitude (y, 600.0, rate), 0.3, 0.03);
+    }
+}
+
+// Freeze Mod holds the modulator's envelope from the last frame before it is
+// switched on: when the modulator then falls silent, the carrier keeps its
+// level; without it the carrier is pulled down by Max Boost.
+TEST (CepstralMorph, FreezeModHoldsTheModulatorsEnvelope)
+{
+    const struct
+    {
+        float freeze;
+        double expectedDb;
+    } cases[] = { { 1.0f, 0.0 }, { 0.0f, -24.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.freeze);
+        ModuleDriver d ("fx.speccepmorph", rate);
+        d.set ("maxBoost", 24.0f);
+        std::vector<StereoFrame> in (2), out (1);
+        std::vector<float> y;
+        for (int i = 0; i < 40000; ++i)
+        {
+            if (i == 20000)
+                d.set ("freeze", c.freeze);
+            const float w = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 600.0 * i / rate);
+            in[0].left = in[0].right = w;
+            in[1].left = in[1].right = i < 20000 ? w : 0.0f;
+            d->process (in.data(), out.data());
+            if (i >= 30000)
+                y.push_back (out[0].left);
+        }
+        EXPECT_NEAR (toDb (toneAmplitude (y, 600.0, rate) / 0.3), c.expectedDb, 1.0);
     }
 }
 
@@ -587,6 +722,63 @@ TEST (SpectralPitchQuantizer, MidiHoldsNotesUntilReleased)
     EXPECT_TRUE (q.isNoteHeld (64));
     q.handleMidi (juce::MidiMessage::controllerEvent (1, 123, 0));
     EXPECT_FALSE (q.isNoteHeld (64));
+}
+
+// In Bright a pitch class of which a note is held on Midi In keeps its pitch:
+// with A held, A4 stays at 440 Hz although the map sends A to B.
+TEST (SpectralPitchQuantizer, BrightPassesTheClassesOfHeldNotes)
+{
+    const struct
+    {
+        bool holdA;
+        double expectedHz;
+    } cases[] = { { true, 440.0 }, { false, 493.883 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.holdA);
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("engine", 2.0f);
+        d.set ("map9", 11.0f);
+        if (c.holdA)
+            static_cast<SpectralPitchQuantizerModule&> (*d).handleMidi (juce::MidiMessage::noteOn (1, 57, 0.8f));
+        const auto tone = sineTone (440.0, rate, 48000, 0.5f);
+        const auto y = run (*d, 48000, [&] (int i) { return tone[(size_t) i]; });
+        const std::vector<float> tail (y.begin() + 16384, y.end());
+        EXPECT_NEAR (zeroCrossingFrequency (tail, rate), c.expectedHz, 0.5);
+    }
+}
+
+// The matrix as drawn: each column's target row lit in its row's colour
+// (violet at C up to red at B), the unchanged diagonal a little brighter
+// than the other cells.
+TEST (SpectralPitchQuantizer, PanelLightsEachColumnsTargetInItsRowsColour)
+{
+    ModuleDriver d ("fx.specquantize", rate);
+    SpectralPitchQuantizerPanel panel (*d);
+    panel.setSize (300, 214);
+    juce::Image image (juce::Image::ARGB, 300, 214, true);
+    {
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    const float cw = (300 - 32) / 12.0f, ch = (214 - 28) / 12.0f;
+    auto centre = [&] (int column, int row) {
+        return image.getPixelAt ((int) ((float) column * cw + 29.0f + cw / 2.0f), (int) ((float) (11 - row) * ch + 15.0f + ch / 2.0f));
+    };
+    const int defaults[12] = { 8, 8, 10, 10, 1, 1, 1, 3, 3, 3, 6, 6 };
+    for (int column = 0; column < 12; ++column)
+    {
+        const int row = defaults[column];
+        const auto expected = juce::Colour::fromHSV (0.75f - (float) row / 11.0f * 0.75f, 0.62f, 0.95f, 1.0f);
+        const auto lit = centre (column, row);
+        EXPECT_EQ (lit.getAlpha(), 255) << column;
+        EXPECT_NEAR (lit.getRed(), expected.getRed(), 2) << column;
+        EXPECT_NEAR (lit.getGreen(), expected.getGreen(), 2) << column;
+        EXPECT_NEAR (lit.getBlue(), expected.getBlue(), 2) << column;
+    }
+    // Column 0 targets row 8: its own row 0 is the diagonal, row 5 an ordinary cell.
+    EXPECT_GT (centre (0, 0).getBrightness(), centre (0, 5).getBrightness() + 0.02f);
+    EXPECT_LT (centre (0, 0).getAlpha(), 255);
 }
 
 TEST (SpectralPitchQuantizer, PanelShowsTheMapAndEditsIt)

@@ -488,6 +488,48 @@ TEST (SpectralResynthRender, PartialsReplayTheTonesAndObeyTheirKnobs)
     EXPECT_EQ (l, 0.0f);
 }
 
+// A voice whose Model goes away while it plays (the sound removed, or an
+// analysis that gave nothing) fades its oscillators out over the block instead
+// of dropping from full level to silence in one sample, which would click.
+TEST (SpectralResynthRender, AVoiceWhoseModelGoesFadesOutWithoutAStep)
+{
+    const auto sine = makeSound (48000, [] (int i) { return (float) (0.5 * std::sin (twoPi * 220.0 * i / rate)); });
+    auto base = analysePartials (partialsSettings(), sine, rate);
+    auto model = bundle (buildPartialModel (*base, {}), base->durationSeconds);
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.noise = 0.0f;
+    params.loopMode = ResynthPlayParams::loop;
+    ResynthRenderer renderer;
+    renderer.prepare();
+    ResynthVoice voice;
+    voice.prepare();
+    voice.start (7u, model.get(), params);
+
+    float l = 0.0f, r = 0.0f, last = 0.0f;
+    int played = 0;
+    // Play into the note, to a block boundary where the output is loud.
+    while (played < 48000 && ! (played >= 9600 && played % ResynthVoice::partialsBlock == 0 && std::abs (last) > 0.3f))
+    {
+        renderer.nextSample (voice, model.get(), params, 1.0f, l, r);
+        last = l;
+        ++played;
+    }
+    ASSERT_GT (std::abs (last), 0.3f);
+
+    std::vector<float> after;
+    for (int i = 0; i < 3 * ResynthVoice::partialsBlock; ++i)
+    {
+        renderer.nextSample (voice, nullptr, params, 1.0f, l, r);
+        after.push_back (l);
+    }
+    // A 220 Hz sine of 0.5 moves by at most 0.015 a sample; the fade adds 0.5 / 32.
+    EXPECT_LT (std::abs (after[0] - last), 0.04f);
+    for (size_t i = 1; i < (size_t) ResynthVoice::partialsBlock; ++i)
+        ASSERT_LT (std::abs (after[i] - after[i - 1]), 0.04f) << i;
+    EXPECT_LT (peakOf (after, ResynthVoice::partialsBlock), 1e-6f) << "silent from the next block on";
+}
+
 TEST (SpectralResynthTracking, LoudestPeakKeepsTheTrackAndMinLengthFilters)
 {
     PeakBase base;

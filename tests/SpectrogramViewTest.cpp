@@ -68,7 +68,9 @@ TEST (SpectrogramView, NoteNamesOfFrequencies)
         EXPECT_EQ (noteNameOf (c.hz), juce::String (c.text)) << c.hz;
 }
 
-TEST (SpectrogramView, DrainsTheRingAndDropsFramesOfAnOldGeneration)
+// Every waiting frame is drawn oldest first, whatever generation it was
+// queued under; a new generation only starts a fresh picture.
+TEST (SpectrogramView, DrainsTheRingAndDrawsEveryWaitingFrame)
 {
     SpectrogramViewRig rig;
     SpectrogramView view (rig.m);
@@ -78,9 +80,18 @@ TEST (SpectrogramView, DrainsTheRingAndDropsFramesOfAnOldGeneration)
     for (int i = 0; i < 47; ++i)
         rig.queuePoint (1000.0f, -10.0f, generation);
     rig.queuePoint (1000.0f, -10.0f, generation - 1);
-    EXPECT_EQ (view.takeFrames(), 47);
+    EXPECT_EQ (view.takeFrames(), 48);
     EXPECT_EQ (rig.m.frameCount, 0);
-    EXPECT_EQ (view.getWriteColumn(), 47);
+    EXPECT_EQ (view.getWriteColumn(), 48);
+    EXPECT_FALSE (litRows (view).empty()) << "the frame of the older generation is in the newest column";
+
+    // A new generation starts a fresh picture, and the frames that waited
+    // from before it are drawn into that one.
+    rig.m.generation.fetch_add (1);
+    rig.queuePoint (1000.0f, -10.0f, generation);
+    rig.queuePoint (1000.0f, -10.0f, generation);
+    EXPECT_EQ (view.takeFrames(), 2);
+    EXPECT_EQ (view.getWriteColumn(), 2);
     EXPECT_EQ (view.getImage().getWidth(), 556);
     EXPECT_EQ (view.getImage().getHeight(), 282);
 

@@ -178,14 +178,13 @@ int SpectrogramView::takeFrames()
 
     int drawn = 0;
     const juce::ScopedLock sl (m->resultLock);
+    // Every waiting frame is drawn, oldest first; a new generation only starts
+    // a fresh picture (above). A frame queued before the change carries its
+    // own bin width and spectrum lengths, so it draws as what it measured.
     while (m->frameCount > 0)
     {
-        const auto& frame = m->frames[(size_t) m->frameHead];
-        if (frame.generation == basisGeneration)
-        {
-            renderFrame (frame);
-            ++drawn;
-        }
+        renderFrame (m->frames[(size_t) m->frameHead]);
+        ++drawn;
         m->frameHead = (m->frameHead + 1) % M::queueSize;
         --m->frameCount;
     }
@@ -203,8 +202,6 @@ void SpectrogramView::deposit (int column, int row, float weight, const float* c
 
 void SpectrogramView::renderFrame (const SpectrogramFrame& frame)
 {
-    if (frame.generation != basisGeneration)
-        return;
     const int R = basisR;
     columns.assign ((size_t) (speed * R * 3), 0.0f);
     rowLevels.assign ((size_t) (3 * R), -200.0f);
