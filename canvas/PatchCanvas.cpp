@@ -165,11 +165,12 @@ void PatchCanvas::zoomToFit()
 void PatchCanvas::rebuildCards()
 {
     cards.clear();
-    // New cards start with no module, region or cable selected; the selected
-    // link is held by what it connects and is left as it is.
+    // New cards start with nothing selected: no module, region, cable or
+    // link, so Delete Selected after an undo or a load acts on nothing.
     selectedModule = -1;
     regionSelection.clear();
     selectedCable = -1;
+    selectedParamCable = -1;
 
     const auto ids = processor.getModuleIds();
     for (const int id : ids)

@@ -90,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto& parameters = p.getParameters();
     if (! r.succeeded)
     {
+        // A failed import's report is its heading, with at most the warning
+        // about another plug-in id after it.
         if (! r.statusText.startsWith ("IMPORT FAILED: ") || r.patchName.isNotEmpty()
-            || r.reportText.contains ("import report"))
+            || ! r.reportText.startsWith ("Pinecrest - Ridgeline import report\n") || r.reportText.contains ("File:  "))
             std::abort();
         for (int i = 0; i < parameters.size(); ++i)
             if (parameters[i]->getValue() != before[(size_t) i])

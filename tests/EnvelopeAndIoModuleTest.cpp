@@ -276,6 +276,39 @@ TEST (Adsr, EachStageEndsOnTheFirstSampleThatReachesItsMark)
     }
 }
 
+// Long stages at a high rate are hundreds of thousands of steps: each still
+// ends within a sample of its time (10 s, 20 s and 20 s at 96 kHz), where a
+// level summed in single precision would run percents off.
+TEST (Adsr, LongStagesAtNinetySixKilohertzLastTheirTime)
+{
+    constexpr double highRate = 96000.0;
+    ModuleDriver env ("util.adsr", highRate);
+    env.set ("attack", 10000.0f);
+    env.set ("decay", 20000.0f);
+    env.set ("sustain", 0.7f);
+    env.set ("release", 20000.0f);
+    struct Stage
+    {
+        const char* what;
+        float mark;
+        int samples;
+    };
+    const Stage stages[] = {
+        { "attack to 1", 1.0f, 960000 },
+        { "decay to the sustain", 0.7f, 1920000 },
+        { "release to 0", 0.0f, 1920000 },
+    };
+    env->noteOn (0, 60, false);
+    for (const auto& stage : stages)
+    {
+        if (stage.mark == 0.0f)
+            env->noteOff (0);
+        const int n = samplesUntil (env, stage.mark, stage.samples + 1000);
+        EXPECT_GE (n, stage.samples - 1) << stage.what;
+        EXPECT_LE (n, stage.samples + 1) << stage.what;
+    }
+}
+
 TEST (Adsr, SustainEdgesAndReStrikes)
 {
     ModuleDriver full ("util.adsr", rate);

@@ -500,6 +500,7 @@ TEST (PinecrestRidgelineImport, TheKnownSoundSetsEveryMappedField)
 
 TEST (PinecrestRidgelineImport, TableOfFiles)
 {
+    const juce::String heading ("Pinecrest - Ridgeline import report\n");
     struct Expect
     {
         const char* file;
@@ -550,9 +551,10 @@ TEST (PinecrestRidgelineImport, TableOfFiles)
         {
             EXPECT_TRUE (r.reportText.contains (c.reportHas)) << c.file << "\n" << r.reportText;
         }
+        // Whatever the outcome, the report begins with its heading.
+        EXPECT_TRUE (r.reportText.startsWith (heading)) << c.file << "\n" << r.reportText;
         if (ok)
         {
-            EXPECT_TRUE (r.reportText.startsWith ("Pinecrest - Ridgeline import report\n")) << c.file;
             EXPECT_EQ (plain (p, ids::osc_mix), 0.375f) << c.file << ": reset to the default";
             EXPECT_EQ (plain (p, ids::a3_f_type), 3.0f) << c.file;
             EXPECT_EQ (plain (p, ids::engine), 0.0f) << c.file;
@@ -565,15 +567,18 @@ TEST (PinecrestRidgelineImport, TableOfFiles)
         {
             EXPECT_EQ (allValues (p), before) << c.file << ": a refused file changes nothing";
             EXPECT_TRUE (r.patchName.isEmpty()) << c.file;
-            EXPECT_FALSE (r.reportText.contains ("Pinecrest - Ridgeline import report")) << c.file;
+            EXPECT_FALSE (r.reportText.contains ("File:  ")) << c.file << ": nothing past the heading and a warning";
         }
     }
     PinecrestAudioProcessor p;
     const RidgelineImportReport foreign (tmp.write ("No Marker.fxp", tableCase ("No Marker.fxp").bytes), p.state);
-    EXPECT_EQ (foreign.reportText, "Warning: plugin ID is 'Xyzw', Ridgeline uses 'LwAF'.\n")
-        << "after a failure the report keeps only the warning";
+    EXPECT_EQ (foreign.reportText, heading + "Warning: plugin ID is 'Xyzw', Ridgeline uses 'LwAF'.\n")
+        << "after a failure the report keeps the heading and the warning";
+    const RidgelineImportReport magic (tmp.write ("Magic.fxp", tableCase ("Magic.fxp").bytes), p.state);
+    EXPECT_EQ (magic.reportText, heading);
     const RidgelineImportReport missing (tmp.folder.getChildFile ("missing.fxp"), p.state);
     EXPECT_EQ (missing.statusText, "IMPORT FAILED: cannot read file");
+    EXPECT_EQ (missing.reportText, heading);
 }
 
 TEST (PinecrestRidgelineImport, GlideEnvelopeAndLfoEdges)

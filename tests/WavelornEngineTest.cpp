@@ -840,9 +840,9 @@ TEST (WavelornEngine, WaveTablesAreChosenPerBlockFromTheBasePatch)
 }
 
 // A patch's own wavetable is cut into whole frames of 2048 samples, at most
-// 62: a record shorter than one frame makes no table, and the oscillator
-// plays the numbered wavetable it asks for as if there were no record.
-TEST (WavelornEngine, AnOwnWavetableTakesWholeFramesOnly)
+// 62; a record shorter than one frame is a table of that one frame, which the
+// oscillator plays in place of the numbered wavetable it asks for.
+TEST (WavelornEngine, AnOwnWavetableTakesWholeFramesOrOneShortFrame)
 {
     Rig<OriginalEngine> rig;
     auto& store = *rig.engine.getWaveStore();
@@ -858,9 +858,9 @@ TEST (WavelornEngine, AnOwnWavetableTakesWholeFramesOnly)
     struct Case
     {
         int samples;
-        int frames; // 0: no table of its own
+        int frames;
     };
-    for (const auto c : { Case { 16, 0 }, Case { 2047, 0 }, Case { 2048, 1 }, Case { 2 * 2048 + 2047, 2 },
+    for (const auto c : { Case { 16, 1 }, Case { 2047, 1 }, Case { 2048, 1 }, Case { 2 * 2048 + 2047, 2 },
                           Case { 70 * 2048, 62 } })
     {
         std::array<CustomWave, 3> own;
@@ -874,17 +874,9 @@ TEST (WavelornEngine, AnOwnWavetableTakesWholeFramesOnly)
         const int requested[2] = { 5, 0 };
         SampledWaveStore::Choice loaded;
         store.takeOver (requested, loaded);
-        if (c.frames == 0)
-        {
-            EXPECT_EQ (loaded.own[0], nullptr) << c.samples;
-            EXPECT_EQ (rig.engine.resolvedWavetable[0], 5) << c.samples;
-        }
-        else
-        {
-            ASSERT_NE (loaded.own[0], nullptr) << c.samples;
-            EXPECT_EQ (loaded.own[0]->frameCount, c.frames) << c.samples;
-            EXPECT_EQ (rig.engine.resolvedWavetable[0], 100) << c.samples;
-            EXPECT_EQ (rig.engine.resolvedFrames[0], c.frames) << c.samples;
-        }
+        ASSERT_NE (loaded.own[0], nullptr) << c.samples;
+        EXPECT_EQ (loaded.own[0]->frameCount, c.frames) << c.samples;
+        EXPECT_EQ (rig.engine.resolvedWavetable[0], 100) << c.samples;
+        EXPECT_EQ (rig.engine.resolvedFrames[0], c.frames) << c.samples;
     }
 }

@@ -225,7 +225,7 @@ TEST_F (CanvasSelection, SwitchingRegionSelectOffKeepsOnlyTheSelectedModule)
 }
 
 // Rebuilding the cards clears the selection: the selected module, the
-// region and the selected cable; the selected link is left as it is.
+// region, the selected cable and the selected link.
 TEST_F (CanvasSelection, RebuildClearsTheSelection)
 {
     rig.canvas.setSelection ({ filter, lfo });
@@ -237,7 +237,7 @@ TEST_F (CanvasSelection, RebuildClearsTheSelection)
     EXPECT_TRUE (rig.canvas.regionSelection.empty());
     EXPECT_TRUE (rig.canvas.getSelection().empty());
     EXPECT_EQ (rig.canvas.selectedCable, -1);
-    EXPECT_EQ (rig.canvas.selectedParamCable, 0);
+    EXPECT_EQ (rig.canvas.selectedParamCable, -1);
 }
 
 TEST_F (CanvasSelection, MoveOnlyPansEvenOverACard)

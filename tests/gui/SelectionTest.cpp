@@ -125,3 +125,30 @@ TEST (Selection, AfterAnUndoDeleteSelectedRemovesNothing)
     e.deleteSelected();
     EXPECT_EQ (p.modules.size(), 2u);
 }
+
+// The selected link is part of the selection an undo clears too: the Delete
+// key afterwards removes no link that happens to connect the same things.
+TEST (Selection, AfterAnUndoTheDeleteKeyRemovesNoLink)
+{
+    EditorRig rig;
+    auto& p = rig.p();
+    auto& e = rig.e();
+    e.historyStep();
+    const int osc = p.addModule ("osc.basic", 100, 100);
+    const int lfo = p.addModule ("util.lfo", 100, 400);
+    ASSERT_TRUE (p.addParamCable (lfo, "modOut", osc, "volume", 0.25f));
+    e.historyStep();
+    p.addModule ("util.thru", 400, 100);
+    e.historyStep();
+    e.canvas.rebuildCards();
+    e.canvas.setSelectedLink (0);
+    ASSERT_EQ (e.canvas.getSelectedLink(), 0);
+
+    e.undoOrRedo (false);
+    ASSERT_EQ (p.modules.size(), 2u);
+    ASSERT_EQ (p.paramCables.size(), 1u);
+    EXPECT_EQ (e.canvas.getSelectedLink(), -1);
+    EXPECT_FALSE (e.canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (p.paramCables.size(), 1u);
+    EXPECT_EQ (p.modules.size(), 2u);
+}

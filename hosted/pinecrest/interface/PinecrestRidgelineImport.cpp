@@ -579,7 +579,13 @@ void RidgelineBlock::decodeMatrix (RidgelineImportLog& log) const
 }
 
 //==============================================================================
+namespace
+{
+const char* const reportHeading = "Pinecrest - Ridgeline import report\n";
+} // namespace
+
 RidgelineImportReport::RidgelineImportReport (const juce::File& file, juce::AudioProcessorValueTreeState& state)
+    : reportText (reportHeading)
 {
     juce::MemoryBlock bytes;
     if (readRegularFile (file, bytes, maxFileBytes).isNotEmpty())
@@ -592,6 +598,7 @@ RidgelineImportReport::RidgelineImportReport (const juce::File& file, juce::Audi
 
 RidgelineImportReport::RidgelineImportReport (const void* data, size_t size, const juce::File& file,
                                               juce::AudioProcessorValueTreeState& state)
+    : reportText (reportHeading)
 {
     run (static_cast<const std::uint8_t*> (data), data != nullptr ? size : 0, file, state);
 }
@@ -636,7 +643,7 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
     if (blocks.isEmpty())
     {
         statusText = "IMPORT FAILED: no Ridgeline data found";
-        reportText = warning;
+        reportText = reportHeading + warning;
         return;
     }
     if (name.isEmpty())
@@ -665,8 +672,7 @@ void RidgelineImportReport::run (const std::uint8_t* p, size_t size, const juce:
     }
 
     juce::MemoryOutputStream report;
-    report << "Pinecrest - Ridgeline import report\n"
-           << warning << "File:  " << file.getFullPathName() << "\n"
+    report << reportHeading << warning << "File:  " << file.getFullPathName() << "\n"
            << "Patch: " << name << "   (" << kind << ", id " << pluginId << ", " << juce::String (blocks.size())
            << " blocks)\n";
     if (cut)

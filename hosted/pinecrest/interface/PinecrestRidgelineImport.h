@@ -152,7 +152,9 @@ struct RidgelineImportReport
     bool succeeded = false; // blocks were found and mapped
     juce::String patchName;
     juce::String statusText; // "IMPORTED NAME  (see report)" or "IMPORT FAILED: ..."
-    juce::String reportText; // may hold only a warning line after a failure
+    // Begins with the heading line whatever the outcome; after a failure it
+    // holds no more than the heading and the warning about another plug-in id.
+    juce::String reportText;
 
     // The raw dump of the blocks stops after this many characters.
     static constexpr int maxDumpCharacters = 256 * 1024;

@@ -690,18 +690,18 @@ void SampledWaveStore::setCustomWaves (const std::array<CustomWave, 3>& records)
         const int n = (int) r.samples.size();
         if (n >= 16 && r.isWavetable && i < 2)
         {
-            // Whole frames only: a record shorter than one frame makes no
-            // table, and the oscillator plays what it would play without it.
+            // A record shorter than one frame is one frame of its own
+            // length; a longer one is cut into whole frames.
             std::vector<std::vector<float>> frames;
-            for (int at = 0; at + wavetableFrameLength <= n && (int) frames.size() < maxWavetableFrames;
-                 at += wavetableFrameLength)
-                frames.emplace_back (r.samples.begin() + at, r.samples.begin() + at + wavetableFrameLength);
+            if (n < wavetableFrameLength)
+                frames.push_back (r.samples);
+            else
+                for (int at = 0; at + wavetableFrameLength <= n && (int) frames.size() < maxWavetableFrames;
+                     at += wavetableFrameLength)
+                    frames.emplace_back (r.samples.begin() + at, r.samples.begin() + at + wavetableFrameLength);
             customWaveNumbers[i].store (-1);
             slots->clear (slots->custom[i]);
-            if (frames.empty())
-                slots->clear (slots->numbered[100 + i]);
-            else
-                buildAsync (&slots->numbered[100 + i], std::move (frames), false, false, 0);
+            buildAsync (&slots->numbered[100 + i], std::move (frames), false, false, 0);
         }
         else if (n >= 16)
         {
