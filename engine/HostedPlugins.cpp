@@ -127,7 +127,7 @@ const HostedPluginRecord records[] = {
     { "brimvale", "Brimvale Duzozud",
       "Brimvale Duzozud itself on one card: a whole patch of its own, with its sidebar, keys, Mutator and Render, "
       "saved inside the card. Audio In feeds its Audio In modules and Midi In (or the keys) plays it - a patch inside "
-      "the patch. One can hold another, up to four levels deep.",
+      "the patch. One can hold another, one level deep.",
       0xff38b6d8, 1, true, false, true, false, 1200, 760, "", nullptr },
     { "duskfold", "Duskfold",
       "A rack effect of chorus, delay, phaser and reverb units for the signal at Audio In. Loads no files.",

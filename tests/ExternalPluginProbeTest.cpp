@@ -6,6 +6,7 @@
 #include "SettingsFolderFixture.h"
 #include "engine/ModuleRegistry.h"
 #include "TestPluginInstance.h"
+#include "TestSupport.h"
 #include "hosting/ExternalPluginModule.h"
 #include "hosting/StoredPlayHead.h"
 
@@ -488,6 +489,71 @@ TEST (ExternalPluginBlocks, ReportsThePluginsLatencyPlusTheBlockAndSkipsLockedBl
     EXPECT_EQ (rig.step (0, 0).left, 0.0f);
     for (int i = 1; i < 32; ++i)
         rig.step (0, 0);
+    EXPECT_EQ (rig.step (0, 0).left, 0.25f);
+}
+
+// The status line of a loaded plug-in: its name, two spaces and the maker in
+// brackets when the description names one, two spaces and "- instrument" for
+// an instrument. A chosen path is resolved to the outermost .vst3 above it
+// before anything is loaded, and what cannot be a plug-in is told.
+TEST (ExternalPluginBlocks, StatusNamesThePluginAndAPickedPathIsResolvedOrRefused)
+{
+    struct Case { const char* maker; bool instrument; const char* status; };
+    const Case cases[] = { { "Maker", true, "Probe  (Maker)  - instrument" }, { "", true, "Probe  - instrument" },
+                           { "Maker", false, "Probe  (Maker)" }, { "", false, "Probe" } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto instance = std::make_unique<ProbeInstance> (ProbeInstance::buses (2, 2));
+        auto description = instance->describe();
+        description.manufacturerName = c.maker;
+        description.isInstrument = c.instrument;
+        rig.module->installPlugin (std::move (instance), description);
+        EXPECT_EQ (rig.module->getStatusText(), c.status);
+        EXPECT_EQ (rig.module->getSubtitle(), " - Probe");
+    }
+
+    brimvale::test::TemporaryFolder folder;
+    const auto readme = folder.folder.getChildFile ("readme.txt");
+    ASSERT_TRUE (readme.replaceWithText ("not a plug-in"));
+    const auto inside = folder.folder.getChildFile ("X.vst3/Contents/x86_64-linux/X.so");
+    ASSERT_TRUE (inside.getParentDirectory().createDirectory());
+    ASSERT_TRUE (inside.replaceWithText ("no code here"));
+
+    Rig rig;
+    const auto before = rig.module->getStatusText();
+    juce::String error;
+    EXPECT_FALSE (rig.module->loadPluginFile (readme.getFullPathName(), error));
+    EXPECT_EQ (error, "readme.txt is not a .vst3 plugin");
+    EXPECT_FALSE (rig.module->loadPluginFile (inside.getFullPathName(), error));
+    EXPECT_EQ (error, "no plugin found in X.vst3");
+    // The plug-in that was there keeps playing.
+    EXPECT_NE (rig.module->getPlugin(), nullptr);
+    EXPECT_EQ (rig.module->getStatusText(), before);
+}
+
+// A new Block Size takes effect once its posted change has run: until then
+// the plug-in goes on at the old length; then the output restarts from
+// silence at the new length, which is what the module reports.
+TEST (ExternalPluginBlocks, ANewBlockSizePlaysOnAtTheOldLengthThenRestartsFromSilence)
+{
+    Rig rig;
+    rig.probe->offset = 0.25f; // each processed block starts with 0.25
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    rig.module->setParameter ("blockSize", 2.0f); // "64"
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (rig.step (0, 0).left, i == 0 ? 0.25f : 0.0f) << i;
+    EXPECT_EQ (rig.module->getBlockLength(), 32);
+    EXPECT_EQ (rig.module->getLatencySamples(), 32);
+
+    ASSERT_TRUE (brimvale::test::runMessagesUntil ([&] { return rig.probe->preparedBlock == 64; }));
+    for (int i = 0; i < 32; ++i)
+        rig.step (0, 0);
+    EXPECT_EQ (rig.module->getBlockLength(), 64);
+    EXPECT_EQ (rig.module->getLatencySamples(), 64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (rig.step (0, 0).left, 0.0f) << i;
     EXPECT_EQ (rig.step (0, 0).left, 0.25f);
 }
 

@@ -127,6 +127,10 @@ TEST (NestedInstance, RecordAndFactory)
     EXPECT_EQ (&info, &getNestedPluginInfo());
     EXPECT_EQ (info.typeId, "plugin.brimvale");
     EXPECT_EQ (info.name, "Brimvale Duzozud");
+    EXPECT_EQ (info.description,
+               "Brimvale Duzozud itself on one card: a whole patch of its own, with its sidebar, keys, Mutator and "
+               "Render, saved inside the card. Audio In feeds its Audio In modules and Midi In (or the keys) plays it "
+               "- a patch inside the patch. One can hold another, one level deep.");
     EXPECT_EQ (info.colour, 0xff38b6d8u);
     EXPECT_EQ (info.width, 1200);
     EXPECT_EQ (info.height, 760);

@@ -381,9 +381,9 @@ TEST (OpaltoneCard, HostileSysExFilesGiveAPlainMessageAndKeepTheBank)
         const char* message;
     };
     const Case cases[] = {
-        { "truncated.syx", { d, 2000 }, 0, "No whole Opaltone bank or voice dump was found in that file." },
-        { "late.syx", late, 0, "No whole Opaltone bank or voice dump was found in that file." },
-        { "header.syx", wrongHeader, 0, "No whole Opaltone bank or voice dump was found in that file." },
+        { "truncated.syx", { d, 2000 }, 0, "No whole Opaltone bank dump was found in that file." },
+        { "late.syx", late, 0, "No whole Opaltone bank dump was found in that file." },
+        { "header.syx", wrongHeader, 0, "No whole Opaltone bank dump was found in that file." },
         { "huge.syx", {}, (juce::int64) brimvale::maxOpaltoneSysExBytes + 1,
           "That file is too large for an Opaltone SysEx file." },
         { "empty.syx", {}, 0, "That file is empty." },

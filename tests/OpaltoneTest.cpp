@@ -209,16 +209,26 @@ TEST (OpaltoneVoice, SingleVoiceDumpRoundTripsWithItsChecksum)
     EXPECT_TRUE (std::equal (edited.begin(), edited.end(), b + 6));
     EXPECT_EQ (saved, brvl_opaltone::makeSingleVoiceSysEx (edited));
 
-    // Read back through the loader: the same voice, written again bit for bit.
-    test::TemporaryFolder folder;
-    const auto file = folder.folder.getChildFile ("one.syx");
-    ASSERT_TRUE (file.replaceWithData (saved.getData(), saved.getSize()));
+    // Read back as a voice dump: the same voice, written again bit for bit.
+    std::array<juce::uint8, 155> image {};
+    ASSERT_TRUE (brimvale::findOpaltoneSingleVoiceDump (saved.getData(), saved.getSize(), image));
     OPLTAudioProcessor other;
-    ASSERT_TRUE (brvl_opaltone::loadOpaltonePresetFile (other, file));
+    other.setCurrentVoice (image);
     EXPECT_EQ (other.getCurrentVoice(), edited);
     juce::MemoryBlock again;
     ASSERT_TRUE (generator.save (other, "", again));
     EXPECT_EQ (again, saved);
+
+    // The preset-file loader takes bank dumps only: a single voice loads
+    // nothing and leaves the voice that plays.
+    test::TemporaryFolder folder;
+    const auto file = folder.folder.getChildFile ("one.syx");
+    ASSERT_TRUE (file.replaceWithData (saved.getData(), saved.getSize()));
+    OPLTAudioProcessor loader;
+    const auto before = loader.getCurrentVoice();
+    EXPECT_FALSE (brvl_opaltone::loadOpaltonePresetFile (loader, file));
+    EXPECT_EQ (loader.getCurrentVoice(), before);
+    EXPECT_FALSE (loader.isUserBankActive());
 
     test::TestHostedProcessor notOpaltone;
     EXPECT_FALSE (generator.save (notOpaltone, "", again));

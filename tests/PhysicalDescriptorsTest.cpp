@@ -363,3 +363,78 @@ TEST (PhysicalDescriptors, ParametersFollowTheirTables)
         EXPECT_EQ (glide->visibleIfValue, 1.0f) << id;
     }
 }
+
+// The help text each card shows, word for word.
+TEST (PhysicalDescriptors, HelpTextsStandWordForWord)
+{
+    const std::pair<const char*, const char*> texts[] = {
+    { "osc.modaldrum",
+      "Physical-modelling percussion: a short exciter feeding six parallel resonators, with Inharm "
+      "morphing the partials from harmonic (marimba, tom) to stretched (bells, metal). Trig In takes a "
+      "Clock, Euclid or Step Seq gate; Pitch In takes a Step Seq's Pitch Out or KeyTrack (semitones/60) - "
+      "Step Seq melodies on toms. Midi In plays it from notes (Keyboard Midi, Piano Roll...): each note "
+      "strikes it at that pitch, alongside Trig In." },
+    { "osc.pluck",
+      "Karplus-Strong plucked string: A noise burst exciting a tuned feedback delay line with damping in "
+      "the loop. Played from the keyboard it is fully polyphonic; Trig In takes a Clock, Euclid or Step "
+      "Seq gate, and Pitch In takes a Step Seq's Pitch Out or KeyTrack directly (both use the same "
+      "semitones/60 scaling). Midi In plays it from notes (Keyboard Midi, Piano Roll...): each note plucks "
+      "at that pitch, alongside Trig In." },
+    { "osc.plinkfall",
+      "The water-droplet generator from the Plinkfall plugin: randomised sine pings whose pitch, chirp and "
+      "decay follow real bubble acoustics, drip-clocked at Rate with per-drop stereo spread. The stream "
+      "runs while a note is held or Gate In is high - a Clock or Euclid gate works; Env In wants an ADSR "
+      "and otherwise the drips play at full level and simply ring out when the stream stops. Midi In takes "
+      "notes too (Keyboard Midi, Piano Roll...): each held note runs its own drip stream. Tune By Key "
+      "drips at the pitch of the key played (a melodic rain; Size still sets how each drop rings), By Size "
+      "at the drop's own pitch." },
+    { "osc.bowed",
+      "The sustaining half of physical modelling: where Pluck excites a string once and lets it move, this "
+      "keeps feeding energy in, so it sings as long as you hold the note. Bow is a violin's stick-slip "
+      "friction (a string bowed between bridge and neck); Blow is a clarinet's reed and bore. It plays "
+      "from the keys alone - nothing needs patching. Pressure is the expressive control - too little and "
+      "it whispers, too much and it sticks - and it plays from the keys: velocity is how hard the bow "
+      "starts, aftertouch (or MPE pressure) leans into it by After Touch. Pressure In is optional: patch "
+      "an LFO there for tremolo bowing or an envelope for swells, Press Mod sets how much. Pairs "
+      "beautifully with Voices = 1 and Glide." },
+    { "osc.wind",
+      "Blown pipes, physically modelled: Flute (an air jet over an open pipe), Pan Flute (a slower jet "
+      "over a duller pipe - hollow and airy) and Clarinet (a reed over a cylindrical bore). Breath is the "
+      "playing control: it rises over Attack, falls over Release, velocity sets how hard it starts, and "
+      "aftertouch (or MPE pressure) blows harder while you hold the note, by After Touch - more breath, a "
+      "louder, fuller note; a cable onto Breath moves it too. Tone runs from soft and dark to bright and "
+      "edgy. Noise is the air around the tone, Vibrato fades in after its Delay. Env In, patched, replaces "
+      "the breath envelope." },
+    { "osc.sampler",
+      "Keyboard-mapped sample playback, root fixed at C4, with each voice playing its own copy. Takes long "
+      "files (20 minutes, 10 on Android): zoom the waveform with the wheel, slide by dragging, and drag "
+      "Start and End right in it. Start and End bound the section that plays, as a fraction of the file. "
+      "With Cycle off the window plays once per note; with Cycle on it repeats for as long as the note is "
+      "held, and is allowed to finish after release so an ADSR on Env In still has something to fade. FM "
+      "In modulates the playback rate; Env In wants an ADSR." },
+    { "osc.multisample",
+      "Up to eight audio files played side by side from one common position, and Track for which one goes "
+      "out: All, or one of them. Switch while it plays and it stays in place - for comparing takes or "
+      "renders, for stems, or as a test-signal player in front of an effect. Tap an empty row to load a "
+      "file, a loaded row to hear it alone (again for all), long-press / right-click for another file, x "
+      "to remove it. Shorter files are silent after their end; with Loop off it plays once and waits at "
+      "the start. The files (up to 10 minutes each) are saved with the patch." },
+    { "fx.granulation",
+      "Live granular effect: continuously records the incoming audio into a rolling buffer and blends a "
+      "cloud of Hann-windowed grains, read back from that buffer, in with the dry signal. Adapted from the "
+      "Sample Granulator Module, but as a live-input mode." },
+    { "osc.motefield",
+      "Granular sampler: each note runs its own cloud of grains, pitched relative to C4. Grain Atk and "
+      "Grain Rel shape every grain's own volume - how much of its length it fades in and out (50 % each: "
+      "the smooth Hann window; short: punchy, clicky grains; long: soft swells). Env In wants an ADSR, "
+      "that is where note-level shaping comes from, exactly as on the Oscillator." },
+    { "osc.resynthpiano",
+      "A grand piano rebuilt from recordings without the recordings: every sampled note taken apart into "
+      "its partials (their stretched tuning and how each one fades), the hammer and the noise around them "
+      "- 300 KB where the samples took 29 MB. A key blends the recorded notes around it and the soft and "
+      "loud recordings by velocity. Bright, Decay, Hammer, Body, Stretch (inharmonicity), Beat (the "
+      "unisons' slow beating), Width, Release (the dampers; the top keys have none)." },
+    };
+    for (const auto& [id, text] : texts)
+        EXPECT_EQ (infoOf (id).description, juce::String (text)) << id;
+}

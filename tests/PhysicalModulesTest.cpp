@@ -313,6 +313,30 @@ TEST (ModalDrum, NoiseOnPitchInNeverRunsAway)
     EXPECT_GT (test::toneAmplitude (struck, 240.0, 44100.0, 441), 3.0 * test::toneAmplitude (struck, 120.0, 44100.0, 441));
 }
 
+// Inharm 100 % stretches partial k to k^1.6 of the fundamental, and a mode at
+// or above 0.45 of the sample rate is skipped: at 44.1 kHz with a 1550 Hz
+// fundamental the modes sit at 1550, 4699, 8990 and 14245 Hz, and the fifth,
+// at 20352 Hz, stays silent although Bright 100 % gives it the largest input.
+TEST (ModalDrum, InharmStretchesThePartialsAndModesNearNyquistAreSkipped)
+{
+    constexpr double sr = 44100.0;
+    ModuleDriver d ("osc.modaldrum", sr);
+    dynamic_cast<physical::TriggeredVoiceModule&> (*d).setNoiseSeed (3);
+    d.set ("tune", 775.0f);
+    d.set ("inharm", 100.0f);
+    d.set ("bright", 100.0f);
+    d.set ("decay", 400.0f);
+    d.set ("hit", 0.0f);
+    d.inputs[1].left = 0.2f; // 12 semitones up: 1550 Hz
+    const auto y = runWithTrigger (d, 8820, [] (int) { return 1.0f; });
+    const std::vector<float> ring (y.begin() + 64, y.begin() + 4474);
+    const double f0 = 1550.0;
+    const double fourth = test::toneAmplitude (ring, f0 * std::pow (4.0, 1.6), sr);
+    EXPECT_GT (test::toneAmplitude (ring, f0 * std::pow (2.0, 1.6), sr), 10.0 * test::toneAmplitude (ring, 2.0 * f0, sr));
+    EXPECT_GT (fourth, 0.01);
+    EXPECT_LT (test::toneAmplitude (ring, f0 * std::pow (5.0, 1.6), sr), 0.02 * fourth);
+}
+
 //==============================================================================
 TEST (Plinkfall, BySizeDropsRingAtThreeOverTheRadius)
 {
@@ -343,6 +367,24 @@ TEST (Plinkfall, BySizeDropsRingAtThreeOverTheRadius)
 // at the note-on; a 5 mm drop lives 5 x 11 ms + 10 ms, so each has died before
 // the next. With Density 1 and drips every 441 samples, a drip while the drop
 // rings is lost: the next drop falls at the first drip after its end.
+// Tune By Key (the default) drips at the pitch of the key: with Size Var 0
+// there is no detune, so note 69 rings at 440 Hz at the By Key level of 0.5
+// (Bright 50 %), well above the 0.07 of a 5 mm drop's own pitch.
+TEST (Plinkfall, ByKeyDropsRingAtTheKeysPitch)
+{
+    ModuleDriver d ("osc.plinkfall", rate);
+    for (const auto& [id, v] : { std::pair<const char*, float> { "size", 5.0f }, { "sizeVar", 0.0f }, { "rateVar", 0.0f },
+                                 { "rise", 0.0f }, { "width", 0.0f }, { "rate", 500.0f }, { "volume", 1.0f } })
+        d.set (id, v);
+    EXPECT_EQ (d->getKnobValue ("tune"), 1.0f);
+    d->noteOn (0, 69, false);
+    d->setVelocity (0, 1.0f);
+    const auto y = d.runVoice (0, 2400);
+    EXPECT_NEAR (test::zeroCrossingFrequency (std::vector<float> (y.begin() + 60, y.begin() + 1500), rate), 440.0, 4.0);
+    EXPECT_GT (test::peakOf (y, 0, 600), 0.2f);
+    EXPECT_LT (test::peakOf (y, 0, 600), 0.55f);
+}
+
 TEST (Plinkfall, DripClockAndDensity)
 {
     constexpr double sr = 44100.0;

@@ -95,6 +95,27 @@ TEST (Sampler, SilentWithoutASampleAndFmFreezes)
     EXPECT_FLOAT_EQ (d.outputs[0].right, -d.outputs[0].left);
 }
 
+// With a cable on Env In the cable's value is the envelope from the first
+// sample on (no 3 ms declick), the level is Volume times the velocity, and a
+// released note goes on at that envelope instead of fading in 3 ms.
+TEST (Sampler, EnvInReplacesTheDeclickAndVelocitySetsTheLevel)
+{
+    ModuleDriver d ("osc.sampler", 48000.0);
+    d->setEmbeddedSample (ramp (100000), 48000.0);
+    d.connect (1);
+    d.inputs[1].left = 0.5f;
+    d.set ("volume", 1.0f);
+    d->beginBlock();
+    d->noteOn (0, 60, false);
+    d->setVelocity (0, 0.5f);
+    const auto held = d.runVoice (0, 400);
+    EXPECT_NEAR (held[10], 10.0f * 0.5f * 0.5f, 1e-3f);
+    EXPECT_NEAR (held[399], 399.0f * 0.5f * 0.5f, 1e-3f);
+    d->noteOff (0);
+    const auto released = d.runVoice (0, 400);
+    EXPECT_NEAR (released.back(), 799.0f * 0.5f * 0.5f, 1e-3f);
+}
+
 TEST (Sampler, ReplacedBufferIsFreedOnTheMessageThread)
 {
     ModuleDriver d ("osc.sampler", 48000.0);

@@ -62,12 +62,7 @@ juce::String importOpaltoneSysExFile (OPLTAudioProcessor& opaltone, const juce::
     }
     if (opaltone.importBankSysEx (bytes.getData(), bytes.getSize(), bankNameOfPresetFile (file)))
         return {};
-    // What Save Preset writes is a single-voice dump: it becomes the current voice.
-    Vced voice;
-    if (! brimvale::findOpaltoneSingleVoiceDump (bytes.getData(), bytes.getSize(), voice))
-        return "No whole Opaltone bank or voice dump was found in that file.";
-    opaltone.setCurrentVoice (voice);
-    return {};
+    return "No whole Opaltone bank dump was found in that file.";
 }
 
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file)

@@ -15,9 +15,9 @@ juce::String bankNameOfPresetFile (const juce::File& file);
 
 class OPLTAudioProcessor;
 
-// Loads a bank dump (or, failing that, a single-voice dump) from a .syx file
-// into the processor. An empty text on success, else what went wrong; the
-// processor is left as it was.
+// Loads the first 32-voice bank dump of a .syx file into the processor as its
+// user bank. An empty text on success, else what went wrong; the processor is
+// left as it was (a file holding only single-voice dumps loads nothing).
 juce::String importOpaltoneSysExFile (OPLTAudioProcessor& processor, const juce::File& file);
 bool loadOpaltonePresetFile (juce::AudioProcessor& processor, const juce::File& file);
 

@@ -23,11 +23,11 @@ ModuleInfo makeResynthPianoInfo()
     info.name = "Resynth Piano";
     info.category = soundGeneration;
     info.description =
-        "A grand piano resynthesised from a model built into the program: 33 notes of its own modelled concert grand, "
-        "struck soft and loud, each taken apart into its partials (their stretched tuning and how each one fades), the "
-        "hammer and the noise around them - 300 KB in all. A key blends the analysed notes around it and the soft and "
-        "loud layers by velocity. Bright, Decay, Hammer, Body, Stretch (inharmonicity), Beat (the unisons' slow "
-        "beating), Width, Release (the dampers; the top keys have none).";
+        "A grand piano rebuilt from recordings without the recordings: every sampled note taken apart into its partials "
+        "(their stretched tuning and how each one fades), the hammer and the noise around them - 300 KB where the "
+        "samples took 29 MB. A key blends the recorded notes around it and the soft and loud recordings by velocity. "
+        "Bright, Decay, Hammer, Body, Stretch (inharmonicity), Beat (the unisons' slow beating), Width, Release (the "
+        "dampers; the top keys have none).";
     info.ports = { PortInfo::controlIn ("fmIn", "FM In"), PortInfo::midiIn ("addMidiIn", "Add Midi In"),
                    PortInfo::audioOut ("audioOut", "Audio Out") };
     auto& p = info.params;
