@@ -337,11 +337,12 @@ TEST (LumaroLfo, LoopHoldLoopsBelowTheOffsetWhileHeld)
         rig.block();
         const float x = (rig.status() - 1.0f) / 0.9f;
         highest = std::max (highest, x);
-        lowest = std::min (lowest, x);
+        if (b > 100) // long after the first pass (a cycle is 75 blocks)
+            lowest = std::min (lowest, x);
     }
     EXPECT_LE (highest, 0.3f + 1e-5f) << "held: never past the offset";
     EXPECT_GT (highest, 0.28f);
-    EXPECT_LT (lowest, 0.02f) << "and back to the start";
+    EXPECT_LT (lowest, 0.02f) << "and back to the start, again and again";
     rig.fire (5.0f);
     for (int b = 0; b < 300; ++b)
         rig.block();
